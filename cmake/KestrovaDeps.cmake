@@ -12,6 +12,8 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(GSTREAMER REQUIRED IMPORTED_TARGET gstreamer-1.0 gstreamer-app-1.0)
 pkg_check_modules(SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET libcrypto)
+# XTEST: the plug-in tests drive the real pointer of the virtual display for drag and drop.
+pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(fmt REQUIRED)
 find_package(GTest REQUIRED)

@@ -13,6 +13,17 @@ endif()
 
 file(GLOB _llama_libs ${KESTROVA_LLAMA_LIBS}/*.so*)
 file(COPY ${_llama_libs} DESTINATION ${KESTROVA_BUNDLE_LIB_DIR})
+# The shipped libraries carry RUNPATH "$ORIGIN:"; the empty entry would make the loader also look
+# in the working directory for their dependencies. Keep only $ORIGIN.
+find_program(PATCHELF_PROGRAM patchelf REQUIRED)
+foreach(lib ${_llama_libs})
+  get_filename_component(_name ${lib} NAME)
+  execute_process(COMMAND ${PATCHELF_PROGRAM} --set-rpath "$ORIGIN" ${KESTROVA_BUNDLE_LIB_DIR}/${_name}
+    RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "patchelf failed on ${_name}")
+  endif()
+endforeach()
 
 # Headers only: the libraries are bound at run time with dlopen, never linked.
 add_library(llama_headers INTERFACE)

@@ -17,7 +17,7 @@ class PluginRegistry;
 
 // Handed to one plug-in's registration function.
 class PluginRegistrar {
-public:
+  public:
     PluginRegistrar(PluginRegistry& registry, std::string pluginName, GtkWidget* view)
         : registry_(registry), pluginName_(std::move(pluginName)), view_(view) {}
 
@@ -29,14 +29,14 @@ public:
     template <class T>
     void provide(std::shared_ptr<T> service);
 
-private:
+  private:
     PluginRegistry& registry_;
     std::string pluginName_;
     GtkWidget* view_;
 };
 
 class PluginRegistry {
-public:
+  public:
     explicit PluginRegistry(GtkWidget* view = nullptr) : view_(view) {}
 
     // One registrar per plug-in name; the registry remembers the order of the requests.
@@ -64,13 +64,14 @@ public:
     std::shared_ptr<T> find() const {
         std::lock_guard lock(mutex_);
         auto it = services_.find(T::kServiceName);
-        if (it == services_.end()) return nullptr;
+        if (it == services_.end())
+            return nullptr;
         return std::static_pointer_cast<T>(it->second);
     }
 
     GtkWidget* view() const { return view_; }
 
-private:
+  private:
     GtkWidget* view_;
     mutable std::mutex mutex_;
     std::vector<std::string> order_;

@@ -1,0 +1,33 @@
+// Loads the application library and finds its entry point.
+#pragma once
+
+#include <string>
+
+#include "engine/engine_api.h"
+
+// Internal to the engine library: not exported.
+#pragma GCC visibility push(hidden)
+namespace kestrova::engine::detail {
+
+// Owns one dlopen handle. Libraries are opened with RTLD_NODELETE: the application registers
+// GObject types, which cannot be unregistered, so its code must stay mapped after dlclose.
+class AppLibrary {
+  public:
+    // Opens `path` and looks up the entry point. On failure `error()` says what went wrong and
+    // `entryPoint()` is null.
+    explicit AppLibrary(const std::string& path);
+    ~AppLibrary();
+    AppLibrary(const AppLibrary&) = delete;
+    AppLibrary& operator=(const AppLibrary&) = delete;
+
+    KestrovaEntryFn entryPoint() const { return entry_; }
+    const std::string& error() const { return error_; }
+
+  private:
+    void* handle_ = nullptr;
+    KestrovaEntryFn entry_ = nullptr;
+    std::string error_;
+};
+
+}  // namespace kestrova::engine::detail
+#pragma GCC visibility pop

@@ -1,0 +1,19 @@
+// The launcher's GTK application: opens the one main window, starts the engine view with the
+// command-line arguments and shows the window when the engine has rendered its first frame.
+#pragma once
+
+#include <gtk/gtk.h>
+
+G_BEGIN_DECLS
+
+G_DECLARE_FINAL_TYPE(MyApplication, my_application, MY, APPLICATION, GtkApplication)
+
+// Sets the program name and creates the application ("app.kestrova", not unique). The caller
+// owns the returned reference.
+MyApplication* my_application_new(void);
+
+// The title-bar rule: a header bar, except on an X11 screen whose window manager is not
+// "GNOME Shell", which gets a plain window title.
+gboolean my_application_use_header_bar(gboolean is_x11_screen, const char* window_manager_name);
+
+G_END_DECLS

@@ -1,0 +1,25 @@
+// Whole-file reads and crash-safe whole-file writes for everything kept beside the database
+// (preferences, exports, logs): a reader sees either the old file or the new one, never a mix.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/platform/file_system_error.h"
+
+namespace kestrova {
+
+// Writes `bytes` to a temporary file in the same folder, syncs it, renames it over `path` and
+// syncs the folder. The new file gets `mode` (private by default). On failure nothing is left
+// behind, an existing file at `path` is untouched, and FileSystemError carries errno.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         mode_t mode = 0600);
+
+// The whole file, or nullopt when it does not exist. Other failures throw FileSystemError.
+std::optional<std::string> readFileIfExists(const std::filesystem::path& path);
+
+}  // namespace kestrova

@@ -1,0 +1,286 @@
+#include "core/prefs/preferences_store.h"
+
+#include <glib.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <utility>
+
+#include "core/log/debug_log.h"
+#include "core/platform/app_directories.h"
+#include "core/platform/atomic_file.h"
+
+namespace kestrova {
+namespace {
+
+using Json = nlohmann::json;
+
+// Changes that arrive within this window after the first one go out in the same file write.
+constexpr auto kCoalesceWindow = std::chrono::milliseconds(30);
+
+void requireUtf8(std::string_view text, const char* what) {
+    if (!text.empty() && !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        throw std::invalid_argument(std::string("Preference ") + what +
+                                    " is not valid UTF-8 (or holds a NUL byte)");
+    }
+}
+
+std::string corruptCopyName() {
+    GDateTime* now = g_date_time_new_now_utc();
+    gchar* stamp = g_date_time_format(now, "%Y%m%dT%H%M%S");
+    std::string name = std::string(PreferencesStore::kFileName) + ".corrupt-" + stamp + "." +
+                       std::to_string(g_date_time_get_microsecond(now)) + "Z";
+    g_free(stamp);
+    g_date_time_unref(now);
+    return name;
+}
+
+// Reads the file; a file that is not a JSON object is moved aside and reads as empty.
+Json loadValues(const std::filesystem::path& file) {
+    const std::optional<std::string> text = readFileIfExists(file);
+    if (!text || text->find_first_not_of(" \t\r\n") == std::string::npos) {
+        return Json::object();
+    }
+    Json parsed = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_object()) {
+        return parsed;
+    }
+    const std::filesystem::path aside = file.parent_path() / corruptCopyName();
+    if (::rename(file.c_str(), aside.c_str()) != 0) {
+        // Starting empty would overwrite the only copy with the next save.
+        throw FileSystemError(errno, file, "move aside unreadable preferences");
+    }
+    debugLog("Preferences file was unreadable; kept as " + aside.filename().string(), "PREFS");
+    return Json::object();
+}
+
+}  // namespace
+
+PreferencesStore::PreferencesStore(const std::filesystem::path& folder)
+    : filePath_(folder / kFileName) {
+    if (g_mkdir_with_parents(filePath_.parent_path().c_str(), 0700) != 0) {
+        throw FileSystemError(errno, filePath_.parent_path(), "create folder");
+    }
+    values_ = std::make_unique<Json>(loadValues(filePath_));
+    writer_ = std::jthread([this](const std::stop_token& stop) { writerLoop(stop); });
+}
+
+PreferencesStore::~PreferencesStore() {
+    // The writer saves whatever is pending before it leaves.
+    writer_.request_stop();
+    writer_.join();
+}
+
+const Json* PreferencesStore::find(std::string_view key) const {
+    const auto it = values_->find(key);
+    return it == values_->end() ? nullptr : &*it;
+}
+
+std::optional<bool> PreferencesStore::getBool(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    const Json* value = find(key);
+    if (value == nullptr || !value->is_boolean()) {
+        return std::nullopt;
+    }
+    return value->get<bool>();
+}
+
+std::optional<std::int64_t> PreferencesStore::getInt(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    const Json* value = find(key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (value->is_number_unsigned()) {
+        // Only a hand-edited file holds a number past the signed range.
+        const auto raw = value->get<std::uint64_t>();
+        if (raw > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(raw);
+    }
+    if (!value->is_number_integer()) {
+        return std::nullopt;
+    }
+    return value->get<std::int64_t>();
+}
+
+std::optional<double> PreferencesStore::getDouble(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    const Json* value = find(key);
+    if (value == nullptr || !value->is_number()) {
+        return std::nullopt;
+    }
+    return value->get<double>();
+}
+
+std::optional<std::string> PreferencesStore::getString(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    const Json* value = find(key);
+    if (value == nullptr || !value->is_string()) {
+        return std::nullopt;
+    }
+    return value->get<std::string>();
+}
+
+std::optional<std::vector<std::string>> PreferencesStore::getStringList(
+    std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    const Json* value = find(key);
+    if (value == nullptr || !value->is_array()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> list;
+    list.reserve(value->size());
+    for (const Json& item : *value) {
+        if (!item.is_string()) {
+            return std::nullopt;
+        }
+        list.push_back(item.get<std::string>());
+    }
+    return list;
+}
+
+void PreferencesStore::setBool(std::string_view key, bool value) {
+    put(key, Json(value));
+}
+
+void PreferencesStore::setInt(std::string_view key, std::int64_t value) {
+    put(key, Json(value));
+}
+
+void PreferencesStore::setDouble(std::string_view key, double value) {
+    // JSON has no NaN or infinity: the value would come back as null after a restart.
+    if (!std::isfinite(value)) {
+        throw std::invalid_argument("Preference value is not a finite number");
+    }
+    put(key, Json(value));
+}
+
+void PreferencesStore::setString(std::string_view key, std::string_view value) {
+    requireUtf8(value, "value");
+    put(key, Json(std::string(value)));
+}
+
+void PreferencesStore::setStringList(std::string_view key, const std::vector<std::string>& value) {
+    for (const std::string& item : value) {
+        requireUtf8(item, "value");
+    }
+    put(key, Json(value));
+}
+
+void PreferencesStore::put(std::string_view key, Json value) {
+    requireUtf8(key, "key");
+    std::lock_guard lock(mutex_);
+    auto it = values_->find(key);
+    if (it != values_->end()) {
+        if (*it == value && it->type() == value.type()) {
+            return;
+        }
+        *it = std::move(value);
+    } else {
+        (*values_)[std::string(key)] = std::move(value);
+    }
+    markChanged();
+}
+
+bool PreferencesStore::remove(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    const auto it = values_->find(key);
+    if (it == values_->end()) {
+        return false;
+    }
+    values_->erase(it);
+    markChanged();
+    return true;
+}
+
+bool PreferencesStore::containsKey(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    return find(key) != nullptr;
+}
+
+std::vector<std::string> PreferencesStore::keys() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    names.reserve(values_->size());
+    for (const auto& item : values_->items()) {
+        names.push_back(item.key());
+    }
+    return names;
+}
+
+void PreferencesStore::clear() {
+    std::lock_guard lock(mutex_);
+    if (values_->empty()) {
+        return;
+    }
+    *values_ = Json::object();
+    markChanged();
+}
+
+void PreferencesStore::markChanged() {
+    ++version_;
+    changed_.notify_all();
+}
+
+void PreferencesStore::flush() {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t target = version_;
+    if (savedVersion_ >= target) {
+        return;
+    }
+    flushRequested_ = true;
+    changed_.notify_all();
+    saved_.wait(lock, [&] { return savedVersion_ >= target; });
+}
+
+void PreferencesStore::writerLoop(const std::stop_token& stop) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, stop, [&] { return version_ != savedVersion_; });
+        if (version_ == savedVersion_) {
+            return;  // stopping with nothing pending
+        }
+        if (!flushRequested_ && !stop.stop_requested()) {
+            changed_.wait_for(lock, stop, kCoalesceWindow, [&] { return flushRequested_; });
+        }
+        flushRequested_ = false;
+        const std::uint64_t target = version_;
+        const std::string text =
+            values_->dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        lock.unlock();
+        try {
+            writeFileAtomically(filePath_, text);
+        } catch (...) {
+            // Preference writes are never awaited; the next change tries again.
+            debugLog("Could not save preferences: ", "PREFS", std::current_exception());
+        }
+        lock.lock();
+        savedVersion_ = target;
+        saved_.notify_all();
+    }
+}
+
+std::shared_ptr<PreferencesStore> openPreferencesStore() {
+    // Dynamically initialised, so it goes before the logging state it may use while saving.
+    struct Slot {
+        Slot() {}  // NOLINT: a user-provided constructor keeps this out of constant initialisation
+        std::mutex mutex;
+        std::shared_ptr<PreferencesStore> store;
+    };
+    static Slot slot;
+    const std::filesystem::path folder = applicationSupportDirectory();
+    std::lock_guard lock(slot.mutex);
+    if (!slot.store || slot.store->filePath().parent_path() != folder) {
+        slot.store.reset();  // saves the old folder's pending changes first
+        slot.store = std::make_shared<PreferencesStore>(folder);
+    }
+    return slot.store;
+}
+
+}  // namespace kestrova

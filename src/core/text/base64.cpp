@@ -1,0 +1,137 @@
+#include "core/text/base64.h"
+
+#include <array>
+
+namespace kestrova::text {
+namespace {
+
+constexpr char kStandard[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kUrl[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+using DecodeTable = std::array<std::int8_t, 256>;
+
+constexpr DecodeTable makeTable(const char* alphabet) {
+    DecodeTable table{};
+    for (auto& v : table) {
+        v = -1;
+    }
+    for (int i = 0; i < 64; ++i) {
+        table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+    }
+    return table;
+}
+
+constexpr DecodeTable kStandardTable = makeTable(kStandard);
+constexpr DecodeTable kUrlTable = makeTable(kUrl);
+
+bool isAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string encode(std::span<const std::uint8_t> bytes, const char* alphabet, bool pad) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        out.push_back(alphabet[(v >> 18) & 63]);
+        out.push_back(alphabet[(v >> 12) & 63]);
+        out.push_back(alphabet[(v >> 6) & 63]);
+        out.push_back(alphabet[v & 63]);
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest == 1) {
+        const std::uint32_t v = bytes[i] << 16;
+        out.push_back(alphabet[(v >> 18) & 63]);
+        out.push_back(alphabet[(v >> 12) & 63]);
+        if (pad) {
+            out.append("==");
+        }
+    } else if (rest == 2) {
+        const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8);
+        out.push_back(alphabet[(v >> 18) & 63]);
+        out.push_back(alphabet[(v >> 12) & 63]);
+        out.push_back(alphabet[(v >> 6) & 63]);
+        if (pad) {
+            out.push_back('=');
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string base64Encode(std::span<const std::uint8_t> bytes) {
+    return encode(bytes, kStandard, true);
+}
+
+std::string base64Encode(std::string_view bytes) {
+    return base64Encode(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::string base64UrlEncode(std::span<const std::uint8_t> bytes, bool pad) {
+    return encode(bytes, kUrl, pad);
+}
+
+std::optional<Bytes> base64Decode(std::string_view text, Base64DecodeOptions options) {
+    const DecodeTable& table =
+        options.alphabet == Base64Alphabet::Standard ? kStandardTable : kUrlTable;
+    // Collect the sextets and count the padding; padding may only be followed by padding.
+    std::vector<std::uint8_t> sextets;
+    sextets.reserve(text.size());
+    std::size_t padding = 0;
+    for (char c : text) {
+        if (options.allowWhitespace && isAsciiSpace(c)) {
+            continue;
+        }
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        const std::int8_t v = table[static_cast<unsigned char>(c)];
+        if (v < 0 || padding > 0) {
+            return std::nullopt;
+        }
+        sextets.push_back(static_cast<std::uint8_t>(v));
+    }
+    const std::size_t rest = sextets.size() % 4;
+    if (rest == 1 || padding > 2) {
+        return std::nullopt;
+    }
+    const std::size_t expectedPadding = rest == 0 ? 0 : 4 - rest;
+    const bool paddingOk = padding == expectedPadding || (options.paddingOptional && padding == 0);
+    if (!paddingOk) {
+        return std::nullopt;
+    }
+    Bytes out;
+    out.reserve(sextets.size() / 4 * 3 + 2);
+    std::size_t i = 0;
+    for (; i + 4 <= sextets.size(); i += 4) {
+        const std::uint32_t v =
+            (sextets[i] << 18) | (sextets[i + 1] << 12) | (sextets[i + 2] << 6) | sextets[i + 3];
+        out.push_back(static_cast<std::uint8_t>(v >> 16));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+        out.push_back(static_cast<std::uint8_t>(v));
+    }
+    if (rest == 2) {
+        if ((sextets[i + 1] & 0x0F) != 0) {
+            return std::nullopt;
+        }
+        out.push_back(static_cast<std::uint8_t>((sextets[i] << 2) | (sextets[i + 1] >> 4)));
+    } else if (rest == 3) {
+        if ((sextets[i + 2] & 0x03) != 0) {
+            return std::nullopt;
+        }
+        const std::uint32_t v = (sextets[i] << 18) | (sextets[i + 1] << 12) | (sextets[i + 2] << 6);
+        out.push_back(static_cast<std::uint8_t>(v >> 16));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    return out;
+}
+
+std::optional<Bytes> base64UrlDecode(std::string_view text, bool paddingOptional) {
+    return base64Decode(text, {Base64Alphabet::Url, paddingOptional, false});
+}
+
+}  // namespace kestrova::text

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/text/base64.h"
+#include "core/text/percent.h"
+
+namespace kestrova::text {
+namespace {
+
+TEST(Percent, DecodesEscapesAsUtf8) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a%20b", "a b"},
+        {"%31%32", "12"},
+        {"1+1", "1+1"},  // "+" stays "+" in a component
+        {"caf%C3%A9", "caf\xC3\xA9"},
+        {"caf%c3%a9", "caf\xC3\xA9"},
+        {"caf\xC3\xA9 %F0%9F%98%80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},  // raw text passes
+        {"%25", "%"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(percentDecode(in), std::optional<std::string>(out)) << in;
+    }
+    EXPECT_EQ(percentDecode("a+b%2B", PlusSign::AsSpace), "a b+");
+}
+
+TEST(Percent, MalformedInputIsAnErrorNotAPartialResult) {
+    const char* bad[] = {
+        "100%",  // a lone percent sign at the end
+        "%",         "%2", "%zz", "%2G", "a%-1b",
+        "%C3",        // truncated UTF-8
+        "%C3%28",     // bad continuation
+        "%FF",        // never valid in UTF-8
+        "%ED%A0%80",  // an encoded surrogate
+        "ok\xFF",     // ill-formed input bytes
+    };
+    for (const char* text : bad) {
+        EXPECT_FALSE(percentDecode(text).has_value()) << text;
+    }
+}
+
+TEST(Percent, EncodeComponentAndPathRoundTrip) {
+    EXPECT_EQ(percentEncodeComponent("AZaz09-_.!~*'()"), "AZaz09-_.!~*'()");
+    EXPECT_EQ(percentEncodeComponent("a b/c?d=e&f#g%h+i"), "a%20b%2Fc%3Fd%3De%26f%23g%25h%2Bi");
+    EXPECT_EQ(percentEncodeComponent("Subject\r\nLine"), "Subject%0D%0ALine");
+    EXPECT_EQ(percentEncodeComponent("caf\xC3\xA9 \xF0\x9F\x98\x80"), "caf%C3%A9%20%F0%9F%98%80");
+    EXPECT_EQ(percentEncodeComponent("x\xFFy"), "x%EF%BF%BDy");  // ill-formed -> U+FFFD
+
+    EXPECT_EQ(percentEncodePath("My note/part 2"), "My%20note/part%202");
+    EXPECT_EQ(percentEncodePath("a/b", false), "a%2Fb");
+    EXPECT_EQ(percentEncodePath("100%:@!$&'()*+,;=?#[]"), "100%25:@!$&'()*+,;=%3F%23%5B%5D");
+
+    const std::string samples[] = {
+        "plain", "with space", "100%", "%41", "caf\xC3\xA9/\xE2\x82\xAC", "a+b=c&d"};
+    for (const auto& s : samples) {
+        EXPECT_EQ(percentDecode(percentEncodeComponent(s)), s);
+        EXPECT_EQ(percentDecode(percentEncodePath(s)), s);
+    }
+}
+
+Bytes bytesOf(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
+
+TEST(Base64, EncodesRfc4648Vectors) {
+    const std::pair<const char*, const char*> vectors[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+    };
+    for (const auto& [raw, encoded] : vectors) {
+        EXPECT_EQ(base64Encode(std::string_view(raw)), encoded);
+        EXPECT_EQ(base64Decode(encoded), bytesOf(raw)) << encoded;
+    }
+    const Bytes high = {0xFB, 0xFF, 0xBF};
+    EXPECT_EQ(base64Encode(high), "+/+/");
+    EXPECT_EQ(base64UrlEncode(high), "-_-_");
+    EXPECT_EQ(base64UrlEncode(Bytes{0xFF}, false), "_w");
+    EXPECT_EQ(base64UrlDecode("-_-_"), high);
+    EXPECT_EQ(base64UrlDecode("_w"), Bytes{0xFF});
+    EXPECT_EQ(base64UrlDecode("_w=="), Bytes{0xFF});
+    // Nonce, tag and salt sizes of the sync format: 12, 16 and 32 bytes.
+    EXPECT_EQ(base64Encode(Bytes(12, 7)).size(), 16u);
+    EXPECT_EQ(base64Encode(Bytes(16, 7)).size(), 24u);
+    EXPECT_EQ(base64Encode(Bytes(32, 7)).size(), 44u);
+}
+
+TEST(Base64, StrictDecodingRejectsEverythingElse) {
+    const char* bad[] = {
+        "Zg",        // padding missing
+        "Zg=",       // padding short
+        "Zg===",     // padding long
+        "Z===",      // a single character cannot carry a byte
+        "Zm9v=",     // padding after a full group
+        "=Zm9",      // padding first
+        "Zg==Zg==",  // data after padding
+        "Zh==",      // unused bits not zero
+        "Zm9=",      // unused bits not zero
+        "Zm 9v",     // white space
+        "Zm9v\n",    // white space
+        "-_-_",      // URL alphabet in standard text
+        "Zm9v!",     // not in any alphabet
+        "====",     "\xC3\xA9===",
+    };
+    for (const char* text : bad) {
+        EXPECT_FALSE(base64Decode(text).has_value()) << text;
+    }
+    EXPECT_FALSE(base64UrlDecode("+/+/").has_value());
+    EXPECT_FALSE(base64UrlDecode("Zg=").has_value());  // partial padding is still wrong
+
+    Base64DecodeOptions lenient;
+    lenient.allowWhitespace = true;
+    EXPECT_EQ(base64Decode("Zm9v\r\nYmFy\n", lenient), bytesOf("foobar"));
+    EXPECT_EQ(base64Decode(" Zg = = ", lenient), bytesOf("f"));
+    EXPECT_FALSE(base64Decode("Zm9v*", lenient).has_value());
+}
+
+TEST(Base64, AllByteValuesRoundTrip) {
+    Bytes all;
+    for (int i = 0; i < 256; ++i) {
+        all.push_back(static_cast<std::uint8_t>(i));
+    }
+    for (std::size_t n = 0; n <= all.size(); n += 37) {
+        const Bytes part(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_EQ(base64Decode(base64Encode(part)), part);
+        EXPECT_EQ(base64UrlDecode(base64UrlEncode(part, false)), part);
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::text

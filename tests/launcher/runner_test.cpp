@@ -1,0 +1,179 @@
+// Starts the real runner from the bundle with a stand-in application library and checks what
+// the launcher handed over and how its window appeared.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "launcher/private_display.h"
+#include "launcher/subprocess.h"
+
+namespace kestrova::testing {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+const std::string kRunner = std::string(KESTROVA_BUNDLE_DIR) + "/runner";
+constexpr auto kTimeout = std::chrono::seconds(120);
+
+const std::vector<std::string> kPluginOrder = {
+    "file_selector",   "model_runtime",  "secret_store", "window_integration", "engine_context",
+    "audio_recording", "sqlite_library", "clipboard",    "url_launcher"};
+
+class RunnerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (g_getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display";
+        dir_ = fs::temp_directory_path() /
+               ("kestrova-runner-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_ / "data");
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    std::map<std::string, std::string> environment(const fs::path& report) const {
+        return {{"KESTROVA_APP_LIBRARY", KESTROVA_APP_STANDIN},
+                {"KESTROVA_STANDIN_REPORT", report.string()},
+                {"KESTROVA_STANDIN_QUIT", "1"},
+                {"GDK_BACKEND", "x11"},
+                {"XDG_DATA_HOME", (dir_ / "data").string()}};
+    }
+
+    // Runs runner to the end; the report is null when none was written.
+    json run(const std::vector<std::string>& args, ProcessResult& result,
+             std::map<std::string, std::string> extraEnv = {}) {
+        const fs::path report = dir_ / "report.json";
+        fs::remove(report);
+        auto env = environment(report);
+        for (auto& [k, v] : extraEnv)
+            env[k] = v;
+        std::vector<std::string> argv = {kRunner};
+        argv.insert(argv.end(), args.begin(), args.end());
+        result = runProcess(argv, env, dir_ / "output.txt", kTimeout);
+        return readReport(report);
+    }
+
+    static json readReport(const fs::path& path) {
+        std::ifstream in(path);
+        if (!in)
+            return nullptr;
+        json j = json::parse(in, nullptr, false);
+        return j.is_discarded() ? json(nullptr) : j;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(RunnerTest, ArgumentsReachTheEntryPointUnchanged) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--foo", "-x"},
+        // Options GTK or GLib would act on if the launcher let them parse the command line.
+        {"--help", "--gapplication-service", "--display=:99", "", "two words", "ünïcode"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(json(args).dump());
+        ProcessResult result;
+        json report = run(args, result);
+        ASSERT_TRUE(result.exited) << result.output;
+        EXPECT_EQ(result.status, 0) << result.output;
+        ASSERT_FALSE(report.is_null()) << result.output;
+        EXPECT_EQ(report["argv"], json(args));
+        EXPECT_TRUE(report["argvTerminated"].get<bool>());
+        EXPECT_EQ(result.output.find("Unknown option"), std::string::npos) << result.output;
+    }
+}
+
+TEST_F(RunnerTest, WindowAppearsOnlyAfterTheFirstFrameWithTheLauncherSettings) {
+    ProcessResult result;
+    json r = run({}, result);
+    ASSERT_TRUE(result.exited && result.status == 0) << result.output;
+    ASSERT_TRUE(r.contains("width")) << r.dump(2) << result.output;
+
+    EXPECT_TRUE(r["windowAtEntry"].get<bool>());
+    EXPECT_FALSE(r["windowVisibleAtEntry"].get<bool>());
+    EXPECT_FALSE(r["mappedBeforeFirstFrame"].get<bool>());
+    EXPECT_TRUE(r["windowVisibleAfterFirstFrame"].get<bool>());
+    EXPECT_EQ(r["firstFrames"], 1);
+    EXPECT_EQ(r["width"], 1280);
+    EXPECT_EQ(r["height"], 720);
+    EXPECT_TRUE(r["viewHasFocus"].get<bool>());
+    EXPECT_EQ(r["background"], json({0.0, 0.0, 0.0, 1.0}));
+    EXPECT_EQ(r["prgname"], "app.kestrova");
+    EXPECT_EQ(r["applicationId"], "app.kestrova");
+    EXPECT_EQ(r["applicationFlags"], 32);  // G_APPLICATION_NON_UNIQUE only
+    EXPECT_EQ(r["applicationType"], "MyApplication");
+    // Xvfb runs no window manager, so GDK names none ("unknown"): on X11 anything but GNOME Shell
+    // gets the plain title.
+    EXPECT_EQ(r["title"], "Kestrova");
+    EXPECT_FALSE(r["headerBar"].get<bool>());
+}
+
+TEST_F(RunnerTest, PluginsRegisterInTheirFixedOrderBeforeTheApplicationStarts) {
+    ProcessResult result;
+    json r = run({}, result);
+    ASSERT_TRUE(result.exited && result.status == 0) << result.output;
+    EXPECT_EQ(r["plugins"], json(kPluginOrder));
+    EXPECT_EQ(r["pluginsAtEntry"], json(kPluginOrder));
+}
+
+TEST_F(RunnerTest, TwoStartsGiveTwoIndependentProcessesAndWindows) {
+    const fs::path hold = dir_ / "release";
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    std::vector<fs::path> reports;
+    for (int i = 0; i < 2; ++i) {
+        reports.push_back(dir_ / ("report-" + std::to_string(i) + ".json"));
+        auto env = environment(reports.back());
+        env["KESTROVA_STANDIN_HOLD"] = hold.string();
+        children.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{kRunner, "instance-" + std::to_string(i)}, env,
+            dir_ / ("output-" + std::to_string(i) + ".txt")));
+        // The first window is up (and held open) before the second start.
+        const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+        while (!readReport(reports.back()).contains("width") &&
+               std::chrono::steady_clock::now() < deadline && children.back()->running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    std::ofstream(hold) << "go";
+    std::vector<json> seen;
+    for (size_t i = 0; i < children.size(); ++i) {
+        ProcessResult result = children[i]->wait(kTimeout);
+        EXPECT_TRUE(result.exited && result.status == 0) << result.output;
+        seen.push_back(readReport(reports[i]));
+        ASSERT_TRUE(seen.back().contains("width")) << result.output;
+        EXPECT_EQ(seen.back()["argv"], json({"instance-" + std::to_string(i)}));
+        EXPECT_TRUE(seen.back()["windowVisibleAfterFirstFrame"].get<bool>());
+    }
+    EXPECT_NE(seen[0]["pid"], seen[1]["pid"]);
+}
+
+TEST_F(RunnerTest, GnomeShellOnX11KeepsTheHeaderBar) {
+    PrivateDisplay display(dir_);
+    if (display.name().empty())
+        GTEST_SKIP() << "cannot start a private X server";
+    PretendWindowManager gnomeShell(display.name(), "GNOME Shell", dir_);
+    ASSERT_TRUE(gnomeShell.ready());
+
+    ProcessResult result;
+    json r = run({}, result, {{"DISPLAY", display.name()}});
+    ASSERT_TRUE(result.exited && result.status == 0) << result.output;
+    ASSERT_TRUE(r.contains("headerBar")) << result.output;
+    EXPECT_TRUE(r["headerBar"].get<bool>());
+    EXPECT_EQ(r["headerBarTitle"], "Kestrova");
+    EXPECT_TRUE(r["headerBarCloseButton"].get<bool>());
+    EXPECT_TRUE(r["windowVisibleAfterFirstFrame"].get<bool>());
+}
+
+}  // namespace
+}  // namespace kestrova::testing
