@@ -36,7 +36,7 @@ std::string toPrecision(double x, int precision);
 // unchanged, since its last zeros belong to the exponent ("1.5e+30" stays whole).
 std::string trimTrailingZeros(std::string_view text);
 
-// Strict decimal parse with the rules of Dart's double.tryParse: surrounding white space (as
+// Strict decimal parse: surrounding white space (as
 // `trim` sees it) is ignored, then [+-]?(NaN|Infinity|(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?)
 // and nothing else. Unlike JavaScript's Number(), the empty text and hexadecimal forms give
 // nullopt. Too large magnitudes give ±infinity, too small ones ±0, correctly rounded

@@ -133,8 +133,8 @@ class Regex {
     std::string replaceAllWith(std::string_view subject,
                                const std::function<std::string(const RegexMatch&)>& fn) const;
 
-    // The pieces between matches (captures are not included), with the rules of Dart's
-    // String.split: an empty match at the start or right after the previous match is skipped,
+    // The pieces between matches (captures are not included). As with a classic
+    // string split: an empty match at the start or right after the previous match is skipped,
     // a match at the very end ends the list, and the empty subject gives an empty list when the
     // pattern matches it, else one empty piece.
     std::vector<std::string> split(std::string_view subject) const;

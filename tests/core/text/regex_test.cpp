@@ -120,7 +120,7 @@ TEST(Regex, ReplacementTemplatesFollowJavaScript) {
               "3 3");
 }
 
-TEST(Regex, SplitFollowsDartRules) {
+TEST(Regex, SplitSkipsEmptyMatchesAtTheEdges) {
     struct Case {
         const char* pattern;
         const char* subject;
