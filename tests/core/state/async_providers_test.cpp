@@ -91,6 +91,26 @@ TEST(FutureProviderTest, FutureOfAnAutoDisposeProviderAndOverrides) {
     EXPECT_THROW(runUntilComplete(failing.future(userSettings)), std::runtime_error);
 }
 
+TEST(FutureProviderTest, AwaitsAnotherAsyncProviderAndReloadsWhenItChanges) {
+    int userBuilds = 0;
+    const auto user = FutureProvider<int>([&](Ref) -> Task<int> {
+        co_await onMain();
+        co_return ++userBuilds * 100;
+    });
+    const auto usage = FutureProvider<int>([&](Ref ref) -> Task<int> {
+        const int id = co_await ref.future(user);
+        co_return id + 1;
+    });
+    ProviderContainer container;
+    EXPECT_EQ(runUntilComplete(container.future(usage)), 101);
+    ProviderSubscription subscription = container.listen(usage, [](const AsyncValue<int>&) {});
+    container.invalidate(user);
+    EXPECT_TRUE(container.read(usage).isRefreshing()) << "the dependent reloads at once";
+    ASSERT_TRUE(testing::pumpUntil([&] { return !container.read(usage).isLoading(); }));
+    EXPECT_EQ(*container.read(usage).valueOrNull(), 201);
+    pumpMainLoop();  // lets the superseded build finish (and free its frame)
+}
+
 TEST(StreamProviderTest, FollowsTheStreamAndCancelsItsSubscriptionWhenDisposed) {
     std::vector<std::string> sourceEvents;
     StreamController<int> controller;

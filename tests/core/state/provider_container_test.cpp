@@ -161,6 +161,26 @@ TEST(ProviderContainerTest, KeepAliveLinkHoldsAnAutoDisposeProvider) {
     EXPECT_EQ(container.read(cached), 2);
 }
 
+TEST(ProviderContainerTest, RefListenLastsAsLongAsTheBuild) {
+    const auto source = NotifierProvider<Counter>({.name = "source"});
+    std::vector<int> heard;
+    const auto logger = Provider<int>([&](Ref& ref) {
+        ref.listen(
+            source,
+            [&](const int* previous, const int& next) {
+                heard.push_back(previous ? *previous * 10 + next : -next);
+            },
+            true);
+        return 0;
+    });
+    ProviderContainer container;
+    container.read(logger);
+    container.notifier(source)->increment();
+    container.invalidate(logger);  // the build ends, and its listener with it
+    container.notifier(source)->increment();
+    EXPECT_EQ(heard, (std::vector<int>{0, 1}));
+}
+
 TEST(ProviderContainerTest, InvalidateDisposesNowAndRebuildsForListeners) {
     int instances = 0;
     std::vector<int> closed;
