@@ -10,8 +10,12 @@ endif
 
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_DIR ?= $(CURDIR)/.cache/ccache
+# Paths relative to the tree and the build folder left out of the hash (it only names debug-info
+# paths), so every build folder and clone shares the cache.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: all deps configure build run test bench format format-check clean
+.PHONY: all deps configure build run test bench fuzz format format-check clean
 
 all: build
 
@@ -34,6 +38,13 @@ test: build format-check
 
 bench: build
 	@scripts/run-bench $(BUILD_DIR)
+
+# libFuzzer over the parsers, clang only, in its own build folder; FUZZ_TIME seconds per fuzzer.
+fuzz:
+	@scripts/install-fuzz-deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_FUZZ=ON
+	cmake --build build-fuzz --target kestrova_fuzzers
+	@scripts/run-fuzzers build-fuzz
 
 format:
 	@scripts/format --fix

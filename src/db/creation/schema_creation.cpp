@@ -1,0 +1,75 @@
+#include "db/creation/schema_creation.h"
+
+#include <string>
+#include <vector>
+
+#include "db/app_database.h"
+#include "db/creation/schema_statements.h"
+#include "db/fts/thoughts_fts.h"
+#include "db/query/session.h"
+
+namespace kestrova::db {
+namespace {
+
+void runAll(Session& session, const std::vector<std::string>& statements) {
+    for (const std::string& statement : statements) {
+        session.execute(statement);
+    }
+}
+
+}  // namespace
+
+void createSchema(Session& session, const GeneratedTables& tables) {
+    // Only a file without tables can still choose its vacuum mode.
+    session.execute("PRAGMA auto_vacuum=INCREMENTAL;");
+    AppDatabase::createGeneratedTables(session, tables);
+    createCustomThemesTable(session);
+    createNotificationTables(session);
+    createRecapTables(session);
+    createAiMemoryTables(session);
+    createAiTurnTables(session);
+    createCompanionTables(session);
+    // After ai_skills, the last of the four tables they watch.
+    createSensitiveClockTriggers(session);
+    createFtsObjects(session);
+    createIndexes(session);
+}
+
+void installSchemaCreation(AppDatabase& database) {
+    database.setCreationCallback(
+        [&database](Session& session) { createSchema(session, database); });
+}
+
+void createCustomThemesTable(Session& session) {
+    session.execute(customThemesTableStatement());
+}
+
+void createNotificationTables(Session& session) {
+    runAll(session, notificationTableStatements());
+}
+
+void createRecapTables(Session& session) {
+    runAll(session, recapTableStatements());
+}
+
+void createAiMemoryTables(Session& session) {
+    runAll(session, aiMemoryTableStatements());
+}
+
+void createAiTurnTables(Session& session) {
+    runAll(session, aiTurnTableStatements());
+}
+
+void createCompanionTables(Session& session) {
+    runAll(session, companionTableStatements());
+}
+
+void createSensitiveClockTriggers(Session& session) {
+    runAll(session, sensitiveClockTriggerStatements());
+}
+
+void createIndexes(Session& session) {
+    runAll(session, indexStatements());
+}
+
+}  // namespace kestrova::db

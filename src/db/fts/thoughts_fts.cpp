@@ -1,0 +1,130 @@
+#include "db/fts/thoughts_fts.h"
+
+#include <sqlite3.h>
+
+#include <exception>
+
+#include "core/log/debug_log.h"
+#include "db/query/errors.h"
+#include "db/query/session.h"
+
+namespace kestrova::db {
+namespace {
+
+// Runs the statements in order; the first failure ends the run, is logged under `failureMessage`
+// and gives false.
+bool runLogged(Session& session, const std::vector<std::string>& statements,
+               std::string_view failureMessage) noexcept {
+    try {
+        for (const std::string& statement : statements) {
+            session.execute(statement);
+        }
+        return true;
+    } catch (...) {
+        debugLog(failureMessage, {}, std::current_exception());
+        return false;
+    }
+}
+
+const std::vector<std::string>& refillStatements() {
+    static const std::vector<std::string> statements = {
+        "INSERT INTO thoughts_fts(thoughts_fts) VALUES('delete-all');",
+        "INSERT INTO thoughts_fts(rowid, title, body_plaintext, preview, river_id) "
+        "SELECT id, title, body_plaintext, preview, river_id FROM thoughts "
+        "WHERE COALESCE(deleted, 0) = 0;",
+    };
+    return statements;
+}
+
+}  // namespace
+
+const std::vector<std::string>& ftsObjectStatements() {
+    // The 'delete' command must repeat exactly the values that were indexed, so every trigger
+    // passes the same five columns, and a tombstoned note (never indexed) issues none.
+    static const std::vector<std::string> statements = {
+        R"(CREATE VIRTUAL TABLE IF NOT EXISTS thoughts_fts USING fts5(
+  title,
+  body_plaintext,
+  preview,
+  river_id UNINDEXED,
+  content='thoughts',
+  content_rowid='id',
+  tokenize='unicode61 remove_diacritics 2'
+);)",
+        R"(CREATE TRIGGER IF NOT EXISTS thoughts_fts_ai AFTER INSERT ON thoughts
+WHEN COALESCE(new.deleted, 0) = 0
+BEGIN
+  INSERT INTO thoughts_fts(rowid, title, body_plaintext, preview, river_id)
+  VALUES (new.id, new.title, new.body_plaintext, new.preview, new.river_id);
+END;)",
+        R"(CREATE TRIGGER IF NOT EXISTS thoughts_fts_ad AFTER DELETE ON thoughts
+WHEN COALESCE(old.deleted, 0) = 0
+BEGIN
+  INSERT INTO thoughts_fts(thoughts_fts, rowid, title, body_plaintext, preview, river_id)
+  VALUES ('delete', old.id, old.title, old.body_plaintext, old.preview, old.river_id);
+END;)",
+        R"(CREATE TRIGGER IF NOT EXISTS thoughts_fts_au
+AFTER UPDATE OF title, body_plaintext, preview, river_id, deleted ON thoughts
+BEGIN
+  INSERT INTO thoughts_fts(thoughts_fts, rowid, title, body_plaintext, preview, river_id)
+  SELECT 'delete', old.id, old.title, old.body_plaintext, old.preview, old.river_id
+  WHERE COALESCE(old.deleted, 0) = 0;
+  INSERT INTO thoughts_fts(rowid, title, body_plaintext, preview, river_id)
+  SELECT new.id, new.title, new.body_plaintext, new.preview, new.river_id
+  WHERE COALESCE(new.deleted, 0) = 0;
+END;)",
+    };
+    return statements;
+}
+
+const std::vector<std::string>& ftsDropStatements() {
+    static const std::vector<std::string> statements = {
+        "DROP TRIGGER IF EXISTS thoughts_fts_ai;",
+        "DROP TRIGGER IF EXISTS thoughts_fts_ad;",
+        "DROP TRIGGER IF EXISTS thoughts_fts_au;",
+        "DROP TABLE IF EXISTS thoughts_fts;",
+    };
+    return statements;
+}
+
+bool createFtsObjects(Session& session) noexcept {
+    return runLogged(session, ftsObjectStatements(), "\u26A0\uFE0F Unable to create FTS objects: ");
+}
+
+bool dropFtsObjects(Session& session) noexcept {
+    return runLogged(session, ftsDropStatements(), "\u26A0\uFE0F Unable to drop FTS objects: ");
+}
+
+bool rebuildFtsIndex(Session& session) noexcept {
+    return runLogged(session, refillStatements(), "\u26A0\uFE0F Unable to rebuild FTS index: ");
+}
+
+void rebuildFtsObjects(Session& session) noexcept {
+    dropFtsObjects(session);
+    createFtsObjects(session);
+    rebuildFtsIndex(session);
+}
+
+void rebuildFullTextIndex(Session& session) noexcept {
+    try {
+        for (const std::string& statement : refillStatements()) {
+            session.execute(statement);
+        }
+    } catch (...) {
+        // The wipe goes on without the index; the next upgrade or rebuild restores it.
+    }
+}
+
+bool ftsIndexIntact(Session& session) {
+    try {
+        session.execute("INSERT INTO thoughts_fts(thoughts_fts) VALUES('integrity-check');");
+        return true;
+    } catch (const SqliteException& error) {
+        if (error.primaryCode() == SQLITE_CORRUPT) {
+            return false;
+        }
+        throw;
+    }
+}
+
+}  // namespace kestrova::db

@@ -1,0 +1,92 @@
+// The connection behind a Database: one owned worker thread with a FIFO of jobs and the Session
+// that lives on it. The connection opens lazily, on the first job, with the open protocol of
+// ConnectionOptions (schema version, creation or upgrade callback, before-open callback, then
+// the version written); a failed open fails that job and the next job tries again.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/async/unique_function.h"
+#include "db/query/session.h"
+#include "db/query/table_update.h"
+
+namespace kestrova::db {
+
+// What the open protocol tells the before-open callback.
+struct OpeningDetails {
+    int versionBefore = 0;  // the stored user_version; 0 for a new database
+    int versionNow = 0;     // the schema version of this build
+    bool wasCreated() const noexcept { return versionBefore == 0; }
+};
+
+struct ConnectionOptions {
+    // The database file, found on the worker at the first open; ":memory:" for a private
+    // in-memory database.
+    std::function<std::string()> resolvePath{};
+    int schemaVersion = 1;
+    // user_version 0: the new database gets its schema.
+    std::function<void(Session&)> onCreate{};
+    // Any other stored version that differs from schemaVersion: (stored, schemaVersion).
+    std::function<void(Session&, int from, int to)> onUpgrade{};
+    // Every open, after creation or upgrade.
+    std::function<void(Session&, const OpeningDetails&)> beforeOpen{};
+};
+
+namespace detail {
+
+class StreamQueryStore;
+
+class ConnectionCore {
+  public:
+    using Job = UniqueFunction<void(ConnectionCore&)>;
+
+    ConnectionCore(ConnectionOptions options, std::weak_ptr<StreamQueryStore> store);
+    ~ConnectionCore();
+    ConnectionCore(const ConnectionCore&) = delete;
+    ConnectionCore& operator=(const ConnectionCore&) = delete;
+
+    // Queues a job; false (and the job dropped) once the connection is closing.
+    bool post(Job job);
+    // Queues the last job: later posts are refused, and the connection closes after it.
+    bool postFinal(Job job);
+    // Refuses further jobs, lets the queued ones run, closes SQLite and joins the thread.
+    void shutdown() noexcept;
+
+    void setReferences(std::vector<TableReference> references);
+
+    // Worker thread only. The open session, opening it first when needed (throws on failure).
+    Session& session();
+    bool isOpen() const noexcept { return session_ != nullptr; }
+    void closeSession() noexcept;
+    // Worker thread only: hands the committed updates of the last job, with everything they
+    // announce along the references, to the watchers on the main loop.
+    void flushUpdates();
+    // The file that was opened (empty before the first open; ":memory:" for memory).
+    std::string path() const;
+
+  private:
+    void work(std::stop_token stop);
+    void open();
+
+    ConnectionOptions options_;
+    std::weak_ptr<StreamQueryStore> store_;
+    mutable std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::deque<Job> jobs_;
+    bool closing_ = false;
+    std::vector<TableReference> references_;
+    std::string path_;
+    std::unique_ptr<Session> session_;  // worker thread only
+    std::jthread thread_;               // last: stops before the rest goes
+};
+
+}  // namespace detail
+}  // namespace kestrova::db

@@ -1,0 +1,84 @@
+#include "db/query/database.h"
+
+namespace kestrova::db {
+
+Database::Database(ConnectionOptions options)
+    : store_(std::make_shared<detail::StreamQueryStore>()),
+      core_(std::make_shared<detail::ConnectionCore>(std::move(options), store_)) {}
+
+Database::~Database() {
+    // Watched queries end even when nobody closed the database first.
+    store_->close();
+    shutdown();
+}
+
+void Database::shutdown() noexcept {
+    core_->shutdown();
+}
+
+void Database::setReferences(std::vector<TableReference> references) {
+    references_ = references;
+    core_->setReferences(std::move(references));
+}
+
+Task<std::int64_t> Database::deleteWhere(const TableInfo& table, std::optional<Expression> where) {
+    return run(
+        [&table, where = std::move(where)](Session& s) { return s.deleteWhere(table, where); });
+}
+
+Task<std::vector<ResultRow>> Database::customSelect(std::string sql, std::vector<SqlValue> args) {
+    return run(
+        [sql = std::move(sql), args = std::move(args)](Session& s) { return s.select(sql, args); });
+}
+
+Task<std::int64_t> Database::customUpdate(std::string sql, std::vector<SqlValue> args,
+                                          std::vector<TableUpdate> updates) {
+    return run([sql = std::move(sql), args = std::move(args), updates = std::move(updates)](
+                   Session& s) { return s.customUpdate(sql, args, updates); });
+}
+
+Task<std::int64_t> Database::customInsert(std::string sql, std::vector<SqlValue> args,
+                                          std::vector<TableUpdate> updates) {
+    return run([sql = std::move(sql), args = std::move(args), updates = std::move(updates)](
+                   Session& s) { return s.customInsert(sql, args, updates); });
+}
+
+Task<void> Database::customStatement(std::string sql) {
+    return run([sql = std::move(sql)](Session& s) { s.execute(sql); });
+}
+
+Stream<std::vector<ResultRow>> Database::watchCustom(std::string sql, std::vector<SqlValue> args,
+                                                     std::set<std::string> readsFrom) {
+    return watchQuery<std::vector<ResultRow>>(
+        [sql = std::move(sql), args = std::move(args)](Session& s) { return s.select(sql, args); },
+        std::move(readsFrom));
+}
+
+void Database::notifyUpdates(std::vector<TableUpdate> updates) {
+    store_->handleUpdates(propagateUpdates(updates, references_));
+}
+
+Task<void> Database::close() {
+    if (closeRequested_) {
+        co_return;
+    }
+    closeRequested_ = true;
+    store_->close();
+    // The last job: the connection refuses everything after it. When it was already shut down
+    // there is nothing left to close.
+    struct FinalJob {
+        std::shared_ptr<detail::ConnectionCore> core;
+        bool await_ready() const noexcept { return false; }
+        bool await_suspend(std::coroutine_handle<> awaiting) {
+            return core->postFinal([awaiting](detail::ConnectionCore& c) {
+                c.closeSession();
+                kestrova::detail::postResumeOnMain(awaiting);
+            });
+        }
+        void await_resume() const noexcept {}
+    };
+    FinalJob job{core_};
+    co_await job;
+}
+
+}  // namespace kestrova::db

@@ -1,0 +1,304 @@
+#include "db/query/session.h"
+
+#include <memory>
+
+namespace kestrova::db {
+namespace {
+
+void bindArguments(sqlite3* db, sqlite3_stmt* stmt, const std::vector<SqlValue>& args,
+                   std::string_view sql) {
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != static_cast<int>(args.size())) {
+        throw SqliteException(SQLITE_RANGE,
+                              "expected " + std::to_string(expected) + " arguments, got " +
+                                  std::to_string(args.size()),
+                              std::string(sql));
+    }
+    for (int i = 0; i < expected; ++i) {
+        const SqlValue& value = args[static_cast<std::size_t>(i)];
+        const int index = i + 1;
+        int rc = SQLITE_OK;
+        if (const auto* n = std::get_if<std::int64_t>(&value)) {
+            rc = sqlite3_bind_int64(stmt, index, *n);
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            rc = sqlite3_bind_double(stmt, index, *d);
+        } else if (const auto* s = std::get_if<std::string>(&value)) {
+            rc = sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+        } else if (const auto* b = std::get_if<Blob>(&value)) {
+            // An empty blob is still a blob, not NULL.
+            rc = b->empty()
+                     ? sqlite3_bind_zeroblob(stmt, index, 0)
+                     : sqlite3_bind_blob64(stmt, index, b->data(), b->size(), SQLITE_TRANSIENT);
+        } else {
+            rc = sqlite3_bind_null(stmt, index);
+        }
+        if (rc != SQLITE_OK) {
+            throw SqliteException::fromHandle(db, rc, sql);
+        }
+    }
+}
+
+SqlValue columnValue(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+            return static_cast<std::int64_t>(sqlite3_column_int64(stmt, i));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(stmt, i);
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+        }
+        case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
+            return Blob(bytes, bytes + sqlite3_column_bytes(stmt, i));
+        }
+        default:
+            return nullptr;
+    }
+}
+
+// Leaves a cached statement ready for its next use, whatever happened.
+struct ResetGuard {
+    sqlite3_stmt* stmt;
+    ~ResetGuard() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
+using RowSink = std::function<void(ResultRow)>;
+
+void runStatement(sqlite3* db, sqlite3_stmt* stmt, std::string_view sql, const RowSink* onRow) {
+    std::shared_ptr<const ResultColumns> columns;
+    const int count = sqlite3_column_count(stmt);
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) {
+            return;
+        }
+        if (rc != SQLITE_ROW) {
+            throw SqliteException::fromHandle(db, rc, sql);
+        }
+        if (onRow == nullptr) {
+            continue;
+        }
+        if (!columns) {
+            std::vector<std::string> labels;
+            labels.reserve(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                const char* name = sqlite3_column_name(stmt, i);
+                labels.emplace_back(name != nullptr ? name : "");
+            }
+            columns = std::make_shared<ResultColumns>(std::move(labels));
+        }
+        std::vector<SqlValue> values;
+        values.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            values.push_back(columnValue(stmt, i));
+        }
+        (*onRow)(ResultRow(columns, std::move(values)));
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string describeColumnMap(const ColumnMap& map) {
+    std::string text = "ColumnMap(";
+    bool first = true;
+    for (const ColumnWrite& write : map) {
+        text += (first ? "" : ", ") + write.column + ": " +
+                (write.expression ? write.expression->sql() : sqlValueText(write.value));
+        first = false;
+    }
+    return text + ")";
+}
+
+}  // namespace detail
+
+Session::Session(SqliteConnection connection)
+    : connection_(std::move(connection)), cache_(connection_.get()) {
+    sqlite3_extended_result_codes(connection_.get(), 1);
+}
+
+Session::~Session() {
+    // Statements go before the connection they belong to.
+    cache_.clear();
+}
+
+void Session::execute(std::string_view sql) {
+    const char* cursor = sql.data();
+    const char* end = sql.data() + sql.size();
+    while (cursor < end) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc =
+            sqlite3_prepare_v2(handle(), cursor, static_cast<int>(end - cursor), &raw, &tail);
+        SqliteStatement stmt(raw);
+        const std::string_view current(cursor, static_cast<std::size_t>(tail - cursor));
+        if (rc != SQLITE_OK) {
+            throw SqliteException::fromHandle(handle(), rc, current);
+        }
+        cursor = tail;
+        if (stmt) {  // null for white space or a comment
+            runStatement(handle(), stmt.get(), current, nullptr);
+        }
+    }
+}
+
+std::vector<ResultRow> Session::select(std::string_view sql, const std::vector<SqlValue>& args) {
+    sqlite3_stmt* stmt = cache_.prepare(sql);
+    const ResetGuard guard{stmt};
+    bindArguments(handle(), stmt, args, sql);
+    std::vector<ResultRow> rows;
+    const RowSink collect = [&rows](ResultRow row) { rows.push_back(std::move(row)); };
+    runStatement(handle(), stmt, sql, &collect);
+    return rows;
+}
+
+void Session::selectEach(std::string_view sql, const std::vector<SqlValue>& args,
+                         const std::function<void(const ResultRow&)>& onRow) {
+    sqlite3_stmt* stmt = cache_.prepare(sql);
+    const ResetGuard guard{stmt};
+    bindArguments(handle(), stmt, args, sql);
+    const RowSink forward = [&onRow](ResultRow row) { onRow(row); };
+    runStatement(handle(), stmt, sql, &forward);
+}
+
+std::int64_t Session::runInsert(std::string_view sql, const std::vector<SqlValue>& args) {
+    runUpdate(sql, args);
+    return sqlite3_changes64(handle()) > 0 ? sqlite3_last_insert_rowid(handle()) : 0;
+}
+
+std::int64_t Session::runUpdate(std::string_view sql, const std::vector<SqlValue>& args) {
+    sqlite3_stmt* stmt = cache_.prepare(sql);
+    const ResetGuard guard{stmt};
+    bindArguments(handle(), stmt, args, sql);
+    runStatement(handle(), stmt, sql, nullptr);
+    return sqlite3_changes64(handle());
+}
+
+std::int64_t Session::pragmaInteger(std::string_view name) {
+    const std::string sql = "PRAGMA " + std::string(name);
+    const auto rows = select(sql);
+    if (rows.empty() || rows.front().size() == 0) {
+        throw RowCountError("PRAGMA " + std::string(name) + " returned no value");
+    }
+    return readInteger(rows.front().value(0));
+}
+
+std::int64_t Session::customUpdate(std::string_view sql, const std::vector<SqlValue>& args,
+                                   std::vector<TableUpdate> updates) {
+    const std::int64_t changed = runUpdate(sql, args);
+    notify(std::move(updates));
+    return changed;
+}
+
+std::int64_t Session::customInsert(std::string_view sql, const std::vector<SqlValue>& args,
+                                   std::vector<TableUpdate> updates) {
+    const std::int64_t rowId = runInsert(sql, args);
+    notify(std::move(updates));
+    return rowId;
+}
+
+void Session::notify(std::vector<TableUpdate> updates) {
+    auto& level = pending_.back();
+    for (TableUpdate& update : updates) {
+        level.push_back(std::move(update));
+    }
+}
+
+std::int64_t Session::deleteWhere(const TableInfo& table, const std::optional<Expression>& where) {
+    const BuiltStatement s = buildDelete(table, where);
+    const std::int64_t deleted = runUpdate(s.sql, s.args);
+    if (deleted > 0) {
+        notify({{table.sqlName(), UpdateKind::remove}});
+    }
+    return deleted;
+}
+
+std::int64_t Session::writeInsert(const TableInfo& table, const ColumnMap& columns,
+                                  InsertMode mode) {
+    const BuiltStatement s = buildInsert(table, columns, mode);
+    const std::int64_t rowId = runInsert(s.sql, s.args);
+    if (sqlite3_changes64(handle()) > 0) {
+        notify({{table.sqlName(), UpdateKind::insert}});
+    }
+    return rowId;
+}
+
+std::int64_t Session::writeUpsert(const TableInfo& table, const ColumnMap& columns,
+                                  const UpsertOptions& options) {
+    const BuiltStatement s = buildUpsert(table, columns, options);
+    const auto rows = select(s.sql, s.args);
+    if (rows.empty()) {
+        return 0;  // the clash was left alone
+    }
+    notify({{table.sqlName(), UpdateKind::insert}});
+    return readInteger(rows.front().value(0));
+}
+
+std::int64_t Session::writeUpdate(const TableInfo& table, const ColumnMap& columns,
+                                  const std::optional<Expression>& where) {
+    if (columns.empty()) {
+        return 0;
+    }
+    const BuiltStatement s = buildUpdate(table, columns, where);
+    const std::int64_t changed = runUpdate(s.sql, s.args);
+    if (changed > 0) {
+        notify({{table.sqlName(), UpdateKind::update}});
+    }
+    return changed;
+}
+
+bool Session::writeReplace(const TableInfo& table, const ColumnMap& columns) {
+    const BuiltStatement s = buildReplace(table, columns);
+    const bool replaced = runUpdate(s.sql, s.args) > 0;
+    if (replaced) {
+        notify({{table.sqlName(), UpdateKind::update}});
+    }
+    return replaced;
+}
+
+void Session::begin() {
+    const std::size_t depth = pending_.size() - 1;
+    execute(depth == 0 ? std::string("BEGIN IMMEDIATE")
+                       : "SAVEPOINT kestrova_savepoint_" + std::to_string(depth));
+    pending_.emplace_back();
+}
+
+void Session::commit() {
+    const std::size_t depth = pending_.size() - 1;
+    execute(depth == 1 ? std::string("COMMIT")
+                       : "RELEASE kestrova_savepoint_" + std::to_string(depth - 1));
+    std::vector<TableUpdate> committed = std::move(pending_.back());
+    pending_.pop_back();
+    notify(std::move(committed));
+}
+
+void Session::rollback() noexcept {
+    const std::size_t depth = pending_.size() - 1;
+    try {
+        if (depth == 1) {
+            execute("ROLLBACK");
+        } else {
+            const std::string name = "kestrova_savepoint_" + std::to_string(depth - 1);
+            execute("ROLLBACK TO " + name + "; RELEASE " + name);
+        }
+    } catch (...) {
+        // SQLite may already have rolled back on its own (a full disk, an interrupt); the
+        // failure that brought us here is the one worth reporting.
+    }
+    pending_.pop_back();
+}
+
+std::vector<TableUpdate> Session::takeCommittedUpdates() {
+    if (inTransaction()) {
+        return {};
+    }
+    return std::exchange(pending_.front(), {});
+}
+
+}  // namespace kestrova::db

@@ -1,0 +1,71 @@
+#include "db/tables/thought_task_stats.h"
+
+#include "core/text/whitespace.h"
+
+namespace kestrova::db {
+
+std::optional<TaskStats> taskStatsFromOps(const Json& ops) {
+    if (!ops.is_array()) {
+        return std::nullopt;
+    }
+    TaskStats stats;
+    for (const Json& op : ops) {
+        if (!op.is_object()) {
+            continue;
+        }
+        const auto attributes = op.find("attributes");
+        if (attributes == op.end() || !attributes->is_object()) {
+            continue;
+        }
+        const auto list = attributes->find("list");
+        if (list == attributes->end() || !list->is_string()) {
+            continue;
+        }
+        const auto& kind = list->get_ref<const std::string&>();
+        if (kind != "checked" && kind != "unchecked") {
+            continue;
+        }
+        const auto cancelled = attributes->find("taskCancelled");
+        if (cancelled != attributes->end() && cancelled->is_boolean() && cancelled->get<bool>()) {
+            continue;
+        }
+        ++stats.total;
+        if (kind == "checked") {
+            ++stats.done;
+        }
+    }
+    return stats;
+}
+
+std::optional<TaskStats> taskStatsFromDelta(const Json& delta) {
+    if (delta.is_object()) {
+        const auto ops = delta.find("ops");
+        return ops == delta.end() ? std::nullopt : taskStatsFromOps(*ops);
+    }
+    if (delta.is_array()) {
+        return taskStatsFromOps(delta);
+    }
+    return std::nullopt;
+}
+
+TaskStats taskStatsForBody(std::string_view bodyFormat,
+                           const std::optional<std::string>& bodyJson) {
+    if (bodyFormat != "superdoc" || !bodyJson) {
+        return {};
+    }
+    const std::string_view trimmed = text::trim(*bodyJson);
+    if (trimmed.empty()) {
+        return {};
+    }
+    const Json decoded = Json::parse(trimmed, nullptr, /*allow_exceptions=*/false);
+    if (decoded.is_discarded()) {
+        return {};
+    }
+    return taskStatsFromDelta(decoded).value_or(TaskStats{});
+}
+
+TaskStats thoughtTaskStats(const Thought& note) {
+    return taskStatsForBody(note.bodyFormat, note.bodyJson);
+}
+
+}  // namespace kestrova::db

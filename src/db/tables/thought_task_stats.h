@@ -1,0 +1,31 @@
+// TaskStats: the checklist items of a stored note body, counted from its editor document JSON
+// ({"ops": [...]} or a bare list of ops). An op counts when its attributes' "list" is "checked"
+// or "unchecked" and its "taskCancelled" is not the boolean true; it is done when "checked".
+// Only "superdoc" bodies have countable items; anything unreadable counts (0, 0).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/gen/thoughts.h"
+#include "db/query/sql_value.h"
+
+namespace kestrova::db {
+
+struct TaskStats {
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    friend bool operator==(const TaskStats&, const TaskStats&) = default;
+};
+
+// Null when `ops` is not a list.
+std::optional<TaskStats> taskStatsFromOps(const Json& ops);
+// An object gives the stats of its "ops", a list its own; anything else null.
+std::optional<TaskStats> taskStatsFromDelta(const Json& delta);
+// (0, 0) unless the format is "superdoc" and the trimmed JSON is not empty and decodes.
+TaskStats taskStatsForBody(std::string_view bodyFormat, const std::optional<std::string>& bodyJson);
+TaskStats thoughtTaskStats(const Thought& note);
+
+}  // namespace kestrova::db

@@ -1,0 +1,252 @@
+// The query layer on a real (in-memory) connection: typed writes and reads, insert modes, the
+// upsert with its "excluded" alias, transactions, errors with SQLite's extended codes, watched
+// queries and write propagation along the declared references.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "db/app_database.h"
+#include "db/db_test_support.h"
+
+namespace kestrova::db {
+namespace {
+
+using testing::Collected;
+using testing::pumpFor;
+
+template <typename T>
+T blockOn(Task<T> task) {
+    return runUntilComplete(std::move(task));
+}
+
+class DatabaseTest : public ::testing::Test {
+  protected:
+    void TearDown() override { blockOn(db.close()); }
+
+    std::int64_t addNote(std::string body) {
+        return blockOn(db.insert(db.thoughts(), ThoughtsCompanion::insert(std::move(body))));
+    }
+    Thought note(std::int64_t id) {
+        return blockOn(db.selectSingle(db.thoughts(), {.where = db.thoughts().id.equals(id)}));
+    }
+
+    AppDatabase db{":memory:"};
+};
+
+TEST_F(DatabaseTest, InsertOfBodyAloneTakesTheDefaults) {
+    const auto before = DateTime::now().epochMillis() / 1000;
+    const Thought row = note(addNote("hello"));
+    EXPECT_EQ(row.bodyFormat, "markdown");
+    EXPECT_EQ(row.bodyPlaintext, "");
+    EXPECT_EQ(row.status, "open");
+    EXPECT_FALSE(row.isTask || row.archived || row.deleted || row.isSensitive);
+    EXPECT_EQ(row.version, 1);
+    EXPECT_EQ(row.createdAt, row.updatedAt);
+    EXPECT_GE(row.createdAt.epochMillis() / 1000, before);
+    EXPECT_EQ(row.createdAt.epochMillis() % 1000, 0);
+    EXPECT_FALSE(row.title || row.syncId || row.riverId);
+}
+
+TEST_F(DatabaseTest, DateTimesLoseTheirFractionAndComeBackLocal) {
+    const DateTime noon = DateTime::localFrom(2024, 6, 1, 12, 0, 0, 750);
+    const DateTime beforeEpoch = DateTime::fromMillis(-1500, true);
+    const auto id =
+        blockOn(db.insert(db.thoughts(), ThoughtsCompanion::insert(
+                                             "t", {.dueDate = noon, .startDate = beforeEpoch})));
+    const Thought row = note(id);
+    EXPECT_EQ(row.dueDate, DateTime::localFrom(2024, 6, 1, 12, 0, 0, 0));
+    EXPECT_EQ(row.startDate, DateTime::fromMillis(-1000, false));
+    EXPECT_EQ(row.toJson()["dueDate"].get<std::int64_t>() % 1000, 0);
+}
+
+TEST_F(DatabaseTest, ChecksRefuseBadValuesWithTheExtendedCode) {
+    const auto id = addNote("x");
+    const auto setStatus = [&](std::string status) {
+        return blockOn(db.update(db.thoughts(), ThoughtsCompanion{.status = std::move(status)},
+                                 db.thoughts().id.equals(id)));
+    };
+    try {
+        setStatus("archived");
+        FAIL() << "a status outside the three values was stored";
+    } catch (const SqliteException& e) {
+        EXPECT_EQ(e.extendedCode(), SQLITE_CONSTRAINT_CHECK);
+        EXPECT_EQ(e.primaryCode(), SQLITE_CONSTRAINT);
+        EXPECT_EQ(std::string(e.what()).rfind("SqliteException(275): CHECK constraint failed", 0),
+                  0U)
+            << e.what();
+    }
+    EXPECT_EQ(setStatus("cancelled"), 1);
+    EXPECT_THROW(blockOn(db.customUpdate("UPDATE thoughts SET is_task = 2", {}, {})),
+                 SqliteException);
+    // A value that fails the integrity check never reaches SQLite.
+    EXPECT_THROW(blockOn(db.insert(db.thoughts(), ThoughtsCompanion{.title = "no body"})),
+                 InvalidDataError);
+    EXPECT_THROW(blockOn(db.update(db.thoughts(), ThoughtsCompanion{.body = std::nullopt}, {})),
+                 InvalidDataError);
+    EXPECT_EQ(blockOn(db.select(db.thoughts())).size(), 1U);
+}
+
+TEST_F(DatabaseTest, UpdatesWriteNullsOnlyWhenPresent) {
+    const auto id = blockOn(
+        db.insert(db.thoughts(), ThoughtsCompanion::insert("x", {.title = "T", .preview = "P"})));
+    blockOn(db.update(db.thoughts(), ThoughtsCompanion{.title = std::nullopt},
+                      db.thoughts().id.equals(id)));
+    EXPECT_FALSE(note(id).title.has_value());
+    EXPECT_EQ(note(id).preview, "P");  // absent: the stored value stays
+    // A whole-row replace writes every column, nulls included.
+    const Thought replaced = note(id).copyWith({.body = std::string("y"), .preview = std::nullopt});
+    EXPECT_TRUE(blockOn(db.replace(db.thoughts(), replaced)));
+    EXPECT_EQ(note(id), replaced);
+    EXPECT_FALSE(blockOn(db.replace(db.thoughts(), replaced.copyWith({.id = id + 1}))));
+}
+
+TEST_F(DatabaseTest, InsertModesAndUpsertThroughExcluded) {
+    const auto id = addNote("first");
+    const ThoughtsCompanion clash = ThoughtsCompanion::insert("second", {.id = id});
+    EXPECT_THROW(blockOn(db.insert(db.thoughts(), clash)), SqliteException);
+    EXPECT_EQ(blockOn(db.insert(db.thoughts(), clash, InsertMode::insertOrIgnore)), 0);
+    EXPECT_EQ(note(id).body, "first");
+    EXPECT_EQ(blockOn(db.insert(db.thoughts(), clash, InsertMode::insertOrReplace)), id);
+    EXPECT_EQ(note(id).body, "second");
+
+    // On a clash of the key the present slots of the same partial row update the stored row.
+    const auto upserted = blockOn(
+        db.upsert(db.thoughts(), ThoughtsCompanion::insert("third", {.id = id, .title = "T"})));
+    EXPECT_EQ(upserted, id);
+    EXPECT_EQ(note(id).body, "third");
+    EXPECT_EQ(note(id).title, "T");
+    const auto fresh = blockOn(db.upsert(db.thoughts(), ThoughtsCompanion::insert("fourth")));
+    EXPECT_GT(fresh, id);
+    EXPECT_EQ(blockOn(db.select(db.thoughts())).size(), 2U);
+}
+
+TEST_F(DatabaseTest, TransactionsAreAtomicAndNestAsSavepoints) {
+    EXPECT_THROW(blockOn(db.transaction([&](Session& s) {
+                     s.insert(db.thoughts(), ThoughtsCompanion::insert("lost"));
+                     throw std::runtime_error("abort");
+                 })),
+                 std::runtime_error);
+    EXPECT_TRUE(blockOn(db.select(db.thoughts())).empty());
+
+    const auto kept = blockOn(db.transaction([&](Session& s) {
+        s.insert(db.thoughts(), ThoughtsCompanion::insert("outer"));
+        try {
+            s.transaction([&](Session& inner) {
+                inner.insert(db.thoughts(), ThoughtsCompanion::insert("inner"));
+                throw std::runtime_error("inner only");
+            });
+        } catch (const std::runtime_error&) {
+        }
+        return s.select(db.thoughts()).size();
+    }));
+    EXPECT_EQ(kept, 1U);
+    EXPECT_EQ(blockOn(db.select(db.thoughts())).front().body, "outer");
+}
+
+TEST_F(DatabaseTest, SelectOptionsFilterOrderAndLimit) {
+    for (const char* body : {"b", "a", "c"}) {
+        addNote(body);
+    }
+    const auto& t = db.thoughts();
+    const auto rows = blockOn(
+        db.select(t, {.where = t.body.isNotIn({"c"}), .orderBy = {t.body.asc()}, .limit = 5}));
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0].body, "a");
+    EXPECT_EQ(blockOn(db.deleteWhere(t, t.body.equals("a") || t.body.equals("b"))), 2);
+    EXPECT_THROW(blockOn(db.selectSingle(t, {.where = t.body.equals("a")})), RowCountError);
+    const auto raw =
+        blockOn(db.customSelect("SELECT body, ? AS n FROM thoughts", {std::int64_t{5}}));
+    ASSERT_EQ(raw.size(), 1U);
+    EXPECT_EQ(raw[0].read<std::string>("body"), "c");
+    EXPECT_EQ(raw[0].read<std::int64_t>("n"), 5);
+}
+
+TEST_F(DatabaseTest, WatchedQueryFollowsWritesToItsTablesOnly) {
+    Collected<std::vector<Thought>> notes(db.watch(db.thoughts()));
+    ASSERT_TRUE(notes.waitForCount(1));
+    EXPECT_TRUE(notes.values[0].empty());
+
+    addNote("one");
+    ASSERT_TRUE(notes.waitForCount(2));
+    EXPECT_EQ(notes.values[1].size(), 1U);
+
+    // A write elsewhere, and a write that changed nothing, do not re-run the query.
+    blockOn(db.customInsert("INSERT INTO rivers (name) VALUES ('f')", {},
+                            {{"rivers", UpdateKind::insert}}));
+    blockOn(db.update(db.thoughts(), ThoughtsCompanion{.title = "x"}, db.thoughts().id.equals(99)));
+    pumpFor(std::chrono::milliseconds(150));
+    EXPECT_EQ(notes.values.size(), 2U);
+
+    // A burst of writes in one transaction is one re-run.
+    blockOn(db.transaction([&](Session& s) {
+        s.insert(db.thoughts(), ThoughtsCompanion::insert("two"));
+        s.insert(db.thoughts(), ThoughtsCompanion::insert("three"));
+    }));
+    ASSERT_TRUE(notes.waitForCount(3));
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(notes.values.size(), 3U);
+    EXPECT_EQ(notes.values[2].size(), 3U);
+    EXPECT_EQ(notes.errors, 0);
+
+    blockOn(db.close());
+    EXPECT_TRUE(testing::pumpUntil([&] { return notes.done; }));
+}
+
+TEST_F(DatabaseTest, DeletesPropagateAlongDeclaredReferences) {
+    const std::vector<std::string> dependents = {"external_calendars", "external_events",
+                                                 "external_event_attendees", "external_sync_state",
+                                                 "external_event_links"};
+    std::vector<std::unique_ptr<Collected<std::vector<ResultRow>>>> watchers;
+    for (const std::string& table : dependents) {
+        watchers.push_back(std::make_unique<Collected<std::vector<ResultRow>>>(
+            db.watchCustom("SELECT 1", {}, {table})));
+    }
+    Collected<std::vector<ResultRow>> notes(db.watchCustom("SELECT 1", {}, {"thoughts"}));
+    ASSERT_TRUE(testing::pumpUntil([&] {
+        return notes.values.size() == 1 &&
+               std::all_of(watchers.begin(), watchers.end(),
+                           [](const auto& w) { return w->values.size() == 1; });
+    }));
+
+    blockOn(db.customInsert(
+        "INSERT INTO external_calendar_accounts (provider, account_id, email, status) "
+        "VALUES ('google', 'a', 'e', 'active')",
+        {}, {{"external_calendar_accounts", UpdateKind::insert}}));
+    EXPECT_EQ(blockOn(db.deleteWhere(db.externalCalendarAccounts(), std::nullopt)), 1);
+    for (std::size_t i = 0; i < watchers.size(); ++i) {
+        EXPECT_TRUE(watchers[i]->waitForCount(2)) << dependents[i];
+    }
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(notes.values.size(), 1U);
+}
+
+TEST(UpdatePropagation, CascadesRepeatAndSetNullStops) {
+    const std::vector<TableReference> references = {{"b", "a", true, false},
+                                                    {"c", "b", true, false},
+                                                    {"d", "c", false, true},
+                                                    {"e", "d", true, false},
+                                                    {"f", "a", false, false}};
+    EXPECT_EQ(propagateUpdates({{"a", UpdateKind::remove}}, references),
+              (std::vector<TableUpdate>{{"a", UpdateKind::remove},
+                                        {"b", UpdateKind::remove},
+                                        {"c", UpdateKind::remove},
+                                        {"d", UpdateKind::update}}));
+    // A write without a kind counts as a delete; an insert or update announces nothing more.
+    EXPECT_EQ(propagateUpdates({{"c", UpdateKind::unknown}}, references).size(), 2U);
+    EXPECT_EQ(propagateUpdates({{"a", UpdateKind::update}}, references).size(), 1U);
+}
+
+TEST(DatabaseFailures, OpenFailureFailsTheStatementAndCloseRefusesMore) {
+    AppDatabase missing("/nonexistent-dir/kestrova.sqlite");
+    try {
+        blockOn(missing.customSelect("SELECT 1"));
+        FAIL() << "opened a file in a missing folder";
+    } catch (const SqliteException& e) {
+        EXPECT_EQ(e.primaryCode(), SQLITE_CANTOPEN);
+    }
+    blockOn(missing.close());
+    EXPECT_THROW(blockOn(missing.customSelect("SELECT 1")), DatabaseClosedError);
+    blockOn(missing.close());  // a second close does nothing
+}
+
+}  // namespace
+}  // namespace kestrova::db
