@@ -1,0 +1,49 @@
+// Closing and reopening the app's database: after a burst of lock errors, for the home screen's
+// reload, and for the local wipe (which also deletes the files). The app-wide holder of the
+// database is reached through DatabaseSlot, so this works with whatever holds the instance.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "core/async/task.h"
+
+namespace kestrova::db {
+
+class AppDatabase;
+
+struct DatabaseSlot {
+    // The current instance, made on first read after an invalidation.
+    std::function<std::shared_ptr<AppDatabase>()> read;
+    // Drops the current instance; the next read makes a new one with a new connection.
+    std::function<void()> invalidate;
+};
+
+struct DatabaseReopenOptions {
+    bool deleteLocalStorage = false;
+    std::chrono::milliseconds closeTimeout{3000};
+};
+
+class DatabaseRecoveryController {
+  public:
+    explicit DatabaseRecoveryController(DatabaseSlot slot);
+
+    // Interrupts the current connection's running statement, closes it (waiting at most the
+    // close timeout; a hang or failure is logged and the reopen goes on), deletes the local
+    // files when asked (a failure ends the reopen before the instance is swapped), swaps in a
+    // new instance and checks that it can take the write lock (BEGIN IMMEDIATE, then ROLLBACK).
+    // Fails when the check fails, so a recovery is reported only when writes work again.
+    Task<std::shared_ptr<AppDatabase>> reopen(DatabaseReopenOptions options = {});
+
+  private:
+    DatabaseSlot slot_;
+};
+
+// The local wipe's file sweep: in the application-support folder and then the documents folder
+// (the legacy place; skipped when it cannot be found, once when both are the same), deletes
+// "kestrova_db.sqlite", its "-wal" and "-shm" files and its pre-migration copies. A failed
+// delete is logged and thrown, ending the sweep.
+void deleteLocalDatabaseFiles();
+
+}  // namespace kestrova::db

@@ -1,0 +1,85 @@
+// Small marks: the sensitive dot with its four wrappers, and the glass-filled ruror icon.
+#pragma once
+
+#include <gtkmm/box.h>
+
+#include <optional>
+#include <string>
+
+#include "design/aurora/aurora_tokens.h"
+#include "design/icons/app_icon.h"
+#include "design/widgets/drawn_view.h"
+
+namespace kestrova::design {
+
+class SensitiveDot : public DrawnView {
+  public:
+    SensitiveDot(std::optional<double> size = {}, std::optional<double> lineHeight = {},
+                 std::optional<std::string> label = {});
+    SensitiveDotBox box() const;
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+
+  private:
+    std::optional<double> size_;
+    std::optional<double> lineHeight_;
+};
+
+// Which mark a wrapper shows; it asks the visibility rule and shows the dot (after an inset of 6)
+// or nothing.
+enum class SensitiveMarkKind { note, folder, flag };
+
+class SensitiveMark : public Gtk::Box {
+  public:
+    SensitiveMark(SensitiveMarkKind kind, std::optional<int> thoughtId, std::optional<int> riverId,
+                  bool flagged);
+    // Feed the sensitive-notes state; the dot shows or hides only when the answer changes.
+    void update(const SensitiveVisibility& visibility);
+    bool dotShown() const { return shown_; }
+
+  private:
+    SensitiveMarkKind kind_;
+    std::optional<int> thoughtId_;
+    std::optional<int> riverId_;
+    bool flagged_;
+    bool shown_ = false;
+    SensitiveDot dot_{std::nullopt, std::nullopt, std::string(kSensitiveDotLabel)};
+};
+
+// The child followed by the dot (the note's mark when a note id is given, else the folder's).
+class SensitiveDotAfter : public Gtk::Box {
+  public:
+    SensitiveDotAfter(Gtk::Widget& child, std::optional<int> thoughtId, std::optional<int> riverId,
+                      bool flagged, std::optional<double> lineHeight = {});
+    void update(const SensitiveVisibility& visibility);
+    bool dotShown() const { return shown_; }
+
+  private:
+    std::optional<int> thoughtId_;
+    std::optional<int> riverId_;
+    bool flagged_;
+    bool shown_ = false;
+    SensitiveDot dot_;
+};
+
+// An icon whose glyph is filled with a glass gradient (the AI chat button's icon).
+class RurorIcon : public DrawnView {
+  public:
+    RurorIcon(AppIcon icon, double size);
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+  private:
+    AppIcon icon_;
+    double size_;
+};
+
+// Draws an AppIcon at `size` in `color` (a symbolic icon recoloured, or our own SVG).
+void paintAppIcon(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, AppIcon icon,
+                  double x, double y, double size, Argb color);
+
+}  // namespace kestrova::design

@@ -1,0 +1,55 @@
+#include "features/ai/tools/ai_calculate_tools.h"
+
+#include "core/text/whitespace.h"
+#include "features/ai/tools/ai_calculator.h"
+
+namespace kestrova::ai {
+
+nlohmann::ordered_json recoverableResult(std::string_view message) {
+    nlohmann::ordered_json out;
+    out["ok"] = false;
+    out["recoverable"] = true;
+    out["result"] = std::string(message);
+    return out;
+}
+
+nlohmann::ordered_json AiCalculateTools::calculate(const nlohmann::ordered_json& arguments) const {
+    const auto expression = arguments.is_object() ? arguments.find("expression") : arguments.end();
+    if (expression == arguments.end() || !expression->is_string() ||
+        text::trim(expression->get_ref<const std::string&>()).empty()) {
+        return recoverableResult("Give the expression to compute.");
+    }
+    AiCalculator::Variables variables;
+    if (const auto given = arguments.find("variables");
+        given != arguments.end() && !given->is_null()) {
+        if (!given->is_object()) {
+            return recoverableResult(
+                "variables is an object of names and numbers, like {\"price\": 1240.5}.");
+        }
+        for (const auto& [key, value] : given->items()) {
+            variables.emplace_back(key, value);
+        }
+    }
+    try {
+        const AiCalculation c =
+            AiCalculator::evaluate(expression->get_ref<const std::string&>(), now_, variables);
+        nlohmann::ordered_json out;
+        out["ok"] = true;
+        out["expression"] = c.expression;
+        out["result"] = c.result;
+        if (c.rounded) {
+            out["rounded_to"] = "12 significant digits";
+        }
+        if (c.fraction) {
+            out["fraction"] = *c.fraction;
+        }
+        if (c.weekday) {
+            out["weekday"] = *c.weekday;
+        }
+        return out;
+    } catch (const AiCalculationException& e) {
+        return recoverableResult(e.what());
+    }
+}
+
+}  // namespace kestrova::ai

@@ -1,0 +1,170 @@
+#include "features/thought_editor/logic/document.h"
+
+#include <glib.h>
+
+#include "core/text/percent.h"
+
+namespace kestrova::thought_editor {
+
+namespace {
+constexpr std::string_view kMediaPrefix = "kestrova-media://asset/";
+}
+
+std::string Block::blockType() const {
+    auto it = metadata.find("blockType");
+    if (it != metadata.end() && it->is_string()) {
+        return it->get<std::string>();
+    }
+    return {};
+}
+
+bool Block::isDeletable() const {
+    auto it = metadata.find("isDeletable");
+    return !(it != metadata.end() && it->is_boolean() && !it->get<bool>());
+}
+
+bool Block::isTaskCancelled() const {
+    auto it = metadata.find("taskCancelled");
+    return kind == BlockKind::Task && it != metadata.end() && it->is_boolean() && it->get<bool>();
+}
+
+bool operator==(const Block& a, const Block& b) {
+    if (a.id != b.id || a.kind != b.kind || a.metadata != b.metadata || !(a.text == b.text) ||
+        a.indent != b.indent || a.completed != b.completed || a.ordered != b.ordered ||
+        a.url != b.url || a.altText != b.altText || a.imageRowItems != b.imageRowItems ||
+        a.split != b.split || a.displayHeight != b.displayHeight || a.opaqueOp != b.opaqueOp ||
+        a.rows.size() != b.rows.size()) {
+        return false;
+    }
+    for (std::size_t r = 0; r < a.rows.size(); ++r) {
+        if (a.rows[r].size() != b.rows[r].size()) {
+            return false;
+        }
+        for (std::size_t c = 0; c < a.rows[r].size(); ++c) {
+            if (!(*a.rows[r][c] == *b.rows[r][c])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::string newNodeId() {
+    gchar* raw = g_uuid_string_random();
+    std::string id(raw);
+    g_free(raw);
+    return id;
+}
+
+BlockPtr makeParagraph(AttributedText text, std::string blockType, std::string id) {
+    auto b = std::make_shared<Block>();
+    b->id = std::move(id);
+    b->kind = BlockKind::Paragraph;
+    b->text = std::move(text);
+    b->metadata["blockType"] = std::move(blockType);
+    return b;
+}
+
+BlockPtr makeTask(AttributedText text, bool completed, int indent, std::string id) {
+    auto b = std::make_shared<Block>();
+    b->id = std::move(id);
+    b->kind = BlockKind::Task;
+    b->text = std::move(text);
+    b->completed = completed;
+    b->indent = indent;
+    return b;
+}
+
+BlockPtr makeListItem(AttributedText text, bool ordered, int indent, std::string id) {
+    auto b = std::make_shared<Block>();
+    b->id = std::move(id);
+    b->kind = BlockKind::ListItem;
+    b->text = std::move(text);
+    b->ordered = ordered;
+    b->indent = indent;
+    return b;
+}
+
+BlockPtr withText(const Block& block, AttributedText text) {
+    auto b = std::make_shared<Block>(block);
+    b->text = std::move(text);
+    return b;
+}
+
+BlockPtr withId(const Block& block, std::string id) {
+    auto b = std::make_shared<Block>(block);
+    b->id = std::move(id);
+    return b;
+}
+
+std::string mediaLinkForAsset(std::string_view assetId) {
+    return std::string(kMediaPrefix) + text::percentEncodePath(assetId, false);
+}
+
+std::optional<std::string> assetIdOfMediaLink(std::string_view url) {
+    if (!url.starts_with(kMediaPrefix)) {
+        return std::nullopt;
+    }
+    auto path = url.substr(kMediaPrefix.size());
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    auto decoded = text::percentDecode(path);
+    return decoded ? *decoded : std::string(path);
+}
+
+std::optional<std::size_t> Document::indexOf(std::string_view nodeId) const {
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        if (blocks_[i]->id == nodeId) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+BlockPtr Document::byId(std::string_view nodeId) const {
+    auto i = indexOf(nodeId);
+    return i ? blocks_[*i] : nullptr;
+}
+
+void Document::insert(std::size_t index, BlockPtr block) {
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(std::min(index, blocks_.size())),
+                   std::move(block));
+}
+
+void Document::remove(std::size_t index) {
+    if (index < blocks_.size()) {
+        blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+}
+
+std::optional<std::pair<DocumentPosition, DocumentPosition>> Document::normalize(
+    const DocumentSelection& selection) const {
+    auto a = indexOf(selection.base.nodeId);
+    auto b = indexOf(selection.extent.nodeId);
+    if (!a || !b) {
+        return std::nullopt;
+    }
+    if (*a < *b || (*a == *b && selection.base.offset <= selection.extent.offset)) {
+        return std::pair{selection.base, selection.extent};
+    }
+    return std::pair{selection.extent, selection.base};
+}
+
+bool operator==(const Document& a, const Document& b) {
+    if (a.blocks_.size() != b.blocks_.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.blocks_.size(); ++i) {
+        if (a.blocks_[i] != b.blocks_[i] && !(*a.blocks_[i] == *b.blocks_[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Document createEmptyDocument() {
+    return Document({makeParagraph(AttributedText())});
+}
+
+}  // namespace kestrova::thought_editor

@@ -1,0 +1,240 @@
+// The headless editor of one document: edit requests are offered to an ordered list of
+// handlers, the first command returned runs inside a transaction that may run further
+// commands, the change events of a transaction reach the listeners together, and each
+// transaction (or group of typing) is one undo step. Nothing here draws or knows GTK.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "features/thought_editor/logic/document.h"
+
+namespace kestrova::thought_editor {
+
+struct EditRequest {
+    virtual ~EditRequest() = default;
+};
+using RequestPtr = std::shared_ptr<const EditRequest>;
+
+enum class ChangeType { NodeInserted, NodeRemoved, NodeChanged, SelectionChanged };
+
+struct ChangeEvent {
+    ChangeType type = ChangeType::NodeChanged;
+    std::string nodeId;      // empty for a selection change
+    std::string reason;      // selection changes: "userInteraction", "contentChange"
+    std::string changeType;  // selection changes: "insertContent", "deleteContent", ...
+    friend bool operator==(const ChangeEvent&, const ChangeEvent&) = default;
+};
+
+// A request that no handler accepted.
+class UnhandledRequestError : public std::logic_error {
+  public:
+    using std::logic_error::logic_error;
+};
+
+class EditContext;
+
+class EditCommand {
+  public:
+    virtual ~EditCommand() = default;
+    virtual void execute(EditContext& context) = 0;
+};
+using CommandPtr = std::unique_ptr<EditCommand>;
+
+// What a command sees: the document and selection in effect inside the running batch.
+class EditContext {
+  public:
+    EditContext(Document& document, std::optional<DocumentSelection>& selection,
+                std::vector<ChangeEvent>& events)
+        : document_(document), selection_(selection), events_(events) {}
+
+    Document& document() { return document_; }
+    const std::optional<DocumentSelection>& selection() const { return selection_; }
+
+    void run(EditCommand& command) { command.execute(*this); }
+    void run(EditCommand&& command) { command.execute(*this); }
+
+    void replaceNode(BlockPtr block);
+    void insertNode(std::size_t index, BlockPtr block);
+    void removeNode(const std::string& nodeId);
+    void setSelection(std::optional<DocumentSelection> selection, std::string changeType,
+                      std::string reason = "contentChange");
+    void logChange(const std::string& nodeId);
+
+  private:
+    Document& document_;
+    std::optional<DocumentSelection>& selection_;
+    std::vector<ChangeEvent>& events_;
+};
+
+class Editor;
+using RequestHandler = std::function<CommandPtr(Editor&, const EditRequest&)>;
+using ChangeListener = std::function<void(const std::vector<ChangeEvent>&)>;
+
+class Editor {
+  public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // Consecutive typing in one block within this window is one undo step.
+    static constexpr std::chrono::milliseconds kTypingGroupWindow{1000};
+    // Oldest undo steps are dropped beyond this many, so a long session's memory stays bounded.
+    static constexpr std::size_t kMaxHistory = 200;
+
+    explicit Editor(Document document, std::optional<DocumentSelection> selection = std::nullopt);
+
+    const Document& document() const { return document_; }
+    const std::optional<DocumentSelection>& selection() const { return selection_; }
+
+    // Handlers put in front of every handler already installed (the defaults come last).
+    void prependHandlers(std::vector<RequestHandler> handlers);
+
+    // Runs the requests as one transaction and one undo step. A request no handler takes
+    // throws UnhandledRequestError; any throw leaves the document and selection as they were.
+    void execute(const std::vector<RequestPtr>& requests);
+    void execute(RequestPtr request) { execute(std::vector<RequestPtr>{std::move(request)}); }
+
+    int addListener(ChangeListener listener);
+    void removeListener(int id);
+
+    bool canUndo() const { return undoIndex_ > 0; }
+    bool canRedo() const { return undoIndex_ < history_.size(); }
+    void undo();
+    void redo();
+    void clearHistory();
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+  private:
+    struct HistoryEntry {
+        Document before;
+        std::optional<DocumentSelection> selectionBefore;
+        Document after;
+        std::optional<DocumentSelection> selectionAfter;
+        std::chrono::steady_clock::time_point at;
+        std::string typingNode;  // set when the transaction was plain typing in one block
+    };
+    void notify(const std::vector<ChangeEvent>& events);
+    void restore(const Document& document, const std::optional<DocumentSelection>& selection);
+
+    Document document_;
+    std::optional<DocumentSelection> selection_;
+    std::vector<RequestHandler> handlers_;
+    std::vector<std::pair<int, ChangeListener>> listeners_;
+    int nextListener_ = 1;
+    std::vector<HistoryEntry> history_;
+    std::size_t undoIndex_ = 0;
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
+};
+
+// --- the standard requests ---
+
+struct InsertTextRequest : EditRequest {
+    DocumentPosition position;
+    std::string text;
+    std::vector<Attribution> attributions;
+};
+struct InsertPlainTextAtCaretRequest : EditRequest {
+    std::string text;
+};
+// The toolkit's paste of clipboard text at a position.
+struct PasteRequest : EditRequest {
+    std::string text;
+    DocumentPosition position;
+};
+struct DeleteSelectionRequest : EditRequest {};
+struct ChangeSelectionRequest : EditRequest {
+    std::optional<DocumentSelection> selection;
+    std::string changeType = "placeCaret";
+    std::string reason = "userInteraction";
+};
+struct InsertNodeRequest : EditRequest {
+    std::size_t index = 0;
+    BlockPtr block;
+};
+struct ReplaceNodeRequest : EditRequest {
+    BlockPtr block;  // replaces the block with the same id
+};
+struct DeleteNodeRequest : EditRequest {
+    std::string nodeId;
+};
+struct ConvertTaskToParagraphRequest : EditRequest {
+    std::string nodeId;
+};
+struct ChangeTaskCompletionRequest : EditRequest {
+    std::string nodeId;
+    bool completed = false;
+};
+struct InsertPlaceholderAtCaretRequest : EditRequest {
+    InlinePlaceholder placeholder;
+};
+struct AddAttributionsRequest : EditRequest {
+    DocumentSelection range;
+    std::vector<Attribution> attributions;
+};
+
+// --- the standard commands, usable from the program's own commands ---
+
+class InsertTextCommand : public EditCommand {
+  public:
+    InsertTextCommand(DocumentPosition position, AttributedText text)
+        : position_(std::move(position)), text_(std::move(text)) {}
+    void execute(EditContext& context) override;
+
+  private:
+    DocumentPosition position_;
+    AttributedText text_;
+};
+
+// Deletes [start, end) in document order; merges the two ends when both are text blocks.
+// Blocks marked not deletable stay. `collapsedPosition()` is where a caret belongs afterwards.
+class DeleteContentCommand : public EditCommand {
+  public:
+    DeleteContentCommand(DocumentPosition start, DocumentPosition end)
+        : start_(std::move(start)), end_(std::move(end)) {}
+    void execute(EditContext& context) override;
+    const std::optional<DocumentPosition>& collapsedPosition() const { return result_; }
+
+  private:
+    DocumentPosition start_;
+    DocumentPosition end_;
+    std::optional<DocumentPosition> result_;
+};
+
+class DeleteSelectionCommand : public EditCommand {
+  public:
+    void execute(EditContext& context) override;
+    const std::optional<DocumentPosition>& collapsedPosition() const { return result_; }
+
+  private:
+    std::optional<DocumentPosition> result_;
+};
+
+// Inserts a document's blocks at a text position, joining the first and last pasted text
+// blocks with the text around it.
+class PasteStructuredContentCommand : public EditCommand {
+  public:
+    PasteStructuredContentCommand(Document content, DocumentPosition position)
+        : content_(std::move(content)), position_(std::move(position)) {}
+    void execute(EditContext& context) override;
+
+  private:
+    Document content_;
+    DocumentPosition position_;
+};
+
+class ConvertTaskToParagraphCommand : public EditCommand {
+  public:
+    explicit ConvertTaskToParagraphCommand(std::string nodeId) : nodeId_(std::move(nodeId)) {}
+    void execute(EditContext& context) override;
+
+  private:
+    std::string nodeId_;
+};
+
+// The handlers of the standard requests, in the order the editor tries them.
+std::vector<RequestHandler> defaultRequestHandlers();
+
+}  // namespace kestrova::thought_editor

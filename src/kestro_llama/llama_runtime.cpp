@@ -1,0 +1,146 @@
+#include "kestro_llama/llama_runtime.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include "core/async/worker_pool.h"
+#include "kestro_llama/llama_exception.h"
+
+namespace kestrova::llama {
+
+std::string LlamaGpu::toString() const {
+    return description + " (" + name + ", " + (integrated ? "integrated" : "discrete") + ", " +
+           std::to_string(memoryBytes / (int64_t{1} << 20)) + " MB)";
+}
+
+std::filesystem::path defaultLlamaBackendDirectory() {
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (error ? std::filesystem::current_path() : executable.parent_path()) / "lib";
+}
+
+int processorCount() {
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
+int hostThreads() {
+    return std::clamp(processorCount() / 2, 1, 4);
+}
+
+LlamaRuntime::LlamaRuntime(std::filesystem::path libraryDirectory)
+    : libraryDirectory_(std::move(libraryDirectory)) {}
+
+LlamaRuntime::LlamaRuntime(std::filesystem::path libraryDirectory,
+                           std::shared_ptr<const LlamaApi> api)
+    : libraryDirectory_(std::move(libraryDirectory)), probed_(true), api_(std::move(api)) {}
+
+LlamaRuntime& LlamaRuntime::shared() {
+    static LlamaRuntime runtime(defaultLlamaBackendDirectory());
+    return runtime;
+}
+
+void LlamaRuntime::probe() {
+    if (probed_) {
+        return;
+    }
+    probed_ = true;
+    try {
+        auto api = LlamaApi::open(libraryDirectory_);
+        (void)api->modelDefaultParams();
+        api_ = std::move(api);
+    } catch (const std::exception& e) {
+        unavailableReason_ = e.what();
+    }
+}
+
+bool LlamaRuntime::available() {
+    std::lock_guard lock(mutex_);
+    probe();
+    return api_ != nullptr;
+}
+
+std::string LlamaRuntime::unavailableReason() {
+    std::lock_guard lock(mutex_);
+    probe();
+    return unavailableReason_;
+}
+
+std::shared_ptr<const LlamaApi> LlamaRuntime::api() {
+    std::lock_guard lock(mutex_);
+    probe();
+    return api_;
+}
+
+int LlamaRuntime::backendLoadCount() const {
+    std::lock_guard lock(mutex_);
+    return backendLoads_;
+}
+
+Task<void> LlamaRuntime::ensureBackends() {
+    Task<void> wait;
+    {
+        std::lock_guard lock(mutex_);
+        probe();
+        if (!api_) {
+            co_return;
+        }
+        if (!backends_) {
+            backends_.emplace();
+            ++backendLoads_;
+            // Loading scans the folder and opens every plug-in: keep it off the caller's thread.
+            WorkerPool::shared().post(
+                [api = api_, directory = libraryDirectory_.string(), done = *backends_]() mutable {
+                    api->backendLoadAllFromPath(directory.c_str());
+                    done.complete();
+                });
+        }
+        wait = backends_->future();
+    }
+    co_await std::move(wait);
+}
+
+std::vector<LlamaGpu> enumerateGpus(const LlamaApi& api) {
+    std::vector<LlamaGpu> gpus;
+    const size_t count = api.devCount();
+    for (size_t i = 0; i < count; ++i) {
+        ggml_backend_dev_t device = api.devGet(i);
+        const enum ggml_backend_dev_type type = api.devType(device);
+        if (type != GGML_BACKEND_DEVICE_TYPE_GPU && type != GGML_BACKEND_DEVICE_TYPE_IGPU) {
+            continue;
+        }
+        size_t free = 0;
+        size_t total = 0;
+        api.devMemory(device, &free, &total);
+        const char* name = api.devName(device);
+        const char* description = api.devDescription(device);
+        gpus.push_back({name != nullptr ? name : "", description != nullptr ? description : "",
+                        type == GGML_BACKEND_DEVICE_TYPE_IGPU, static_cast<int64_t>(total)});
+    }
+    return gpus;
+}
+
+void sortGpusByMemory(std::vector<LlamaGpu>& gpus) {
+    std::stable_sort(gpus.begin(), gpus.end(), [](const LlamaGpu& a, const LlamaGpu& b) {
+        return a.memoryBytes > b.memoryBytes;
+    });
+}
+
+Task<std::vector<LlamaGpu>> LlamaRuntime::listGpus() {
+    auto bound = api();
+    if (!bound) {
+        co_return std::vector<LlamaGpu>{};
+    }
+    auto backends = ensureBackends();
+    co_await std::move(backends);
+    auto listing = runOnWorker([bound] { return enumerateGpus(*bound); });
+    std::vector<LlamaGpu> gpus = co_await std::move(listing);
+    sortGpusByMemory(gpus);
+    co_return gpus;
+}
+
+}  // namespace kestrova::llama

@@ -1,0 +1,91 @@
+// The availability probe, backend loading and the GPU listing, with and without the library.
+#include <gtest/gtest.h>
+
+#include "kestro_llama/llama_exception.h"
+#include "kestro_llama/llama_test_support.h"
+#include "llama/temp_dir.h"
+
+namespace kestrova::testing {
+namespace {
+
+using llama::LlamaGpu;
+
+TEST(LlamaRuntime, WithoutTheLibraryNothingIsAvailable) {
+    TempDir empty;
+    llama::LlamaRuntime runtime(empty.path());
+    EXPECT_FALSE(runtime.available());
+    EXPECT_NE(runtime.unavailableReason().find(KESTROVA_LLAMA_LIBRARY_FILE_NAME_HINT),
+              std::string::npos)
+        << runtime.unavailableReason();
+    EXPECT_TRUE(await(runtime.listGpus()).empty());
+    await(runtime.ensureBackends());
+    EXPECT_EQ(runtime.backendLoadCount(), 0);
+    try {
+        await(startEngine(&runtime));
+        ADD_FAILURE() << "an engine started without the library";
+    } catch (const llama::LlamaException& e) {
+        EXPECT_EQ(e.message(), "llama.cpp is not in this build.");
+    }
+}
+
+TEST(LlamaRuntime, LoadsBackendsOnceForEveryEngine) {
+    llama::LlamaRuntime& runtime = bundleRuntime();
+    ASSERT_TRUE(runtime.available()) << runtime.unavailableReason();
+    for (int i = 0; i < 2; ++i) {
+        auto engine = await(startEngine(&runtime));
+        await(engine->dispose());
+    }
+    EXPECT_EQ(runtime.backendLoadCount(), 1);
+    // Whatever this machine has, only GPUs are listed, largest first.
+    const auto gpus = await(runtime.listGpus());
+    for (size_t i = 1; i < gpus.size(); ++i) {
+        EXPECT_GE(gpus[i - 1].memoryBytes, gpus[i].memoryBytes);
+    }
+}
+
+// Four devices as ggml would report them: only the two GPUs are kept, the larger first.
+struct FakeDevice {
+    enum ggml_backend_dev_type type;
+    const char* name;
+    const char* description;
+    size_t total;
+};
+const FakeDevice kDevices[] = {
+    {GGML_BACKEND_DEVICE_TYPE_CPU, "CPU", "Threadripper", size_t{64} << 30},
+    {GGML_BACKEND_DEVICE_TYPE_IGPU, "Vulkan1", "Radeon 780M", size_t{2} << 30},
+    {GGML_BACKEND_DEVICE_TYPE_ACCEL, "BLAS", "OpenBLAS", 0},
+    {GGML_BACKEND_DEVICE_TYPE_GPU, "Vulkan0", "GeForce RTX 4070", (size_t{12} << 30) + 12345},
+};
+const FakeDevice& device(ggml_backend_dev_t d) {
+    return *reinterpret_cast<const FakeDevice*>(d);
+}
+
+TEST(LlamaRuntime, ListsGpusOnlyLargestMemoryFirst) {
+    llama::LlamaApi api;
+    api.devCount = [] { return std::size(kDevices); };
+    api.devGet = [](size_t i) {
+        return reinterpret_cast<ggml_backend_dev_t>(const_cast<FakeDevice*>(&kDevices[i]));
+    };
+    api.devType = [](ggml_backend_dev_t d) { return device(d).type; };
+    api.devMemory = [](ggml_backend_dev_t d, size_t* free, size_t* total) {
+        *free = 0;
+        *total = device(d).total;
+    };
+    api.devName = [](ggml_backend_dev_t d) { return device(d).name; };
+    api.devDescription = [](ggml_backend_dev_t d) { return device(d).description; };
+
+    auto gpus = llama::enumerateGpus(api);
+    llama::sortGpusByMemory(gpus);
+    ASSERT_EQ(gpus.size(), 2u);
+    EXPECT_EQ(gpus[0].toString(), "GeForce RTX 4070 (Vulkan0, discrete, 12288 MB)");
+    EXPECT_EQ(gpus[1].toString(), "Radeon 780M (Vulkan1, integrated, 2048 MB)");
+    EXPECT_TRUE(gpus[1].integrated);
+}
+
+TEST(LlamaRuntime, HostThreadsAreHalfTheProcessorsWithinOneToFour) {
+    EXPECT_EQ(llama::hostThreads(), std::clamp(llama::processorCount() / 2, 1, 4));
+    EXPECT_EQ(llama::defaultLlamaBackendDirectory().filename(), "lib");
+}
+
+}  // namespace
+}  // namespace kestrova::testing
