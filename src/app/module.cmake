@@ -1,2 +1,2 @@
-# The entry point runs the on-device model self-test before the UI starts.
-set(MODULE_DEPS kestro_llama)
+# The entry point runs the on-device model self-test before the UI starts, then installs the theme.
+set(MODULE_DEPS kestro_llama design)

@@ -15,32 +15,15 @@
 #include "core/platform/app_directories.h"
 #include "core/platform/file_system_error.h"
 #include "core/platform/stack_trace.h"
+#include "core/platform/unique_fd.h"
 
 namespace kestrova::db {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const noexcept { return fd_; }
-    // Closes now, so a failing close is reported.
-    int release() noexcept { return ::close(std::exchange(fd_, -1)); }
-
-  private:
-    int fd_;
-};
-
 void syncDirectory(const fs::path& directory) {
-    const FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0) {
         ::fsync(fd.get());  // best effort: some file systems refuse fsync on directories
     }
@@ -48,7 +31,7 @@ void syncDirectory(const fs::path& directory) {
 
 // Copies `from` to `to` with its permission bits and syncs it; the source is left alone.
 void copyDurably(const fs::path& from, const fs::path& to) {
-    const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
         throw FileSystemError(errno, from, "open");
     }
@@ -56,7 +39,7 @@ void copyDurably(const fs::path& from, const fs::path& to) {
     if (::fstat(in.get(), &info) != 0) {
         throw FileSystemError(errno, from, "stat");
     }
-    FileDescriptor out(
+    UniqueFd out(
         ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 07777));
     if (out.get() < 0) {
         throw FileSystemError(errno, to, "create");
@@ -88,7 +71,7 @@ void copyDurably(const fs::path& from, const fs::path& to) {
         if (::fsync(out.get()) != 0) {
             throw FileSystemError(errno, to, "fsync");
         }
-        if (out.release() != 0) {
+        if (out.close() != 0) {
             throw FileSystemError(errno, to, "close");
         }
     } catch (...) {

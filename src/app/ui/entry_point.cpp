@@ -3,10 +3,29 @@
 #include <gtkmm/object.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "app/ui/placeholder_view.h"
+#include "core/prefs/preferences_store.h"
+#include "design/widgets/theme_session.h"
 #include "engine/engine_api.h"
 #include "kestro_llama/self_test.h"
+
+namespace {
+
+// Until the settings row has its repository, a picked theme is applied straight back, as the row
+// change would do.
+class EchoThemeSettings final : public kestrova::design::ThemeSettingsPort {
+  public:
+    void setThemeName(const std::string& name) override {
+        if (session != nullptr) {
+            session->state().applyRow(name);
+        }
+    }
+    kestrova::design::ThemeSession* session = nullptr;
+};
+
+}  // namespace
 
 extern "C" KESTROVA_EXPORT void kestrova_entry(kestrova::engine::EngineHandle* engine, int argc,
                                                const char* const* argv) {
@@ -21,6 +40,14 @@ extern "C" KESTROVA_EXPORT void kestrova_entry(kestrova::engine::EngineHandle* e
     // The process was started by plain GTK; gtkmm's type wrappers must be set up before the first
     // C++ widget exists.
     Gtk::Main::init_gtkmm_internals();
-    auto* view = Gtk::manage(new kestrova::app::PlaceholderView());
-    engine->setRootWidget(GTK_WIDGET(view->gobj()));
+    // The theme is installed before the first frame and lives as long as the process.
+    static EchoThemeSettings themeSettings;
+    static auto* theme =
+        kestrova::design::startThemeSession(kestrova::openPreferencesStore(), themeSettings)
+            .release();
+    themeSettings.session = theme;
+    auto* frame = Gtk::manage(new kestrova::app::PlaceholderView());
+    auto* host = Gtk::manage(new kestrova::design::AppHostView(*frame));
+    host->show_all();
+    engine->setRootWidget(GTK_WIDGET(host->gobj()));
 }

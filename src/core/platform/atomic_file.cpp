@@ -8,30 +8,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "core/platform/unique_fd.h"
 
 namespace kestrova {
 namespace {
-
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd = -1) noexcept : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const noexcept { return fd_; }
-    // Closes now so that a failing close (delayed write errors on some file systems) is seen.
-    int close() noexcept {
-        const int fd = std::exchange(fd_, -1);
-        return fd >= 0 ? ::close(fd) : 0;
-    }
-
-  private:
-    int fd_;
-};
 
 // Removes the temporary file unless the rename went through.
 class TempFileGuard {

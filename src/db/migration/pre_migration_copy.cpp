@@ -12,6 +12,7 @@
 
 #include "core/log/debug_log.h"
 #include "core/platform/file_system_error.h"
+#include "core/platform/unique_fd.h"
 #include "db/query/session.h"
 #include "db/startup/upgrade_failure.h"
 
@@ -23,22 +24,6 @@ namespace fs = std::filesystem;
 constexpr char kSqliteHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                     'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const noexcept { return fd_; }
-
-  private:
-    int fd_;
-};
-
 std::uint32_t secureRandom32() {
     std::uint32_t value = 0;
     if (RAND_bytes(reinterpret_cast<unsigned char*>(&value), sizeof value) != 1) {
@@ -49,9 +34,8 @@ std::uint32_t secureRandom32() {
 
 // A published rename survives a power loss only once its folder is flushed too.
 void syncFolderOf(const fs::path& file) noexcept {
-    const FileDescriptor folder(
-        ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(),
-               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd folder(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0) {
         ::fsync(folder.get());
     }
@@ -97,7 +81,7 @@ void vacuumInto(Session& session, const std::string& path) {
 }
 
 void verifyCopyHeader(const fs::path& file) {
-    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         throw FileSystemError(errno, file, "open");
     }

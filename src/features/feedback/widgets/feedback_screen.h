@@ -1,0 +1,53 @@
+// "Send feedback": a form that becomes a mail draft to support (nothing leaves the device from
+// here), with optional device details and error-log excerpt, and the error-reports settings.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/radiobutton.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/switch.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/togglebutton.h>
+
+#include <array>
+#include <memory>
+
+#include "core/error_report/error_reporter.h"
+#include "features/feedback/models/feedback_form_model.h"
+
+namespace kestrova::feedback {
+
+class FeedbackScreen : public Gtk::ScrolledWindow {
+  public:
+    FeedbackScreen(std::shared_ptr<FeedbackFormModel> model,
+                   std::shared_ptr<error_report::ErrorReporter> reporter);
+
+    FeedbackFormModel& model() { return *model_; }
+    // Re-reads the form's state into every control.
+    void sync();
+    std::string previewShown() const { return preview_.get_text(); }
+    Gtk::Button& writeEmailButton() { return writeEmail_; }
+
+  private:
+    Gtk::TextView& addField(Gtk::Box& into, const char* label, const char* hint, int lines,
+                            std::string FeedbackFormModel::*member);
+    void buildErrorLogRows(Gtk::Box& column);
+
+    std::shared_ptr<FeedbackFormModel> model_;
+    std::shared_ptr<error_report::ErrorReporter> reporter_;
+    bool syncing_ = false;
+    Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 12};
+    Gtk::RadioButton problem_{"Problem"}, idea_{"Idea"};
+    Gtk::Box problemFields_{Gtk::ORIENTATION_VERTICAL, 8},
+        ideaFields_{Gtk::ORIENTATION_VERTICAL, 8};
+    std::array<Gtk::ToggleButton, 3> chips_;
+    Gtk::Switch deviceSwitch_, attachSwitch_;
+    Gtk::Label attachTitle_, preview_, notice_;
+    Gtk::Label* clearSubtitle_ = nullptr;  // owned by its row
+    Gtk::Button clear_{"Clear"}, writeEmail_{"Write email"}, copy_{"Copy report"};
+    Gtk::Box noticeBox_{Gtk::ORIENTATION_VERTICAL, 4};
+};
+
+}  // namespace kestrova::feedback
