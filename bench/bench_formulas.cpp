@@ -1,0 +1,76 @@
+// Table formula recalculation: a 100 x 100 table where every cell reads its left neighbour,
+// loaded whole and then updated at its first column (which recomputes a whole row).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "features/table_formulas/inline_calculator_engine.h"
+#include "features/table_formulas/table_formula_engine.h"
+
+namespace {
+
+using namespace kestrova::formulas;
+
+std::string columnLetters(int column) {
+    std::string letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26) {
+        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+    }
+    return letters;
+}
+
+TableFormulaGrid leftNeighbourGrid(int size) {
+    TableFormulaGrid grid(size);
+    for (int r = 0; r < size; ++r) {
+        for (int c = 0; c < size; ++c) {
+            const std::string id = columnLetters(c) + std::to_string(r + 1);
+            if (c == 0) {
+                grid[r].push_back(TableFormulaCell{id, "1", std::nullopt});
+            } else {
+                const std::string formula =
+                    "=" + columnLetters(c - 1) + std::to_string(r + 1) + "+1";
+                grid[r].push_back(TableFormulaCell{id, formula, TableCellFormula{formula}});
+            }
+        }
+    }
+    return grid;
+}
+
+void BM_LoadLeftNeighbourTable(benchmark::State& state) {
+    const TableFormulaGrid grid = leftNeighbourGrid(100);
+    for (auto _ : state) {
+        TableFormulaEngine engine(grid, "bench");
+        benchmark::DoNotOptimize(engine.valueFor("CV100"));
+    }
+}
+BENCHMARK(BM_LoadLeftNeighbourTable)->Unit(benchmark::kMillisecond);
+
+void BM_ReloadKeepsParses(benchmark::State& state) {
+    const TableFormulaGrid grid = leftNeighbourGrid(100);
+    TableFormulaEngine engine(grid, "bench");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine.load(grid));
+    }
+}
+BENCHMARK(BM_ReloadKeepsParses)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateFirstColumnCell(benchmark::State& state) {
+    TableFormulaEngine engine(leftNeighbourGrid(100), "bench");
+    int value = 0;
+    for (auto _ : state) {
+        const TableFormulaCell cell{"A50", std::to_string(++value), std::nullopt};
+        benchmark::DoNotOptimize(engine.applyCellUpdates({cell}, engine.revision()));
+    }
+}
+BENCHMARK(BM_UpdateFirstColumnCell)->Unit(benchmark::kMicrosecond);
+
+void BM_CalculatorLine(benchmark::State& state) {
+    const std::vector<std::string> earlier = {"rate = 1.08", "days = 12", "Some prose line"};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kestrova::calculator::InlineCalculatorEngine::evaluate(
+            earlier, "I spent days * 42 / rate", {}));
+    }
+}
+BENCHMARK(BM_CalculatorLine)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,54 @@
+// Hiding sensitive notes also takes effect on what is already open: no editor tab may keep
+// showing a sensitive note and the home screen may not stay inside a sensitive folder. Also the
+// first-sync state behind the home screen's downloading-notes card.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/async/task.h"
+#include "db/app_database.h"
+#include "features/sensitive/sensitive_access.h"
+
+namespace kestrova::notes {
+
+// The ids of the open notes, without repeats, ascending, joined by ",".
+std::string openNoteKey(const std::vector<std::int64_t>& openIds);
+
+// The open notes that are sensitive (own flag or folder scope, whatever their other state).
+// While shown, or with nothing open, the answer is empty without a query.
+Task<std::set<std::int64_t>> hiddenOpenNoteIds(db::AppDatabase& database,
+                                               std::vector<std::int64_t> openIds,
+                                               sensitive::SensitiveAccess access);
+
+// The selected folder when sensitive notes are hidden and it lies in the sensitive scope;
+// nullopt while the scope is not loaded yet.
+std::optional<std::int64_t> hiddenSelectedRiverId(
+    const sensitive::SensitiveAccess& access, std::optional<std::int64_t> selectedRiverId,
+    const std::optional<std::set<std::int64_t>>& sensitiveRiverIds);
+
+enum class FirstSyncHold { needsPassword, needsTerms, paused };
+struct FirstSyncState {
+    std::optional<FirstSyncHold> hold;
+    friend bool operator==(const FirstSyncState&, const FirstSyncState&) = default;
+};
+
+// A value that may still be loading or have failed.
+template <typename T>
+struct Loadable {
+    std::optional<T> value;
+    bool failed = false;
+    bool loading() const { return !value && !failed; }
+};
+
+bool isDownloadingNotes(bool signedIn, const Loadable<bool>& cloudSyncEnabled,
+                        const Loadable<bool>& hasCompletedInitialSync);
+
+// The hold after the card's sync run: none when a pass ran, else paused when an encryption
+// password is stored (an error asking counts as stored), else needsPassword.
+FirstSyncState firstSyncStateAfterCardRun(bool passRan, const Loadable<bool>& hasPassword);
+
+}  // namespace kestrova::notes

@@ -1,0 +1,45 @@
+// RecapMetricsRecorder: what the notes data layer reports to the daily recap counters. The
+// counters' storage belongs to the recaps feature; the data layer only makes the calls, on the
+// database worker and inside the write they describe, so a rolled-back write counts nothing.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "db/gen/thoughts.h"
+#include "db/query/session.h"
+
+namespace kestrova::notes {
+
+struct RecapContentDelta {
+    std::int64_t wordsAdded = 0;
+    std::int64_t wordsDeleted = 0;
+    std::int64_t checkboxesChecked = 0;
+    std::int64_t checkboxesUnchecked = 0;
+    friend bool operator==(const RecapContentDelta&, const RecapContentDelta&) = default;
+};
+
+// The positive differences of the word counts (title and plain text, the raw body when that is
+// empty) and of the done checkboxes (done checklist items, or a task with status "done"),
+// each clamped into 0 .. 2^31.
+RecapContentDelta recapContentDelta(const db::Thought& after, const db::Thought& before);
+std::int64_t recapWordCount(const db::Thought& note);
+
+class RecapMetricsRecorder {
+  public:
+    virtual ~RecapMetricsRecorder() = default;
+    virtual void recordContentDelta(db::Session& session, const RecapContentDelta& delta,
+                                    const db::Thought& row) = 0;
+    virtual void recordThoughtCreated(db::Session& session, const db::Thought& row) = 0;
+    virtual void recordThoughtDeleted(db::Session& session, const db::Thought& row) = 0;
+    virtual void recordThoughtArchived(db::Session& session, const db::Thought& row) = 0;
+    virtual void recordThoughtUnarchived(db::Session& session, const db::Thought& row) = 0;
+    virtual void recordOpen(db::Session& session, std::int64_t thoughtId) = 0;
+    // One checked box when a task became done, one unchecked when it stopped being done.
+    virtual void recordTaskStatusChange(db::Session& session, const db::Thought& after,
+                                        const db::Thought& before) = 0;
+    virtual void recordReadTime(db::Session& session, std::chrono::milliseconds duration,
+                                std::int64_t thoughtId) = 0;
+};
+
+}  // namespace kestrova::notes

@@ -1,0 +1,70 @@
+// Body facts, the list-body summaries and the batched body reads of the note lists.
+#include "features/home_screen/logic/thought_body_facts.h"
+
+#include <gtest/gtest.h>
+
+#include "features/home_screen/providers/note_lists.h"
+#include "features/home_screen/providers/thoughts_repository.h"
+#include "notes_test_support.h"
+
+namespace kestrova::notes {
+namespace {
+
+using testing::openTestDatabase;
+using testing::wait;
+
+TEST(ThoughtBodyFacts, ReadsTextMediaAndLeadingWords) {
+    for (const char* empty : {"", "   ", "not json", "42", "{}"}) {
+        EXPECT_EQ(ThoughtBodyFacts::fromBodyJson(std::string(empty)), ThoughtBodyFacts{}) << empty;
+    }
+    const auto facts = ThoughtBodyFacts::fromBodyJson(std::string(
+        R"([{"insert":"a\u200bb\u00a0c\n"},{"insert":{"image_row":{}}},{"insert":{"video":1}}])"));
+    EXPECT_EQ(facts.textLength, 3);
+    EXPECT_TRUE(facts.hasImage);
+    EXPECT_FALSE(facts.hasAudio);
+    EXPECT_EQ(facts.leadingText, "ab c");
+    const auto words = ThoughtBodyFacts::fromBodyJson(
+        std::string(R"({"ops":[{"insert":"one"},{"insert":"\n"},{"insert":"two\n"}]})"));
+    EXPECT_EQ(words.leadingText, "one two");
+    const auto longText = ThoughtBodyFacts::fromBodyJson(R"({"ops":[{"insert":")" +
+                                                         std::string(500, 'x') + R"("}]})");
+    EXPECT_EQ(longText.leadingText.size(), 160U);
+}
+
+TEST(ListBodySummaries, ManyBodiesParseOffTheMainThreadInSlices) {
+    auto db = openTestDatabase();
+    ThoughtsRepository repo(*db);
+    for (int i = 0; i < 1200; ++i) {
+        wait(repo.quickCapture("n" + std::to_string(i) + "\nbody " + std::to_string(i)));
+    }
+    wait(repo.quickCapture("blank"));
+    auto rows =
+        wait(db->customSelect(noteListSql(std::nullopt, sensitive::SensitiveAccess::shown())));
+    ASSERT_EQ(rows.size(), 1201U);
+    ListParseStats stats;
+    const auto notes = wait(thoughtsFromListRows(*db, rows, &stats));
+    EXPECT_EQ(stats.statements, 3);  // 500, 500 and 201 ids
+    EXPECT_EQ(stats.workerBatches, 3);
+    for (const db::Thought& n : notes) {
+        EXPECT_EQ(n.bodyPlaintext, n.title == "blank" ? "" : "1") << *n.title;
+        EXPECT_TRUE(n.body.empty());
+        EXPECT_FALSE(n.bodyJson.has_value());
+    }
+
+    ListParseStats again;
+    wait(thoughtsFromListRows(*db, rows, &again));
+    EXPECT_EQ(again.statements, 0);  // every entry fresh
+
+    // 24 stale bodies parse on the main thread.
+    std::vector<db::ResultRow> few(rows.begin(), rows.begin() + 24);
+    wait(db->customUpdate("UPDATE thoughts SET version = version + 1", {}, {{"thoughts"}}));
+    few = wait(db->customSelect(noteListSql(std::nullopt, sensitive::SensitiveAccess::shown()) +
+                                " LIMIT 24"));
+    ListParseStats small;
+    wait(thoughtsFromListRows(*db, few, &small));
+    EXPECT_EQ(small.workerBatches, 0);
+    EXPECT_EQ(small.parsedBodies, 24);
+}
+
+}  // namespace
+}  // namespace kestrova::notes

@@ -1,0 +1,321 @@
+// The notes repository on a fresh in-memory database: creation, the save path, the state
+// changes, reads, link resolution and backlinks.
+#include "features/home_screen/providers/thoughts_repository.h"
+
+#include <gtest/gtest.h>
+
+#include "db/tables/thoughts.h"
+#include "notes_test_support.h"
+
+namespace kestrova::notes {
+namespace {
+
+using testing::openTestDatabase;
+using testing::wait;
+
+class ThoughtsRepositoryTest : public ::testing::Test {
+  protected:
+    ThoughtsRepositoryTest() : db(openTestDatabase()) { makeRepository(); }
+
+    void makeRepository(std::chrono::milliseconds relabelDelay = std::chrono::seconds(2)) {
+        ThoughtsRepositoryOptions options;
+        options.prioritySyncUpload = [this] { ++syncNudges; };
+        options.relabelDelay = relabelDelay;
+        repo = std::make_unique<ThoughtsRepository>(*db, options);
+    }
+
+    db::Thought row(std::int64_t id) { return *wait(repo->getThoughtById(id)); }
+
+    std::int64_t sql(const std::string& statement, std::vector<db::SqlValue> args = {}) {
+        return wait(db->customUpdate(statement, std::move(args), {{"thoughts"}}));
+    }
+
+    std::unique_ptr<db::AppDatabase> db;
+    std::unique_ptr<ThoughtsRepository> repo;
+    int syncNudges = 0;
+};
+
+TEST_F(ThoughtsRepositoryTest, CreateWritesTheStoredFormsAndBookkeeping) {
+    const std::int64_t id = wait(repo->create("Groceries\nmilk", {.body = std::nullopt}));
+    const db::Thought note = row(id);
+    EXPECT_EQ(note.title, "Groceries");
+    EXPECT_EQ(note.preview, "Groceries");
+    EXPECT_EQ(note.body, "milk");
+    EXPECT_EQ(note.bodyFormat, "superdoc");
+    ASSERT_TRUE(note.bodyJson.has_value());
+    EXPECT_EQ(note.bodyPlaintext, "milk");
+    EXPECT_EQ(note.version, 1);
+    EXPECT_EQ(note.createdAt, note.updatedAt);
+    EXPECT_EQ(note.syncId->size(), 36U);
+    EXPECT_EQ(note.lastWriterDeviceId, wait(db::getDeviceId(*db)));
+    EXPECT_EQ(syncNudges, 1);
+
+    const std::int64_t blank = wait(repo->quickCapture("   "));
+    const db::Thought empty = row(blank);
+    EXPECT_EQ(empty.title, "");
+    EXPECT_EQ(empty.body, "");
+    EXPECT_EQ(empty.bodyFormat, "markdown");
+    EXPECT_FALSE(empty.bodyJson.has_value());
+    EXPECT_NE(empty.syncId, note.syncId);
+}
+
+TEST_F(ThoughtsRepositoryTest, CreateNormalisesDatesAndReminderContext) {
+    const DateTime ten = DateTime::utcFrom(2026, 3, 2, 10, 0);
+    const DateTime nine = DateTime::utcFrom(2026, 3, 2, 9, 0);
+    const DateTime fifteenPast = DateTime::utcFrom(2026, 3, 2, 10, 15);
+    struct Case {
+        std::optional<DateTime> start, end;
+        std::optional<DateTime> storedEnd;
+    };
+    const Case cases[] = {
+        {ten, ten, fifteenPast},
+        {ten, nine, fifteenPast},
+        {std::nullopt, nine, nine},
+        {ten, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto id = wait(repo->create("event", {.endDate = c.end, .startDate = c.start}));
+        const db::Thought note = row(id);
+        EXPECT_EQ(note.endDate.has_value(), c.storedEnd.has_value());
+        if (c.storedEnd) {
+            EXPECT_EQ(note.endDate->epochMicros, c.storedEnd->epochMicros);
+        }
+    }
+    const auto outOfRange = wait(repo->create("odd", {.dueDate = DateTime::utcFrom(0, 6, 1),
+                                                      .reminderAt = DateTime::utcFrom(10000, 1, 1),
+                                                      .reminderContext = std::string("   ")}));
+    const db::Thought odd = row(outOfRange);
+    EXPECT_EQ(odd.dueDate->epochMicros, odd.createdAt.epochMicros);
+    EXPECT_EQ(odd.reminderAt->epochMicros, odd.createdAt.epochMicros);
+    EXPECT_FALSE(odd.reminderContext.has_value());
+}
+
+TEST_F(ThoughtsRepositoryTest, UnchangedSaveWritesNothingButSettlesTheDraft) {
+    const auto id = wait(repo->create("Same"));
+    const db::Thought before = row(id);
+    const int nudges = syncNudges;
+    int settled = 0;
+    const db::Thought saved = wait(repo->updateThought(
+        before, [&](db::Session&, const db::Thought& r) { settled += r.version == 1 ? 1 : 100; }));
+    EXPECT_EQ(settled, 1);
+    EXPECT_EQ(saved.version, 1);
+    EXPECT_EQ(row(id).updatedAt, before.updatedAt);
+    EXPECT_EQ(syncNudges, nudges);
+}
+
+TEST_F(ThoughtsRepositoryTest, FieldOnlyChangesAreWrittenNotDropped) {
+    const auto id = wait(repo->create("Call"));
+    db::Thought edited = row(id);
+    edited.reminderContext = "bring the papers";
+    const db::Thought saved = wait(repo->updateThoughtFields(edited));
+    EXPECT_EQ(saved.version, 2);
+    EXPECT_EQ(row(id).reminderContext, "bring the papers");
+}
+
+TEST_F(ThoughtsRepositoryTest, AnArchiveLandingDuringAnEditorSaveSurvives) {
+    const auto id = wait(repo->create("Draft", {.body = std::string("v1")}));
+    db::Thought editorCopy = row(id);  // what the editor loaded
+    editorCopy.body = "v2";
+    editorCopy.bodyPlaintext = "v2";
+    // The save starts first (its read of the row is queued before the archive), the archive is
+    // issued while the save is still in flight.
+    bool saved = false;
+    bool archived = false;
+    auto save = [](ThoughtsRepository* r, db::Thought n, bool* done) -> Task<void> {
+        auto saving = r->updateThought(std::move(n));
+        co_await std::move(saving);
+        *done = true;
+    };
+    auto archive = [](ThoughtsRepository* r, std::int64_t noteId, bool* done) -> Task<void> {
+        auto archiving = r->archiveThought(noteId);
+        co_await std::move(archiving);
+        *done = true;
+    };
+    spawn(save(repo.get(), editorCopy, &saved));
+    spawn(archive(repo.get(), id, &archived));
+    ASSERT_TRUE(kestrova::db::testing::pumpUntil([&] { return saved && archived; }));
+    const db::Thought stored = row(id);
+    EXPECT_TRUE(stored.archived);
+    EXPECT_TRUE(stored.archivedAt.has_value());
+    EXPECT_EQ(stored.body, "v2");
+    EXPECT_EQ(stored.version, 3);
+
+    // A stale whole-row write with its base keeps the archive too.
+    db::Thought stale = editorCopy;
+    stale.archived = false;
+    stale.title = "Renamed";
+    const db::Thought base = editorCopy;
+    wait(repo->updateThoughtFields(stale, base));
+    EXPECT_TRUE(row(id).archived);
+    EXPECT_EQ(row(id).title, "Renamed");
+}
+
+TEST_F(ThoughtsRepositoryTest, ChecklistCompletionFollowsTheItems) {
+    const auto id = wait(repo->create("List", {.body = std::string("- [ ] a\n- [ ] b")}));
+    db::Thought edited = row(id);
+    edited.body = "- [x] a\n- [x] b";
+    edited.bodyJson = R"({"ops":[{"insert":"a"},{"insert":"\n","attributes":{"list":"checked"}},)"
+                      R"({"insert":"b"},{"insert":"\n","attributes":{"list":"checked"}}]})";
+    EXPECT_TRUE(wait(repo->updateThought(edited)).completedAt.has_value());
+    edited.bodyJson =
+        R"({"ops":[{"insert":"a"},{"insert":"\n","attributes":{"list":"unchecked"}}]})";
+    EXPECT_FALSE(wait(repo->updateThought(edited)).completedAt.has_value());
+}
+
+TEST_F(ThoughtsRepositoryTest, SaveKeysPlainWikiLinksByTitle) {
+    const auto older = wait(repo->create("Plan"));
+    sql("UPDATE thoughts SET updated_at = 1000 WHERE id = ?", {older});
+    const auto target = wait(repo->create("Plan"));  // the newer of two with that title
+    const auto id = wait(repo->create("Notes"));
+    db::Thought edited = row(id);
+    edited.body = "[[plan]] [[Plan|Plan]] [[Other|Plan]] [[Nobody]]";
+    const db::Thought saved = wait(repo->updateThought(edited));
+    const std::string key = *row(target).syncId;
+    EXPECT_EQ(saved.body, "[[plan|" + key + "]] [[Plan|" + key + "]] [[Other|Plan]] [[Nobody]]");
+}
+
+TEST_F(ThoughtsRepositoryTest, StateChangesWriteOnlyWhenSomethingChanges) {
+    const auto id = wait(repo->create("n"));
+    wait(repo->pinThought(id));
+    wait(repo->pinThought(id));
+    EXPECT_EQ(row(id).version, 2);
+    wait(repo->moveThought(id, std::nullopt));
+    wait(repo->setThoughtSensitive(id, false));
+    wait(repo->unarchiveThought(id));
+    EXPECT_EQ(row(id).version, 2);
+    wait(repo->unpinThought(id));
+    EXPECT_FALSE(row(id).pinnedAt.has_value());
+    EXPECT_EQ(row(id).version, 3);
+    EXPECT_THROW(wait(repo->archiveThought(9999)), db::RowCountError);
+    EXPECT_NO_THROW(wait(repo->setThoughtSensitive(9999, true)));
+}
+
+TEST_F(ThoughtsRepositoryTest, DeleteLeavesTombstonesAndTakesAnInsightsSources) {
+    const int before = syncNudges;
+    wait(repo->deleteThought(424242));
+    EXPECT_EQ(syncNudges, before);
+
+    const auto insight = wait(repo->create("Insight"));
+    const auto s1 = wait(repo->create("s1"));
+    const auto s2 = wait(repo->create("s2"));
+    sql("UPDATE thoughts SET is_insight = 1 WHERE id = ?", {insight});
+    sql("UPDATE thoughts SET insight_id = ?, source_citation_number = 1 WHERE id = ?",
+        {insight, s1});
+    sql("UPDATE thoughts SET insight_id = ?, source_citation_number = 2 WHERE id = ?",
+        {insight, s2});
+    wait(
+        db->customUpdate("INSERT INTO calendar_sync (thought_id, provider, calendar_id, event_id, "
+                         "sync_status) VALUES (?, 'p', 'c', 'e', 'synced')",
+                         {s2}, {{"calendar_sync"}}));
+
+    wait(repo->deleteThought(s1));  // a source: the insight renumbers the rest
+    EXPECT_TRUE(row(s1).deleted);
+    EXPECT_FALSE(row(s1).insightId.has_value());
+    EXPECT_EQ(row(s2).sourceCitationNumber, 1);
+
+    wait(repo->deleteThought(insight));
+    EXPECT_TRUE(row(insight).deleted);
+    EXPECT_TRUE(row(s2).deleted);
+    EXPECT_TRUE(wait(db->customSelect("SELECT * FROM calendar_sync")).empty());
+}
+
+TEST_F(ThoughtsRepositoryTest, ReferencesResolveByIdThenSyncIdThenTitle) {
+    const auto a = wait(repo->create("first"));
+    const auto titled = wait(repo->create(std::to_string(a)));  // a note titled like a's id
+    EXPECT_EQ(wait(repo->resolveThoughtReference(std::to_string(a), false))->id, a);
+    EXPECT_EQ(wait(repo->resolveThoughtReference(*row(titled).syncId, false))->id, titled);
+    EXPECT_EQ(wait(repo->resolveThoughtReference("FIRST", false))->id, a);
+
+    wait(repo->setThoughtSensitive(a, true));
+    EXPECT_FALSE(wait(repo->resolveThoughtReference(std::to_string(a), false)).has_value());
+    EXPECT_TRUE(wait(repo->resolveThoughtReference(std::to_string(a), true)).has_value());
+
+    wait(repo->deleteThought(a));  // a deleted id falls through to the title
+    EXPECT_EQ(wait(repo->resolveThoughtReference(std::to_string(a), false))->id, titled);
+
+    wait(repo->create("Équipe"));  // SQLite's LOWER leaves non-ASCII capitals alone
+    EXPECT_FALSE(wait(repo->resolveThoughtReference("équipe", false)).has_value());
+    EXPECT_FALSE(wait(repo->resolveThoughtReference("  ", true)).has_value());
+}
+
+TEST_F(ThoughtsRepositoryTest, FindOrCreateNeverRevealsAHiddenNote) {
+    const auto hidden = wait(repo->create("Diary"));
+    wait(repo->setThoughtSensitive(hidden, true));
+    EXPECT_FALSE(wait(repo->findOrCreateLinkTarget("diary", true, false, std::nullopt)));
+    const auto made = wait(repo->findOrCreateLinkTarget("Fresh", true, false, std::nullopt));
+    ASSERT_TRUE(made && made->created);
+    const auto again = wait(repo->findOrCreateLinkTarget("fresh", true, false, std::nullopt));
+    EXPECT_EQ(again->thoughtId, made->thoughtId);
+    EXPECT_FALSE(again->created);
+}
+
+TEST_F(ThoughtsRepositoryTest, BacklinksMatchWholeKeysLiterally) {
+    const auto target = wait(repo->create("Target"));
+    sql("UPDATE thoughts SET sync_id = 'a%b_c\\d' WHERE id = ?", {target});
+    const auto lookalike = wait(repo->create("Lookalike"));
+    sql("UPDATE thoughts SET sync_id = 'aXbYc\\d' WHERE id = ?", {lookalike});
+    const std::string id = std::to_string(target);
+    auto linking = [&](const std::string& body, const std::optional<std::string>& json) {
+        const auto n = wait(repo->create("from"));
+        sql("UPDATE thoughts SET body = ?, body_json = ? WHERE id = ?",
+            {body, json ? db::SqlValue(*json) : db::SqlValue(nullptr), n});
+        return n;
+    };
+    const auto byId = linking("see [[Target|" + id + "]]", std::nullopt);
+    const auto bySync = linking("see [[Target|a%b_c\\d]]", std::nullopt);
+    const auto toLookalike = linking("see [[L|aXbYc\\d]]", std::nullopt);
+    const auto longerId = linking("see [[X|" + id + "0]]", std::nullopt);
+    const auto inJson = linking(
+        "", R"({"ops":[{"insert":"T","attributes":{"link":"kestrova://thought/)" + id + R"("}}]})");
+    const auto archived = linking("[[T|" + id + "]]", std::nullopt);
+    wait(repo->archiveThought(archived));
+    sql("UPDATE thoughts SET body = ? WHERE id = ?", {"[[me|" + id + "]]", target});
+
+    std::set<std::int64_t> found;
+    for (const db::Thought& n : wait(repo->findBacklinks(row(target), true))) {
+        found.insert(n.id);
+    }
+    EXPECT_EQ(found, (std::set<std::int64_t>{byId, bySync, inJson, archived}));
+    EXPECT_FALSE(found.contains(toLookalike));
+    EXPECT_FALSE(found.contains(longerId));
+}
+
+TEST_F(ThoughtsRepositoryTest, TitleChangesRelabelBacklinks) {
+    makeRepository(std::chrono::milliseconds(50));
+    const auto target = wait(repo->create("Old"));
+    const std::string key = *row(target).syncId;
+    const auto linker = wait(repo->create("links", {.body = "go [[Old|" + key + "]]"}));
+
+    db::Thought renamed = row(target);
+    renamed.title = "New";
+    wait(repo->updateThought(renamed));
+    EXPECT_EQ(repo->pendingRelabelIds(), std::vector<std::int64_t>{target});
+    EXPECT_EQ(row(linker).body, "go [[Old|" + key + "]]");  // deferred
+    kestrova::db::testing::pumpUntil([&] { return row(linker).body != "go [[Old|" + key + "]]"; });
+    EXPECT_EQ(row(linker).body, "go [[New|" + key + "]]");
+    EXPECT_TRUE(repo->pendingRelabelIds().empty());
+
+    db::Thought again = row(target);
+    again.title = "Newest";
+    wait(repo->updateThoughtFields(again));  // field updates relabel before returning
+    EXPECT_EQ(row(linker).body, "go [[Newest|" + key + "]]");
+}
+
+}  // namespace
+}  // namespace kestrova::notes
+
+namespace kestrova::notes {
+namespace {
+
+TEST(CorruptionErrors, RecognisedByCodeOrText) {
+    auto as = [](auto error) { return std::make_exception_ptr(error); };
+    EXPECT_TRUE(isDatabaseCorruptionError(as(db::SqliteException(11, "corrupt"))));
+    EXPECT_TRUE(isDatabaseCorruptionError(as(db::SqliteException(267, "vtab"))));
+    EXPECT_TRUE(isDatabaseCorruptionError(
+        as(std::runtime_error("Database Disk Image Is Malformed (while reading)"))));
+    EXPECT_FALSE(isDatabaseCorruptionError(as(db::SqliteException(19, "constraint"))));
+    EXPECT_FALSE(isDatabaseCorruptionError(nullptr));
+}
+
+}  // namespace
+}  // namespace kestrova::notes
