@@ -1,0 +1,240 @@
+#include "features/cloud_sync/models/sync_row.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "features/cloud_sync/models/sync_exceptions.h"
+
+namespace kestrova::cloud_sync {
+namespace {
+
+const Json* field(const Json& map, const char* key) {
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &*it;
+}
+
+std::string typeName(const Json* value) {
+    if (value == nullptr || value->is_null()) {
+        return "null";
+    }
+    return value->type_name();
+}
+
+std::string requireString(const Json& map, const char* key) {
+    const Json* value = field(map, key);
+    if (value == nullptr || !value->is_string()) {
+        throw SyncTypeError(std::string(key) + " must be a string, not " + typeName(value));
+    }
+    return value->get<std::string>();
+}
+
+bool requireBool(const Json& map, const char* key) {
+    const Json* value = field(map, key);
+    if (value == nullptr || !value->is_boolean()) {
+        throw SyncTypeError(std::string(key) + " must be a boolean, not " + typeName(value));
+    }
+    return value->get<bool>();
+}
+
+std::optional<std::string> optionalString(const Json& map, const char* key) {
+    const Json* value = field(map, key);
+    if (value == nullptr || value->is_null()) {
+        return std::nullopt;
+    }
+    if (!value->is_string()) {
+        throw SyncTypeError(std::string(key) + " must be a string or null, not " + typeName(value));
+    }
+    return value->get<std::string>();
+}
+
+DateTime requireTime(const Json& map, const char* key) {
+    const std::string text = requireString(map, key);
+    const std::optional<DateTime> time = parseSyncTime(text);
+    if (!time) {
+        throw SyncFormatException("Invalid date format: " + text);
+    }
+    return *time;
+}
+
+std::optional<std::int64_t> truncated(double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(std::trunc(value));
+}
+
+// Integer as it is, another number truncated (when allowed), decimal text parsed.
+std::optional<std::int64_t> readVersionLike(const Json* value, bool truncateNumbers) {
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (value->is_number_integer()) {
+        if (value->is_number_unsigned() &&
+            value->get<std::uint64_t>() >
+                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return std::numeric_limits<std::int64_t>::max();
+        }
+        return value->get<std::int64_t>();
+    }
+    if (value->is_number_float()) {
+        return truncateNumbers ? truncated(value->get<double>()) : std::nullopt;
+    }
+    if (value->is_string()) {
+        return parseDecimalInt(value->get_ref<const std::string&>());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string rowKey(std::string_view tableName, std::string_view rowId) {
+    std::string key(tableName);
+    key += "::";
+    key += rowId;
+    return key;
+}
+
+DateTime normalizeSyncTimestamp(const DateTime& time, const std::optional<DateTime>& fallback) {
+    const DateTime utc = time.toUtc();
+    const int year = utc.year();
+    if (year >= 1 && year <= 9999) {
+        return utc;
+    }
+    return fallback ? *fallback : DateTime::nowUtc();
+}
+
+std::string syncTimeText(const DateTime& time) {
+    return time.toUtc().toIso8601String();
+}
+
+std::optional<DateTime> parseSyncTime(std::string_view text) {
+    const std::optional<DateTime> parsed = parseIso8601(text);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    return parsed->toUtc();
+}
+
+std::string compactJson(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::strict);
+}
+
+std::optional<std::int64_t> parseDecimalInt(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::string_view digits = text;
+    if (digits.front() == '+') {
+        digits.remove_prefix(1);
+        if (digits.empty() || digits.front() == '-') {
+            return std::nullopt;
+        }
+    }
+    std::int64_t value = 0;
+    const auto* end = digits.data() + digits.size();
+    const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
+    if (ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+SyncRow::SyncRow(std::string tableName, std::string rowId, Json data, const DateTime& updatedAt,
+                 bool deleted, std::int64_t version, std::optional<std::string> lastWriterDeviceId)
+    : tableName(std::move(tableName)),
+      rowId(std::move(rowId)),
+      data(std::move(data)),
+      updatedAt(updatedAt.toUtc()),
+      deleted(deleted),
+      version(version),
+      lastWriterDeviceId(std::move(lastWriterDeviceId)) {}
+
+Json SyncRow::toJson() const {
+    Json json = Json::object();
+    json["table_name"] = tableName;
+    json["row_id"] = rowId;
+    json["data"] = data;
+    json["updated_at"] = syncTimeText(updatedAt);
+    json["deleted"] = deleted;
+    json["version"] = version;
+    json["last_writer_device_id"] = lastWriterDeviceId ? Json(*lastWriterDeviceId) : Json(nullptr);
+    return json;
+}
+
+SyncRow SyncRow::fromJson(const Json& map) {
+    if (!map.is_object()) {
+        throw SyncTypeError("A sync row must be a JSON object");
+    }
+    const Json* data = field(map, "data");
+    if (data == nullptr || !data->is_object()) {
+        const Json* table = field(map, "table_name");
+        const std::string tableText =
+            table == nullptr || table->is_null()
+                ? "null"
+                : (table->is_string() ? table->get<std::string>() : table->dump());
+        throw SyncFormatException("data must be a map for table " + tableText);
+    }
+    // Integers and decimal texts only: 2.5 or "seven" fall back to 1, like a missing version.
+    const std::int64_t version =
+        std::max<std::int64_t>(1, readVersionLike(field(map, "version"), false).value_or(1));
+    SyncRow row;
+    row.tableName = requireString(map, "table_name");
+    row.rowId = requireString(map, "row_id");
+    row.data = *data;
+    row.updatedAt = requireTime(map, "updated_at");
+    row.deleted = requireBool(map, "deleted");
+    row.version = version;
+    row.lastWriterDeviceId = optionalString(map, "last_writer_device_id");
+    return row;
+}
+
+Json EncryptedSyncRow::toJson() const {
+    Json json = Json::object();
+    json["table_name"] = tableName;
+    json["row_id"] = rowId;
+    json["encrypted_data"] = encryptedData;
+    json["nonce"] = nonce;
+    json["auth_tag"] = authTag;
+    json["updated_at"] = syncTimeText(normalizeSyncTimestamp(updatedAt));
+    json["deleted"] = deleted;
+    json["row_version"] = rowVersion;
+    json["base_version"] = baseVersion;
+    json["last_writer_device_id"] = lastWriterDeviceId ? Json(*lastWriterDeviceId) : Json(nullptr);
+    return json;
+}
+
+EncryptedSyncRow EncryptedSyncRow::fromJson(const Json& map) {
+    if (!map.is_object()) {
+        throw SyncTypeError("A backend sync row must be a JSON object");
+    }
+    const std::optional<std::string> cipher = optionalString(map, "encrypted_data");
+    const std::optional<std::string> nonce = optionalString(map, "nonce");
+    const std::optional<std::string> tag = optionalString(map, "auth_tag");
+    if (!cipher || !nonce || !tag) {
+        const Json* rowId = field(map, "row_id");
+        const std::string rowText =
+            rowId == nullptr || rowId->is_null()
+                ? "null"
+                : (rowId->is_string() ? rowId->get<std::string>() : rowId->dump());
+        throw SyncFormatException("Missing encrypted fields for row " + rowText);
+    }
+    EncryptedSyncRow row;
+    row.encryptedData = *cipher;
+    row.nonce = *nonce;
+    row.authTag = *tag;
+    row.rowVersion =
+        std::max<std::int64_t>(1, readVersionLike(field(map, "row_version"), true).value_or(1));
+    row.baseVersion = std::max<std::int64_t>(
+        0, readVersionLike(field(map, "base_version"), true).value_or(row.rowVersion - 1));
+    row.tableName = requireString(map, "table_name");
+    row.rowId = requireString(map, "row_id");
+    row.updatedAt = requireTime(map, "updated_at");
+    row.deleted = requireBool(map, "deleted");
+    row.lastWriterDeviceId = optionalString(map, "last_writer_device_id");
+    row.serverSeq = readVersionLike(field(map, "server_seq"), true);
+    return row;
+}
+
+}  // namespace kestrova::cloud_sync

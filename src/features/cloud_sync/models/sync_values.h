@@ -1,0 +1,52 @@
+// Small immutable values shared by the sync engine: the sensitive-flag state the import merges,
+// the download state of one media file, the keyset cursor of time-ordered downloads, and the
+// stable order in which the import applies the rows of one table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/time/date_time.h"
+#include "features/cloud_sync/models/sync_enums.h"
+#include "features/cloud_sync/models/sync_row.h"
+
+namespace kestrova::cloud_sync {
+
+struct SensitiveFlagState {
+    bool isSensitive = false;
+    std::optional<DateTime> sensitiveChangedAt;
+
+    std::string toString() const;
+    friend bool operator==(const SensitiveFlagState&, const SensitiveFlagState&) = default;
+};
+
+struct MediaDownloadState {
+    MediaDownloadStage stage = MediaDownloadStage::idle;
+    std::int64_t receivedBytes = 0;
+    std::optional<std::int64_t> totalBytes;
+    std::optional<std::string> message;
+
+    // "MediaDownloadState(<stage>, <received>/<total or ?>[, <message>])"
+    std::string toString() const;
+    friend bool operator==(const MediaDownloadState&, const MediaDownloadState&) = default;
+};
+
+struct SyncRowsDownloadCursor {
+    DateTime updatedAt;
+    std::string tableName;
+    std::string rowId;
+
+    std::string toString() const;
+    // Same instant, table name and row id.
+    friend bool operator==(const SyncRowsDownloadCursor& a, const SyncRowsDownloadCursor& b) {
+        return a.updatedAt.isAtSameMomentAs(b.updatedAt) && a.tableName == b.tableName &&
+               a.rowId == b.rowId;
+    }
+};
+
+// Strict weak order for the import: rows by the time under "createdAt" in their data (earlier
+// first; missing or unparsable after every dated row), then by row id.
+bool byCreationThenSyncId(const SyncRow& a, const SyncRow& b);
+
+}  // namespace kestrova::cloud_sync

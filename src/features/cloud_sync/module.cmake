@@ -1,0 +1,2 @@
+# Device identity reads the sync bookkeeping row of the local database.
+set(MODULE_DEPS db)

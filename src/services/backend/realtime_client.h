@@ -1,0 +1,115 @@
+// RealtimeClient: the backend's realtime broadcast channels ("/realtime/v1/websocket", Phoenix
+// channel messages over a WebSocket). One socket carries every channel; a heartbeat goes every
+// 30 s; when the socket drops, it reconnects after a growing pause and rejoins every channel
+// that was joined. Main thread only.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/async/completer.h"
+#include "core/async/stream_controller.h"
+#include "core/async/timer.h"
+#include "services/backend/backend_transport.h"
+
+typedef struct _SoupSession SoupSession;
+typedef struct _SoupWebsocketConnection SoupWebsocketConnection;
+
+namespace kestrova::backend {
+
+class RealtimeClient;
+
+enum class ChannelState { closed, joining, joined, errored };
+
+// One topic on the socket ("user_sync:<user id>" travels as "realtime:user_sync:<user id>").
+class RealtimeChannel {
+  public:
+    RealtimeChannel(RealtimeClient& client, std::string topic);
+
+    // Joins and waits for the backend's reply; throws BackendException when it refuses or does
+    // not answer within 10 s.
+    Task<void> subscribe();
+    // Broadcasts with this event name, as their payload; a broadcast stream, so any number of
+    // listeners.
+    Stream<Json> broadcasts(const std::string& event);
+    Task<void> send(std::string event, Json payload);
+    void unsubscribe();
+
+    ChannelState state() const noexcept { return state_; }
+    const std::string& topic() const noexcept { return topic_; }
+
+  private:
+    friend class RealtimeClient;
+    void deliver(const std::string& event, const Json& payload);
+
+    RealtimeClient& client_;
+    std::string topic_;
+    ChannelState state_ = ChannelState::closed;
+    std::string joinRef_;
+    std::map<std::string, StreamController<Json>> broadcasts_;
+};
+
+class RealtimeClient {
+  public:
+    struct Options {
+        std::chrono::milliseconds heartbeatInterval = std::chrono::seconds(30);
+        std::vector<std::chrono::milliseconds> reconnectDelays = {
+            std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(5),
+            std::chrono::seconds(10)};
+        std::chrono::milliseconds replyTimeout = std::chrono::seconds(10);
+    };
+
+    RealtimeClient(std::shared_ptr<BackendTransport> transport, Options options);
+    explicit RealtimeClient(std::shared_ptr<BackendTransport> transport)
+        : RealtimeClient(std::move(transport), Options{}) {}
+    ~RealtimeClient();
+    RealtimeClient(const RealtimeClient&) = delete;
+    RealtimeClient& operator=(const RealtimeClient&) = delete;
+
+    // The channel for `topic` (one per topic, created on first use).
+    std::shared_ptr<RealtimeChannel> channel(const std::string& topic);
+    void removeChannel(const std::shared_ptr<RealtimeChannel>& channel);
+
+    bool isConnected() const noexcept { return connection_ != nullptr; }
+    // Drops the socket and stops reconnecting.
+    void disconnect();
+
+    // Test hook: closes the socket as a network failure would (reconnect follows).
+    void dropConnectionForTesting();
+
+  private:
+    friend class RealtimeChannel;
+    Task<void> ensureConnected();
+    Task<Json> push(std::string topic, std::string event, Json payload,
+                    std::optional<std::string> joinRef);
+    void sendFrame(const Json& frame);
+    void onMessage(const std::string& text);
+    void onClosed();
+    void scheduleReconnect();
+    Task<void> reconnect();
+    std::string nextRef();
+
+    static void messageThunk(SoupWebsocketConnection*, int, void*, void* self);
+    static void closedThunk(SoupWebsocketConnection*, void* self);
+
+    std::shared_ptr<BackendTransport> transport_;
+    Options options_;
+    SoupSession* session_;
+    SoupWebsocketConnection* connection_ = nullptr;
+    std::shared_ptr<Completer<void>> connecting_;
+    std::map<std::string, std::shared_ptr<RealtimeChannel>> channels_;
+    std::map<std::string, std::shared_ptr<Completer<Json>>> pendingReplies_;
+    Timer heartbeat_;
+    Timer reconnectTimer_;
+    std::size_t reconnectAttempt_ = 0;
+    std::uint64_t ref_ = 0;
+    bool stopped_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kestrova::backend

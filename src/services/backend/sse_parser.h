@@ -1,0 +1,38 @@
+// Incremental reader of server-sent events (text/event-stream): feed it body chunks as they
+// arrive, in any split, and take the complete events out.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrova::backend {
+
+struct SseEvent {
+    std::string event = "message";
+    std::string data;
+    std::optional<std::string> id;
+    friend bool operator==(const SseEvent&, const SseEvent&) = default;
+};
+
+class SseParser {
+  public:
+    // The events completed by this chunk, in order.
+    std::vector<SseEvent> feed(std::string_view chunk);
+    // The event still open when the body ends (servers may omit the last blank line).
+    std::optional<SseEvent> finish();
+
+  private:
+    void line(std::string_view text, std::vector<SseEvent>& out);
+    void dispatch(std::vector<SseEvent>& out);
+
+    std::string pending_;
+    bool skipLf_ = false;
+    std::string event_;
+    std::string data_;
+    bool hasData_ = false;
+    std::optional<std::string> id_;
+};
+
+}  // namespace kestrova::backend

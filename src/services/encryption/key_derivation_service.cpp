@@ -1,0 +1,69 @@
+#include "services/encryption/key_derivation_service.h"
+
+#include <argon2.h>
+#include <openssl/crypto.h>
+
+#include <exception>
+#include <stdexcept>
+
+#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/encryption/named_worker.h"
+
+namespace kestrova::services {
+
+Bytes argon2id(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+               const Argon2Params& params, std::span<const std::uint8_t> secret,
+               std::span<const std::uint8_t> associatedData) {
+    Bytes out(params.hashLength);
+    // libargon2 takes non-const pointers for its inputs but only reads them.
+    Bytes pwd(password.begin(), password.end());
+    Bytes saltCopy(salt.begin(), salt.end());
+    Bytes secretCopy(secret.begin(), secret.end());
+    Bytes adCopy(associatedData.begin(), associatedData.end());
+    argon2_context context{};
+    context.out = out.data();
+    context.outlen = static_cast<std::uint32_t>(out.size());
+    context.pwd = pwd.data();
+    context.pwdlen = static_cast<std::uint32_t>(pwd.size());
+    context.salt = saltCopy.data();
+    context.saltlen = static_cast<std::uint32_t>(saltCopy.size());
+    context.secret = secretCopy.empty() ? nullptr : secretCopy.data();
+    context.secretlen = static_cast<std::uint32_t>(secretCopy.size());
+    context.ad = adCopy.empty() ? nullptr : adCopy.data();
+    context.adlen = static_cast<std::uint32_t>(adCopy.size());
+    context.t_cost = params.iterations;
+    context.m_cost = params.memorySizeKiB;
+    context.lanes = params.parallelism;
+    context.threads = params.parallelism;
+    context.version = ARGON2_VERSION_13;
+    context.flags = ARGON2_DEFAULT_FLAGS;
+    const int status = argon2_ctx(&context, Argon2_id);
+    // The password copy is secret material: wipe it before it goes back to the allocator.
+    OPENSSL_cleanse(pwd.data(), pwd.size());
+    if (status != ARGON2_OK) {
+        throw std::runtime_error(argon2_error_message(status));
+    }
+    return out;
+}
+
+Task<Bytes> KeyDerivationService::deriveKey(std::string password, Bytes salt, Argon2Params params) {
+    if (password.empty()) {
+        throw std::invalid_argument("Password cannot be empty");
+    }
+    if (salt.size() < 16) {
+        throw std::invalid_argument("Salt must be at least 16 bytes");
+    }
+    try {
+        auto job = [password = std::move(password), salt = std::move(salt), params] {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(password.data());
+            return argon2id({bytes, password.size()}, salt, params);
+        };
+        auto task = runOnNamedThread("cloud_sync.argon2_derive_key", std::move(job));
+        co_return co_await std::move(task);
+    } catch (const std::exception& error) {
+        throw cloud_sync::KeyDerivationException(
+            std::string("Failed to derive key from password: ") + error.what());
+    }
+}
+
+}  // namespace kestrova::services

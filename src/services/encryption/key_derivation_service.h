@@ -1,0 +1,37 @@
+// KeyDerivationService: Argon2id (RFC 9106) on a worker thread of its own. The sync key uses
+// t = 3, m = 64 MiB, p = 4 and 32 bytes of output; the PIN store passes its own parameters.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/async/task.h"
+#include "services/encryption/aes_gcm.h"
+
+namespace kestrova::services {
+
+struct Argon2Params {
+    std::uint32_t iterations = 3;
+    std::uint32_t memorySizeKiB = 65536;
+    std::uint32_t parallelism = 4;
+    std::uint32_t hashLength = 32;
+};
+
+// Raw Argon2id, version 0x13, on the calling thread. `secret` and `associatedData` are empty
+// for every key the app derives; they exist so the reference vectors can be checked.
+Bytes argon2id(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+               const Argon2Params& params, std::span<const std::uint8_t> secret = {},
+               std::span<const std::uint8_t> associatedData = {});
+
+class KeyDerivationService {
+  public:
+    virtual ~KeyDerivationService() = default;
+
+    // Throws std::invalid_argument "Password cannot be empty" / "Salt must be at least 16 bytes"
+    // before any work; any failure of the derivation becomes KeyDerivationException.
+    virtual Task<Bytes> deriveKey(std::string password, Bytes salt, Argon2Params params = {});
+};
+
+}  // namespace kestrova::services

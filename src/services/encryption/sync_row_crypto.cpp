@@ -1,0 +1,233 @@
+#include "services/encryption/sync_row_crypto.h"
+
+#include <exception>
+
+#include "core/text/base64.h"
+#include "core/text/utf.h"
+#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/encryption/named_worker.h"
+
+namespace kestrova::services {
+namespace {
+
+using cloud_sync::Json;
+using cloud_sync::SyncFormatException;
+using cloud_sync::SyncTypeError;
+
+std::span<const std::uint8_t> asBytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+Bytes decodeField(const std::string& text, const char* name) {
+    std::optional<text::Bytes> bytes = text::base64Decode(text);
+    if (!bytes) {
+        throw SyncFormatException(std::string("Invalid base64 in ") + name);
+    }
+    return std::move(*bytes);
+}
+
+EncryptedSyncRow encryptOne(std::span<const std::uint8_t> key, const SyncRow& row) {
+    const std::string plain = cloud_sync::compactJson(row.toJson());
+    const Bytes nonce = secureRandomBytes(kGcmNonceLength);
+    const GcmSealed sealed = aesGcmEncrypt(key, nonce, asBytes(plain));
+    EncryptedSyncRow out;
+    out.tableName = row.tableName;
+    out.rowId = row.rowId;
+    out.encryptedData = text::base64Encode(sealed.cipherText);
+    out.nonce = text::base64Encode(nonce);
+    out.authTag = text::base64Encode(sealed.tag);
+    out.updatedAt = row.updatedAt.toUtc();
+    out.deleted = row.deleted;
+    out.rowVersion = row.version < 1 ? 1 : row.version;
+    out.baseVersion = row.version > 1 ? row.version - 1 : 0;
+    out.lastWriterDeviceId = row.lastWriterDeviceId;
+    return out;
+}
+
+// The older plaintext form: the object is the data map, the envelope's clear fields fill in.
+SyncRow assembleFromDataMap(const Json& object, const EncryptedSyncRow& envelope) {
+    auto textOr = [&](const char* key, const std::string& fallback) {
+        const auto it = object.find(key);
+        if (it == object.end() || it->is_null()) {
+            return fallback;
+        }
+        if (!it->is_string()) {
+            throw SyncTypeError(std::string(key) + " must be a string");
+        }
+        return it->get<std::string>();
+    };
+    SyncRow row;
+    row.data = object;
+    row.tableName = textOr("table_name", envelope.tableName);
+    row.rowId = textOr("row_id", envelope.rowId);
+    const auto writer = object.find("last_writer_device_id");
+    if (writer != object.end() && !writer->is_null()) {
+        if (!writer->is_string()) {
+            throw SyncTypeError("last_writer_device_id must be a string");
+        }
+        row.lastWriterDeviceId = writer->get<std::string>();
+    } else {
+        row.lastWriterDeviceId = envelope.lastWriterDeviceId;
+    }
+    const auto deleted = object.find("deleted");
+    row.deleted =
+        deleted != object.end() && deleted->is_boolean() ? deleted->get<bool>() : envelope.deleted;
+    const auto updated = object.find("updated_at");
+    if (updated != object.end() && updated->is_string()) {
+        const auto time = cloud_sync::parseSyncTime(updated->get_ref<const std::string&>());
+        if (!time) {
+            throw SyncFormatException("Invalid date format: " + updated->get<std::string>());
+        }
+        row.updatedAt = *time;
+    } else {
+        row.updatedAt = envelope.updatedAt.toUtc();
+    }
+    std::int64_t version = 1;
+    const auto versionValue = object.find("version");
+    if (versionValue != object.end()) {
+        if (versionValue->is_number_integer()) {
+            version = versionValue->get<std::int64_t>();
+        } else if (versionValue->is_string()) {
+            version = cloud_sync::parseDecimalInt(versionValue->get_ref<const std::string&>())
+                          .value_or(1);
+        }
+    }
+    row.version = version < 1 ? 1 : version;
+    return row;
+}
+
+SyncRow decryptOne(const EncryptedSyncRow& envelope, std::span<const std::uint8_t> key) {
+    if (envelope.encryptedData.empty() || envelope.nonce.empty() || envelope.authTag.empty()) {
+        throw SyncFormatException("Missing encrypted payload components");
+    }
+    const Bytes cipherText = decodeField(envelope.encryptedData, "encrypted_data");
+    const Bytes nonce = decodeField(envelope.nonce, "nonce");
+    const Bytes tag = decodeField(envelope.authTag, "auth_tag");
+    const Bytes plain = aesGcmDecrypt(key, nonce, cipherText, tag);
+    const std::string_view text(reinterpret_cast<const char*>(plain.data()), plain.size());
+    if (!text::isValidUtf8(text)) {
+        throw SyncFormatException("Decrypted payload is not valid UTF-8");
+    }
+    const Json object = Json::parse(text, nullptr, false);
+    if (object.is_discarded() || !object.is_object()) {
+        throw SyncFormatException("Decrypted payload is not a JSON object");
+    }
+    SyncRow row = object.contains("table_name") && object.contains("data")
+                      ? SyncRow::fromJson(object)
+                      : assembleFromDataMap(object, envelope);
+    // The clear table name and row id decide where the import writes; a payload naming another
+    // row would let whoever controls the server move content between rows under one key.
+    if (row.tableName != envelope.tableName || row.rowId != envelope.rowId) {
+        throw SyncFormatException("Decrypted row identity does not match its envelope");
+    }
+    return row;
+}
+
+}  // namespace
+
+SyncRowCryptoBatchResult<EncryptedSyncRow> encryptSyncRows(std::span<const std::uint8_t> key,
+                                                           const std::vector<SyncRow>& rows) {
+    SyncRowCryptoBatchResult<EncryptedSyncRow> result;
+    result.rows.reserve(rows.size());
+    for (const SyncRow& row : rows) {
+        try {
+            result.rows.push_back(encryptOne(key, row));
+        } catch (const std::exception& error) {
+            result.failures.push_back({row.tableName, row.rowId, error.what()});
+        }
+    }
+    return result;
+}
+
+SyncRowCryptoBatchResult<SyncRow> decryptSyncRows(const std::vector<EncryptedSyncRow>& rows,
+                                                  std::span<const std::uint8_t> key) {
+    SyncRowCryptoBatchResult<SyncRow> result;
+    result.rows.reserve(rows.size());
+    for (const EncryptedSyncRow& row : rows) {
+        try {
+            result.rows.push_back(decryptOne(row, key));
+        } catch (const std::exception& error) {
+            result.failures.push_back({row.tableName, row.rowId, error.what()});
+        }
+    }
+    return result;
+}
+
+Bytes encryptMedia(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> key) {
+    const Bytes nonce = secureRandomBytes(kGcmNonceLength);
+    const GcmSealed sealed = aesGcmEncrypt(key, nonce, bytes);
+    Bytes object;
+    object.reserve(kMediaHeaderLength + sealed.cipherText.size());
+    object.push_back(kMediaFormatVersion);
+    object.insert(object.end(), nonce.begin(), nonce.end());
+    object.insert(object.end(), sealed.tag.begin(), sealed.tag.end());
+    object.insert(object.end(), sealed.cipherText.begin(), sealed.cipherText.end());
+    return object;
+}
+
+Bytes decryptMedia(const std::optional<std::string>& expectedSha256,
+                   std::span<const std::uint8_t> key, std::span<const std::uint8_t> object) {
+    if (object.size() < kMediaHeaderLength) {
+        throw SyncFormatException("Encrypted media payload is truncated");
+    }
+    if (object[0] != kMediaFormatVersion) {
+        throw SyncFormatException("Unsupported encrypted media payload version: " +
+                                  std::to_string(object[0]));
+    }
+    const auto nonce = object.subspan(1, kGcmNonceLength);
+    const auto tag = object.subspan(1 + kGcmNonceLength, kGcmTagLength);
+    Bytes plain = aesGcmDecrypt(key, nonce, object.subspan(kMediaHeaderLength), tag);
+    if (expectedSha256) {
+        const std::string& raw = *expectedSha256;
+        const auto first = raw.find_first_not_of(" \t\r\n\f\v");
+        if (first != std::string::npos) {
+            const auto last = raw.find_last_not_of(" \t\r\n\f\v");
+            if (sha256Hex(plain) != raw.substr(first, last - first + 1)) {
+                throw SyncFormatException("Downloaded media hash mismatch");
+            }
+        }
+    }
+    return plain;
+}
+
+Task<SyncRowCryptoBatchResult<EncryptedSyncRow>> encryptSyncRowsInWorker(
+    Bytes key, std::vector<SyncRow> rows) {
+    if (rows.empty()) {
+        co_return SyncRowCryptoBatchResult<EncryptedSyncRow>{};
+    }
+    auto job = [key = std::move(key), rows = std::move(rows)] {
+        return encryptSyncRows(key, rows);
+    };
+    auto task = runOnNamedThread("cloud_sync.encrypt_rows", std::move(job));
+    co_return co_await std::move(task);
+}
+
+Task<SyncRowCryptoBatchResult<SyncRow>> decryptSyncRowsInWorker(std::vector<EncryptedSyncRow> rows,
+                                                                Bytes key) {
+    if (rows.empty()) {
+        co_return SyncRowCryptoBatchResult<SyncRow>{};
+    }
+    auto job = [key = std::move(key), rows = std::move(rows)] {
+        return decryptSyncRows(rows, key);
+    };
+    auto task = runOnNamedThread("cloud_sync.decrypt_rows", std::move(job));
+    co_return co_await std::move(task);
+}
+
+Task<Bytes> encryptMediaInWorker(Bytes bytes, Bytes key) {
+    auto job = [bytes = std::move(bytes), key = std::move(key)] {
+        return encryptMedia(bytes, key);
+    };
+    auto task = runOnNamedThread("cloud_sync.encrypt_media", std::move(job));
+    co_return co_await std::move(task);
+}
+
+Task<Bytes> decryptMediaInWorker(std::optional<std::string> expectedSha256, Bytes key,
+                                 Bytes bytes) {
+    auto job = [expectedSha256 = std::move(expectedSha256), key = std::move(key),
+                bytes = std::move(bytes)] { return decryptMedia(expectedSha256, key, bytes); };
+    auto task = runOnNamedThread("cloud_sync.decrypt_media", std::move(job));
+    co_return co_await std::move(task);
+}
+
+}  // namespace kestrova::services

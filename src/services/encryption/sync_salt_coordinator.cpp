@@ -1,0 +1,24 @@
+#include "services/encryption/sync_salt_coordinator.h"
+
+namespace kestrova::services {
+
+Task<SaltSyncStats> SyncSaltCoordinator::sync() {
+    auto read = gateway_.readEncryptionSalt();
+    const EncryptionSaltQueryResult cloud = co_await std::move(read);
+    if (cloud.salt) {
+        auto adopt = passwords_.adoptSalt(*cloud.salt);
+        co_await std::move(adopt);
+        co_return SaltSyncStats{1, 0, 0, cloud.bytesRead};
+    }
+    auto localRead = passwords_.localSaltBase64();
+    const std::string local = co_await std::move(localRead);
+    auto save = gateway_.saveEncryptionSalt(local);
+    const std::string agreed = co_await std::move(save);
+    if (agreed != local) {
+        auto adopt = passwords_.adoptSalt(agreed);
+        co_await std::move(adopt);
+    }
+    co_return SaltSyncStats{2, 1, static_cast<std::int64_t>(local.size()), cloud.bytesRead};
+}
+
+}  // namespace kestrova::services

@@ -1,0 +1,63 @@
+// A stand-in backend on a free port and clients wired to it the way the app wires its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/async/run_until_complete.h"
+#include "services/backend/backend_client.h"
+#include "services/backend/soup_http_client.h"
+#include "services/backend/stalled_request_guard.h"
+#include "standin_backend.h"
+
+namespace kestrova::backend::testing {
+
+template <typename T>
+T wait(Task<T> task) {
+    return runUntilComplete(std::move(task));
+}
+
+struct Device {
+    std::shared_ptr<services::MemorySecretStore> secrets =
+        std::make_shared<services::MemorySecretStore>();
+    std::int64_t clockOffset = 0;
+    std::unique_ptr<BackendClient> client;
+};
+
+class BackendTest : public ::testing::Test {
+  public:
+    BackendSettings settings() const { return {server.baseUrl(), server.publicKey()}; }
+
+    std::unique_ptr<Device> device(std::chrono::milliseconds stall = std::chrono::seconds(60)) {
+        auto d = std::make_unique<Device>();
+        Device* raw = d.get();
+        auto guard =
+            std::make_shared<StalledRequestGuard>(std::make_shared<SoupHttpClient>(), stall);
+        RealtimeClient::Options realtime;
+        realtime.reconnectDelays = {std::chrono::milliseconds(50)};
+        d->client = std::make_unique<BackendClient>(
+            settings(), guard, d->secrets,
+            [raw] {
+                return std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count() +
+                       raw->clockOffset;
+            },
+            realtime);
+        return d;
+    }
+
+  protected:
+    // A new account, signed in on a new device.
+    std::unique_ptr<Device> signedUp(const std::string& email) {
+        auto d = device();
+        wait(d->client->auth().signUp(email, "correct horse"));
+        return d;
+    }
+
+    standin::StandinBackend server;
+};
+
+}  // namespace kestrova::backend::testing

@@ -1,0 +1,63 @@
+#include "services/backend/supabase_startup.h"
+
+#include <gtest/gtest.h>
+
+#include "backend_test_support.h"
+#include "services/backend/backend_errors.h"
+
+namespace kestrova::backend::testing {
+namespace {
+
+using StartupTest = BackendTest;
+
+// The start is process-wide, so each case runs in a child process of its own.
+TEST_F(StartupTest, OneStartPerProcessAndTokensWithoutANetworkRequest) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto secrets = std::make_shared<services::MemorySecretStore>();
+            setBackendStartupOverrides({nullptr, secrets, settings()});
+            BackendClient* first = supabaseClient();
+            wait(ensureSupabaseInitialized());
+            wait(ensureSupabaseInitialized());
+            bool ok =
+                first != nullptr && supabaseClientOrNull() == first && supabaseClient() == first;
+            ok = ok && !wait(freshSupabaseAccessTokenOrNull());
+            const auto session =
+                wait(first->auth().signUp("uma@example.com", "correct horse")).value();
+            ok = ok && wait(freshSupabaseAccessTokenOrNull()) == session.accessToken;
+            const auto forced = wait(freshSupabaseAccessTokenOrNull(true));
+            ok = ok && forced && *forced != session.accessToken;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(StartupTest, AFailedStartStaysFailedForTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setBackendStartupOverrides({nullptr, nullptr, BackendSettings{}});
+            bool failed = false;
+            try {
+                wait(ensureSupabaseInitialized());
+            } catch (const BackendNotConfiguredException&) {
+                failed = true;
+            }
+            // A later configuration does not matter: the start is not retried.
+            setBackendStartupOverrides({nullptr, nullptr, settings()});
+            bool failedAgain = false;
+            try {
+                wait(ensureSupabaseInitialized());
+            } catch (const BackendNotConfiguredException&) {
+                failedAgain = true;
+            }
+            const bool ok = failed && failedAgain && supabaseClientOrNull() == nullptr &&
+                            !wait(freshSupabaseAccessTokenOrNull());
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace kestrova::backend::testing

@@ -1,0 +1,60 @@
+#include "services/encryption/key_derivation_service.h"
+
+#include <gtest/gtest.h>
+
+#include "core/async/run_until_complete.h"
+#include "features/cloud_sync/models/sync_exceptions.h"
+
+namespace kestrova::services {
+namespace {
+
+std::string hex(const Bytes& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const auto b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0xF];
+    }
+    return out;
+}
+
+TEST(Argon2id, MatchesTheReferenceVector) {
+    // The Argon2id test vector of RFC 9106, section 5.3 (secret and associated data set).
+    const Bytes password(32, 0x01);
+    const Bytes salt(16, 0x02);
+    const Bytes secret(8, 0x03);
+    const Bytes ad(12, 0x04);
+    const Bytes tag = argon2id(password, salt, Argon2Params{3, 32, 4, 32}, secret, ad);
+    EXPECT_EQ(hex(tag), "0d640df58d78766c08c037a34a8b53c9d01ef0452d75b65eb52520e96b01e659");
+}
+
+TEST(KeyDerivationService, ChecksItsArgumentsBeforeAnyWork) {
+    KeyDerivationService service;
+    const Argon2Params small{1, 64, 1, 32};
+    try {
+        runUntilComplete(service.deriveKey("pw", Bytes(15, 1), small));
+        FAIL();
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "Salt must be at least 16 bytes");
+    }
+    EXPECT_THROW(runUntilComplete(service.deriveKey("", Bytes(16, 1), small)),
+                 std::invalid_argument);
+    const Bytes key = runUntilComplete(service.deriveKey("pw", Bytes(16, 1), small));
+    EXPECT_EQ(key.size(), 32U);
+    EXPECT_EQ(runUntilComplete(service.deriveKey("pw", Bytes(16, 1), small)), key);
+}
+
+TEST(KeyDerivationService, WrapsFailuresOfTheDerivation) {
+    KeyDerivationService service;
+    try {
+        // Argon2 needs at least 8 KiB per lane.
+        runUntilComplete(service.deriveKey("pw", Bytes(16, 1), Argon2Params{1, 1, 4, 32}));
+        FAIL();
+    } catch (const cloud_sync::KeyDerivationException& error) {
+        EXPECT_EQ(error.message().rfind("Failed to derive key from password: ", 0), 0U)
+            << error.message();
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::services

@@ -1,0 +1,152 @@
+#include "services/encryption/sync_row_crypto.h"
+
+#include <gtest/gtest.h>
+
+#include "core/async/run_until_complete.h"
+#include "core/text/base64.h"
+#include "features/cloud_sync/models/sync_exceptions.h"
+
+namespace kestrova::services {
+namespace {
+
+using cloud_sync::Json;
+
+const Bytes kKey(32, 7);
+
+SyncRow sampleRow(std::string id, std::int64_t version = 2) {
+    return SyncRow("thoughts", std::move(id), Json{{"title", "Über"}, {"body", "x"}},
+                   DateTime::utcFrom(2024, 5, 1, 9), false, version, "device-a");
+}
+
+EncryptedSyncRow sealPlain(const std::string& plain, const std::string& table,
+                           const std::string& id) {
+    const Bytes nonce = secureRandomBytes(kGcmNonceLength);
+    const GcmSealed sealed = aesGcmEncrypt(
+        kKey, nonce, {reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()});
+    EncryptedSyncRow row;
+    row.tableName = table;
+    row.rowId = id;
+    row.encryptedData = text::base64Encode(sealed.cipherText);
+    row.nonce = text::base64Encode(nonce);
+    row.authTag = text::base64Encode(sealed.tag);
+    row.updatedAt = DateTime::utcFrom(2024, 1, 1);
+    row.lastWriterDeviceId = "device-b";
+    return row;
+}
+
+TEST(SyncRowCrypto, RoundTripWithAFreshNonceEveryTime) {
+    const std::vector<SyncRow> rows = {sampleRow("a"), sampleRow("a")};
+    const auto sealed = runUntilComplete(encryptSyncRowsInWorker(kKey, rows));
+    ASSERT_EQ(sealed.rows.size(), 2U);
+    EXPECT_NE(sealed.rows[0].nonce, sealed.rows[1].nonce);
+    EXPECT_NE(sealed.rows[0].encryptedData, sealed.rows[1].encryptedData);
+    EXPECT_EQ(sealed.rows[0].nonce.size(), 16U);
+    EXPECT_EQ(sealed.rows[0].authTag.size(), 24U);
+    EXPECT_EQ(sealed.rows[0].rowVersion, 2);
+    EXPECT_EQ(sealed.rows[0].baseVersion, 1);
+
+    const auto opened = runUntilComplete(decryptSyncRowsInWorker(sealed.rows, kKey));
+    EXPECT_TRUE(opened.failures.empty());
+    EXPECT_EQ(opened.rows, rows);
+}
+
+TEST(SyncRowCrypto, VersionsBelowOneSealAsOneAndZero) {
+    const auto sealed = encryptSyncRows(kKey, {sampleRow("a", 0), sampleRow("b", 5)});
+    EXPECT_EQ(sealed.rows[0].rowVersion, 1);
+    EXPECT_EQ(sealed.rows[0].baseVersion, 0);
+    EXPECT_EQ(sealed.rows[1].rowVersion, 5);
+    EXPECT_EQ(sealed.rows[1].baseVersion, 4);
+}
+
+TEST(SyncRowCrypto, OneBadRowFailsAloneAndEmptyBatchesAnswerAtOnce) {
+    auto sealed = encryptSyncRows(kKey, {sampleRow("a"), sampleRow("b"), sampleRow("c")});
+    auto tag = text::base64Decode(sealed.rows[1].authTag).value();
+    tag[0] ^= 1;
+    sealed.rows[1].authTag = text::base64Encode(tag);
+    sealed.rows[2].nonce.clear();
+    const auto opened = decryptSyncRows(sealed.rows, kKey);
+    ASSERT_EQ(opened.rows.size(), 1U);
+    EXPECT_EQ(opened.rows[0].rowId, "a");
+    ASSERT_EQ(opened.failures.size(), 2U);
+    EXPECT_EQ(opened.failures[0].rowId, "b");
+    EXPECT_EQ(opened.failures[0].tableName, "thoughts");
+    EXPECT_EQ(opened.failures[1].error, "Missing encrypted payload components");
+
+    EXPECT_EQ(encryptSyncRows(Bytes(16, 1), {sampleRow("a")}).failures.size(), 1U);
+    const auto empty = runUntilComplete(decryptSyncRowsInWorker({}, kKey));
+    EXPECT_TRUE(empty.rows.empty() && empty.failures.empty());
+}
+
+TEST(SyncRowCrypto, OlderPlaintextFormUsesTheClearFieldsAsFallbacks) {
+    const auto opened = decryptSyncRows(
+        {sealPlain(R"({"title":"Old","updated_at":"2024-02-03T00:00:00Z","version":"3"})",
+                   "thoughts", "s9")},
+        kKey);
+    ASSERT_EQ(opened.rows.size(), 1U);
+    const SyncRow& row = opened.rows[0];
+    EXPECT_EQ(row.tableName, "thoughts");
+    EXPECT_EQ(row.rowId, "s9");
+    EXPECT_EQ(row.version, 3);
+    EXPECT_EQ(row.updatedAt, DateTime::utcFrom(2024, 2, 3));
+    EXPECT_EQ(row.data["title"], "Old");
+    EXPECT_EQ(row.lastWriterDeviceId, "device-b");
+}
+
+TEST(SyncRowCrypto, PayloadsThatAreNotRowsOfThisEnvelopeAreRejected) {
+    const std::string otherRow = cloud_sync::compactJson(sampleRow("other").toJson());
+    const auto opened = decryptSyncRows(
+        {sealPlain(otherRow, "thoughts", "mine"), sealPlain("[1,2]", "thoughts", "list"),
+         sealPlain(R"({"table_name":"rivers","title":"moved"})", "thoughts", "t")},
+        kKey);
+    EXPECT_TRUE(opened.rows.empty());
+    ASSERT_EQ(opened.failures.size(), 3U);
+    EXPECT_EQ(opened.failures[0].error, "Decrypted row identity does not match its envelope");
+    EXPECT_EQ(opened.failures[1].error, "Decrypted payload is not a JSON object");
+    EXPECT_EQ(opened.failures[2].error, "Decrypted row identity does not match its envelope");
+}
+
+TEST(MediaCrypto, ObjectLayoutAndRoundTrip) {
+    const Bytes file = {1, 2, 3, 4, 5};
+    const Bytes object = runUntilComplete(encryptMediaInWorker(file, kKey));
+    ASSERT_EQ(object.size(), file.size() + 29);
+    EXPECT_EQ(object[0], 0x01);
+    EXPECT_EQ(runUntilComplete(decryptMediaInWorker(sha256Hex(file), kKey, object)), file);
+    EXPECT_TRUE(decryptMedia(std::nullopt, kKey, encryptMedia({}, kKey)).empty());
+}
+
+TEST(MediaCrypto, MalformedObjectsFailWithTheirMessages) {
+    const Bytes object = encryptMedia(Bytes{9, 9}, kKey);
+    Bytes version2 = object;
+    version2[0] = 2;
+    Bytes tampered = object;
+    tampered.back() ^= 0x80;
+    std::string upper = sha256Hex(Bytes{9, 9});
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    struct Case {
+        Bytes object;
+        std::optional<std::string> hash;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {Bytes(28, 1), std::nullopt, "Encrypted media payload is truncated"},
+        {version2, std::nullopt, "Unsupported encrypted media payload version: 2"},
+        {object, upper, "Downloaded media hash mismatch"},
+    };
+    for (const Case& c : cases) {
+        try {
+            decryptMedia(c.hash, kKey, c.object);
+            ADD_FAILURE() << c.message;
+        } catch (const cloud_sync::SyncFormatException& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+    EXPECT_THROW(runUntilComplete(decryptMediaInWorker(std::nullopt, kKey, tampered)),
+                 AuthenticationError);
+    // A blank expected hash skips the check.
+    EXPECT_EQ(decryptMedia("  ", kKey, object), (Bytes{9, 9}));
+}
+
+}  // namespace
+}  // namespace kestrova::services

@@ -1,0 +1,77 @@
+// standin-backend: runs the loopback backend until interrupted, printing its address and public
+// key so that the app can be started with KESTROVA_BACKEND_URL / KESTROVA_BACKEND_KEY.
+//   --port N            listen on N (default: a free port)
+//   --db PATH           keep the data in PATH (default: in memory)
+//   --token-lifetime S  access tokens live S seconds (default 3600)
+//   --missing-cas       the compare-and-set procedure answers PGRST202
+//   --missing-column C  the column C of sync_rows does not exist (42703)
+//   --row-quota N       refuse data rows past N per user
+//   --storage-quota N   refuse objects larger than N bytes
+//   --expired-jwt       every access token reads as expired
+//   --silent PREFIX     never answer requests whose path starts with PREFIX
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "standin_backend.h"
+
+namespace {
+volatile std::sig_atomic_t stopRequested = 0;
+void onSignal(int) {
+    stopRequested = 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    kestrova::standin::StandinOptions options;
+    kestrova::standin::Switches switches;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::cerr << "missing value for " << arg << "\n";
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        try {
+            if (arg == "--port") {
+                options.port = std::stoi(value());
+            } else if (arg == "--db") {
+                options.databasePath = value();
+            } else if (arg == "--token-lifetime") {
+                options.accessTokenLifetime = std::chrono::seconds(std::stoll(value()));
+            } else if (arg == "--missing-cas") {
+                switches.missingCasProcedure = true;
+            } else if (arg == "--missing-column") {
+                switches.missingColumns.insert(value());
+            } else if (arg == "--row-quota") {
+                switches.rowQuota = std::stoll(value());
+            } else if (arg == "--storage-quota") {
+                switches.storageQuotaBytes = std::stoll(value());
+            } else if (arg == "--expired-jwt") {
+                switches.expireAllTokens = true;
+            } else if (arg == "--silent") {
+                switches.silentPathPrefix = value();
+            } else {
+                std::cerr << "unknown option " << arg << "\n";
+                return 2;
+            }
+        } catch (const std::exception&) {
+            std::cerr << "bad value for " << arg << "\n";
+            return 2;
+        }
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    kestrova::standin::StandinBackend backend(options);
+    backend.setSwitches(switches);
+    std::cout << "KESTROVA_BACKEND_URL=" << backend.baseUrl() << "\n"
+              << "KESTROVA_BACKEND_KEY=" << backend.publicKey() << std::endl;
+    while (stopRequested == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return 0;
+}

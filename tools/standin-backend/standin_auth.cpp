@@ -1,0 +1,158 @@
+// The stand-in's "/auth/v1": sign-up, password and refresh-token grants, the user, sign-out and
+// recovery. Passwords are kept as salted PBKDF2 hashes; refresh tokens rotate on every use.
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include "standin_internal.h"
+
+namespace kestrova::standin {
+namespace {
+
+std::string hashPassword(const std::string& password, const std::string& salt) {
+    unsigned char out[32];
+    PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                      reinterpret_cast<const unsigned char*>(salt.data()),
+                      static_cast<int>(salt.size()), 10000, EVP_sha256(), sizeof out, out);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char b : out) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 0xF];
+    }
+    return hex;
+}
+
+void authError(SoupServerMessage* msg, int status, const std::string& code,
+               const std::string& message) {
+    respondJson(msg, status, Json{{"code", status}, {"error_code", code}, {"msg", message}});
+}
+
+std::string newUuid() {
+    std::string hex = randomHex(16);
+    hex[12] = '4';
+    hex[16] = "89ab"[hex[16] % 4];
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
+           hex.substr(16, 4) + "-" + hex.substr(20);
+}
+
+}  // namespace
+
+void StandinBackend::Impl::handleAuth(Request& request) {
+    const auto apikey = request.header("apikey");
+    if (!apikey || *apikey != publicKey) {
+        authError(request.msg, 401, "no_api_key", "No API key found in request");
+        return;
+    }
+    const std::string route = request.path.substr(std::string("/auth/v1").size());
+    const Json body = Json::parse(request.body.empty() ? "{}" : request.body, nullptr, false);
+    auto issueSession = [&](const std::string& userId, const std::string& email,
+                            const std::string& sessionId) {
+        const std::string refresh = randomHex(24);
+        Statement insert(db,
+                         "INSERT INTO sessions(refresh_token, user_id, session_id) VALUES(?,?,?)");
+        insert.bind(1, refresh).bind(2, userId).bind(3, sessionId).step();
+        const std::int64_t lifetime = options.accessTokenLifetime.count();
+        respondJson(request.msg, 200,
+                    Json{{"access_token", issueAccessToken(userId, email, sessionId)},
+                         {"token_type", "bearer"},
+                         {"expires_in", lifetime},
+                         {"expires_at", nowSeconds() + lifetime},
+                         {"refresh_token", refresh},
+                         {"user", {{"id", userId}, {"email", email}, {"aud", "authenticated"}}}});
+    };
+
+    if (request.method == "POST" && route == "/signup") {
+        const std::string email = body.value("email", "");
+        const std::string password = body.value("password", "");
+        if (email.find('@') == std::string::npos) {
+            authError(request.msg, 400, "validation_failed", "Unable to validate email address");
+            return;
+        }
+        if (password.size() < 6) {
+            authError(request.msg, 422, "weak_password",
+                      "Password should be at least 6 characters.");
+            return;
+        }
+        Statement existing(db, "SELECT 1 FROM users WHERE email = ?");
+        if (existing.bind(1, email).step()) {
+            authError(request.msg, 422, "user_already_exists", "User already registered");
+            return;
+        }
+        const std::string id = newUuid();
+        const std::string salt = randomHex(16);
+        Statement insert(db, "INSERT INTO users VALUES(?,?,?,?,?)");
+        insert.bind(1, id)
+            .bind(2, email)
+            .bind(3, salt)
+            .bind(4, hashPassword(password, salt))
+            .bind(5, nowSeconds())
+            .step();
+        issueSession(id, email, randomHex(8));
+        return;
+    }
+    if (request.method == "POST" && route == "/token") {
+        const std::string grant = request.param("grant_type").value_or("");
+        if (grant == "password") {
+            Statement user(db,
+                           "SELECT id, password_salt, password_hash FROM users WHERE email = ?");
+            const std::string email = body.value("email", "");
+            const std::string password = body.value("password", "");
+            if (!user.bind(1, email).step() ||
+                hashPassword(password, user.text(1)) != user.text(2)) {
+                authError(request.msg, 400, "invalid_credentials", "Invalid login credentials");
+                return;
+            }
+            issueSession(user.text(0), email, randomHex(8));
+            return;
+        }
+        if (grant == "refresh_token") {
+            Statement session(db,
+                              "SELECT s.user_id, s.session_id, s.revoked, u.email FROM sessions s "
+                              "JOIN users u ON u.id = s.user_id WHERE s.refresh_token = ?");
+            if (!session.bind(1, body.value("refresh_token", "")).step() ||
+                session.integer(2) != 0) {
+                authError(request.msg, 400, "refresh_token_not_found",
+                          "Invalid Refresh Token: Refresh Token Not Found");
+                return;
+            }
+            const std::string userId = session.text(0);
+            const std::string sessionId = session.text(1);
+            const std::string email = session.text(3);
+            Statement revoke(db, "UPDATE sessions SET revoked = 1 WHERE refresh_token = ?");
+            revoke.bind(1, body.value("refresh_token", "")).step();
+            issueSession(userId, email, sessionId);
+            return;
+        }
+        authError(request.msg, 400, "unsupported_grant_type", "Unsupported grant type");
+        return;
+    }
+    if (request.method == "POST" && route == "/recover") {
+        respondJson(request.msg, 200, Json::object());
+        return;
+    }
+    // The rest needs a signed-in user.
+    std::string bearer;
+    if (const auto authorization = request.header("Authorization")) {
+        bearer = authorization->rfind("Bearer ", 0) == 0 ? authorization->substr(7) : "";
+    }
+    TokenError error;
+    const std::optional<Claims> claims = verify(bearer, error);
+    if (!claims || claims->sub.empty()) {
+        authError(request.msg, 401, "bad_jwt", claims ? "invalid JWT: no user" : error.message);
+        return;
+    }
+    if (request.method == "GET" && route == "/user") {
+        respondJson(request.msg, 200,
+                    Json{{"id", claims->sub}, {"email", claims->email}, {"aud", "authenticated"}});
+        return;
+    }
+    if (request.method == "POST" && route == "/logout") {
+        Statement revoke(db, "UPDATE sessions SET revoked = 1 WHERE session_id = ?");
+        revoke.bind(1, claims->sessionId).step();
+        soup_server_message_set_status(request.msg, 204, nullptr);
+        return;
+    }
+    authError(request.msg, 404, "not_found", "Not found");
+}
+
+}  // namespace kestrova::standin

@@ -1,0 +1,68 @@
+// StandinBackend: a loopback server that speaks the hosted backend's protocols (auth with
+// sessions and signed tokens, the sync_rows table with its compare-and-set procedure, the legal
+// and usage procedures, a storage bucket, the server functions with a scripted event stream,
+// realtime broadcast) with its data in SQLite. Each user sees only their own rows, objects and
+// channels, as the backend's row-level security would enforce. Switches simulate the failures
+// the client must handle. It runs on a thread of its own with its own main context.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kestrova::standin {
+
+struct ScriptedEvent {
+    std::chrono::milliseconds delay{0};  // before this event
+    std::string data;
+    std::string event;  // empty: the default "message"
+};
+
+struct Switches {
+    bool missingCasProcedure = false;               // the procedure answers PGRST202
+    std::set<std::string> missingColumns;           // e.g. "server_seq": 42703 wherever it is used
+    std::optional<std::int64_t> rowQuota;           // data rows per user before quota refusals
+    std::optional<std::int64_t> storageQuotaBytes;  // per object
+    bool expireAllTokens = false;                   // every access token reads as "JWT expired"
+    // Requests to a path with this prefix get no answer at all (the connection stays open).
+    std::optional<std::string> silentPathPrefix;
+    // The "ai-generate" stream; empty: a short default script.
+    std::vector<ScriptedEvent> aiScript;
+    // After this many events the stream stops sending but stays open.
+    std::optional<std::size_t> aiStallAfterEvents;
+};
+
+struct StandinOptions {
+    std::string databasePath = ":memory:";
+    int port = 0;  // 0: a free port
+    std::chrono::seconds accessTokenLifetime{3600};
+};
+
+class StandinBackend {
+  public:
+    explicit StandinBackend(StandinOptions options = {});
+    ~StandinBackend();  // stops the server thread
+    StandinBackend(const StandinBackend&) = delete;
+    StandinBackend& operator=(const StandinBackend&) = delete;
+
+    // "http://127.0.0.1:<port>"
+    std::string baseUrl() const;
+    int port() const;
+    // The public client key the server accepts (signed by this instance).
+    std::string publicKey() const;
+
+    void setSwitches(Switches switches);
+    Switches switches() const;
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kestrova::standin

@@ -1,0 +1,437 @@
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <chrono>
+#include <future>
+#include <stdexcept>
+
+#include "core/text/base64.h"
+#include "core/text/percent.h"
+#include "standin_internal.h"
+
+namespace kestrova::standin {
+
+std::int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string randomHex(std::size_t bytes) {
+    std::vector<unsigned char> raw(bytes);
+    if (RAND_bytes(raw.data(), static_cast<int>(bytes)) != 1) {
+        throw std::runtime_error("random source failed");
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char b : raw) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 0xF];
+    }
+    return hex;
+}
+
+Statement::Statement(sqlite3* db, const std::string& sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(std::string("SQL error: ") + sqlite3_errmsg(db) + " in " + sql);
+    }
+}
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
+Statement& Statement::bind(int index, const Json& value) {
+    if (value.is_null()) {
+        sqlite3_bind_null(stmt_, index);
+    } else if (value.is_boolean()) {
+        sqlite3_bind_int(stmt_, index, value.get<bool>() ? 1 : 0);
+    } else if (value.is_number_integer()) {
+        sqlite3_bind_int64(stmt_, index, value.get<std::int64_t>());
+    } else if (value.is_number()) {
+        sqlite3_bind_double(stmt_, index, value.get<double>());
+    } else if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+    } else {
+        const std::string text = value.dump();
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+    }
+    return *this;
+}
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    throw std::runtime_error(std::string("SQL error: ") + sqlite3_errmsg(db_));
+}
+Json Statement::column(int index) const {
+    switch (sqlite3_column_type(stmt_, index)) {
+        case SQLITE_NULL:
+            return nullptr;
+        case SQLITE_INTEGER:
+            return sqlite3_column_int64(stmt_, index);
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(stmt_, index);
+        default:
+            return text(index);
+    }
+}
+std::string Statement::text(int index) const {
+    const auto* data = sqlite3_column_blob(stmt_, index);
+    const int size = sqlite3_column_bytes(stmt_, index);
+    return data == nullptr ? std::string() : std::string(static_cast<const char*>(data), size);
+}
+std::int64_t Statement::integer(int index) const {
+    return sqlite3_column_int64(stmt_, index);
+}
+bool Statement::isNull(int index) const {
+    return sqlite3_column_type(stmt_, index) == SQLITE_NULL;
+}
+int Statement::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
+std::string Statement::columnName(int index) const {
+    return sqlite3_column_name(stmt_, index);
+}
+
+std::optional<std::string> Request::header(const char* name) const {
+    const char* value =
+        soup_message_headers_get_one(soup_server_message_get_request_headers(msg), name);
+    return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+std::optional<std::string> Request::param(const std::string& name) const {
+    for (const auto& [key, value] : query) {
+        if (key == name) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+void respondBytes(SoupServerMessage* msg, int status, const std::string& contentType,
+                  const std::string& bytes) {
+    soup_server_message_set_status(msg, static_cast<guint>(status), nullptr);
+    soup_server_message_set_response(msg, contentType.c_str(), SOUP_MEMORY_COPY, bytes.data(),
+                                     bytes.size());
+}
+
+void respondJson(SoupServerMessage* msg, int status, const Json& body) {
+    respondBytes(msg, status, "application/json", body.is_null() ? std::string() : body.dump());
+}
+
+std::string StandinBackend::Impl::signToken(const Json& claims) const {
+    const std::string header = text::base64UrlEncode(
+        text::Bytes{'{', '"', 'a', 'l', 'g', '"', ':', '"', 'H', 'S', '2', '5', '6', '"',
+                    ',', '"', 't', 'y', 'p', '"', ':', '"', 'J', 'W', 'T', '"', '}'},
+        false);
+    const std::string payloadText = claims.dump();
+    const std::string payload =
+        text::base64UrlEncode(text::Bytes(payloadText.begin(), payloadText.end()), false);
+    const std::string signingInput = header + "." + payload;
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+         reinterpret_cast<const unsigned char*>(signingInput.data()), signingInput.size(), mac,
+         &length);
+    return signingInput + "." + text::base64UrlEncode(text::Bytes(mac, mac + length), false);
+}
+
+std::optional<Claims> StandinBackend::Impl::verify(const std::string& token,
+                                                   TokenError& error) const {
+    const auto firstDot = token.find('.');
+    const auto lastDot = token.rfind('.');
+    if (firstDot == std::string::npos || lastDot == firstDot) {
+        error.message = "invalid JWT: token is malformed";
+        return std::nullopt;
+    }
+    const std::string signingInput = token.substr(0, lastDot);
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+         reinterpret_cast<const unsigned char*>(signingInput.data()), signingInput.size(), mac,
+         &length);
+    const auto given = text::base64UrlDecode(token.substr(lastDot + 1));
+    if (!given || given->size() != length || CRYPTO_memcmp(given->data(), mac, length) != 0) {
+        error.message = "invalid JWT: signature is invalid";
+        return std::nullopt;
+    }
+    const auto payload = text::base64UrlDecode(token.substr(firstDot + 1, lastDot - firstDot - 1));
+    const Json claims =
+        payload ? Json::parse(payload->begin(), payload->end(), nullptr, false) : Json(nullptr);
+    if (!claims.is_object()) {
+        error.message = "invalid JWT: payload is malformed";
+        return std::nullopt;
+    }
+    Claims out;
+    out.sub = claims.value("sub", "");
+    out.email = claims.value("email", "");
+    out.role = claims.value("role", "");
+    out.exp = claims.value("exp", std::int64_t{0});
+    out.sessionId = claims.value("session_id", "");
+    const bool forcedExpiry = currentSwitches().expireAllTokens && out.role == "authenticated";
+    if ((out.exp != 0 && out.exp <= nowSeconds()) || forcedExpiry) {
+        error.message = "JWT expired";
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::string StandinBackend::Impl::issueAccessToken(const std::string& userId,
+                                                   const std::string& email,
+                                                   const std::string& sessionId) const {
+    return signToken(Json{{"sub", userId},
+                          {"email", email},
+                          {"role", "authenticated"},
+                          {"session_id", sessionId},
+                          {"iat", nowSeconds()},
+                          {"exp", nowSeconds() + options.accessTokenLifetime.count()},
+                          {"jti", randomHex(8)}});
+}
+
+std::optional<Claims> StandinBackend::Impl::authorize(const Request& request, bool requireUser) {
+    const auto apikey = request.header("apikey");
+    if (!apikey || *apikey != publicKey) {
+        respondJson(request.msg, 401,
+                    Json{{"message", "No API key found in request"}, {"code", "401"}});
+        return std::nullopt;
+    }
+    std::string bearer = *apikey;
+    if (const auto authorization = request.header("Authorization")) {
+        if (authorization->rfind("Bearer ", 0) == 0) {
+            bearer = authorization->substr(7);
+        }
+    }
+    TokenError error;
+    const std::optional<Claims> claims = verify(bearer, error);
+    if (!claims) {
+        respondJson(request.msg, 401,
+                    Json{{"code", "PGRST301"},
+                         {"message", error.message},
+                         {"details", nullptr},
+                         {"hint", nullptr}});
+        return std::nullopt;
+    }
+    if (requireUser && claims->sub.empty()) {
+        respondJson(request.msg, 401,
+                    Json{{"code", "42501"}, {"message", "permission denied: sign in first"}});
+        return std::nullopt;
+    }
+    return claims;
+}
+
+void StandinBackend::Impl::exec(const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error != nullptr ? error : "unknown";
+        sqlite3_free(error);
+        throw std::runtime_error("SQL error: " + message);
+    }
+}
+
+void StandinBackend::Impl::openDatabase() {
+    if (sqlite3_open(options.databasePath.c_str(), &db) != SQLITE_OK) {
+        throw std::runtime_error("cannot open " + options.databasePath);
+    }
+    exec(R"(
+        CREATE TABLE IF NOT EXISTS users(id TEXT PRIMARY KEY, email TEXT UNIQUE NOT NULL,
+            password_salt TEXT NOT NULL, password_hash TEXT NOT NULL, created_at INTEGER);
+        CREATE TABLE IF NOT EXISTS sessions(refresh_token TEXT PRIMARY KEY, user_id TEXT NOT NULL,
+            session_id TEXT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0);
+        CREATE TABLE IF NOT EXISTS sync_rows(user_id TEXT NOT NULL, table_name TEXT NOT NULL,
+            row_id TEXT NOT NULL, encrypted_data TEXT, nonce TEXT, auth_tag TEXT,
+            updated_at TEXT, updated_at_us INTEGER, deleted INTEGER NOT NULL DEFAULT 0,
+            row_version INTEGER NOT NULL DEFAULT 1, base_version INTEGER NOT NULL DEFAULT 0,
+            last_writer_device_id TEXT, server_seq INTEGER,
+            PRIMARY KEY(user_id, table_name, row_id));
+        CREATE TABLE IF NOT EXISTS objects(bucket TEXT NOT NULL, path TEXT NOT NULL,
+            owner TEXT NOT NULL, content_type TEXT, data BLOB, PRIMARY KEY(bucket, path));
+        CREATE TABLE IF NOT EXISTS legal_acceptance(user_id TEXT PRIMARY KEY,
+            terms_version TEXT, privacy_version TEXT, accepted_at INTEGER);
+        CREATE TABLE IF NOT EXISTS usage_events(user_id TEXT, body TEXT, created_at INTEGER);
+        CREATE TABLE IF NOT EXISTS error_reports(user_id TEXT, body TEXT, created_at INTEGER);
+        CREATE TABLE IF NOT EXISTS counters(name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+        INSERT OR IGNORE INTO counters VALUES('server_seq', 0);
+    )");
+}
+
+std::int64_t StandinBackend::Impl::nextServerSeq() {
+    exec("UPDATE counters SET value = value + 1 WHERE name = 'server_seq'");
+    Statement read(db, "SELECT value FROM counters WHERE name = 'server_seq'");
+    read.step();
+    return read.integer(0);
+}
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> parseQuery(const char* raw) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (raw == nullptr) {
+        return out;
+    }
+    std::string_view rest(raw);
+    while (!rest.empty()) {
+        const auto amp = rest.find('&');
+        const std::string_view part = rest.substr(0, amp);
+        const auto eq = part.find('=');
+        const std::string key(part.substr(0, eq));
+        const std::string value(eq == std::string_view::npos ? std::string_view()
+                                                             : part.substr(eq + 1));
+        out.emplace_back(text::percentDecode(key, text::PlusSign::AsSpace).value_or(key),
+                         text::percentDecode(value, text::PlusSign::AsSpace).value_or(value));
+        if (amp == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(amp + 1);
+    }
+    return out;
+}
+
+void onRequest(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
+    static_cast<StandinBackend::Impl*>(data)->dispatch(msg);
+}
+
+void onWebsocket(SoupServer*, SoupServerMessage* msg, const char*,
+                 SoupWebsocketConnection* connection, gpointer data) {
+    static_cast<StandinBackend::Impl*>(data)->acceptRealtime(msg, connection);
+}
+
+}  // namespace
+
+void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
+    Request request{msg, soup_server_message_get_method(msg), {}, {}, {}};
+    GUri* uri = soup_server_message_get_uri(msg);
+    request.path = g_uri_get_path(uri);
+    request.query = parseQuery(g_uri_get_query(uri));
+    SoupMessageBody* body = soup_server_message_get_request_body(msg);
+    if (body != nullptr) {
+        GBytes* bytes = soup_message_body_flatten(body);
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        request.body.assign(data == nullptr ? "" : data, size);
+        g_bytes_unref(bytes);
+    }
+    const Switches switches = currentSwitches();
+    if (switches.silentPathPrefix && request.path.rfind(*switches.silentPathPrefix, 0) == 0) {
+        // Accept the request and never answer: the client's stall guard must end it.
+        soup_server_message_pause(msg);
+        return;
+    }
+    try {
+        if (request.path.rfind("/auth/v1/", 0) == 0) {
+            handleAuth(request);
+        } else if (request.path.rfind("/rest/v1/", 0) == 0) {
+            handleRest(request);
+        } else if (request.path.rfind("/storage/v1/", 0) == 0) {
+            handleStorage(request);
+        } else if (request.path.rfind("/functions/v1/", 0) == 0) {
+            handleFunctions(request);
+        } else {
+            respondJson(msg, 404, Json{{"message", "Not found"}});
+        }
+    } catch (const std::exception& error) {
+        respondJson(msg, 500, Json{{"code", "XX000"}, {"message", error.what()}});
+    }
+}
+
+StandinBackend::StandinBackend(StandinOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+    impl_->secret = randomHex(32);
+    impl_->publicKey = impl_->signToken(Json{{"role", "anon"}, {"iss", "standin"}});
+    std::promise<int> started;
+    auto ready = started.get_future();
+    Impl* impl = impl_.get();
+    impl_->thread = std::jthread([impl, &started] {
+        impl->context = g_main_context_new();
+        g_main_context_push_thread_default(impl->context);
+        try {
+            impl->openDatabase();
+            impl->server = soup_server_new("server-header", "standin-backend", nullptr);
+            soup_server_add_websocket_handler(impl->server, "/realtime/v1/websocket", nullptr,
+                                              nullptr, &onWebsocket, impl, nullptr);
+            soup_server_add_handler(impl->server, nullptr, &onRequest, impl, nullptr);
+            GError* error = nullptr;
+            GSocketAddress* address = g_inet_socket_address_new_from_string(
+                "127.0.0.1", static_cast<guint>(impl->options.port));
+            const gboolean ok = soup_server_listen(impl->server, address,
+                                                   static_cast<SoupServerListenOptions>(0), &error);
+            g_object_unref(address);
+            if (!ok) {
+                const std::string message = error->message;
+                g_error_free(error);
+                throw std::runtime_error("cannot listen: " + message);
+            }
+            GSList* uris = soup_server_get_uris(impl->server);
+            impl->port = g_uri_get_port(static_cast<GUri*>(uris->data));
+            g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+            impl->loop = g_main_loop_new(impl->context, FALSE);
+            started.set_value(impl->port);
+        } catch (...) {
+            started.set_exception(std::current_exception());
+            g_main_context_pop_thread_default(impl->context);
+            return;
+        }
+        g_main_loop_run(impl->loop);
+        for (auto& connection : impl->realtime) {
+            g_signal_handlers_disconnect_by_data(connection->connection, impl);
+            g_object_unref(connection->connection);
+        }
+        impl->realtime.clear();
+        soup_server_disconnect(impl->server);
+        g_object_unref(impl->server);
+        g_main_loop_unref(impl->loop);
+        g_main_context_pop_thread_default(impl->context);
+    });
+    ready.get();
+}
+
+StandinBackend::~StandinBackend() {
+    if (impl_->loop != nullptr) {
+        GMainLoop* loop = impl_->loop;
+        GSource* quit = g_idle_source_new();
+        g_source_set_callback(
+            quit,
+            [](gpointer data) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(data));
+                return G_SOURCE_REMOVE;
+            },
+            loop, nullptr);
+        g_source_attach(quit, impl_->context);
+        g_source_unref(quit);
+    }
+    if (impl_->thread.joinable()) {
+        impl_->thread.join();
+    }
+    if (impl_->db != nullptr) {
+        sqlite3_close(impl_->db);
+    }
+    if (impl_->context != nullptr) {
+        g_main_context_unref(impl_->context);
+    }
+}
+
+std::string StandinBackend::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(impl_->port);
+}
+int StandinBackend::port() const {
+    return impl_->port;
+}
+std::string StandinBackend::publicKey() const {
+    return impl_->publicKey;
+}
+void StandinBackend::setSwitches(Switches switches) {
+    std::lock_guard lock(impl_->switchMutex);
+    impl_->switchState = std::move(switches);
+}
+Switches StandinBackend::switches() const {
+    return impl_->currentSwitches();
+}
+
+}  // namespace kestrova::standin

@@ -1,0 +1,132 @@
+// The stand-in's insides, shared by its handler files. Everything here runs on the server's
+// own thread, except the switches (guarded by their mutex).
+#pragma once
+
+#include <libsoup/soup.h>
+#include <sqlite3.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "standin_backend.h"
+
+namespace kestrova::standin {
+
+using Json = nlohmann::ordered_json;
+
+// A bound SQL statement (parameters are always bound, never written into the SQL).
+class Statement {
+  public:
+    Statement(sqlite3* db, const std::string& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement& bind(int index, const Json& value);  // 1-based
+    bool step();                                    // true while a row is there
+    Json column(int index) const;
+    std::string text(int index) const;
+    std::int64_t integer(int index) const;
+    bool isNull(int index) const;
+    int columnCount() const;
+    std::string columnName(int index) const;
+
+  private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// The verified claims of a bearer token.
+struct Claims {
+    std::string sub;  // empty for the public key
+    std::string email;
+    std::string role;  // "anon" or "authenticated"
+    std::int64_t exp = 0;
+    std::string sessionId;
+};
+
+struct TokenError {
+    std::string message;  // "JWT expired", "invalid JWT"
+};
+
+// One request as the handlers see it.
+struct Request {
+    SoupServerMessage* msg;
+    std::string method;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> query;  // decoded, in order, repeats kept
+    std::string body;
+    std::optional<std::string> header(const char* name) const;
+    std::optional<std::string> param(const std::string& name) const;
+};
+
+void respondJson(SoupServerMessage* msg, int status, const Json& body);
+void respondBytes(SoupServerMessage* msg, int status, const std::string& contentType,
+                  const std::string& bytes);
+
+struct RealtimeConnection {
+    SoupWebsocketConnection* connection = nullptr;  // referenced
+    std::set<std::string> topics;
+    std::map<std::string, std::string> joinRefs;
+};
+
+struct StandinBackend::Impl {
+    StandinOptions options;
+    std::string secret;  // signs tokens; random per instance
+    std::string publicKey;
+    int port = 0;
+
+    mutable std::mutex switchMutex;
+    Switches switchState;
+    Switches currentSwitches() const {
+        std::lock_guard lock(switchMutex);
+        return switchState;
+    }
+
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
+    SoupServer* server = nullptr;
+    sqlite3* db = nullptr;
+    std::vector<std::unique_ptr<RealtimeConnection>> realtime;
+    std::jthread thread;
+
+    // Tokens.
+    std::string signToken(const Json& claims) const;
+    std::optional<Claims> verify(const std::string& token, TokenError& error) const;
+    std::string issueAccessToken(const std::string& userId, const std::string& email,
+                                 const std::string& sessionId) const;
+
+    // Database.
+    void openDatabase();
+    void exec(const std::string& sql);
+    std::int64_t nextServerSeq();
+
+    // Authorisation for data requests: the claims, or an answer already sent.
+    std::optional<Claims> authorize(const Request& request, bool requireUser);
+
+    // Handlers (one file each).
+    void handleAuth(Request& request);
+    void handleRest(Request& request);
+    void handleRpc(Request& request, const std::string& name, const Claims& claims);
+    void handleStorage(Request& request);
+    void handleFunctions(Request& request);
+    void acceptRealtime(SoupServerMessage* msg, SoupWebsocketConnection* connection);
+    void onRealtimeMessage(RealtimeConnection& connection, const std::string& text);
+    void dropRealtime(SoupWebsocketConnection* connection);
+    void dispatch(SoupServerMessage* msg);
+};
+
+std::int64_t nowSeconds();
+// Data rows of a user (the salt row is bookkeeping and does not count against a quota).
+std::int64_t dataRowCount(sqlite3* db, const std::string& userId);
+// Writes the given sync_rows columns of one row (insert, or update of the existing row) with a
+// new server sequence.
+void writeRow(StandinBackend::Impl& impl, const std::string& userId, const Json& row, bool exists);
+std::string randomHex(std::size_t bytes);
+
+}  // namespace kestrova::standin

@@ -1,0 +1,153 @@
+// The stand-in's procedures: the compare-and-set upload of sync rows, the legal documents and
+// their acceptance, and the sync usage events and snapshot.
+#include "standin_internal.h"
+
+namespace kestrova::standin {
+
+namespace {
+
+constexpr const char* kTermsVersion = "2025-01-01";
+constexpr const char* kPrivacyVersion = "2025-01-01";
+
+Json casOutcome(const Json& row, const std::string& status, const Statement* existing) {
+    Json outcome = {{"table_name", row.value("table_name", "")},
+                    {"row_id", row.value("row_id", "")},
+                    {"status", status}};
+    if (existing != nullptr) {
+        outcome["server_row_version"] = existing->integer(0);
+        outcome["server_updated_at"] = existing->column(1);
+        outcome["server_last_writer_device_id"] = existing->column(2);
+    }
+    return outcome;
+}
+
+}  // namespace
+
+void StandinBackend::Impl::handleRpc(Request& request, const std::string& name,
+                                     const Claims& claims) {
+    const Switches switches = currentSwitches();
+    const Json params = Json::parse(request.body.empty() ? "{}" : request.body, nullptr, false);
+    if (name == "upsert_sync_rows_cas") {
+        if (switches.missingCasProcedure) {
+            respondJson(request.msg, 404,
+                        Json{{"code", "PGRST202"},
+                             {"message",
+                              "Could not find the function "
+                              "public.upsert_sync_rows_cas(p_rows) in the schema cache"},
+                             {"details", "Searched for the function with parameter p_rows"},
+                             {"hint", nullptr}});
+            return;
+        }
+        Json outcomes = Json::array();
+        const Json rows = params.value("p_rows", Json::array());
+        exec("BEGIN");
+        try {
+            for (const Json& row : rows) {
+                if (!row.is_object()) {
+                    continue;
+                }
+                if (row.value("user_id", "") != claims.sub) {
+                    outcomes.push_back(casOutcome(row, "rejected_forbidden", nullptr));
+                    continue;
+                }
+                const std::string table = row.value("table_name", "");
+                const std::string rowId = row.value("row_id", "");
+                const std::int64_t base = row.value("base_version", std::int64_t{0});
+                Statement existing(db,
+                                   "SELECT row_version, updated_at, last_writer_device_id FROM "
+                                   "sync_rows WHERE user_id = ? AND table_name = ? AND row_id = ?");
+                const bool exists =
+                    existing.bind(1, claims.sub).bind(2, table).bind(3, rowId).step();
+                if (!exists) {
+                    if (base != 0) {
+                        outcomes.push_back(
+                            casOutcome(row, "conflict_insert_precondition", nullptr));
+                    } else if (switches.rowQuota &&
+                               dataRowCount(db, claims.sub) >= *switches.rowQuota) {
+                        outcomes.push_back(casOutcome(row, "rejected_quota_exceeded", nullptr));
+                    } else {
+                        writeRow(*this, claims.sub, row, false);
+                        outcomes.push_back(casOutcome(row, "applied_insert", nullptr));
+                    }
+                } else if (existing.integer(0) == base) {
+                    writeRow(*this, claims.sub, row, true);
+                    outcomes.push_back(casOutcome(row, "applied_update", nullptr));
+                } else {
+                    outcomes.push_back(casOutcome(row, "conflict_version_mismatch", &existing));
+                }
+            }
+        } catch (...) {
+            exec("ROLLBACK");
+            throw;
+        }
+        exec("COMMIT");
+        respondJson(request.msg, 200, outcomes);
+        return;
+    }
+    if (name == "get_current_legal_documents") {
+        respondJson(
+            request.msg, 200,
+            Json::array({Json{{"document_type", "terms"}, {"version", kTermsVersion}},
+                         Json{{"document_type", "privacy"}, {"version", kPrivacyVersion}}}));
+        return;
+    }
+    if (name == "accept_current_legal_documents") {
+        Statement accept(db, "INSERT OR REPLACE INTO legal_acceptance VALUES(?,?,?,?)");
+        accept.bind(1, claims.sub)
+            .bind(2, kTermsVersion)
+            .bind(3, kPrivacyVersion)
+            .bind(4, nowSeconds())
+            .step();
+    }
+    if (name == "accept_current_legal_documents" || name == "get_my_legal_acceptance_status") {
+        Statement status(db,
+                         "SELECT terms_version, privacy_version FROM legal_acceptance WHERE "
+                         "user_id = ?");
+        const bool found = status.bind(1, claims.sub).step();
+        const bool accepted =
+            found && status.text(0) == kTermsVersion && status.text(1) == kPrivacyVersion;
+        respondJson(
+            request.msg, 200,
+            Json{{"accepted", accepted},
+                 {"current_terms_version", kTermsVersion},
+                 {"current_privacy_version", kPrivacyVersion},
+                 {"accepted_terms_version", found ? Json(status.text(0)) : Json(nullptr)},
+                 {"accepted_privacy_version", found ? Json(status.text(1)) : Json(nullptr)}});
+        return;
+    }
+    if (name == "record_sync_usage_event") {
+        Statement record(db, "INSERT INTO usage_events VALUES(?,?,?)");
+        record.bind(1, claims.sub).bind(2, params.dump()).bind(3, nowSeconds()).step();
+        respondJson(request.msg, 200, nullptr);
+        return;
+    }
+    if (name == "get_my_sync_usage_snapshot") {
+        Statement rows(db,
+                       "SELECT COUNT(*), COALESCE(SUM(LENGTH(encrypted_data)), 0) FROM sync_rows "
+                       "WHERE user_id = ? AND table_name <> '__metadata__'");
+        rows.bind(1, claims.sub).step();
+        Statement events(db, "SELECT COUNT(*) FROM usage_events WHERE user_id = ?");
+        events.bind(1, claims.sub).step();
+        Statement files(db,
+                        "SELECT COUNT(*), COALESCE(SUM(LENGTH(data)), 0) FROM objects WHERE "
+                        "owner = ?");
+        files.bind(1, claims.sub).step();
+        respondJson(
+            request.msg, 200,
+            Json{{"row_count", rows.integer(0)},
+                 {"row_bytes", rows.integer(1)},
+                 {"usage_events", events.integer(0)},
+                 {"file_count", files.integer(0)},
+                 {"file_bytes", files.integer(1)},
+                 {"row_quota", switches.rowQuota ? Json(*switches.rowQuota) : Json(nullptr)}});
+        return;
+    }
+    respondJson(
+        request.msg, 404,
+        Json{{"code", "PGRST202"},
+             {"message", "Could not find the function public." + name + " in the schema cache"},
+             {"details", nullptr},
+             {"hint", nullptr}});
+}
+
+}  // namespace kestrova::standin
