@@ -10,25 +10,10 @@
 #include "core/platform/app_directories.h"
 #include "core/platform/atomic_file.h"
 #include "core/platform/file_system_error.h"
+#include "core/platform/unique_fd.h"
 
 namespace kestrova::error_log {
 namespace {
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // Size of a file, or nullopt when it does not exist; other failures throw.
 std::optional<std::uint64_t> fileSize(const std::filesystem::path& path) {
@@ -76,7 +61,7 @@ void FileErrorLogStore::append(std::string_view line) {
             throw FileSystemError(errno, current, "rename");
         }
     }
-    const Fd fd(::open(current.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    const UniqueFd fd(::open(current.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
         throw FileSystemError(errno, current, "open");
     }

@@ -1,6 +1,5 @@
 #include "core/error_report/error_report_store.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,26 +10,6 @@
 #include "core/platform/file_system_error.h"
 
 namespace kestrova::error_report {
-namespace {
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-}  // namespace
-
 std::unique_ptr<FileErrorReportStore> FileErrorReportStore::open() noexcept {
     try {
         const auto folder = applicationSupportDirectory() / "error_log";
@@ -50,32 +29,8 @@ std::optional<std::string> FileErrorReportStore::read() {
 }
 
 void FileErrorReportStore::write(std::string_view text) {
-    // The fixed ".tmp" name lets a later clear() find a leftover of an interrupted write.
-    const auto tmp = folder_ / "reports.json.tmp";
-    {
-        const Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (fd.get() < 0) {
-            throw FileSystemError(errno, tmp, "open");
-        }
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                throw FileSystemError(errno, tmp, "write");
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (::fsync(fd.get()) != 0) {
-            throw FileSystemError(errno, tmp, "fsync");
-        }
-    }
-    const auto target = folder_ / "reports.json";
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        throw FileSystemError(errno, target, "rename");
-    }
+    // Temporary file, fsync, rename, folder fsync: a crash leaves the old state or the new one.
+    writeFileAtomically(folder_ / "reports.json", text);
 }
 
 void FileErrorReportStore::clear() {
