@@ -160,7 +160,9 @@ TEST_F(GuardedBackendTest, ASilentBackendFailsWithNoNetworkProgress) {
     standin::Switches switches;
     switches.silentPathPrefix = "/rest/v1/";
     server.setSwitches(switches);
-    auto slow = device(150ms);
+    // Long enough that the sign-in (which the server answers) never trips it, even under the
+    // sanitizers on a loaded machine; the silent request then does.
+    auto slow = device(1500ms);
     wait(slow->client->auth().signInWithPassword("tia@example.com", "correct horse"));
     try {
         wait(slow->client->from("sync_rows").select("*").execute());
