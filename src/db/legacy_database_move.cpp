@@ -13,6 +13,7 @@
 
 #include "core/log/debug_log.h"
 #include "core/platform/app_directories.h"
+#include "core/platform/atomic_file.h"
 #include "core/platform/file_system_error.h"
 #include "core/platform/stack_trace.h"
 #include "core/platform/unique_fd.h"
@@ -21,13 +22,6 @@ namespace kestrova::db {
 namespace {
 
 namespace fs = std::filesystem;
-
-void syncDirectory(const fs::path& directory) {
-    const UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0) {
-        ::fsync(fd.get());  // best effort: some file systems refuse fsync on directories
-    }
-}
 
 // Copies `from` to `to` with its permission bits and syncs it; the source is left alone.
 void copyDurably(const fs::path& from, const fs::path& to) {
@@ -78,7 +72,7 @@ void copyDurably(const fs::path& from, const fs::path& to) {
         ::unlink(to.c_str());  // never leave half a database behind
         throw;
     }
-    syncDirectory(to.parent_path());
+    flushFolder(to.parent_path());
 }
 
 }  // namespace
@@ -94,7 +88,7 @@ void moveFile(const fs::path& from, const fs::path& to) {
     if (::unlink(from.c_str()) != 0) {
         throw FileSystemError(errno, from, "unlink");
     }
-    syncDirectory(from.parent_path());
+    flushFolder(from.parent_path());
 }
 
 void moveLegacyDatabaseFile(const fs::path& supportDirectory) {

@@ -9,6 +9,7 @@
 
 #include "core/async/run_until_complete.h"
 #include "core/async/stream_iterator.h"
+#include "core/log/debug_log.h"
 #include "core/platform/atomic_file.h"
 #include "kestro_llama/llama_engine.h"
 
@@ -26,16 +27,6 @@ const LlamaSampling kSelfTestSampling{
     .temperature = 0.0, .topK = 40, .topP = 0.95, .minP = 0.0, .seed = 4294967295u};
 constexpr const char* kSelfTestPrompt = "Once upon a time";
 constexpr int kSelfTestTokens = 8;
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 // Load, generate and note the figures; the engine is disposed by the caller.
 Task<void> exercise(std::shared_ptr<LlamaEngine> engine, std::string modelPath,
@@ -105,13 +96,13 @@ Task<LlamaSelfTestReport> buildLlamaSelfTestReport(std::string modelPath, LlamaR
             auto disposing = engine->dispose();
             co_await std::move(disposing);
         } catch (...) {
-            report.json["error"] = describe(std::current_exception());
+            report.json["error"] = describeError(std::current_exception());
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        report.json["error"] = describe(failure);
+        report.json["error"] = describeError(failure);
         report.ok = false;
     }
     report.json["ok"] = report.ok;

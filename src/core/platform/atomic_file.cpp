@@ -121,4 +121,12 @@ std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
     return content;
 }
 
+void flushFolder(const std::filesystem::path& folder) noexcept {
+    const UniqueFd dir(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) {
+        ::fsync(dir.get());
+    }
+}
+
 }  // namespace kestrova

@@ -19,6 +19,10 @@ namespace kestrova {
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          mode_t mode = 0600);
 
+// Flushes a folder so that a rename or a new file in it survives a power loss. Best effort: some
+// file systems refuse fsync on folders, and callers have already done the rename.
+void flushFolder(const std::filesystem::path& folder) noexcept;
+
 // The whole file, or nullopt when it does not exist. Other failures throw FileSystemError.
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path);
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "core/log/debug_log.h"
+#include "core/platform/atomic_file.h"
 #include "core/platform/file_system_error.h"
 #include "core/platform/unique_fd.h"
 #include "db/query/session.h"
@@ -30,15 +31,6 @@ std::uint32_t secureRandom32() {
         throw std::runtime_error("The random generator failed");
     }
     return value;
-}
-
-// A published rename survives a power loss only once its folder is flushed too.
-void syncFolderOf(const fs::path& file) noexcept {
-    const UniqueFd folder(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(),
-                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) {
-        ::fsync(folder.get());
-    }
 }
 
 }  // namespace
@@ -125,7 +117,7 @@ bool publishPreMigrationCopy(Session& session, const fs::path& partial, const fs
     }
     session.execute("COMMIT");
     if (published) {
-        syncFolderOf(copy);
+        flushFolder(fs::path(copy).parent_path());
     }
     return published;
 }

@@ -1,5 +1,6 @@
 #include "services/backend/supabase_sync_service.h"
 
+#include "core/log/debug_log.h"
 #include "features/cloud_sync/models/sync_exceptions.h"
 #include "features/cloud_sync/models/sync_row.h"
 #include "services/backend/backend_errors.h"
@@ -16,16 +17,6 @@ std::string lowerAscii(std::string text) {
         }
     }
     return text;
-}
-
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 }  // namespace
@@ -45,7 +36,7 @@ void SupabaseSyncService::rethrowIfSessionExpired(const std::exception_ptr& erro
         throw;
     } catch (...) {
     }
-    const std::string text = lowerAscii(errorText(error));
+    const std::string text = lowerAscii(describeError(error));
     for (const char* marker : {"jwt expired", "session expired", "invalid jwt", "invalid token"}) {
         if (text.find(marker) != std::string::npos) {
             throw SessionExpiredException("Your session expired. Please sign in again.");
@@ -76,7 +67,7 @@ Task<services::EncryptionSaltQueryResult> SupabaseSyncService::readEncryptionSal
         failure = std::current_exception();
     }
     rethrowIfSessionExpired(failure);
-    throw std::runtime_error("Failed to read encryption salt: " + errorText(failure));
+    throw std::runtime_error("Failed to read encryption salt: " + describeError(failure));
 }
 
 Task<std::string> SupabaseSyncService::saveEncryptionSalt(std::string saltBase64) {
@@ -102,7 +93,7 @@ Task<std::string> SupabaseSyncService::saveEncryptionSalt(std::string saltBase64
         failure = std::current_exception();
     }
     rethrowIfSessionExpired(failure);
-    throw std::runtime_error("Failed to save encryption salt: " + errorText(failure));
+    throw std::runtime_error("Failed to save encryption salt: " + describeError(failure));
 }
 
 }  // namespace kestrova::backend
