@@ -1,11 +1,13 @@
 // Table formula recalculation: a 100 x 100 table where every cell reads its left neighbour,
-// loaded whole and then updated at its first column (which recomputes a whole row).
+// loaded whole and then updated at its first column (which recomputes a whole row); the same
+// table as a document block, synced through its calculation session after one typed cell.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "features/table_formulas/inline_calculator_engine.h"
-#include "features/table_formulas/table_formula_engine.h"
+#include "features/thought_editor/logic/formulas/inline_calculator_engine.h"
+#include "features/thought_editor/logic/formulas/table_calculation.h"
+#include "features/thought_editor/logic/formulas/table_formula_engine.h"
 
 namespace {
 
@@ -63,6 +65,38 @@ void BM_UpdateFirstColumnCell(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UpdateFirstColumnCell)->Unit(benchmark::kMicrosecond);
+
+// The editor hands the controller a new table node after every keystroke in a cell: the
+// session walks the cells once and updates only the typed cell and what reads it.
+void BM_SessionSyncTypedCell(benchmark::State& state) {
+    using kestrova::thought_editor::Block;
+    auto table = std::make_shared<Block>();
+    table->id = "bench";
+    table->kind = kestrova::thought_editor::BlockKind::Table;
+    for (const auto& row : leftNeighbourGrid(100)) {
+        auto& cells = table->rows.emplace_back();
+        for (const auto& cell : row) {
+            auto block = std::make_shared<Block>();
+            block->id = cell.id;
+            block->text = kestrova::thought_editor::AttributedText::fromUtf8(cell.text);
+            if (cell.formula) {
+                block->metadata[kCellFormulaKey] = cell.formula->source;
+            }
+            cells.push_back(std::move(block));
+        }
+    }
+    TableCalculationController controller;
+    controller.syncDocument(std::vector<BlockPtr>{table});
+    int value = 0;
+    for (auto _ : state) {
+        auto typed = std::make_shared<Block>(*table);
+        auto cell = std::make_shared<Block>(*typed->rows[49][0]);
+        cell->text = kestrova::thought_editor::AttributedText::fromUtf8(std::to_string(++value));
+        typed->rows[49][0] = std::move(cell);
+        benchmark::DoNotOptimize(controller.syncDocument(std::vector<BlockPtr>{typed}));
+    }
+}
+BENCHMARK(BM_SessionSyncTypedCell)->Unit(benchmark::kMillisecond);
 
 void BM_CalculatorLine(benchmark::State& state) {
     const std::vector<std::string> earlier = {"rate = 1.08", "days = 12", "Some prose line"};

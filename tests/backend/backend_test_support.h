@@ -37,6 +37,7 @@ class BackendTest : public ::testing::Test {
             std::make_shared<StalledRequestGuard>(std::make_shared<SoupHttpClient>(), stall);
         RealtimeClient::Options realtime;
         realtime.reconnectDelays = {std::chrono::milliseconds(50)};
+        realtime.heartbeatInterval = heartbeatInterval;
         d->client = std::make_unique<BackendClient>(
             settings(), guard, d->secrets,
             [raw] {
@@ -50,6 +51,9 @@ class BackendTest : public ::testing::Test {
     }
 
   protected:
+    // For the realtime clients of devices made afterwards.
+    std::chrono::milliseconds heartbeatInterval = std::chrono::seconds(30);
+
     // A new account, signed in on a new device.
     std::unique_ptr<Device> signedUp(const std::string& email) {
         auto d = device();

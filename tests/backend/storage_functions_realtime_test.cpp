@@ -74,7 +74,9 @@ Task<std::vector<SseEvent>> invokeAndCollect(BackendClient& client, std::string 
 
 TEST_F(ServicesTest, FunctionsAnswerJsonAndEventStreams) {
     auto d = signedUp("max@example.com");
-    EXPECT_EQ(wait(d->client->functions().invoke("error-report", Json{{"errors", 1}}))["ok"], true);
+    const Json report = {{"device", {{"app_version", "1.6.0"}, {"platform", "linux"}}},
+                         {"reports", {{{"fingerprint", "0123456789abcdef"}}}}};
+    EXPECT_EQ(wait(d->client->functions().invoke("error-report", report))["ok"], true);
 
     standin::Switches switches;
     switches.aiScript = {{std::chrono::milliseconds(0), R"({"delta":"a"})", ""},
@@ -197,6 +199,66 @@ TEST_F(ServicesTest, RealtimeRejoinsAfterTheSocketDrops) {
     EXPECT_EQ(
         wait(broadcastAfterRejoin(one->client->realtime(), two->client->realtime(), topic))["n"],
         2);
+}
+
+// Polls (every 10 ms) until `done` holds; false after `limit`.
+template <typename Condition>
+Task<bool> eventually(Condition done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            co_return false;
+        }
+        co_await delay(std::chrono::milliseconds(10));
+    }
+    co_return true;
+}
+
+Task<void> joinBoth(RealtimeChannel& a, RealtimeChannel& b) {
+    auto joinA = a.subscribe();
+    co_await std::move(joinA);
+    auto joinB = b.subscribe();
+    co_await std::move(joinB);
+}
+
+Task<Json> broadcastOnce(RealtimeChannel& sender, RealtimeChannel& receiver) {
+    auto received = firstBroadcast(receiver);
+    auto send = sender.send("sync", Json{{"n", 3}});
+    co_await std::move(send);
+    auto got = received.value.future();
+    co_return co_await std::move(got);
+}
+
+TEST_F(ServicesTest, AnUnansweredHeartbeatDropsTheSocketAndTheChannelRejoins) {
+    // Long enough that a loaded machine still answers within one interval.
+    heartbeatInterval = std::chrono::milliseconds(200);
+    auto one = signedUp("quinn@example.com");
+    auto two = device();
+    wait(two->client->auth().signInWithPassword("quinn@example.com", "correct horse"));
+    const std::string topic = "user_sync:" + one->client->auth().currentSession()->user.id;
+    const auto sender = one->client->realtime().channel(topic);
+    const auto receiver = two->client->realtime().channel(topic);
+    wait(joinBoth(*sender, *receiver));
+
+    // Answered heartbeats keep the socket: several intervals pass without a drop.
+    EXPECT_FALSE(wait(eventually([&] { return receiver->state() != ChannelState::joined; },
+                                 std::chrono::milliseconds(800))));
+
+    standin::Switches silent;
+    silent.ignoreHeartbeats = true;
+    server.setSwitches(silent);
+    ASSERT_TRUE(wait(eventually([&] { return receiver->state() != ChannelState::joined; },
+                                std::chrono::seconds(5))));
+
+    server.setSwitches({});
+    ASSERT_TRUE(wait(eventually(
+        [&] {
+            return sender->state() == ChannelState::joined &&
+                   receiver->state() == ChannelState::joined &&
+                   two->client->realtime().isConnected();
+        },
+        std::chrono::seconds(5))));
+    EXPECT_EQ(wait(broadcastOnce(*sender, *receiver))["n"], 3);
 }
 
 }  // namespace

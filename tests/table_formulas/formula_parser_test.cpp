@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "features/table_formulas/formula_parser.h"
+#include "features/thought_editor/logic/formulas/formula_parser.h"
 
 namespace kestrova::formulas {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "features/table_formulas/formula_reference_transform.h"
+#include "features/thought_editor/logic/formulas/formula_reference_transform.h"
 
 namespace kestrova::formulas {
 namespace {

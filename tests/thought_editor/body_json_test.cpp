@@ -252,9 +252,10 @@ TEST(BodyJsonTables, NewerVersionsKeepTheirFieldsAndLegacyIsUpgraded) {
         R"({"version":3,"id":"T","style":"x","rows":[[{"id":"a","text":"t","inline":["?"],"formula":{"source":"=1"}}]]})");
     auto d3 = documentFromDeltaJson(json::array({tableOp(v3)}), std::nullopt);
     // Kept keys come first, then the keys this version writes.
-    EXPECT_EQ(json::parse(documentToJson(d3))["ops"][0]["insert"]["table"].dump(),
-              R"({"version":3,"style":"x","id":"T","rows":[[{"inline":["?"],)"
-              R"("formula":{"source":"=1"},"id":"a","text":"t","blockType":"tableHeader"}]]})");
+    EXPECT_EQ(
+        json::parse(documentToJson(d3))["ops"][0]["insert"]["table"].dump(),
+        R"({"version":3,"style":"x","id":"T","rows":[[{"inline":["?"],)"
+        R"("formula":{"source":"=1"},"id":"a","text":"t","align":"left","blockType":"tableHeader"}]]})");
 
     const json legacy = json::parse(R"({"id":"L","rows":[["a","**b**"]]})");
     auto d1 = documentFromDeltaJson(json::array({tableOp(legacy)}), std::nullopt);

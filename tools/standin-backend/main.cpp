@@ -9,6 +9,9 @@
 //   --storage-quota N   refuse objects larger than N bytes
 //   --expired-jwt       every access token reads as expired
 //   --silent PREFIX     never answer requests whose path starts with PREFIX
+//   --ignore-heartbeats realtime heartbeats get no reply
+//   --error-report-status N [--retry-after S]
+//                       "error-report" answers N (with that Retry-After) to good uploads
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -55,6 +58,19 @@ int main(int argc, char** argv) {
                 switches.expireAllTokens = true;
             } else if (arg == "--silent") {
                 switches.silentPathPrefix = value();
+            } else if (arg == "--ignore-heartbeats") {
+                switches.ignoreHeartbeats = true;
+            } else if (arg == "--error-report-status") {
+                const int status = std::stoi(value());
+                if (!switches.errorReportAnswer) {
+                    switches.errorReportAnswer.emplace();
+                }
+                switches.errorReportAnswer->status = status;
+            } else if (arg == "--retry-after") {
+                if (!switches.errorReportAnswer) {
+                    switches.errorReportAnswer.emplace();
+                }
+                switches.errorReportAnswer->retryAfter = value();
             } else {
                 std::cerr << "unknown option " << arg << "\n";
                 return 2;

@@ -23,6 +23,19 @@ struct ScriptedEvent {
     std::string event;  // empty: the default "message"
 };
 
+struct ScriptedAnswer {
+    int status = 200;
+    std::optional<std::string> retryAfter;  // the "Retry-After" header
+    std::string body;                       // sent as application/json; may be empty
+};
+
+// One upload the "error-report" function took in.
+struct ReceivedErrorReport {
+    std::string body;
+    std::string userId;         // empty when it came with the public key alone
+    std::string authorization;  // the header as it arrived
+};
+
 struct Switches {
     bool missingCasProcedure = false;               // the procedure answers PGRST202
     std::set<std::string> missingColumns;           // e.g. "server_seq": 42703 wherever it is used
@@ -35,6 +48,10 @@ struct Switches {
     std::vector<ScriptedEvent> aiScript;
     // After this many events the stream stops sending but stays open.
     std::optional<std::size_t> aiStallAfterEvents;
+    // Heartbeats on the realtime socket get no reply (the socket itself stays open).
+    bool ignoreHeartbeats = false;
+    // What "error-report" answers to a well-formed upload instead of 200 {"ok": true}.
+    std::optional<ScriptedAnswer> errorReportAnswer;
 };
 
 struct StandinOptions {
@@ -58,6 +75,9 @@ class StandinBackend {
 
     void setSwitches(Switches switches);
     Switches switches() const;
+
+    // Every upload "error-report" accepted as well-formed, oldest first.
+    std::vector<ReceivedErrorReport> receivedErrorReports() const;
 
     struct Impl;
 

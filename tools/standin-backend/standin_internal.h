@@ -1,5 +1,5 @@
 // The stand-in's insides, shared by its handler files. Everything here runs on the server's
-// own thread, except the switches (guarded by their mutex).
+// own thread, except the switches and the received error reports (guarded by their mutexes).
 #pragma once
 
 #include <libsoup/soup.h>
@@ -88,6 +88,9 @@ struct StandinBackend::Impl {
         return switchState;
     }
 
+    mutable std::mutex reportMutex;
+    std::vector<ReceivedErrorReport> errorReports;
+
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
     SoupServer* server = nullptr;
@@ -115,6 +118,7 @@ struct StandinBackend::Impl {
     void handleRpc(Request& request, const std::string& name, const Claims& claims);
     void handleStorage(Request& request);
     void handleFunctions(Request& request);
+    void handleErrorReport(Request& request);
     void acceptRealtime(SoupServerMessage* msg, SoupWebsocketConnection* connection);
     void onRealtimeMessage(RealtimeConnection& connection, const std::string& text);
     void dropRealtime(SoupWebsocketConnection* connection);

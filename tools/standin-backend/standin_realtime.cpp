@@ -85,7 +85,9 @@ void StandinBackend::Impl::onRealtimeMessage(RealtimeConnection& connection,
     const std::string topic = frame.value("topic", "");
     const std::string event = frame.value("event", "");
     if (topic == "phoenix" && event == "heartbeat") {
-        reply(connection, frame, "ok", Json::object());
+        if (!currentSwitches().ignoreHeartbeats) {
+            reply(connection, frame, "ok", Json::object());
+        }
         return;
     }
     if (event == "phx_join") {

@@ -199,6 +199,10 @@ void StandinBackend::Impl::handleStorage(Request& request) {
 }
 
 void StandinBackend::Impl::handleFunctions(Request& request) {
+    if (request.path == "/functions/v1/error-report") {
+        handleErrorReport(request);
+        return;
+    }
     const auto claims = authorize(request, true);
     if (!claims) {
         return;
@@ -213,12 +217,6 @@ void StandinBackend::Impl::handleFunctions(Request& request) {
             remove.bind(1, claims->sub).step();
         }
         respondJson(request.msg, 200, Json{{"deleted", true}});
-        return;
-    }
-    if (name == "error-report") {
-        Statement record(db, "INSERT INTO error_reports VALUES(?,?,?)");
-        record.bind(1, claims->sub).bind(2, request.body).bind(3, nowSeconds()).step();
-        respondJson(request.msg, 200, Json{{"ok", true}});
         return;
     }
     if (name == "ai-generate") {

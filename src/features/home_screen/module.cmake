@@ -1,1 +1,1 @@
-set(MODULE_DEPS db features_sensitive)
+set(MODULE_DEPS db design features_sensitive)

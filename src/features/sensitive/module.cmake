@@ -1,1 +1,2 @@
-set(MODULE_DEPS db)
+# The privacy cover draws with the design system's ink tokens.
+set(MODULE_DEPS db design)

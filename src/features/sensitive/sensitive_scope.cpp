@@ -12,14 +12,18 @@ const std::string& sensitiveRiverScopeSql() {
     return db::sensitiveRiverScopeSql();
 }
 
+std::string sensitiveRiverMembershipSql(std::string_view column) {
+    const std::string c(column);
+    return "(" + c + " IS NOT NULL AND " + c + " IN " + sensitiveRiverScopeSql() + ")";
+}
+
 std::string nonSensitiveRiverSql(std::string_view column) {
     return db::nonSensitiveRiverSql(column);
 }
 
 std::string sensitiveThoughtSql(std::string_view alias) {
     const std::string a(alias);
-    return "(" + a + ".is_sensitive = 1 OR (" + a + ".river_id IS NOT NULL AND " + a +
-           ".river_id IN " + sensitiveRiverScopeSql() + "))";
+    return "(" + a + ".is_sensitive = 1 OR " + sensitiveRiverMembershipSql(a + ".river_id") + ")";
 }
 
 std::string notSensitiveThoughtSql(std::string_view alias) {

@@ -40,6 +40,9 @@ struct SensitiveScope {
 // deleted folder neither belongs to the scope nor passes it on.
 const std::string& sensitiveRiverScopeSql();
 
+// "(<column> IS NOT NULL AND <column> IN <scope>)": the folder column names a sensitive folder.
+std::string sensitiveRiverMembershipSql(std::string_view column);
+
 // "(<column> IS NULL OR <column> NOT IN <scope>)".
 std::string nonSensitiveRiverSql(std::string_view column);
 

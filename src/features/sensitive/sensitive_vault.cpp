@@ -54,8 +54,14 @@ void SensitiveVault::hide() {
     }
 }
 
+void SensitiveVault::dispose() {
+    disposed_ = true;
+    awayTimer_.cancel();
+    awaySince_.reset();
+}
+
 void SensitiveVault::reveal() {
-    if (!state_.shown) {
+    if (!disposed_ && !state_.shown) {
         setState({true, config_.clock()});
     }
 }
@@ -79,6 +85,17 @@ Task<SensitiveUnlockResult> SensitiveVault::unlock(std::optional<std::string> pi
         co_return SensitiveLockedOut{locked->until};
     }
     co_return SensitiveWrongPin{std::get<PinRejected>(result).remaining};
+}
+
+void removeRetiredSensitivePreference(
+    const std::function<std::shared_ptr<PreferencesStore>()>& open) {
+    try {
+        if (const auto store = open ? open() : nullptr;
+            store && store->containsKey(kRetiredShowSensitivePreference)) {
+            store->remove(kRetiredShowSensitivePreference);
+        }
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the stale key is harmless, reads ignore it
+    }
 }
 
 }  // namespace kestrova::sensitive

@@ -7,12 +7,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <variant>
 
 #include "core/async/task.h"
 #include "core/async/timer.h"
+#include "core/prefs/preferences_store.h"
 #include "core/time/date_time.h"
 #include "features/sensitive/sensitive_access.h"
 
@@ -88,6 +90,9 @@ class SensitiveVault {
     // Unlocks: without a PIN set at once, else only with the PIN the gate accepts. The vault
     // must outlive the task.
     Task<SensitiveUnlockResult> unlock(std::optional<std::string> pin = std::nullopt);
+    // Cancels the away timer; an unlock still running afterwards reveals nothing.
+    void dispose();
+    bool isDisposed() const noexcept { return disposed_; }
 
   private:
     void reveal();
@@ -100,6 +105,13 @@ class SensitiveVault {
     std::optional<DateTime> awaySince_;
     Timer awayTimer_;
     Listener listener_;
+    bool disposed_ = false;
 };
+
+// The preference older versions kept the shown state in. Removed at start so that sensitive
+// notes are hidden at every launch; a failure is ignored (the key is only ever read as absent).
+inline constexpr const char* kRetiredShowSensitivePreference = "show_sensitive_content_v1";
+void removeRetiredSensitivePreference(
+    const std::function<std::shared_ptr<PreferencesStore>()>& open);
 
 }  // namespace kestrova::sensitive

@@ -90,4 +90,25 @@ Task<Stream<SseEvent>> FunctionsClient::invokeStream(std::string name, Json body
     co_return eventsOf(response.body);
 }
 
+Task<BufferedResponse> FunctionsClient::invokeAnonymous(std::string name, std::string body,
+                                                        CancellationToken abort) const {
+    auto prepared =
+        transport_->prepare("POST", "/functions/v1/" + text::percentEncodeComponent(name),
+                            std::move(body), HttpHeaders{}, transport_->settings().publicKey);
+    HttpRequest request = co_await std::move(prepared);
+    request.abortTrigger = abort;
+    auto send = transport_->http().send(std::move(request));
+    HttpResponse response = co_await std::move(send);
+    BufferedResponse buffered{
+        response.statusCode, response.reasonPhrase, std::move(response.headers), {}};
+    if (response.body.valid()) {
+        // The abort also has to reach a body that is still arriving, not only the headers.
+        auto it = response.body.iterator();
+        while (co_await it.moveNext(abort)) {
+            buffered.body.append(it.current().begin(), it.current().end());
+        }
+    }
+    co_return buffered;
+}
+
 }  // namespace kestrova::backend

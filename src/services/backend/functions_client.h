@@ -25,6 +25,12 @@ class FunctionsClient {
     // the events follow on the stream.
     Task<Stream<SseEvent>> invokeStream(std::string name, Json body = Json::object()) const;
 
+    // A call whose bearer is the public key whatever the session, so nothing ties it to the
+    // signed-in user, with the answer as it came (any status, its headers and body). Cancelling
+    // `abort` ends it at any stage (RequestAbortedException or OperationCancelled).
+    Task<BufferedResponse> invokeAnonymous(std::string name, std::string body,
+                                           CancellationToken abort = {}) const;
+
   private:
     std::shared_ptr<BackendTransport> transport_;
 };

@@ -174,14 +174,8 @@ Task<void> RealtimeClient::ensureConnected() {
             g_signal_connect(connection, "message", G_CALLBACK(&RealtimeClient::messageThunk),
                              this);
             g_signal_connect(connection, "closed", G_CALLBACK(&RealtimeClient::closedThunk), this);
-            heartbeat_ = Timer::periodic(options_.heartbeatInterval, [this] {
-                if (connection_ != nullptr) {
-                    sendFrame(Json{{"topic", "phoenix"},
-                                   {"event", "heartbeat"},
-                                   {"payload", Json::object()},
-                                   {"ref", nextRef()}});
-                }
-            });
+            pendingHeartbeat_.reset();
+            heartbeat_ = Timer::periodic(options_.heartbeatInterval, [this] { sendHeartbeat(); });
         };
         connecting_ = op->done;
         soup_session_websocket_connect_async(
@@ -255,6 +249,10 @@ void RealtimeClient::onMessage(const std::string& text) {
     const std::string topic = firstText(frame, {"topic"});
     const Json payload = frame.value("payload", Json());
     if (event == "phx_reply") {
+        if (topic == "phoenix" && pendingHeartbeat_ == firstText(frame, {"ref"})) {
+            pendingHeartbeat_.reset();
+            return;
+        }
         const auto it = pendingReplies_.find(firstText(frame, {"ref"}));
         if (it != pendingReplies_.end()) {
             const auto completer = it->second;
@@ -278,13 +276,43 @@ void RealtimeClient::onMessage(const std::string& text) {
     }
 }
 
+void RealtimeClient::sendHeartbeat() {
+    if (connection_ == nullptr) {
+        return;
+    }
+    if (pendingHeartbeat_) {
+        // The peer said nothing for a whole interval: waiting for TCP to notice can take
+        // minutes, during which broadcasts would be lost without anyone knowing.
+        SoupWebsocketConnection* connection = connection_;
+        g_signal_handlers_disconnect_by_data(connection, this);
+        connection_ = nullptr;
+        if (soup_websocket_connection_get_state(connection) == SOUP_WEBSOCKET_STATE_OPEN) {
+            soup_websocket_connection_close(connection, SOUP_WEBSOCKET_CLOSE_NORMAL,
+                                            "heartbeat timeout");
+        }
+        g_object_unref(connection);
+        connectionLost();
+        return;
+    }
+    pendingHeartbeat_ = nextRef();
+    sendFrame(Json{{"topic", "phoenix"},
+                   {"event", "heartbeat"},
+                   {"payload", Json::object()},
+                   {"ref", *pendingHeartbeat_}});
+}
+
 void RealtimeClient::onClosed() {
-    heartbeat_.cancel();
     if (connection_ != nullptr) {
         g_signal_handlers_disconnect_by_data(connection_, this);
         g_object_unref(connection_);
         connection_ = nullptr;
     }
+    connectionLost();
+}
+
+void RealtimeClient::connectionLost() {
+    heartbeat_.cancel();
+    pendingHeartbeat_.reset();
     auto pending = std::move(pendingReplies_);
     pendingReplies_.clear();
     for (auto& [ref, completer] : pending) {

@@ -1,7 +1,9 @@
 // RealtimeClient: the backend's realtime broadcast channels ("/realtime/v1/websocket", Phoenix
 // channel messages over a WebSocket). One socket carries every channel; a heartbeat goes every
 // 30 s; when the socket drops, it reconnects after a growing pause and rejoins every channel
-// that was joined. Main thread only.
+// that was joined. A heartbeat still unanswered when the next one is due means the socket is
+// dead even if it looks open (a silent peer, a half-open connection): it is dropped and the
+// channels rejoin on a new one. Main thread only.
 #pragma once
 
 #include <chrono>
@@ -90,6 +92,10 @@ class RealtimeClient {
     void sendFrame(const Json& frame);
     void onMessage(const std::string& text);
     void onClosed();
+    void sendHeartbeat();
+    // Lets go of the socket: pending replies fail, channels count as errored, and unless the
+    // client was stopped a reconnect follows.
+    void connectionLost();
     void scheduleReconnect();
     Task<void> reconnect();
     std::string nextRef();
@@ -105,6 +111,7 @@ class RealtimeClient {
     std::map<std::string, std::shared_ptr<RealtimeChannel>> channels_;
     std::map<std::string, std::shared_ptr<Completer<Json>>> pendingReplies_;
     Timer heartbeat_;
+    std::optional<std::string> pendingHeartbeat_;  // the ref of the unanswered heartbeat
     Timer reconnectTimer_;
     std::size_t reconnectAttempt_ = 0;
     std::uint64_t ref_ = 0;

@@ -3,6 +3,7 @@
 #include <gtkmm/clipboard.h>
 #include <gtkmm/separator.h>
 
+#include "app/frame/ui/copy_feedback.h"
 #include "features/feedback/widgets/error_report_consent.h"
 
 namespace kestrova::feedback {
@@ -42,7 +43,7 @@ FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackFormModel> model,
     : model_(std::move(model)), reporter_(std::move(reporter)) {
     set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     column_.set_border_width(16);
-    column_.set_halign(Gtk::ALIGN_FILL);
+    column_.set_halign(Gtk::ALIGN_CENTER);
     column_.set_valign(Gtk::ALIGN_START);
     add(column_);
 
@@ -156,8 +157,10 @@ FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackFormModel> model,
         model_->writeEmail([this] { sync(); });
         sync();
     });
-    copy_.signal_clicked().connect(
-        [this] { Gtk::Clipboard::get()->set_text(model_->report().previewText()); });
+    copy_.signal_clicked().connect([this] {
+        Gtk::Clipboard::get()->set_text(model_->report().previewText());
+        app::showCopyFeedback(copy_, "Report copied");
+    });
     actions->pack_start(writeEmail_, Gtk::PACK_SHRINK);
     actions->pack_start(copy_, Gtk::PACK_SHRINK);
     column_.pack_start(*actions, Gtk::PACK_SHRINK);

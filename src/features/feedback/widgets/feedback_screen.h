@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 
+#include "app/frame/ui/max_width_box.h"
 #include "core/error_report/error_reporter.h"
 #include "features/feedback/models/feedback_form_model.h"
 
@@ -29,6 +30,8 @@ class FeedbackScreen : public Gtk::ScrolledWindow {
     void sync();
     std::string previewShown() const { return preview_.get_text(); }
     Gtk::Button& writeEmailButton() { return writeEmail_; }
+    Gtk::Button& copyReportButton() { return copy_; }
+    int columnWidth() const { return column_.get_allocated_width(); }
 
   private:
     Gtk::TextView& addField(Gtk::Box& into, const char* label, const char* hint, int lines,
@@ -38,7 +41,8 @@ class FeedbackScreen : public Gtk::ScrolledWindow {
     std::shared_ptr<FeedbackFormModel> model_;
     std::shared_ptr<error_report::ErrorReporter> reporter_;
     bool syncing_ = false;
-    Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 12};
+    // The form stays at most 720 wide, centred, on wide windows.
+    app::MaxWidthBox column_{720, 12};
     Gtk::RadioButton problem_{"Problem"}, idea_{"Idea"};
     Gtk::Box problemFields_{Gtk::ORIENTATION_VERTICAL, 8},
         ideaFields_{Gtk::ORIENTATION_VERTICAL, 8};

@@ -22,6 +22,7 @@ struct EmbeddedTaskItem {
     bool cancelled = false;
     // "<note id>:<index>", stable while the earlier checklist lines stay.
     std::string id() const { return std::to_string(thought.id) + ":" + std::to_string(index); }
+    friend bool operator==(const EmbeddedTaskItem&, const EmbeddedTaskItem&) = default;
 };
 
 // nullopt when `decoded` is neither an op list nor an object with one.

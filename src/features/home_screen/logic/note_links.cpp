@@ -211,10 +211,11 @@ Json spreadLabelOverGroup(const std::vector<Json>& group, std::string_view newLa
 std::string relabelLinksInBodyJson(std::string_view text, const std::vector<std::string>& keys,
                                    std::string_view newLabel, std::string_view targetKey,
                                    std::string_view oldLabel) {
-    Json decoded = Json::parse(text, nullptr, false);
-    if (decoded.is_discarded()) {
+    auto parsed = tryDecodeJson(text);
+    if (!parsed) {
         return std::string(text);
     }
+    Json decoded = std::move(*parsed);
     const bool wrapped = decoded.is_object();
     Json ops;
     if (wrapped && decoded.contains("ops") && decoded["ops"].is_array()) {

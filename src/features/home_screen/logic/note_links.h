@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "db/gen/thoughts.h"
 
 namespace kestrova::notes {
@@ -25,6 +27,18 @@ std::string internalThoughtLinkFor(std::string_view key);
 // The key of an internal note address; nullopt for another scheme or host, no path, or a path
 // that does not percent-decode.
 std::optional<std::string> thoughtIdFromInternalLink(std::string_view address);
+
+// The text decoded as a URI component (escapes read as UTF-8), or the text itself when it is not
+// a valid encoding.
+std::string decodeComponentOrSelf(std::string_view text);
+
+// The text as JSON, or nullopt when it is not valid JSON or is the literal null.
+std::optional<nlohmann::ordered_json> tryDecodeJson(std::string_view text);
+
+// The link targets of the given texts in order of appearance, trimmed, without blanks or
+// repeats: wiki links written with "|" give what follows the bar, internal note addresses their
+// percent-decoded key. A wiki link without "|" names no target here.
+std::vector<std::string> noteLinkTargetsOf(const std::vector<std::optional<std::string>>& texts);
 
 // `text` with "\" , "%" and "_" escaped for a LIKE pattern whose escape character is "\".
 std::string escapeLikePattern(std::string_view text);

@@ -26,7 +26,7 @@ struct ThoughtTraits {
     bool hasReminder = false;
     bool hasExternalLink = false;
     bool hasVisibleContent = false;
-    std::optional<std::string> festiveEventId;
+    std::optional<std::string> festiveEventId{};
     friend bool operator==(const ThoughtTraits&, const ThoughtTraits&) = default;
 };
 

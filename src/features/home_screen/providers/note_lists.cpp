@@ -194,6 +194,57 @@ Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database,
     co_return notes;
 }
 
+std::string listRowColumnsSql() {
+    std::string sql;
+    for (const char* column : kListColumns) {
+        sql += sql.empty() ? "" : ", ";
+        sql += column;
+    }
+    return sql;
+}
+
+ListRowsRead readListRows(db::Session& session, const std::string& sql,
+                          const std::vector<db::SqlValue>& args) {
+    ListRowsRead read;
+    read.rows = session.select(sql, args);
+    for (std::size_t from = 0; from < read.rows.size(); from += kBodySlice) {
+        const std::size_t to = std::min(read.rows.size(), from + kBodySlice);
+        std::string bodySql =
+            "SELECT id, version, updated_at, body_format, body_json, length(body_json) AS "
+            "body_json_length FROM thoughts WHERE id IN (";
+        std::vector<db::SqlValue> ids;
+        for (std::size_t i = from; i < to; ++i) {
+            bodySql += i == from ? "?" : ", ?";
+            ids.emplace_back(read.rows[i].read<std::int64_t>("id"));
+        }
+        bodySql += ")";
+        for (const db::ResultRow& b : session.select(bodySql, ids)) {
+            const auto json = b.readNullable<std::string>("body_json");
+            read.summaries.emplace_back(
+                b.read<std::int64_t>("id"),
+                ListBodySummaryEntry{
+                    b.readNullable<std::int64_t>("body_json_length"),
+                    {ThoughtBodyFacts::fromBodyJson(json),
+                     db::taskStatsForBody(b.read<std::string>("body_format"), json)},
+                    b.read<DateTime>("updated_at").epochMicros,
+                    b.read<std::int64_t>("version")});
+        }
+    }
+    return read;
+}
+
+std::vector<db::Thought> notesFromListRowsRead(const ListRowsRead& read) {
+    for (const auto& [id, entry] : read.summaries) {
+        listBodySummaries().store(id, entry);
+    }
+    std::vector<db::Thought> notes;
+    notes.reserve(read.rows.size());
+    for (const db::ResultRow& row : read.rows) {
+        notes.push_back(thoughtFromListRow(row));
+    }
+    return notes;
+}
+
 Stream<std::vector<db::ResultRow>> watchNoteListRows(db::AppDatabase& database,
                                                      std::optional<std::int64_t> riverId,
                                                      const sensitive::SensitiveAccess& access) {

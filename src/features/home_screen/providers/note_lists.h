@@ -17,6 +17,7 @@
 #include "core/async/stream_subscription.h"
 #include "core/async/task.h"
 #include "db/app_database.h"
+#include "features/home_screen/logic/thought_body_facts.h"
 #include "features/sensitive/sensitive_access.h"
 
 namespace kestrova::notes {
@@ -39,6 +40,20 @@ struct ListParseStats {
 Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database,
                                                     std::vector<db::ResultRow> rows,
                                                     ListParseStats* stats = nullptr);
+
+// The list-row columns, comma-separated (for queries of their own that yield list rows).
+std::string listRowColumnsSql();
+
+// A list query read on the worker together with the parsed summaries of its rows' bodies, so a
+// watched list turns rows into notes on the main thread without a second round trip.
+struct ListRowsRead {
+    std::vector<db::ResultRow> rows;
+    std::vector<std::pair<std::int64_t, ListBodySummaryEntry>> summaries;
+};
+ListRowsRead readListRows(db::Session& session, const std::string& sql,
+                          const std::vector<db::SqlValue>& args);
+// Main thread: stores the summaries, then gives the list-row notes.
+std::vector<db::Thought> notesFromListRowsRead(const ListRowsRead& read);
 
 // The notes of the selected folder, pinned first, newest first.
 Stream<std::vector<db::ResultRow>> watchNoteListRows(db::AppDatabase& database,

@@ -15,6 +15,15 @@ std::string openNoteKey(const std::vector<std::int64_t>& openIds) {
     return key;
 }
 
+std::string hiddenOpenNoteIdsSql(std::size_t count) {
+    std::string sql = "SELECT id FROM thoughts WHERE id IN (";
+    for (std::size_t i = 0; i < count; ++i) {
+        sql += i ? ", ?" : "?";
+    }
+    return sql + ") AND (is_sensitive = 1 OR (river_id IS NOT NULL AND river_id IN " +
+           sensitive::sensitiveRiverScopeSql() + "))";
+}
+
 Task<std::set<std::int64_t>> hiddenOpenNoteIds(db::AppDatabase& database,
                                                std::vector<std::int64_t> openIds,
                                                sensitive::SensitiveAccess access) {
@@ -22,14 +31,11 @@ Task<std::set<std::int64_t>> hiddenOpenNoteIds(db::AppDatabase& database,
     if (!access.isHidden() || openIds.empty()) {
         co_return hidden;
     }
-    std::string sql = "SELECT id FROM thoughts WHERE id IN (";
     std::vector<db::SqlValue> args;
     for (const std::int64_t id : std::set<std::int64_t>(openIds.begin(), openIds.end())) {
-        sql += args.empty() ? "?" : ", ?";
         args.emplace_back(id);
     }
-    sql += ") AND (is_sensitive = 1 OR (river_id IS NOT NULL AND river_id IN " +
-           sensitive::sensitiveRiverScopeSql() + "))";
+    const std::string sql = hiddenOpenNoteIdsSql(args.size());
     auto reading = database.customSelect(sql, args);
     for (const db::ResultRow& row : co_await std::move(reading)) {
         hidden.insert(row.read<std::int64_t>("id"));

@@ -4,8 +4,10 @@
 
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
+#include "features/thought_editor/logic/block_queries.h"
 #include "features/thought_editor/logic/body_json.h"
 #include "features/thought_editor/logic/conversions.h"
+#include "features/thought_editor/logic/formulas/table_model.h"
 #include "features/thought_editor/logic/markdown_inline.h"
 
 namespace kestrova::thought_editor {
@@ -13,16 +15,6 @@ namespace kestrova::thought_editor {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-constexpr const char* kTableIdentity = "kestrova.tableIdentity";
-constexpr const char* kTablePayload = "kestrova.tablePayload";
-constexpr const char* kCellPayload = "kestrova.tableCellPayload";
-constexpr const char* kCellFormula = "kestrova.tableFormula";
-
-bool isCellBlockType(const std::string& t) {
-    return t == "paragraph" || t == "tableHeader" || t == "blockquote" || t == "code" ||
-           (t.size() == 7 && t.starts_with("header") && t[6] >= '1' && t[6] <= '6');
-}
 
 std::string uniqueId(const json* stored, std::set<std::string>& used, const std::string& fallback) {
     if (stored && stored->is_string()) {
@@ -42,81 +34,83 @@ std::string uniqueId(const json* stored, std::set<std::string>& used, const std:
     }
 }
 
-std::string escapedFormula(const std::string& source) {
-    return escapeMarkdownChars(source, "\\*_[]`<>");
-}
+using formulas::TableCellFormula;
 
-std::optional<std::string> formulaOf(const Block& cell) {
-    auto it = cell.metadata.find(kCellFormula);
-    if (it != cell.metadata.end() && it->is_string() &&
-        !it->get_ref<const std::string&>().empty()) {
-        return it->get<std::string>();
-    }
-    return std::nullopt;
-}
+// How a stored table's cells are read: version 2 is read in full; a newer version is shown
+// from its cell texts with every field kept; anything else (no version, 1) is read from the
+// texts too. Fields that are not read are kept, so a save never drops them.
+struct CellReading {
+    bool readRich = false;
+    bool keepNewerFields = false;
+};
 
-int tableVersion(const Block& table) {
-    auto p = table.metadata.find(kTablePayload);
-    if (p != table.metadata.end() && p->is_object()) {
-        auto v = p->find("version");
-        if (v != p->end() && v->is_number_integer() && v->get<long long>() > 2) {
-            return static_cast<int>(std::min<long long>(v->get<long long>(), 1 << 30));
-        }
+CellReading cellReadingOf(const json& table) {
+    auto v = table.find("version");
+    if (v == table.end() || !v->is_number()) {
+        return {};
     }
-    return 2;
+    if (v->is_number_integer()) {
+        const bool newer =
+            v->is_number_unsigned() ? v->get<unsigned long long>() > 2 : v->get<long long>() > 2;
+        return {!newer && v->get<long long>() == 2, newer};
+    }
+    return {v->get<double>() == 2.0, false};
 }
 
 json cellToJson(const Block& cell, int version) {
     json c = json::object();
-    auto p = cell.metadata.find(kCellPayload);
+    auto p = cell.metadata.find(formulas::kCellPayloadKey);
     if (p != cell.metadata.end() && p->is_object()) {
         c = *p;
     }
     c["id"] = cell.id;
-    const auto formula = formulaOf(cell);
-    c["text"] = formula ? escapedFormula(*formula) : inlineMarkdown(cell.text);
-    if (version == 2) {
+    const auto formula = formulas::tableCellFormulaOf(cell);
+    c["text"] = formulas::tableCellMarkdownText(cell.text, formula);
+    // A kept "inline" (from a table stored without a version) goes back as it was read.
+    if (version == formulas::kTablePayloadVersion && !c.contains("inline")) {
         c["inline"] = encodeCellInline(cell.text);
     }
-    if (formula && version == 2) {
-        c["formula"] = json{{"source", *formula}};
+    if (formula) {
+        c["formula"] = json{{"source", formula->source}};
     }
     auto align = cell.metadata.find("textAlign");
-    if (align != cell.metadata.end() && align->is_string() &&
-        (*align == "left" || *align == "center" || *align == "right")) {
+    if (align == cell.metadata.end() || !align->is_string()) {
+        c["align"] = "left";
+    } else if (*align == "left" || *align == "center" || *align == "right") {
         c["align"] = *align;
     }
-    const std::string type = cell.blockType();
-    if (isCellBlockType(type)) {
-        c["blockType"] = type;
+    if (auto type = blockAttributionName(cell.blockType())) {
+        c["blockType"] = *type;
     }
     return c;
 }
 
-BlockPtr readCell(const json& raw, std::size_t row, int version, std::set<std::string>& usedIds) {
+BlockPtr readCell(const json& raw, std::size_t row, CellReading reading,
+                  std::set<std::string>& usedIds) {
     const json cell = raw.is_string() ? json{{"text", raw}} : raw;
     auto b = std::make_shared<Block>();
     b->kind = BlockKind::Paragraph;
     b->id = uniqueId(cell.contains("id") ? &cell["id"] : nullptr, usedIds, "");
     const json* textField = cell.contains("text") ? &cell["text"] : nullptr;
-    std::optional<std::string> formula;
-    if (version == 2 && cell.contains("formula") && cell["formula"].is_object()) {
-        auto s = cell["formula"].find("source");
-        if (s != cell["formula"].end() && s->is_string() &&
-            s->get_ref<const std::string&>().starts_with("=")) {
-            formula = s->get<std::string>();
+    std::optional<std::string> source;
+    if (auto f = cell.find("formula"); f != cell.end() && f->is_object()) {
+        if (auto s = f->find("source"); s != f->end() && s->is_string()) {
+            source = s->get<std::string>();
         }
     }
+    const bool wantsFormula = reading.readRich && source && source->starts_with("=");
     std::optional<AttributedText> styled;
-    if (version == 2 && cell.contains("inline")) {
+    if (reading.readRich && cell.contains("inline")) {
         styled = decodeCellInline(cell["inline"]);
     }
     if (styled && textField) {
-        if (formula && *formula != styled->toUtf8()) {
-            formula.reset();
+        std::optional<TableCellFormula> comparison;
+        if (wantsFormula && *source == styled->toUtf8()) {
+            comparison = TableCellFormula{*source};
         }
-        const std::string written = formula ? escapedFormula(*formula) : inlineMarkdown(*styled);
-        if (!textField->is_string() || written != textField->get_ref<const std::string&>()) {
+        // The "text" entry wins over inline runs that no longer match it.
+        if (!textField->is_string() || formulas::tableCellMarkdownText(*styled, comparison) !=
+                                           textField->get_ref<const std::string&>()) {
             styled.reset();
         }
     }
@@ -124,34 +118,32 @@ BlockPtr readCell(const json& raw, std::size_t row, int version, std::set<std::s
         b->text = std::move(*styled);
     } else if (textField && textField->is_string()) {
         b->text = parseInlineMarkdown(textField->get_ref<const std::string&>());
-    } else if (formula) {
-        b->text = AttributedText::fromUtf8(*formula);
+    } else if (wantsFormula) {
+        b->text = AttributedText::fromUtf8(*source);
     }
-    if (formula && b->text.toUtf8() == *formula) {
-        b->metadata[kCellFormula] = *formula;
+    if (wantsFormula && b->text.toUtf8() == *source) {
+        b->metadata[formulas::kCellFormulaKey] = *source;
     }
     if (auto a = cell.find("align");
         a != cell.end() && a->is_string() && (*a == "left" || *a == "center" || *a == "right")) {
         b->metadata["textAlign"] = *a;
     }
-    std::string type;
+    std::optional<std::string> type;
     if (auto t = cell.find("blockType"); t != cell.end() && t->is_string()) {
-        type = t->get<std::string>();
+        type = blockAttributionName(t->get_ref<const std::string&>());
     }
-    b->metadata["blockType"] = isCellBlockType(type) ? type
-                               : row == 0            ? "tableHeader"
-                                                     : "paragraph";
+    b->metadata["blockType"] = type ? *type : row == 0 ? "tableHeader" : "paragraph";
     json payload = json::object();
     for (auto it = cell.begin(); it != cell.end(); ++it) {
         const auto& k = it.key();
         if (k == "id" || k == "text" || k == "align" || k == "blockType" ||
-            (version <= 2 && (k == "formula" || k == "inline"))) {
+            (reading.readRich && (k == "formula" || k == "inline"))) {
             continue;
         }
         payload[k] = it.value();
     }
     if (!payload.empty()) {
-        b->metadata[kCellPayload] = std::move(payload);
+        b->metadata[formulas::kCellPayloadKey] = std::move(payload);
     }
     return b;
 }
@@ -163,10 +155,8 @@ json encodeCellInline(const AttributedText& t) {
     for (const auto& run : t.runs()) {
         json op = json::object();
         op["insert"] = text::fromUtf16(t.text.substr(run.start, run.end - run.start));
-        auto attrs = inlineAttributesJson(run.attributions);
-        if (!attrs.empty()) {
-            op["attributes"] = std::move(attrs);
-        }
+        // Written even when empty: readers of the stored form expect the key on every run.
+        op["attributes"] = inlineAttributesJson(run.attributions);
         ops.push_back(std::move(op));
     }
     return ops;
@@ -182,11 +172,16 @@ std::optional<AttributedText> decodeCellInline(const json& ops) {
             return std::nullopt;
         }
         std::vector<Attribution> attrs;
-        if (op.contains("attributes")) {
+        if (op.contains("attributes") && !op["attributes"].is_null()) {
             if (!op["attributes"].is_object()) {
                 return std::nullopt;
             }
-            attrs = inlineAttributesFromJson(op["attributes"]);
+            try {
+                attrs = inlineAttributesFromJson(op["attributes"]);
+            } catch (const json::exception&) {
+                // A value of an unexpected type: the cell falls back to its "text".
+                return std::nullopt;
+            }
         }
         out.appendPlain(text::toUtf16(op["insert"].get_ref<const std::string&>()), attrs);
     }
@@ -195,17 +190,13 @@ std::optional<AttributedText> decodeCellInline(const json& ops) {
 
 json tableToJson(const Block& table) {
     json t = json::object();
-    auto p = table.metadata.find(kTablePayload);
+    auto p = table.metadata.find(formulas::kTablePayloadKey);
     if (p != table.metadata.end() && p->is_object()) {
         t = *p;
     }
-    const int version = tableVersion(table);
+    const int version = formulas::tablePayloadVersion(table);
     t["version"] = version;
-    auto identity = table.metadata.find(kTableIdentity);
-    t["id"] = identity != table.metadata.end() && identity->is_string() &&
-                      !text::trim(identity->get_ref<const std::string&>()).empty()
-                  ? identity->get<std::string>()
-                  : table.id;
+    t["id"] = formulas::tableIdentity(table);
     json rows = json::array();
     const std::size_t width = table.rows.empty() ? 0 : table.rows[0].size();
     for (const auto& row : table.rows) {
@@ -240,27 +231,24 @@ BlockPtr tableFromJson(const json& table, const std::string& nodeId, TableIdSets
             }
         }
     }
-    int version = 0;  // legacy when absent
-    if (auto v = table.find("version"); v != table.end() && v->is_number_integer()) {
-        version = static_cast<int>(std::clamp<long long>(v->get<long long>(), -1, 1 << 30));
-    }
+    const CellReading reading = cellReadingOf(table);
     auto b = std::make_shared<Block>();
     b->kind = BlockKind::Table;
     b->id = nodeId;
     const json* storedId = table.contains("id") ? &table["id"] : nullptr;
-    b->metadata[kTableIdentity] = uniqueId(storedId, used.tableIds, nodeId);
+    b->metadata[formulas::kTableIdentityKey] = uniqueId(storedId, used.tableIds, nodeId);
     json payload = json::object();
     for (auto it = table.begin(); it != table.end(); ++it) {
         if (it.key() != "id" && it.key() != "rows") {
             payload[it.key()] = it.value();
         }
     }
-    b->metadata[kTablePayload] = std::move(payload);
+    b->metadata[formulas::kTablePayloadKey] = std::move(payload);
     std::size_t r = 0;
     for (const auto& row : *rows) {
         std::vector<BlockPtr> cells;
         for (const auto& cell : row) {
-            cells.push_back(readCell(cell, r, version, used.cellIds));
+            cells.push_back(readCell(cell, r, reading, used.cellIds));
         }
         b->rows.push_back(std::move(cells));
         ++r;
@@ -269,25 +257,13 @@ BlockPtr tableFromJson(const json& table, const std::string& nodeId, TableIdSets
 }
 
 BlockPtr copyTableWithRows(const Block& table, std::vector<std::vector<BlockPtr>> rows) {
-    auto b = std::make_shared<Block>(table);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (auto& cell : rows[r]) {
-            auto c = std::make_shared<Block>(*cell);
-            const std::string type = c->blockType();
-            c->metadata["blockType"] = isCellBlockType(type) ? type
-                                       : r == 0              ? "tableHeader"
-                                                             : "paragraph";
-            cell = c;
-        }
-    }
-    b->rows = std::move(rows);
-    return b;
+    return formulas::tableWithRows(table, std::move(rows));
 }
 
 BlockPtr copyTableWithFreshIds(const Block& table) {
     auto b = std::make_shared<Block>(table);
     b->id = newNodeId();
-    b->metadata.erase(kTableIdentity);
+    b->metadata.erase(formulas::kTableIdentityKey);
     for (auto& row : b->rows) {
         for (auto& cell : row) {
             cell = withId(*cell, newNodeId());

@@ -1,0 +1,1 @@
+set(MODULE_DEPS design)

@@ -1,0 +1,365 @@
+#include "app/root/main_app_state.h"
+
+#include <exception>
+#include <utility>
+
+#include "app/root/root_defaults.h"
+#include "core/async/frame.h"
+#include "core/async/main_loop.h"
+#include "core/log/debug_log.h"
+#include "db/tables/sync_metadata.h"
+
+namespace kestrova::app {
+
+namespace {
+
+// Each chore catches its own failure, so one that fails never keeps the next from running.
+template <typename Fn>
+void runChore(const char* failureText, Fn&& fn) noexcept {
+    try {
+        std::forward<Fn>(fn)();
+    } catch (...) {
+        debugLog(failureText, {}, std::current_exception());
+    }
+}
+
+Task<void> awaitLogged(Task<void> work, std::string failureText) {
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        debugLog(failureText, {}, std::current_exception());
+    }
+}
+
+Task<void> upkeepThenOptimize(std::shared_ptr<db::AppDatabase> database, UpkeepPolicy policy) {
+    auto reclaim = reclaimDatabaseSpace(database, UpkeepMoment::live, policy);
+    (void)co_await std::move(reclaim);
+    // The first optimisation runs even when the root went away meanwhile: the database stays.
+    auto optimize = optimizeDatabase(database);
+    co_await std::move(optimize);
+}
+
+}  // namespace
+
+MainAppState::MainAppState(RootDependencies deps, AccountSnapshot initial)
+    : deps_(std::move(deps)), account_(std::move(initial)) {
+    fillRootDefaults(deps_, [this] { return account_.user.has_value(); });
+    autoSyncStartedAt_ = deps_.timers->now();
+    if (deps_.installErrorHook) {
+        installErrorHook();
+    }
+    attachErrorReporter();
+    deps_.afterFirstFrame([this, alive = alive_.token()] {
+        if (alive) {
+            onFirstFrame();
+        }
+    });
+    // The account state as subscriptions that fire at once: only the user listener acts before
+    // the chores.
+    onUserChanged(std::nullopt, true);
+}
+
+MainAppState::~MainAppState() {
+    dispose();
+}
+
+void MainAppState::installErrorHook() {
+    auto previous = std::make_shared<UncaughtErrorHandler>();
+    std::weak_ptr<db::DatabaseLockRecovery> recovery = deps_.lockRecovery;
+    *previous = setUncaughtErrorHandler(
+        [previous, recovery](std::exception_ptr error, std::string_view context) {
+            if (db::isDatabaseLockedError(error)) {
+                // The recovery lives on the main thread; the error may come from anywhere.
+                runOnMain([recovery, error] {
+                    if (const auto lock = recovery.lock()) {
+                        spawn(lock->recordFailure(error), "database lock recovery");
+                    }
+                });
+            }
+            if (*previous) {
+                (*previous)(error, context);
+            } else {
+                debugLog("Uncaught error: ", {}, error);
+            }
+        });
+    previousErrorHandler_ = *previous;
+    errorHookInstalled_ = true;
+}
+
+void MainAppState::attachErrorReporter() {
+    if (!deps_.errorReporter) {
+        return;
+    }
+    deps_.errorReporter->setAccountSource(
+        [this, alive = alive_.token()]() -> std::optional<error_report::ErrorReportAccount> {
+            if (!alive) {
+                return error_report::ErrorReportAccount::unknown();
+            }
+            const bool signedIn = account_.user.has_value();
+            if (signedIn && (account_.syncUsageLoading ||
+                             account_.legalGate == cloud_sync::CloudSyncLegalGate::checking)) {
+                return std::nullopt;
+            }
+            return error_report::ErrorReportAccount{signedIn, account_.cloudSyncAllowed};
+        });
+    deps_.errorReporter->setConsentListener(deps_.prompts.onErrorReportConsentNeeded);
+    deps_.prompts.onErrorReportConsentNeeded();
+}
+
+void MainAppState::onFirstFrame() {
+    spawn(
+        awaitLogged(discardBool(deps_.services.seedWelcomeNotes()), "Welcome notes not written: "),
+        "welcome notes");
+    restoreDeferredLocation();
+    startupChoresTimer_.start(deps_.timers->oneShot(kStartupChoresDelay, [this] {
+        startupChoresTimer_.clear();
+        runStartupChores();
+    }));
+    runChore("⚠️ Could not find the model folders: ", deps_.services.prepareModelFolders);
+}
+
+void MainAppState::restoreDeferredLocation() {
+    if (deferredRouteRestored_) {
+        return;
+    }
+    deferredRouteRestored_ = true;
+    runChore("Failed to restore deferred navigation route: ", [this] {
+        const std::optional<std::string> location = deps_.navigation.takeDeferredLocation();
+        if (!location || deps_.navigation.currentLocation() == location) {
+            return;
+        }
+        deps_.navigation.push(*location);
+    });
+}
+
+void MainAppState::runStartupChores() {
+    if (!isMounted()) {
+        return;
+    }
+    startupChoresDone_ = true;
+    runChore("AI run coordinator not started: ", deps_.services.bringUpAiRunCoordinator);
+    runChore("Media prefetcher not started: ", deps_.services.bringUpMediaPrefetcher);
+    runChore("Companion sync not started: ", deps_.services.bringUpCompanionSync);
+    spawn(backfillSyncIdsOnce(deps_.database, deps_.services.backfillSyncIds), "sync id backfill");
+    if (const auto userId = signedInUserId()) {
+        scheduleAutoSync({.force = true, .userId = *userId});
+    }
+    startSyncWatcher();
+    scheduleAutoSync();
+    legalUsageRefreshTimer_.start(
+        deps_.timers->periodic(kLegalUsageRefreshInterval, [this] { refreshLegalAndUsage(); }));
+    runChore("Notifications not started: ",
+             [this] { notificationsScheduler_ = deps_.services.startNotificationScheduler(); });
+    runChore("Daily recall not started: ", [this] {
+        recallService_ = deps_.services.dailyRecall();
+        if (recallService_) {
+            recallService_->start();
+        }
+    });
+    requestRecapAggregation();
+    runChore("Legal prompt failed: ", deps_.prompts.maybePromptLegalAcceptance);
+    markdownMigrationTimer_.start(
+        deps_.timers->oneShot(kMarkdownMigrationDelay, [this] { onMarkdownMigrationTimer(); }));
+    databaseUpkeepTimer_.start(deps_.timers->oneShot(kUpkeepDelay, [this] { onUpkeepTimer(); }));
+}
+
+Task<void> MainAppState::backfillSyncIdsOnce(std::shared_ptr<db::AppDatabase> database,
+                                             std::function<Task<void>()> backfill) {
+    try {
+        // A read that touches no table opens (and, on a first run, creates) the database.
+        auto ping = database->customSelect("SELECT 1");
+        (void)co_await std::move(ping);
+        auto read = database->customSelect("SELECT id FROM sync_metadata LIMIT 1");
+        const auto rows = co_await std::move(read);
+        if (!rows.empty()) {
+            co_return;
+        }
+        auto fill = backfill();
+        co_await std::move(fill);
+        auto ensure = db::ensureSyncMetadata(*database);
+        (void)co_await std::move(ensure);
+    } catch (...) {
+        debugLog("❌ Sync ID backfill error: ", {}, std::current_exception());
+    }
+}
+
+void MainAppState::refreshLegalAndUsage() {
+    if (!isMounted() || !account_.user || account_.cloudSyncAllowed) {
+        return;
+    }
+    if (account_.legalGate == cloud_sync::CloudSyncLegalGate::unavailable) {
+        deps_.account.invalidateLegalStatus();
+    }
+    deps_.account.invalidateSyncUsage();
+}
+
+void MainAppState::requestRecapAggregation() {
+    recapAggregationPending_ = true;
+    recapAggregationTimer_.cancel();
+    if (account_.user && account_.cloudSyncEnabled.value_or(true)) {
+        // Lets an automatic sync land first; its end fires the request earlier.
+        recapAggregationTimer_.start(deps_.timers->oneShot(kRecapWaitForSync, [this] {
+            recapAggregationTimer_.clear();
+            fireRecapAggregation();
+        }));
+        return;
+    }
+    fireRecapAggregation();
+}
+
+void MainAppState::fireRecapAggregation() {
+    if (!recapAggregationPending_) {
+        return;
+    }
+    recapAggregationPending_ = false;
+    recapAggregationTimer_.cancel();
+    spawn(awaitLogged(deps_.services.runRecapAggregation(), "Recap aggregation failed: "),
+          "recap aggregation");
+}
+
+void MainAppState::onMarkdownMigrationTimer() {
+    markdownMigrationTimer_.clear();
+    if (!isMounted()) {
+        return;
+    }
+    if (autoSyncRunning_) {
+        markdownMigrationTimer_.start(
+            deps_.timers->oneShot(kMarkdownMigrationRetry, [this] { onMarkdownMigrationTimer(); }));
+        return;
+    }
+    spawn(awaitLogged(deps_.services.runMarkdownMigration(),
+                      "❌ Failed to migrate markdown thoughts: "),
+          "markdown migration");
+}
+
+void MainAppState::onUpkeepTimer() {
+    databaseUpkeepTimer_.clear();
+    if (!isMounted()) {
+        return;
+    }
+    spawn(upkeepThenOptimize(deps_.database, deps_.upkeep), "database upkeep");
+    optimizeTimer_.start(deps_.timers->periodic(kOptimizeInterval, [this] {
+        if (isMounted()) {
+            spawn(optimizeDatabase(deps_.database), "query planner optimisation");
+        }
+    }));
+}
+
+void MainAppState::setCurrentUser(std::optional<SignedInUser> user) {
+    std::optional<SignedInUser> previous = std::exchange(account_.user, std::move(user));
+    onUserChanged(previous, false);
+}
+
+void MainAppState::onUserChanged(const std::optional<SignedInUser>& previous, bool firstCall) {
+    const auto previousId = previous ? std::optional(previous->id) : std::nullopt;
+    const auto nextId = signedInUserId();
+    const bool idsDiffer = previousId != nextId;
+    if (firstCall || idsDiffer) {
+        runChore("Local data owner not recorded: ", deps_.account.recordDataOwner);
+    }
+    if (idsDiffer) {
+        deps_.prompts.forgetLegalPromptKey();
+        deps_.account.invalidateSyncUsage();
+        if (previous) {
+            deps_.account.clearAccountMismatch();
+        }
+    }
+    if (!startupChoresDone_) {
+        return;
+    }
+    if (!previous && nextId) {
+        startSyncWatcher();
+        scheduleAutoSync({.force = true, .userId = nextId});
+        deps_.prompts.maybePromptLegalAcceptance();
+    } else if (previous && !nextId) {
+        stopSyncWatcher();
+        lastAutoSyncUserId_.reset();
+    }
+}
+
+void MainAppState::onSyncSwitchChanged(bool previous, bool next) {
+    if (!startupChoresDone_ || previous == next) {
+        return;
+    }
+    if (next) {
+        startSyncWatcher();
+        scheduleAutoSync({.force = true, .userId = std::nullopt});
+    } else {
+        stopSyncWatcher();
+    }
+}
+
+void MainAppState::setCloudSyncEnabled(std::optional<bool> enabled) {
+    const bool previous = account_.cloudSyncEnabled.value_or(true);
+    account_.cloudSyncEnabled = enabled;
+    onSyncSwitchChanged(previous, enabled.value_or(true));
+}
+
+void MainAppState::setHasCompletedInitialSync(std::optional<bool> completed) {
+    const bool previous = account_.initialSyncCompleted.value_or(false);
+    account_.initialSyncCompleted = completed;
+    onSyncSwitchChanged(previous, completed.value_or(false));
+}
+
+void MainAppState::setCloudSyncAllowed(bool allowed) {
+    const bool previous = std::exchange(account_.cloudSyncAllowed, allowed);
+    if (!startupChoresDone_ || previous == allowed) {
+        return;
+    }
+    if (allowed) {
+        startSyncWatcher();
+        scheduleAutoSync({.force = true, .userId = std::nullopt});
+    } else {
+        stopSyncWatcher();
+    }
+}
+
+void MainAppState::setAccountMismatch(bool present) {
+    account_.accountMismatch = present;
+    if (present) {
+        deps_.prompts.showAccountMismatchPrompt();
+    }
+}
+
+void MainAppState::setSyncUsageLoading(bool loading) {
+    account_.syncUsageLoading = loading;
+}
+
+void MainAppState::setLegalGate(cloud_sync::CloudSyncLegalGate gate) {
+    account_.legalGate = gate;
+}
+
+void MainAppState::dispose() {
+    if (disposed_) {
+        return;
+    }
+    disposed_ = true;
+    if (notificationsScheduler_) {
+        runChore("Notifications not stopped: ", [this] { notificationsScheduler_->stop(); });
+    }
+    if (recallService_) {
+        runChore("Daily recall not disposed: ", [this] { recallService_->dispose(); });
+    }
+    stopSyncWatcher();
+    if (realtimeSignals_) {
+        runChore("Realtime signals not stopped: ", [this] { realtimeSignals_->stop(); });
+    }
+    for (TimerSlot* slot : {&autoSyncProbeTimer_, &resumeCatchUpTimer_, &autoSyncRetryTimer_,
+                            &recapAggregationTimer_, &startupChoresTimer_, &markdownMigrationTimer_,
+                            &databaseUpkeepTimer_, &optimizeTimer_, &backgroundFlushTimer_}) {
+        slot->cancel();
+    }
+    if (deps_.errorReporter) {
+        deps_.errorReporter->setConsentListener({});
+        deps_.errorReporter->setAccountSource({});
+    }
+    legalUsageRefreshTimer_.cancel();
+    runChore("Prompt timers not cancelled: ", deps_.prompts.cancelPending);
+    if (errorHookInstalled_) {
+        setUncaughtErrorHandler(std::move(previousErrorHandler_));
+        errorHookInstalled_ = false;
+    }
+    alive_.dispose();
+}
+
+}  // namespace kestrova::app

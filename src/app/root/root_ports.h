@@ -1,0 +1,186 @@
+// The root state's view of the rest of the application. The shell modules and the subsystems that
+// arrive later are reached only through these ports; each has a harmless default ("nobody signed
+// in", "sync off", "nothing to do"), so the root runs before they exist, and the start-up code
+// connects the real ones.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/async/task.h"
+#include "core/async/unique_function.h"
+#include "core/error_report/error_report_upload.h"
+#include "features/cloud_sync/models/sync_enums.h"
+#include "services/backend/backend_transport.h"
+
+namespace kestrova::app {
+
+enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
+
+struct SignedInUser {
+    std::string id;
+    std::string email;
+    friend bool operator==(const SignedInUser&, const SignedInUser&) = default;
+};
+
+// What the root knows of the account and sync switches. The start-up code pushes each change in
+// through the MainAppState setters.
+struct AccountSnapshot {
+    std::optional<SignedInUser> user;
+    std::optional<bool> cloudSyncEnabled;  // none while loading: counts as on
+    bool cloudSyncAllowed = false;
+    std::optional<bool> initialSyncCompleted;  // none while loading: counts as not completed
+    bool accountMismatch = false;
+    bool syncUsageLoading = false;
+    cloud_sync::CloudSyncLegalGate legalGate = cloud_sync::CloudSyncLegalGate::signedOut;
+};
+
+// The outcome of one automatic sync pass.
+struct AutoSyncResult {
+    enum class Kind { success, conflict, error };
+    Kind kind = Kind::success;
+    int itemsSynced = 0;
+    int conflicts = 0;
+    std::string message;
+    cloud_sync::SyncErrorCode code = cloud_sync::SyncErrorCode::syncFailed;  // errors only
+};
+
+// The answer of the server-sequence query: the newest row written by another device (or by
+// nobody), with "server_seq" and "updated_at"; none when there is no such row.
+struct SyncMetadataQueryResult {
+    std::optional<backend::Json> row;
+};
+
+// The local side of the probe: the single sync_metadata row's device id and download cursor.
+struct LocalSyncMark {
+    std::string deviceId;
+    std::optional<std::int64_t> lastSyncSeq;
+};
+
+// Signals from other devices that something changed; the trigger runs at most once per window.
+class RealtimeSignals {
+  public:
+    virtual ~RealtimeSignals() = default;
+    virtual void subscribe(const std::string& userId) = 0;
+    virtual void stop() = 0;
+};
+
+struct SyncPorts {
+    // The local-change watcher. start and stop may throw; the root retries on the next trigger.
+    std::function<void()> startWatcher = [] {};
+    std::function<void(bool clearPendingState)> stopWatcher = [](bool) {};
+    std::function<Task<void>()> flushWatcher;
+    // One full pass with the encryption password.
+    std::function<Task<AutoSyncResult>(std::string password)> runSync;
+    std::function<Task<bool>()> hasPassword;
+    std::function<Task<std::optional<std::string>>()> getPassword;
+    // The cheap probe; see fetchLatestServerSequence for the backend form.
+    std::function<Task<SyncMetadataQueryResult>(std::string excludingWriterDeviceId)>
+        fetchLatestServerSequence;
+    // Null: no realtime channel.
+    std::function<std::unique_ptr<RealtimeSignals>(std::function<void()> trigger,
+                                                   std::chrono::milliseconds window)>
+        makeRealtimeSignals = [](auto, auto) { return nullptr; };
+    // None: no answer or no handler, which counts as not saving power.
+    std::function<Task<std::optional<bool>>()> isPowerSaving;
+    std::function<cloud_sync::SyncErrorCode(const std::exception_ptr&)> errorCodeOf;
+    // The sync indicator.
+    std::function<void(std::string message)> requireReauth = [](std::string) {};
+    std::function<void(std::string message, bool userVisible)> reportIssue = [](std::string, bool) {
+    };
+    std::function<void()> clearGenericIssue = [] {};
+    // This device's bookkeeping row (device id, download cursor). Unset: read from the database.
+    std::function<Task<std::optional<LocalSyncMark>>()> readSyncMark;
+};
+
+class NotificationScheduler {
+  public:
+    virtual ~NotificationScheduler() = default;
+    virtual Task<void> replan() = 0;
+    virtual void resume() = 0;
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+};
+
+class DailyRecall {
+  public:
+    virtual ~DailyRecall() = default;
+    // Reconciles with its preferences and plans the next recall, unless disposed.
+    virtual void start() = 0;
+    virtual void pause() = 0;
+    virtual void dispose() = 0;
+};
+
+// Services the start-up chores and lifecycle reactions reach.
+struct RootServices {
+    std::function<void(AppLifecycleState)> reportLifecycleToVault = [](AppLifecycleState) {};
+    std::function<void()> bringUpAiRunCoordinator = [] {};
+    std::function<void()> bringUpMediaPrefetcher = [] {};
+    std::function<void()> bringUpCompanionSync = [] {};
+    std::function<void()> requestMediaPrefetch = [] {};
+    // Gives every synced row a sync id; runs before the bookkeeping row is made.
+    std::function<Task<void>()> backfillSyncIds;
+    // Started by the chores; null: none.
+    std::function<std::shared_ptr<NotificationScheduler>()> startNotificationScheduler = [] {
+        return nullptr;
+    };
+    std::function<std::shared_ptr<DailyRecall>()> dailyRecall = [] { return nullptr; };
+    std::function<Task<void>()> runRecapAggregation;
+    // Unset: the notes data layer's own seeder and migration over the database.
+    std::function<Task<bool>()> seedWelcomeNotes;
+    std::function<Task<void>()> runMarkdownMigration;
+    // Runs the notes' delayed backlink relabels now and waits for their writes.
+    std::function<Task<void>()> flushPendingRelabels;
+    // Where the model folders live; the per-folder storage hook has nothing to do on Linux.
+    std::function<void()> prepareModelFolders = [] {};
+};
+
+struct AccountPorts {
+    // Appends "record the owner of the local data" to the owner guard's chain.
+    std::function<void()> recordDataOwner = [] {};
+    std::function<void()> clearAccountMismatch = [] {};
+    std::function<void()> invalidateSyncUsage = [] {};
+    std::function<void()> invalidateLegalStatus = [] {};
+    std::function<void()> invalidatePlatformBrightness = [] {};
+};
+
+struct NavigationPort {
+    std::function<std::optional<std::string>()> currentLocation = [] {
+        return std::optional<std::string>();
+    };
+    std::function<void(std::string location)> push = [](std::string) {};
+    // The location that start-up deferred; taking it clears it.
+    std::function<std::optional<std::string>()> takeDeferredLocation = [] {
+        return std::optional<std::string>();
+    };
+};
+
+// The three root-level prompts (their own module runs them, with their retry timers).
+struct RootPromptsPort {
+    std::function<void()> maybePromptLegalAcceptance = [] {};
+    std::function<void()> showAccountMismatchPrompt = [] {};
+    std::function<void()> onErrorReportConsentNeeded = [] {};
+    // A change of user: the same documents may be asked for again.
+    std::function<void()> forgetLegalPromptKey = [] {};
+    // Cancels the prompts' own retry timers (root disposal).
+    std::function<void()> cancelPending = [] {};
+};
+
+// What the root needs of the app-wide error reporter.
+class RootErrorReporter {
+  public:
+    using AccountSource = std::function<std::optional<error_report::ErrorReportAccount>()>;
+    virtual ~RootErrorReporter() = default;
+    // An empty source detaches it.
+    virtual void setAccountSource(AccountSource source) = 0;
+    // Called when the consent-needed flag changes; an empty listener removes it.
+    virtual void setConsentListener(std::function<void()> listener) = 0;
+    virtual void onAppResumed() = 0;
+};
+
+}  // namespace kestrova::app

@@ -1,0 +1,93 @@
+#include "app/root/ui/root_window_adapter.h"
+
+#include <exception>
+#include <utility>
+
+#include "core/platform/error_hooks.h"
+
+namespace kestrova::app {
+
+namespace {
+
+// Signal handlers must not let an exception unwind into GTK.
+template <typename Fn>
+void guarded(const char* context, Fn&& fn) noexcept {
+    try {
+        std::forward<Fn>(fn)();
+    } catch (...) {
+        reportUncaughtError(std::current_exception(), context);
+    }
+}
+
+}  // namespace
+
+RootWindowAdapter::RootWindowAdapter(Gtk::Window& window, MainAppState& root,
+                                     std::function<void()> quit)
+    : root_(root), quit_(std::move(quit)) {
+    connections_.push_back(window.signal_focus_in_event().connect([this](GdkEventFocus*) {
+        guarded("window focus-in", [this] { report(AppLifecycleState::resumed); });
+        return false;
+    }));
+    connections_.push_back(window.signal_focus_out_event().connect([this](GdkEventFocus*) {
+        guarded("window focus-out", [this] { report(AppLifecycleState::inactive); });
+        return false;
+    }));
+    connections_.push_back(
+        window.signal_window_state_event().connect([this](GdkEventWindowState* event) {
+            if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 &&
+                (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+                guarded("window state", [this] { report(AppLifecycleState::hidden); });
+            }
+            return false;
+        }));
+    connections_.push_back(window.signal_delete_event().connect([this](GdkEventAny*) {
+        guarded("window close", [this] { onDelete(); });
+        // The window stays until the flush is done; quit closes it.
+        return true;
+    }));
+    if (const auto settings = Gtk::Settings::get_default()) {
+        auto brightness = [this] {
+            guarded("platform brightness", [this] { root_.didChangePlatformBrightness(); });
+        };
+        connections_.push_back(
+            settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(
+                brightness));
+        connections_.push_back(
+            settings->property_gtk_theme_name().signal_changed().connect(brightness));
+    }
+}
+
+RootWindowAdapter::~RootWindowAdapter() {
+    for (sigc::connection& c : connections_) {
+        c.disconnect();
+    }
+}
+
+void RootWindowAdapter::report(AppLifecycleState state) {
+    // GTK repeats focus events (a popover, a dialog closing); the root hears each change once.
+    if (closing_ || last_ == state) {
+        return;
+    }
+    last_ = state;
+    root_.didChangeLifecycle(state);
+}
+
+void RootWindowAdapter::onDelete() {
+    if (closing_) {
+        return;
+    }
+    report(AppLifecycleState::paused);
+    closing_ = true;
+    spawn(flushThenQuit(), "flush before quit");
+}
+
+Task<void> RootWindowAdapter::flushThenQuit() {
+    const LifetimeToken alive = alive_.token();
+    auto flush = root_.flushBeforeQuit();
+    co_await std::move(flush);
+    if (alive && quit_) {
+        quit_();
+    }
+}
+
+}  // namespace kestrova::app

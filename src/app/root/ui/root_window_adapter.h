@@ -1,0 +1,42 @@
+// Maps the main window's GTK signals onto the root state, in one place: focus-in is "resumed",
+// focus-out "inactive", iconified "hidden", and closing the window is "paused", then a flush of
+// pending note writes and uploads, then quit. Changes of the GTK dark-theme preference or theme
+// name reach the root as platform-brightness changes.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/root/main_app_state.h"
+#include "core/async/lifetime_guard.h"
+
+namespace kestrova::app {
+
+class RootWindowAdapter {
+  public:
+    // `quit` ends the application once the close has flushed; the window and the root must
+    // outlive the adapter.
+    RootWindowAdapter(Gtk::Window& window, MainAppState& root, std::function<void()> quit);
+    ~RootWindowAdapter();
+    RootWindowAdapter(const RootWindowAdapter&) = delete;
+    RootWindowAdapter& operator=(const RootWindowAdapter&) = delete;
+
+    bool closing() const noexcept { return closing_; }
+
+  private:
+    void report(AppLifecycleState state);
+    void onDelete();
+    Task<void> flushThenQuit();
+
+    MainAppState& root_;
+    std::function<void()> quit_;
+    std::optional<AppLifecycleState> last_;
+    bool closing_ = false;
+    std::vector<sigc::connection> connections_;
+    LifetimeGuard alive_;
+};
+
+}  // namespace kestrova::app

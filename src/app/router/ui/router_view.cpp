@@ -1,0 +1,340 @@
+#include "app/router/ui/router_view.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/settings.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/router/ui/root_navigator.h"
+#include "core/platform/error_hooks.h"
+
+namespace kestrova {
+
+struct RouterView::Page {
+    std::uint64_t key = 0;
+    PageTransition timing;
+    std::unique_ptr<Gtk::Widget> screen;
+    // Opaque pages paint the window background behind their screen, so nothing under them
+    // shows through while they fade.
+    std::unique_ptr<Gtk::EventBox> frame;
+    std::unique_ptr<Gtk::DrawingArea> barrier;  // under non-opaque pages
+    double barrierAlpha = 0;
+    double slide = 0;      // horizontal offset as a fraction of the view's width
+    bool leaving = false;  // popped, fading out
+    // Pages replaced by this one: they stay under it until it has faded in.
+    std::vector<std::uint64_t> replaces;
+
+    Gtk::Widget& layer() { return frame ? static_cast<Gtk::Widget&>(*frame) : *screen; }
+};
+
+struct RouterView::Animation {
+    AnimationDirection direction = AnimationDirection::forward;
+    std::chrono::milliseconds duration{0};
+    gint64 startMicros = -1;  // set on the first frame
+};
+
+namespace {
+
+bool animationsEnabled() {
+    const auto settings = Gtk::Settings::get_default();
+    return !settings || settings->property_gtk_enable_animations().get_value();
+}
+
+}  // namespace
+
+RouterView::RouterView(AppRouter& router, ScreenRegistry& screens)
+    : router_(router), screens_(screens) {
+    set_name("RouterView");
+    add(base_);
+    listener_ =
+        router_.addListener([this](const NavigationChange& change) { onNavigation(change); });
+    handling_ = true;
+    const std::vector<RouteEntry> initial = router_.stack();
+    for (const RouteEntry& entry : initial) {
+        addPage(entry, false);
+    }
+    drain();
+    if (hasAppRouter() && &appRouter() == &router_) {
+        rootNavigatorKey().attach(this);
+    }
+    show_all_children();
+    updateVisibility();
+}
+
+RouterView::~RouterView() {
+    rootNavigatorKey().detach(this);
+    listener_.reset();
+    if (tickId_) {
+        remove_tick_callback(*tickId_);
+    }
+    for (auto& [key, page] : pages_) {
+        if (page->barrier) {
+            Gtk::Container::remove(*page->barrier);
+        }
+        Gtk::Container::remove(page->layer());
+    }
+}
+
+Gtk::Widget* RouterView::pageWidget(std::uint64_t pageKey) const {
+    const auto it = pages_.find(pageKey);
+    return it == pages_.end() || it->second->leaving ? nullptr : it->second->screen.get();
+}
+
+bool RouterView::isAnimating() const {
+    return !animations_.empty();
+}
+
+double RouterView::shortestSide() const {
+    int w = get_allocated_width();
+    int h = get_allocated_height();
+    if (w <= 1 || h <= 1) {
+        if (const auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel())) {
+            window->get_size(w, h);
+        }
+    }
+    return std::min(w, h);
+}
+
+void RouterView::onNavigation(const NavigationChange& change) {
+    // A screen may navigate while it is being built: that change waits until this one is done,
+    // so the layers keep the stack's order.
+    queued_.push_back(change);
+    if (!handling_) {
+        drain();
+    }
+}
+
+void RouterView::drain() {
+    handling_ = true;
+    while (!queued_.empty()) {
+        const NavigationChange next = queued_.front();
+        queued_.pop_front();
+        apply(next);
+    }
+    handling_ = false;
+    updateVisibility();
+}
+
+void RouterView::apply(const NavigationChange& change) {
+    const bool animate = animationsEnabled();
+    // Pages are looked up by key: one already gone from the stack again is not shown.
+    const RouteEntry* entry =
+        change.kind == NavigationKind::pop ? nullptr : findEntry(change.pageKey);
+    switch (change.kind) {
+        case NavigationKind::push:
+            if (entry != nullptr) {
+                addPage(*entry, animate);
+            }
+            break;
+        case NavigationKind::replaceAll: {
+            if (entry == nullptr) {
+                break;
+            }
+            std::vector<std::uint64_t> old = order_;
+            addPage(*entry, animate);
+            pages_.at(change.pageKey)->replaces = old;
+            if (!animations_.contains(change.pageKey)) {
+                clearAllBut(change.pageKey);
+            }
+            break;
+        }
+        case NavigationKind::pop:
+            removePage(change.pageKey, animate);
+            break;
+    }
+}
+
+const RouteEntry* RouterView::findEntry(std::uint64_t pageKey) const {
+    for (const RouteEntry& entry : router_.stack()) {
+        if (entry.pageKey == pageKey) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+void RouterView::addPage(RouteEntry entry, bool animate) {
+    // A copy: the router's stack may change while the screen is built.
+    const RoutePresentation shown = presentationFor(entry.route, shortestSide());
+    auto page = std::make_unique<Page>();
+    page->key = entry.pageKey;
+    page->timing = transitionFor(shown.page);
+    page->screen = screens_.build({router_, entry, shown.screen});
+    if (!page->timing.opaque) {
+        page->barrier = std::make_unique<Gtk::DrawingArea>();
+        page->barrier->add_events(Gdk::BUTTON_PRESS_MASK);
+        Page* raw = page.get();
+        page->barrier->signal_draw().connect([raw](const Cairo::RefPtr<Cairo::Context>& cr) {
+            cr->set_source_rgba(0, 0, 0, raw->barrierAlpha);
+            cr->paint();
+            return true;
+        });
+        if (page->timing.barrierDismissible) {
+            const std::uint64_t key = entry.pageKey;
+            page->barrier->signal_button_press_event().connect([this, key](GdkEventButton*) {
+                if (router_.top().pageKey == key) {
+                    // Deferred: the barrier must not be torn down inside its own handler.
+                    Glib::signal_idle().connect_once([this, key] {
+                        if (router_.top().pageKey == key) {
+                            router_.pop();
+                        }
+                    });
+                }
+                return true;
+            });
+        }
+        add_overlay(*page->barrier);
+        page->barrier->show();
+    }
+    if (page->timing.opaque) {
+        page->frame = std::make_unique<Gtk::EventBox>();
+        page->frame->get_style_context()->add_class("background");
+        page->frame->add(*page->screen);
+    }
+    add_overlay(page->layer());
+    page->screen->show();
+    page->layer().show();
+    order_.push_back(entry.pageKey);
+    Page& added = *page;
+    pages_.emplace(entry.pageKey, std::move(page));
+    if (animate) {
+        startAnimation(entry.pageKey, AnimationDirection::forward);
+    } else {
+        applyProgress(added, 1.0, AnimationDirection::forward);
+    }
+}
+
+void RouterView::removePage(std::uint64_t pageKey, bool animate) {
+    const auto it = pages_.find(pageKey);
+    if (it == pages_.end()) {
+        return;
+    }
+    it->second->leaving = true;
+    if (animate) {
+        startAnimation(pageKey, AnimationDirection::reverse);
+        return;
+    }
+    animations_.erase(pageKey);
+    std::unique_ptr<Page> page = std::move(it->second);
+    pages_.erase(it);
+    std::erase(order_, pageKey);
+    if (page->barrier) {
+        Gtk::Container::remove(*page->barrier);
+    }
+    Gtk::Container::remove(page->layer());
+    // A page often closes from a handler of its own widgets: free it once that has returned.
+    auto doomed = std::make_shared<std::unique_ptr<Page>>(std::move(page));
+    Glib::signal_idle().connect_once([doomed] { doomed->reset(); });
+}
+
+void RouterView::clearAllBut(std::uint64_t pageKey) {
+    const std::vector<std::uint64_t> keys = order_;
+    for (const std::uint64_t key : keys) {
+        if (key != pageKey) {
+            removePage(key, false);
+        }
+    }
+}
+
+void RouterView::startAnimation(std::uint64_t pageKey, AnimationDirection direction) {
+    Page& page = *pages_.at(pageKey);
+    Animation animation;
+    animation.direction = direction;
+    animation.duration =
+        direction == AnimationDirection::forward ? page.timing.forward : page.timing.reverse;
+    animations_[pageKey] = animation;
+    applyProgress(page, direction == AnimationDirection::forward ? 0.0 : 1.0, direction);
+    if (!tickId_) {
+        tickId_ = add_tick_callback(sigc::mem_fun(*this, &RouterView::onTick));
+    }
+}
+
+bool RouterView::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    return guardCallback("router transition", [&]() -> bool {
+        const gint64 now = clock->get_frame_time();
+        std::vector<std::pair<std::uint64_t, AnimationDirection>> finished;
+        for (auto& [key, animation] : animations_) {
+            if (animation.startMicros < 0) {
+                animation.startMicros = now;
+            }
+            const double elapsed = static_cast<double>(now - animation.startMicros) / 1000.0;
+            const double total = static_cast<double>(animation.duration.count());
+            double t = total <= 0 ? 1.0 : std::min(1.0, elapsed / total);
+            const bool done = t >= 1.0;
+            if (animation.direction == AnimationDirection::reverse) {
+                t = 1.0 - t;
+            }
+            applyProgress(*pages_.at(key), t, animation.direction);
+            if (done) {
+                finished.emplace_back(key, animation.direction);
+            }
+        }
+        for (const auto& [key, direction] : finished) {
+            animations_.erase(key);
+            if (direction == AnimationDirection::reverse) {
+                removePage(key, false);
+            } else if (const auto it = pages_.find(key);
+                       it != pages_.end() && !it->second->replaces.empty()) {
+                const auto replaced = std::exchange(it->second->replaces, {});
+                for (const std::uint64_t old : replaced) {
+                    removePage(old, false);
+                }
+            }
+        }
+        updateVisibility();
+        if (animations_.empty()) {
+            tickId_.reset();
+            return false;
+        }
+        return true;
+    })();
+}
+
+void RouterView::applyProgress(Page& page, double progress, AnimationDirection direction) {
+    const double shown = pageOpacity(page.timing, progress, direction);
+    page.layer().set_opacity(shown);
+    if (page.timing.slideFromX != 0) {
+        // The slide rides on the same curved value as the fade.
+        page.slide = page.timing.slideFromX * (1.0 - shown);
+        page.layer().queue_resize();
+    }
+    if (page.barrier) {
+        page.barrierAlpha = barrierOpacity(page.timing, progress, direction);
+        page.barrier->queue_draw();
+    }
+}
+
+bool RouterView::on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& allocation) {
+    const bool placed = Gtk::Overlay::on_get_child_position(widget, allocation);
+    for (const auto& [key, page] : pages_) {
+        if (page->slide != 0 && &page->layer() == widget) {
+            allocation.set_x(allocation.get_x() +
+                             static_cast<int>(std::lround(page->slide * get_allocated_width())));
+        }
+    }
+    return placed;
+}
+
+void RouterView::updateVisibility() {
+    // Pages under the top-most settled opaque page cannot be seen: keep them, but unmapped.
+    std::size_t firstShown = 0;
+    for (std::size_t i = order_.size(); i-- > 0;) {
+        const Page& page = *pages_.at(order_[i]);
+        if (page.timing.opaque && !page.leaving && !animations_.contains(page.key)) {
+            firstShown = i;
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        Page& page = *pages_.at(order_[i]);
+        const bool shown = i >= firstShown;
+        page.layer().set_child_visible(shown);
+        if (page.barrier) {
+            page.barrier->set_child_visible(shown);
+        }
+    }
+}
+
+}  // namespace kestrova

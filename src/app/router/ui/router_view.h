@@ -1,0 +1,73 @@
+// The router's view: every page of the router's stack as a layer of one Gtk::Overlay, the pages
+// under the top kept alive (their state stays) and hidden below the top opaque page. Page changes
+// cross-fade on the frame clock with the timing of app/router/page_transitions.h (the settings
+// overlay also slides in from the left; scales GTK 3 cannot draw are left to the fade); with
+// gtk-enable-animations off they switch at once.
+//
+// Opaque pages get the window background behind them. A non-opaque page (the desktop settings
+// overlay) lies over a dimming barrier: its widget should take only the room of its panel (by its
+// alignment), so that clicks beside it reach the barrier, which closes the page.
+#pragma once
+
+#include <gtkmm/eventbox.h>
+#include <gtkmm/overlay.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "app/router/app_router.h"
+#include "app/router/page_transitions.h"
+#include "app/router/ui/screen_registry.h"
+
+namespace kestrova {
+
+class RouterView : public Gtk::Overlay {
+  public:
+    RouterView(AppRouter& router, ScreenRegistry& screens = appScreenRegistry());
+    ~RouterView() override;
+    RouterView(const RouterView&) = delete;
+    RouterView& operator=(const RouterView&) = delete;
+
+    AppRouter& router() { return router_; }
+    // The built widget of a page of the stack (null for unknown keys).
+    Gtk::Widget* pageWidget(std::uint64_t pageKey) const;
+    // True while a transition runs.
+    bool isAnimating() const;
+
+  protected:
+    // Places sliding pages (the settings overlay comes in from the left).
+    bool on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& allocation) override;
+
+  private:
+    struct Page;
+    struct Animation;
+
+    void onNavigation(const NavigationChange& change);
+    const RouteEntry* findEntry(std::uint64_t pageKey) const;
+    void drain();
+    void apply(const NavigationChange& change);
+    void addPage(RouteEntry entry, bool animate);
+    void removePage(std::uint64_t pageKey, bool animate);
+    void clearAllBut(std::uint64_t pageKey);
+    void startAnimation(std::uint64_t pageKey, AnimationDirection direction);
+    bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+    void applyProgress(Page& page, double progress, AnimationDirection direction);
+    void updateVisibility();
+    double shortestSide() const;
+
+    AppRouter& router_;
+    ScreenRegistry& screens_;
+    Gtk::EventBox base_;  // the overlay's main child; pages are layers above it
+    std::map<std::uint64_t, std::unique_ptr<Page>> pages_;
+    std::vector<std::uint64_t> order_;  // bottom first, matching the router's stack
+    std::map<std::uint64_t, Animation> animations_;
+    std::optional<guint> tickId_;
+    std::deque<NavigationChange> queued_;
+    bool handling_ = false;
+    RouterListener listener_;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,150 @@
+#include "features/home_screen/providers/context_card_data.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+
+#include "core/text/whitespace.h"
+#include "features/home_screen/logic/note_links.h"
+#include "features/home_screen/providers/note_lists.h"
+#include "features/sensitive/sensitive_access.h"
+
+namespace kestrova::notes {
+
+namespace {
+
+sensitive::SensitiveAccess accessFor(bool includeSensitive) {
+    return includeSensitive ? sensitive::SensitiveAccess::shown()
+                            : sensitive::SensitiveAccess::hidden();
+}
+
+std::optional<std::int64_t> decimalId(const std::string& text) {
+    std::int64_t id = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+Task<std::optional<db::Thought>> noteById(db::AppDatabase& database, std::int64_t id) {
+    const auto& t = database.thoughts();
+    auto reading = database.selectSingleOrNull(t, {.where = t.id.equals(id)});
+    co_return co_await std::move(reading);
+}
+
+}  // namespace
+
+NoteCardFacts noteCardFactsOf(const std::optional<db::Thought>& note) {
+    if (!note) {
+        return {};
+    }
+    NoteCardFacts facts;
+    facts.isBlank = text::trim(note->title.value_or("")).empty() &&
+                    text::trim(note->body).empty() && text::trim(note->bodyPlaintext).empty();
+    for (const std::string& target : noteLinkTargetsOf({note->body, note->bodyJson})) {
+        facts.linkKey += facts.linkKey.empty() ? target : "\n" + target;
+    }
+    return facts;
+}
+
+Stream<NoteCardFacts> watchNoteCardFacts(ThoughtsRepository& repository, std::int64_t noteId) {
+    auto last = std::make_shared<std::optional<NoteCardFacts>>();
+    return repository.watchThoughtById(noteId)
+        .map([](const std::optional<db::Thought>& note) { return noteCardFactsOf(note); })
+        .where([last](const NoteCardFacts& facts) {
+            if (*last == facts) {
+                return false;
+            }
+            *last = facts;
+            return true;
+        });
+}
+
+Task<std::vector<db::Thought>> cardBacklinks(db::AppDatabase& database, std::int64_t noteId,
+                                             bool includeSensitive) {
+    const std::optional<db::Thought> note = co_await noteById(database, noteId);
+    if (!note) {
+        co_return std::vector<db::Thought>{};
+    }
+    std::vector<db::SqlValue> args{noteId};
+    std::string conditions;
+    for (const std::string& key : linkKeysOf(*note)) {
+        const std::string k = escapeLikePattern(key);
+        const std::string address =
+            escapeLikePattern(std::string(kInternalThoughtLinkPrefix) + key);
+        for (std::string pattern : {"%|" + k + "]]%", "%" + address + "%", "%" + address + "\"%"}) {
+            args.emplace_back(std::move(pattern));
+        }
+        conditions += std::string(conditions.empty() ? "" : " OR ") +
+                      "body LIKE ? ESCAPE '\\' OR body LIKE ? ESCAPE '\\' OR body_json LIKE ? "
+                      "ESCAPE '\\'";
+    }
+    const std::string sql = "SELECT " + listRowColumnsSql() +
+                            " FROM thoughts WHERE deleted = 0 AND id != ? AND (" + conditions +
+                            ") " + sensitiveListFilter(accessFor(includeSensitive)) +
+                            " ORDER BY updated_at DESC LIMIT " + std::to_string(kCardBacklinkLimit);
+    auto reading = database.customSelect(sql, std::move(args));
+    std::vector<db::ResultRow> rows = co_await std::move(reading);
+    auto mapping = thoughtsFromListRows(database, std::move(rows));
+    co_return co_await std::move(mapping);
+}
+
+Task<std::vector<db::Thought>> cardLinkedNotes(db::AppDatabase& database, std::int64_t noteId,
+                                               bool includeSensitive) {
+    const std::optional<db::Thought> note = co_await noteById(database, noteId);
+    if (!note) {
+        co_return std::vector<db::Thought>{};
+    }
+    std::vector<std::string> targets = noteLinkTargetsOf({note->body, note->bodyJson});
+    if (targets.size() > kCardLinkTargetLimit) {
+        targets.resize(kCardLinkTargetLimit);
+    }
+    if (targets.empty()) {
+        co_return std::vector<db::Thought>{};
+    }
+    std::vector<db::SqlValue> args{noteId};
+    std::string idList;
+    for (const std::string& target : targets) {
+        if (const auto id = decimalId(target)) {
+            idList += idList.empty() ? "?" : ", ?";
+            args.emplace_back(*id);
+        }
+    }
+    std::string syncList;
+    for (const std::string& target : targets) {
+        syncList += syncList.empty() ? "?" : ", ?";
+        args.emplace_back(target);
+    }
+    const std::string match =
+        (idList.empty() ? "" : "id IN (" + idList + ") OR ") + "sync_id IN (" + syncList + ")";
+    const std::string sql = "SELECT " + listRowColumnsSql() +
+                            " FROM thoughts WHERE deleted = 0 AND id != ? AND (" + match + ") " +
+                            sensitiveListFilter(accessFor(includeSensitive));
+    auto reading = database.customSelect(sql, std::move(args));
+    std::vector<db::ResultRow> rows = co_await std::move(reading);
+    auto mapping = thoughtsFromListRows(database, std::move(rows));
+    std::vector<db::Thought> notes = co_await std::move(mapping);
+    const auto linkOrder = [&targets](const db::Thought& n) {
+        auto at = std::find(targets.begin(), targets.end(), std::to_string(n.id));
+        if (at == targets.end() && n.syncId) {
+            at = std::find(targets.begin(), targets.end(), *n.syncId);
+        }
+        return at - targets.begin();
+    };
+    std::stable_sort(notes.begin(), notes.end(), [&](const db::Thought& a, const db::Thought& b) {
+        return linkOrder(a) < linkOrder(b);
+    });
+    co_return notes;
+}
+
+std::vector<ConnectionEntry> connectionEntriesOf(const std::vector<db::Thought>& notes) {
+    std::vector<ConnectionEntry> entries;
+    entries.reserve(notes.size());
+    for (const db::Thought& n : notes) {
+        entries.push_back({n.id, labelOf(n)});
+    }
+    return entries;
+}
+
+}  // namespace kestrova::notes

@@ -1,0 +1,49 @@
+// What the desktop context card beside an open note lists: the notes that link to it and the
+// notes it links to, each with its label. The card's queries are stricter than the repository's
+// backlink search: a wiki link must end right after the note's key and a body JSON address must
+// end at the closing quote, so a link to a note whose key merely starts with this one's is no
+// connection.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/async/stream.h"
+#include "core/async/task.h"
+#include "db/app_database.h"
+#include "features/home_screen/logic/thought_traits.h"
+#include "features/home_screen/providers/thoughts_repository.h"
+
+namespace kestrova::notes {
+
+struct ConnectionEntry {
+    std::int64_t id = 0;
+    ThoughtLabel label;
+    friend bool operator==(const ConnectionEntry&, const ConnectionEntry&) = default;
+};
+
+struct NoteCardFacts {
+    bool isBlank = true;
+    std::string linkKey;  // the note's link targets joined by "\n"
+    friend bool operator==(const NoteCardFacts&, const NoteCardFacts&) = default;
+};
+
+inline constexpr std::size_t kCardLinkTargetLimit = 200;
+inline constexpr int kCardBacklinkLimit = 200;
+
+NoteCardFacts noteCardFactsOf(const std::optional<db::Thought>& note);
+// Follows the note row live; equal facts are not passed on.
+Stream<NoteCardFacts> watchNoteCardFacts(ThoughtsRepository& repository, std::int64_t noteId);
+
+// Newest first, at most 200; never the note itself.
+Task<std::vector<db::Thought>> cardBacklinks(db::AppDatabase& database, std::int64_t noteId,
+                                             bool includeSensitive);
+// In the order the note links to them, for its first 200 targets; never the note itself.
+Task<std::vector<db::Thought>> cardLinkedNotes(db::AppDatabase& database, std::int64_t noteId,
+                                               bool includeSensitive);
+
+std::vector<ConnectionEntry> connectionEntriesOf(const std::vector<db::Thought>& notes);
+
+}  // namespace kestrova::notes

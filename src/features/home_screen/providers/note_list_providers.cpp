@@ -1,0 +1,197 @@
+// g++ 12 reports the empty optional that a stream holder settles with on an error as possibly
+// uninitialised once the holder's value type is an aggregate; the optional is never read there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "features/home_screen/providers/note_list_providers.h"
+
+#include <memory>
+
+#include "core/async/stream_controller.h"
+#include "features/home_screen/providers/folder_providers.h"
+#include "features/home_screen/providers/note_lists.h"
+#include "features/home_screen/providers/ordered_stream.h"
+#include "features/home_screen/providers/repository_providers.h"
+#include "features/sensitive/sensitive_providers.h"
+
+namespace kestrova::notes {
+
+namespace {
+
+template <typename T>
+Stream<T> distinct(Stream<T> stream) {
+    auto last = std::make_shared<std::optional<T>>();
+    return stream.where([last](const T& value) {
+        if (*last == value) {
+            return false;
+        }
+        *last = value;
+        return true;
+    });
+}
+
+using Rows = std::vector<db::ResultRow>;
+
+// Each emitted result becomes list-row notes, one result after another.
+template <typename U>
+Stream<U> listNotes(const Ref& ref, const std::shared_ptr<db::AppDatabase>& database,
+                    Stream<Rows> rows, std::function<U(std::vector<db::Thought>)> shape) {
+    return orderedAsyncMap<U>(ref, std::move(rows),
+                              std::function<Task<std::optional<U>>(Rows)>(
+                                  [database, shape](Rows emitted) -> Task<std::optional<U>> {
+                                      auto mapping =
+                                          thoughtsFromListRows(*database, std::move(emitted));
+                                      co_return shape(co_await std::move(mapping));
+                                  }));
+}
+
+std::set<std::string> listReads(const sensitive::SensitiveAccess& access) {
+    std::set<std::string> reads{"thoughts"};
+    if (access.isHidden()) {
+        reads.insert("rivers");  // a folder's sensitive flag changes what is listed
+    }
+    return reads;
+}
+
+Task<std::vector<ConnectionEntry>> backlinkEntries(Ref ref, std::int64_t noteId) {
+    const bool includeSensitive = !ref.watch(sensitive::sensitiveAccessProvider).isHidden();
+    const auto database = ref.watch(databaseProvider);
+    auto reading = cardBacklinks(*database, noteId, includeSensitive);
+    co_return connectionEntriesOf(co_await std::move(reading));
+}
+
+Task<std::vector<ConnectionEntry>> linkedEntries(Ref ref, std::int64_t noteId) {
+    const bool includeSensitive = !ref.watch(sensitive::sensitiveAccessProvider).isHidden();
+    const auto database = ref.watch(databaseProvider);
+    auto waiting = ref.future(noteCardFactsProvider(noteId));
+    const NoteCardFacts facts = co_await std::move(waiting);
+    if (facts.linkKey.empty()) {
+        co_return std::vector<ConnectionEntry>{};
+    }
+    auto reading = cardLinkedNotes(*database, noteId, includeSensitive);
+    co_return connectionEntriesOf(co_await std::move(reading));
+}
+
+}  // namespace
+
+const StreamProvider<std::vector<db::Thought>> activeThoughtsProvider(
+    [](Ref& ref) {
+        const auto database = ref.watch(databaseProvider);
+        const auto riverId = ref.watch(selectedRiverIdProvider);
+        const auto access = ref.watch(sensitive::sensitiveAccessProvider);
+        return listNotes<std::vector<db::Thought>>(
+            ref, database, watchNoteListRows(*database, riverId, access),
+            [](std::vector<db::Thought> notes) { return notes; });
+    },
+    {.name = "activeThoughtsProvider"});
+
+const StreamProvider<ExpandedRiverThoughts> expandedRiverThoughtsProvider(
+    [](Ref& ref) {
+        const std::set<std::int64_t> expanded = ref.watch(expandedRiverIdsProvider);
+        if (expanded.empty()) {
+            return streamFromValues<ExpandedRiverThoughts>({ExpandedRiverThoughts{}});
+        }
+        const auto database = ref.watch(databaseProvider);
+        const auto access = ref.watch(sensitive::sensitiveAccessProvider);
+        std::vector<std::int64_t> ids(expanded.begin(), expanded.end());
+        std::vector<db::SqlValue> args(ids.begin(), ids.end());
+        auto rows =
+            database->watchCustom(noteListSql(ids, access), std::move(args), listReads(access));
+        return listNotes<ExpandedRiverThoughts>(
+            ref, database, std::move(rows), [ids](std::vector<db::Thought> notes) {
+                ExpandedRiverThoughts grouped{ids, {}};
+                for (db::Thought& note : notes) {
+                    grouped.thoughtsByRiver[note.riverId.value_or(0)].push_back(std::move(note));
+                }
+                return grouped;
+            });
+    },
+    {.name = "expandedRiverThoughtsProvider"});
+
+const StreamProvider<std::set<std::int64_t>> activeThoughtIdsProvider(
+    [](Ref& ref) {
+        const auto database = ref.watch(databaseProvider);
+        ref.onDispose([database] {});
+        auto rows =
+            database->watchCustom("SELECT id FROM thoughts WHERE deleted = 0", {}, {"thoughts"});
+        return distinct(rows.map([](const Rows& emitted) {
+            std::set<std::int64_t> ids;
+            for (const db::ResultRow& row : emitted) {
+                ids.insert(row.read<std::int64_t>("id"));
+            }
+            return ids;
+        }));
+    },
+    {.name = "activeThoughtIdsProvider"});
+
+const Family<StreamProvider<std::optional<db::Thought>>, std::int64_t> thoughtByIdProvider =
+    StreamProvider<std::optional<db::Thought>>::family<std::int64_t>(
+        [](Ref& ref, const std::int64_t& id) {
+            using Note = std::optional<db::Thought>;
+            const auto repository = ref.watch(thoughtsRepositoryProvider);
+            // The vault's test is awaited once, before the first row is passed on; a change of
+            // it rebuilds this holder.
+            auto test = std::make_shared<std::optional<sensitive::ThoughtPredicate>>();
+            auto waiting = std::make_shared<Task<sensitive::ThoughtPredicate>>(
+                ref.future(sensitive::vaultHidesThoughtProvider));
+            return orderedAsyncMap<Note>(
+                ref, repository->watchThoughtById(id),
+                std::function<Task<std::optional<Note>>(Note)>(
+                    [repository, test, waiting](Note note) -> Task<std::optional<Note>> {
+                        if (!*test) {
+                            *test = co_await std::move(*waiting);
+                        }
+                        if (note && (**test)(*note)) {
+                            co_return Note{};
+                        }
+                        co_return note;
+                    }));
+        },
+        {.name = "thoughtByIdProvider"});
+
+const StreamProvider<ThoughtLabelMap> editorTabLabelsProvider(
+    [](Ref& ref) {
+        const std::string key = ref.watch(openThoughtIdsKeyProvider);
+        const auto database = ref.watch(databaseProvider);
+        ref.onDispose([database] {});
+        return watchThoughtLabelsByIds(*database, parseThoughtIdsKey(key));
+    },
+    {.name = "editorTabLabelsProvider", .autoDispose = true});
+
+const Family<StreamProvider<ThoughtLabelMap>, std::string> thoughtLabelsByIdsProvider =
+    StreamProvider<ThoughtLabelMap>::family<std::string>(
+        [](Ref& ref, const std::string& key) {
+            const auto database = ref.watch(databaseProvider);
+            ref.onDispose([database] {});
+            return watchThoughtLabelsByIds(*database, parseThoughtIdsKey(key));
+        },
+        {.name = "thoughtLabelsByIdsProvider", .autoDispose = true});
+
+const StreamProvider<std::vector<RecentThought>> recentlyOpenedThoughtsProvider(
+    [](Ref& ref) {
+        const auto database = ref.watch(databaseProvider);
+        const auto access = ref.watch(sensitive::sensitiveAccessProvider);
+        ref.onDispose([database] {});
+        return watchRecentlyOpenedThoughts(*database, access);
+    },
+    {.name = "recentlyOpenedThoughtsProvider", .autoDispose = true});
+
+const Family<StreamProvider<NoteCardFacts>, std::int64_t> noteCardFactsProvider =
+    StreamProvider<NoteCardFacts>::family<std::int64_t>(
+        [](Ref& ref, const std::int64_t& noteId) {
+            const auto repository = ref.watch(thoughtsRepositoryProvider);
+            ref.onDispose([repository] {});
+            return watchNoteCardFacts(*repository, noteId);
+        },
+        {.name = "noteCardFactsProvider", .autoDispose = true});
+
+const Family<FutureProvider<std::vector<ConnectionEntry>>, std::int64_t> noteBacklinksProvider =
+    FutureProvider<std::vector<ConnectionEntry>>::family<std::int64_t>(
+        backlinkEntries, {.name = "noteBacklinksProvider", .autoDispose = true});
+
+const Family<FutureProvider<std::vector<ConnectionEntry>>, std::int64_t> noteLinkedNotesProvider =
+    FutureProvider<std::vector<ConnectionEntry>>::family<std::int64_t>(
+        linkedEntries, {.name = "noteLinkedNotesProvider", .autoDispose = true});
+
+}  // namespace kestrova::notes

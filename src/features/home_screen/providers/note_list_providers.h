@@ -1,0 +1,56 @@
+// The note holders of the home screen and its neighbours: the notes of the selected and the
+// expanded folders, the ids of live notes, one note by id (hidden while the vault hides it), the
+// labels of open tabs, of any list of ids and of the recently opened notes, and the context
+// card's facts, backlinks and linked notes. The editor workspace reaches them through the open
+// notes key and the tab-closing port below, which default to "nothing open".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/state/providers.h"
+#include "db/app_database.h"
+#include "features/home_screen/providers/context_card_data.h"
+#include "features/home_screen/providers/thought_labels.h"
+
+namespace kestrova::notes {
+
+// The ids of every note open in any tab of any pane, without repeats, ascending, joined by ",".
+inline const auto openThoughtIdsKeyProvider = Provider<std::string>(
+    [](Ref&) { return std::string(); }, {.name = "openThoughtIdsKeyProvider"});
+
+struct EditorWorkspacePort {
+    // Closes every tab of these notes in every pane and forgets them as recently closed.
+    std::function<void(const std::set<std::int64_t>&)> closeTabsForThoughts;
+};
+inline const auto editorWorkspacePortProvider = Provider<EditorWorkspacePort>(
+    [](Ref&) { return EditorWorkspacePort{[](const std::set<std::int64_t>&) {}}; },
+    {.name = "editorWorkspacePortProvider"});
+
+struct ExpandedRiverThoughts {
+    std::vector<std::int64_t> riverIds;                                // ascending
+    std::map<std::int64_t, std::vector<db::Thought>> thoughtsByRiver;  // query order kept
+    friend bool operator==(const ExpandedRiverThoughts&, const ExpandedRiverThoughts&) = default;
+};
+
+extern const StreamProvider<std::vector<db::Thought>> activeThoughtsProvider;
+extern const StreamProvider<ExpandedRiverThoughts> expandedRiverThoughtsProvider;
+extern const StreamProvider<std::set<std::int64_t>> activeThoughtIdsProvider;
+extern const Family<StreamProvider<std::optional<db::Thought>>, std::int64_t> thoughtByIdProvider;
+
+extern const StreamProvider<ThoughtLabelMap> editorTabLabelsProvider;
+extern const Family<StreamProvider<ThoughtLabelMap>, std::string> thoughtLabelsByIdsProvider;
+extern const StreamProvider<std::vector<RecentThought>> recentlyOpenedThoughtsProvider;
+
+extern const Family<StreamProvider<NoteCardFacts>, std::int64_t> noteCardFactsProvider;
+extern const Family<FutureProvider<std::vector<ConnectionEntry>>, std::int64_t>
+    noteBacklinksProvider;
+extern const Family<FutureProvider<std::vector<ConnectionEntry>>, std::int64_t>
+    noteLinkedNotesProvider;
+
+}  // namespace kestrova::notes

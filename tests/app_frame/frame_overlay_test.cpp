@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include "app/frame/ui/app_frame.h"
+#include "app/frame/ui/copy_feedback.h"
+#include "app/frame/ui/custom_snackbar.h"
+#include "offscreen.h"
+
+namespace kestrova::app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::pump;
+using testing::pumpUntil;
+
+class FrameOverlayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!testing::initGtk()) {
+            GTEST_SKIP() << "no display";
+        }
+        window = std::make_unique<Gtk::OffscreenWindow>();
+        pagePtr_ = std::make_unique<Gtk::Label>("Page");
+        frame_ = std::make_unique<AppFrame>();
+        frame_->setPage(pagePtr_.get());
+        window->set_default_size(800, 500);
+        window->set_size_request(800, 500);
+        window->add(*frame_);
+        window->show_all();
+        // Warm up fonts and the first layout, so sanitizer builds do not eat the cards' time.
+        SnackbarOptions warm;
+        warm.duration = 200ms;
+        showCustomSnackbar(page(), "Warm-up", warm);
+        ASSERT_TRUE(pumpUntil([&] { return cards().empty(); }, 20000));
+    }
+    void TearDown() override {
+        if (window) {
+            window->remove();
+        }
+        frame_.reset();
+        window.reset();
+    }
+    std::vector<CustomSnackbar*> cards() {
+        std::vector<CustomSnackbar*> out;
+        for (auto* child : frame_->overlay().get_children()) {
+            if (auto* card = dynamic_cast<CustomSnackbar*>(child)) {
+                out.push_back(card);
+            }
+        }
+        return out;
+    }
+
+    std::unique_ptr<Gtk::OffscreenWindow> window;
+    std::unique_ptr<Gtk::Label> pagePtr_;
+    std::unique_ptr<AppFrame> frame_;
+    Gtk::Label& page() { return *pagePtr_; }
+};
+
+TEST_F(FrameOverlayTest, SnackbarsStackAndEachLeavesAfterItsOwnDuration) {
+    // Cards do not queue or replace each other: both show at once and each ends on its own
+    // timer (gap widened from the usual 100 ms so a slow sanitizer run still sees the order).
+    SnackbarOptions first;
+    first.duration = 2000ms;
+    showCustomSnackbar(page(), "Saved", first);
+    SnackbarOptions second;
+    second.duration = 6000ms;
+    second.isError = true;
+    showCustomSnackbar(page(), "Could not save", second);
+    auto shown = cards();
+    ASSERT_EQ(shown.size(), 2U);
+    EXPECT_EQ(shown[1]->message(), "Could not save");  // newest uppermost
+    // Both sit at the same place (each at its own point of its slide).
+    const auto a = shown[0]->placement(800, 500);
+    const auto b = shown[1]->placement(800, 500);
+    EXPECT_NEAR(a.get_x() + a.get_width() / 2.0, b.get_x() + b.get_width() / 2.0, 1.0);
+
+    ASSERT_TRUE(pumpUntil([&] { return cards().size() < 2; }, 10000));
+    ASSERT_EQ(cards().size(), 1U);
+    EXPECT_EQ(cards()[0]->message(), "Could not save");  // the first left first
+    ASSERT_TRUE(pumpUntil([&] { return cards().empty(); }, 15000));
+}
+
+TEST_F(FrameOverlayTest, ActionWaitsForItsCallbackAndDismissIsIdempotent) {
+    std::function<void()> finish;
+    SnackbarOptions o;
+    o.duration = 60s;
+    o.actionLabel = "Undo";
+    o.onActionPressed = [&](std::function<void()> done) { finish = std::move(done); };
+    showCustomSnackbar(page(), "Note archived", o);
+    auto* card = cards().at(0);
+    ASSERT_NE(card->actionButton(), nullptr);
+    card->actionButton()->clicked();
+    pump(20);
+    EXPECT_EQ(cards().size(), 1U);  // still waiting for the callback
+    finish();
+    EXPECT_TRUE(cards().empty());
+    pump(20);
+
+    SnackbarOptions swiped;
+    swiped.duration = 100ms;
+    showCustomSnackbar(page(), "Swiped", swiped);
+    card = cards().at(0);
+    card->dismiss();
+    card = nullptr;
+    EXPECT_TRUE(cards().empty());
+    pump(300);  // the freed card's removal timer must not fire
+}
+
+TEST_F(FrameOverlayTest, CardPlacementFollowsTheWindow) {
+    SnackbarOptions below;
+    below.duration = 10s;
+    below.belowTopAppBar = true;
+    showCustomSnackbar(page(), "Below the bar", below);
+    SnackbarOptions full;
+    full.duration = 10s;
+    full.fullWidth = true;
+    showCustomSnackbar(page(), "Across", full);
+    pump(600);  // slid in
+    auto shown = cards();
+    ASSERT_EQ(shown.size(), 2U);
+    const auto a = shown[0]->placement(300, 500);
+    const int width = a.get_width() - 2 * CustomSnackbar::kPad;
+    EXPECT_GE(width, 150);
+    EXPECT_LE(width, 270);
+    EXPECT_EQ(a.get_y() + CustomSnackbar::kPad, 66);
+    const auto b = shown[1]->placement(1000, 500);
+    EXPECT_EQ(b.get_width() - 2 * CustomSnackbar::kPad, 1000);
+    EXPECT_EQ(b.get_y() + CustomSnackbar::kPad, 14);
+    for (auto* card : shown) {
+        card->dismiss();
+    }
+}
+
+TEST_F(FrameOverlayTest, SnackbarScreenshot) {
+    SnackbarOptions saved;
+    saved.duration = 10s;
+    saved.tappableText = "Open";
+    saved.onTappableTextPressed = [](std::function<void()> done) { done(); };
+    showCustomSnackbar(page(), "Note saved to Inbox", saved);
+    pump(700);
+    const auto path = testing::savePng(*window, "snackbar");
+    ASSERT_FALSE(path.empty());
+    EXPECT_GT(std::filesystem::file_size(path), 1000U);
+    for (auto* card : cards()) {
+        card->dismiss();
+    }
+}
+
+TEST_F(FrameOverlayTest, OneCopiedChipPerWindow) {
+    Gtk::Button copy("Copy");
+    frame_->setPage(&copy);
+    copy.show();
+    pump(50);
+    showCopyFeedback(copy, "Email address copied");
+    auto* first = frame_->overlay().activeChip();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(frame_->overlay().floatingCount(), 1U);
+    showCopyFeedback(copy, "Image copied");
+    auto* second = frame_->overlay().activeChip();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(frame_->overlay().floatingCount(), 1U);  // the first went at once
+    pump(300);
+    const auto path = testing::savePng(*window, "copied_chip");
+    EXPECT_FALSE(path.empty());
+    ASSERT_TRUE(pumpUntil([&] { return frame_->overlay().activeChip() == nullptr; }, 4000));
+    EXPECT_EQ(frame_->overlay().floatingCount(), 0U);
+
+    // A source that leaves the screen takes its chip with it at the next frame.
+    showCopyFeedback(copy, "Report copied");
+    ASSERT_NE(frame_->overlay().activeChip(), nullptr);
+    copy.hide();
+    EXPECT_TRUE(pumpUntil([&] { return frame_->overlay().activeChip() == nullptr; }, 3000));
+    frame_->setPage(&page());
+}
+
+TEST_F(FrameOverlayTest, ChipIsNotShownForASourceOffScreen) {
+    Gtk::Button hidden("Hidden");
+    showCopyFeedback(hidden, "Copied");
+    EXPECT_EQ(frame_->overlay().activeChip(), nullptr);
+}
+
+TEST_F(FrameOverlayTest, LayersOverAnEmptyPageWithTheCoverOnTop) {
+    frame_->setPage(nullptr);
+    Gtk::Label glow("glow"), bats("bats"), banner("banner"), cover("cover"), perf("perf");
+    frame_->setLayer(FrameLayer::privacyCover, &cover);
+    frame_->setLayer(FrameLayer::firstSyncBanner, &banner);
+    frame_->setLayer(FrameLayer::festiveBats, &bats);
+    frame_->setLayer(FrameLayer::syncGlow, &glow);
+    frame_->setLayer(FrameLayer::performance, &perf);
+    pump(50);
+    auto order = frame_->get_children();
+    // The main child first, then the layers bottom to top; performance is off.
+    ASSERT_EQ(order.size(), 5U);
+    EXPECT_EQ(order[1], &glow);
+    EXPECT_EQ(order[2], &bats);
+    EXPECT_EQ(order[3], &banner);
+    EXPECT_EQ(order[4], &cover);
+    EXPECT_EQ(glow.get_allocated_width(), kSyncGlowWidth);
+    EXPECT_EQ(glow.get_allocated_height(), kSyncGlowHeight);
+    int x = 0, y = 0;
+    glow.translate_coordinates(*frame_, 0, 0, x, y);
+    EXPECT_EQ(x, 800 - kSyncGlowWidth);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(cover.get_allocated_width(), 800);
+    EXPECT_EQ(cover.get_allocated_height(), 500);
+    frame_->setPerformanceEnabled(true);
+    order = frame_->get_children();
+    ASSERT_EQ(order.size(), 6U);
+    EXPECT_EQ(order[4], &perf);
+    EXPECT_EQ(order[5], &cover);
+    for (auto layer : {FrameLayer::privacyCover, FrameLayer::firstSyncBanner,
+                       FrameLayer::festiveBats, FrameLayer::syncGlow, FrameLayer::performance}) {
+        frame_->setLayer(layer, nullptr);
+    }
+}
+
+TEST_F(FrameOverlayTest, DesktopTextScaleIsClamped) {
+    auto settings = Gtk::Settings::get_default();
+    const int before = settings->property_gtk_xft_dpi();
+    struct Case {
+        double desktop;
+        double shown;
+    };
+    for (const Case c : {Case{3.0, 2.0}, Case{0.5, 0.85}, Case{1.5, 1.5}}) {
+        settings->property_gtk_xft_dpi() = xftDpiForTextScale(c.desktop);
+        EXPECT_DOUBLE_EQ(*frame_->textScale().platformScale(), c.desktop);
+        EXPECT_DOUBLE_EQ(frame_->mediaInfo().textScale, c.shown);
+        EXPECT_NEAR(*textScaleFromXftDpi(settings->property_gtk_xft_dpi()), c.shown, 1e-5);
+    }
+    EXPECT_TRUE(frame_->mediaInfo().alwaysUse24HourFormat);
+    settings->property_gtk_xft_dpi() = before;
+}
+
+}  // namespace
+}  // namespace kestrova::app

@@ -1,0 +1,95 @@
+// The GTK window signals as lifecycle states (under Xvfb), and the power-state channel.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <cstdlib>
+
+#include "app/root/ui/power_state_channel.h"
+#include "app/root/ui/root_window_adapter.h"
+#include "root_test_support.h"
+
+namespace kestrova::app::testing {
+namespace {
+
+// Emits an event signal the way GTK would deliver it; true when a handler stopped it.
+template <typename Event>
+bool emit(Gtk::Window& window, const char* signal, Event& event) {
+    gboolean stopped = FALSE;
+    g_signal_emit_by_name(window.gobj(), signal, &event, &stopped);
+    return stopped != FALSE;
+}
+
+bool emitFocus(Gtk::Window& window, bool in) {
+    GdkEventFocus event{};
+    event.type = GDK_FOCUS_CHANGE;
+    event.in = in ? 1 : 0;
+    return emit(window, in ? "focus-in-event" : "focus-out-event", event);
+}
+
+TEST(RootWindowAdapter, WindowSignalsBecomeLifecycleStatesAndCloseFlushesThenQuits) {
+    if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
+        GTEST_SKIP() << "no display";
+    }
+    Gtk::Main::init_gtkmm_internals();
+    RootHarness h;
+    MainAppState& root = h.makeRunning();
+    Gtk::Window window;
+    int quits = 0;
+    {
+        RootWindowAdapter adapter(window, root, [&] {
+            EXPECT_EQ(h.events.back(), "flushWatcher");  // flushed before quitting
+            ++quits;
+        });
+        const int start = root.lifecycleGeneration();
+        emitFocus(window, true);
+        emitFocus(window, true);  // repeated: heard once
+        EXPECT_EQ(root.lifecycleState(), AppLifecycleState::resumed);
+        EXPECT_EQ(root.lifecycleGeneration(), start + 1);
+        emitFocus(window, false);
+        EXPECT_EQ(root.lifecycleState(), AppLifecycleState::inactive);
+
+        GdkEventWindowState state{};
+        state.type = GDK_WINDOW_STATE;
+        state.changed_mask = GDK_WINDOW_STATE_ICONIFIED;
+        state.new_window_state = GDK_WINDOW_STATE_ICONIFIED;
+        emit(window, "window-state-event", state);
+        EXPECT_EQ(root.lifecycleState(), AppLifecycleState::hidden);
+
+        emitFocus(window, true);
+        h.events.clear();
+        GdkEventAny close{};
+        close.type = GDK_DELETE;
+        EXPECT_TRUE(emit(window, "delete-event", close));  // held open until flushed
+        EXPECT_EQ(root.lifecycleState(), AppLifecycleState::paused);
+        EXPECT_EQ(h.events, (std::vector<std::string>{"flushPendingRelabels", "flushWatcher"}));
+        EXPECT_EQ(quits, 1);
+        emit(window, "delete-event", close);
+        EXPECT_EQ(quits, 1);
+        emitFocus(window, true);  // closing: nothing more reaches the root
+        EXPECT_EQ(root.lifecycleState(), AppLifecycleState::paused);
+    }
+    emitFocus(window, true);  // disconnected with the adapter
+    EXPECT_EQ(root.lifecycleState(), AppLifecycleState::paused);
+}
+
+TEST(PowerStateChannel, OnlyATrueAnswerMeansSavingPower) {
+    engine::Messenger messenger;
+    const auto ask = powerStateQuery(messenger);
+    EXPECT_EQ(runUntilComplete(ask()), std::nullopt);  // no handler
+    const std::vector<std::pair<nlohmann::json, std::optional<bool>>> answers = {
+        {true, true}, {false, false}, {"yes", std::nullopt}, {nullptr, std::nullopt}};
+    for (const auto& [value, expected] : answers) {
+        messenger.setHandler(kPowerStateChannel,
+                             [value](const engine::MethodCall& call, auto reply) {
+                                 EXPECT_EQ(call.method, "isPowerSaving");
+                                 reply->success(value);
+                             });
+        EXPECT_EQ(runUntilComplete(ask()), expected) << value.dump();
+    }
+    messenger.setHandler(kPowerStateChannel,
+                         [](const engine::MethodCall&, auto reply) { reply->error("failed"); });
+    EXPECT_EQ(runUntilComplete(ask()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kestrova::app::testing

@@ -1,0 +1,226 @@
+// The router's view under the virtual display: pages built per route, kept under the top page,
+// faded in and out, the not-found screen, and the settings overlay with its barrier.
+#include "app/router/ui/router_view.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/router/ui/route_not_found_screen.h"
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool runUntil(const std::function<bool()>& done,
+              std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+    return done();
+}
+
+// The layer a screen is shown in (opaque pages sit in a background frame).
+Gtk::Widget& layerOf(Gtk::Widget* screen) {
+    auto* frame = dynamic_cast<Gtk::EventBox*>(screen->get_parent());
+    return frame != nullptr ? *frame : *screen;
+}
+
+void settle(int ms = 50) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    runUntil([&] { return std::chrono::steady_clock::now() >= end; });
+}
+
+class RouterViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
+            GTEST_SKIP() << "no display";
+        }
+        Gtk::Main::init_gtkmm_internals();
+        Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
+        window_ = std::make_unique<Gtk::Window>();
+        window_->set_default_size(800, 600);
+        view_ = std::make_unique<RouterView>(router_, screens_);
+        window_->add(*view_);
+        window_->show_all();
+        ASSERT_TRUE(runUntil([&] { return view_->get_allocated_width() == 800; }));
+    }
+    void TearDown() override {
+        if (window_) {
+            window_->remove();
+        }
+        view_.reset();
+        window_.reset();
+        settle(10);
+    }
+
+    Gtk::Widget* top() { return view_->pageWidget(router_.top().pageKey); }
+    bool settled() { return !view_->isAnimating(); }
+
+    void savePng(const std::string& name) {
+        auto* widget = GTK_WIDGET(window_->gobj());
+        const int w = gtk_widget_get_allocated_width(widget);
+        const int h = gtk_widget_get_allocated_height(widget);
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(widget, cr->cobj());
+        const fs::path dir = KESTROVA_ARTIFACT_DIR;
+        fs::create_directories(dir);
+        surface->write_to_png((dir / (name + ".png")).string());
+        EXPECT_TRUE(fs::exists(dir / (name + ".png")));
+    }
+
+    AppRouter router_{"/"};
+    ScreenRegistry screens_;
+    std::unique_ptr<Gtk::Window> window_;
+    std::unique_ptr<RouterView> view_;
+};
+
+TEST_F(RouterViewTest, NavigatesBetweenTwoPagesAndKeepsTheOneBelow) {
+    Gtk::Widget* home = top();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->get_name(), "HomeScreen");
+
+    router_.push("/archive");  // a default page: it fades in
+    Gtk::Widget* archive = top();
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive->get_name(), "ArchiveScreen");
+    EXPECT_TRUE(view_->isAnimating());
+    EXPECT_LT(layerOf(archive).get_opacity(), 0.5);
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    EXPECT_DOUBLE_EQ(layerOf(archive).get_opacity(), 1.0);
+    EXPECT_FALSE(layerOf(home).get_child_visible()) << "hidden under an opaque page";
+    EXPECT_EQ(view_->pageWidget(router_.stack()[0].pageKey), home) << "and kept alive";
+    savePng("router-archive");
+
+    router_.pop();
+    EXPECT_TRUE(layerOf(home).get_child_visible());
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    EXPECT_EQ(top(), home);
+}
+
+TEST_F(RouterViewTest, QuickFadeShowsAtOnceAndFadesOnlyWhenClosed) {
+    router_.push("/todos");
+    Gtk::Widget* todos = top();
+    EXPECT_DOUBLE_EQ(layerOf(todos).get_opacity(), 1.0);
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+
+    const std::uint64_t key = router_.top().pageKey;
+    router_.pop();
+    double lowest = 1.0;
+    ASSERT_TRUE(runUntil([&] {
+        if (view_->isAnimating()) {
+            lowest = std::min(lowest, layerOf(todos).get_opacity());
+        }
+        return settled();
+    }));
+    EXPECT_LT(lowest, 1.0);
+    EXPECT_EQ(view_->pageWidget(key), nullptr);
+}
+
+TEST_F(RouterViewTest, ShowsTheNotFoundScreenAndLeadsBackHome) {
+    router_.push("/settings");
+    router_.go("/edit-thought/abc?x=1");
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    auto* screen = dynamic_cast<RouteNotFoundScreen*>(top());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->title().get_text(), "Page not found");
+    EXPECT_EQ(screen->message().get_text(),
+              "The link \"/edit-thought/abc\" doesn't lead anywhere in Kestrova.");
+    EXPECT_EQ(router_.stack().size(), 1u);
+    settle();
+    savePng("route-not-found");
+
+    screen->backButton().clicked();
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    EXPECT_EQ(router_.currentLocation(), "/");
+    EXPECT_EQ(router_.stack().size(), 1u);
+    EXPECT_EQ(top()->get_name(), "HomeScreen");
+}
+
+TEST_F(RouterViewTest, SettingsOverlayDimsThePageBelowAndClosesOnTheBarrier) {
+    router_.push("/settings");  // the window's shortest side is 600: the overlay
+    Gtk::Widget* overlay = top();
+    EXPECT_EQ(overlay->get_name(), "DesktopSettingsOverlayScreen");
+    int leftmost = 0;
+    ASSERT_TRUE(runUntil([&] {
+        leftmost = std::min(leftmost, overlay->get_allocation().get_x());
+        return settled();
+    }));
+    EXPECT_LT(leftmost, 0) << "slides in from the left";
+    EXPECT_GE(leftmost, -64) << "by at most 8 % of the width";
+    settle();
+    EXPECT_EQ(overlay->get_allocation().get_x(), 0);
+    EXPECT_TRUE(layerOf(view_->pageWidget(router_.stack()[0].pageKey)).get_child_visible());
+    savePng("router-settings-overlay");
+
+    // The panel takes only its own room; the barrier under it covers the whole window, so a
+    // click beside the panel lands on the barrier, which closes the overlay.
+    Gtk::DrawingArea* barrier = nullptr;
+    for (Gtk::Widget* child : view_->get_children()) {
+        if (auto* area = dynamic_cast<Gtk::DrawingArea*>(child)) {
+            barrier = area;
+        }
+    }
+    ASSERT_NE(barrier, nullptr);
+    EXPECT_LT(overlay->get_allocated_width(), 800);
+    EXPECT_EQ(barrier->get_allocated_width(), 800);
+    EXPECT_EQ(barrier->get_allocated_height(), 600);
+    ASSERT_TRUE(barrier->get_realized());
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.window = GDK_WINDOW(g_object_ref(barrier->get_window()->gobj()));
+    press->button.x = 700;
+    press->button.y = 300;
+    press->button.button = 1;
+    gdk_event_set_device(
+        press, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(press);
+    gdk_event_free(press);
+    ASSERT_TRUE(runUntil([&] { return router_.stack().size() == 1 && settled(); }));
+    EXPECT_EQ(router_.currentLocation(), "/");
+}
+
+TEST_F(RouterViewTest, UsesInstalledFactoriesAndSwitchesAtOnceWithoutAnimations) {
+    screens_.setFactory(ScreenKind::archive, [](const ScreenContext& context) {
+        auto label = std::make_unique<Gtk::Label>("archive of " + context.entry.route.location);
+        label->set_name("RealArchive");
+        return label;
+    });
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+    router_.push("/archive");
+    EXPECT_FALSE(view_->isAnimating());
+    EXPECT_EQ(top()->get_name(), "RealArchive");
+    EXPECT_FALSE(layerOf(view_->pageWidget(router_.stack()[0].pageKey)).get_child_visible());
+    router_.pop();
+    EXPECT_FALSE(view_->isAnimating());
+    EXPECT_EQ(top()->get_name(), "HomeScreen");
+}
+
+TEST_F(RouterViewTest, AScreenThatNavigatesWhileBuiltKeepsTheLayersInStackOrder) {
+    // The editor screen redirects to the archive as it opens (as a missing note might).
+    screens_.setFactory(ScreenKind::thoughtEditor, [](const ScreenContext& context) {
+        context.router.push("/archive");
+        auto label = std::make_unique<Gtk::Label>("editor");
+        label->set_name("Editor");
+        return label;
+    });
+    router_.push("/edit-thought/3");
+    ASSERT_EQ(router_.stack().size(), 3u);
+    EXPECT_EQ(top()->get_name(), "ArchiveScreen");
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    EXPECT_EQ(view_->pageWidget(router_.stack()[1].pageKey)->get_name(), "Editor");
+    router_.pop();
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    EXPECT_EQ(top()->get_name(), "Editor");
+    EXPECT_TRUE(layerOf(top()).get_child_visible());
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,84 @@
+// The feedback screen inside the app frame: its form is capped at 720 wide and centred, and
+// "Copy report" shows the "Copied" chip beside the button.
+#include <gtest/gtest.h>
+
+#include <glibmm/main.h>
+#include <gtkmm/main.h>
+#include <gtkmm/offscreenwindow.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "app/frame/ui/app_frame.h"
+#include "app/frame/ui/copy_feedback.h"
+#include "features/feedback/widgets/feedback_screen.h"
+
+namespace kestrova::feedback {
+namespace {
+
+bool displayUp() {
+    static const bool ok = [] {
+        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
+            return false;
+        }
+        Gtk::Main::init_gtkmm_internals();
+        return true;
+    }();
+    return ok;
+}
+
+void pump(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 50 && Glib::MainContext::get_default()->iteration(false); ++i) {
+        }
+        g_usleep(2000);
+    }
+}
+
+class NoMail final : public FeedbackMailLauncher {
+  public:
+    void openMailDraft(const std::string&, std::function<void(bool)> done) override { done(false); }
+};
+
+TEST(FeedbackScreenFrameTest, FormIsCappedAndCopyShowsTheChip) {
+    if (!displayUp()) {
+        GTEST_SKIP() << "no display";
+    }
+    auto form = std::make_shared<FeedbackFormModel>(std::make_shared<NoMail>(), nullptr, [] {
+        return FeedbackDeviceDetails{AppBuildVersion{"1.4.2", "57"}, "Linux", "Debian 12", false,
+                                     false};
+    });
+    for (const auto& [windowWidth, expected] : {std::pair{1200, 720}, std::pair{600, 600}}) {
+        SCOPED_TRACE(windowWidth);
+        Gtk::OffscreenWindow window;
+        app::AppFrame frame;
+        FeedbackScreen screen(form, nullptr);
+        frame.setPage(&screen);
+        window.set_size_request(windowWidth, 1400);
+        window.add(frame);
+        window.show_all();
+        pump(100);
+        EXPECT_LE(screen.columnWidth(), expected);
+        EXPECT_GE(screen.columnWidth(), expected - 40);  // less the scroll bar's room
+        int x = 0;
+        int y = 0;
+        screen.copyReportButton().translate_coordinates(frame, 0, 0, x, y);
+        if (windowWidth == 1200) {
+            EXPECT_GE(x, (1200 - 720) / 2);  // centred
+            screen.copyReportButton().clicked();
+            pump(50);
+            auto* chip = frame.overlay().activeChip();
+            ASSERT_NE(chip, nullptr);
+            // Beside the button: to its right, level with it.
+            EXPECT_GT(chip->position().left, x);
+            EXPECT_NEAR(chip->position().top + chip->size().height / 2, y + 12, 13);
+            chip->remove();
+        }
+        frame.setPage(nullptr);
+        window.remove();
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::feedback
