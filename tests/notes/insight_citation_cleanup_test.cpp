@@ -3,6 +3,8 @@
 #include "features/home_screen/services/insight_citation_cleanup.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "features/home_screen/providers/thoughts_repository.h"
@@ -50,6 +52,96 @@ TEST(InsightCitationCleanup, BodyJsonPass) {
     db::Thought unchanged;
     unchanged.bodyJson = R"({"ops":[{"insert":"nothing cited\n"}]})";
     EXPECT_FALSE(buildInsightBodyCleanup(unchanged, kDropTwo).has_value());
+
+    // The rewritten JSON is stored as the pass wrote it; markdown and plain text follow from it.
+    db::Thought insight;
+    insight.bodyJson = Json{{"ops", ops}}.dump();
+    const auto cleanup = buildInsightBodyCleanup(insight, kDropTwo);
+    ASSERT_TRUE(cleanup.has_value());
+    EXPECT_EQ(cleanup->bodyJson, out);
+    EXPECT_EQ(cleanup->bodyFormat, "superdoc");
+    EXPECT_EQ(cleanup->bodyPlaintext, "a [2]typed [2]");
+}
+
+// Citations whose [n] is split over differently styled runs inside one link: the op pass sees no
+// op that is exactly [n], so the editor document's link spans must do the work.
+TEST(InsightCitationCleanup, SplitCitationRunsAreRewrittenThroughTheDocument) {
+    const auto link = [](int n, Json extra = Json::object()) {
+        extra["link"] = "kestro-citation:" + std::to_string(n);
+        return extra;
+    };
+    const Json ops = Json::array({
+        Json{{"insert", "See "}},
+        Json{{"insert", "["}, {"attributes", link(2, {{"bold", true}})}},
+        Json{{"insert", "2]"}, {"attributes", link(2)}},
+        Json{{"insert", " and "}},
+        Json{{"insert", "[3"}, {"attributes", link(3, {{"italic", true}})}},
+        Json{{"insert", "]"}, {"attributes", link(3)}},
+        Json{{"insert", ", typed "}},
+        Json{{"insert", "["}, {"attributes", {{"bold", true}}}},
+        Json{{"insert", "3]"}},
+        Json{{"insert", "\n"}},
+        Json{{"insert", "second "}},
+        Json{{"insert", "[3"}, {"attributes", link(3, {{"bold", true}})}},
+        Json{{"insert", "]"}, {"attributes", link(3)}},
+        Json{{"insert", "\n"}, {"attributes", {{"list", "bullet"}}}},
+    });
+    const std::string stored = Json{{"ops", ops}}.dump();
+    ASSERT_EQ(renumberCitationsInBodyJson(stored, kDropTwo), stored);
+    db::Thought insight;
+    insight.bodyJson = "  " + stored + "\n";
+    insight.bodyFormat = "superdoc";
+
+    const auto cleanup = buildInsightBodyCleanup(insight, kDropTwo);
+    ASSERT_TRUE(cleanup.has_value());
+    EXPECT_EQ(cleanup->bodyFormat, "superdoc");
+    EXPECT_EQ(cleanup->bodyPlaintext, "See and [2], typed [3]\nsecond [2]");
+    ASSERT_TRUE(cleanup->bodyJson.has_value());
+    const Json out = Json::parse(*cleanup->bodyJson)["ops"];
+    const Json renumbered = citation(2);  // the new number carries only its link
+    EXPECT_EQ(std::count(out.begin(), out.end(), renumbered), 2) << out.dump();
+    EXPECT_EQ(out.back(), (Json{{"insert", "\n"}, {"attributes", {{"list", "bullet"}}}}));
+    EXPECT_NE(cleanup->body.find("second"), std::string::npos);
+}
+
+TEST(InsightCitationCleanup, BlockPassTouchesOnlyExactLinkedCitations) {
+    using thought_editor::AttributedText;
+    using thought_editor::Attribution;
+    const auto linked = [](std::string_view utf8, std::size_t start, std::size_t end,
+                           std::string address) {
+        AttributedText text = AttributedText::fromUtf8(utf8);
+        text.addAttribution(Attribution::link(std::move(address)), start, end);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        AttributedText text;
+        std::optional<std::string> expected;  // nullopt: left alone
+    };
+    const Case cases[] = {
+        {"typed, no link", AttributedText::fromUtf8("a [2] b [3]"), std::nullopt},
+        {"link of another number", linked("a [2]", 2, 5, "kestro-citation:7"), std::nullopt},
+        {"link covers more than [n]", linked("a [2] b", 2, 7, "kestro-citation:2"), std::nullopt},
+        {"number not in the map", linked("a [5]", 2, 5, "kestro-citation:5"), std::nullopt},
+        {"removed with its space", linked("a [2]", 2, 5, "KESTRO-CITATION:2"), "a"},
+        {"removed at the start", linked("[2] a", 0, 3, "kestro-citation:2"), " a"},
+        {"renumbered", linked("\u00e9 [3] b", 2, 5, "kestro-citation:3"), "\u00e9 [2] b"},
+    };
+    for (const Case& c : cases) {
+        const auto out = renumberCitationsInBlockText(c.text, kDropTwo);
+        EXPECT_EQ(out ? std::optional(out->toUtf8()) : std::nullopt, c.expected) << c.name;
+    }
+    const auto renumbered =
+        renumberCitationsInBlockText(linked("x [3]", 2, 5, "kestro-citation:3"), {{3, 12}});
+    ASSERT_TRUE(renumbered.has_value());
+    EXPECT_EQ(renumbered->toUtf8(), "x [12]");
+    EXPECT_EQ(renumbered->spans, (std::vector<thought_editor::AttributionSpan>{
+                                     {Attribution::link("kestro-citation:12"), 2, 6}}));
+
+    db::Thought unreadable;
+    unreadable.bodyJson = "{\"ops\":";
+    unreadable.body = "kept [2]";
+    EXPECT_FALSE(buildInsightBodyCleanup(unreadable, kDropTwo).has_value());
 }
 
 TEST(InsightCitationCleanup, DeletingASourceRewritesTheInsight) {

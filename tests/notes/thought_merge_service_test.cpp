@@ -2,6 +2,7 @@
 #include "features/home_screen/services/thought_merge_service.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace kestrova::notes {
 namespace {
@@ -97,6 +98,31 @@ TEST(ThoughtMerge, UnionKeepsLocalAndAddsRemoteOnlyLines) {
     EXPECT_EQ(taken.bodyJson, remoteRich.bodyJson);
     const auto kept = service.mergeKeepingBoth(md(""), remoteRich, remoteRich, false);
     EXPECT_EQ(kept.bodyJson, remoteRich.bodyJson);
+}
+
+TEST(ThoughtMerge, UnionAppendsRemoteLinesAsBlocksAfterTheLocalDocument) {
+    const ThoughtMergeService service;
+    const ThoughtMergeSnapshot local{
+        "T", "- [ ] buy milk",
+        R"({"ops":[{"insert":"buy milk"},{"insert":"\n","attributes":{"list":"unchecked"}}]})",
+        "superdoc", "buy milk"};
+    const ThoughtMergeSnapshot remote = md("- [ ] buy milk\ncall Ana");
+    const auto merged = service.mergeKeepingBoth(md(""), local, remote, false);
+    ASSERT_TRUE(merged.bodyJson.has_value());
+    EXPECT_EQ(merged.bodyFormat, "superdoc");
+    // The remote line must not run on into the checklist item above it.
+    const nlohmann::json expected = nlohmann::json::parse(
+        R"([{"insert":"buy milk"},{"insert":"\n","attributes":{"list":"unchecked"}},)"
+        R"({"insert":"call Ana"},{"insert":"\n"}])");
+    EXPECT_EQ(nlohmann::json::parse(*merged.bodyJson)["ops"], expected);
+    EXPECT_EQ(merged.bodyPlaintext, "buy milk\ncall Ana");
+
+    // A local JSON that reads as nothing while its markdown holds text: the markdown is kept.
+    ThoughtMergeSnapshot unreadable = md("kept line");
+    unreadable.bodyJson = "{\"ops\":";
+    unreadable.bodyFormat = "superdoc";
+    const auto rescued = service.mergeKeepingBoth(md(""), unreadable, md("kept line\nnew"), false);
+    EXPECT_EQ(rescued.bodyPlaintext, "kept line\nnew");
 }
 
 }  // namespace

@@ -1,1 +1,1 @@
-set(MODULE_DEPS db design features_sensitive)
+set(MODULE_DEPS db design features_sensitive features_thought_editor)

@@ -1,7 +1,7 @@
 // The three stored forms of a note body (markdown, body JSON, plain text) made from one markdown
-// text. The editor's document converter plugs in through BodyFormConverter; until it is set the
-// data layer uses a line-based converter of its own that knows paragraphs, headings, bullets and
-// checklist lines, which is all that captures, welcome notes and merges produce.
+// text. They come from the editor's document conversions, so a body the data layer writes reads
+// back in the editor exactly as the editor itself would have stored it. Tests may swap the
+// converter through setBodyFormConverter.
 #pragma once
 
 #include <functional>
@@ -29,7 +29,10 @@ struct BodyFormConverter {
     std::function<std::optional<std::string>(std::string_view json)> jsonToPlaintext;
 };
 
-// The converter in use (the built-in one unless replaced). Main thread.
+// The editor's conversions as a BodyFormConverter.
+BodyFormConverter editorBodyFormConverter();
+
+// The converter in use (the editor's unless replaced). Main thread.
 const BodyFormConverter& bodyFormConverter();
 void setBodyFormConverter(BodyFormConverter converter);
 

@@ -2,28 +2,47 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "core/text/regex.h"
 #include "core/text/whitespace.h"
 #include "features/home_screen/logic/note_links.h"
-#include "features/home_screen/services/body_forms.h"
+#include "features/thought_editor/logic/body_json.h"
+#include "features/thought_editor/logic/conversions.h"
 
 namespace kestrova::notes {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+namespace editor = thought_editor;
 
 constexpr std::string_view kCitationScheme = "kestro-citation:";
 
 std::optional<std::int64_t> parseNumber(std::string_view text) {
     std::int64_t n = 0;
+    if (text.empty() || text.front() == '-') {
+        return std::nullopt;
+    }
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) {
+    if (ec != std::errc() || ptr != text.data() + text.size()) {
         return std::nullopt;
     }
     return n;
+}
+
+// n of a citation link "kestro-citation:n" (scheme in any case).
+std::optional<std::int64_t> citationNumberOfLink(std::string_view link) {
+    if (link.size() < kCitationScheme.size() ||
+        g_ascii_strncasecmp(link.data(), kCitationScheme.data(), kCitationScheme.size()) != 0) {
+        return std::nullopt;
+    }
+    std::string_view rest = link.substr(kCitationScheme.size());
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+    }
+    return parseNumber(rest);
 }
 
 std::optional<std::int64_t> citationNumberOf(const Json& op) {
@@ -34,21 +53,25 @@ std::optional<std::int64_t> citationNumberOf(const Json& op) {
     if (!attributes.contains("link") || !attributes["link"].is_string()) {
         return std::nullopt;
     }
-    const std::string link = attributes["link"].get<std::string>();
-    if (link.size() < kCitationScheme.size() ||
-        g_ascii_strncasecmp(link.c_str(), kCitationScheme.data(), kCitationScheme.size()) != 0) {
-        return std::nullopt;
-    }
-    std::string_view rest = std::string_view(link).substr(kCitationScheme.size());
-    if (rest.starts_with("//")) {
-        rest.remove_prefix(2);
-    }
-    return parseNumber(rest);
+    return citationNumberOfLink(attributes["link"].get<std::string>());
 }
 
 std::string citationText(std::int64_t n) {
     return "[" + std::to_string(n) + "]";
 }
+
+std::u16string citationText16(std::int64_t n) {
+    const std::string ascii = citationText(n);
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+// One citation of a text block to rewrite: [start, end) removed, then [replacement] put in its
+// place unless the citation is being removed.
+struct CitationTextEdit {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::optional<std::int64_t> replacement;
+};
 
 // Drops one trailing space from the last text op, and the op itself when that empties it.
 void dropTrailingSpace(Json& ops) {
@@ -145,29 +168,88 @@ std::optional<std::string> renumberCitationsInBodyJson(std::string_view json,
     return rebuilt.dump();
 }
 
+std::optional<editor::AttributedText> renumberCitationsInBlockText(
+    const editor::AttributedText& text, const CitationRenumber& renumber) {
+    std::vector<CitationTextEdit> edits;
+    for (const editor::AttributionSpan& span : text.spans) {
+        if (span.attribution.kind != editor::Attribution::Kind::Link || span.end > text.length()) {
+            continue;
+        }
+        const auto number = citationNumberOfLink(span.attribution.value);
+        const auto it = number ? renumber.find(*number) : renumber.end();
+        if (it == renumber.end() ||
+            text.text.compare(span.start, span.end - span.start, citationText16(*number)) != 0) {
+            continue;
+        }
+        CitationTextEdit edit{span.start, span.end, it->second};
+        if (!edit.replacement && edit.start > 0 && text.text[edit.start - 1] == u' ') {
+            --edit.start;
+        }
+        edits.push_back(edit);
+    }
+    if (edits.empty()) {
+        return std::nullopt;
+    }
+    // From the last edit back, so the offsets of the ones still to apply stay valid.
+    std::sort(edits.begin(), edits.end(), [](const CitationTextEdit& a, const CitationTextEdit& b) {
+        return a.start > b.start;
+    });
+    editor::AttributedText out = text;
+    for (const CitationTextEdit& edit : edits) {
+        out = out.removed(edit.start, edit.end);
+        if (edit.replacement) {
+            editor::AttributedText marker;
+            marker.appendPlain(citationText16(*edit.replacement),
+                               {editor::Attribution::link(std::string(kCitationScheme) +
+                                                          std::to_string(*edit.replacement))});
+            out = out.inserted(edit.start, marker);
+        }
+    }
+    return out;
+}
+
 std::optional<InsightBodyCleanup> buildInsightBodyCleanup(const db::Thought& insight,
                                                           const CitationRenumber& renumber) {
     const std::string json(insight.bodyJson ? text::trim(*insight.bodyJson) : std::string_view());
-    if (!json.empty()) {
-        const auto rewritten = renumberCitationsInBodyJson(json, renumber);
-        if (!rewritten || *rewritten == json) {
+    if (json.empty()) {
+        std::string body = renumberCitationsInText(insight.body, renumber);
+        std::string plain = renumberCitationsInText(insight.bodyPlaintext, renumber);
+        if (body == insight.body && plain == insight.bodyPlaintext) {
             return std::nullopt;
         }
-        const BodyFormConverter& converter = bodyFormConverter();
-        auto markdown = converter.jsonToMarkdown(*rewritten);
-        auto plain = converter.jsonToPlaintext(*rewritten);
-        if (!markdown || !plain) {
-            return std::nullopt;  // never write a body form that could not be made
+        return InsightBodyCleanup{std::move(body), insight.bodyJson, insight.bodyFormat,
+                                  std::move(plain)};
+    }
+    try {
+        const auto rewritten = renumberCitationsInBodyJson(json, renumber);
+        if (rewritten && *rewritten != json) {
+            const editor::Document document = editor::documentFromJson(*rewritten);
+            return InsightBodyCleanup{editor::documentToMarkdown(document), *rewritten, "superdoc",
+                                      editor::documentToPlaintext(document)};
         }
-        return InsightBodyCleanup{std::move(*markdown), *rewritten, "superdoc", std::move(*plain)};
+        // Citations whose [n] is split over several differently styled runs escape the op pass;
+        // the editor document holds each link as one span whatever styles lie under it.
+        editor::Document document = editor::documentFromJson(json, insight.bodyPlaintext);
+        bool changed = false;
+        for (std::size_t i = 0; i < document.size(); ++i) {
+            const editor::Block& block = *document.at(i);
+            if (!block.isTextBlock()) {
+                continue;
+            }
+            if (auto renumbered = renumberCitationsInBlockText(block.text, renumber)) {
+                document.replace(i, editor::withText(block, std::move(*renumbered)));
+                changed = true;
+            }
+        }
+        if (!changed) {
+            return std::nullopt;
+        }
+        return InsightBodyCleanup{editor::documentToMarkdown(document),
+                                  editor::documentToJson(document), "superdoc",
+                                  editor::documentToPlaintext(document)};
+    } catch (const std::exception&) {
+        return std::nullopt;  // never write a body form that could not be made
     }
-    std::string body = renumberCitationsInText(insight.body, renumber);
-    std::string plain = renumberCitationsInText(insight.bodyPlaintext, renumber);
-    if (body == insight.body && plain == insight.bodyPlaintext) {
-        return std::nullopt;
-    }
-    return InsightBodyCleanup{std::move(body), insight.bodyJson, insight.bodyFormat,
-                              std::move(plain)};
 }
 
 }  // namespace kestrova::notes

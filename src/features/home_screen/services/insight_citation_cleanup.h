@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "db/gen/thoughts.h"
+#include "features/thought_editor/logic/attributed_text.h"
 
 namespace kestrova::notes {
 
@@ -31,6 +32,12 @@ std::string renumberCitationsInText(std::string_view text, const CitationRenumbe
 // changed; nullopt when it cannot be read.
 std::optional<std::string> renumberCitationsInBodyJson(std::string_view json,
                                                        const CitationRenumber& renumber);
+
+// The block's text with every citation link whose text is exactly [n], n in the map, removed
+// (with one space before it) or renumbered; nullopt when there is none. A typed [n] without
+// its link stays.
+std::optional<thought_editor::AttributedText> renumberCitationsInBlockText(
+    const thought_editor::AttributedText& text, const CitationRenumber& renumber);
 
 // The insight's new body columns, or nullopt when no text changes.
 std::optional<InsightBodyCleanup> buildInsightBodyCleanup(const db::Thought& insight,

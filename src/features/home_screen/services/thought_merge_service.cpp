@@ -6,7 +6,8 @@
 #include "core/text/case.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
-#include "features/home_screen/services/body_forms.h"
+#include "features/thought_editor/logic/body_json.h"
+#include "features/thought_editor/logic/conversions.h"
 
 namespace kestrova::notes {
 
@@ -263,6 +264,22 @@ std::optional<std::string> preferTitle(const std::optional<std::string>& local,
     return std::nullopt;
 }
 
+// The local body as the editor reads it: its JSON unless that reads as nothing while the
+// markdown still holds text (an unreadable JSON must not wipe the body in a merge).
+thought_editor::Document documentOf(const ThoughtMergeSnapshot& snapshot) {
+    const std::string json(text::trim(snapshot.bodyJson.value_or("")));
+    if (!json.empty()) {
+        // The stored plain text lets old tables be repaired the way the editor repairs them.
+        thought_editor::Document document =
+            thought_editor::documentFromJson(json, snapshot.bodyPlaintext);
+        if (!text::trim(thought_editor::documentToPlaintext(document)).empty() ||
+            text::trim(snapshot.body).empty()) {
+            return document;
+        }
+    }
+    return thought_editor::markdownToDocument(snapshot.body);
+}
+
 ThoughtMergeSnapshot markdownUnion(const ThoughtMergeSnapshot& local,
                                    const ThoughtMergeSnapshot& remote) {
     ThoughtMergeSnapshot out;
@@ -396,24 +413,20 @@ ThoughtMergeSnapshot ThoughtMergeService::mergeKeepingBoth(const ThoughtMergeSna
     if (!text::trim(remote.body).empty() || !text::trim(remote.bodyJson.value_or("")).empty()) {
         const Lines extra = uniqueRemoteLines(local.body, remote.body);
         if (!extra.empty()) {
-            // The local document is kept as markdown and the remote lines appended as blocks.
-            const BodyFormConverter& converter = bodyFormConverter();
-            std::optional<std::string> localMarkdown;
-            if (!text::trim(local.bodyJson.value_or("")).empty()) {
-                localMarkdown = converter.jsonToMarkdown(*local.bodyJson);
-                if (localMarkdown && text::trim(*localMarkdown).empty() &&
-                    !text::trim(local.body).empty()) {
-                    localMarkdown = local.body;
-                }
-            } else {
-                localMarkdown = local.body;
-            }
-            if (!localMarkdown) {
+            // The remote lines join as blocks of their own after the local document: appended
+            // to its markdown they would run into its last paragraph or checklist item.
+            try {
+                thought_editor::Document document = documentOf(local);
+                const thought_editor::Document added =
+                    thought_editor::markdownToDocument(joinLines(extra));
+                document.mutableBlocks().insert(document.mutableBlocks().end(),
+                                                added.blocks().begin(), added.blocks().end());
+                return {title, thought_editor::documentToMarkdown(document),
+                        thought_editor::documentToJson(document), "superdoc",
+                        thought_editor::documentToPlaintext(document)};
+            } catch (const std::exception&) {
                 return markdownUnion(local, remote);
             }
-            const std::string markdown = *localMarkdown + "\n" + joinLines(extra);
-            const StoredBodyForms forms = storedBodyFormsFromMarkdown(markdown);
-            return {title, forms.body, forms.bodyJson, "superdoc", forms.bodyPlaintext};
         }
     }
     ThoughtMergeSnapshot out = local;
