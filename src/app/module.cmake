@@ -1,2 +1,6 @@
-# The entry point runs the on-device model self-test before the UI starts, then installs the theme.
-set(MODULE_DEPS kestro_llama design)
+# The entry point: start-up order, the start-up and failure screens, and the composition of the
+# shell. It runs the on-device model self-test before the UI starts, opens the database behind
+# its safety copy, installs the error log and reporter, starts the backend client, and joins the
+# router, the root state, the root prompts and the application frame.
+set(MODULE_DEPS kestro_llama design db features_feedback features_sensitive services_backend
+    app_router app_widgets app_root app_prompts app_frame)

@@ -1,0 +1,50 @@
+#include "app/startup/global_error_handlers.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/async/main_loop.h"
+#include "core/error_report/error_reporting.h"
+#include "core/log/debug_log.h"
+#include "core/platform/error_hooks.h"
+#include "features/feedback/services/feedback_system_info.h"
+
+namespace kestrova::app {
+
+namespace {
+
+class UnavailableTransport final : public error_report::ErrorReportTransport {
+  public:
+    void send(const error_report::Json&,
+              std::function<void(error_report::ErrorReportSendResult)> done) override {
+        // The reporter expects its answer on the main loop, never inside send().
+        runOnMain([done = std::move(done)] { done(error_report::ErrorReportRetryLater{}); });
+    }
+};
+
+}  // namespace
+
+void installGlobalErrorHandlers(std::shared_ptr<error_report::ErrorReportTransport> transport) {
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    // Terminate and our own GLib warnings reach the hook; GLib still prints them as it would.
+    kestrova::installGlobalErrorHandlers();
+    // The innermost handler: an error nobody caught is a debug line, and the process goes on.
+    setUncaughtErrorHandler([](std::exception_ptr error, std::string_view context) {
+        debugLog("Uncaught error: ", context, error);
+    });
+    // The log puts itself in front of that handler and hands every entry to the reporter.
+    error_report::installErrorReporting(std::move(transport), []() -> std::optional<std::string> {
+        return feedback::loadFeedbackSystemInfo().osVersion;
+    });
+}
+
+std::shared_ptr<error_report::ErrorReportTransport> unavailableErrorReportTransport() {
+    return std::make_shared<UnavailableTransport>();
+}
+
+}  // namespace kestrova::app

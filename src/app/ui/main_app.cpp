@@ -1,0 +1,190 @@
+#include "app/ui/main_app.h"
+
+#include <utility>
+
+#include "app/frame/ui/app_frame.h"
+#include "app/prompts/root_prompt_controller.h"
+#include "app/prompts/root_prompt_coordinator.h"
+#include "app/prompts/ui/gtk_root_prompt_ui.h"
+#include "app/root/main_app_state.h"
+#include "app/root/ui/power_state_channel.h"
+#include "app/root/ui/root_window_adapter.h"
+#include "app/router/route_restoration.h"
+#include "app/router/ui/root_navigator.h"
+#include "app/router/ui/router_view.h"
+#include "app/router/ui/screen_registry.h"
+#include "app/router/ui/window_drop_context.h"
+#include "app/startup/theme_startup_snapshot_provider.h"
+#include "app/ui/crash_screen.h"
+#include "core/error_report/error_reporting.h"
+#include "core/prefs/preferences_store.h"
+#include "db/lock_recovery/database_lock_recovery.h"
+#include "db/lock_recovery/database_recovery_controller.h"
+#include "db/startup/startup_open.h"
+#include "design/widgets/theme_session.h"
+#include "engine/plugin_registry.h"
+#include "engine/plugins/clipboard.h"
+#include "features/sensitive/data_providers.h"
+
+namespace kestrova::app {
+
+// Until the settings row has its repository, a picked theme is applied straight back, as the
+// row's change would do.
+class MainApp::ThemeSettings final : public design::ThemeSettingsPort {
+  public:
+    void setThemeName(const std::string& name) override {
+        if (session != nullptr) {
+            session->state().applyRow(name);
+        }
+    }
+    design::ThemeSession* session = nullptr;
+};
+
+namespace {
+
+// The reporter as the root state sees it. The root prompts listen to the reporter's one change
+// callback themselves, so this side takes only the account source and the resume notice.
+class RootReporter final : public RootErrorReporter {
+  public:
+    explicit RootReporter(std::shared_ptr<error_report::ErrorReporter> reporter)
+        : reporter_(std::move(reporter)) {}
+    void setAccountSource(AccountSource source) override {
+        reporter_->setAccountSource(std::move(source));
+    }
+    void setConsentListener(std::function<void()>) override {}
+    void onAppResumed() override { reporter_->onAppResumed(); }
+
+  private:
+    std::shared_ptr<error_report::ErrorReporter> reporter_;
+};
+
+// Every screen the router builds; one that fails to build is replaced by the crash view.
+std::unique_ptr<ScreenRegistry> crashGuardedScreens() {
+    auto screens = std::make_unique<ScreenRegistry>();
+    for (int k = 0; k <= static_cast<int>(ScreenKind::routeNotFound); ++k) {
+        screens->setFactory(static_cast<ScreenKind>(k),
+                            [](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
+                                try {
+                                    return appScreenRegistry().build(context);
+                                } catch (...) {
+                                    return makeCrashScreen(std::current_exception(),
+                                                           std::string(screenName(context.screen)));
+                                }
+                            });
+    }
+    return screens;
+}
+
+}  // namespace
+
+MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
+                 engine::PluginRegistry* plugins)
+    : container_({themeStartupSnapshotProvider.overrideWithValue(snapshot),
+                  databaseProvider.overrideWith([](Ref&) {
+                      return std::shared_ptr<db::AppDatabase>(db::openDefaultAppDatabase());
+                  })}),
+      themeSettings_(std::make_unique<ThemeSettings>()) {
+    theme_ = design::startThemeSession(container_.read(preferencesStoreProvider), *themeSettings_);
+    themeSettings_->session = theme_.get();
+
+    // Bursts of lock errors reopen the app's database: the recovery swaps the holder's instance.
+    db::DatabaseSlot slot{
+        .read = [this] { return container_.read(databaseProvider); },
+        .invalidate = [this] { container_.invalidate(databaseProvider); },
+    };
+    lockRecovery_ = std::make_shared<db::DatabaseLockRecovery>([slot]() -> Task<void> {
+        db::DatabaseRecoveryController controller(slot);
+        auto reopening = controller.reopen();
+        co_await std::move(reopening);
+    });
+
+    screens_ = crashGuardedScreens();
+    routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
+    frame_ = std::make_unique<AppFrame>();
+    frame_->setPage(routerView_.get());
+    host_ = std::make_unique<design::AppHostView>(*frame_);
+
+    auto reporter = error_report::appErrorReporter();
+    promptSlot_ = std::make_shared<RootPromptCoordinator>();
+    // The account dialogs come with the account subsystem; until then the prompt module's own
+    // answers apply (terms not accepted, mismatch dialogs dismissed).
+    GtkRootPromptUi::Hooks promptHooks;
+    promptHooks.mainWindow = [] { return rootNavigatorKey().window(); };
+    promptHooks.openRoute = [](const std::string& name, std::function<void()> closed) {
+        appRouter().pushNamed(name, {}, {}, {}, [closed = std::move(closed)](std::any) {
+            if (closed) {
+                closed();
+            }
+        });
+    };
+    promptUi_ = std::make_shared<GtkRootPromptUi>(std::move(promptHooks));
+    prompts_ = std::make_unique<RootPromptController>(RootPromptController::Inputs{
+        .coordinator = promptSlot_,
+        .account = nullptr,
+        .ui = promptUi_,
+        .clock = nullptr,
+        .reporter = reporter,
+        .host = {
+            .startupChoresDone = [this] { return root_ && root_->startupChoresDone(); },
+            .inForeground =
+                [this] {
+                    const auto state = root_ ? root_->lifecycleState() : std::nullopt;
+                    return !state || *state == AppLifecycleState::resumed;
+                },
+        },
+    });
+
+    RootDependencies deps;
+    deps.database = container_.read(databaseProvider);
+    deps.lockRecovery = lockRecovery_;
+    if (reporter) {
+        deps.errorReporter = std::make_unique<RootReporter>(reporter);
+    }
+    deps.sync.isPowerSaving = powerStateQuery();
+    deps.navigation = {
+        .currentLocation = [] { return std::optional<std::string>(appRouter().currentLocation()); },
+        .push = [](std::string location) { appRouter().push(location); },
+        .takeDeferredLocation = [] { return takePendingRestoredLocation(); },
+    };
+    RootPrompts* prompts = prompts_.get();
+    deps.prompts = {
+        .maybePromptLegalAcceptance = [prompts] { prompts->maybePromptLegalAcceptance(); },
+        .showAccountMismatchPrompt = [prompts] { prompts->showAccountMismatchPrompt(); },
+        .onErrorReportConsentNeeded = [prompts] { prompts->onErrorReportConsentNeeded(); },
+        .forgetLegalPromptKey = [prompts] { prompts->onSignedInUserChanged(); },
+        .cancelPending = [] {},
+    };
+    root_ = std::make_unique<MainAppState>(std::move(deps), AccountSnapshot{});
+
+    // The desktop's light or dark preference reaches the root as a platform-brightness change.
+    brightness_ = theme_->appearance().signalChanged().connect(
+        [this](design::Brightness) { root_->didChangePlatformBrightness(); });
+    if (window != nullptr) {
+        Gtk::Window* toplevel = Glib::wrap(window);
+        lifecycle_ = std::make_unique<RootWindowAdapter>(*toplevel, *root_, [] {
+            // Quitting lets the launcher tear the window down from its own code: destroying it
+            // from here would unload this library while its code still runs.
+            if (GApplication* application = g_application_get_default()) {
+                g_application_quit(application);
+            }
+        });
+        installWindowDropContext(
+            *toplevel, plugins != nullptr ? plugins->find<platform::Clipboard>() : nullptr);
+    }
+}
+
+MainApp::~MainApp() {
+    brightness_.disconnect();
+    lifecycle_.reset();
+    if (root_) {
+        root_->dispose();
+    }
+    root_.reset();
+    prompts_.reset();
+}
+
+GtkWidget* MainApp::rootWidget() {
+    return GTK_WIDGET(host_->gobj());
+}
+
+}  // namespace kestrova::app

@@ -1,0 +1,83 @@
+// MainApp: the running application once start-up has handed over. It owns the one app-wide
+// state container (with the theme snapshot read at start), the theme session, the root state with
+// its timers and lifecycle reactions, the root prompts, the app-wide lock recovery, and the view
+// tree: the host view around the application frame around the router's pages. The ports of the
+// root state are connected here; subsystems that have not landed keep their harmless defaults.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include <sigc++/connection.h>
+
+#include "core/state/provider_container.h"
+#include "design/theme/theme_preferences.h"
+
+namespace kestrova {
+class AppRouter;
+class RouterView;
+class ScreenRegistry;
+}  // namespace kestrova
+
+namespace kestrova::db {
+class DatabaseLockRecovery;
+}
+
+namespace kestrova::engine {
+class PluginRegistry;
+}
+
+namespace kestrova::design {
+class AppHostView;
+class ThemeSession;
+}  // namespace kestrova::design
+
+namespace kestrova::app {
+
+class AppFrame;
+class GtkRootPromptUi;
+class MainAppState;
+class RootPromptController;
+class RootPromptCoordinator;
+class RootWindowAdapter;
+
+class MainApp {
+  public:
+    // The router must exist (appRouter). `window` is the toplevel window, or null (no lifecycle
+    // and no drops then); `plugins` the engine view's plug-ins, or null.
+    MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
+            engine::PluginRegistry* plugins);
+    ~MainApp();
+    MainApp(const MainApp&) = delete;
+    MainApp& operator=(const MainApp&) = delete;
+
+    // The root of the view tree, for the engine view.
+    GtkWidget* rootWidget();
+
+    ProviderContainer& container() { return container_; }
+    MainAppState& root() { return *root_; }
+    AppFrame& frame() { return *frame_; }
+    RouterView& routerView() { return *routerView_; }
+    db::DatabaseLockRecovery& lockRecovery() { return *lockRecovery_; }
+
+  private:
+    class ThemeSettings;
+
+    ProviderContainer container_;
+    std::unique_ptr<ThemeSettings> themeSettings_;
+    std::unique_ptr<design::ThemeSession> theme_;
+    std::shared_ptr<db::DatabaseLockRecovery> lockRecovery_;
+    std::unique_ptr<ScreenRegistry> screens_;
+    std::unique_ptr<RouterView> routerView_;
+    std::unique_ptr<AppFrame> frame_;
+    std::unique_ptr<design::AppHostView> host_;
+    std::shared_ptr<RootPromptCoordinator> promptSlot_;
+    std::shared_ptr<GtkRootPromptUi> promptUi_;
+    std::unique_ptr<RootPromptController> prompts_;
+    std::unique_ptr<MainAppState> root_;
+    std::unique_ptr<RootWindowAdapter> lifecycle_;
+    sigc::connection brightness_;
+};
+
+}  // namespace kestrova::app

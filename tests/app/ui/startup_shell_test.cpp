@@ -1,0 +1,131 @@
+// The interactive start-up inside an engine view, on a database written at schema 91 whose
+// upgrade fails: the failure screen replaces the splash, and "Try again" once the fault is gone
+// reaches the running application in the same process.
+#include "app/ui/startup_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <gtkmm/eventbox.h>
+#include <gtkmm/window.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/router/app_router.h"
+#include "app/router/route_restoration.h"
+#include "app/ui/database_update_failed_screen.h"
+#include "app/ui/main_app.h"
+#include "app/ui/startup_splash.h"
+#include "app_ui_support.h"
+#include "core/async/main_loop.h"
+#include "core/async/run_until_complete.h"
+#include "db/app_database.h"
+#include "db/db_test_support.h"
+#include "db/migration/migration_test_support.h"
+#include "db/query/session.h"
+#include "db/startup/startup_open.h"
+#include "engine/plugin_registry.h"
+#include "features/sensitive/data_providers.h"
+#include "ui/gallery/gallery_support.h"
+
+namespace kestrova::app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace dbt = db::testing;
+namespace gallery = design::gallery;
+
+template <typename W>
+W* rootViewAs(Gtk::EventBox& view) {
+    return dynamic_cast<W*>(view.get_child());
+}
+
+TEST(StartupShellTest, AFailedUpgradeHoldsStartUpUntilTryAgainReachesTheApp) {
+    const fs::path data = testing::privateDataHome();
+    if (!gallery::initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    const fs::path file = data / "app.kestrova" / "kestrova_db.sqlite";
+    // Whatever an earlier test of this process left there goes first.
+    fs::remove_all(file.parent_path());
+    fs::create_directories(file.parent_path());
+    dbt::buildFixture("v91", file);
+
+    Gtk::Window window;
+    window.set_default_size(800, 600);
+    Gtk::EventBox view;
+    window.add(view);
+    window.show_all();
+    engine::PluginRegistry plugins(GTK_WIDGET(view.gobj()));
+    engine::EngineHandle handle(GTK_WIDGET(view.gobj()), plugins, {}, "");
+
+    StartupShell shell(handle);
+    StartupSteps steps = shell.steps();
+    // The first open meets a fault in the last upgrade step; the screen's retry opens the
+    // default database, which no longer fails.
+    steps.openDatabase = [path = file.string()] {
+        return db::openDatabaseBeforeStartup([path] {
+            auto database = std::make_unique<db::AppDatabase>(path);
+            db::installMigrationStrategy(*database,
+                                         {.steps = {.beforeStep = [](int step, db::Session&) {
+                                              if (step == 92) {
+                                                  throw std::runtime_error("injected fault");
+                                              }
+                                          }}});
+            return database;
+        });
+    };
+    steps.configureRouter = [](const AppRouteRestorePlan& plan) {
+        if (!hasAppRouter()) {
+            configureAppRouter(plan);
+        }
+    };
+    bool splashShown = false;
+    auto showSplash = std::move(steps.showSplash);
+    steps.showSplash = [&] {
+        showSplash();
+        splashShown = rootViewAs<StartupSplash>(view) != nullptr;
+    };
+    spawn(runStartup(std::move(steps)), "test start-up");
+
+    ASSERT_TRUE(
+        dbt::pumpUntil([&] { return rootViewAs<DatabaseUpdateFailedScreen>(view) != nullptr; },
+                       std::chrono::seconds(20)));
+    EXPECT_TRUE(splashShown);
+    auto* screen = rootViewAs<DatabaseUpdateFailedScreen>(view);
+    EXPECT_EQ(screen->title().get_text(), "Kestrova couldn't finish updating");
+    EXPECT_EQ(shell.mainApp(), nullptr);
+    EXPECT_EQ(dbt::userVersion(file), 91);
+    testing::pump();
+
+    screen->tryAgain();
+    ASSERT_TRUE(
+        dbt::pumpUntil([&] { return shell.mainApp() != nullptr; }, std::chrono::seconds(20)));
+    EXPECT_EQ(dbt::userVersion(file), 92);
+    EXPECT_EQ(appRouter().currentLocation(), "/");
+    EXPECT_EQ(view.get_child()->gobj(), GTK_WIDGET(shell.mainApp()->rootWidget()));
+    testing::pump();
+    runUntilComplete(shell.mainApp()->container().read(databaseProvider)->customSelect("SELECT 1"));
+    view.remove();
+}
+
+TEST(StartupShellTest, TheStartUpOpenSwitchesAFileWithoutAutoVacuumToIncremental) {
+    const fs::path data = testing::privateDataHome();
+    const fs::path file = data / "app.kestrova" / "kestrova_db.sqlite";
+    fs::remove_all(file.parent_path());
+    fs::create_directories(file.parent_path());
+    dbt::createCurrentDatabase(file);
+    {
+        // A file from before incremental vacuum: switching needs the full rewrite.
+        dbt::RawDb raw(file);
+        raw.exec("PRAGMA journal_mode=DELETE; PRAGMA auto_vacuum=NONE; VACUUM;");
+        ASSERT_EQ(raw.integer("PRAGMA auto_vacuum"), 0);
+    }
+    bindMainContext();
+    EXPECT_FALSE(runUntilComplete(openAndTidyDatabase()));
+    EXPECT_EQ(dbt::RawDb(file).integer("PRAGMA auto_vacuum"), 2);
+    EXPECT_EQ(dbt::userVersion(file), 92);
+}
+
+}  // namespace
+}  // namespace kestrova::app
