@@ -94,7 +94,7 @@ class RootHarness {
 
     RootDependencies dependencies() {
         RootDependencies d;
-        d.database = database;
+        d.database = [db = database] { return db; };
         d.timers = timers;
         d.installErrorHook = false;
         d.afterFirstFrame = [this](UniqueFunction<void()> fn) { firstFrame = std::move(fn); };

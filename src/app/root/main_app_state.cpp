@@ -140,7 +140,8 @@ void MainAppState::runStartupChores() {
     runChore("AI run coordinator not started: ", deps_.services.bringUpAiRunCoordinator);
     runChore("Media prefetcher not started: ", deps_.services.bringUpMediaPrefetcher);
     runChore("Companion sync not started: ", deps_.services.bringUpCompanionSync);
-    spawn(backfillSyncIdsOnce(deps_.database, deps_.services.backfillSyncIds), "sync id backfill");
+    spawn(backfillSyncIdsOnce(deps_.database(), deps_.services.backfillSyncIds),
+          "sync id backfill");
     if (const auto userId = signedInUserId()) {
         scheduleAutoSync({.force = true, .userId = *userId});
     }
@@ -237,10 +238,10 @@ void MainAppState::onUpkeepTimer() {
     if (!isMounted()) {
         return;
     }
-    spawn(upkeepThenOptimize(deps_.database, deps_.upkeep), "database upkeep");
+    spawn(upkeepThenOptimize(deps_.database(), deps_.upkeep), "database upkeep");
     optimizeTimer_.start(deps_.timers->periodic(kOptimizeInterval, [this] {
         if (isMounted()) {
-            spawn(optimizeDatabase(deps_.database), "query planner optimisation");
+            spawn(optimizeDatabase(deps_.database()), "query planner optimisation");
         }
     }));
 }

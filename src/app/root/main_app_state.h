@@ -9,6 +9,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +27,8 @@
 namespace kestrova::app {
 
 struct RootDependencies {
-    std::shared_ptr<db::AppDatabase> database;  // required
+    // Required. Read anew for every use: lock recovery may replace the open database.
+    std::function<std::shared_ptr<db::AppDatabase>()> database;
     std::shared_ptr<TimerSource> timers = mainLoopTimerSource();
     std::shared_ptr<db::DatabaseLockRecovery> lockRecovery;  // null: none
     std::unique_ptr<RootErrorReporter> errorReporter;        // null: none

@@ -95,7 +95,7 @@ Task<std::optional<LocalSyncMark>> MainAppState::readSyncMark() {
         auto read = deps_.sync.readSyncMark();
         co_return co_await std::move(read);
     }
-    auto select = deps_.database->customSelect(
+    auto select = deps_.database()->customSelect(
         "SELECT device_id, last_sync_seq FROM sync_metadata ORDER BY id LIMIT 1");
     const auto rows = co_await std::move(select);
     if (rows.empty()) {

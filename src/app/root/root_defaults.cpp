@@ -113,12 +113,12 @@ void fillRootDefaults(RootDependencies& deps, std::function<bool()> isSignedIn) 
     }
     if (!services.seedWelcomeNotes) {
         services.seedWelcomeNotes = [database = deps.database, isSignedIn] {
-            return seedWelcomeNotes(database, isSignedIn && isSignedIn());
+            return seedWelcomeNotes(database(), isSignedIn && isSignedIn());
         };
     }
     if (!services.runMarkdownMigration) {
         services.runMarkdownMigration = [database = deps.database] {
-            return migrateBodies(database);
+            return migrateBodies(database());
         };
     }
     if (!services.startNotificationScheduler) {

@@ -17,14 +17,17 @@
 #include "app/startup/theme_startup_snapshot_provider.h"
 #include "app/ui/crash_screen.h"
 #include "core/error_report/error_reporting.h"
+#include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
+#include "db/database_provider.h"
 #include "db/lock_recovery/database_lock_recovery.h"
 #include "db/lock_recovery/database_recovery_controller.h"
 #include "db/startup/startup_open.h"
 #include "design/widgets/theme_session.h"
 #include "engine/plugin_registry.h"
 #include "engine/plugins/clipboard.h"
-#include "features/sensitive/data_providers.h"
+#include "features/sensitive/sensitive_providers.h"
+#include "features/sensitive/widgets/sensitive_privacy_cover.h"
 
 namespace kestrova::app {
 
@@ -57,6 +60,22 @@ class RootReporter final : public RootErrorReporter {
   private:
     std::shared_ptr<error_report::ErrorReporter> reporter_;
 };
+
+sensitive::AppLifecycleState toVaultLifecycle(AppLifecycleState state) {
+    switch (state) {
+        case AppLifecycleState::resumed:
+            return sensitive::AppLifecycleState::resumed;
+        case AppLifecycleState::inactive:
+            return sensitive::AppLifecycleState::inactive;
+        case AppLifecycleState::hidden:
+            return sensitive::AppLifecycleState::hidden;
+        case AppLifecycleState::paused:
+            return sensitive::AppLifecycleState::paused;
+        case AppLifecycleState::detached:
+            break;
+    }
+    return sensitive::AppLifecycleState::detached;
+}
 
 // Every screen the router builds; one that fails to build is replaced by the crash view.
 std::unique_ptr<ScreenRegistry> crashGuardedScreens() {
@@ -102,6 +121,9 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
     frame_ = std::make_unique<AppFrame>();
     frame_->setPage(routerView_.get());
+    privacyCover_ = std::make_unique<sensitive::SensitivePrivacyCover>(container_);
+    frame_->setLayer(FrameLayer::privacyCover, privacyCover_.get());
+    noteChatSensitivity_ = container_.listen(sensitive::noteChatSensitivityProvider, [](bool) {});
     host_ = std::make_unique<design::AppHostView>(*frame_);
 
     auto reporter = error_report::appErrorReporter();
@@ -135,12 +157,18 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     });
 
     RootDependencies deps;
-    deps.database = container_.read(databaseProvider);
+    deps.database = [this] { return container_.read(databaseProvider); };
     deps.lockRecovery = lockRecovery_;
     if (reporter) {
         deps.errorReporter = std::make_unique<RootReporter>(reporter);
     }
     deps.sync.isPowerSaving = powerStateQuery();
+    // The vault hears of every lifecycle change first, so the cover is up before anything else
+    // reacts to the app going away.
+    deps.services.reportLifecycleToVault = [this](AppLifecycleState state) {
+        container_.notifier(sensitive::sensitiveVaultProvider)
+            ->onLifecycleChanged(toVaultLifecycle(state));
+    };
     deps.navigation = {
         .currentLocation = [] { return std::optional<std::string>(appRouter().currentLocation()); },
         .push = [](std::string location) { appRouter().push(location); },
@@ -175,6 +203,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
 
 MainApp::~MainApp() {
     brightness_.disconnect();
+    noteChatSensitivity_.close();
     lifecycle_.reset();
     if (root_) {
         root_->dispose();

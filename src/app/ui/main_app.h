@@ -33,6 +33,10 @@ class AppHostView;
 class ThemeSession;
 }  // namespace kestrova::design
 
+namespace kestrova::sensitive {
+class SensitivePrivacyCover;
+}
+
 namespace kestrova::app {
 
 class AppFrame;
@@ -70,6 +74,9 @@ class MainApp {
     std::shared_ptr<db::DatabaseLockRecovery> lockRecovery_;
     std::unique_ptr<ScreenRegistry> screens_;
     std::unique_ptr<RouterView> routerView_;
+    // Last in the frame: blanks the window while sensitive notes are shown and the app is away.
+    // Declared before the frame, which lets go of its layers when it goes.
+    std::unique_ptr<sensitive::SensitivePrivacyCover> privacyCover_;
     std::unique_ptr<AppFrame> frame_;
     std::unique_ptr<design::AppHostView> host_;
     std::shared_ptr<RootPromptCoordinator> promptSlot_;
@@ -78,6 +85,8 @@ class MainApp {
     std::unique_ptr<MainAppState> root_;
     std::unique_ptr<RootWindowAdapter> lifecycle_;
     sigc::connection brightness_;
+    // Keeps the note-chat sensitivity rule alive for the application's life.
+    ProviderSubscription noteChatSensitivity_;
 };
 
 }  // namespace kestrova::app

@@ -94,11 +94,18 @@ void SystemAppearance::readPortal() {
     const auto args =
         Glib::VariantContainerBase::create_tuple({Glib::Variant<Glib::ustring>::create(kNamespace),
                                                   Glib::Variant<Glib::ustring>::create(kKey)});
+    // The answer may come after this object is gone (a short-lived splash): it then only
+    // finishes the call.
+    std::weak_ptr<char> alive = alive_;
+    auto bus = bus_;
     bus_->call(
         kPortalPath, kSettingsInterface, "Read", args,
-        [this](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        [this, alive, bus](const Glib::RefPtr<Gio::AsyncResult>& result) {
             try {
-                const Glib::VariantContainerBase reply = bus_->call_finish(result);
+                const Glib::VariantContainerBase reply = bus->call_finish(result);
+                if (alive.expired()) {
+                    return;
+                }
                 Glib::VariantBase value;
                 reply.get_child(value, 0);
                 if (auto v = unwrapUint(value)) {

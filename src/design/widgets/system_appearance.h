@@ -7,6 +7,7 @@
 #include <giomm/settings.h>
 #include <sigc++/signal.h>
 
+#include <memory>
 #include <optional>
 
 #include "design/color_scheme.h"
@@ -37,6 +38,8 @@ class SystemAppearance {
     void set(std::optional<Brightness> brightness);
 
     Glib::RefPtr<Gio::DBus::Connection> bus_;
+    // Expires with this object, so a late portal answer finds it gone.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
     guint subscription_ = 0;
     Glib::RefPtr<Gio::Settings> gsettings_;
     bool portalAnswered_ = false;

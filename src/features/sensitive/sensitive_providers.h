@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "core/prefs/preferences_provider.h"
 #include "core/state/providers.h"
+#include "db/database_provider.h"
 #include "db/gen/thoughts.h"
 #include "db/query/session.h"
-#include "features/sensitive/data_providers.h"
 #include "features/sensitive/sensitive_access.h"
 #include "features/sensitive/sensitive_scope.h"
 #include "features/sensitive/sensitive_vault.h"

@@ -23,8 +23,11 @@
 #include "core/async/completer.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
+#include "core/prefs/preferences_provider.h"
 #include "db/app_database.h"
-#include "features/sensitive/data_providers.h"
+#include "db/database_provider.h"
+#include "features/sensitive/sensitive_providers.h"
+#include "features/sensitive/widgets/sensitive_privacy_cover.h"
 #include "ui/gallery/gallery_support.h"
 
 namespace kestrova::app {
@@ -105,6 +108,22 @@ TEST_F(MainAppTest, TheWindowsCloseReachesTheRootStateAsPaused) {
     EXPECT_EQ(app.root().lifecycleState(), AppLifecycleState::paused);
     settleDatabase(app);
     window.remove();
+}
+
+TEST_F(MainAppTest, TheVaultHearsTheLifecycleAndItsCoverIsTheTopLayer) {
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    auto* cover = dynamic_cast<sensitive::SensitivePrivacyCover*>(
+        app.frame().layer(FrameLayer::privacyCover));
+    ASSERT_NE(cover, nullptr);
+    app.root().didChangeLifecycle(AppLifecycleState::inactive);
+    EXPECT_EQ(app.container().read(sensitive::reportedLifecycleProvider),
+              sensitive::AppLifecycleState::inactive);
+    app.root().didChangeLifecycle(AppLifecycleState::resumed);
+    EXPECT_EQ(app.container().read(sensitive::reportedLifecycleProvider),
+              sensitive::AppLifecycleState::resumed);
+    // The resume starts a catch-up probe and other work on the database: let it end first.
+    pump();
+    settleDatabase(app);
 }
 
 }  // namespace

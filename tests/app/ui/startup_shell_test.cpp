@@ -19,13 +19,14 @@
 #include "app_ui_support.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
+#include "core/prefs/preferences_provider.h"
 #include "db/app_database.h"
+#include "db/database_provider.h"
 #include "db/db_test_support.h"
 #include "db/migration/migration_test_support.h"
 #include "db/query/session.h"
 #include "db/startup/startup_open.h"
 #include "engine/plugin_registry.h"
-#include "features/sensitive/data_providers.h"
 #include "ui/gallery/gallery_support.h"
 
 namespace kestrova::app {

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 
+#include "core/prefs/preferences_provider.h"
 #include "core/state/providers.h"
+#include "db/database_provider.h"
 #include "features/home_screen/providers/media_assets_repository.h"
 #include "features/home_screen/providers/rivers_repository.h"
 #include "features/home_screen/providers/task_metadata_repository.h"
@@ -15,7 +17,6 @@
 #include "features/home_screen/providers/thoughts_repository.h"
 #include "features/home_screen/services/pending_backlink_relabel_store.h"
 #include "features/home_screen/services/recap_metrics_recorder.h"
-#include "features/sensitive/data_providers.h"
 
 namespace kestrova::notes {
 
