@@ -10,9 +10,11 @@
 #include <stdexcept>
 
 #include "core/async/main_loop.h"
+#include "core/error_report/error_providers.h"
 #include "core/error_report/error_reporting.h"
 #include "core/log/debug_log.h"
 #include "core/platform/error_hooks.h"
+#include "core/state/provider_container.h"
 
 namespace kestrova::app {
 namespace {
@@ -36,6 +38,9 @@ TEST(GlobalErrorHandlers, AnUncaughtErrorIsRecordedAndThenOnlyLogged) {
     ASSERT_NE(reporter, nullptr);
     installGlobalErrorHandlers(unavailableErrorReportTransport());  // a second call changes nothing
     EXPECT_EQ(error_report::appErrorLog(), log);
+    ProviderContainer container;
+    EXPECT_EQ(container.read(error_report::errorLogProvider), log);
+    EXPECT_EQ(container.read(error_report::errorReporterProvider), reporter);
 
     reportUncaughtError(std::make_exception_ptr(std::runtime_error("escaped")), "timer");
     pumpMainLoop();

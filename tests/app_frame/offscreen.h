@@ -13,37 +13,13 @@
 #include <functional>
 #include <string>
 
+#include "support/gtk_pump.h"
+
 namespace kestrova::app::testing {
 
-inline bool initGtk() {
-    static const bool ok = [] {
-        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
-            return false;
-        }
-        Gtk::Main::init_gtkmm_internals();
-        return true;
-    }();
-    return ok;
-}
-
-// Runs the main loop until `done` or `ms` have passed; true when `done` became true.
-inline bool pumpUntil(const std::function<bool()>& done, int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        // Bounded: running animations keep the loop busy forever.
-        for (int i = 0; i < 50 && Glib::MainContext::get_default()->iteration(false); ++i) {
-        }
-        if (done && done()) {
-            return true;
-        }
-        g_usleep(2000);
-    }
-    return done && done();
-}
-
-inline void pump(int ms) {
-    pumpUntil({}, ms);
-}
+using gtk_test::initGtk;
+using gtk_test::pump;
+using gtk_test::pumpUntil;
 
 // Saves the window's pixels as <artifact dir>/<name>.png; returns the path.
 inline std::filesystem::path savePng(Gtk::OffscreenWindow& window, const std::string& name) {

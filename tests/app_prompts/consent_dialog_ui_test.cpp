@@ -17,32 +17,10 @@
 #include "app/prompts/root_prompt_controller.h"
 #include "app/prompts/ui/gtk_root_prompt_ui.h"
 
+#include "support/gtk_pump.h"
+
 namespace kestrova::app {
 namespace {
-
-bool displayUp() {
-    static const bool ok = [] {
-        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
-            return false;
-        }
-        Gtk::Main::init_gtkmm_internals();
-        return true;
-    }();
-    return ok;
-}
-
-bool pumpUntil(const std::function<bool()>& done, int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        for (int i = 0; i < 50 && Glib::MainContext::get_default()->iteration(false); ++i) {
-        }
-        if (done && done()) {
-            return true;
-        }
-        g_usleep(2000);
-    }
-    return done && done();
-}
 
 Gtk::Button* findButton(Gtk::Widget& root, const std::string& label) {
     if (auto* button = dynamic_cast<Gtk::Button*>(&root); button && button->get_label() == label) {
@@ -71,7 +49,7 @@ class SilentTransport final : public error_report::ErrorReportTransport {
 class ConsentDialogUiTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!displayUp()) {
+        if (!gtk_test::initGtk()) {
             GTEST_SKIP() << "no display";
         }
         window_ = std::make_unique<Gtk::Window>();
@@ -122,12 +100,12 @@ class ConsentDialogUiTest : public ::testing::Test {
 
 TEST_F(ConsentDialogUiTest, RaisedOverTheMainWindowAndGrantedByItsButton) {
     fault();
-    ASSERT_TRUE(pumpUntil([&] { return ui_->consentDialog() != nullptr; }, 2000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return ui_->consentDialog() != nullptr; }, 2000));
     Gtk::Dialog& dialog = *ui_->consentDialog();
     EXPECT_TRUE(dialog.get_modal());
     EXPECT_EQ(dialog.get_transient_for(), window_.get());
     EXPECT_EQ(slot_->owner(), RootPromptOwner::errorReports);
-    pumpUntil({}, 400);
+    gtk_test::pumpUntil({}, 400);
     EXPECT_TRUE(transport_->bodies.empty());  // nothing leaves before an answer
 
     const int w = dialog.get_allocated_width();
@@ -153,13 +131,13 @@ TEST_F(ConsentDialogUiTest, RaisedOverTheMainWindowAndGrantedByItsButton) {
 
 TEST_F(ConsentDialogUiTest, ClosingWithoutAChoiceLeavesConsentUnsetAndAsksNoMore) {
     fault();
-    ASSERT_TRUE(pumpUntil([&] { return ui_->consentDialog() != nullptr; }, 2000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return ui_->consentDialog() != nullptr; }, 2000));
     ui_->consentDialog()->response(Gtk::RESPONSE_DELETE_EVENT);
     EXPECT_EQ(ui_->consentDialog(), nullptr);
     EXPECT_EQ(reporter_->consent(), error_report::ErrorReportConsent::Unset);
     fault();
     controller_->onErrorReportConsentNeeded();
-    EXPECT_FALSE(pumpUntil([&] { return ui_->consentDialog() != nullptr; }, 300));
+    EXPECT_FALSE(gtk_test::pumpUntil([&] { return ui_->consentDialog() != nullptr; }, 300));
     EXPECT_TRUE(transport_->bodies.empty());
 }
 

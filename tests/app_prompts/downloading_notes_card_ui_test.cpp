@@ -10,31 +10,13 @@
 
 #include "app/prompts/ui/downloading_notes_card_view.h"
 
+#include "support/gtk_pump.h"
+
 namespace kestrova::app {
 namespace {
 
-bool displayReady() {
-    static const bool ok = [] {
-        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
-            return false;
-        }
-        Gtk::Main::init_gtkmm_internals();
-        return true;
-    }();
-    return ok;
-}
-
-void settle(int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        for (int i = 0; i < 50 && Glib::MainContext::get_default()->iteration(false); ++i) {
-        }
-        g_usleep(2000);
-    }
-}
-
 TEST(DownloadingNotesCardUiTest, EveryButtonRunsTheDownloadAndAScreenshotIsSaved) {
-    if (!displayReady()) {
+    if (!gtk_test::initGtk()) {
         GTEST_SKIP() << "no display";
     }
     int downloads = 0;
@@ -50,7 +32,7 @@ TEST(DownloadingNotesCardUiTest, EveryButtonRunsTheDownloadAndAScreenshotIsSaved
     input.sweepTotal = 3400;
     card.update(input);
     EXPECT_FALSE(card.button().get_visible());
-    settle(200);
+    gtk_test::pump(200);
     std::filesystem::create_directories(KESTROVA_ARTIFACT_DIR);
     const auto path = std::filesystem::path(KESTROVA_ARTIFACT_DIR) / "downloading-notes-card.png";
     auto pixbuf = window.get_pixbuf();

@@ -13,28 +13,10 @@
 #include "app/frame/ui/copy_feedback.h"
 #include "features/feedback/widgets/feedback_screen.h"
 
+#include "support/gtk_pump.h"
+
 namespace kestrova::feedback {
 namespace {
-
-bool displayUp() {
-    static const bool ok = [] {
-        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
-            return false;
-        }
-        Gtk::Main::init_gtkmm_internals();
-        return true;
-    }();
-    return ok;
-}
-
-void pump(int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        for (int i = 0; i < 50 && Glib::MainContext::get_default()->iteration(false); ++i) {
-        }
-        g_usleep(2000);
-    }
-}
 
 class NoMail final : public FeedbackMailLauncher {
   public:
@@ -42,7 +24,7 @@ class NoMail final : public FeedbackMailLauncher {
 };
 
 TEST(FeedbackScreenFrameTest, FormIsCappedAndCopyShowsTheChip) {
-    if (!displayUp()) {
+    if (!gtk_test::initGtk()) {
         GTEST_SKIP() << "no display";
     }
     auto form = std::make_shared<FeedbackFormModel>(std::make_shared<NoMail>(), nullptr, [] {
@@ -58,7 +40,7 @@ TEST(FeedbackScreenFrameTest, FormIsCappedAndCopyShowsTheChip) {
         window.set_size_request(windowWidth, 1400);
         window.add(frame);
         window.show_all();
-        pump(100);
+        gtk_test::pump(100);
         EXPECT_LE(screen.columnWidth(), expected);
         EXPECT_GE(screen.columnWidth(), expected - 40);  // less the scroll bar's room
         int x = 0;
@@ -67,7 +49,7 @@ TEST(FeedbackScreenFrameTest, FormIsCappedAndCopyShowsTheChip) {
         if (windowWidth == 1200) {
             EXPECT_GE(x, (1200 - 720) / 2);  // centred
             screen.copyReportButton().clicked();
-            pump(50);
+            gtk_test::pump(50);
             auto* chip = frame.overlay().activeChip();
             ASSERT_NE(chip, nullptr);
             // Beside the button: to its right, level with it.

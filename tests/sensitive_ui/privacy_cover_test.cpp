@@ -16,28 +16,10 @@
 #include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
 
+#include "support/gtk_pump.h"
+
 namespace kestrova::sensitive {
 namespace {
-
-bool displayUp() {
-    static const bool ok = [] {
-        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
-            return false;
-        }
-        Gtk::Main::init_gtkmm_internals();
-        return true;
-    }();
-    return ok;
-}
-
-void pump(int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        for (int i = 0; i < 50 && Glib::MainContext::get_default()->iteration(false); ++i) {
-        }
-        g_usleep(2000);
-    }
-}
 
 // The colour at the window's centre as 0xRRGGBB.
 std::uint32_t centreColour(Gtk::OffscreenWindow& window) {
@@ -50,7 +32,7 @@ std::uint32_t centreColour(Gtk::OffscreenWindow& window) {
 }
 
 TEST(SensitivePrivacyCover, CoversOnlyWhileShownAndAway) {
-    if (!displayUp()) {
+    if (!gtk_test::initGtk()) {
         GTEST_SKIP() << "no display";
     }
     ProviderContainer container({preferencesStoreProvider.overrideWithValue(nullptr)});
@@ -63,7 +45,7 @@ TEST(SensitivePrivacyCover, CoversOnlyWhileShownAndAway) {
     overlay.add_overlay(cover);
     window.add(overlay);
     window.show_all();
-    pump(100);
+    gtk_test::pump(100);
     EXPECT_FALSE(cover.get_visible());
     EXPECT_EQ(cover.get_name(), "sensitive-privacy-cover");
 
@@ -76,7 +58,7 @@ TEST(SensitivePrivacyCover, CoversOnlyWhileShownAndAway) {
     vault->onLifecycleChanged(AppLifecycleState::inactive);
     EXPECT_FALSE(cover.get_visible());
     vault->onLifecycleChanged(AppLifecycleState::hidden);
-    pump(100);
+    gtk_test::pump(100);
     ASSERT_TRUE(cover.get_visible());
     const design::Argb surface = design::ThemeRuntime::instance().drawn().inkTokens().surface;
     EXPECT_EQ(centreColour(window), surface & 0xFFFFFF);

@@ -16,7 +16,7 @@
 #include "app/router/ui/window_drop_context.h"
 #include "app/startup/theme_startup_snapshot_provider.h"
 #include "app/ui/crash_screen.h"
-#include "core/error_report/error_reporting.h"
+#include "core/error_report/error_providers.h"
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
 #include "db/database_provider.h"
@@ -126,7 +126,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     noteChatSensitivity_ = container_.listen(sensitive::noteChatSensitivityProvider, [](bool) {});
     host_ = std::make_unique<design::AppHostView>(*frame_);
 
-    auto reporter = error_report::appErrorReporter();
+    auto reporter = container_.read(error_report::errorReporterProvider);
     promptSlot_ = std::make_shared<RootPromptCoordinator>();
     // The account dialogs come with the account subsystem; until then the prompt module's own
     // answers apply (terms not accepted, mismatch dialogs dismissed).

@@ -1,0 +1,45 @@
+// GTK under the virtual display for widget tests: one-time initialisation and bounded runs of
+// the main loop.
+#pragma once
+
+#include <glibmm/main.h>
+#include <gtkmm/main.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+namespace kestrova::gtk_test {
+
+// False when there is no display to draw on (the test then skips).
+inline bool initGtk() {
+    static const bool ok = [] {
+        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
+            return false;
+        }
+        Gtk::Main::init_gtkmm_internals();
+        return true;
+    }();
+    return ok;
+}
+
+// Runs the main loop until `done` or `ms` have passed; true when `done` became true.
+inline bool pumpUntil(const std::function<bool()>& done, int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        // Bounded: running animations keep the loop busy forever.
+        for (int i = 0; i < 50 && Glib::MainContext::get_default()->iteration(false); ++i) {
+        }
+        if (done && done()) {
+            return true;
+        }
+        g_usleep(2000);
+    }
+    return done && done();
+}
+
+inline void pump(int ms) {
+    pumpUntil({}, ms);
+}
+
+}  // namespace kestrova::gtk_test
