@@ -11,18 +11,6 @@ namespace kestrova::notes {
 
 namespace {
 
-template <typename T>
-Stream<T> distinct(Stream<T> stream) {
-    auto last = std::make_shared<std::optional<T>>();
-    return stream.where([last](const T& value) {
-        if (*last == value) {
-            return false;
-        }
-        *last = value;
-        return true;
-    });
-}
-
 AsyncValue<std::int64_t> pickCount(
     const AsyncValue<std::map<std::int64_t, RiverThoughtCounts>>& all, std::int64_t riverId,
     bool archived) {

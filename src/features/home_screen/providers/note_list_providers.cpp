@@ -19,18 +19,6 @@ namespace kestrova::notes {
 
 namespace {
 
-template <typename T>
-Stream<T> distinct(Stream<T> stream) {
-    auto last = std::make_shared<std::optional<T>>();
-    return stream.where([last](const T& value) {
-        if (*last == value) {
-            return false;
-        }
-        *last = value;
-        return true;
-    });
-}
-
 using Rows = std::vector<db::ResultRow>;
 
 // Each emitted result becomes list-row notes, one result after another.

@@ -99,4 +99,17 @@ Stream<U> orderedAsyncMap(const Ref& ref, Stream<T> source,
     return result;
 }
 
+// Passes a value on only when it differs from the one before.
+template <typename T>
+Stream<T> distinct(Stream<T> stream) {
+    auto last = std::make_shared<std::optional<T>>();
+    return stream.where([last](const T& value) {
+        if (*last == value) {
+            return false;
+        }
+        *last = value;
+        return true;
+    });
+}
+
 }  // namespace kestrova::notes

@@ -7,25 +7,9 @@
 
 #include "core/async/stream_controller.h"
 #include "features/home_screen/providers/note_lists.h"
+#include "features/home_screen/providers/ordered_stream.h"
 
 namespace kestrova::notes {
-
-namespace {
-
-// Passes a value on only when it differs from the one before.
-template <typename T>
-Stream<T> distinct(Stream<T> stream) {
-    auto last = std::make_shared<std::optional<T>>();
-    return stream.where([last](const T& value) {
-        if (*last == value) {
-            return false;
-        }
-        *last = value;
-        return true;
-    });
-}
-
-}  // namespace
 
 std::vector<std::int64_t> parseThoughtIdsKey(std::string_view key) {
     std::vector<std::int64_t> ids;
