@@ -1,5 +1,6 @@
 #include "db/app_database.h"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
@@ -67,6 +68,18 @@ std::vector<std::string> defaultConnectionPragmas() {
             "PRAGMA mmap_size=134217728;",     "PRAGMA temp_store=MEMORY;"};
 }
 
+namespace {
+
+// The worker makes sync ids with OpenSSL's generator. Initialised here, on the opening thread,
+// and without OpenSSL's exit-time clean-up: a worker still finishing a write while the process
+// exits must not find the generator's tables freed under it.
+void prepareRandomGenerator() {
+    static const bool ready = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+    (void)ready;
+}
+
+}  // namespace
+
 AppDatabase::AppDatabase(Options options)
     : AppDatabase(
           [] {
@@ -91,6 +104,7 @@ AppDatabase::AppDatabase(std::function<std::string()> resolvePath, bool hasMainF
       GeneratedTables(this),
       options_(std::move(options)),
       hasMainFile_(hasMainFile) {
+    prepareRandomGenerator();
     setReferences(referencesOf(*this));
 }
 
