@@ -15,8 +15,9 @@ extern "C" KESTROVA_EXPORT void kestrova_entry(kestrova::engine::EngineHandle* e
     (void)argc;
     (void)argv;
     // Lives as long as the process: it owns the root view and, later, the running application.
-    static std::unique_ptr<kestrova::app::StartupShell> shell;
-    shell = std::make_unique<kestrova::app::StartupShell>(*engine);
+    // It is never destroyed: at exit its teardown would reach singletons already gone.
+    static kestrova::app::StartupShell* const shell =
+        std::make_unique<kestrova::app::StartupShell>(*engine).release();
     kestrova::spawn(kestrova::app::runStartup(shell->steps()), "start-up");
 }
 
