@@ -32,7 +32,11 @@ PretendWindowManager::PretendWindowManager(const std::string& display, const std
     const auto output = workDir / "pretend-wm.txt";
     process_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{KESTROVA_PRETEND_WM, name},
-        std::map<std::string, std::string>{{"DISPLAY", display}, {"GDK_BACKEND", "x11"}}, output);
+        // No accessibility bridge: its bus activation can stall past the deadline on a busy
+        // machine, and a pretend window manager has nothing to announce.
+        std::map<std::string, std::string>{
+            {"DISPLAY", display}, {"GDK_BACKEND", "x11"}, {"NO_AT_BRIDGE", "1"}},
+        output);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline && process_->running()) {
         std::ifstream in(output);
