@@ -49,6 +49,13 @@ TEST_F(TableImportTest, MessageFieldsAbsentFromTheRowKeepTheirLocalValues) {
     EXPECT_EQ(integer("SELECT COUNT(*) FROM ai_chat_messages WHERE sync_id = 'm2'"), 0);
 }
 
+TEST_F(TableImportTest, FailedMessageTakesItsPlaceholderChatWithIt) {
+    const auto counters = importRows({makeRow(
+        "ai_chat_messages", "m", {{"conversationSyncId", "fresh"}, {"readTokenCount", "many"}})});
+    EXPECT_EQ(counters.failedRows, 1);
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM ai_chats"), 0);
+}
+
 TEST_F(TableImportTest, AttachmentsFollowTheirNoteOrWaitForIt) {
     importRows({
         makeRow("media_assets", "a1",
