@@ -115,6 +115,19 @@ TEST_F(SyncIdServiceTest, OverlappingCallsShareOneRunAndACleanDatabaseWritesNoth
     EXPECT_EQ(deviceReads, 1);  // nothing missing: no device read, no write
 }
 
+TEST_F(SyncIdServiceTest, OptionalTablesMayBeMissingButAFailedStepIsRetried) {
+    exec("DROP TABLE notification_preferences");
+    exec("INSERT INTO thoughts (body) VALUES ('a')");
+    exec("DROP TABLE custom_themes");
+    EXPECT_THROW(wait(service.backfillMissingSyncIds()), db::SqliteException);
+    EXPECT_FALSE(service.backfillCompleted());
+    EXPECT_EQ(text("SELECT sync_id FROM thoughts"), "uuid-1");  // earlier tables keep their ids
+
+    wait(db->run([](db::Session& s) { db::createCustomThemesTable(s); }));
+    wait(service.backfillMissingSyncIds());
+    EXPECT_TRUE(service.backfillCompleted());
+}
+
 TEST_F(SyncIdServiceTest, EnsureGivesAnIdOnceAndRecapFormsNeedEveryPart) {
     const std::int64_t id = exec("INSERT INTO thoughts (body) VALUES ('a')");
     EXPECT_EQ(wait(service.ensureThoughtSyncId(id)), "uuid-1");

@@ -1,5 +1,7 @@
 #include "features/cloud_sync/import/sensitive_flag_merge.h"
 
+#include <limits>
+
 #include "db/tables/row_import_helpers.h"
 
 namespace kestrova::cloud_sync {
@@ -98,7 +100,11 @@ RowWriteStamp writeStampFor(const SensitiveFlagMerge& merge,
     if (!merge.reupload) {
         return {incomingDevice, incomingUpdatedAt.toUtc(), incomingVersion};
     }
-    return {thisDeviceId, nowUtc.toUtc(), incomingVersion + 1};
+    // Versions come from other devices; the largest one must not overflow.
+    const std::int64_t next = incomingVersion == std::numeric_limits<std::int64_t>::max()
+                                  ? incomingVersion
+                                  : incomingVersion + 1;
+    return {thisDeviceId, nowUtc.toUtc(), next};
 }
 
 }  // namespace kestrova::cloud_sync
