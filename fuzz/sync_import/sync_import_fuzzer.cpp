@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -90,6 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto failures = cloud_sync::testing::importInvariantFailures(
                 s, batch.allTexts, batch.wellFormedTexts);
             if (!failures.empty()) {
+                for (const std::string& failure : failures) {
+                    std::fprintf(stderr, "sync import check failed: %s\n", failure.c_str());
+                }
                 std::abort();
             }
             throw Rollback{};

@@ -21,6 +21,7 @@ TEST_F(TableImportTest, MessageBeforeItsChatMakesAPlaceholderTheChatRowLaterRepl
     EXPECT_EQ(text("SELECT title || '|' || conversation_id FROM ai_chats WHERE sync_id = 'chat-1'"),
               "Plans|conv");
     EXPECT_EQ(integer("SELECT COUNT(*) FROM ai_chats"), 1);
+    EXPECT_EQ(text("SELECT conversation_id FROM ai_chat_messages WHERE sync_id = 'm1'"), "conv");
 }
 
 TEST_F(TableImportTest, ChatFoundByConversationTakesTheSyncIdAndComesBackFromDeletion) {

@@ -105,6 +105,14 @@ void ImportPass::importAiChat(const SyncRow& row) {
     c.add("sync_id", row.rowId);
     c.add("deleted", toSqlValue(false));
     session_.update(t, c, byId);
+    if (local->conversationId != conversationId) {
+        // Messages name their chat by its conversation id: those stored under the old one
+        // (a placeholder's, for instance) follow the chat instead of pointing at nothing.
+        session_.customUpdate(
+            "UPDATE ai_chat_messages SET conversation_id = ? WHERE conversation_id = ?",
+            {conversationId, local->conversationId},
+            {{"ai_chat_messages", db::UpdateKind::update}});
+    }
 }
 
 void ImportPass::importAiChatMessage(const SyncRow& row) {
