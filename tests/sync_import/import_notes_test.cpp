@@ -132,6 +132,12 @@ TEST_F(NoteImportTest, MalformedRowsFailAloneAndLeaveNothingBehind) {
     EXPECT_EQ(counters.failedRows, 4);
     EXPECT_EQ(integer("SELECT COUNT(*) FROM thoughts"), 1);
     EXPECT_EQ(body("good"), "fine");
+
+    // An unreadable creation time fails an update too, though the update would not write it.
+    const auto update = importRows(
+        {makeRow("thoughts", "good", {{"body", "changed"}, {"createdAt", "soon"}}, 900, 2)});
+    EXPECT_EQ(update.failedRows, 1);
+    EXPECT_EQ(body("good"), "fine");
 }
 
 TEST_F(NoteImportTest, InsightsFirstAndMissingFoldersBecomePendingLinks) {

@@ -66,6 +66,8 @@ void ImportPass::importThought(const SyncRow& row) {
     const bool forced = isForced(row);
     const auto riverTarget = readText(row.data, "riverSyncId");
     const auto insightTarget = readText(row.data, "insightSyncId");
+    // Read for every live row, so an unreadable creation time fails the row whatever the merge.
+    const auto createdAt = row.deleted ? std::nullopt : readDate(row.data, "createdAt");
 
     if (local && !forced &&
         db::isIncomingNotNewer(basics.updatedAt, basics.version, local->updatedAt.toUtc(),
@@ -102,7 +104,6 @@ void ImportPass::importThought(const SyncRow& row) {
 
     if (!row.deleted && !local) {
         db::ColumnMap c = contentColumns(row.data);
-        const auto createdAt = readDate(row.data, "createdAt");
         if (!createdAt) {
             throw SyncTypeError("createdAt must be text, not null");
         }
