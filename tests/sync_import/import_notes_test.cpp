@@ -181,6 +181,13 @@ TEST_F(NoteImportTest, FolderParentCyclesAreRefused) {
     EXPECT_TRUE(db::isSqlNull(scalar("SELECT parent_river_id FROM rivers WHERE sync_id = 'a'")));
 }
 
+TEST_F(NoteImportTest, WinningFolderRowRevivesALocallyDeletedFolder) {
+    exec("INSERT INTO rivers (name, sync_id, updated_at, deleted) VALUES ('gone', 'r', ?, 1)",
+         {at(0).epochMillis() / 1000});
+    importRows({makeRow("rivers", "r", folderData("back"), 500, 2)});
+    EXPECT_EQ(text("SELECT name || '|' || deleted FROM rivers WHERE sync_id = 'r'"), "back|0");
+}
+
 TEST_F(NoteImportTest, LosingFolderRowWritesOnlyADifferentSensitiveFlag) {
     exec("INSERT INTO rivers (name, sync_id, updated_at, version) VALUES ('local', 'r', ?, 5)",
          {at(1000).epochMillis() / 1000});
