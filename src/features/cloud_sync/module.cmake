@@ -1,2 +1,2 @@
-# Device identity reads the sync bookkeeping row of the local database.
+# Device identity, the sync import and the sync id service work on the local database.
 set(MODULE_DEPS db)

@@ -1,0 +1,197 @@
+// Note rows ("thoughts"): insert, newest-wins update and tombstone, with the note being edited
+// protected (the cloud version goes to its draft), stale echoes of this device's own writes
+// skipped, and undo-history entries for changes that arrive by sync.
+#include "db/tables/row_import_helpers.h"
+#include "features/cloud_sync/import/import_pass.h"
+#include "features/cloud_sync/import/import_values.h"
+#include "features/cloud_sync/import/sync_merge_rule.h"
+#include "features/cloud_sync/models/sync_exceptions.h"
+
+namespace kestrova::cloud_sync {
+namespace {
+
+using db::toSqlValue;
+
+HistorySnapshot snapshotOf(const db::Thought& note) {
+    return {note.title.value_or(""), note.body, note.bodyJson, note.bodyFormat, note.bodyPlaintext};
+}
+
+HistorySnapshot snapshotFromPayload(const Json& data) {
+    HistorySnapshot snapshot;
+    snapshot.title = readText(data, "title").value_or("");
+    snapshot.body = readText(data, "body").value_or("");
+    snapshot.bodyJson = readText(data, "bodyJson");
+    snapshot.bodyFormat = readText(data, "bodyFormat").value_or("markdown");
+    snapshot.bodyPlaintext = readText(data, "bodyPlaintext").value_or(snapshot.body);
+    return snapshot;
+}
+
+// The content columns every insert and accepted update writes.
+db::ColumnMap contentColumns(const Json& data) {
+    db::ColumnMap c;
+    const std::string body = requireText(data, "body");
+    c.add("body", body);
+    c.add("body_json", toSqlValue(readText(data, "bodyJson")));
+    c.add("body_format", readText(data, "bodyFormat").value_or("markdown"));
+    c.add("body_plaintext", readText(data, "bodyPlaintext").value_or(body));
+    c.add("title", toSqlValue(readText(data, "title")));
+    c.add("preview", toSqlValue(readText(data, "preview")));
+    c.add("due_date", toSqlValue(readDate(data, "dueDate")));
+    c.add("start_date", toSqlValue(readDate(data, "startDate")));
+    c.add("end_date", toSqlValue(readDate(data, "endDate")));
+    c.add("status", readText(data, "status").value_or("open"));
+    c.add("is_task", toSqlValue(readBool(data, "isTask").value_or(false)));
+    c.add("completed_at", toSqlValue(readDate(data, "completedAt")));
+    c.add("reminder_at", toSqlValue(readDate(data, "reminderAt")));
+    c.add("reminder_context", toSqlValue(readText(data, "reminderContext")));
+    c.add("is_insight", toSqlValue(readBool(data, "isInsight").value_or(false)));
+    c.add("source_quote", toSqlValue(readText(data, "sourceQuote")));
+    c.add("source_citation_number", toSqlValue(readWholeNumber(data, "sourceCitationNumber")));
+    c.add("source_quick_absorbed",
+          toSqlValue(readBool(data, "sourceQuickAbsorbed").value_or(false)));
+    c.add("absorbed_at", toSqlValue(readDate(data, "absorbedAt")));
+    c.add("ingested_at", toSqlValue(readDate(data, "ingestedAt")));
+    c.add("pinned_at", toSqlValue(readDate(data, "pinnedAt")));
+    c.add("archived_at", toSqlValue(readDate(data, "archivedAt")));
+    c.add("archived", toSqlValue(readBool(data, "archived").value_or(false)));
+    return c;
+}
+
+}  // namespace
+
+void ImportPass::importThought(const SyncRow& row) {
+    const RowBasics basics = rowBasics(row);
+    const IncomingSensitiveFlag flag = IncomingSensitiveFlag::fromJson(row.data);
+    const std::optional<db::Thought> local = findThought(row.rowId);
+    const bool forced = isForced(row);
+    const auto riverTarget = readText(row.data, "riverSyncId");
+    const auto insightTarget = readText(row.data, "insightSyncId");
+    // Read for every live row, so an unreadable creation time fails the row whatever the merge.
+    const auto createdAt = row.deleted ? std::nullopt : readDate(row.data, "createdAt");
+
+    if (local && !forced &&
+        db::isIncomingNotNewer(basics.updatedAt, basics.version, local->updatedAt.toUtc(),
+                               std::max<std::int64_t>(local->version, 1)) &&
+        db::isOwnDeviceId(basics.writer, options_.deviceId)) {
+        return;  // our own write coming back
+    }
+    const SensitiveState localFlag =
+        local ? SensitiveState{local->isSensitive, local->sensitiveChangedAt} : SensitiveState{};
+    const bool editing = local && options_.editingProtectedIds.contains(local->id);
+    if (editing && options_.editor != nullptr) {
+        RemoteThoughtSnapshot snapshot;
+        snapshot.deleted = row.deleted;
+        snapshot.version = basics.version;
+        snapshot.updatedAt = basics.updatedAt;
+        snapshot.lastWriterDeviceId = basics.writer;
+        snapshot.title = readText(row.data, "title");
+        snapshot.body = readText(row.data, "body").value_or(local->body);
+        snapshot.bodyJson = readText(row.data, "bodyJson");
+        snapshot.bodyFormat = readText(row.data, "bodyFormat").value_or(local->bodyFormat);
+        snapshot.bodyPlaintext =
+            readText(row.data, "bodyPlaintext")
+                .value_or(readText(row.data, "body").value_or(local->bodyPlaintext));
+        if (options_.editor->applyRemoteSnapshot(session_, snapshot, local->id, row.rowId)) {
+            const SensitiveFlagMerge merge = mergeSensitiveFlag(
+                flag, false, basics.updatedMillis, LegacyFlagRule::followRow, localFlag);
+            if (merge.state != localFlag) {
+                writeSensitiveFlag("thoughts", local->id, merge.state);
+                rememberThought(local->id);
+            }
+            return;
+        }
+    }
+
+    if (!row.deleted && !local) {
+        db::ColumnMap c = contentColumns(row.data);
+        if (!createdAt) {
+            throw SyncTypeError("createdAt must be text, not null");
+        }
+        const SensitiveState state = IncomingSensitiveFlag::resolve(flag, basics.updatedMillis);
+        c.add("created_at", toSqlValue(*createdAt));
+        c.add("river_id", toSqlValue(resolveThoughtRiverId(riverTarget, row.rowId, std::nullopt)));
+        c.add("insight_id",
+              toSqlValue(resolveThoughtInsightId(insightTarget, row.rowId, std::nullopt)));
+        c.add("is_sensitive", toSqlValue(state.isSensitive));
+        c.add("sensitive_changed_at", toSqlValue(state.changedAtMs));
+        c.add("sync_id", row.rowId);
+        c.add("updated_at", toSqlValue(basics.updatedAt));
+        c.add("version", basics.version);
+        c.add("last_writer_device_id", toSqlValue(basics.writer));
+        c.add("deleted", toSqlValue(false));
+        const std::int64_t id = session_.insert(tables_.thoughts(), c);
+        rememberThought(id);
+        pendingHistory_[id] = snapshotFromPayload(row.data);
+        acceptedThoughts_.insert(row.rowId);
+        return;
+    }
+    if (!local) {
+        return;  // a tombstone for a note never stored
+    }
+
+    const db::Expression where = tables_.thoughts().syncId.equals(row.rowId);
+    const auto accepts = [&](bool tieAccepts) {
+        if (forced && !local->updatedAt.toUtc().isAfter(basics.updatedAt)) {
+            return true;
+        }
+        return shouldAcceptIncomingVersion(
+            tieAccepts, basics.writer, basics.updatedAt, basics.version,
+            normalizedWriterId(local->lastWriterDeviceId), local->updatedAt.toUtc(),
+            std::max<std::int64_t>(local->version, 1), row.tableName);
+    };
+
+    if (row.deleted) {
+        if (!accepts(true)) {
+            return;
+        }
+        db::ColumnMap c;
+        c.add("updated_at", toSqlValue(basics.updatedAt));
+        c.add("archived", toSqlValue(false));
+        c.add("archived_at", nullptr);
+        c.add("deleted", toSqlValue(true));
+        c.add("version", basics.version);
+        c.add("last_writer_device_id", toSqlValue(basics.writer));
+        session_.update(tables_.thoughts(), c, where);
+        if (!editing && options_.editor != nullptr) {
+            options_.editor->clearDraft(session_, local->id);
+        }
+        rememberThought(local->id);
+        return;
+    }
+
+    const bool accepted = accepts(false);
+    const SensitiveFlagMerge merge = mergeSensitiveFlag(flag, accepted, basics.updatedMillis,
+                                                        LegacyFlagRule::followRow, localFlag);
+    if (!accepted) {
+        if (merge.state != localFlag) {
+            writeSensitiveFlag("thoughts", local->id, merge.state);
+            rememberThought(local->id);
+        }
+        return;
+    }
+    const HistorySnapshot before = snapshotOf(*local);
+    const RowWriteStamp stamp = stampFor(merge, row);
+    db::ColumnMap c = contentColumns(row.data);
+    c.add("river_id", toSqlValue(resolveThoughtRiverId(riverTarget, row.rowId, local->riverId)));
+    c.add("insight_id",
+          toSqlValue(resolveThoughtInsightId(insightTarget, row.rowId, local->insightId)));
+    c.add("is_sensitive", toSqlValue(merge.state.isSensitive));
+    c.add("sensitive_changed_at", toSqlValue(merge.state.changedAtMs));
+    c.add("updated_at", toSqlValue(stamp.updatedAt));
+    c.add("version", stamp.version);
+    c.add("last_writer_device_id", toSqlValue(stamp.deviceId));
+    // A newer live version brings a locally deleted note back, as for every synced table.
+    c.add("deleted", toSqlValue(false));
+    session_.update(tables_.thoughts(), c, where);
+    if (options_.editor != nullptr) {
+        options_.editor->recordCloudChange(session_, before, snapshotFromPayload(row.data),
+                                           local->id);
+        if (!editing) {
+            options_.editor->clearDraft(session_, local->id);
+        }
+    }
+    rememberThought(local->id);
+    acceptedThoughts_.insert(row.rowId);
+}
+
+}  // namespace kestrova::cloud_sync

@@ -1,0 +1,273 @@
+#include "features/cloud_sync/import/import_pass.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/log/debug_log.h"
+#include "features/cloud_sync/import/sync_merge_rule.h"
+#include "features/cloud_sync/models/sync_exceptions.h"
+#include "features/cloud_sync/models/sync_values.h"
+
+namespace kestrova::cloud_sync {
+namespace {
+
+constexpr std::int64_t kProgressStep = 25;
+
+std::vector<const SyncRow*> rowsOf(const std::vector<SyncRow>& rows, std::string_view table) {
+    std::vector<const SyncRow*> out;
+    for (const SyncRow& row : rows) {
+        if (row.tableName == table) {
+            out.push_back(&row);
+        }
+    }
+    return out;
+}
+
+bool isInsightRow(const SyncRow& row) {
+    const auto it = row.data.is_object() ? row.data.find("isInsight") : row.data.end();
+    return it != row.data.end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
+const std::vector<std::string>& knownSyncTables() {
+    static const std::vector<std::string> tables = {"thoughts",
+                                                    "rivers",
+                                                    "ai_chats",
+                                                    "ai_chat_messages",
+                                                    "user_settings",
+                                                    "thought_activities",
+                                                    "media_assets",
+                                                    "semantic_vectors",
+                                                    "notification_preferences",
+                                                    "notification_occurrences",
+                                                    "recap_daily_thought_metrics",
+                                                    "recap_cards",
+                                                    "ai_memory_entries",
+                                                    "ai_skills",
+                                                    "companion_friendship",
+                                                    "custom_themes"};
+    return tables;
+}
+
+RowBasics rowBasics(const SyncRow& row) {
+    RowBasics basics;
+    basics.updatedAt = row.updatedAt.toUtc();
+    basics.updatedMillis = basics.updatedAt.epochMillis();
+    basics.version = std::max<std::int64_t>(row.version, 1);
+    basics.writer = normalizedWriterId(row.lastWriterDeviceId);
+    return basics;
+}
+
+ImportPass::ImportPass(db::Session& session, const db::GeneratedTables& tables,
+                       ImportPassOptions options)
+    : session_(session), tables_(tables), options_(std::move(options)) {}
+
+bool ImportPass::isForced(const SyncRow& row) const {
+    return isForcedRowKey(options_.forcedRowKeys, row.tableName, row.rowId);
+}
+
+RowWriteStamp ImportPass::stampFor(const SensitiveFlagMerge& merge, const SyncRow& row) const {
+    const RowBasics basics = rowBasics(row);
+    return writeStampFor(merge, basics.writer, basics.updatedAt, basics.version, options_.deviceId,
+                         options_.clock());
+}
+
+void ImportPass::recordRowFailure(const DateTime& updatedAt,
+                                  const std::optional<std::string>& rowKey) {
+    ++counters_.failedRows;
+    const DateTime utc = updatedAt.toUtc();
+    if (!counters_.earliestFailedUpdatedAt || utc.isBefore(*counters_.earliestFailedUpdatedAt)) {
+        counters_.earliestFailedUpdatedAt = utc;
+    }
+    if (rowKey) {
+        const auto it = options_.serverSeqByRowKey.find(*rowKey);
+        if (it != options_.serverSeqByRowKey.end() &&
+            (!counters_.earliestFailedServerSeq ||
+             it->second < *counters_.earliestFailedServerSeq)) {
+            counters_.earliestFailedServerSeq = it->second;
+        }
+    }
+}
+
+void ImportPass::advanceProgress(std::int64_t by) {
+    counters_.processed += by;
+    if (!options_.onProgress) {
+        return;
+    }
+    if (counters_.processed >= options_.batchSize ||
+        counters_.processed - counters_.lastReported >= kProgressStep) {
+        counters_.lastReported = counters_.processed;
+        options_.onProgress(counters_.processed);
+    }
+}
+
+bool ImportPass::importOne(const SyncRow& row, Importer importer) {
+    const std::size_t links = pendingLinks_.size();
+    const std::size_t deferred = deferredRows_.size();
+    try {
+        // A savepoint per row: a row that fails leaves nothing of itself behind.
+        session_.transaction([&](db::Session&) {
+            if (!row.data.is_object()) {
+                throw SyncFormatException("data must be a map for table " + row.tableName);
+            }
+            (this->*importer)(row);
+        });
+        return true;
+    } catch (const std::exception& error) {
+        debugLog("Sync import skipped " + rowKey(row.tableName, row.rowId), "SYNC_IMPORT",
+                 error.what());
+    }
+    pendingLinks_.resize(links);
+    if (deferredRows_.size() > deferred) {
+        deferredRows_.resize(deferred);
+        deferredRowKeys_.erase(rowKey(row.tableName, row.rowId));
+    }
+    // The caches may hold what the rolled-back savepoint wrote; read the row again.
+    if (row.tableName == "thoughts") {
+        thoughtsBySyncId_.erase(row.rowId);
+        thoughtSyncIds_.erase(row.rowId);
+        findThought(row.rowId);
+        thoughtSyncIds_.insert(row.rowId);
+    } else if (row.tableName == "rivers") {
+        riversBySyncId_.erase(row.rowId);
+        riverSyncIds_.erase(row.rowId);
+        findRiver(row.rowId);
+        riverSyncIds_.insert(row.rowId);
+    }
+    return false;
+}
+
+void ImportPass::importEach(const std::vector<const SyncRow*>& rows, Importer importer) {
+    for (const SyncRow* row : rows) {
+        if (importOne(*row, importer)) {
+            ++counters_.imported;
+        } else {
+            ++counters_.skipped;
+            recordRowFailure(row->updatedAt, rowKey(row->tableName, row->rowId));
+        }
+        advanceProgress();
+    }
+}
+
+void ImportPass::importChosen(const std::vector<const SyncRow*>& rows, Importer importer) {
+    if (rows.empty()) {
+        return;
+    }
+    std::vector<const SyncRow*> candidates;
+    for (const SyncRow* row : rows) {
+        if (row->rowId == kSingletonRowId) {
+            candidates.push_back(row);
+        }
+    }
+    if (candidates.empty()) {
+        candidates = rows;
+    }
+    const SyncRow* winner = candidates.front();
+    for (std::size_t i = 1; i < candidates.size(); ++i) {
+        const SyncRow* candidate = candidates[i];
+        const RowBasics c = rowBasics(*candidate);
+        const RowBasics w = rowBasics(*winner);
+        if (shouldAcceptIncomingVersion(candidate->rowId > winner->rowId, c.writer, c.updatedAt,
+                                        c.version, w.writer, w.updatedAt, w.version,
+                                        candidate->tableName)) {
+            winner = candidate;
+        }
+    }
+    if (importOne(*winner, importer)) {
+        ++counters_.imported;
+    } else {
+        ++counters_.skipped;
+        recordRowFailure(winner->updatedAt, rowKey(winner->tableName, winner->rowId));
+    }
+    advanceProgress(static_cast<std::int64_t>(rows.size()));
+}
+
+void ImportPass::importBatch(const std::vector<SyncRow>& rows) {
+    fillCaches(rows);
+    importEach(rowsOf(rows, "custom_themes"), &ImportPass::importCustomTheme);
+    importChosen(rowsOf(rows, "user_settings"), &ImportPass::importUserSettings);
+    importChosen(rowsOf(rows, "notification_preferences"),
+                 &ImportPass::importNotificationPreferences);
+    importEach(rowsOf(rows, "companion_friendship"), &ImportPass::importCompanionFriendship);
+    importEach(rowsOf(rows, "ai_chats"), &ImportPass::importAiChat);
+
+    auto rivers = rowsOf(rows, "rivers");
+    std::stable_sort(rivers.begin(), rivers.end(), [](const SyncRow* a, const SyncRow* b) {
+        return byCreationThenSyncId(*a, *b);
+    });
+    importEach(rivers, &ImportPass::importRiver);
+
+    auto thoughts = rowsOf(rows, "thoughts");
+    std::stable_sort(thoughts.begin(), thoughts.end(), [](const SyncRow* a, const SyncRow* b) {
+        const bool ia = isInsightRow(*a);
+        const bool ib = isInsightRow(*b);
+        if (ia != ib) {
+            return ia;
+        }
+        return byCreationThenSyncId(*a, *b);
+    });
+    importEach(thoughts, &ImportPass::importThought);
+
+    if (!pendingHistory_.empty()) {
+        if (options_.editor != nullptr) {
+            const std::vector<std::pair<std::int64_t, HistorySnapshot>> notes(
+                pendingHistory_.begin(), pendingHistory_.end());
+            options_.editor->seedImportedNotes(session_, notes);
+        }
+        pendingHistory_.clear();
+    }
+
+    for ([[maybe_unused]] const SyncRow* row : rowsOf(rows, "semantic_vectors")) {
+        ++counters_.skipped;
+        advanceProgress();
+    }
+    importEach(rowsOf(rows, "media_assets"), &ImportPass::importMediaAsset);
+    importEach(rowsOf(rows, "thought_activities"), &ImportPass::importThoughtActivity);
+    importEach(rowsOf(rows, "notification_occurrences"), &ImportPass::importNotificationOccurrence);
+    importEach(rowsOf(rows, "recap_daily_thought_metrics"), &ImportPass::importRecapDailyMetric);
+    importEach(rowsOf(rows, "recap_cards"), &ImportPass::importRecapCard);
+
+    std::vector<const SyncRow*> aiRows;
+    for (const SyncRow& row : rows) {
+        if (row.tableName == "ai_memory_entries" || row.tableName == "ai_skills") {
+            aiRows.push_back(&row);
+        }
+    }
+    importEach(aiRows, &ImportPass::importAiMemoryOrSkill);
+    importEach(rowsOf(rows, "ai_chat_messages"), &ImportPass::importAiChatMessage);
+
+    const auto& known = knownSyncTables();
+    for (const SyncRow& row : rows) {
+        if (std::find(known.begin(), known.end(), row.tableName) == known.end()) {
+            ++counters_.skipped;
+            advanceProgress();
+        }
+    }
+    relinkRiverParents(rows);
+    relinkThoughtRivers(rows);
+}
+
+void ImportPass::importAiMemoryOrSkill(const SyncRow& row) {
+    if (row.tableName == "ai_memory_entries") {
+        importAiMemoryEntry(row);
+    } else {
+        importAiSkill(row);
+    }
+}
+
+void ImportPass::deferRow(const SyncRow& row) {
+    deferredRowKeys_.insert(rowKey(row.tableName, row.rowId));
+    deferredRows_.push_back(row);
+}
+
+void ImportPass::writeSensitiveFlag(std::string_view table, std::int64_t id,
+                                    const SensitiveState& state) {
+    const std::string sql = "UPDATE " + std::string(table) +
+                            " SET is_sensitive = ?, sensitive_changed_at = ? WHERE id = ?";
+    session_.customUpdate(
+        sql, {db::toSqlValue(state.isSensitive), db::toSqlValue(state.changedAtMs), id},
+        {{std::string(table), db::UpdateKind::update}});
+}
+
+}  // namespace kestrova::cloud_sync

@@ -1,0 +1,58 @@
+#include "features/cloud_sync/import/sync_editor_port.h"
+
+#include "db/tables/active_thought_editing_tracker.h"
+#include "db/tables/thought_drafts.h"
+
+namespace kestrova::cloud_sync {
+namespace {
+
+bool sameContent(const db::ThoughtEditorHistoryEntry& entry, const HistorySnapshot& snapshot) {
+    return entry.title == snapshot.title && entry.body == snapshot.body &&
+           entry.bodyJson == snapshot.bodyJson && entry.bodyFormat == snapshot.bodyFormat &&
+           entry.bodyPlaintext == snapshot.bodyPlaintext;
+}
+
+}  // namespace
+
+bool DatabaseSyncEditorPort::isNoteBeingEdited(std::int64_t noteId) {
+    return db::ActiveThoughtEditingTracker::instance().isEditingProtected(noteId);
+}
+
+bool DatabaseSyncEditorPort::applyRemoteSnapshot(db::Session&, const RemoteThoughtSnapshot&,
+                                                 std::int64_t, const std::string&) {
+    // Without the editor's draft store there is no draft to merge into.
+    return false;
+}
+
+void DatabaseSyncEditorPort::clearDraft(db::Session& session, std::int64_t noteId) {
+    db::clearThoughtDraft(session, noteId);
+}
+
+void DatabaseSyncEditorPort::recordCloudChange(db::Session& session, const HistorySnapshot& before,
+                                               const HistorySnapshot& after, std::int64_t noteId) {
+    session.transaction([&](db::Session& s) {
+        const DateTime now = DateTime::nowUtc();
+        const db::ThoughtEditorHistory history = db::loadThoughtEditorHistory(s, noteId);
+        if (history.entries.empty()) {
+            db::recordThoughtEditorHistoryEntry(s, noteId, db::ThoughtEditorHistorySource::local,
+                                                before, now);
+        } else if (history.pointer) {
+            for (const auto& entry : history.entries) {
+                if (entry.id == history.pointer->currentEntryId && sameContent(entry, after)) {
+                    return;
+                }
+            }
+        }
+        db::recordThoughtEditorHistoryEntry(s, noteId, db::ThoughtEditorHistorySource::cloud, after,
+                                            now);
+    });
+}
+
+void DatabaseSyncEditorPort::seedImportedNotes(
+    db::Session& session, const std::vector<std::pair<std::int64_t, HistorySnapshot>>& notes) {
+    if (!notes.empty()) {
+        db::seedThoughtEditorHistory(session, notes, DateTime::nowUtc());
+    }
+}
+
+}  // namespace kestrova::cloud_sync

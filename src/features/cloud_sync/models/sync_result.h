@@ -1,0 +1,37 @@
+// The outcome of a sync stage as the engine reads it: SyncSuccess (items, message, and the
+// failed rows with the earliest updated time and server sequence among them, so the download
+// cursor can be held there) or SyncError (message, code, error text, stack trace).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/time/date_time.h"
+#include "features/cloud_sync/models/sync_enums.h"
+
+namespace kestrova::cloud_sync {
+
+struct SyncSuccess {
+    std::int64_t items = 0;
+    std::string message;
+    std::int64_t failedRows = 0;
+    std::optional<DateTime> earliestFailedUpdatedAt;  // UTC
+    std::optional<std::int64_t> earliestFailedServerSeq;
+};
+
+struct SyncError {
+    std::string message;
+    SyncErrorCode code = SyncErrorCode::syncFailed;
+    std::string error;
+    std::string stackTrace;
+};
+
+using SyncResult = std::variant<SyncSuccess, SyncError>;
+
+// The code named in `message` and `error` (joined by a blank, upper-cased).
+SyncErrorCode syncErrorCodeFromMessage(std::string_view message, std::string_view error);
+
+}  // namespace kestrova::cloud_sync

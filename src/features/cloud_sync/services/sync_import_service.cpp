@@ -1,0 +1,279 @@
+#include "features/cloud_sync/services/sync_import_service.h"
+
+#include <exception>
+#include <utility>
+
+#include "core/async/main_loop.h"
+#include "db/app_database.h"
+#include "db/creation/schema_statements.h"
+#include "features/cloud_sync/models/import_value_readers.h"
+
+namespace kestrova::cloud_sync {
+namespace {
+
+SyncError importFailure(const std::string& error) {
+    SyncError failure;
+    failure.message = "Failed to import rows: " + error;
+    failure.code = syncErrorCodeFromMessage(failure.message, error);
+    failure.error = error;
+    return failure;
+}
+
+std::string errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace
+
+SyncImportService::SyncImportService(SyncImportDependencies dependencies)
+    : deps_(std::move(dependencies)) {}
+
+Task<std::set<std::int64_t>> SyncImportService::editingProtectedIds(
+    const std::vector<SyncRow>& rows) {
+    std::set<std::int64_t> protectedIds;
+    if (!deps_.editor) {
+        co_return protectedIds;
+    }
+    std::vector<std::string> syncIds;
+    for (const SyncRow& row : rows) {
+        if (row.tableName == "thoughts") {
+            syncIds.push_back(row.rowId);
+        }
+    }
+    if (syncIds.empty()) {
+        co_return protectedIds;
+    }
+    auto read = [syncIds = std::move(syncIds)](db::Session& session) {
+        std::vector<std::int64_t> ids;
+        for (const auto& slice : slicesOf(syncIds)) {
+            std::string sql = "SELECT id FROM thoughts WHERE sync_id IN (";
+            std::vector<db::SqlValue> args;
+            for (const std::string& id : slice) {
+                sql += args.empty() ? "?" : ", ?";
+                args.emplace_back(id);
+            }
+            for (const db::ResultRow& row : session.select(sql + ")", args)) {
+                ids.push_back(row.read<std::int64_t>("id"));
+            }
+        }
+        return ids;
+    };
+    auto pending = deps_.database->run(std::move(read));
+    const std::vector<std::int64_t> ids = co_await std::move(pending);
+    // The editing tracker lives on the main thread; the transaction only reads the answer.
+    for (const std::int64_t id : ids) {
+        if (deps_.editor->isNoteBeingEdited(id)) {
+            protectedIds.insert(id);
+        }
+    }
+    co_return protectedIds;
+}
+
+Task<SyncImportService::PassOutcome> SyncImportService::runPass(std::vector<SyncRow> rows,
+                                                                ImportPassOptions options) {
+    std::shared_ptr<db::AppDatabase> database = deps_.database;
+    PassOutcome outcome;
+    std::vector<PendingLink> links;
+    std::vector<SyncRow> waiting;
+    auto body = [&, database](db::Session& session) {
+        session.transaction([&](db::Session& s) {
+            ImportPass pass(s, *database, std::move(options));
+            pass.importBatch(rows);
+            outcome.counters = pass.counters();
+            outcome.deferredKeys = pass.deferredRowKeys();
+            links = pass.takePendingLinks();
+            waiting = pass.takeDeferredRows();
+        });
+    };
+    auto job = database->run(std::move(body));
+    co_await std::move(job);
+    pendingLinks_.insert(pendingLinks_.end(), links.begin(), links.end());
+    for (SyncRow& row : waiting) {
+        const std::string key = rowKey(row.tableName, row.rowId);
+        waitingRows_.insert_or_assign(key, std::move(row));
+    }
+    co_return outcome;
+}
+
+Task<SyncResult> SyncImportService::importRows(std::vector<EncryptedSyncRow> rows,
+                                               std::vector<std::uint8_t> key,
+                                               ImportRowsOptions options) {
+    if (rows.empty()) {
+        SyncSuccess empty;
+        empty.message = "No rows to import";
+        co_return SyncResult(std::move(empty));
+    }
+    std::set<std::string> keptAside = std::exchange(forcedRowKeys_, options.forceAcceptRowKeys);
+    deferredRowKeys_.clear();
+    SyncResult result;
+    try {
+        auto run = runImport(std::move(rows), std::move(key), std::move(options));
+        result = co_await std::move(run);
+    } catch (...) {
+        result = importFailure(errorText(std::current_exception()));
+    }
+    forcedRowKeys_ = std::move(keptAside);
+    co_return result;
+}
+
+Task<SyncResult> SyncImportService::runImport(std::vector<EncryptedSyncRow> rows,
+                                              std::vector<std::uint8_t> key,
+                                              ImportRowsOptions options) {
+    ImportPassOptions pass;
+    pass.forcedRowKeys = forcedRowKeys_;
+    pass.editor = deps_.editor.get();
+    pass.batchSize = static_cast<std::int64_t>(rows.size());
+    for (const EncryptedSyncRow& row : rows) {
+        if (row.serverSeq) {
+            pass.serverSeqByRowKey[rowKey(row.tableName, row.rowId)] = *row.serverSeq;
+        }
+    }
+    std::map<std::string, DateTime> updatedByKey;
+    for (const EncryptedSyncRow& row : rows) {
+        updatedByKey.try_emplace(rowKey(row.tableName, row.rowId), row.updatedAt);
+    }
+    if (options.onProgress) {
+        pass.onProgress = [onProgress = options.onProgress](std::int64_t processed) {
+            runOnMain([onProgress, processed] { onProgress(processed); });
+        };
+    }
+
+    auto decrypting = deps_.decrypt(std::move(rows), std::move(key));
+    DecryptedBatch batch = co_await std::move(decrypting);
+
+    // Failures of the decryption count before anything is written.
+    ImportCounters early;
+    for (const RowDecryptFailure& failure : batch.failures) {
+        const std::string keyText = rowKey(failure.tableName, failure.rowId);
+        ++early.skipped;
+        ++early.failedRows;
+        const auto updated = updatedByKey.find(keyText);
+        if (updated != updatedByKey.end() &&
+            (!early.earliestFailedUpdatedAt ||
+             updated->second.toUtc().isBefore(*early.earliestFailedUpdatedAt))) {
+            early.earliestFailedUpdatedAt = updated->second.toUtc();
+        }
+        const auto seq = pass.serverSeqByRowKey.find(keyText);
+        if (seq != pass.serverSeqByRowKey.end() &&
+            (!early.earliestFailedServerSeq || seq->second < *early.earliestFailedServerSeq)) {
+            early.earliestFailedServerSeq = seq->second;
+        }
+        ++early.processed;
+        if (options.onProgress &&
+            (early.processed >= pass.batchSize || early.processed - early.lastReported >= 25)) {
+            early.lastReported = early.processed;
+            options.onProgress(early.processed);
+        }
+    }
+    if (batch.rows.empty()) {
+        SyncError error;
+        error.message = "WRONG_PASSWORD";
+        error.code = SyncErrorCode::wrongPassword;
+        error.error =
+            "All rows failed to decrypt. This likely means the encryption password is incorrect.";
+        co_return SyncResult(std::move(error));
+    }
+
+    auto recapTables = [](db::Session& session) {
+        for (const std::string& statement : db::recapTableStatements()) {
+            session.execute(statement);
+        }
+    };
+    auto creating = deps_.database->run(std::move(recapTables));
+    co_await std::move(creating);
+
+    auto deviceRead = deps_.deviceId();
+    pass.deviceId = co_await std::move(deviceRead);
+    auto protectedRead = editingProtectedIds(batch.rows);
+    pass.editingProtectedIds = co_await std::move(protectedRead);
+
+    std::int64_t noteRows = 0;
+    for (const SyncRow& row : batch.rows) {
+        noteRows += row.tableName == "thoughts" ? 1 : 0;
+    }
+    if (noteRows > 0 && deps_.indicator) {
+        deps_.indicator->setImportingThoughts(noteRows);
+    }
+    PassOutcome outcome;
+    std::exception_ptr failure;
+    try {
+        auto running = runPass(std::move(batch.rows), std::move(pass));
+        outcome = co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (noteRows > 0 && deps_.indicator) {
+        deps_.indicator->clearImportingThoughts();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    deferredRowKeys_ = std::move(outcome.deferredKeys);
+
+    ImportCounters& c = outcome.counters;
+    c.skipped += early.skipped;
+    c.failedRows += early.failedRows;
+    if (early.earliestFailedUpdatedAt &&
+        (!c.earliestFailedUpdatedAt ||
+         early.earliestFailedUpdatedAt->isBefore(*c.earliestFailedUpdatedAt))) {
+        c.earliestFailedUpdatedAt = early.earliestFailedUpdatedAt;
+    }
+    if (early.earliestFailedServerSeq &&
+        (!c.earliestFailedServerSeq ||
+         *early.earliestFailedServerSeq < *c.earliestFailedServerSeq)) {
+        c.earliestFailedServerSeq = early.earliestFailedServerSeq;
+    }
+    SyncSuccess success;
+    success.items = c.imported;
+    success.message = "Imported " + std::to_string(c.imported) + " rows";
+    if (c.skipped > 0) {
+        success.message += " (" + std::to_string(c.skipped) + " skipped)";
+    }
+    success.failedRows = c.failedRows;
+    success.earliestFailedUpdatedAt = c.earliestFailedUpdatedAt;
+    success.earliestFailedServerSeq = c.earliestFailedServerSeq;
+    co_return SyncResult(std::move(success));
+}
+
+Task<PendingLinkReport> SyncImportService::consolidatePendingLinks() {
+    if (!waitingRows_.empty()) {
+        std::vector<SyncRow> retry;
+        for (auto& [key, row] : waitingRows_) {
+            retry.push_back(std::move(row));
+        }
+        waitingRows_.clear();
+        ImportPassOptions options;
+        auto deviceRead = deps_.deviceId();
+        options.deviceId = co_await std::move(deviceRead);
+        options.editor = deps_.editor.get();
+        options.batchSize = static_cast<std::int64_t>(retry.size());
+        auto running = runPass(std::move(retry), std::move(options));
+        co_await std::move(running);
+    }
+    PendingLinkReport report;
+    if (pendingLinks_.empty()) {
+        co_return report;
+    }
+    const std::vector<PendingLink> links = std::exchange(pendingLinks_, {});
+    for (std::size_t start = 0; start < links.size(); start += kPendingLinkSlice) {
+        const std::size_t count = std::min(kPendingLinkSlice, links.size() - start);
+        const std::span<const PendingLink> slice(links.data() + start, count);
+        auto apply = [slice, &report](db::Session& session) {
+            PendingLinkReport sliceReport;
+            session.transaction([&](db::Session& s) { applyPendingLinks(s, slice, sliceReport); });
+            report.restored += sliceReport.restored;
+            report.unresolved += sliceReport.unresolved;
+        };
+        auto job = deps_.database->run(std::move(apply));
+        co_await std::move(job);
+    }
+    co_return report;
+}
+
+}  // namespace kestrova::cloud_sync

@@ -1,0 +1,103 @@
+// SyncImportService: applies one downloaded batch of encrypted cloud rows to the local database.
+// It decrypts the batch off the main thread, imports every row inside one transaction (each row
+// in its own savepoint, tables in dependency order, newest wins), and answers a SyncResult; a
+// failed row is counted and remembered so the engine can hold its download cursor, and only an
+// undecryptable batch or a fault outside the per-row handling fails the call. Links whose target
+// had not arrived, and rows whose note had not, wait for consolidatePendingLinks after the
+// download. Main thread; one pass at a time (the engine never overlaps them).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/async/task.h"
+#include "db/tables/device_id_source.h"
+#include "features/cloud_sync/import/import_pass.h"
+#include "features/cloud_sync/import/pending_links.h"
+#include "features/cloud_sync/import/sync_editor_port.h"
+#include "features/cloud_sync/models/sync_result.h"
+#include "features/cloud_sync/models/sync_row.h"
+
+namespace kestrova::db {
+class AppDatabase;
+}
+
+namespace kestrova::cloud_sync {
+
+struct RowDecryptFailure {
+    std::string tableName;
+    std::string rowId;
+    std::string error;
+};
+
+struct DecryptedBatch {
+    std::vector<SyncRow> rows;  // in batch order
+    std::vector<RowDecryptFailure> failures;
+};
+
+// Decrypts on a worker thread of its own and resumes on the main loop (the row cipher).
+using RowDecryptor =
+    std::function<Task<DecryptedBatch>(std::vector<EncryptedSyncRow>, std::vector<std::uint8_t>)>;
+
+// The cloud icon's "importing notes" mark.
+class SyncImportIndicator {
+  public:
+    virtual ~SyncImportIndicator() = default;
+    virtual void setImportingThoughts(std::int64_t count) = 0;
+    virtual void clearImportingThoughts() = 0;
+};
+
+struct SyncImportDependencies {
+    std::shared_ptr<db::AppDatabase> database;
+    RowDecryptor decrypt;
+    db::DeviceIdSource deviceId;
+    std::shared_ptr<SyncEditorPort> editor = std::make_shared<DatabaseSyncEditorPort>();
+    std::shared_ptr<SyncImportIndicator> indicator;  // may be null
+};
+
+struct ImportRowsOptions {
+    std::set<std::string> forceAcceptRowKeys;
+    std::function<void(std::int64_t processed)> onProgress;  // main thread, between rows
+};
+
+class SyncImportService {
+  public:
+    explicit SyncImportService(SyncImportDependencies dependencies);
+
+    Task<SyncResult> importRows(std::vector<EncryptedSyncRow> rows, std::vector<std::uint8_t> key,
+                                ImportRowsOptions options = {});
+
+    // Retries the rows set aside for a missing note, then sets the links recorded by every pass
+    // since the last call, 50 to a transaction.
+    Task<PendingLinkReport> consolidatePendingLinks();
+
+    const std::vector<PendingLink>& pendingLinks() const noexcept { return pendingLinks_; }
+    const std::set<std::string>& syncDeferredRowKeys() const noexcept { return deferredRowKeys_; }
+    std::size_t waitingRowCount() const noexcept { return waitingRows_.size(); }
+    const std::set<std::string>& forcedRowKeys() const noexcept { return forcedRowKeys_; }
+
+  private:
+    struct PassOutcome {
+        ImportCounters counters;
+        std::set<std::string> deferredKeys;
+    };
+
+    Task<SyncResult> runImport(std::vector<EncryptedSyncRow> rows, std::vector<std::uint8_t> key,
+                               ImportRowsOptions options);
+    // Runs one pass over decrypted rows in one transaction and keeps what it set aside.
+    Task<PassOutcome> runPass(std::vector<SyncRow> rows, ImportPassOptions options);
+    Task<std::set<std::int64_t>> editingProtectedIds(const std::vector<SyncRow>& rows);
+
+    SyncImportDependencies deps_;
+    std::set<std::string> forcedRowKeys_;
+    std::vector<PendingLink> pendingLinks_;
+    std::set<std::string> deferredRowKeys_;
+    std::map<std::string, SyncRow> waitingRows_;  // by row key, the latest copy
+};
+
+}  // namespace kestrova::cloud_sync
