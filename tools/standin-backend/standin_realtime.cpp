@@ -3,6 +3,7 @@
 // sockets on the same topic.
 #include <algorithm>
 
+#include "core/json/json_reader.h"
 #include "standin_internal.h"
 
 namespace kestrova::standin {
@@ -78,7 +79,7 @@ void StandinBackend::Impl::dropRealtime(SoupWebsocketConnection* connection) {
 
 void StandinBackend::Impl::onRealtimeMessage(RealtimeConnection& connection,
                                              const std::string& text) {
-    const Json frame = Json::parse(text, nullptr, false);
+    const Json frame = readJsonOrDiscarded<Json>(text);
     if (!frame.is_object()) {
         return;
     }

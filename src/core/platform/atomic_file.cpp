@@ -95,7 +95,8 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     syncFolder(folder);
 }
 
-std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
+std::optional<std::string> readFileIfExists(const std::filesystem::path& path,
+                                            std::size_t maxBytes) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) {
@@ -115,6 +116,10 @@ std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
         }
         if (got == 0) {
             break;
+        }
+        if (static_cast<std::size_t>(got) > maxBytes - content.size()) {
+            // Checked while reading, not by the size up front: the file may still be growing.
+            throw FileSystemError(EFBIG, path, "read");
         }
         content.append(buffer, static_cast<std::size_t>(got));
     }

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,7 +25,9 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // file systems refuse fsync on folders, and callers have already done the rename.
 void flushFolder(const std::filesystem::path& folder) noexcept;
 
-// The whole file, or nullopt when it does not exist. Other failures throw FileSystemError.
-std::optional<std::string> readFileIfExists(const std::filesystem::path& path);
+// The whole file, or nullopt when it does not exist. Other failures throw FileSystemError; a
+// file longer than `maxBytes` is not read and fails with EFBIG.
+std::optional<std::string> readFileIfExists(const std::filesystem::path& path,
+                                            std::size_t maxBytes = SIZE_MAX);
 
 }  // namespace kestrova

@@ -8,8 +8,8 @@ Json parseJsonOrNull(const std::string& text) {
     if (text.empty()) {
         return nullptr;
     }
-    Json json = Json::parse(text, nullptr, false);
-    return json.is_discarded() ? Json(nullptr) : json;
+    std::optional<Json> json = tryReadJson<Json>(text);
+    return json ? std::move(*json) : Json(nullptr);
 }
 
 std::string firstText(const Json& object, std::initializer_list<const char*> keys) {
@@ -71,11 +71,12 @@ Task<HttpRequest> BackendTransport::prepare(std::string method, std::string path
 
 Task<BufferedResponse> BackendTransport::call(std::string method, std::string path,
                                               std::optional<std::string> body, HttpHeaders headers,
-                                              std::optional<std::string> bearerOverride) const {
+                                              std::optional<std::string> bearerOverride,
+                                              std::size_t maxBodyBytes) const {
     auto prepared = prepare(std::move(method), std::move(path), std::move(body), std::move(headers),
                             std::move(bearerOverride));
     HttpRequest request = co_await std::move(prepared);
-    auto send = sendBuffered(*http_, std::move(request));
+    auto send = sendBuffered(*http_, std::move(request), maxBodyBytes);
     co_return co_await std::move(send);
 }
 

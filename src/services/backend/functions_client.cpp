@@ -64,12 +64,14 @@ Stream<SseEvent> eventsOf(Stream<Bytes> body) {
 
 Task<Json> FunctionsClient::invoke(std::string name, Json body) const {
     auto call = transport_->call("POST", "/functions/v1/" + text::percentEncodeComponent(name),
-                                 body.dump());
+                                 body.dump(), {}, std::nullopt, kFunctionResponseCap);
     const BufferedResponse response = co_await std::move(call);
     if (response.statusCode < 200 || response.statusCode >= 300) {
         throwFunctionError(response.statusCode, response.reasonPhrase, response.body);
     }
-    co_return parseJsonOrNull(response.body);
+    co_return parseResponseJson(response.body, [&](const std::string& message) {
+        return FunctionException(message, 502, response.body.substr(0, 256));
+    });
 }
 
 Task<Stream<SseEvent>> FunctionsClient::invokeStream(std::string name, Json body) const {
@@ -83,7 +85,7 @@ Task<Stream<SseEvent>> FunctionsClient::invokeStream(std::string name, Json body
         std::string text;
         auto it = response.body.iterator();
         while (co_await it.moveNext()) {
-            text.append(it.current().begin(), it.current().end());
+            appendCapped(text, it.current(), kSmallResponseCap, response.url);
         }
         throwFunctionError(response.statusCode, response.reasonPhrase, text);
     }
@@ -105,7 +107,7 @@ Task<BufferedResponse> FunctionsClient::invokeAnonymous(std::string name, std::s
         // The abort also has to reach a body that is still arriving, not only the headers.
         auto it = response.body.iterator();
         while (co_await it.moveNext(abort)) {
-            buffered.body.append(it.current().begin(), it.current().end());
+            appendCapped(buffered.body, it.current(), kSmallResponseCap, response.url);
         }
     }
     co_return buffered;

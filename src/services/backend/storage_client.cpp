@@ -51,7 +51,8 @@ Task<void> StorageClient::remove(std::string bucket, std::vector<std::string> pa
 }
 
 Task<Bytes> StorageClient::download(std::string bucket, std::string path) const {
-    auto call = transport_->call("GET", objectPath("object/authenticated/", bucket, path));
+    auto call = transport_->call("GET", objectPath("object/authenticated/", bucket, path),
+                                 std::nullopt, {}, std::nullopt, kStorageObjectCap);
     const BufferedResponse response = co_await std::move(call);
     if (!ok(response)) {
         throwStorageError(response);
@@ -67,7 +68,11 @@ Task<std::string> StorageClient::createSignedUrl(std::string bucket, std::string
     if (!ok(response)) {
         throwStorageError(response);
     }
-    const std::string signedPath = firstText(parseJsonOrNull(response.body), {"signedURL"});
+    const std::string signedPath = firstText(
+        parseResponseJson(
+            response.body,
+            [](const std::string& message) { return StorageException(message, 502, "502"); }),
+        {"signedURL"});
     if (signedPath.empty()) {
         throw StorageException("The backend answered without a signed address", 500, "500");
     }
