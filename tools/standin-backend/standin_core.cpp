@@ -327,6 +327,10 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
         soup_server_message_pause(msg);
         return;
     }
+    if (switches.hostileAnswer && request.path.rfind(switches.hostileAnswer->pathPrefix, 0) == 0) {
+        respondHostile(msg, *switches.hostileAnswer);
+        return;
+    }
     try {
         if (request.path.rfind("/auth/v1/", 0) == 0) {
             handleAuth(request);

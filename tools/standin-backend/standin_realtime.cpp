@@ -106,6 +106,18 @@ void StandinBackend::Impl::onRealtimeMessage(RealtimeConnection& connection,
                   Json{{"reason", "Unauthorized: this channel belongs to another user"}});
             return;
         }
+        if (const auto depth = currentSwitches().deepRealtimeFrames) {
+            const std::string deep = deepJsonText(*depth);
+            const std::string ref = Json(frame.value("ref", "")).dump();
+            for (const std::string& text :
+                 {R"({"topic":)" + Json(topic).dump() + R"(,"event":"phx_reply","ref":)" + ref +
+                      R"(,"payload":{"status":"ok","response":)" + deep + "}}",
+                  R"({"topic":)" + Json(topic).dump() +
+                      R"(,"event":"broadcast","payload":{"event":"sync","payload":)" + deep +
+                      "}}"}) {
+                soup_websocket_connection_send_text(connection.connection, text.c_str());
+            }
+        }
         connection.topics.insert(topic);
         connection.joinRefs[topic] = frame.value("join_ref", frame.value("ref", ""));
         reply(connection, frame, "ok", Json{{"postgres_changes", Json::array()}});

@@ -1,0 +1,156 @@
+// A hostile or broken server against the client's limits: answers nested far past the JSON
+// reader's bound, bodies that never end or unpack to gigabytes. Each must end in a clean error of
+// the caller's kind, quickly, with the process's memory staying small.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "backend_test_support.h"
+#include "core/async/timer.h"
+#include "core/json/json_reader.h"
+#include "services/backend/backend_errors.h"
+
+namespace kestrova::backend::testing {
+namespace {
+
+using HostileResponseTest = BackendTest;
+using standin::HostileAnswer;
+using standin::HostileBody;
+
+// The process's peak resident size so far, in MiB.
+long peakResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6)) / 1024;
+        }
+    }
+    return -1;
+}
+
+TEST_F(HostileResponseTest, EachAnswerFailsCleanlyWithBoundedMemory) {
+    using Call = std::function<void(BackendClient&)>;
+    const Call signIn = [](BackendClient& client) {
+        wait(client.auth().signInWithPassword("eve@example.com", "correct horse"));
+    };
+    const Call select = [](BackendClient& client) {
+        wait(client.from("sync_rows").select("*").execute());
+    };
+    const Call procedure = [](BackendClient& client) {
+        wait(client.rpc("get_my_sync_usage_snapshot"));
+    };
+    const std::string tooDeep = jsonReadFailureMessage(JsonReadFailure::tooDeep);
+    struct Row {
+        const char* name;
+        HostileAnswer answer;
+        Call call;
+        std::function<void(const std::exception&)> check;
+    };
+    const auto isA = [](auto* kind) {
+        return [](const std::exception& error) {
+            EXPECT_NE(dynamic_cast<decltype(kind)>(&error), nullptr) << error.what();
+        };
+    };
+    const std::vector<Row> rows = {
+        {"deep sign-in",
+         {"/auth/v1/token", HostileBody::deepJson},
+         signIn,
+         [&](const std::exception& error) {
+             const auto* auth = dynamic_cast<const AuthException*>(&error);
+             ASSERT_NE(auth, nullptr) << error.what();
+             EXPECT_EQ(auth->what(), tooDeep);
+         }},
+        {"deep select",
+         {"/rest/v1/sync_rows", HostileBody::deepJson},
+         select,
+         [&](const std::exception& error) {
+             const auto* rest = dynamic_cast<const PostgrestException*>(&error);
+             ASSERT_NE(rest, nullptr) << error.what();
+             EXPECT_EQ(rest->what(), tooDeep);
+         }},
+        {"deep procedure answer",
+         {"/rest/v1/rpc/", HostileBody::deepJson},
+         procedure,
+         isA(static_cast<const PostgrestException*>(nullptr))},
+        {"2 GiB declared",
+         {"/rest/v1/sync_rows", HostileBody::hugeDeclared},
+         select,
+         isA(static_cast<const ResponseTooLargeException*>(nullptr))},
+        {"endless chunks",
+         {"/rest/v1/sync_rows", HostileBody::endlessChunked},
+         select,
+         isA(static_cast<const ResponseTooLargeException*>(nullptr))},
+        {"gzip bomb to a select",
+         {"/rest/v1/sync_rows", HostileBody::gzipBomb},
+         select,
+         isA(static_cast<const ResponseTooLargeException*>(nullptr))},
+        {"gzip bomb to sign-in",
+         {"/auth/v1/token", HostileBody::gzipBomb},
+         signIn,
+         isA(static_cast<const ResponseTooLargeException*>(nullptr))},
+    };
+    auto d = signedUp("eve@example.com");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        standin::Switches switches;
+        switches.hostileAnswer = row.answer;
+        server.setSwitches(switches);
+        try {
+            row.call(*d->client);
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& error) {
+            row.check(error);
+        }
+        EXPECT_LT(peakResidentMiB(), 300);
+    }
+    // The client is still usable once the server behaves again.
+    server.setSwitches({});
+    EXPECT_TRUE(wait(d->client->from("sync_rows").select("*").execute()).is_array());
+}
+
+Task<Json> joinAndExchange(std::shared_ptr<RealtimeChannel> sender,
+                           std::shared_ptr<RealtimeChannel> receiver) {
+    auto joinA = sender->subscribe();
+    co_await std::move(joinA);
+    auto joinB = receiver->subscribe();
+    co_await std::move(joinB);
+    Completer<Json> first;
+    const StreamSubscription listening =
+        receiver->broadcasts("sync").listen([first](Json payload) mutable {
+            if (!first.isCompleted()) {
+                first.complete(std::move(payload));
+            }
+        });
+    const Timer timeout = Timer::oneShot(std::chrono::seconds(5), [first]() mutable {
+        if (!first.isCompleted()) {
+            first.completeError(std::make_exception_ptr(std::runtime_error("no broadcast")));
+        }
+    });
+    auto send = sender->send("sync", Json{{"n", 1}});
+    co_await std::move(send);
+    auto got = first.future();
+    co_return co_await std::move(got);
+}
+
+// Deep frames (a reply and a broadcast) arrive before each real join reply: they are dropped, the
+// join completes with the real reply and the next broadcast is the real one. 20,000 levels are
+// past the reader's bound and within the socket's own frame limit (128 KiB), which closes the
+// socket on anything larger before it reaches the client.
+TEST_F(HostileResponseTest, DeepRealtimeFramesAreDropped) {
+    auto one = signedUp("rae@example.com");
+    auto two = device();
+    wait(two->client->auth().signInWithPassword("rae@example.com", "correct horse"));
+    standin::Switches switches;
+    switches.deepRealtimeFrames = 20000;
+    server.setSwitches(switches);
+    const std::string topic = "user_sync:" + one->client->auth().currentSession()->user.id;
+    const Json payload = wait(joinAndExchange(one->client->realtime().channel(topic),
+                                              two->client->realtime().channel(topic)));
+    EXPECT_EQ(payload, (Json{{"n", 1}}));
+}
+
+}  // namespace
+}  // namespace kestrova::backend::testing
