@@ -112,7 +112,7 @@ TEST(JsonReader, NoOtherCodeCallsTheParserDirectly) {
     EXPECT_TRUE(callsParserDirectly("db::Json :: parse (text)"));
     EXPECT_FALSE(callsParserDirectly("Fraction::parse(text); parser.parse();"));
     std::vector<std::string> offenders;
-    for (const char* folder : {"src", "tools", "engine", "launcher", "plugins"}) {
+    for (const char* folder : {"src", "tools", "engine", "launcher", "plugins", "fuzz", "bench"}) {
         if (!std::filesystem::exists(root / folder)) {
             continue;
         }
