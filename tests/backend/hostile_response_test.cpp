@@ -3,13 +3,17 @@
 // the caller's kind, quickly, with the process's memory staying small.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "backend_test_support.h"
 #include "core/async/timer.h"
 #include "core/json/json_reader.h"
+#include "core/platform/atomic_file.h"
+#include "core/platform/temp_folder.h"
 #include "services/backend/backend_errors.h"
 
 namespace kestrova::backend::testing {
@@ -18,6 +22,7 @@ namespace {
 using HostileResponseTest = BackendTest;
 using standin::HostileAnswer;
 using standin::HostileBody;
+using test_support::TempFolder;
 
 // The process's peak resident size so far, in MiB.
 long peakResidentMiB() {
@@ -109,6 +114,44 @@ TEST_F(HostileResponseTest, EachAnswerFailsCleanlyWithBoundedMemory) {
     // The client is still usable once the server behaves again.
     server.setSwitches({});
     EXPECT_TRUE(wait(d->client->from("sync_rows").select("*").execute()).is_array());
+}
+
+std::vector<std::string> filesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Media downloads stream to disk, capped by the size recorded with the object: a longer body,
+// announced or not, fails and leaves neither the file nor its temporary copy.
+TEST_F(HostileResponseTest, DownloadsToFileStopAtTheDeclaredSize) {
+    auto d = signedUp("ida@example.com");
+    const std::string object = d->client->auth().currentSession()->user.id + "/clip.enc";
+    wait(d->client->storage().upload("kestrova-media", object, Bytes(10, 7)));
+    TempFolder folder;
+    const auto target = folder.path() / "clip.enc";
+
+    wait(d->client->storage().downloadToFile("kestrova-media", object, target, 10));
+    EXPECT_EQ(readFileIfExists(target), std::string(10, '\x07'));
+    std::filesystem::remove(target);
+
+    EXPECT_THROW(wait(d->client->storage().downloadToFile("kestrova-media", object, target, 4)),
+                 ResponseTooLargeException);
+    EXPECT_TRUE(filesIn(folder.path()).empty());
+
+    for (const HostileBody body :
+         {HostileBody::endlessChunked, HostileBody::gzipBomb, HostileBody::hugeDeclared}) {
+        standin::Switches switches;
+        switches.hostileAnswer = HostileAnswer{"/storage/v1/object/authenticated/", body};
+        server.setSwitches(switches);
+        EXPECT_THROW(wait(d->client->storage().downloadToFile("kestrova-media", object, target,
+                                                              std::size_t{8} << 20)),
+                     ResponseTooLargeException);
+        EXPECT_TRUE(filesIn(folder.path()).empty());
+        EXPECT_LT(peakResidentMiB(), 300);
+    }
 }
 
 Task<Json> joinAndExchange(std::shared_ptr<RealtimeChannel> sender,
