@@ -26,7 +26,7 @@ bool isLetter(char32_t c) {
     return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
 }
 
-// One code point; malformed bytes read as U+FFFD (an invalid token, as before any repair).
+// One code point; malformed bytes read as U+FFFD (an invalid token).
 char32_t decodeAt(std::string_view s, std::size_t& i) {
     const auto b = static_cast<unsigned char>(s[i]);
     const int extra = b < 0x80         ? 0
@@ -50,6 +50,13 @@ char32_t decodeAt(std::string_view s, std::size_t& i) {
             return 0xFFFD;
         }
         cp = (cp << 6) | (c & 0x3F);
+    }
+    // An overlong form of an ASCII character is no character: the scanners below read digits
+    // and letters byte by byte and would otherwise not move past it.
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[extra]) {
+        ++i;
+        return 0xFFFD;
     }
     i += static_cast<std::size_t>(extra) + 1;
     return cp;
