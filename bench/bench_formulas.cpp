@@ -110,8 +110,8 @@ BENCHMARK(BM_CalculatorLine)->Unit(benchmark::kMicrosecond);
 
 // A line of prose `kb` KB long, with or without parentheses around every few words.
 std::string proseLine(std::size_t kb, bool parentheses) {
-    const char* const words[] = {"the",  "quick", "brown", "fox,", "jumps", "over", "lazy",
-                                 "dogs.", "It",   "was",   "2",    "cats;", "and",  "x"};
+    const char* const words[] = {"the",   "quick", "brown", "fox,", "jumps", "over", "lazy",
+                                 "dogs.", "It",    "was",   "2",    "cats;", "and",  "x"};
     std::string text;
     for (std::size_t i = 0; text.size() < kb * 1024; ++i) {
         if (parentheses && i % 5 == 0) {
