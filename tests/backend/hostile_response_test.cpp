@@ -24,6 +24,14 @@ using standin::HostileAnswer;
 using standin::HostileBody;
 using test_support::TempFolder;
 
+// AddressSanitizer's shadow memory and its quarantine of freed blocks make the resident size
+// say nothing about what the client holds: the bound is checked in the plain build only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakResidentLimitMiB = 1L << 20;
+#else
+constexpr long kPeakResidentLimitMiB = 300;
+#endif
+
 // The process's peak resident size so far, in MiB.
 long peakResidentMiB() {
     std::ifstream status("/proc/self/status");
@@ -109,7 +117,7 @@ TEST_F(HostileResponseTest, EachAnswerFailsCleanlyWithBoundedMemory) {
         } catch (const std::exception& error) {
             row.check(error);
         }
-        EXPECT_LT(peakResidentMiB(), 300);
+        EXPECT_LT(peakResidentMiB(), kPeakResidentLimitMiB);
     }
     // The client is still usable once the server behaves again.
     server.setSwitches({});
@@ -150,7 +158,7 @@ TEST_F(HostileResponseTest, DownloadsToFileStopAtTheDeclaredSize) {
                                                               std::size_t{8} << 20)),
                      ResponseTooLargeException);
         EXPECT_TRUE(filesIn(folder.path()).empty());
-        EXPECT_LT(peakResidentMiB(), 300);
+        EXPECT_LT(peakResidentMiB(), kPeakResidentLimitMiB);
     }
 }
 
