@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <set>
 
@@ -211,7 +210,7 @@ class LineScan {
     bool tooDeep(std::size_t first, std::size_t last) {
         std::vector<int>& deepest = deepestBefore_[last];
         if (deepest.empty()) {
-            deepest.assign(last + 1, std::numeric_limits<int>::min());
+            deepest.assign(last + 1, nesting_[last]);
             for (std::size_t i = last; i-- > 0;) {
                 deepest[i] = std::max(deepest[i + 1], nesting_[i + 1]);
             }
