@@ -15,6 +15,7 @@
 #include "core/platform/atomic_file.h"
 #include "core/platform/temp_folder.h"
 #include "services/backend/backend_errors.h"
+#include "services/backend/sse_parser.h"
 
 namespace kestrova::backend::testing {
 namespace {
@@ -122,6 +123,36 @@ TEST_F(HostileResponseTest, EachAnswerFailsCleanlyWithBoundedMemory) {
     // The client is still usable once the server behaves again.
     server.setSwitches({});
     EXPECT_TRUE(wait(d->client->from("sync_rows").select("*").execute()).is_array());
+}
+
+Task<std::size_t> readEvents(BackendClient& client) {
+    auto call = client.functions().invokeStream("ai-generate", Json{{"prompt", "hi"}});
+    Stream<SseEvent> stream = co_await std::move(call);
+    std::size_t count = 0;
+    auto it = stream.iterator();
+    while (co_await it.moveNext()) {
+        ++count;
+    }
+    co_return count;
+}
+
+// An event stream whose event never ends (no blank line, ever) fails once the event passes the
+// parser's bound instead of growing the reader until memory runs out.
+TEST_F(HostileResponseTest, AnEventThatNeverEndsFailsTheStream) {
+    auto d = signedUp("jo@example.com");
+    standin::Switches switches;
+    switches.hostileAnswer =
+        HostileAnswer{"/functions/v1/ai-generate", HostileBody::endlessChunked};
+    server.setSwitches(switches);
+    EXPECT_THROW(wait(readEvents(*d->client)), ResponseTooLargeException);
+    EXPECT_LT(peakResidentMiB(), kPeakResidentLimitMiB);
+
+    SseParser parser(64);
+    EXPECT_TRUE(parser.feed("data: short\n\n").size() == 1);
+    EXPECT_TRUE(parser.feed("data: " + std::string(100, 'x')).empty());
+    EXPECT_TRUE(parser.overflowed());
+    EXPECT_TRUE(parser.feed("\n\ndata: later\n\n").empty());
+    EXPECT_FALSE(parser.finish());
 }
 
 std::vector<std::string> filesIn(const std::filesystem::path& folder) {

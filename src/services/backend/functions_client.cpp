@@ -16,16 +16,20 @@ namespace {
     throw FunctionException(message, status, body);
 }
 
-// Re-emits a response body as events; pause, resume and cancel reach the body.
-Stream<SseEvent> eventsOf(Stream<Bytes> body) {
+// Re-emits a response body as events; pause, resume and cancel reach the body. An event that
+// never ends fails the stream once it passes the parser's bound.
+Stream<SseEvent> eventsOf(Stream<Bytes> body, std::string uri) {
     auto controller = std::make_shared<StreamController<SseEvent>>();
     auto subscription = std::make_shared<StreamSubscription>();
     auto parser = std::make_shared<SseParser>();
     std::weak_ptr<StreamController<SseEvent>> weak = controller;
-    controller->setOnListen([body, weak, subscription, parser] {
+    controller->setOnListen([body, weak, subscription, parser, uri] {
         *subscription = body.listen(
-            [weak, parser](Bytes chunk) {
+            [weak, parser, uri](Bytes chunk) {
                 const auto out = weak.lock();
+                if (parser->overflowed()) {
+                    return;  // already failed; the reader's cancel ends the body
+                }
                 const std::string_view text(reinterpret_cast<const char*>(chunk.data()),
                                             chunk.size());
                 for (SseEvent& event : parser->feed(text)) {
@@ -33,15 +37,20 @@ Stream<SseEvent> eventsOf(Stream<Bytes> body) {
                         out->add(std::move(event));
                     }
                 }
+                if (parser->overflowed() && out) {
+                    out->addError(std::make_exception_ptr(
+                        ResponseTooLargeException(parser->maxEventBytes(), uri)));
+                    out->close();
+                }
             },
-            [weak](std::exception_ptr error) {
-                if (const auto out = weak.lock()) {
+            [weak, parser](std::exception_ptr error) {
+                if (const auto out = weak.lock(); out && !parser->overflowed()) {
                     out->addError(error);
                     out->close();
                 }
             },
             [weak, parser] {
-                if (const auto out = weak.lock()) {
+                if (const auto out = weak.lock(); out && !parser->overflowed()) {
                     if (auto last = parser->finish()) {
                         out->add(std::move(*last));
                     }
@@ -89,7 +98,7 @@ Task<Stream<SseEvent>> FunctionsClient::invokeStream(std::string name, Json body
         }
         throwFunctionError(response.statusCode, response.reasonPhrase, text);
     }
-    co_return eventsOf(response.body);
+    co_return eventsOf(response.body, response.url);
 }
 
 Task<BufferedResponse> FunctionsClient::invokeAnonymous(std::string name, std::string body,
