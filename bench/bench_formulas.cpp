@@ -2,6 +2,7 @@
 // loaded whole and then updated at its first column (which recomputes a whole row); the same
 // table as a document block, synced through its calculation session after one typed cell.
 #include <benchmark/benchmark.h>
+#include <glib.h>
 
 #include <string>
 
@@ -106,5 +107,52 @@ void BM_CalculatorLine(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CalculatorLine)->Unit(benchmark::kMicrosecond);
+
+// A line of prose `kb` KB long, with or without parentheses around every few words.
+std::string proseLine(std::size_t kb, bool parentheses) {
+    const char* const words[] = {"the",   "quick", "brown", "fox,", "jumps", "over", "lazy",
+                                 "dogs.", "It",    "was",   "2",    "cats;", "and",  "x"};
+    std::string text;
+    for (std::size_t i = 0; text.size() < kb * 1024; ++i) {
+        if (parentheses && i % 5 == 0) {
+            text += "(";
+        }
+        text += words[i % 14];
+        if (parentheses && i % 5 == 3) {
+            text += ")";
+        }
+        text += " ";
+    }
+    return text;
+}
+
+// The inline calculator over a long line (it runs on every edit): the time should grow with the
+// line's length, not its square. The baseline is one bare walk over the same line's characters.
+void BM_CalculatorLongLine(benchmark::State& state) {
+    const std::string line = proseLine(static_cast<std::size_t>(state.range(0)), state.range(1));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            kestrova::calculator::InlineCalculatorEngine::evaluate({}, line, {}));
+    }
+}
+BENCHMARK(BM_CalculatorLongLine)
+    ->ArgNames({"kb", "parentheses"})
+    ->ArgsProduct({{5, 10, 20, 40}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_CalculatorLongLineBaseline(benchmark::State& state) {
+    const std::string line = proseLine(static_cast<std::size_t>(state.range(0)), state.range(1));
+    for (auto _ : state) {
+        std::size_t separators = 0;
+        for (const char* p = line.c_str(); *p; p = g_utf8_next_char(p)) {
+            separators += g_utf8_get_char(p) == ' ';
+        }
+        benchmark::DoNotOptimize(separators);
+    }
+}
+BENCHMARK(BM_CalculatorLongLineBaseline)
+    ->ArgNames({"kb", "parentheses"})
+    ->ArgsProduct({{5, 10, 20, 40}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

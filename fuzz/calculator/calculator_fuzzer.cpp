@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json/json_reader.h"
 #include "features/ai/tools/ai_calculate_tools.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     nlohmann::ordered_json arguments;
     arguments["expression"] = std::string(input.substr(0, newline));
     if (newline != std::string_view::npos) {
-        auto variables = nlohmann::ordered_json::parse(input.substr(newline + 1), nullptr, false);
+        auto variables =
+            kestrova::readJsonOrDiscarded<nlohmann::ordered_json>(input.substr(newline + 1));
         if (!variables.is_discarded()) {
             arguments["variables"] = std::move(variables);
         }

@@ -174,5 +174,23 @@ TEST(CalculateTool, DeepNestingIsRefusedNotACrash) {
               "The expression is nested too deeply. Split it into smaller calculations.");
 }
 
+// Variables from a model can nest arbitrarily deep; their type is checked before anything copies
+// them (the tree is built in place: any copy of it would itself recurse 20,000 deep).
+TEST(CalculateTool, DeeplyNestedVariablesAreRefusedNotCopied) {
+    for (const bool object : {false, true}) {
+        Json arguments;
+        arguments["expression"] = "x + 1";
+        Json* at = &arguments["variables"]["x"];
+        for (int i = 0; i < 20000; ++i) {
+            *at = object ? Json::object() : Json::array();
+            at = object ? &(*at)["k"] : &at->emplace_back();
+        }
+        *at = 1;
+        EXPECT_EQ(call(arguments)["result"],
+                  "Variable \"x\" must be a number, like 1240.5, or a date, like \"2026-12-24\". "
+                  "Leave units and currency out.");
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::ai

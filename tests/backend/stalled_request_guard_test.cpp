@@ -56,7 +56,7 @@ TEST(StalledRequestGuard, RequestBodiesGoInPiecesOf64KiB) {
         request.method = "POST";
         request.url = "http://example.invalid/upload";
         request.body = streamFromValues(std::move(body));
-        wait(sendBuffered(guard, std::move(request)));
+        wait(sendBuffered(guard, std::move(request), kSmallResponseCap));
         EXPECT_EQ(inner->pieces, expected);
     }
 }

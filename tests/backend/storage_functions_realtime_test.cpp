@@ -32,7 +32,8 @@ TEST_F(ServicesTest, StorageRoundTripWithSignedLinksAndOwnership) {
     SoupHttpClient plain;
     HttpRequest request;
     request.url = link;
-    const BufferedResponse viaLink = wait(sendBuffered(plain, std::move(request)));
+    const BufferedResponse viaLink =
+        wait(sendBuffered(plain, std::move(request), kSmallResponseCap));
     EXPECT_EQ(viaLink.statusCode, 200);
     EXPECT_EQ(viaLink.body, std::string(1, '\x07'));
 

@@ -131,6 +131,22 @@ TEST_F(ErrorLogTest, RotatesBeforePassingTheLimit) {
     EXPECT_FALSE(fs::exists(dir_ / "errors.1.log"));
 }
 
+TEST_F(ErrorLogTest, AnOversizedFileIsReadOnlyFromItsLastWholeLines) {
+    FileErrorLogStore store(dir_);
+    {
+        std::ofstream out(dir_ / "errors.1.log");
+        for (int i = 0; i < 200000; ++i) {
+            out << "old line " << i << "\n";
+        }
+    }
+    store.append("newest");
+    const std::string all = store.readAll();
+    EXPECT_LE(all.size(), 2 * FileErrorLogStore::kMaxReadBytes);
+    EXPECT_EQ(all.rfind("old line ", 0), 0U);  // starts at a whole line
+    EXPECT_NE(all.find("old line 199999\nnewest\n"), std::string::npos);
+    EXPECT_GT(store.sizeInBytes(), FileErrorLogStore::kMaxReadBytes);
+}
+
 TEST_F(ErrorLogTest, StoreThatCannotOpenStillFeedsTheListener) {
     ErrorLog log(nullptr, [] { return std::nullopt; });
     auto listener = std::make_shared<Recorder>();

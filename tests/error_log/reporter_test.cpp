@@ -272,7 +272,7 @@ TEST_F(ReporterTest, StateFileMergeAndDamage) {
     EXPECT_EQ(written.find("eeeeeeeeeeeeeeee"), std::string::npos);  // older than 7 days
     EXPECT_NE(written.find(R"("last_sent":null)"), std::string::npos);
 
-    // A damaged file is removed and the reporter starts over from memory.
+    // A damaged file is moved aside and the reporter starts over from memory.
     reporter_.reset();
     std::ofstream(dir_ / "reports.json", std::ios::trunc) << "{not json";
     auto fresh = start();
@@ -285,6 +285,42 @@ TEST_F(ReporterTest, StateFileMergeAndDamage) {
 
 namespace kestrova::error_report {
 namespace {
+
+// State files that crashed every start: deep nesting where the reporter reads lists, and a file
+// far larger than any real state. Each is kept aside whole and the reporter starts afresh.
+TEST_F(ReporterTest, DeepOrOversizedStateIsKeptAsideAndTheReporterStarts) {
+    const auto deep = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    const std::vector<std::string> rows = {
+        R"({"consent":"granted","waiting":)" + deep(100000) + "}",
+        R"({"consent":"granted","waiting":[],"last_sent":)" + deep(100000) + "}",
+        R"({"sent":{"a":)" + deep(600) + "}}",
+        R"({"consent":"granted","pad":")" + std::string(ErrorReportStore::kMaxBytes, 'x') + "\"}",
+    };
+    for (const std::string& content : rows) {
+        SCOPED_TRACE(content.substr(0, 60));
+        reporter_.reset();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        std::ofstream(dir_ / "reports.json") << content;
+        auto reporter = start();
+        EXPECT_TRUE(reporter->waiting().empty());
+        EXPECT_EQ(reporter->consent(), ErrorReportConsent::Unset);
+        std::vector<fs::path> aside;
+        for (const auto& item : fs::directory_iterator(dir_)) {
+            if (item.path().filename().string().rfind("reports.json.corrupt-", 0) == 0) {
+                aside.push_back(item.path());
+            }
+        }
+        ASSERT_EQ(aside.size(), 1U);
+        EXPECT_EQ(readFileIfExists(aside[0]), content);
+        EXPECT_LT(stateFile().size(), 1000U);  // rewritten from defaults
+
+        reporter->onEntry(entry("after the damage"));
+        EXPECT_EQ(reporter->waiting().size(), 1U);
+    }
+}
 
 TEST_F(ReporterTest, PreviewShowsEveryBatchOrTheLastSentBody) {
     auto reporter = start();

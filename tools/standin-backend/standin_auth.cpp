@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include "core/json/json_reader.h"
 #include "standin_internal.h"
 
 namespace kestrova::standin {
@@ -44,7 +45,7 @@ void StandinBackend::Impl::handleAuth(Request& request) {
         return;
     }
     const std::string route = request.path.substr(std::string("/auth/v1").size());
-    const Json body = Json::parse(request.body.empty() ? "{}" : request.body, nullptr, false);
+    const Json body = readJsonOrDiscarded<Json>(request.body.empty() ? "{}" : request.body);
     auto issueSession = [&](const std::string& userId, const std::string& email,
                             const std::string& sessionId) {
         const std::string refresh = randomHex(24);

@@ -36,6 +36,20 @@ struct ReceivedErrorReport {
     std::string authorization;  // the header as it arrived
 };
 
+// A hostile or broken server's answer, for the client's limits: each is sent as a 200.
+enum class HostileBody {
+    deepJson,        // "[" * depth + "]" * depth
+    hugeDeclared,    // announces 2 GiB in Content-Length, then streams as fast as it is read
+    endlessChunked,  // chunked, never ends
+    gzipBomb,        // Content-Encoding gzip, an endless stream of compressed zeros
+};
+
+struct HostileAnswer {
+    std::string pathPrefix;  // requests whose path starts with it get this answer
+    HostileBody body = HostileBody::deepJson;
+    std::size_t depth = 100000;
+};
+
 struct Switches {
     bool missingCasProcedure = false;               // the procedure answers PGRST202
     std::set<std::string> missingColumns;           // e.g. "server_seq": 42703 wherever it is used
@@ -52,6 +66,9 @@ struct Switches {
     bool ignoreHeartbeats = false;
     // What "error-report" answers to a well-formed upload instead of 200 {"ok": true}.
     std::optional<ScriptedAnswer> errorReportAnswer;
+    std::optional<HostileAnswer> hostileAnswer;
+    // Before each join reply, a reply and a broadcast on the topic nested this deep.
+    std::optional<std::size_t> deepRealtimeFrames;
 };
 
 struct StandinOptions {

@@ -7,6 +7,7 @@
 #include <future>
 #include <stdexcept>
 
+#include "core/json/json_reader.h"
 #include "core/text/base64.h"
 #include "core/text/percent.h"
 #include "standin_internal.h"
@@ -164,8 +165,10 @@ std::optional<Claims> StandinBackend::Impl::verify(const std::string& token,
         return std::nullopt;
     }
     const auto payload = text::base64UrlDecode(token.substr(firstDot + 1, lastDot - firstDot - 1));
-    const Json claims =
-        payload ? Json::parse(payload->begin(), payload->end(), nullptr, false) : Json(nullptr);
+    const Json claims = payload
+                            ? readJsonOrDiscarded<Json>(std::string_view(
+                                  reinterpret_cast<const char*>(payload->data()), payload->size()))
+                            : Json(nullptr);
     if (!claims.is_object()) {
         error.message = "invalid JWT: payload is malformed";
         return std::nullopt;
@@ -322,6 +325,10 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
     if (switches.silentPathPrefix && request.path.rfind(*switches.silentPathPrefix, 0) == 0) {
         // Accept the request and never answer: the client's stall guard must end it.
         soup_server_message_pause(msg);
+        return;
+    }
+    if (switches.hostileAnswer && request.path.rfind(switches.hostileAnswer->pathPrefix, 0) == 0) {
+        respondHostile(msg, *switches.hostileAnswer);
         return;
     }
     try {

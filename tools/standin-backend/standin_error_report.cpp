@@ -1,6 +1,7 @@
 // The stand-in's "error-report" function. Reports travel with the public key alone, so the
 // function accepts anonymous callers; it checks the upload's shape, keeps what it took in, and
 // answers as scripted (status, "Retry-After", body) so clients can be tested on every outcome.
+#include "core/json/json_reader.h"
 #include "standin_internal.h"
 
 namespace kestrova::standin {
@@ -43,7 +44,7 @@ void StandinBackend::Impl::handleErrorReport(Request& request) {
         respondJson(request.msg, 405, Json{{"error", "Method not allowed"}});
         return;
     }
-    const std::string problem = uploadProblem(Json::parse(request.body, nullptr, false));
+    const std::string problem = uploadProblem(readJsonOrDiscarded<Json>(request.body));
     if (!problem.empty()) {
         respondJson(request.msg, 400, Json{{"error", problem}});
         return;

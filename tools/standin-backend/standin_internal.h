@@ -66,6 +66,9 @@ struct Request {
 };
 
 void respondJson(SoupServerMessage* msg, int status, const Json& body);
+// Streams or sends one of the hostile answers (standin_hostile.cpp).
+void respondHostile(SoupServerMessage* msg, const HostileAnswer& answer);
+std::string deepJsonText(std::size_t depth);
 void respondBytes(SoupServerMessage* msg, int status, const std::string& contentType,
                   const std::string& bytes);
 

@@ -3,6 +3,7 @@
 // sockets on the same topic.
 #include <algorithm>
 
+#include "core/json/json_reader.h"
 #include "standin_internal.h"
 
 namespace kestrova::standin {
@@ -78,7 +79,7 @@ void StandinBackend::Impl::dropRealtime(SoupWebsocketConnection* connection) {
 
 void StandinBackend::Impl::onRealtimeMessage(RealtimeConnection& connection,
                                              const std::string& text) {
-    const Json frame = Json::parse(text, nullptr, false);
+    const Json frame = readJsonOrDiscarded<Json>(text);
     if (!frame.is_object()) {
         return;
     }
@@ -104,6 +105,18 @@ void StandinBackend::Impl::onRealtimeMessage(RealtimeConnection& connection,
             reply(connection, frame, "error",
                   Json{{"reason", "Unauthorized: this channel belongs to another user"}});
             return;
+        }
+        if (const auto depth = currentSwitches().deepRealtimeFrames) {
+            const std::string deep = deepJsonText(*depth);
+            const std::string ref = Json(frame.value("ref", "")).dump();
+            for (const std::string& text :
+                 {R"({"topic":)" + Json(topic).dump() + R"(,"event":"phx_reply","ref":)" + ref +
+                      R"(,"payload":{"status":"ok","response":)" + deep + "}}",
+                  R"({"topic":)" + Json(topic).dump() +
+                      R"(,"event":"broadcast","payload":{"event":"sync","payload":)" + deep +
+                      "}}"}) {
+                soup_websocket_connection_send_text(connection.connection, text.c_str());
+            }
         }
         connection.topics.insert(topic);
         connection.joinRefs[topic] = frame.value("join_ref", frame.value("ref", ""));

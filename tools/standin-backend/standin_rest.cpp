@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 
+#include "core/json/json_reader.h"
 #include "core/time/date_time.h"
 #include "standin_internal.h"
 
@@ -450,7 +451,7 @@ void StandinBackend::Impl::handleRest(Request& request) {
             return;
         }
         if (request.method == "POST") {
-            Json body = Json::parse(request.body, nullptr, false);
+            Json body = readJsonOrDiscarded<Json>(request.body);
             if (body.is_object()) {
                 body = Json::array({body});
             }

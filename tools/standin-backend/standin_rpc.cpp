@@ -1,5 +1,6 @@
 // The stand-in's procedures: the compare-and-set upload of sync rows, the legal documents and
 // their acceptance, and the sync usage events and snapshot.
+#include "core/json/json_reader.h"
 #include "standin_internal.h"
 
 namespace kestrova::standin {
@@ -26,7 +27,7 @@ Json casOutcome(const Json& row, const std::string& status, const Statement* exi
 void StandinBackend::Impl::handleRpc(Request& request, const std::string& name,
                                      const Claims& claims) {
     const Switches switches = currentSwitches();
-    const Json params = Json::parse(request.body.empty() ? "{}" : request.body, nullptr, false);
+    const Json params = readJsonOrDiscarded<Json>(request.body.empty() ? "{}" : request.body);
     if (name == "upsert_sync_rows_cas") {
         if (switches.missingCasProcedure) {
             respondJson(request.msg, 404,

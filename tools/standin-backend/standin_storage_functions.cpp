@@ -3,6 +3,7 @@
 // scripted stream of server-sent events that can be told to stall).
 #include <memory>
 
+#include "core/json/json_reader.h"
 #include "core/text/percent.h"
 #include "standin_internal.h"
 
@@ -118,7 +119,7 @@ void StandinBackend::Impl::handleStorage(Request& request) {
     if (request.method == "DELETE" && rest.rfind("object/", 0) == 0 &&
         rest.find('/', 7) == std::string::npos) {
         const std::string bucket = text::percentDecode(rest.substr(7)).value_or("");
-        const Json body = Json::parse(request.body, nullptr, false);
+        const Json body = readJsonOrDiscarded<Json>(request.body);
         Json removed = Json::array();
         for (const Json& path : body.value("prefixes", Json::array())) {
             if (!path.is_string() || !ownsPath(claims->sub, path.get<std::string>())) {
@@ -175,7 +176,7 @@ void StandinBackend::Impl::handleStorage(Request& request) {
         return;
     }
     if (request.method == "POST" && prefix == "object/sign/") {
-        const Json body = Json::parse(request.body, nullptr, false);
+        const Json body = readJsonOrDiscarded<Json>(request.body);
         const std::int64_t expiresIn = body.is_object() ? body.value("expiresIn", 60) : 60;
         const std::string token = signToken(Json{{"role", "signed_url"},
                                                  {"email", bucket + "/" + path},

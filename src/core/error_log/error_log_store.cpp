@@ -27,6 +27,47 @@ std::optional<std::uint64_t> fileSize(const std::filesystem::path& path) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+// The file's last `limit` bytes, from the first whole line in them when the file is longer; empty
+// when the file is missing. The log never grows past its limit by itself, so only a damaged or
+// foreign file is cut, and reading it stays bounded.
+std::string readTail(const std::filesystem::path& path, std::uint64_t limit) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) {
+            return {};
+        }
+        throw FileSystemError(errno, path, "open");
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        throw FileSystemError(errno, path, "stat");
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const std::uint64_t start = size > limit ? size - limit : 0;
+    std::string out(static_cast<std::size_t>(size - start), '\0');
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::pread(fd.get(), out.data() + done, out.size() - done,
+                                  static_cast<off_t>(start + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw FileSystemError(errno, path, "read");
+        }
+        if (n == 0) {
+            break;  // the file shrank meanwhile
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    out.resize(done);
+    if (start > 0) {
+        const std::size_t newline = out.find('\n');
+        out.erase(0, newline == std::string::npos ? out.size() : newline + 1);
+    }
+    return out;
+}
+
 void removeIfPresent(const std::filesystem::path& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         throw FileSystemError(errno, path, "unlink");
@@ -79,8 +120,8 @@ void FileErrorLogStore::append(std::string_view line) {
 }
 
 std::string FileErrorLogStore::readAll() const {
-    std::string out = readFileIfExists(previousFile()).value_or(std::string());
-    out += readFileIfExists(currentFile()).value_or(std::string());
+    std::string out = readTail(previousFile(), kMaxReadBytes);
+    out += readTail(currentFile(), kMaxReadBytes);
     return out;
 }
 

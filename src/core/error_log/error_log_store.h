@@ -24,6 +24,9 @@ class ErrorLogStore {
 class FileErrorLogStore final : public ErrorLogStore {
   public:
     static constexpr std::uint64_t kMaxBytes = 131072;
+    // Of each file, readAll reads at most this much from its end (whole lines only): more than
+    // the log ever writes, so only a damaged file is cut.
+    static constexpr std::uint64_t kMaxReadBytes = 4 * kMaxBytes;
 
     explicit FileErrorLogStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
 

@@ -7,6 +7,7 @@
 
 #include "core/platform/app_directories.h"
 #include "core/platform/atomic_file.h"
+#include "core/platform/damaged_file.h"
 #include "core/platform/file_system_error.h"
 
 namespace kestrova::error_report {
@@ -25,7 +26,7 @@ std::unique_ptr<FileErrorReportStore> FileErrorReportStore::open() noexcept {
 }
 
 std::optional<std::string> FileErrorReportStore::read() {
-    return readFileIfExists(folder_ / "reports.json");
+    return readFileIfExists(folder_ / "reports.json", kMaxBytes);
 }
 
 void FileErrorReportStore::write(std::string_view text) {
@@ -40,6 +41,14 @@ void FileErrorReportStore::clear() {
             throw FileSystemError(errno, path, "unlink");
         }
     }
+}
+
+void FileErrorReportStore::moveAside() {
+    const auto path = folder_ / "reports.json";
+    if (::access(path.c_str(), F_OK) == 0) {
+        moveDamagedFileAside(path);
+    }
+    clear();  // the temporary file, if a write was cut short
 }
 
 }  // namespace kestrova::error_report

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/error_log/error_log_redaction.h"
+#include "core/json/json_reader.h"
 #include "core/text/regex.h"
 #include "core/text/whitespace.h"
 
@@ -105,7 +106,7 @@ Json ErrorReportDevice::bodyFor(const std::vector<ErrorReport>& reports) const {
 
 std::set<std::string> parseRejectedFingerprints(std::string_view body) {
     std::set<std::string> out;
-    const Json value = Json::parse(body, nullptr, false);
+    const Json value = readJsonOrDiscarded<Json>(body);
     if (!value.is_object()) {
         return out;
     }

@@ -5,6 +5,7 @@
 
 #include "core/async/main_loop.h"
 #include "core/async/timer.h"
+#include "core/json/json_reader.h"
 
 namespace kestrova::error_report {
 namespace {
@@ -82,13 +83,22 @@ void ErrorReporter::removeWaiting(const std::string& fingerprint) {
 
 void ErrorReporter::load() {
     if (in_.store) {
+        bool damaged = false;
         try {
             if (const auto text = in_.store->read()) {
-                applyState(Json::parse(*text));
+                // Too large, too deep, malformed or not an object: this state cannot be used.
+                const std::optional<Json> state = tryReadJson<Json>(*text);
+                damaged = !state || !state->is_object();
+                if (!damaged) {
+                    applyState(*state);
+                }
             }
         } catch (...) {
-            // A damaged state file is thrown away; what was taken in before the damage stays.
-            guarded([this] { in_.store->clear(); });
+            damaged = true;
+        }
+        if (damaged) {
+            // Kept aside rather than read again at every start; what was taken in before stays.
+            guarded([this] { in_.store->moveAside(); });
         }
     }
     loaded_ = true;

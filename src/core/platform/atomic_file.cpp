@@ -13,24 +13,6 @@
 namespace kestrova {
 namespace {
 
-// Removes the temporary file unless the rename went through.
-class TempFileGuard {
-  public:
-    explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
-    TempFileGuard(const TempFileGuard&) = delete;
-    TempFileGuard& operator=(const TempFileGuard&) = delete;
-    ~TempFileGuard() {
-        if (!released_) {
-            ::unlink(path_.c_str());
-        }
-    }
-    void release() noexcept { released_ = true; }
-
-  private:
-    std::string path_;
-    bool released_ = false;
-};
-
 [[noreturn]] void fail(const std::filesystem::path& path, std::string_view operation) {
     throw FileSystemError(errno, path, operation);
 }
@@ -61,41 +43,63 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
-    if (path.filename().empty()) {
-        throw FileSystemError(EISDIR, path, "write");
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, mode_t mode)
+    : path_(std::move(path)), fd_(-1) {
+    if (path_.filename().empty()) {
+        throw FileSystemError(EISDIR, path_, "write");
     }
     const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+        path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
+    std::string pattern = (folder / ("." + path_.filename().string() + ".tmp-XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-
-    UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
-        fail(path, "create temporary file for");
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        fail(path_, "create temporary file for");
     }
-    const std::string tempPath(name.data());
-    TempFileGuard guard(tempPath);
-
-    if (::fchmod(fd.get(), mode) != 0) {
-        fail(tempPath, "chmod");
+    tempPath_ = name.data();
+    fd_.reset(fd);
+    if (::fchmod(fd, mode) != 0) {
+        const int error = errno;
+        ::unlink(tempPath_.c_str());
+        throw FileSystemError(error, tempPath_, "chmod");
     }
-    writeAll(fd.get(), bytes, tempPath);
-    if (::fsync(fd.get()) != 0) {
-        fail(tempPath, "fsync");
-    }
-    if (fd.close() != 0) {
-        fail(tempPath, "close");
-    }
-    if (::rename(tempPath.c_str(), path.c_str()) != 0) {
-        fail(path, "rename onto");
-    }
-    guard.release();
-    syncFolder(folder);
 }
 
-std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
+AtomicFileWriter::~AtomicFileWriter() {
+    fd_.close();
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+    }
+}
+
+void AtomicFileWriter::append(std::string_view bytes) {
+    writeAll(fd_.get(), bytes, tempPath_);
+    size_ += bytes.size();
+}
+
+void AtomicFileWriter::commit() {
+    if (::fsync(fd_.get()) != 0) {
+        fail(tempPath_, "fsync");
+    }
+    if (fd_.close() != 0) {
+        fail(tempPath_, "close");
+    }
+    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+        fail(path_, "rename onto");
+    }
+    tempPath_.clear();
+    syncFolder(path_.has_parent_path() ? path_.parent_path() : std::filesystem::path("."));
+}
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
+    AtomicFileWriter writer(path, mode);
+    writer.append(bytes);
+    writer.commit();
+}
+
+std::optional<std::string> readFileIfExists(const std::filesystem::path& path,
+                                            std::size_t maxBytes) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) {
@@ -115,6 +119,10 @@ std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
         }
         if (got == 0) {
             break;
+        }
+        if (static_cast<std::size_t>(got) > maxBytes - content.size()) {
+            // Checked while reading, not by the size up front: the file may still be growing.
+            throw FileSystemError(EFBIG, path, "read");
         }
         content.append(buffer, static_cast<std::size_t>(got));
     }

@@ -19,6 +19,10 @@ class UniqueFd {
         }
     }
     int get() const noexcept { return fd_; }
+    void reset(int fd) noexcept {
+        close();
+        fd_ = fd;
+    }
     int close() noexcept {
         const int fd = std::exchange(fd_, -1);
         return fd >= 0 ? ::close(fd) : 0;

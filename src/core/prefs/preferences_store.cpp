@@ -10,9 +10,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/json/json_reader.h"
 #include "core/log/debug_log.h"
 #include "core/platform/app_directories.h"
 #include "core/platform/atomic_file.h"
+#include "core/platform/damaged_file.h"
 
 namespace kestrova {
 namespace {
@@ -29,31 +31,35 @@ void requireUtf8(std::string_view text, const char* what) {
     }
 }
 
-std::string corruptCopyName() {
-    GDateTime* now = g_date_time_new_now_utc();
-    gchar* stamp = g_date_time_format(now, "%Y%m%dT%H%M%S");
-    std::string name = std::string(PreferencesStore::kFileName) + ".corrupt-" + stamp + "." +
-                       std::to_string(g_date_time_get_microsecond(now)) + "Z";
-    g_free(stamp);
-    g_date_time_unref(now);
-    return name;
-}
+// Preferences are a few kilobytes; a file far past that is damage, not settings.
+constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
-// Reads the file; a file that is not a JSON object is moved aside and reads as empty.
+// Reads the file; one that is too large, deeper than the JSON reader's bound or not a JSON
+// object is moved aside and reads as empty, so the app starts with its defaults.
 Json loadValues(const std::filesystem::path& file) {
-    const std::optional<std::string> text = readFileIfExists(file);
-    if (!text || text->find_first_not_of(" \t\r\n") == std::string::npos) {
-        return Json::object();
+    std::optional<std::string> text;
+    bool tooLarge = false;
+    try {
+        text = readFileIfExists(file, kMaxFileBytes);
+        if (!text) {
+            return Json::object();
+        }
+    } catch (const FileSystemError& error) {
+        if (error.errorNumber() != EFBIG) {
+            throw;  // unreadable: starting empty would overwrite the only copy
+        }
+        tooLarge = true;
     }
-    Json parsed = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_object()) {
-        return parsed;
+    if (!tooLarge) {
+        if (text->find_first_not_of(" \t\r\n") == std::string::npos) {
+            return Json::object();
+        }
+        std::optional<Json> parsed = tryReadJson<Json>(*text);
+        if (parsed && parsed->is_object()) {
+            return std::move(*parsed);
+        }
     }
-    const std::filesystem::path aside = file.parent_path() / corruptCopyName();
-    if (::rename(file.c_str(), aside.c_str()) != 0) {
-        // Starting empty would overwrite the only copy with the next save.
-        throw FileSystemError(errno, file, "move aside unreadable preferences");
-    }
+    const std::filesystem::path aside = moveDamagedFileAside(file);
     debugLog("Preferences file was unreadable; kept as " + aside.filename().string(), "PREFS");
     return Json::object();
 }
@@ -251,11 +257,13 @@ void PreferencesStore::writerLoop(const std::stop_token& stop) {
         }
         flushRequested_ = false;
         const std::uint64_t target = version_;
-        const std::string text =
-            values_->dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        // A copy taken under the lock is written out without it, so readers on the main thread
+        // never wait for the text to be made; compact, so its size follows the values.
+        const Json snapshot = *values_;
         lock.unlock();
         try {
-            writeFileAtomically(filePath_, text);
+            writeFileAtomically(
+                filePath_, snapshot.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
         } catch (...) {
             // Preference writes are never awaited; the next change tries again.
             debugLog("Could not save preferences: ", "PREFS", std::current_exception());

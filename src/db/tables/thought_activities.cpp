@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/json/json_reader.h"
 #include "db/tables/row_import_helpers.h"
 
 namespace kestrova::db {
@@ -33,7 +34,7 @@ DailyCharBuckets readDailyCharBuckets(const std::optional<std::string>& stored) 
     if (!stored || stored->empty()) {
         return buckets;
     }
-    const Json parsed = Json::parse(*stored, nullptr, /*allow_exceptions=*/false);
+    const Json parsed = readJsonOrDiscarded<Json>(*stored);
     if (!parsed.is_object()) {
         return buckets;
     }

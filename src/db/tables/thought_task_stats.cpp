@@ -1,5 +1,6 @@
 #include "db/tables/thought_task_stats.h"
 
+#include "core/json/json_reader.h"
 #include "core/text/whitespace.h"
 
 namespace kestrova::db {
@@ -57,7 +58,7 @@ TaskStats taskStatsForBody(std::string_view bodyFormat,
     if (trimmed.empty()) {
         return {};
     }
-    const Json decoded = Json::parse(trimmed, nullptr, /*allow_exceptions=*/false);
+    const Json decoded = readJsonOrDiscarded<Json>(trimmed);
     if (decoded.is_discarded()) {
         return {};
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/json/json_reader.h"
 #include "core/text/whitespace.h"
 #include "db/app_database.h"
 #include "db/query/session.h"
@@ -79,7 +80,7 @@ std::optional<ReplyCitations> replyCitationsOf(const std::optional<std::string>&
     if (!providerState || providerState->empty()) {
         return std::nullopt;
     }
-    const JsonValue state = JsonValue::parse(*providerState, nullptr, false);
+    const JsonValue state = readJsonOrDiscarded<JsonValue>(*providerState);
     if (state.is_discarded() || !state.is_object()) {
         return std::nullopt;
     }
@@ -170,7 +171,7 @@ Task<bool> recordBackgroundReview(AppDatabase& db, std::int64_t messageId, std::
         co_return false;
     }
     JsonValue reasoning = message->reasoningJson
-                              ? JsonValue::parse(*message->reasoningJson, nullptr, false)
+                              ? readJsonOrDiscarded<JsonValue>(*message->reasoningJson)
                               : JsonValue();
     if (reasoning.is_discarded() || !reasoning.is_object()) {
         reasoning = JsonValue{{"thinking", ""}, {"steps", JsonValue::array()}};

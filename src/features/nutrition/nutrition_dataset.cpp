@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "core/json/json_reader.h"
 #include "core/text/number_text.h"
 #include "core/text/utf.h"
 
@@ -254,7 +255,7 @@ NutritionDataset decodeNutritionSnapshot(std::string_view gzipBytes) {
     if (!text::isValidUtf8(json)) {
         throw NutritionSnapshotError("Matvaretabellen snapshot: the text is not valid UTF-8.");
     }
-    Json parsed = Json::parse(json, nullptr, false);
+    Json parsed = readJsonOrDiscarded<Json>(json);
     if (parsed.is_discarded()) {
         throw NutritionSnapshotError("Matvaretabellen snapshot: the JSON does not parse.");
     }

@@ -22,6 +22,14 @@ AuthUser userFrom(const Json& json) {
     return AuthUser{json["id"].get<std::string>(), firstText(json, {"email"})};
 }
 
+// A session or user answer; one nested past the reader's bound is refused like any answer
+// without a session.
+Json authBody(const BufferedResponse& response) {
+    return parseResponseJson(response.body, [](const std::string& message) {
+        return AuthException(message, 502, "unexpected_response");
+    });
+}
+
 }  // namespace
 
 void throwAuthError(const BufferedResponse& response) {
@@ -73,7 +81,7 @@ Task<void> AuthClient::initialize() {
         co_return;
     }
     try {
-        session_ = AuthSession::fromJson(Json::parse(*stored), now());
+        session_ = AuthSession::fromJson(readJson<Json>(*stored), now());
         co_return;
     } catch (const std::exception&) {
         session_.reset();
@@ -105,7 +113,7 @@ Task<AuthSession> AuthClient::requestSession(std::string path, Json body) {
     if (response.statusCode < 200 || response.statusCode >= 300) {
         throwAuthError(response);
     }
-    AuthSession session = AuthSession::fromJson(parseJsonOrNull(response.body), now());
+    AuthSession session = AuthSession::fromJson(authBody(response), now());
     auto store = setSession(session);
     co_await std::move(store);
     co_return session;
@@ -125,7 +133,7 @@ Task<std::optional<AuthSession>> AuthClient::signUp(std::string email, std::stri
     if (response.statusCode < 200 || response.statusCode >= 300) {
         throwAuthError(response);
     }
-    const Json body = parseJsonOrNull(response.body);
+    const Json body = authBody(response);
     if (!body.is_object() || !body.contains("access_token")) {
         co_return std::nullopt;
     }
@@ -149,7 +157,7 @@ Task<AuthSession> AuthClient::doRefresh(std::string refreshToken) {
     if (response.statusCode < 200 || response.statusCode >= 300) {
         throwAuthError(response);
     }
-    AuthSession session = AuthSession::fromJson(parseJsonOrNull(response.body), now());
+    AuthSession session = AuthSession::fromJson(authBody(response), now());
     auto store = setSession(session);
     co_await std::move(store);
     co_return session;
@@ -200,7 +208,7 @@ Task<AuthUser> AuthClient::getUser() {
     if (response.statusCode < 200 || response.statusCode >= 300) {
         throwAuthError(response);
     }
-    co_return userFrom(parseJsonOrNull(response.body));
+    co_return userFrom(authBody(response));
 }
 
 Task<void> AuthClient::signOut() {

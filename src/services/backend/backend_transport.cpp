@@ -4,32 +4,6 @@
 
 namespace kestrova::backend {
 
-Json parseJsonOrNull(const std::string& text) {
-    if (text.empty()) {
-        return nullptr;
-    }
-    Json json = Json::parse(text, nullptr, false);
-    return json.is_discarded() ? Json(nullptr) : json;
-}
-
-std::string firstText(const Json& object, std::initializer_list<const char*> keys) {
-    if (!object.is_object()) {
-        return {};
-    }
-    for (const char* key : keys) {
-        const auto it = object.find(key);
-        if (it != object.end()) {
-            if (it->is_string()) {
-                return it->get<std::string>();
-            }
-            if (it->is_number_integer()) {
-                return std::to_string(it->get<std::int64_t>());
-            }
-        }
-    }
-    return {};
-}
-
 Task<std::string> BackendTransport::bearer() const {
     if (tokenSource_) {
         auto fetch = tokenSource_();
@@ -71,11 +45,12 @@ Task<HttpRequest> BackendTransport::prepare(std::string method, std::string path
 
 Task<BufferedResponse> BackendTransport::call(std::string method, std::string path,
                                               std::optional<std::string> body, HttpHeaders headers,
-                                              std::optional<std::string> bearerOverride) const {
+                                              std::optional<std::string> bearerOverride,
+                                              std::size_t maxBodyBytes) const {
     auto prepared = prepare(std::move(method), std::move(path), std::move(body), std::move(headers),
                             std::move(bearerOverride));
     HttpRequest request = co_await std::move(prepared);
-    auto send = sendBuffered(*http_, std::move(request));
+    auto send = sendBuffered(*http_, std::move(request), maxBodyBytes);
     co_return co_await std::move(send);
 }
 

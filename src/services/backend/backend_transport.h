@@ -2,18 +2,17 @@
 // source of the bearer token (the signed-in user's fresh access token, else the public key).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "services/backend/backend_json.h"
 #include "services/backend/backend_settings.h"
 #include "services/backend/http_client.h"
 
 namespace kestrova::backend {
-
-using Json = nlohmann::ordered_json;
 
 class BackendTransport {
   public:
@@ -31,11 +30,13 @@ class BackendTransport {
     Task<std::string> bearer() const;
 
     // A request to baseUrl + path with "apikey" and "Authorization" set (bearer() unless
-    // `bearerOverride`), and a JSON body when given.
+    // `bearerOverride`), and a JSON body when given. A body past `maxBodyBytes` fails the
+    // request with ResponseTooLargeException.
     Task<BufferedResponse> call(std::string method, std::string path,
                                 std::optional<std::string> body = std::nullopt,
                                 HttpHeaders headers = {},
-                                std::optional<std::string> bearerOverride = std::nullopt) const;
+                                std::optional<std::string> bearerOverride = std::nullopt,
+                                std::size_t maxBodyBytes = kSmallResponseCap) const;
 
     // The request that call() would send, for callers that read the body as a stream.
     Task<HttpRequest> prepare(std::string method, std::string path, std::optional<std::string> body,
@@ -46,11 +47,5 @@ class BackendTransport {
     BackendSettings settings_;
     TokenSource tokenSource_;
 };
-
-// The JSON of a body, or null for empty or malformed text.
-Json parseJsonOrNull(const std::string& text);
-
-// The first text among the keys of a JSON object ("" when none).
-std::string firstText(const Json& object, std::initializer_list<const char*> keys);
 
 }  // namespace kestrova::backend

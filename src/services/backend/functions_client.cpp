@@ -16,16 +16,20 @@ namespace {
     throw FunctionException(message, status, body);
 }
 
-// Re-emits a response body as events; pause, resume and cancel reach the body.
-Stream<SseEvent> eventsOf(Stream<Bytes> body) {
+// Re-emits a response body as events; pause, resume and cancel reach the body. An event that
+// never ends fails the stream once it passes the parser's bound.
+Stream<SseEvent> eventsOf(Stream<Bytes> body, std::string uri) {
     auto controller = std::make_shared<StreamController<SseEvent>>();
     auto subscription = std::make_shared<StreamSubscription>();
     auto parser = std::make_shared<SseParser>();
     std::weak_ptr<StreamController<SseEvent>> weak = controller;
-    controller->setOnListen([body, weak, subscription, parser] {
+    controller->setOnListen([body, weak, subscription, parser, uri] {
         *subscription = body.listen(
-            [weak, parser](Bytes chunk) {
+            [weak, parser, uri](Bytes chunk) {
                 const auto out = weak.lock();
+                if (parser->overflowed()) {
+                    return;  // already failed; the reader's cancel ends the body
+                }
                 const std::string_view text(reinterpret_cast<const char*>(chunk.data()),
                                             chunk.size());
                 for (SseEvent& event : parser->feed(text)) {
@@ -33,15 +37,20 @@ Stream<SseEvent> eventsOf(Stream<Bytes> body) {
                         out->add(std::move(event));
                     }
                 }
+                if (parser->overflowed() && out) {
+                    out->addError(std::make_exception_ptr(
+                        ResponseTooLargeException(parser->maxEventBytes(), uri)));
+                    out->close();
+                }
             },
-            [weak](std::exception_ptr error) {
-                if (const auto out = weak.lock()) {
+            [weak, parser](std::exception_ptr error) {
+                if (const auto out = weak.lock(); out && !parser->overflowed()) {
                     out->addError(error);
                     out->close();
                 }
             },
             [weak, parser] {
-                if (const auto out = weak.lock()) {
+                if (const auto out = weak.lock(); out && !parser->overflowed()) {
                     if (auto last = parser->finish()) {
                         out->add(std::move(*last));
                     }
@@ -64,12 +73,14 @@ Stream<SseEvent> eventsOf(Stream<Bytes> body) {
 
 Task<Json> FunctionsClient::invoke(std::string name, Json body) const {
     auto call = transport_->call("POST", "/functions/v1/" + text::percentEncodeComponent(name),
-                                 body.dump());
+                                 body.dump(), {}, std::nullopt, kFunctionResponseCap);
     const BufferedResponse response = co_await std::move(call);
     if (response.statusCode < 200 || response.statusCode >= 300) {
         throwFunctionError(response.statusCode, response.reasonPhrase, response.body);
     }
-    co_return parseJsonOrNull(response.body);
+    co_return parseResponseJson(response.body, [&](const std::string& message) {
+        return FunctionException(message, 502, response.body.substr(0, 256));
+    });
 }
 
 Task<Stream<SseEvent>> FunctionsClient::invokeStream(std::string name, Json body) const {
@@ -83,11 +94,11 @@ Task<Stream<SseEvent>> FunctionsClient::invokeStream(std::string name, Json body
         std::string text;
         auto it = response.body.iterator();
         while (co_await it.moveNext()) {
-            text.append(it.current().begin(), it.current().end());
+            appendCapped(text, it.current(), kSmallResponseCap, response.url);
         }
         throwFunctionError(response.statusCode, response.reasonPhrase, text);
     }
-    co_return eventsOf(response.body);
+    co_return eventsOf(response.body, response.url);
 }
 
 Task<BufferedResponse> FunctionsClient::invokeAnonymous(std::string name, std::string body,
@@ -105,7 +116,7 @@ Task<BufferedResponse> FunctionsClient::invokeAnonymous(std::string name, std::s
         // The abort also has to reach a body that is still arriving, not only the headers.
         auto it = response.body.iterator();
         while (co_await it.moveNext(abort)) {
-            buffered.body.append(it.current().begin(), it.current().end());
+            appendCapped(buffered.body, it.current(), kSmallResponseCap, response.url);
         }
     }
     co_return buffered;

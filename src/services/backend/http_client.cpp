@@ -28,17 +28,33 @@ Stream<Bytes> bodyOf(std::string_view text) {
     return streamFromValues(std::move(chunks));
 }
 
-Task<BufferedResponse> sendBuffered(HttpClient& client, HttpRequest request) {
+void appendCapped(std::string& out, const Bytes& chunk, std::size_t limit, const std::string& uri) {
+    if (chunk.size() > limit - std::min(limit, out.size())) {
+        throw ResponseTooLargeException(limit, uri);
+    }
+    out.append(chunk.begin(), chunk.end());
+}
+
+Task<BufferedResponse> sendBuffered(HttpClient& client, HttpRequest request,
+                                    std::size_t maxBodyBytes) {
+    const std::string uri = request.url;
     auto send = client.send(std::move(request));
     HttpResponse response = co_await std::move(send);
     BufferedResponse buffered{
         response.statusCode, response.reasonPhrase, std::move(response.headers), {}};
-    if (response.body.valid()) {
-        auto it = response.body.iterator();
-        while (co_await it.moveNext()) {
-            const Bytes& chunk = it.current();
-            buffered.body.append(chunk.begin(), chunk.end());
-        }
+    if (!response.body.valid()) {
+        co_return buffered;
+    }
+    if (response.contentLength && *response.contentLength > 0 &&
+        static_cast<std::uint64_t>(*response.contentLength) > maxBodyBytes &&
+        !findHeader(buffered.headers, "Content-Encoding")) {
+        // Refused before a byte is read; cancelling the body ends the transfer.
+        response.body.listen([](Bytes) {}).cancel();
+        throw ResponseTooLargeException(maxBodyBytes, uri);
+    }
+    auto it = response.body.iterator();
+    while (co_await it.moveNext()) {
+        appendCapped(buffered.body, it.current(), maxBodyBytes, uri);
     }
     co_return buffered;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -63,6 +64,20 @@ class RequestAbortedException : public HttpClientException {
         : HttpClientException("Request aborted", std::move(uri)) {}
 };
 
+// A buffered response body passed its cap (counted after content decoding, so a small
+// compressed body that unpacks to gigabytes is caught as it unpacks).
+class ResponseTooLargeException : public HttpClientException {
+  public:
+    ResponseTooLargeException(std::size_t limit, std::string uri)
+        : HttpClientException("The response is larger than " + std::to_string(limit) + " bytes",
+                              std::move(uri)),
+          limit_(limit) {}
+    std::size_t limit() const noexcept { return limit_; }
+
+  private:
+    std::size_t limit_;
+};
+
 class HttpClient {
   public:
     virtual ~HttpClient() = default;
@@ -78,8 +93,13 @@ struct BufferedResponse {
     std::string body;
 };
 
-// Sends and reads the whole body (errors of the body stream propagate).
-Task<BufferedResponse> sendBuffered(HttpClient& client, HttpRequest request);
+// Sends and reads the whole body (errors of the body stream propagate). A body longer than
+// `maxBodyBytes`, declared or received, ends the transfer with ResponseTooLargeException.
+Task<BufferedResponse> sendBuffered(HttpClient& client, HttpRequest request,
+                                    std::size_t maxBodyBytes);
+
+// Appends a body chunk to `out`, or throws ResponseTooLargeException when it would pass `limit`.
+void appendCapped(std::string& out, const Bytes& chunk, std::size_t limit, const std::string& uri);
 
 // A single-chunk body stream (nothing for empty text).
 Stream<Bytes> bodyOf(std::string_view text);

@@ -33,6 +33,17 @@ void throwPostgrestError(const BufferedResponse& response) {
                              firstText(body, {"hint"}));
 }
 
+namespace {
+
+// Rows or a procedure's answer; one nested past the reader's bound fails as a bad response.
+Json restBody(const BufferedResponse& response) {
+    return parseResponseJson(response.body, [](const std::string& message) {
+        return PostgrestException(message, 502, "502", "The response could not be read", "");
+    });
+}
+
+}  // namespace
+
 PostgrestQuery::PostgrestQuery(std::shared_ptr<BackendTransport> transport, std::string table)
     : transport_(std::move(transport)), table_(std::move(table)) {}
 
@@ -162,12 +173,12 @@ Task<Json> PostgrestQuery::run(PostgrestQuery query) {
         body = query.body_->dump();
     }
     auto call = query.transport_->call(query.method_, query.pathAndQuery(), std::move(body),
-                                       std::move(headers));
+                                       std::move(headers), std::nullopt, kRestResponseCap);
     const BufferedResponse response = co_await std::move(call);
     if (response.statusCode < 200 || response.statusCode >= 300) {
         throwPostgrestError(response);
     }
-    co_return parseJsonOrNull(response.body);
+    co_return restBody(response);
 }
 
 Task<std::optional<Json>> PostgrestQuery::maybeSingle() const {
@@ -192,12 +203,12 @@ Task<std::optional<Json>> PostgrestQuery::runMaybeSingle(PostgrestQuery query) {
 
 Task<Json> RestClient::rpc(std::string name, Json params) const {
     auto call = transport_->call("POST", "/rest/v1/rpc/" + text::percentEncodeComponent(name),
-                                 params.dump());
+                                 params.dump(), {}, std::nullopt, kRestResponseCap);
     const BufferedResponse response = co_await std::move(call);
     if (response.statusCode < 200 || response.statusCode >= 300) {
         throwPostgrestError(response);
     }
-    co_return parseJsonOrNull(response.body);
+    co_return restBody(response);
 }
 
 }  // namespace kestrova::backend

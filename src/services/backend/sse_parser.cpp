@@ -4,7 +4,16 @@ namespace kestrova::backend {
 
 std::vector<SseEvent> SseParser::feed(std::string_view chunk) {
     std::vector<SseEvent> out;
+    if (overflowed_) {
+        return out;
+    }
     for (const char c : chunk) {
+        if (pending_.size() + data_.size() >= maxEventBytes_) {
+            overflowed_ = true;
+            pending_.clear();
+            data_.clear();
+            return out;
+        }
         if (skipLf_) {
             skipLf_ = false;
             if (c == '\n') {
@@ -24,6 +33,9 @@ std::vector<SseEvent> SseParser::feed(std::string_view chunk) {
 
 std::optional<SseEvent> SseParser::finish() {
     std::vector<SseEvent> out;
+    if (overflowed_) {
+        return std::nullopt;
+    }
     if (!pending_.empty()) {
         line(pending_, out);
         pending_.clear();

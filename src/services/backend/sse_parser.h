@@ -2,6 +2,7 @@
 // arrive, in any split, and take the complete events out.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,16 @@ struct SseEvent {
 
 class SseParser {
   public:
-    // The events completed by this chunk, in order.
+    // A server that never ends an event must not grow the reader without bound: past
+    // `maxEventBytes` in one event the parser stops and reports overflowed().
+    static constexpr std::size_t kDefaultMaxEventBytes = std::size_t{16} << 20;
+    explicit SseParser(std::size_t maxEventBytes = kDefaultMaxEventBytes)
+        : maxEventBytes_(maxEventBytes) {}
+
+    // The events completed by this chunk, in order (none once overflowed).
     std::vector<SseEvent> feed(std::string_view chunk);
+    bool overflowed() const noexcept { return overflowed_; }
+    std::size_t maxEventBytes() const noexcept { return maxEventBytes_; }
     // The event still open when the body ends (servers may omit the last blank line).
     std::optional<SseEvent> finish();
 
@@ -27,6 +36,8 @@ class SseParser {
     void line(std::string_view text, std::vector<SseEvent>& out);
     void dispatch(std::vector<SseEvent>& out);
 
+    std::size_t maxEventBytes_;
+    bool overflowed_ = false;
     std::string pending_;
     bool skipLf_ = false;
     std::string event_;

@@ -1,5 +1,11 @@
 #include "services/backend/storage_client.h"
 
+#include <algorithm>
+
+#include "core/async/main_loop.h"
+#include "core/async/stream_iterator.h"
+#include "core/async/worker_pool.h"
+#include "core/platform/atomic_file.h"
 #include "core/text/percent.h"
 #include "services/backend/backend_errors.h"
 
@@ -51,12 +57,65 @@ Task<void> StorageClient::remove(std::string bucket, std::vector<std::string> pa
 }
 
 Task<Bytes> StorageClient::download(std::string bucket, std::string path) const {
-    auto call = transport_->call("GET", objectPath("object/authenticated/", bucket, path));
+    auto call = transport_->call("GET", objectPath("object/authenticated/", bucket, path),
+                                 std::nullopt, {}, std::nullopt, kStorageObjectCap);
     const BufferedResponse response = co_await std::move(call);
     if (!ok(response)) {
         throwStorageError(response);
     }
     co_return Bytes(response.body.begin(), response.body.end());
+}
+
+Task<void> StorageClient::downloadToFile(std::string bucket, std::string path,
+                                         std::filesystem::path destination,
+                                         std::uint64_t declaredSize) const {
+    auto prepared = transport_->prepare("GET", objectPath("object/authenticated/", bucket, path),
+                                        std::nullopt, {}, std::nullopt);
+    HttpRequest request = co_await std::move(prepared);
+    const std::string uri = request.url;
+    auto send = transport_->http().send(std::move(request));
+    HttpResponse response = co_await std::move(send);
+    BufferedResponse head{response.statusCode, response.reasonPhrase, response.headers, {}};
+    if (!response.body.valid()) {
+        if (!ok(head)) {
+            throwStorageError(head);
+        }
+        response.body = bodyOf({});
+    }
+    if (ok(head) && response.contentLength &&
+        static_cast<std::uint64_t>(std::max<std::int64_t>(*response.contentLength, 0)) >
+            declaredSize &&
+        !findHeader(response.headers, "Content-Encoding")) {
+        response.body.listen([](Bytes) {}).cancel();  // ends the transfer unread
+        throw ResponseTooLargeException(declaredSize, uri);
+    }
+    auto it = response.body.iterator();
+    if (!ok(head)) {
+        while (co_await it.moveNext()) {
+            appendCapped(head.body, it.current(), kSmallResponseCap, uri);
+        }
+        throwStorageError(head);
+    }
+    AtomicFileWriter file(destination);
+    while (co_await it.moveNext()) {
+        const Bytes& chunk = it.current();
+        if (chunk.size() > declaredSize - file.size()) {
+            throw ResponseTooLargeException(declaredSize, uri);
+        }
+        file.append(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
+    }
+    // The sync and rename wait for the disk: off the main loop, then back to it either way.
+    std::exception_ptr failure;
+    co_await onWorker();
+    try {
+        file.commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await onMain();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 Task<std::string> StorageClient::createSignedUrl(std::string bucket, std::string path,
@@ -67,7 +126,11 @@ Task<std::string> StorageClient::createSignedUrl(std::string bucket, std::string
     if (!ok(response)) {
         throwStorageError(response);
     }
-    const std::string signedPath = firstText(parseJsonOrNull(response.body), {"signedURL"});
+    const std::string signedPath = firstText(
+        parseResponseJson(
+            response.body,
+            [](const std::string& message) { return StorageException(message, 502, "502"); }),
+        {"signedURL"});
     if (signedPath.empty()) {
         throw StorageException("The backend answered without a signed address", 500, "500");
     }

@@ -2,6 +2,8 @@
 // download through the signed-in user's token, and signed links that work without it.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +23,13 @@ class StorageClient {
                       std::string contentType = "application/octet-stream",
                       bool upsert = false) const;
     Task<void> remove(std::string bucket, std::vector<std::string> paths) const;
+    // The object in memory, for small objects; a body past kStorageObjectCap fails.
     Task<Bytes> download(std::string bucket, std::string path) const;
+    // Streams the object into `destination` (a temporary file beside it, renamed into place when
+    // whole). The body may not pass `declaredSize`, the size recorded with the object: a longer
+    // body or a larger Content-Length fails with ResponseTooLargeException and leaves nothing.
+    Task<void> downloadToFile(std::string bucket, std::string path,
+                              std::filesystem::path destination, std::uint64_t declaredSize) const;
     // An absolute address that reads the object for `expiresInSeconds` without a token.
     Task<std::string> createSignedUrl(std::string bucket, std::string path,
                                       int expiresInSeconds) const;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "core/json/json_reader.h"
 #include "core/text/base64.h"
 #include "features/cloud_sync/models/sync_exceptions.h"
 
@@ -106,7 +107,7 @@ Task<std::optional<Bytes>> EncryptionPasswordService::readStoredKey(std::string 
         if (!stored) {
             co_return std::nullopt;
         }
-        const nlohmann::json record = nlohmann::json::parse(*stored, nullptr, false);
+        const nlohmann::json record = readJsonOrDiscarded<nlohmann::json>(*stored);
         if (record.is_object() && record.value("derivedAt", nlohmann::json()).is_string() &&
             record.value("fingerprint", nlohmann::json()).is_string() &&
             record.value("key", nlohmann::json()).is_string()) {

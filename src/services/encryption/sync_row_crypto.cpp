@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/json/json_reader.h"
 #include "core/text/base64.h"
 #include "core/text/utf.h"
 #include "features/cloud_sync/models/sync_exceptions.h"
@@ -108,7 +109,7 @@ SyncRow decryptOne(const EncryptedSyncRow& envelope, std::span<const std::uint8_
     if (!text::isValidUtf8(text)) {
         throw SyncFormatException("Decrypted payload is not valid UTF-8");
     }
-    const Json object = Json::parse(text, nullptr, false);
+    const Json object = readJsonOrDiscarded<Json>(text);
     if (object.is_discarded() || !object.is_object()) {
         throw SyncFormatException("Decrypted payload is not a JSON object");
     }

@@ -161,6 +161,48 @@ TEST(PreferencesStoreTest, CorruptFileIsKeptAsideAndStoreStartsEmpty) {
     }
 }
 
+// Damage that used to crash or freeze every start: nesting past the JSON reader's bound and a
+// file far larger than settings ever are.
+TEST(PreferencesStoreTest, DeepOrOversizedFileIsKeptAsideAndStoreStartsEmpty) {
+    const auto deep = [](std::size_t depth) {
+        return "{\"k\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    };
+    const std::vector<std::string> rows = {
+        deep(100000),
+        deep(10000),
+        "{\"big\":\"" + std::string(std::size_t{17} << 20, 'x') + "\"}",
+    };
+    for (const std::string& content : rows) {
+        SCOPED_TRACE(content.size());
+        TempFolder folder;
+        writeFileAtomically(folder / "preferences.json", content);
+        PreferencesStore store(folder.path());
+        EXPECT_TRUE(store.keys().empty());
+        const auto copies = corruptCopiesIn(folder.path());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(readFileIfExists(folder / copies[0]), content);
+        store.setBool("fresh", true);
+        store.flush();
+        EXPECT_EQ(fileJson(folder.path()), nlohmann::json::parse(R"({"fresh":true})"));
+    }
+}
+
+TEST(PreferencesStoreTest, NestedValuesWithinTheBoundAreKeptAndWrittenCompact) {
+    TempFolder folder;
+    const std::string content = "{\"k\": " + std::string(500, '[') + std::string(500, ']') + "}";
+    writeFileAtomically(folder / "preferences.json", content);
+    {
+        PreferencesStore store(folder.path());
+        EXPECT_TRUE(store.containsKey("k"));
+        store.setInt("n", 1);
+    }
+    const auto saved = readFileIfExists(folder / "preferences.json");
+    ASSERT_TRUE(saved);
+    // Indented, 500 levels would take about 500 * 500 * 2 spaces.
+    EXPECT_LT(saved->size(), content.size() + 16);
+    EXPECT_TRUE(corruptCopiesIn(folder.path()).empty());
+}
+
 TEST(PreferencesStoreTest, EmptyFileIsAnEmptyStoreNotCorruption) {
     TempFolder folder;
     writeFileAtomically(folder / "preferences.json", " \n");

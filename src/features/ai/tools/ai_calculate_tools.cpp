@@ -27,7 +27,9 @@ nlohmann::ordered_json AiCalculateTools::calculate(const nlohmann::ordered_json&
                 "variables is an object of names and numbers, like {\"price\": 1240.5}.");
         }
         for (const auto& [key, value] : given->items()) {
-            variables.emplace_back(key, value);
+            // A list or object is never a number: it is not copied (arguments from a model may
+            // nest thousands deep), and null reads with the same "must be a number" answer.
+            variables.emplace_back(key, value.is_structured() ? nlohmann::ordered_json() : value);
         }
     }
     try {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/json/json_reader.h"
 #include "features/cloud_sync/models/sync_exceptions.h"
 
 namespace kestrova::cloud_sync {
@@ -90,7 +91,7 @@ StringMap decodeStringMap(std::optional<std::string_view> text) {
     if (!text || text->empty()) {
         return map;
     }
-    const Json decoded = Json::parse(*text, nullptr, false);
+    const Json decoded = readJsonOrDiscarded<Json>(*text);
     if (decoded.is_discarded() || !decoded.is_object()) {
         return map;
     }

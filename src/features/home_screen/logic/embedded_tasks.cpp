@@ -1,5 +1,6 @@
 #include "features/home_screen/logic/embedded_tasks.h"
 
+#include "core/json/json_reader.h"
 #include "core/text/whitespace.h"
 
 namespace kestrova::notes {
@@ -59,7 +60,7 @@ std::vector<EmbeddedTaskItem> embeddedTasksOf(const db::Thought& note) {
     if (trimmed.empty()) {
         return {};
     }
-    const db::Json decoded = db::Json::parse(trimmed, nullptr, false);
+    const db::Json decoded = readJsonOrDiscarded<db::Json>(trimmed);
     if (decoded.is_discarded()) {
         return {};
     }

@@ -1,6 +1,7 @@
 // Reading link targets out of note bodies, and the tolerant decoders that reading relies on.
 #include <set>
 
+#include "core/json/json_reader.h"
 #include "core/text/percent.h"
 #include "core/text/regex.h"
 #include "core/text/whitespace.h"
@@ -14,7 +15,7 @@ std::string decodeComponentOrSelf(std::string_view text) {
 }
 
 std::optional<nlohmann::ordered_json> tryDecodeJson(std::string_view text) {
-    auto decoded = nlohmann::ordered_json::parse(text, nullptr, false);
+    auto decoded = readJsonOrDiscarded<nlohmann::ordered_json>(text);
     if (decoded.is_discarded() || decoded.is_null()) {
         return std::nullopt;
     }

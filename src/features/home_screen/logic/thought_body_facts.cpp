@@ -4,6 +4,7 @@
 
 #include <list>
 
+#include "core/json/json_reader.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 
@@ -114,7 +115,7 @@ ThoughtBodyFacts ThoughtBodyFacts::fromBodyJson(const std::optional<std::string>
     if (trimmed.empty()) {
         return facts;
     }
-    const Json decoded = Json::parse(trimmed, nullptr, false);
+    const Json decoded = readJsonOrDiscarded<Json>(trimmed);
     const Json* ops = nullptr;
     if (decoded.is_object() && decoded.contains("ops")) {
         ops = &decoded["ops"];

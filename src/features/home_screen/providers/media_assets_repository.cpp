@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "core/json/json_reader.h"
 #include "core/text/regex.h"
 #include "core/text/whitespace.h"
 #include "db/tables/sync_metadata.h"
@@ -58,7 +59,7 @@ std::set<std::string> assetIdsInBodyJson(const std::optional<std::string>& bodyJ
     if (!bodyJson || text::trim(*bodyJson).empty()) {
         return ids;
     }
-    const db::Json decoded = db::Json::parse(text::trim(*bodyJson), nullptr, false);
+    const db::Json decoded = readJsonOrDiscarded<db::Json>(text::trim(*bodyJson));
     if (!decoded.is_discarded()) {
         walk(decoded, ids);
     }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json/json_reader.h"
 #include "core/text/whitespace.h"
 #include "features/thought_editor/logic/body_json.h"
 #include "features/thought_editor/logic/conversions.h"
@@ -18,7 +19,7 @@ std::optional<editor::Document> readableDocument(std::string_view json) {
     if (!editor::jsonNestingWithinLimit(json)) {
         return std::nullopt;
     }
-    const auto decoded = nlohmann::ordered_json::parse(json, nullptr, false);
+    const auto decoded = readJsonOrDiscarded<nlohmann::ordered_json>(json);
     if (decoded.is_discarded() || !(decoded.is_object() || decoded.is_array())) {
         return std::nullopt;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/async/timer.h"
+#include "core/json/json_reader.h"
 #include "core/text/whitespace.h"
 #include "db/tables/sync_metadata.h"
 #include "db/tables/thought_task_stats.h"
@@ -32,7 +33,7 @@ bool hasTaskBlock(const std::optional<std::string>& json) {
     if (!json) {
         return false;
     }
-    const db::Json decoded = db::Json::parse(*json, nullptr, false);
+    const db::Json decoded = readJsonOrDiscarded<db::Json>(*json);
     const db::Json* ops = decoded.is_object() && decoded.contains("ops") ? &decoded["ops"]
                           : decoded.is_array()                           ? &decoded
                                                                          : nullptr;

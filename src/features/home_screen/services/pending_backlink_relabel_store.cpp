@@ -1,4 +1,5 @@
 #include "features/home_screen/services/pending_backlink_relabel_store.h"
+#include "core/json/json_reader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,7 +11,7 @@ PendingRelabelMap PreferencesPendingBacklinkRelabelStore::read() {
     if (!stored || stored->empty()) {
         return map;
     }
-    const auto decoded = nlohmann::json::parse(*stored, nullptr, false);
+    const auto decoded = readJsonOrDiscarded<nlohmann::json>(*stored);
     if (!decoded.is_array()) {
         return map;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/json/json_reader.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "features/thought_editor/logic/markdown_extensions.h"
@@ -676,7 +677,7 @@ Document documentFromJson(std::optional<std::string_view> jsonText,
         return createEmptyDocument();
     }
     try {
-        auto decoded = json::parse(*jsonText, nullptr, false);
+        auto decoded = readJsonOrDiscarded<json>(*jsonText);
         if (decoded.is_discarded() || !(decoded.is_object() || decoded.is_array())) {
             return createEmptyDocument();
         }

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/json/json_reader.h"
 #include "core/text/case.h"
 #include "core/text/regex.h"
 #include "core/text/utf.h"
@@ -134,7 +135,7 @@ Document markdownToDocument(std::string_view markdown) {
 Document thoughtToDocument(const StoredBody& thought) {
     if (thought.bodyFormat == "superdoc" && thought.bodyJson &&
         !text::trim(*thought.bodyJson).empty() && jsonNestingWithinLimit(*thought.bodyJson)) {
-        auto decoded = nlohmann::ordered_json::parse(*thought.bodyJson, nullptr, false);
+        auto decoded = readJsonOrDiscarded<nlohmann::ordered_json>(*thought.bodyJson);
         if (!decoded.is_discarded() && (decoded.is_object() || decoded.is_array())) {
             try {
                 return documentFromDeltaJson(decoded, thought.bodyPlaintext);

@@ -2,114 +2,91 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "features/thought_editor/logic/formulas/formula_value.h"
 #include "features/thought_editor/logic/formulas/inline_calculator_engine.h"
+#include "features/thought_editor/logic/formulas/inline_calculator_tokens.h"
 
 namespace kestrova::calculator {
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-// Deeper nesting than any hand-typed line needs; keeps a pasted wall of parentheses from
-// exhausting the stack while the caret moves.
-constexpr int kMaxNesting = 200;
-
-enum class TokenType {
-    number,
-    identifier,
-    plus,
-    minus,
-    star,
-    slash,
-    caret,
-    percent,
-    lParen,
-    rParen,
-    comma
-};
-
-struct Token {
-    TokenType type;
-    std::u16string text;
-};
 
 struct Failure {};
 
-bool isDigit(char16_t c) {
-    return c >= u'0' && c <= u'9';
+bool isDigit(char32_t c) {
+    return c >= U'0' && c <= U'9';
 }
-bool isLetter(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+bool isLetter(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
 }
 
-std::vector<Token> tokenize(std::u16string_view s) {
-    std::vector<Token> tokens;
-    for (std::size_t i = 0; i < s.size();) {
-        const char16_t c = s[i];
-        if (formulas::isTrimSpace(c)) {
-            ++i;
-        } else if (isDigit(c) || c == u'.') {
-            std::size_t j = i;
-            bool point = false;
-            while (j < s.size() && (isDigit(s[j]) || (s[j] == u'.' && !point))) {
-                point = point || s[j] == u'.';
-                ++j;
-            }
-            if (j - i == 1 && c == u'.') {
-                throw Failure{};  // "Invalid number"
-            }
-            tokens.push_back({TokenType::number, std::u16string(s.substr(i, j - i))});
-            i = j;
-        } else if (isLetter(c) || c == u'_' || c == u'\u03C0') {
-            std::size_t j = i + 1;
-            while (j < s.size() && (isLetter(s[j]) || isDigit(s[j]) || s[j] == u'_')) {
-                ++j;
-            }
-            tokens.push_back({TokenType::identifier, std::u16string(s.substr(i, j - i))});
-            i = j;
-        } else {
-            TokenType type;
-            switch (c) {
-                case u'+':
-                    type = TokenType::plus;
-                    break;
-                case u'-':
-                    type = TokenType::minus;
-                    break;
-                case u'*':
-                case u'\u00D7':
-                    type = TokenType::star;
-                    break;
-                case u'/':
-                case u'\u00F7':
-                    type = TokenType::slash;
-                    break;
-                case u'^':
-                    type = TokenType::caret;
-                    break;
-                case u'%':
-                    type = TokenType::percent;
-                    break;
-                case u'(':
-                    type = TokenType::lParen;
-                    break;
-                case u')':
-                    type = TokenType::rParen;
-                    break;
-                case u',':
-                    type = TokenType::comma;
-                    break;
-                default:
-                    throw Failure{};  // "Unexpected token: "
-            }
-            tokens.push_back({type, std::u16string(1, c)});
-            ++i;
-        }
+// One code point; malformed bytes read as U+FFFD (an invalid token).
+char32_t decodeAt(std::string_view s, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int extra = b < 0x80         ? 0
+                      : (b >> 5) == 6  ? 1
+                      : (b >> 4) == 14 ? 2
+                      : (b >> 3) == 30 ? 3
+                                       : -1;
+    if (extra == 0) {
+        ++i;
+        return b;
     }
-    return tokens;
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t cp = b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if ((c & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    // An overlong form of an ASCII character is no character: the scanners below read digits
+    // and letters byte by byte and would otherwise not move past it.
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[extra]) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+    return cp;
+}
+
+CalcTokenType operatorType(char32_t c) {
+    switch (c) {
+        case U'+':
+            return CalcTokenType::plus;
+        case U'-':
+            return CalcTokenType::minus;
+        case U'*':
+        case U'\u00D7':
+            return CalcTokenType::star;
+        case U'/':
+        case U'\u00F7':
+            return CalcTokenType::slash;
+        case U'^':
+            return CalcTokenType::caret;
+        case U'%':
+            return CalcTokenType::percent;
+        case U'(':
+            return CalcTokenType::lParen;
+        case U')':
+            return CalcTokenType::rParen;
+        case U',':
+            return CalcTokenType::comma;
+        default:
+            return CalcTokenType::invalid;
+    }
 }
 
 double power(double base, double exponent) {
@@ -136,21 +113,25 @@ double power(double base, double exponent) {
 
 class Parser {
   public:
-    Parser(std::vector<Token> tokens, const CalculatorVariables& variables,
-           InlineCalculatorAngleMode mode)
-        : tokens_(std::move(tokens)), variables_(variables), mode_(mode) {}
+    Parser(std::string_view text, std::span<const CalcToken> tokens,
+           const CalculatorVariables& variables, InlineCalculatorAngleMode mode)
+        : text_(text), tokens_(tokens), variables_(variables), mode_(mode) {}
+
+    std::size_t position() const { return position_; }
+    // At a failure: how deep the parse was when it gave up (the frames the failure unwinds).
+    int depth() const { return depth_; }
 
     bool done() const { return position_ >= tokens_.size(); }
 
     double expression() {
-        if (++depth_ > kMaxNesting) {
+        if (++depth_ > kMaxCalculatorNesting) {
             throw Failure{};
         }
         double value = term();
         while (true) {
-            if (match(TokenType::plus)) {
+            if (match(CalcTokenType::plus)) {
                 value += term();
-            } else if (match(TokenType::minus)) {
+            } else if (match(CalcTokenType::minus)) {
                 value -= term();
             } else {
                 break;
@@ -161,8 +142,8 @@ class Parser {
     }
 
   private:
-    bool check(TokenType t) const { return !done() && tokens_[position_].type == t; }
-    bool match(TokenType t) {
+    bool check(CalcTokenType t) const { return !done() && tokens_[position_].type == t; }
+    bool match(CalcTokenType t) {
         if (check(t)) {
             ++position_;
             return true;
@@ -173,11 +154,11 @@ class Parser {
     double term() {
         double value = parsePower();
         while (true) {
-            if (match(TokenType::star)) {
+            if (match(CalcTokenType::star)) {
                 value *= parsePower();
-            } else if (match(TokenType::slash)) {
+            } else if (match(CalcTokenType::slash)) {
                 value /= parsePower();
-            } else if (check(TokenType::identifier) || check(TokenType::lParen)) {
+            } else if (check(CalcTokenType::identifier) || check(CalcTokenType::lParen)) {
                 value *= parsePower();
             } else {
                 break;
@@ -188,8 +169,8 @@ class Parser {
 
     double parsePower() {
         const double base = unary();
-        if (match(TokenType::caret)) {
-            if (++depth_ > kMaxNesting) {
+        if (match(CalcTokenType::caret)) {
+            if (++depth_ > kMaxCalculatorNesting) {
                 throw Failure{};
             }
             const double exponent = parsePower();
@@ -200,9 +181,9 @@ class Parser {
     }
 
     double unary() {
-        if (match(TokenType::plus) || match(TokenType::minus)) {
-            const bool negate = tokens_[position_ - 1].type == TokenType::minus;
-            if (++depth_ > kMaxNesting) {
+        if (match(CalcTokenType::plus) || match(CalcTokenType::minus)) {
+            const bool negate = tokens_[position_ - 1].type == CalcTokenType::minus;
+            if (++depth_ > kMaxCalculatorNesting) {
                 throw Failure{};
             }
             const double v = unary();
@@ -210,7 +191,7 @@ class Parser {
             return negate ? -v : v;
         }
         double value = primary();
-        while (match(TokenType::percent)) {
+        while (match(CalcTokenType::percent)) {
             value /= 100;
         }
         return value;
@@ -220,30 +201,30 @@ class Parser {
         if (done()) {
             throw Failure{};  // "Unexpected end of expression"
         }
-        const Token& token = tokens_[position_++];
-        if (token.type == TokenType::number) {
-            const std::string text = formulas::toUtf8(token.text);
+        const CalcToken& token = tokens_[position_++];
+        const std::string_view text = text_.substr(token.begin, token.end - token.begin);
+        if (token.type == CalcTokenType::number) {
             double v = 0;
             std::from_chars(text.data(), text.data() + text.size(), v);
             return v;
         }
-        if (token.type == TokenType::identifier) {
-            std::string name = formulas::toUtf8(token.text);
+        if (token.type == CalcTokenType::identifier) {
+            std::string name(text);
             for (char& ch : name) {
                 ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
             }
             if (name.rfind("\xCF\x80", 0) == 0) {
                 name = "pi" + name.substr(2);
             }
-            if (match(TokenType::lParen)) {
+            if (match(CalcTokenType::lParen)) {
                 std::vector<double> arguments;
-                if (!check(TokenType::rParen)) {
+                if (!check(CalcTokenType::rParen)) {
                     arguments.push_back(expression());
-                    while (match(TokenType::comma)) {
+                    while (match(CalcTokenType::comma)) {
                         arguments.push_back(expression());
                     }
                 }
-                if (!match(TokenType::rParen)) {
+                if (!match(CalcTokenType::rParen)) {
                     throw Failure{};  // Expected ")" after function arguments
                 }
                 return call(name, arguments);
@@ -262,9 +243,9 @@ class Parser {
             }
             throw Failure{};  // "Undefined variable: "
         }
-        if (token.type == TokenType::lParen) {
+        if (token.type == CalcTokenType::lParen) {
             const double v = expression();
-            if (!match(TokenType::rParen)) {
+            if (!match(CalcTokenType::rParen)) {
                 throw Failure{};  // Expected ")"
             }
             return v;
@@ -346,7 +327,8 @@ class Parser {
         return std::log(x) / 2.302585092994046;  // log, log10
     }
 
-    std::vector<Token> tokens_;
+    std::string_view text_;
+    std::span<const CalcToken> tokens_;
     const CalculatorVariables& variables_;
     InlineCalculatorAngleMode mode_;
     std::size_t position_ = 0;
@@ -384,19 +366,79 @@ std::string fixedHalfAway(double x, int digits) {
 
 }  // namespace
 
-std::optional<double> InlineCalculatorEngine::evaluateExpression(
-    std::string_view text, const CalculatorVariables& variables,
-    InlineCalculatorAngleMode angleMode) {
+std::vector<CalcToken> tokenizeCalculatorText(std::string_view s) {
+    std::vector<CalcToken> tokens;
+    const auto add = [&](CalcTokenType type, std::size_t begin, std::size_t end) {
+        tokens.push_back(
+            {type, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)});
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t at = i;
+        const char32_t c = decodeAt(s, i);
+        if (formulas::isTrimSpace(c)) {
+            continue;
+        }
+        if (isDigit(c) || c == U'.') {
+            std::size_t j = at;
+            bool point = false;
+            while (j < s.size() &&
+                   (isDigit(static_cast<unsigned char>(s[j])) || (s[j] == '.' && !point))) {
+                point = point || s[j] == '.';
+                ++j;
+            }
+            // A lone "." is no number.
+            add(j - at == 1 && c == U'.' ? CalcTokenType::invalid : CalcTokenType::number, at, j);
+            i = j;
+        } else if (isLetter(c) || c == U'_' || c == U'\u03C0') {
+            std::size_t j = i;
+            while (j < s.size() && (isLetter(static_cast<unsigned char>(s[j])) ||
+                                    isDigit(static_cast<unsigned char>(s[j])) || s[j] == '_')) {
+                ++j;
+            }
+            add(CalcTokenType::identifier, at, j);
+            i = j;
+        } else {
+            add(operatorType(c), at, i);
+        }
+    }
+    return tokens;
+}
+
+std::optional<double> evaluateCalculatorTokens(std::string_view text,
+                                               std::span<const CalcToken> tokens,
+                                               const CalculatorVariables& variables,
+                                               InlineCalculatorAngleMode angleMode,
+                                               CalcWorkBudget& budget) {
+    if (budget.spent()) {
+        return std::nullopt;
+    }
+    Parser parser(text, tokens, variables, angleMode);
     try {
-        Parser parser(tokenize(formulas::toUtf16(text)), variables, angleMode);
         const double value = parser.expression();
+        budget.steps -= static_cast<std::int64_t>(parser.position()) + 1;
         if (!parser.done() || !std::isfinite(value)) {
             return std::nullopt;
         }
         return value;
     } catch (const Failure&) {
+        // Unwinding a deep parse costs more than the tokens it read.
+        budget.steps -=
+            static_cast<std::int64_t>(parser.position()) + 1 + std::int64_t{8} * parser.depth();
         return std::nullopt;
     }
+}
+
+std::optional<double> InlineCalculatorEngine::evaluateExpression(
+    std::string_view text, const CalculatorVariables& variables,
+    InlineCalculatorAngleMode angleMode) {
+    const std::vector<CalcToken> tokens = tokenizeCalculatorText(text);
+    for (const CalcToken& token : tokens) {
+        if (token.type == CalcTokenType::invalid) {
+            return std::nullopt;
+        }
+    }
+    CalcWorkBudget unlimited{INT64_MAX};
+    return evaluateCalculatorTokens(text, tokens, variables, angleMode, unlimited);
 }
 
 std::string trimTrailingZeros(std::string text) {

@@ -1,66 +1,33 @@
 // Line-level answers of the calculator: candidates, variables, equations and conversions.
+//
+// A line is scanned and tokenized once. Each candidate (the line from a word after a separator
+// to its end) is a range of those tokens; the checks that are the same for every candidate (how
+// the line ends, its conversion target, the right side of an equation) are made once, and a
+// candidate is only parsed when nothing cheaper already rules it out. Parsing shares one work
+// budget per line and at most kMaxCandidates candidates (those nearest the caret) are tried, so
+// the cost follows the line's length even for text written to defeat the checks.
 #include <glib.h>
 
+#include <algorithm>
 #include <cmath>
-#include <memory>
+#include <cstdint>
+#include <map>
 #include <set>
 
 #include "features/thought_editor/logic/formulas/formula_value.h"
 #include "features/thought_editor/logic/formulas/inline_calculator_engine.h"
+#include "features/thought_editor/logic/formulas/inline_calculator_internal.h"
+#include "features/thought_editor/logic/formulas/inline_calculator_tokens.h"
 
 namespace kestrova::calculator {
 
 namespace {
 
-// A compiled pattern, built once; matching works on valid UTF-8 only (inputs are sanitised).
-class Pattern {
-  public:
-    explicit Pattern(const char* pattern, bool caseless = false)
-        : regex_(g_regex_new(pattern,
-                             static_cast<GRegexCompileFlags>(G_REGEX_OPTIMIZE |
-                                                             (caseless ? G_REGEX_CASELESS : 0)),
-                             static_cast<GRegexMatchFlags>(0), nullptr),
-                 &g_regex_unref) {}
-
-    // Groups 0..n of a match, or none.
-    std::optional<std::vector<std::string>> match(std::string_view text) const {
-        const std::string s(text);
-        GMatchInfo* raw = nullptr;
-        const bool found =
-            g_regex_match(regex_.get(), s.c_str(), static_cast<GRegexMatchFlags>(0), &raw);
-        const std::unique_ptr<GMatchInfo, decltype(&g_match_info_free)> info(raw,
-                                                                             &g_match_info_free);
-        if (!found) {
-            return std::nullopt;
-        }
-        std::vector<std::string> groups;
-        for (int i = 0; i < g_match_info_get_match_count(info.get()); ++i) {
-            gchar* g = g_match_info_fetch(info.get(), i);
-            groups.emplace_back(g ? g : "");
-            g_free(g);
-        }
-        return groups;
-    }
-
-    std::vector<std::string> findAll(std::string_view text) const {
-        const std::string s(text);
-        GMatchInfo* raw = nullptr;
-        g_regex_match(regex_.get(), s.c_str(), static_cast<GRegexMatchFlags>(0), &raw);
-        const std::unique_ptr<GMatchInfo, decltype(&g_match_info_free)> info(raw,
-                                                                             &g_match_info_free);
-        std::vector<std::string> out;
-        while (g_match_info_matches(info.get())) {
-            gchar* g = g_match_info_fetch(info.get(), 0);
-            out.emplace_back(g ? g : "");
-            g_free(g);
-            g_match_info_next(info.get(), nullptr);
-        }
-        return out;
-    }
-
-  private:
-    std::unique_ptr<GRegex, decltype(&g_regex_unref)> regex_;
-};
+// Candidates further from the caret than this many are not tried (a line of thousands of words).
+constexpr std::size_t kMaxCandidates = 4096;
+// Parse steps one line may take: a floor for short lines plus a share per byte.
+constexpr std::int64_t kBaseWorkSteps = 200000;
+constexpr std::int64_t kWorkStepsPerByte = 16;
 
 const Pattern& assignmentPattern() {
     static const Pattern p("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*(.+)$");
@@ -82,39 +49,36 @@ const Pattern& bareNumber() {
     static const Pattern p("^[+-]?(?:\\d+(?:\\.\\d+)?|\\.\\d+)\\s*%?$");
     return p;
 }
+const Pattern& lastWord() {
+    static const Pattern p("(\\S+)$");
+    return p;
+}
 const Pattern& bareName() {
     static const Pattern p("^[a-z_][a-z0-9_]*$");
     return p;
 }
-const Pattern& namePattern() {
-    static const Pattern p("[A-Za-z_][A-Za-z0-9_]*");
-    return p;
-}
-const Pattern& leadingSymbol() {
-    static const Pattern p("^([$€£¥])\\s*(.+)$");
-    return p;
-}
-const Pattern& trailingUnit() {
-    static const Pattern p("^(.+?)([A-Za-z$€£¥][A-Za-z0-9$€£¥/]*)$");
-    return p;
+
+bool isKnownFunction(std::string_view name) {
+    static const std::set<std::string, std::less<>> names = {
+        "sin", "cos",   "tan",  "asin",  "acos", "atan", "sinh", "cosh",  "tanh", "sqrt", "cbrt",
+        "abs", "floor", "ceil", "round", "exp",  "ln",   "log",  "log10", "pow",  "min",  "max"};
+    return names.contains(name);
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) {
-        c = g_ascii_tolower(c);
-    }
-    return s;
+bool isSeparator(char32_t c) {
+    return formulas::isTrimSpace(c) || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' ||
+           c == '(' || c == '[' || c == '{' || c == '"' || c == '\'';
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) {
-        c = g_ascii_toupper(c);
-    }
-    return s;
+bool isNameStart(char c) {
+    return g_ascii_isalpha(c) || c == '_';
+}
+bool isNameChar(char c) {
+    return g_ascii_isalnum(c) || c == '_';
 }
 
 // The text without its trailing white space (valid UTF-8 expected).
-std::string trimEnd(std::string_view text) {
+std::string_view trimEnd(std::string_view text) {
     std::size_t keep = 0;
     const char* begin = text.data();
     const char* end = begin + text.size();
@@ -128,214 +92,477 @@ std::string trimEnd(std::string_view text) {
         }
         p = next;
     }
-    return std::string(text.substr(0, keep));
+    return text.substr(0, keep);
 }
 
-struct UnitDefinition {
-    const char* name;
-    const char* dimension;
-    double factor;
-    const char* symbol;
+// Where each candidate starts in `line` (trimmed at its end), longest candidate first.
+std::vector<std::size_t> candidateStarts(std::string_view line) {
+    std::vector<std::size_t> out;
+    if (line.empty()) {
+        return out;
+    }
+    const auto skipSpace = [&](std::size_t at) {
+        while (at < line.size()) {
+            const char* p = line.data() + at;
+            if (!formulas::isTrimSpace(g_utf8_get_char(p))) {
+                break;
+            }
+            at = static_cast<std::size_t>(g_utf8_next_char(p) - line.data());
+        }
+        return at;
+    };
+    const auto add = [&](std::size_t start) {
+        start = skipSpace(start);
+        if (start < line.size()) {
+            out.push_back(start);
+        }
+    };
+    add(0);
+    bool previousSeparator = false;
+    for (std::size_t at = 0; at < line.size();) {
+        const char* p = line.data() + at;
+        const std::size_t next = static_cast<std::size_t>(g_utf8_next_char(p) - line.data());
+        const bool separator = isSeparator(g_utf8_get_char(p));
+        if (at != 0 && previousSeparator && !separator) {
+            add(at);
+        }
+        previousSeparator = separator;
+        at = next;
+    }
+    return out;
+}
+
+// One line, tokenized once, with what every candidate shares.
+class LineScan {
+  public:
+    LineScan(std::string_view line, const CalculatorVariables& vars,
+             const InlineCalculatorSettings& settings)
+        : line_(line),
+          vars_(vars),
+          settings_(settings),
+          tokens_(tokenizeCalculatorText(line)),
+          budget_{kBaseWorkSteps + kWorkStepsPerByte * static_cast<std::int64_t>(line.size())} {
+        nextInvalid_.assign(tokens_.size() + 1, tokens_.size());
+        for (std::size_t i = tokens_.size(); i-- > 0;) {
+            nextInvalid_[i] = tokens_[i].type == CalcTokenType::invalid ? i : nextInvalid_[i + 1];
+        }
+        nesting_.assign(tokens_.size() + 1, 0);
+        for (std::size_t i = 0; i < tokens_.size(); ++i) {
+            const CalcTokenType t = tokens_[i].type;
+            nesting_[i + 1] = nesting_[i] + (t == CalcTokenType::lParen   ? 1
+                                             : t == CalcTokenType::rParen ? -1
+                                                                          : 0);
+        }
+        endsWell_ = endsWell().match(line).has_value();
+        lastEquals_ = line.rfind('=');
+        if (lastEquals_ != std::string_view::npos) {
+            previousEquals_ =
+                lastEquals_ == 0 ? std::string_view::npos : line.rfind('=', lastEquals_ - 1);
+            equalsToken_ = tokenAt(lastEquals_);
+            right_ = formulas::trimText(line.substr(lastEquals_ + 1));
+        }
+        if (const auto groups = conversionPattern().match(line)) {
+            conversionTarget_ = formulas::trimText((*groups)[2]);
+            conversionSourceEnd_ = conversionPattern().groupEnd(line, 1).value_or(0);
+            currencyTarget_ = settings.enableCurrencyConversion &&
+                              InlineCalculatorEngine::resolveCurrency(conversionTarget_);
+            // A unit converts to itself exactly when it is known.
+            unitTarget_ =
+                settings.enableUnitConversion &&
+                InlineCalculatorEngine::convertUnits(conversionTarget_, conversionTarget_, 0);
+            if (currencyTarget_ || unitTarget_) {
+                prepareCommonSplit();
+            }
+        }
+    }
+
+    std::optional<InlineCalculatorResult> run() {
+        std::vector<std::size_t> starts = candidateStarts(line_);
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        const std::size_t first =
+            starts.size() > kMaxCandidates ? starts.size() - kMaxCandidates : 0;
+        for (std::size_t i = first; i < starts.size(); ++i) {
+            if (budget_.spent()) {
+                return std::nullopt;
+            }
+            if (auto outcome = tryCandidate(starts[i])) {
+                return *outcome;
+            }
+        }
+        return std::nullopt;
+    }
+
+  private:
+    // None: go on with the next candidate; a value: the line's outcome (an answer or none).
+    using Outcome = std::optional<std::optional<InlineCalculatorResult>>;
+
+    std::size_t tokenAt(std::size_t offset) const {
+        return static_cast<std::size_t>(
+            std::lower_bound(tokens_.begin(), tokens_.end(), offset,
+                             [](const CalcToken& t, std::size_t at) { return t.begin < at; }) -
+            tokens_.begin());
+    }
+    bool clean(std::size_t first, std::size_t last) const { return nextInvalid_[first] >= last; }
+
+    // Whether parentheses in [first, last) nest deeper than the parser allows, which fails any
+    // parse of the range however it is read; known before the parse so the parse is not made.
+    // Ranges end at a few fixed places, so the deepest point after each start is kept per end.
+    bool tooDeep(std::size_t first, std::size_t last) {
+        std::vector<int>& deepest = deepestBefore_[last];
+        if (deepest.empty()) {
+            deepest.assign(last + 1, nesting_[last]);
+            for (std::size_t i = last; i-- > 0;) {
+                deepest[i] = std::max(deepest[i + 1], nesting_[i + 1]);
+            }
+        }
+        return deepest[first] - nesting_[first] > kMaxCalculatorNesting;
+    }
+    std::span<const CalcToken> range(std::size_t first, std::size_t last) const {
+        return std::span<const CalcToken>(tokens_).subspan(first, last - first);
+    }
+    // Conversions read their amount in degrees whatever the setting.
+    std::optional<double> evaluateRange(std::size_t first, std::size_t last,
+                                        const CalculatorVariables& vars, bool degrees = false) {
+        if (!clean(first, last) || tooDeep(first, last)) {
+            return std::nullopt;  // a character the language has no use for, or a wall of "("
+        }
+        return evaluateCalculatorTokens(
+            line_, range(first, last), vars,
+            degrees ? InlineCalculatorAngleMode::degrees : settings_.angleMode, budget_);
+    }
+
+    Outcome tryCandidate(std::size_t start) {
+        const std::string_view candidate = line_.substr(start);
+        if (isEOnly(start)) {
+            return std::nullopt;
+        }
+        if (currencyTarget_ && start < conversionSourceEnd_) {
+            if (auto r = conversion(start, true)) {
+                return Outcome(std::move(r));
+            }
+        }
+        if (unitTarget_ && start < conversionSourceEnd_) {
+            if (auto r = conversion(start, false)) {
+                return Outcome(std::move(r));
+            }
+        }
+        if (isAssignment(candidate)) {
+            return Outcome(std::optional<InlineCalculatorResult>());
+        }
+        const std::size_t first = tokenAt(start);
+        if (lastEquals_ == std::string_view::npos || start > lastEquals_) {
+            if (!endsWell_) {
+                return std::nullopt;
+            }
+            const auto value = evaluateRange(first, tokens_.size(), vars_);
+            if (!value || isBareValue(candidate)) {
+                return std::nullopt;
+            }
+            const std::string v = formatCalculatorNumber(*value);
+            const std::string text(candidate);
+            return Outcome(InlineCalculatorResult{" = " + v, v, text, "expr:" + text + "->" + v});
+        }
+        if (previousEquals_ != std::string_view::npos && start <= previousEquals_) {
+            return std::nullopt;  // two signs
+        }
+        if (!right_.empty()) {
+            if (auto r = solve(start, first, candidate)) {
+                return Outcome(std::move(r));
+            }
+            return std::nullopt;
+        }
+        const std::string leftText = formulas::trimText(line_.substr(start, lastEquals_ - start));
+        if (!leftText.empty() && isNameStart(leftText[0])) {
+            budget_.steps -= static_cast<std::int64_t>(leftText.size());
+            const std::string lowered = lowerAscii(leftText);
+            if (lowered == "e" || repeatedE().match(leftText) ||
+                (bareName().match(lowered) && vars_.contains(lowered))) {
+                return Outcome(std::optional<InlineCalculatorResult>());
+            }
+        }
+        const auto value = evaluateRange(first, equalsToken_, vars_);
+        if (!value) {
+            return std::nullopt;
+        }
+        const std::string v = formatCalculatorNumber(*value);
+        return Outcome(
+            InlineCalculatorResult{v, v, std::string(candidate), "expr:" + leftText + "=" + v});
+    }
+
+    // Whether the candidate is "e" or "e e ..." (Euler's number alone is no answer). The first
+    // two bytes settle almost every candidate; once one matches, every later candidate (a part
+    // of it) matches too.
+    bool isEOnly(std::size_t start) {
+        if (eOnlyFrom_ && start >= *eOnlyFrom_) {
+            return true;
+        }
+        const std::string_view candidate = line_.substr(start);
+        if (candidate[0] != 'e' && candidate[0] != 'E') {
+            return false;
+        }
+        if (candidate.size() > 1 && isNameChar(candidate[1])) {
+            return false;
+        }
+        budget_.steps -= static_cast<std::int64_t>(candidate.size());
+        if (candidate.size() == 1 || repeatedE().match(candidate)) {
+            eOnlyFrom_ = start;
+            return true;
+        }
+        return false;
+    }
+
+    // "name = ..." at the candidate's start: an assignment ends the line's answers. Only
+    // candidates that start with a name followed by "=" go to the pattern.
+    bool isAssignment(std::string_view candidate) {
+        if (candidate.empty() || !isNameStart(candidate[0])) {
+            return false;
+        }
+        std::size_t at = 1;
+        while (at < candidate.size() && isNameChar(candidate[at])) {
+            ++at;
+        }
+        while (at < candidate.size() &&
+               formulas::isTrimSpace(g_utf8_get_char(candidate.data() + at))) {
+            at = static_cast<std::size_t>(g_utf8_next_char(candidate.data() + at) -
+                                          candidate.data());
+        }
+        if (at >= candidate.size() || candidate[at] != '=') {
+            return false;
+        }
+        budget_.steps -= static_cast<std::int64_t>(candidate.size());
+        return assignmentPattern().match(candidate).has_value();
+    }
+
+    // A lone number or a variable's own name is no answer.
+    bool isBareValue(std::string_view candidate) {
+        budget_.steps -= static_cast<std::int64_t>(candidate.size());
+        const std::string trimmed = formulas::trimText(candidate);
+        const std::string lowered = lowerAscii(trimmed);
+        return bareNumber().match(trimmed) ||
+               (bareName().match(lowered) && vars_.contains(lowered));
+    }
+
+    // Whether the amount of a conversion could start at `start`: its first token must be able
+    // to begin an expression. An amount cut inside its first word (its unit written on, "5km")
+    // only happens when the source is one word, which is then checked in full.
+    bool amountMayStartAt(std::size_t start) const {
+        std::size_t at = start;
+        const char* p = line_.data() + at;
+        const char32_t c = g_utf8_get_char(p);
+        if (c == U'$' || c == U'€' || c == U'£' || c == U'¥') {
+            return true;  // the symbol's own path; rare enough to check in full
+        }
+        const std::size_t k = tokenAt(at);
+        if (k >= tokens_.size()) {
+            return false;
+        }
+        const std::string_view source = line_.substr(start, conversionSourceEnd_ - start);
+        if (source.find_first_of(" \t") == std::string_view::npos) {
+            return true;
+        }
+        const CalcToken& token = tokens_[k];
+        switch (token.type) {
+            case CalcTokenType::number:
+            case CalcTokenType::plus:
+            case CalcTokenType::minus:
+            case CalcTokenType::lParen:
+                return true;
+            case CalcTokenType::identifier: {
+                if (k + 1 < tokens_.size() && tokens_[k + 1].type == CalcTokenType::lParen) {
+                    return true;
+                }
+                std::string name =
+                    lowerAscii(std::string(line_.substr(token.begin, token.end - token.begin)));
+                if (name.rfind("\xCF\x80", 0) == 0) {
+                    name = "pi" + name.substr(2);
+                }
+                return name == "pi" || name == "tau" || name == "e" || vars_.contains(name);
+            }
+            default:
+                return false;
+        }
+    }
+
+    // The unit of every source of more than one word: the split depends only on its last word.
+    void prepareCommonSplit() {
+        const std::string source(line_.substr(0, conversionSourceEnd_));
+        const auto word = lastWord().match(source);
+        if (!word) {
+            return;
+        }
+        lastWordStart_ = conversionSourceEnd_ - (*word)[1].size();
+        // Any word in front splits the same way as this one.
+        const auto split = InlineCalculatorEngine::splitAmountAndUnit("0 " + (*word)[1]);
+        if (!split) {
+            return;
+        }
+        commonUnit_ = split->second;
+        const std::size_t amountEnd = conversionSourceEnd_ - commonUnit_->size();
+        const std::size_t k = tokenAt(amountEnd);
+        if (k == tokens_.size() || tokens_[k].begin == amountEnd) {
+            amountToken_ = k;  // the amount ends between two tokens of the line
+        }
+    }
+
+    std::optional<InlineCalculatorResult> conversion(std::size_t start, bool currency) {
+        if (!amountMayStartAt(start)) {
+            return std::nullopt;
+        }
+        std::string unit;
+        std::optional<double> amount;
+        const char32_t c = g_utf8_get_char(line_.data() + start);
+        const bool symbol = c == U'$' || c == U'€' || c == U'£' || c == U'¥';
+        if (!symbol && start < lastWordStart_ && commonUnit_ && amountToken_) {
+            unit = *commonUnit_;
+            amount = evaluateRange(tokenAt(start), *amountToken_, vars_, true);
+        } else {
+            budget_.steps -= 4 * static_cast<std::int64_t>(conversionSourceEnd_ - start);
+            const std::string source =
+                formulas::trimText(line_.substr(start, conversionSourceEnd_ - start));
+            auto split = InlineCalculatorEngine::splitAmountAndUnit(source);
+            if (!split) {
+                return std::nullopt;
+            }
+            unit = std::move(split->second);
+            amount = InlineCalculatorEngine::evaluateExpression(split->first, vars_,
+                                                                InlineCalculatorAngleMode::degrees);
+        }
+        std::string valueText;
+        if (currency) {
+            const auto to = InlineCalculatorEngine::resolveCurrency(conversionTarget_);
+            const auto from = InlineCalculatorEngine::resolveCurrency(unit);
+            if (!to || !from || !amount) {
+                return std::nullopt;
+            }
+            valueText = formatConvertedAmount(
+                            *InlineCalculatorEngine::convertCurrency(*from, *to, *amount)) +
+                        " " + *to;
+        } else {
+            if (!amount) {
+                return std::nullopt;
+            }
+            const auto converted =
+                InlineCalculatorEngine::convertUnits(unit, conversionTarget_, *amount);
+            if (!converted) {
+                return std::nullopt;
+            }
+            valueText = formatConvertedAmount(converted->first, isInchUnit(conversionTarget_)
+                                                                    ? std::optional<int>(3)
+                                                                    : std::nullopt) +
+                        " " + converted->second;
+        }
+        const std::string candidate(line_.substr(start));
+        return InlineCalculatorResult{
+            " = " + valueText, valueText, candidate,
+            std::string(currency ? "fx:" : "unit:") + candidate + "->" + valueText};
+    }
+
+    std::optional<InlineCalculatorResult> solve(std::size_t start, std::size_t first,
+                                                std::string_view candidate);
+
+    std::string_view line_;
+    const CalculatorVariables& vars_;
+    const InlineCalculatorSettings& settings_;
+    std::vector<CalcToken> tokens_;
+    std::vector<std::size_t> nextInvalid_;
+    std::vector<int> nesting_;  // open parentheses before each token
+    std::map<std::size_t, std::vector<int>> deepestBefore_;
+    std::optional<std::size_t> eOnlyFrom_;  // candidates from here on are all "e e ..."
+    CalcWorkBudget budget_;
+    bool endsWell_ = false;
+    std::size_t lastEquals_ = std::string_view::npos;
+    std::size_t previousEquals_ = std::string_view::npos;
+    std::size_t equalsToken_ = 0;
+    std::string right_;
+    std::string conversionTarget_;
+    std::size_t conversionSourceEnd_ = 0;
+    std::size_t lastWordStart_ = 0;
+    std::optional<std::string> commonUnit_;
+    std::optional<std::size_t> amountToken_;
+    bool currencyTarget_ = false;
+    bool unitTarget_ = false;
+    // Names after each candidate start, for equations: built on first use.
+    struct NameMatch {
+        std::size_t begin;
+        std::string lowered;
+    };
+    std::optional<std::vector<NameMatch>> names_;
+    std::vector<std::size_t> unknownsFrom_;  // distinct unknown names from match i on
+    std::vector<std::size_t> nextUnknown_;   // index of the first unknown name from match i on
+    void collectNames();
 };
 
-const std::map<std::string, UnitDefinition, std::less<>>& unitTable() {
-    static const std::map<std::string, UnitDefinition, std::less<>> table = [] {
-        struct Row {
-            UnitDefinition def;
-            std::vector<const char*> keys;
-        };
-        const Row rows[] = {
-            {{"meter", "length", 1, "m"}, {"m", "meter", "meters", "metre", "metres"}},
-            {{"kilometer", "length", 1000, "km"}, {"km", "kilometer", "kilometers"}},
-            {{"mile", "length", 1609.344, "mi"}, {"mi", "mile", "miles"}},
-            {{"foot", "length", 0.3048, "ft"}, {"ft", "foot", "feet"}},
-            {{"inch", "length", 0.0254, "in"}, {"in", "inch", "inches"}},
-            {{"centimeter", "length", 0.01, "cm"}, {"cm", "centimeter", "centimeters"}},
-            {{"millimeter", "length", 0.001, "mm"}, {"mm"}},
-            {{"squaremeter", "area", 1, "m²"}, {"m2", "sqmeter", "sqm"}},
-            {{"squarekilometer", "area", 1000000, "km²"}, {"km2", "sqkm"}},
-            {{"squarefoot", "area", 0.09290304, "ft²"}, {"ft2", "sqft"}},
-            {{"acre", "area", 4046.8564224, "acre"}, {"acre", "acres"}},
-            {{"liter", "volume", 1, "L"}, {"l", "liter", "liters", "litre", "litres"}},
-            {{"milliliter", "volume", 0.001, "mL"}, {"ml"}},
-            {{"gallon", "volume", 3.785411784, "gal"}, {"gallon", "gallons"}},
-            {{"quart", "volume", 0.946352946, "qt"}, {"qt"}},
-            {{"cup", "volume", 0.2365882365, "cup"}, {"cup", "cups"}},
-            {{"kilogram", "mass", 1, "kg"}, {"kg", "kilogram", "kilograms"}},
-            {{"gram", "mass", 0.001, "g"}, {"g", "gram", "grams"}},
-            {{"pound", "mass", 0.45359237, "lb"}, {"lb", "lbs", "pound", "pounds"}},
-            {{"ounce", "mass", 0.028349523125, "oz"}, {"oz", "ounce", "ounces"}},
-            {{"second", "time", 1, "s"}, {"s", "sec", "second", "seconds"}},
-            {{"minute", "time", 60, "min"}, {"min", "minute", "minutes"}},
-            {{"hour", "time", 3600, "h"}, {"h", "hr", "hour", "hours"}},
-            {{"day", "time", 86400, "day"}, {"day", "days"}},
-            {{"meterpersecond", "speed", 1, "m/s"}, {"ms", "mps"}},
-            {{"kilometerperhour", "speed", 0.2777777778, "km/h"}, {"kph", "kmh"}},
-            {{"mileperhour", "speed", 0.44704, "mph"}, {"mph"}},
-            {{"joule", "energy", 1, "J"}, {"j", "joule", "joules"}},
-            {{"kilojoule", "energy", 1000, "kJ"}, {"kj"}},
-            {{"calorie", "energy", 4.184, "cal"}, {"cal"}},
-            {{"kilocalorie", "energy", 4184, "kcal"}, {"kcal"}},
-            {{"watt", "power", 1, "W"}, {"w", "watt", "watts"}},
-            {{"kilowatt", "power", 1000, "kW"}, {"kw"}},
-            {{"horsepower", "power", 745.69987158, "hp"}, {"hp"}},
-            {{"pascal", "pressure", 1, "Pa"}, {"pa"}},
-            {{"kilopascal", "pressure", 1000, "kPa"}, {"kpa"}},
-            {{"bar", "pressure", 100000, "bar"}, {"bar"}},
-            {{"psi", "pressure", 6894.757293168, "psi"}, {"psi"}},
-            {{"celsius", "temperature", 1, "°C"}, {"c", "celsius"}},
-            {{"fahrenheit", "temperature", 1, "°F"}, {"f", "fahrenheit"}},
-            {{"kelvin", "temperature", 1, "K"}, {"k", "kelvin"}},
-        };
-        std::map<std::string, UnitDefinition, std::less<>> out;
-        for (const Row& row : rows) {
-            for (const char* key : row.keys) {
-                out.emplace(key, row.def);
-            }
+void LineScan::collectNames() {
+    names_.emplace();
+    for (std::size_t at = 0; at < line_.size();) {
+        if (!isNameStart(line_[at])) {
+            ++at;
+            continue;
         }
-        return out;
-    }();
-    return table;
-}
-
-const std::map<std::string, double, std::less<>>& currencyRates() {
-    static const std::map<std::string, double, std::less<>> rates = {
-        {"USD", 1.0},   {"EUR", 1.08},  {"GBP", 1.27},  {"JPY", 0.0067}, {"CAD", 0.74},
-        {"AUD", 0.66},  {"CHF", 1.12},  {"CNY", 0.14},  {"INR", 0.012},  {"KRW", 0.00075},
-        {"SEK", 0.095}, {"NOK", 0.093}, {"DKK", 0.145}, {"NZD", 0.61},   {"MXN", 0.058},
-        {"BRL", 0.2},   {"ZAR", 0.054}, {"SGD", 0.74},  {"HKD", 0.128},
+        std::size_t end = at + 1;
+        while (end < line_.size() && isNameChar(line_[end])) {
+            ++end;
+        }
+        names_->push_back({at, lowerAscii(std::string(line_.substr(at, end - at)))});
+        at = end;
+    }
+    const auto unknown = [&](const std::string& name) {
+        return !isKnownFunction(name) && name != "pi" && name != "e" && name != "tau" &&
+               !vars_.contains(name);
     };
-    return rates;
+    const std::size_t n = names_->size();
+    unknownsFrom_.assign(n + 1, 0);
+    nextUnknown_.assign(n + 1, n);
+    std::set<std::string, std::less<>> seen;
+    for (std::size_t i = n; i-- > 0;) {
+        const std::string& name = (*names_)[i].lowered;
+        const bool isUnknown = unknown(name);
+        if (isUnknown) {
+            seen.insert(name);
+        }
+        unknownsFrom_[i] = seen.size();
+        nextUnknown_[i] = isUnknown ? i : nextUnknown_[i + 1];
+    }
 }
 
-bool isKnownFunction(const std::string& name) {
-    static const std::set<std::string, std::less<>> names = {
-        "sin", "cos",   "tan",  "asin",  "acos", "atan", "sinh", "cosh",  "tanh", "sqrt", "cbrt",
-        "abs", "floor", "ceil", "round", "exp",  "ln",   "log",  "log10", "pow",  "min",  "max"};
-    return names.contains(name);
-}
-
-bool isSeparator(char32_t c) {
-    return formulas::isTrimSpace(c) || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' ||
-           c == '(' || c == '[' || c == '{' || c == '"' || c == '\'';
-}
-
-bool isEOnly(const std::string& trimmed) {
-    return lower(trimmed) == "e" || repeatedE().match(trimmed).has_value();
-}
-
-std::optional<InlineCalculatorResult> conversionAnswer(const std::string& candidate,
-                                                       const CalculatorVariables& vars,
-                                                       bool currency) {
-    const auto groups = conversionPattern().match(candidate);
-    if (!groups) {
+std::optional<InlineCalculatorResult> LineScan::solve(std::size_t start, std::size_t first,
+                                                      std::string_view candidate) {
+    if (!names_) {
+        collectNames();
+    }
+    const auto from = static_cast<std::size_t>(
+        std::lower_bound(names_->begin(), names_->end(), start,
+                         [](const NameMatch& m, std::size_t at) { return m.begin < at; }) -
+        names_->begin());
+    if (unknownsFrom_[from] != 1 || !clean(first, equalsToken_) ||
+        !clean(equalsToken_ + 1, tokens_.size())) {
         return std::nullopt;
     }
-    const std::string source = formulas::trimText((*groups)[1]);
-    const std::string target = formulas::trimText((*groups)[2]);
-    const auto split = InlineCalculatorEngine::splitAmountAndUnit(source);
-    if (!split) {
-        return std::nullopt;
-    }
-    std::string valueText;
-    if (currency) {
-        const auto to = InlineCalculatorEngine::resolveCurrency(target);
-        const auto from = InlineCalculatorEngine::resolveCurrency(split->second);
-        if (!to || !from) {
-            return std::nullopt;
-        }
-        const auto amount = InlineCalculatorEngine::evaluateExpression(
-            split->first, vars, InlineCalculatorAngleMode::degrees);
-        if (!amount) {
-            return std::nullopt;
-        }
-        valueText =
-            formatConvertedAmount(*InlineCalculatorEngine::convertCurrency(*from, *to, *amount)) +
-            " " + *to;
-    } else {
-        const auto amount = InlineCalculatorEngine::evaluateExpression(
-            split->first, vars, InlineCalculatorAngleMode::degrees);
-        if (!amount) {
-            return std::nullopt;
-        }
-        const auto converted = InlineCalculatorEngine::convertUnits(split->second, target, *amount);
-        if (!converted) {
-            return std::nullopt;
-        }
-        const auto targetDef = unitTable().find(InlineCalculatorEngine::normalizeUnitKey(target));
-        const bool inch = std::string_view(targetDef->second.name) == "inch";
-        valueText =
-            formatConvertedAmount(converted->first, inch ? std::optional<int>(3) : std::nullopt) +
-            " " + converted->second;
-    }
-    return InlineCalculatorResult{
-        " = " + valueText, valueText, candidate,
-        std::string(currency ? "fx:" : "unit:") + candidate + "->" + valueText};
-}
-
-std::optional<InlineCalculatorResult> solveEquation(InlineCalculatorAngleMode mode,
-                                                    const std::string& left,
-                                                    const std::string& right,
-                                                    const std::string& candidate,
-                                                    const CalculatorVariables& vars) {
-    std::set<std::string> unknowns;
-    for (const std::string* side : {&left, &right}) {
-        for (const std::string& found : namePattern().findAll(*side)) {
-            const std::string name = lower(found);
-            if (!isKnownFunction(name) && name != "pi" && name != "e" && name != "tau" &&
-                !vars.contains(name)) {
-                unknowns.insert(name);
-            }
-        }
-    }
-    if (unknowns.size() != 1) {
-        return std::nullopt;
-    }
-    const std::string u = *unknowns.begin();
-    CalculatorVariables scratch = vars;
+    const std::string u = (*names_)[nextUnknown_[from]].lowered;
+    CalculatorVariables scratch = vars_;
     auto f = [&](double x) {
         scratch[u] = x;
-        const auto l = InlineCalculatorEngine::evaluateExpression(left, scratch, mode);
-        const auto r = InlineCalculatorEngine::evaluateExpression(right, scratch, mode);
+        const auto l = evaluateRange(first, equalsToken_, scratch);
+        const auto r = evaluateRange(equalsToken_ + 1, tokens_.size(), scratch);
         return l && r ? *l - *r : NAN;
     };
     const auto root = InlineCalculatorEngine::solveForUnknown(f);
-    if (!root || !std::isfinite(*root)) {
-        return std::nullopt;
+    if (budget_.spent() || !root || !std::isfinite(*root)) {
+        return std::nullopt;  // a search cut short proves nothing
     }
     const std::string s = formatCalculatorNumber(InlineCalculatorEngine::snapToInteger(*root));
-    return InlineCalculatorResult{" " + u + " = " + s, u + " = " + s, candidate,
-                                  "eq:" + left + "=" + right + "->" + u + " = " + s};
+    const std::string left = formulas::trimText(line_.substr(start, lastEquals_ - start));
+    return InlineCalculatorResult{" " + u + " = " + s, u + " = " + s, std::string(candidate),
+                                  "eq:" + left + "=" + right_ + "->" + u + " = " + s};
 }
 
 }  // namespace
 
 std::vector<std::string> InlineCalculatorEngine::candidateExpressions(std::string_view rawLine) {
-    const std::string line = trimEnd(rawLine);
+    const std::string_view line = trimEnd(rawLine.substr(0, rawLine.find('\0')));
     std::vector<std::string> out;
-    if (line.empty()) {
-        return out;
-    }
-    std::vector<std::size_t> starts{0};
-    bool previousSeparator = false;
-    for (const char* p = line.c_str(); *p;) {
-        const char* next = g_utf8_next_char(p);
-        const char32_t c = g_utf8_get_char(p);
-        const bool separator = isSeparator(c);
-        if (p != line.c_str() && previousSeparator && !separator) {
-            starts.push_back(static_cast<std::size_t>(p - line.c_str()));
-        }
-        previousSeparator = separator;
-        p = next;
-    }
-    for (const std::size_t start : starts) {
-        const char* p = line.c_str() + start;
-        while (*p && formulas::isTrimSpace(g_utf8_get_char(p))) {
-            p = g_utf8_next_char(p);
-        }
-        if (*p) {
-            out.emplace_back(p);
-        }
+    for (const std::size_t start : candidateStarts(line)) {
+        out.emplace_back(line.substr(start));
     }
     return out;
 }
@@ -351,7 +578,7 @@ CalculatorVariables InlineCalculatorEngine::collectVariables(
         if (!groups) {
             continue;
         }
-        const std::string name = lower(formulas::trimText((*groups)[1]));
+        const std::string name = lowerAscii(formulas::trimText((*groups)[1]));
         const std::string expression = formulas::trimText((*groups)[2]);
         if (name.empty() || expression.empty()) {
             continue;
@@ -368,176 +595,14 @@ std::optional<InlineCalculatorResult> InlineCalculatorEngine::evaluate(
     const InlineCalculatorSettings& settings) {
     // Text from a paste may carry broken UTF-8; it is answered as if repaired, never rejected.
     gchar* valid = g_utf8_make_valid(rawLine.data(), static_cast<gssize>(rawLine.size()));
-    const std::string line(valid);
+    const std::string repaired(valid);
     g_free(valid);
-    const std::vector<std::string> candidates = candidateExpressions(line);
-    if (candidates.empty()) {
+    const std::string_view line = trimEnd(repaired);
+    if (line.empty()) {
         return std::nullopt;
     }
     const CalculatorVariables vars = collectVariables(earlierLines, settings);
-    for (const std::string& candidate : candidates) {
-        const std::string trimmed = formulas::trimText(candidate);
-        if (isEOnly(trimmed)) {
-            continue;
-        }
-        if (settings.enableCurrencyConversion) {
-            if (auto r = conversionAnswer(candidate, vars, true)) {
-                return r;
-            }
-        }
-        if (settings.enableUnitConversion) {
-            if (auto r = conversionAnswer(candidate, vars, false)) {
-                return r;
-            }
-        }
-        if (assignmentPattern().match(candidate)) {
-            return std::nullopt;
-        }
-        const std::size_t equals = candidate.find('=');
-        if (equals == std::string::npos) {
-            const std::string end = trimEnd(candidate);
-            if (end.empty() || !endsWell().match(end)) {
-                continue;
-            }
-            if (bareNumber().match(trimmed)) {
-                continue;
-            }
-            if (bareName().match(lower(trimmed)) && vars.contains(lower(trimmed))) {
-                continue;
-            }
-            const auto value = evaluateExpression(candidate, vars, settings.angleMode);
-            if (!value) {
-                continue;
-            }
-            const std::string v = formatCalculatorNumber(*value);
-            return InlineCalculatorResult{" = " + v, v, candidate, "expr:" + candidate + "->" + v};
-        }
-        if (candidate.find('=', equals + 1) != std::string::npos) {
-            continue;
-        }
-        const std::string left = formulas::trimText(candidate.substr(0, equals));
-        const std::string right = formulas::trimText(candidate.substr(equals + 1));
-        if (!right.empty()) {
-            if (auto r = solveEquation(settings.angleMode, left, right, candidate, vars)) {
-                return r;
-            }
-            continue;
-        }
-        const std::string lowered = lower(left);
-        if (lowered == "e" || repeatedE().match(left) ||
-            (bareName().match(lowered) && vars.contains(lowered))) {
-            return std::nullopt;
-        }
-        const auto value = evaluateExpression(left, vars, settings.angleMode);
-        if (!value) {
-            continue;
-        }
-        const std::string v = formatCalculatorNumber(*value);
-        return InlineCalculatorResult{v, v, candidate, "expr:" + left + "=" + v};
-    }
-    return std::nullopt;
-}
-
-std::optional<std::pair<std::string, std::string>> InlineCalculatorEngine::splitAmountAndUnit(
-    std::string_view raw) {
-    const std::string text = formulas::trimText(raw);
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    if (const auto g = leadingSymbol().match(text)) {
-        return std::pair{formulas::trimText((*g)[2]), (*g)[1]};
-    }
-    if (const auto g = trailingUnit().match(text)) {
-        std::string amount = formulas::trimText((*g)[1]);
-        std::string unit = formulas::trimText((*g)[2]);
-        if (!amount.empty() && !unit.empty()) {
-            return std::pair{amount, unit};
-        }
-    }
-    gchar** parts = g_regex_split_simple("\\s+", text.c_str(), static_cast<GRegexCompileFlags>(0),
-                                         static_cast<GRegexMatchFlags>(0));
-    std::vector<std::string> words;
-    for (gchar** p = parts; p && *p; ++p) {
-        words.emplace_back(*p);
-    }
-    g_strfreev(parts);
-    if (words.size() >= 2) {
-        std::string amount;
-        for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-            amount += (i ? " " : "") + words[i];
-        }
-        amount = formulas::trimText(amount);
-        if (!amount.empty()) {
-            return std::pair{amount, words.back()};
-        }
-    }
-    return std::nullopt;
-}
-
-std::string InlineCalculatorEngine::normalizeUnitKey(std::string_view text) {
-    std::string out;
-    for (const char c : lower(formulas::trimText(text))) {
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
-std::optional<std::pair<double, std::string>> InlineCalculatorEngine::convertUnits(
-    std::string_view from, std::string_view to, double value) {
-    const auto a = unitTable().find(normalizeUnitKey(from));
-    const auto b = unitTable().find(normalizeUnitKey(to));
-    if (a == unitTable().end() || b == unitTable().end() ||
-        std::string_view(a->second.dimension) != b->second.dimension) {
-        return std::nullopt;
-    }
-    if (std::string_view(a->second.dimension) != "temperature") {
-        return std::pair{value * a->second.factor / b->second.factor,
-                         std::string(b->second.symbol)};
-    }
-    const std::string_view fromName = a->second.name;
-    const std::string_view toName = b->second.name;
-    const double c = fromName == "celsius"      ? value
-                     : fromName == "fahrenheit" ? (value - 32) * 5 / 9
-                                                : value - 273.15;
-    const double out = toName == "celsius"      ? c
-                       : toName == "fahrenheit" ? c * 9 / 5 + 32
-                                                : c + 273.15;
-    return std::pair{out, std::string(b->second.symbol)};
-}
-
-std::optional<std::string> InlineCalculatorEngine::resolveCurrency(std::string_view text) {
-    const std::string t = formulas::trimText(text);
-    if (t == "$")
-        return "USD";
-    if (t == "€")
-        return "EUR";
-    if (t == "£")
-        return "GBP";
-    if (t == "¥")
-        return "JPY";
-    const std::string u = upper(t);
-    if (currencyRates().contains(u)) {
-        return u;
-    }
-    static const std::map<std::string, std::string, std::less<>> names = {
-        {"DOLLAR", "USD"}, {"DOLLARS", "USD"}, {"EURO", "EUR"}, {"EUROS", "EUR"}, {"POUND", "GBP"},
-        {"POUNDS", "GBP"}, {"YEN", "JPY"},     {"CAD$", "CAD"}, {"AUD$", "AUD"}};
-    if (const auto it = names.find(u); it != names.end()) {
-        return it->second;
-    }
-    return std::nullopt;
-}
-
-std::optional<double> InlineCalculatorEngine::convertCurrency(std::string_view from,
-                                                              std::string_view to, double amount) {
-    const auto a = currencyRates().find(from);
-    const auto b = currencyRates().find(to);
-    if (a == currencyRates().end() || b == currencyRates().end()) {
-        return std::nullopt;
-    }
-    return amount * a->second / b->second;
+    return LineScan(line, vars, settings).run();
 }
 
 }  // namespace kestrova::calculator

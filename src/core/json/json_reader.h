@@ -1,0 +1,58 @@
+// The one way to read JSON that comes from outside the process: network responses, realtime
+// frames, files on disk, tool arguments, stored or pasted payloads. Nesting is bounded (a deep
+// enough text would otherwise exhaust the stack wherever a tree is copied, compared or written),
+// the parsed tree is moved out and never copied, and every failure is a value or a JsonReadError,
+// never a crash. A check in the test suite keeps other code from calling the parser directly.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kestrova {
+
+// Deeper than anything the app writes or reads (its deepest formats nest a few dozen levels).
+inline constexpr int kMaxJsonDepth = 512;
+
+enum class JsonReadFailure { malformed, tooDeep };
+
+class JsonReadError : public std::runtime_error {
+  public:
+    JsonReadError(JsonReadFailure failure, const std::string& message)
+        : std::runtime_error(message), failure_(failure) {}
+    JsonReadFailure failure() const noexcept { return failure_; }
+
+  private:
+    JsonReadFailure failure_;
+};
+
+// The text's value, or nullopt when it is malformed or nested deeper than kMaxJsonDepth; `failure`,
+// when given, says which.
+template <class J>
+std::optional<J> tryReadJson(std::string_view text, JsonReadFailure* failure = nullptr);
+
+// The text's value; throws JsonReadError.
+template <class J>
+J readJson(std::string_view text);
+
+// The text's value, or the discarded value (is_discarded()) when it cannot be read: for callers
+// written around nlohmann's non-throwing parse.
+template <class J>
+J readJsonOrDiscarded(std::string_view text);
+
+// The message of a failure, for callers that turn it into their own error.
+std::string jsonReadFailureMessage(JsonReadFailure failure);
+
+extern template std::optional<nlohmann::json> tryReadJson<nlohmann::json>(std::string_view,
+                                                                          JsonReadFailure*);
+extern template std::optional<nlohmann::ordered_json> tryReadJson<nlohmann::ordered_json>(
+    std::string_view, JsonReadFailure*);
+extern template nlohmann::json readJson<nlohmann::json>(std::string_view);
+extern template nlohmann::ordered_json readJson<nlohmann::ordered_json>(std::string_view);
+extern template nlohmann::json readJsonOrDiscarded<nlohmann::json>(std::string_view);
+extern template nlohmann::ordered_json readJsonOrDiscarded<nlohmann::ordered_json>(
+    std::string_view);
+
+}  // namespace kestrova
