@@ -95,14 +95,13 @@ Task<bool> AiToolLoopRun::runRound(std::vector<AiFunctionCall> calls, bool resum
                 check->limitReached ? errorOnly(kExhausted) : refusal(check->reason);
             for (auto& call : calls) {
                 co_await submit(call, result);
-                co_await emitActivity(
+                emitActivity(
                     describer_.skippedAfterEnd(snapshot(), call, nextId("call_"), check->reason));
             }
             endToolUse();
-            co_await status(check->limitReached
-                                ? std::string("Function limit reached. Preparing the answer now.")
-                                : "Tool use ended: " + check->reason +
-                                      " Preparing the answer now.");
+            status(check->limitReached
+                       ? std::string("Function limit reached. Preparing the answer now.")
+                       : "Tool use ended: " + check->reason + " Preparing the answer now.");
             co_return false;
         }
         ++s_.toolRounds;
@@ -116,6 +115,7 @@ Task<bool> AiToolLoopRun::runRound(std::vector<AiFunctionCall> calls, bool resum
     });
     co_await save("tool_pending");
     for (auto& call : calls) {
+        co_await holdWhilePaused();
         co_await runCallInRound(std::move(call));
     }
     co_await closeRound();
@@ -140,8 +140,7 @@ Task<void> AiToolLoopRun::runCallInRound(AiFunctionCall call) {
             "All " + std::to_string(*b.maxToolCalls) + " calls of this job are used.";
         s_.stopReason = reason;
         co_await submit(call, errorOnly(kExhausted));
-        co_await emitActivity(
-            describer_.skippedAfterEnd(snapshot(), call, nextId("call_"), reason));
+        emitActivity(describer_.skippedAfterEnd(snapshot(), call, nextId("call_"), reason));
         endToolUse();
         co_return;
     }
@@ -164,19 +163,18 @@ Task<void> AiToolLoopRun::runCallInRound(AiFunctionCall call) {
             "You already made this exact call twice on this turn, and its result is above. Use "
             "that result, make a different call, or answer.";
         co_await submit(call, std::move(result));
-        co_await emitActivity(describer_.skippedRepeat(snapshot(), call, nextId("call_")));
+        emitActivity(describer_.skippedRepeat(snapshot(), call, nextId("call_")));
         if (s_.guard.stopReason()) {
             s_.stopReason = s_.guard.stopReason();
             endToolUse();
         }
         co_return;
     }
-    co_await save("tool_running", call);
+    co_await save("tool_running", &call);
     ++s_.toolCalls;
     const std::string id = nextId("call_");
-    co_await emitActivity(describer_.started(call, id,
-                                             definition ? definition->activityLabel : std::nullopt,
-                                             prepared ? &*prepared : nullptr));
+    emitActivity(describer_.started(call, id, definition ? definition->activityLabel : std::nullopt,
+                                    prepared ? &*prepared : nullptr));
     std::optional<int> limit;
     if (const auto w = window()) {
         const int upper = std::max({definition ? definition->maxResultCharacters.value_or(0) : 0,
@@ -188,7 +186,7 @@ Task<void> AiToolLoopRun::runCallInRound(AiFunctionCall call) {
         AiFunctionCallOutcome outcome =
             co_await runCall(b, call, limit, registry, nullptr, in_.clock, cancelled_.token());
         throwIfStopped();
-        co_await emitActivity(describer_.finished(snapshot(), call, id, outcome));
+        emitActivity(describer_.finished(snapshot(), call, id, outcome));
         Json result = outcome.result;
         if (!isFailedResult(result) && in_.functionSet->onResult) {
             result = in_.functionSet->onResult(call, std::move(result));
@@ -239,7 +237,7 @@ Task<void> AiToolLoopRun::runModelBacked(AiFunctionCall call, std::string id,
         while (!state->progress.empty()) {
             AiFunctionProgress progress = std::move(state->progress.front());
             state->progress.pop_front();
-            co_await emitActivity(describer_.progress(call, id, progress));
+            emitActivity(describer_.progress(call, id, progress));
         }
         if (state->done) {
             break;
@@ -288,10 +286,10 @@ Task<void> AiToolLoopRun::runModelBacked(AiFunctionCall call, std::string id,
     s_.workLog.push_back(describer_.workLogEntry(call, outcome));
     removePending(call);
     co_await save("tool_pending");
-    co_await emitActivity(describer_.finished(snapshot(), call, id, outcome));
+    emitActivity(describer_.finished(snapshot(), call, id, outcome));
     if (report) {
         if (s_.roundResultsStart != 0) {
-            co_await emitActivity(describer_.compaction(
+            emitActivity(describer_.compaction(
                 s_.roundResultsStart, retainedBefore, nextId("compact_"),
                 "The answer session was rebuilt with the condensed notes in place of the raw text.",
                 report->retainedTokens, window()));
@@ -300,7 +298,7 @@ Task<void> AiToolLoopRun::runModelBacked(AiFunctionCall call, std::string id,
             resumedLine.id = nextId("resume_");
             resumedLine.message = "Resumed after " + call.name;
             resumedLine.state = AiToolActivityState::done;
-            co_await emitActivity(std::move(resumedLine));
+            emitActivity(std::move(resumedLine));
         }
     }
 }
@@ -322,7 +320,7 @@ Task<void> AiToolLoopRun::closeRound() {
         review.message = "Reviewing the work so far";
         review.state = AiToolActivityState::running;
         review.details = after;
-        co_await emitActivity(review);
+        emitActivity(review);
         const AiProgressReviewResult result = co_await reviewProgress(
             in_.driver, s_.liveResults, in_.request, s_.toolCalls, s_.workLog, in_.filterFactory);
         throwIfStopped();
@@ -335,10 +333,10 @@ Task<void> AiToolLoopRun::closeRound() {
         review.message =
             result.stop ? "Review: stop and answer" : "Review: the work is useful, continuing";
         review.details = result.reason.empty() ? after : after + "\n" + result.reason;
-        co_await emitActivity(review);
+        emitActivity(review);
         if (result.stop) {
             endToolUse();
-            co_await status("Tool use ended: " + *s_.stopReason + " Preparing the answer now.");
+            status("Tool use ended: " + *s_.stopReason + " Preparing the answer now.");
         }
         co_await save("tool_pending");
     }
@@ -363,17 +361,17 @@ Task<void> AiToolLoopRun::closeRound() {
             s_.liveResults = std::move(split.toKeep);
             s_.guard.forgetCalls();
             const auto percent = static_cast<long long>(std::llround(b.compactAtFraction * 100));
-            co_await emitActivity(
-                describer_.compaction(cleared, before - occupancy(), nextId("compact_"),
-                                      "The context reached " + std::to_string(percent) +
-                                          "% of the " + formatThousands(*w) + "-token window (~" +
-                                          formatThousands(before) + " tokens).",
-                                      s_.retainedResultTokens, w));
+            emitActivity(describer_.compaction(cleared, before - occupancy(), nextId("compact_"),
+                                               "The context reached " + std::to_string(percent) +
+                                                   "% of the " + formatThousands(*w) +
+                                                   "-token window (~" + formatThousands(before) +
+                                                   " tokens).",
+                                               s_.retainedResultTokens, w));
         } else if (occupancy() >= *w * 0.95 && !s_.stopReason) {
             s_.stopReason = "The context window is full and nothing more can be compacted.";
         }
     }
-    co_await emitUsage();
+    emitUsage();
 }
 
 }  // namespace kestrova::ai

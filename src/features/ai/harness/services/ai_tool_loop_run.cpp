@@ -131,9 +131,13 @@ std::string AiToolLoopRun::nextId(const char* prefix) {
     return prefix + std::to_string(++s_.activityOrdinal);
 }
 
-Task<void> AiToolLoopRun::emit(LocalAiStreamEvent event) {
+void AiToolLoopRun::emit(LocalAiStreamEvent event) {
     throwIfStopped();
-    // A paused listener holds the loop back at its next event.
+    controller_.add(std::move(event));
+}
+
+Task<void> AiToolLoopRun::holdWhilePaused() {
+    throwIfStopped();
     while (controller_.isPaused()) {
         if (!resumed_ || resumed_->isCompleted()) {
             resumed_.emplace();
@@ -141,33 +145,37 @@ Task<void> AiToolLoopRun::emit(LocalAiStreamEvent event) {
         co_await resumed_->future();
         throwIfStopped();
     }
-    controller_.add(std::move(event));
 }
 
-Task<void> AiToolLoopRun::emitActivity(AiToolActivity activity) {
-    co_await emit(LocalAiToolActivityEvent{std::move(activity)});
+void AiToolLoopRun::emitActivity(AiToolActivity activity) {
+    emit(LocalAiToolActivityEvent{std::move(activity)});
 }
 
-Task<void> AiToolLoopRun::status(std::string message) {
-    co_await emit(LocalAiStatusEvent{std::move(message)});
+void AiToolLoopRun::status(std::string message) {
+    emit(LocalAiStatusEvent{std::move(message)});
 }
 
-Task<void> AiToolLoopRun::emitUsage() {
+void AiToolLoopRun::emitUsage() {
     if (!budget() || !window()) {
-        co_return;
+        return;
     }
     const auto threshold = budget()->compactionThreshold();
-    co_await emit(LocalAiContextUsageEvent{
+    emit(LocalAiContextUsageEvent{
         occupancy(), *window(), threshold ? std::optional<std::int64_t>(*threshold) : std::nullopt,
         s_.compactions});
 }
 
-Task<void> AiToolLoopRun::save(std::string phase, std::optional<AiFunctionCall> activeCall) {
+Task<void> AiToolLoopRun::save(const char* phase, const AiFunctionCall* activeCall) {
     if (!in_.options.onCheckpoint) {
         co_return;
     }
-    Json checkpoint = encodeRunnerCheckpoint(s_, activeElapsed().count(), activeCall);
-    co_await in_.options.onCheckpoint(std::move(phase), std::move(checkpoint));
+    std::optional<AiFunctionCall> active;
+    if (activeCall) {
+        active = *activeCall;
+    }
+    Json checkpoint = encodeRunnerCheckpoint(s_, activeElapsed().count(), active);
+    std::string phaseText = phase;
+    co_await in_.options.onCheckpoint(std::move(phaseText), std::move(checkpoint));
     throwIfStopped();
 }
 
@@ -200,15 +208,15 @@ Task<void> AiToolLoopRun::submit(AiFunctionCall call, Json result, bool checkpoi
     }
 }
 
-Task<void> AiToolLoopRun::finish(bool cut, std::optional<std::string> statusText, bool usage) {
+Task<void> AiToolLoopRun::finish(bool cut, const char* statusText, bool usage) {
     if (statusText) {
-        co_await status(std::move(*statusText));
+        status(statusText);
     }
     if (usage) {
-        co_await emitUsage();
+        emitUsage();
     }
     co_await save("completed");
-    co_await emit(LocalAiCompletionEvent{cut, s_.metrics});
+    emit(LocalAiCompletionEvent{cut, s_.metrics});
 }
 
 Task<void> AiToolLoopRun::loop() {
@@ -223,8 +231,9 @@ Task<void> AiToolLoopRun::loop() {
             in_.driver->setToolUseEnded(true);
         }
     }
-    co_await emitUsage();
+    emitUsage();
     while (true) {
+        co_await holdWhilePaused();
         const bool pendingRound = s_.roundStarted || !s_.pendingCalls.empty();
         Segment segment;
         if (pendingRound) {
@@ -250,11 +259,11 @@ Task<void> AiToolLoopRun::loop() {
             if (s_.completedContinuationRounds < in_.maxContinuationRounds &&
                 (!cap || filled() < *cap)) {
                 ++s_.completedContinuationRounds;
-                co_await status("Continuing reply…");
+                status("Continuing reply…");
                 co_await in_.driver->continueReply(kContinue);
                 continue;
             }
-            co_await finish(true, std::nullopt, true);
+            co_await finish(true, nullptr, true);
             co_return;
         }
         if (segment.truncated) {
@@ -268,12 +277,12 @@ Task<void> AiToolLoopRun::loop() {
                 co_return;
             }
             s_.askedAfterReasoningCap = true;
-            co_await status("Thinking ran out of room. Asking for the answer.");
+            status("Thinking ran out of room. Asking for the answer.");
             co_await in_.driver->addInstruction(kBeBrief);
             continue;
         }
         if (segment.answered || s_.askedForAnswer || !in_.functionSet) {
-            co_await finish(false, std::nullopt, true);
+            co_await finish(false, nullptr, true);
             co_return;
         }
         s_.askedForAnswer = true;
@@ -281,7 +290,7 @@ Task<void> AiToolLoopRun::loop() {
         if (!s_.stopReason) {
             s_.stopReason = "A step ended without an answer.";
         }
-        co_await status("No answer yet. Asking for one from what was found.");
+        status("No answer yet. Asking for one from what was found.");
         co_await in_.driver->addInstruction(kAnswerNow);
     }
 }
@@ -300,16 +309,16 @@ Task<AiToolLoopRun::Segment> AiToolLoopRun::readSegment() {
     std::optional<AiRequestLatency> latency;
     const auto cap = budget() ? budget()->reasoningCap() : std::nullopt;
 
-    auto take = [&](AiFilteredOutput out) -> Task<void> {
+    auto take = [&](AiFilteredOutput out) {
         if (!out.text.empty()) {
             answerBuffer += out.text;
             if (!text::trim(out.text).empty()) {
                 segment.answered = true;
             }
-            co_await emit(LocalAiTextEvent{out.text});
+            emit(LocalAiTextEvent{out.text});
         }
         if (!out.reasoning.empty()) {
-            co_await emit(LocalAiThinkingEvent{out.reasoning});
+            emit(LocalAiThinkingEvent{out.reasoning});
         }
         for (auto& call : out.calls) {
             call.providerCallId.reset();
@@ -320,15 +329,16 @@ Task<AiToolLoopRun::Segment> AiToolLoopRun::readSegment() {
     StreamIterator<AiSegmentEvent> it = in_.driver->nextSegment().iterator();
     while (co_await it.moveNext(cancelled_.token())) {
         AiSegmentEvent event = it.takeCurrent();
+        co_await holdWhilePaused();
         if (!firstOutputMs && !std::holds_alternative<AiSegmentCompletionEvent>(event)) {
             firstOutputMs = (in_.clock->now() - roundStart).count();
         }
         if (auto* text = std::get_if<AiSegmentTextEvent>(&event)) {
             s_.generatedTokens += generatedTokenEstimate(text->text);
-            co_await take(filter->add(text->text));
+            take(filter->add(text->text));
         } else if (auto* thinking = std::get_if<AiSegmentThinkingEvent>(&event)) {
             s_.generatedTokens += generatedTokenEstimate(thinking->text);
-            co_await emit(LocalAiThinkingEvent{thinking->text});
+            emit(LocalAiThinkingEvent{thinking->text});
         } else if (auto* call = std::get_if<AiSegmentToolCallEvent>(&event)) {
             s_.generatedTokens += generatedTokenEstimate(call->call.name + " " +
                                                          jsonTextForEstimate(call->call.arguments));
@@ -346,7 +356,7 @@ Task<AiToolLoopRun::Segment> AiToolLoopRun::readSegment() {
             co_return segment;
         }
     }
-    co_await take(filter->finish());
+    take(filter->finish());
     if (!eventCalls.empty()) {
         segment.calls = std::move(eventCalls);
     } else if (in_.functionSet) {
@@ -367,7 +377,7 @@ Task<AiToolLoopRun::Segment> AiToolLoopRun::readSegment() {
     if (!segment.calls.empty() && in_.functionSet && !s_.finalAttemptAfterBudget) {
         step.textBeforeCalls = answerBuffer;
     }
-    co_await emitActivity(describer_.modelStep(step, nextId("round_")));
+    emitActivity(describer_.modelStep(step, nextId("round_")));
     co_return segment;
 }
 
@@ -401,23 +411,23 @@ Task<bool> AiToolLoopRun::reasoningOverflow(int filledAtOverflow, int generatedA
     }
     const std::int64_t freed =
         filledAtOverflow + (budget() ? budget()->outputReserveTokens : 0) - occupancy();
-    co_await emitActivity(describer_.compaction(
+    emitActivity(describer_.compaction(
         report ? std::optional<int>(cleared) : std::nullopt, freed, nextId("compact_"),
         "The model filled 95% of the " + formatThousands(windowTokens) +
             "-token window while reasoning (~" + formatThousands(filledAtOverflow) +
             " tokens), so that step was stopped.",
         s_.retainedResultTokens, window()));
-    co_await emitUsage();
+    emitUsage();
     if (s_.forcedCompactions == 3) {
         endToolUse();
         s_.askedForAnswer = true;
         if (!s_.stopReason) {
             s_.stopReason = "The context window is full.";
         }
-        co_await status("Working memory is full. Asking for the answer from what was found.");
+        status("Working memory is full. Asking for the answer from what was found.");
         co_await in_.driver->addInstruction(kAnswerNow);
     } else {
-        co_await status("Working memory filled up. Compacted it and continuing.");
+        status("Working memory filled up. Compacted it and continuing.");
         co_await in_.driver->addInstruction(kKeepReasoningShort);
     }
     co_return false;

@@ -94,13 +94,17 @@ class AiToolLoopRun : public std::enable_shared_from_this<AiToolLoopRun> {
     Task<void> runModelBacked(AiFunctionCall call, std::string id, std::optional<int> limit);
     Task<void> closeRound();
     Task<bool> reasoningOverflow(int filledAtOverflow, int generatedAtStart);
-    Task<void> finish(bool cut, std::optional<std::string> status, bool usage);
+    // `status` may be null. Literal texts only: a coroutine argument built in the await
+    // expression is what g++ 12 mishandles.
+    Task<void> finish(bool cut, const char* status, bool usage);
 
-    Task<void> emit(LocalAiStreamEvent event);
-    Task<void> emitActivity(AiToolActivity activity);
-    Task<void> status(std::string message);
-    Task<void> emitUsage();
-    Task<void> save(std::string phase, std::optional<AiFunctionCall> activeCall = std::nullopt);
+    // Events are added at once; a paused listener holds the loop back at its next step.
+    void emit(LocalAiStreamEvent event);
+    void emitActivity(AiToolActivity activity);
+    void status(std::string message);
+    void emitUsage();
+    Task<void> holdWhilePaused();
+    Task<void> save(const char* phase, const AiFunctionCall* activeCall = nullptr);
     Task<void> submit(AiFunctionCall call, Json result, bool checkpoint = true, bool live = false);
     void endToolUse();
     void removePending(const AiFunctionCall& call);

@@ -109,8 +109,9 @@ Task<Json> AiFunctionRegistry::call(AiFunctionCall call, CancellationToken cance
     if (!prepared.errors.empty()) {
         co_return invalidArguments(*definition, prepared);
     }
-    co_return co_await execute(*definition, std::move(prepared),
-                               AiCallContext{std::move(cancellation), {}});
+    AiCallContext context;
+    context.cancellation = std::move(cancellation);
+    co_return co_await execute(*definition, std::move(prepared), std::move(context));
 }
 
 std::string withdrawLeftOutText(const AiToolActivity& activity, std::string replyText) {
