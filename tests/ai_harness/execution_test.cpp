@@ -188,6 +188,13 @@ TEST(AiResultFittingTest, TrimsTheLargestListFromTheEndOrWrapsTheText) {
               true);
 }
 
+TEST(AiResultFittingTest, StrayBytesBecomeReplacementCharacters) {
+    const Json result = Json::object({{"ok", true}, {"text\xff", "a\xc3(b"}});
+    const AiFittedFunctionResult fitted = fitFunctionResult(result, 7000);
+    EXPECT_EQ(fitted.result.dump(), "{\"ok\":true,\"text\uFFFD\":\"a\uFFFD(b\"}");
+    EXPECT_EQ(fitted.characters, static_cast<int>(textUnits(fitted.result.dump())));
+}
+
 TEST(AiResultFittingTest, CutsEndOnCodePointBoundaries) {
     // Each "😀" is two UTF-16 units; a cut inside one must move back before it.
     std::string emoji;
@@ -214,6 +221,15 @@ TEST(AiJsonTextTest, CanonicalTextAndResultLines) {
               (std::vector<std::string>{"t:a", "t:b", R"(l:{"a":2,"b":1})"}));
     EXPECT_FALSE(isFailedResult(Json::object({{"ok", 0}})));
     EXPECT_TRUE(isFailedResult(Json::object({{"ok", false}})));
+}
+
+TEST(AiJsonTextTest, CountedLengthMatchesTheEncodedText) {
+    Json value = Json::parse(R"({"a": [1, -2, 3.5, 1e300, true, false, null, {}, []],
+        "quote \" back \\ slash": "tab\t nl\n ctl\u0001 del\u007f é 😀 \u2028"})");
+    value["raw"] = std::string("\x7f\x1f");
+    EXPECT_EQ(jsonTextUnits(value), textUnits(value.dump()));
+    EXPECT_EQ(jsonTextUnits(Json("\xff")), std::nullopt);
+    EXPECT_EQ(jsonTextUnits(Json::object({{"\xc3", 1}})), std::nullopt);
 }
 
 TEST(AiTokenEstimatorTest, CountsTextAndPrompts) {

@@ -134,3 +134,41 @@ TEST(AiProgressReviewTest, FailedGenerationContinuesAndRestoresTheDriver) {
 
 }  // namespace
 }  // namespace kestrova::ai
+
+namespace kestrova::ai {
+namespace {
+
+// A driver that keeps only what the interface's defaults need.
+class DefaultsDriver final : public testing::FakeToolLoopDriver {
+  public:
+    Task<std::optional<AiCompactionReport>> compactAfterOverflow(
+        std::vector<AiSubmittedToolResult> toClear, std::vector<AiSubmittedToolResult> toKeep,
+        std::vector<AiToolWorkLogEntry> workLog) override {
+        co_return co_await AiToolLoopDriver::compactAfterOverflow(
+            std::move(toClear), std::move(toKeep), std::move(workLog));
+    }
+};
+
+TEST(AiToolLoopDriverTest, DefaultClearingAddressesSubmittedOrdinalsOnly) {
+    auto driver = std::make_shared<DefaultsDriver>();
+    for (int i = 0; i < 5; ++i) {
+        runUntilComplete(driver->submitResult(AiFunctionCall{"f", Json::object(), {}}, std::nullopt,
+                                              Json::object({{"ok", true}})));
+    }
+    EXPECT_EQ(runUntilComplete(driver->compactAfterOverflow({}, {}, {})), std::nullopt);
+    const auto report = runUntilComplete(driver->clearResults(
+        {AiSubmittedToolResult{0, {}, {}, 10}, AiSubmittedToolResult{7, {}, {}, 10}},
+        {AiSubmittedToolResult{3, {}, {}, 40}, AiSubmittedToolResult{4, {}, {}, 2}}, {}));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->retainedTokens, 42);
+    EXPECT_FALSE(report->rebuilt);
+    EXPECT_EQ(driver->submissions[0].content, kClearedResultText);
+    for (int i = 1; i < 5; ++i) {
+        EXPECT_NE(driver->submissions[static_cast<std::size_t>(i)].content, kClearedResultText);
+    }
+    EXPECT_EQ(driver->describeUtilityError(std::make_exception_ptr(std::runtime_error("x"))),
+              std::nullopt);
+}
+
+}  // namespace
+}  // namespace kestrova::ai

@@ -6,6 +6,8 @@
 #include "ai_harness/kit/fake_tool_loop_driver.h"
 #include "ai_harness/kit/loop_events.h"
 #include "ai_harness/kit/loop_fixture.h"
+#include "core/async/main_loop.h"
+#include "core/async/run_until_complete.h"
 #include "features/ai/harness/services/ai_tool_loop_runner.h"
 
 namespace kestrova::ai {
@@ -221,6 +223,66 @@ TEST_F(ToolLoopRunnerTest, CompactsOldResultsAtTheThreshold) {
         }));
     EXPECT_TRUE(compaction.activity.details.starts_with(
         "The context reached 85% of the 4,000-token window (~"));
+}
+
+TEST_F(ToolLoopRunnerTest, ACallPastItsTimeLimitIsCancelledAndDeliversNothing) {
+    auto drafts = std::make_shared<int>(0);
+    const auto fakeClock = clock;
+    AiFunctionDefinition propose;
+    propose.name = "propose_note";
+    propose.parameters = Json::parse(R"({"type": "object"})");
+    auto registry = std::make_shared<AiFunctionRegistry>(std::vector<AiFunctionEntry>{
+        {propose, [fakeClock, drafts](Json, AiCallContext context) -> Task<Json> {
+             co_await fakeClock->sleep(std::chrono::seconds(20), context.cancellation);
+             ++*drafts;  // the draft reaches the chat only when the call was not given up
+             co_return Json::object({{"ok", true}});
+         }}});
+    AiFunctionBudget budget;
+    budget.callTimeout = std::chrono::seconds(15);
+    driver->addSegment({F::call("propose_note"), F::done()});
+    driver->addSegment({F::text("Could not draft it."), F::done()});
+    const auto result = run(std::make_shared<AiFunctionSet>(
+        AiFunctionSet{registry, AiFunctionChoice::automatic, budget, {}}));
+    EXPECT_EQ(result.lines().back(), "complete:ok");
+    EXPECT_EQ(driver->submissions[0].result["error"],
+              "Function \"propose_note\" exceeded its time limit.");
+    EXPECT_EQ(*drafts, 0);
+    EXPECT_EQ(clock->pendingSleeps(), 0U);
+}
+
+TEST_F(ToolLoopRunnerTest, APausedListenerHoldsTheLoopBack) {
+    AiFunctionBudget budget;
+    driver->addSegment({F::call("lookup", query("x")), F::done()});
+    driver->addSegment({F::text("ok"), F::done()});
+    const AiToolLoopRunner runner(clock);
+    auto stream = runner.run(driver, testing::loopTestSet(budget), 0, "request");
+    std::vector<std::string> seen;
+    auto subscription = std::make_shared<StreamSubscription>();
+    bool done = false;
+    *subscription = stream.listen(
+        [&seen, subscription](LocalAiStreamEvent event) {
+            seen.push_back(testing::describeEvent(event));
+            if (seen.size() == 1) {
+                subscription->pause();
+            }
+        },
+        {}, [&done] { done = true; });
+    auto spin = []() -> Task<void> {
+        for (int i = 0; i < 20; ++i) {
+            co_await onMain();
+        }
+    };
+    runUntilComplete(spin());
+    // Events reach the listener a step after they are added: the call already under way
+    // finishes, and the loop then waits before it asks the model again.
+    EXPECT_EQ(seen, (Lines{"activity:round_1:done:Model decided the next step"}));
+    EXPECT_EQ(driver->segmentsRequested, 1);
+    EXPECT_FALSE(done);
+    subscription->resume();
+    runUntilComplete(spin());
+    EXPECT_TRUE(done);
+    EXPECT_EQ(seen.back(), "complete:ok");
+    EXPECT_EQ(driver->submissions.size(), 1U);
 }
 
 TEST_F(ToolLoopRunnerTest, CancellingTheListenerEndsTheRunQuietly) {

@@ -23,18 +23,24 @@ class FakeLoopClock final : public AiLoopClock {
 
     std::chrono::milliseconds now() const override { return now_; }
     Task<void> sleep(std::chrono::milliseconds duration, CancellationToken token) override;
+    std::unique_ptr<AiLoopTimer> schedule(std::chrono::milliseconds duration,
+                                          UniqueFunction<void()> callback) override;
 
     // Moves time on by hand (wakes nothing by itself).
     void advance(std::chrono::milliseconds by) { now_ += by; }
     std::size_t pendingSleeps() const { return sleepers_.size(); }
 
   private:
+    using Key = std::pair<std::chrono::milliseconds, std::uint64_t>;
+    class FakeTimer;
+
     static gboolean fireEarliest(gpointer self);
-    void schedule();
+    void wakeLater();
+    Key add(std::chrono::milliseconds duration, UniqueFunction<void()> fire);
 
     std::chrono::milliseconds now_{0};
-    // (deadline, arrival) → the sleeper's completer.
-    std::map<std::pair<std::chrono::milliseconds, std::uint64_t>, Completer<>> sleepers_;
+    // (deadline, arrival) → what to run then.
+    std::map<Key, UniqueFunction<void()>> sleepers_;
     std::uint64_t arrivals_ = 0;
     guint source_ = 0;
 };

@@ -188,10 +188,12 @@ Task<void> AiToolLoopRun::runCallInRound(AiFunctionCall call) {
         throwIfStopped();
         emitActivity(describer_.finished(snapshot(), call, id, outcome));
         Json result = outcome.result;
+        std::optional<int> characters = outcome.resultCharacters;
         if (!isFailedResult(result) && in_.functionSet->onResult) {
             result = in_.functionSet->onResult(call, std::move(result));
+            characters.reset();
         }
-        co_await submit(call, result, false, true);
+        co_await submit(call, result, false, true, characters);
         s_.toolResultCharacters += outcome.resultCharacters;
         s_.guard.recordResult(result);
         s_.workLog.push_back(describer_.workLogEntry(call, outcome));

@@ -193,11 +193,13 @@ void AiToolLoopRun::removePending(const AiFunctionCall& call) {
     }
 }
 
-Task<void> AiToolLoopRun::submit(AiFunctionCall call, Json result, bool checkpoint, bool live) {
+Task<void> AiToolLoopRun::submit(AiFunctionCall call, Json result, bool checkpoint, bool live,
+                                 std::optional<int> characters) {
     co_await in_.driver->submitResult(call, call.providerCallId, result);
     throwIfStopped();
     const int ordinal = s_.submissionOrdinal++;
-    const int tokens = resultTokenEstimate(result);
+    const int tokens =
+        characters && *characters > 0 ? (*characters + 2) / 3 : resultTokenEstimate(result);
     s_.retainedResultTokens += tokens;
     if (live) {
         s_.liveResults.push_back(AiSubmittedToolResult{ordinal, call, std::move(result), tokens});

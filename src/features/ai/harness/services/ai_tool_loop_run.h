@@ -105,7 +105,9 @@ class AiToolLoopRun : public std::enable_shared_from_this<AiToolLoopRun> {
     void emitUsage();
     Task<void> holdWhilePaused();
     Task<void> save(const char* phase, const AiFunctionCall* activeCall = nullptr);
-    Task<void> submit(AiFunctionCall call, Json result, bool checkpoint = true, bool live = false);
+    // `characters`: the JSON text length of the result when already measured.
+    Task<void> submit(AiFunctionCall call, Json result, bool checkpoint = true, bool live = false,
+                      std::optional<int> characters = std::nullopt);
     void endToolUse();
     void removePending(const AiFunctionCall& call);
     std::string nextId(const char* prefix);

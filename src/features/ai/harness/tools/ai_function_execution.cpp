@@ -14,6 +14,7 @@ using std::chrono::milliseconds;
 struct CallRace {
     Completer<Json> settled;
     CancellationSource cancel;
+    std::unique_ptr<AiLoopTimer> timer;
 
     void win(Json result) {
         if (!settled.isCompleted()) {
@@ -41,40 +42,49 @@ Task<void> runHandler(std::shared_ptr<const AiFunctionRegistry> registry,
     }
 }
 
-Task<void> plainTimeout(std::shared_ptr<AiLoopClock> clock, milliseconds limit,
-                        std::shared_ptr<CallRace> race) {
-    try {
-        co_await clock->sleep(limit, race->cancel.token());
-    } catch (const OperationCancelled&) {
-        co_return;
-    }
-    race->fail(std::make_exception_ptr(AiCallTimeout("Function timed out.")));
+void armPlainTimeout(AiLoopClock& clock, milliseconds limit,
+                     const std::shared_ptr<CallRace>& race) {
+    race->timer = clock.schedule(limit, [weak = std::weak_ptr<CallRace>(race)] {
+        if (const auto race = weak.lock()) {
+            race->fail(std::make_exception_ptr(AiCallTimeout("Function timed out.")));
+        }
+    });
 }
 
-// Active time excludes what the runtime spent waiting for AI capacity.
-Task<void> activeDeadline(std::shared_ptr<AiLoopClock> clock, milliseconds limit,
-                          std::shared_ptr<const AiFunctionRuntime> runtime,
-                          std::shared_ptr<CallRace> race) {
-    auto waited = [&] { return runtime->capacityWait ? runtime->capacityWait() : milliseconds(0); };
-    const milliseconds w0 = waited();
-    const milliseconds start = clock->now();
-    milliseconds wait = limit;
-    while (true) {
-        try {
-            co_await clock->sleep(wait, race->cancel.token());
-        } catch (const OperationCancelled&) {
-            co_return;
-        }
-        if (race->settled.isCompleted()) {
-            co_return;
-        }
-        const milliseconds remaining = limit + (waited() - w0) - (clock->now() - start);
-        if (remaining <= milliseconds(0)) {
-            race->fail(std::make_exception_ptr(AiCallTimeout("Model-backed function timed out.")));
-            co_return;
-        }
-        wait = remaining;
+// Active time excludes what the runtime spent waiting for AI capacity: when the timer fires,
+// the time waited meanwhile is granted again.
+struct ActiveDeadline {
+    std::shared_ptr<AiLoopClock> clock;
+    std::shared_ptr<const AiFunctionRuntime> runtime;
+    std::weak_ptr<CallRace> race;
+    milliseconds limit{0};
+    milliseconds waitedAtStart{0};
+    milliseconds startedAt{0};
+
+    milliseconds waited() const {
+        return runtime->capacityWait ? runtime->capacityWait() : milliseconds(0);
     }
+};
+
+void armActiveDeadline(const std::shared_ptr<ActiveDeadline>& deadline, milliseconds wait) {
+    const auto race = deadline->race.lock();
+    if (!race) {
+        return;
+    }
+    race->timer = deadline->clock->schedule(wait, [deadline] {
+        const auto race = deadline->race.lock();
+        if (!race || race->settled.isCompleted()) {
+            return;
+        }
+        const milliseconds remaining = deadline->limit +
+                                       (deadline->waited() - deadline->waitedAtStart) -
+                                       (deadline->clock->now() - deadline->startedAt);
+        if (remaining > milliseconds(0)) {
+            armActiveDeadline(deadline, remaining);
+        } else {
+            race->fail(std::make_exception_ptr(AiCallTimeout("Model-backed function timed out.")));
+        }
+    });
 }
 
 std::string errorText(const std::exception_ptr& error, const AiFunctionRuntime* runtime) {
@@ -134,9 +144,16 @@ Task<AiFunctionCallOutcome> runCall(AiFunctionBudget budget, AiFunctionCall call
                          AiCallContext{race->cancel.token(), active ? runtime : nullptr}, race),
               "AI function call");
         if (active) {
-            spawn(activeDeadline(clock, budget.activeTimeLimit, runtime, race), "AI call deadline");
+            auto deadline = std::make_shared<ActiveDeadline>();
+            deadline->clock = clock;
+            deadline->runtime = runtime;
+            deadline->race = race;
+            deadline->limit = budget.activeTimeLimit;
+            deadline->waitedAtStart = deadline->waited();
+            deadline->startedAt = clock->now();
+            armActiveDeadline(deadline, budget.activeTimeLimit);
         } else {
-            spawn(plainTimeout(clock, budget.callTimeout, race), "AI call timeout");
+            armPlainTimeout(*clock, budget.callTimeout, race);
         }
         std::exception_ptr failure;
         try {
@@ -145,6 +162,7 @@ Task<AiFunctionCallOutcome> runCall(AiFunctionBudget budget, AiFunctionCall call
             failure = std::current_exception();
         }
         // Ends the losing side: the timer, or a handler whose result is no longer wanted.
+        race->timer.reset();
         race->cancel.cancel();
         onTurnEnd.reset();
         if (failure) {
@@ -164,7 +182,7 @@ Task<AiFunctionCallOutcome> runCall(AiFunctionBudget budget, AiFunctionCall call
         }
     }
     outcome.elapsed = clock->now() - start;
-    AiFittedFunctionResult fitted = fitFunctionResult(result, limit);
+    AiFittedFunctionResult fitted = fitFunctionResult(std::move(result), limit);
     outcome.result = std::move(fitted.result);
     outcome.resultCharacters = fitted.characters;
     co_return outcome;

@@ -42,6 +42,6 @@ Task<AiFunctionCallOutcome> runCall(AiFunctionBudget budget, AiFunctionCall call
 
 // Fits a result into `limit` characters of JSON text: drops items from the end of its largest
 // list, else wraps a cut copy of its JSON text.
-AiFittedFunctionResult fitFunctionResult(const Json& result, int limit);
+AiFittedFunctionResult fitFunctionResult(Json result, int limit);
 
 }  // namespace kestrova::ai

@@ -48,7 +48,99 @@ void writeCanonical(std::string& out, const Json& value) {
     out += value.dump();
 }
 
+// Units of a string written as JSON (quotes included), as the encoder escapes it: '"' and '\\'
+// and the short control escapes take two units, other controls six, four-byte sequences two.
+bool stringUnits(std::string_view text, std::size_t& units) {
+    units += 2;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x20 && byte < 0x80) {
+            units += (byte == '"' || byte == '\\') ? 2 : 1;
+            ++at;
+            continue;
+        }
+        if (byte < 0x20) {
+            const bool shortEscape =
+                byte == '\b' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
+            units += shortEscape ? 2 : 6;
+            ++at;
+            continue;
+        }
+        const text::DecodedCodePoint point = text::decodeUtf8At(text, at);
+        if (!point.valid) {
+            return false;
+        }
+        units += point.codePoint > 0xFFFF ? 2 : 1;
+        at += point.size;
+    }
+    return true;
+}
+
+bool valueUnits(const Json& value, std::size_t& units) {
+    switch (value.type()) {
+        case Json::value_t::object: {
+            units += 2 + (value.empty() ? 0 : value.size() - 1);
+            for (const auto& [key, item] : value.get_ref<const Json::object_t&>()) {
+                units += 1;  // ':'
+                if (!stringUnits(key, units) || !valueUnits(item, units)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        case Json::value_t::array:
+            units += 2 + (value.empty() ? 0 : value.size() - 1);
+            for (const auto& item : value) {
+                if (!valueUnits(item, units)) {
+                    return false;
+                }
+            }
+            return true;
+        case Json::value_t::string:
+            return stringUnits(value.get_ref<const std::string&>(), units);
+        case Json::value_t::null:
+            units += 4;
+            return true;
+        case Json::value_t::boolean:
+            units += value.get<bool>() ? 4 : 5;
+            return true;
+        default:
+            units += value.dump().size();
+            return true;
+    }
+}
+
 }  // namespace
+
+std::optional<std::size_t> jsonTextUnits(const Json& value) {
+    std::size_t units = 0;
+    if (!valueUnits(value, units)) {
+        return std::nullopt;
+    }
+    return units;
+}
+
+Json wellFormedJson(const Json& value) {
+    if (value.is_string()) {
+        return Json(text::toWellFormedUtf8(value.get_ref<const std::string&>()));
+    }
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const auto& item : value) {
+            out.push_back(wellFormedJson(item));
+        }
+        return out;
+    }
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (const auto& [key, item] : value.items()) {
+            out[text::toWellFormedUtf8(key)] = wellFormedJson(item);
+        }
+        return out;
+    }
+    return value;
+}
 
 std::optional<std::string> encodeJson(const Json& value) {
     try {
@@ -192,7 +284,8 @@ int generatedTokenEstimate(std::string_view text) {
 }
 
 int resultTokenEstimate(const Json& result) {
-    return static_cast<int>((textUnits(jsonTextForEstimate(result)) + 2) / 3);
+    const auto units = jsonTextUnits(result);
+    return static_cast<int>(((units ? *units : textUnits(plainText(result))) + 2) / 3);
 }
 
 }  // namespace kestrova::ai

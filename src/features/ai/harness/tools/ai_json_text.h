@@ -21,6 +21,11 @@ std::optional<std::string> encodeJson(const Json& value);
 std::string jsonTextForEstimate(const Json& value);
 // The JSON text, or the empty text when it cannot be encoded (fitting results).
 std::string jsonTextForFitting(const Json& value);
+// Length in UTF-16 code units of the JSON text, counted without writing it; nothing when the
+// value cannot be encoded. Equal to textUnits(*encodeJson(value)).
+std::optional<std::size_t> jsonTextUnits(const Json& value);
+// The value with every ill-formed UTF-8 sequence in its texts and keys replaced by U+FFFD.
+Json wellFormedJson(const Json& value);
 // JSON text with the keys of every map sorted, lists kept in order; plain text when it cannot
 // be encoded.
 std::string canonicalText(const Json& value);

@@ -14,6 +14,17 @@ class SystemLoopClock final : public AiLoopClock {
     Task<void> sleep(std::chrono::milliseconds duration, CancellationToken token) override {
         co_await delay(duration, std::move(token));
     }
+    std::unique_ptr<AiLoopTimer> schedule(std::chrono::milliseconds duration,
+                                          UniqueFunction<void()> callback) override {
+        auto timer = std::make_unique<SystemTimer>();
+        timer->timer = Timer::oneShot(duration, std::move(callback));
+        return timer;
+    }
+
+  private:
+    struct SystemTimer final : AiLoopTimer {
+        Timer timer;
+    };
 };
 
 }  // namespace

@@ -35,11 +35,17 @@ Json candidate(const Json& result, const std::string& key, const Json& items, in
 
 }  // namespace
 
-AiFittedFunctionResult fitFunctionResult(const Json& result, int limit) {
-    const std::string text = jsonTextForFitting(result);
-    const auto length = static_cast<long long>(textUnits(text));
+AiFittedFunctionResult fitFunctionResult(Json result, int limit) {
+    // A handler's stray bytes would make the result unwritable for every driver: they are
+    // replaced, so the result the model sees is always valid JSON text.
+    auto units = jsonTextUnits(result);
+    if (!units) {
+        result = wellFormedJson(result);
+        units = jsonTextUnits(result);
+    }
+    const auto length = static_cast<long long>(units.value_or(0));
     if (length <= limit) {
-        return {result, static_cast<int>(length), 0};
+        return {std::move(result), static_cast<int>(length), 0};
     }
     std::string chosen;
     long long chosenLength = -1;
@@ -53,12 +59,12 @@ AiFittedFunctionResult fitFunctionResult(const Json& result, int limit) {
             long long sum = 0;
             bool encodable = true;
             for (const auto& item : value) {
-                const auto encoded = encodeJson(item);
-                if (!encoded) {
+                const auto itemUnits = jsonTextUnits(item);
+                if (!itemUnits) {
                     encodable = false;
                     break;
                 }
-                items.push_back(static_cast<long long>(textUnits(*encoded)));
+                items.push_back(static_cast<long long>(*itemUnits));
                 sum += items.back();
             }
             // {"v":[a,b]}
@@ -77,9 +83,9 @@ AiFittedFunctionResult fitFunctionResult(const Json& result, int limit) {
         for (std::size_t i = 0; i < chosenItems.size(); ++i) {
             prefix[i + 1] = prefix[i] + chosenItems[i];
         }
-        const auto base = encodeJson(candidate(result, chosen, items, 0, 1));
+        const auto base = jsonTextUnits(candidate(result, chosen, items, 0, 1));
         if (base) {
-            const auto baseLength = static_cast<long long>(textUnits(*base));
+            const auto baseLength = static_cast<long long>(*base);
             for (int omitted = 1; omitted <= count; ++omitted) {
                 const int kept = count - omitted;
                 const long long estimate = baseLength + 2LL * (digits(omitted) - 1) +
@@ -97,6 +103,7 @@ AiFittedFunctionResult fitFunctionResult(const Json& result, int limit) {
             }
         }
     }
+    const std::string text = jsonTextForFitting(result);
     Json wrapped = Json::object();
     wrapped["ok"] = !isFailedResult(result);
     wrapped["truncated"] = true;
