@@ -89,16 +89,15 @@ Task<std::size_t> throughRunner(std::shared_ptr<const AiFunctionSet> set) {
     const AiToolLoopRunner runner;
     Completer<> ended;
     std::size_t events = 0;
-    StreamSubscription subscription = runner.run(driver, set, 0, "request")
-                                          .listen([&events](LocalAiStreamEvent) { ++events; },
-                                                  [ended](std::exception_ptr) mutable {
-                                                      ended.complete();
-                                                  },
-                                                  [ended]() mutable {
-                                                      if (!ended.isCompleted()) {
-                                                          ended.complete();
-                                                      }
-                                                  });
+    StreamSubscription subscription =
+        runner.run(driver, set, 0, "request")
+            .listen([&events](LocalAiStreamEvent) { ++events; },
+                    [ended](std::exception_ptr) mutable { ended.complete(); },
+                    [ended]() mutable {
+                        if (!ended.isCompleted()) {
+                            ended.complete();
+                        }
+                    });
     co_await ended.future();
     co_return driver->messages.size() + events;
 }
@@ -147,9 +146,9 @@ void BM_FitOneMegabyteVsDump(benchmark::State& state) {
     result["ok"] = true;
     result["results"] = Json::array();
     for (int i = 0; result["results"].size() < 5000; ++i) {
-        result["results"].push_back(Json::object(
-            {{"source", std::to_string(i)}, {"title", "Note " + std::to_string(i)},
-             {"text", std::string(180, 'x')}}));
+        result["results"].push_back(Json::object({{"source", std::to_string(i)},
+                                                  {"title", "Note " + std::to_string(i)},
+                                                  {"text", std::string(180, 'x')}}));
     }
     double fitSeconds = 0;
     double dumpSeconds = 0;
