@@ -123,6 +123,39 @@ TEST_F(ToolLoopRunnerTest, TheThirdIdenticalCallIsRefused) {
     EXPECT_EQ(driver->submissions.back().result["code"], "repeated_call");
 }
 
+TEST_F(ToolLoopRunnerTest, TheCallLimitEndsToolUseInsideARound) {
+    AiFunctionBudget budget;
+    budget.maxToolCalls = 2;
+    driver->addSegment({F::call("lookup", query("a")), F::call("lookup", query("b")),
+                        F::call("lookup", query("c")), F::call("lookup", query("d")), F::done()});
+    driver->addSegment({F::text("From a and b."), F::done()});
+    const auto result = run(testing::loopTestSet(budget));
+    EXPECT_EQ(result.lines({"activity:call", "status", "complete"}),
+              (Lines{"activity:call_2:running:lookup…", "activity:call_2:done:lookup finished",
+                     "activity:call_3:running:lookup…", "activity:call_3:done:lookup finished",
+                     "activity:call_4:failed:Skipped lookup: tool use ended", "complete:ok"}));
+    ASSERT_EQ(driver->submissions.size(), 4U);
+    EXPECT_EQ(driver->submissions[2].result["error"],
+              "The function budget is exhausted. Answer from the evidence already gathered.");
+    EXPECT_EQ(driver->submissions[3].result["error"],
+              "Tool use has ended. All 2 calls of this job are used. Answer from the evidence "
+              "already gathered.");
+    EXPECT_TRUE(driver->toolUseEnded);
+}
+
+TEST_F(ToolLoopRunnerTest, WithoutAWindowThereAreNoUsageEventsOrCaps) {
+    AiFunctionBudget budget;
+    budget.maxFunctionResultCharacters = 300;
+    driver->addSegment({F::thinking(std::string(400000, 't')),
+                        F::call("pad", Json::object({{"size", 1000}})), F::done()});
+    driver->addSegment({F::text("ok"), F::done()});
+    const auto result = run(testing::loopTestSet(budget));
+    EXPECT_EQ(result.lines({"usage", "activity:compact", "status"}), Lines{});
+    EXPECT_EQ(result.lines().back(), "complete:ok");
+    EXPECT_EQ(driver->submissions[0].result["truncated"], true);
+    EXPECT_LE(driver->submissions[0].content.size(), 400U);
+}
+
 TEST_F(ToolLoopRunnerTest, FourReasoningOverflowsEndTheRun) {
     AiFunctionBudget budget;
     budget.contextWindowTokens = 1000;
