@@ -318,6 +318,44 @@ TEST_F(ToolLoopRunnerTest, APausedListenerHoldsTheLoopBack) {
     EXPECT_EQ(driver->submissions.size(), 1U);
 }
 
+TEST_F(ToolLoopRunnerTest, CancellingDuringACallCancelsTheCall) {
+    auto cancelled = std::make_shared<bool>(false);
+    const auto fakeClock = clock;
+    AiFunctionDefinition slow;
+    slow.name = "slow";
+    slow.parameters = Json::parse(R"({"type": "object"})");
+    auto registry = std::make_shared<AiFunctionRegistry>(std::vector<AiFunctionEntry>{
+        {slow, [fakeClock, cancelled](Json, AiCallContext context) -> Task<Json> {
+             try {
+                 co_await fakeClock->sleep(std::chrono::seconds(5), context.cancellation);
+             } catch (const OperationCancelled&) {
+                 *cancelled = true;
+                 throw;
+             }
+             co_return Json::object({{"ok", true}});
+         }}});
+    driver->addSegment({F::call("slow"), F::done()});
+    const AiToolLoopRunner runner(clock);
+    auto stream = runner.run(driver,
+                             std::make_shared<AiFunctionSet>(AiFunctionSet{
+                                 registry, AiFunctionChoice::automatic, AiFunctionBudget{}, {}}),
+                             0, "request");
+    auto subscription = std::make_shared<StreamSubscription>();
+    *subscription = stream.listen([subscription](LocalAiStreamEvent event) {
+        if (testing::describeEvent(event).starts_with("activity:call_2:running")) {
+            subscription->cancel();
+        }
+    });
+    runUntilComplete([]() -> Task<void> {
+        for (int i = 0; i < 20; ++i) {
+            co_await onMain();
+        }
+    }());
+    EXPECT_TRUE(*cancelled);
+    EXPECT_TRUE(driver->submissions.empty());
+    EXPECT_EQ(clock->pendingSleeps(), 0U);
+}
+
 TEST_F(ToolLoopRunnerTest, CancellingTheListenerEndsTheRunQuietly) {
     AiFunctionBudget budget;
     driver->addSegment({F::text("a"), F::text("b"), F::done()});
