@@ -27,14 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A fixed clock keeps every run reproducible.
     static const kestrova::ai::AiCalculateTools tools(
         kestrova::DateTime::utcFrom(2026, 12, 17, 12));
-    try {
-        const nlohmann::ordered_json result = tools.calculate(arguments);
-        if (!result.contains("ok") || !result.contains("result") || !result["result"].is_string()) {
-            __builtin_trap();
-        }
-    } catch (const nlohmann::json::exception&) {
-        // Expressions that are not valid UTF-8 cannot be put into a JSON text at all; the
-        // tool loop never hands such text to the calculator.
+    const nlohmann::ordered_json result = tools.calculate(arguments);
+    if (!result.contains("ok") || !result.contains("result") || !result["result"].is_string()) {
+        __builtin_trap();
     }
+    // Whatever bytes the expression holds, the result must stay writable as JSON.
+    (void)result.dump();
     return 0;
 }

@@ -192,5 +192,26 @@ TEST(CalculateTool, DeeplyNestedVariablesAreRefusedNotCopied) {
     }
 }
 
+TEST(CalculateTool, ResultsStayValidTextWhateverTheArgumentsHold) {
+    const std::string bad = "\xff\xfe";
+    const std::vector<Json> arguments = {
+        {{"expression", "'20" + bad + "-01-01' - today()"}},
+        {{"expression", "add_days('" + bad + "', 2)"}},
+        {{"expression", "x + 1"}, {"variables", {{"x", "1" + bad}}}},
+        {{"expression", "fo" + bad + "o(1)"}},
+        {{"expression", bad + "name + 1"}},
+        {{"expression", "v" + bad + " + 1"}, {"variables", {{"v" + bad, 2}}}},
+        {{"expression", "'" + bad + "'"}},
+    };
+    for (const Json& args : arguments) {
+        const Json result = call(args);
+        EXPECT_NO_THROW((void)result.dump())
+            << args.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    // A NUL in the expression is quoted whole, not cut off with the rest of the sentence.
+    EXPECT_EQ(call({{"expression", std::string("1 \0 2", 5)}})["result"],
+              std::string("Unexpected \"\0\" in the expression.", 33));
+}
+
 }  // namespace
 }  // namespace kestrova::ai

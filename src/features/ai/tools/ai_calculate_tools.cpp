@@ -1,5 +1,6 @@
 #include "features/ai/tools/ai_calculate_tools.h"
 
+#include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "features/ai/tools/ai_calculator.h"
 
@@ -9,7 +10,8 @@ nlohmann::ordered_json recoverableResult(std::string_view message) {
     nlohmann::ordered_json out;
     out["ok"] = false;
     out["recoverable"] = true;
-    out["result"] = std::string(message);
+    // Messages may quote the model's text; stray bytes must not make the result unwritable.
+    out["result"] = text::toWellFormedUtf8(message);
     return out;
 }
 
@@ -37,20 +39,20 @@ nlohmann::ordered_json AiCalculateTools::calculate(const nlohmann::ordered_json&
             AiCalculator::evaluate(expression->get_ref<const std::string&>(), now_, variables);
         nlohmann::ordered_json out;
         out["ok"] = true;
-        out["expression"] = c.expression;
-        out["result"] = c.result;
+        out["expression"] = text::toWellFormedUtf8(c.expression);
+        out["result"] = text::toWellFormedUtf8(c.result);
         if (c.rounded) {
             out["rounded_to"] = "12 significant digits";
         }
         if (c.fraction) {
-            out["fraction"] = *c.fraction;
+            out["fraction"] = text::toWellFormedUtf8(*c.fraction);
         }
         if (c.weekday) {
             out["weekday"] = *c.weekday;
         }
         return out;
     } catch (const AiCalculationException& e) {
-        return recoverableResult(e.what());
+        return recoverableResult(e.message());
     }
 }
 

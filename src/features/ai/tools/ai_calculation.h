@@ -10,8 +10,13 @@ namespace kestrova::ai {
 
 class AiCalculationException : public std::runtime_error {
   public:
-    explicit AiCalculationException(const std::string& message) : std::runtime_error(message) {}
-    std::string message() const { return what(); }
+    explicit AiCalculationException(const std::string& message)
+        : std::runtime_error(message), message_(message) {}
+    // The whole sentence; what() stops at a NUL the expression may have brought in.
+    const std::string& message() const { return message_; }
+
+  private:
+    std::string message_;
 };
 
 struct AiCalculation {

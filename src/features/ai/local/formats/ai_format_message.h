@@ -3,27 +3,13 @@
 // reasoning and calls.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "features/ai/local/functions/ai_function_types.h"
+
 namespace kestrova::ai {
-
-// A call the model asked for: the function's name and its arguments map.
-struct AiFunctionCall {
-    std::string name;
-    nlohmann::ordered_json arguments = nlohmann::ordered_json::object();
-    bool operator==(const AiFunctionCall&) const = default;
-};
-
-// A function offered to the model: name, description and JSON-schema parameters.
-struct AiFunctionDefinition {
-    std::string name;
-    std::string description;
-    nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
-};
 
 enum class AiFormatRole { system, user, assistant, tool };
 
