@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/json/json_reader.h"
 #include "features/ai/harness/tools/ai_function_registry.h"
 #include "features/ai/harness/tools/ai_python_literal.h"
 
@@ -32,7 +33,7 @@ kestrova::ai::AiFunctionDefinition definitionFor(std::uint8_t selector) {
     definition.parameters["type"] = "object";
     definition.parameters["properties"] = Json::object();
     definition.parameters["properties"]["value"] =
-        Json::parse(kSchemas[selector % (sizeof(kSchemas) / sizeof(kSchemas[0]))]);
+        kestrova::readJson<Json>(kSchemas[selector % (sizeof(kSchemas) / sizeof(kSchemas[0]))]);
     definition.parameters["required"] = Json::array({"value"});
     definition.parameters["additionalProperties"] = false;
     definition.example = Json::object({{"value", 1}});
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto definition = definitionFor(data[0]);
     (void)kestrova::ai::AiPythonLiteral::parse(text);
     prepare(definition, Json(text));
-    Json parsed = Json::parse(text, nullptr, false);
+    Json parsed = kestrova::readJsonOrDiscarded<Json>(text);
     if (!parsed.is_discarded()) {
         prepare(definition, std::move(parsed));
     }

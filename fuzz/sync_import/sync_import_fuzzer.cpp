@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "core/json/json_reader.h"
 #include "db/creation/schema_creation.h"
 #include "db/gen/tables.h"
 #include "features/cloud_sync/import/import_pass.h"
@@ -45,7 +46,7 @@ Fixture& fixture() {
 
 std::vector<cloud_sync::SyncRow> wireRows(std::string_view text) {
     std::vector<cloud_sync::SyncRow> rows;
-    const cloud_sync::Json list = cloud_sync::Json::parse(text, nullptr, false);
+    const cloud_sync::Json list = kestrova::readJsonOrDiscarded<cloud_sync::Json>(text);
     if (list.is_discarded() || !list.is_array()) {
         return rows;
     }

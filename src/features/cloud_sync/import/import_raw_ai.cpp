@@ -2,6 +2,7 @@
 // companions' friendship record: raw-SQL tables, decided by the raw-row merge rule.
 #include <map>
 
+#include "core/json/json_reader.h"
 #include "core/text/whitespace.h"
 #include "features/cloud_sync/import/import_pass.h"
 #include "features/cloud_sync/import/import_values.h"
@@ -20,7 +21,7 @@ bool isBlank(const std::string& text) {
 std::string normalizedFilesJson(const std::optional<std::string>& text) {
     std::map<std::string, std::string> files;
     if (text && !text->empty()) {
-        const Json decoded = Json::parse(*text, nullptr, false);
+        const Json decoded = readJsonOrDiscarded<Json>(*text);
         if (!decoded.is_discarded() && decoded.is_object()) {
             for (const auto& [name, value] : decoded.items()) {
                 if (value.is_string()) {

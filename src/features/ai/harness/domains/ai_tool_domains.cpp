@@ -1,4 +1,5 @@
 #include "features/ai/harness/domains/ai_tool_domains.h"
+#include "core/json/json_reader.h"
 
 #include "features/ai/tools/ai_calculate_tools.h"
 
@@ -50,7 +51,7 @@ AiFunctionDefinition calculateDefinition() {
     definition.parameters["properties"] = std::move(properties);
     definition.parameters["required"] = Json::array({"expression"});
     definition.activityLabel = "Calculating…";
-    definition.example = Json::parse(
+    definition.example = readJson<Json>(
         R"j({"expression": "subtotal * (1 + vat)", "variables": {"subtotal": 1240.5, "vat": 0.25}})j");
     return definition;
 }
@@ -70,7 +71,7 @@ AiFunctionDefinition foodSearchDefinition() {
     definition.parameters["properties"] = std::move(properties);
     definition.parameters["required"] = Json::array({"query"});
     definition.activityLabel = "Searching Matvaretabellen…";
-    definition.example = Json::parse(R"({"query": "<one food>"})");
+    definition.example = readJson<Json>(R"({"query": "<one food>"})");
     return definition;
 }
 
@@ -119,7 +120,7 @@ AiFunctionDefinition foodNutritionDefinition() {
     definition.parameters["properties"] = std::move(properties);
     definition.parameters["required"] = Json::array({"items"});
     definition.activityLabel = "Looking up nutrition…";
-    definition.example = Json::parse(
+    definition.example = readJson<Json>(
         R"({"items": [{"food_id": "<food_id from food_search>", "amount": 150}, {"food_id": "<food_id from food_search>", "amount": 2, "unit": "dl"}]})");
     return definition;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/json/json_reader.h"
 #include "core/text/case.h"
 #include "core/text/number_text.h"
 #include "core/text/whitespace.h"
@@ -71,7 +72,7 @@ std::optional<Json> wholeReal(double x) {
 // JSON first; a text that is no JSON is read as a Python-style literal.
 std::optional<Json> readStructured(std::string_view text) {
     text = text::trim(text);
-    Json value = Json::parse(text, nullptr, false);
+    Json value = readJsonOrDiscarded<Json>(text);
     if (!value.is_discarded()) {
         return value;
     }
