@@ -11,6 +11,7 @@
 #include "core/async/completer.h"
 #include "core/async/run_until_complete.h"
 #include "core/async/stream_controller.h"
+#include "core/json/json_reader.h"
 #include "features/ai/harness/services/ai_tool_loop_runner.h"
 #include "features/ai/harness/tools/ai_function_execution.h"
 
@@ -75,7 +76,7 @@ Task<Json> fetch(Json values) {
 std::shared_ptr<const AiFunctionSet> functionSet() {
     AiFunctionDefinition definition;
     definition.name = "fetch";
-    definition.parameters = Json::parse(
+    definition.parameters = kestrova::readJson<Json>(
         R"({"type": "object", "properties": {"round": {"type": "integer"}, "call": {"type": "integer"}}})");
     auto registry = std::make_shared<AiFunctionRegistry>(std::vector<AiFunctionEntry>{
         {definition, [](Json values, AiCallContext) { return fetch(std::move(values)); }}});
