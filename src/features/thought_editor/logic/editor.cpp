@@ -11,19 +11,20 @@ void EditContext::replaceNode(BlockPtr block) {
     }
     const std::string id = block->id;
     document_.replace(*i, std::move(block));
-    logChange(id);
+    events_.push_back({ChangeType::NodeChanged, id, {}, {}, *i});
 }
 
 void EditContext::insertNode(std::size_t index, BlockPtr block) {
     const std::string id = block->id;
+    index = std::min(index, document_.size());
     document_.insert(index, std::move(block));
-    events_.push_back({ChangeType::NodeInserted, id, {}, {}});
+    events_.push_back({ChangeType::NodeInserted, id, {}, {}, index});
 }
 
 void EditContext::removeNode(const std::string& nodeId) {
     if (auto i = document_.indexOf(nodeId)) {
         document_.remove(*i);
-        events_.push_back({ChangeType::NodeRemoved, nodeId, {}, {}});
+        events_.push_back({ChangeType::NodeRemoved, nodeId, {}, {}, *i});
     }
 }
 

@@ -28,6 +28,9 @@ struct ChangeEvent {
     std::string nodeId;      // empty for a selection change
     std::string reason;      // selection changes: "userInteraction", "contentChange"
     std::string changeType;  // selection changes: "insertContent", "deleteContent", ...
+    // Where the block stands: its index after the change, or for a removal the index it had
+    // just before it went. A view patches its rows in event order with it. 0 for selections.
+    std::size_t index = 0;
     friend bool operator==(const ChangeEvent&, const ChangeEvent&) = default;
 };
 
