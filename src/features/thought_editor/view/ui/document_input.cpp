@@ -1,0 +1,235 @@
+// The input half of the document view: buffer inserts and deletes, keys, the clipboard and
+// link clicks become edit requests; the buffer itself only ever changes through the binding.
+#include <gtkmm/clipboard.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/window.h>
+
+#include "features/thought_editor/logic/block_edit_requests.h"
+#include "features/thought_editor/logic/key_actions.h"
+#include "features/thought_editor/logic/note_edit_commands.h"
+#include "features/thought_editor/view/block_text.h"
+#include "features/thought_editor/view/clipboard_guard.h"
+#include "features/thought_editor/view/link_policy.h"
+#include "features/thought_editor/view/ui/document_view.h"
+
+namespace kestrova::thought_editor::view {
+
+void DocumentView::onInsertText(GtkTextBuffer* buffer, GtkTextIter* location, gchar* text,
+                                gint length, gpointer self) {
+    auto* view = static_cast<DocumentView*>(self);
+    if (view->binding_->applying()) {
+        return;  // the binding's own patch
+    }
+    g_signal_stop_emission_by_name(buffer, "insert-text");
+    const std::string inserted = length < 0 ? std::string(text) : std::string(text, length);
+    view->handleInsert(Gtk::TextIter(location), inserted);
+    // The caller goes on with this iterator: it now stands at the caret.
+    gtk_text_buffer_get_iter_at_mark(buffer, location, gtk_text_buffer_get_insert(buffer));
+}
+
+void DocumentView::onDeleteRange(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end,
+                                 gpointer self) {
+    auto* view = static_cast<DocumentView*>(self);
+    if (view->binding_->applying()) {
+        return;
+    }
+    g_signal_stop_emission_by_name(buffer, "delete-range");
+    view->handleDelete(Gtk::TextIter(start), Gtk::TextIter(end));
+    gtk_text_buffer_get_iter_at_mark(buffer, start, gtk_text_buffer_get_insert(buffer));
+    *end = *start;
+}
+
+void DocumentView::handleInsert(const Gtk::TextIter& at, const std::string& text) {
+    auto position = binding_->positionAt(at);
+    if (!position || text.empty()) {
+        return;
+    }
+    auto block = editor_.document().byId(position->nodeId);
+    if (!block) {
+        return;
+    }
+    if (!block->isTextBlock()) {
+        // Typing beside an embedded block starts a paragraph next to it.
+        auto place = std::make_shared<ChangeSelectionRequest>();
+        place->selection = DocumentSelection::collapsed(*position);
+        auto split = std::make_shared<SplitBlockRequest>();
+        split->position = *position;
+        auto type = std::make_shared<InsertPlainTextAtCaretRequest>();
+        type->text = text;
+        submit({place, split, type});
+        return;
+    }
+    if (text == "\n") {
+        auto split = std::make_shared<SplitBlockRequest>();
+        split->position = *position;
+        submit({split});
+        return;
+    }
+    auto insert = std::make_shared<InsertTextRequest>();
+    insert->position = *position;
+    insert->text = toUtf8(fromUtf8(text));  // a valid UTF-8 copy
+    for (std::size_t i = 0; (i = insert->text.find("\u2028", i)) != std::string::npos;) {
+        insert->text.replace(i, 3, "\n");
+    }
+    submit({insert});
+}
+
+void DocumentView::handleDelete(const Gtk::TextIter& start, const Gtk::TextIter& end) {
+    auto a = binding_->positionAt(start);
+    auto b = binding_->positionAt(end);
+    if (!a || !b || *a == *b) {
+        return;
+    }
+    auto request = std::make_shared<DeleteContentRequest>();
+    request->start = *a;
+    request->end = *b;
+    submit({request});
+}
+
+bool DocumentView::on_key_press_event(GdkEventKey* event) {
+    // While an input method composes, every key is its own until it commits.
+    if (composing() || !get_editable()) {
+        return Gtk::TextView::on_key_press_event(event);
+    }
+    const auto state = event->state;
+    KeyChord chord;
+    chord.keyval = event->keyval;
+    chord.ctrl = (state & GDK_CONTROL_MASK) != 0;
+    chord.shift = (state & GDK_SHIFT_MASK) != 0;
+    chord.alt = (state & GDK_MOD1_MASK) != 0;
+    chord.meta = (state & (GDK_SUPER_MASK | GDK_META_MASK)) != 0;
+    flushSelection();
+    const auto& selection = editor_.selection();
+    if (selection && editor_.document().normalize(*selection)) {
+        const auto action =
+            resolveKeyAction(chord, caretContextFor(editor_.document(), *selection, composing()));
+        if (action && !std::holds_alternative<LetTextViewHandle>(*action)) {
+            try {
+                if (performKeyAction(editor_, *action)) {
+                    return true;
+                }
+            } catch (const std::exception& e) {
+                g_warning("key action failed: %s", e.what());
+                return true;
+            }
+        }
+    }
+    return Gtk::TextView::on_key_press_event(event);
+}
+
+void DocumentView::copySelection(bool cut) {
+    flushSelection();
+    const bool hidden = hooks_.contentHidden && hooks_.contentHidden();
+    const auto& selection = editor_.selection();
+    if (hidden || !selection) {
+        return;  // a locked note's text never reaches the clipboard, and is not cut either
+    }
+    auto content = clipboardContentFor(editor_.document(), *selection, hidden);
+    if (!content) {
+        return;
+    }
+    Gtk::Clipboard::get()->set_text(content->text);
+    if (cut && get_editable()) {
+        if (!submit({std::make_shared<CutEditorSelectionRequest>()})) {
+            submit({std::make_shared<DeleteSelectionRequest>()});
+        }
+    }
+}
+
+void DocumentView::pasteClipboard() {
+    if (!get_editable()) {
+        return;
+    }
+    flushSelection();
+    Gtk::Clipboard::get()->request_text([this, alive = alive_](const Glib::ustring& text) {
+        if (!*alive || text.empty()) {
+            return;
+        }
+        auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
+        paste->text = text;
+        paste->parseMarkdown = true;
+        if (submit({paste})) {
+            return;
+        }
+        // An editor without the note's handlers: the standard paste at the caret.
+        if (const auto& selection = editor_.selection()) {
+            auto plain = std::make_shared<PasteRequest>();
+            plain->text = text;
+            plain->position = selection->extent;
+            submit({plain});
+        }
+    });
+}
+
+bool DocumentView::on_button_release_event(GdkEventButton* event) {
+    const bool handled = Gtk::TextView::on_button_release_event(event);
+    if (event->button != 1) {
+        return handled;
+    }
+    // Links open on Ctrl+click while editing, on a plain click in a read-only view, and never
+    // when the click ended a selection.
+    const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+    if (!(ctrl || !get_editable()) || get_buffer()->get_has_selection()) {
+        return handled;
+    }
+    int bx = 0;
+    int by = 0;
+    window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, static_cast<int>(event->x),
+                            static_cast<int>(event->y), bx, by);
+    Gtk::TextIter iter;
+    get_iter_at_location(iter, bx, by);
+    if (auto url = EditorTagTable::linkAt(iter)) {
+        openLink(*url);
+        return true;
+    }
+    return handled;
+}
+
+void DocumentView::openLink(const std::string& url) {
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    auto launch = [this, window](const std::string& address) {
+        if (hooks_.openExternal) {
+            hooks_.openExternal(address);
+            return;
+        }
+        GError* error = nullptr;
+        if (!gtk_show_uri_on_window(window != nullptr ? window->gobj() : nullptr, address.c_str(),
+                                    GDK_CURRENT_TIME, &error)) {
+            g_warning("could not open link: %s", error != nullptr ? error->message : "");
+            g_clear_error(&error);
+        }
+    };
+    switch (linkOpeningFor(url)) {
+        case LinkOpening::external:
+            launch(url);
+            return;
+        case LinkOpening::internal:
+            if (hooks_.openInternalLink) {
+                hooks_.openInternalLink(url);
+            }
+            return;
+        case LinkOpening::ignore:
+            return;
+        case LinkOpening::askFirst:
+            break;
+    }
+    bool agreed = false;
+    if (hooks_.confirmUnknownLink) {
+        agreed = hooks_.confirmUnknownLink(url);
+    } else {
+        Gtk::MessageDialog dialog("Open this link?", false, Gtk::MESSAGE_QUESTION,
+                                  Gtk::BUTTONS_NONE, true);
+        if (window != nullptr) {
+            dialog.set_transient_for(*window);
+        }
+        dialog.set_secondary_text(url);
+        dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+        dialog.add_button("Open", Gtk::RESPONSE_ACCEPT);
+        agreed = dialog.run() == Gtk::RESPONSE_ACCEPT;
+    }
+    if (agreed) {
+        launch(url);
+    }
+}
+
+}  // namespace kestrova::thought_editor::view

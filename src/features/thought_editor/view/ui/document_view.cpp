@@ -1,0 +1,250 @@
+#include "features/thought_editor/view/ui/document_view.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "design/theme/app_theme_data.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/thought_editor/view/block_text.h"
+#include "features/thought_editor/view/task_check_state.h"
+#include "features/thought_editor/view/ui/embed_widgets.h"
+
+namespace kestrova::thought_editor::view {
+
+namespace {
+
+std::string cssColour(design::Argb c) {
+    return fmt::format("rgba({},{},{},{:.3f})", design::redOf(c), design::greenOf(c),
+                       design::blueOf(c), design::alphaOf(c) / 255.0);
+}
+
+}  // namespace
+
+DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
+    : editor_(editor), hooks_(std::move(hooks)), css_(Gtk::CssProvider::create()) {
+    set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+    set_left_margin(8);
+    set_right_margin(8);
+    set_top_margin(6);
+    set_bottom_margin(32);
+    set_pixels_inside_wrap(2);
+    get_style_context()->add_class("kv-document-view");
+    get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+    tags_ = std::make_unique<EditorTagTable>(get_buffer());
+    EmbedCallbacks callbacks;
+    callbacks.setTaskCompleted = [this](const std::string& id, bool completed) {
+        if (auto block = editor_.document().byId(id)) {
+            submit(setTaskCompletedRequests(*block, completed));
+        }
+    };
+    callbacks.setTaskCancelled = [this](const std::string& id, bool cancelled) {
+        if (auto block = editor_.document().byId(id)) {
+            submit(setTaskCancelledRequests(*block, cancelled));
+        }
+    };
+    callbacks.selectBlock = [this](const std::string& id) {
+        auto request = std::make_shared<ChangeSelectionRequest>();
+        request->selection = DocumentSelection{{id, 0}, {id, 1}};
+        request->changeType = "placeCaret";
+        grab_focus();
+        submit({request});
+    };
+    callbacks.contentWidth = [this] { return contentWidth(); };
+    embeds_ = std::make_unique<EmbedFactory>(std::move(callbacks));
+    binding_ = std::make_unique<BufferBinding>(*this, *tags_, *embeds_);
+    applyTheme();
+    themeConnection_ = design::ThemeRuntime::instance().signalChanged().connect([this] {
+        if (appliedThemeMode_ != static_cast<int>(design::ThemeRuntime::instance().mode())) {
+            applyTheme();
+        }
+    });
+
+    binding_->load(editor_.document());
+    placeSelectionFromModel();
+    listener_ = editor_.addListener(
+        [this](const std::vector<ChangeEvent>& events) { onEditorChanged(events); });
+
+    GtkTextBuffer* buffer = get_buffer()->gobj();
+    insertHandler_ = g_signal_connect(buffer, "insert-text", G_CALLBACK(&onInsertText), this);
+    deleteHandler_ = g_signal_connect(buffer, "delete-range", G_CALLBACK(&onDeleteRange), this);
+    markHandler_ = g_signal_connect(buffer, "mark-set", G_CALLBACK(&onMarkSet), this);
+    GtkTextView* text = gobj();
+    g_signal_connect(text, "preedit-changed",
+                     G_CALLBACK(+[](GtkTextView*, gchar* preedit, gpointer self) {
+                         static_cast<DocumentView*>(self)->preedit_ = preedit ? preedit : "";
+                     }),
+                     this);
+    g_signal_connect(text, "copy-clipboard", G_CALLBACK(+[](GtkTextView* v, gpointer self) {
+                         g_signal_stop_emission_by_name(v, "copy-clipboard");
+                         static_cast<DocumentView*>(self)->copySelection(false);
+                     }),
+                     this);
+    g_signal_connect(text, "cut-clipboard", G_CALLBACK(+[](GtkTextView* v, gpointer self) {
+                         g_signal_stop_emission_by_name(v, "cut-clipboard");
+                         static_cast<DocumentView*>(self)->copySelection(true);
+                     }),
+                     this);
+    g_signal_connect(text, "paste-clipboard", G_CALLBACK(+[](GtkTextView* v, gpointer self) {
+                         g_signal_stop_emission_by_name(v, "paste-clipboard");
+                         static_cast<DocumentView*>(self)->pasteClipboard();
+                     }),
+                     this);
+    signal_draw().connect(sigc::mem_fun(*this, &DocumentView::drawOverlays), true);
+}
+
+DocumentView::~DocumentView() {
+    *alive_ = false;
+    themeConnection_.disconnect();
+    editor_.removeListener(listener_);
+    GtkTextBuffer* buffer = get_buffer()->gobj();
+    for (gulong id : {insertHandler_, deleteHandler_, markHandler_}) {
+        g_signal_handler_disconnect(buffer, id);
+    }
+}
+
+void DocumentView::applyTheme() {
+    const auto mode = design::ThemeRuntime::instance().mode();
+    appliedThemeMode_ = static_cast<int>(mode);
+    const auto theme = design::buildAppThemeData(mode);
+    tags_->applyStyle(editorTextStyleFor(theme));
+    const auto& s = tags_->style();
+    css_->load_from_data(fmt::format(
+        ".kv-document-view, .kv-document-view text {{ background-color: transparent; color: {}; "
+        "caret-color: {}; font-family: \"{}\"; font-size: 12pt; }}\n"
+        ".kv-document-view text selection {{ background-color: {}; color: {}; }}\n"
+        ".kv-document-view .kv-math-chip {{ font-family: \"{}\"; padding: 0 3px; }}\n",
+        cssColour(s.text), cssColour(theme.scheme.onSurface), s.textFamily, cssColour(s.selection),
+        cssColour(s.text), s.monoFamily));
+    queue_draw();
+}
+
+int DocumentView::contentWidth() const {
+    const int width = get_allocated_width() - get_left_margin() - get_right_margin() - 4;
+    return std::max(0, width);
+}
+
+void DocumentView::on_size_allocate(Gtk::Allocation& allocation) {
+    Gtk::TextView::on_size_allocate(allocation);
+    if (allocation.get_width() != lastWidth_) {
+        lastWidth_ = allocation.get_width();
+        // Full-width embeds follow on the next turn (resizing inside an allocation is ignored).
+        Glib::signal_idle().connect_once([this, alive = alive_] {
+            if (!*alive) {
+                return;
+            }
+            for (Gtk::Widget* child : get_children()) {
+                if (dynamic_cast<FullWidthEmbed*>(child) != nullptr) {
+                    child->queue_resize();
+                }
+            }
+        });
+    }
+}
+
+bool DocumentView::submit(const std::vector<RequestPtr>& requests) {
+    flushSelection();
+    try {
+        editor_.execute(requests);
+        return true;
+    } catch (const UnhandledRequestError&) {
+        return false;
+    } catch (const std::exception& e) {
+        g_warning("edit request failed: %s", e.what());
+        return false;
+    }
+}
+
+void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& events) {
+    bool content = false;
+    for (const auto& e : events) {
+        content = content || e.type != ChangeType::SelectionChanged;
+    }
+    if (content) {
+        binding_->apply(editor_.document(), events);
+    }
+    placeSelectionFromModel();
+    if (content && has_focus()) {
+        scroll_to(get_buffer()->get_insert());
+    }
+}
+
+std::optional<DocumentSelection> DocumentView::bufferSelection() const {
+    auto buffer = const_cast<DocumentView*>(this)->get_buffer();
+    auto base = binding_->positionAt(buffer->get_selection_bound()->get_iter());
+    auto extent = binding_->positionAt(buffer->get_insert()->get_iter());
+    if (!base || !extent) {
+        return std::nullopt;
+    }
+    return DocumentSelection{*base, *extent};
+}
+
+void DocumentView::placeSelectionFromModel() {
+    selectionDirty_ = false;
+    const auto& selection = editor_.selection();
+    if (!selection) {
+        return;
+    }
+    auto extent = binding_->iterAt(selection->extent);
+    auto base = binding_->iterAt(selection->base);
+    if (!extent || !base) {
+        return;
+    }
+    ++placingSelection_;
+    get_buffer()->select_range(*extent, *base);
+    --placingSelection_;
+}
+
+void DocumentView::flushSelection() {
+    if (!selectionDirty_) {
+        return;
+    }
+    selectionDirty_ = false;
+    auto selection = bufferSelection();
+    if (!selection || selection == editor_.selection()) {
+        return;
+    }
+    auto request = std::make_shared<ChangeSelectionRequest>();
+    request->selection = selection;
+    request->changeType = "placeCaret";
+    request->reason = "userInteraction";
+    try {
+        editor_.execute(request);
+    } catch (const std::exception& e) {
+        g_warning("selection update failed: %s", e.what());
+    }
+}
+
+void DocumentView::onMarkSet(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark,
+                             gpointer self) {
+    auto* view = static_cast<DocumentView*>(self);
+    if (view->binding_->applying() || view->placingSelection_ > 0) {
+        return;
+    }
+    if (mark != gtk_text_buffer_get_insert(buffer) &&
+        mark != gtk_text_buffer_get_selection_bound(buffer)) {
+        return;
+    }
+    if (!view->selectionDirty_) {
+        view->selectionDirty_ = true;
+        // Others reading the editor's selection see it after this main-loop turn.
+        Glib::signal_idle().connect_once([view, alive = view->alive_] {
+            if (*alive) {
+                view->flushSelection();
+            }
+        });
+    }
+}
+
+void DocumentView::setDropLine(std::optional<double> y) {
+    dropLine_ = y;
+    queue_draw();
+}
+
+void DocumentView::setSpotlight(std::optional<std::string> nodeId) {
+    spotlight_ = std::move(nodeId);
+    queue_draw();
+}
+
+}  // namespace kestrova::thought_editor::view
