@@ -77,6 +77,16 @@ struct InsertBlockAtCaretRequest : EditRequest {
     BlockPtr block;
 };
 
+// Enter at a position, for commands that build on it.
+class SplitBlockCommand : public EditCommand {
+  public:
+    explicit SplitBlockCommand(DocumentPosition position) : position_(std::move(position)) {}
+    void execute(EditContext& context) override;
+
+  private:
+    DocumentPosition position_;
+};
+
 // The handlers of the requests above, in the order the default list holds them.
 std::vector<RequestHandler> blockEditRequestHandlers();
 

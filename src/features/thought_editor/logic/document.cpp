@@ -113,11 +113,92 @@ std::optional<std::string> assetIdOfMediaLink(std::string_view url) {
     return decoded ? *decoded : std::string(path);
 }
 
-std::optional<std::size_t> Document::indexOf(std::string_view nodeId) const {
+namespace {
+// Past this many inserts and removals since the last rebuild, a lookup rebuilds the index.
+constexpr std::size_t kMaxIndexDrift = 32;
+}  // namespace
+
+Document::Document(Document&& other) noexcept : blocks_(std::move(other.blocks_)) {
+    const std::lock_guard lock(other.indexMutex_);
+    index_ = std::move(other.index_);
+    exposed_ = other.exposed_;
+    other.index_ = {};
+    other.blocks_.clear();
+}
+
+Document& Document::operator=(const Document& other) {
+    if (this != &other) {
+        blocks_ = other.blocks_;
+        const std::lock_guard lock(indexMutex_);
+        index_ = {};
+        exposed_ = false;
+    }
+    return *this;
+}
+
+Document& Document::operator=(Document&& other) noexcept {
+    if (this != &other) {
+        blocks_ = std::move(other.blocks_);
+        const std::scoped_lock lock(indexMutex_, other.indexMutex_);
+        index_ = std::move(other.index_);
+        exposed_ = other.exposed_;
+        other.index_ = {};
+        other.blocks_.clear();
+    }
+    return *this;
+}
+
+std::vector<BlockPtr>& Document::mutableBlocks() {
+    const std::lock_guard lock(indexMutex_);
+    index_ = {};
+    exposed_ = true;
+    return blocks_;
+}
+
+void Document::rebuildIndex() const {
+    index_.positions.clear();
+    index_.duplicates = false;
+    index_.positions.reserve(blocks_.size());
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
-        if (blocks_[i]->id == nodeId) {
-            return i;
+        // The first of duplicate ids wins, as a scan from the front would find.
+        if (!index_.positions.emplace(blocks_[i]->id, i).second) {
+            index_.duplicates = true;
         }
+    }
+    index_.drift = 0;
+    index_.built = true;
+}
+
+std::optional<std::size_t> Document::lookup(std::string_view nodeId) const {
+    auto it = index_.positions.find(nodeId);
+    if (it == index_.positions.end()) {
+        return std::nullopt;
+    }
+    const std::size_t h = it->second;
+    const std::size_t d = index_.drift;
+    for (std::size_t step = 0; step <= d; ++step) {
+        if (h + step < blocks_.size() && blocks_[h + step]->id == nodeId) {
+            return h + step;
+        }
+        if (step > 0 && step <= h && h - step < blocks_.size() && blocks_[h - step]->id == nodeId) {
+            return h - step;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> Document::indexOf(std::string_view nodeId) const {
+    const std::lock_guard lock(indexMutex_);
+    if (!index_.built || index_.drift > kMaxIndexDrift) {
+        rebuildIndex();
+    }
+    if (auto i = lookup(nodeId)) {
+        return i;
+    }
+    // Only a document whose vector was handed out can hold blocks the index never saw.
+    if (exposed_) {
+        rebuildIndex();
+        return lookup(nodeId);
     }
     return std::nullopt;
 }
@@ -127,13 +208,61 @@ BlockPtr Document::byId(std::string_view nodeId) const {
     return i ? blocks_[*i] : nullptr;
 }
 
+void Document::noteInsert(std::size_t index) {
+    if (!index_.built) {
+        return;
+    }
+    ++index_.drift;
+    if (!index_.positions.emplace(blocks_[index]->id, index).second) {
+        index_.built = false;  // a duplicate id may now stand in front of the recorded one
+    }
+}
+
+void Document::noteRemove(std::size_t index) {
+    if (!index_.built) {
+        return;
+    }
+    if (index_.duplicates) {
+        index_.built = false;
+        return;
+    }
+    ++index_.drift;
+    if (auto it = index_.positions.find(blocks_[index]->id); it != index_.positions.end()) {
+        index_.positions.erase(it);
+    }
+}
+
+void Document::replace(std::size_t index, BlockPtr block) {
+    BlockPtr& slot = blocks_.at(index);
+    const std::lock_guard lock(indexMutex_);
+    if (index_.built && slot->id != block->id) {
+        if (index_.duplicates) {
+            index_.built = false;
+        } else {
+            if (auto it = index_.positions.find(slot->id); it != index_.positions.end()) {
+                index_.positions.erase(it);
+            }
+            if (!index_.positions.emplace(block->id, index).second) {
+                index_.built = false;
+            }
+        }
+    }
+    slot = std::move(block);
+}
+
 void Document::insert(std::size_t index, BlockPtr block) {
-    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(std::min(index, blocks_.size())),
-                   std::move(block));
+    index = std::min(index, blocks_.size());
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(index), std::move(block));
+    const std::lock_guard lock(indexMutex_);
+    noteInsert(index);
 }
 
 void Document::remove(std::size_t index) {
     if (index < blocks_.size()) {
+        {
+            const std::lock_guard lock(indexMutex_);
+            noteRemove(index);
+        }
         blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(index));
     }
 }

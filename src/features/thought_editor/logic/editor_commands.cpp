@@ -1,7 +1,9 @@
 // The standard commands and the default handlers of the standard requests.
+#include <algorithm>
 #include <set>
 
 #include "core/text/utf.h"
+#include "features/thought_editor/logic/block_edit_requests.h"
 #include "features/thought_editor/logic/editor.h"
 
 namespace kestrova::thought_editor {
@@ -276,10 +278,53 @@ CommandPtr lambda(std::function<void(EditContext&)> fn) {
 
 std::vector<RequestHandler> defaultRequestHandlers() {
     std::vector<RequestHandler> h;
-    h.push_back(handle<InsertTextRequest>([](Editor&, const InsertTextRequest& r) -> CommandPtr {
+    h.push_back(handle<InsertTextRequest>([](Editor& editor,
+                                             const InsertTextRequest& r) -> CommandPtr {
+        auto block = editor.document().byId(r.position.nodeId);
+        auto attributions = r.attributions;
+        if (block && block->isTextBlock()) {
+            // Typing inside a link keeps the link whole, with its address.
+            const std::size_t o = r.position.offset;
+            if (o > 0 && o < block->text.length()) {
+                for (const auto& a : block->text.attributionsAt(o - 1)) {
+                    if (a.kind == Attribution::Kind::Link && block->text.hasAttributionAt(a, o) &&
+                        std::find(attributions.begin(), attributions.end(), a) ==
+                            attributions.end()) {
+                        attributions.push_back(a);
+                    }
+                }
+            }
+        }
         AttributedText t;
-        t.appendPlain(text::toUtf16(r.text), r.attributions);
-        return std::make_unique<InsertTextCommand>(r.position, std::move(t));
+        t.appendPlain(text::toUtf16(r.text), attributions);
+        if (!block || block->isCodeBlock() || r.text.find('\n') == std::string::npos) {
+            return std::make_unique<InsertTextCommand>(r.position, std::move(t));
+        }
+        // Outside code a line feed ends the block: each further line opens a block of its own.
+        auto position = r.position;
+        return lambda([position, t](EditContext& c) {
+            std::size_t from = 0;
+            DocumentPosition at = position;
+            while (true) {
+                const auto nl = t.text.find(u'\n', from);
+                const std::size_t to = nl == std::u16string::npos ? t.length() : nl;
+                if (to > from) {
+                    c.run(InsertTextCommand(at, t.slice(from, to)));
+                }
+                if (nl == std::u16string::npos) {
+                    break;
+                }
+                if (c.selection() && to > from) {
+                    at = c.selection()->extent;
+                }
+                c.run(SplitBlockCommand(at));
+                if (!c.selection()) {
+                    break;
+                }
+                at = c.selection()->extent;
+                from = nl + 1;
+            }
+        });
     }));
     h.push_back(handle<InsertPlainTextAtCaretRequest>(
         [](Editor&, const InsertPlainTextAtCaretRequest& r) -> CommandPtr {
@@ -386,6 +431,9 @@ std::vector<RequestHandler> defaultRequestHandlers() {
                 }
             });
         }));
+    for (auto& handler : blockEditRequestHandlers()) {
+        h.push_back(std::move(handler));
+    }
     return h;
 }
 

@@ -48,6 +48,7 @@ struct CaretContext {
     bool insideList = false;
     bool composing = false;  // an input method's preedit is open in this block
     bool firstBlock = false;
+    bool endsWithLineFeed = false;  // the block's text ends with "\n" (an empty last line)
 };
 
 CaretContext caretContextFor(const Document& document, const DocumentSelection& selection,
