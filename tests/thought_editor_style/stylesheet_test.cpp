@@ -80,6 +80,8 @@ TEST(EditorStylesheet, BlockRulesCascade) {
     ASSERT_TRUE(code.codeBox);
     EXPECT_EQ(code.codeBox->fill, withOpacity(s.surface, 0.5));
     EXPECT_EQ(code.codeBox->border, withOpacity(s.outlineVariant, 0.4));
+    EXPECT_EQ(code.codeBox->chrome.chipFill, withOpacity(s.surface, 0.6));
+    EXPECT_EQ(code.codeBox->chrome.copyIcon, withOpacity(s.onSurface, 0.7));
     EXPECT_FALSE(para.codeBox);
 
     const auto task = sheet.blockStyleForType("task");

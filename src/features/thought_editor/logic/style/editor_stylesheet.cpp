@@ -66,17 +66,21 @@ CodeBlockBoxStyle codeBoxStyle(const EditorStylesheetKey& key) {
     box.fill = withOpacity(s.surface, 0.5);
     box.border = withOpacity(s.outlineVariant, 0.4);
     box.insets = {14, 14, 12, 12};
-    box.chipFill = withOpacity(s.surface, 0.6);
-    box.chipInsets = {8, 8, 4, 4};
+    code::CodeBlockChromeLook& chrome = box.chrome;
+    chrome.chipFill = withOpacity(s.surface, 0.6);
+    chrome.chipRadius = 6;
+    chrome.chipPaddingH = 8;
+    chrome.chipPaddingV = 4;
     const design::TypeScaleRole& label = design::appTypeScaleRole(design::TextRole::labelSmall);
-    box.chipLabel.fontFamily = design::kInterfaceFontFamily;
-    box.chipLabel.fontSize = label.size;
-    box.chipLabel.lineHeight = label.lineHeight;
-    box.chipLabel.letterSpacing = label.letterSpacing;
-    box.chipLabel.fontWeight = label.weight;
-    box.chipLabel.color = withOpacity(s.onSurface, 0.6);
-    box.copyIconColor = withOpacity(s.onSurface, 0.7);
-    box.copyButtonSize = design::sizesOf(key.density).iconButtonSize;
+    chrome.chipFontSize = label.size;
+    chrome.chipFontWeight = label.weight;
+    chrome.chipLetterSpacing = label.letterSpacing;
+    chrome.chipLabel = withOpacity(s.onSurface, 0.6);
+    chrome.copyIcon = withOpacity(s.onSurface, 0.7);
+    chrome.copyIconSize = 18;
+    // Compact on pointer screens, finger-sized on touch screens.
+    chrome.copyButtonSize = static_cast<int>(design::sizesOf(key.density).iconButtonSize);
+    chrome.gap = 2;
     return box;
 }
 

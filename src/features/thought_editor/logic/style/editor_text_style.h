@@ -7,6 +7,7 @@
 #include <string>
 
 #include "design/color.h"
+#include "features/thought_editor/code/logic/code_block_chrome_look.h"
 
 namespace kestrova::thought_editor {
 
@@ -48,16 +49,9 @@ struct CodeBlockBoxStyle {
     Argb border = 0;
     double borderWidth = 1;
     double cornerRadius = 10;
-    EdgeInsets insets;        // between the box and the code text
-    double chromeOffset = 6;  // chip and button from the top and right edges
-    double chromeGap = 2;     // between chip and button
-    Argb chipFill = 0;
-    double chipRadius = 6;
-    EdgeInsets chipInsets;
-    EditorTextStyle chipLabel;
-    Argb copyIconColor = 0;
-    double copyIconSize = 18;
-    double copyButtonSize = 28;  // by density: compact on pointer screens
+    EdgeInsets insets;                 // between the box and the code text
+    double chromeOffset = 6;           // chip and button from the top and right edges
+    code::CodeBlockChromeLook chrome;  // the chip and the copy button
     bool operator==(const CodeBlockBoxStyle&) const = default;
 };
 
