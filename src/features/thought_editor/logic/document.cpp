@@ -114,8 +114,8 @@ std::optional<std::string> assetIdOfMediaLink(std::string_view url) {
 }
 
 namespace {
-// Past this many inserts and removals since the last rebuild, a lookup rebuilds the index.
-constexpr std::size_t kMaxIndexDrift = 32;
+// Past this many logged inserts and removals, a lookup rebuilds the index.
+constexpr std::size_t kMaxShifts = 4096;
 }  // namespace
 
 Document::Document(Document&& other) noexcept : blocks_(std::move(other.blocks_)) {
@@ -157,15 +157,15 @@ std::vector<BlockPtr>& Document::mutableBlocks() {
 
 void Document::rebuildIndex() const {
     index_.positions.clear();
+    index_.shifts.clear();
     index_.duplicates = false;
     index_.positions.reserve(blocks_.size());
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         // The first of duplicate ids wins, as a scan from the front would find.
-        if (!index_.positions.emplace(blocks_[i]->id, i).second) {
+        if (!index_.positions.emplace(blocks_[i]->id, Entry{i, 0}).second) {
             index_.duplicates = true;
         }
     }
-    index_.drift = 0;
     index_.built = true;
 }
 
@@ -174,22 +174,24 @@ std::optional<std::size_t> Document::lookup(std::string_view nodeId) const {
     if (it == index_.positions.end()) {
         return std::nullopt;
     }
-    const std::size_t h = it->second;
-    const std::size_t d = index_.drift;
-    for (std::size_t step = 0; step <= d; ++step) {
-        if (h + step < blocks_.size() && blocks_[h + step]->id == nodeId) {
-            return h + step;
+    std::size_t i = it->second.index;
+    for (std::size_t k = it->second.since; k < index_.shifts.size(); ++k) {
+        const Shift& s = index_.shifts[k];
+        if (s.inserted && i >= s.index) {
+            ++i;
+        } else if (!s.inserted && i > s.index) {
+            --i;
         }
-        if (step > 0 && step <= h && h - step < blocks_.size() && blocks_[h - step]->id == nodeId) {
-            return h - step;
-        }
+    }
+    if (i < blocks_.size() && blocks_[i]->id == nodeId) {
+        return i;
     }
     return std::nullopt;
 }
 
 std::optional<std::size_t> Document::indexOf(std::string_view nodeId) const {
     const std::lock_guard lock(indexMutex_);
-    if (!index_.built || index_.drift > kMaxIndexDrift) {
+    if (!index_.built || index_.shifts.size() > kMaxShifts) {
         rebuildIndex();
     }
     if (auto i = lookup(nodeId)) {
@@ -212,8 +214,9 @@ void Document::noteInsert(std::size_t index) {
     if (!index_.built) {
         return;
     }
-    ++index_.drift;
-    if (!index_.positions.emplace(blocks_[index]->id, index).second) {
+    index_.shifts.push_back({index, true});
+    const Entry entry{index, index_.shifts.size()};
+    if (!index_.positions.emplace(blocks_[index]->id, entry).second) {
         index_.built = false;  // a duplicate id may now stand in front of the recorded one
     }
 }
@@ -226,10 +229,10 @@ void Document::noteRemove(std::size_t index) {
         index_.built = false;
         return;
     }
-    ++index_.drift;
     if (auto it = index_.positions.find(blocks_[index]->id); it != index_.positions.end()) {
         index_.positions.erase(it);
     }
+    index_.shifts.push_back({index, false});
 }
 
 void Document::replace(std::size_t index, BlockPtr block) {
@@ -242,7 +245,8 @@ void Document::replace(std::size_t index, BlockPtr block) {
             if (auto it = index_.positions.find(slot->id); it != index_.positions.end()) {
                 index_.positions.erase(it);
             }
-            if (!index_.positions.emplace(block->id, index).second) {
+            const Entry entry{index, index_.shifts.size()};
+            if (!index_.positions.emplace(block->id, entry).second) {
                 index_.built = false;
             }
         }

@@ -139,20 +139,28 @@ class Document {
     friend bool operator==(const Document& a, const Document& b);
 
   private:
-    // id -> index as of the last rebuild, plus how many inserts and removals happened since:
-    // a block's true index lies within `drift` of the recorded one, so a lookup checks that
-    // window instead of renumbering the whole map on every structural edit.
+    // id -> (index, number of structural edits logged when it was recorded). Inserts and
+    // removals are logged instead of renumbering the map; a lookup replays the edits logged
+    // after its entry to get the current index, and a long log is folded by a rebuild.
     struct IdHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const {
             return std::hash<std::string_view>{}(s);
         }
     };
+    struct Entry {
+        std::size_t index;
+        std::size_t since;
+    };
+    struct Shift {
+        std::size_t index;
+        bool inserted;
+    };
     struct IdIndex {
-        std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> positions;
-        std::size_t drift = 0;
+        std::unordered_map<std::string, Entry, IdHash, std::equal_to<>> positions;
+        std::vector<Shift> shifts;
         bool built = false;
-        bool duplicates = false;  // two blocks share an id: removals rebuild
+        bool duplicates = false;  // two blocks share an id: structural edits rebuild
     };
     void rebuildIndex() const;
     std::optional<std::size_t> lookup(std::string_view nodeId) const;
