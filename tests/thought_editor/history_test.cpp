@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.h"
+#include "features/thought_editor/logic/markdown_extensions.h"
 
 namespace kestrova::thought_editor {
 namespace {
@@ -155,6 +156,23 @@ TEST(Reactions, DeletingATaskBringsDeeperSubtasksBackUnderTheTaskAbove) {
     EditFixture f({task("a"), task("b", false, 1), task("c", false, 2), task("d", false, 3)});
     f.editor.execute(request<DeleteNodeRequest>([&](DeleteNodeRequest& r) { r.nodeId = f.id(1); }));
     EXPECT_EQ(f.shape(), (Shape{"T 'a'", "T indent=1 'c'", "T indent=2 'd'"}));
+}
+
+TEST(WikiLinks, RewrittenAsNoteLinksUnlessAlreadyALinkOrBlank) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"[[Plan|Project Alpha]]", "[Plan](kestrova://thought/Project%20Alpha)"},
+             {"[[Plan|Project Alpha]](x)", "[[Plan|Project Alpha]](x)"},
+             {"[[ |Project Alpha]]", "[[ |Project Alpha]]"},
+             {"[[Only]]", "[Only](kestrova://thought/Only)"},
+             {"[[a]b|t]]", "[a\\]b](kestrova://thought/t)"},
+             {"[[x|  ]]", "[x](kestrova://thought/x)"},
+         }) {
+        EXPECT_EQ(wikiLinksToMarkdownLinks(c.in), c.out) << c.in;
+    }
 }
 
 }  // namespace
