@@ -4,6 +4,7 @@
 
 #include "features/thought_editor/code/logic/code_block_language_state.h"
 #include "features/thought_editor/code/ui/code_block_chrome.h"
+#include "features/thought_editor/code/ui/code_highlighting.h"
 #include "support/gtk_pump.h"
 
 namespace kestrova::thought_editor::code {
@@ -18,13 +19,13 @@ class CodeBlockChromeTest : public testing::Test {
             GTEST_SKIP() << "no display";
     }
     // Detects "python" for texts holding "def ", counting its runs.
-    CodeBlockLanguageState::Detector detector() {
-        return [this](const std::string& text) -> std::optional<std::string> {
+    DetectionJobFactory detector() {
+        return singleStepDetection([this](const std::string& text) -> std::optional<std::string> {
             ++detections;
             if (text.find("def ") != std::string::npos)
                 return "python";
             return std::nullopt;
-        };
+        });
     }
     int detections = 0;
 };
@@ -47,6 +48,14 @@ TEST_F(CodeBlockChromeTest, DetectionWaitsForAPauseAndRunsOncePerText) {
     EXPECT_EQ(state.effectiveLanguage(std::string("plain"), "def x(): pass"), "plain");
     EXPECT_FALSE(state.detectionPending());
 
+    // A state dropped while detecting cancels its pause and steps.
+    {
+        CodeBlockLanguageState dropped(detector(), 1ms);
+        dropped.effectiveLanguage(std::nullopt, "def gone(): pass");
+    }
+    gtk_test::pumpUntil(nullptr, 30);
+    EXPECT_EQ(detections, 1);
+
     // Back to automatic after the text was detected: forgetting it detects again.
     state.restartDetection();
     state.effectiveLanguage(std::nullopt, "def ab(): pass");
@@ -54,6 +63,19 @@ TEST_F(CodeBlockChromeTest, DetectionWaitsForAPauseAndRunsOncePerText) {
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !state.detectionPending(); }, 1000));
     EXPECT_EQ(detections, 2);
     EXPECT_EQ(changes, 1);  // same result: no change reported
+}
+
+// The real detection runs one grammar per idle turn and ends with the same answer.
+TEST_F(CodeBlockChromeTest, SteppedDetectionWithTheApplicationsGrammars) {
+    CodeBlockLanguageState state(
+        [](const std::string& text) { return sharedCodeHighlighter().startDetection(text); }, 1ms);
+    const std::string rust =
+        "fn main() {\n    let mut v: Vec<u32> = Vec::new();\n    v.push(1);\n"
+        "    match v.first() { Some(x) => println!(\"{}\", x), None => {} }\n}\n";
+    state.effectiveLanguage(std::nullopt, rust);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !state.detectionPending(); }, 5000));
+    EXPECT_EQ(state.detected(), "rust");
+    EXPECT_EQ(sharedCodeHighlighter().detectLanguage(rust), "rust");
 }
 
 TEST_F(CodeBlockChromeTest, ChipLabelFollowsStoredAndDetectedLanguage) {

@@ -60,6 +60,14 @@ TEST(CodeSyntaxStyle, TablesPrefixesAndItalics) {
     }
 }
 
+TEST(CodeSyntax, RunsColourListedClassesInsideTheText) {
+    const std::vector<HighlightSpan> spans{
+        {0, 3, "keyword"}, {4, 6, "operator"}, {7, 12, "comment"}, {10, 20, "string"}};
+    EXPECT_EQ(
+        codeSyntaxRuns(spans, 12, design::Brightness::light),
+        (std::vector<CodeSyntaxRun>{{0, 3, {0xFFCF222E, false}}, {7, 12, {0xFF6E7781, true}}}));
+}
+
 TEST(CodeSyntax, SanitizingSpansForTheText) {
     std::vector<HighlightSpan> spans{
         {8, 20, "string"}, {0, 3, "keyword"}, {2, 5, "type"},

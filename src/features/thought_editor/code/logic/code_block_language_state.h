@@ -1,24 +1,29 @@
 // The language state of one code block on screen: a stored language wins; without one, the
-// language is detected from the text 400 ms after its last change, once per distinct text.
-// Detection results live here only and are never written to the document. Main thread only.
+// language is detected from the text 400 ms after its last change, once per distinct text, one
+// grammar per idle turn of the main loop so typing and drawing go first. Detection results live
+// here only and are never written to the document. Main thread only.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/async/timer.h"
+#include "features/thought_editor/code/logic/language_detection_job.h"
 
 namespace kestrova::thought_editor::code {
 
 class CodeBlockLanguageState {
   public:
-    using Detector = std::function<std::optional<std::string>(const std::string& text)>;
     static constexpr std::chrono::milliseconds kDetectionDelay{400};
 
-    explicit CodeBlockLanguageState(Detector detector,
+    explicit CodeBlockLanguageState(DetectionJobFactory detection,
                                     std::chrono::milliseconds delay = kDetectionDelay);
+    ~CodeBlockLanguageState();
+    CodeBlockLanguageState(const CodeBlockLanguageState&) = delete;
+    CodeBlockLanguageState& operator=(const CodeBlockLanguageState&) = delete;
 
     // On every build of the block: the language to colour with. Without a stored language this
     // schedules detection of `text` (unless that text was detected already or is pending).
@@ -26,7 +31,8 @@ class CodeBlockLanguageState {
                                                  const std::string& text);
 
     std::optional<std::string> detected() const { return detected_; }
-    bool detectionPending() const { return timer_.isActive(); }
+    // Waiting for the pause to end, or detecting.
+    bool detectionPending() const { return timer_.isActive() || job_ != nullptr; }
 
     // "Auto" chosen again: forget which text was detected, so the next build detects anew.
     void restartDetection();
@@ -37,12 +43,17 @@ class CodeBlockLanguageState {
     }
 
   private:
+    class IdleSteps;
     void schedule(const std::string& text);
+    void startJob();
+    void finishJob();
 
-    Detector detector_;
+    DetectionJobFactory detection_;
     std::chrono::milliseconds delay_;
     Timer timer_;
-    std::optional<std::string> pendingText_;
+    std::unique_ptr<IdleSteps> steps_;
+    std::unique_ptr<LanguageDetectionJob> job_;
+    std::optional<std::string> pendingText_;  // waiting or being detected
     std::optional<std::string> lastDetectedText_;
     std::optional<std::string> detected_;
     std::function<void()> onDetectedChanged_;

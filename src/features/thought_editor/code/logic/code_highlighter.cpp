@@ -39,22 +39,19 @@ std::vector<HighlightSpan> CodeSyntaxHighlighter::highlight(std::string_view cod
     return spans;
 }
 
-std::optional<LanguageGuess> CodeSyntaxHighlighter::bestGuess(std::string_view text) {
-    const std::string_view prefix =
-        text.substr(0, text::utf16ToUtf8Offset(text, kDetectionPrefixLength));
-    const std::u16string units = text::toUtf16(prefix);
+namespace {
+
+std::string_view detectionPrefix(std::string_view text) {
+    return text.substr(0, text::utf16ToUtf8Offset(text, kDetectionPrefixLength));
+}
+
+// The best score; ties go to the earlier language. TypeScript reads every JavaScript text as
+// its own, so it must beat JavaScript clearly.
+std::optional<LanguageGuess> pickBest(const std::vector<LanguageGuess>& scores) {
     std::optional<LanguageGuess> best;
-    std::vector<LanguageGuess> scores;
-    for (const CodeLanguageOption& option : codeLanguageOptions()) {
-        auto spans = tokenizer_->tokenize(prefix, option.id);
-        if (!spans)
-            continue;
-        const int relevance = codeRelevance(*spans, units, option.id);
-        scores.push_back({std::string(option.id), relevance});
-        if (!best || relevance > best->relevance)
-            best = scores.back();
-    }
-    // TypeScript reads every JavaScript text as its own: it must win clearly.
+    for (const LanguageGuess& g : scores)
+        if (!best || g.relevance > best->relevance)
+            best = g;
     if (best && best->language == "typescript") {
         for (const LanguageGuess& g : scores)
             if (g.language == "javascript" && g.relevance + 2 > best->relevance)
@@ -63,15 +60,67 @@ std::optional<LanguageGuess> CodeSyntaxHighlighter::bestGuess(std::string_view t
     return best;
 }
 
+// Scores one listed grammar per step.
+class GrammarScanJob final : public LanguageDetectionJob {
+  public:
+    GrammarScanJob(CodeTokenizer& tokenizer, std::string text, bool applyThresholds)
+        : tokenizer_(tokenizer), text_(std::move(text)), applyThresholds_(applyThresholds) {
+        text_.resize(detectionPrefix(text_).size());
+        units_ = text::toUtf16(text_);
+        if (applyThresholds_ && text::utf16Length(trimmed(text_)) < kDetectionMinimumLength)
+            next_ = codeLanguageOptions().size();  // too short: nothing to scan
+    }
+
+    bool step() override {
+        const auto& options = codeLanguageOptions();
+        if (next_ < options.size()) {
+            const std::string_view id = options[next_++].id;
+            if (auto spans = tokenizer_.tokenize(text_, id))
+                scores_.push_back({std::string(id), codeRelevance(*spans, units_, id)});
+        }
+        return next_ < options.size();
+    }
+
+    std::optional<std::string> result() const override {
+        auto best = guess();
+        if (!best || best->relevance < kDetectionMinimumRelevance)
+            return std::nullopt;
+        return best->language;
+    }
+
+    std::optional<LanguageGuess> guess() const {
+        if (next_ < codeLanguageOptions().size())
+            return std::nullopt;
+        return pickBest(scores_);
+    }
+
+  private:
+    CodeTokenizer& tokenizer_;
+    std::string text_;
+    std::u16string units_;
+    bool applyThresholds_;
+    std::size_t next_ = 0;
+    std::vector<LanguageGuess> scores_;
+};
+
+}  // namespace
+
+std::optional<LanguageGuess> CodeSyntaxHighlighter::bestGuess(std::string_view text) {
+    GrammarScanJob job(*tokenizer_, std::string(text), false);
+    while (job.step()) {
+    }
+    return job.guess();
+}
+
 std::optional<std::string> CodeSyntaxHighlighter::detectLanguage(std::string_view text) {
-    const std::string_view prefix =
-        text.substr(0, text::utf16ToUtf8Offset(text, kDetectionPrefixLength));
-    if (text::utf16Length(trimmed(prefix)) < kDetectionMinimumLength)
-        return std::nullopt;
-    auto best = bestGuess(prefix);
-    if (!best || best->relevance < kDetectionMinimumRelevance)
-        return std::nullopt;
-    return best->language;
+    auto job = startDetection(std::string(text));
+    while (job->step()) {
+    }
+    return job->result();
+}
+
+std::unique_ptr<LanguageDetectionJob> CodeSyntaxHighlighter::startDetection(std::string text) {
+    return std::make_unique<GrammarScanJob>(*tokenizer_, std::move(text), true);
 }
 
 }  // namespace kestrova::thought_editor::code

@@ -11,6 +11,7 @@
 
 #include "features/thought_editor/code/logic/code_span_cache.h"
 #include "features/thought_editor/code/logic/code_syntax.h"
+#include "features/thought_editor/code/logic/language_detection_job.h"
 
 namespace kestrova::thought_editor::code {
 
@@ -46,6 +47,9 @@ class CodeSyntaxHighlighter {
 
     // The listed language the text most likely is, or none (too short, or too weak a match).
     std::optional<std::string> detectLanguage(std::string_view text);
+    // The same detection one grammar per step. The job uses this highlighter's tokeniser and
+    // must not outlive it.
+    std::unique_ptr<LanguageDetectionJob> startDetection(std::string text);
     // The best-scoring listed language of the text with its relevance (no thresholds); ties go
     // to the earlier language of the menu.
     std::optional<LanguageGuess> bestGuess(std::string_view text);

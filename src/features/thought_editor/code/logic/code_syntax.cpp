@@ -55,6 +55,19 @@ std::optional<CodeSyntaxStyle> codeSyntaxStyle(std::string_view className,
                            italic};
 }
 
+std::vector<CodeSyntaxRun> codeSyntaxRuns(const std::vector<HighlightSpan>& spans,
+                                          std::size_t length, design::Brightness brightness) {
+    std::vector<CodeSyntaxRun> runs;
+    runs.reserve(spans.size());
+    for (const HighlightSpan& s : spans) {
+        if (s.start >= s.end || s.end > length)
+            continue;
+        if (auto style = codeSyntaxStyle(s.className, brightness))
+            runs.push_back({s.start, s.end, *style});
+    }
+    return runs;
+}
+
 std::vector<HighlightSpan> sanitizeSpans(std::vector<HighlightSpan> spans, std::size_t length) {
     std::erase_if(spans, [length](const HighlightSpan& s) {
         return s.className.empty() || s.start >= s.end || s.start >= length;

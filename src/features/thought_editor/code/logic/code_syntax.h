@@ -32,6 +32,19 @@ struct CodeSyntaxStyle {
 std::optional<CodeSyntaxStyle> codeSyntaxStyle(std::string_view className,
                                                design::Brightness brightness);
 
+// A coloured stretch of a code block: a span whose class has a colour in the theme's table.
+struct CodeSyntaxRun {
+    std::size_t start = 0;  // UTF-16, inclusive
+    std::size_t end = 0;    // UTF-16, exclusive
+    CodeSyntaxStyle style;
+    friend bool operator==(const CodeSyntaxRun&, const CodeSyntaxRun&) = default;
+};
+
+// The runs to colour for spans over a text of `length` units: spans outside the text and
+// classes without a colour leave the base style.
+std::vector<CodeSyntaxRun> codeSyntaxRuns(const std::vector<HighlightSpan>& spans,
+                                          std::size_t length, design::Brightness brightness);
+
 // Spans made to fit a text of `length` UTF-16 units: empty and out-of-range spans dropped, the
 // rest sorted by start and clipped so none overlaps the one before.
 std::vector<HighlightSpan> sanitizeSpans(std::vector<HighlightSpan> spans, std::size_t length);

@@ -27,14 +27,16 @@ bool isBlank(const std::string& text) {
     return text.find_first_not_of(" \t\n\r\f\v") == std::string::npos;
 }
 
+DetectionJobFactory defaultDetection() {
+    return [](const std::string& text) { return sharedCodeHighlighter().startDetection(text); };
+}
+
 }  // namespace
 
-CodeBlockChrome::CodeBlockChrome(Actions actions, CodeBlockLanguageState::Detector detector)
+CodeBlockChrome::CodeBlockChrome(Actions actions, DetectionJobFactory detection)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2),
       actions_(std::move(actions)),
-      state_(detector ? std::move(detector)
-                      : [](const std::string&
-                               text) { return sharedCodeHighlighter().detectLanguage(text); }),
+      state_(detection ? std::move(detection) : defaultDetection()),
       css_(Gtk::CssProvider::create()) {
     get_style_context()->add_class("kv-code-chrome");
     set_halign(Gtk::ALIGN_END);

@@ -37,8 +37,8 @@ class CodeBlockChrome : public Gtk::Box {
         std::function<void()> languageChanged;
     };
 
-    // Without a detector, the process-wide highlighter detects.
-    explicit CodeBlockChrome(Actions actions, CodeBlockLanguageState::Detector detector = nullptr);
+    // Without a detection, the process-wide highlighter detects.
+    explicit CodeBlockChrome(Actions actions, DetectionJobFactory detection = nullptr);
     ~CodeBlockChrome() override;
 
     void setLook(const CodeBlockChromeLook& look);
