@@ -143,6 +143,17 @@ TEST(Reactions, TypedMarkdownShortcutsAndSchemeLinks) {
         }
         EXPECT_EQ(describe(*f.at(0)), c.shape) << c.typed;
     }
+    for (const auto& [typed, shape] : std::vector<std::pair<std::string, Shape>>{
+             {"https://a.example/p.PNG?x=1 ", {"Img url=https://a.example/p.PNG?x=1", P("")}},
+             {"https://a.example/page ",
+              {P("https://a.example/page ") + " <5:https://a.example/page 0-22>"}},
+         }) {
+        EditFixture f({para("")});
+        for (std::size_t i = 0; i < typed.size(); ++i) {
+            f.editor.execute(typeAt(f.id(0), i, typed.substr(i, 1)));
+        }
+        EXPECT_EQ(f.shape(), shape) << typed;
+    }
     EditFixture rule({para("")});
     for (std::size_t i = 0; i < 4; ++i) {
         rule.editor.execute(typeAt(rule.id(0), i, i < 3 ? "-" : " "));

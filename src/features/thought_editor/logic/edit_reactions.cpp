@@ -1,5 +1,6 @@
 // The reactions every editor runs after a transaction: markdown block shortcuts typed at the
-// start of a paragraph, links typed with a scheme, and the sub-task indent repair. There is no
+// start of a paragraph, a typed picture address becoming the picture, links typed with a
+// scheme, and the sub-task indent repair. There is no
 // dash conversion: "--" stays two hyphens.
 #include <algorithm>
 #include <cctype>
@@ -90,6 +91,38 @@ void markdownShortcut(EditContext& c, const std::vector<ChangeEvent>& events) {
     }
 }
 
+// A plain paragraph holding nothing but a web address of a picture, finished by a space,
+// becomes that picture. Judged by the address alone: typing never fetches anything.
+void imageAddress(EditContext& c, const std::vector<ChangeEvent>& events) {
+    auto typed = typedSpace(c, events);
+    if (!typed || typed->block->kind != BlockKind::Paragraph ||
+        typed->block->blockType() != "paragraph" || typed->caret != typed->block->text.length() ||
+        !typed->block->text.placeholders.empty()) {
+        return;
+    }
+    const std::string url = text::fromUtf16(typed->block->text.text.substr(0, typed->caret - 1));
+    if (!(url.starts_with("https://") || url.starts_with("http://")) ||
+        url.find_first_of(" \t\n") != std::string::npos) {
+        return;
+    }
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    std::transform(path.begin(), path.end(), path.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    static constexpr std::string_view kExtensions[] = {".png", ".jpg", ".jpeg", ".gif", ".webp"};
+    if (std::none_of(std::begin(kExtensions), std::end(kExtensions),
+                     [&](std::string_view e) { return path.ends_with(e); })) {
+        return;
+    }
+    auto picture = std::make_shared<Block>();
+    picture->id = newNodeId();
+    picture->kind = BlockKind::Image;
+    picture->url = url;
+    const auto i = *c.document().indexOf(typed->block->id);
+    c.replaceNode(withText(*typed->block, AttributedText()));
+    c.insertNode(i, picture);
+    c.setSelection(DocumentSelection::collapsed({typed->block->id, 0}), "insertContent");
+}
+
 bool isWordChar(char16_t ch) {
     return ch != u' ' && ch != u'\n' && ch != u'\t' && ch != u'\u00A0' && ch != kPlaceholderChar;
 }
@@ -165,7 +198,7 @@ void repairSubtaskIndent(EditContext& c, const std::vector<ChangeEvent>& events)
 }  // namespace
 
 std::vector<EditReaction> defaultEditReactions() {
-    return {markdownShortcut, linkifyTypedWord, repairSubtaskIndent};
+    return {markdownShortcut, imageAddress, linkifyTypedWord, repairSubtaskIndent};
 }
 
 }  // namespace kestrova::thought_editor

@@ -155,14 +155,13 @@ void PasteStructuredContentCommand::execute(EditContext& context) {
     if (!target->isTextBlock()) {
         return;
     }
-    // Pasted ids must not clash with blocks already in the document.
+    // Pasted ids must not clash with blocks already in the document (looked up through its
+    // index, so a paste costs what it pastes) nor with each other.
     std::set<std::string> ids;
-    for (const auto& b : doc.blocks()) {
-        ids.insert(b->id);
-    }
     std::vector<BlockPtr> pasted;
     for (const auto& b : content_.blocks()) {
-        pasted.push_back(ids.insert(b->id).second ? b : withId(*b, newNodeId()));
+        const bool fresh = !doc.indexOf(b->id) && ids.insert(b->id).second;
+        pasted.push_back(fresh ? b : withId(*b, newNodeId()));
     }
     const std::size_t o = std::min(position_.offset, target->text.length());
     const AttributedText head = target->text.slice(0, o);
