@@ -259,6 +259,18 @@ TEST(EditorStylesheetCache, EqualKeysGiveTheSameInstance) {
     EXPECT_NE(dark, embedded);
 }
 
+TEST(EditorStylesheet, CodeBlockControlsFollowTheDensity) {
+    const auto theme = design::buildAppThemeData(AppThemeMode::softDark);
+    const EditorStylesheet pointer(
+        EditorStylesheetKey::fromTheme(theme, 32, design::AppDensity::pointer));
+    const EditorStylesheet touch(
+        EditorStylesheetKey::fromTheme(theme, 32, design::AppDensity::touch));
+    EXPECT_EQ(pointer.blockStyleForType("code").codeBox->chrome.copyButtonSize, 28);
+    EXPECT_EQ(touch.blockStyleForType("code").codeBox->chrome.copyButtonSize, 44);
+    EXPECT_EQ(touch.blockStyleForType("code").codeBox->chrome.copyIconSize, 18);
+    EXPECT_FALSE(pointer.key() == touch.key());
+}
+
 TEST(EditorStylesheet, EveryBuiltInThemeGivesReadableText) {
     for (auto mode : {AppThemeMode::softClassicLight, AppThemeMode::softDark,
                       AppThemeMode::softWhite, AppThemeMode::softClassicDark}) {
