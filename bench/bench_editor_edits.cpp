@@ -4,6 +4,8 @@
 // history growing by what the edit touched.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -103,6 +105,25 @@ void BM_UndoRedoPaste20kBlocks(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UndoRedoPaste20kBlocks)->Unit(benchmark::kMicrosecond);
+
+// Heap held per undo step: 200 one-character edits, each its own step, on the 20 000-block
+// note (snapshot history held two block lists per step, about 0.6 MB here).
+void BM_HistoryBytesPerEdit20kBlocks(benchmark::State& state) {
+    double perEdit = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fixture f;
+        f.editor.execute(f.keystroke(0));  // builds the id index outside the measurement
+        state.ResumeTiming();
+        const auto before = mallinfo2().uordblks;
+        for (std::size_t i = 0; i < 200; ++i) {
+            f.editor.execute(f.keystroke(i % 40));
+        }
+        perEdit = static_cast<double>(mallinfo2().uordblks - before) / 200.0;
+    }
+    state.counters["bytes/edit"] = perEdit;
+}
+BENCHMARK(BM_HistoryBytesPerEdit20kBlocks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Baseline: one copy of the block list, the per-edit cost of snapshot history.
 void BM_BaselineSnapshotCopy20kBlocks(benchmark::State& state) {
