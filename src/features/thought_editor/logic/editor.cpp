@@ -145,7 +145,7 @@ void Editor::prependHandlers(std::vector<RequestHandler> handlers) {
     handlers_ = std::move(handlers);
 }
 
-Editor::Transaction Editor::run(const std::vector<RequestPtr>& requests) {
+Editor::Transaction Editor::run(const std::vector<RequestPtr>& requests, bool react) {
     Transaction t;
     const auto selectionBefore = selection_;
     bool onlyTyping = !requests.empty();
@@ -178,7 +178,7 @@ Editor::Transaction Editor::run(const std::vector<RequestPtr>& requests) {
             }
             command->execute(context);
         }
-        if (!t.changes.empty() && !reactions_.empty()) {
+        if (react && !t.changes.empty() && !reactions_.empty()) {
             const std::size_t before = t.changes.size();
             const BlockPtr lastAfter = t.changes.back().after;
             const auto events = t.events;
@@ -239,7 +239,7 @@ void Editor::record(Transaction& t, const std::optional<DocumentSelection>& sele
 
 void Editor::execute(const std::vector<RequestPtr>& requests) {
     const auto selectionBefore = selection_;
-    Transaction t = run(requests);
+    Transaction t = run(requests, true);
     if (t.events.empty()) {
         return;
     }
@@ -249,7 +249,7 @@ void Editor::execute(const std::vector<RequestPtr>& requests) {
 }
 
 void Editor::executeOutsideHistory(const std::vector<RequestPtr>& requests) {
-    Transaction t = run(requests);
+    Transaction t = run(requests, false);
     if (t.events.empty()) {
         return;
     }

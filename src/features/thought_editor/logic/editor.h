@@ -118,8 +118,8 @@ class Editor {
     // throws UnhandledRequestError; any throw leaves the document and selection as they were.
     void execute(const std::vector<RequestPtr>& requests);
     void execute(RequestPtr request) { execute(std::vector<RequestPtr>{std::move(request)}); }
-    // The same, but outside the undo history (remote changes, AI edits): undo steps recorded
-    // before still apply to the blocks they name.
+    // The same, but outside the undo history and without reactions (remote changes, AI edits
+    // are taken as they come): undo steps recorded before still apply to the blocks they name.
     void executeOutsideHistory(const std::vector<RequestPtr>& requests);
     // Swaps the whole document (loading a note): listeners hear every block go and come; the
     // history is cleared.
@@ -161,7 +161,7 @@ class Editor {
         char16_t lastTyped = 0;
         bool typingBoundary = false;
     };
-    Transaction run(const std::vector<RequestPtr>& requests);
+    Transaction run(const std::vector<RequestPtr>& requests, bool react);
     void record(Transaction& t, const std::optional<DocumentSelection>& selectionBefore);
     void notify(const std::vector<ChangeEvent>& events);
     void applyHistory(const HistoryEntry& entry, bool forward);
