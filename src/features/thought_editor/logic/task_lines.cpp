@@ -43,7 +43,7 @@ std::string taskCheckboxLabel(TaskCheckState state) {
     return {};
 }
 
-std::vector<RequestPtr> setTaskCompleteRequests(const Block& task, bool complete) {
+std::vector<RequestPtr> taskCompletionRequests(const Block& task, bool complete) {
     std::vector<RequestPtr> out{completion(task.id, complete)};
     if (complete && task.isTaskCancelled()) {
         out.push_back(cancellation(task.id, false));
@@ -51,16 +51,16 @@ std::vector<RequestPtr> setTaskCompleteRequests(const Block& task, bool complete
     return out;
 }
 
-std::vector<RequestPtr> setTaskCancelledRequests(const Block& task, bool cancelled) {
+std::vector<RequestPtr> taskCancellationRequests(const Block& task, bool cancelled) {
     return {cancellation(task.id, cancelled)};
 }
 
 std::vector<RequestPtr> taskTapRequests(const Block& task) {
-    return setTaskCompleteRequests(task, !task.completed);
+    return taskCompletionRequests(task, !task.completed);
 }
 
 std::vector<RequestPtr> taskLongPressRequests(const Block& task) {
-    return setTaskCancelledRequests(task, !task.isTaskCancelled());
+    return taskCancellationRequests(task, !task.isTaskCancelled());
 }
 
 TaskPressOutcome classifyTaskPress(std::int64_t heldMicros, double distance, bool supportsCancel) {

@@ -20,8 +20,8 @@ std::string taskCheckboxLabel(TaskCheckState state);
 
 // Marking a task complete also lifts a cancellation, in the same batch: completing a cancelled
 // task makes it done in one edit.
-std::vector<RequestPtr> setTaskCompleteRequests(const Block& task, bool complete);
-std::vector<RequestPtr> setTaskCancelledRequests(const Block& task, bool cancelled);
+std::vector<RequestPtr> taskCompletionRequests(const Block& task, bool complete);
+std::vector<RequestPtr> taskCancellationRequests(const Block& task, bool cancelled);
 // A tap toggles done; a long press toggles cancelled.
 std::vector<RequestPtr> taskTapRequests(const Block& task);
 std::vector<RequestPtr> taskLongPressRequests(const Block& task);
