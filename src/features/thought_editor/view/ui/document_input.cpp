@@ -3,6 +3,7 @@
 #include <gtkmm/clipboard.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
+#include <algorithm>
 
 #include "features/thought_editor/logic/block_edit_requests.h"
 #include "features/thought_editor/logic/key_actions.h"
@@ -21,8 +22,9 @@ void DocumentView::onInsertText(GtkTextBuffer* buffer, GtkTextIter* location, gc
         return;  // the binding's own patch
     }
     g_signal_stop_emission_by_name(buffer, "insert-text");
-    const std::string inserted = length < 0 ? std::string(text) : std::string(text, length);
-    view->handleInsert(Gtk::TextIter(location), inserted);
+    const std::string_view inserted =
+        length < 0 ? std::string_view(text) : std::string_view(text, static_cast<unsigned>(length));
+    view->handleInsert(Gtk::TextIter(location), std::string(inserted));
     // The caller goes on with this iterator: it now stands at the caret.
     gtk_text_buffer_get_iter_at_mark(buffer, location, gtk_text_buffer_get_insert(buffer));
 }
@@ -67,10 +69,10 @@ void DocumentView::handleInsert(const Gtk::TextIter& at, const std::string& text
     }
     auto insert = std::make_shared<InsertTextRequest>();
     insert->position = *position;
-    insert->text = toUtf8(fromUtf8(text));  // a valid UTF-8 copy
-    for (std::size_t i = 0; (i = insert->text.find("\u2028", i)) != std::string::npos;) {
-        insert->text.replace(i, 3, "\n");
-    }
+    // A valid UTF-8 copy in which the buffer's inner line breaks are the model's "\n" again.
+    auto chars = fromUtf8(text);
+    std::replace(chars.begin(), chars.end(), kInnerLineBreak, U'\n');
+    insert->text = toUtf8(chars);
     submit({insert});
 }
 
@@ -174,8 +176,10 @@ bool DocumentView::on_button_release_event(GdkEventButton* event) {
     }
     int bx = 0;
     int by = 0;
-    window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, static_cast<int>(event->x),
-                            static_cast<int>(event->y), bx, by);
+    const auto windowType =
+        static_cast<Gtk::TextWindowType>(gtk_text_view_get_window_type(gobj(), event->window));
+    window_to_buffer_coords(windowType, static_cast<int>(event->x), static_cast<int>(event->y), bx,
+                            by);
     Gtk::TextIter iter;
     get_iter_at_location(iter, bx, by);
     if (auto url = EditorTagTable::linkAt(iter)) {

@@ -237,8 +237,10 @@ void EditorTagTable::tagLine(const Block& block, const Gtk::TextIter& start,
         return;
     }
     if (block.kind == BlockKind::Task && (block.completed || block.isTaskCancelled())) {
-        buffer_->apply_tag(table_->lookup(block.isTaskCancelled() ? "task-cancelled" : "task-done"),
-                           start, end);
+        // The check box in front stays unstruck.
+        buffer_->apply_tag(
+            table_->lookup(block.isTaskCancelled() ? "task-cancelled" : "task-done"),
+            buffer_->get_iter_at_offset(start.get_offset() + static_cast<int>(prefix)), end);
     }
     if (block.text.spans.empty()) {
         return;

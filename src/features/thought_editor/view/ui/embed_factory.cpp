@@ -22,9 +22,13 @@ Gtk::Widget* card(const EmbedCallbacks& callbacks, const std::string& nodeId, co
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     box->set_border_width(8);
     box->pack_start(*Gtk::manage(new Gtk::Image(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR)), false, false);
-    auto* label = Gtk::manage(new Gtk::Label(caption));
-    label->set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
-    label->set_max_width_chars(48);
+    // Anchored children get their minimum width, so a long caption is shortened here rather
+    // than ellipsized to nothing.
+    auto chars = Glib::ustring(caption);
+    if (chars.size() > 48) {
+        chars = chars.substr(0, 22) + "…" + chars.substr(chars.size() - 22);
+    }
+    auto* label = Gtk::manage(new Gtk::Label(chars));
     box->pack_start(*label, false, false);
     events->add(*box);
     events->get_style_context()->add_class("kv-card");

@@ -27,8 +27,8 @@ FullWidthEmbed::FullWidthEmbed(BlockPtr block, std::function<int()> width)
 }
 
 void FullWidthEmbed::get_preferred_width_vfunc(int& minimum, int& natural) const {
-    minimum = 40;
-    natural = std::max(minimum, width_ ? width_() : 0);
+    // The text view gives anchored children their minimum width.
+    minimum = natural = std::max(40, width_ ? width_() : 0);
 }
 
 void FullWidthEmbed::get_preferred_height_vfunc(int& minimum, int& natural) const {
