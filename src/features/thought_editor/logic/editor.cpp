@@ -231,7 +231,7 @@ void Editor::record(Transaction& t, const std::optional<DocumentSelection>& sele
     history_.push_back({std::move(t.changes), selectionBefore, selection_, now,
                         typing ? t.typingNode : std::string(), t.lastTyped});
     if (history_.size() > kMaxHistory) {
-        history_.erase(history_.begin());
+        history_.pop_front();
     }
     undoIndex_ = history_.size();
     typingBroken_ = !typing;

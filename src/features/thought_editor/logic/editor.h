@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -173,7 +174,7 @@ class Editor {
     std::vector<EditReaction> reactions_;
     std::vector<std::pair<int, ChangeListener>> listeners_;
     int nextListener_ = 1;
-    std::vector<HistoryEntry> history_;
+    std::deque<HistoryEntry> history_;  // oldest steps leave from the front
     std::size_t undoIndex_ = 0;
     bool typingBroken_ = true;  // a user selection change ends the running typing group
     std::vector<Attribution> typingAttributions_;
