@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "core/text/utf.h"
 #include "edit_fixture.h"
 #include "features/thought_editor/logic/format_commands.h"
+#include "features/thought_editor/logic/key_actions.h"
 
 namespace kestrova::thought_editor {
 namespace {
@@ -181,6 +183,54 @@ TEST(EditProperty, EventsPatchAMirrorAndTextEditsActLikeABuffer) {
         }
         EXPECT_EQ(h.f.editor.document().blocks(), initial) << "seed " << seed;
         ASSERT_EQ(h.mirror, h.ids());
+    }
+}
+
+// Random keys at random carets and selections over every kind of block: the mirror keeps
+// matching, ids stay unique, the document never empties, and undo takes everything back.
+TEST(EditProperty, RandomKeysKeepTheDocumentWholeAndUndoable) {
+    const std::vector<KeyChord> chords{
+        {keys::kReturn, false, false, false, false},
+        {keys::kReturn, false, true, false, false},
+        {keys::kBackSpace, false, false, false, false},
+        {keys::kDelete, false, false, false, false},
+        {keys::kTab, false, false, false, false},
+        {keys::kIsoLeftTab, false, true, false, false},
+        {'b', true, false, false, false},
+        {'l', true, false, false, false},
+        {'2', true, false, false, false},
+        {'X', true, true, false, false},
+    };
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+        Harness h({para("Title", "header1"), task("task", true, 2), image(), listItem("item", true),
+                   para("let x = 1;\n", "code"), rule(), para("end", "blockquote")});
+        const auto initial = h.f.editor.document().blocks();
+        for (int step = 0; step < 150; ++step) {
+            const auto& doc = h.f.editor.document();
+            const std::size_t a = pick(doc.size());
+            const std::size_t b = pick(3) == 0 ? pick(doc.size()) : a;
+            auto offsetIn = [&](std::size_t i) {
+                const auto& blk = doc.at(i);
+                return blk->isTextBlock() ? pick(blk->text.length() + 1) : pick(2);
+            };
+            h.f.select(a, offsetIn(a), b, offsetIn(b));
+            const auto action =
+                resolveKeyAction(chords[pick(chords.size())],
+                                 caretContextFor(h.f.editor.document(), *h.f.editor.selection()));
+            if (action) {
+                performKeyAction(h.f.editor, *action);
+            }
+            const auto ids = h.ids();
+            ASSERT_EQ(h.mirror, ids) << "seed " << seed << " step " << step;
+            ASSERT_FALSE(ids.empty());
+            ASSERT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+        }
+        while (h.f.editor.canUndo()) {
+            h.f.editor.undo();
+        }
+        EXPECT_EQ(h.f.editor.document().blocks(), initial) << "seed " << seed;
     }
 }
 
