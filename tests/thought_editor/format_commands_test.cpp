@@ -62,6 +62,17 @@ TEST(FormatCommands, CodeBlockMergesASelectionIntoOneBlock) {
     EXPECT_FALSE(applyFormatCommand(blank.editor, FormatCommand::of(Kind::ToggleCodeBlock)));
 }
 
+TEST(FormatCommands, CodeBlockFromTextWithMathKeepsTheFormula) {
+    AttributedText t;
+    t.appendPlain(u"a ");
+    t.appendPlaceholder(MathPlaceholder{"x^2", false});
+    t.appendPlain(u" b");
+    EditFixture f({makeParagraph(t), para("c")});
+    f.select(0, 0, 1, 1);
+    applyFormatCommand(f.editor, FormatCommand::of(Kind::ToggleCodeBlock));
+    EXPECT_EQ(f.shape(), (Shape{P("a $x^2$ b\nc", "code")}));
+}
+
 TEST(FormatCommands, CodeBlockOnOneBlockAndOnAllCodeBlocks) {
     EditFixture f({para("x", "code"), listItem("y"), para("z", "code")});
     f.caret(0, 0);

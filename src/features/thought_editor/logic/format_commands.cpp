@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text/utf.h"
 #include "features/thought_editor/logic/block_edit_requests.h"
 
 namespace kestrova::thought_editor {
@@ -105,6 +106,23 @@ Requests toggleBlockquote(const Document& doc, const DocumentSelection& sel) {
     return out;
 }
 
+// Characters [from, to) as plain text. Inline maths is written out as its TeX between dollar
+// signs, so turning text into code never loses a formula to a bare placeholder character.
+std::u16string plainText(const AttributedText& t, std::size_t from, std::size_t to) {
+    std::u16string out;
+    to = std::min(to, t.length());
+    for (std::size_t i = from; i < to; ++i) {
+        auto p = t.placeholders.find(i);
+        if (t.text[i] != kPlaceholderChar || p == t.placeholders.end()) {
+            out += t.text[i];
+        } else if (const auto* math = std::get_if<MathPlaceholder>(&p->second)) {
+            const std::u16string fence = math->isDisplay ? u"$$" : u"$";
+            out += fence + text::toUtf16(math->tex) + fence;
+        }
+    }
+    return out;
+}
+
 // The selected text of the blocks between two positions, one line per text block.
 std::u16string selectedCode(const Document& doc, std::size_t a, std::size_t b,
                             const DocumentPosition& start, const DocumentPosition& end) {
@@ -122,7 +140,7 @@ std::u16string selectedCode(const Document& doc, std::size_t a, std::size_t b,
             code += u'\n';
         }
         first = false;
-        code += blk->text.text.substr(from, to > from ? to - from : 0);
+        code += plainText(blk->text, from, to);
     }
     return code;
 }
@@ -161,11 +179,11 @@ Requests mergeIntoCodeBlock(const Document& doc, const DocumentSelection& sel) {
     }
     std::u16string prefix;
     if (first->id == start.nodeId && start.offset > 0) {
-        prefix = first->text.text.substr(0, start.offset);
+        prefix = plainText(first->text, 0, start.offset);
     }
     std::u16string suffix;
     if (last->id == end.nodeId && end.offset < last->text.length()) {
-        suffix = last->text.text.substr(end.offset);
+        suffix = plainText(last->text, end.offset, last->text.length());
     }
     const std::u16string code = selectedCode(doc, a, b, start, end);
     if (blank(code)) {
