@@ -91,7 +91,9 @@ void splitBlock(EditContext& c, const DocumentPosition& position) {
         return;
     }
     auto next = continuation(*block, block->text.slice(o, block->text.length()));
-    c.replaceNode(withText(*block, block->text.slice(0, o)));
+    if (o < block->text.length()) {
+        c.replaceNode(withText(*block, block->text.slice(0, o)));
+    }
     c.insertNode(*i + 1, next);
     placeCaret(c, {next->id, 0}, "insertContent");
 }
@@ -104,6 +106,9 @@ void mergeBackward(EditContext& c, const std::string& nodeId) {
     }
     const BlockPtr cur = doc.at(*i);
     const BlockPtr prev = doc.at(*i - 1);
+    if (!cur->isDeletable()) {
+        return;
+    }
     if (prev->isTextBlock()) {
         AttributedText joined = prev->text;
         const std::size_t caret = joined.length();
@@ -129,14 +134,14 @@ void mergeForward(EditContext& c, const std::string& nodeId) {
     }
     const BlockPtr cur = doc.at(*i);
     const BlockPtr next = doc.at(*i + 1);
-    if (next->isTextBlock()) {
+    if (next->isTextBlock() && next->isDeletable()) {
         AttributedText joined = cur->text;
         const std::size_t caret = joined.length();
         joined.append(next->text);
         c.replaceNode(withText(*cur, std::move(joined)));
         c.removeNode(next->id);
         placeCaret(c, {cur->id, caret}, "deleteContent");
-    } else if (cur->text.empty()) {
+    } else if (cur->text.empty() && cur->isDeletable()) {
         c.removeNode(cur->id);
         placeCaret(c, {next->id, 0}, "deleteContent");
     } else if (next->isDeletable() && next->kind != BlockKind::Table) {
