@@ -83,7 +83,7 @@ TEST_F(CodeBlockChromeTest, ChipLabelFollowsStoredAndDetectedLanguage) {
     std::vector<std::optional<std::string>> stored;
     CodeBlockChrome::Actions actions;
     actions.languageChanged = [&] { ++recolours; };
-    actions.setLanguage = [&](std::optional<std::string> l) { stored.push_back(l); };
+    actions.setLanguage = [&](const std::optional<std::string>& l) { stored.push_back(l); };
     CodeBlockChrome chrome(actions, detector());
 
     EXPECT_EQ(chrome.update(std::nullopt, "x = 1"), std::nullopt);

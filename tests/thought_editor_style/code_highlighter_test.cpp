@@ -106,6 +106,7 @@ class ScriptedTokenizer : public CodeTokenizer {
             return std::nullopt;
         std::vector<HighlightSpan> spans;
         const int n = keywordsPerLanguage[std::string(language)];
+        spans.reserve(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i)
             spans.push_back(
                 {static_cast<std::size_t>(i), static_cast<std::size_t>(i + 1), "keyword"});
@@ -246,7 +247,7 @@ TEST_F(GtkSourceTokenizerTest, OffsetsAreUtf16) {
     }
     EXPECT_TRUE(sawString && sawComment);
     // Broken UTF-8 and NUL never reach the buffer unchecked.
-    EXPECT_TRUE(t.tokenize(std::string("a\0b \xFF if", 9), "python"));
+    EXPECT_TRUE(t.tokenize(std::string("a\0b \xFF if", 8), "python"));
 }
 
 std::string readSample(const std::string& name) {

@@ -120,18 +120,15 @@ int codeRelevance(const std::vector<HighlightSpan>& spans, std::u16string_view t
             continue;
         const bool oneWord = std::all_of(word.begin(), word.end(), isWordChar);
         const char16_t first = word.front();
-        if (c == "attr" || c == "name") {  // keys and element names carry their punctuation
-            score += 1;
-        } else if (c == "meta") {
+        // Keys and element names carry their punctuation; a type counts when it is a word like
+        // int, void, str or u32, not any capitalised name a grammar takes for a type.
+        const bool keywordLike = c == "keyword" || c == "built_in" || c == "attribute" ||
+                                 (c == "type" && first >= u'a' && first <= u'z');
+        if (c == "meta") {
             // Directives (#include, @Override, <?php, #[derive], import) are strong.
             if (first == u'#' || first == u'@' || first == u'<' || first == u'!' || oneWord)
                 score += 2;
-        } else if (!oneWord) {
-            continue;
-        } else if (c == "type") {
-            if (first >= u'a' && first <= u'z')  // int, void, str, u32: not any capitalised name
-                score += 1;
-        } else if (c == "keyword" || c == "built_in" || c == "attribute") {
+        } else if (c == "attr" || c == "name" || (oneWord && keywordLike)) {
             score += 1;
         }
     }
