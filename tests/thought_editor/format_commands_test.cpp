@@ -120,18 +120,27 @@ TEST(FormatCommands, InlineToggleWithACaretStylesTheNextTypedText) {
     applyFormatCommand(f.editor, FormatCommand::inlineStyle(Attribution::bold()));
     f.editor.execute(request<InsertTextRequest>([&](InsertTextRequest& r) {
         r.position = f.caretPosition();
-        r.text = "X";
-        r.attributions = f.editor.typingAttributions();
+        r.text = "X";  // typed at the caret: takes the typing style
     }));
     EXPECT_EQ(describeText(f.at(0)->text), "'aXb' <0 1-2>");
-    // Placing the caret after it again picks the style up; before it, drops it.
+    f.editor.execute(request<InsertTextRequest>([&](InsertTextRequest& r) {
+        r.position = f.caretPosition();  // typing on keeps the style
+        r.text = "Y";
+    }));
+    f.editor.execute(request<InsertTextRequest>([&](InsertTextRequest& r) {
+        r.position = {f.id(0), 0};  // not at the caret: no typing style
+        r.text = "Z";
+    }));
+    EXPECT_EQ(describeText(f.at(0)->text), "'ZaXYb' <0 2-4>");
+    f.editor.undo();
+    // Placing the caret after bold text picks the style up; before it, drops it.
     f.caret(0, 2);
     EXPECT_EQ(f.editor.typingAttributions(), std::vector{Attribution::bold()});
     f.caret(0, 1);
     EXPECT_TRUE(f.editor.typingAttributions().empty());
     f.select(0, 0, 0, 3);
     applyFormatCommand(f.editor, FormatCommand::inlineStyle(Attribution::italics()));
-    EXPECT_EQ(describeText(f.at(0)->text), "'aXb' <0 1-2> <1 0-3>");
+    EXPECT_EQ(describeText(f.at(0)->text), "'aXYb' <0 1-3> <1 0-3>");
 }
 
 TEST(FormatCommands, IndentSelectionCapsTasksAndReportsWhetherItSubmitted) {

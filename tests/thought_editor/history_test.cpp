@@ -52,6 +52,9 @@ TEST(History, PastesNeverMergeAndSelectionMovesAddNoStep) {
     f.caret(0, 0);  // the user moved the caret: the burst ends
     f.editor.execute(typeAt(f.id(0), 0, "c"));
     EXPECT_EQ(f.editor.historySize(), 2u);
+    f.editor.execute(typeAt(f.id(0), 3, "e"));  // not where the caret was left
+    EXPECT_EQ(f.editor.historySize(), 3u);
+    f.editor.undo();
     f.caret(0, 3);
     f.editor.execute(request<PasteRequest>([&](PasteRequest& r) {
         r.text = "p";

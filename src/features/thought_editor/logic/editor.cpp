@@ -170,6 +170,7 @@ Editor::Transaction Editor::run(const std::vector<RequestPtr>& requests, bool re
                 const std::u16string chars = AttributedText::fromUtf8(typing->text).text;
                 if (t.typingNode.empty() && !chars.empty()) {
                     t.typingBoundary = !isSpace(chars.front());
+                    t.typingStart = typing->position;
                 }
                 t.typingNode = typing->position.nodeId;
                 if (!chars.empty()) {
@@ -217,7 +218,11 @@ void Editor::record(Transaction& t, const std::optional<DocumentSelection>& sele
     if (typing && !typingBroken_ && !history_.empty()) {
         HistoryEntry& last = history_.back();
         const bool newWord = isSpace(last.lastTyped) && t.typingBoundary;
-        if (last.typingNode == t.typingNode && now - last.at <= kTypingGroupWindow && !newWord) {
+        // A burst goes on only where it left the caret.
+        const bool continues = last.selectionAfter && last.selectionAfter->isCollapsed() &&
+                               last.selectionAfter->extent == t.typingStart;
+        if (last.typingNode == t.typingNode && continues && now - last.at <= kTypingGroupWindow &&
+            !newWord) {
             for (auto& c : t.changes) {
                 appendChange(last.changes, std::move(c));
             }
@@ -244,7 +249,7 @@ void Editor::execute(const std::vector<RequestPtr>& requests) {
         return;
     }
     record(t, selectionBefore);
-    updateTypingStyle(t.events);
+    updateTypingStyle(t.events, selection_ != selectionBefore);
     notify(t.events);
 }
 
@@ -254,7 +259,7 @@ void Editor::executeOutsideHistory(const std::vector<RequestPtr>& requests) {
         return;
     }
     typingBroken_ = true;
-    updateTypingStyle(t.events);
+    updateTypingStyle(t.events, true);
     notify(t.events);
 }
 
@@ -291,7 +296,7 @@ void Editor::applyHistory(const HistoryEntry& entry, bool forward) {
     events.push_back(
         {ChangeType::SelectionChanged, {}, "contentChange", forward ? "redo" : "undo", 0});
     typingBroken_ = true;
-    updateTypingStyle(events);
+    updateTypingStyle(events, true);
     notify(events);
 }
 
@@ -335,7 +340,7 @@ void Editor::toggleTypingAttribution(const Attribution& attribution) {
     notify({{ChangeType::SelectionChanged, {}, "userInteraction", "typingStyle", 0}});
 }
 
-void Editor::updateTypingStyle(const std::vector<ChangeEvent>& events) {
+void Editor::updateTypingStyle(const std::vector<ChangeEvent>& events, bool moved) {
     // Only a caret the user (or undo) placed takes the styles around it; typing keeps the
     // style it was given, including one toggled on before the first character.
     const bool placed = std::any_of(events.begin(), events.end(), [](const ChangeEvent& e) {
@@ -343,7 +348,7 @@ void Editor::updateTypingStyle(const std::vector<ChangeEvent>& events) {
                (e.reason == "userInteraction" || e.changeType == "undo" || e.changeType == "redo" ||
                 e.changeType == "deleteContent");
     });
-    if (!placed) {
+    if (!placed || !moved) {
         return;
     }
     typingAttributions_.clear();

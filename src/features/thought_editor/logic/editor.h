@@ -159,6 +159,7 @@ class Editor {
         std::vector<ChangeEvent> events;
         std::vector<BlockChange> changes;
         std::string typingNode;
+        DocumentPosition typingStart;  // where the first insert went
         char16_t lastTyped = 0;
         bool typingBoundary = false;
     };
@@ -166,7 +167,7 @@ class Editor {
     void record(Transaction& t, const std::optional<DocumentSelection>& selectionBefore);
     void notify(const std::vector<ChangeEvent>& events);
     void applyHistory(const HistoryEntry& entry, bool forward);
-    void updateTypingStyle(const std::vector<ChangeEvent>& events);
+    void updateTypingStyle(const std::vector<ChangeEvent>& events, bool moved);
 
     Document document_;
     std::optional<DocumentSelection> selection_;

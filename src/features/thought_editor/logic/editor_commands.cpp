@@ -281,6 +281,12 @@ std::vector<RequestHandler> defaultRequestHandlers() {
                                              const InsertTextRequest& r) -> CommandPtr {
         auto block = editor.document().byId(r.position.nodeId);
         auto attributions = r.attributions;
+        // Text typed at the caret without styles of its own takes the typing style (a style
+        // toggled on with a collapsed caret, or the one of the character before the caret).
+        const auto& caret = editor.selection();
+        if (attributions.empty() && caret && caret->isCollapsed() && caret->extent == r.position) {
+            attributions = editor.typingAttributions();
+        }
         if (block && block->isTextBlock()) {
             // Typing inside a link keeps the link whole, with its address.
             const std::size_t o = r.position.offset;
