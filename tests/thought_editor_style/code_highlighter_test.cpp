@@ -136,7 +136,7 @@ TEST(CodeSyntaxHighlighter, DetectionThresholds) {
     auto tokenizer = std::make_unique<ScriptedTokenizer>();
     auto* script = tokenizer.get();
     CodeSyntaxHighlighter h(std::move(tokenizer));
-    const std::string longText = "abcdefghijklmnopqrstuvwxyz";  // span i covers letter i
+    const std::string longText = "abcdefghijklmnopqrstuvwxyz();";  // span i covers letter i
 
     script->keywordsPerLanguage = {{"python", 4}};
     EXPECT_EQ(h.detectLanguage(longText), std::nullopt);  // relevance 4 is too weak
@@ -147,9 +147,15 @@ TEST(CodeSyntaxHighlighter, DetectionThresholds) {
 
     script->keywordsPerLanguage = {{"python", 50}};
     script->calls = 0;
-    EXPECT_EQ(h.detectLanguage("   abcdefghijk   \n\n   "), std::nullopt);  // 11 when trimmed
+    EXPECT_EQ(h.detectLanguage("   abcdefghi()   \n\n   "), std::nullopt);  // 11 when trimmed
     EXPECT_EQ(script->calls, 0);
-    EXPECT_EQ(h.detectLanguage("abcdefghijkl"), "python");  // exactly 12
+    EXPECT_EQ(h.detectLanguage("abcdefghij()"), "python");  // exactly 12
+    // Prose (under 3 % of code punctuation) is not scanned at all.
+    script->calls = 0;
+    EXPECT_EQ(h.detectLanguage("If you want to return the book (the red one), go to the desk and "
+                               "ask for a new one. Then select the date and order it."),
+              std::nullopt);
+    EXPECT_EQ(script->calls, 0);
 }
 
 TEST(CodeSyntaxHighlighter, DetectionReadsOnlyThePrefix) {
@@ -165,14 +171,17 @@ TEST(CodeSyntaxHighlighter, DetectionReadsOnlyThePrefix) {
     auto tokenizer = std::make_unique<PrefixTokenizer>();
     auto* probe = tokenizer.get();
     CodeSyntaxHighlighter h(std::move(tokenizer));
-    h.detectLanguage(std::string(5000, 'a'));
+    std::string ascii;
+    for (int i = 0; i < 2500; ++i)
+        ascii += "a=";
+    h.detectLanguage(ascii);
     EXPECT_EQ(probe->longest, kDetectionPrefixLength);
     probe->longest = 0;
     std::string wide;
     for (int i = 0; i < 1000; ++i)
-        wide += "\xC3\xA9";  // é: one UTF-16 unit, two bytes
+        wide += "\xC3\xA9=";  // é: one UTF-16 unit, two bytes
     h.detectLanguage(wide + wide);
-    EXPECT_EQ(probe->longest, kDetectionPrefixLength * 2);
+    EXPECT_EQ(probe->longest, kDetectionPrefixLength / 2 * 3);
 }
 
 // GtkSourceView's grammars through the real tokeniser.

@@ -19,6 +19,22 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
+// Prose uses code's punctuation rarely: in every listed language's typical code at least 3 % of
+// the visible characters are among these (SQL is the sparsest at about 5 %), while the common
+// words of English are keywords of several grammars.
+bool looksLikeProse(std::string_view text) {
+    constexpr std::string_view kCodeMarks = "{}()[];=<>#$:@\"'`|&*";
+    std::size_t visible = 0, marks = 0;
+    for (char c : text) {
+        if (isSpace(c))
+            continue;
+        ++visible;
+        if (kCodeMarks.find(c) != std::string_view::npos)
+            ++marks;
+    }
+    return marks * 100 < visible * 3;
+}
+
 }  // namespace
 
 CodeSyntaxHighlighter::CodeSyntaxHighlighter(std::unique_ptr<CodeTokenizer> tokenizer,
@@ -67,8 +83,9 @@ class GrammarScanJob final : public LanguageDetectionJob {
         : tokenizer_(tokenizer), text_(std::move(text)), applyThresholds_(applyThresholds) {
         text_.resize(detectionPrefix(text_).size());
         units_ = text::toUtf16(text_);
-        if (applyThresholds_ && text::utf16Length(trimmed(text_)) < kDetectionMinimumLength)
-            next_ = codeLanguageOptions().size();  // too short: nothing to scan
+        if (applyThresholds_ &&
+            (text::utf16Length(trimmed(text_)) < kDetectionMinimumLength || looksLikeProse(text_)))
+            next_ = codeLanguageOptions().size();  // nothing to scan
     }
 
     bool step() override {

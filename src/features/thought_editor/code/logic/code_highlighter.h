@@ -45,7 +45,8 @@ class CodeSyntaxHighlighter {
     // language. A failing grammar gives no spans and is remembered like a success.
     std::vector<HighlightSpan> highlight(std::string_view code, std::string_view language);
 
-    // The listed language the text most likely is, or none (too short, or too weak a match).
+    // The listed language the text most likely is, or none (too short, prose without any of
+    // the punctuation code uses, or too weak a match).
     std::optional<std::string> detectLanguage(std::string_view text);
     // The same detection one grammar per step. The job uses this highlighter's tokeniser and
     // must not outlive it.

@@ -98,6 +98,7 @@ int codeRelevance(const std::vector<HighlightSpan>& spans, std::u16string_view t
         return isLetter(c) || (c >= u'0' && c <= u'9') || c == u'_';
     };
     int score = 0;
+    int lowerCaseSqlWords = 0;
     for (const HighlightSpan& s : spans) {
         if (s.start >= s.end || s.end > text.size())
             continue;
@@ -128,11 +129,17 @@ int codeRelevance(const std::vector<HighlightSpan>& spans, std::u16string_view t
             // Directives (#include, @Override, <?php, #[derive], import) are strong.
             if (first == u'#' || first == u'@' || first == u'<' || first == u'!' || oneWord)
                 score += 2;
+        } else if (language == "sql" && oneWord && keywordLike &&
+                   std::any_of(word.begin(), word.end(),
+                               [](char16_t ch) { return ch >= u'a' && ch <= u'z'; })) {
+            // SQL's keywords are common English words, and case-insensitive: in lower case
+            // they are weak evidence.
+            ++lowerCaseSqlWords;
         } else if (c == "attr" || c == "name" || (oneWord && keywordLike)) {
             score += 1;
         }
     }
-    return score;
+    return score + lowerCaseSqlWords / 3;
 }
 
 }  // namespace kestrova::thought_editor::code
