@@ -212,6 +212,7 @@ TEST_F(ViewFixture, TheTaskCheckBoxSendsCompletionAndCancellation) {
         }
     }
     ASSERT_TRUE(boxes[0] && boxes[1] && boxes[2]);
+    EXPECT_EQ(boxes[2]->get_accessible()->get_name(), "Task, planned but not done");
     auto click = [](Gtk::Widget& w) {
         for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
             GdkEvent* e = gdk_event_new(type);
@@ -235,6 +236,7 @@ TEST_F(ViewFixture, TheTaskCheckBoxSendsCompletionAndCancellation) {
     // The same widget stays and follows the model.
     gtk_test::pump(20);
     EXPECT_EQ(boxes[2]->state(), TaskCheckState::cancelled);
+    EXPECT_EQ(boxes[0]->get_accessible()->get_name(), "Task, done");
     expectInSync();
 }
 

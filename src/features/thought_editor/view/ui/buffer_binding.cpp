@@ -317,8 +317,9 @@ std::optional<DocumentPosition> BufferBinding::positionAt(const Gtk::TextIter& i
     return DocumentPosition{block.id, charsToUtf16(block.text.text, chars)};
 }
 
-std::optional<Gtk::TextIter> BufferBinding::iterAt(const DocumentPosition& position) const {
-    auto line = lineOf(position.nodeId);
+std::optional<Gtk::TextIter> BufferBinding::iterAt(const DocumentPosition& position,
+                                                   std::optional<std::size_t> hint) const {
+    auto line = lineOf(position.nodeId, hint);
     if (!line) {
         return std::nullopt;
     }

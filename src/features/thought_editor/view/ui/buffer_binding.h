@@ -38,7 +38,9 @@ class BufferBinding {
 
     // The model position of a buffer position, and back.
     std::optional<DocumentPosition> positionAt(const Gtk::TextIter& iter) const;
-    std::optional<Gtk::TextIter> iterAt(const DocumentPosition& position) const;
+    // `hint`: the block's index in the document, when the caller knows it.
+    std::optional<Gtk::TextIter> iterAt(const DocumentPosition& position,
+                                        std::optional<std::size_t> hint = {}) const;
     // [start, end) of a line's characters, the line break excluded.
     std::pair<Gtk::TextIter, Gtk::TextIter> lineRange(int line) const;
 

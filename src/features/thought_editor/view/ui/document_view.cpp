@@ -186,8 +186,9 @@ void DocumentView::placeSelectionFromModel() {
     if (!selection) {
         return;
     }
-    auto extent = binding_->iterAt(selection->extent);
-    auto base = binding_->iterAt(selection->base);
+    const auto& doc = editor_.document();
+    auto extent = binding_->iterAt(selection->extent, doc.indexOf(selection->extent.nodeId));
+    auto base = binding_->iterAt(selection->base, doc.indexOf(selection->base.nodeId));
     if (!extent || !base) {
         return;
     }

@@ -45,12 +45,22 @@ TaskStateCheckbox::~TaskStateCheckbox() {
     longPress_.disconnect();
 }
 
-void TaskStateCheckbox::updateAccessible() {
-    if (auto accessible = get_accessible()) {
-        accessible->set_name(std::string(taskCheckLabel(state_)));
+// The accessible object is made only when assistive technology asks for it: making it for
+// every check box of a long note doubled the time to open it.
+Glib::RefPtr<Atk::Object> TaskStateCheckbox::get_accessible_vfunc() {
+    auto accessible = design::DrawnView::get_accessible_vfunc();
+    if (accessible && !accessibleReady_) {
+        accessibleReady_ = true;
         accessible->set_role(Atk::ROLE_CHECK_BOX);
+        accessible->set_name(std::string(taskCheckLabel(state_)));
     }
-    set_tooltip_text(std::string(taskCheckLabel(state_)));
+    return accessible;
+}
+
+void TaskStateCheckbox::updateAccessible() {
+    if (accessibleReady_) {
+        get_accessible()->set_name(std::string(taskCheckLabel(state_)));
+    }
 }
 
 void TaskStateCheckbox::setState(TaskCheckState state) {

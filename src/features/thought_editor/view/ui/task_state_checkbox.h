@@ -3,6 +3,7 @@
 // box itself never changes its state, the document does.
 #pragma once
 
+#include <atkmm/object.h>
 #include <glibmm/main.h>
 
 #include <functional>
@@ -38,6 +39,7 @@ class TaskStateCheckbox : public design::DrawnView {
     bool on_button_release_event(GdkEventButton* event) override;
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
     void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
 
   private:
     void updateAccessible();
@@ -47,6 +49,7 @@ class TaskStateCheckbox : public design::DrawnView {
     std::function<void()> onLongPress_;
     design::AnimationController done_{0.26};
     design::AnimationController cancel_{0.30};
+    bool accessibleReady_ = false;
     bool pressed_ = false;
     bool longPressFired_ = false;
     sigc::connection longPress_;
