@@ -1,5 +1,6 @@
 #include "features/thought_editor/code/ui/code_block_chrome.h"
 
+#include <atkmm/object.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/radiomenuitem.h>
 #include <gtkmm/separatormenuitem.h>
@@ -138,10 +139,13 @@ void CodeBlockChrome::setCopied(bool copied) {
     copyIcon_.set_from_icon_name(std::string(icon.themeName), Gtk::ICON_SIZE_BUTTON);
     copyIcon_.set_pixel_size(look_.copyIconSize);
     copyButton_.set_tooltip_text(copied ? "Copied" : "Copy");
+    copyButton_.get_accessible()->set_name(copied ? "Copied" : "Copy");
 }
 
 void CodeBlockChrome::refreshChip() {
-    label_.set_text(codeLanguageChipLabel(stored_, state_.detected()));
+    const std::string label = codeLanguageChipLabel(stored_, state_.detected());
+    label_.set_text(label);
+    chip_.get_accessible()->set_name("Code language: " + label);
 }
 
 std::string CodeBlockChrome::markedMenuValue() const {
