@@ -106,6 +106,21 @@ void BM_UndoRedoPaste20kBlocks(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoRedoPaste20kBlocks)->Unit(benchmark::kMicrosecond);
 
+// Select all and delete, then undo it: the largest edit a note of this size sees.
+void BM_DeleteAllThenUndo20kBlocks(benchmark::State& state) {
+    Fixture f;
+    const auto& blocks = f.editor.document().blocks();
+    auto all = std::make_shared<ChangeSelectionRequest>();
+    all->selection = DocumentSelection{{blocks.front()->id, 0},
+                                       {blocks.back()->id, blocks.back()->text.length()}};
+    for (auto _ : state) {
+        f.editor.execute(all);
+        f.editor.execute(std::make_shared<DeleteSelectionRequest>());
+        f.editor.undo();
+    }
+}
+BENCHMARK(BM_DeleteAllThenUndo20kBlocks)->Unit(benchmark::kMillisecond);
+
 // Heap held per undo step: 200 one-character edits, each its own step, on the 20 000-block
 // note (snapshot history held two block lists per step, about 0.6 MB here).
 void BM_HistoryBytesPerEdit20kBlocks(benchmark::State& state) {

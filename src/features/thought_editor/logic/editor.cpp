@@ -116,10 +116,18 @@ void EditContext::insertNode(std::size_t index, BlockPtr block) {
 
 void EditContext::removeNode(const std::string& nodeId) {
     if (auto i = document_.indexOf(nodeId)) {
-        record({BlockChange::Kind::Removed, *i, document_.at(*i), nullptr});
-        document_.remove(*i);
-        events_.push_back({ChangeType::NodeRemoved, nodeId, {}, {}, *i});
+        removeNodeAt(*i);
     }
+}
+
+void EditContext::removeNodeAt(std::size_t index) {
+    if (index >= document_.size()) {
+        return;
+    }
+    const BlockPtr block = document_.at(index);
+    record({BlockChange::Kind::Removed, index, block, nullptr});
+    document_.remove(index);
+    events_.push_back({ChangeType::NodeRemoved, block->id, {}, {}, index});
 }
 
 void EditContext::setSelection(std::optional<DocumentSelection> selection, std::string changeType,

@@ -76,6 +76,9 @@ class EditContext {
     void replaceNode(BlockPtr block);
     void insertNode(std::size_t index, BlockPtr block);
     void removeNode(const std::string& nodeId);
+    // Removes the block at an index (no lookup); a command removing many blocks goes from the
+    // last to the first so each removal moves only what follows the range.
+    void removeNodeAt(std::size_t index);
     void setSelection(std::optional<DocumentSelection> selection, std::string changeType,
                       std::string reason = "contentChange");
     void logChange(const std::string& nodeId);

@@ -72,15 +72,12 @@ void DeleteContentCommand::execute(EditContext& context) {
         }
         return;
     }
-    // Middle blocks go, unless they must stay.
-    std::vector<std::string> middle;
-    for (std::size_t i = *ia + 1; i < *ib; ++i) {
+    // Middle blocks go, unless they must stay; from the last, so a long range costs what it
+    // removes.
+    for (std::size_t i = *ib; i-- > *ia + 1;) {
         if (doc.at(i)->isDeletable()) {
-            middle.push_back(doc.at(i)->id);
+            context.removeNodeAt(i);
         }
-    }
-    for (const auto& id : middle) {
-        context.removeNode(id);
     }
     bool firstKept = true;
     if (first->isTextBlock()) {
