@@ -66,6 +66,13 @@ TEST(InsertText, ALineFeedOutsideCodeSplitsTheBlock) {
     EXPECT_EQ(describe(plain.document()), (Shape{P("a1"), P("2"), P("3b")}));
     EXPECT_EQ(plain.selection()->extent, (DocumentPosition{plain.document().at(2)->id, 1}));
 
+    plain.execute(request<ChangeSelectionRequest>([&](ChangeSelectionRequest& r) {
+        r.selection = DocumentSelection::collapsed({plain.document().at(0)->id, 2});
+    }));
+    plain.execute(request<InsertPlainTextAtCaretRequest>(
+        [](InsertPlainTextAtCaretRequest& r) { r.text = "\nx"; }));
+    EXPECT_EQ(describe(plain.document()), (Shape{P("a1"), P("x"), P("2"), P("3b")}));
+
     Editor code(Document({para("ab", "code")}));
     code.execute(request<InsertTextRequest>([&](InsertTextRequest& r) {
         r.position = {code.document().at(0)->id, 1};

@@ -270,6 +270,30 @@ CommandPtr lambda(std::function<void(EditContext&)> fn) {
     return std::make_unique<LambdaCommand>(std::move(fn));
 }
 
+// Outside code a line feed ends the block: each further line opens a block of its own.
+void insertLines(EditContext& c, DocumentPosition at, const AttributedText& t) {
+    std::size_t from = 0;
+    while (true) {
+        const auto nl = t.text.find(u'\n', from);
+        const std::size_t to = nl == std::u16string::npos ? t.length() : nl;
+        if (to > from) {
+            c.run(InsertTextCommand(at, t.slice(from, to)));
+            if (c.selection()) {
+                at = c.selection()->extent;
+            }
+        }
+        if (nl == std::u16string::npos) {
+            break;
+        }
+        c.run(SplitBlockCommand(at));
+        if (!c.selection()) {
+            break;
+        }
+        at = c.selection()->extent;
+        from = nl + 1;
+    }
+}
+
 }  // namespace
 
 std::vector<RequestHandler> defaultRequestHandlers() {
@@ -302,31 +326,8 @@ std::vector<RequestHandler> defaultRequestHandlers() {
         if (!block || block->isCodeBlock() || r.text.find('\n') == std::string::npos) {
             return std::make_unique<InsertTextCommand>(r.position, std::move(t));
         }
-        // Outside code a line feed ends the block: each further line opens a block of its own.
         auto position = r.position;
-        return lambda([position, t](EditContext& c) {
-            std::size_t from = 0;
-            DocumentPosition at = position;
-            while (true) {
-                const auto nl = t.text.find(u'\n', from);
-                const std::size_t to = nl == std::u16string::npos ? t.length() : nl;
-                if (to > from) {
-                    c.run(InsertTextCommand(at, t.slice(from, to)));
-                }
-                if (nl == std::u16string::npos) {
-                    break;
-                }
-                if (c.selection() && to > from) {
-                    at = c.selection()->extent;
-                }
-                c.run(SplitBlockCommand(at));
-                if (!c.selection()) {
-                    break;
-                }
-                at = c.selection()->extent;
-                from = nl + 1;
-            }
-        });
+        return lambda([position, t](EditContext& c) { insertLines(c, position, t); });
     }));
     h.push_back(handle<InsertPlainTextAtCaretRequest>(
         [](Editor&, const InsertPlainTextAtCaretRequest& r) -> CommandPtr {
@@ -340,7 +341,14 @@ std::vector<RequestHandler> defaultRequestHandlers() {
                 if (!c.selection()) {
                     return;
                 }
-                c.run(InsertTextCommand(c.selection()->extent, AttributedText::fromUtf8(text)));
+                const auto at = c.selection()->extent;
+                auto block = c.document().byId(at.nodeId);
+                auto t = AttributedText::fromUtf8(text);
+                if (block && !block->isCodeBlock()) {
+                    insertLines(c, at, t);
+                } else {
+                    c.run(InsertTextCommand(at, std::move(t)));
+                }
             });
         }));
     h.push_back(handle<PasteRequest>([](Editor&, const PasteRequest& r) -> CommandPtr {
