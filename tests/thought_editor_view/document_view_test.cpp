@@ -3,6 +3,7 @@
 // the task check box, the clipboard guard, and screenshots in the light and dark themes.
 #include <gtkmm/clipboard.h>
 
+#include "features/thought_editor/code/ui/code_block_chrome.h"
 #include "features/thought_editor/logic/block_edit_requests.h"
 #include "features/thought_editor/logic/body_json.h"
 #include "features/thought_editor/logic/format_commands.h"
@@ -38,6 +39,8 @@ Document everyKind() {
     styled.addAttribution(Attribution::bold(), 0, 4);
     styled.addAttribution(Attribution::link("https://example.org"), 11, 15);
     styled.appendPlaceholder(MathPlaceholder{"x^2", false});
+    Block code = *makeParagraph(AttributedText::fromUtf8("int x;\nint y;"), "code", "c1");
+    code.metadata["codeLanguage"] = "cpp";
     Block cancelled = *makeTask(AttributedText::fromUtf8("Skipped"), false, 0, "t3");
     cancelled.metadata["taskCancelled"] = true;
     return Document({
@@ -45,7 +48,7 @@ Document everyKind() {
         makeParagraph(std::move(styled), "paragraph", "p1"),
         makeParagraph(AttributedText::fromUtf8("Hello"), "paragraph", "p2"),
         makeParagraph(AttributedText::fromUtf8("Quoted"), "blockquote", "q1"),
-        makeParagraph(AttributedText::fromUtf8("int x;\nint y;"), "code", "c1"),
+        std::make_shared<Block>(code),
         makeListItem(AttributedText::fromUtf8("first"), true, 0, "l1"),
         makeListItem(AttributedText::fromUtf8("second"), true, 0, "l2"),
         makeListItem(AttributedText::fromUtf8("bullet"), false, 1, "l3"),
@@ -82,10 +85,25 @@ TEST_F(ViewFixture, RendersEveryBlockKindOnItsOwnLine) {
     EXPECT_EQ(EditorTagTable::linkAt(view->get_buffer()->get_iter_at_line_offset(1, 12)),
               "https://example.org");
     EXPECT_TRUE(lineHasTag(*view, 4, 0, "b:code"));
+    bool coloured = false;  // "int" is a type keyword in the C++ grammar
+    for (const auto& tag : view->get_buffer()->get_iter_at_line_offset(4, 1).get_tags()) {
+        coloured =
+            coloured || tag->property_name().get_value().raw().rfind("kv-code-syntax:", 0) == 0;
+    }
+    EXPECT_TRUE(coloured);
     EXPECT_TRUE(lineHasTag(*view, 9, 2, "task-done"));
     EXPECT_TRUE(lineHasTag(*view, 10, 2, "task-cancelled"));
-    // Anchored widgets: three task boxes, one formula chip and seven embeds.
-    EXPECT_EQ(view->get_children().size(), 3u + 1u + 7u);
+    // Anchored widgets: three task boxes, one formula chip and seven embeds; and the code
+    // block's corner controls showing its language.
+    EXPECT_EQ(view->get_children().size(), 3u + 1u + 7u + 1u);
+    code::CodeBlockChrome* chrome = nullptr;
+    for (Gtk::Widget* child : view->get_children()) {
+        chrome = chrome ? chrome : dynamic_cast<code::CodeBlockChrome*>(child);
+    }
+    ASSERT_NE(chrome, nullptr);
+    EXPECT_EQ(chrome->chipLabel(), "C/C++");
+    chrome->chooseMenuValue("python");
+    EXPECT_EQ(editor->document().byId("c1")->metadata.value("codeLanguage", ""), "python");
     // The layout answers for what is on screen.
     const auto rects = view->blockRects();
     ASSERT_FALSE(rects.empty());

@@ -21,17 +21,6 @@ std::optional<std::size_t> indexHint(const Event& event) {
 
 }  // namespace
 
-class BufferBinding::Applying {
-  public:
-    explicit Applying(BufferBinding& b) : b_(b) { ++b_.applying_; }
-    ~Applying() { --b_.applying_; }
-    Applying(const Applying&) = delete;
-    Applying& operator=(const Applying&) = delete;
-
-  private:
-    BufferBinding& b_;
-};
-
 BufferBinding::BufferBinding(Gtk::TextView& view, EditorTagTable& tags, EmbedFactory& embeds)
     : view_(view), buffer_(view.get_buffer()), tags_(tags), embeds_(embeds) {}
 
@@ -69,8 +58,12 @@ Gtk::TextIter BufferBinding::lineEndWithBreak(int line) const {
 
 void BufferBinding::retag(int line) {
     const Block& block = *renderedAtLine(line);
-    tags_.tagLine(block, buffer_->get_iter_at_line(line), lineEndWithBreak(line),
+    const auto start = buffer_->get_iter_at_line(line);
+    tags_.tagLine(block, start, lineEndWithBreak(line),
                   block.isTextBlock() ? prefixLength(block) : 0);
+    if (block.isCodeBlock() && syntaxColours_) {
+        syntaxColours_(block, start);
+    }
 }
 
 void BufferBinding::retagAll() {

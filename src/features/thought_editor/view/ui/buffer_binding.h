@@ -7,6 +7,7 @@
 
 #include <gtkmm/textview.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -26,8 +27,16 @@ class BufferBinding {
     void load(const Document& document);
     // Applies one transaction's events; `document` is the editor's document after it.
     void apply(const Document& document, const std::vector<ChangeEvent>& events);
-    // Re-tags every line (after a style change).
+    // Re-tags every line (after a style change), or one.
     void retagAll();
+    void retagLine(int line) {
+        Applying applying(*this);
+        retag(line);
+    }
+
+    // Colours a code block's text after its tags were set (the view's highlighter).
+    using SyntaxColours = std::function<void(const Block& block, const Gtk::TextIter& textStart)>;
+    void setSyntaxColours(SyntaxColours colours) { syntaxColours_ = std::move(colours); }
 
     bool applying() const { return applying_ > 0; }
     std::size_t size() const { return lineIds_.size(); }
@@ -49,7 +58,16 @@ class BufferBinding {
         BlockPtr rendered;
         Gtk::Widget* prefix = nullptr;  // a task's check box (owned by the view)
     };
-    class Applying;
+    class Applying {
+      public:
+        explicit Applying(BufferBinding& b) : b_(b) { ++b_.applying_; }
+        ~Applying() { --b_.applying_; }
+        Applying(const Applying&) = delete;
+        Applying& operator=(const Applying&) = delete;
+
+      private:
+        BufferBinding& b_;
+    };
 
     void insertLine(int line, const BlockPtr& block);
     void removeLine(int line);
@@ -67,6 +85,7 @@ class BufferBinding {
     EmbedFactory& embeds_;
     std::vector<std::string> lineIds_;
     std::unordered_map<std::string, Entry> entries_;
+    SyntaxColours syntaxColours_;
     int applying_ = 0;
 };
 

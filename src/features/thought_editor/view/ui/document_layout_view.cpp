@@ -128,9 +128,10 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
             cr->fill();
         }
         if (block.kind == BlockKind::Paragraph && block.blockType() == "blockquote") {
-            const double x = rect.x + style.indentStep * block.indent + 6;
+            Gdk::Rectangle first;
+            get_iter_location(get_buffer()->get_iter_at_line(*line), first);
             setSource(cr, style.quoteBar);
-            cr->rectangle(x, rect.y + 2, 3, rect.height - 4);
+            cr->rectangle(widgetRect(first).x - 12, rect.y + 2, 3, rect.height - 4);
             cr->fill();
         }
         if (block.kind != BlockKind::ListItem) {

@@ -6,6 +6,10 @@
 
 #include "design/theme/app_theme_data.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/thought_editor/code/logic/code_syntax.h"
+#include "features/thought_editor/code/ui/code_block_chrome.h"
+#include "features/thought_editor/code/ui/code_highlighting.h"
+#include "features/thought_editor/code/ui/code_syntax_tags.h"
 #include "features/thought_editor/view/block_text.h"
 #include "features/thought_editor/view/task_check_state.h"
 #include "features/thought_editor/view/ui/embed_widgets.h"
@@ -54,6 +58,8 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     callbacks.contentWidth = [this] { return contentWidth(); };
     embeds_ = std::make_unique<EmbedFactory>(std::move(callbacks));
     binding_ = std::make_unique<BufferBinding>(*this, *tags_, *embeds_);
+    binding_->setSyntaxColours(
+        [this](const Block& block, const Gtk::TextIter& start) { colourCode(block, start); });
     applyTheme();
     themeConnection_ = design::ThemeRuntime::instance().signalChanged().connect([this] {
         if (appliedThemeMode_ != static_cast<int>(design::ThemeRuntime::instance().mode())) {
@@ -62,6 +68,7 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     });
 
     binding_->load(editor_.document());
+    syncCodeChrome(nullptr);
     placeSelectionFromModel();
     listener_ = editor_.addListener(
         [this](const std::vector<ChangeEvent>& events) { onEditorChanged(events); });
@@ -109,6 +116,9 @@ void DocumentView::applyTheme() {
     appliedThemeMode_ = static_cast<int>(mode);
     const auto theme = design::buildAppThemeData(mode);
     tags_->applyStyle(editorTextStyleFor(theme));
+    for (const auto& [id, chrome] : chromes_) {
+        chrome->setLook(tags_->style().codeChrome);
+    }
     const auto& s = tags_->style();
     css_->load_from_data(fmt::format(
         ".kv-document-view, .kv-document-view text {{ background-color: transparent; color: {}; "
@@ -139,6 +149,7 @@ void DocumentView::on_size_allocate(Gtk::Allocation& allocation) {
                     child->queue_resize();
                 }
             }
+            placeCodeChrome();
         });
     }
 }
@@ -163,6 +174,7 @@ void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& events) {
     }
     if (content) {
         binding_->apply(editor_.document(), events);
+        syncCodeChrome(&events);
     }
     placeSelectionFromModel();
     if (content && has_focus()) {
@@ -236,6 +248,27 @@ void DocumentView::onMarkSet(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* m
             }
         });
     }
+}
+
+void DocumentView::colourCode(const Block& block, const Gtk::TextIter& start) {
+    // The stored language, else the one the chrome detected; none colours nothing.
+    std::string language;
+    if (block.metadata.contains("codeLanguage") && block.metadata["codeLanguage"].is_string()) {
+        language = block.metadata["codeLanguage"].get<std::string>();
+    } else if (auto found = detectedLanguages_.find(block.id); found != detectedLanguages_.end()) {
+        language = found->second;
+    }
+    if (language.empty()) {
+        return;
+    }
+    const auto spans = code::highlight(block.text.toUtf8(), language);
+    if (spans.empty()) {
+        return;
+    }
+    const auto runs = code::codeSyntaxRuns(
+        spans, block.text.length(),
+        tags_->style().dark ? design::Brightness::dark : design::Brightness::light);
+    code::applyCodeSyntaxTags(get_buffer(), start, block.text.text, runs);
 }
 
 void DocumentView::setDropLine(std::optional<double> y) {

@@ -8,6 +8,7 @@
 #include <gtkmm/textview.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,10 @@
 #include "features/thought_editor/view/ui/buffer_binding.h"
 #include "features/thought_editor/view/ui/editor_tag_table.h"
 #include "features/thought_editor/view/ui/embed_factory.h"
+
+namespace kestrova::thought_editor::code {
+class CodeBlockChrome;
+}
 
 namespace kestrova::thought_editor::view {
 
@@ -82,6 +87,11 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void copySelection(bool cut);
     void pasteClipboard();
     void openLink(const std::string& url);
+    void colourCode(const Block& block, const Gtk::TextIter& textStart);
+    // Code block chrome: made, updated and removed for the blocks the events name (all blocks
+    // when none are given), then placed at each block's corner.
+    void syncCodeChrome(const std::vector<ChangeEvent>* events);
+    void placeCodeChrome();
     bool drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr);
     int contentWidth() const;
     LayoutRect widgetRect(const Gdk::Rectangle& bufferRect) const;
@@ -101,6 +111,9 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     int placingSelection_ = 0;
     int lastWidth_ = 0;
     std::optional<int> appliedThemeMode_;
+    std::map<std::string, std::string> detectedLanguages_;
+    std::map<std::string, code::CodeBlockChrome*>
+        chromes_;  // owned by the view  // code blocks without a stored one
     std::optional<double> dropLine_;
     std::optional<std::string> spotlight_;
     sigc::connection themeConnection_;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "features/thought_editor/logic/style/inline_styler.h"
 #include "features/thought_editor/view/block_text.h"
 
 namespace kestrova::thought_editor::view {
@@ -128,10 +129,16 @@ void EditorTagTable::applyStyle(const EditorTextStyle& style) {
     code->property_foreground_rgba() = rgba(style_.codeText);
     code->property_background_rgba() = rgba(style_.codeBackground);
     table_->foreach ([this](const Glib::RefPtr<Gtk::TextTag>& tag) {
-        if (tag->property_name().get_value().raw().rfind(kLinkPrefix, 0) == 0) {
-            tag->property_foreground_rgba() = rgba(style_.link);
+        const std::string name = tag->property_name().get_value();
+        if (name.rfind(kLinkPrefix, 0) == 0) {
+            tag->property_foreground_rgba() =
+                rgba(linkColour(name.substr(sizeof(kLinkPrefix) - 1)));
         }
     });
+}
+
+design::Argb EditorTagTable::linkColour(const std::string& url) const {
+    return isNoteLinkAddress(url) ? style_.noteLink : style_.link;
 }
 
 std::string EditorTagTable::blockTagName(const Block& block) {
@@ -177,7 +184,7 @@ Glib::RefPtr<Gtk::TextTag> EditorTagTable::inlineTag(const Attribution& a) {
     Gdk::RGBA colour;
     switch (a.kind) {
         case Kind::Link:
-            tag->property_foreground_rgba() = rgba(style_.link);
+            tag->property_foreground_rgba() = rgba(linkColour(a.value));
             tag->property_underline() = Pango::UNDERLINE_SINGLE;
             break;
         case Kind::Font:

@@ -36,6 +36,7 @@ class EditorTagTable {
   private:
     Glib::RefPtr<Gtk::TextTag> make(const std::string& name);
     Glib::RefPtr<Gtk::TextTag> inlineTag(const Attribution& attribution);
+    design::Argb linkColour(const std::string& url) const;
     void styleBlockTag(const std::string& key, const BlockTextStyle& style);
 
     Glib::RefPtr<Gtk::TextBuffer> buffer_;

@@ -1,55 +1,81 @@
 #include "features/thought_editor/view/ui/editor_text_style.h"
 
+#include <cmath>
+
+#include "features/thought_editor/logic/style/editor_stylesheet.h"
+#include "features/thought_editor/logic/style/inline_styler.h"
+
 namespace kestrova::thought_editor::view {
 
+namespace {
+
+BlockTextStyle fromResolved(const ResolvedBlockStyle& r, bool monospace) {
+    BlockTextStyle s;
+    s.fontSize = r.text.fontSize;
+    s.weight = r.text.fontWeight;
+    s.italic = r.text.italic;
+    s.monospace = monospace;
+    s.foreground = r.text.color;
+    s.pixelsAbove = static_cast<int>(std::lround(r.padding.top));
+    s.pixelsBelow = static_cast<int>(std::lround(r.padding.bottom));
+    s.leftMargin = static_cast<int>(std::lround(r.padding.left));
+    if (r.codeBox) {
+        s.paragraphBackground = r.codeBox->fill;
+        s.leftMargin += static_cast<int>(std::lround(r.codeBox->insets.left));
+    }
+    return s;
+}
+
+}  // namespace
+
 EditorTextStyle editorTextStyleFor(const design::AppThemeData& theme, bool compact) {
+    // The editor's stylesheet decides sizes, weights, spacing and colours; this maps it onto the
+    // view's tag set.
+    const EditorStylesheet sheet(EditorStylesheetKey::fromTheme(
+        theme, 32, compact ? design::AppDensity::touch : design::AppDensity::pointer));
     const auto& scheme = theme.scheme;
-    const auto styler = design::MarkdownTextStyler::fromContext(scheme, &theme.markdown);
+    const auto* palette = sheet.palette();
+    const auto styler = design::MarkdownTextStyler::fromContext(scheme, palette);
     EditorTextStyle s;
     s.dark = theme.isDark();
-    s.text = styler.baseText;
+    s.text = sheet.baseTextStyle().color.value_or(scheme.onSurface);
     s.muted = scheme.onSurfaceVariantOrOnSurface();
-    s.link = styler.markdownLinkLabel;
+    const auto base = sheet.blockStyleForType("paragraph");
+    auto linkColour = [&](const std::string& url) {
+        const auto style = sheet.inlineStyle({Attribution::link(url)}, base)
+                               .text.color.value_or(styler.markdownLinkLabel);
+        return style;
+    };
+    s.link = linkColour("https://example.org");
+    s.noteLink = linkColour("kestrova://thought/1");
     s.codeText = styler.inlineCodeText;
     s.codeBackground = styler.inlineCodeBackground;
     s.quoteBar = styler.quoteBar;
     s.bullet = styler.bullet;
     s.selection = design::withOpacity(scheme.primary, 0.25);
-    const int gap = compact ? 2 : 4;
-    BlockTextStyle paragraph;
-    paragraph.pixelsAbove = gap;
-    paragraph.pixelsBelow = gap;
-    s.blocks["paragraph"] = paragraph;
-    static constexpr double kHeadingSizes[] = {28, 24, 20, 18, 16, 15};
-    for (int level = 1; level <= 6; ++level) {
-        BlockTextStyle h = paragraph;
-        h.fontSize = kHeadingSizes[level - 1];
-        h.weight = level <= 2 ? 700 : 600;
-        h.pixelsAbove = gap * (level <= 2 ? 4 : 3);
-        const auto colour = styler.headingColors.find(level);
-        if (colour != styler.headingColors.end()) {
-            h.foreground = colour->second;
-        }
-        s.blocks["header" + std::to_string(level)] = h;
+    if (!base.text.fontFamily.empty()) {
+        s.textFamily = base.text.fontFamily;
     }
-    BlockTextStyle quote = paragraph;
-    quote.leftMargin = 20;
-    quote.foreground = styler.quoteText;
-    s.blocks["blockquote"] = quote;
-    BlockTextStyle code = paragraph;
-    code.fontSize = 14;
-    code.monospace = true;
-    code.leftMargin = 12;
-    code.foreground = styler.inlineCodeText;
-    code.paragraphBackground = styler.inlineCodeBackground;
-    s.blocks["code"] = code;
-    BlockTextStyle list = paragraph;
-    list.leftMargin = 26;
-    s.blocks["list"] = list;
-    s.blocks["task"] = paragraph;
-    BlockTextStyle embed;
-    embed.pixelsAbove = embed.pixelsBelow = gap * 2;
-    s.blocks["embed"] = embed;
+    s.indentStep = static_cast<int>(std::lround(base.text.fontSize * 0.6 * 4));
+    const char* types[] = {"paragraph", "header1", "header2",    "header3", "header4",
+                           "header5",   "header6", "blockquote", "code"};
+    for (const char* type : types) {
+        const auto resolved = sheet.blockStyleForType(type);
+        s.blocks[type] = fromResolved(resolved, std::string(type) == "code");
+        if (std::string(type) == "code") {
+            if (!resolved.text.fontFamily.empty()) {
+                s.monoFamily = resolved.text.fontFamily;
+            }
+            if (resolved.codeBox) {
+                s.codeChrome = resolved.codeBox->chrome;
+            }
+        }
+    }
+    s.blocks["blockquote"].leftMargin += 16;  // room for the quote bar
+    s.blocks["list"] = fromResolved(sheet.blockStyleForType("listItem"), false);
+    s.blocks["list"].leftMargin += 26;  // room for the bullet or number
+    s.blocks["task"] = fromResolved(sheet.blockStyleForType("task"), false);
+    s.blocks["embed"] = fromResolved(sheet.blockStyleForType("image"), false);
     return s;
 }
 

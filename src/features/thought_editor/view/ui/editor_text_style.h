@@ -8,6 +8,7 @@
 
 #include "design/color.h"
 #include "design/theme/app_theme_data.h"
+#include "features/thought_editor/code/logic/code_block_chrome_look.h"
 
 namespace kestrova::thought_editor::view {
 
@@ -30,6 +31,7 @@ struct EditorTextStyle {
     design::Argb text = 0xFF000000;
     design::Argb muted = 0xFF777777;
     design::Argb link = 0xFF3366CC;
+    design::Argb noteLink = 0xFF3366CC;  // links to other notes
     design::Argb codeText = 0xFF000000;
     design::Argb codeBackground = 0x11000000;
     design::Argb quoteBar = 0xFF999999;
@@ -38,6 +40,7 @@ struct EditorTextStyle {
     std::string textFamily = "Inter";
     std::string monoFamily = "DejaVu Sans Mono";
     bool dark = false;
+    code::CodeBlockChromeLook codeChrome;
 };
 
 EditorTextStyle editorTextStyleFor(const design::AppThemeData& theme, bool compact = false);
