@@ -216,6 +216,19 @@ TEST(StructuredInsert, ToolkitPasteIntoAParagraphMakesATask) {
     EXPECT_EQ(f.shape(), std::vector<std::string>{"T 'word'"});
 }
 
+TEST(StructuredInsert, ToolkitPasteOfCrLfLinesIntoCodeAndIntoAParagraph) {
+    const std::string kCode = R"(P {"blockType":"code"} )";
+    Fixture f({para("", "code"), para("")});
+    for (std::size_t i : {0, 1}) {
+        auto paste = req<PasteRequest>();
+        paste->position = {f.at(i)->id, 0};
+        paste->text = "one\r\ntwo";
+        f.editor.execute(paste);
+    }
+    EXPECT_EQ(f.shape(),
+              (std::vector<std::string>{kCode + "'one\ntwo'", kP + "'one'", kP + "'two'"}));
+}
+
 TEST(History, UndoOfAGroupedEditRestoresTheDocumentExactly) {
     Fixture f({para("start"), task("t", true)});
     f.caret(0, 5);
