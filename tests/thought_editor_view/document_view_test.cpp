@@ -2,6 +2,7 @@
 // path and input method, formatting by shortcut and by request, undo and redo, the stored body,
 // the task check box, the clipboard guard, and screenshots in the light and dark themes.
 #include <gtkmm/clipboard.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include "features/thought_editor/code/ui/code_block_chrome.h"
 #include "features/thought_editor/logic/block_edit_requests.h"
@@ -198,6 +199,42 @@ TEST_F(ViewFixture, FormattingByShortcutAndByRequestRestylesOnlyThroughTheModel)
     }
     EXPECT_EQ(documentToJson(editor->document()), initial);
     expectInSync("undone");
+}
+
+TEST_F(ViewFixture, ASwappedDocumentAndAScrolledViewStayInPlace) {
+    std::vector<BlockPtr> blocks;
+    for (int i = 0; i < 200; ++i) {
+        blocks.push_back(makeParagraph(AttributedText::fromUtf8("line " + std::to_string(i))));
+    }
+    open(Document(blocks));
+    Block code = *makeParagraph(AttributedText::fromUtf8("int main() { return 0; }"), "code", "c");
+    code.metadata["codeLanguage"] = "cpp";
+    blocks.push_back(std::make_shared<Block>(code));
+    editor->replaceDocument(Document(blocks));
+    expectInSync("after the swap");
+    // The code block's corner controls move with the text when the view scrolls.
+    window->remove();
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    window->add(*scroller);
+    scroller->add(*view);
+    window->show_all();
+    gtk_test::pump(100);
+    code::CodeBlockChrome* chrome = nullptr;
+    for (Gtk::Widget* child : view->get_children()) {
+        chrome = chrome ? chrome : dynamic_cast<code::CodeBlockChrome*>(child);
+    }
+    ASSERT_NE(chrome, nullptr);
+    auto adjustment = scroller->get_vadjustment();
+    adjustment->set_value(adjustment->get_upper());
+    gtk_test::pump(100);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(chrome->translate_coordinates(*scroller, 0, 0, x, y));
+    EXPECT_GE(y, 0);
+    EXPECT_LT(y, scroller->get_allocated_height());
+    window->remove();
+    scroller->remove();
+    window->add(*view);
 }
 
 TEST_F(ViewFixture, TypingIntoTheBufferEqualsSendingTheRequests) {

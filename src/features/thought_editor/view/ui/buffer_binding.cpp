@@ -240,6 +240,15 @@ void BufferBinding::load(const Document& document) {
 }
 
 void BufferBinding::apply(const Document& document, const std::vector<ChangeEvent>& events) {
+    // A swap of the whole document (a load, a remote replace) renders in one go.
+    std::size_t removals = 0;
+    for (const auto& e : events) {
+        removals += e.type == ChangeType::NodeRemoved ? 1 : 0;
+    }
+    if (removals > 0 && removals >= lineIds_.size()) {
+        load(document);
+        return;
+    }
     Applying applying(*this);
     std::vector<const ChangeEvent*> inserted;
     std::unordered_set<std::string> insertedIds;

@@ -115,7 +115,8 @@ void DocumentView::applyTheme() {
     const auto mode = design::ThemeRuntime::instance().mode();
     appliedThemeMode_ = static_cast<int>(mode);
     const auto theme = design::buildAppThemeData(mode);
-    tags_->applyStyle(editorTextStyleFor(theme));
+    const bool touch = design::ThemeRuntime::densityOf(*this) == design::AppDensity::touch;
+    tags_->applyStyle(editorTextStyleFor(theme, touch));
     for (const auto& [id, chrome] : chromes_) {
         chrome->setLook(tags_->style().codeChrome);
     }
