@@ -46,6 +46,16 @@ ThoughtEditorPage::ThoughtEditorPage(std::shared_ptr<notes::ThoughtsRepository> 
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_vexpand(true);
     pack_start(scroller_, true, true);
+    scroller_.add(column_);
+    // The rest of the page below the text takes clicks as the document's end.
+    fill_.set_vexpand(true);
+    fill_.set_size_request(-1, 120);
+    fill_.add_events(Gdk::BUTTON_PRESS_MASK);
+    fill_.signal_button_press_event().connect([this](GdkEventButton*) {
+        tapBelowDocument();
+        return true;
+    });
+    column_.pack_end(fill_, true, true);
     message_.set_vexpand(true);
     pack_start(message_, true, true);
     showMessage("");
@@ -75,7 +85,7 @@ void ThoughtEditorPage::showThought(const db::Thought& row) {
     }
     row_ = row;
     if (view_) {
-        scroller_.remove();
+        column_.remove(*view_);
         view_.reset();
     }
     editor_ = std::make_unique<Editor>(thoughtToDocument(row));
@@ -103,12 +113,35 @@ void ThoughtEditorPage::showThought(const db::Thought& row) {
             }
         }
     });
-    scroller_.add(*view_);
-    view_->show();
+    column_.pack_start(*view_, false, true);
+    column_.show_all();
     showMessage("");
     if (focusOnOpen_) {
         view_->grab_focus();
     }
+}
+
+void ThoughtEditorPage::tapBelowDocument() {
+    if (!editor_ || !view_ || editor_->document().empty()) {
+        return;
+    }
+    const BlockPtr last = editor_->document().blocks().back();
+    std::vector<RequestPtr> requests;
+    if (last->isTextBlock() && !last->isCodeBlock()) {
+        auto place = std::make_shared<ChangeSelectionRequest>();
+        place->selection = DocumentSelection::collapsed({last->id, last->text.length()});
+        requests.push_back(place);
+    } else {
+        auto paragraph = makeParagraph(AttributedText());
+        auto insert = std::make_shared<InsertNodeRequest>();
+        insert->index = editor_->document().size();
+        insert->block = paragraph;
+        auto place = std::make_shared<ChangeSelectionRequest>();
+        place->selection = DocumentSelection::collapsed({paragraph->id, 0});
+        requests = {insert, place};
+    }
+    view_->submit(requests);
+    view_->grab_focus();
 }
 
 void ThoughtEditorPage::saveNow() {

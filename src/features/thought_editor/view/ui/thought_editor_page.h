@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
@@ -35,6 +36,10 @@ class ThoughtEditorPage : public Gtk::Box {
     // Writes the edited body now (no-op when nothing changed).
     void saveNow();
 
+    // A click in the area below the document: the caret goes to the end of the last block, or
+    // into a new paragraph after it when that block is code or not text.
+    void tapBelowDocument();
+
   private:
     void showMessage(const std::string& text);
 
@@ -42,6 +47,8 @@ class ThoughtEditorPage : public Gtk::Box {
     std::int64_t thoughtId_;
     bool focusOnOpen_;
     Gtk::ScrolledWindow scroller_;
+    Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
+    Gtk::EventBox fill_;
     Gtk::Label message_;
     std::optional<db::Thought> row_;
     std::unique_ptr<Editor> editor_;
