@@ -20,8 +20,10 @@ using namespace kestrova::thought_editor;
 
 constexpr int kBlocks = 20000;
 
+// Built the way the readers build a note (through mutableBlocks), as opening one does.
 Document bigNote() {
-    std::vector<BlockPtr> blocks;
+    Document doc;
+    auto& blocks = doc.mutableBlocks();
     blocks.reserve(kBlocks);
     for (int i = 0; i < kBlocks; ++i) {
         const std::string text = "Line " + std::to_string(i) + " of a long note, with some words.";
@@ -31,7 +33,7 @@ Document bigNote() {
             blocks.push_back(makeParagraph(AttributedText::fromUtf8(text)));
         }
     }
-    return Document(std::move(blocks));
+    return doc;
 }
 
 // An editor with the note handlers and a clock that moves a second per edit, so every edit is

@@ -83,6 +83,31 @@ TEST(History, MemoryFollowsTheEditNotTheNote) {
     EXPECT_EQ(f.at(10000)->text.length(), 199u + 10);
 }
 
+TEST(Document, IdIndexFollowsEditsAndBuiltDocumentsAreSealedByAMove) {
+    Document built;
+    for (int i = 0; i < 50; ++i) {
+        built.mutableBlocks().push_back(para(std::to_string(i)));
+    }
+    const std::string last = built.at(49)->id;
+    EXPECT_EQ(built.indexOf(last), 49u);
+    built.mutableBlocks().push_back(para("late"));  // behind the index's back
+    EXPECT_EQ(built.indexOf(built.at(50)->id), 50u);
+    Document doc = std::move(built);
+    for (int i = 0; i < 40; ++i) {
+        doc.insert(static_cast<std::size_t>(i * 2), para("n"));
+    }
+    doc.remove(0);
+    doc.replace(5, withId(*doc.at(5), "renamed"));
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+        ASSERT_EQ(doc.indexOf(doc.at(i)->id), i);
+    }
+    EXPECT_FALSE(doc.indexOf("missing"));
+    Document copy = doc;
+    copy.remove(3);
+    EXPECT_EQ(copy.indexOf(doc.at(3)->id), std::nullopt);
+    EXPECT_EQ(doc.indexOf(doc.at(3)->id), 3u);
+}
+
 TEST(History, ChangesOutsideTheHistoryStayAndDocumentSwapsClearIt) {
     EditFixture f({para("a"), para("b")});
     f.editor.execute(typeAt(f.id(0), 1, "1"));

@@ -118,10 +118,13 @@ namespace {
 constexpr std::size_t kMaxShifts = 4096;
 }  // namespace
 
+// A vector handed out by mutableBlocks() stays the moved-from object's, so the new owner is
+// not exposed; an index that may have missed such edits is dropped rather than carried.
 Document::Document(Document&& other) noexcept : blocks_(std::move(other.blocks_)) {
     const std::lock_guard lock(other.indexMutex_);
-    index_ = std::move(other.index_);
-    exposed_ = other.exposed_;
+    if (!other.exposed_) {
+        index_ = std::move(other.index_);
+    }
     other.index_ = {};
     other.blocks_.clear();
 }
@@ -140,8 +143,8 @@ Document& Document::operator=(Document&& other) noexcept {
     if (this != &other) {
         blocks_ = std::move(other.blocks_);
         const std::scoped_lock lock(indexMutex_, other.indexMutex_);
-        index_ = std::move(other.index_);
-        exposed_ = other.exposed_;
+        index_ = other.exposed_ ? IdIndex{} : std::move(other.index_);
+        exposed_ = false;
         other.index_ = {};
         other.blocks_.clear();
     }
