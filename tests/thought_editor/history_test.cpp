@@ -158,6 +158,7 @@ TEST(Reactions, TypedMarkdownShortcutsAndSchemeLinks) {
         {"12. ", "L ordered ''"},
         {"> ", P("", "blockquote")},
         {"[x] ", "T done ''"},
+        {"- [ ] ", "T ''"},
         {"-- ", P("-- ")},  // two hyphens stay two hyphens
         {"example.com ", P("example.com ")},
         {"see https://example.com/a, ",

@@ -47,13 +47,22 @@ std::optional<TypedSpace> typedSpace(EditContext& c, const std::vector<ChangeEve
 // plain paragraph turn it into that block.
 void markdownShortcut(EditContext& c, const std::vector<ChangeEvent>& events) {
     auto typed = typedSpace(c, events);
-    if (!typed || typed->block->kind != BlockKind::Paragraph ||
-        typed->block->blockType() != "paragraph") {
+    if (!typed) {
         return;
     }
     const Block& b = *typed->block;
     const std::string prefix = text::fromUtf16(b.text.text.substr(0, typed->caret - 1));
     const AttributedText rest = b.text.slice(typed->caret, b.text.length());
+    const bool box = prefix == "[]" || prefix == "[ ]" || prefix == "[x]" || prefix == "[X]";
+    if (box && b.kind == BlockKind::ListItem && !b.ordered) {
+        // "- [ ] " typed key by key: the bullet became a list item first.
+        c.replaceNode(makeTask(rest, prefix.size() == 3 && prefix[1] != ' ', b.indent, b.id));
+        c.setSelection(DocumentSelection::collapsed({b.id, 0}), "insertContent");
+        return;
+    }
+    if (b.kind != BlockKind::Paragraph || b.blockType() != "paragraph") {
+        return;
+    }
     BlockPtr next;
     if (!prefix.empty() && prefix.size() <= 6 &&
         prefix.find_first_not_of('#') == std::string::npos) {
@@ -72,7 +81,7 @@ void markdownShortcut(EditContext& c, const std::vector<ChangeEvent>& events) {
         p->metadata["blockType"] = "blockquote";
         p->text = rest;
         next = p;
-    } else if (prefix == "[]" || prefix == "[ ]" || prefix == "[x]" || prefix == "[X]") {
+    } else if (box) {
         next = makeTask(rest, prefix.size() == 3 && prefix[1] != ' ', b.indent, b.id);
     } else if (prefix == "---" && rest.empty()) {
         auto rule = std::make_shared<Block>();
