@@ -351,6 +351,34 @@ TEST_F(ViewFixture, LinksOpenByTheirScheme) {
     EXPECT_EQ(asked, std::vector<std::string>{"file:///etc/passwd"});
 }
 
+TEST_F(ViewFixture, ARightClickSelectsTheWordUnderThePointer) {
+    open(Document({makeParagraph(AttributedText::fromUtf8("one two three"), "paragraph", "p")}));
+    Gdk::Rectangle r;
+    view->get_iter_location(view->get_buffer()->get_iter_at_offset(5), r);
+    int wx = 0;
+    int wy = 0;
+    view->buffer_to_window_coords(Gtk::TEXT_WINDOW_TEXT, r.get_x() + 1,
+                                  r.get_y() + r.get_height() / 2, wx, wy);
+    GdkEvent* e = gdk_event_new(GDK_BUTTON_PRESS);
+    e->button.window = GDK_WINDOW(g_object_ref(view->get_window(Gtk::TEXT_WINDOW_TEXT)->gobj()));
+    e->button.button = 3;
+    e->button.x = wx;
+    e->button.y = wy;
+    gdk_event_set_device(
+        e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(GTK_WIDGET(view->gobj()), e);
+    gdk_event_free(e);
+    gtk_test::pump(20);
+    ASSERT_TRUE(editor->selection());
+    EXPECT_EQ(*editor->selection(), (DocumentSelection{{"p", 4}, {"p", 7}}));
+    // Close the context menu the click opened.
+    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+        if (w->get_type_hint() == Gdk::WINDOW_TYPE_HINT_POPUP_MENU) {
+            w->hide();
+        }
+    }
+}
+
 TEST_F(ViewFixture, ScreenshotsInTheLightAndDarkThemes) {
     for (auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
         design::ThemeRuntime::instance().apply(mode, false);

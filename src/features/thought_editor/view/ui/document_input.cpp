@@ -163,6 +163,50 @@ void DocumentView::pasteClipboard() {
     });
 }
 
+bool DocumentView::on_button_press_event(GdkEventButton* event) {
+    if (event->button != 3 || event->type != GDK_BUTTON_PRESS) {
+        return Gtk::TextView::on_button_press_event(event);
+    }
+    // A right click selects the word under the pointer (nothing on pictures), then the
+    // context menu opens over it.
+    const auto windowType =
+        static_cast<Gtk::TextWindowType>(gtk_text_view_get_window_type(gobj(), event->window));
+    int bx = 0;
+    int by = 0;
+    window_to_buffer_coords(windowType, static_cast<int>(event->x), static_cast<int>(event->y), bx,
+                            by);
+    Gtk::TextIter iter;
+    get_iter_at_location(iter, bx, by);
+    auto position = binding_->positionAt(iter);
+    auto block = position ? editor_.document().byId(position->nodeId) : nullptr;
+    if (!block || block->kind == BlockKind::Image || block->kind == BlockKind::ImageRow) {
+        return true;
+    }
+    if (block->isTextBlock() && (iter.inside_word() || iter.ends_word())) {
+        auto start = iter;
+        auto end = iter;
+        if (!start.starts_word()) {
+            start.backward_word_start();
+        }
+        if (!end.ends_word()) {
+            end.forward_word_end();
+        }
+        auto a = binding_->positionAt(start);
+        auto b = binding_->positionAt(end);
+        if (a && b) {
+            auto select = std::make_shared<ChangeSelectionRequest>();
+            select->selection = DocumentSelection{*a, *b};
+            select->changeType = "placeCaret";
+            submit({select});
+        }
+    } else if (position) {
+        auto place = std::make_shared<ChangeSelectionRequest>();
+        place->selection = DocumentSelection::collapsed(*position);
+        submit({place});
+    }
+    return Gtk::TextView::on_button_press_event(event);
+}
+
 bool DocumentView::on_button_release_event(GdkEventButton* event) {
     const bool handled = Gtk::TextView::on_button_release_event(event);
     if (event->button != 1) {

@@ -69,6 +69,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
 
   protected:
     bool on_key_press_event(GdkEventKey* event) override;
+    bool on_button_press_event(GdkEventButton* event) override;
     bool on_button_release_event(GdkEventButton* event) override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
 
