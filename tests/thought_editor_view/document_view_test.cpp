@@ -310,6 +310,25 @@ TEST_F(ViewFixture, CopyOfALockedNoteLeavesTheClipboardAlone) {
     hidden = false;
     g_signal_emit_by_name(view->gobj(), "copy-clipboard");
     EXPECT_EQ(clipboard->wait_for_text(), "Hello");
+
+    // Whole blocks copied from the note paste back as blocks.
+    select({"t1", 0}, {"t2", 9});
+    g_signal_emit_by_name(view->gobj(), "copy-clipboard");
+    EXPECT_NE(clipboard->wait_for_contents("text/html")
+                  .get_data_as_string()
+                  .find("data-kestrova-document"),
+              std::string::npos);
+    caret("p3", 3);
+    const auto before = editor->document().size();
+    g_signal_emit_by_name(view->gobj(), "paste-clipboard");
+    gtk_test::pumpUntil([&] { return editor->document().size() > before; }, 2000);
+    const auto& doc = editor->document();
+    ASSERT_GT(doc.size(), before);
+    // The first pasted line joins the text at the caret; the second arrives as a task.
+    EXPECT_EQ(doc.at(before - 1)->text.toUtf8(), "EndOpen task");
+    EXPECT_EQ(doc.at(before)->kind, BlockKind::Task);
+    EXPECT_EQ(doc.at(before)->text.toUtf8(), "Done task");
+    expectInSync("after pasting blocks");
 }
 
 TEST_F(ViewFixture, LinksOpenByTheirScheme) {

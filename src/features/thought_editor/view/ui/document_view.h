@@ -14,6 +14,7 @@
 #include <string>
 
 #include "features/thought_editor/logic/editor.h"
+#include "features/thought_editor/view/clipboard_guard.h"
 #include "features/thought_editor/view/document_layout.h"
 #include "features/thought_editor/view/ui/buffer_binding.h"
 #include "features/thought_editor/view/ui/editor_tag_table.h"
@@ -87,6 +88,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void flushSelection();
     void copySelection(bool cut);
     void pasteClipboard();
+    void writeClipboard(const ClipboardContent& content);
     void openLink(const std::string& url);
     void colourCode(const Block& block, const Gtk::TextIter& textStart);
     // Code block chrome: made, updated and removed for the blocks the events name (all blocks
