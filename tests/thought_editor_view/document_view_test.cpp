@@ -237,6 +237,19 @@ TEST_F(ViewFixture, ASwappedDocumentAndAScrolledViewStayInPlace) {
     window->add(*view);
 }
 
+TEST_F(ViewFixture, TypingOverASelectionIsOneEdit) {
+    open(everyKind());
+    select({"p2", 1}, {"q1", 2});  // across two blocks
+    const std::string before = documentToJson(editor->document());
+    type("J");
+    EXPECT_EQ(editor->document().byId("p2")->text.toUtf8(), "HJoted");
+    EXPECT_FALSE(editor->document().byId("q1"));
+    expectInSync("typed over");
+    key(GDK_KEY_z, GDK_CONTROL_MASK);
+    EXPECT_EQ(documentToJson(editor->document()), before);
+    expectInSync("undone");
+}
+
 TEST_F(ViewFixture, TypingIntoTheBufferEqualsSendingTheRequests) {
     open(Document({makeParagraph(AttributedText::fromUtf8("abc"), "paragraph", "p")}));
     Editor direct(Document({makeParagraph(AttributedText::fromUtf8("abc"), "paragraph", "p")}));

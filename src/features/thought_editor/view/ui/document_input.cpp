@@ -25,7 +25,24 @@ void DocumentView::onInsertText(GtkTextBuffer* buffer, GtkTextIter* location, gc
     g_signal_stop_emission_by_name(buffer, "insert-text");
     const std::string_view inserted =
         length < 0 ? std::string_view(text) : std::string_view(text, static_cast<unsigned>(length));
-    view->handleInsert(Gtk::TextIter(location), std::string(inserted));
+    std::vector<RequestPtr> replacing;
+    Gtk::TextIter at(location);
+    if (view->heldDelete_) {
+        // The held range is still in the buffer: typing at either of its ends goes where the
+        // range collapses; anywhere else the delete runs first on its own.
+        const auto held = *view->heldDelete_;
+        view->heldDelete_.reset();
+        const int offset = at.get_offset();
+        if (offset == held.start || offset == held.end) {
+            replacing.push_back(held.request);
+            at = view->get_buffer()->get_iter_at_offset(held.start);
+        } else {
+            view->submit({held.request});
+            const int shift = offset > held.end ? held.end - held.start : 0;
+            at = view->get_buffer()->get_iter_at_offset(offset - shift);
+        }
+    }
+    view->handleInsert(at, std::string(inserted), std::move(replacing));
     // The caller goes on with this iterator: it now stands at the caret.
     gtk_text_buffer_get_iter_at_mark(buffer, location, gtk_text_buffer_get_insert(buffer));
 }
@@ -37,16 +54,27 @@ void DocumentView::onDeleteRange(GtkTextBuffer* buffer, GtkTextIter* start, GtkT
         return;
     }
     g_signal_stop_emission_by_name(buffer, "delete-range");
-    view->handleDelete(Gtk::TextIter(start), Gtk::TextIter(end));
+    if (view->handleDelete(Gtk::TextIter(start), Gtk::TextIter(end))) {
+        *end = *start;  // held: the buffer is unchanged until the insert that follows
+        return;
+    }
     gtk_text_buffer_get_iter_at_mark(buffer, start, gtk_text_buffer_get_insert(buffer));
     *end = *start;
 }
 
-void DocumentView::handleInsert(const Gtk::TextIter& at, const std::string& text) {
+void DocumentView::handleInsert(const Gtk::TextIter& at, const std::string& text,
+                                std::vector<RequestPtr> replacing) {
     auto position = binding_->positionAt(at);
     if (!position || text.empty()) {
+        if (!replacing.empty()) {
+            submit(replacing);
+        }
         return;
     }
+    auto withReplaced = [&replacing](std::vector<RequestPtr> requests) {
+        requests.insert(requests.begin(), replacing.begin(), replacing.end());
+        return requests;
+    };
     auto block = editor_.document().byId(position->nodeId);
     if (!block) {
         return;
@@ -59,13 +87,13 @@ void DocumentView::handleInsert(const Gtk::TextIter& at, const std::string& text
         split->position = *position;
         auto type = std::make_shared<InsertPlainTextAtCaretRequest>();
         type->text = text;
-        submit({place, split, type});
+        submit(withReplaced({place, split, type}));
         return;
     }
     if (text == "\n") {
         auto split = std::make_shared<SplitBlockRequest>();
         split->position = *position;
-        submit({split});
+        submit(withReplaced({split}));
         return;
     }
     auto insert = std::make_shared<InsertTextRequest>();
@@ -74,19 +102,34 @@ void DocumentView::handleInsert(const Gtk::TextIter& at, const std::string& text
     auto chars = fromUtf8(text);
     std::replace(chars.begin(), chars.end(), kInnerLineBreak, U'\n');
     insert->text = toUtf8(chars);
-    submit({insert});
+    submit(withReplaced({insert}));
 }
 
-void DocumentView::handleDelete(const Gtk::TextIter& start, const Gtk::TextIter& end) {
+bool DocumentView::handleDelete(const Gtk::TextIter& start, const Gtk::TextIter& end) {
     auto a = binding_->positionAt(start);
     auto b = binding_->positionAt(end);
     if (!a || !b || *a == *b) {
-        return;
+        return false;
     }
     auto request = std::make_shared<DeleteContentRequest>();
     request->start = *a;
     request->end = *b;
+    // Inside a user action the text view may be about to type over what it deletes.
+    if (userActionDepth_ > 0 && !heldDelete_) {
+        heldDelete_ = HeldDelete{request, std::min(start.get_offset(), end.get_offset()),
+                                 std::max(start.get_offset(), end.get_offset())};
+        return true;
+    }
+    submitHeldDelete();
     submit({request});
+    return false;
+}
+
+void DocumentView::submitHeldDelete() {
+    if (auto held = std::move(heldDelete_)) {
+        heldDelete_.reset();
+        submit({held->request});
+    }
 }
 
 bool DocumentView::on_key_press_event(GdkEventKey* event) {

@@ -77,6 +77,19 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     insertHandler_ = g_signal_connect(buffer, "insert-text", G_CALLBACK(&onInsertText), this);
     deleteHandler_ = g_signal_connect(buffer, "delete-range", G_CALLBACK(&onDeleteRange), this);
     markHandler_ = g_signal_connect(buffer, "mark-set", G_CALLBACK(&onMarkSet), this);
+    beginActionHandler_ = g_signal_connect(buffer, "begin-user-action",
+                                           G_CALLBACK(+[](GtkTextBuffer*, gpointer self) {
+                                               ++static_cast<DocumentView*>(self)->userActionDepth_;
+                                           }),
+                                           this);
+    endActionHandler_ =
+        g_signal_connect(buffer, "end-user-action", G_CALLBACK(+[](GtkTextBuffer*, gpointer self) {
+                             auto* view = static_cast<DocumentView*>(self);
+                             if (view->userActionDepth_ > 0 && --view->userActionDepth_ == 0) {
+                                 view->submitHeldDelete();
+                             }
+                         }),
+                         this);
     GtkTextView* text = gobj();
     g_signal_connect(text, "preedit-changed",
                      G_CALLBACK(+[](GtkTextView*, gchar* preedit, gpointer self) {
@@ -106,7 +119,8 @@ DocumentView::~DocumentView() {
     themeConnection_.disconnect();
     editor_.removeListener(listener_);
     GtkTextBuffer* buffer = get_buffer()->gobj();
-    for (gulong id : {insertHandler_, deleteHandler_, markHandler_}) {
+    for (gulong id :
+         {insertHandler_, deleteHandler_, markHandler_, beginActionHandler_, endActionHandler_}) {
         g_signal_handler_disconnect(buffer, id);
     }
 }

@@ -81,8 +81,13 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
                               gpointer self);
     static void onMarkSet(GtkTextBuffer* buffer, GtkTextIter* location, GtkTextMark* mark,
                           gpointer self);
-    void handleInsert(const Gtk::TextIter& at, const std::string& text);
-    void handleDelete(const Gtk::TextIter& start, const Gtk::TextIter& end);
+    // `replacing`: requests that must run in the same batch, first (the selection the text
+    // view deleted before typing over it).
+    void handleInsert(const Gtk::TextIter& at, const std::string& text,
+                      std::vector<RequestPtr> replacing = {});
+    // True when the delete was held back for the insert that follows it in the same user action.
+    bool handleDelete(const Gtk::TextIter& start, const Gtk::TextIter& end);
+    void submitHeldDelete();
     void onEditorChanged(const std::vector<ChangeEvent>& events);
     void placeSelectionFromModel();
     void flushSelection();
@@ -109,6 +114,17 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     gulong insertHandler_ = 0;
     gulong deleteHandler_ = 0;
     gulong markHandler_ = 0;
+    gulong beginActionHandler_ = 0;
+    gulong endActionHandler_ = 0;
+    int userActionDepth_ = 0;
+    // Typing over a selection: the text view deletes the selection, then inserts, in one user
+    // action; both go to the editor as one batch (one undo step).
+    struct HeldDelete {
+        RequestPtr request;
+        int start = 0;  // buffer offsets of the range
+        int end = 0;
+    };
+    std::optional<HeldDelete> heldDelete_;
     std::string preedit_;
     bool selectionDirty_ = false;
     int placingSelection_ = 0;
