@@ -108,7 +108,7 @@ TEST(EditProperty, EventsPatchAMirrorAndTextEditsActLikeABuffer) {
             switch (op) {
                 case 0:
                 case 1: {
-                    const std::string w = words[pick(words.size())];
+                    const std::string& w = words[pick(words.size())];
                     if (w == " ") {
                         break;  // a typed space may run a markdown shortcut: not a plain buffer
                                 // edit

@@ -67,6 +67,7 @@ TEST(History, PastesNeverMergeAndSelectionMovesAddNoStep) {
 
 TEST(History, MemoryFollowsTheEditNotTheNote) {
     std::vector<BlockPtr> blocks;
+    blocks.reserve(20000);
     for (int i = 0; i < 20000; ++i) {
         blocks.push_back(para("line " + std::to_string(i)));
     }
@@ -93,8 +94,8 @@ TEST(Document, IdIndexFollowsEditsAndBuiltDocumentsAreSealedByAMove) {
     built.mutableBlocks().push_back(para("late"));  // behind the index's back
     EXPECT_EQ(built.indexOf(built.at(50)->id), 50u);
     Document doc = std::move(built);
-    for (int i = 0; i < 40; ++i) {
-        doc.insert(static_cast<std::size_t>(i * 2), para("n"));
+    for (std::size_t i = 0; i < 40; ++i) {
+        doc.insert(i * 2, para("n"));
     }
     doc.remove(0);
     doc.replace(5, withId(*doc.at(5), "renamed"));

@@ -285,7 +285,7 @@ namespace {
 
 // Pasted lines are blocks of their own: a plain paragraph that the markdown reader joined
 // across single line feeds is cut back into one paragraph per line.
-Document withPastedLinesAsParagraphs(Document doc) {
+Document withPastedLinesAsParagraphs(const Document& doc) {
     std::vector<BlockPtr> out;
     out.reserve(doc.size());
     for (const auto& b : doc.blocks()) {

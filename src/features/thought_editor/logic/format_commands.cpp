@@ -117,7 +117,9 @@ std::u16string plainText(const AttributedText& t, std::size_t from, std::size_t 
             out += t.text[i];
         } else if (const auto* math = std::get_if<MathPlaceholder>(&p->second)) {
             const std::u16string fence = math->isDisplay ? u"$$" : u"$";
-            out += fence + text::toUtf16(math->tex) + fence;
+            out += fence;
+            out += text::toUtf16(math->tex);
+            out += fence;
         }
     }
     return out;
