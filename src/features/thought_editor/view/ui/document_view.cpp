@@ -133,6 +133,10 @@ void DocumentView::applyTheme() {
     tags_->applyStyle(editorTextStyleFor(theme, touch));
     for (const auto& [id, chrome] : chromes_) {
         chrome->setLook(tags_->style().codeChrome);
+        // Syntax colours differ between light and dark.
+        if (auto line = binding_->lineOf(id, editor_.document().indexOf(id))) {
+            binding_->retagLine(*line);
+        }
     }
     const auto& s = tags_->style();
     css_->load_from_data(fmt::format(
