@@ -1,11 +1,36 @@
 // The routed note page without a database: a stored row is shown editable, typing marks it
 // unsaved, and a click below the text continues the note (a new paragraph after code).
-#include "features/thought_editor/view/ui/thought_editor_page.h"
+#include <gtkmm/clipboard.h>
+
 #include "../notes/notes_test_support.h"
+#include "features/thought_editor/view/ui/thought_editor_page.h"
 #include "view_fixture.h"
 
 namespace kestrova::thought_editor::view {
 namespace {
+
+TEST(ThoughtEditorPage, ASensitiveNoteIsNotCopiedWhileTheVaultHidesIt) {
+    if (!design::gallery::initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    bool hidden = true;
+    ThoughtEditorPage page(nullptr, 3, false, [&hidden] { return hidden; });
+    db::Thought row;
+    row.id = 3;
+    row.body = "secret code 1234";
+    row.bodyFormat = "markdown";
+    row.isSensitive = true;
+    page.showThought(row);
+    DocumentView& view = *page.documentView();
+    auto clipboard = Gtk::Clipboard::get();
+    clipboard->set_text("before");
+    view.get_buffer()->select_range(view.get_buffer()->begin(), view.get_buffer()->end());
+    g_signal_emit_by_name(view.gobj(), "copy-clipboard");
+    EXPECT_EQ(clipboard->wait_for_text(), "before");
+    hidden = false;
+    g_signal_emit_by_name(view.gobj(), "copy-clipboard");
+    EXPECT_EQ(clipboard->wait_for_text(), "secret code 1234");
+}
 
 TEST(ThoughtEditorPage, ShowsAStoredNoteEditableAndContinuesItBelowCode) {
     if (!design::gallery::initGtk()) {
@@ -29,6 +54,7 @@ TEST(ThoughtEditorPage, ShowsAStoredNoteEditableAndContinuesItBelowCode) {
 
     const std::size_t before = doc.size();
     page.tapBelowDocument();
+    EXPECT_TRUE(page.hasUnsavedChanges());
     EXPECT_EQ(view->editor().document().size(), before + 1);
     EXPECT_TRUE(page.hasUnsavedChanges());
     auto buffer = view->get_buffer();

@@ -125,7 +125,8 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
             const auto* args = std::get_if<ThoughtEditorArgs>(&context.entry.route.args);
             return std::make_unique<thought_editor::view::ThoughtEditorPage>(
                 container_.read(notes::thoughtsRepositoryProvider), args ? args->thoughtId : 0,
-                args && args->activateKeyboard);
+                args && args->activateKeyboard,
+                [this] { return container_.read(sensitive::sensitiveAccessProvider).isHidden(); });
         });
     screens_ = crashGuardedScreens();
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);

@@ -37,11 +37,13 @@ Task<void> writeThought(std::shared_ptr<notes::ThoughtsRepository> repository, d
 }  // namespace
 
 ThoughtEditorPage::ThoughtEditorPage(std::shared_ptr<notes::ThoughtsRepository> repository,
-                                     std::int64_t thoughtId, bool focusOnOpen)
+                                     std::int64_t thoughtId, bool focusOnOpen,
+                                     std::function<bool()> vaultHidden)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       repository_(std::move(repository)),
       thoughtId_(thoughtId),
-      focusOnOpen_(focusOnOpen) {
+      focusOnOpen_(focusOnOpen),
+      vaultHidden_(std::move(vaultHidden)) {
     get_style_context()->add_class("kv-thought-editor-page");
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_vexpand(true);
@@ -97,7 +99,11 @@ void ThoughtEditorPage::showThought(const db::Thought& row) {
         editor_->execute(place);
     }
     editor_->clearHistory();
-    view_ = std::make_unique<DocumentView>(*editor_);
+    DocumentViewHooks hooks;
+    hooks.contentHidden = [this] {
+        return row_ && row_->isSensitive && vaultHidden_ && vaultHidden_();
+    };
+    view_ = std::make_unique<DocumentView>(*editor_, std::move(hooks));
     editor_->addListener([this](const std::vector<ChangeEvent>& events) {
         for (const auto& e : events) {
             if (e.type != ChangeType::SelectionChanged) {

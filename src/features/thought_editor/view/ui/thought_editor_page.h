@@ -9,6 +9,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,9 +25,11 @@ class ThoughtEditorPage : public Gtk::Box {
   public:
     static constexpr int kSaveDelayMs = 200;
 
-    // Without a repository the page shows only what `showThought` gives it.
+    // Without a repository the page shows only what `showThought` gives it. `vaultHidden`
+    // tells whether sensitive notes are hidden now: a sensitive note's text then never reaches
+    // the clipboard.
     ThoughtEditorPage(std::shared_ptr<notes::ThoughtsRepository> repository, std::int64_t thoughtId,
-                      bool focusOnOpen = false);
+                      bool focusOnOpen = false, std::function<bool()> vaultHidden = {});
     ~ThoughtEditorPage() override;
 
     // Shows a note row (what the load does once the row arrives).
@@ -46,6 +49,7 @@ class ThoughtEditorPage : public Gtk::Box {
     std::shared_ptr<notes::ThoughtsRepository> repository_;
     std::int64_t thoughtId_;
     bool focusOnOpen_;
+    std::function<bool()> vaultHidden_;
     Gtk::ScrolledWindow scroller_;
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
     Gtk::EventBox fill_;
