@@ -383,6 +383,31 @@ TEST_F(ViewFixture, LinksOpenByTheirScheme) {
     EXPECT_EQ(asked, std::vector<std::string>{"file:///etc/passwd"});
 }
 
+TEST_F(ViewFixture, LayoutAnswersRoundTripThroughTheBuffer) {
+    open(everyKind());
+    // A selection over three blocks covers at least one rectangle per line.
+    const auto rects = view->selectionRects({{"h1", 1}, {"p2", 3}});
+    EXPECT_GE(rects.size(), 3u);
+    for (std::size_t i = 1; i < rects.size(); ++i) {
+        EXPECT_GT(rects[i].y, rects[i - 1].y);
+    }
+    // The point at a position's caret rectangle gives that position back.
+    caret("p2", 3);
+    gtk_test::pump(10);
+    const auto caretRect = view->caretRect();
+    ASSERT_TRUE(caretRect);
+    EXPECT_EQ(view->positionAt(caretRect->x + 1, caretRect->y + caretRect->height / 2),
+              (DocumentPosition{"p2", 3}));
+    // Overlays draw without touching the document.
+    const std::string before = bufferText();
+    view->setDropLine(40.0);
+    view->setSpotlight(std::string("p2"));
+    gtk_test::pump(30);
+    view->setDropLine(std::nullopt);
+    view->setSpotlight(std::nullopt);
+    EXPECT_EQ(bufferText(), before);
+}
+
 TEST_F(ViewFixture, ARightClickSelectsTheWordUnderThePointer) {
     open(Document({makeParagraph(AttributedText::fromUtf8("one two three"), "paragraph", "p")}));
     Gdk::Rectangle r;
