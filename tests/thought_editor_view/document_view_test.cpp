@@ -1,7 +1,10 @@
 // The document view over a note holding every block kind: rendering, typing through GTK's key
 // path and input method, formatting by shortcut and by request, undo and redo, the stored body,
 // the task check box, the clipboard guard, and screenshots in the light and dark themes.
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/clipboard.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "features/thought_editor/code/ui/code_block_chrome.h"
@@ -381,6 +384,23 @@ TEST_F(ViewFixture, LinksOpenByTheirScheme) {
     EXPECT_EQ(external, std::vector<std::string>{"https://example.org"});
     EXPECT_EQ(internal, std::vector<std::string>{"kestrova://thought/4"});
     EXPECT_EQ(asked, std::vector<std::string>{"file:///etc/passwd"});
+}
+
+TEST_F(ViewFixture, AnAudioTranscriptionIsNotOnThisPlatform) {
+    std::vector<std::string> messages;
+    DocumentViewHooks hooks;
+    hooks.showMessage = [&](const std::string& m) { messages.push_back(m); };
+    open(everyKind(), hooks);
+    for (Gtk::Widget* child : view->get_children()) {
+        auto* events = dynamic_cast<Gtk::EventBox*>(child);
+        auto* box = events ? dynamic_cast<Gtk::Box*>(events->get_child()) : nullptr;
+        for (Gtk::Widget* item : box ? box->get_children() : std::vector<Gtk::Widget*>{}) {
+            if (auto* button = dynamic_cast<Gtk::Button*>(item)) {
+                button->clicked();
+            }
+        }
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{"Coming soon to Linux"});
 }
 
 TEST_F(ViewFixture, LayoutAnswersRoundTripThroughTheBuffer) {

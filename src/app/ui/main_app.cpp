@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/frame/ui/app_frame.h"
+#include "app/frame/ui/custom_snackbar.h"
 #include "app/prompts/root_prompt_controller.h"
 #include "app/prompts/root_prompt_coordinator.h"
 #include "app/prompts/ui/gtk_root_prompt_ui.h"
@@ -126,7 +127,10 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
             return std::make_unique<thought_editor::view::ThoughtEditorPage>(
                 container_.read(notes::thoughtsRepositoryProvider), args ? args->thoughtId : 0,
                 args && args->activateKeyboard,
-                [this] { return container_.read(sensitive::sensitiveAccessProvider).isHidden(); });
+                [this] { return container_.read(sensitive::sensitiveAccessProvider).isHidden(); },
+                [](Gtk::Widget& page, const std::string& message) {
+                    showCustomSnackbar(page, message);
+                });
         });
     screens_ = crashGuardedScreens();
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);

@@ -56,6 +56,12 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
         submit({request});
     };
     callbacks.contentWidth = [this] { return contentWidth(); };
+    // No transcription runs on this platform.
+    callbacks.transcribeAudio = [this](const std::string&) {
+        if (hooks_.showMessage) {
+            hooks_.showMessage("Coming soon to Linux");
+        }
+    };
     embeds_ = std::make_unique<EmbedFactory>(std::move(callbacks));
     binding_ = std::make_unique<BufferBinding>(*this, *tags_, *embeds_);
     binding_->setSyntaxColours(

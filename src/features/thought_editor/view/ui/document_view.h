@@ -35,6 +35,8 @@ struct DocumentViewHooks {
     std::function<bool(const std::string& url)> confirmUnknownLink;
     // True while the note's hidden text is locked: copy and cut then write nothing.
     std::function<bool()> contentHidden;
+    // A short message for the user (the app's toast).
+    std::function<void(const std::string& message)> showMessage;
 };
 
 class DocumentView : public Gtk::TextView, public DocumentLayout {

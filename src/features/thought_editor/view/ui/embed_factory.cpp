@@ -1,6 +1,7 @@
 #include "features/thought_editor/view/ui/embed_factory.h"
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -66,9 +67,23 @@ Gtk::Widget* EmbedFactory::createBlockWidget(const Block& block) {
             row->pack_start(*card(cb, block.id, "image-x-generic-symbolic", "Image"), true, true);
             return row;
         }
-        case BlockKind::Audio:
-            return card(cb, block.id, "audio-x-generic-symbolic",
-                        orDefault(block.altText, "Audio"));
+        case BlockKind::Audio: {
+            auto* audio =
+                card(cb, block.id, "audio-x-generic-symbolic", orDefault(block.altText, "Audio"));
+            auto* box = dynamic_cast<Gtk::Box*>(dynamic_cast<Gtk::EventBox*>(audio)->get_child());
+            auto* transcribe = Gtk::manage(new Gtk::Button());
+            transcribe->set_image_from_icon_name("document-edit-symbolic", Gtk::ICON_SIZE_BUTTON);
+            transcribe->set_relief(Gtk::RELIEF_NONE);
+            transcribe->set_tooltip_text("Transcribe");
+            transcribe->signal_clicked().connect(
+                [transcribeAudio = cb.transcribeAudio, id = block.id] {
+                    if (transcribeAudio) {
+                        transcribeAudio(id);
+                    }
+                });
+            box->pack_start(*transcribe, false, false);
+            return audio;
+        }
         case BlockKind::File:
             return card(cb, block.id, "text-x-generic-symbolic",
                         fileNodeDisplayName(block).value_or("File"));

@@ -19,6 +19,8 @@ struct EmbedCallbacks {
     std::function<void(const std::string& nodeId, bool cancelled)> setTaskCancelled;
     // A click on an embedded block selects it whole.
     std::function<void(const std::string& nodeId)> selectBlock;
+    // The transcription button of an audio block.
+    std::function<void(const std::string& nodeId)> transcribeAudio;
     // The width the full-width embeds (rule, table) take; 0 when not known yet.
     std::function<int()> contentWidth;
 };

@@ -38,12 +38,14 @@ Task<void> writeThought(std::shared_ptr<notes::ThoughtsRepository> repository, d
 
 ThoughtEditorPage::ThoughtEditorPage(std::shared_ptr<notes::ThoughtsRepository> repository,
                                      std::int64_t thoughtId, bool focusOnOpen,
-                                     std::function<bool()> vaultHidden)
+                                     std::function<bool()> vaultHidden,
+                                     std::function<void(Gtk::Widget&, const std::string&)> toast)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       repository_(std::move(repository)),
       thoughtId_(thoughtId),
       focusOnOpen_(focusOnOpen),
-      vaultHidden_(std::move(vaultHidden)) {
+      vaultHidden_(std::move(vaultHidden)),
+      showMessage_(std::move(toast)) {
     get_style_context()->add_class("kv-thought-editor-page");
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_vexpand(true);
@@ -102,6 +104,11 @@ void ThoughtEditorPage::showThought(const db::Thought& row) {
     DocumentViewHooks hooks;
     hooks.contentHidden = [this] {
         return row_ && row_->isSensitive && vaultHidden_ && vaultHidden_();
+    };
+    hooks.showMessage = [this](const std::string& message) {
+        if (showMessage_) {
+            showMessage_(*this, message);
+        }
     };
     view_ = std::make_unique<DocumentView>(*editor_, std::move(hooks));
     editor_->addListener([this](const std::vector<ChangeEvent>& events) {

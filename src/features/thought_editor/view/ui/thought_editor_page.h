@@ -29,7 +29,8 @@ class ThoughtEditorPage : public Gtk::Box {
     // tells whether sensitive notes are hidden now: a sensitive note's text then never reaches
     // the clipboard.
     ThoughtEditorPage(std::shared_ptr<notes::ThoughtsRepository> repository, std::int64_t thoughtId,
-                      bool focusOnOpen = false, std::function<bool()> vaultHidden = {});
+                      bool focusOnOpen = false, std::function<bool()> vaultHidden = {},
+                      std::function<void(Gtk::Widget&, const std::string&)> toast = {});
     ~ThoughtEditorPage() override;
 
     // Shows a note row (what the load does once the row arrives).
@@ -50,6 +51,7 @@ class ThoughtEditorPage : public Gtk::Box {
     std::int64_t thoughtId_;
     bool focusOnOpen_;
     std::function<bool()> vaultHidden_;
+    std::function<void(Gtk::Widget&, const std::string&)> showMessage_;  // the app's toast
     Gtk::ScrolledWindow scroller_;
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
     Gtk::EventBox fill_;
