@@ -135,3 +135,58 @@ TEST_F(ViewFixture, RandomEditsKeepTheBufferEqualToTheModel) {
 
 }  // namespace
 }  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+// Random keys through GTK's key path at random carets and selections: Enter, Backspace and
+// Delete at block edges, Tab and Shift+Tab, formatting and undo shortcuts, dead keys and plain
+// letters. Whatever the key table and the text view make of them, the buffer shows the model.
+TEST_F(ViewFixture, RandomKeysKeepTheBufferEqualToTheModel) {
+    for (unsigned seed : {7u, 1234u, 99991u}) {
+        open(seedDocument());
+        std::mt19937 random(seed);
+        auto pick = [&](std::size_t n) {
+            return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+        };
+        const std::vector<std::pair<guint, guint>> keys = {
+            {GDK_KEY_a, 0},
+            {GDK_KEY_b, 0},
+            {GDK_KEY_space, 0},
+            {GDK_KEY_Return, 0},
+            {GDK_KEY_Return, GDK_SHIFT_MASK},
+            {GDK_KEY_BackSpace, 0},
+            {GDK_KEY_Delete, 0},
+            {GDK_KEY_Tab, 0},
+            {GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK},
+            {GDK_KEY_b, GDK_CONTROL_MASK},
+            {GDK_KEY_i, GDK_CONTROL_MASK},
+            {GDK_KEY_z, GDK_CONTROL_MASK},
+            {GDK_KEY_z, GDK_CONTROL_MASK | GDK_SHIFT_MASK},
+            {GDK_KEY_dead_acute, 0},
+            {GDK_KEY_Left, 0},
+            {GDK_KEY_Right, GDK_SHIFT_MASK},
+        };
+        for (int step = 0; step < 200; ++step) {
+            const Document& doc = editor->document();
+            if (pick(4) == 0 && !doc.empty()) {
+                const Block& block = *doc.at(pick(doc.size()));
+                const std::size_t length = block.isTextBlock() ? block.text.length() : 1;
+                const std::size_t a = pick(length + 1);
+                const std::size_t b = pick(3) == 0 ? pick(length + 1) : a;
+                // Keep surrogate pairs whole: the caret never stands inside one.
+                select({block.id, charsToUtf16(block.text.text, utf16ToChars(block.text.text, a))},
+                       {block.id, charsToUtf16(block.text.text, utf16ToChars(block.text.text, b))});
+            }
+            const auto [keyval, state] = keys[pick(keys.size())];
+            key(keyval, state);
+            gtk_test::pump(0);
+            ASSERT_EQ(bufferText(), testing::expectedBufferText(editor->document()))
+                << "seed " << seed << " step " << step;
+        }
+        TearDown();
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
