@@ -168,6 +168,33 @@ TEST_F(ViewFixture, TypingDeadKeysAndAnInputMethodCommitBecomeRequests) {
     expectInSync("after redo");
 }
 
+TEST_F(ViewFixture, TheBlockUnderACompositionWaitsForItsCommit) {
+    open(everyKind());
+    caret("p2", 5);
+    const guint hexMods = GDK_CONTROL_MASK | GDK_SHIFT_MASK;
+    key(GDK_KEY_U, hexMods);
+    ASSERT_TRUE(view->composing());
+    auto replace = [&](const std::string& id, const std::string& text) {
+        auto r = std::make_shared<ReplaceNodeRequest>();
+        r->block = withText(*editor->document().byId(id), AttributedText::fromUtf8(text));
+        editor->execute(r);
+    };
+    replace("p2", "Changed meanwhile");
+    replace("h1", "New title");
+    auto lineText = [&](int line) {
+        auto [start, end] = view->binding().lineRange(line);
+        return std::string(view->get_buffer()->get_slice(start, end, true));
+    };
+    EXPECT_EQ(lineText(0), "New title");  // other blocks follow at once
+    EXPECT_EQ(lineText(2), "Hello");      // the composing block waits
+    key(GDK_KEY_e, hexMods);
+    key(GDK_KEY_8, hexMods);
+    key(GDK_KEY_space, hexMods);
+    EXPECT_FALSE(view->composing());
+    EXPECT_NE(editor->document().byId("p2")->text.toUtf8().find("è"), std::string::npos);
+    expectInSync("after the commit");
+}
+
 TEST_F(ViewFixture, FormattingByShortcutAndByRequestRestylesOnlyThroughTheModel) {
     open(everyKind());
     const std::string initial = documentToJson(editor->document());

@@ -99,7 +99,7 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     GtkTextView* text = gobj();
     g_signal_connect(text, "preedit-changed",
                      G_CALLBACK(+[](GtkTextView*, gchar* preedit, gpointer self) {
-                         static_cast<DocumentView*>(self)->preedit_ = preedit ? preedit : "";
+                         static_cast<DocumentView*>(self)->onPreeditChanged(preedit ? preedit : "");
                      }),
                      this);
     g_signal_connect(text, "copy-clipboard", G_CALLBACK(+[](GtkTextView* v, gpointer self) {
@@ -192,7 +192,47 @@ bool DocumentView::submit(const std::vector<RequestPtr>& requests) {
     }
 }
 
-void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& events) {
+void DocumentView::onPreeditChanged(const std::string& preedit) {
+    const bool started = preedit_.empty() && !preedit.empty();
+    preedit_ = preedit;
+    if (started) {
+        const int line = get_buffer()->get_insert()->get_iter().get_line();
+        if (line < static_cast<int>(binding_->size())) {
+            composingBlock_ = binding_->idAtLine(line);
+        }
+        return;
+    }
+    if (!preedit_.empty()) {
+        return;
+    }
+    // The composition ended: the block under it catches up with the model.
+    composingBlock_.reset();
+    if (deferredComposingChange_) {
+        deferredComposingChange_ = false;
+        std::vector<ChangeEvent> events;
+        ChangeEvent changed;
+        changed.type = ChangeType::NodeChanged;
+        changed.nodeId = deferredBlock_;
+        events.push_back(changed);
+        binding_->apply(editor_.document(), events);
+        placeSelectionFromModel();
+    }
+}
+
+void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& given) {
+    // While an input method composes, the block under the composition keeps its text: a change
+    // to it (a remote edit, an AI edit) is shown once the composition ends.
+    std::vector<ChangeEvent> events = given;
+    if (composing() && composingBlock_) {
+        std::erase_if(events, [this](const ChangeEvent& e) {
+            if (e.type == ChangeType::NodeChanged && e.nodeId == *composingBlock_) {
+                deferredComposingChange_ = true;
+                deferredBlock_ = e.nodeId;
+                return true;
+            }
+            return false;
+        });
+    }
     bool content = false;
     for (const auto& e : events) {
         content = content || e.type != ChangeType::SelectionChanged;
@@ -200,6 +240,9 @@ void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& events) {
     if (content) {
         binding_->apply(editor_.document(), events);
         syncCodeChrome(&events);
+    }
+    if (composing()) {
+        return;  // the caret stays where the composition is
     }
     placeSelectionFromModel();
     if (content && has_focus()) {

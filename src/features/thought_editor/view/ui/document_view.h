@@ -91,6 +91,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     bool handleDelete(const Gtk::TextIter& start, const Gtk::TextIter& end);
     void submitHeldDelete();
     void onEditorChanged(const std::vector<ChangeEvent>& events);
+    void onPreeditChanged(const std::string& preedit);
     void placeSelectionFromModel();
     void flushSelection();
     void copySelection(bool cut);
@@ -128,6 +129,9 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     };
     std::optional<HeldDelete> heldDelete_;
     std::string preedit_;
+    std::optional<std::string> composingBlock_;
+    bool deferredComposingChange_ = false;
+    std::string deferredBlock_;
     bool selectionDirty_ = false;
     int placingSelection_ = 0;
     int lastWidth_ = 0;
