@@ -323,7 +323,7 @@ TEST_F(ViewFixture, TheTaskCheckBoxSendsCompletionAndCancellation) {
         }
     };
     auto stateOf = [&](const std::string& id) {
-        return taskCheckStateOf(*editor->document().byId(id));
+        return taskCheckState(*editor->document().byId(id));
     };
     click(*boxes[0]);
     EXPECT_EQ(stateOf("t1"), TaskCheckState::done);

@@ -98,33 +98,7 @@ TEST(ClipboardGuard, LockedContentNeverReachesTheClipboard) {
     EXPECT_FALSE(clipboardContentFor(doc, {{"gone", 0}, {"p1", 2}}, false));
 }
 
-TEST(TaskCheckState, StatesLabelsAndTheRequestsOfEachGesture) {
-    auto open = makeTask(AttributedText::fromUtf8("t"), false, 0, "t1");
-    auto done = makeTask(AttributedText::fromUtf8("t"), true, 0, "t2");
-    Block cancelledBlock = *makeTask(AttributedText::fromUtf8("t"), false, 0, "t3");
-    cancelledBlock.metadata["taskCancelled"] = true;
-    EXPECT_EQ(taskCheckStateOf(*open), TaskCheckState::open);
-    EXPECT_EQ(taskCheckStateOf(*done), TaskCheckState::done);
-    EXPECT_EQ(taskCheckStateOf(cancelledBlock), TaskCheckState::cancelled);
-    EXPECT_EQ(taskCheckLabel(TaskCheckState::cancelled), "Task, planned but not done");
-
-    // Completing a cancelled task lifts the cancellation in the same batch.
-    Editor editor(Document({open, done, std::make_shared<Block>(cancelledBlock)}));
-    installNoteEditHandlers(editor);
-    editor.execute(setTaskCompletedRequests(cancelledBlock, true));
-    auto after = editor.document().byId("t3");
-    EXPECT_TRUE(after->completed);
-    EXPECT_FALSE(after->isTaskCancelled());
-    editor.undo();
-    EXPECT_TRUE(editor.document().byId("t3")->isTaskCancelled());
-    EXPECT_EQ(setTaskCompletedRequests(*open, true).size(), 1u);
-
-    editor.execute(setTaskCancelledRequests(*done, true));
-    EXPECT_TRUE(editor.document().byId("t2")->isTaskCancelled());
-    EXPECT_FALSE(editor.document().byId("t2")->completed);
-}
-
-TEST(TaskCheckState, MarkAndCrossFollowTheirProgress) {
+TEST(TaskCheckBoxDrawing, MarkAndCrossFollowTheirProgress) {
     EXPECT_TRUE(taskCheckMarkPath(0, 18, 18).empty());
     const auto half = taskCheckMarkPath(0.45, 18, 18);
     ASSERT_EQ(half.size(), 2u);

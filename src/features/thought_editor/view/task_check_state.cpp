@@ -1,51 +1,8 @@
 #include "features/thought_editor/view/task_check_state.h"
 
 #include <algorithm>
-#include <memory>
-
-#include "features/thought_editor/logic/note_edit_commands.h"
 
 namespace kestrova::thought_editor::view {
-
-TaskCheckState taskCheckStateOf(const Block& task) {
-    if (task.isTaskCancelled()) {
-        return TaskCheckState::cancelled;
-    }
-    return task.completed ? TaskCheckState::done : TaskCheckState::open;
-}
-
-std::string_view taskCheckLabel(TaskCheckState state) {
-    switch (state) {
-        case TaskCheckState::open:
-            return "Task, not done";
-        case TaskCheckState::done:
-            return "Task, done";
-        case TaskCheckState::cancelled:
-            break;
-    }
-    return "Task, planned but not done";
-}
-
-std::vector<RequestPtr> setTaskCompletedRequests(const Block& task, bool completed) {
-    auto complete = std::make_shared<ChangeTaskCompletionRequest>();
-    complete->nodeId = task.id;
-    complete->completed = completed;
-    std::vector<RequestPtr> requests{complete};
-    if (completed && task.isTaskCancelled()) {
-        auto lift = std::make_shared<ChangeTaskCancellationRequest>();
-        lift->nodeId = task.id;
-        lift->cancelled = false;
-        requests.push_back(lift);
-    }
-    return requests;
-}
-
-std::vector<RequestPtr> setTaskCancelledRequests(const Block& task, bool cancelled) {
-    auto request = std::make_shared<ChangeTaskCancellationRequest>();
-    request->nodeId = task.id;
-    request->cancelled = cancelled;
-    return {request};
-}
 
 std::vector<CheckMarkPoint> taskCheckMarkPath(double d, double w, double h) {
     if (d <= 0) {

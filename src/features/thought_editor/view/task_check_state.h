@@ -1,25 +1,15 @@
-// The three states of a task line and the edit requests its check box sends: a tap completes
-// (or reopens) the task, and completing a cancelled task also lifts the cancellation in the
-// same edit; a long press cancels or un-cancels it.
+// The drawing geometry of a task line's check box. The task rules themselves (states, labels,
+// the requests of a tap and a long press) are the model's (logic/task_lines.h).
 #pragma once
 
-#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "features/thought_editor/logic/editor.h"
+#include "features/thought_editor/logic/task_lines.h"
 
 namespace kestrova::thought_editor::view {
 
-enum class TaskCheckState { open, done, cancelled };
-
-TaskCheckState taskCheckStateOf(const Block& task);
-// The check box's accessible name.
-std::string_view taskCheckLabel(TaskCheckState state);
-
-// What the set-complete action sends for a new completed flag.
-std::vector<RequestPtr> setTaskCompletedRequests(const Block& task, bool completed);
-// What the set-cancelled action sends.
-std::vector<RequestPtr> setTaskCancelledRequests(const Block& task, bool cancelled);
+using thought_editor::TaskCheckState;
 
 // Points of the check mark drawn at progress d (0..1) in a w x h box; empty at d <= 0.
 struct CheckMarkPoint {

@@ -40,12 +40,12 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     EmbedCallbacks callbacks;
     callbacks.setTaskCompleted = [this](const std::string& id, bool completed) {
         if (auto block = editor_.document().byId(id)) {
-            submit(setTaskCompletedRequests(*block, completed));
+            submit(taskCompletionRequests(*block, completed));
         }
     };
     callbacks.setTaskCancelled = [this](const std::string& id, bool cancelled) {
         if (auto block = editor_.document().byId(id)) {
-            submit(setTaskCancelledRequests(*block, cancelled));
+            submit(taskCancellationRequests(*block, cancelled));
         }
     };
     callbacks.selectBlock = [this](const std::string& id) {

@@ -99,7 +99,7 @@ Gtk::Widget* EmbedFactory::createBlockWidget(const Block& block) {
 
 Gtk::Widget* EmbedFactory::createTaskPrefix(const Block& task) {
     const std::string id = task.id;
-    auto* box = Gtk::manage(new TaskStateCheckbox(taskCheckStateOf(task), {}, {}));
+    auto* box = Gtk::manage(new TaskStateCheckbox(taskCheckState(task), {}, {}));
     // The box asks for the opposite of the state it shows when pressed.
     box->setActions(
         [this, id, box] {
@@ -117,7 +117,7 @@ Gtk::Widget* EmbedFactory::createTaskPrefix(const Block& task) {
 
 void EmbedFactory::updateTaskPrefix(Gtk::Widget& prefix, const Block& task) {
     if (auto* box = dynamic_cast<TaskStateCheckbox*>(&prefix)) {
-        box->setState(taskCheckStateOf(task));
+        box->setState(taskCheckState(task));
     }
 }
 

@@ -52,14 +52,14 @@ Glib::RefPtr<Atk::Object> TaskStateCheckbox::get_accessible_vfunc() {
     if (accessible && !accessibleReady_) {
         accessibleReady_ = true;
         accessible->set_role(Atk::ROLE_CHECK_BOX);
-        accessible->set_name(std::string(taskCheckLabel(state_)));
+        accessible->set_name(taskCheckboxLabel(state_));
     }
     return accessible;
 }
 
 void TaskStateCheckbox::updateAccessible() {
     if (accessibleReady_) {
-        get_accessible()->set_name(std::string(taskCheckLabel(state_)));
+        get_accessible()->set_name(taskCheckboxLabel(state_));
     }
 }
 
