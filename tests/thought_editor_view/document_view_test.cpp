@@ -70,6 +70,18 @@ Document everyKind() {
     });
 }
 
+// Whether the text at a place is drawn bold (by whichever tag the styler chose).
+bool boldAt(DocumentView& view, int line, int offset) {
+    auto iter = view.get_buffer()->get_iter_at_line_offset(line, offset);
+    for (const auto& tag : iter.get_tags()) {
+        if (tag->property_weight_set() && tag->property_weight() >= 700 &&
+            tag->property_name().get_value().raw().rfind("b:", 0) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool lineHasTag(DocumentView& view, int line, int offset, const std::string& name) {
     auto iter = view.get_buffer()->get_iter_at_line_offset(line, offset);
     for (const auto& tag : iter.get_tags()) {
@@ -84,8 +96,8 @@ TEST_F(ViewFixture, RendersEveryBlockKindOnItsOwnLine) {
     open(everyKind());
     expectInSync();
     EXPECT_TRUE(lineHasTag(*view, 0, 0, "b:header1"));
-    EXPECT_TRUE(lineHasTag(*view, 1, 0, "i:bold"));
-    EXPECT_FALSE(lineHasTag(*view, 1, 5, "i:bold"));
+    EXPECT_TRUE(boldAt(*view, 1, 0));
+    EXPECT_FALSE(boldAt(*view, 1, 5));
     EXPECT_EQ(EditorTagTable::linkAt(view->get_buffer()->get_iter_at_line_offset(1, 12)),
               "https://example.org");
     EXPECT_TRUE(lineHasTag(*view, 4, 0, "b:code"));
@@ -201,7 +213,7 @@ TEST_F(ViewFixture, FormattingByShortcutAndByRequestRestylesOnlyThroughTheModel)
     select({"p2", 0}, {"p2", 5});
     key(GDK_KEY_b, GDK_CONTROL_MASK);
     EXPECT_TRUE(editor->document().byId("p2")->text.hasAttributionAt(Attribution::bold(), 2));
-    EXPECT_TRUE(lineHasTag(*view, 2, 2, "i:bold"));
+    EXPECT_TRUE(boldAt(*view, 2, 2));
 
     caret("p2", 1);
     ASSERT_TRUE(applyFormatCommand(*editor, FormatCommand::heading(2)));

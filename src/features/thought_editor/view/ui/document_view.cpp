@@ -139,11 +139,9 @@ void DocumentView::applyTheme() {
     tags_->applyStyle(editorTextStyleFor(theme, touch));
     for (const auto& [id, chrome] : chromes_) {
         chrome->setLook(tags_->style().codeChrome);
-        // Syntax colours differ between light and dark.
-        if (auto line = binding_->lineOf(id, editor_.document().indexOf(id))) {
-            binding_->retagLine(*line);
-        }
     }
+    // Runs and code colours are tags per look: lines take the new theme's ones.
+    binding_->retagAll();
     const auto& s = tags_->style();
     css_->load_from_data(fmt::format(
         ".kv-document-view, .kv-document-view text {{ background-color: transparent; color: {}; "

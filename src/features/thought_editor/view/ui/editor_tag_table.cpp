@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "features/thought_editor/logic/style/editor_stylesheet.h"
 #include "features/thought_editor/logic/style/inline_styler.h"
 #include "features/thought_editor/view/block_text.h"
 
@@ -252,6 +253,10 @@ void EditorTagTable::tagLine(const Block& block, const Gtk::TextIter& start,
     if (block.text.spans.empty()) {
         return;
     }
+    std::optional<ResolvedBlockStyle> resolved;
+    if (style_.sheet) {
+        resolved = style_.sheet->blockStyle(block);
+    }
     const std::u16string& text = block.text.text;
     const int lineStart = start.get_offset() + static_cast<int>(prefix);
     for (const auto& run : block.text.runs()) {
@@ -262,10 +267,104 @@ void EditorTagTable::tagLine(const Block& block, const Gtk::TextIter& start,
                                                    static_cast<int>(utf16ToChars(text, run.start)));
         const auto b =
             buffer_->get_iter_at_offset(lineStart + static_cast<int>(utf16ToChars(text, run.end)));
+        if (resolved) {
+            buffer_->apply_tag(runTag(run.attributions, *resolved), a, b);
+            for (const auto& attribution : run.attributions) {
+                if (attribution.kind == Attribution::Kind::Link) {
+                    buffer_->apply_tag(linkMarker(attribution.value), a, b);
+                }
+            }
+            continue;
+        }
         for (const auto& attribution : run.attributions) {
             buffer_->apply_tag(inlineTag(attribution), a, b);
         }
     }
+}
+
+Glib::RefPtr<Gtk::TextTag> EditorTagTable::linkMarker(const std::string& url) {
+    // Only marks the address; the run tag gives the look.
+    const std::string name = kLinkPrefix + url;
+    if (auto found = table_->lookup(name)) {
+        return found;
+    }
+    return make(name);
+}
+
+Glib::RefPtr<Gtk::TextTag> EditorTagTable::runTag(const std::vector<Attribution>& attributions,
+                                                  const ResolvedBlockStyle& block) {
+    const ResolvedInlineStyle r = style_.sheet->inlineStyle(attributions, block);
+    // The name spells out every property the tag sets, so equal looks share one tag.
+    std::string name = "run";
+    auto add = [&name](const std::string& part) { name += "|" + part; };
+    if (r.text.fontWeight != block.text.fontWeight) {
+        add("w" + std::to_string(r.text.fontWeight));
+    }
+    if (r.text.italic != block.text.italic) {
+        add(r.text.italic ? "i" : "n");
+    }
+    if (r.text.color && r.text.color != block.text.color) {
+        add("c" + std::to_string(*r.text.color));
+    }
+    if (r.text.fontFamily != block.text.fontFamily && !r.text.fontFamily.empty()) {
+        add("f" + r.text.fontFamily);
+    }
+    if (r.text.fontSize != block.text.fontSize) {
+        add("z" + std::to_string(r.text.fontSize));
+    }
+    if (r.underline) {
+        add("u");
+    }
+    if (r.strikethrough) {
+        add("s");
+    }
+    if (r.decorationColor) {
+        add("d" + std::to_string(*r.decorationColor));
+    }
+    if (r.background) {
+        add("b" + std::to_string(*r.background));
+    }
+    if (r.script != ScriptPosition::normal) {
+        add(r.script == ScriptPosition::superscript ? "sup" : "sub");
+    }
+    if (auto found = table_->lookup(name)) {
+        return found;
+    }
+    auto tag = make(name);
+    if (r.text.fontWeight != block.text.fontWeight) {
+        tag->property_weight() = r.text.fontWeight;
+    }
+    if (r.text.italic != block.text.italic) {
+        tag->property_style() = r.text.italic ? Pango::STYLE_ITALIC : Pango::STYLE_NORMAL;
+    }
+    if (r.text.color && r.text.color != block.text.color) {
+        tag->property_foreground_rgba() = rgba(*r.text.color);
+    }
+    if (r.text.fontFamily != block.text.fontFamily && !r.text.fontFamily.empty()) {
+        tag->property_family() = r.text.fontFamily;
+    }
+    if (r.text.fontSize != block.text.fontSize) {
+        tag->property_size_points() = r.text.fontSize * 0.75;
+    }
+    if (r.underline) {
+        tag->property_underline() = Pango::UNDERLINE_SINGLE;
+    }
+    if (r.strikethrough) {
+        tag->property_strikethrough() = true;
+    }
+    if (r.decorationColor) {
+        const auto colour = rgba(*r.decorationColor);
+        g_object_set(tag->gobj(), "underline-rgba", colour.gobj(), "strikethrough-rgba",
+                     colour.gobj(), nullptr);
+    }
+    if (r.background) {
+        tag->property_background_rgba() = rgba(*r.background);
+    }
+    if (r.script != ScriptPosition::normal) {
+        tag->property_rise() = (r.script == ScriptPosition::superscript ? 6 : -3) * PANGO_SCALE;
+        tag->property_scale() = 0.7;
+    }
+    return tag;
 }
 
 std::optional<std::string> EditorTagTable::linkAt(const Gtk::TextIter& iter) {

@@ -11,6 +11,7 @@
 
 #include "design/theme/app_theme_data.h"
 #include "features/thought_editor/logic/document.h"
+#include "features/thought_editor/logic/style/editor_text_style.h"
 #include "features/thought_editor/view/ui/editor_text_style.h"
 
 namespace kestrova::thought_editor::view {
@@ -36,7 +37,11 @@ class EditorTagTable {
   private:
     Glib::RefPtr<Gtk::TextTag> make(const std::string& name);
     Glib::RefPtr<Gtk::TextTag> inlineTag(const Attribution& attribution);
+    // One tag per distinct look of a run, as the stylesheet's inline styler resolves it.
+    Glib::RefPtr<Gtk::TextTag> runTag(const std::vector<Attribution>& attributions,
+                                      const ResolvedBlockStyle& block);
     design::Argb linkColour(const std::string& url) const;
+    Glib::RefPtr<Gtk::TextTag> linkMarker(const std::string& url);
     void styleBlockTag(const std::string& key, const BlockTextStyle& style);
 
     Glib::RefPtr<Gtk::TextBuffer> buffer_;

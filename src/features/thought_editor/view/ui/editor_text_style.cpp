@@ -31,12 +31,14 @@ BlockTextStyle fromResolved(const ResolvedBlockStyle& r, bool monospace) {
 EditorTextStyle editorTextStyleFor(const design::AppThemeData& theme, bool compact) {
     // The editor's stylesheet decides sizes, weights, spacing and colours; this maps it onto the
     // view's tag set.
-    const EditorStylesheet sheet(EditorStylesheetKey::fromTheme(
+    auto shared = std::make_shared<const EditorStylesheet>(EditorStylesheetKey::fromTheme(
         theme, 32, compact ? design::AppDensity::touch : design::AppDensity::pointer));
+    const EditorStylesheet& sheet = *shared;
     const auto& scheme = theme.scheme;
     const auto* palette = sheet.palette();
     const auto styler = design::MarkdownTextStyler::fromContext(scheme, palette);
     EditorTextStyle s;
+    s.sheet = shared;
     s.dark = theme.isDark();
     s.text = sheet.baseTextStyle().color.value_or(scheme.onSurface);
     s.muted = scheme.onSurfaceVariantOrOnSurface();

@@ -3,12 +3,17 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "design/color.h"
 #include "design/theme/app_theme_data.h"
 #include "features/thought_editor/code/logic/code_block_chrome_look.h"
+
+namespace kestrova::thought_editor {
+class EditorStylesheet;
+}
 
 namespace kestrova::thought_editor::view {
 
@@ -41,6 +46,8 @@ struct EditorTextStyle {
     std::string monoFamily = "DejaVu Sans Mono";
     bool dark = false;
     code::CodeBlockChromeLook codeChrome;
+    // The stylesheet these values came from: runs of text are styled through its inline styler.
+    std::shared_ptr<const thought_editor::EditorStylesheet> sheet;
 };
 
 EditorTextStyle editorTextStyleFor(const design::AppThemeData& theme, bool compact = false);
