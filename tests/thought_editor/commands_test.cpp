@@ -160,7 +160,7 @@ TEST(TaskCancellation, CancelRestoreAndNoOps) {
     f.editor.execute(cancel);
     EXPECT_EQ(f.shape()[0], R"(T {"taskCancelled":true} 't')");
     EXPECT_EQ(f.batches.back(),
-              (std::vector<ChangeEvent>{{ChangeType::NodeChanged, f.at(0)->id, {}, {}}}));
+              (std::vector<ChangeEvent>{{ChangeType::NodeChanged, f.at(0)->id, {}, {}, 0}}));
     f.batches.clear();
     f.editor.execute(cancel);  // already cancelled
     cancel->nodeId = f.at(1)->id;
@@ -216,6 +216,19 @@ TEST(StructuredInsert, ToolkitPasteIntoAParagraphMakesATask) {
     EXPECT_EQ(f.shape(), std::vector<std::string>{"T 'word'"});
 }
 
+TEST(StructuredInsert, ToolkitPasteOfCrLfLinesIntoCodeAndIntoAParagraph) {
+    const std::string kCode = R"(P {"blockType":"code"} )";
+    Fixture f({para("", "code"), para("")});
+    for (std::size_t i : {0, 1}) {
+        auto paste = req<PasteRequest>();
+        paste->position = {f.at(i)->id, 0};
+        paste->text = "one\r\ntwo";
+        f.editor.execute(paste);
+    }
+    EXPECT_EQ(f.shape(),
+              (std::vector<std::string>{kCode + "'one\ntwo'", kP + "'one'", kP + "'two'"}));
+}
+
 TEST(History, UndoOfAGroupedEditRestoresTheDocumentExactly) {
     Fixture f({para("start"), task("t", true)});
     f.caret(0, 5);
@@ -235,25 +248,31 @@ TEST(History, UndoOfAGroupedEditRestoresTheDocumentExactly) {
     EXPECT_EQ(f.shape().size(), 3u);
 }
 
-TEST(History, TypingInOneBlockGroupsWithinTheWindow) {
+TEST(History, TypingGroupsInBurstsWithinOneWord) {
     Fixture f({para("")});
     auto now = std::chrono::steady_clock::time_point{};
     f.editor.setClock([&] { return now; });
-    auto type = [&](const char* s, std::size_t at) {
+    std::size_t at = 0;
+    auto type = [&](const char* s, int afterMs) {
+        now += std::chrono::milliseconds(afterMs);
         auto r = req<InsertTextRequest>();
         r->position = {f.at(0)->id, at};
         r->text = s;
         f.editor.execute(r);
+        at += std::string_view(s).size();
     };
     type("a", 0);
-    now += std::chrono::milliseconds(500);
-    type("b", 1);
-    now += std::chrono::seconds(3);
-    type("c", 2);
-    f.editor.undo();
-    EXPECT_EQ(f.at(0)->text.toUtf8(), "ab");
-    f.editor.undo();
-    EXPECT_EQ(f.at(0)->text.toUtf8(), "");
+    type("b", 80);    // joins "a"
+    type("c", 150);   // too late: a step of its own
+    type(" ", 50);    // joins "c"
+    type("d", 50);    // a new word: a new step
+    type("e", 3000);  // too late
+    std::vector<std::string> texts;
+    while (f.editor.canUndo()) {
+        f.editor.undo();
+        texts.push_back(f.at(0)->text.toUtf8());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"abc d", "abc ", "ab", ""}));
 }
 
 TEST(Editor, FailedTransactionsLeaveNoTrace) {

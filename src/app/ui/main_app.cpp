@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/frame/ui/app_frame.h"
+#include "app/frame/ui/custom_snackbar.h"
 #include "app/prompts/root_prompt_controller.h"
 #include "app/prompts/root_prompt_coordinator.h"
 #include "app/prompts/ui/gtk_root_prompt_ui.h"
@@ -26,8 +27,10 @@
 #include "design/widgets/theme_session.h"
 #include "engine/plugin_registry.h"
 #include "engine/plugins/clipboard.h"
+#include "features/home_screen/providers/repository_providers.h"
 #include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
+#include "features/thought_editor/view/ui/thought_editor_page.h"
 
 namespace kestrova::app {
 
@@ -117,6 +120,18 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         co_await std::move(reopening);
     });
 
+    appScreenRegistry().setFactory(
+        ScreenKind::thoughtEditor,
+        [this](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
+            const auto* args = std::get_if<ThoughtEditorArgs>(&context.entry.route.args);
+            return std::make_unique<thought_editor::view::ThoughtEditorPage>(
+                container_.read(notes::thoughtsRepositoryProvider), args ? args->thoughtId : 0,
+                args && args->activateKeyboard,
+                [this] { return container_.read(sensitive::sensitiveAccessProvider).isHidden(); },
+                [](Gtk::Widget& page, const std::string& message) {
+                    showCustomSnackbar(page, message);
+                });
+        });
     screens_ = crashGuardedScreens();
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
     frame_ = std::make_unique<AppFrame>();

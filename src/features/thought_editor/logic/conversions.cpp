@@ -282,10 +282,41 @@ std::optional<std::vector<IndentedTaskLine>> parseStandaloneIndentedTaskLines(
     return out;
 }
 
+namespace {
+
+// Pasted lines are blocks of their own: a plain paragraph that the markdown reader joined
+// across single line feeds is cut back into one paragraph per line.
+Document withPastedLinesAsParagraphs(const Document& doc) {
+    std::vector<BlockPtr> out;
+    out.reserve(doc.size());
+    for (const auto& b : doc.blocks()) {
+        const std::string type = b->blockType();
+        if (b->kind != BlockKind::Paragraph || (type != "paragraph" && !type.empty()) ||
+            b->text.text.find(u'\n') == std::u16string::npos) {
+            out.push_back(b);
+            continue;
+        }
+        std::size_t from = 0;
+        while (true) {
+            const auto nl = b->text.text.find(u'\n', from);
+            const std::size_t to = nl == std::u16string::npos ? b->text.length() : nl;
+            auto line = withText(*b, b->text.slice(from, to));
+            out.push_back(from == 0 ? line : withId(*line, newNodeId()));
+            if (nl == std::u16string::npos) {
+                break;
+            }
+            from = nl + 1;
+        }
+    }
+    return Document(std::move(out));
+}
+
+}  // namespace
+
 Document documentFromPastedMarkdown(std::string_view text) {
     auto lines = parseStandaloneIndentedTaskLines(text);
     if (!lines) {
-        return markdownToDocument(text);
+        return withPastedLinesAsParagraphs(markdownToDocument(text));
     }
     std::string joined;
     for (std::size_t i = 0; i < lines->size(); ++i) {

@@ -113,11 +113,97 @@ std::optional<std::string> assetIdOfMediaLink(std::string_view url) {
     return decoded ? *decoded : std::string(path);
 }
 
-std::optional<std::size_t> Document::indexOf(std::string_view nodeId) const {
+namespace {
+// Past this many logged inserts and removals, a lookup rebuilds the index.
+constexpr std::size_t kMaxShifts = 4096;
+}  // namespace
+
+// A vector handed out by mutableBlocks() stays the moved-from object's, so the new owner is
+// not exposed; an index that may have missed such edits is dropped rather than carried.
+Document::Document(Document&& other) noexcept : blocks_(std::move(other.blocks_)) {
+    const std::lock_guard lock(other.indexMutex_);
+    if (!other.exposed_) {
+        index_ = std::move(other.index_);
+    }
+    other.index_ = {};
+    other.blocks_.clear();
+}
+
+Document& Document::operator=(const Document& other) {
+    if (this != &other) {
+        blocks_ = other.blocks_;
+        const std::lock_guard lock(indexMutex_);
+        index_ = {};
+        exposed_ = false;
+    }
+    return *this;
+}
+
+Document& Document::operator=(Document&& other) noexcept {
+    if (this != &other) {
+        blocks_ = std::move(other.blocks_);
+        const std::scoped_lock lock(indexMutex_, other.indexMutex_);
+        index_ = other.exposed_ ? IdIndex{} : std::move(other.index_);
+        exposed_ = false;
+        other.index_ = {};
+        other.blocks_.clear();
+    }
+    return *this;
+}
+
+std::vector<BlockPtr>& Document::mutableBlocks() {
+    const std::lock_guard lock(indexMutex_);
+    index_ = {};
+    exposed_ = true;
+    return blocks_;
+}
+
+void Document::rebuildIndex() const {
+    index_.positions.clear();
+    index_.shifts.clear();
+    index_.duplicates = false;
+    index_.positions.reserve(blocks_.size());
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
-        if (blocks_[i]->id == nodeId) {
-            return i;
+        // The first of duplicate ids wins, as a scan from the front would find.
+        if (!index_.positions.emplace(blocks_[i]->id, Entry{i, 0}).second) {
+            index_.duplicates = true;
         }
+    }
+    index_.built = true;
+}
+
+std::optional<std::size_t> Document::lookup(std::string_view nodeId) const {
+    auto it = index_.positions.find(nodeId);
+    if (it == index_.positions.end()) {
+        return std::nullopt;
+    }
+    std::size_t i = it->second.index;
+    for (std::size_t k = it->second.since; k < index_.shifts.size(); ++k) {
+        const Shift& s = index_.shifts[k];
+        if (s.inserted && i >= s.index) {
+            ++i;
+        } else if (!s.inserted && i > s.index) {
+            --i;
+        }
+    }
+    if (i < blocks_.size() && blocks_[i]->id == nodeId) {
+        return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> Document::indexOf(std::string_view nodeId) const {
+    const std::lock_guard lock(indexMutex_);
+    if (!index_.built || index_.shifts.size() > kMaxShifts) {
+        rebuildIndex();
+    }
+    if (auto i = lookup(nodeId)) {
+        return i;
+    }
+    // Only a document whose vector was handed out can hold blocks the index never saw.
+    if (exposed_) {
+        rebuildIndex();
+        return lookup(nodeId);
     }
     return std::nullopt;
 }
@@ -127,13 +213,63 @@ BlockPtr Document::byId(std::string_view nodeId) const {
     return i ? blocks_[*i] : nullptr;
 }
 
+void Document::noteInsert(std::size_t index) {
+    if (!index_.built) {
+        return;
+    }
+    index_.shifts.push_back({index, true});
+    const Entry entry{index, index_.shifts.size()};
+    if (!index_.positions.emplace(blocks_[index]->id, entry).second) {
+        index_.built = false;  // a duplicate id may now stand in front of the recorded one
+    }
+}
+
+void Document::noteRemove(std::size_t index) {
+    if (!index_.built) {
+        return;
+    }
+    if (index_.duplicates) {
+        index_.built = false;
+        return;
+    }
+    if (auto it = index_.positions.find(blocks_[index]->id); it != index_.positions.end()) {
+        index_.positions.erase(it);
+    }
+    index_.shifts.push_back({index, false});
+}
+
+void Document::replace(std::size_t index, BlockPtr block) {
+    BlockPtr& slot = blocks_.at(index);
+    const std::lock_guard lock(indexMutex_);
+    if (index_.built && slot->id != block->id) {
+        if (index_.duplicates) {
+            index_.built = false;
+        } else {
+            if (auto it = index_.positions.find(slot->id); it != index_.positions.end()) {
+                index_.positions.erase(it);
+            }
+            const Entry entry{index, index_.shifts.size()};
+            if (!index_.positions.emplace(block->id, entry).second) {
+                index_.built = false;
+            }
+        }
+    }
+    slot = std::move(block);
+}
+
 void Document::insert(std::size_t index, BlockPtr block) {
-    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(std::min(index, blocks_.size())),
-                   std::move(block));
+    index = std::min(index, blocks_.size());
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(index), std::move(block));
+    const std::lock_guard lock(indexMutex_);
+    noteInsert(index);
 }
 
 void Document::remove(std::size_t index) {
     if (index < blocks_.size()) {
+        {
+            const std::lock_guard lock(indexMutex_);
+            noteRemove(index);
+        }
         blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(index));
     }
 }

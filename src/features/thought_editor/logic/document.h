@@ -5,9 +5,11 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -107,16 +109,25 @@ class Document {
   public:
     Document() = default;
     explicit Document(std::vector<BlockPtr> blocks) : blocks_(std::move(blocks)) {}
+    // Copies share the immutable blocks; the id index is rebuilt on demand, not copied.
+    Document(const Document& other) : blocks_(other.blocks_) {}
+    Document(Document&& other) noexcept;
+    Document& operator=(const Document& other);
+    Document& operator=(Document&& other) noexcept;
+    ~Document() = default;
 
     const std::vector<BlockPtr>& blocks() const { return blocks_; }
-    std::vector<BlockPtr>& mutableBlocks() { return blocks_; }
+    // Direct access for code that builds a document; lookups on this object then stay correct
+    // but may scan.
+    std::vector<BlockPtr>& mutableBlocks();
     std::size_t size() const { return blocks_.size(); }
     bool empty() const { return blocks_.empty(); }
     const BlockPtr& at(std::size_t i) const { return blocks_.at(i); }
 
+    // Through an id index: constant time while edits stay local, whatever the note's size.
     std::optional<std::size_t> indexOf(std::string_view nodeId) const;
     BlockPtr byId(std::string_view nodeId) const;
-    void replace(std::size_t index, BlockPtr block) { blocks_.at(index) = std::move(block); }
+    void replace(std::size_t index, BlockPtr block);
     void insert(std::size_t index, BlockPtr block);
     void remove(std::size_t index);
 
@@ -128,7 +139,38 @@ class Document {
     friend bool operator==(const Document& a, const Document& b);
 
   private:
+    // id -> (index, number of structural edits logged when it was recorded). Inserts and
+    // removals are logged instead of renumbering the map; a lookup replays the edits logged
+    // after its entry to get the current index, and a long log is folded by a rebuild.
+    struct IdHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    struct Entry {
+        std::size_t index;
+        std::size_t since;
+    };
+    struct Shift {
+        std::size_t index;
+        bool inserted;
+    };
+    struct IdIndex {
+        std::unordered_map<std::string, Entry, IdHash, std::equal_to<>> positions;
+        std::vector<Shift> shifts;
+        bool built = false;
+        bool duplicates = false;  // two blocks share an id: structural edits rebuild
+    };
+    void rebuildIndex() const;
+    std::optional<std::size_t> lookup(std::string_view nodeId) const;
+    void noteInsert(std::size_t index);
+    void noteRemove(std::size_t index);
+
     std::vector<BlockPtr> blocks_;
+    mutable std::mutex indexMutex_;
+    mutable IdIndex index_;
+    bool exposed_ = false;  // mutableBlocks() was handed out: the index may miss new ids
 };
 
 // One paragraph of type "paragraph" with empty text and a new node id.

@@ -1,7 +1,9 @@
 // The standard commands and the default handlers of the standard requests.
+#include <algorithm>
 #include <set>
 
 #include "core/text/utf.h"
+#include "features/thought_editor/logic/block_edit_requests.h"
 #include "features/thought_editor/logic/editor.h"
 
 namespace kestrova::thought_editor {
@@ -70,15 +72,12 @@ void DeleteContentCommand::execute(EditContext& context) {
         }
         return;
     }
-    // Middle blocks go, unless they must stay.
-    std::vector<std::string> middle;
-    for (std::size_t i = *ia + 1; i < *ib; ++i) {
+    // Middle blocks go, unless they must stay; from the last, so a long range costs what it
+    // removes.
+    for (std::size_t i = *ib; i-- > *ia + 1;) {
         if (doc.at(i)->isDeletable()) {
-            middle.push_back(doc.at(i)->id);
+            context.removeNodeAt(i);
         }
-    }
-    for (const auto& id : middle) {
-        context.removeNode(id);
     }
     bool firstKept = true;
     if (first->isTextBlock()) {
@@ -153,14 +152,13 @@ void PasteStructuredContentCommand::execute(EditContext& context) {
     if (!target->isTextBlock()) {
         return;
     }
-    // Pasted ids must not clash with blocks already in the document.
+    // Pasted ids must not clash with blocks already in the document (looked up through its
+    // index, so a paste costs what it pastes) nor with each other.
     std::set<std::string> ids;
-    for (const auto& b : doc.blocks()) {
-        ids.insert(b->id);
-    }
     std::vector<BlockPtr> pasted;
     for (const auto& b : content_.blocks()) {
-        pasted.push_back(ids.insert(b->id).second ? b : withId(*b, newNodeId()));
+        const bool fresh = !doc.indexOf(b->id) && ids.insert(b->id).second;
+        pasted.push_back(fresh ? b : withId(*b, newNodeId()));
     }
     const std::size_t o = std::min(position_.offset, target->text.length());
     const AttributedText head = target->text.slice(0, o);
@@ -272,14 +270,64 @@ CommandPtr lambda(std::function<void(EditContext&)> fn) {
     return std::make_unique<LambdaCommand>(std::move(fn));
 }
 
+// Outside code a line feed ends the block: each further line opens a block of its own.
+void insertLines(EditContext& c, DocumentPosition at, const AttributedText& t) {
+    std::size_t from = 0;
+    while (true) {
+        const auto nl = t.text.find(u'\n', from);
+        const std::size_t to = nl == std::u16string::npos ? t.length() : nl;
+        if (to > from) {
+            c.run(InsertTextCommand(at, t.slice(from, to)));
+            if (c.selection()) {
+                at = c.selection()->extent;
+            }
+        }
+        if (nl == std::u16string::npos) {
+            break;
+        }
+        c.run(SplitBlockCommand(at));
+        if (!c.selection()) {
+            break;
+        }
+        at = c.selection()->extent;
+        from = nl + 1;
+    }
+}
+
 }  // namespace
 
 std::vector<RequestHandler> defaultRequestHandlers() {
     std::vector<RequestHandler> h;
-    h.push_back(handle<InsertTextRequest>([](Editor&, const InsertTextRequest& r) -> CommandPtr {
+    h.push_back(handle<InsertTextRequest>([](Editor& editor,
+                                             const InsertTextRequest& r) -> CommandPtr {
+        auto block = editor.document().byId(r.position.nodeId);
+        auto attributions = r.attributions;
+        // Text typed at the caret without styles of its own takes the typing style (a style
+        // toggled on with a collapsed caret, or the one of the character before the caret).
+        const auto& caret = editor.selection();
+        if (attributions.empty() && caret && caret->isCollapsed() && caret->extent == r.position) {
+            attributions = editor.typingAttributions();
+        }
+        if (block && block->isTextBlock()) {
+            // Typing inside a link keeps the link whole, with its address.
+            const std::size_t o = r.position.offset;
+            if (o > 0 && o < block->text.length()) {
+                for (const auto& a : block->text.attributionsAt(o - 1)) {
+                    if (a.kind == Attribution::Kind::Link && block->text.hasAttributionAt(a, o) &&
+                        std::find(attributions.begin(), attributions.end(), a) ==
+                            attributions.end()) {
+                        attributions.push_back(a);
+                    }
+                }
+            }
+        }
         AttributedText t;
-        t.appendPlain(text::toUtf16(r.text), r.attributions);
-        return std::make_unique<InsertTextCommand>(r.position, std::move(t));
+        t.appendPlain(text::toUtf16(r.text), attributions);
+        if (!block || block->isCodeBlock() || r.text.find('\n') == std::string::npos) {
+            return std::make_unique<InsertTextCommand>(r.position, std::move(t));
+        }
+        auto position = r.position;
+        return lambda([position, t](EditContext& c) { insertLines(c, position, t); });
     }));
     h.push_back(handle<InsertPlainTextAtCaretRequest>(
         [](Editor&, const InsertPlainTextAtCaretRequest& r) -> CommandPtr {
@@ -293,7 +341,14 @@ std::vector<RequestHandler> defaultRequestHandlers() {
                 if (!c.selection()) {
                     return;
                 }
-                c.run(InsertTextCommand(c.selection()->extent, AttributedText::fromUtf8(text)));
+                const auto at = c.selection()->extent;
+                auto block = c.document().byId(at.nodeId);
+                auto t = AttributedText::fromUtf8(text);
+                if (block && !block->isCodeBlock()) {
+                    insertLines(c, at, t);
+                } else {
+                    c.run(InsertTextCommand(at, std::move(t)));
+                }
             });
         }));
     h.push_back(handle<PasteRequest>([](Editor&, const PasteRequest& r) -> CommandPtr {
@@ -386,6 +441,9 @@ std::vector<RequestHandler> defaultRequestHandlers() {
                 }
             });
         }));
+    for (auto& handler : blockEditRequestHandlers()) {
+        h.push_back(std::move(handler));
+    }
     return h;
 }
 

@@ -1,6 +1,7 @@
 #include "features/thought_editor/logic/note_edit_commands.h"
 
 #include "core/text/utf.h"
+#include "features/thought_editor/logic/block_edit_requests.h"
 #include "features/thought_editor/logic/conversions.h"
 #include "features/thought_editor/logic/markdown_extensions.h"
 
@@ -264,6 +265,29 @@ CommandPtr setCodeBlockLanguageRequestHandler(Editor&, const EditRequest& r) {
     return nullptr;
 }
 
+CommandPtr taskIndentRequestHandler(Editor& editor, const EditRequest& r) {
+    const auto* indent = dynamic_cast<const IndentBlockRequest*>(&r);
+    if (!indent) {
+        return nullptr;
+    }
+    auto task = editor.document().byId(indent->nodeId);
+    if (!task || task->kind != BlockKind::Task) {
+        return nullptr;
+    }
+    const int next = std::min(task->indent + 1, kMaxBlockIndent);
+    if (next == task->indent) {
+        return nullptr;
+    }
+    auto copy = std::make_shared<Block>(*task);
+    copy->indent = next;
+    struct SetIndent : EditCommand {
+        explicit SetIndent(BlockPtr b) : block(std::move(b)) {}
+        void execute(EditContext& context) override { context.replaceNode(block); }
+        BlockPtr block;
+    };
+    return std::make_unique<SetIndent>(std::move(copy));
+}
+
 CommandPtr markdownPasteRequestHandler(Editor& editor, const EditRequest& r) {
     const auto* p = dynamic_cast<const PasteRequest*>(&r);
     if (!p) {
@@ -320,9 +344,7 @@ void installNoteEditHandlers(Editor& editor, std::optional<RequestHandler> taskI
     std::vector<RequestHandler> handlers{
         pasteEditorTextAtSelectionRequestHandler, moveEditorTextRequestHandler,
         cutEditorSelectionRequestHandler, taskCancellationRequestHandler};
-    if (taskIndentHandler) {
-        handlers.push_back(*taskIndentHandler);
-    }
+    handlers.push_back(taskIndentHandler ? *taskIndentHandler : taskIndentRequestHandler);
     handlers.push_back(markdownPasteRequestHandler);
     handlers.push_back(structuredTextInsertRequestHandler);
     handlers.push_back(setCodeBlockLanguageRequestHandler);

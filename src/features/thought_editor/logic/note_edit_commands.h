@@ -111,10 +111,13 @@ CommandPtr taskCancellationRequestHandler(Editor& editor, const EditRequest& req
 CommandPtr markdownPasteRequestHandler(Editor& editor, const EditRequest& request);
 CommandPtr structuredTextInsertRequestHandler(Editor& editor, const EditRequest& request);
 CommandPtr setCodeBlockLanguageRequestHandler(Editor& editor, const EditRequest& request);
+// An indent request on a task: one level deeper up to 6, whatever the task above; at 6 it
+// declines so the request goes on to the standard handling.
+CommandPtr taskIndentRequestHandler(Editor& editor, const EditRequest& request);
 
-// Puts the note handlers in front of the editor's handlers, in their fixed order; the editor
-// state's task indent handler (when given) takes its place between the cancellation and the
-// paste handlers.
+// Puts the note handlers in front of the editor's handlers, in their fixed order; the task
+// indent handler (the editor state's when given, else taskIndentRequestHandler) takes its place
+// between the cancellation and the paste handlers.
 void installNoteEditHandlers(Editor& editor,
                              std::optional<RequestHandler> taskIndentHandler = std::nullopt);
 

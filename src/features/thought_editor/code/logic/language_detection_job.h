@@ -1,0 +1,27 @@
+// Language detection in steps: one grammar per step, so that detecting a block's language (20
+// grammars over up to 1,500 characters) never holds the main loop for a whole frame.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kestrova::thought_editor::code {
+
+class LanguageDetectionJob {
+  public:
+    virtual ~LanguageDetectionJob() = default;
+    // Does one step; false once the result is known.
+    virtual bool step() = 0;
+    virtual std::optional<std::string> result() const = 0;
+};
+
+using DetectionJobFactory =
+    std::function<std::unique_ptr<LanguageDetectionJob>(const std::string& text)>;
+
+// A job that detects in its single step with `detect`.
+DetectionJobFactory singleStepDetection(
+    std::function<std::optional<std::string>(const std::string&)> detect);
+
+}  // namespace kestrova::thought_editor::code

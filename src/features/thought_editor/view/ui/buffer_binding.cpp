@@ -1,0 +1,341 @@
+#include "features/thought_editor/view/ui/buffer_binding.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "features/thought_editor/view/block_text.h"
+
+namespace kestrova::thought_editor::view {
+
+namespace {
+
+// The change event's block index when the editor reports one.
+template <typename Event>
+std::optional<std::size_t> indexHint(const Event& event) {
+    if constexpr (requires { event.index; }) {
+        return static_cast<std::size_t>(event.index);
+    } else {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+BufferBinding::BufferBinding(Gtk::TextView& view, EditorTagTable& tags, EmbedFactory& embeds)
+    : view_(view), buffer_(view.get_buffer()), tags_(tags), embeds_(embeds) {}
+
+std::optional<int> BufferBinding::lineOf(const std::string& nodeId,
+                                         std::optional<std::size_t> hint) const {
+    if (hint && *hint < lineIds_.size() && lineIds_[*hint] == nodeId) {
+        return static_cast<int>(*hint);
+    }
+    auto it = std::find(lineIds_.begin(), lineIds_.end(), nodeId);
+    if (it == lineIds_.end()) {
+        return std::nullopt;
+    }
+    return static_cast<int>(it - lineIds_.begin());
+}
+
+const BlockPtr& BufferBinding::renderedAtLine(int line) const {
+    return entries_.at(lineIds_.at(line)).rendered;
+}
+
+std::pair<Gtk::TextIter, Gtk::TextIter> BufferBinding::lineRange(int line) const {
+    auto start = buffer_->get_iter_at_line(line);
+    auto end = start;
+    if (!end.ends_line()) {
+        end.forward_to_line_end();
+    }
+    return {start, end};
+}
+
+Gtk::TextIter BufferBinding::lineEndWithBreak(int line) const {
+    if (line + 1 < buffer_->get_line_count()) {
+        return buffer_->get_iter_at_line(line + 1);
+    }
+    return buffer_->end();
+}
+
+void BufferBinding::retag(int line) {
+    const Block& block = *renderedAtLine(line);
+    const auto start = buffer_->get_iter_at_line(line);
+    tags_.tagLine(block, start, lineEndWithBreak(line),
+                  block.isTextBlock() ? prefixLength(block) : 0);
+    if (block.isCodeBlock() && syntaxColours_) {
+        syntaxColours_(block, start);
+    }
+}
+
+void BufferBinding::retagAll() {
+    Applying applying(*this);
+    for (int line = 0; line < static_cast<int>(lineIds_.size()); ++line) {
+        retag(line);
+    }
+}
+
+void BufferBinding::insertChars(Gtk::TextIter& at, const Block& block, std::size_t fromChar,
+                                std::u32string_view chars) {
+    std::size_t runStart = 0;
+    auto flush = [&](std::size_t end) {
+        if (end > runStart) {
+            at = buffer_->insert(at, toUtf8(chars.substr(runStart, end - runStart)));
+        }
+    };
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (chars[i] != kAnchorChar) {
+            continue;
+        }
+        flush(i);
+        runStart = i + 1;
+        const std::size_t offset = charsToUtf16(block.text.text, fromChar + i);
+        GtkTextChildAnchor* anchor =
+            gtk_text_buffer_create_child_anchor(buffer_->gobj(), at.gobj());
+        if (Gtk::Widget* chip = embeds_.createPlaceholder(block, offset)) {
+            chip->show_all();
+            gtk_text_view_add_child_at_anchor(view_.gobj(), chip->gobj(), anchor);
+        }
+    }
+    flush(chars.size());
+}
+
+void BufferBinding::renderInto(int line, const BlockPtr& block) {
+    auto at = buffer_->get_iter_at_line(line);
+    Entry entry{block, nullptr};
+    auto anchorWidget = [&](Gtk::Widget* widget) {
+        GtkTextChildAnchor* anchor =
+            gtk_text_buffer_create_child_anchor(buffer_->gobj(), at.gobj());
+        if (widget != nullptr) {
+            widget->show_all();
+            gtk_text_view_add_child_at_anchor(view_.gobj(), widget->gobj(), anchor);
+        }
+        return widget;
+    };
+    if (block->isTextBlock()) {
+        if (prefixLength(*block) > 0) {
+            entry.prefix = anchorWidget(embeds_.createTaskPrefix(*block));
+        }
+        insertChars(at, *block, 0, bufferChars(block->text));
+    } else {
+        anchorWidget(embeds_.createBlockWidget(*block));
+    }
+    entries_[block->id] = entry;
+    retag(line);
+}
+
+void BufferBinding::insertLine(int line, const BlockPtr& block) {
+    const int count = static_cast<int>(lineIds_.size());
+    if (count == 0) {
+        buffer_->set_text("");
+    } else if (line < count) {
+        buffer_->insert(buffer_->get_iter_at_line(line), "\n");
+    } else {
+        buffer_->insert(buffer_->end(), "\n");
+    }
+    lineIds_.insert(lineIds_.begin() + line, block->id);
+    renderInto(line, block);
+    if (line == count && count > 0) {
+        retag(line - 1);  // its line break is new and carries no tags yet
+    }
+}
+
+void BufferBinding::removeLine(int line) {
+    const int count = static_cast<int>(lineIds_.size());
+    entries_.erase(lineIds_[line]);
+    lineIds_.erase(lineIds_.begin() + line);
+    if (count == 1) {
+        buffer_->set_text("");
+    } else if (line + 1 < count) {
+        buffer_->erase(buffer_->get_iter_at_line(line), buffer_->get_iter_at_line(line + 1));
+    } else {
+        buffer_->erase(lineRange(line - 1).second, buffer_->end());
+    }
+}
+
+void BufferBinding::patchLine(int line, const BlockPtr& block) {
+    Entry& entry = entries_.at(block->id);
+    const BlockPtr old = entry.rendered;
+    if (old == block) {
+        return;
+    }
+    const bool sameShape = old->isTextBlock() && block->isTextBlock() &&
+                           prefixLength(*old) == prefixLength(*block) &&
+                           old->text.placeholders == block->text.placeholders;
+    if (!sameShape) {
+        auto [start, end] = lineRange(line);
+        buffer_->erase(start, end);
+        renderInto(line, block);
+        return;
+    }
+    const auto patch = diffChars(bufferChars(old->text), bufferChars(block->text));
+    if (!patch.empty()) {
+        const int base = buffer_->get_iter_at_line(line).get_offset() +
+                         static_cast<int>(prefixLength(*block) + patch.start);
+        auto at = buffer_->get_iter_at_offset(base);
+        if (patch.removed > 0) {
+            at = buffer_->erase(
+                at, buffer_->get_iter_at_offset(base + static_cast<int>(patch.removed)));
+        }
+        insertChars(at, *block, patch.start, patch.inserted);
+    }
+    entry.rendered = block;
+    if (entry.prefix != nullptr) {
+        embeds_.updateTaskPrefix(*entry.prefix, *block);
+    }
+    retag(line);
+}
+
+void BufferBinding::load(const Document& document) {
+    Applying applying(*this);
+    buffer_->set_text("");
+    lineIds_.clear();
+    entries_.clear();
+    // One insert of all plain characters, then the anchors and tags per line: far cheaper than
+    // one insert per block on a long note.
+    std::u32string all;
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        const Block& block = *document.at(i);
+        if (i > 0) {
+            all.push_back(U'\n');
+        }
+        if (block.isTextBlock()) {
+            for (char32_t c : bufferChars(block.text)) {
+                if (c != kAnchorChar) {
+                    all.push_back(c);
+                }
+            }
+        }
+        lineIds_.push_back(block.id);
+    }
+    buffer_->set_text(toUtf8(all));
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        const BlockPtr& block = document.at(i);
+        const int line = static_cast<int>(i);
+        Entry entry{block, nullptr};
+        auto anchorAt = [&](int offset, Gtk::Widget* widget) {
+            auto at = buffer_->get_iter_at_line_offset(line, offset);
+            GtkTextChildAnchor* anchor =
+                gtk_text_buffer_create_child_anchor(buffer_->gobj(), at.gobj());
+            if (widget != nullptr) {
+                widget->show_all();
+                gtk_text_view_add_child_at_anchor(view_.gobj(), widget->gobj(), anchor);
+            }
+            return widget;
+        };
+        if (!block->isTextBlock()) {
+            anchorAt(0, embeds_.createBlockWidget(*block));
+        } else {
+            const std::size_t prefix = prefixLength(*block);
+            if (prefix > 0) {
+                entry.prefix = anchorAt(0, embeds_.createTaskPrefix(*block));
+            }
+            for (const auto& [offset, placeholder] : block->text.placeholders) {
+                (void)placeholder;
+                anchorAt(static_cast<int>(prefix + utf16ToChars(block->text.text, offset)),
+                         embeds_.createPlaceholder(*block, offset));
+            }
+        }
+        entries_[block->id] = entry;
+        retag(line);
+    }
+}
+
+void BufferBinding::apply(const Document& document, const std::vector<ChangeEvent>& events) {
+    // A swap of the whole document (a load, a remote replace) renders in one go.
+    std::size_t removals = 0;
+    for (const auto& e : events) {
+        removals += e.type == ChangeType::NodeRemoved ? 1 : 0;
+    }
+    if (removals > 0 && removals >= lineIds_.size()) {
+        load(document);
+        return;
+    }
+    Applying applying(*this);
+    std::vector<const ChangeEvent*> inserted;
+    std::unordered_set<std::string> insertedIds;
+    for (const auto& e : events) {
+        if (e.type == ChangeType::NodeRemoved) {
+            if (auto line = lineOf(e.nodeId, indexHint(e))) {
+                removeLine(*line);
+            }
+        } else if (e.type == ChangeType::NodeInserted) {
+            inserted.push_back(&e);
+        }
+    }
+    // Surviving blocks keep their order, so inserting by final index, lowest first, puts
+    // every new block on its own line.
+    std::vector<std::pair<std::size_t, BlockPtr>> placed;
+    for (const ChangeEvent* e : inserted) {
+        auto hint = indexHint(*e);
+        std::optional<std::size_t> index;
+        if (hint && *hint < document.size() && document.at(*hint)->id == e->nodeId) {
+            index = hint;
+        } else {
+            index = document.indexOf(e->nodeId);
+        }
+        if (index && insertedIds.insert(e->nodeId).second && !entries_.count(e->nodeId)) {
+            placed.emplace_back(*index, document.at(*index));
+        }
+    }
+    std::sort(placed.begin(), placed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [index, block] : placed) {
+        insertLine(static_cast<int>(std::min(index, lineIds_.size())), block);
+    }
+    for (const auto& e : events) {
+        if (e.type != ChangeType::NodeChanged || insertedIds.count(e.nodeId)) {
+            continue;
+        }
+        auto line = lineOf(e.nodeId, indexHint(e));
+        if (!line) {
+            continue;
+        }
+        const auto index = static_cast<std::size_t>(*line);
+        BlockPtr block = index < document.size() && document.at(index)->id == e.nodeId
+                             ? document.at(index)
+                             : document.byId(e.nodeId);
+        if (block) {
+            patchLine(*line, block);
+        }
+    }
+    // A mismatch means an event this binding could not place: show the document as it is.
+    if (lineIds_.size() != document.size() ||
+        (!lineIds_.empty() && lineIds_.back() != document.blocks().back()->id)) {
+        load(document);
+    }
+}
+
+std::optional<DocumentPosition> BufferBinding::positionAt(const Gtk::TextIter& iter) const {
+    if (lineIds_.empty()) {
+        return std::nullopt;
+    }
+    const int line = std::min(iter.get_line(), static_cast<int>(lineIds_.size()) - 1);
+    const Block& block = *renderedAtLine(line);
+    const auto lineOffset = static_cast<std::size_t>(iter.get_line_offset());
+    if (!block.isTextBlock()) {
+        return DocumentPosition{block.id, lineOffset > 0 ? 1u : 0u};
+    }
+    const std::size_t prefix = prefixLength(block);
+    const std::size_t chars = lineOffset > prefix ? lineOffset - prefix : 0;
+    return DocumentPosition{block.id, charsToUtf16(block.text.text, chars)};
+}
+
+std::optional<Gtk::TextIter> BufferBinding::iterAt(const DocumentPosition& position,
+                                                   std::optional<std::size_t> hint) const {
+    auto line = lineOf(position.nodeId, hint);
+    if (!line) {
+        return std::nullopt;
+    }
+    const Block& block = *renderedAtLine(*line);
+    const auto [start, end] = lineRange(*line);
+    const int length = end.get_line_offset();
+    int offset = 0;
+    if (block.isTextBlock()) {
+        offset =
+            static_cast<int>(prefixLength(block) + utf16ToChars(block.text.text, position.offset));
+    } else {
+        offset = position.offset > 0 ? 1 : 0;
+    }
+    return buffer_->get_iter_at_line_offset(*line, std::min(offset, length));
+}
+
+}  // namespace kestrova::thought_editor::view

@@ -1,0 +1,92 @@
+// Keeps a GtkTextBuffer equal to the editor's document: block i is buffer line i. A change
+// notification patches only the blocks it names (the changed stretch of text and that line's
+// tags), inserts and removes whole lines, and never rebuilds the buffer per keystroke. The
+// binding is the only writer of the buffer; `applying()` tells the input side that a buffer
+// change is the binding's own.
+#pragma once
+
+#include <gtkmm/textview.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "features/thought_editor/logic/editor.h"
+#include "features/thought_editor/view/ui/editor_tag_table.h"
+#include "features/thought_editor/view/ui/embed_factory.h"
+
+namespace kestrova::thought_editor::view {
+
+class BufferBinding {
+  public:
+    BufferBinding(Gtk::TextView& view, EditorTagTable& tags, EmbedFactory& embeds);
+
+    // Renders a whole document (a load or a swap; not an edit).
+    void load(const Document& document);
+    // Applies one transaction's events; `document` is the editor's document after it.
+    void apply(const Document& document, const std::vector<ChangeEvent>& events);
+    // Re-tags every line (after a style change), or one.
+    void retagAll();
+    void retagLine(int line) {
+        Applying applying(*this);
+        retag(line);
+    }
+
+    // Colours a code block's text after its tags were set (the view's highlighter).
+    using SyntaxColours = std::function<void(const Block& block, const Gtk::TextIter& textStart)>;
+    void setSyntaxColours(SyntaxColours colours) { syntaxColours_ = std::move(colours); }
+
+    bool applying() const { return applying_ > 0; }
+    std::size_t size() const { return lineIds_.size(); }
+    const std::string& idAtLine(int line) const { return lineIds_.at(line); }
+    std::optional<int> lineOf(const std::string& nodeId,
+                              std::optional<std::size_t> hint = {}) const;
+    const BlockPtr& renderedAtLine(int line) const;
+
+    // The model position of a buffer position, and back.
+    std::optional<DocumentPosition> positionAt(const Gtk::TextIter& iter) const;
+    // `hint`: the block's index in the document, when the caller knows it.
+    std::optional<Gtk::TextIter> iterAt(const DocumentPosition& position,
+                                        std::optional<std::size_t> hint = {}) const;
+    // [start, end) of a line's characters, the line break excluded.
+    std::pair<Gtk::TextIter, Gtk::TextIter> lineRange(int line) const;
+
+  private:
+    struct Entry {
+        BlockPtr rendered;
+        Gtk::Widget* prefix = nullptr;  // a task's check box (owned by the view)
+    };
+    class Applying {
+      public:
+        explicit Applying(BufferBinding& b) : b_(b) { ++b_.applying_; }
+        ~Applying() { --b_.applying_; }
+        Applying(const Applying&) = delete;
+        Applying& operator=(const Applying&) = delete;
+
+      private:
+        BufferBinding& b_;
+    };
+
+    void insertLine(int line, const BlockPtr& block);
+    void removeLine(int line);
+    void patchLine(int line, const BlockPtr& block);
+    // Fills the (empty) line with the block's characters, anchors and tags.
+    void renderInto(int line, const BlockPtr& block);
+    void insertChars(Gtk::TextIter& at, const Block& block, std::size_t fromChar,
+                     std::u32string_view chars);
+    void retag(int line);
+    Gtk::TextIter lineEndWithBreak(int line) const;
+
+    Gtk::TextView& view_;
+    Glib::RefPtr<Gtk::TextBuffer> buffer_;
+    EditorTagTable& tags_;
+    EmbedFactory& embeds_;
+    std::vector<std::string> lineIds_;
+    std::unordered_map<std::string, Entry> entries_;
+    SyntaxColours syntaxColours_;
+    int applying_ = 0;
+};
+
+}  // namespace kestrova::thought_editor::view

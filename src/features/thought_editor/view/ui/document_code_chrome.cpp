@@ -1,0 +1,118 @@
+// The code blocks' corner controls (language chip with its menu, copy button): one chrome per
+// code block, placed in the text window at the block's top-right corner and kept in step with
+// the block; detection results re-colour the block.
+#include <gtkmm/clipboard.h>
+
+#include "features/thought_editor/code/ui/code_block_chrome.h"
+#include "features/thought_editor/logic/note_edit_commands.h"
+#include "features/thought_editor/view/ui/document_view.h"
+
+namespace kestrova::thought_editor::view {
+
+namespace {
+
+std::optional<std::string> storedLanguage(const Block& block) {
+    if (block.metadata.contains("codeLanguage") && block.metadata["codeLanguage"].is_string()) {
+        return block.metadata["codeLanguage"].get<std::string>();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void DocumentView::syncCodeChrome(const std::vector<ChangeEvent>* events) {
+    const auto& doc = editor_.document();
+    auto ensure = [&](const BlockPtr& block) {
+        auto found = chromes_.find(block->id);
+        if (!block->isCodeBlock()) {
+            if (found != chromes_.end()) {
+                remove(*found->second);  // managed: destroyed with its removal
+                chromes_.erase(found);
+                detectedLanguages_.erase(block->id);
+            }
+            return;
+        }
+        code::CodeBlockChrome* chrome = nullptr;
+        if (found == chromes_.end()) {
+            const std::string id = block->id;
+            code::CodeBlockChrome::Actions actions;
+            actions.setLanguage = [this, id](std::optional<std::string> language) {
+                auto request = std::make_shared<SetCodeBlockLanguageRequest>();
+                request->nodeId = id;
+                request->language = std::move(language);
+                submit({request});
+            };
+            actions.copyText = [this](const std::string& text) {
+                if (!(hooks_.contentHidden && hooks_.contentHidden())) {
+                    Gtk::Clipboard::get()->set_text(text);
+                }
+            };
+            actions.languageChanged = [this, id] {
+                auto it = chromes_.find(id);
+                if (it == chromes_.end()) {
+                    return;
+                }
+                detectedLanguages_[id] = it->second->effectiveLanguage().value_or("");
+                if (auto line = binding_->lineOf(id, editor_.document().indexOf(id))) {
+                    binding_->retagLine(*line);
+                }
+            };
+            chrome = Gtk::manage(new code::CodeBlockChrome(std::move(actions)));
+            chrome->setLook(tags_->style().codeChrome);
+            chromes_[block->id] = chrome;
+            add_child_in_window(*chrome, Gtk::TEXT_WINDOW_TEXT, 0, 0);
+            chrome->show_all();
+        } else {
+            chrome = found->second;
+        }
+        const auto language = chrome->update(storedLanguage(*block), block->text.toUtf8());
+        const std::string effective = language.value_or("");
+        if (!storedLanguage(*block) && detectedLanguages_[block->id] != effective) {
+            detectedLanguages_[block->id] = effective;
+            if (auto line = binding_->lineOf(block->id, doc.indexOf(block->id))) {
+                binding_->retagLine(*line);
+            }
+        }
+    };
+    if (events == nullptr) {
+        for (const auto& block : doc.blocks()) {
+            if (block->isCodeBlock() || chromes_.count(block->id)) {
+                ensure(block);
+            }
+        }
+    } else {
+        for (const auto& e : *events) {
+            if (e.type == ChangeType::SelectionChanged) {
+                continue;
+            }
+            if (auto block = doc.byId(e.nodeId)) {
+                ensure(block);
+            } else if (auto found = chromes_.find(e.nodeId); found != chromes_.end()) {
+                remove(*found->second);
+                chromes_.erase(found);
+                detectedLanguages_.erase(e.nodeId);
+            }
+        }
+    }
+    placeCodeChrome();
+}
+
+void DocumentView::placeCodeChrome() {
+    const auto& doc = editor_.document();
+    for (const auto& [id, chrome] : chromes_) {
+        auto line = binding_->lineOf(id, doc.indexOf(id));
+        if (!line) {
+            continue;
+        }
+        int y = 0;
+        int height = 0;
+        get_line_yrange(get_buffer()->get_iter_at_line(*line), y, height);
+        int width = 0;
+        int natural = 0;
+        chrome->get_preferred_width(width, natural);
+        const int x = std::max(0, contentWidth() - natural - 4);
+        move_child(*chrome, x, y + 2);
+    }
+}
+
+}  // namespace kestrova::thought_editor::view

@@ -1,0 +1,365 @@
+// The input half of the document view: buffer inserts and deletes, keys, the clipboard and
+// link clicks become edit requests; the buffer itself only ever changes through the binding.
+#include <gtkmm/clipboard.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/window.h>
+#include <algorithm>
+
+#include "features/thought_editor/logic/block_edit_requests.h"
+#include "features/thought_editor/logic/editor_clipboard.h"
+#include "features/thought_editor/logic/key_actions.h"
+#include "features/thought_editor/logic/note_edit_commands.h"
+#include "features/thought_editor/view/block_text.h"
+#include "features/thought_editor/view/clipboard_guard.h"
+#include "features/thought_editor/view/link_policy.h"
+#include "features/thought_editor/view/ui/document_view.h"
+
+namespace kestrova::thought_editor::view {
+
+void DocumentView::onInsertText(GtkTextBuffer* buffer, GtkTextIter* location, gchar* text,
+                                gint length, gpointer self) {
+    auto* view = static_cast<DocumentView*>(self);
+    if (view->binding_->applying()) {
+        return;  // the binding's own patch
+    }
+    g_signal_stop_emission_by_name(buffer, "insert-text");
+    const std::string_view inserted =
+        length < 0 ? std::string_view(text) : std::string_view(text, static_cast<unsigned>(length));
+    std::vector<RequestPtr> replacing;
+    Gtk::TextIter at(location);
+    if (view->heldDelete_) {
+        // The held range is still in the buffer: typing at either of its ends goes where the
+        // range collapses; anywhere else the delete runs first on its own.
+        const auto held = *view->heldDelete_;
+        view->heldDelete_.reset();
+        const int offset = at.get_offset();
+        if (offset == held.start || offset == held.end) {
+            replacing.push_back(held.request);
+            at = view->get_buffer()->get_iter_at_offset(held.start);
+        } else {
+            view->submit({held.request});
+            const int shift = offset > held.end ? held.end - held.start : 0;
+            at = view->get_buffer()->get_iter_at_offset(offset - shift);
+        }
+    }
+    view->handleInsert(at, std::string(inserted), std::move(replacing));
+    // The caller goes on with this iterator: it now stands at the caret.
+    gtk_text_buffer_get_iter_at_mark(buffer, location, gtk_text_buffer_get_insert(buffer));
+}
+
+void DocumentView::onDeleteRange(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end,
+                                 gpointer self) {
+    auto* view = static_cast<DocumentView*>(self);
+    if (view->binding_->applying()) {
+        return;
+    }
+    g_signal_stop_emission_by_name(buffer, "delete-range");
+    if (view->handleDelete(Gtk::TextIter(start), Gtk::TextIter(end))) {
+        *end = *start;  // held: the buffer is unchanged until the insert that follows
+        return;
+    }
+    gtk_text_buffer_get_iter_at_mark(buffer, start, gtk_text_buffer_get_insert(buffer));
+    *end = *start;
+}
+
+void DocumentView::handleInsert(const Gtk::TextIter& at, const std::string& text,
+                                std::vector<RequestPtr> replacing) {
+    auto position = binding_->positionAt(at);
+    if (!position || text.empty()) {
+        if (!replacing.empty()) {
+            submit(replacing);
+        }
+        return;
+    }
+    auto withReplaced = [&replacing](std::vector<RequestPtr> requests) {
+        requests.insert(requests.begin(), replacing.begin(), replacing.end());
+        return requests;
+    };
+    auto block = editor_.document().byId(position->nodeId);
+    if (!block) {
+        return;
+    }
+    if (!block->isTextBlock()) {
+        // Typing beside an embedded block starts a paragraph next to it.
+        auto place = std::make_shared<ChangeSelectionRequest>();
+        place->selection = DocumentSelection::collapsed(*position);
+        auto split = std::make_shared<SplitBlockRequest>();
+        split->position = *position;
+        auto type = std::make_shared<InsertPlainTextAtCaretRequest>();
+        type->text = text;
+        submit(withReplaced({place, split, type}));
+        return;
+    }
+    if (text == "\n") {
+        auto split = std::make_shared<SplitBlockRequest>();
+        split->position = *position;
+        submit(withReplaced({split}));
+        return;
+    }
+    auto insert = std::make_shared<InsertTextRequest>();
+    insert->position = *position;
+    // A valid UTF-8 copy in which the buffer's inner line breaks are the model's "\n" again.
+    auto chars = fromUtf8(text);
+    std::replace(chars.begin(), chars.end(), kInnerLineBreak, U'\n');
+    insert->text = toUtf8(chars);
+    submit(withReplaced({insert}));
+}
+
+bool DocumentView::handleDelete(const Gtk::TextIter& start, const Gtk::TextIter& end) {
+    auto a = binding_->positionAt(start);
+    auto b = binding_->positionAt(end);
+    if (!a || !b || *a == *b) {
+        return false;
+    }
+    auto request = std::make_shared<DeleteContentRequest>();
+    request->start = *a;
+    request->end = *b;
+    // Inside a user action the text view may be about to type over what it deletes.
+    if (userActionDepth_ > 0 && !heldDelete_) {
+        heldDelete_ = HeldDelete{request, std::min(start.get_offset(), end.get_offset()),
+                                 std::max(start.get_offset(), end.get_offset())};
+        return true;
+    }
+    submitHeldDelete();
+    submit({request});
+    return false;
+}
+
+void DocumentView::submitHeldDelete() {
+    if (auto held = std::move(heldDelete_)) {
+        heldDelete_.reset();
+        submit({held->request});
+    }
+}
+
+bool DocumentView::on_key_press_event(GdkEventKey* event) {
+    // While an input method composes, every key is its own until it commits.
+    if (composing() || !get_editable()) {
+        return Gtk::TextView::on_key_press_event(event);
+    }
+    const auto state = event->state;
+    KeyChord chord;
+    chord.keyval = event->keyval;
+    chord.ctrl = (state & GDK_CONTROL_MASK) != 0;
+    chord.shift = (state & GDK_SHIFT_MASK) != 0;
+    chord.alt = (state & GDK_MOD1_MASK) != 0;
+    chord.meta = (state & (GDK_SUPER_MASK | GDK_META_MASK)) != 0;
+    flushSelection();
+    const auto& selection = editor_.selection();
+    if (selection && editor_.document().normalize(*selection)) {
+        const auto action =
+            resolveKeyAction(chord, caretContextFor(editor_.document(), *selection, composing()));
+        if (action && !std::holds_alternative<LetTextViewHandle>(*action)) {
+            try {
+                if (performKeyAction(editor_, *action)) {
+                    return true;
+                }
+            } catch (const std::exception& e) {
+                g_warning("key action failed: %s", e.what());
+                return true;
+            }
+        }
+    }
+    return Gtk::TextView::on_key_press_event(event);
+}
+
+void DocumentView::copySelection(bool cut) {
+    flushSelection();
+    const bool hidden = hooks_.contentHidden && hooks_.contentHidden();
+    const auto& selection = editor_.selection();
+    if (hidden || !selection) {
+        return;  // a locked note's text never reaches the clipboard, and is not cut either
+    }
+    auto content = clipboardContentFor(editor_.document(), *selection, hidden);
+    if (!content) {
+        return;
+    }
+    writeClipboard(*content);
+    if (cut && get_editable()) {
+        if (!submit({std::make_shared<CutEditorSelectionRequest>()})) {
+            submit({std::make_shared<DeleteSelectionRequest>()});
+        }
+    }
+}
+
+void DocumentView::writeClipboard(const ClipboardContent& content) {
+    // The app's HTML form keeps the blocks for a paste into a note; plain text for the rest.
+    std::vector<Gtk::TargetEntry> targets{
+        Gtk::TargetEntry("text/html"), Gtk::TargetEntry("UTF8_STRING"),
+        Gtk::TargetEntry("text/plain;charset=utf-8"), Gtk::TargetEntry("text/plain")};
+    Gtk::Clipboard::get()->set(
+        targets,
+        [content](Gtk::SelectionData& data, guint) {
+            if (data.get_target() == "text/html") {
+                data.set("text/html", 8, reinterpret_cast<const guint8*>(content.html.data()),
+                         static_cast<int>(content.html.size()));
+            } else {
+                data.set_text(content.text);
+            }
+        },
+        [] {});
+}
+
+void DocumentView::pasteClipboard() {
+    if (!get_editable()) {
+        return;
+    }
+    flushSelection();
+    auto clipboard = Gtk::Clipboard::get();
+    auto pasteText = [this, alive = alive_, clipboard] {
+        clipboard->request_text([this, alive](const Glib::ustring& text) {
+            if (!*alive || text.empty()) {
+                return;
+            }
+            auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
+            paste->text = text;
+            paste->parseMarkdown = true;
+            if (submit({paste})) {
+                return;
+            }
+            // An editor without the note's handlers: the standard paste at the caret.
+            if (const auto& selection = editor_.selection()) {
+                auto plain = std::make_shared<PasteRequest>();
+                plain->text = text;
+                plain->position = selection->extent;
+                submit({plain});
+            }
+        });
+    };
+    // Blocks copied from a note come back as blocks; anything else is pasted as text.
+    clipboard->request_contents(
+        "text/html", [this, alive = alive_, pasteText](const Gtk::SelectionData& data) {
+            if (!*alive) {
+                return;
+            }
+            const std::string html = data.get_length() > 0 ? data.get_data_as_string() : "";
+            if (html.find(kDocumentMarkerAttribute) == std::string::npos) {
+                pasteText();
+                return;
+            }
+            auto paste = std::make_shared<PasteEditorDocumentAtSelectionRequest>();
+            paste->document = documentFromClipboardHtml(html);
+            if (!submit({paste})) {
+                pasteText();
+            }
+        });
+}
+
+bool DocumentView::on_button_press_event(GdkEventButton* event) {
+    if (event->button != 3 || event->type != GDK_BUTTON_PRESS) {
+        return Gtk::TextView::on_button_press_event(event);
+    }
+    // A right click selects the word under the pointer (nothing on pictures), then the
+    // context menu opens over it.
+    const auto windowType =
+        static_cast<Gtk::TextWindowType>(gtk_text_view_get_window_type(gobj(), event->window));
+    int bx = 0;
+    int by = 0;
+    window_to_buffer_coords(windowType, static_cast<int>(event->x), static_cast<int>(event->y), bx,
+                            by);
+    Gtk::TextIter iter;
+    get_iter_at_location(iter, bx, by);
+    auto position = binding_->positionAt(iter);
+    auto block = position ? editor_.document().byId(position->nodeId) : nullptr;
+    if (!block || block->kind == BlockKind::Image || block->kind == BlockKind::ImageRow) {
+        return true;
+    }
+    if (block->isTextBlock() && (iter.inside_word() || iter.ends_word())) {
+        auto start = iter;
+        auto end = iter;
+        if (!start.starts_word()) {
+            start.backward_word_start();
+        }
+        if (!end.ends_word()) {
+            end.forward_word_end();
+        }
+        auto a = binding_->positionAt(start);
+        auto b = binding_->positionAt(end);
+        if (a && b) {
+            auto select = std::make_shared<ChangeSelectionRequest>();
+            select->selection = DocumentSelection{*a, *b};
+            select->changeType = "placeCaret";
+            submit({select});
+        }
+    } else if (position) {
+        auto place = std::make_shared<ChangeSelectionRequest>();
+        place->selection = DocumentSelection::collapsed(*position);
+        submit({place});
+    }
+    return Gtk::TextView::on_button_press_event(event);
+}
+
+bool DocumentView::on_button_release_event(GdkEventButton* event) {
+    const bool handled = Gtk::TextView::on_button_release_event(event);
+    if (event->button != 1) {
+        return handled;
+    }
+    // Links open on Ctrl+click while editing, on a plain click in a read-only view, and never
+    // when the click ended a selection.
+    const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+    if (!(ctrl || !get_editable()) || get_buffer()->get_has_selection()) {
+        return handled;
+    }
+    int bx = 0;
+    int by = 0;
+    const auto windowType =
+        static_cast<Gtk::TextWindowType>(gtk_text_view_get_window_type(gobj(), event->window));
+    window_to_buffer_coords(windowType, static_cast<int>(event->x), static_cast<int>(event->y), bx,
+                            by);
+    Gtk::TextIter iter;
+    get_iter_at_location(iter, bx, by);
+    if (auto url = EditorTagTable::linkAt(iter)) {
+        openLink(*url);
+        return true;
+    }
+    return handled;
+}
+
+void DocumentView::openLink(const std::string& url) {
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    auto launch = [this, window](const std::string& address) {
+        if (hooks_.openExternal) {
+            hooks_.openExternal(address);
+            return;
+        }
+        GError* error = nullptr;
+        if (!gtk_show_uri_on_window(window != nullptr ? window->gobj() : nullptr, address.c_str(),
+                                    GDK_CURRENT_TIME, &error)) {
+            g_warning("could not open link: %s", error != nullptr ? error->message : "");
+            g_clear_error(&error);
+        }
+    };
+    switch (linkOpeningFor(url)) {
+        case LinkOpening::external:
+            launch(url);
+            return;
+        case LinkOpening::internal:
+            if (hooks_.openInternalLink) {
+                hooks_.openInternalLink(url);
+            }
+            return;
+        case LinkOpening::ignore:
+            return;
+        case LinkOpening::askFirst:
+            break;
+    }
+    bool agreed = false;
+    if (hooks_.confirmUnknownLink) {
+        agreed = hooks_.confirmUnknownLink(url);
+    } else {
+        Gtk::MessageDialog dialog("Open this link?", false, Gtk::MESSAGE_QUESTION,
+                                  Gtk::BUTTONS_NONE, true);
+        if (window != nullptr) {
+            dialog.set_transient_for(*window);
+        }
+        dialog.set_secondary_text(url);
+        dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+        dialog.add_button("Open", Gtk::RESPONSE_ACCEPT);
+        agreed = dialog.run() == Gtk::RESPONSE_ACCEPT;
+    }
+    if (agreed) {
+        launch(url);
+    }
+}
+
+}  // namespace kestrova::thought_editor::view

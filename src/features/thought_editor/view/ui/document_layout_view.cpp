@@ -1,0 +1,177 @@
+// The layout answers and the draw-pass overlays of the document view: list bullets and
+// numbers, quote bars, the drop line and the spotlighted block.
+#include <algorithm>
+
+#include "features/thought_editor/view/ui/document_view.h"
+
+namespace kestrova::thought_editor::view {
+
+namespace {
+
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, design::Argb c, double opacity = 1.0) {
+    cr->set_source_rgba(design::redOf(c) / 255.0, design::greenOf(c) / 255.0,
+                        design::blueOf(c) / 255.0, design::alphaOf(c) / 255.0 * opacity);
+}
+
+}  // namespace
+
+LayoutRect DocumentView::widgetRect(const Gdk::Rectangle& r) const {
+    int x = 0;
+    int y = 0;
+    const_cast<DocumentView*>(this)->buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, r.get_x(),
+                                                             r.get_y(), x, y);
+    return {double(x), double(y), double(r.get_width()), double(r.get_height())};
+}
+
+std::optional<LayoutRect> DocumentView::caretRect() const {
+    if (binding_->size() == 0) {
+        return std::nullopt;
+    }
+    Gdk::Rectangle strong;
+    Gdk::Rectangle weak;
+    const_cast<DocumentView*>(this)->get_cursor_locations(
+        const_cast<DocumentView*>(this)->get_buffer()->get_insert()->get_iter(), strong, weak);
+    return widgetRect(strong);
+}
+
+std::vector<LayoutRect> DocumentView::selectionRects(const DocumentSelection& selection) const {
+    std::vector<LayoutRect> out;
+    auto a = binding_->iterAt(selection.base);
+    auto b = binding_->iterAt(selection.extent);
+    if (!a || !b) {
+        return out;
+    }
+    if (b->compare(*a) < 0) {
+        std::swap(a, b);
+    }
+    // One rectangle per display line from the start to the end position.
+    auto iter = *a;
+    while (iter.compare(*b) <= 0) {
+        Gdk::Rectangle start;
+        get_iter_location(iter, start);
+        auto lineEnd = iter;
+        if (!const_cast<DocumentView*>(this)->forward_display_line_end(lineEnd) ||
+            lineEnd.compare(*b) > 0) {
+            lineEnd = *b;
+        }
+        Gdk::Rectangle end;
+        get_iter_location(lineEnd, end);
+        out.push_back(widgetRect(Gdk::Rectangle(start.get_x(), start.get_y(),
+                                                std::max(1, end.get_x() - start.get_x()),
+                                                start.get_height())));
+        if (lineEnd.compare(*b) >= 0 ||
+            !const_cast<DocumentView*>(this)->forward_display_line(iter)) {
+            break;
+        }
+    }
+    return out;
+}
+
+std::optional<DocumentPosition> DocumentView::positionAt(double x, double y) const {
+    int bx = 0;
+    int by = 0;
+    window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, static_cast<int>(x), static_cast<int>(y), bx,
+                            by);
+    Gtk::TextIter iter;
+    get_iter_at_location(iter, bx, by);
+    return binding_->positionAt(iter);
+}
+
+std::optional<std::string> DocumentView::blockAt(double x, double y) const {
+    if (auto position = positionAt(x, y)) {
+        return position->nodeId;
+    }
+    return std::nullopt;
+}
+
+std::vector<BlockRect> DocumentView::blockRects() const {
+    std::vector<BlockRect> out;
+    if (binding_->size() == 0) {
+        return out;
+    }
+    Gdk::Rectangle visible;
+    get_visible_rect(visible);
+    Gtk::TextIter top;
+    int topY = 0;
+    get_line_at_y(top, visible.get_y(), topY);
+    const int first = top.get_line();
+    const int last = std::min<int>(static_cast<int>(binding_->size()) - 1,
+                                   first + 2000);  // a screen never holds more
+    for (int line = first; line <= last; ++line) {
+        int y = 0;
+        int height = 0;
+        get_line_yrange(const_cast<DocumentView*>(this)->get_buffer()->get_iter_at_line(line), y,
+                        height);
+        if (y > visible.get_y() + visible.get_height()) {
+            break;
+        }
+        out.push_back(
+            {binding_->idAtLine(line), widgetRect(Gdk::Rectangle(0, y, contentWidth(), height))});
+    }
+    return out;
+}
+
+bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const auto& style = tags_->style();
+    auto layout = create_pango_layout("");
+    Pango::FontDescription font(style.textFamily + " 12");
+    layout->set_font_description(font);
+    for (const auto& [id, rect] : blockRects()) {
+        auto line = binding_->lineOf(id);
+        if (!line) {
+            continue;
+        }
+        const Block& block = *binding_->renderedAtLine(*line);
+        if (spotlight_ && *spotlight_ == id) {
+            setSource(cr, style.link, 0.12);
+            cr->rectangle(rect.x, rect.y, get_allocated_width() - rect.x, rect.height);
+            cr->fill();
+        }
+        if (block.kind == BlockKind::Paragraph && block.blockType() == "blockquote") {
+            Gdk::Rectangle first;
+            get_iter_location(get_buffer()->get_iter_at_line(*line), first);
+            setSource(cr, style.quoteBar);
+            cr->rectangle(widgetRect(first).x - 12, rect.y + 2, 3, rect.height - 4);
+            cr->fill();
+        }
+        if (block.kind != BlockKind::ListItem) {
+            continue;
+        }
+        // Ordered items count back through the run of ordered items at their depth.
+        std::string marker = "•";
+        if (block.ordered) {
+            int number = 1;
+            for (int l = *line - 1; l >= 0 && l > *line - 10000; --l) {
+                const Block& prev = *binding_->renderedAtLine(l);
+                if (prev.kind != BlockKind::ListItem || prev.indent < block.indent) {
+                    break;
+                }
+                if (prev.indent == block.indent) {
+                    if (!prev.ordered) {
+                        break;
+                    }
+                    ++number;
+                }
+            }
+            marker = std::to_string(number) + ".";
+        }
+        layout->set_text(marker);
+        int w = 0;
+        int h = 0;
+        layout->get_pixel_size(w, h);
+        Gdk::Rectangle first;
+        get_iter_location(get_buffer()->get_iter_at_line(*line), first);
+        const auto start = widgetRect(first);
+        setSource(cr, style.bullet);
+        cr->move_to(start.x - w - 8, start.y + (start.height - h) / 2.0);
+        layout->show_in_cairo_context(cr);
+    }
+    if (dropLine_) {
+        setSource(cr, style.link);
+        cr->rectangle(12, std::max(0.0, *dropLine_ - 1), get_allocated_width() - 24, 3);
+        cr->fill();
+    }
+    return false;
+}
+
+}  // namespace kestrova::thought_editor::view

@@ -1,0 +1,350 @@
+#include "features/thought_editor/view/ui/document_view.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "design/theme/app_theme_data.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/thought_editor/code/logic/code_syntax.h"
+#include "features/thought_editor/code/ui/code_block_chrome.h"
+#include "features/thought_editor/code/ui/code_highlighting.h"
+#include "features/thought_editor/code/ui/code_syntax_tags.h"
+#include "features/thought_editor/view/block_text.h"
+#include "features/thought_editor/view/task_check_state.h"
+#include "features/thought_editor/view/ui/embed_widgets.h"
+
+namespace kestrova::thought_editor::view {
+
+namespace {
+
+std::string cssColour(design::Argb c) {
+    return fmt::format("rgba({},{},{},{:.3f})", design::redOf(c), design::greenOf(c),
+                       design::blueOf(c), design::alphaOf(c) / 255.0);
+}
+
+}  // namespace
+
+DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
+    : editor_(editor), hooks_(std::move(hooks)), css_(Gtk::CssProvider::create()) {
+    set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+    set_left_margin(8);
+    set_right_margin(8);
+    set_top_margin(6);
+    set_bottom_margin(32);
+    set_pixels_inside_wrap(2);
+    get_style_context()->add_class("kv-document-view");
+    get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+    tags_ = std::make_unique<EditorTagTable>(get_buffer());
+    EmbedCallbacks callbacks;
+    callbacks.setTaskCompleted = [this](const std::string& id, bool completed) {
+        if (auto block = editor_.document().byId(id)) {
+            submit(taskCompletionRequests(*block, completed));
+        }
+    };
+    callbacks.setTaskCancelled = [this](const std::string& id, bool cancelled) {
+        if (auto block = editor_.document().byId(id)) {
+            submit(taskCancellationRequests(*block, cancelled));
+        }
+    };
+    callbacks.selectBlock = [this](const std::string& id) {
+        auto request = std::make_shared<ChangeSelectionRequest>();
+        request->selection = DocumentSelection{{id, 0}, {id, 1}};
+        request->changeType = "placeCaret";
+        grab_focus();
+        submit({request});
+    };
+    callbacks.contentWidth = [this] { return contentWidth(); };
+    // No transcription runs on this platform.
+    callbacks.transcribeAudio = [this](const std::string&) {
+        if (hooks_.showMessage) {
+            hooks_.showMessage("Coming soon to Linux");
+        }
+    };
+    embeds_ = std::make_unique<EmbedFactory>(std::move(callbacks));
+    binding_ = std::make_unique<BufferBinding>(*this, *tags_, *embeds_);
+    binding_->setSyntaxColours(
+        [this](const Block& block, const Gtk::TextIter& start) { colourCode(block, start); });
+    applyTheme();
+    themeConnection_ = design::ThemeRuntime::instance().signalChanged().connect([this] {
+        if (appliedThemeMode_ != static_cast<int>(design::ThemeRuntime::instance().mode())) {
+            applyTheme();
+        }
+    });
+
+    binding_->load(editor_.document());
+    syncCodeChrome(nullptr);
+    placeSelectionFromModel();
+    listener_ = editor_.addListener(
+        [this](const std::vector<ChangeEvent>& events) { onEditorChanged(events); });
+
+    GtkTextBuffer* buffer = get_buffer()->gobj();
+    insertHandler_ = g_signal_connect(buffer, "insert-text", G_CALLBACK(&onInsertText), this);
+    deleteHandler_ = g_signal_connect(buffer, "delete-range", G_CALLBACK(&onDeleteRange), this);
+    markHandler_ = g_signal_connect(buffer, "mark-set", G_CALLBACK(&onMarkSet), this);
+    beginActionHandler_ = g_signal_connect(buffer, "begin-user-action",
+                                           G_CALLBACK(+[](GtkTextBuffer*, gpointer self) {
+                                               ++static_cast<DocumentView*>(self)->userActionDepth_;
+                                           }),
+                                           this);
+    endActionHandler_ =
+        g_signal_connect(buffer, "end-user-action", G_CALLBACK(+[](GtkTextBuffer*, gpointer self) {
+                             auto* view = static_cast<DocumentView*>(self);
+                             if (view->userActionDepth_ > 0 && --view->userActionDepth_ == 0) {
+                                 view->submitHeldDelete();
+                             }
+                         }),
+                         this);
+    GtkTextView* text = gobj();
+    g_signal_connect(text, "preedit-changed",
+                     G_CALLBACK(+[](GtkTextView*, gchar* preedit, gpointer self) {
+                         static_cast<DocumentView*>(self)->onPreeditChanged(preedit ? preedit : "");
+                     }),
+                     this);
+    g_signal_connect(text, "copy-clipboard", G_CALLBACK(+[](GtkTextView* v, gpointer self) {
+                         g_signal_stop_emission_by_name(v, "copy-clipboard");
+                         static_cast<DocumentView*>(self)->copySelection(false);
+                     }),
+                     this);
+    g_signal_connect(text, "cut-clipboard", G_CALLBACK(+[](GtkTextView* v, gpointer self) {
+                         g_signal_stop_emission_by_name(v, "cut-clipboard");
+                         static_cast<DocumentView*>(self)->copySelection(true);
+                     }),
+                     this);
+    g_signal_connect(text, "paste-clipboard", G_CALLBACK(+[](GtkTextView* v, gpointer self) {
+                         g_signal_stop_emission_by_name(v, "paste-clipboard");
+                         static_cast<DocumentView*>(self)->pasteClipboard();
+                     }),
+                     this);
+    signal_draw().connect(sigc::mem_fun(*this, &DocumentView::drawOverlays), true);
+}
+
+DocumentView::~DocumentView() {
+    *alive_ = false;
+    themeConnection_.disconnect();
+    editor_.removeListener(listener_);
+    GtkTextBuffer* buffer = get_buffer()->gobj();
+    for (gulong id :
+         {insertHandler_, deleteHandler_, markHandler_, beginActionHandler_, endActionHandler_}) {
+        g_signal_handler_disconnect(buffer, id);
+    }
+}
+
+void DocumentView::applyTheme() {
+    const auto mode = design::ThemeRuntime::instance().mode();
+    appliedThemeMode_ = static_cast<int>(mode);
+    const auto theme = design::buildAppThemeData(mode);
+    const bool touch = design::ThemeRuntime::densityOf(*this) == design::AppDensity::touch;
+    tags_->applyStyle(editorTextStyleFor(theme, touch));
+    for (const auto& [id, chrome] : chromes_) {
+        chrome->setLook(tags_->style().codeChrome);
+    }
+    // Runs and code colours are tags per look: lines take the new theme's ones.
+    binding_->retagAll();
+    const auto& s = tags_->style();
+    css_->load_from_data(fmt::format(
+        ".kv-document-view, .kv-document-view text {{ background-color: transparent; color: {}; "
+        "caret-color: {}; font-family: \"{}\"; font-size: 12pt; }}\n"
+        ".kv-document-view text selection {{ background-color: {}; color: {}; }}\n"
+        ".kv-document-view .kv-math-chip {{ font-family: \"{}\"; padding: 0 3px; }}\n",
+        cssColour(s.text), cssColour(theme.scheme.onSurface), s.textFamily, cssColour(s.selection),
+        cssColour(s.text), s.monoFamily));
+    queue_draw();
+}
+
+int DocumentView::contentWidth() const {
+    const int width = get_allocated_width() - get_left_margin() - get_right_margin() - 4;
+    return std::max(0, width);
+}
+
+void DocumentView::on_size_allocate(Gtk::Allocation& allocation) {
+    Gtk::TextView::on_size_allocate(allocation);
+    if (allocation.get_width() != lastWidth_) {
+        lastWidth_ = allocation.get_width();
+        // Full-width embeds follow on the next turn (resizing inside an allocation is ignored).
+        Glib::signal_idle().connect_once([this, alive = alive_] {
+            if (!*alive) {
+                return;
+            }
+            for (Gtk::Widget* child : get_children()) {
+                if (dynamic_cast<FullWidthEmbed*>(child) != nullptr) {
+                    child->queue_resize();
+                }
+            }
+            placeCodeChrome();
+        });
+    }
+}
+
+bool DocumentView::submit(const std::vector<RequestPtr>& requests) {
+    flushSelection();
+    try {
+        editor_.execute(requests);
+        return true;
+    } catch (const UnhandledRequestError&) {
+        return false;
+    } catch (const std::exception& e) {
+        g_warning("edit request failed: %s", e.what());
+        return false;
+    }
+}
+
+void DocumentView::onPreeditChanged(const std::string& preedit) {
+    const bool started = preedit_.empty() && !preedit.empty();
+    preedit_ = preedit;
+    if (started) {
+        const int line = get_buffer()->get_insert()->get_iter().get_line();
+        if (line < static_cast<int>(binding_->size())) {
+            composingBlock_ = binding_->idAtLine(line);
+        }
+        return;
+    }
+    if (!preedit_.empty()) {
+        return;
+    }
+    // The composition ended: the block under it catches up with the model.
+    composingBlock_.reset();
+    if (deferredComposingChange_) {
+        deferredComposingChange_ = false;
+        std::vector<ChangeEvent> events;
+        ChangeEvent changed;
+        changed.type = ChangeType::NodeChanged;
+        changed.nodeId = deferredBlock_;
+        events.push_back(changed);
+        binding_->apply(editor_.document(), events);
+        placeSelectionFromModel();
+    }
+}
+
+void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& given) {
+    // While an input method composes, the block under the composition keeps its text: a change
+    // to it (a remote edit, an AI edit) is shown once the composition ends.
+    std::vector<ChangeEvent> events = given;
+    if (composing() && composingBlock_) {
+        std::erase_if(events, [this](const ChangeEvent& e) {
+            if (e.type == ChangeType::NodeChanged && e.nodeId == *composingBlock_) {
+                deferredComposingChange_ = true;
+                deferredBlock_ = e.nodeId;
+                return true;
+            }
+            return false;
+        });
+    }
+    bool content = false;
+    for (const auto& e : events) {
+        content = content || e.type != ChangeType::SelectionChanged;
+    }
+    if (content) {
+        binding_->apply(editor_.document(), events);
+        syncCodeChrome(&events);
+    }
+    if (composing()) {
+        return;  // the caret stays where the composition is
+    }
+    placeSelectionFromModel();
+    if (content && has_focus()) {
+        scroll_to(get_buffer()->get_insert());
+    }
+}
+
+std::optional<DocumentSelection> DocumentView::bufferSelection() const {
+    auto buffer = const_cast<DocumentView*>(this)->get_buffer();
+    auto base = binding_->positionAt(buffer->get_selection_bound()->get_iter());
+    auto extent = binding_->positionAt(buffer->get_insert()->get_iter());
+    if (!base || !extent) {
+        return std::nullopt;
+    }
+    return DocumentSelection{*base, *extent};
+}
+
+void DocumentView::placeSelectionFromModel() {
+    selectionDirty_ = false;
+    const auto& selection = editor_.selection();
+    if (!selection) {
+        return;
+    }
+    const auto& doc = editor_.document();
+    auto extent = binding_->iterAt(selection->extent, doc.indexOf(selection->extent.nodeId));
+    auto base = binding_->iterAt(selection->base, doc.indexOf(selection->base.nodeId));
+    if (!extent || !base) {
+        return;
+    }
+    ++placingSelection_;
+    get_buffer()->select_range(*extent, *base);
+    --placingSelection_;
+}
+
+void DocumentView::flushSelection() {
+    if (!selectionDirty_) {
+        return;
+    }
+    selectionDirty_ = false;
+    auto selection = bufferSelection();
+    if (!selection || selection == editor_.selection()) {
+        return;
+    }
+    auto request = std::make_shared<ChangeSelectionRequest>();
+    request->selection = selection;
+    request->changeType = "placeCaret";
+    request->reason = "userInteraction";
+    try {
+        editor_.execute(request);
+    } catch (const std::exception& e) {
+        g_warning("selection update failed: %s", e.what());
+    }
+}
+
+void DocumentView::onMarkSet(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark,
+                             gpointer self) {
+    auto* view = static_cast<DocumentView*>(self);
+    if (view->binding_->applying() || view->placingSelection_ > 0) {
+        return;
+    }
+    if (mark != gtk_text_buffer_get_insert(buffer) &&
+        mark != gtk_text_buffer_get_selection_bound(buffer)) {
+        return;
+    }
+    if (!view->selectionDirty_) {
+        view->selectionDirty_ = true;
+        // Others reading the editor's selection see it after this main-loop turn.
+        Glib::signal_idle().connect_once([view, alive = view->alive_] {
+            if (*alive) {
+                view->flushSelection();
+            }
+        });
+    }
+}
+
+void DocumentView::colourCode(const Block& block, const Gtk::TextIter& start) {
+    // The stored language, else the one the chrome detected; none colours nothing.
+    std::string language;
+    if (block.metadata.contains("codeLanguage") && block.metadata["codeLanguage"].is_string()) {
+        language = block.metadata["codeLanguage"].get<std::string>();
+    } else if (auto found = detectedLanguages_.find(block.id); found != detectedLanguages_.end()) {
+        language = found->second;
+    }
+    if (language.empty()) {
+        return;
+    }
+    const auto spans = code::highlight(block.text.toUtf8(), language);
+    if (spans.empty()) {
+        return;
+    }
+    const auto runs = code::codeSyntaxRuns(
+        spans, block.text.length(),
+        tags_->style().dark ? design::Brightness::dark : design::Brightness::light);
+    code::applyCodeSyntaxTags(get_buffer(), start, block.text.text, runs);
+}
+
+void DocumentView::setDropLine(std::optional<double> y) {
+    dropLine_ = y;
+    queue_draw();
+}
+
+void DocumentView::setSpotlight(std::optional<std::string> nodeId) {
+    spotlight_ = std::move(nodeId);
+    queue_draw();
+}
+
+}  // namespace kestrova::thought_editor::view

@@ -1,0 +1,148 @@
+// The note's document view: a GtkTextView over the headless editor. The editor's document is
+// the one source of truth; the view renders it through the buffer binding and turns every
+// buffer change, key and clipboard action into edit requests. Typing, input methods (preedit,
+// dead keys), selection, caret motion, scrolling and accessibility are GtkTextView's own.
+#pragma once
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/textview.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "features/thought_editor/logic/editor.h"
+#include "features/thought_editor/view/clipboard_guard.h"
+#include "features/thought_editor/view/document_layout.h"
+#include "features/thought_editor/view/ui/buffer_binding.h"
+#include "features/thought_editor/view/ui/editor_tag_table.h"
+#include "features/thought_editor/view/ui/embed_factory.h"
+
+namespace kestrova::thought_editor::code {
+class CodeBlockChrome;
+}
+
+namespace kestrova::thought_editor::view {
+
+struct DocumentViewHooks {
+    // A click on a link of the app's own schemes (notes, citations, media).
+    std::function<void(const std::string& url)> openInternalLink;
+    // Opens an address outside the app (default: the desktop's handler).
+    std::function<void(const std::string& url)> openExternal;
+    // Asked before opening a link of an unknown scheme; true opens it.
+    std::function<bool(const std::string& url)> confirmUnknownLink;
+    // True while the note's hidden text is locked: copy and cut then write nothing.
+    std::function<bool()> contentHidden;
+    // A short message for the user (the app's toast).
+    std::function<void(const std::string& message)> showMessage;
+};
+
+class DocumentView : public Gtk::TextView, public DocumentLayout {
+  public:
+    // The editor must outlive the view.
+    explicit DocumentView(Editor& editor, DocumentViewHooks hooks = {});
+    ~DocumentView() override;
+    DocumentView(const DocumentView&) = delete;
+    DocumentView& operator=(const DocumentView&) = delete;
+
+    Editor& editor() { return editor_; }
+    const BufferBinding& binding() const { return *binding_; }
+    // The buffer's text as the binding rendered it (the model's text plus anchors).
+    bool composing() const { return !preedit_.empty(); }
+
+    // Sends one batch of requests (the buffer's selection goes to the model first). Returns
+    // false when no handler took a request; the document is then unchanged.
+    bool submit(const std::vector<RequestPtr>& requests);
+    // The buffer's selection as a document selection.
+    std::optional<DocumentSelection> bufferSelection() const;
+    // Draw-pass overlays: a drop line at a y (widget coordinates) and a spotlighted block.
+    void setDropLine(std::optional<double> y);
+    void setSpotlight(std::optional<std::string> nodeId);
+    // Re-reads the theme (the view follows the app theme by itself).
+    void applyTheme();
+
+    // DocumentLayout.
+    std::optional<LayoutRect> caretRect() const override;
+    std::vector<LayoutRect> selectionRects(const DocumentSelection& selection) const override;
+    std::optional<std::string> blockAt(double x, double y) const override;
+    std::optional<DocumentPosition> positionAt(double x, double y) const override;
+    std::vector<BlockRect> blockRects() const override;
+
+  protected:
+    bool on_key_press_event(GdkEventKey* event) override;
+    bool on_button_press_event(GdkEventButton* event) override;
+    bool on_button_release_event(GdkEventButton* event) override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+
+  private:
+    static void onInsertText(GtkTextBuffer* buffer, GtkTextIter* location, gchar* text, gint length,
+                             gpointer self);
+    static void onDeleteRange(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end,
+                              gpointer self);
+    static void onMarkSet(GtkTextBuffer* buffer, GtkTextIter* location, GtkTextMark* mark,
+                          gpointer self);
+    // `replacing`: requests that must run in the same batch, first (the selection the text
+    // view deleted before typing over it).
+    void handleInsert(const Gtk::TextIter& at, const std::string& text,
+                      std::vector<RequestPtr> replacing = {});
+    // True when the delete was held back for the insert that follows it in the same user action.
+    bool handleDelete(const Gtk::TextIter& start, const Gtk::TextIter& end);
+    void submitHeldDelete();
+    void onEditorChanged(const std::vector<ChangeEvent>& events);
+    void onPreeditChanged(const std::string& preedit);
+    void placeSelectionFromModel();
+    void flushSelection();
+    void copySelection(bool cut);
+    void pasteClipboard();
+    void writeClipboard(const ClipboardContent& content);
+    void openLink(const std::string& url);
+    void colourCode(const Block& block, const Gtk::TextIter& textStart);
+    // Code block chrome: made, updated and removed for the blocks the events name (all blocks
+    // when none are given), then placed at each block's corner.
+    void syncCodeChrome(const std::vector<ChangeEvent>* events);
+    void placeCodeChrome();
+    bool drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr);
+    int contentWidth() const;
+    LayoutRect widgetRect(const Gdk::Rectangle& bufferRect) const;
+
+    Editor& editor_;
+    DocumentViewHooks hooks_;
+    std::unique_ptr<EditorTagTable> tags_;
+    std::unique_ptr<EmbedFactory> embeds_;
+    std::unique_ptr<BufferBinding> binding_;
+    Glib::RefPtr<Gtk::CssProvider> css_;
+    int listener_ = 0;
+    gulong insertHandler_ = 0;
+    gulong deleteHandler_ = 0;
+    gulong markHandler_ = 0;
+    gulong beginActionHandler_ = 0;
+    gulong endActionHandler_ = 0;
+    int userActionDepth_ = 0;
+    // Typing over a selection: the text view deletes the selection, then inserts, in one user
+    // action; both go to the editor as one batch (one undo step).
+    struct HeldDelete {
+        RequestPtr request;
+        int start = 0;  // buffer offsets of the range
+        int end = 0;
+    };
+    std::optional<HeldDelete> heldDelete_;
+    std::string preedit_;
+    std::optional<std::string> composingBlock_;
+    bool deferredComposingChange_ = false;
+    std::string deferredBlock_;
+    bool selectionDirty_ = false;
+    int placingSelection_ = 0;
+    int lastWidth_ = 0;
+    std::optional<int> appliedThemeMode_;
+    std::map<std::string, std::string> detectedLanguages_;
+    std::map<std::string, code::CodeBlockChrome*>
+        chromes_;  // owned by the view  // code blocks without a stored one
+    std::optional<double> dropLine_;
+    std::optional<std::string> spotlight_;
+    sigc::connection themeConnection_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kestrova::thought_editor::view

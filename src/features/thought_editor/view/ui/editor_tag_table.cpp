@@ -1,0 +1,380 @@
+#include "features/thought_editor/view/ui/editor_tag_table.h"
+
+#include <gdkmm/rgba.h>
+
+#include <cstdlib>
+
+#include "features/thought_editor/logic/style/editor_stylesheet.h"
+#include "features/thought_editor/logic/style/inline_styler.h"
+#include "features/thought_editor/view/block_text.h"
+
+namespace kestrova::thought_editor::view {
+
+namespace {
+
+constexpr char kLinkPrefix[] = "link\x1f";
+
+Gdk::RGBA rgba(design::Argb c) {
+    Gdk::RGBA out;
+    out.set_rgba(design::redOf(c) / 255.0, design::greenOf(c) / 255.0, design::blueOf(c) / 255.0,
+                 design::alphaOf(c) / 255.0);
+    return out;
+}
+
+std::string blockKey(const Block& block) {
+    switch (block.kind) {
+        case BlockKind::Paragraph: {
+            const std::string type = block.blockType();
+            if (type.rfind("header", 0) == 0 && type.size() == 7 && type[6] >= '1' &&
+                type[6] <= '6') {
+                return type;
+            }
+            if (type == "blockquote" || type == "code") {
+                return type;
+            }
+            return "paragraph";
+        }
+        case BlockKind::ListItem:
+            return "list";
+        case BlockKind::Task:
+            return "task";
+        default:
+            return "embed";
+    }
+}
+
+double sizeScale(const std::string& value) {
+    if (value == "small") {
+        return 0.8;
+    }
+    if (value == "large") {
+        return 1.3;
+    }
+    if (value == "huge") {
+        return 1.6;
+    }
+    return 1.0;
+}
+
+}  // namespace
+
+EditorTagTable::EditorTagTable(Glib::RefPtr<Gtk::TextBuffer> buffer)
+    : buffer_(std::move(buffer)), table_(buffer_->get_tag_table()) {
+    for (const char* key : {"paragraph", "header1", "header2", "header3", "header4", "header5",
+                            "header6", "blockquote", "code", "list", "task", "embed"}) {
+        make(std::string("b:") + key);
+    }
+    make("task-done")->property_strikethrough() = true;
+    auto cancelled = make("task-cancelled");
+    cancelled->property_strikethrough() = true;
+    for (const char* align : {"align-center", "align-right", "align-justify"}) {
+        make(align);
+    }
+    table_->lookup("align-center")->property_justification() = Gtk::JUSTIFY_CENTER;
+    table_->lookup("align-right")->property_justification() = Gtk::JUSTIFY_RIGHT;
+    table_->lookup("align-justify")->property_justification() = Gtk::JUSTIFY_FILL;
+    make("i:bold")->property_weight() = Pango::WEIGHT_BOLD;
+    make("i:italics")->property_style() = Pango::STYLE_ITALIC;
+    make("i:underline")->property_underline() = Pango::UNDERLINE_SINGLE;
+    make("i:strikethrough")->property_strikethrough() = true;
+    make("i:code");
+    auto sup = make("i:super");
+    sup->property_rise() = 6 * PANGO_SCALE;
+    sup->property_scale() = 0.7;
+    auto sub = make("i:sub");
+    sub->property_rise() = -3 * PANGO_SCALE;
+    sub->property_scale() = 0.7;
+    applyStyle(style_);
+}
+
+Glib::RefPtr<Gtk::TextTag> EditorTagTable::make(const std::string& name) {
+    auto tag = Gtk::TextTag::create(name);
+    table_->add(tag);
+    return tag;
+}
+
+void EditorTagTable::styleBlockTag(const std::string& key, const BlockTextStyle& s) {
+    auto tag = table_->lookup("b:" + key);
+    if (!tag) {
+        return;
+    }
+    tag->property_family() = s.monospace ? style_.monoFamily : style_.textFamily;
+    tag->property_size_points() = s.fontSize * 0.75;  // logical pixels to points at 96 dpi
+    tag->property_weight() = s.weight;
+    tag->property_pixels_above_lines() = s.pixelsAbove;
+    tag->property_pixels_below_lines() = s.pixelsBelow;
+    if (s.italic) {
+        tag->property_style() = Pango::STYLE_ITALIC;
+    }
+    if (s.foreground) {
+        tag->property_foreground_rgba() = rgba(*s.foreground);
+    } else {
+        tag->property_foreground_set() = false;
+    }
+    if (s.paragraphBackground) {
+        tag->property_paragraph_background_rgba() = rgba(*s.paragraphBackground);
+    } else {
+        tag->property_paragraph_background_set() = false;
+    }
+}
+
+void EditorTagTable::applyStyle(const EditorTextStyle& style) {
+    style_ = style;
+    for (const auto& [key, s] : style_.blocks) {
+        styleBlockTag(key, s);
+    }
+    table_->lookup("task-cancelled")->property_foreground_rgba() =
+        rgba(design::withOpacity(style_.muted, 0.72));
+    auto code = table_->lookup("i:code");
+    code->property_family() = style_.monoFamily;
+    code->property_foreground_rgba() = rgba(style_.codeText);
+    code->property_background_rgba() = rgba(style_.codeBackground);
+    table_->foreach ([this](const Glib::RefPtr<Gtk::TextTag>& tag) {
+        const std::string name = tag->property_name().get_value();
+        if (name.rfind(kLinkPrefix, 0) == 0) {
+            tag->property_foreground_rgba() =
+                rgba(linkColour(name.substr(sizeof(kLinkPrefix) - 1)));
+        }
+    });
+}
+
+design::Argb EditorTagTable::linkColour(const std::string& url) const {
+    return isNoteLinkAddress(url) ? style_.noteLink : style_.link;
+}
+
+std::string EditorTagTable::blockTagName(const Block& block) {
+    return "b:" + blockKey(block);
+}
+
+Glib::RefPtr<Gtk::TextTag> EditorTagTable::inlineTag(const Attribution& a) {
+    using Kind = Attribution::Kind;
+    std::string name;
+    switch (a.kind) {
+        case Kind::Bold:
+            return table_->lookup("i:bold");
+        case Kind::Italics:
+            return table_->lookup("i:italics");
+        case Kind::Underline:
+            return table_->lookup("i:underline");
+        case Kind::Strikethrough:
+            return table_->lookup("i:strikethrough");
+        case Kind::Code:
+            return table_->lookup("i:code");
+        case Kind::Script:
+            return table_->lookup(a.value == "sub" ? "i:sub" : "i:super");
+        case Kind::Link:
+            name = kLinkPrefix + a.value;
+            break;
+        case Kind::Font:
+            name = "font:" + a.value;
+            break;
+        case Kind::Size:
+            name = "size:" + a.value;
+            break;
+        case Kind::Color:
+            name = "color:" + a.value;
+            break;
+        case Kind::Background:
+            name = "bg:" + a.value;
+            break;
+    }
+    if (auto found = table_->lookup(name)) {
+        return found;
+    }
+    auto tag = make(name);
+    Gdk::RGBA colour;
+    switch (a.kind) {
+        case Kind::Link:
+            tag->property_foreground_rgba() = rgba(linkColour(a.value));
+            tag->property_underline() = Pango::UNDERLINE_SINGLE;
+            break;
+        case Kind::Font:
+            tag->property_family() = a.value;
+            break;
+        case Kind::Size: {
+            char* end = nullptr;
+            const double points = std::strtod(a.value.c_str(), &end);
+            if (end != a.value.c_str() && points > 0 && points < 400) {
+                tag->property_size_points() = points * 0.75;
+            } else {
+                tag->property_scale() = sizeScale(a.value);
+            }
+            break;
+        }
+        case Kind::Color:
+            if (colour.set(a.value)) {
+                tag->property_foreground_rgba() = colour;
+            }
+            break;
+        case Kind::Background:
+            if (colour.set(a.value)) {
+                tag->property_background_rgba() = colour;
+            }
+            break;
+        default:
+            break;
+    }
+    return tag;
+}
+
+void EditorTagTable::tagLine(const Block& block, const Gtk::TextIter& start,
+                             const Gtk::TextIter& end, std::size_t prefix) {
+    buffer_->remove_all_tags(start, end);
+    buffer_->apply_tag(table_->lookup(blockTagName(block)), start, end);
+    const std::string key = blockKey(block);
+    int margin = style_.blocks.count(key) ? style_.blocks.at(key).leftMargin : 0;
+    if (block.isTextBlock()) {
+        margin += style_.indentStep * std::max(0, block.indent);
+    }
+    if (margin > 0) {
+        const std::string name = "margin:" + std::to_string(margin);
+        auto tag = table_->lookup(name);
+        if (!tag) {
+            tag = make(name);
+            tag->property_left_margin() = margin;
+        }
+        buffer_->apply_tag(tag, start, end);
+    }
+    if (block.metadata.is_object() && block.metadata.contains("textAlign") &&
+        block.metadata["textAlign"].is_string()) {
+        if (auto tag = table_->lookup("align-" + block.metadata["textAlign"].get<std::string>())) {
+            buffer_->apply_tag(tag, start, end);
+        }
+    }
+    if (!block.isTextBlock()) {
+        return;
+    }
+    if (block.kind == BlockKind::Task && (block.completed || block.isTaskCancelled())) {
+        // The check box in front stays unstruck.
+        buffer_->apply_tag(
+            table_->lookup(block.isTaskCancelled() ? "task-cancelled" : "task-done"),
+            buffer_->get_iter_at_offset(start.get_offset() + static_cast<int>(prefix)), end);
+    }
+    if (block.text.spans.empty()) {
+        return;
+    }
+    std::optional<ResolvedBlockStyle> resolved;
+    if (style_.sheet) {
+        resolved = style_.sheet->blockStyle(block);
+    }
+    const std::u16string& text = block.text.text;
+    const int lineStart = start.get_offset() + static_cast<int>(prefix);
+    for (const auto& run : block.text.runs()) {
+        if (run.attributions.empty()) {
+            continue;
+        }
+        const auto a = buffer_->get_iter_at_offset(lineStart +
+                                                   static_cast<int>(utf16ToChars(text, run.start)));
+        const auto b =
+            buffer_->get_iter_at_offset(lineStart + static_cast<int>(utf16ToChars(text, run.end)));
+        if (resolved) {
+            buffer_->apply_tag(runTag(run.attributions, *resolved), a, b);
+            for (const auto& attribution : run.attributions) {
+                if (attribution.kind == Attribution::Kind::Link) {
+                    buffer_->apply_tag(linkMarker(attribution.value), a, b);
+                }
+            }
+            continue;
+        }
+        for (const auto& attribution : run.attributions) {
+            buffer_->apply_tag(inlineTag(attribution), a, b);
+        }
+    }
+}
+
+Glib::RefPtr<Gtk::TextTag> EditorTagTable::linkMarker(const std::string& url) {
+    // Only marks the address; the run tag gives the look.
+    const std::string name = kLinkPrefix + url;
+    if (auto found = table_->lookup(name)) {
+        return found;
+    }
+    return make(name);
+}
+
+Glib::RefPtr<Gtk::TextTag> EditorTagTable::runTag(const std::vector<Attribution>& attributions,
+                                                  const ResolvedBlockStyle& block) {
+    const ResolvedInlineStyle r = style_.sheet->inlineStyle(attributions, block);
+    // The name spells out every property the tag sets, so equal looks share one tag.
+    std::string name = "run";
+    auto add = [&name](const std::string& part) { name += "|" + part; };
+    if (r.text.fontWeight != block.text.fontWeight) {
+        add("w" + std::to_string(r.text.fontWeight));
+    }
+    if (r.text.italic != block.text.italic) {
+        add(r.text.italic ? "i" : "n");
+    }
+    if (r.text.color && r.text.color != block.text.color) {
+        add("c" + std::to_string(*r.text.color));
+    }
+    if (r.text.fontFamily != block.text.fontFamily && !r.text.fontFamily.empty()) {
+        add("f" + r.text.fontFamily);
+    }
+    if (r.text.fontSize != block.text.fontSize) {
+        add("z" + std::to_string(r.text.fontSize));
+    }
+    if (r.underline) {
+        add("u");
+    }
+    if (r.strikethrough) {
+        add("s");
+    }
+    if (r.decorationColor) {
+        add("d" + std::to_string(*r.decorationColor));
+    }
+    if (r.background) {
+        add("b" + std::to_string(*r.background));
+    }
+    if (r.script != ScriptPosition::normal) {
+        add(r.script == ScriptPosition::superscript ? "sup" : "sub");
+    }
+    if (auto found = table_->lookup(name)) {
+        return found;
+    }
+    auto tag = make(name);
+    if (r.text.fontWeight != block.text.fontWeight) {
+        tag->property_weight() = r.text.fontWeight;
+    }
+    if (r.text.italic != block.text.italic) {
+        tag->property_style() = r.text.italic ? Pango::STYLE_ITALIC : Pango::STYLE_NORMAL;
+    }
+    if (r.text.color && r.text.color != block.text.color) {
+        tag->property_foreground_rgba() = rgba(*r.text.color);
+    }
+    if (r.text.fontFamily != block.text.fontFamily && !r.text.fontFamily.empty()) {
+        tag->property_family() = r.text.fontFamily;
+    }
+    if (r.text.fontSize != block.text.fontSize) {
+        tag->property_size_points() = r.text.fontSize * 0.75;
+    }
+    if (r.underline) {
+        tag->property_underline() = Pango::UNDERLINE_SINGLE;
+    }
+    if (r.strikethrough) {
+        tag->property_strikethrough() = true;
+    }
+    if (r.decorationColor) {
+        const auto colour = rgba(*r.decorationColor);
+        g_object_set(tag->gobj(), "underline-rgba", colour.gobj(), "strikethrough-rgba",
+                     colour.gobj(), nullptr);
+    }
+    if (r.background) {
+        tag->property_background_rgba() = rgba(*r.background);
+    }
+    if (r.script != ScriptPosition::normal) {
+        tag->property_rise() = (r.script == ScriptPosition::superscript ? 6 : -3) * PANGO_SCALE;
+        tag->property_scale() = 0.7;
+    }
+    return tag;
+}
+
+std::optional<std::string> EditorTagTable::linkAt(const Gtk::TextIter& iter) {
+    for (const auto& tag : iter.get_tags()) {
+        const std::string name = tag->property_name().get_value();
+        if (name.rfind(kLinkPrefix, 0) == 0) {
+            return name.substr(sizeof(kLinkPrefix) - 1);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace kestrova::thought_editor::view

@@ -1,0 +1,52 @@
+// The one tag table of a document view: a tag per block style (type, heading level, task state,
+// indent depth, alignment) made once, and value tags (links, colours, fonts, sizes) made on
+// demand and reused. Block tags are made first, so inline tags always take precedence.
+#pragma once
+
+#include <gtkmm/textbuffer.h>
+#include <gtkmm/texttag.h>
+
+#include <optional>
+#include <string>
+
+#include "design/theme/app_theme_data.h"
+#include "features/thought_editor/logic/document.h"
+#include "features/thought_editor/logic/style/editor_text_style.h"
+#include "features/thought_editor/view/ui/editor_text_style.h"
+
+namespace kestrova::thought_editor::view {
+
+class EditorTagTable {
+  public:
+    explicit EditorTagTable(Glib::RefPtr<Gtk::TextBuffer> buffer);
+
+    // Recolours and resizes every tag for a theme and density (no text is touched).
+    void applyStyle(const EditorTextStyle& style);
+    const EditorTextStyle& style() const { return style_; }
+
+    // Removes every tag of [start, end) and tags it as `block` with its text runs; `prefix` is
+    // the number of buffer characters in front of the text.
+    void tagLine(const Block& block, const Gtk::TextIter& start, const Gtk::TextIter& end,
+                 std::size_t prefix);
+
+    // The link address under a buffer position, when a link tag covers it.
+    static std::optional<std::string> linkAt(const Gtk::TextIter& iter);
+    // The tag name a block's paragraph style uses ("b:paragraph", "b:header2", "b:code"...).
+    static std::string blockTagName(const Block& block);
+
+  private:
+    Glib::RefPtr<Gtk::TextTag> make(const std::string& name);
+    Glib::RefPtr<Gtk::TextTag> inlineTag(const Attribution& attribution);
+    // One tag per distinct look of a run, as the stylesheet's inline styler resolves it.
+    Glib::RefPtr<Gtk::TextTag> runTag(const std::vector<Attribution>& attributions,
+                                      const ResolvedBlockStyle& block);
+    design::Argb linkColour(const std::string& url) const;
+    Glib::RefPtr<Gtk::TextTag> linkMarker(const std::string& url);
+    void styleBlockTag(const std::string& key, const BlockTextStyle& style);
+
+    Glib::RefPtr<Gtk::TextBuffer> buffer_;
+    Glib::RefPtr<Gtk::TextTagTable> table_;
+    EditorTextStyle style_;
+};
+
+}  // namespace kestrova::thought_editor::view

@@ -1,0 +1,124 @@
+// A document view in a real window under the virtual display, with helpers that type through
+// GTK's own key path (so the input method sees the keys) and compare the buffer with the model.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "design/widgets/theme_runtime.h"
+#include "features/thought_editor/logic/note_edit_commands.h"
+#include "features/thought_editor/view/block_text.h"
+#include "features/thought_editor/view/ui/document_view.h"
+#include "gallery_support.h"
+#include "support/gtk_pump.h"
+
+namespace kestrova::thought_editor::view::testing {
+
+// What the buffer must hold for a document: block i on line i, a task's check box and every
+// embed as one anchor character.
+inline std::string expectedBufferText(const Document& document) {
+    std::string out;
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        const Block& b = *document.at(i);
+        if (i > 0) {
+            out += "\n";
+        }
+        if (!b.isTextBlock()) {
+            out += "\uFFFC";
+            continue;
+        }
+        if (b.kind == BlockKind::Task) {
+            out += "\uFFFC";
+        }
+        out += toUtf8(bufferChars(b.text));
+    }
+    return out;
+}
+
+class ViewFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The built-in input method: dead keys and Ctrl+Shift+U hex entry with a preedit.
+        setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+        if (!design::gallery::initGtk()) {
+            GTEST_SKIP() << "no display";
+        }
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    }
+    void TearDown() override {
+        if (view) {
+            window->remove();
+        }
+        view.reset();
+        window.reset();
+        editor.reset();
+    }
+
+    void open(Document document, DocumentViewHooks hooks = {}) {
+        editor = std::make_unique<Editor>(std::move(document));
+        installNoteEditHandlers(*editor);
+        view = std::make_unique<DocumentView>(*editor, std::move(hooks));
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(640, 800);
+        window->add(*view);
+        window->show_all();
+        view->grab_focus();
+        gtk_test::pump(50);
+    }
+
+    std::string bufferText() const {
+        auto b = view->get_buffer();
+        return b->get_slice(b->begin(), b->end(), true);
+    }
+    void expectInSync(const std::string& where = {}) const {
+        EXPECT_EQ(bufferText(), expectedBufferText(editor->document())) << where;
+        EXPECT_EQ(view->binding().size(), editor->document().size()) << where;
+    }
+
+    // The caret (or a selection) through the model, as a click would place it.
+    void select(const DocumentPosition& base, const DocumentPosition& extent) {
+        auto r = std::make_shared<ChangeSelectionRequest>();
+        r->selection = DocumentSelection{base, extent};
+        editor->execute(r);
+    }
+    void caret(const std::string& id, std::size_t offset) { select({id, offset}, {id, offset}); }
+
+    // A key press and release through the view's own event path.
+    void key(guint keyval, guint state = 0) {
+        GdkDisplay* display = gdk_display_get_default();
+        for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+            GdkEvent* e = gdk_event_new(type);
+            e->key.window =
+                GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view->gobj()))));
+            e->key.keyval = keyval;
+            e->key.state = state;
+            e->key.time = GDK_CURRENT_TIME;
+            GdkKeymapKey* keys = nullptr;
+            gint n = 0;
+            if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval,
+                                                  &keys, &n) &&
+                n > 0) {
+                e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+            }
+            g_free(keys);
+            gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+            gtk_widget_event(GTK_WIDGET(view->gobj()), e);
+            gdk_event_free(e);
+        }
+    }
+    void type(const std::string& ascii) {
+        for (char c : ascii) {
+            key(gdk_unicode_to_keyval(static_cast<guint32>(static_cast<unsigned char>(c))));
+        }
+    }
+
+    std::unique_ptr<Gtk::Window> window;
+    std::unique_ptr<Editor> editor;
+    std::unique_ptr<DocumentView> view;
+};
+
+}  // namespace kestrova::thought_editor::view::testing
