@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/async/main_loop.h"
 #include "core/async/stream_controller.h"
 #include "core/async/timer.h"
 #include "core/text/whitespace.h"
@@ -157,6 +158,9 @@ Task<std::optional<HitList>> AiHybridRetrievalService::search(std::string query,
     auto predecessor = takeTail();
     TailGuard guard(tail_);
     co_await predecessor->future();
+    // Always yield once, so a search started right after this one supersedes it even when the
+    // queue was empty.
+    co_await onMain();
     if (superseded()) {
         co_return std::nullopt;
     }
@@ -232,6 +236,7 @@ Task<void> AiHybridRetrievalService::runProgressive(std::shared_ptr<AiHybridRetr
     };
     co_await run->predecessor->future();
     run->predecessor.reset();
+    co_await onMain();
     if (!current()) {
         guard.complete();
         end();
