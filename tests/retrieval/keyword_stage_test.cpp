@@ -157,3 +157,27 @@ TEST_F(KeywordStageTest, ServiceWithoutEmbeddingsEmitsOneList) {
 
 }  // namespace
 }  // namespace kestrova::retrieval
+
+#include "db/database_provider.h"
+#include "features/ai/retrieval/providers/retrieval_providers.h"
+
+namespace kestrova::retrieval {
+namespace {
+
+TEST(RetrievalProviders, KeywordOnlyWiring) {
+    std::shared_ptr<db::AppDatabase> database = testing::openTestDatabase();
+    ProviderContainer container({databaseProvider.overrideWithValue(database)});
+    EXPECT_FALSE(container.read(aiSemanticEmbeddingsEnabledProvider));
+    auto embedding = container.read(aiRetrievalEmbeddingServiceProvider);
+    EXPECT_FALSE(testing::wait(embedding->isReady()));
+    EXPECT_TRUE(
+        testing::wait(embedding->embedTexts({"a"}, AiEmbeddingTask::retrievalDocument)).empty());
+    testing::addNote(*database, {.title = "Provider note", .body = "wired"});
+    auto service = container.read(aiHybridRetrievalServiceProvider);
+    auto hits = testing::wait(service->search("wired", false, false, 5));
+    ASSERT_TRUE(hits.has_value());
+    EXPECT_EQ(hits->size(), 1u);
+}
+
+}  // namespace
+}  // namespace kestrova::retrieval
