@@ -11,6 +11,25 @@
 #include "features/ai/retrieval/models/ai_embedding.h"
 #include "features/ai/retrieval/services/retrieval_rows.h"
 
+namespace kestrova::retrieval {
+
+std::string visibleThoughtSql(const SearchVisibility& flags) {
+    std::string own = "t.deleted = 0";
+    if (!flags.includeArchived) {
+        own += " AND t.archived = 0";
+    }
+    if (!flags.includeSensitive) {
+        own += " AND t.is_sensitive = 0 AND " + db::nonSensitiveRiverSql("t.river_id");
+    }
+    return "(CASE WHEN t.insight_id IS NULL THEN (" + own + ") ELSE (" +
+           db::visibleThoughtsSqlFilter(flags.includeSensitive,
+                                        {.includeArchived = flags.includeArchived,
+                                         .includeSources = flags.includeSourceThoughts}) +
+           ") END)";
+}
+
+}  // namespace kestrova::retrieval
+
 namespace kestrova::retrieval::store {
 namespace {
 

@@ -12,6 +12,15 @@
 #include "features/ai/retrieval/chunking/ai_chunker.h"
 #include "features/ai/retrieval/models/ai_retrieval_snapshot.h"
 
+namespace kestrova::retrieval {
+
+// The shared note visibility rule for the note alias "t", with a short cut for the common case:
+// a note without an insight above it has a chain of one, so its own flags decide and the
+// recursive walk is skipped.
+std::string visibleThoughtSql(const SearchVisibility& flags);
+
+}  // namespace kestrova::retrieval
+
 namespace kestrova::retrieval::store {
 
 struct StoreContext {

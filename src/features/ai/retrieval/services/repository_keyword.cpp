@@ -9,6 +9,7 @@
 #include "core/text/whitespace.h"
 #include "db/tables/thought_visibility.h"
 #include "features/ai/retrieval/services/ai_retrieval_index_repository.h"
+#include "features/ai/retrieval/services/index_store_session.h"
 #include "features/ai/retrieval/services/keyword_query.h"
 #include "features/ai/retrieval/services/retrieval_rows.h"
 #include "features/ai/retrieval/services/search_scoring.h"
@@ -16,14 +17,19 @@
 namespace kestrova::retrieval {
 namespace {
 
+std::string visibleFilter(const SearchVisibility& flags) {
+    return visibleThoughtSql(flags);
+}
+
 constexpr const char* kContentSql =
     "CASE WHEN COALESCE(t.body_plaintext, '') != '' THEN t.body_plaintext "
     "ELSE COALESCE(t.preview, '') END";
 
-std::string visibleFilter(const SearchVisibility& flags) {
-    return db::visibleThoughtsSqlFilter(
-        flags.includeSensitive,
-        {.includeArchived = flags.includeArchived, .includeSources = flags.includeSourceThoughts});
+// Ranked candidates are first cut to this many before the per-note visibility test; when fewer
+// than the wanted number survive, the query runs again over every match, so the result is the
+// same as filtering all matches.
+int prefilterCount(int limit) {
+    return std::max(4 * limit, 200);
 }
 
 std::string hitColumns() {
@@ -61,14 +67,21 @@ std::vector<AiRetrievalHit> titleSearch(db::Session& s, const SearchVisibility& 
     if (match.empty() || limit < 1) {
         return {};
     }
-    const std::string sql = "SELECT " + hitColumns() +
-                            " FROM thoughts_fts JOIN thoughts t ON t.id = thoughts_fts.rowid "
-                            "LEFT JOIN thoughts parent ON parent.id = t.insight_id "
-                            "WHERE thoughts_fts MATCH ? AND " +
-                            visibleFilter(flags) +
-                            " ORDER BY length(t.title), t.updated_at DESC, t.id DESC LIMIT ?";
+    const std::string sql =
+        "SELECT " + hitColumns() +
+        " FROM (SELECT t.id AS cid, length(t.title) AS title_length, t.updated_at AS changed FROM "
+        "thoughts_fts JOIN thoughts t ON t.id = thoughts_fts.rowid WHERE thoughts_fts MATCH ? "
+        "ORDER BY title_length, changed DESC, cid DESC LIMIT ?) c JOIN thoughts t ON t.id = c.cid "
+        "LEFT JOIN thoughts parent ON parent.id = t.insight_id WHERE " +
+        visibleFilter(flags) + " ORDER BY c.title_length, c.changed DESC, c.cid DESC LIMIT ?";
+    const std::int64_t fetch = std::max(limit, 120);
+    auto found =
+        s.select(sql, {match, std::int64_t{prefilterCount(static_cast<int>(fetch))}, fetch});
+    if (static_cast<std::int64_t>(found.size()) < fetch) {
+        found = s.select(sql, {match, std::int64_t{-1}, fetch});
+    }
     std::vector<AiRetrievalHit> hits;
-    for (const auto& row : s.select(sql, {match, std::int64_t{std::max(limit, 120)}})) {
+    for (const auto& row : found) {
         std::string title = rows::text(row, "title");
         const double score = titleMatchScore(query, title);
         if (score == 0.0) {

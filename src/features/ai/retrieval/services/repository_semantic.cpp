@@ -7,6 +7,7 @@
 #include "db/tables/thought_visibility.h"
 #include "features/ai/retrieval/models/ai_embedding.h"
 #include "features/ai/retrieval/services/ai_retrieval_index_repository.h"
+#include "features/ai/retrieval/services/index_store_session.h"
 #include "features/ai/retrieval/services/retrieval_rows.h"
 #include "features/ai/retrieval/services/search_scoring.h"
 
@@ -25,21 +26,25 @@ struct LoadedVector {
     std::vector<float> vector;
 };
 
+// Only the newest entries (the last parameter, -1 for all) are joined to their chunks and
+// vectors (the CROSS JOINs fix the loop order), so a search reads the pages of the newest
+// candidates instead of every stored vector. When that yields fewer rows than wanted, the
+// caller asks again over all entries, so the result is the same as without the cut.
 std::string candidateSql(const SearchVisibility& flags) {
     return "SELECT e.entry_key AS entry_key, c.chunk_key AS chunk_key, "
-           "CAST(emb.updated_at AS TEXT) AS stamp FROM ai_retrieval_embeddings emb "
-           "JOIN ai_retrieval_chunks c ON c.chunk_key = emb.chunk_key "
-           "JOIN ai_retrieval_entries e ON e.entry_key = c.entry_key "
+           "CAST(emb.updated_at AS TEXT) AS stamp FROM (SELECT entry_key, source_type, "
+           "source_entity_id, conversation_id, source_updated_at FROM ai_retrieval_entries "
+           "WHERE deleted = 0 ORDER BY source_updated_at DESC LIMIT ?) e "
+           "CROSS JOIN ai_retrieval_chunks c ON c.entry_key = e.entry_key "
+           "CROSS JOIN ai_retrieval_embeddings emb ON emb.chunk_key = c.chunk_key "
            "LEFT JOIN thoughts t ON e.source_type = 'thought' "
            "AND t.id = CAST(e.source_entity_id AS INTEGER) "
-           "WHERE e.deleted = 0 AND emb.embedding_space_id = ? AND emb.embedding_version = ? "
+           "WHERE emb.embedding_space_id = ? AND emb.embedding_version = ? "
            "AND emb.dimension = ? AND length(emb.embedding) = emb.dimension * 4 "
            "AND (? = 1 OR e.source_type != 'ai_chat_message') "
            "AND (? = '' OR e.conversation_id IS NULL OR e.conversation_id != ?) "
            "AND (e.source_type != 'thought' OR (t.id IS NOT NULL AND " +
-           db::visibleThoughtsSqlFilter(flags.includeSensitive,
-                                        {.includeArchived = flags.includeArchived,
-                                         .includeSources = flags.includeSourceThoughts}) +
+           visibleThoughtSql(flags) +
            " AND t.deleted = 0 AND (? = 1 OR t.archived = 0) AND (? = 1 OR (t.is_sensitive = 0 "
            "AND " +
            db::nonSensitiveRiverSql("t.river_id") +
@@ -51,12 +56,21 @@ std::string candidateSql(const SearchVisibility& flags) {
 Task<AiSemanticCandidates> AiRetrievalIndexRepository::semanticCandidates(SearchVisibility flags) {
     const AiEmbeddingSpace& space = currentEmbeddingSpace();
     const auto dimension = static_cast<std::size_t>(space.dimension);
-    auto pending = db_.customSelect(
-        candidateSql(flags),
-        {space.id, std::int64_t{space.version}, std::int64_t{space.dimension}, std::int64_t{0},
-         std::string(), std::string(), std::int64_t{flags.includeArchived ? 1 : 0},
-         std::int64_t{flags.includeSensitive ? 1 : 0},
-         static_cast<std::int64_t>(kSemanticCandidateRows)});
+    const auto rowLimit = static_cast<std::int64_t>(kSemanticCandidateRows);
+    auto pending = db_.run([sql = candidateSql(flags), flags, rowLimit](db::Session& s) {
+        const auto& space = currentEmbeddingSpace();
+        auto run = [&](std::int64_t entries) {
+            return s.select(sql, {entries, space.id, std::int64_t{space.version},
+                                  std::int64_t{space.dimension}, std::int64_t{0}, std::string(),
+                                  std::string(), std::int64_t{flags.includeArchived ? 1 : 0},
+                                  std::int64_t{flags.includeSensitive ? 1 : 0}, rowLimit});
+        };
+        auto rows = run(rowLimit);
+        if (static_cast<std::int64_t>(rows.size()) < rowLimit) {
+            rows = run(-1);
+        }
+        return rows;
+    });
     const auto found = co_await std::move(pending);
     if (found.empty()) {
         co_return AiSemanticCandidates{};
