@@ -145,3 +145,19 @@ TEST(SearchScoring, HybridFusion) {
 
 }  // namespace
 }  // namespace kestrova::retrieval
+
+#include "features/ai/retrieval/models/ai_embedding.h"
+
+namespace kestrova::retrieval {
+namespace {
+
+TEST(EmbeddingSpace, DocumentHead) {
+    EXPECT_EQ(documentHead(std::nullopt), "title: none | text: ");
+    EXPECT_EQ(documentHead(std::string(" \t\n")), "title: none | text: ");
+    EXPECT_EQ(documentHead(std::string("  Trip \t to\n\nOslo  ")), "title: Trip to Oslo | text: ");
+    EXPECT_EQ(documentHead(std::string(250, 'x')), "title: " + std::string(200, 'x') + " | text: ");
+    EXPECT_EQ(currentEmbeddingSpace().dimension, 768);
+}
+
+}  // namespace
+}  // namespace kestrova::retrieval
