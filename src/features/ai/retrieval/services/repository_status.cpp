@@ -64,7 +64,8 @@ Stream<AiEmbeddingIndexStatus> AiRetrievalIndexRepository::watchEmbeddingIndexSt
                                    "ai_retrieval_embeddings", "ai_retrieval_jobs"});
     // The space never changes in this build, so one query subscription serves the stream.
     // The listen callback keeps the watch alive; cancelling releases it on the next turn of the
-    // main loop, outside the controller's own callback.
+    // main loop, outside the controller's own callback. A stream that is never listened to
+    // keeps its watch, so callers listen to what they ask for (the status provider does).
     watch->controller.setOnListen([watch, weak, source] {
         auto w = watch;
         w->query = source.listen(
