@@ -202,14 +202,23 @@ void BM_KeywordSearchVsBareFts(benchmark::State& state) {
     auto service = AiHybridRetrievalService::create(f.repository());
     std::vector<double> ours;
     std::vector<double> bare;
+    std::vector<std::vector<double>> oursByQuery(queries().size());
+    std::vector<std::vector<double>> bareByQuery(queries().size());
     for (auto _ : state) {
-        for (const auto& q : queries()) {
+        for (std::size_t i = 0; i < queries().size(); ++i) {
+            const auto& q = queries()[i];
             ours.push_back(timed([&] {
                 auto hits = runUntilComplete(service->search(q, false, false, 25));
                 benchmark::DoNotOptimize(hits);
             }));
             bare.push_back(bareFts(f.db(), q, 25));
+            oursByQuery[i].push_back(ours.back());
+            bareByQuery[i].push_back(bare.back());
         }
+    }
+    for (std::size_t i = 0; i < queries().size(); ++i) {
+        state.counters["q" + std::to_string(i) + "_ms"] = p95(oursByQuery[i]);
+        state.counters["q" + std::to_string(i) + "_bare_ms"] = p95(bareByQuery[i]);
     }
     state.counters["keyword_p95_ms"] = p95(ours);
     state.counters["bare_fts_p95_ms"] = p95(bare);
