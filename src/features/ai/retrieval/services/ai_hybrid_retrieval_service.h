@@ -71,6 +71,7 @@ class AiHybridRetrievalService final
                              std::shared_ptr<AiEmbeddingService> embedding,
                              std::chrono::milliseconds readinessWait);
 
+    Task<HitList> keywordStageHits(std::string query, SearchVisibility flags, std::size_t n);
     Task<HitList> runPass(std::string query, bool trySemantic, SearchVisibility flags, int limit);
     Task<HitList> primaryKeywordSearch(std::string query, SearchVisibility flags, std::size_t n);
     Task<HitList> relaxedKeywordSearch(std::string query, SearchVisibility flags, std::size_t n);

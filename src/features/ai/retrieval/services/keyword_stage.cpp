@@ -50,8 +50,27 @@ std::string firstUnits(std::string_view text, std::size_t units) {
 
 }  // namespace
 
+// Snippets of the hits a stage keeps. The keyword searches and the fuzzy fallback use the
+// query variant and the focused query, whose search keywords are the same, so one pass serves
+// all of them; building them here instead of per candidate keeps the cost to the kept hits.
+static void addSnippets(HitList& hits, std::string_view query) {
+    const std::string variant = queryVariant(query);
+    for (auto& hit : hits) {
+        if (hit.snippet.empty() && !hit.content.empty()) {
+            hit.snippet = buildSearchSnippet(hit.content, variant);
+        }
+    }
+}
+
 Task<HitList> AiHybridRetrievalService::keywordStage(std::string query, SearchVisibility flags,
                                                      std::size_t n) {
+    HitList hits = co_await keywordStageHits(query, flags, n);
+    addSnippets(hits, query);
+    co_return hits;
+}
+
+Task<HitList> AiHybridRetrievalService::keywordStageHits(std::string query, SearchVisibility flags,
+                                                         std::size_t n) {
     HitList primary = co_await primaryKeywordSearch(query, flags, n);
     HitList fuzzy;
     if (primary.empty()) {
@@ -123,7 +142,6 @@ Task<HitList> AiHybridRetrievalService::fuzzyTitleFallback(std::string query,
         hit.role = snap.role;
         hit.title = snap.title.value_or("");
         hit.content = snap.content;
-        hit.snippet = buildSearchSnippet(snap.content, query);
         hit.sourceCreatedAt = snap.sourceCreatedAt;
         hit.sourceUpdatedAt = snap.sourceUpdatedAt;
         hit.sourceLink = snap.sourceLink;

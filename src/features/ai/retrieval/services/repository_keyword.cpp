@@ -49,7 +49,8 @@ AiRetrievalHit hitFromRow(const db::ResultRow& row, std::string title, double sc
     hit.sourceEntityId = id;
     hit.title = std::move(title);
     hit.content = std::string(text::trim(rows::text(row, "content")));
-    hit.snippet = hit.content.empty() ? std::string() : buildSearchSnippet(hit.content, query);
+    // The snippet is left to the search service, which builds it only for the hits it keeps.
+    (void)query;
     hit.score = score;
     hit.keywordScore = score;
     hit.sourceCreatedAt = rows::optionalUtc(row, "source_created_at");
@@ -156,11 +157,13 @@ Task<std::vector<AiRetrievalHit>> AiRetrievalIndexRepository::keywordSearch(Sear
                                                                             int limit,
                                                                             bool relaxToOr) {
     auto pending = db_.run([flags, query, limit, relaxToOr](db::Session& s) {
+        // The full-text query runs first while its index pages are warm; the title hits still
+        // come first in the list.
+        auto fts = ftsSearch(s, flags, limit, query, relaxToOr);
         std::vector<AiRetrievalHit> all;
         if (!relaxToOr) {
             all = titleSearch(s, flags, limit, query);
         }
-        auto fts = ftsSearch(s, flags, limit, query, relaxToOr);
         all.insert(all.end(), std::make_move_iterator(fts.begin()),
                    std::make_move_iterator(fts.end()));
         return all;
