@@ -1,9 +1,9 @@
-#include "app/root/manual_timer_source.h"
+#include "core/async/manual_timer_source.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace kestrova::app {
+namespace kestrova {
 
 struct ManualTimerSource::Entry {
     std::chrono::milliseconds due{0};
@@ -112,4 +112,4 @@ std::size_t ManualTimerSource::activeCount() const {
                                                   [](const auto& e) { return e->active; }));
 }
 
-}  // namespace kestrova::app
+}  // namespace kestrova
