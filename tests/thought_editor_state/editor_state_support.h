@@ -23,6 +23,9 @@ class EditorStateFixture {
           timers(std::make_shared<ManualTimerSource>()),
           tracker(std::make_unique<db::ActiveThoughtEditingTracker>()) {}
 
+    // Writes handed over by disposed editors finish before the stores they use go.
+    ~EditorStateFixture() { settle(); }
+
     template <typename T>
     static T wait(Task<T> task) {
         return runUntilComplete(std::move(task));
