@@ -49,7 +49,9 @@ TEST_F(DraftRepositoryTest, SaveDraftFollowsTheStateTable) {
     EXPECT_FALSE(hasRemoteVersion(*row));
 
     // The base stays pinned although the note row changes meanwhile.
-    wait(db->customUpdate("UPDATE thoughts SET body = 'moved', body_plaintext = 'moved' WHERE id = ?", {id}, {{"thoughts"}}));
+    wait(db->customUpdate(
+        "UPDATE thoughts SET body = 'moved', body_plaintext = 'moved' WHERE id = ?", {id},
+        {{"thoughts"}}));
     wait(drafts->saveDraft(snapshotOf("T", "two"), id));
     row = draft(id);
     EXPECT_EQ(row->draftRevision, 2);
@@ -67,9 +69,10 @@ TEST_F(DraftRepositoryTest, SaveDraftFollowsTheStateTable) {
 
 TEST_F(DraftRepositoryTest, NullTitleAndEmptyTitleAreTheSame) {
     const auto id = createNote("x");
-    wait(db->customUpdate("UPDATE thoughts SET title = NULL, body = 'b', body_json = NULL, "
-                          "body_format = 'markdown', body_plaintext = 'b' WHERE id = ?",
-                          {id}, {{"thoughts"}}));
+    wait(
+        db->customUpdate("UPDATE thoughts SET title = NULL, body = 'b', body_json = NULL, "
+                         "body_format = 'markdown', body_plaintext = 'b' WHERE id = ?",
+                         {id}, {{"thoughts"}}));
     wait(drafts->saveDraft(snapshotOf("", "b"), id));
     EXPECT_FALSE(draft(id));
 }
@@ -103,7 +106,8 @@ TEST_F(DraftRepositoryTest, CloudVersionOnADirtyDraft) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto id = plainNote(c.localTitle, "base");
-        wait(db->customUpdate("UPDATE thoughts SET version = 1 WHERE id = ?", {id}, {{"thoughts"}}));
+        wait(
+            db->customUpdate("UPDATE thoughts SET version = 1 WHERE id = ?", {id}, {{"thoughts"}}));
         wait(drafts->saveDraft(snapshotOf(c.localTitle, c.localBody), id));
         const auto before = draft(id);
         RemoteThoughtSnapshot cloud = c.cloud;
@@ -264,8 +268,9 @@ TEST_F(DraftRepositoryTest, AcceptingADeletionMakesATombstone) {
 
 TEST_F(DraftRepositoryTest, EffectiveNoteOfAMissingNoteIsNone) {
     std::optional<std::optional<EffectiveThought>> seen;
-    auto sub = watchEffectiveThought(*db, 424242).listen(
-        [&](std::optional<EffectiveThought> v) { seen = std::move(v); });
+    auto sub = watchEffectiveThought(*db, 424242).listen([&](std::optional<EffectiveThought> v) {
+        seen = std::move(v);
+    });
     settle();
     ASSERT_TRUE(seen);
     EXPECT_FALSE(*seen);

@@ -58,9 +58,8 @@ TEST_F(EditorStateSaveTest, OwnSaveComingBackChangesNothingOnScreen) {
     const auto id = createNote("Title\nbody");
     auto state = openEditor(id);
     int replaced = 0;
-    state->addListener([&](EditorStateChange c) {
-        replaced += c == EditorStateChange::documentReplaced ? 1 : 0;
-    });
+    state->addListener(
+        [&](EditorStateChange c) { replaced += c == EditorStateChange::documentReplaced ? 1 : 0; });
     typeAtEnd(*state, "!");
     const Editor* editorBefore = &state->editor();
     advance(250ms);
@@ -75,10 +74,11 @@ TEST_F(EditorStateSaveTest, RemoteRowWithLocalEditsKeepsTheLocalTextAndSavesOver
     auto state = openEditor(id);
     typeAtEnd(*state, " local");
     // Another device's row lands before the editor flagged anything (a direct write).
-    wait(db->customUpdate("UPDATE thoughts SET body = 'remote', body_json = NULL, "
-                          "body_format = 'markdown', body_plaintext = 'remote', version = 9, "
-                          "updated_at = updated_at + 5 WHERE id = ?",
-                          {id}, {{"thoughts"}}));
+    wait(
+        db->customUpdate("UPDATE thoughts SET body = 'remote', body_json = NULL, "
+                         "body_format = 'markdown', body_plaintext = 'remote', version = 9, "
+                         "updated_at = updated_at + 5 WHERE id = ?",
+                         {id}, {{"thoughts"}}));
     settle();
     EXPECT_EQ(firstText(*state), "body local");
     EXPECT_TRUE(state->hasUnsavedChanges());
@@ -89,10 +89,11 @@ TEST_F(EditorStateSaveTest, RemoteRowWithLocalEditsKeepsTheLocalTextAndSavesOver
 TEST_F(EditorStateSaveTest, RemoteRowWithoutLocalEditsReplacesTheDocument) {
     const auto id = createNote("Title\nbody");
     auto state = openEditor(id);
-    wait(db->customUpdate("UPDATE thoughts SET title = 'New', body = 'remote', body_json = NULL, "
-                          "body_format = 'markdown', body_plaintext = 'remote', "
-                          "updated_at = updated_at + 5 WHERE id = ?",
-                          {id}, {{"thoughts"}}));
+    wait(
+        db->customUpdate("UPDATE thoughts SET title = 'New', body = 'remote', body_json = NULL, "
+                         "body_format = 'markdown', body_plaintext = 'remote', "
+                         "updated_at = updated_at + 5 WHERE id = ?",
+                         {id}, {{"thoughts"}}));
     settle();
     EXPECT_EQ(state->title().text(), "New");
     EXPECT_EQ(state->title().selection(), (TextSelection{3, 3}));
@@ -150,7 +151,7 @@ TEST_F(EditorStateSaveTest, DirtyDraftFoundOnLoadIsSaved) {
 TEST_F(EditorStateSaveTest, TitleOnlyCountsWhenItsTextChanges) {
     const auto id = createNote("Title\nbody");
     auto state = openEditor(id);
-    advance(0ms);  // the editor replaced at load is released
+    advance(0ms);                               // the editor replaced at load is released
     state->titleFieldChanged("Title", {2, 2});  // caret move only
     EXPECT_FALSE(state->hasUnsavedChanges());
     EXPECT_EQ(timers->activeCount(), 0U);
@@ -179,8 +180,8 @@ TEST_F(EditorStateSaveTest, TypedRuleShortcutBecomesAHorizontalRule) {
         typing->text = c.typed;
         state->editor().execute(typing);
         auto last = std::make_shared<ChangeSelectionRequest>();
-        last->selection = DocumentSelection::collapsed(
-            {blockId, state->document().at(0)->text.length()});
+        last->selection =
+            DocumentSelection::collapsed({blockId, state->document().at(0)->text.length()});
         // The caret sits after the typed text when the change is handled.
         if (!c.converts) {
             EXPECT_EQ(state->document().at(0)->kind, BlockKind::Paragraph) << c.typed;
@@ -213,9 +214,10 @@ TEST_F(EditorStateSaveTest, NonCorruptSaveFailureShowsOneToastAndKeepsTheText) {
 
 TEST_F(EditorStateSaveTest, MarkdownOnlyNoteGainsItsStoredFormsWithoutBecomingAnEdit) {
     const auto id = createNote("Title\nbody");
-    wait(db->customUpdate("UPDATE thoughts SET body = '**bold** text', body_json = NULL, "
-                          "body_format = 'markdown', body_plaintext = '**bold** text' WHERE id = ?",
-                          {id}, {{"thoughts"}}));
+    wait(
+        db->customUpdate("UPDATE thoughts SET body = '**bold** text', body_json = NULL, "
+                         "body_format = 'markdown', body_plaintext = '**bold** text' WHERE id = ?",
+                         {id}, {{"thoughts"}}));
     const db::Thought before = row(id);
     auto state = openEditor(id);
     const db::Thought after = row(id);

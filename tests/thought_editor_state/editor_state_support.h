@@ -21,7 +21,8 @@ class EditorStateFixture {
           history(std::make_unique<ThoughtEditorHistoryRepository>(*db)),
           pending(std::make_unique<PendingNoteWrites>()),
           timers(std::make_shared<ManualTimerSource>()),
-          tracker(std::make_unique<db::ActiveThoughtEditingTracker>()) {}
+          tracker(
+              std::make_unique<db::ActiveThoughtEditingTracker>([this] { return trackerNow; })) {}
 
     // Writes handed over by disposed editors finish before the stores they use go.
     ~EditorStateFixture() { settle(); }
@@ -75,6 +76,7 @@ class EditorStateFixture {
     std::unique_ptr<ThoughtEditorHistoryRepository> history;
     std::unique_ptr<PendingNoteWrites> pending;
     std::shared_ptr<ManualTimerSource> timers;
+    DateTime trackerNow = DateTime::fromSeconds(1'700'000'000);
     std::unique_ptr<db::ActiveThoughtEditingTracker> tracker;
     AiMountedThoughtEditors mounted;
     std::vector<std::string> toasts;

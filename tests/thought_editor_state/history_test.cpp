@@ -87,8 +87,8 @@ TEST_F(HistoryTest, SeedingGivesNotesWithoutHistoryOneCloudEntry) {
 }
 
 TEST_F(HistoryTest, SyncRowSnapshotFallsBackToTheRowsBody) {
-    const auto snap = historySnapshotFromSyncRow(nlohmann::json{{"title", "A"}}, "row body",
-                                                 "markdown");
+    const auto snap =
+        historySnapshotFromSyncRow(nlohmann::json{{"title", "A"}}, "row body", "markdown");
     EXPECT_EQ(snap.title, "A");
     EXPECT_EQ(snap.body, "row body");
     EXPECT_EQ(snap.bodyFormat, "markdown");
@@ -149,9 +149,10 @@ TEST_F(HistoryTest, CloudEntryIsFlaggedForUndo) {
     ThoughtEditorHistorySnapshot after{"Title", documentToMarkdown(cloud), documentToJson(cloud),
                                        "superdoc", documentToPlaintext(cloud)};
     wait(db->transaction([&](db::Session& s) {
-        s.customUpdate("UPDATE thoughts SET body = ?, body_json = ?, body_format = 'superdoc', "
-                       "body_plaintext = ?, updated_at = updated_at + 5 WHERE id = ?",
-                       {after.body, *after.bodyJson, after.bodyPlaintext, id}, {{"thoughts"}});
+        s.customUpdate(
+            "UPDATE thoughts SET body = ?, body_json = ?, body_format = 'superdoc', "
+            "body_plaintext = ?, updated_at = updated_at + 5 WHERE id = ?",
+            {after.body, *after.bodyJson, after.bodyPlaintext, id}, {{"thoughts"}});
         ThoughtEditorHistoryRepository::recordIn(s, id, historySnapshotOfThought(before), after,
                                                  ThoughtEditorHistorySource::cloud,
                                                  DateTime::now());

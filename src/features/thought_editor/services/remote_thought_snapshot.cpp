@@ -8,7 +8,8 @@ RemoteThoughtSnapshot RemoteThoughtSnapshot::fromDraft(const db::ThoughtDraft& d
     RemoteThoughtSnapshot remote;
     remote.deleted = draft.remoteDeleted.value_or(false);
     remote.version = draft.remoteVersion.value_or(draft.baseVersion.value_or(1));
-    remote.updatedAt = draft.remoteUpdatedAt.value_or(draft.baseUpdatedAt.value_or(draft.updatedAt));
+    remote.updatedAt =
+        draft.remoteUpdatedAt.value_or(draft.baseUpdatedAt.value_or(draft.updatedAt));
     remote.lastWriterDeviceId = draft.remoteLastWriterDeviceId;
     remote.title = draft.remoteTitle;
     remote.body = draft.remoteBody.value_or("");

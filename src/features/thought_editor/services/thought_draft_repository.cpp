@@ -9,8 +9,12 @@
 namespace kestrova::thought_editor {
 namespace {
 
-const db::ThoughtDraftsTable& drafts() { return db::detail::freeTable<db::ThoughtDraftsTable>(); }
-const db::ThoughtsTable& thoughts() { return db::detail::freeTable<db::ThoughtsTable>(); }
+const db::ThoughtDraftsTable& drafts() {
+    return db::detail::freeTable<db::ThoughtDraftsTable>();
+}
+const db::ThoughtsTable& thoughts() {
+    return db::detail::freeTable<db::ThoughtsTable>();
+}
 
 std::optional<db::Thought> thoughtIn(db::Session& s, std::int64_t id) {
     return s.selectSingleOrNull(thoughts(), {.where = thoughts().id.equals(id)});
@@ -115,7 +119,8 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
         row.baseTitle = keep(&db::ThoughtDraft::baseTitle, note->title);
         row.baseBody = keep(&db::ThoughtDraft::baseBody, std::optional(note->body));
         row.baseBodyJson = keep(&db::ThoughtDraft::baseBodyJson, note->bodyJson);
-        row.baseBodyFormat = keep(&db::ThoughtDraft::baseBodyFormat, std::optional(note->bodyFormat));
+        row.baseBodyFormat =
+            keep(&db::ThoughtDraft::baseBodyFormat, std::optional(note->bodyFormat));
         row.baseBodyPlaintext =
             keep(&db::ThoughtDraft::baseBodyPlaintext, std::optional(note->bodyPlaintext));
         if (existing) {
@@ -174,8 +179,8 @@ void ThoughtDraftRepository::markThoughtCommitted(db::Session& s, const db::Thou
     db::ThoughtDraftsCompanion row;
     row.thoughtSyncId = saved.syncId;
     row.dirty = false;
-    setDraftColumns(row, {saved.title, saved.body, saved.bodyJson, saved.bodyFormat,
-                          saved.bodyPlaintext});
+    setDraftColumns(
+        row, {saved.title, saved.body, saved.bodyJson, saved.bodyFormat, saved.bodyPlaintext});
     row.mergeState = std::string("remote_pending");
     row.updatedAt = now;
     updateDraft(s, saved.id, row);
@@ -220,9 +225,9 @@ bool ThoughtDraftRepository::recordRemoteChangeIn(db::Session& s,
     if (remoteMatchesBase(*existing, remote) || draftMatchesRemote(*existing, remote)) {
         return true;
     }
-    const notes::ThoughtMergeResult merged = notes::ThoughtMergeService().merge(
-        baseSnapshotOf(*existing), localSnapshotOf(*existing), cloudSnapshotOf(remote),
-        remote.deleted);
+    const notes::ThoughtMergeResult merged =
+        notes::ThoughtMergeService().merge(baseSnapshotOf(*existing), localSnapshotOf(*existing),
+                                           cloudSnapshotOf(remote), remote.deleted);
     db::ThoughtDraftsCompanion row;
     row.thoughtSyncId = thoughtSyncId;
     row.updatedAt = now;
@@ -268,29 +273,28 @@ Task<bool> ThoughtDraftRepository::recordRemoteChange(RemoteThoughtSnapshot remo
 Task<std::optional<ThoughtDraftSnapshot>> ThoughtDraftRepository::mergeRemoteIntoDraft(
     std::int64_t thoughtId) {
     const DateTime now = clock_();
-    return db_.transaction(
-        [thoughtId, now](db::Session& s) -> std::optional<ThoughtDraftSnapshot> {
-            const auto existing = draftIn(s, thoughtId);
-            if (!existing || !hasRemoteVersion(*existing)) {
-                return std::nullopt;
-            }
-            const RemoteThoughtSnapshot remote = RemoteThoughtSnapshot::fromDraft(*existing);
-            const notes::ThoughtMergeSnapshot result = notes::ThoughtMergeService().mergeKeepingBoth(
-                baseSnapshotOf(*existing), localSnapshotOf(*existing), cloudSnapshotOf(remote),
-                remote.deleted);
-            db::ThoughtDraftsCompanion row;
-            row.dirty = true;
-            row.draftRevision = existing->draftRevision + 1;
-            setDraftColumns(row, result);
-            clearRemoteColumns(row);
-            row.mergeState = std::string("merged");
-            row.lastLocalEditAt = now;
-            row.updatedAt = now;
-            updateDraft(s, thoughtId, row);
-            return ThoughtDraftSnapshot{result.title.value_or(""), result.body,
-                                        result.bodyJson.value_or(""), result.bodyFormat,
-                                        result.bodyPlaintext};
-        });
+    return db_.transaction([thoughtId, now](db::Session& s) -> std::optional<ThoughtDraftSnapshot> {
+        const auto existing = draftIn(s, thoughtId);
+        if (!existing || !hasRemoteVersion(*existing)) {
+            return std::nullopt;
+        }
+        const RemoteThoughtSnapshot remote = RemoteThoughtSnapshot::fromDraft(*existing);
+        const notes::ThoughtMergeSnapshot result = notes::ThoughtMergeService().mergeKeepingBoth(
+            baseSnapshotOf(*existing), localSnapshotOf(*existing), cloudSnapshotOf(remote),
+            remote.deleted);
+        db::ThoughtDraftsCompanion row;
+        row.dirty = true;
+        row.draftRevision = existing->draftRevision + 1;
+        setDraftColumns(row, result);
+        clearRemoteColumns(row);
+        row.mergeState = std::string("merged");
+        row.lastLocalEditAt = now;
+        row.updatedAt = now;
+        updateDraft(s, thoughtId, row);
+        return ThoughtDraftSnapshot{result.title.value_or(""), result.body,
+                                    result.bodyJson.value_or(""), result.bodyFormat,
+                                    result.bodyPlaintext};
+    });
 }
 
 Task<bool> ThoughtDraftRepository::acceptRemoteChange(std::int64_t thoughtId) {

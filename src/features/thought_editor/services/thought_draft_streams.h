@@ -11,7 +11,7 @@
 namespace kestrova::thought_editor {
 
 struct EffectiveThought {
-    db::Thought thought;       // the stored row, or the dirty draft laid over it
+    db::Thought thought;          // the stored row, or the dirty draft laid over it
     bool fromDirtyDraft = false;  // unsaved edits of an earlier session are in `thought`
 };
 

@@ -270,7 +270,9 @@ int ThoughtEditorHistoryRepository::seedIn(
     };
     std::set<std::int64_t> withHistory;
     slices(ids, "SELECT thought_id, id FROM thought_editor_history_entries WHERE thought_id IN ",
-           [&](const db::ResultRow& row) { withHistory.insert(row.read<std::int64_t>("thought_id")); });
+           [&](const db::ResultRow& row) {
+               withHistory.insert(row.read<std::int64_t>("thought_id"));
+           });
     std::vector<std::int64_t> kept;
     for (const std::int64_t id : ids) {
         if (!withHistory.contains(id)) {
@@ -307,13 +309,13 @@ Task<int> ThoughtEditorHistoryRepository::seedCloudEntries(
         co_return 0;
     }
     const DateTime now = clock_();
-    auto seeding =
-        db_.transaction([notes = std::move(notes), now](db::Session& s) { return seedIn(s, notes, now); });
+    auto seeding = db_.transaction(
+        [notes = std::move(notes), now](db::Session& s) { return seedIn(s, notes, now); });
     co_return co_await std::move(seeding);
 }
 
 std::vector<std::string> ThoughtEditorHistoryRepository::storedBodiesIn(db::Session& s,
-                                                                       std::int64_t thoughtId) {
+                                                                        std::int64_t thoughtId) {
     std::vector<std::string> out;
     for (const auto& row : entriesFor(s, thoughtId)) {
         out.push_back(row.body);

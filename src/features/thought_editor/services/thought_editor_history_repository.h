@@ -83,7 +83,8 @@ class ThoughtEditorHistoryRepository {
                                               const ThoughtEditorHistorySnapshot& snapshot,
                                               ThoughtEditorHistorySource source,
                                               const DateTime& now);
-    static int seedIn(db::Session& s, const std::map<std::int64_t, ThoughtEditorHistorySnapshot>& notes,
+    static int seedIn(db::Session& s,
+                      const std::map<std::int64_t, ThoughtEditorHistorySnapshot>& notes,
                       const DateTime& now);
     // Every body and body JSON of the note's entries (for the media clean-up).
     static std::vector<std::string> storedBodiesIn(db::Session& s, std::int64_t thoughtId);

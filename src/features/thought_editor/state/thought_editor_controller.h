@@ -32,10 +32,12 @@ class ThoughtEditorController {
     bool isBound() const { return static_cast<bool>(ops_.save); }
 
     void setActiveCitation(std::optional<int> n) {
-        if (ops_.setActiveCitation) ops_.setActiveCitation(n);
+        if (ops_.setActiveCitation)
+            ops_.setActiveCitation(n);
     }
     void insertAttributedText(std::string text, int n) {
-        if (ops_.insertAttributedText) ops_.insertAttributedText(std::move(text), n);
+        if (ops_.insertAttributedText)
+            ops_.insertAttributedText(std::move(text), n);
     }
     Task<void> save() {
         if (ops_.save) {
@@ -44,7 +46,8 @@ class ThoughtEditorController {
         }
     }
     void discardLocalChanges() {
-        if (ops_.discardLocalChanges) ops_.discardLocalChanges();
+        if (ops_.discardLocalChanges)
+            ops_.discardLocalChanges();
     }
     std::optional<std::string> readSelectedText() {
         return ops_.readSelectedText ? ops_.readSelectedText() : std::nullopt;

@@ -16,8 +16,8 @@ ThoughtEditorState::ThoughtEditorState(std::int64_t thoughtId, ThoughtEditorServ
                                        ThoughtEditorController* controller)
     : services_(std::move(services)),
       controller_(controller),
-      editorRoleKey_(db::ActiveThoughtEditingTracker::editorKey(
-          reinterpret_cast<std::uintptr_t>(this))),
+      editorRoleKey_(
+          db::ActiveThoughtEditingTracker::editorKey(reinterpret_cast<std::uintptr_t>(this))),
       activeThoughtId_(thoughtId) {
     if (services_.tracker == nullptr) {
         services_.tracker = &db::ActiveThoughtEditingTracker::instance();

@@ -45,7 +45,14 @@ struct UndoRedoAvailability {
 };
 
 // What changed, for the view's rebuilds.
-enum class EditorStateChange { documentReplaced, titleReplaced, saveState, cloudChange, history, loaded };
+enum class EditorStateChange {
+    documentReplaced,
+    titleReplaced,
+    saveState,
+    cloudChange,
+    history,
+    loaded
+};
 
 class ThoughtEditorState {
   public:

@@ -96,8 +96,7 @@ void ThoughtEditorState::loadHistory(const std::optional<db::Thought>& row) {
         return;
     }
     const LifetimeToken alive = token();
-    auto load = [](ThoughtEditorState* self, LifetimeToken alive,
-                   db::Thought note) -> Task<void> {
+    auto load = [](ThoughtEditorState* self, LifetimeToken alive, db::Thought note) -> Task<void> {
         auto loading = self->services_.history->loadForThought(note);
         ThoughtEditorHistoryState state = co_await std::move(loading);
         if (alive.isAlive() && self->activeThoughtId_ == note.id) {

@@ -24,28 +24,31 @@ bool sameDocumentJson(const std::string& a, const std::string& b) {
     return !left.is_discarded() && !right.is_discarded() && left == right;
 }
 
-bool isBlank(const std::string& s) { return text::trim(s).empty(); }
+bool isBlank(const std::string& s) {
+    return text::trim(s).empty();
+}
 
 }  // namespace
 
 void ThoughtEditorState::subscribeToThought(std::int64_t thoughtId) {
     thoughtSubscription_.cancel();
     draftSubscription_.cancel();
-    thoughtSubscription_ = watchEffectiveThought(*services_.database, thoughtId)
-                               .listen([this](std::optional<EffectiveThought> row) {
-                                   handleThoughtRow(std::move(row));
-                               },
-                                       [this](std::exception_ptr error) {
-                                           if (isDisposed_) {
-                                               return;
-                                           }
-                                           loadError_ = describeError(error);
-                                           isLoading_ = false;
-                                           notify(EditorStateChange::loaded);
-                                       });
-    draftSubscription_ =
-        watchThoughtDraft(*services_.database, thoughtId)
-            .listen([this](std::optional<db::ThoughtDraft> d) { handleThoughtDraftStream(std::move(d)); });
+    thoughtSubscription_ =
+        watchEffectiveThought(*services_.database, thoughtId)
+            .listen(
+                [this](std::optional<EffectiveThought> row) { handleThoughtRow(std::move(row)); },
+                [this](std::exception_ptr error) {
+                    if (isDisposed_) {
+                        return;
+                    }
+                    loadError_ = describeError(error);
+                    isLoading_ = false;
+                    notify(EditorStateChange::loaded);
+                });
+    draftSubscription_ = watchThoughtDraft(*services_.database, thoughtId)
+                             .listen([this](std::optional<db::ThoughtDraft> d) {
+                                 handleThoughtDraftStream(std::move(d));
+                             });
 }
 
 void ThoughtEditorState::handleThoughtRow(std::optional<EffectiveThought> row) {

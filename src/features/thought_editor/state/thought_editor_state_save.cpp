@@ -70,11 +70,12 @@ db::Thought ThoughtEditorState::noteToStore(const db::Thought& loaded,
                                             const ThoughtDraftSnapshot& snapshot) {
     db::Thought note = loaded;
     // A note stored without a title keeps none while the field stays empty.
-    note.title = snapshot.title.empty() && !loaded.title ? std::nullopt
-                                                         : std::optional<std::string>(snapshot.title);
+    note.title = snapshot.title.empty() && !loaded.title
+                     ? std::nullopt
+                     : std::optional<std::string>(snapshot.title);
     note.body = snapshot.markdown;
-    note.bodyJson = snapshot.bodyJson.empty() ? std::nullopt
-                                              : std::optional<std::string>(snapshot.bodyJson);
+    note.bodyJson =
+        snapshot.bodyJson.empty() ? std::nullopt : std::optional<std::string>(snapshot.bodyJson);
     note.bodyFormat = "superdoc";
     note.bodyPlaintext = snapshot.plaintext;
     note.preview = snapshot.title.substr(0, snapshot.title.find('\n'));
@@ -262,9 +263,8 @@ Task<void> ThoughtEditorState::syncMediaReferences() {
     }
     // Undo must never bring back a broken image: media that an undo step still shows stay until
     // that step leaves the history.
-    auto reading = services_.database->run([id](db::Session& s) {
-        return ThoughtEditorHistoryRepository::storedBodiesIn(s, id);
-    });
+    auto reading = services_.database->run(
+        [id](db::Session& s) { return ThoughtEditorHistoryRepository::storedBodiesIn(s, id); });
     const std::vector<std::string> bodies = co_await std::move(reading);
     for (const db::MediaAsset& asset : unreferenced) {
         const bool inHistory = std::any_of(bodies.begin(), bodies.end(), [&](const auto& body) {
