@@ -63,11 +63,13 @@ struct World {
         for (int i = 0; i < kNotes; ++i) {
             bodies.push_back(paragraphText(rng, 600));
         }
-        auto* repo = thoughts.get();
-        runUntilComplete(database->transaction([&bodies, repo](db::Session& s) {
-            const DateTime now = DateTime::now();
+        runUntilComplete(database->transaction([&bodies](db::Session& s) {
             for (std::size_t i = 0; i < bodies.size(); ++i) {
-                repo->insertThought(s, "Note " + std::to_string(i), {.body = bodies[i]}, now);
+                const std::string title = "Note " + std::to_string(i);
+                s.runUpdate(
+                    "INSERT INTO thoughts (title, preview, body, body_plaintext, sync_id) "
+                    "VALUES (?, ?, ?, ?, ?)",
+                    {title, title, bodies[i], bodies[i], "sync-" + std::to_string(i)});
             }
         }));
         small = runUntilComplete(thoughts->create("Small\n" + paragraphText(rng, 2'000)));
@@ -86,7 +88,8 @@ World& world() {
 }
 
 void p95(benchmark::internal::Benchmark* b) {
-    b->Arg(2)->Arg(200)->Repetitions(12)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+    b->Arg(2)->Arg(200)->Repetitions(12)->ReportAggregatesOnly(true)->UseRealTime()->Unit(
+        benchmark::kMicrosecond);
     b->ComputeStatistics("p95", [](const std::vector<double>& v) {
         std::vector<double> sorted = v;
         std::sort(sorted.begin(), sorted.end());

@@ -325,9 +325,13 @@ void ThoughtsRepository::forceDeleteThoughtRow(db::Session& s, std::int64_t id) 
 ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     db::Session& s, std::int64_t id,
     const std::function<db::Thought(const db::Thought&)>& candidateOf,
-    const std::optional<db::Thought>& base, const WithinSave& withinSave) {
+    const std::optional<db::Thought>& base, const WithinSave& withinSave,
+    std::optional<db::Thought>* storedOut) {
     const auto& t = db_.thoughts();
     const db::Thought stored = s.selectSingle(t, {.where = t.id.equals(id)});
+    if (storedOut != nullptr) {
+        *storedOut = stored;
+    }
     db::Thought candidate = candidateOf(stored);
     candidate.body = normalizeBodyLinks(s, candidate.body);
     // With the caller's base, only what the caller changed is written; the stored values of
@@ -424,25 +428,35 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
 Task<db::Thought> ThoughtsRepository::writeUpdate(
     std::int64_t id, std::function<db::Thought(const db::Thought&)> candidateOf,
     std::optional<db::Thought> base, bool deferRelabel, WithinSave withinSave) {
-    // The label before the save is needed for the pending relabel even when the write fails.
-    auto reading = getThoughtById(id);
-    const std::optional<db::Thought> before = co_await std::move(reading);
+    // One trip to the worker: the save's transaction hands out the row as it read it (its label
+    // is needed for the pending relabel even when the write then fails). A separate trip for
+    // that read alone doubled the cost of every editor save.
+    struct Attempt {
+        std::optional<db::Thought> before;
+        SaveOutcome outcome;
+        std::exception_ptr failure;
+    };
+    auto attempting = db_.run([this, id, candidateOf, base, withinSave](db::Session& s) {
+        Attempt attempt;
+        try {
+            attempt.outcome = s.transaction([&](db::Session& inner) {
+                return saveOnWorker(inner, id, candidateOf, base, withinSave, &attempt.before);
+            });
+        } catch (...) {
+            attempt.failure = std::current_exception();
+        }
+        return attempt;
+    });
+    Attempt attempt = co_await std::move(attempting);
+    const std::optional<db::Thought>& before = attempt.before;
     if (before && deferRelabel) {
         const db::Thought preview = candidateOf(*before);
         if (displayLabel(before->title) != displayLabel(preview.title)) {
             queuePendingRelabel(*before, displayLabel(before->title));
         }
     }
-    SaveOutcome outcome;
-    std::exception_ptr failure;
-    auto saving = db_.transaction([this, id, candidateOf, base, withinSave](db::Session& s) {
-        return saveOnWorker(s, id, candidateOf, base, withinSave);
-    });
-    try {
-        outcome = co_await std::move(saving);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    SaveOutcome outcome = std::move(attempt.outcome);
+    std::exception_ptr failure = attempt.failure;
     if (failure) {
         if (!isDatabaseCorruptionError(failure)) {
             std::rethrow_exception(failure);

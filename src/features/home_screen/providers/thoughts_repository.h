@@ -161,7 +161,8 @@ class ThoughtsRepository {
                                   WithinSave withinSave);
     SaveOutcome saveOnWorker(db::Session& s, std::int64_t id,
                              const std::function<db::Thought(const db::Thought&)>& candidateOf,
-                             const std::optional<db::Thought>& base, const WithinSave& withinSave);
+                             const std::optional<db::Thought>& base, const WithinSave& withinSave,
+                             std::optional<db::Thought>* storedOut = nullptr);
     std::string normalizeBodyLinks(db::Session& s, const std::string& body);
     void recordEditBookkeeping(db::Session& s, std::int64_t charsAdded, const db::Thought& row,
                                const std::optional<RecapContentDelta>& delta);
