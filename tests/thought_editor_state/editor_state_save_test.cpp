@@ -247,6 +247,33 @@ TEST_F(EditorStateSaveTest, CorruptionIsDecidedByResultCode) {
     }
 }
 
+TEST_F(EditorStateSaveTest, WorkerConversionsKeepWritesInEditOrder) {
+    std::string body;
+    for (int i = 0; i < 4000; ++i) {
+        body += "paragraph number " + std::to_string(i) + " with a few words\n\n";
+    }
+    const auto id = createNote("Long\n" + body);
+    ThoughtEditorServices s = services();
+    s.convertBodyForms = {};  // the shared worker pool
+    ThoughtEditorState state(id, s);
+    state.init();
+    settle();
+    typeAtEnd(state, "1");
+    spawn(state.writeDraft());  // the long conversion starts first...
+    typeAtEnd(state, "2");
+    spawn(state.saveImmediately());  // ...and this one may finish converting before it
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (state.isSaving() || !row(id).bodyPlaintext.ends_with("words12"))) {
+        settle();
+        g_usleep(2000);
+    }
+    EXPECT_TRUE(row(id).bodyPlaintext.ends_with("words12"));
+    EXPECT_FALSE(draft(id)) << "the older draft was written before the save settled it";
+    state.dispose();
+    runUntilComplete(pending->waitFor(id));
+}
+
 TEST_F(EditorStateSaveTest, PausingTheAppFlushesAtOnce) {
     const auto id = createNote("Title\nbody");
     auto state = openEditor(id);

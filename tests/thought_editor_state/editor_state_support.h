@@ -43,6 +43,11 @@ class EditorStateFixture {
         s.tracker = tracker.get();
         s.mounted = &mounted;
         s.showToast = [this](const std::string& message, bool) { toasts.push_back(message); };
+        // In place, so `settle()` sees every write; the worker-pool path has a test of its own.
+        s.convertBodyForms = [](Document document) -> Task<ThoughtDraftSnapshot> {
+            EditorDocumentSerializationCache cache;
+            co_return ThoughtDraftSnapshot::fromEditor("", document, cache);
+        };
         return s;
     }
 

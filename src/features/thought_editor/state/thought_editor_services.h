@@ -12,6 +12,7 @@
 #include "db/tables/active_thought_editing_tracker.h"
 #include "features/home_screen/providers/media_assets_repository.h"
 #include "features/home_screen/providers/thoughts_repository.h"
+#include "features/thought_editor/logic/serialization_cache.h"
 #include "features/thought_editor/services/pending_note_writes.h"
 #include "features/thought_editor/services/thought_draft_repository.h"
 #include "features/thought_editor/services/thought_editor_history_repository.h"
@@ -36,6 +37,9 @@ struct ThoughtEditorServices {
     // The database recovery flow after a save hit a damaged file; nothing by default.
     std::function<Task<void>()> recoverFromCorruption;
     std::function<DateTime()> clock = &DateTime::now;
+    // Converts a document to its three stored body forms for a write; empty: on the shared
+    // worker pool, so a long note never stalls typing. Tests may convert in place.
+    std::function<Task<ThoughtDraftSnapshot>(Document)> convertBodyForms;
 };
 
 // The mount counts shared by every editor of the process.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/completer.h"
 #include "core/async/lifetime_guard.h"
 #include "core/async/stream_subscription.h"
 #include "core/async/task.h"
@@ -171,7 +172,16 @@ class ThoughtEditorState {
 
     // saving (thought_editor_state_save.cpp)
     ThoughtDraftSnapshot snapshotFromEditor();
-    db::Thought noteToStore(const db::Thought& loaded, const ThoughtDraftSnapshot& snapshot);
+    // The editor's snapshot with the body forms converted on a worker, handed back only after
+    // every earlier write of this editor reached the database queue, so writes stay in edit
+    // order although their conversions run side by side. `turn` is completed by the caller
+    // once its own write is queued.
+    struct WriteTurn {
+        std::shared_ptr<Completer<void>> previous;
+        std::shared_ptr<Completer<void>> mine;
+    };
+    WriteTurn takeWriteTurn();
+    Task<ThoughtDraftSnapshot> snapshotInTurn(const WriteTurn& turn);
     void handOverUnsavedEdits();
     void restartSaveTimer();
     Task<void> syncMediaReferences();
@@ -252,10 +262,19 @@ class ThoughtEditorState {
     TimerSlot mediaSyncTimer_;
     TimerSlot retireTimer_;
 
+    std::shared_ptr<Completer<void>> writeTail_;
+    // The forms last converted, reused while the document's blocks are the same objects.
+    std::vector<BlockPtr> convertedBlocks_;
+    std::optional<ThoughtDraftSnapshot> convertedForms_;
+
     std::vector<std::pair<int, Listener>> listeners_;
     int nextListenerId_ = 1;
     WriteObserver writeObserver_;
 };
+
+// Note row to store for `snapshot` over the loaded row (title, body forms, preview, time).
+db::Thought noteToStore(const db::Thought& loaded, const ThoughtDraftSnapshot& snapshot,
+                        const DateTime& now);
 
 // The media asset ids the document links to (images, image rows, video, audio, files).
 std::set<std::string> documentAssetIds(const Document& document);

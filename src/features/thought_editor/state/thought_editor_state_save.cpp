@@ -4,28 +4,84 @@
 #include <system_error>
 
 #include "core/async/completer.h"
+#include "core/async/worker_pool.h"
 #include "core/log/debug_log.h"
 #include "core/text/utf.h"
+#include "features/thought_editor/logic/body_json.h"
+#include "features/thought_editor/logic/conversions.h"
 #include "features/thought_editor/state/thought_editor_state.h"
 
 namespace kestrova::thought_editor {
 namespace {
 
-Task<void> forwardSave(Task<db::Thought> save, std::shared_ptr<Completer<db::Thought>> done) {
+// Completes a write turn when the frame that holds it ends, whatever path it took.
+struct TurnDone {
+    std::shared_ptr<Completer<void>> turn;
+    void complete() {
+        if (turn && !turn->isCompleted()) {
+            turn->complete();
+        }
+    }
+    ~TurnDone() { complete(); }
+};
+
+ThoughtDraftSnapshot convertForms(const Document& document) {
+    ThoughtDraftSnapshot forms;
+    forms.markdown = documentToMarkdown(document);
+    forms.bodyJson = documentToJson(document);
+    forms.plaintext = documentToPlaintext(document);
+    return forms;
+}
+
+Task<ThoughtDraftSnapshot> formsInTurn(
+    std::string title, Document document, std::optional<ThoughtDraftSnapshot> ready,
+    std::shared_ptr<Completer<void>> previous,
+    std::function<Task<ThoughtDraftSnapshot>(Document)> convert) {
+    ThoughtDraftSnapshot snapshot;
+    if (ready) {
+        snapshot = std::move(*ready);
+    } else if (convert) {
+        auto converting = convert(std::move(document));
+        snapshot = co_await std::move(converting);
+    } else {
+        auto converting =
+            compute([document = std::move(document)] { return convertForms(document); });
+        snapshot = co_await std::move(converting);
+    }
+    snapshot.title = std::move(title);
+    snapshot.bodyFormat = "superdoc";
+    if (previous) {
+        auto waiting = previous->future();
+        co_await std::move(waiting);
+    }
+    co_return snapshot;
+}
+
+template <typename T>
+Task<void> forward(Task<T> task, std::shared_ptr<Completer<T>> done) {
     try {
-        db::Thought row = co_await std::move(save);
-        done->complete(std::move(row));
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            done->complete();
+        } else {
+            T value = co_await std::move(task);
+            done->complete(std::move(value));
+        }
     } catch (...) {
         done->completeError(std::current_exception());
     }
 }
 
-// Runs the save registered under the note, and gives its result to the caller as well.
-Task<db::Thought> trackedSave(PendingNoteWrites* pending, std::int64_t id, Task<db::Thought> save) {
-    auto done = std::make_shared<Completer<db::Thought>>();
-    pending->track(id, forwardSave(std::move(save), done));
-    auto result = done->future();
-    co_return co_await std::move(result);
+// Starts `task` at once (its database job is queued before this returns); the result follows.
+template <typename T>
+Task<T> startNow(Task<T> task, PendingNoteWrites* pending = nullptr, std::int64_t id = 0) {
+    auto done = std::make_shared<Completer<T>>();
+    if (pending != nullptr) {
+        pending->track(id, forward(std::move(task), done));
+    } else {
+        spawn(forward(std::move(task), done), "editor write");
+    }
+    return done->future();
 }
 
 Task<void> writeDraftDetached(ThoughtDraftRepository* drafts, ThoughtDraftSnapshot snapshot,
@@ -53,6 +109,42 @@ Task<void> saveInBackground(notes::ThoughtsRepository* thoughts, ThoughtDraftRep
     }
 }
 
+// The two writes that carry an editor's unsaved edits past its note switch or disposal.
+struct HandOver {
+    ThoughtDraftRepository* drafts;
+    notes::ThoughtsRepository* thoughts;
+    db::Thought loaded;
+    std::function<DateTime()> clock;
+    ThoughtEditorState::WriteObserver observer;
+    std::shared_ptr<Completer<ThoughtDraftSnapshot>> snapshot =
+        std::make_shared<Completer<ThoughtDraftSnapshot>>();
+};
+
+Task<void> handOverDraft(std::shared_ptr<HandOver> h, Task<ThoughtDraftSnapshot> forms) {
+    ThoughtDraftSnapshot snapshot;
+    try {
+        snapshot = co_await std::move(forms);
+    } catch (...) {
+        h->snapshot->completeError(std::current_exception());
+        throw;
+    }
+    auto writing = startNow(
+        writeDraftDetached(h->drafts, snapshot, h->loaded.id, h->loaded.syncId, h->observer));
+    h->snapshot->complete(snapshot);
+    co_await std::move(writing);
+}
+
+Task<void> handOverSave(std::shared_ptr<HandOver> h, std::shared_ptr<Completer<void>> turn) {
+    TurnDone done{std::move(turn)};
+    auto waiting = h->snapshot->future();
+    const ThoughtDraftSnapshot snapshot = co_await std::move(waiting);
+    auto saving = startNow(saveInBackground(h->thoughts, h->drafts,
+                                            noteToStore(h->loaded, snapshot, h->clock()), snapshot,
+                                            h->observer));
+    done.complete();
+    co_await std::move(saving);
+}
+
 Task<void> waitFor(TimerSource& timers, std::chrono::milliseconds delay) {
     auto done = std::make_shared<Completer<void>>();
     auto handle = timers.oneShot(delay, [done] { done->complete(); });
@@ -62,12 +154,8 @@ Task<void> waitFor(TimerSource& timers, std::chrono::milliseconds delay) {
 
 }  // namespace
 
-ThoughtDraftSnapshot ThoughtEditorState::snapshotFromEditor() {
-    return ThoughtDraftSnapshot::fromEditor(titleSync_.text(), document(), serializationCache_);
-}
-
-db::Thought ThoughtEditorState::noteToStore(const db::Thought& loaded,
-                                            const ThoughtDraftSnapshot& snapshot) {
+db::Thought noteToStore(const db::Thought& loaded, const ThoughtDraftSnapshot& snapshot,
+                        const DateTime& now) {
     db::Thought note = loaded;
     // A note stored without a title keeps none while the field stays empty.
     note.title = snapshot.title.empty() && !loaded.title
@@ -79,22 +167,40 @@ db::Thought ThoughtEditorState::noteToStore(const db::Thought& loaded,
     note.bodyFormat = "superdoc";
     note.bodyPlaintext = snapshot.plaintext;
     note.preview = snapshot.title.substr(0, snapshot.title.find('\n'));
-    note.updatedAt = services_.clock();
+    note.updatedAt = now;
     return note;
+}
+
+ThoughtDraftSnapshot ThoughtEditorState::snapshotFromEditor() {
+    return ThoughtDraftSnapshot::fromEditor(titleSync_.text(), document(), serializationCache_);
+}
+
+ThoughtEditorState::WriteTurn ThoughtEditorState::takeWriteTurn() {
+    WriteTurn turn{writeTail_, std::make_shared<Completer<void>>()};
+    writeTail_ = turn.mine;
+    return turn;
+}
+
+Task<ThoughtDraftSnapshot> ThoughtEditorState::snapshotInTurn(const WriteTurn& turn) {
+    std::optional<ThoughtDraftSnapshot> ready;
+    if (convertedForms_ && convertedBlocks_ == document().blocks()) {
+        ready = convertedForms_;
+    }
+    return formsInTurn(titleSync_.text(), document(), std::move(ready), turn.previous,
+                       services_.convertBodyForms);
 }
 
 void ThoughtEditorState::handOverUnsavedEdits() {
     if (isPreviewingRemoteChange_ || !currentThought_ || (!hasUnsavedChanges_ && !pendingSave_)) {
         return;
     }
-    const ThoughtDraftSnapshot snapshot = snapshotFromEditor();
     const std::int64_t id = currentThought_->id;
     services_.tracker->recordLocalEdit(id);
-    services_.pendingWrites->track(id, writeDraftDetached(services_.drafts, snapshot, id,
-                                                          currentThought_->syncId, writeObserver_));
-    services_.pendingWrites->track(
-        id, saveInBackground(services_.thoughts, services_.drafts,
-                             noteToStore(*currentThought_, snapshot), snapshot, writeObserver_));
+    auto handOver = std::make_shared<HandOver>(HandOver{
+        services_.drafts, services_.thoughts, *currentThought_, services_.clock, writeObserver_});
+    const WriteTurn turn = takeWriteTurn();
+    services_.pendingWrites->track(id, handOverDraft(handOver, snapshotInTurn(turn)));
+    services_.pendingWrites->track(id, handOverSave(handOver, turn.mine));
     hasUnsavedChanges_ = false;
     pendingSave_ = false;
 }
@@ -103,9 +209,17 @@ Task<void> ThoughtEditorState::writeDraft() {
     if (isDisposed_ || isPreviewingRemoteChange_ || !currentThought_) {
         co_return;
     }
-    services_.tracker->recordLocalEdit(currentThought_->id);
-    auto writing = writeDraftDetached(services_.drafts, snapshotFromEditor(), currentThought_->id,
-                                      currentThought_->syncId, writeObserver_);
+    const std::int64_t id = currentThought_->id;
+    const std::optional<std::string> syncId = currentThought_->syncId;
+    ThoughtDraftRepository* drafts = services_.drafts;
+    const WriteObserver observer = writeObserver_;
+    services_.tracker->recordLocalEdit(id);
+    const WriteTurn turn = takeWriteTurn();
+    TurnDone done{turn.mine};
+    auto snapshotting = snapshotInTurn(turn);
+    const ThoughtDraftSnapshot snapshot = co_await std::move(snapshotting);
+    auto writing = startNow(writeDraftDetached(drafts, snapshot, id, syncId, observer));
+    done.complete();
     co_await std::move(writing);
 }
 
@@ -118,27 +232,49 @@ Task<void> ThoughtEditorState::saveImmediately() {
         pendingSave_ = true;
         co_return;
     }
-    const ThoughtDraftSnapshot snapshot = snapshotFromEditor();
-    const int revision = documentRevision_;
-    if (snapshot.title == lastSavedTitle_ && snapshot.markdown == lastSavedBody_ &&
-        snapshot.bodyJson == lastSavedBodyJson_ && !pendingSave_) {
-        hasUnsavedChanges_ = false;
-        tickSaveState();
-        co_return;
-    }
+    // The save is claimed while its forms are converted off the main thread.
     isSaving_ = true;
+    const bool forced = pendingSave_;
     pendingSave_ = false;
-    tickSaveState();
-    const db::Thought note = noteToStore(*currentThought_, snapshot);
-    const std::int64_t id = note.id;
+    const std::int64_t id = currentThought_->id;
+    const int revision = documentRevision_;
+    const std::string titleAtStart = titleSync_.text();
+    const std::vector<BlockPtr> blocksAtStart = document().blocks();
     const LifetimeToken alive = token();
     const WriteObserver observer = writeObserver_;
+    const WriteTurn turn = takeWriteTurn();
+    TurnDone done{turn.mine};
+    auto snapshotting = snapshotInTurn(turn);
+    const ThoughtDraftSnapshot snapshot = co_await std::move(snapshotting);
+    if (!alive.isAlive() || activeThoughtId_ != id) {
+        co_return;
+    }
+    if (document().blocks() == blocksAtStart) {
+        convertedBlocks_ = blocksAtStart;
+        convertedForms_ = snapshot;
+    }
+    const bool editedMeanwhile = documentRevision_ != revision || titleSync_.text() != titleAtStart;
+    if (snapshot.title == lastSavedTitle_ && snapshot.markdown == lastSavedBody_ &&
+        snapshot.bodyJson == lastSavedBodyJson_ && !forced) {
+        isSaving_ = false;
+        hasUnsavedChanges_ = editedMeanwhile;
+        const bool again = pendingSave_;
+        pendingSave_ = false;
+        tickSaveState();
+        if (again) {
+            restartSaveTimer();
+        }
+        co_return;
+    }
+    tickSaveState();
+    const db::Thought note = noteToStore(*currentThought_, snapshot, services_.clock());
     std::optional<db::Thought> saved;
     std::exception_ptr failure;
+    auto saving = startNow(
+        services_.thoughts->updateThought(note, services_.drafts->markThoughtCommittedStep()),
+        services_.pendingWrites, id);
+    done.complete();
     try {
-        auto saving = trackedSave(
-            services_.pendingWrites, id,
-            services_.thoughts->updateThought(note, services_.drafts->markThoughtCommittedStep()));
         saved = co_await std::move(saving);
     } catch (...) {
         failure = std::current_exception();
