@@ -11,11 +11,14 @@
 #include "db/app_database.h"
 #include "db/tables/active_thought_editing_tracker.h"
 #include "features/home_screen/providers/media_assets_repository.h"
+#include "features/home_screen/providers/thought_activity_repository.h"
 #include "features/home_screen/providers/thoughts_repository.h"
 #include "features/thought_editor/logic/serialization_cache.h"
 #include "features/thought_editor/services/pending_note_writes.h"
 #include "features/thought_editor/services/thought_draft_repository.h"
 #include "features/thought_editor/services/thought_editor_history_repository.h"
+#include "features/thought_editor/services/thought_editor_scroll_offsets.h"
+#include "features/thought_editor/state/active_input_role.h"
 #include "features/thought_editor/state/ai_mounted_thought_editors.h"
 
 namespace kestrova::thought_editor {
@@ -32,6 +35,12 @@ struct ThoughtEditorServices {
     AiMountedThoughtEditors* mounted = nullptr;
     // Optional: without it removed media stay on disk until the next clean-up.
     notes::MediaAssetsRepository* media = nullptr;
+    // Optional: reading time and openings are not recorded without it.
+    notes::ThoughtActivityRepository* activity = nullptr;
+    // Optional: without it the editor opens every note at the top.
+    ThoughtEditorScrollOffsetsNotifier* scrollOffsets = nullptr;
+    // Optional: without it the editor never gives way to another one.
+    ActiveThoughtEditorInputRole* inputRole = nullptr;
     // The app's toast; nothing by default.
     std::function<void(const std::string& message, bool isError)> showToast;
     // The database recovery flow after a save hit a damaged file; nothing by default.

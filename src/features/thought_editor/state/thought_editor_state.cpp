@@ -43,6 +43,11 @@ ThoughtEditorState::~ThoughtEditorState() {
 void ThoughtEditorState::init() {
     isInitialised_ = true;
     services_.mounted->add(activeThoughtId_);
+    if (services_.inputRole != nullptr) {
+        inputRoleListenerId_ = services_.inputRole->addListener(
+            [this](const auto&, const auto& next) { handleActiveInputRoleChanged(next); });
+        handleActiveInputRoleChanged(services_.inputRole->role());
+    }
     subscribeToThought(activeThoughtId_);
     attachController();
 }
@@ -51,9 +56,17 @@ void ThoughtEditorState::dispose() {
     if (isDisposed_) {
         return;
     }
+    rememberScrollOffset();
     isDisposed_ = true;
     detachController();
     services_.tracker->removeEditor(editorRoleKey_);
+    if (services_.inputRole != nullptr) {
+        services_.inputRole->removeListener(inputRoleListenerId_);
+        if (services_.inputRole->role() == editorRoleKey_) {
+            services_.inputRole->set(std::nullopt);
+        }
+    }
+    flushReadingTime();
     thoughtSubscription_.cancel();
     draftSubscription_.cancel();
     draftTimer_.cancel();
@@ -96,11 +109,17 @@ void ThoughtEditorState::tickSaveState() {
 void ThoughtEditorState::setTitleFocused(bool focused) {
     titleFocused_ = focused;
     updateEditingRegistration();
+    if (focused) {
+        claimInputRole();
+    }
 }
 
 void ThoughtEditorState::setDocumentFocused(bool focused) {
     documentFocused_ = focused;
     updateEditingRegistration();
+    if (focused) {
+        claimInputRole();
+    }
 }
 
 void ThoughtEditorState::updateEditingRegistration() {
@@ -123,9 +142,14 @@ bool ThoughtEditorState::handleEscapeKey() {
 }
 
 void ThoughtEditorState::appLifecycleChanged(AppLifecycleState state) {
-    if (isDisposed_ || state == AppLifecycleState::resumed) {
+    if (isDisposed_) {
         return;
     }
+    if (state == AppLifecycleState::resumed) {
+        startReadingClock();
+        return;
+    }
+    flushReadingTime();
     draftTimer_.cancel();
     spawn(flushPendingEdits(), "editor flush on pause");
 }
@@ -138,6 +162,9 @@ void ThoughtEditorState::openThought(std::int64_t thoughtId, bool force) {
     if (isDisposed_ || (!force && thoughtId == activeThoughtId_)) {
         return;
     }
+    rememberScrollOffset();
+    scrollPixels_.reset();
+    flushReadingTime();
     mediaScanTimer_.cancel();
     mediaSyncTimer_.cancel();
     draftTimer_.cancel();

@@ -45,14 +45,18 @@ struct UndoRedoAvailability {
     friend bool operator==(const UndoRedoAvailability&, const UndoRedoAvailability&) = default;
 };
 
-// What changed, for the view's rebuilds.
+// What changed, for the view's rebuilds. `inputRoleLost`: another editor took the input role, so
+// this one drops focus and popups. `scrollRestore`: scroll to `scrollOffsetToRestore()` (plus the
+// layout's top inset) once the document is laid out.
 enum class EditorStateChange {
     documentReplaced,
     titleReplaced,
     saveState,
     cloudChange,
     history,
-    loaded
+    loaded,
+    inputRoleLost,
+    scrollRestore
 };
 
 class ThoughtEditorState {
@@ -103,6 +107,12 @@ class ThoughtEditorState {
     // Escape: true when the editor took the key (the cloud-change preview closes).
     bool handleEscapeKey();
     void appLifecycleChanged(AppLifecycleState state);
+    // The scroll view's position in logical pixels and the layout's inset above the document.
+    void scrollPositionChanged(double pixels, double topInset);
+    // A user scroll came to rest: its offset is remembered for the note.
+    void scrollCameToRest();
+    std::optional<double> scrollOffsetToRestore() const;
+    std::int64_t readingMillis() const { return readingMillis_; }
     // The host shows another note in this editor.
     void switchHostThought(std::int64_t thoughtId);
     void openThought(std::int64_t thoughtId, bool force = false);
@@ -201,6 +211,15 @@ class ThoughtEditorState {
     ThoughtEditorHistorySnapshot historyBaselineSnapshot();
     void restoreHistoryEntry(ThoughtEditorHistoryState state);
 
+    // focus, scrolling and reading time (thought_editor_state_focus.cpp)
+    void claimInputRole();
+    void handleActiveInputRoleChanged(const std::optional<std::string>& next);
+    void rememberScrollOffset();
+    void restoreScrollOffset(std::int64_t thoughtId);
+    void startReadingClock();
+    void stopReadingClock();
+    void flushReadingTime();
+
     void notify(EditorStateChange change);
     void tickSaveState();
     void updateEditingRegistration();
@@ -269,6 +288,11 @@ class ThoughtEditorState {
 
     std::vector<std::pair<int, Listener>> listeners_;
     int nextListenerId_ = 1;
+    int inputRoleListenerId_ = 0;
+    std::optional<double> scrollPixels_;
+    double scrollTopInset_ = 0;
+    std::optional<std::chrono::milliseconds> readingStartedAt_;
+    std::int64_t readingMillis_ = 0;
     WriteObserver writeObserver_;
 };
 

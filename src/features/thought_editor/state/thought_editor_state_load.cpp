@@ -61,7 +61,14 @@ void ThoughtEditorState::handleThoughtRow(std::optional<EffectiveThought> row) {
         row ? std::optional<db::Thought>(row->thought) : std::nullopt;
     const IncomingResult result = applyIncomingThought(note);
     loadHistory(note);
+    if (note && result.isNewThought) {
+        restoreScrollOffset(note->id);
+        if (services_.activity != nullptr) {
+            spawn(services_.activity->recordOpened(note->id), "editor note opened");
+        }
+    }
     if (note) {
+        startReadingClock();
         spawn(upgradeBodyFormat(*note), "editor body upgrade");
     }
     if (row && row->fromDirtyDraft && result.isNewThought) {
