@@ -21,6 +21,9 @@ TEST_F(EditorProvidersTest, ServicesComeFromTheContainer) {
     ASSERT_NE(services.drafts, nullptr);
     ASSERT_NE(services.history, nullptr);
     EXPECT_EQ(services.pendingWrites, container.read(pendingNoteWritesProvider).get());
+    EXPECT_NE(services.scrollOffsets, nullptr);
+    EXPECT_NE(services.inputRole, nullptr);
+    EXPECT_NE(services.activity, nullptr);
 
     // The stores work on the container's database.
     const auto id = createNote("Title\nbody");

@@ -35,6 +35,19 @@ const Provider<std::shared_ptr<PendingNoteWrites>> pendingNoteWritesProvider(
     [](Ref&) { return std::make_shared<PendingNoteWrites>(); },
     {.name = "pendingNoteWritesProvider"});
 
+const Provider<std::shared_ptr<ThoughtEditorScrollOffsetsNotifier>>
+    thoughtEditorScrollOffsetsProvider(
+        [](Ref& ref) {
+            auto notifier = over<ThoughtEditorScrollOffsetsNotifier>(ref.watch(databaseProvider));
+            spawn(notifier->hydrateAll(), "scroll offsets load");
+            return notifier;
+        },
+        {.name = "thoughtEditorScrollOffsetsProvider"});
+
+const Provider<std::shared_ptr<ActiveThoughtEditorInputRole>> activeThoughtEditorInputRoleProvider(
+    [](Ref&) { return std::make_shared<ActiveThoughtEditorInputRole>(); },
+    {.name = "activeThoughtEditorInputRoleProvider"});
+
 const Family<StreamProvider<std::optional<db::ThoughtDraft>>, std::int64_t>
     thoughtDraftByIdProvider =
         StreamProvider<std::optional<db::ThoughtDraft>>::family<std::int64_t>(
@@ -65,6 +78,9 @@ ThoughtEditorServices readThoughtEditorServices(ProviderContainer& container) {
     services.history = container.read(thoughtEditorHistoryRepositoryProvider).get();
     services.pendingWrites = container.read(pendingNoteWritesProvider).get();
     services.media = container.read(notes::mediaAssetsRepositoryProvider).get();
+    services.activity = container.read(notes::thoughtActivityRepositoryProvider).get();
+    services.scrollOffsets = container.read(thoughtEditorScrollOffsetsProvider).get();
+    services.inputRole = container.read(activeThoughtEditorInputRoleProvider).get();
     services.timers = mainLoopTimerSource();
     return services;
 }
