@@ -126,6 +126,27 @@ TEST_F(ControllerTest, BoundWhileTheEditorLivesAndNoOpAfterwards) {
     wait(controller.save());
 }
 
+TEST_F(ControllerTest, CitedTextEndsItsBlockWithOneMarker) {
+    const auto id = createNote("Insight");
+    ThoughtEditorController controller;
+    ThoughtEditorState state(id, services(), &controller);
+    state.init();
+    settle();
+    controller.insertAttributedText("quoted passage", 1);
+    EXPECT_EQ(state.document().at(0)->text.toUtf8(), "quoted passage [1]");
+    controller.insertAttributedText(" more", 1);
+    EXPECT_EQ(state.document().at(0)->text.toUtf8(), "quoted passage more [1]")
+        << "one marker for the citation, at the end of the block";
+
+    // With a citation active, the block typed in gains its marker.
+    controller.setActiveCitation(2);
+    state.setDocumentFocused(true);
+    testing::typeAtEnd(state, "!");
+    EXPECT_NE(state.document().at(0)->text.toUtf8().find("[2]"), std::string::npos);
+    controller.setActiveCitation(std::nullopt);
+    state.dispose();
+}
+
 TEST(AiMountedThoughtEditorsTest, CountsEditorsPerNote) {
     AiMountedThoughtEditors mounted;
     mounted.add(3);

@@ -29,7 +29,7 @@ ThoughtEditorState::ThoughtEditorState(std::int64_t thoughtId, ThoughtEditorServ
         services_.timers = mainLoopTimerSource();
     }
     editor_ = std::make_unique<Editor>(createEmptyDocument());
-    installNoteEditHandlers(*editor_);
+    installHandlers(*editor_);
     editorListenerId_ =
         editor_->addListener([this](const auto& events) { handleEditorEvents(events); });
 }
@@ -211,8 +211,10 @@ void ThoughtEditorState::attachController() {
         return;
     }
     ThoughtEditorController::Operations ops;
-    ops.setActiveCitation = [](std::optional<int>) {};
-    ops.insertAttributedText = [](std::string, int) {};
+    ops.setActiveCitation = [this](std::optional<int> n) { setActiveCitation(n); };
+    ops.insertAttributedText = [this](std::string text, int n) {
+        insertAttributedText(std::move(text), n);
+    };
     ops.save = [this] { return saveFromController(); };
     ops.discardLocalChanges = [this] { discardLocalChanges(); };
     ops.readSelectedText = [this] { return readSelectedText(); };

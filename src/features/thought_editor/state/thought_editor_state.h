@@ -177,9 +177,22 @@ class ThoughtEditorState {
     void handleDocumentChange();
     void handleSelectionChange();
     void convertRuleShortcut();
+    void reapplyActiveCitation();
+    bool ensureCaretInTextBlock();
+    void setActiveCitation(std::optional<int> n);
+    void insertAttributedText(std::string text, int n);
+    void installHandlers(Editor& editor);
     void scheduleMediaScan();
     std::optional<std::string> readSelectedText() const;
 
+  public:
+    // Makes a text block end with the linked citation marker "[n]" (the twin editor's citations).
+    struct LinkCitationMarkerRequest : EditRequest {
+        std::string nodeId;
+        int n = 0;
+    };
+
+  private:
     // saving (thought_editor_state_save.cpp)
     ThoughtDraftSnapshot snapshotFromEditor();
     // The editor's snapshot with the body forms converted on a worker, handed back only after
@@ -256,6 +269,9 @@ class ThoughtEditorState {
     bool isRecoveryInProgress_ = false;
     int saveStateTick_ = 0;
     bool convertingRule_ = false;
+    bool insertingFromController_ = false;
+    std::optional<int> activeCitation_;
+    std::optional<std::string> activeCitationNodeId_;
     bool titleFocused_ = false;
     bool documentFocused_ = false;
 

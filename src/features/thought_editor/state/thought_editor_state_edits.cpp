@@ -29,6 +29,7 @@ void ThoughtEditorState::handleDocumentChange() {
         return;
     }
     convertRuleShortcut();
+    reapplyActiveCitation();
     ++documentRevision_;
     markUnsavedAndScheduleSave();
     scheduleHistoryCheckpoint();

@@ -151,7 +151,7 @@ void ThoughtEditorState::replaceDocument(Document document,
         retiredEditor_.reset();
     }));
     editor_ = std::make_unique<Editor>(std::move(document), std::move(initialSelection));
-    installNoteEditHandlers(*editor_);
+    installHandlers(*editor_);
     tableCalculation_.syncDocument(editor_->document());
     serializationCache_.invalidate();
     documentRevision_ = 0;
