@@ -212,6 +212,51 @@ TEST_F(EditorStateSaveTest, NonCorruptSaveFailureShowsOneToastAndKeepsTheText) {
     EXPECT_EQ(toasts.size(), 1U) << "no retry until the next edit";
 }
 
+TEST_F(EditorStateSaveTest, ARefusedSaveWhoseTextSaysDamagedStartsNoRecovery) {
+    const auto id = createNote("Title\nbody");
+    ThoughtEditorServices s = services();
+    auto recovery = std::make_shared<Completer<void>>();
+    int recoveries = 0;
+    s.recoverFromCorruption = [&]() -> Task<void> {
+        ++recoveries;
+        return recovery->future();
+    };
+    ThoughtEditorState state(id, s);
+    state.init();
+    settle();
+    // The message talks of damage, but the result code is a constraint failure.
+    wait(db->customStatement(
+        "CREATE TRIGGER damaged BEFORE UPDATE ON thoughts BEGIN "
+        "SELECT RAISE(ABORT, 'database disk image is malformed: corrupt'); END"));
+    typeAtEnd(state, "!");
+    advance(250ms);
+    EXPECT_EQ(recoveries, 0);
+    EXPECT_EQ(toasts.size(), 1U);
+    EXPECT_FALSE(state.isRecoveryInProgress());
+    state.dispose();
+}
+
+TEST_F(EditorStateSaveTest, SaveFromControllerWaitsUntilNothingIsPending) {
+    const auto id = createNote("Title\nbody");
+    ThoughtEditorController controller;
+    ThoughtEditorState state(id, services(), &controller);
+    state.init();
+    settle();
+    typeAtEnd(state, " saved");
+    bool done = false;
+    auto saving = [](ThoughtEditorController* c, bool* flag) -> Task<void> {
+        auto s = c->save();
+        co_await std::move(s);
+        *flag = true;
+    };
+    spawn(saving(&controller, &done));
+    settle();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(row(id).bodyPlaintext, "body saved");
+    EXPECT_FALSE(state.hasUnsavedChanges());
+    state.dispose();
+}
+
 TEST_F(EditorStateSaveTest, MarkdownOnlyNoteGainsItsStoredFormsWithoutBecomingAnEdit) {
     const auto id = createNote("Title\nbody");
     wait(

@@ -1,5 +1,7 @@
 #include "features/home_screen/providers/thoughts_repository.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 #include "core/async/task.h"
@@ -73,18 +75,15 @@ bool isDatabaseCorruptionError(const std::exception_ptr& error) {
     if (!error) {
         return false;
     }
+    // By result code only: a message that merely mentions damage (a trigger's RAISE text, a
+    // constraint's name) must never send a save down the delete-and-reinsert repair.
     try {
         std::rethrow_exception(error);
     } catch (const db::SqliteException& e) {
-        if (e.primaryCode() == 11 || e.extendedCode() == 267) {
-            return true;
-        }
+        return e.primaryCode() == SQLITE_CORRUPT || e.primaryCode() == SQLITE_NOTADB;
     } catch (...) {
+        return false;
     }
-    const std::string textForm = text::toLower(describeError(error));
-    return textForm.find("database disk image is malformed") != std::string::npos ||
-           textForm.find("sqliteexception(11)") != std::string::npos ||
-           textForm.find("sqliteexception(267)") != std::string::npos;
 }
 
 ThoughtsRepository::ThoughtsRepository(db::AppDatabase& database, ThoughtsRepositoryOptions options)

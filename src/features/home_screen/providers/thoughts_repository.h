@@ -58,7 +58,7 @@ class DatabaseCorruptionRecoveryRequiredException : public std::runtime_error {
     std::exception_ptr recoveryError;
 };
 
-// SQLite's corrupt-image and corrupt-virtual-table failures, recognised by their text.
+// SQLite's corruption failures (every SQLITE_CORRUPT variant, SQLITE_NOTADB), by result code.
 bool isDatabaseCorruptionError(const std::exception_ptr& error);
 
 struct LinkTarget {
