@@ -97,6 +97,23 @@ TEST_F(FocusScrollTest, FocusingOneEditorMakesTheOtherGiveWay) {
     left.dispose();
 }
 
+TEST_F(FocusScrollTest, TitleIsFocusedOnceTheNoteHasLoaded) {
+    const auto id = createNote("");
+    ThoughtEditorState state(id, services());
+    int focusTitle = 0;
+    state.addListener(
+        [&](EditorStateChange c) { focusTitle += c == EditorStateChange::focusTitle ? 1 : 0; });
+    state.setFocusTitleWhenLoaded(true);
+    EXPECT_EQ(focusTitle, 0) << "not before the note is there";
+    state.init();
+    settle();
+    EXPECT_EQ(focusTitle, 1);
+    typeAtEnd(state, "x");
+    advance(300ms);
+    EXPECT_EQ(focusTitle, 1) << "once";
+    state.dispose();
+}
+
 TEST_F(FocusScrollTest, ReadingTimeIsFlushedWhenLeavingTheForeground) {
     const auto id = createNote("Title\nbody");
     auto state = openEditor(id);

@@ -25,6 +25,10 @@ class ManualHandle final : public TimerHandle {
   public:
     explicit ManualHandle(std::weak_ptr<void> entry, bool* active)
         : entry_(std::move(entry)), active_(active) {}
+    // Like a main-loop timer, a dropped handle stops its timer.
+    ~ManualHandle() override { cancel(); }
+    ManualHandle(const ManualHandle&) = delete;
+    ManualHandle& operator=(const ManualHandle&) = delete;
     void cancel() noexcept override {
         if (!entry_.expired()) {
             *active_ = false;

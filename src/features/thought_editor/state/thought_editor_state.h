@@ -47,7 +47,7 @@ struct UndoRedoAvailability {
 
 // What changed, for the view's rebuilds. `inputRoleLost`: another editor took the input role, so
 // this one drops focus and popups. `scrollRestore`: scroll to `scrollOffsetToRestore()` (plus the
-// layout's top inset) once the document is laid out.
+// layout's top inset) once the document is laid out. `focusTitle`: focus the title field.
 enum class EditorStateChange {
     documentReplaced,
     titleReplaced,
@@ -56,7 +56,8 @@ enum class EditorStateChange {
     history,
     loaded,
     inputRoleLost,
-    scrollRestore
+    scrollRestore,
+    focusTitle
 };
 
 class ThoughtEditorState {
@@ -104,6 +105,8 @@ class ThoughtEditorState {
     void titleFieldChanged(std::string text, TextSelection selection);
     void setTitleFocused(bool focused);
     void setDocumentFocused(bool focused);
+    // Focus the title once the note has loaded (a blank note the workspace just created).
+    void setFocusTitleWhenLoaded(bool focus);
     // Escape: true when the editor took the key (the cloud-change preview closes).
     bool handleEscapeKey();
     void appLifecycleChanged(AppLifecycleState state);
@@ -226,6 +229,7 @@ class ThoughtEditorState {
 
     // focus, scrolling and reading time (thought_editor_state_focus.cpp)
     void claimInputRole();
+    void focusTitleStep();
     void handleActiveInputRoleChanged(const std::optional<std::string>& next);
     void rememberScrollOffset();
     void restoreScrollOffset(std::int64_t thoughtId);
@@ -273,6 +277,7 @@ class ThoughtEditorState {
     std::optional<int> activeCitation_;
     std::optional<std::string> activeCitationNodeId_;
     bool titleFocused_ = false;
+    bool focusTitleWhenLoaded_ = false;
     bool documentFocused_ = false;
 
     bool isPreviewingRemoteChange_ = false;

@@ -26,6 +26,19 @@ void ThoughtEditorState::handleActiveInputRoleChanged(const std::optional<std::s
     notify(EditorStateChange::inputRoleLost);
 }
 
+void ThoughtEditorState::setFocusTitleWhenLoaded(bool focus) {
+    focusTitleWhenLoaded_ = focus;
+    focusTitleStep();
+}
+
+void ThoughtEditorState::focusTitleStep() {
+    if (isDisposed_ || !focusTitleWhenLoaded_ || !currentThought_) {
+        return;
+    }
+    focusTitleWhenLoaded_ = false;
+    notify(EditorStateChange::focusTitle);
+}
+
 void ThoughtEditorState::scrollPositionChanged(double pixels, double topInset) {
     scrollPixels_ = pixels;
     scrollTopInset_ = topInset;

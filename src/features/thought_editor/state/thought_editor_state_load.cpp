@@ -61,6 +61,7 @@ void ThoughtEditorState::handleThoughtRow(std::optional<EffectiveThought> row) {
         row ? std::optional<db::Thought>(row->thought) : std::nullopt;
     const IncomingResult result = applyIncomingThought(note);
     loadHistory(note);
+    focusTitleStep();
     if (note && result.isNewThought) {
         restoreScrollOffset(note->id);
         if (services_.activity != nullptr) {
