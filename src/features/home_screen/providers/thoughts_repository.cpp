@@ -324,14 +324,18 @@ void ThoughtsRepository::forceDeleteThoughtRow(db::Session& s, std::int64_t id) 
 ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     db::Session& s, std::int64_t id,
     const std::function<db::Thought(const db::Thought&)>& candidateOf,
-    const std::optional<db::Thought>& base, const WithinSave& withinSave,
-    std::optional<db::Thought>* storedOut) {
+    const std::optional<db::Thought>& base, const WithinSave& withinSave, RelabelProbe* probe) {
     const auto& t = db_.thoughts();
     const db::Thought stored = s.selectSingle(t, {.where = t.id.equals(id)});
-    if (storedOut != nullptr) {
-        *storedOut = stored;
-    }
     db::Thought candidate = candidateOf(stored);
+    if (probe != nullptr) {
+        // Only what the relabel needs: a long body is not copied again for it.
+        probe->before.emplace();
+        probe->before->id = stored.id;
+        probe->before->title = stored.title;
+        probe->before->syncId = stored.syncId;
+        probe->candidateTitle = candidate.title;
+    }
     candidate.body = normalizeBodyLinks(s, candidate.body);
     // With the caller's base, only what the caller changed is written; the stored values of
     // every other column (a concurrent archive, move or sync import) stay.
@@ -431,7 +435,7 @@ Task<db::Thought> ThoughtsRepository::writeUpdate(
     // is needed for the pending relabel even when the write then fails). A separate trip for
     // that read alone doubled the cost of every editor save.
     struct Attempt {
-        std::optional<db::Thought> before;
+        RelabelProbe probe;
         SaveOutcome outcome;
         std::exception_ptr failure;
     };
@@ -439,7 +443,7 @@ Task<db::Thought> ThoughtsRepository::writeUpdate(
         Attempt attempt;
         try {
             attempt.outcome = s.transaction([&](db::Session& inner) {
-                return saveOnWorker(inner, id, candidateOf, base, withinSave, &attempt.before);
+                return saveOnWorker(inner, id, candidateOf, base, withinSave, &attempt.probe);
             });
         } catch (...) {
             attempt.failure = std::current_exception();
@@ -447,12 +451,10 @@ Task<db::Thought> ThoughtsRepository::writeUpdate(
         return attempt;
     });
     Attempt attempt = co_await std::move(attempting);
-    const std::optional<db::Thought>& before = attempt.before;
-    if (before && deferRelabel) {
-        const db::Thought preview = candidateOf(*before);
-        if (displayLabel(before->title) != displayLabel(preview.title)) {
-            queuePendingRelabel(*before, displayLabel(before->title));
-        }
+    const std::optional<db::Thought>& before = attempt.probe.before;
+    if (before && deferRelabel &&
+        displayLabel(before->title) != displayLabel(attempt.probe.candidateTitle)) {
+        queuePendingRelabel(*before, displayLabel(before->title));
     }
     SaveOutcome outcome = std::move(attempt.outcome);
     std::exception_ptr failure = attempt.failure;

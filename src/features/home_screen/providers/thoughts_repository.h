@@ -148,6 +148,11 @@ class ThoughtsRepository {
         std::optional<std::string> label;
         std::optional<std::string> syncId;
     };
+    // The row's id, title and sync id as the save read it, and the title it wrote.
+    struct RelabelProbe {
+        std::optional<db::Thought> before;
+        std::optional<std::string> candidateTitle;
+    };
     struct SaveOutcome {
         db::Thought row;
         bool written = false;
@@ -162,7 +167,7 @@ class ThoughtsRepository {
     SaveOutcome saveOnWorker(db::Session& s, std::int64_t id,
                              const std::function<db::Thought(const db::Thought&)>& candidateOf,
                              const std::optional<db::Thought>& base, const WithinSave& withinSave,
-                             std::optional<db::Thought>* storedOut = nullptr);
+                             RelabelProbe* probe = nullptr);
     std::string normalizeBodyLinks(db::Session& s, const std::string& body);
     void recordEditBookkeeping(db::Session& s, std::int64_t charsAdded, const db::Thought& row,
                                const std::optional<RecapContentDelta>& delta);
