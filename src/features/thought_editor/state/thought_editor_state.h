@@ -60,6 +60,12 @@ enum class EditorStateChange {
     focusTitle
 };
 
+// Makes a text block end with the linked citation marker "[n]" (the twin editor's citations).
+struct LinkCitationMarkerRequest : EditRequest {
+    std::string nodeId;
+    int n = 0;
+};
+
 class ThoughtEditorState {
   public:
     static constexpr std::chrono::milliseconds kDraftDelay{50};
@@ -188,14 +194,6 @@ class ThoughtEditorState {
     void scheduleMediaScan();
     std::optional<std::string> readSelectedText() const;
 
-  public:
-    // Makes a text block end with the linked citation marker "[n]" (the twin editor's citations).
-    struct LinkCitationMarkerRequest : EditRequest {
-        std::string nodeId;
-        int n = 0;
-    };
-
-  private:
     // saving (thought_editor_state_save.cpp)
     ThoughtDraftSnapshot snapshotFromEditor();
     // The editor's snapshot with the body forms converted on a worker, handed back only after
