@@ -336,7 +336,9 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
         probe->before->syncId = stored.syncId;
         probe->candidateTitle = candidate.title;
     }
-    candidate.body = normalizeBodyLinks(s, candidate.body);
+    if (candidate.body.find("[[") != std::string::npos) {
+        candidate.body = normalizeBodyLinks(s, candidate.body);
+    }
     // With the caller's base, only what the caller changed is written; the stored values of
     // every other column (a concurrent archive, move or sync import) stay.
     db::ColumnMap columns = changedColumns(base ? *base : stored, candidate);
@@ -368,7 +370,8 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     db::Thought toWrite = stored;
     auto take = [&](auto member, std::string_view column) {
         if (columns.contains(column)) {
-            toWrite.*member = candidate.*member;
+            // The candidate is not read again: long bodies move instead of being copied.
+            toWrite.*member = std::move(candidate.*member);
         }
     };
     take(&db::Thought::title, "title");
@@ -401,7 +404,7 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     toWrite.updatedAt = now;
     toWrite.version = stored.version + 1;
     toWrite.lastWriterDeviceId = device;
-    toWrite = db::syncChecklistCompletion(stored, toWrite, now);
+    toWrite = db::syncChecklistCompletion(stored, std::move(toWrite), now);
     if (toWrite.completedAt != stored.completedAt && !columns.contains("completed_at")) {
         columns.add("completed_at", db::toSqlValue(toWrite.completedAt));
     }
@@ -499,7 +502,7 @@ Task<db::Thought> ThoughtsRepository::writeUpdate(
         }
     }
     if (!outcome.written) {
-        co_return outcome.row;
+        co_return std::move(outcome.row);
     }
     if (outcome.titleChanged) {
         if (deferRelabel) {
@@ -510,7 +513,7 @@ Task<db::Thought> ThoughtsRepository::writeUpdate(
         }
     }
     notifyChanged();
-    co_return outcome.row;
+    co_return std::move(outcome.row);
 }
 
 }  // namespace kestrova::notes
