@@ -119,6 +119,29 @@ TEST_F(EditorStateCloudTest, AcceptPutsTheCloudVersionIntoNoteAndEditor) {
     EXPECT_EQ(row(id).body, "cloud body") << "nothing saves the local text over it";
 }
 
+TEST_F(EditorStateCloudTest, ANewerCloudVersionReplacesOnlyTheCloudSide) {
+    std::int64_t id = 0;
+    auto state = editorWithConflict(id);
+    runUntilComplete(state->startRemoteChangePreview());
+    state->toggleRemoteChangePreviewSide();  // the local side is shown
+    // A newer cloud version is kept over the one being previewed.
+    wait(db->customUpdate(
+        "UPDATE thought_drafts SET remote_version = 50, remote_body = "
+        "'newer cloud', remote_body_plaintext = 'newer cloud' WHERE thought_id = ?",
+        {id}, {{"thought_drafts"}}));
+    settle();
+    EXPECT_EQ(testing::firstText(*state), "body local") << "the local side stays on screen";
+    state->toggleRemoteChangePreviewSide();
+    EXPECT_EQ(testing::firstText(*state), "newer cloud");
+
+    // The cloud version vanishing from the row closes the preview and leaves the text shown.
+    wait(drafts->discardRemoteChange(id));
+    settle();
+    EXPECT_FALSE(state->isPreviewingRemoteChange());
+    EXPECT_FALSE(state->hasCloudChange());
+    EXPECT_EQ(testing::firstText(*state), "newer cloud");
+}
+
 TEST_F(EditorStateCloudTest, DisposalDuringThePreviewWritesNothing) {
     std::int64_t id = 0;
     auto state = editorWithConflict(id);
