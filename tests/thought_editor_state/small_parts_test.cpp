@@ -2,7 +2,9 @@
 // flight, the companion controller and the mount counts.
 #include <gtest/gtest.h>
 
+#include "core/async/stream_controller.h"
 #include "editor_state_support.h"
+#include "features/home_screen/providers/ordered_stream.h"
 
 namespace kestrova::thought_editor {
 namespace {
@@ -145,6 +147,17 @@ TEST_F(ControllerTest, CitedTextEndsItsBlockWithOneMarker) {
     EXPECT_NE(state.document().at(0)->text.toUtf8().find("[2]"), std::string::npos);
     controller.setActiveCitation(std::nullopt);
     state.dispose();
+}
+
+TEST(DistinctStreamTest, AFirstEmptyValueIsPassedOn) {
+    std::vector<std::optional<int>> seen;
+    auto values = notes::distinct(
+        streamFromValues<std::optional<int>>({std::nullopt, std::nullopt, 1, 1, std::nullopt}));
+    auto subscription = values.listen([&](std::optional<int> v) { seen.push_back(v); });
+    for (int i = 0; i < 10; ++i) {
+        pumpMainLoop();
+    }
+    EXPECT_EQ(seen, (std::vector<std::optional<int>>{std::nullopt, 1, std::nullopt}));
 }
 
 TEST(AiMountedThoughtEditorsTest, CountsEditorsPerNote) {

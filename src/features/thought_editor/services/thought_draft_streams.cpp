@@ -4,6 +4,7 @@
 
 #include "db/query/errors.h"
 #include "db/tables/detail/free_table.h"
+#include "features/home_screen/providers/ordered_stream.h"
 #include "features/home_screen/providers/thoughts_repository.h"
 #include "features/thought_editor/services/remote_thought_snapshot.h"
 
@@ -11,7 +12,7 @@ namespace kestrova::thought_editor {
 
 Stream<std::optional<EffectiveThought>> watchEffectiveThought(db::AppDatabase& database,
                                                               std::int64_t thoughtId) {
-    return database.watchQuery<std::optional<EffectiveThought>>(
+    return notes::distinct(database.watchQuery<std::optional<EffectiveThought>>(
         [thoughtId](db::Session& s) -> std::optional<EffectiveThought> {
             const auto& t = db::detail::freeTable<db::ThoughtsTable>();
             const auto& d = db::detail::freeTable<db::ThoughtDraftsTable>();
@@ -23,13 +24,13 @@ Stream<std::optional<EffectiveThought>> watchEffectiveThought(db::AppDatabase& d
             const bool dirty = draft && draft->dirty;
             return EffectiveThought{applyDraftToThought(draft, std::move(*note)), dirty};
         },
-        {"thoughts", "thought_drafts"});
+        {"thoughts", "thought_drafts"}));
 }
 
 Stream<std::optional<db::ThoughtDraft>> watchThoughtDraft(db::AppDatabase& database,
                                                           std::int64_t thoughtId) {
     const auto& d = database.thoughtDrafts();
-    return database.watchSingleOrNull(d, {.where = d.thoughtId.equals(thoughtId)});
+    return notes::distinct(database.watchSingleOrNull(d, {.where = d.thoughtId.equals(thoughtId)}));
 }
 
 bool isCorruptionError(const std::exception_ptr& error) {

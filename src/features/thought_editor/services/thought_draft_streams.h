@@ -1,5 +1,6 @@
 // The watched rows the editor loads from: a note with its dirty draft applied (the "effective"
-// note) and the note's draft row, each re-read after writes to the tables they read.
+// note) and the note's draft row, each re-read after writes to the tables they read and passed
+// on only when it changed (a save of another note re-reads them too).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ namespace kestrova::thought_editor {
 struct EffectiveThought {
     db::Thought thought;          // the stored row, or the dirty draft laid over it
     bool fromDirtyDraft = false;  // unsaved edits of an earlier session are in `thought`
+    friend bool operator==(const EffectiveThought&, const EffectiveThought&) = default;
 };
 
 // None when the note does not exist, also when a draft row does.
