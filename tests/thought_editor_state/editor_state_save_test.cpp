@@ -319,6 +319,31 @@ TEST_F(EditorStateSaveTest, WorkerConversionsKeepWritesInEditOrder) {
     runUntilComplete(pending->waitFor(id));
 }
 
+TEST_F(EditorStateSaveTest, AFailedConversionDoesNotBlockLaterSaves) {
+    const auto id = createNote("Title\nbody");
+    ThoughtEditorServices s = services();
+    bool failNext = false;
+    s.convertBodyForms = [&failNext](Document document) -> Task<ThoughtDraftSnapshot> {
+        if (std::exchange(failNext, false)) {
+            throw std::runtime_error("conversion failed");
+        }
+        EditorDocumentSerializationCache cache;
+        co_return ThoughtDraftSnapshot::fromEditor("", document, cache);
+    };
+    ThoughtEditorState state(id, s);
+    state.init();
+    settle();
+    typeAtEnd(state, "1");
+    failNext = true;
+    runUntilComplete(state.saveImmediately());
+    EXPECT_FALSE(state.isSaving());
+    EXPECT_TRUE(state.hasUnsavedChanges());
+    typeAtEnd(state, "2");
+    advance(250ms);
+    EXPECT_EQ(row(id).bodyPlaintext, "body12");
+    state.dispose();
+}
+
 TEST_F(EditorStateSaveTest, PausingTheAppFlushesAtOnce) {
     const auto id = createNote("Title\nbody");
     auto state = openEditor(id);

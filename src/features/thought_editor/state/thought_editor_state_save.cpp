@@ -245,10 +245,22 @@ Task<void> ThoughtEditorState::saveImmediately() {
     const WriteTurn turn = takeWriteTurn();
     TurnDone done{turn.mine};
     auto snapshotting = snapshotInTurn(turn);
-    const ThoughtDraftSnapshot snapshot = co_await std::move(snapshotting);
+    std::optional<ThoughtDraftSnapshot> converted;
+    try {
+        converted = co_await std::move(snapshotting);
+    } catch (...) {
+        // The claim must not outlive a failed conversion, or no save would ever run again.
+        debugLog("Immediate thought save failed: ", {}, std::current_exception());
+        if (alive.isAlive() && activeThoughtId_ == id) {
+            isSaving_ = false;
+            tickSaveState();
+        }
+        co_return;
+    }
     if (!alive.isAlive() || activeThoughtId_ != id) {
         co_return;
     }
+    const ThoughtDraftSnapshot& snapshot = *converted;
     if (document().blocks() == blocksAtStart) {
         convertedBlocks_ = blocksAtStart;
         convertedForms_ = snapshot;
