@@ -34,7 +34,12 @@ class MediaCleanupTest : public ::testing::Test, public testing::EditorStateFixt
         wait(media.createAsset(asset));
         return path;
     }
-    bool assetDeleted(const std::string& id) { return wait(media.getByAssetId(id))->deleted; }
+    bool assetDeleted(const std::string& id) {
+        const auto rows =
+            wait(db->customSelect("SELECT deleted FROM media_assets WHERE asset_id = ?", {id}));
+        EXPECT_EQ(rows.size(), 1U);
+        return !rows.empty() && rows[0].read<bool>("deleted");
+    }
 
     std::filesystem::path dir;
     notes::MediaAssetsRepository media{*db};
