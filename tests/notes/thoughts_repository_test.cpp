@@ -307,12 +307,16 @@ TEST_F(ThoughtsRepositoryTest, TitleChangesRelabelBacklinks) {
 namespace kestrova::notes {
 namespace {
 
-TEST(CorruptionErrors, RecognisedByCodeOrText) {
+TEST(CorruptionErrors, RecognisedByResultCodeOnly) {
     auto as = [](auto error) { return std::make_exception_ptr(error); };
     EXPECT_TRUE(isDatabaseCorruptionError(as(db::SqliteException(11, "corrupt"))));
     EXPECT_TRUE(isDatabaseCorruptionError(as(db::SqliteException(267, "vtab"))));
-    EXPECT_TRUE(isDatabaseCorruptionError(
+    EXPECT_TRUE(isDatabaseCorruptionError(as(db::SqliteException(26, "file is not a database"))));
+    // Text alone decides nothing: a trigger's message must not start the row repair.
+    EXPECT_FALSE(isDatabaseCorruptionError(
         as(std::runtime_error("Database Disk Image Is Malformed (while reading)"))));
+    EXPECT_FALSE(isDatabaseCorruptionError(
+        as(db::SqliteException(19, "database disk image is malformed: corrupt"))));
     EXPECT_FALSE(isDatabaseCorruptionError(as(db::SqliteException(19, "constraint"))));
     EXPECT_FALSE(isDatabaseCorruptionError(nullptr));
 }

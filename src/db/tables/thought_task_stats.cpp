@@ -55,7 +55,9 @@ TaskStats taskStatsForBody(std::string_view bodyFormat,
         return {};
     }
     const std::string_view trimmed = text::trim(*bodyJson);
-    if (trimmed.empty()) {
+    // A body without the text of a task list value has no tasks: most notes are saved without
+    // decoding their whole body, which for a long note costs milliseconds on every save.
+    if (trimmed.empty() || trimmed.find("checked\"") == std::string_view::npos) {
         return {};
     }
     const Json decoded = readJsonOrDiscarded<Json>(trimmed);

@@ -17,8 +17,7 @@ const ThoughtsTable& thoughtsTable() {
 
 }  // namespace
 
-Thought syncChecklistCompletion(const Thought& stored, const Thought& toSave,
-                                const DateTime& saveTime) {
+Thought syncChecklistCompletion(const Thought& stored, Thought toSave, const DateTime& saveTime) {
     const TaskStats stats = thoughtTaskStats(toSave);
     if (stats.total == 0 || toSave.isTask) {
         return toSave;

@@ -22,8 +22,7 @@ namespace kestrova::db {
 // items completes when the last open item is ticked (keeping the stored completion time while it
 // stays complete) and loses the time when an item is reopened. Tasks and notes without checklist
 // items come back unchanged.
-Thought syncChecklistCompletion(const Thought& stored, const Thought& toSave,
-                                const DateTime& saveTime);
+Thought syncChecklistCompletion(const Thought& stored, Thought toSave, const DateTime& saveTime);
 
 // The ids among `ids` of live notes that pass the visibility rule (insight sources included).
 // An empty set gives an empty set without a query. Worker side / main side.

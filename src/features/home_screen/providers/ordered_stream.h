@@ -104,7 +104,9 @@ template <typename T>
 Stream<T> distinct(Stream<T> stream) {
     auto last = std::make_shared<std::optional<T>>();
     return stream.where([last](const T& value) {
-        if (*last == value) {
+        // Compared through has_value(): for an optional T, `*last == value` would take an empty
+        // `last` as equal to a first value of nullopt and swallow it.
+        if (last->has_value() && **last == value) {
             return false;
         }
         *last = value;

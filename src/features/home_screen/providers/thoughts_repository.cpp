@@ -1,5 +1,7 @@
 #include "features/home_screen/providers/thoughts_repository.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 #include "core/async/task.h"
@@ -73,18 +75,15 @@ bool isDatabaseCorruptionError(const std::exception_ptr& error) {
     if (!error) {
         return false;
     }
+    // By result code only: a message that merely mentions damage (a trigger's RAISE text, a
+    // constraint's name) must never send a save down the delete-and-reinsert repair.
     try {
         std::rethrow_exception(error);
     } catch (const db::SqliteException& e) {
-        if (e.primaryCode() == 11 || e.extendedCode() == 267) {
-            return true;
-        }
+        return e.primaryCode() == SQLITE_CORRUPT || e.primaryCode() == SQLITE_NOTADB;
     } catch (...) {
+        return false;
     }
-    const std::string textForm = text::toLower(describeError(error));
-    return textForm.find("database disk image is malformed") != std::string::npos ||
-           textForm.find("sqliteexception(11)") != std::string::npos ||
-           textForm.find("sqliteexception(267)") != std::string::npos;
 }
 
 ThoughtsRepository::ThoughtsRepository(db::AppDatabase& database, ThoughtsRepositoryOptions options)
@@ -325,11 +324,21 @@ void ThoughtsRepository::forceDeleteThoughtRow(db::Session& s, std::int64_t id) 
 ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     db::Session& s, std::int64_t id,
     const std::function<db::Thought(const db::Thought&)>& candidateOf,
-    const std::optional<db::Thought>& base, const WithinSave& withinSave) {
+    const std::optional<db::Thought>& base, const WithinSave& withinSave, RelabelProbe* probe) {
     const auto& t = db_.thoughts();
     const db::Thought stored = s.selectSingle(t, {.where = t.id.equals(id)});
     db::Thought candidate = candidateOf(stored);
-    candidate.body = normalizeBodyLinks(s, candidate.body);
+    if (probe != nullptr) {
+        // Only what the relabel needs: a long body is not copied again for it.
+        probe->before.emplace();
+        probe->before->id = stored.id;
+        probe->before->title = stored.title;
+        probe->before->syncId = stored.syncId;
+        probe->candidateTitle = candidate.title;
+    }
+    if (candidate.body.find("[[") != std::string::npos) {
+        candidate.body = normalizeBodyLinks(s, candidate.body);
+    }
     // With the caller's base, only what the caller changed is written; the stored values of
     // every other column (a concurrent archive, move or sync import) stay.
     db::ColumnMap columns = changedColumns(base ? *base : stored, candidate);
@@ -361,7 +370,8 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     db::Thought toWrite = stored;
     auto take = [&](auto member, std::string_view column) {
         if (columns.contains(column)) {
-            toWrite.*member = candidate.*member;
+            // The candidate is not read again: long bodies move instead of being copied.
+            toWrite.*member = std::move(candidate.*member);
         }
     };
     take(&db::Thought::title, "title");
@@ -394,7 +404,7 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     toWrite.updatedAt = now;
     toWrite.version = stored.version + 1;
     toWrite.lastWriterDeviceId = device;
-    toWrite = db::syncChecklistCompletion(stored, toWrite, now);
+    toWrite = db::syncChecklistCompletion(stored, std::move(toWrite), now);
     if (toWrite.completedAt != stored.completedAt && !columns.contains("completed_at")) {
         columns.add("completed_at", db::toSqlValue(toWrite.completedAt));
     }
@@ -424,25 +434,33 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
 Task<db::Thought> ThoughtsRepository::writeUpdate(
     std::int64_t id, std::function<db::Thought(const db::Thought&)> candidateOf,
     std::optional<db::Thought> base, bool deferRelabel, WithinSave withinSave) {
-    // The label before the save is needed for the pending relabel even when the write fails.
-    auto reading = getThoughtById(id);
-    const std::optional<db::Thought> before = co_await std::move(reading);
-    if (before && deferRelabel) {
-        const db::Thought preview = candidateOf(*before);
-        if (displayLabel(before->title) != displayLabel(preview.title)) {
-            queuePendingRelabel(*before, displayLabel(before->title));
+    // One trip to the worker: the save's transaction hands out the row as it read it (its label
+    // is needed for the pending relabel even when the write then fails). A separate trip for
+    // that read alone doubled the cost of every editor save.
+    struct Attempt {
+        RelabelProbe probe;
+        SaveOutcome outcome;
+        std::exception_ptr failure;
+    };
+    auto attempting = db_.run([this, id, candidateOf, base, withinSave](db::Session& s) {
+        Attempt attempt;
+        try {
+            attempt.outcome = s.transaction([&](db::Session& inner) {
+                return saveOnWorker(inner, id, candidateOf, base, withinSave, &attempt.probe);
+            });
+        } catch (...) {
+            attempt.failure = std::current_exception();
         }
-    }
-    SaveOutcome outcome;
-    std::exception_ptr failure;
-    auto saving = db_.transaction([this, id, candidateOf, base, withinSave](db::Session& s) {
-        return saveOnWorker(s, id, candidateOf, base, withinSave);
+        return attempt;
     });
-    try {
-        outcome = co_await std::move(saving);
-    } catch (...) {
-        failure = std::current_exception();
+    Attempt attempt = co_await std::move(attempting);
+    const std::optional<db::Thought>& before = attempt.probe.before;
+    if (before && deferRelabel &&
+        displayLabel(before->title) != displayLabel(attempt.probe.candidateTitle)) {
+        queuePendingRelabel(*before, displayLabel(before->title));
     }
+    SaveOutcome outcome = std::move(attempt.outcome);
+    std::exception_ptr failure = attempt.failure;
     if (failure) {
         if (!isDatabaseCorruptionError(failure)) {
             std::rethrow_exception(failure);
@@ -484,7 +502,7 @@ Task<db::Thought> ThoughtsRepository::writeUpdate(
         }
     }
     if (!outcome.written) {
-        co_return outcome.row;
+        co_return std::move(outcome.row);
     }
     if (outcome.titleChanged) {
         if (deferRelabel) {
@@ -495,7 +513,7 @@ Task<db::Thought> ThoughtsRepository::writeUpdate(
         }
     }
     notifyChanged();
-    co_return outcome.row;
+    co_return std::move(outcome.row);
 }
 
 }  // namespace kestrova::notes

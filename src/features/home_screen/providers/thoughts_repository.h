@@ -58,7 +58,7 @@ class DatabaseCorruptionRecoveryRequiredException : public std::runtime_error {
     std::exception_ptr recoveryError;
 };
 
-// SQLite's corrupt-image and corrupt-virtual-table failures, recognised by their text.
+// SQLite's corruption failures (every SQLITE_CORRUPT variant, SQLITE_NOTADB), by result code.
 bool isDatabaseCorruptionError(const std::exception_ptr& error);
 
 struct LinkTarget {
@@ -148,6 +148,11 @@ class ThoughtsRepository {
         std::optional<std::string> label;
         std::optional<std::string> syncId;
     };
+    // The row's id, title and sync id as the save read it, and the title it wrote.
+    struct RelabelProbe {
+        std::optional<db::Thought> before;
+        std::optional<std::string> candidateTitle;
+    };
     struct SaveOutcome {
         db::Thought row;
         bool written = false;
@@ -161,7 +166,8 @@ class ThoughtsRepository {
                                   WithinSave withinSave);
     SaveOutcome saveOnWorker(db::Session& s, std::int64_t id,
                              const std::function<db::Thought(const db::Thought&)>& candidateOf,
-                             const std::optional<db::Thought>& base, const WithinSave& withinSave);
+                             const std::optional<db::Thought>& base, const WithinSave& withinSave,
+                             RelabelProbe* probe = nullptr);
     std::string normalizeBodyLinks(db::Session& s, const std::string& body);
     void recordEditBookkeeping(db::Session& s, std::int64_t charsAdded, const db::Thought& row,
                                const std::optional<RecapContentDelta>& delta);

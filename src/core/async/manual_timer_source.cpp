@@ -1,9 +1,9 @@
-#include "app/root/manual_timer_source.h"
+#include "core/async/manual_timer_source.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace kestrova::app {
+namespace kestrova {
 
 struct ManualTimerSource::Entry {
     std::chrono::milliseconds due{0};
@@ -25,6 +25,10 @@ class ManualHandle final : public TimerHandle {
   public:
     explicit ManualHandle(std::weak_ptr<void> entry, bool* active)
         : entry_(std::move(entry)), active_(active) {}
+    // Like a main-loop timer, a dropped handle stops its timer.
+    ~ManualHandle() override { cancel(); }
+    ManualHandle(const ManualHandle&) = delete;
+    ManualHandle& operator=(const ManualHandle&) = delete;
     void cancel() noexcept override {
         if (!entry_.expired()) {
             *active_ = false;
@@ -112,4 +116,4 @@ std::size_t ManualTimerSource::activeCount() const {
                                                   [](const auto& e) { return e->active; }));
 }
 
-}  // namespace kestrova::app
+}  // namespace kestrova

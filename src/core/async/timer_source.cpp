@@ -1,8 +1,8 @@
-#include "app/root/timer_source.h"
+#include "core/async/timer_source.h"
 
 #include "core/async/timer.h"
 
-namespace kestrova::app {
+namespace kestrova {
 namespace {
 
 class MainLoopTimerHandle final : public TimerHandle {
@@ -36,4 +36,4 @@ std::shared_ptr<TimerSource> mainLoopTimerSource() {
     return std::make_shared<MainLoopTimerSource>();
 }
 
-}  // namespace kestrova::app
+}  // namespace kestrova

@@ -1,0 +1,158 @@
+// One editor save of a 2 KB and of a 200 KB note on a database of 10k notes, beside a bare
+// UPDATE of the same row through the same full-text triggers. Three figures per size:
+// - BareUpdate: the UPDATE alone (the floor);
+// - RepositorySave: ThoughtsRepository::updateThought with the draft settled in its transaction
+//   (what the editor's save waits for);
+// - EditorSave: a keystroke, then the editor state's save (snapshot of the three body forms on
+//   the main thread plus the repository save).
+// The ratio to BareUpdate is the figure docs/benchmarks.md records (goal: RepositorySave ≤ 1.5×).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include <unistd.h>
+
+#include "core/async/run_until_complete.h"
+#include "db/creation/schema_creation.h"
+#include "features/thought_editor/state/thought_editor_state.h"
+
+namespace {
+
+using namespace kestrova;
+using namespace kestrova::thought_editor;
+
+constexpr int kNotes = 10'000;
+
+std::string paragraphText(std::mt19937& rng, std::size_t bytes) {
+    static const char* const words[] = {"river", "note",  "garden", "stone",  "light",  "paper",
+                                        "cloud", "field", "market", "window", "silver", "morning"};
+    std::string out;
+    while (out.size() < bytes) {
+        out += words[rng() % 12];
+        out += (rng() % 12 == 0) ? "\n\n" : " ";
+    }
+    return out;
+}
+
+struct World {
+    std::filesystem::path dir;
+    std::unique_ptr<db::AppDatabase> database;
+    std::unique_ptr<notes::ThoughtsRepository> thoughts;
+    std::unique_ptr<ThoughtDraftRepository> drafts;
+    std::unique_ptr<ThoughtEditorHistoryRepository> history;
+    std::unique_ptr<PendingNoteWrites> pending;
+    std::int64_t small = 0;
+    std::int64_t large = 0;
+
+    World() {
+        dir = std::filesystem::temp_directory_path() /
+              ("kestrova-bench-save-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        database = std::make_unique<db::AppDatabase>((dir / "kestrova_db.sqlite").string());
+        db::installSchemaCreation(*database);
+        thoughts = std::make_unique<notes::ThoughtsRepository>(*database);
+        drafts = std::make_unique<ThoughtDraftRepository>(*database);
+        history = std::make_unique<ThoughtEditorHistoryRepository>(*database);
+        pending = std::make_unique<PendingNoteWrites>();
+        std::mt19937 rng(7);
+        std::vector<std::string> bodies;
+        for (int i = 0; i < kNotes; ++i) {
+            bodies.push_back(paragraphText(rng, 600));
+        }
+        runUntilComplete(database->transaction([&bodies](db::Session& s) {
+            for (std::size_t i = 0; i < bodies.size(); ++i) {
+                const std::string title = "Note " + std::to_string(i);
+                s.runUpdate(
+                    "INSERT INTO thoughts (title, preview, body, body_plaintext, sync_id) "
+                    "VALUES (?, ?, ?, ?, ?)",
+                    {title, title, bodies[i], bodies[i], "sync-" + std::to_string(i)});
+            }
+        }));
+        small = runUntilComplete(thoughts->create("Small\n" + paragraphText(rng, 2'000)));
+        large = runUntilComplete(thoughts->create("Large\n" + paragraphText(rng, 200'000)));
+    }
+    ~World() {
+        runUntilComplete(database->close());
+        std::filesystem::remove_all(dir);
+    }
+    std::int64_t note(std::int64_t kb) const { return kb <= 2 ? small : large; }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+void p95(benchmark::internal::Benchmark* b) {
+    b->Arg(2)->Arg(200)->Repetitions(12)->ReportAggregatesOnly(true)->UseRealTime()->Unit(
+        benchmark::kMicrosecond);
+    b->ComputeStatistics("p95", [](const std::vector<double>& v) {
+        std::vector<double> sorted = v;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[static_cast<std::size_t>(0.95 * static_cast<double>(sorted.size() - 1))];
+    });
+}
+
+void BM_BareUpdate(benchmark::State& st) {
+    World& w = world();
+    db::Thought row = *runUntilComplete(w.thoughts->getThoughtById(w.note(st.range(0))));
+    int n = 0;
+    for (auto _ : st) {
+        const std::string body = row.body + (++n % 2 ? "x" : "y");
+        runUntilComplete(w.database->customUpdate(
+            "UPDATE thoughts SET title = ?, preview = ?, body = ?, body_json = ?, "
+            "body_plaintext = ?, body_format = 'superdoc', updated_at = ?, version = version + 1 "
+            "WHERE id = ?",
+            {*row.title, *row.title, body, *row.bodyJson, body,
+             DateTime::now().epochMicros / 1'000'000, row.id},
+            {{"thoughts"}}));
+    }
+}
+BENCHMARK(BM_BareUpdate)->Apply(p95);
+
+void BM_RepositorySave(benchmark::State& st) {
+    World& w = world();
+    db::Thought row = *runUntilComplete(w.thoughts->getThoughtById(w.note(st.range(0))));
+    const std::string base = row.body;
+    int n = 0;
+    for (auto _ : st) {
+        row.body = base + (++n % 2 ? "x" : "y");
+        row.bodyPlaintext = row.body;
+        runUntilComplete(w.thoughts->updateThought(row, w.drafts->markThoughtCommittedStep()));
+    }
+}
+BENCHMARK(BM_RepositorySave)->Apply(p95);
+
+void BM_EditorSave(benchmark::State& st) {
+    World& w = world();
+    ThoughtEditorServices services;
+    services.database = w.database.get();
+    services.thoughts = w.thoughts.get();
+    services.drafts = w.drafts.get();
+    services.history = w.history.get();
+    services.pendingWrites = w.pending.get();
+    ThoughtEditorState state(w.note(st.range(0)), services);
+    state.init();
+    while (state.isLoading()) {
+        runUntilComplete(w.database->run([](db::Session&) {}));
+        pumpMainLoop();
+    }
+    for (auto _ : st) {
+        const auto& doc = state.document();
+        const BlockPtr last = doc.at(doc.size() - 1);
+        auto typing = std::make_shared<InsertTextRequest>();
+        typing->position = {last->id, last->text.length()};
+        typing->text = "z";
+        state.editor().execute(typing);
+        runUntilComplete(state.saveImmediately());
+    }
+    state.dispose();
+    runUntilComplete(w.pending->waitFor(w.note(st.range(0))));
+}
+BENCHMARK(BM_EditorSave)->Apply(p95);
+
+}  // namespace

@@ -1,0 +1,349 @@
+#include "features/thought_editor/services/thought_draft_repository.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "db/tables/detail/free_table.h"
+#include "db/tables/sync_metadata.h"
+
+namespace kestrova::thought_editor {
+namespace {
+
+const db::ThoughtDraftsTable& drafts() {
+    return db::detail::freeTable<db::ThoughtDraftsTable>();
+}
+const db::ThoughtsTable& thoughts() {
+    return db::detail::freeTable<db::ThoughtsTable>();
+}
+
+std::optional<db::Thought> thoughtIn(db::Session& s, std::int64_t id) {
+    return s.selectSingleOrNull(thoughts(), {.where = thoughts().id.equals(id)});
+}
+
+bool differsFromThought(const ThoughtDraftSnapshot& snapshot, const db::Thought& note) {
+    return snapshot.title != note.title.value_or("") || snapshot.markdown != note.body ||
+           snapshot.bodyJson != note.bodyJson.value_or("") ||
+           snapshot.bodyFormat != note.bodyFormat || snapshot.plaintext != note.bodyPlaintext;
+}
+
+std::optional<std::string> jsonOrNull(const std::string& json) {
+    return json.empty() ? std::nullopt : std::optional<std::string>(json);
+}
+
+void deleteDraft(db::Session& s, std::int64_t thoughtId) {
+    s.deleteWhere(drafts(), drafts().thoughtId.equals(thoughtId));
+}
+
+void updateDraft(db::Session& s, std::int64_t thoughtId, const db::ThoughtDraftsCompanion& row) {
+    s.update(drafts(), row, drafts().thoughtId.equals(thoughtId));
+}
+
+void clearRemoteColumns(db::ThoughtDraftsCompanion& row) {
+    row.remoteDeleted = std::nullopt;
+    row.remoteVersion = std::nullopt;
+    row.remoteUpdatedAt = std::nullopt;
+    row.remoteLastWriterDeviceId = std::nullopt;
+    row.remoteTitle = std::nullopt;
+    row.remoteBody = std::nullopt;
+    row.remoteBodyJson = std::nullopt;
+    row.remoteBodyFormat = std::nullopt;
+    row.remoteBodyPlaintext = std::nullopt;
+}
+
+void setDraftColumns(db::ThoughtDraftsCompanion& row, const notes::ThoughtMergeSnapshot& text) {
+    row.draftTitle = text.title;
+    row.draftBody = text.body;
+    row.draftBodyJson = text.bodyJson;
+    row.draftBodyFormat = text.bodyFormat;
+    row.draftBodyPlaintext = text.bodyPlaintext;
+}
+
+bool sameOrEmpty(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    return a.value_or("") == b.value_or("");
+}
+
+bool remoteMatchesBase(const db::ThoughtDraft& d, const RemoteThoughtSnapshot& r) {
+    return !r.deleted && d.baseVersion == r.version && sameOrEmpty(d.baseTitle, r.title) &&
+           d.baseBody.value_or("") == r.body && sameOrEmpty(d.baseBodyJson, r.bodyJson) &&
+           d.baseBodyFormat.value_or("") == r.bodyFormat &&
+           d.baseBodyPlaintext.value_or("") == r.bodyPlaintext;
+}
+
+bool draftMatchesRemote(const db::ThoughtDraft& d, const RemoteThoughtSnapshot& r) {
+    return !r.deleted && sameOrEmpty(d.draftTitle, r.title) &&
+           sameOrEmpty(d.draftBodyJson, r.bodyJson) && d.draftBody == r.body &&
+           d.draftBodyFormat == r.bodyFormat && d.draftBodyPlaintext == r.bodyPlaintext;
+}
+
+}  // namespace
+
+ThoughtDraftRepository::ThoughtDraftRepository(db::AppDatabase& database, Clock clock)
+    : db_(database), clock_(std::move(clock)) {}
+
+std::optional<db::ThoughtDraft> ThoughtDraftRepository::draftIn(db::Session& s,
+                                                                std::int64_t thoughtId) {
+    return s.selectSingleOrNull(drafts(), {.where = drafts().thoughtId.equals(thoughtId)});
+}
+
+Task<std::optional<db::ThoughtDraft>> ThoughtDraftRepository::draftFor(std::int64_t thoughtId) {
+    return db_.run([thoughtId](db::Session& s) { return draftIn(s, thoughtId); });
+}
+
+void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnapshot& snapshot,
+                                         std::int64_t thoughtId,
+                                         const std::optional<std::string>& thoughtSyncId,
+                                         const DateTime& now) {
+    const auto note = thoughtIn(s, thoughtId);
+    if (!note) {
+        return;
+    }
+    const auto existing = draftIn(s, thoughtId);
+    const auto syncId = thoughtSyncId ? thoughtSyncId : note->syncId;
+    if (differsFromThought(snapshot, *note)) {
+        db::ThoughtDraft row;
+        row.thoughtId = thoughtId;
+        row.thoughtSyncId = syncId;
+        row.dirty = true;
+        row.draftRevision = existing ? existing->draftRevision + 1 : 1;
+        row.draftTitle = snapshot.title;
+        row.draftBody = snapshot.markdown;
+        row.draftBodyJson = jsonOrNull(snapshot.bodyJson);
+        row.draftBodyFormat = snapshot.bodyFormat;
+        row.draftBodyPlaintext = snapshot.plaintext;
+        // The base is pinned at the first write after the row was last deleted.
+        auto keep = [&](auto member, auto fallback) {
+            return existing && (*existing).*member ? (*existing).*member : fallback;
+        };
+        row.baseVersion = keep(&db::ThoughtDraft::baseVersion, std::optional(note->version));
+        row.baseUpdatedAt = keep(&db::ThoughtDraft::baseUpdatedAt, std::optional(note->updatedAt));
+        row.baseTitle = keep(&db::ThoughtDraft::baseTitle, note->title);
+        row.baseBody = keep(&db::ThoughtDraft::baseBody, std::optional(note->body));
+        row.baseBodyJson = keep(&db::ThoughtDraft::baseBodyJson, note->bodyJson);
+        row.baseBodyFormat =
+            keep(&db::ThoughtDraft::baseBodyFormat, std::optional(note->bodyFormat));
+        row.baseBodyPlaintext =
+            keep(&db::ThoughtDraft::baseBodyPlaintext, std::optional(note->bodyPlaintext));
+        if (existing) {
+            row.remoteDeleted = existing->remoteDeleted;
+            row.remoteVersion = existing->remoteVersion;
+            row.remoteUpdatedAt = existing->remoteUpdatedAt;
+            row.remoteLastWriterDeviceId = existing->remoteLastWriterDeviceId;
+            row.remoteTitle = existing->remoteTitle;
+            row.remoteBody = existing->remoteBody;
+            row.remoteBodyJson = existing->remoteBodyJson;
+            row.remoteBodyFormat = existing->remoteBodyFormat;
+            row.remoteBodyPlaintext = existing->remoteBodyPlaintext;
+        }
+        row.mergeState = existing && hasRemoteVersion(*existing) ? "conflict" : "dirty";
+        row.lastLocalEditAt = now;
+        row.updatedAt = now;
+        s.insert(drafts(), row.toCompanion(), db::InsertMode::insertOrReplace);
+        return;
+    }
+    if (!existing) {
+        return;
+    }
+    if (!hasRemoteVersion(*existing)) {
+        deleteDraft(s, thoughtId);
+        return;
+    }
+    db::ThoughtDraftsCompanion row;
+    row.thoughtSyncId = syncId;
+    row.dirty = false;
+    setDraftColumns(row, {snapshot.title, snapshot.markdown, jsonOrNull(snapshot.bodyJson),
+                          snapshot.bodyFormat, snapshot.plaintext});
+    row.mergeState = std::string("remote_pending");
+    row.updatedAt = now;
+    updateDraft(s, thoughtId, row);
+}
+
+Task<void> ThoughtDraftRepository::saveDraft(ThoughtDraftSnapshot snapshot, std::int64_t thoughtId,
+                                             std::optional<std::string> thoughtSyncId) {
+    const DateTime now = clock_();
+    return db_.transaction(
+        [snapshot = std::move(snapshot), thoughtId, thoughtSyncId, now](db::Session& s) {
+            saveDraftIn(s, snapshot, thoughtId, thoughtSyncId, now);
+        });
+}
+
+void ThoughtDraftRepository::markThoughtCommitted(db::Session& s, const db::Thought& saved,
+                                                  const DateTime& now) {
+    const auto existing = draftIn(s, saved.id);
+    if (!existing) {
+        return;
+    }
+    if (!hasRemoteVersion(*existing)) {
+        deleteDraft(s, saved.id);
+        return;
+    }
+    db::ThoughtDraftsCompanion row;
+    row.thoughtSyncId = saved.syncId;
+    row.dirty = false;
+    setDraftColumns(
+        row, {saved.title, saved.body, saved.bodyJson, saved.bodyFormat, saved.bodyPlaintext});
+    row.mergeState = std::string("remote_pending");
+    row.updatedAt = now;
+    updateDraft(s, saved.id, row);
+}
+
+notes::WithinSave ThoughtDraftRepository::markThoughtCommittedStep() const {
+    Clock clock = clock_;
+    return [clock](db::Session& s, const db::Thought& saved) {
+        markThoughtCommitted(s, saved, clock());
+    };
+}
+
+Task<bool> ThoughtDraftRepository::discardRemoteChange(std::int64_t thoughtId) {
+    const DateTime now = clock_();
+    return db_.transaction([thoughtId, now](db::Session& s) {
+        const auto existing = draftIn(s, thoughtId);
+        if (!existing || !hasRemoteVersion(*existing)) {
+            return false;
+        }
+        if (!existing->dirty) {
+            deleteDraft(s, thoughtId);
+            return true;
+        }
+        db::ThoughtDraftsCompanion row;
+        clearRemoteColumns(row);
+        row.mergeState = std::string("dirty");
+        row.updatedAt = now;
+        updateDraft(s, thoughtId, row);
+        return true;
+    });
+}
+
+bool ThoughtDraftRepository::recordRemoteChangeIn(db::Session& s,
+                                                  const RemoteThoughtSnapshot& remote,
+                                                  std::int64_t thoughtId,
+                                                  const std::optional<std::string>& thoughtSyncId,
+                                                  const DateTime& now) {
+    const auto existing = draftIn(s, thoughtId);
+    if (!existing || !existing->dirty) {
+        return false;
+    }
+    if (remoteMatchesBase(*existing, remote) || draftMatchesRemote(*existing, remote)) {
+        return true;
+    }
+    const notes::ThoughtMergeResult merged =
+        notes::ThoughtMergeService().merge(baseSnapshotOf(*existing), localSnapshotOf(*existing),
+                                           cloudSnapshotOf(remote), remote.deleted);
+    db::ThoughtDraftsCompanion row;
+    row.thoughtSyncId = thoughtSyncId;
+    row.updatedAt = now;
+    if (merged.status == notes::ThoughtMergeStatus::merged && merged.snapshot) {
+        row.dirty = true;
+        row.draftRevision = existing->draftRevision + 1;
+        setDraftColumns(row, *merged.snapshot);
+        row.baseVersion = remote.version;
+        row.baseUpdatedAt = remote.updatedAt;
+        row.baseTitle = remote.title;
+        row.baseBody = remote.body;
+        row.baseBodyJson = remote.bodyJson;
+        row.baseBodyFormat = remote.bodyFormat;
+        row.baseBodyPlaintext = remote.bodyPlaintext;
+        clearRemoteColumns(row);
+        row.mergeState = std::string("merged");
+    } else {
+        row.remoteDeleted = remote.deleted;
+        row.remoteVersion = remote.version;
+        row.remoteUpdatedAt = remote.updatedAt;
+        row.remoteLastWriterDeviceId = remote.lastWriterDeviceId;
+        row.remoteTitle = remote.title;
+        row.remoteBody = remote.body;
+        row.remoteBodyJson = remote.bodyJson;
+        row.remoteBodyFormat = remote.bodyFormat;
+        row.remoteBodyPlaintext = remote.bodyPlaintext;
+        row.mergeState = std::string("conflict");
+    }
+    updateDraft(s, thoughtId, row);
+    return true;
+}
+
+Task<bool> ThoughtDraftRepository::recordRemoteChange(RemoteThoughtSnapshot remote,
+                                                      std::int64_t thoughtId,
+                                                      std::optional<std::string> thoughtSyncId) {
+    const DateTime now = clock_();
+    return db_.transaction(
+        [remote = std::move(remote), thoughtId, thoughtSyncId, now](db::Session& s) {
+            return recordRemoteChangeIn(s, remote, thoughtId, thoughtSyncId, now);
+        });
+}
+
+Task<std::optional<ThoughtDraftSnapshot>> ThoughtDraftRepository::mergeRemoteIntoDraft(
+    std::int64_t thoughtId) {
+    const DateTime now = clock_();
+    return db_.transaction([thoughtId, now](db::Session& s) -> std::optional<ThoughtDraftSnapshot> {
+        const auto existing = draftIn(s, thoughtId);
+        if (!existing || !hasRemoteVersion(*existing)) {
+            return std::nullopt;
+        }
+        const RemoteThoughtSnapshot remote = RemoteThoughtSnapshot::fromDraft(*existing);
+        const notes::ThoughtMergeSnapshot result = notes::ThoughtMergeService().mergeKeepingBoth(
+            baseSnapshotOf(*existing), localSnapshotOf(*existing), cloudSnapshotOf(remote),
+            remote.deleted);
+        db::ThoughtDraftsCompanion row;
+        row.dirty = true;
+        row.draftRevision = existing->draftRevision + 1;
+        setDraftColumns(row, result);
+        clearRemoteColumns(row);
+        row.mergeState = std::string("merged");
+        row.lastLocalEditAt = now;
+        row.updatedAt = now;
+        updateDraft(s, thoughtId, row);
+        return ThoughtDraftSnapshot{result.title.value_or(""), result.body,
+                                    result.bodyJson.value_or(""), result.bodyFormat,
+                                    result.bodyPlaintext};
+    });
+}
+
+Task<bool> ThoughtDraftRepository::acceptRemoteChange(std::int64_t thoughtId) {
+    const DateTime now = clock_();
+    db::AppDatabase* database = &db_;
+    return db_.transaction([thoughtId, now, database](db::Session& s) {
+        const auto existing = draftIn(s, thoughtId);
+        if (!existing || !hasRemoteVersion(*existing)) {
+            return false;
+        }
+        const auto note = thoughtIn(s, thoughtId);
+        if (!note) {
+            return false;
+        }
+        const RemoteThoughtSnapshot remote = RemoteThoughtSnapshot::fromDraft(*existing);
+        db::ThoughtsCompanion row;
+        // When this device saved since the draft's base, the stored row (and perhaps the server)
+        // is already past the cloud version: taking the cloud's number back would leave the two
+        // devices on different texts under one version, so the accept becomes a local write.
+        const bool localMovedOn = existing->baseVersion && note->version != *existing->baseVersion;
+        if (localMovedOn) {
+            row.version = std::max(note->version, remote.version) + 1;
+            row.updatedAt = now;
+            row.lastWriterDeviceId = db::deviceId(s, *database);
+        } else {
+            row.version = remote.version;
+            row.updatedAt = remote.updatedAt;
+            row.lastWriterDeviceId = remote.lastWriterDeviceId;
+        }
+        if (remote.deleted) {
+            row.archived = false;
+            row.archivedAt = std::nullopt;
+            row.deleted = true;
+        } else {
+            row.title = remote.title;
+            row.body = remote.body;
+            row.bodyJson = remote.bodyJson;
+            row.bodyFormat = remote.bodyFormat;
+            row.bodyPlaintext = remote.bodyPlaintext;
+            row.preview = firstLineOr(remote.title, note->preview);
+        }
+        s.update(thoughts(), row, thoughts().id.equals(thoughtId));
+        deleteDraft(s, thoughtId);
+        return true;
+    });
+}
+
+Task<void> ThoughtDraftRepository::clearDraft(std::int64_t thoughtId) {
+    return db_.transaction([thoughtId](db::Session& s) { deleteDraft(s, thoughtId); });
+}
+
+}  // namespace kestrova::thought_editor

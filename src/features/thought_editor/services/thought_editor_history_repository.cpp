@@ -1,0 +1,329 @@
+#include "features/thought_editor/services/thought_editor_history_repository.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <utility>
+
+#include "db/tables/detail/free_table.h"
+
+namespace kestrova::thought_editor {
+namespace {
+
+using Entries = std::vector<db::ThoughtEditorHistoryEntry>;
+
+const db::ThoughtEditorHistoryEntriesTable& entriesTable() {
+    return db::detail::freeTable<db::ThoughtEditorHistoryEntriesTable>();
+}
+const db::ThoughtEditorHistoryPointersTable& pointersTable() {
+    return db::detail::freeTable<db::ThoughtEditorHistoryPointersTable>();
+}
+
+Entries entriesFor(db::Session& s, std::int64_t thoughtId) {
+    const auto& t = entriesTable();
+    return s.select(t, {.where = t.thoughtId.equals(thoughtId), .orderBy = {t.sequence.asc()}});
+}
+
+std::int64_t insertEntry(db::Session& s, std::int64_t thoughtId, std::int64_t sequence,
+                         const ThoughtEditorHistorySnapshot& snapshot,
+                         ThoughtEditorHistorySource source, const DateTime& now) {
+    db::ThoughtEditorHistoryEntriesCompanion entry;
+    entry.thoughtId = thoughtId;
+    entry.sequence = sequence;
+    entry.source = std::string(db::historySourceName(source));
+    entry.title = snapshot.title;
+    entry.body = snapshot.body;
+    entry.bodyJson = snapshot.bodyJson;
+    entry.bodyFormat = snapshot.bodyFormat;
+    entry.bodyPlaintext = snapshot.bodyPlaintext;
+    entry.createdAt = now;
+    return s.insert(entriesTable(), entry);
+}
+
+void setPointer(db::Session& s, std::int64_t thoughtId, std::int64_t entryId, const DateTime& now) {
+    db::setThoughtEditorHistoryPointer(s, thoughtId, entryId, now);
+}
+
+// The pointer's entry when it still exists, else the newest entry (and the pointer moves there).
+std::int64_t ensurePointer(db::Session& s, std::int64_t thoughtId, const Entries& rows,
+                           const DateTime& now) {
+    if (rows.empty()) {
+        return -1;
+    }
+    const auto& p = pointersTable();
+    const auto pointer = s.selectSingleOrNull(p, {.where = p.thoughtId.equals(thoughtId)});
+    if (pointer) {
+        const std::int64_t id = pointer->currentEntryId;
+        if (std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.id == id; })) {
+            return id;
+        }
+    }
+    setPointer(s, thoughtId, rows.back().id, now);
+    return rows.back().id;
+}
+
+ThoughtEditorHistorySnapshot snapshotOfRow(const db::ThoughtEditorHistoryEntry& row) {
+    return {row.title, row.body, row.bodyJson, row.bodyFormat, row.bodyPlaintext};
+}
+
+ThoughtEditorHistoryState stateFrom(std::int64_t pointerId, const Entries& rows) {
+    ThoughtEditorHistoryState state;
+    if (rows.empty() || pointerId < 0) {
+        return state;
+    }
+    for (const auto& row : rows) {
+        state.entries.push_back(
+            {row.id, db::historySourceFromName(row.source), snapshotOfRow(row)});
+    }
+    state.index = static_cast<int>(rows.size()) - 1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].id == pointerId) {
+            state.index = static_cast<int>(i);
+            break;
+        }
+    }
+    return state;
+}
+
+std::string placeholders(std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        out += i == 0 ? "?" : ",?";
+    }
+    return out;
+}
+
+std::optional<ThoughtEditorHistoryState> moveIn(db::Session& s, std::int64_t thoughtId, int step,
+                                                const DateTime& now) {
+    const Entries rows = entriesFor(s, thoughtId);
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    ThoughtEditorHistoryState state = stateFrom(ensurePointer(s, thoughtId, rows, now), rows);
+    const int target = state.index + step;
+    if (target < 0 || target >= static_cast<int>(state.entries.size())) {
+        return std::nullopt;
+    }
+    setPointer(s, thoughtId, state.entries[static_cast<std::size_t>(target)].id, now);
+    state.index = target;
+    return state;
+}
+
+}  // namespace
+
+bool sameContent(const ThoughtEditorHistorySnapshot& a, const ThoughtEditorHistorySnapshot& b) {
+    return a.title == b.title && a.body == b.body &&
+           a.bodyJson.value_or("") == b.bodyJson.value_or("") && a.bodyFormat == b.bodyFormat &&
+           a.bodyPlaintext == b.bodyPlaintext;
+}
+
+ThoughtEditorHistorySnapshot historySnapshotOfThought(const db::Thought& note) {
+    return {note.title.value_or(""), note.body, note.bodyJson, note.bodyFormat, note.bodyPlaintext};
+}
+
+ThoughtEditorHistorySnapshot historySnapshotFromSyncRow(const nlohmann::json& data,
+                                                        const std::string& body,
+                                                        const std::string& defaultFormat) {
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto it = data.find(key);
+        if (it == data.end() || !it->is_string()) {
+            return std::nullopt;
+        }
+        return it->get<std::string>();
+    };
+    ThoughtEditorHistorySnapshot snapshot;
+    snapshot.body = text("body").value_or(body);
+    snapshot.bodyFormat = text("bodyFormat").value_or(defaultFormat);
+    snapshot.title = text("title").value_or("");
+    snapshot.bodyJson = text("bodyJson");
+    snapshot.bodyPlaintext = text("bodyPlaintext").value_or(snapshot.body);
+    return snapshot;
+}
+
+const ThoughtEditorHistoryEntryState* ThoughtEditorHistoryState::currentEntry() const {
+    if (index < 0 || index >= static_cast<int>(entries.size())) {
+        return nullptr;
+    }
+    return &entries[static_cast<std::size_t>(index)];
+}
+
+const ThoughtEditorHistoryEntryState* ThoughtEditorHistoryState::nextEntry() const {
+    return canRedo() ? &entries[static_cast<std::size_t>(index + 1)] : nullptr;
+}
+
+bool ThoughtEditorHistoryState::undoCloud() const {
+    return canUndo() && currentEntry()->source == ThoughtEditorHistorySource::cloud;
+}
+
+bool ThoughtEditorHistoryState::redoCloud() const {
+    return canRedo() && nextEntry()->source == ThoughtEditorHistorySource::cloud;
+}
+
+ThoughtEditorHistoryRepository::ThoughtEditorHistoryRepository(db::AppDatabase& database,
+                                                               Clock clock)
+    : db_(database), clock_(std::move(clock)) {}
+
+Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::loadForThought(db::Thought note) {
+    const DateTime now = clock_();
+    return db_.transaction([note = std::move(note), now](db::Session& s) {
+        Entries rows = entriesFor(s, note.id);
+        if (rows.empty()) {
+            const auto id = insertEntry(s, note.id, 1, historySnapshotOfThought(note),
+                                        ThoughtEditorHistorySource::local, now);
+            setPointer(s, note.id, id, now);
+            rows = entriesFor(s, note.id);
+        }
+        return stateFrom(ensurePointer(s, note.id, rows, now), rows);
+    });
+}
+
+ThoughtEditorHistoryState ThoughtEditorHistoryRepository::recordIn(
+    db::Session& s, std::int64_t thoughtId, const ThoughtEditorHistorySnapshot& baseline,
+    const ThoughtEditorHistorySnapshot& snapshot, ThoughtEditorHistorySource source,
+    const DateTime& now) {
+    Entries rows = entriesFor(s, thoughtId);
+    if (rows.empty()) {
+        const auto id =
+            insertEntry(s, thoughtId, 1, baseline, ThoughtEditorHistorySource::local, now);
+        setPointer(s, thoughtId, id, now);
+        rows = entriesFor(s, thoughtId);
+    }
+    ThoughtEditorHistoryState state = stateFrom(ensurePointer(s, thoughtId, rows, now), rows);
+    if (const auto* current = state.currentEntry();
+        current != nullptr && sameContent(current->snapshot, snapshot)) {
+        return state;
+    }
+    const int count = static_cast<int>(state.entries.size());
+    if (state.index >= 0 && state.index < count - 1) {
+        // Recording after an undo ends the redo branch.
+        s.customUpdate(
+            "DELETE FROM thought_editor_history_entries WHERE thought_id = ? AND sequence > ?",
+            {thoughtId, rows[static_cast<std::size_t>(state.index)].sequence},
+            {{"thought_editor_history_entries", db::UpdateKind::remove}});
+        rows = entriesFor(s, thoughtId);
+        ensurePointer(s, thoughtId, rows, now);
+    }
+    const std::int64_t sequence = rows.empty() ? 1 : rows.back().sequence + 1;
+    const auto id = insertEntry(s, thoughtId, sequence, snapshot, source, now);
+    setPointer(s, thoughtId, id, now);
+    rows = entriesFor(s, thoughtId);
+    if (rows.size() > static_cast<std::size_t>(kMaxEntries)) {
+        const std::size_t excess = rows.size() - static_cast<std::size_t>(kMaxEntries);
+        s.customUpdate(
+            "DELETE FROM thought_editor_history_entries WHERE thought_id = ? AND sequence <= ?",
+            {thoughtId, rows[excess - 1].sequence},
+            {{"thought_editor_history_entries", db::UpdateKind::remove}});
+        rows = entriesFor(s, thoughtId);
+    }
+    return stateFrom(ensurePointer(s, thoughtId, rows, now), rows);
+}
+
+Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::recordLocal(
+    std::int64_t thoughtId, ThoughtEditorHistorySnapshot baseline,
+    ThoughtEditorHistorySnapshot snapshot) {
+    const DateTime now = clock_();
+    return db_.transaction([=](db::Session& s) {
+        return recordIn(s, thoughtId, baseline, snapshot, ThoughtEditorHistorySource::local, now);
+    });
+}
+
+Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::recordCloud(
+    std::int64_t thoughtId, ThoughtEditorHistorySnapshot baseline,
+    ThoughtEditorHistorySnapshot snapshot) {
+    const DateTime now = clock_();
+    return db_.transaction([=](db::Session& s) {
+        return recordIn(s, thoughtId, baseline, snapshot, ThoughtEditorHistorySource::cloud, now);
+    });
+}
+
+Task<std::optional<ThoughtEditorHistoryState>> ThoughtEditorHistoryRepository::undo(
+    std::int64_t thoughtId) {
+    const DateTime now = clock_();
+    return db_.transaction([=](db::Session& s) { return moveIn(s, thoughtId, -1, now); });
+}
+
+Task<std::optional<ThoughtEditorHistoryState>> ThoughtEditorHistoryRepository::redo(
+    std::int64_t thoughtId) {
+    const DateTime now = clock_();
+    return db_.transaction([=](db::Session& s) { return moveIn(s, thoughtId, +1, now); });
+}
+
+int ThoughtEditorHistoryRepository::seedIn(
+    db::Session& s, const std::map<std::int64_t, ThoughtEditorHistorySnapshot>& notes,
+    const DateTime& now) {
+    std::vector<std::int64_t> ids;
+    for (const auto& [id, snapshot] : notes) {
+        ids.push_back(id);
+    }
+    auto slices = [&](const std::vector<std::int64_t>& all, const std::string& sqlHead,
+                      const auto& onRow) {
+        for (std::size_t start = 0; start < all.size(); start += kSeedSlice) {
+            const std::size_t n = std::min(kSeedSlice, all.size() - start);
+            std::vector<db::SqlValue> args;
+            for (std::size_t i = 0; i < n; ++i) {
+                args.emplace_back(all[start + i]);
+            }
+            for (const auto& row : s.select(sqlHead + "(" + placeholders(n) + ")", args)) {
+                onRow(row);
+            }
+        }
+    };
+    std::set<std::int64_t> withHistory;
+    slices(ids, "SELECT thought_id, id FROM thought_editor_history_entries WHERE thought_id IN ",
+           [&](const db::ResultRow& row) {
+               withHistory.insert(row.read<std::int64_t>("thought_id"));
+           });
+    std::vector<std::int64_t> kept;
+    for (const std::int64_t id : ids) {
+        if (!withHistory.contains(id)) {
+            kept.push_back(id);
+        }
+    }
+    if (kept.empty()) {
+        return 0;
+    }
+    for (const std::int64_t id : kept) {
+        insertEntry(s, id, 1, notes.at(id), ThoughtEditorHistorySource::cloud, now);
+    }
+    std::map<std::int64_t, std::int64_t> entryOf;
+    slices(kept,
+           "SELECT thought_id, id FROM thought_editor_history_entries WHERE sequence = 1 AND "
+           "thought_id IN ",
+           [&](const db::ResultRow& row) {
+               entryOf[row.read<std::int64_t>("thought_id")] = row.read<std::int64_t>("id");
+           });
+    for (const std::int64_t id : kept) {
+        const auto it = entryOf.find(id);
+        if (it == entryOf.end()) {
+            throw std::logic_error("Missing seeded history entry for thought " +
+                                   std::to_string(id));
+        }
+        setPointer(s, id, it->second, now);
+    }
+    return static_cast<int>(kept.size());
+}
+
+Task<int> ThoughtEditorHistoryRepository::seedCloudEntries(
+    std::map<std::int64_t, ThoughtEditorHistorySnapshot> notes) {
+    if (notes.empty()) {
+        co_return 0;
+    }
+    const DateTime now = clock_();
+    auto seeding = db_.transaction(
+        [notes = std::move(notes), now](db::Session& s) { return seedIn(s, notes, now); });
+    co_return co_await std::move(seeding);
+}
+
+std::vector<std::string> ThoughtEditorHistoryRepository::storedBodiesIn(db::Session& s,
+                                                                        std::int64_t thoughtId) {
+    std::vector<std::string> out;
+    for (const auto& row : entriesFor(s, thoughtId)) {
+        out.push_back(row.body);
+        if (row.bodyJson) {
+            out.push_back(*row.bodyJson);
+        }
+    }
+    return out;
+}
+
+}  // namespace kestrova::thought_editor

@@ -1,0 +1,97 @@
+// ThoughtEditorHistoryRepository: each note's linear undo history of whole-content snapshots,
+// kept across restarts, with a pointer at the current entry and at most 31 entries. The editor
+// records local checkpoints and moves the pointer; the sync import records cloud entries. Every
+// operation is one transaction on the database worker.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/async/task.h"
+#include "core/time/date_time.h"
+#include "db/app_database.h"
+#include "db/tables/thought_editor_history.h"
+
+namespace kestrova::thought_editor {
+
+using db::ThoughtEditorHistorySnapshot;
+using db::ThoughtEditorHistorySource;
+
+// Equal title, body, body JSON (absent as empty), format and plain text.
+bool sameContent(const ThoughtEditorHistorySnapshot& a, const ThoughtEditorHistorySnapshot& b);
+ThoughtEditorHistorySnapshot historySnapshotOfThought(const db::Thought& note);
+// The decoded data of an incoming synced note, with the row's body and format as fallbacks.
+ThoughtEditorHistorySnapshot historySnapshotFromSyncRow(const nlohmann::json& data,
+                                                        const std::string& body,
+                                                        const std::string& defaultFormat);
+
+struct ThoughtEditorHistoryEntryState {
+    std::int64_t id = 0;
+    ThoughtEditorHistorySource source = ThoughtEditorHistorySource::local;
+    ThoughtEditorHistorySnapshot snapshot;
+};
+
+struct ThoughtEditorHistoryState {
+    std::vector<ThoughtEditorHistoryEntryState> entries;  // oldest first
+    int index = -1;
+
+    const ThoughtEditorHistoryEntryState* currentEntry() const;
+    const ThoughtEditorHistoryEntryState* nextEntry() const;
+    bool canUndo() const { return index > 0; }
+    bool canRedo() const { return index >= 0 && index < static_cast<int>(entries.size()) - 1; }
+    bool undoCloud() const;
+    bool redoCloud() const;
+};
+
+class ThoughtEditorHistoryRepository {
+  public:
+    static constexpr int kMaxEntries = 31;
+    static constexpr std::size_t kSeedSlice = 200;
+    using Clock = std::function<DateTime()>;
+
+    explicit ThoughtEditorHistoryRepository(db::AppDatabase& database,
+                                            Clock clock = &DateTime::now);
+
+    // Seeds a first local entry from the note when it has none.
+    Task<ThoughtEditorHistoryState> loadForThought(db::Thought note);
+    Task<ThoughtEditorHistoryState> recordLocal(std::int64_t thoughtId,
+                                                ThoughtEditorHistorySnapshot baseline,
+                                                ThoughtEditorHistorySnapshot snapshot);
+    Task<ThoughtEditorHistoryState> recordCloud(std::int64_t thoughtId,
+                                                ThoughtEditorHistorySnapshot baseline,
+                                                ThoughtEditorHistorySnapshot snapshot);
+    // The sync import's name for recordCloud.
+    Task<ThoughtEditorHistoryState> recordCloudChange(std::int64_t thoughtId,
+                                                      ThoughtEditorHistorySnapshot baseline,
+                                                      ThoughtEditorHistorySnapshot snapshot) {
+        return recordCloud(thoughtId, std::move(baseline), std::move(snapshot));
+    }
+    Task<std::optional<ThoughtEditorHistoryState>> undo(std::int64_t thoughtId);
+    Task<std::optional<ThoughtEditorHistoryState>> redo(std::int64_t thoughtId);
+    // A first cloud entry for every note of the map that has no history; the count seeded.
+    Task<int> seedCloudEntries(std::map<std::int64_t, ThoughtEditorHistorySnapshot> notes);
+
+    // Worker side.
+    static ThoughtEditorHistoryState recordIn(db::Session& s, std::int64_t thoughtId,
+                                              const ThoughtEditorHistorySnapshot& baseline,
+                                              const ThoughtEditorHistorySnapshot& snapshot,
+                                              ThoughtEditorHistorySource source,
+                                              const DateTime& now);
+    static int seedIn(db::Session& s,
+                      const std::map<std::int64_t, ThoughtEditorHistorySnapshot>& notes,
+                      const DateTime& now);
+    // Every body and body JSON of the note's entries (for the media clean-up).
+    static std::vector<std::string> storedBodiesIn(db::Session& s, std::int64_t thoughtId);
+
+  private:
+    db::AppDatabase& db_;
+    Clock clock_;
+};
+
+}  // namespace kestrova::thought_editor

@@ -1,0 +1,325 @@
+// ThoughtEditorState: the state of one note's editor, without any widget. It binds a note id to
+// the headless Editor, loads the note with its unsaved draft applied, writes the draft 50 ms and
+// saves the note 200 ms after the last edit, records undo checkpoints 400 ms after it, reacts to
+// cloud versions kept in the draft row, and keeps every acknowledged keystroke through note
+// switches, disposal and app pauses. Every timer comes from the services' timer source, so tests
+// drive it with a manual clock. The view mirrors the title field into `title()`, shows
+// `editor()` (replaced on document swaps, announced to listeners) and reads the save state.
+// Main thread only.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/async/completer.h"
+#include "core/async/lifetime_guard.h"
+#include "core/async/stream_subscription.h"
+#include "core/async/task.h"
+#include "core/async/timer_source.h"
+#include "features/thought_editor/logic/editor.h"
+#include "features/thought_editor/logic/formulas/table_calculation.h"
+#include "features/thought_editor/logic/serialization_cache.h"
+#include "features/thought_editor/services/thought_draft_streams.h"
+#include "features/thought_editor/services/thought_editor_history_repository.h"
+#include "features/thought_editor/state/dead_key_ime_guard.h"
+#include "features/thought_editor/state/thought_editor_controller.h"
+#include "features/thought_editor/state/thought_editor_services.h"
+#include "features/thought_editor/state/title_text_sync.h"
+
+namespace kestrova::thought_editor {
+
+enum class RemoteChangePreviewSide { local, cloud };
+enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
+
+struct UndoRedoAvailability {
+    bool canRedo = false;
+    bool canUndo = false;
+    bool redoCloud = false;
+    bool undoCloud = false;
+    friend bool operator==(const UndoRedoAvailability&, const UndoRedoAvailability&) = default;
+};
+
+// What changed, for the view's rebuilds. `inputRoleLost`: another editor took the input role, so
+// this one drops focus and popups. `scrollRestore`: scroll to `scrollOffsetToRestore()` (plus the
+// layout's top inset) once the document is laid out. `focusTitle`: focus the title field.
+enum class EditorStateChange {
+    documentReplaced,
+    titleReplaced,
+    saveState,
+    cloudChange,
+    history,
+    loaded,
+    inputRoleLost,
+    scrollRestore,
+    focusTitle
+};
+
+// Makes a text block end with the linked citation marker "[n]" (the twin editor's citations).
+struct LinkCitationMarkerRequest : EditRequest {
+    std::string nodeId;
+    int n = 0;
+};
+
+class ThoughtEditorState {
+  public:
+    static constexpr std::chrono::milliseconds kDraftDelay{50};
+    static constexpr std::chrono::milliseconds kSaveDelay{200};
+    static constexpr std::chrono::milliseconds kHistoryDelay{400};
+    static constexpr std::chrono::milliseconds kMediaScanDelay{900};
+    static constexpr std::chrono::milliseconds kMediaSyncDelay{2000};
+    static constexpr std::chrono::milliseconds kControllerSavePoll{25};
+
+    using Listener = std::function<void(EditorStateChange)>;
+    // A draft write or a save that reached the database, with what it stored.
+    enum class WriteKind { draft, save };
+    using WriteObserver = std::function<void(WriteKind, const ThoughtDraftSnapshot&)>;
+
+    ThoughtEditorState(std::int64_t thoughtId, ThoughtEditorServices services,
+                       ThoughtEditorController* controller = nullptr);
+    ~ThoughtEditorState();
+    ThoughtEditorState(const ThoughtEditorState&) = delete;
+    ThoughtEditorState& operator=(const ThoughtEditorState&) = delete;
+
+    void init();
+    // Unsaved edits are written as a draft and saved in the background, both tracked in
+    // PendingNoteWrites; they outlive the state.
+    void dispose();
+    bool isDisposed() const { return isDisposed_; }
+
+    // --- what the view shows ---
+    Editor& editor() { return *editor_; }
+    const Document& document() const { return editor_->document(); }
+    std::int64_t activeThoughtId() const { return activeThoughtId_; }
+    const std::optional<db::Thought>& currentThought() const { return currentThought_; }
+    bool isLoading() const { return isLoading_; }
+    const std::optional<std::string>& loadError() const { return loadError_; }
+    const TitleTextSync& title() const { return titleSync_; }
+    const std::string& editorRoleKey() const { return editorRoleKey_; }
+    DeadKeyImeGuard& deadKeyImeGuard() { return deadKeyImeGuard_; }
+    formulas::TableCalculationController& tableCalculation() { return tableCalculation_; }
+    int addListener(Listener listener);
+    void removeListener(int id);
+    void setWriteObserver(WriteObserver observer) { writeObserver_ = std::move(observer); }
+
+    // --- input from the view ---
+    void titleFieldChanged(std::string text, TextSelection selection);
+    void setTitleFocused(bool focused);
+    void setDocumentFocused(bool focused);
+    // Focus the title once the note has loaded (a blank note the workspace just created).
+    void setFocusTitleWhenLoaded(bool focus);
+    // Escape: true when the editor took the key (the cloud-change preview closes).
+    bool handleEscapeKey();
+    void appLifecycleChanged(AppLifecycleState state);
+    // The scroll view's position in logical pixels and the layout's inset above the document.
+    void scrollPositionChanged(double pixels, double topInset);
+    // A user scroll came to rest: its offset is remembered for the note.
+    void scrollCameToRest();
+    std::optional<double> scrollOffsetToRestore() const;
+    std::int64_t readingMillis() const { return readingMillis_; }
+    // The host shows another note in this editor.
+    void switchHostThought(std::int64_t thoughtId);
+    void openThought(std::int64_t thoughtId, bool force = false);
+
+    // --- save state ---
+    bool hasUnsavedChanges() const { return hasUnsavedChanges_; }
+    bool isSaving() const { return isSaving_; }
+    bool pendingSave() const { return pendingSave_; }
+    bool isRecoveryInProgress() const { return isRecoveryInProgress_; }
+    int saveStateTick() const { return saveStateTick_; }
+    int documentRevision() const { return documentRevision_; }
+    int savedDocumentRevision() const { return savedDocumentRevision_; }
+    const std::string& lastSavedTitle() const { return lastSavedTitle_; }
+    const std::string& lastSavedBody() const { return lastSavedBody_; }
+
+    void markUnsavedAndScheduleSave();
+    Task<void> writeDraft();
+    Task<void> saveImmediately();
+    Task<void> flushPendingEdits();
+    Task<void> saveFromController();
+    void discardLocalChanges();
+
+    // --- cloud changes ---
+    const std::optional<db::ThoughtDraft>& latestDraft() const { return latestDraft_; }
+    bool hasCloudChange() const;
+    bool isPreviewingRemoteChange() const { return isPreviewingRemoteChange_; }
+    RemoteChangePreviewSide remoteChangePreviewSide() const { return previewSide_; }
+    Task<void> startRemoteChangePreview();
+    void toggleRemoteChangePreviewSide();
+    Task<void> acceptRemoteChange();
+    Task<void> mergeRemoteChange();
+    Task<void> discardRemoteChange();
+    void cancelRemotePreview();
+
+    // --- persisted undo ---
+    const ThoughtEditorHistoryState& historyState() const { return historyState_; }
+    UndoRedoAvailability undoRedoAvailability() const { return undoRedo_; }
+    Task<void> performUndo();
+    Task<void> performRedo();
+    Task<void> recordHistoryCheckpoint(bool force = false);
+
+    const std::set<std::string>& knownAssetIds() const { return knownAssetIds_; }
+
+  private:
+    struct IncomingResult {
+        bool isNewThought = false;
+        bool timestampChanged = false;
+    };
+
+    // loading (thought_editor_state_load.cpp)
+    void subscribeToThought(std::int64_t thoughtId);
+    void handleThoughtRow(std::optional<EffectiveThought> row);
+    IncomingResult applyIncomingThought(const std::optional<db::Thought>& row);
+    void replaceDocument(Document document,
+                         std::optional<DocumentSelection> initialSelection = std::nullopt);
+    Task<void> upgradeBodyFormat(db::Thought row);
+    void attachController();
+    void detachController();
+
+    // edits (thought_editor_state_edits.cpp)
+    void handleEditorEvents(const std::vector<ChangeEvent>& events);
+    void handleDocumentChange();
+    void handleSelectionChange();
+    void convertRuleShortcut();
+    void reapplyActiveCitation();
+    bool ensureCaretInTextBlock();
+    void setActiveCitation(std::optional<int> n);
+    void insertAttributedText(std::string text, int n);
+    void installHandlers(Editor& editor);
+    void scheduleMediaScan();
+    std::optional<std::string> readSelectedText() const;
+
+    // saving (thought_editor_state_save.cpp)
+    ThoughtDraftSnapshot snapshotFromEditor();
+    // The editor's snapshot with the body forms converted on a worker, handed back only after
+    // every earlier write of this editor reached the database queue, so writes stay in edit
+    // order although their conversions run side by side. `turn` is completed by the caller
+    // once its own write is queued.
+    struct WriteTurn {
+        std::shared_ptr<Completer<void>> previous;
+        std::shared_ptr<Completer<void>> mine;
+    };
+    WriteTurn takeWriteTurn();
+    Task<ThoughtDraftSnapshot> snapshotInTurn(const WriteTurn& turn);
+    void handOverUnsavedEdits();
+    void restartSaveTimer();
+    Task<void> syncMediaReferences();
+    void reportSaveFailure(std::exception_ptr error);
+
+    // cloud (thought_editor_state_cloud.cpp)
+    void handleThoughtDraftStream(std::optional<db::ThoughtDraft> draft);
+    void applySnapshotToEditor(const ThoughtDraftSnapshot& snapshot);
+    void closePreview();
+    bool differsFromLastSaved(const ThoughtDraftSnapshot& snapshot) const;
+
+    // history (thought_editor_state_history.cpp)
+    void loadHistory(const std::optional<db::Thought>& row);
+    void scheduleHistoryCheckpoint();
+    void applyHistoryState(ThoughtEditorHistoryState state);
+    ThoughtEditorHistorySnapshot currentHistorySnapshot();
+    ThoughtEditorHistorySnapshot historyBaselineSnapshot();
+    void restoreHistoryEntry(ThoughtEditorHistoryState state);
+
+    // focus, scrolling and reading time (thought_editor_state_focus.cpp)
+    void claimInputRole();
+    void focusTitleStep();
+    void handleActiveInputRoleChanged(const std::optional<std::string>& next);
+    void rememberScrollOffset();
+    void restoreScrollOffset(std::int64_t thoughtId);
+    void startReadingClock();
+    void stopReadingClock();
+    void flushReadingTime();
+
+    void notify(EditorStateChange change);
+    void tickSaveState();
+    void updateEditingRegistration();
+    LifetimeToken token() const { return guard_.token(); }
+
+    ThoughtEditorServices services_;
+    ThoughtEditorController* controller_ = nullptr;
+    LifetimeGuard guard_;
+    std::string editorRoleKey_;
+
+    std::int64_t activeThoughtId_ = 0;
+    std::optional<db::Thought> currentThought_;
+    bool isLoading_ = true;
+    std::optional<std::string> loadError_;
+    bool isInitialised_ = false;
+    bool isDisposed_ = false;
+
+    std::unique_ptr<Editor> editor_;
+    std::unique_ptr<Editor> retiredEditor_;
+    int editorListenerId_ = 0;
+    EditorDocumentSerializationCache serializationCache_;
+    TitleTextSync titleSync_;
+    DeadKeyImeGuard deadKeyImeGuard_;
+    formulas::TableCalculationController tableCalculation_;
+
+    std::string lastSavedTitle_;
+    std::string lastSavedBody_;
+    std::string lastSavedBodyJson_;
+    int documentRevision_ = 0;
+    int savedDocumentRevision_ = 0;
+    bool hasUnsavedChanges_ = false;
+    bool isSaving_ = false;
+    bool pendingSave_ = false;
+    bool isRecoveryInProgress_ = false;
+    int saveStateTick_ = 0;
+    bool convertingRule_ = false;
+    bool insertingFromController_ = false;
+    std::optional<int> activeCitation_;
+    std::optional<std::string> activeCitationNodeId_;
+    bool titleFocused_ = false;
+    bool focusTitleWhenLoaded_ = false;
+    bool documentFocused_ = false;
+
+    bool isPreviewingRemoteChange_ = false;
+    RemoteChangePreviewSide previewSide_ = RemoteChangePreviewSide::local;
+    std::optional<ThoughtDraftSnapshot> remotePreviewLocalSnapshot_;
+    std::optional<db::ThoughtDraft> latestDraft_;
+    bool isApplyingSnapshot_ = false;
+
+    ThoughtEditorHistoryState historyState_;
+    UndoRedoAvailability undoRedo_;
+    bool applyingHistory_ = false;
+
+    std::set<std::string> knownAssetIds_;
+    std::set<std::string> syncedAssetIds_;
+
+    StreamSubscription thoughtSubscription_;
+    StreamSubscription draftSubscription_;
+    TimerSlot draftTimer_;
+    TimerSlot saveTimer_;
+    TimerSlot historyTimer_;
+    TimerSlot mediaScanTimer_;
+    TimerSlot mediaSyncTimer_;
+    TimerSlot retireTimer_;
+
+    std::shared_ptr<Completer<void>> writeTail_;
+    // The forms last converted, reused while the document's blocks are the same objects.
+    std::vector<BlockPtr> convertedBlocks_;
+    std::optional<ThoughtDraftSnapshot> convertedForms_;
+
+    std::vector<std::pair<int, Listener>> listeners_;
+    int nextListenerId_ = 1;
+    int inputRoleListenerId_ = 0;
+    std::optional<double> scrollPixels_;
+    double scrollTopInset_ = 0;
+    std::optional<std::chrono::milliseconds> readingStartedAt_;
+    std::int64_t readingMillis_ = 0;
+    WriteObserver writeObserver_;
+};
+
+// Note row to store for `snapshot` over the loaded row (title, body forms, preview, time).
+db::Thought noteToStore(const db::Thought& loaded, const ThoughtDraftSnapshot& snapshot,
+                        const DateTime& now);
+
+// The media asset ids the document links to (images, image rows, video, audio, files).
+std::set<std::string> documentAssetIds(const Document& document);
+
+}  // namespace kestrova::thought_editor

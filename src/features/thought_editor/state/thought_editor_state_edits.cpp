@@ -1,0 +1,161 @@
+// Reacting to edits: every content change of the document or the title marks the note unsaved and
+// restarts the draft, save and history timers; a "---" paragraph becomes a rule.
+#include <algorithm>
+
+#include "core/text/whitespace.h"
+#include "features/thought_editor/state/thought_editor_state.h"
+
+namespace kestrova::thought_editor {
+
+void ThoughtEditorState::handleEditorEvents(const std::vector<ChangeEvent>& events) {
+    const bool contentChanged = std::any_of(events.begin(), events.end(), [](const auto& e) {
+        return e.type != ChangeType::SelectionChanged;
+    });
+    if (contentChanged) {
+        handleDocumentChange();
+    }
+    if (!isDisposed_) {
+        handleSelectionChange();
+    }
+}
+
+void ThoughtEditorState::handleDocumentChange() {
+    serializationCache_.invalidate();
+    if (isDisposed_) {
+        return;
+    }
+    tableCalculation_.syncDocument(editor_->document());
+    if (convertingRule_) {
+        return;
+    }
+    convertRuleShortcut();
+    reapplyActiveCitation();
+    ++documentRevision_;
+    markUnsavedAndScheduleSave();
+    scheduleHistoryCheckpoint();
+    scheduleMediaScan();
+}
+
+void ThoughtEditorState::handleSelectionChange() {
+    if (controller_ != nullptr) {
+        const auto& selection = editor_->selection();
+        controller_->setHasSelection(selection && !selection->isCollapsed());
+    }
+}
+
+void ThoughtEditorState::titleFieldChanged(std::string text, TextSelection selection) {
+    titleSync_.fieldChanged(std::move(text), selection);
+    if (isDisposed_ || isApplyingSnapshot_ || !titleSync_.takeUserChange()) {
+        return;
+    }
+    markUnsavedAndScheduleSave();
+    scheduleHistoryCheckpoint();
+}
+
+void ThoughtEditorState::markUnsavedAndScheduleSave() {
+    if (!hasUnsavedChanges_) {
+        hasUnsavedChanges_ = true;
+        tickSaveState();
+    }
+    draftTimer_.start(services_.timers->oneShot(kDraftDelay, [this] {
+        draftTimer_.clear();
+        spawn(writeDraft(), "editor draft write");
+    }));
+    restartSaveTimer();
+}
+
+void ThoughtEditorState::restartSaveTimer() {
+    saveTimer_.start(services_.timers->oneShot(kSaveDelay, [this] {
+        saveTimer_.clear();
+        spawn(saveImmediately(), "editor save");
+    }));
+}
+
+void ThoughtEditorState::scheduleMediaScan() {
+    mediaScanTimer_.start(services_.timers->oneShot(kMediaScanDelay, [this] {
+        mediaScanTimer_.clear();
+        if (isDisposed_) {
+            return;
+        }
+        auto ids = documentAssetIds(document());
+        if (ids == knownAssetIds_) {
+            return;
+        }
+        knownAssetIds_ = std::move(ids);
+        mediaSyncTimer_.start(services_.timers->oneShot(kMediaSyncDelay, [this] {
+            mediaSyncTimer_.clear();
+            spawn(syncMediaReferences(), "editor media clean-up");
+        }));
+    }));
+}
+
+void ThoughtEditorState::convertRuleShortcut() {
+    const auto& selection = editor_->selection();
+    if (!selection || !selection->isCollapsed()) {
+        return;
+    }
+    const auto& doc = editor_->document();
+    const auto index = doc.indexOf(selection->extent.nodeId);
+    if (!index) {
+        return;
+    }
+    const BlockPtr& block = doc.at(*index);
+    if (block->kind != BlockKind::Paragraph || text::trim(block->text.toUtf8()) != "---") {
+        return;
+    }
+    auto rule = std::make_shared<Block>();
+    rule->id = block->id;
+    rule->kind = BlockKind::HorizontalRule;
+    auto replace = std::make_shared<ReplaceNodeRequest>();
+    replace->block = rule;
+    auto insert = std::make_shared<InsertNodeRequest>();
+    insert->index = *index + 1;
+    insert->block = makeParagraph(AttributedText());
+    auto caret = std::make_shared<ChangeSelectionRequest>();
+    caret->selection = DocumentSelection::collapsed({insert->block->id, 0});
+    caret->changeType = "insertContent";
+    caret->reason = "contentChange";
+    convertingRule_ = true;
+    try {
+        editor_->execute({replace, insert, caret});
+    } catch (...) {
+        convertingRule_ = false;
+        throw;
+    }
+    convertingRule_ = false;
+}
+
+std::optional<std::string> ThoughtEditorState::readSelectedText() const {
+    if (isDisposed_) {
+        return std::nullopt;
+    }
+    const auto& selection = editor_->selection();
+    if (!selection || selection->isCollapsed()) {
+        return std::nullopt;
+    }
+    const auto& doc = editor_->document();
+    const auto range = doc.normalize(*selection);
+    if (!range) {
+        return std::nullopt;
+    }
+    const auto first = *doc.indexOf(range->first.nodeId);
+    const auto last = *doc.indexOf(range->second.nodeId);
+    std::string out;
+    for (std::size_t i = first; i <= last; ++i) {
+        const BlockPtr& block = doc.at(i);
+        if (!block->isTextBlock()) {
+            continue;
+        }
+        const std::size_t length = block->text.length();
+        const std::size_t from = i == first ? std::min(range->first.offset, length) : 0;
+        const std::size_t to = i == last ? std::min(range->second.offset, length) : length;
+        out += block->text.slice(from, std::max(from, to)).toUtf8();
+        if (i != last) {
+            out += '\n';
+        }
+    }
+    const std::string trimmed(text::trim(out));
+    return trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
+}
+
+}  // namespace kestrova::thought_editor

@@ -1,0 +1,219 @@
+// The persisted undo history as the editor drives it: a checkpoint 400 ms after the last edit,
+// and undo/redo that put a whole entry back and save it like any edit.
+#include "core/text/utf.h"
+#include "core/text/whitespace.h"
+#include "features/thought_editor/logic/body_json.h"
+#include "features/thought_editor/logic/conversions.h"
+#include "features/thought_editor/state/thought_editor_state.h"
+
+namespace kestrova::thought_editor {
+namespace {
+
+struct SelectionOffsets {
+    long base = 0;
+    long extent = 0;
+};
+
+std::optional<long> offsetOf(const Document& doc, const DocumentPosition& position) {
+    long before = 0;
+    for (const auto& block : doc.blocks()) {
+        if (!block->isTextBlock()) {
+            continue;
+        }
+        if (block->id == position.nodeId) {
+            return before + static_cast<long>(position.offset);
+        }
+        before += static_cast<long>(block->text.length()) + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<DocumentPosition> positionAt(const Document& doc, long offset) {
+    if (offset < 0) {
+        return std::nullopt;
+    }
+    const Block* last = nullptr;
+    for (const auto& block : doc.blocks()) {
+        if (!block->isTextBlock()) {
+            continue;
+        }
+        last = block.get();
+        const long length = static_cast<long>(block->text.length());
+        if (offset <= length) {
+            return DocumentPosition{block->id, static_cast<std::size_t>(offset)};
+        }
+        offset -= length + 1;
+    }
+    if (last == nullptr) {
+        return std::nullopt;
+    }
+    return DocumentPosition{last->id, last->text.length()};
+}
+
+Document documentFromHistorySnapshot(const ThoughtEditorHistorySnapshot& snapshot) {
+    if (snapshot.bodyFormat == "superdoc" && snapshot.bodyJson &&
+        !text::trim(*snapshot.bodyJson).empty()) {
+        return documentFromJson(*snapshot.bodyJson, snapshot.bodyPlaintext);
+    }
+    return markdownToDocument(snapshot.body);
+}
+
+std::optional<DocumentSelection> restoredSelection(const Document& before, const Document& after,
+                                                   const std::optional<DocumentSelection>& old) {
+    if (!old) {
+        return std::nullopt;
+    }
+    const auto base = offsetOf(before, old->base);
+    const auto extent = offsetOf(before, old->extent);
+    if (base && extent) {
+        auto b = positionAt(after, *base);
+        auto e = positionAt(after, *extent);
+        if (!b || !e) {
+            return std::nullopt;
+        }
+        return DocumentSelection{*b, *e};
+    }
+    if (after.byId(old->base.nodeId) && after.byId(old->extent.nodeId)) {
+        return old;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void ThoughtEditorState::applyHistoryState(ThoughtEditorHistoryState state) {
+    historyState_ = std::move(state);
+    undoRedo_ = {historyState_.canRedo(), historyState_.canUndo(), historyState_.redoCloud(),
+                 historyState_.undoCloud()};
+    notify(EditorStateChange::history);
+}
+
+void ThoughtEditorState::loadHistory(const std::optional<db::Thought>& row) {
+    if (!row) {
+        if (!currentThought_) {
+            applyHistoryState({});
+        }
+        return;
+    }
+    const LifetimeToken alive = token();
+    auto load = [](ThoughtEditorState* self, LifetimeToken alive, db::Thought note) -> Task<void> {
+        auto loading = self->services_.history->loadForThought(note);
+        ThoughtEditorHistoryState state = co_await std::move(loading);
+        if (alive.isAlive() && self->activeThoughtId_ == note.id) {
+            self->applyHistoryState(std::move(state));
+        }
+    };
+    spawn(load(this, alive, *row), "editor history load");
+}
+
+void ThoughtEditorState::scheduleHistoryCheckpoint() {
+    if (applyingHistory_) {
+        return;
+    }
+    historyTimer_.start(services_.timers->oneShot(kHistoryDelay, [this] {
+        historyTimer_.clear();
+        if (!isDisposed_ && !applyingHistory_) {
+            spawn(recordHistoryCheckpoint(), "editor history checkpoint");
+        }
+    }));
+}
+
+ThoughtEditorHistorySnapshot ThoughtEditorState::currentHistorySnapshot() {
+    const ThoughtDraftSnapshot s = snapshotFromEditor();
+    return {s.title, s.markdown, s.bodyJson.empty() ? std::nullopt : std::optional(s.bodyJson),
+            "superdoc", s.plaintext};
+}
+
+ThoughtEditorHistorySnapshot ThoughtEditorState::historyBaselineSnapshot() {
+    if (lastSavedTitle_.empty() && lastSavedBody_.empty() && lastSavedBodyJson_.empty()) {
+        return historySnapshotOfThought(*currentThought_);
+    }
+    ThoughtEditorHistorySnapshot baseline;
+    baseline.title = lastSavedTitle_;
+    baseline.body = lastSavedBody_;
+    if (!lastSavedBodyJson_.empty()) {
+        baseline.bodyJson = lastSavedBodyJson_;
+    }
+    baseline.bodyFormat = currentThought_->bodyFormat;
+    if (!baseline.bodyJson || baseline.bodyFormat != "superdoc") {
+        baseline.bodyPlaintext = lastSavedBody_;
+    } else {
+        baseline.bodyPlaintext = documentToPlaintext(
+            documentFromJson(lastSavedBodyJson_, currentThought_->bodyPlaintext));
+    }
+    return baseline;
+}
+
+Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
+    if (isDisposed_ || !currentThought_ || applyingHistory_) {
+        co_return;
+    }
+    ThoughtEditorHistorySnapshot snapshot = currentHistorySnapshot();
+    if (!force) {
+        if (const auto* current = historyState_.currentEntry();
+            current != nullptr && sameContent(current->snapshot, snapshot)) {
+            co_return;
+        }
+    }
+    const std::int64_t id = currentThought_->id;
+    const LifetimeToken alive = token();
+    auto recording = services_.history->recordLocal(id, historyBaselineSnapshot(), snapshot);
+    ThoughtEditorHistoryState state = co_await std::move(recording);
+    if (alive.isAlive() && activeThoughtId_ == id) {
+        applyHistoryState(std::move(state));
+    }
+}
+
+Task<void> ThoughtEditorState::performUndo() {
+    if (isDisposed_ || !currentThought_) {
+        co_return;
+    }
+    const std::int64_t id = currentThought_->id;
+    const LifetimeToken alive = token();
+    historyTimer_.cancel();
+    // Edits of the last 400 ms become the newest entry first, so Redo can bring them back.
+    auto checkpoint = recordHistoryCheckpoint();
+    co_await std::move(checkpoint);
+    if (!alive.isAlive() || activeThoughtId_ != id) {
+        co_return;
+    }
+    auto undoing = services_.history->undo(id);
+    std::optional<ThoughtEditorHistoryState> state = co_await std::move(undoing);
+    if (!alive.isAlive() || activeThoughtId_ != id || !state || !state->currentEntry()) {
+        co_return;
+    }
+    restoreHistoryEntry(std::move(*state));
+}
+
+Task<void> ThoughtEditorState::performRedo() {
+    if (isDisposed_ || !currentThought_) {
+        co_return;
+    }
+    const std::int64_t id = currentThought_->id;
+    const LifetimeToken alive = token();
+    auto redoing = services_.history->redo(id);
+    std::optional<ThoughtEditorHistoryState> state = co_await std::move(redoing);
+    if (!alive.isAlive() || activeThoughtId_ != id || !state || !state->currentEntry()) {
+        co_return;
+    }
+    restoreHistoryEntry(std::move(*state));
+}
+
+void ThoughtEditorState::restoreHistoryEntry(ThoughtEditorHistoryState state) {
+    const ThoughtEditorHistorySnapshot snapshot = state.currentEntry()->snapshot;
+    const TextSelection titleSelection = titleSync_.selection();
+    Document restored = documentFromHistorySnapshot(snapshot);
+    const std::optional<DocumentSelection> selection =
+        titleFocused_ ? std::nullopt
+                      : restoredSelection(document(), restored, editor_->selection());
+    applyHistoryState(std::move(state));
+    applyingHistory_ = true;
+    const long length = static_cast<long>(text::utf16Length(snapshot.title));
+    titleSync_.setText(snapshot.title, clampTextSelection(titleSelection, length));
+    replaceDocument(std::move(restored), selection);
+    applyingHistory_ = false;
+    notify(EditorStateChange::titleReplaced);
+    markUnsavedAndScheduleSave();
+}
+
+}  // namespace kestrova::thought_editor

@@ -1,0 +1,189 @@
+// Loading the note: the effective row decides, row by row, whether the editor takes the stored
+// content or keeps its own unsaved edits; a document swap is never an edit.
+#include <nlohmann/json.hpp>
+
+#include "core/log/debug_log.h"
+#include "core/text/whitespace.h"
+#include "features/thought_editor/logic/body_json.h"
+#include "features/thought_editor/logic/conversions.h"
+#include "features/thought_editor/logic/note_edit_commands.h"
+#include "features/thought_editor/state/thought_editor_state.h"
+
+namespace kestrova::thought_editor {
+namespace {
+
+bool sameDocumentJson(const std::string& a, const std::string& b) {
+    if (a == b) {
+        return true;
+    }
+    if (a.empty() || b.empty()) {
+        return false;
+    }
+    const auto left = nlohmann::json::parse(a, nullptr, false);
+    const auto right = nlohmann::json::parse(b, nullptr, false);
+    return !left.is_discarded() && !right.is_discarded() && left == right;
+}
+
+bool isBlank(const std::string& s) {
+    return text::trim(s).empty();
+}
+
+}  // namespace
+
+void ThoughtEditorState::subscribeToThought(std::int64_t thoughtId) {
+    thoughtSubscription_.cancel();
+    draftSubscription_.cancel();
+    thoughtSubscription_ =
+        watchEffectiveThought(*services_.database, thoughtId)
+            .listen(
+                [this](std::optional<EffectiveThought> row) { handleThoughtRow(std::move(row)); },
+                [this](std::exception_ptr error) {
+                    if (isDisposed_) {
+                        return;
+                    }
+                    loadError_ = describeError(error);
+                    isLoading_ = false;
+                    notify(EditorStateChange::loaded);
+                });
+    draftSubscription_ = watchThoughtDraft(*services_.database, thoughtId)
+                             .listen([this](std::optional<db::ThoughtDraft> d) {
+                                 handleThoughtDraftStream(std::move(d));
+                             });
+}
+
+void ThoughtEditorState::handleThoughtRow(std::optional<EffectiveThought> row) {
+    if (isDisposed_) {
+        return;
+    }
+    loadError_.reset();
+    isLoading_ = false;
+    const std::optional<db::Thought> note =
+        row ? std::optional<db::Thought>(row->thought) : std::nullopt;
+    const IncomingResult result = applyIncomingThought(note);
+    loadHistory(note);
+    focusTitleStep();
+    if (note && result.isNewThought) {
+        restoreScrollOffset(note->id);
+        if (services_.activity != nullptr) {
+            spawn(services_.activity->recordOpened(note->id), "editor note opened");
+        }
+    }
+    if (note) {
+        startReadingClock();
+        spawn(upgradeBodyFormat(*note), "editor body upgrade");
+    }
+    if (row && row->fromDirtyDraft && result.isNewThought) {
+        // Unsaved edits of an earlier session came back through the draft: save them, or a
+        // later cloud import would find a note row without them and clear the draft.
+        hasUnsavedChanges_ = true;
+        pendingSave_ = true;
+        restartSaveTimer();
+    }
+    notify(EditorStateChange::loaded);
+    tickSaveState();
+}
+
+ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
+    const std::optional<db::Thought>& row) {
+    if (!row) {
+        currentThought_.reset();
+        hasUnsavedChanges_ = false;
+        titleSync_.clear();
+        lastSavedTitle_.clear();
+        lastSavedBody_.clear();
+        lastSavedBodyJson_.clear();
+        documentRevision_ = 0;
+        savedDocumentRevision_ = 0;
+        applyHistoryState({});
+        replaceDocument(createEmptyDocument());
+        notify(EditorStateChange::titleReplaced);
+        return {};
+    }
+    const bool isNewThought = !currentThought_ || currentThought_->id != row->id;
+    if (isPreviewingRemoteChange_ && !isNewThought) {
+        currentThought_ = row;
+        return {};
+    }
+    const bool timestampChanged =
+        currentThought_ && !currentThought_->updatedAt.isAtSameMomentAs(row->updatedAt);
+    const bool isSameContent = row->title.value_or("") == lastSavedTitle_ &&
+                               row->body == lastSavedBody_ &&
+                               sameDocumentJson(row->bodyJson.value_or(""), lastSavedBodyJson_);
+    const bool localTitleDirty = titleSync_.text() != lastSavedTitle_;
+    const bool localDocDirty = documentRevision_ != savedDocumentRevision_;
+    const bool hasLocalEdits = hasUnsavedChanges_ || localTitleDirty || localDocDirty;
+    const bool refresh = isNewThought || (timestampChanged && !hasLocalEdits && !isSameContent);
+    if (!isNewThought && !hasUnsavedChanges_ && (localTitleDirty || localDocDirty)) {
+        // Edits made but not yet flagged are saved over the incoming version.
+        hasUnsavedChanges_ = true;
+        restartSaveTimer();
+    }
+    currentThought_ = row;
+    auto takeSavedForms = [&] {
+        lastSavedTitle_ = row->title.value_or("");
+        lastSavedBody_ = row->body;
+        lastSavedBodyJson_ = row->bodyJson.value_or("");
+    };
+    if (refresh) {
+        titleSync_.setText(row->title.value_or(""));
+        documentRevision_ = 0;
+        replaceDocument(thoughtToDocument(*row));
+        hasUnsavedChanges_ = false;
+        knownAssetIds_ = documentAssetIds(document());
+        syncedAssetIds_ = knownAssetIds_;
+        takeSavedForms();
+        savedDocumentRevision_ = documentRevision_;
+        notify(EditorStateChange::titleReplaced);
+    } else if (timestampChanged && !hasLocalEdits && isSameContent) {
+        takeSavedForms();
+        savedDocumentRevision_ = documentRevision_;
+    }
+    return {isNewThought, isNewThought || timestampChanged};
+}
+
+void ThoughtEditorState::replaceDocument(Document document,
+                                         std::optional<DocumentSelection> initialSelection) {
+    editor_->removeListener(editorListenerId_);
+    tableCalculation_.clear();
+    // The view may still hold the old editor for the rest of this turn; it goes on the next.
+    retiredEditor_ = std::move(editor_);
+    retireTimer_.start(services_.timers->oneShot(std::chrono::milliseconds(0), [this] {
+        retireTimer_.clear();
+        retiredEditor_.reset();
+    }));
+    editor_ = std::make_unique<Editor>(std::move(document), std::move(initialSelection));
+    installHandlers(*editor_);
+    tableCalculation_.syncDocument(editor_->document());
+    serializationCache_.invalidate();
+    documentRevision_ = 0;
+    editorListenerId_ =
+        editor_->addListener([this](const auto& events) { handleEditorEvents(events); });
+    notify(EditorStateChange::documentReplaced);
+}
+
+Task<void> ThoughtEditorState::upgradeBodyFormat(db::Thought row) {
+    if (!isBlank(row.bodyJson.value_or("")) || isBlank(row.body) || row.bodyFormat == "superdoc") {
+        co_return;
+    }
+    const LifetimeToken alive = token();
+    const Document& shown = document();
+    const std::string plaintext = documentToPlaintext(shown);
+    if (isBlank(plaintext)) {
+        co_return;
+    }
+    const std::string json = documentToJson(shown);
+    // Only the stored form changes: no new version, time stamp, recap or upload, so opening an
+    // old note is not an edit on any device. The guard on version and body skips a note that
+    // changed since it was read.
+    auto writing = services_.database->customUpdate(
+        "UPDATE thoughts SET body_json = ?, body_format = 'superdoc', body_plaintext = ? "
+        "WHERE id = ? AND version = ? AND body = ? AND (body_json IS NULL OR trim(body_json) = '')",
+        {json, plaintext, row.id, row.version, row.body}, {{"thoughts", db::UpdateKind::update}});
+    const std::int64_t changed = co_await std::move(writing);
+    if (changed == 1 && alive.isAlive() && activeThoughtId_ == row.id && !hasUnsavedChanges_ &&
+        documentRevision_ == savedDocumentRevision_ && lastSavedBody_ == row.body) {
+        lastSavedBodyJson_ = json;
+    }
+}
+
+}  // namespace kestrova::thought_editor

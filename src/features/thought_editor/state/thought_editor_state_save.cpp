@@ -1,0 +1,433 @@
+// Drafts and saves: the draft row holds the text 50 ms after the last edit, the note row 200 ms
+// after it; every write that outlives the editor is registered in PendingNoteWrites.
+#include <filesystem>
+#include <system_error>
+
+#include "core/async/completer.h"
+#include "core/async/worker_pool.h"
+#include "core/log/debug_log.h"
+#include "core/text/utf.h"
+#include "features/thought_editor/logic/body_json.h"
+#include "features/thought_editor/logic/conversions.h"
+#include "features/thought_editor/state/thought_editor_state.h"
+
+namespace kestrova::thought_editor {
+namespace {
+
+// Completes a write turn when the frame that holds it ends, whatever path it took.
+struct TurnDone {
+    std::shared_ptr<Completer<void>> turn;
+    void complete() {
+        if (turn && !turn->isCompleted()) {
+            turn->complete();
+        }
+    }
+    ~TurnDone() { complete(); }
+};
+
+ThoughtDraftSnapshot convertForms(const Document& document) {
+    ThoughtDraftSnapshot forms;
+    forms.markdown = documentToMarkdown(document);
+    forms.bodyJson = documentToJson(document);
+    forms.plaintext = documentToPlaintext(document);
+    return forms;
+}
+
+Task<ThoughtDraftSnapshot> formsInTurn(
+    std::string title, Document document, std::optional<ThoughtDraftSnapshot> ready,
+    std::shared_ptr<Completer<void>> previous,
+    std::function<Task<ThoughtDraftSnapshot>(Document)> convert) {
+    ThoughtDraftSnapshot snapshot;
+    if (ready) {
+        snapshot = std::move(*ready);
+    } else if (convert) {
+        auto converting = convert(std::move(document));
+        snapshot = co_await std::move(converting);
+    } else {
+        auto converting =
+            compute([document = std::move(document)] { return convertForms(document); });
+        snapshot = co_await std::move(converting);
+    }
+    snapshot.title = std::move(title);
+    snapshot.bodyFormat = "superdoc";
+    if (previous) {
+        auto waiting = previous->future();
+        co_await std::move(waiting);
+    }
+    co_return snapshot;
+}
+
+template <typename T>
+Task<void> forward(Task<T> task, std::shared_ptr<Completer<T>> done) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            done->complete();
+        } else {
+            T value = co_await std::move(task);
+            done->complete(std::move(value));
+        }
+    } catch (...) {
+        done->completeError(std::current_exception());
+    }
+}
+
+// Starts `task` at once (its database job is queued before this returns); the result follows.
+template <typename T>
+Task<T> startNow(Task<T> task, PendingNoteWrites* pending = nullptr, std::int64_t id = 0) {
+    auto done = std::make_shared<Completer<T>>();
+    if (pending != nullptr) {
+        pending->track(id, forward(std::move(task), done));
+    } else {
+        spawn(forward(std::move(task), done), "editor write");
+    }
+    return done->future();
+}
+
+Task<void> writeDraftDetached(ThoughtDraftRepository* drafts, ThoughtDraftSnapshot snapshot,
+                              std::int64_t id, std::optional<std::string> syncId,
+                              ThoughtEditorState::WriteObserver observer) {
+    auto writing = drafts->saveDraft(snapshot, id, std::move(syncId));
+    co_await std::move(writing);
+    if (observer) {
+        observer(ThoughtEditorState::WriteKind::draft, snapshot);
+    }
+}
+
+Task<void> saveInBackground(notes::ThoughtsRepository* thoughts, ThoughtDraftRepository* drafts,
+                            db::Thought note, ThoughtDraftSnapshot snapshot,
+                            ThoughtEditorState::WriteObserver observer) {
+    try {
+        auto saving = thoughts->updateThought(std::move(note), drafts->markThoughtCommittedStep());
+        co_await std::move(saving);
+    } catch (...) {
+        debugLog("Background thought save failed: ", {}, std::current_exception());
+        co_return;
+    }
+    if (observer) {
+        observer(ThoughtEditorState::WriteKind::save, snapshot);
+    }
+}
+
+// The two writes that carry an editor's unsaved edits past its note switch or disposal.
+struct HandOver {
+    ThoughtDraftRepository* drafts;
+    notes::ThoughtsRepository* thoughts;
+    db::Thought loaded;
+    std::function<DateTime()> clock;
+    ThoughtEditorState::WriteObserver observer;
+    std::shared_ptr<Completer<ThoughtDraftSnapshot>> snapshot =
+        std::make_shared<Completer<ThoughtDraftSnapshot>>();
+};
+
+Task<void> handOverDraft(std::shared_ptr<HandOver> h, Task<ThoughtDraftSnapshot> forms) {
+    ThoughtDraftSnapshot snapshot;
+    try {
+        snapshot = co_await std::move(forms);
+    } catch (...) {
+        h->snapshot->completeError(std::current_exception());
+        throw;
+    }
+    auto writing = startNow(
+        writeDraftDetached(h->drafts, snapshot, h->loaded.id, h->loaded.syncId, h->observer));
+    h->snapshot->complete(snapshot);
+    co_await std::move(writing);
+}
+
+Task<void> handOverSave(std::shared_ptr<HandOver> h, std::shared_ptr<Completer<void>> turn) {
+    TurnDone done{std::move(turn)};
+    auto waiting = h->snapshot->future();
+    const ThoughtDraftSnapshot snapshot = co_await std::move(waiting);
+    auto saving = startNow(saveInBackground(h->thoughts, h->drafts,
+                                            noteToStore(h->loaded, snapshot, h->clock()), snapshot,
+                                            h->observer));
+    done.complete();
+    co_await std::move(saving);
+}
+
+Task<void> waitFor(TimerSource& timers, std::chrono::milliseconds delay) {
+    auto done = std::make_shared<Completer<void>>();
+    auto handle = timers.oneShot(delay, [done] { done->complete(); });
+    auto waiting = done->future();
+    co_await std::move(waiting);
+}
+
+}  // namespace
+
+db::Thought noteToStore(const db::Thought& loaded, const ThoughtDraftSnapshot& snapshot,
+                        const DateTime& now) {
+    db::Thought note = loaded;
+    // A note stored without a title keeps none while the field stays empty.
+    note.title = snapshot.title.empty() && !loaded.title
+                     ? std::nullopt
+                     : std::optional<std::string>(snapshot.title);
+    note.body = snapshot.markdown;
+    note.bodyJson =
+        snapshot.bodyJson.empty() ? std::nullopt : std::optional<std::string>(snapshot.bodyJson);
+    note.bodyFormat = "superdoc";
+    note.bodyPlaintext = snapshot.plaintext;
+    note.preview = snapshot.title.substr(0, snapshot.title.find('\n'));
+    note.updatedAt = now;
+    return note;
+}
+
+ThoughtDraftSnapshot ThoughtEditorState::snapshotFromEditor() {
+    return ThoughtDraftSnapshot::fromEditor(titleSync_.text(), document(), serializationCache_);
+}
+
+ThoughtEditorState::WriteTurn ThoughtEditorState::takeWriteTurn() {
+    WriteTurn turn{writeTail_, std::make_shared<Completer<void>>()};
+    writeTail_ = turn.mine;
+    return turn;
+}
+
+Task<ThoughtDraftSnapshot> ThoughtEditorState::snapshotInTurn(const WriteTurn& turn) {
+    std::optional<ThoughtDraftSnapshot> ready;
+    if (convertedForms_ && convertedBlocks_ == document().blocks()) {
+        ready = convertedForms_;
+    }
+    return formsInTurn(titleSync_.text(), document(), std::move(ready), turn.previous,
+                       services_.convertBodyForms);
+}
+
+void ThoughtEditorState::handOverUnsavedEdits() {
+    if (isPreviewingRemoteChange_ || !currentThought_ || (!hasUnsavedChanges_ && !pendingSave_)) {
+        return;
+    }
+    const std::int64_t id = currentThought_->id;
+    services_.tracker->recordLocalEdit(id);
+    auto handOver = std::make_shared<HandOver>(HandOver{
+        services_.drafts, services_.thoughts, *currentThought_, services_.clock, writeObserver_});
+    const WriteTurn turn = takeWriteTurn();
+    services_.pendingWrites->track(id, handOverDraft(handOver, snapshotInTurn(turn)));
+    services_.pendingWrites->track(id, handOverSave(handOver, turn.mine));
+    hasUnsavedChanges_ = false;
+    pendingSave_ = false;
+}
+
+Task<void> ThoughtEditorState::writeDraft() {
+    if (isDisposed_ || isPreviewingRemoteChange_ || !currentThought_) {
+        co_return;
+    }
+    const std::int64_t id = currentThought_->id;
+    const std::optional<std::string> syncId = currentThought_->syncId;
+    ThoughtDraftRepository* drafts = services_.drafts;
+    const WriteObserver observer = writeObserver_;
+    services_.tracker->recordLocalEdit(id);
+    const WriteTurn turn = takeWriteTurn();
+    TurnDone done{turn.mine};
+    auto snapshotting = snapshotInTurn(turn);
+    const ThoughtDraftSnapshot snapshot = co_await std::move(snapshotting);
+    auto writing = startNow(writeDraftDetached(drafts, snapshot, id, syncId, observer));
+    done.complete();
+    co_await std::move(writing);
+}
+
+Task<void> ThoughtEditorState::saveImmediately() {
+    if (isDisposed_ || !currentThought_ || isPreviewingRemoteChange_ || isRecoveryInProgress_ ||
+        (!hasUnsavedChanges_ && !pendingSave_)) {
+        co_return;
+    }
+    if (isSaving_) {
+        pendingSave_ = true;
+        co_return;
+    }
+    // The save is claimed while its forms are converted off the main thread.
+    isSaving_ = true;
+    const bool forced = pendingSave_;
+    pendingSave_ = false;
+    const std::int64_t id = currentThought_->id;
+    const int revision = documentRevision_;
+    const std::string titleAtStart = titleSync_.text();
+    const std::vector<BlockPtr> blocksAtStart = document().blocks();
+    const LifetimeToken alive = token();
+    const WriteObserver observer = writeObserver_;
+    const WriteTurn turn = takeWriteTurn();
+    TurnDone done{turn.mine};
+    auto snapshotting = snapshotInTurn(turn);
+    std::optional<ThoughtDraftSnapshot> converted;
+    try {
+        converted = co_await std::move(snapshotting);
+    } catch (...) {
+        // The claim must not outlive a failed conversion, or no save would ever run again.
+        debugLog("Immediate thought save failed: ", {}, std::current_exception());
+        if (alive.isAlive() && activeThoughtId_ == id) {
+            isSaving_ = false;
+            tickSaveState();
+        }
+        co_return;
+    }
+    if (!alive.isAlive() || activeThoughtId_ != id) {
+        co_return;
+    }
+    const ThoughtDraftSnapshot& snapshot = *converted;
+    if (document().blocks() == blocksAtStart) {
+        convertedBlocks_ = blocksAtStart;
+        convertedForms_ = snapshot;
+    }
+    const bool editedMeanwhile = documentRevision_ != revision || titleSync_.text() != titleAtStart;
+    if (snapshot.title == lastSavedTitle_ && snapshot.markdown == lastSavedBody_ &&
+        snapshot.bodyJson == lastSavedBodyJson_ && !forced) {
+        isSaving_ = false;
+        hasUnsavedChanges_ = editedMeanwhile;
+        const bool again = pendingSave_;
+        pendingSave_ = false;
+        tickSaveState();
+        if (again) {
+            restartSaveTimer();
+        }
+        co_return;
+    }
+    tickSaveState();
+    const db::Thought note = noteToStore(*currentThought_, snapshot, services_.clock());
+    std::optional<db::Thought> saved;
+    std::exception_ptr failure;
+    auto saving = startNow(
+        services_.thoughts->updateThought(note, services_.drafts->markThoughtCommittedStep()),
+        services_.pendingWrites, id);
+    done.complete();
+    try {
+        saved = co_await std::move(saving);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        debugLog("Immediate thought save failed: ", {}, failure);
+        if (!alive.isAlive() || activeThoughtId_ != id) {
+            co_return;
+        }
+        isSaving_ = false;
+        pendingSave_ = false;
+        hasUnsavedChanges_ = true;
+        tickSaveState();
+        reportSaveFailure(failure);
+        co_return;
+    }
+    if (observer) {
+        observer(WriteKind::save, snapshot);
+    }
+    if (!alive.isAlive() || activeThoughtId_ != id) {
+        co_return;
+    }
+    currentThought_ = *saved;
+    lastSavedTitle_ = saved->title.value_or("");
+    lastSavedBody_ = saved->body;
+    lastSavedBodyJson_ = saved->bodyJson.value_or("");
+    knownAssetIds_ = documentAssetIds(document());
+    if (knownAssetIds_ != syncedAssetIds_) {
+        spawn(syncMediaReferences(), "editor media clean-up");
+    }
+    const bool titleKept = titleSync_.text() == snapshot.title;
+    const bool documentKept = documentRevision_ == revision;
+    if (titleKept && lastSavedTitle_ != titleSync_.text()) {
+        const long length = static_cast<long>(text::utf16Length(lastSavedTitle_));
+        titleSync_.setText(lastSavedTitle_, clampTextSelection(titleSync_.selection(), length));
+        notify(EditorStateChange::titleReplaced);
+    }
+    isSaving_ = false;
+    hasUnsavedChanges_ = !(titleKept && documentKept);
+    if (titleKept && documentKept) {
+        savedDocumentRevision_ = documentRevision_;
+    }
+    const bool again = pendingSave_ || !titleKept || !documentKept;
+    pendingSave_ = false;
+    tickSaveState();
+    if (again) {
+        restartSaveTimer();
+    }
+}
+
+Task<void> ThoughtEditorState::flushPendingEdits() {
+    const LifetimeToken alive = token();
+    auto writing = writeDraft();
+    co_await std::move(writing);
+    if (alive.isAlive() && (hasUnsavedChanges_ || pendingSave_)) {
+        auto saving = saveImmediately();
+        co_await std::move(saving);
+    }
+}
+
+Task<void> ThoughtEditorState::saveFromController() {
+    const LifetimeToken alive = token();
+    auto first = saveImmediately();
+    co_await std::move(first);
+    while (alive.isAlive() && (isSaving_ || pendingSave_)) {
+        auto pause = waitFor(*services_.timers, kControllerSavePoll);
+        co_await std::move(pause);
+        if (alive.isAlive() && !isSaving_ && pendingSave_) {
+            auto again = saveImmediately();
+            co_await std::move(again);
+        }
+    }
+}
+
+void ThoughtEditorState::reportSaveFailure(std::exception_ptr error) {
+    if (!isCorruptionError(error)) {
+        if (services_.showToast) {
+            services_.showToast("Could not save right now. We'll keep your changes in the editor.",
+                                true);
+        }
+        return;
+    }
+    if (isRecoveryInProgress_ || !services_.recoverFromCorruption) {
+        return;
+    }
+    isRecoveryInProgress_ = true;
+    saveTimer_.cancel();
+    tickSaveState();
+    const LifetimeToken alive = token();
+    auto recover = [](ThoughtEditorState* self, LifetimeToken alive,
+                      std::function<Task<void>()> run) -> Task<void> {
+        try {
+            auto recovering = run();
+            co_await std::move(recovering);
+        } catch (...) {
+            debugLog("Corruption recovery workflow failed: ", {}, std::current_exception());
+        }
+        if (alive.isAlive()) {
+            self->isRecoveryInProgress_ = false;
+            self->tickSaveState();
+        }
+    };
+    spawn(recover(this, alive, services_.recoverFromCorruption), "editor corruption recovery");
+}
+
+Task<void> ThoughtEditorState::syncMediaReferences() {
+    if (isDisposed_ || !currentThought_) {
+        co_return;
+    }
+    const std::int64_t id = currentThought_->id;
+    std::set<std::string> ids = documentAssetIds(document());
+    knownAssetIds_ = ids;
+    syncedAssetIds_ = ids;
+    notes::MediaAssetsRepository* media = services_.media;
+    if (media == nullptr) {
+        co_return;
+    }
+    auto finding = media->unreferencedAssetsForThought(ids, id);
+    const std::vector<db::MediaAsset> unreferenced = co_await std::move(finding);
+    if (unreferenced.empty()) {
+        co_return;
+    }
+    // Undo must never bring back a broken image: media that an undo step still shows stay until
+    // that step leaves the history.
+    auto reading = services_.database->run(
+        [id](db::Session& s) { return ThoughtEditorHistoryRepository::storedBodiesIn(s, id); });
+    const std::vector<std::string> bodies = co_await std::move(reading);
+    for (const db::MediaAsset& asset : unreferenced) {
+        const bool inHistory = std::any_of(bodies.begin(), bodies.end(), [&](const auto& body) {
+            return body.find(asset.assetId) != std::string::npos;
+        });
+        if (inHistory) {
+            continue;
+        }
+        if (asset.localPath && !asset.localPath->empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(*asset.localPath, ignored);
+        }
+        auto deleting = media->deleteAsset(asset.assetId);
+        co_await std::move(deleting);
+    }
+}
+
+}  // namespace kestrova::thought_editor

@@ -1,0 +1,357 @@
+// The editor state's road of a keystroke on a manual clock: draft after 50 ms, save after
+// 200 ms, the own save coming back, note switches and disposal handing unsaved edits over.
+#include <gtest/gtest.h>
+
+#include "editor_state_support.h"
+
+namespace kestrova::thought_editor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::firstText;
+using testing::typeAtEnd;
+
+class EditorStateSaveTest : public ::testing::Test, public testing::EditorStateFixture {};
+
+TEST_F(EditorStateSaveTest, LoadsTheNoteAndRegistersItsMount) {
+    const auto id = createNote("Groceries\nmilk");
+    auto state = openEditor(id);
+    EXPECT_FALSE(state->isLoading());
+    ASSERT_TRUE(state->currentThought());
+    EXPECT_EQ(state->title().text(), "Groceries");
+    EXPECT_EQ(firstText(*state), "milk");
+    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_EQ(mounted.count(id), 1);
+    // A first history entry holds the stored content; nothing to undo yet.
+    EXPECT_EQ(state->historyState().entries.size(), 1U);
+    EXPECT_FALSE(state->undoRedoAvailability().canUndo);
+    state->dispose();
+    EXPECT_EQ(mounted.count(id), 0);
+}
+
+TEST_F(EditorStateSaveTest, DraftAfterFiftyAndSaveAfterTwoHundredMillisecondsOfQuiet) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    for (int i = 0; i < 5; ++i) {
+        typeAtEnd(*state, "x");
+        advance(30ms);  // a burst: each key restarts both timers
+    }
+    EXPECT_FALSE(draft(id)) << "no draft inside a burst";
+    EXPECT_TRUE(state->hasUnsavedChanges());
+    advance(25ms);
+    ASSERT_TRUE(draft(id));
+    EXPECT_TRUE(draft(id)->dirty);
+    EXPECT_EQ(draft(id)->draftBodyPlaintext, "bodyxxxxx");
+    EXPECT_EQ(draft(id)->mergeState, "dirty");
+    EXPECT_EQ(row(id).body, "body");
+    EXPECT_TRUE(tracker->isEditingProtected(id)) << "a draft write counts as a local edit";
+
+    advance(150ms);
+    EXPECT_EQ(row(id).bodyPlaintext, "bodyxxxxx");
+    EXPECT_FALSE(draft(id)) << "the save settles the draft in its transaction";
+    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_FALSE(state->isSaving());
+    EXPECT_EQ(state->savedDocumentRevision(), state->documentRevision());
+}
+
+TEST_F(EditorStateSaveTest, OwnSaveComingBackChangesNothingOnScreen) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    int replaced = 0;
+    state->addListener(
+        [&](EditorStateChange c) { replaced += c == EditorStateChange::documentReplaced ? 1 : 0; });
+    typeAtEnd(*state, "!");
+    const Editor* editorBefore = &state->editor();
+    advance(250ms);
+    EXPECT_EQ(row(id).bodyPlaintext, "body!");
+    EXPECT_EQ(replaced, 0);
+    EXPECT_EQ(&state->editor(), editorBefore) << "the echo of the save is not a reload";
+    EXPECT_EQ(state->lastSavedBody(), row(id).body);
+}
+
+TEST_F(EditorStateSaveTest, RemoteRowWithLocalEditsKeepsTheLocalTextAndSavesOverIt) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    typeAtEnd(*state, " local");
+    // Another device's row lands before the editor flagged anything (a direct write).
+    wait(
+        db->customUpdate("UPDATE thoughts SET body = 'remote', body_json = NULL, "
+                         "body_format = 'markdown', body_plaintext = 'remote', version = 9, "
+                         "updated_at = updated_at + 5 WHERE id = ?",
+                         {id}, {{"thoughts"}}));
+    settle();
+    EXPECT_EQ(firstText(*state), "body local");
+    EXPECT_TRUE(state->hasUnsavedChanges());
+    advance(250ms);
+    EXPECT_EQ(row(id).bodyPlaintext, "body local");
+}
+
+TEST_F(EditorStateSaveTest, RemoteRowWithoutLocalEditsReplacesTheDocument) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    wait(
+        db->customUpdate("UPDATE thoughts SET title = 'New', body = 'remote', body_json = NULL, "
+                         "body_format = 'markdown', body_plaintext = 'remote', "
+                         "updated_at = updated_at + 5 WHERE id = ?",
+                         {id}, {{"thoughts"}}));
+    settle();
+    EXPECT_EQ(state->title().text(), "New");
+    EXPECT_EQ(state->title().selection(), (TextSelection{3, 3}));
+    EXPECT_EQ(firstText(*state), "remote");
+    EXPECT_FALSE(state->editor().selection());
+    EXPECT_FALSE(state->hasUnsavedChanges());
+}
+
+TEST_F(EditorStateSaveTest, SwitchingNotesWithinTheSaveDelaySavesTheOldNote) {
+    const auto first = createNote("One\nfirst");
+    const auto second = createNote("Two\nsecond");
+    auto state = openEditor(first);
+    typeAtEnd(*state, " edited");
+    advance(10ms);
+    state->openThought(second);
+    EXPECT_EQ(pending->pendingCount(first), 2U) << "a draft write and a save";
+    settle();
+    EXPECT_EQ(row(first).bodyPlaintext, "first edited");
+    EXPECT_FALSE(draft(first));
+    EXPECT_EQ(state->activeThoughtId(), second);
+    EXPECT_EQ(firstText(*state), "second");
+    EXPECT_EQ(mounted.count(first), 0);
+    EXPECT_EQ(mounted.count(second), 1);
+    advance(1s);
+    EXPECT_EQ(row(second).bodyPlaintext, "second") << "the new note is not written";
+}
+
+TEST_F(EditorStateSaveTest, DisposalRightAfterTypingStillWritesDraftAndSave) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    typeAtEnd(*state, "?");
+    state->titleFieldChanged("Title 2", {7, 7});
+    state->dispose();
+    EXPECT_EQ(pending->pendingCount(id), 2U);
+    EXPECT_EQ(timers->activeCount(), 0U) << "every timer is cancelled at disposal";
+    wait(pending->waitFor(id));
+    EXPECT_EQ(pending->pendingCount(id), 0U);
+    EXPECT_EQ(row(id).title, "Title 2");
+    EXPECT_EQ(row(id).bodyPlaintext, "body?");
+    EXPECT_FALSE(draft(id));
+}
+
+TEST_F(EditorStateSaveTest, DirtyDraftFoundOnLoadIsSaved) {
+    const auto id = createNote("Title\nbody");
+    ThoughtDraftSnapshot snapshot{"Title", "body from crash", "", "markdown", "body from crash"};
+    wait(drafts->saveDraft(snapshot, id));
+    auto state = openEditor(id);
+    EXPECT_EQ(firstText(*state), "body from crash");
+    EXPECT_TRUE(state->pendingSave());
+    advance(250ms);
+    EXPECT_EQ(row(id).bodyPlaintext, "body from crash");
+    EXPECT_FALSE(draft(id)) << "a later cloud import finds the edit in the row, not the draft";
+}
+
+TEST_F(EditorStateSaveTest, TitleOnlyCountsWhenItsTextChanges) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    advance(0ms);                               // the editor replaced at load is released
+    state->titleFieldChanged("Title", {2, 2});  // caret move only
+    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_EQ(timers->activeCount(), 0U);
+    state->titleFieldChanged("Titles", {6, 6});
+    EXPECT_TRUE(state->hasUnsavedChanges());
+    advance(250ms);
+    EXPECT_EQ(row(id).title, "Titles");
+    EXPECT_EQ(row(id).preview, "Titles");
+}
+
+TEST_F(EditorStateSaveTest, TypedRuleShortcutBecomesAHorizontalRule) {
+    struct Case {
+        std::string typed;
+        bool converts;
+    };
+    const Case cases[] = {{"---", true}, {" --- ", true}, {"----", false}};
+    for (const Case& c : cases) {
+        const auto id = createNote("T");
+        auto state = openEditor(id);
+        const auto blockId = state->document().at(0)->id;
+        auto caret = std::make_shared<ChangeSelectionRequest>();
+        caret->selection = DocumentSelection::collapsed({blockId, 0});
+        state->editor().execute(caret);
+        auto typing = std::make_shared<InsertTextRequest>();
+        typing->position = {blockId, 0};
+        typing->text = c.typed;
+        state->editor().execute(typing);
+        auto last = std::make_shared<ChangeSelectionRequest>();
+        last->selection =
+            DocumentSelection::collapsed({blockId, state->document().at(0)->text.length()});
+        // The caret sits after the typed text when the change is handled.
+        if (!c.converts) {
+            EXPECT_EQ(state->document().at(0)->kind, BlockKind::Paragraph) << c.typed;
+            continue;
+        }
+        ASSERT_EQ(state->document().size(), 2U) << c.typed;
+        EXPECT_EQ(state->document().at(0)->kind, BlockKind::HorizontalRule);
+        EXPECT_EQ(state->document().at(0)->id, blockId);
+        EXPECT_EQ(state->document().at(1)->kind, BlockKind::Paragraph);
+        EXPECT_EQ(state->editor().selection(),
+                  DocumentSelection::collapsed({state->document().at(1)->id, 0}));
+        EXPECT_EQ(state->documentRevision(), 1) << "the conversion is not counted twice";
+    }
+}
+
+TEST_F(EditorStateSaveTest, NonCorruptSaveFailureShowsOneToastAndKeepsTheText) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    wait(db->customStatement(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON thoughts BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    typeAtEnd(*state, "!");
+    advance(250ms);
+    EXPECT_EQ(toasts, std::vector<std::string>{
+                          "Could not save right now. We'll keep your changes in the editor."});
+    EXPECT_TRUE(state->hasUnsavedChanges());
+    EXPECT_TRUE(draft(id)) << "the draft keeps the text meanwhile";
+    advance(5s);
+    EXPECT_EQ(toasts.size(), 1U) << "no retry until the next edit";
+}
+
+TEST_F(EditorStateSaveTest, ARefusedSaveWhoseTextSaysDamagedStartsNoRecovery) {
+    const auto id = createNote("Title\nbody");
+    ThoughtEditorServices s = services();
+    auto recovery = std::make_shared<Completer<void>>();
+    int recoveries = 0;
+    s.recoverFromCorruption = [&]() -> Task<void> {
+        ++recoveries;
+        return recovery->future();
+    };
+    ThoughtEditorState state(id, s);
+    state.init();
+    settle();
+    // The message talks of damage, but the result code is a constraint failure.
+    wait(db->customStatement(
+        "CREATE TRIGGER damaged BEFORE UPDATE ON thoughts BEGIN "
+        "SELECT RAISE(ABORT, 'database disk image is malformed: corrupt'); END"));
+    typeAtEnd(state, "!");
+    advance(250ms);
+    EXPECT_EQ(recoveries, 0);
+    EXPECT_EQ(toasts.size(), 1U);
+    EXPECT_FALSE(state.isRecoveryInProgress());
+    state.dispose();
+}
+
+TEST_F(EditorStateSaveTest, SaveFromControllerWaitsUntilNothingIsPending) {
+    const auto id = createNote("Title\nbody");
+    ThoughtEditorController controller;
+    ThoughtEditorState state(id, services(), &controller);
+    state.init();
+    settle();
+    typeAtEnd(state, " saved");
+    bool done = false;
+    auto saving = [](ThoughtEditorController* c, bool* flag) -> Task<void> {
+        auto s = c->save();
+        co_await std::move(s);
+        *flag = true;
+    };
+    spawn(saving(&controller, &done));
+    settle();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(row(id).bodyPlaintext, "body saved");
+    EXPECT_FALSE(state.hasUnsavedChanges());
+    state.dispose();
+}
+
+TEST_F(EditorStateSaveTest, MarkdownOnlyNoteGainsItsStoredFormsWithoutBecomingAnEdit) {
+    const auto id = createNote("Title\nbody");
+    wait(
+        db->customUpdate("UPDATE thoughts SET body = '**bold** text', body_json = NULL, "
+                         "body_format = 'markdown', body_plaintext = '**bold** text' WHERE id = ?",
+                         {id}, {{"thoughts"}}));
+    const db::Thought before = row(id);
+    auto state = openEditor(id);
+    const db::Thought after = row(id);
+    EXPECT_EQ(after.bodyFormat, "superdoc");
+    ASSERT_TRUE(after.bodyJson);
+    EXPECT_EQ(after.bodyPlaintext, "bold text");
+    EXPECT_TRUE(after.updatedAt.isAtSameMomentAs(before.updatedAt));
+    EXPECT_EQ(after.version, before.version);
+    EXPECT_FALSE(state->hasUnsavedChanges());
+}
+
+TEST_F(EditorStateSaveTest, CorruptionIsDecidedByResultCode) {
+    struct Case {
+        std::exception_ptr error;
+        bool corrupt;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(db::SqliteException(11, "database disk image is malformed")),
+         true},
+        {std::make_exception_ptr(db::SqliteException(779, "index")), true},  // SQLITE_CORRUPT_INDEX
+        {std::make_exception_ptr(db::SqliteException(26, "file is not a database")), true},
+        {std::make_exception_ptr(db::SqliteException(19, "corrupt value refused")), false},
+        {std::make_exception_ptr(std::runtime_error("database disk image is corrupt")), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isCorruptionError(c.error), c.corrupt);
+    }
+}
+
+TEST_F(EditorStateSaveTest, WorkerConversionsKeepWritesInEditOrder) {
+    std::string body;
+    for (int i = 0; i < 4000; ++i) {
+        body += "paragraph number " + std::to_string(i) + " with a few words\n\n";
+    }
+    const auto id = createNote("Long\n" + body);
+    ThoughtEditorServices s = services();
+    s.convertBodyForms = {};  // the shared worker pool
+    ThoughtEditorState state(id, s);
+    state.init();
+    settle();
+    typeAtEnd(state, "1");
+    spawn(state.writeDraft());  // the long conversion starts first...
+    typeAtEnd(state, "2");
+    spawn(state.saveImmediately());  // ...and this one may finish converting before it
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (state.isSaving() || !row(id).bodyPlaintext.ends_with("words12"))) {
+        settle();
+        g_usleep(2000);
+    }
+    EXPECT_TRUE(row(id).bodyPlaintext.ends_with("words12"));
+    EXPECT_FALSE(draft(id)) << "the older draft was written before the save settled it";
+    state.dispose();
+    runUntilComplete(pending->waitFor(id));
+}
+
+TEST_F(EditorStateSaveTest, AFailedConversionDoesNotBlockLaterSaves) {
+    const auto id = createNote("Title\nbody");
+    ThoughtEditorServices s = services();
+    bool failNext = false;
+    s.convertBodyForms = [&failNext](Document document) -> Task<ThoughtDraftSnapshot> {
+        if (std::exchange(failNext, false)) {
+            throw std::runtime_error("conversion failed");
+        }
+        EditorDocumentSerializationCache cache;
+        co_return ThoughtDraftSnapshot::fromEditor("", document, cache);
+    };
+    ThoughtEditorState state(id, s);
+    state.init();
+    settle();
+    typeAtEnd(state, "1");
+    failNext = true;
+    runUntilComplete(state.saveImmediately());
+    EXPECT_FALSE(state.isSaving());
+    EXPECT_TRUE(state.hasUnsavedChanges());
+    typeAtEnd(state, "2");
+    advance(250ms);
+    EXPECT_EQ(row(id).bodyPlaintext, "body12");
+    state.dispose();
+}
+
+TEST_F(EditorStateSaveTest, PausingTheAppFlushesAtOnce) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    typeAtEnd(*state, "#");
+    state->appLifecycleChanged(AppLifecycleState::paused);
+    settle();
+    EXPECT_EQ(row(id).bodyPlaintext, "body#");
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor

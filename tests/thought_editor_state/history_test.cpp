@@ -1,0 +1,170 @@
+// The persisted undo history: the repository's list rules and the editor's undo and redo.
+#include <gtest/gtest.h>
+
+#include "editor_state_support.h"
+#include "features/thought_editor/logic/body_json.h"
+#include "features/thought_editor/logic/conversions.h"
+
+namespace kestrova::thought_editor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::firstText;
+using testing::typeAtEnd;
+
+class HistoryTest : public ::testing::Test, public testing::EditorStateFixture {
+  protected:
+    static ThoughtEditorHistorySnapshot text(const std::string& body) {
+        return {"T", body, std::nullopt, "markdown", body};
+    }
+    std::vector<std::string> bodies(const ThoughtEditorHistoryState& state) {
+        std::vector<std::string> out;
+        for (const auto& e : state.entries) {
+            out.push_back(e.snapshot.body);
+        }
+        return out;
+    }
+};
+
+TEST_F(HistoryTest, RecordingSkipsUnchangedAndCutsTheRedoBranch) {
+    const auto id = createNote("T");
+    auto state = wait(history->recordLocal(id, text("base"), text("a")));
+    EXPECT_EQ(bodies(state), (std::vector<std::string>{"base", "a"}));
+    EXPECT_EQ(state.index, 1);
+    state = wait(history->recordLocal(id, text("ignored"), text("a")));
+    EXPECT_EQ(state.entries.size(), 2U) << "the current entry has the same content";
+    wait(history->recordLocal(id, text("base"), text("b")));
+    ASSERT_TRUE(wait(history->undo(id)));
+    state = *wait(history->undo(id));
+    EXPECT_EQ(state.index, 0);
+    EXPECT_FALSE(wait(history->undo(id))) << "a step past the first entry";
+    state = wait(history->recordCloud(id, text("base"), text("c")));
+    EXPECT_EQ(bodies(state), (std::vector<std::string>{"base", "c"}));
+    EXPECT_FALSE(state.canRedo());
+    EXPECT_TRUE(state.undoCloud());
+    EXPECT_EQ(state.entries.back().source, ThoughtEditorHistorySource::cloud);
+}
+
+TEST_F(HistoryTest, ANoteNeverHoldsMoreThanThirtyOneEntries) {
+    const auto id = createNote("T");
+    ThoughtEditorHistoryState state;
+    for (int i = 0; i < 40; ++i) {
+        state = wait(history->recordLocal(id, text("base"), text(std::to_string(i))));
+    }
+    ASSERT_EQ(state.entries.size(), 31U);
+    EXPECT_EQ(state.entries.front().snapshot.body, "9");
+    EXPECT_EQ(state.entries.back().snapshot.body, "39");
+    EXPECT_EQ(state.index, 30);
+}
+
+TEST_F(HistoryTest, APointerToAMissingEntryMovesToTheNewest) {
+    const auto id = createNote("T");
+    wait(history->recordLocal(id, text("base"), text("a")));
+    wait(db->customUpdate("UPDATE thought_editor_history_pointers SET current_entry_id = 999999",
+                          {}, {{"thought_editor_history_pointers"}}));
+    const auto state = wait(history->loadForThought(row(id)));
+    EXPECT_EQ(state.index, 1);
+}
+
+TEST_F(HistoryTest, SeedingGivesNotesWithoutHistoryOneCloudEntry) {
+    std::map<std::int64_t, ThoughtEditorHistorySnapshot> notes;
+    for (int i = 0; i < 450; ++i) {
+        notes[createNote("n" + std::to_string(i))] = text("seed " + std::to_string(i));
+    }
+    const auto existing = notes.begin()->first;
+    wait(history->recordLocal(existing, text("base"), text("own")));
+    EXPECT_EQ(wait(history->seedCloudEntries(notes)), 449);
+    EXPECT_EQ(wait(history->seedCloudEntries({})), 0);
+    const auto last = notes.rbegin()->first;
+    const auto state = wait(history->loadForThought(row(last)));
+    ASSERT_EQ(state.entries.size(), 1U);
+    EXPECT_EQ(state.entries[0].source, ThoughtEditorHistorySource::cloud);
+    EXPECT_EQ(state.entries[0].snapshot.body, "seed 449");
+    EXPECT_EQ(bodies(wait(history->loadForThought(row(existing)))),
+              (std::vector<std::string>{"base", "own"}))
+        << "a note that had history is left alone";
+    EXPECT_EQ(wait(history->seedCloudEntries(notes)), 0);
+}
+
+TEST_F(HistoryTest, SyncRowSnapshotFallsBackToTheRowsBody) {
+    const auto snap =
+        historySnapshotFromSyncRow(nlohmann::json{{"title", "A"}}, "row body", "markdown");
+    EXPECT_EQ(snap.title, "A");
+    EXPECT_EQ(snap.body, "row body");
+    EXPECT_EQ(snap.bodyFormat, "markdown");
+    EXPECT_EQ(snap.bodyPlaintext, "row body");
+    EXPECT_FALSE(snap.bodyJson);
+}
+
+TEST_F(HistoryTest, EditorCheckpointsAfterFourHundredMillisecondsAndUndoesAndRedoes) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    typeAtEnd(*state, " one");
+    advance(399ms);
+    EXPECT_EQ(state->historyState().entries.size(), 1U);
+    advance(1ms);
+    EXPECT_EQ(state->historyState().entries.size(), 2U);
+    EXPECT_TRUE(state->undoRedoAvailability().canUndo);
+
+    typeAtEnd(*state, " two");
+    // Undo inside the 400 ms records the typed state first, so Redo brings it back.
+    spawn(state->performUndo());
+    settle();
+    EXPECT_EQ(firstText(*state), "body one");
+    EXPECT_TRUE(state->undoRedoAvailability().canRedo);
+    advance(250ms);
+    EXPECT_EQ(row(id).bodyPlaintext, "body one") << "the restored content is saved like an edit";
+
+    spawn(state->performRedo());
+    settle();
+    EXPECT_EQ(firstText(*state), "body one two");
+    EXPECT_FALSE(state->undoRedoAvailability().canRedo);
+}
+
+TEST_F(HistoryTest, UndoAfterUndoThenTypingDropsTheRedoSteps) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    typeAtEnd(*state, " a");
+    advance(450ms);
+    typeAtEnd(*state, " b");
+    advance(450ms);
+    spawn(state->performUndo());
+    settle();
+    spawn(state->performUndo());
+    settle();
+    EXPECT_EQ(firstText(*state), "body");
+    typeAtEnd(*state, " c");
+    advance(450ms);
+    EXPECT_FALSE(state->undoRedoAvailability().canRedo);
+    EXPECT_EQ(state->historyState().entries.size(), 2U);
+}
+
+TEST_F(HistoryTest, CloudEntryIsFlaggedForUndo) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    const db::Thought before = row(id);
+    // The sync import writes another editor's version and records it as a cloud entry, in
+    // one transaction.
+    const Document cloud = markdownToDocument("cloud");
+    ThoughtEditorHistorySnapshot after{"Title", documentToMarkdown(cloud), documentToJson(cloud),
+                                       "superdoc", documentToPlaintext(cloud)};
+    wait(db->transaction([&](db::Session& s) {
+        s.customUpdate(
+            "UPDATE thoughts SET body = ?, body_json = ?, body_format = 'superdoc', "
+            "body_plaintext = ?, updated_at = updated_at + 5 WHERE id = ?",
+            {after.body, *after.bodyJson, after.bodyPlaintext, id}, {{"thoughts"}});
+        ThoughtEditorHistoryRepository::recordIn(s, id, historySnapshotOfThought(before), after,
+                                                 ThoughtEditorHistorySource::cloud,
+                                                 DateTime::now());
+    }));
+    settle();
+    EXPECT_TRUE(state->undoRedoAvailability().undoCloud);
+    spawn(state->performUndo());
+    settle();
+    EXPECT_EQ(firstText(*state), "body");
+    advance(250ms);
+    EXPECT_EQ(row(id).bodyPlaintext, "body");
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor
