@@ -2,6 +2,7 @@
 // content or keeps its own unsaved edits; a document swap is never an edit.
 #include <nlohmann/json.hpp>
 
+#include "core/json/json_reader.h"
 #include "core/log/debug_log.h"
 #include "core/text/whitespace.h"
 #include "features/thought_editor/logic/body_json.h"
@@ -19,8 +20,8 @@ bool sameDocumentJson(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) {
         return false;
     }
-    const auto left = nlohmann::json::parse(a, nullptr, false);
-    const auto right = nlohmann::json::parse(b, nullptr, false);
+    const auto left = readJsonOrDiscarded<nlohmann::json>(a);
+    const auto right = readJsonOrDiscarded<nlohmann::json>(b);
     return !left.is_discarded() && !right.is_discarded() && left == right;
 }
 
