@@ -57,7 +57,11 @@ void AppFrame::restack() {
         }
         add_overlay(*view);
         set_overlay_pass_through(*view, which != FrameLayer::privacyCover);
-        view->show();
+        // A layer that shows and hides itself (the privacy cover) keeps its own visibility: a
+        // shown, unpainted cover would still be mapped over the page and take every click.
+        if (!view->get_no_show_all()) {
+            view->show();
+        }
     }
 }
 
