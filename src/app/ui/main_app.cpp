@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/frame/ui/app_frame.h"
+#include "app/frame/ui/custom_snackbar.h"
 #include "app/prompts/root_prompt_controller.h"
 #include "app/prompts/root_prompt_coordinator.h"
 #include "app/prompts/ui/gtk_root_prompt_ui.h"
@@ -26,6 +27,7 @@
 #include "design/widgets/theme_session.h"
 #include "engine/plugin_registry.h"
 #include "engine/plugins/clipboard.h"
+#include "features/home_screen/widgets/home_screen.h"
 #include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
 
@@ -117,6 +119,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         co_await std::move(reopening);
     });
 
+    installHomeScreen(slot);
     screens_ = crashGuardedScreens();
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
     frame_ = std::make_unique<AppFrame>();
@@ -201,7 +204,60 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     }
 }
 
+void MainApp::installHomeScreen(const db::DatabaseSlot& slot) {
+    home::HomeHost host;
+    host.showSnackbar = [](Gtk::Widget& context, home::HomeSnackbar message) {
+        SnackbarOptions options;
+        options.isError = message.isError;
+        options.duration = message.duration;
+        if (!message.actionLabel.empty()) {
+            options.actionLabel = message.actionLabel;
+            options.onActionPressed = [action = message.onAction](std::function<void()> done) {
+                if (action) {
+                    action();
+                }
+                done();
+            };
+        }
+        if (!message.tappableText.empty()) {
+            options.tappableText = message.tappableText;
+            options.onTappableTextPressed =
+                [tap = message.onTappableText](std::function<void()> done) {
+                    if (tap) {
+                        tap();
+                    }
+                    done();
+                };
+        }
+        showCustomSnackbar(context, message.message, std::move(options));
+    };
+    host.pushRoute = [](const std::string& name) { appRouter().pushNamed(name); };
+    host.reopenDatabase = [slot]() -> Task<void> {
+        db::DatabaseRecoveryController controller(slot);
+        auto reopening = controller.reopen();
+        co_await std::move(reopening);
+    };
+    host.recoverDatabase = [slot]() -> Task<void> {
+        db::DatabaseRecoveryController controller(slot);
+        db::DatabaseReopenOptions options;
+        options.moveLocalStorageAside = true;
+        auto reopening = controller.reopen(options);
+        co_await std::move(reopening);
+    };
+    host.recoverLockedDatabase = [this](std::exception_ptr error) {
+        return lockRecovery_->recoverNow(std::move(error));
+    };
+    host.cloudSyncAllowed = [] { return false; };  // until the sync account lands
+    appScreenRegistry().setFactory(
+        ScreenKind::home, [this, host](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
+            auto screen = std::make_unique<home::HomeScreen>(container_, host);
+            screen->show();
+            return screen;
+        });
+}
+
 MainApp::~MainApp() {
+    appScreenRegistry().setFactory(ScreenKind::home, {});
     brightness_.disconnect();
     noteChatSensitivity_.close();
     lifecycle_.reset();

@@ -22,7 +22,8 @@ class ScreenRegistry;
 
 namespace kestrova::db {
 class DatabaseLockRecovery;
-}
+struct DatabaseSlot;
+}  // namespace kestrova::db
 
 namespace kestrova::engine {
 class PluginRegistry;
@@ -67,6 +68,8 @@ class MainApp {
 
   private:
     class ThemeSettings;
+    // The home route's screen, over this app's container and database.
+    void installHomeScreen(const db::DatabaseSlot& slot);
 
     ProviderContainer container_;
     std::unique_ptr<ThemeSettings> themeSettings_;

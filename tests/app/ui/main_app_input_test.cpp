@@ -18,6 +18,7 @@
 #include "core/async/run_until_complete.h"
 #include "db/app_database.h"
 #include "db/database_provider.h"
+#include "features/home_screen/widgets/home_screen.h"
 #include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
 
@@ -41,17 +42,27 @@ class MainAppInputTest : public ::testing::Test {
         if (!hasAppRouter()) {
             configureAppRouter(AppRouteRestorePlan{});
         }
-        appScreenRegistry().setFactory(ScreenKind::home, [this](const ScreenContext&) {
-            auto button = std::make_unique<Gtk::Button>("Press me");
-            button->signal_clicked().connect([this] { ++clicks; });
-            button->show();
-            homeButton = button.get();
-            return std::unique_ptr<Gtk::Widget>(std::move(button));
-        });
         appRouter().go("/");
         pump();
     }
-    void TearDown() override { appScreenRegistry().setFactory(ScreenKind::home, {}); }
+
+    home::HomeScreen* homeScreen(MainApp& app) {
+        return dynamic_cast<home::HomeScreen*>(
+            app.routerView().pageWidget(appRouter().top().pageKey));
+    }
+    Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
+        if (root.get_name() == name) {
+            return &root;
+        }
+        if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+            for (Gtk::Widget* child : container->get_children()) {
+                if (Gtk::Widget* found = findNamed(*child, name)) {
+                    return found;
+                }
+            }
+        }
+        return nullptr;
+    }
 
     void showInWindow(MainApp& app) {
         windowPtr = std::make_unique<Gtk::Window>();
@@ -61,8 +72,13 @@ class MainAppInputTest : public ::testing::Test {
         window.add(*Glib::wrap(app.rootWidget()));
         window.show_all();
         window.present();
-        gtk_test::pumpUntil([&] { return homeButton != nullptr && homeButton->get_mapped(); },
-                            5000);
+        gtk_test::pumpUntil(
+            [&] {
+                auto* screen = homeScreen(app);
+                return screen != nullptr && screen->get_mapped() &&
+                       screen->mainState() == "content";
+            },
+            10000);
         pump();
     }
     void closeWindow(MainApp& app) {
@@ -72,20 +88,24 @@ class MainAppInputTest : public ::testing::Test {
     }
 
     std::unique_ptr<Gtk::Window> windowPtr;
-    Gtk::Button* homeButton = nullptr;
-    int clicks = 0;
 };
 
 TEST_F(MainAppInputTest, AClickReachesThePageThroughTheFramesLayers) {
     MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
     showInWindow(app);
-    ASSERT_NE(homeButton, nullptr);
+    home::HomeScreen* screen = homeScreen(app);
+    ASSERT_NE(screen, nullptr);
     Gtk::Widget* cover = app.frame().layer(FrameLayer::privacyCover);
     ASSERT_NE(cover, nullptr);
     EXPECT_FALSE(cover->get_mapped()) << "the idle privacy cover must not lie over the page";
 
-    gtk_test::clickCentre(GTK_WIDGET(homeButton->gobj()));
-    EXPECT_TRUE(gtk_test::pumpUntil([&] { return clicks == 1; }, 2000));
+    // The home's own "New note" button, pressed with the real pointer, opens a new note.
+    Gtk::Widget* newNote = findNamed(*screen, "home-new-note-button");
+    ASSERT_NE(newNote, nullptr);
+    ASSERT_TRUE(newNote->get_mapped());
+    gtk_test::clickCentre(GTK_WIDGET(newNote->gobj()));
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return screen->editorPane().thoughtId().has_value(); }, 5000));
     closeWindow(app);
 }
 
