@@ -151,6 +151,13 @@ std::string themeCss(const AppThemeData& t) {
     out += fmt::format("entry image, entry placeholder {{ color: {}; }}\n", cssColor(in.hint));
     out += fmt::format("row {{ border-radius: {}; color: {}; }}\n", px(t.listTile.radius),
                        cssColor(t.listTile.text));
+    out += fmt::format("row:selected {{ background-color: {}; color: {}; }}\n",
+                       cssColor(withOpacity(s.primary, 0.12)), cssColor(s.onSurface));
+    out += fmt::format(
+        "scrollbar, scrollbar trough {{ background-color: transparent; border: none; }}\n"
+        "scrollbar slider {{ background-color: {}; border: none; min-width: 6px; "
+        "min-height: 6px; }}\n",
+        cssColor(withOpacity(s.onSurface, 0.28)));
 
     if (t.checkbox) {
         const CheckboxStyle& c = *t.checkbox;

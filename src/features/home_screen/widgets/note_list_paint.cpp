@@ -21,7 +21,7 @@ namespace cairo = design::cairo;
 using design::Argb;
 using design::withOpacity;
 
-constexpr double kNoteRowHeight = 62;
+constexpr double kNoteRowHeight = 46;
 constexpr double kNestedNoteRowHeight = 40;
 constexpr double kDisclosureWidth = 22;
 
@@ -37,28 +37,6 @@ std::string formatLocal(const DateTime& t, const char* pattern) {
     }
     std::unique_ptr<char, decltype(&g_free)> text(g_date_time_format(date.get(), pattern), &g_free);
     return text ? std::string(text.get()) : std::string();
-}
-
-// First line of the plain text that is not the title, cut for one row.
-std::string excerptOf(const db::Thought& note, const std::string& title) {
-    const std::string& body = note.bodyPlaintext;
-    std::size_t start = 0;
-    while (start < body.size()) {
-        std::size_t end = body.find('\n', start);
-        if (end == std::string::npos) {
-            end = body.size();
-        }
-        std::string line = body.substr(start, end - start);
-        const auto first = line.find_first_not_of(" \t\r");
-        if (first != std::string::npos) {
-            line = line.substr(first);
-            if (line != title) {
-                return line.size() > 200 ? line.substr(0, 200) : line;
-            }
-        }
-        start = end + 1;
-    }
-    return {};
 }
 
 void roundedFill(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
@@ -179,12 +157,10 @@ void paintRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, cons
             const double textWidth = std::max(20.0, right - textLeft - timeWidth - 18);
             if (e.guideColors.empty()) {
                 design::drawText(widget, cr, title, {14.5, 600, 0, "Inter", 1, textWidth},
-                                 ink.textPrimary, textLeft, y + 11, design::TextAnchor::topLeft);
-                design::drawText(widget, cr, excerptOf(note, title),
-                                 {13, 400, 0, "Inter", 1, right - textLeft - 10}, ink.textSecondary,
-                                 textLeft, y + 33, design::TextAnchor::topLeft);
+                                 ink.textPrimary, textLeft, y + h / 2,
+                                 design::TextAnchor::middleLeft);
                 design::drawText(widget, cr, time, timeSpec, ink.textTertiary,
-                                 right - 8 - timeWidth, y + 13, design::TextAnchor::topLeft);
+                                 right - 8 - timeWidth, y + h / 2, design::TextAnchor::middleLeft);
             } else {
                 design::drawText(widget, cr, title, {13.5, 500, 0, "Inter", 1, textWidth},
                                  ink.textPrimary, textLeft, y + h / 2,
@@ -193,7 +169,7 @@ void paintRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, cons
                                  right - 8 - timeWidth, y + h / 2, design::TextAnchor::middleLeft);
             }
             if (note.pinnedAt) {
-                cr->arc(left + 6, y + (e.guideColors.empty() ? 20 : h / 2), 2.5, 0, 2 * M_PI);
+                cr->arc(left + 6, y + h / 2, 2.5, 0, 2 * M_PI);
                 cairo::setColor(cr, primary);
                 cr->fill();
             }

@@ -1,5 +1,5 @@
 // How the rows of the home note list look: their heights and their painting in the theme's ink
-// colours. The note row is the simple drawn form (title, excerpt, time); the richer note row comes
+// colours. The note row is the simple drawn form (title and time); the richer note row comes
 // with the note-row views.
 #pragma once
 
