@@ -144,7 +144,7 @@ TEST_F(HomeScreenUi, CtrlAndShiftClickSelectThenDragTheGroupIntoAFolder) {
     screenshot(rig.window(), "home-selection");
 
     // Drag the middle one onto a folder of the sidebar: the whole group moves.
-    const auto& folders = list.data()->folders;
+    const auto& folders = *list.data()->folders;
     ASSERT_FALSE(folders.empty());
     const std::int64_t target = folders.front().id;
     Gtk::Widget* row = rig.screen().sidebar().rowFor(target);
@@ -183,7 +183,7 @@ TEST_F(HomeScreenUi, CreateRenameAndRecolourAFolderWithUndo) {
     created->nameEntry().set_text("  Reading list ");
     created->submit();
     const auto folderNamed = [&](const std::string& name) -> std::optional<db::River> {
-        for (const db::River& r : rig.screen().list().data()->folders) {
+        for (const db::River& r : *rig.screen().list().data()->folders) {
             if (r.name == name) {
                 return r;
             }
@@ -224,7 +224,7 @@ TEST_F(HomeScreenUi, ANoteMadeWithCtrlNIsThereAfterARestart) {
     }
     HomeRig again(file, 1280, 720, false);
     bool found = false;
-    for (const db::Thought& note : again.screen().list().data()->notes) {
+    for (const db::Thought& note : *again.screen().list().data()->notes) {
         found = found || note.title == "parsnips";
     }
     EXPECT_TRUE(found);

@@ -258,7 +258,7 @@ void HomeScreen::listen() {
             notesHaveValue_ = value.hasValue();
             notesError_ = value.hasError() ? value.error() : nullptr;
             if (const auto* notes = value.valueOrNull()) {
-                data_->notes = *notes;
+                data_->notes = std::make_shared<const std::vector<db::Thought>>(*notes);
             }
             if (notesLoading_ && !wasLoading) {
                 startSlowTimer();
@@ -272,7 +272,7 @@ void HomeScreen::listen() {
         notes::riversStreamProvider,
         [this](const AsyncValue<std::vector<db::River>>& value) {
             if (const auto* folders = value.valueOrNull()) {
-                data_->folders = *folders;
+                data_->folders = std::make_shared<const std::vector<db::River>>(*folders);
                 data_->foldersKnown = true;
             }
             scheduleRefresh();
@@ -282,7 +282,8 @@ void HomeScreen::listen() {
         notes::expandedRiverThoughtsProvider,
         [this](const AsyncValue<notes::ExpandedRiverThoughts>& value) {
             if (const auto* loaded = value.valueOrNull()) {
-                data_->expandedThoughts = *loaded;
+                data_->expandedThoughts =
+                    std::make_shared<const notes::ExpandedRiverThoughts>(*loaded);
             }
             scheduleRefresh();
         },
@@ -356,16 +357,16 @@ void HomeScreen::refresh() {
     std::string title = "Home";
     if (river) {
         title.clear();
-        for (const db::River& r : next->folders) {
+        for (const db::River& r : *next->folders) {
             if (r.id == *river) {
                 title = r.name;
             }
         }
     }
     listTitle_.set_markup("<b>" + Glib::Markup::escape_text(title) + "</b>");
-    const std::size_t count = next->notes.size();
+    const std::size_t count = next->notes->size();
     listCount_.set_text(noteCountLabel(count));
-    sidebar_.setFolders(next->folders, container_.read(notes::expandedRiverIdsProvider), river);
+    sidebar_.setFolders(*next->folders, container_.read(notes::expandedRiverIdsProvider), river);
     refreshBody();
 }
 

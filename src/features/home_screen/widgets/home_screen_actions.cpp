@@ -118,7 +118,7 @@ void HomeScreen::moveNotes(std::vector<std::int64_t> ids, std::optional<std::int
     auto repository = container_.read(notes::thoughtsRepositoryProvider);
     std::string label = "Home";
     if (target) {
-        const auto river = findRiver(data_->folders, *target);
+        const auto river = findRiver(*data_->folders, *target);
         label = river ? river->name : "folder";
     }
     const bool group = ids.size() > 1;
@@ -242,7 +242,7 @@ bool HomeScreen::onKey(GdkEventKey* event) {
 void HomeScreen::promptNewFolder(std::optional<std::int64_t> parentId) {
     std::optional<std::string> parentName;
     if (parentId) {
-        if (const auto parent = findRiver(data_->folders, *parentId)) {
+        if (const auto parent = findRiver(*data_->folders, *parentId)) {
             parentName = parent->name;
         }
     }
@@ -285,7 +285,7 @@ void HomeScreen::promptNewFolder(std::optional<std::int64_t> parentId) {
 }
 
 void HomeScreen::openFolderDetails(std::int64_t riverId) {
-    const auto river = findRiver(data_->folders, riverId);
+    const auto river = findRiver(*data_->folders, riverId);
     if (!river) {
         return;
     }

@@ -3,9 +3,9 @@
 namespace kestrova::home {
 
 void composeInto(NoteListData& data, NoteListInput input) {
-    input.notes = &data.notes;
-    input.folders = data.foldersKnown ? &data.folders : nullptr;
-    input.expandedThoughts = &data.expandedThoughts;
+    input.notes = data.notes.get();
+    input.folders = data.foldersKnown ? data.folders.get() : nullptr;
+    input.expandedThoughts = data.expandedThoughts.get();
     data.model = composeNoteList(input);
 }
 

@@ -10,11 +10,16 @@
 
 namespace kestrova::home {
 
+// The inputs are shared, never copied: a rebuild for a selection or an opened folder reuses the
+// ten thousand notes it already holds.
 struct NoteListData {
-    std::vector<db::Thought> notes;
-    std::vector<db::River> folders;
+    std::shared_ptr<const std::vector<db::Thought>> notes =
+        std::make_shared<const std::vector<db::Thought>>();
+    std::shared_ptr<const std::vector<db::River>> folders =
+        std::make_shared<const std::vector<db::River>>();
     bool foldersKnown = false;
-    notes::ExpandedRiverThoughts expandedThoughts;
+    std::shared_ptr<const notes::ExpandedRiverThoughts> expandedThoughts =
+        std::make_shared<const notes::ExpandedRiverThoughts>();
     NoteListModel model;
 };
 
