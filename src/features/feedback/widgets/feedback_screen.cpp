@@ -3,7 +3,7 @@
 #include <gtkmm/clipboard.h>
 #include <gtkmm/separator.h>
 
-#include "app/frame/ui/copy_feedback.h"
+#include "design/widgets/copy_feedback_port.h"
 #include "features/feedback/widgets/error_report_consent.h"
 
 namespace kestrova::feedback {
@@ -161,7 +161,7 @@ FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackFormModel> model,
     });
     copy_.signal_clicked().connect([this] {
         Gtk::Clipboard::get()->set_text(model_->report().previewText());
-        app::showCopyFeedback(copy_, "Report copied");
+        design::showCopiedFeedback(copy_, "Report copied");
     });
     actions->pack_start(writeEmail_, Gtk::PACK_SHRINK);
     actions->pack_start(copy_, Gtk::PACK_SHRINK);
