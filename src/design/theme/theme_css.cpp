@@ -151,6 +151,8 @@ std::string themeCss(const AppThemeData& t) {
     out += fmt::format("entry image, entry placeholder {{ color: {}; }}\n", cssColor(in.hint));
     out += fmt::format("row {{ border-radius: {}; color: {}; }}\n", px(t.listTile.radius),
                        cssColor(t.listTile.text));
+    out += fmt::format("list {{ background-color: transparent; color: {}; }}\n",
+                       cssColor(s.onSurface));
     out += fmt::format("row:selected {{ background-color: {}; color: {}; }}\n",
                        cssColor(withOpacity(s.primary, 0.12)), cssColor(s.onSurface));
     out += fmt::format(

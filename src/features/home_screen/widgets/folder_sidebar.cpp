@@ -1,5 +1,6 @@
 #include "features/home_screen/widgets/folder_sidebar.h"
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
@@ -19,6 +20,23 @@ namespace {
 constexpr int kIndent = 16;
 constexpr int kMaxIndentLevels = 6;
 
+// Compact rows: the disclosure button and the row take only the room their content needs.
+Glib::RefPtr<Gtk::CssProvider> sidebarCss() {
+    static const Glib::RefPtr<Gtk::CssProvider> css = [] {
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_data(
+            "row { padding: 0; min-height: 0; }\n"
+            "button.kv-disclosure { min-height: 20px; min-width: 20px; padding: 0; "
+            "margin: 0; }\n");
+        return provider;
+    }();
+    return css;
+}
+
+void compact(Gtk::Widget& widget) {
+    widget.get_style_context()->add_provider(sidebarCss(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 Gtk::Button& iconButton(Gtk::Button& button, const char* icon, const std::string& tooltip) {
     button.set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
     button.set_relief(Gtk::RELIEF_NONE);
@@ -36,16 +54,19 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
         design::Argb color, int depth, bool hasChildren, bool expanded)
         : owner_(owner), riverId_(riverId), box_(Gtk::ORIENTATION_HORIZONTAL, 6), label_(name) {
         set_name(riverId ? "folder-row-" + std::to_string(*riverId) : "desktop-sidebar-home");
+        compact(*this);
         box_.set_margin_start(8 + kIndent * std::min(depth, kMaxIndentLevels));
         box_.set_margin_end(8);
-        box_.set_margin_top(3);
-        box_.set_margin_bottom(3);
+        box_.set_margin_top(4);
+        box_.set_margin_bottom(4);
         if (riverId) {
             disclosure_.set_image_from_icon_name(
                 expanded ? "pan-down-symbolic" : "pan-end-symbolic", Gtk::ICON_SIZE_MENU);
             disclosure_.set_relief(Gtk::RELIEF_NONE);
             disclosure_.get_style_context()->add_class("flat");
             disclosure_.set_tooltip_text(expanded ? "Collapse" : "Expand");
+            disclosure_.get_style_context()->add_class("kv-disclosure");
+            compact(disclosure_);
             disclosure_.set_opacity(hasChildren ? 1.0 : 0.0);
             disclosure_.set_sensitive(hasChildren);
             disclosure_.signal_clicked().connect([this] {
