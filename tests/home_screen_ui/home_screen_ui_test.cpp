@@ -172,6 +172,45 @@ TEST_F(HomeScreenUi, CtrlAndShiftClickSelectThenDragTheGroupIntoAFolder) {
     EXPECT_EQ(rig.snackbars.back().actionLabel, "Undo");
 }
 
+TEST_F(HomeScreenUi, ANoteDraggedOntoThePinLineIsPinnedWithUndo) {
+    HomeRig rig(freshFile("pin"), 1280, 720, true);
+    NoteListView& list = rig.screen().list();
+    int row = -1;
+    for (const int i : thoughtEntries(list, 8)) {
+        if (!list.data()->model.entries[i].thought->pinnedAt) {
+            row = i;
+            break;
+        }
+    }
+    ASSERT_GE(row, 0);
+    const std::int64_t id = list.data()->model.entries[row].thought->id;
+    EXPECT_FALSE(rig.screen().pinStrip().get_child_revealed());
+    pointAtEntry(list, row);
+    gtk_test::button(true);
+    const Gdk::Rectangle r = list.rowRect(row);
+    for (int step = 1; step <= 6; ++step) {
+        gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 60,
+                            r.get_y() + r.get_height() / 2 - step * 4);
+    }
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return rig.screen().pinStrip().get_child_revealed(); }, 3000));
+    Gtk::Widget& strip = rig.screen().pinStrip().target();
+    gtk_test::pointerTo(GTK_WIDGET(strip.gobj()), 100, strip.get_allocated_height() / 2);
+    gtk_test::pointerTo(GTK_WIDGET(strip.gobj()), 104, strip.get_allocated_height() / 2);
+    gtk_test::button(false);
+    const auto pinned = [&] {
+        const auto rows = runUntilComplete(rig.database().customSelect(
+            "SELECT pinned_at FROM thoughts WHERE id = ?", {db::SqlValue(id)}));
+        return !std::holds_alternative<std::nullptr_t>(rows.at(0)["pinned_at"]);
+    };
+    ASSERT_TRUE(gtk_test::pumpUntil(pinned, 5000));
+    EXPECT_FALSE(rig.screen().pinStrip().get_reveal_child());
+    ASSERT_FALSE(rig.snackbars.empty());
+    EXPECT_EQ(rig.snackbars.back().message, "Thought pinned.");
+    rig.snackbars.back().onAction();
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !pinned(); }, 5000));
+}
+
 TEST_F(HomeScreenUi, CreateRenameAndRecolourAFolderWithUndo) {
     HomeRig rig(freshFile("folders"), 1280, 720, false);
     rig.screen().promptNewFolder(std::nullopt);

@@ -1,13 +1,11 @@
 #include "features/home_screen/services/home_moves.h"
 
+#include "features/home_screen/services/thought_bulk_actions.h"
+
 #include <map>
 #include <set>
 
 namespace kestrova::home {
-
-std::string noteCountLabel(std::size_t count) {
-    return count == 1 ? "1 note" : std::to_string(count) + " notes";
-}
 
 MoveSnackbar moveSnackbar(const NoteMoveResult& result, bool group) {
     if (result.moved.empty()) {
@@ -18,7 +16,7 @@ MoveSnackbar moveSnackbar(const NoteMoveResult& result, bool group) {
     if (!group) {
         return {"Thought moved to", false, true};
     }
-    return {noteCountLabel(result.moved.size()) + " moved to", false, true};
+    return {notes::noteCountLabel(result.moved.size()) + " moved to", false, true};
 }
 
 MoveSnackbar undoSnackbar(std::size_t undone, std::size_t attempted, bool group,

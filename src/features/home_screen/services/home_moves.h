@@ -25,9 +25,6 @@ struct NoteMoveResult {
     bool requestedAny = false;  // something was not already in place
 };
 
-// "1 note" / "3 notes".
-std::string noteCountLabel(std::size_t count);
-
 // The snackbar of a finished move: "Thought moved to" for one note moved alone, "<count> moved to"
 // for a group; "Couldn't move ..." when nothing moved.
 struct MoveSnackbar {

@@ -10,6 +10,7 @@
 #include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
+#include "features/home_screen/services/thought_bulk_actions.h"
 #include "features/sensitive/sensitive_providers.h"
 
 namespace kestrova::home {
@@ -50,6 +51,7 @@ NoteListCallbacks HomeScreen::makeListCallbacks() {
     c.notesDropped = [this](std::vector<std::int64_t> ids, std::int64_t riverId) {
         moveNotes(std::move(ids), riverId);
     };
+    c.dragStateChanged = [this](bool dragging) { pinStrip_.setDragging(dragging); };
     return c;
 }
 
@@ -89,6 +91,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
       host_(std::move(host)),
       sidebar_(makeSidebarActions(), "New note (" + shortcutLabel({"n", true}) + ")",
                shortcutLabel({"o", true})),
+      pinStrip_([this](std::vector<std::int64_t> ids) { pinNotes(std::move(ids)); }),
       list_(makeListCallbacks()),
       editor_(
           container, host_.editorFactory, [this] { newNote(); },
@@ -181,6 +184,7 @@ void HomeScreen::buildLayout() {
     listHeader_.pack_start(newNoteButton_, Gtk::PACK_SHRINK);
     listColumn_.set_name("home-list-column");
     listColumn_.pack_start(listHeader_, Gtk::PACK_SHRINK);
+    listColumn_.pack_start(pinStrip_, Gtk::PACK_SHRINK);
     listColumn_.pack_start(list_, Gtk::PACK_EXPAND_WIDGET);
     listColumn_.set_size_request(kMinListWidth, -1);
 
@@ -365,7 +369,7 @@ void HomeScreen::refresh() {
     }
     listTitle_.set_markup("<b>" + Glib::Markup::escape_text(title) + "</b>");
     const std::size_t count = next->notes->size();
-    listCount_.set_text(noteCountLabel(count));
+    listCount_.set_text(notes::noteCountLabel(count));
     sidebar_.setFolders(*next->folders, container_.read(notes::expandedRiverIdsProvider), river);
     refreshBody();
 }

@@ -24,6 +24,7 @@
 #include "features/home_screen/widgets/folder_sidebar.h"
 #include "features/home_screen/widgets/home_host.h"
 #include "features/home_screen/widgets/note_list_view.h"
+#include "features/home_screen/widgets/pin_strip.h"
 
 namespace kestrova::home {
 
@@ -56,6 +57,9 @@ class HomeScreen : public Gtk::Box {
     void promptNewFolder(std::optional<std::int64_t> parentId);
     void openFolderDetails(std::int64_t riverId);
     void moveNotes(std::vector<std::int64_t> ids, std::optional<std::int64_t> target);
+    // Pins the dropped notes (the group of the dragged one), with Undo for a single note.
+    void pinNotes(std::vector<std::int64_t> ids);
+    PinStrip& pinStrip() { return pinStrip_; }
     bool stepBack();
     // Applies the layout for a window of this size.
     void applyLayout(int width, int height);
@@ -97,6 +101,7 @@ class HomeScreen : public Gtk::Box {
     Gtk::Label listTitle_;
     Gtk::Label listCount_;
     Gtk::Button newNoteButton_;
+    PinStrip pinStrip_;
     NoteListView list_;
     Gtk::Box editorColumn_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Button backButton_;

@@ -41,6 +41,18 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
     canvas_.signal_size_allocate().connect([this](Gtk::Allocation&) { updateAdjustment(); });
     adjustment_->signal_value_changed().connect([this] { canvas_.queue_draw(); });
     canvas_.signal_drag_data_get().connect(sigc::mem_fun(*this, &NoteListView::onDragDataGet));
+    canvas_.signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
+        if (callbacks_.dragStateChanged) {
+            callbacks_.dragStateChanged(true);
+        }
+    });
+    canvas_.signal_drag_end().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
+        dragging_ = false;
+        pressed_ = -1;
+        if (callbacks_.dragStateChanged) {
+            callbacks_.dragStateChanged(false);
+        }
+    });
     canvas_.drag_dest_set(noteDragTargets(), Gtk::DEST_DEFAULT_DROP, Gdk::ACTION_MOVE);
     canvas_.signal_drag_motion().connect(sigc::mem_fun(*this, &NoteListView::onDragMotion), false);
     canvas_.signal_drag_leave().connect(sigc::mem_fun(*this, &NoteListView::onDragLeave));

@@ -38,6 +38,8 @@ struct NoteListCallbacks {
     // The ids a drag that starts on a note carries (the note's group).
     std::function<std::vector<std::int64_t>(std::int64_t thoughtId)> dragTargets;
     std::function<void(std::vector<std::int64_t> thoughtIds, std::int64_t riverId)> notesDropped;
+    // A note drag starts (true) or ends (false): the pin line shows meanwhile.
+    std::function<void(bool dragging)> dragStateChanged;
 };
 
 class NoteListView : public Gtk::Box {
