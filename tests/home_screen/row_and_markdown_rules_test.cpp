@@ -1,8 +1,9 @@
-// Note row helpers and the markdown heading rules.
+// Note row helpers, the project done check and the markdown heading rules.
 #include <gtest/gtest.h>
 
 #include "features/home_screen/logic/markdown_rules.h"
 #include "features/home_screen/logic/note_row_helpers.h"
+#include "features/home_screen/logic/project_done_check.h"
 
 namespace kestrova::home {
 namespace {
@@ -64,6 +65,33 @@ TEST(MarkdownRules, HeadingColoursAndSizes) {
     EXPECT_DOUBLE_EQ(headingSizeFactor(3), 1.35);
     EXPECT_NEAR(compactHeadingFontSize(4, 16), 16.992, 1e-9);
     EXPECT_NEAR(compactHeadingFontSize(1), 16 * 1.71, 1e-9);
+}
+
+}  // namespace
+}  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+TEST(ProjectDoneCheck, StartEndAndReducedMotion) {
+    const ProjectDoneCheckFrame start = projectDoneCheckFrame(0, false);
+    EXPECT_DOUBLE_EQ(start.discScale, 0.6);
+    EXPECT_DOUBLE_EQ(start.fillStrength, 0);
+    EXPECT_DOUBLE_EQ(start.check, 0);
+    EXPECT_DOUBLE_EQ(start.washOpacity, 0);
+    const ProjectDoneCheckFrame end = projectDoneCheckFrame(1, false);
+    EXPECT_DOUBLE_EQ(end.discOpacity, 0);
+    EXPECT_NEAR(end.washOpacity, 0, 1e-12);
+    // The pop overshoots on its way in.
+    double peak = 0;
+    for (double t = 0; t <= 0.2; t += 0.005) {
+        peak = std::max(peak, projectDoneCheckFrame(t, false).pop);
+    }
+    EXPECT_GT(peak, 1.0);
+    const ProjectDoneCheckFrame reduced = projectDoneCheckFrame(0, true);
+    EXPECT_DOUBLE_EQ(reduced.check, 1);
+    EXPECT_DOUBLE_EQ(reduced.ring, 0);
+    EXPECT_DOUBLE_EQ(reduced.discScale, 1);
 }
 
 }  // namespace
