@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "features/home_screen/logic/folder_crumbs.h"
 #include "features/home_screen/logic/note_sections.h"
 
 namespace kestrova::home {
@@ -210,6 +211,44 @@ TEST_F(NoteListModelTest, DeepTreesKeepEveryGuideColour) {
     const NoteListModel model = compose();
     ASSERT_EQ(model.entries.size(), 8u);
     EXPECT_EQ(model.entries.back().guideColors.size(), 7u);
+}
+
+}  // namespace
+}  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+TEST(FolderCrumbs, ChainsAndWhenTheBarShows) {
+    const std::vector<db::River> folders{folder(1, "top"),
+                                         folder(2, "mid", 1),
+                                         folder(3, "leaf", 2),
+                                         folder(4, "orphan", 99),
+                                         folder(5, "a", 6),
+                                         folder(6, "b", 5),
+                                         folder(7, "child of orphan", 4)};
+    const auto names = [](const FolderCrumbs& c) {
+        std::string out;
+        for (const db::River* r : c.chain) {
+            out += (out.empty() ? "" : ">") + r->name;
+        }
+        return (c.reachesTop ? "Home>" : "") + out;
+    };
+    EXPECT_EQ(names(folderCrumbs(folders, 3)), "Home>top>mid>leaf");
+    EXPECT_EQ(names(folderCrumbs(folders, 5)), "b>a");  // a loop: each once, no Home
+    EXPECT_EQ(names(folderCrumbs(folders, 7)), "orphan>child of orphan");
+    EXPECT_EQ(folderCrumbs(folders, 42).chipCount(), 0);
+
+    EXPECT_FALSE(crumbBarShown(folderCrumbs(folders, 1), true));  // top level, sidebar
+    EXPECT_TRUE(crumbBarShown(folderCrumbs(folders, 1), false));  // Home > top
+    EXPECT_TRUE(crumbBarShown(folderCrumbs(folders, 3), true));
+    EXPECT_FALSE(crumbBarShown(folderCrumbs(folders, 4), false));  // lone, missing parent
+    EXPECT_TRUE(crumbBarShown(folderCrumbs(folders, 7), false));
+
+    EXPECT_FALSE(homeCrumbAcceptsNote(std::nullopt));
+    EXPECT_TRUE(homeCrumbAcceptsNote(3));
+    EXPECT_TRUE(folderCrumbAcceptsNote(std::nullopt, 3));
+    EXPECT_FALSE(folderCrumbAcceptsNote(3, 3));
 }
 
 }  // namespace

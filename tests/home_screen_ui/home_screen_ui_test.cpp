@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "features/home_screen/logic/home_layout.h"
+#include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/folder_dialog.h"
 #include "home_ui_support.h"
@@ -209,6 +210,31 @@ TEST_F(HomeScreenUi, ANoteDraggedOntoThePinLineIsPinnedWithUndo) {
     EXPECT_EQ(rig.snackbars.back().message, "Thought pinned.");
     rig.snackbars.back().onAction();
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return !pinned(); }, 5000));
+}
+
+TEST_F(HomeScreenUi, ANestedFolderShowsItsCrumbsAndHomeLeadsBack) {
+    HomeRig rig(freshFile("crumbs"), 1280, 720, true);
+    std::optional<std::int64_t> nested;
+    for (const db::River& r : *rig.screen().list().data()->folders) {
+        if (r.parentRiverId && !nested) {
+            nested = r.id;
+        }
+    }
+    ASSERT_TRUE(nested.has_value());
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(*nested);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.screen().crumbs().get_visible(); }, 3000));
+    EXPECT_GE(rig.screen().crumbs().chipCount(), 3u);  // Home › parent › folder
+    screenshot(rig.window(), "home-folder-crumbs");
+    Gtk::Widget* home = nullptr;
+    for (Gtk::Widget* chip : rig.screen().crumbs().get_children()) {
+        if (chip->get_name() == "crumb-home") {
+            home = chip;
+        }
+    }
+    ASSERT_NE(home, nullptr);
+    gtk_test::clickCentre(GTK_WIDGET(home->gobj()));
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return !rig.container().read(notes::selectedRiverIdProvider).has_value(); }, 3000));
 }
 
 TEST_F(HomeScreenUi, CreateRenameAndRecolourAFolderWithUndo) {

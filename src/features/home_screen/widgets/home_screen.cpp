@@ -91,6 +91,15 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
       host_(std::move(host)),
       sidebar_(makeSidebarActions(), "New note (" + shortcutLabel({"n", true}) + ")",
                shortcutLabel({"o", true})),
+      crumbs_(CrumbActions{
+          .select =
+              [this](std::optional<std::int64_t> id) {
+                  container_.notifier(notes::selectedRiverIdProvider)->select(id);
+              },
+          .details = [this](std::int64_t id) { openFolderDetails(id); },
+          .drop = [this](std::vector<std::int64_t> ids,
+                         std::optional<std::int64_t> river) { moveNotes(std::move(ids), river); },
+      }),
       pinStrip_([this](std::vector<std::int64_t> ids) { pinNotes(std::move(ids)); }),
       list_(makeListCallbacks()),
       editor_(
@@ -184,6 +193,7 @@ void HomeScreen::buildLayout() {
     listHeader_.pack_start(newNoteButton_, Gtk::PACK_SHRINK);
     listColumn_.set_name("home-list-column");
     listColumn_.pack_start(listHeader_, Gtk::PACK_SHRINK);
+    listColumn_.pack_start(crumbs_, Gtk::PACK_SHRINK);
     listColumn_.pack_start(pinStrip_, Gtk::PACK_SHRINK);
     listColumn_.pack_start(list_, Gtk::PACK_EXPAND_WIDGET);
     listColumn_.set_size_request(kMinListWidth, -1);
@@ -294,10 +304,19 @@ void HomeScreen::listen() {
         true));
     subscriptions_.push_back(container_.listen(
         notes::selectedRiverIdProvider,
-        [this](const std::optional<std::int64_t>* previous, const std::optional<std::int64_t>&) {
+        [this](const std::optional<std::int64_t>* previous,
+               const std::optional<std::int64_t>& selected) {
             // Another folder drops the selection made in the previous one.
             if (previous != nullptr) {
                 container_.notifier(thoughtMultiSelectionProvider)->clear();
+            }
+            // The sidebar opens the enclosing folders of a newly selected one, so its row shows.
+            if (selected && desktop_ && wide_) {
+                auto expanded = container_.notifier(notes::expandedRiverIdsProvider);
+                const FolderCrumbs crumbs = folderCrumbs(*data_->folders, *selected);
+                for (std::size_t i = 0; i + 1 < crumbs.chain.size(); ++i) {
+                    expanded->expand(crumbs.chain[i]->id);
+                }
             }
             scheduleRefresh();
         },
@@ -370,6 +389,12 @@ void HomeScreen::refresh() {
     listTitle_.set_markup("<b>" + Glib::Markup::escape_text(title) + "</b>");
     const std::size_t count = next->notes->size();
     listCount_.set_text(notes::noteCountLabel(count));
+    if (river && desktop_) {
+        const FolderCrumbs crumbs = folderCrumbs(*next->folders, *river);
+        crumbs_.setCrumbs(crumbs, crumbBarShown(crumbs, wide_));
+    } else {
+        crumbs_.setCrumbs({}, false);
+    }
     sidebar_.setFolders(*next->folders, container_.read(notes::expandedRiverIdsProvider), river);
     refreshBody();
 }

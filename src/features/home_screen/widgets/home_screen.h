@@ -19,6 +19,7 @@
 #include "core/state/provider_container.h"
 #include "features/home_screen/logic/thought_multi_selection.h"
 #include "features/home_screen/services/home_moves.h"
+#include "features/home_screen/widgets/crumb_bar.h"
 #include "features/home_screen/widgets/database_state_views.h"
 #include "features/home_screen/widgets/editor_pane.h"
 #include "features/home_screen/widgets/folder_sidebar.h"
@@ -60,6 +61,7 @@ class HomeScreen : public Gtk::Box {
     // Pins the dropped notes (the group of the dragged one), with Undo for a single note.
     void pinNotes(std::vector<std::int64_t> ids);
     PinStrip& pinStrip() { return pinStrip_; }
+    CrumbBar& crumbs() { return crumbs_; }
     bool stepBack();
     // Applies the layout for a window of this size.
     void applyLayout(int width, int height);
@@ -101,6 +103,7 @@ class HomeScreen : public Gtk::Box {
     Gtk::Label listTitle_;
     Gtk::Label listCount_;
     Gtk::Button newNoteButton_;
+    CrumbBar crumbs_;
     PinStrip pinStrip_;
     NoteListView list_;
     Gtk::Box editorColumn_{Gtk::ORIENTATION_VERTICAL};
