@@ -364,7 +364,6 @@ void HomeScreen::refresh() {
     }
     input.now = DateTime::now();
     composeInto(*next, std::move(input));
-    data_ = next;
     list_.setData(next);
     const std::vector<std::int64_t> open = openIds();
     list_.setOpenIds({open.begin(), open.end()});

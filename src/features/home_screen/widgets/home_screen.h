@@ -117,6 +117,8 @@ class HomeScreen : public Gtk::Box {
     std::string phonePage_ = "list";
 
     // State read from the holders.
+    // The latest inputs from the holders. Never the list's own data: the list's entries point into
+    // the vectors it was composed from, so those are replaced only by a new composition.
     std::shared_ptr<NoteListData> data_;
     std::set<std::int64_t> showAll_;
     ThoughtMultiSelection selection_;

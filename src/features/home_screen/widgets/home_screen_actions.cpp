@@ -40,7 +40,10 @@ void HomeScreen::snackbar(HomeSnackbar message) {
 void HomeScreen::onThoughtClicked(std::int64_t id, NoteClick click) {
     auto selection = container_.notifier(thoughtMultiSelectionProvider);
     if (desktop_ && click.shift) {
-        selection->selectRange(data_->model.visibleThoughtIds, openIds(), id);
+        const NoteListData* shown = list_.data();
+        selection->selectRange(
+            shown != nullptr ? shown->model.visibleThoughtIds : std::vector<std::int64_t>{},
+            openIds(), id);
         return;
     }
     if (desktop_ && click.toggle) {
