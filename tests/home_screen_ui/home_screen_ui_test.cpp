@@ -237,6 +237,52 @@ TEST_F(HomeScreenUi, ANestedFolderShowsItsCrumbsAndHomeLeadsBack) {
         [&] { return !rig.container().read(notes::selectedRiverIdProvider).has_value(); }, 3000));
 }
 
+TEST_F(HomeScreenUi, AFolderDraggedOntoAnotherNestsThereWithUndo) {
+    HomeRig rig(freshFile("folder-drag"), 1280, 720, true);
+    // The first two top-level folders in the sidebar's order (by name), both on screen.
+    std::vector<const db::River*> top;
+    for (const db::River& r : *rig.screen().list().data()->folders) {
+        if (!r.parentRiverId) {
+            top.push_back(&r);
+        }
+    }
+    ASSERT_GE(top.size(), 2u);
+    std::sort(top.begin(), top.end(), [](const db::River* a, const db::River* b) {
+        return g_ascii_strcasecmp(a->name.c_str(), b->name.c_str()) < 0;
+    });
+    const std::int64_t moved = top[0]->id;
+    const std::int64_t target = top[1]->id;
+    Gtk::Widget* first = rig.screen().sidebar().rowFor(moved);
+    Gtk::Widget* second = rig.screen().sidebar().rowFor(target);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    gtk_test::pointerTo(GTK_WIDGET(first->gobj()), 120, first->get_allocated_height() / 2);
+    gtk_test::button(true);
+    for (int step = 1; step <= 5; ++step) {
+        gtk_test::pointerTo(GTK_WIDGET(first->gobj()), 120 + step * 4,
+                            first->get_allocated_height() / 2 + step * 3);
+    }
+    gtk_test::pointerTo(GTK_WIDGET(second->gobj()), 120, second->get_allocated_height() / 2);
+    gtk_test::pointerTo(GTK_WIDGET(second->gobj()), 124, second->get_allocated_height() / 2);
+    gtk_test::button(false);
+    const auto parentOf = [&](std::int64_t id) -> std::optional<std::int64_t> {
+        const auto rows = runUntilComplete(rig.database().customSelect(
+            "SELECT parent_river_id FROM rivers WHERE id = ?", {db::SqlValue(id)}));
+        const auto* value = std::get_if<std::int64_t>(&rows.at(0)["parent_river_id"]);
+        return value ? std::optional(*value) : std::nullopt;
+    };
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return parentOf(moved) == target; }, 5000));
+    ASSERT_FALSE(rig.snackbars.empty());
+    EXPECT_EQ(rig.snackbars.back().message, "River moved to");
+    ASSERT_TRUE(rig.snackbars.back().onAction);
+    rig.snackbars.back().onAction();
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !parentOf(moved).has_value(); }, 5000));
+    // Into itself: refused with a message, nothing written.
+    rig.screen().moveFolder(moved, moved);
+    EXPECT_TRUE(rig.snackbars.back().isError);
+    EXPECT_FALSE(parentOf(moved).has_value());
+}
+
 TEST_F(HomeScreenUi, CreateRenameAndRecolourAFolderWithUndo) {
     HomeRig rig(freshFile("folders"), 1280, 720, false);
     rig.screen().promptNewFolder(std::nullopt);

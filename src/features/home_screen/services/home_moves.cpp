@@ -2,6 +2,7 @@
 
 #include "features/home_screen/services/thought_bulk_actions.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -64,6 +65,37 @@ Task<std::size_t> undoMoves(notes::ThoughtsRepository& repository, std::vector<N
         }
     }
     co_return undone;
+}
+
+std::optional<RiverPlacement> riverPlacementOf(std::int64_t folder,
+                                               const std::vector<db::River>& folders) {
+    const auto it = std::find_if(folders.begin(), folders.end(),
+                                 [folder](const db::River& r) { return r.id == folder; });
+    if (it == folders.end()) {
+        return std::nullopt;
+    }
+    std::vector<const db::River*> siblings;
+    for (const db::River& r : folders) {
+        if (r.parentRiverId == it->parentRiverId) {
+            siblings.push_back(&r);
+        }
+    }
+    std::sort(siblings.begin(), siblings.end(), [](const db::River* a, const db::River* b) {
+        if (a->pinnedAt.has_value() != b->pinnedAt.has_value()) {
+            return a->pinnedAt.has_value();
+        }
+        if (a->createdAt.epochMicros != b->createdAt.epochMicros) {
+            return a->createdAt.epochMicros < b->createdAt.epochMicros;
+        }
+        return a->id < b->id;
+    });
+    RiverPlacement placement{std::nullopt, it->parentRiverId, it->showInHome};
+    for (std::size_t i = 0; i < siblings.size(); ++i) {
+        if (siblings[i]->id == folder && i + 1 < siblings.size()) {
+            placement.beforeRiverId = siblings[i + 1]->id;
+        }
+    }
+    return placement;
 }
 
 bool canMoveRiverInto(std::int64_t folder, const std::vector<db::River>& folders,

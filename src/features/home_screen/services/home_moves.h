@@ -45,6 +45,17 @@ Task<NoteMoveResult> moveThoughts(notes::ThoughtsRepository& repository,
 // Puts the moved notes back where they came from; gives how many went back.
 Task<std::size_t> undoMoves(notes::ThoughtsRepository& repository, std::vector<NoteMove> moves);
 
+// Where a folder stood before a move, for its Undo.
+struct RiverPlacement {
+    std::optional<std::int64_t> beforeRiverId;  // the sibling after it; none when it was last
+    std::optional<std::int64_t> parentRiverId;
+    bool showInHome = false;
+};
+// Siblings in display order: pinned first, then by creation time, then by id. None when the
+// folder is not in the list.
+std::optional<RiverPlacement> riverPlacementOf(std::int64_t folder,
+                                               const std::vector<db::River>& folders);
+
 // Whether `folder` may go inside `target`: not itself, both known, and `target` not inside it.
 bool canMoveRiverInto(std::int64_t folder, const std::vector<db::River>& folders,
                       std::int64_t target);

@@ -2,6 +2,7 @@
 
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 
@@ -91,18 +92,32 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
         label_.set_xalign(0);
         label_.set_ellipsize(Pango::ELLIPSIZE_END);
         box_.pack_start(label_, Gtk::PACK_EXPAND_WIDGET);
-        add(box_);
-        drag_dest_set(noteDragTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
+        handle_.set_visible_window(false);
+        handle_.add(box_);
+        add(handle_);
+        drag_dest_set(noteAndFolderDragTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
         signal_drag_data_received().connect([this](const Glib::RefPtr<Gdk::DragContext>&, int, int,
                                                    const Gtk::SelectionData& data, guint, guint) {
+            // After this handler: the drop may rebuild the sidebar and this row with it.
+            auto target = riverId_;
             const auto ids = noteDragIds(data);
             if (!ids.empty() && owner_.actions_.notesDropped) {
-                // After this handler: the drop may rebuild the sidebar and this row with it.
                 auto drop = owner_.actions_.notesDropped;
-                auto target = riverId_;
                 Glib::signal_idle().connect_once([drop, ids, target] { drop(ids, target); });
             }
+            const std::int64_t folder = folderDragId(data);
+            if (folder > 0 && folder != target && owner_.actions_.folderDropped) {
+                auto drop = owner_.actions_.folderDropped;
+                Glib::signal_idle().connect_once([drop, folder, target] { drop(folder, target); });
+            }
         });
+        if (riverId) {
+            // The row has no window of its own: its event box starts the drag.
+            handle_.drag_source_set(folderDragTargets(), Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
+            handle_.signal_drag_data_get().connect(
+                [this](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data, guint,
+                       guint) { setFolderDragData(data, *riverId_); });
+        }
         add_events(Gdk::BUTTON_PRESS_MASK);
         signal_button_press_event().connect(
             [this](GdkEventButton* event) {
@@ -121,6 +136,7 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
   private:
     FolderSidebar& owner_;
     std::optional<std::int64_t> riverId_;
+    Gtk::EventBox handle_;
     Gtk::Box box_;
     Gtk::Button disclosure_;
     Gtk::DrawingArea dot_;

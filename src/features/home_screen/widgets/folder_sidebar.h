@@ -31,6 +31,8 @@ struct FolderSidebarActions {
     std::function<void(std::int64_t riverId, Gtk::Widget& anchor)> folderMenu;
     std::function<void(std::vector<std::int64_t> thoughtIds, std::optional<std::int64_t> riverId)>
         notesDropped;
+    // A folder row dropped on another row (none: Home, the top level).
+    std::function<void(std::int64_t folderId, std::optional<std::int64_t> target)> folderDropped;
 };
 
 class FolderSidebar : public Gtk::Box {

@@ -82,6 +82,9 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
     a.notesDropped = [this](std::vector<std::int64_t> ids, std::optional<std::int64_t> river) {
         moveNotes(std::move(ids), river);
     };
+    a.folderDropped = [this](std::int64_t folder, std::optional<std::int64_t> target) {
+        moveFolder(folder, target);
+    };
     return a;
 }
 

@@ -58,6 +58,8 @@ class HomeScreen : public Gtk::Box {
     void promptNewFolder(std::optional<std::int64_t> parentId);
     void openFolderDetails(std::int64_t riverId);
     void moveNotes(std::vector<std::int64_t> ids, std::optional<std::int64_t> target);
+    // Puts a folder inside another (none: at the top level, shown in Home), with Undo.
+    void moveFolder(std::int64_t folderId, std::optional<std::int64_t> target);
     // Pins the dropped notes (the group of the dragged one), with Undo for a single note.
     void pinNotes(std::vector<std::int64_t> ids);
     PinStrip& pinStrip() { return pinStrip_; }

@@ -41,4 +41,29 @@ std::vector<std::int64_t> noteDragIds(const Gtk::SelectionData& selection) {
     return ids;
 }
 
+std::vector<Gtk::TargetEntry> folderDragTargets() {
+    return {Gtk::TargetEntry(kFolderDragTarget, Gtk::TARGET_SAME_APP, 1)};
+}
+
+std::vector<Gtk::TargetEntry> noteAndFolderDragTargets() {
+    return {Gtk::TargetEntry(kNoteDragTarget, Gtk::TARGET_SAME_APP, 0),
+            Gtk::TargetEntry(kFolderDragTarget, Gtk::TARGET_SAME_APP, 1)};
+}
+
+void setFolderDragData(Gtk::SelectionData& selection, std::int64_t riverId) {
+    const std::string text = std::to_string(riverId);
+    selection.set(kFolderDragTarget, 8, reinterpret_cast<const guint8*>(text.data()),
+                  static_cast<int>(text.size()));
+}
+
+std::int64_t folderDragId(const Gtk::SelectionData& selection) {
+    if (selection.get_target() != kFolderDragTarget || selection.get_length() <= 0) {
+        return 0;
+    }
+    const std::string text = selection.get_data_as_string();
+    std::int64_t id = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+    return ec == std::errc() && ptr == text.data() + text.size() && id > 0 ? id : 0;
+}
+
 }  // namespace kestrova::home
