@@ -142,8 +142,9 @@ HomeScreen::~HomeScreen() {
     slowTimer_.disconnect();
     windowKey_.disconnect();
     widthSave_.disconnect();
+    // A note left blank in the pane stays: work started now could not finish once the app
+    // stops its main loop. It is dropped when it is next opened and left.
     subscriptions_.clear();
-    dropIfBlank(editor_.thoughtId());
 }
 
 void HomeScreen::buildLayout() {
