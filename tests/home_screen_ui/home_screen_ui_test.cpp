@@ -285,6 +285,8 @@ TEST_F(HomeScreenUi, AFolderDraggedOntoAnotherNestsThereWithUndo) {
 
 TEST_F(HomeScreenUi, CreateRenameAndRecolourAFolderWithUndo) {
     HomeRig rig(freshFile("folders"), 1280, 720, false);
+    EXPECT_TRUE(rig.screen().list().data()->model.entries.empty());
+    screenshot(rig.window(), "home-empty");  // "No notes yet"
     rig.screen().promptNewFolder(std::nullopt);
     auto* created = dynamic_cast<FolderDialog*>(toplevelNamed("new-folder-dialog"));
     ASSERT_NE(created, nullptr);

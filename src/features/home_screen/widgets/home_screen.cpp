@@ -124,14 +124,20 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
         const bool wide = isWideDesktop(w, h);
         if (!layoutKnown_ || desktop != desktop_ || wide != wide_) {
             auto alive = std::weak_ptr<bool>(alive_);
-            Glib::signal_idle().connect_once([this, alive, w, h] {
-                if (alive.lock()) {
-                    applyLayout(w, h);
-                }
-            });
+            Glib::signal_idle().connect_once(
+                [this, alive, w, h] {
+                    if (alive.lock()) {
+                        applyLayout(w, h);
+                        scheduleRefresh();  // the list's folder rows depend on the layout
+                    }
+                },
+                Glib::PRIORITY_HIGH_IDLE);
         }
     });
     show_all();
+    // The wide desktop until the first allocation says otherwise.
+    applyLayout(kDesktopMinWidth, kDesktopMinShortestSide + 200);
+    layoutKnown_ = false;
     body_.set_visible_child("content");
     refreshBody();
 }
@@ -343,10 +349,14 @@ void HomeScreen::scheduleRefresh() {
     if (refreshIdle_.connected()) {
         return;
     }
-    refreshIdle_ = Glib::signal_idle().connect([this] {
-        refresh();
-        return false;
-    });
+    // Before the next redraw (high idle ranks above it): a window that redraws all the time
+    // (a spinner, a test taking screenshots) must not starve the list of its data.
+    refreshIdle_ = Glib::signal_idle().connect(
+        [this] {
+            refresh();
+            return false;
+        },
+        Glib::PRIORITY_HIGH_IDLE);
 }
 
 void HomeScreen::refresh() {

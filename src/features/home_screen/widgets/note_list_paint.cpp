@@ -188,4 +188,35 @@ void paintRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, cons
     }
 }
 
+void paintEmptyState(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, double width,
+                     double height) {
+    const design::AppThemeData& theme = design::ThemeRuntime::instance().drawn();
+    const design::InkTokens ink = theme.inkTokens();
+    const double cardWidth = std::clamp(width - 32, 260.0, 520.0);
+    const double cardHeight = 150;
+    const double x = (width - cardWidth) / 2;
+    const double y = std::max(16.0, (height - cardHeight) / 2 - 40);
+    cairo::roundedRect(cr, x + 0.5, y + 0.5, cardWidth - 1, cardHeight - 1, 16);
+    cairo::setColor(cr, ink.hairline);
+    cr->set_line_width(1);
+    cr->stroke();
+    // A light bulb, drawn: the glass and its base.
+    const double cx = width / 2;
+    cr->arc(cx, y + 38, 13, M_PI * 0.8, M_PI * 2.2);
+    cr->line_to(cx + 6, y + 58);
+    cr->line_to(cx - 6, y + 58);
+    cr->close_path();
+    cairo::setColor(cr, ink.textTertiary);
+    cr->set_line_width(2);
+    cr->stroke();
+    cr->move_to(cx - 5, y + 63);
+    cr->line_to(cx + 5, y + 63);
+    cr->stroke();
+    design::drawText(widget, cr, "No notes yet", {16, 600, 0, "Inter", 1, cardWidth - 32},
+                     ink.textPrimary, cx, y + 80, design::TextAnchor::topCenter);
+    design::drawText(widget, cr, "Write your first note below",
+                     {13, 400, 0, "Inter", 2, cardWidth - 32}, ink.textSecondary, cx, y + 108,
+                     design::TextAnchor::topCenter);
+}
+
 }  // namespace kestrova::home

@@ -30,6 +30,11 @@ void paintRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
               const NoteListEntry& entry, double y, double width, const RowPaintState& state,
               const DateTime& now);
 
+// The empty list: "No notes yet" over "Write your first note below" in a framed card 260 to 520
+// wide, centred in `width` × `height`.
+void paintEmptyState(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, double width,
+                     double height);
+
 // "14:05" today, "12 Jun" this year, "12 Jun 2024" before.
 std::string rowTimeLabel(const DateTime& time, const DateTime& now);
 

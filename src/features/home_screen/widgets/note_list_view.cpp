@@ -189,9 +189,13 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double width = canvas_.get_allocated_width();
     const double height = canvas_.get_allocated_height();
     const double top = scrollOffset();
+    const auto& entries = data_->model.entries;
+    if (entries.empty()) {
+        paintEmptyState(canvas_, cr, width, height);
+        return true;
+    }
     const int first = std::max(0, entryAt(0));
     const DateTime now = DateTime::now();
-    const auto& entries = data_->model.entries;
     for (std::size_t i = static_cast<std::size_t>(first); i < entries.size(); ++i) {
         const double y = offsets_[i] - top;
         if (y > height) {
