@@ -7,6 +7,7 @@
 
 #include "features/home_screen/logic/home_layout.h"
 #include "features/home_screen/providers/folder_providers.h"
+#include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/folder_dialog.h"
 #include "home_ui_support.h"
@@ -281,6 +282,28 @@ TEST_F(HomeScreenUi, AFolderDraggedOntoAnotherNestsThereWithUndo) {
     rig.screen().moveFolder(moved, moved);
     EXPECT_TRUE(rig.snackbars.back().isError);
     EXPECT_FALSE(parentOf(moved).has_value());
+}
+
+TEST_F(HomeScreenUi, ANoteThatBecomesHiddenLeavesTheSelection) {
+    HomeRig rig(freshFile("hidden"), 1280, 720, true);
+    NoteListView& list = rig.screen().list();
+    const std::vector<int> rows = thoughtEntries(list, 2);
+    ASSERT_EQ(rows.size(), 2u);
+    const std::int64_t keep = list.data()->model.entries[rows[0]].thought->id;
+    const std::int64_t hide = list.data()->model.entries[rows[1]].thought->id;
+    auto selection = rig.container().notifier(thoughtMultiSelectionProvider);
+    selection->toggle(keep, {});
+    selection->toggle(hide, {});
+    ASSERT_EQ(rig.container().read(thoughtMultiSelectionProvider).ids.size(), 2u);
+    // Sensitive notes are hidden while the vault is locked: it must not ride along in a drag.
+    runUntilComplete(
+        rig.container().read(notes::thoughtsRepositoryProvider)->setThoughtSensitive(hide, true));
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return rig.container().read(thoughtMultiSelectionProvider).ids ==
+                   std::vector<std::int64_t>{keep};
+        },
+        5000));
 }
 
 TEST_F(HomeScreenUi, CreateRenameAndRecolourAFolderWithUndo) {
