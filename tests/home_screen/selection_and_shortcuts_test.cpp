@@ -1,9 +1,10 @@
-// Multi-selection edits, shortcut labels and the layout tests.
+// Multi-selection edits, shortcut labels, the layout tests and the kept scroll offsets.
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "features/home_screen/logic/home_layout.h"
+#include "features/home_screen/logic/scroll_offsets.h"
 #include "features/home_screen/logic/shortcut_label.h"
 #include "features/home_screen/logic/thought_multi_selection.h"
 
@@ -95,6 +96,24 @@ TEST(HomeLayout, BreakpointsChooseTheLayout) {
     EXPECT_EQ(paneCapacity(400, 300), 1);
     EXPECT_EQ(paneCapacity(852, 320), 2);
     EXPECT_EQ(paneCapacity(1400, 1000), 6);
+}
+
+}  // namespace
+}  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+TEST(ScrollOffsets, RoundTripAndBadInput) {
+    const ScrollOffsets offsets{{std::nullopt, 120.5}, {7, 40}, {9, -3}};
+    const std::string text = encodeScrollOffsets(offsets);
+    EXPECT_EQ(text, R"({"home":120.5,"7":40.0})");
+    EXPECT_EQ(decodeScrollOffsets(text), (ScrollOffsets{{std::nullopt, 120.5}, {7, 40}}));
+    EXPECT_EQ(decodeScrollOffsets(R"({"home":"x","12":5,"abc":3,"4x":1,"8":-1})"),
+              (ScrollOffsets{{12, 5}}));
+    EXPECT_FALSE(decodeScrollOffsets("").has_value());
+    EXPECT_FALSE(decodeScrollOffsets("[1,2]").has_value());
+    EXPECT_FALSE(decodeScrollOffsets("{broken").has_value());
 }
 
 }  // namespace

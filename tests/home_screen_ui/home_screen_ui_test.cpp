@@ -344,7 +344,7 @@ TEST_F(HomeScreenUi, CreateRenameAndRecolourAFolderWithUndo) {
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return folderNamed("Reading list").has_value(); }, 5000));
 }
 
-TEST_F(HomeScreenUi, ANoteMadeWithCtrlNIsThereAfterARestart) {
+TEST_F(HomeScreenUi, ANoteMadeWithCtrlNIsThereAfterARestartWhereTheListWasLeft) {
     const fs::path file = freshFile("restart");
     {
         HomeRig rig(file, 1280, 720, true);
@@ -357,8 +357,11 @@ TEST_F(HomeScreenUi, ANoteMadeWithCtrlNIsThereAfterARestart) {
             gtk_test::keyChord({key});
         }
         gtk_test::pump(800);  // the editor saves shortly after typing stops
+        rig.screen().list().scrollTo(1500);
+        gtk_test::pump(400);  // the offset is kept shortly after scrolling stops
     }
     HomeRig again(file, 1280, 720, false);
+    EXPECT_NEAR(again.screen().list().scrollOffset(), 1500, 1);
     bool found = false;
     for (const db::Thought& note : *again.screen().list().data()->notes) {
         found = found || note.title == "parsnips";

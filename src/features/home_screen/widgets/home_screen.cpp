@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kSlowLoadMs = 5000;
 constexpr int kWidthSaveMs = 400;
+constexpr int kScrollSaveMs = 220;
 constexpr int kRailWidth = 60;
 
 Gtk::Button& flatIcon(Gtk::Button& button, const char* icon, const std::string& tooltip) {
@@ -111,6 +112,24 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
       data_(std::make_shared<NoteListData>()) {
     set_name(kName);
     buildLayout();
+    if (auto prefs = container_.read(preferencesStoreProvider)) {
+        if (auto stored = decodeScrollOffsets(prefs->getString(kScrollOffsetsKey).value_or(""))) {
+            scrollOffsets_ = std::move(*stored);
+        }
+    }
+    list_.adjustment()->signal_value_changed().connect([this] { recordScrollOffset(); });
+    list_.canvas().signal_size_allocate().connect([this](Gtk::Allocation&) {
+        if (!restoredView_) {
+            auto alive = std::weak_ptr<bool>(alive_);
+            Glib::signal_idle().connect_once(
+                [this, alive] {
+                    if (alive.lock()) {
+                        restoreScrollOffset();
+                    }
+                },
+                Glib::PRIORITY_HIGH_IDLE);
+        }
+    });
     listen();
     signal_hierarchy_changed().connect(sigc::mem_fun(*this, &HomeScreen::onHierarchyChanged));
     signal_size_allocate().connect([this](Gtk::Allocation&) {
@@ -144,6 +163,10 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
 
 HomeScreen::~HomeScreen() {
     *alive_ = false;
+    if (scrollSave_.connected()) {
+        saveScrollOffsets();
+    }
+    scrollSave_.disconnect();
     refreshIdle_.disconnect();
     slowTimer_.disconnect();
     windowKey_.disconnect();
@@ -377,8 +400,18 @@ void HomeScreen::refresh() {
         input.paneThoughtIds.insert(*open);
     }
     input.now = DateTime::now();
+    const std::optional<std::int64_t> view = input.selectedRiverId;
+    if (view != listView_) {
+        // Leaving a view keeps where it was; nothing is recorded until the new one is restored.
+        if (restoredView_) {
+            scrollOffsets_[listView_] = std::max(0.0, list_.scrollOffset());
+        }
+        restoredView_.reset();
+    }
     composeInto(*next, std::move(input));
     list_.setData(next);
+    listView_ = view;
+    restoreScrollOffset();
     const std::vector<std::int64_t> open = openIds();
     list_.setOpenIds({open.begin(), open.end()});
 
@@ -478,6 +511,39 @@ std::vector<std::int64_t> HomeScreen::openIds() const {
         return {*id};
     }
     return {};
+}
+
+void HomeScreen::recordScrollOffset() {
+    if (!restoredView_) {
+        return;  // the list is switching views: this is not the user's scroll
+    }
+    const double offset = std::max(0.0, list_.scrollOffset());
+    scrollOffsets_[listView_] = offset;
+    scrollSave_.disconnect();
+    scrollSave_ = Glib::signal_timeout().connect(
+        [this] {
+            saveScrollOffsets();
+            return false;
+        },
+        kScrollSaveMs);
+}
+
+void HomeScreen::saveScrollOffsets() {
+    if (auto prefs = container_.read(preferencesStoreProvider)) {
+        prefs->setString(kScrollOffsetsKey, encodeScrollOffsets(scrollOffsets_));
+    }
+}
+
+void HomeScreen::restoreScrollOffset() {
+    // Once per view, when the list has rows and a size to scroll in.
+    const NoteListData* shown = list_.data();
+    if (restoredView_ || shown == nullptr || shown->model.entries.empty() ||
+        list_.canvas().get_allocated_height() <= 1) {
+        return;
+    }
+    const auto it = scrollOffsets_.find(listView_);
+    list_.scrollTo(it == scrollOffsets_.end() ? 0.0 : it->second);
+    restoredView_ = listView_;
 }
 
 }  // namespace kestrova::home

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "core/state/provider_container.h"
+#include "features/home_screen/logic/scroll_offsets.h"
 #include "features/home_screen/logic/thought_multi_selection.h"
 #include "features/home_screen/services/home_moves.h"
 #include "features/home_screen/widgets/crumb_bar.h"
@@ -79,6 +80,9 @@ class HomeScreen : public Gtk::Box {
     void onThoughtClicked(std::int64_t id, NoteClick click);
     bool onKey(GdkEventKey* event);
     void onHierarchyChanged(Gtk::Widget* previous);
+    void recordScrollOffset();
+    void saveScrollOffsets();
+    void restoreScrollOffset();
     void startSlowTimer();
     void stopSlowTimer();
     void retryLoad();
@@ -128,6 +132,13 @@ class HomeScreen : public Gtk::Box {
     bool notesLoading_ = true;
     std::exception_ptr notesError_;
     bool recovering_ = false;
+
+    // The list's offset per view, kept across starts; the view the list shows and the one whose
+    // offset was applied last.
+    ScrollOffsets scrollOffsets_;
+    std::optional<std::int64_t> listView_;
+    std::optional<std::optional<std::int64_t>> restoredView_;
+    sigc::connection scrollSave_;
 
     std::vector<ProviderSubscription> subscriptions_;
     sigc::connection refreshIdle_;

@@ -68,6 +68,7 @@ class NoteListView : public Gtk::Box {
     int folderIndex(std::int64_t riverId) const;
 
     Gtk::DrawingArea& canvas() { return canvas_; }
+    Glib::RefPtr<Gtk::Adjustment> adjustment() { return adjustment_; }
 
   private:
     bool onDraw(const Cairo::RefPtr<Cairo::Context>& cr);
