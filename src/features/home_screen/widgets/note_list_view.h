@@ -9,6 +9,7 @@
 // notes.
 #pragma once
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/scrollbar.h>
