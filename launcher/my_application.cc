@@ -4,9 +4,12 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <string>
+
 #include "engine/project.h"
 #include "engine/view.h"
 #include "generated_plugin_registrant.h"
+#include "window_geometry.h"
 
 namespace {
 
@@ -39,6 +42,24 @@ static void first_frame_cb(MyApplication* self, KestrovaView* view) {
     gtk_widget_show(gtk_widget_get_toplevel(GTK_WIDGET(view)));
 }
 
+// The window's icon: the installed theme icon when the desktop has it, else the bundle's own file
+// beside the program.
+static void set_window_icon(GtkWindow* window) {
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kApplicationId)) {
+        gtk_window_set_icon_name(window, kApplicationId);
+        return;
+    }
+    g_autofree char* program = g_file_read_link("/proc/self/exe", nullptr);
+    if (program == nullptr) {
+        return;
+    }
+    g_autofree char* dir = g_path_get_dirname(program);
+    g_autofree char* icon = g_build_filename(dir, "assets", "brand", "app.kestrova.svg", nullptr);
+    if (!gtk_window_set_icon_from_file(window, icon, nullptr)) {
+        gtk_window_set_icon_name(window, kApplicationId);
+    }
+}
+
 static void my_application_activate(GApplication* application) {
     MyApplication* self = MY_APPLICATION(application);
     GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
@@ -63,6 +84,8 @@ static void my_application_activate(GApplication* application) {
     }
 
     gtk_window_set_default_size(window, kDefaultWidth, kDefaultHeight);
+    kestrova::launcher::rememberWindowGeometry(window);
+    set_window_icon(window);
 
     g_autoptr(KestrovaProject) project = kestrova_project_new();
     kestrova_project_set_entrypoint_arguments(project, self->entrypoint_arguments);

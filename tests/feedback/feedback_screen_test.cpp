@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "core/async/main_loop.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/feedback/models/feedback_form_model.h"
 #include "features/feedback/widgets/error_report_consent.h"
 #include "features/feedback/widgets/feedback_screen.h"
@@ -27,6 +28,8 @@ bool initGtk() {
         }
         Gtk::Main::init_gtkmm_internals();
         Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+        // Screens are shown in the app's theme, as the running app installs it.
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
         return true;
     }();
     return ok;
@@ -152,6 +155,10 @@ TEST_F(FeedbackScreenTest, Screenshots) {
     consent->preview().toggle();
     EXPECT_NE(consent->preview().shownText().find("\"app_version\": \"1.4.2\""), std::string::npos);
     screenshot(*consent, 520, 900, "error-report-consent-preview");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+    screenshot(*screen, 760, 1400, "feedback-screen-dark");
+    screenshot(*consent, 520, 900, "error-report-consent-dark");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
 }
 
 }  // namespace

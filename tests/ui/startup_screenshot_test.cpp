@@ -31,6 +31,18 @@ unsigned rgbAt(GdkPixbuf* image, int x, int y) {
 
 // Dark pixels beside the centre, left and right of the 64-pixel box the splash mark takes: the
 // home page's name runs wider than the mark.
+// Dark pixels in a rectangle (text, marks).
+int darkIn(GdkPixbuf* image, int x0, int y0, int x1, int y1) {
+    int dark = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const unsigned p = rgbAt(image, x, y);
+            dark += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128;
+        }
+    }
+    return dark;
+}
+
 int darkBesideTheMark(GdkPixbuf* image) {
     int dark = 0;
     for (int y = 330; y < 362; ++y) {
@@ -59,14 +71,16 @@ TEST(StartupScreenshots, TheSplashComesFirstAndTheHomeRouteFollows) {
     EXPECT_TRUE(corner == 0x151515 || corner == 0xFAFAF8) << std::hex << corner;
     EXPECT_EQ(darkBesideTheMark(splash.get()), 0);
 
-    // The database is created, the route plan read, and the home route replaces the splash.
+    // The database is created, the route plan read, and the home route replaces the splash: its
+    // sidebar's title and entries darken the top left, which the splash leaves empty.
+    EXPECT_EQ(darkIn(splash.get(), 0, 0, 300, 200), 0);
     bool replaced = false;
     harness.runUntil(
         [&] {
             harness.waitForNextFrame();
             harness.savePng(shots / "home.png");
             const Image now = load(shots / "home.png");
-            replaced = now && darkBesideTheMark(now.get()) > 5;
+            replaced = now && darkIn(now.get(), 0, 0, 300, 200) > 20;
             return replaced;
         },
         std::chrono::seconds(20));

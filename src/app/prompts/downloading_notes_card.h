@@ -6,9 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "features/home_screen/logic/first_sync_state.h"
+
 namespace kestrova::app {
 
-enum class FirstSyncHold { needsPassword, needsTerms, paused };
+// The hold is the home screen's first-sync state.
+using FirstSyncHold = home::FirstSyncHold;
 enum class SyncSweepPhase { downloading, importing };
 
 struct DownloadingNotesInput {

@@ -28,6 +28,8 @@
 #include "engine/plugin_registry.h"
 #include "engine/plugins/clipboard.h"
 #include "features/home_screen/providers/repository_providers.h"
+
+#include "features/home_screen/widgets/home_screen.h"
 #include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
@@ -124,14 +126,11 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         ScreenKind::thoughtEditor,
         [this](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
             const auto* args = std::get_if<ThoughtEditorArgs>(&context.entry.route.args);
-            return std::make_unique<thought_editor::view::ThoughtEditorPage>(
-                container_.read(notes::thoughtsRepositoryProvider), args ? args->thoughtId : 0,
-                args && args->activateKeyboard,
-                [this] { return container_.read(sensitive::sensitiveAccessProvider).isHidden(); },
-                [](Gtk::Widget& page, const std::string& message) {
-                    showCustomSnackbar(page, message);
-                });
+            return makeThoughtEditorPage(args ? args->thoughtId : 0,
+                                         args && args->activateKeyboard);
         });
+
+    installHomeScreen(slot);
     screens_ = crashGuardedScreens();
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
     frame_ = std::make_unique<AppFrame>();
@@ -216,7 +215,71 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     }
 }
 
+void MainApp::installHomeScreen(const db::DatabaseSlot& slot) {
+    home::HomeHost host;
+    host.showSnackbar = [](Gtk::Widget& context, home::HomeSnackbar message) {
+        SnackbarOptions options;
+        options.isError = message.isError;
+        options.duration = message.duration;
+        if (!message.actionLabel.empty()) {
+            options.actionLabel = message.actionLabel;
+            options.onActionPressed = [action = message.onAction](std::function<void()> done) {
+                if (action) {
+                    action();
+                }
+                done();
+            };
+        }
+        if (!message.tappableText.empty()) {
+            options.tappableText = message.tappableText;
+            options.onTappableTextPressed =
+                [tap = message.onTappableText](std::function<void()> done) {
+                    if (tap) {
+                        tap();
+                    }
+                    done();
+                };
+        }
+        showCustomSnackbar(context, message.message, std::move(options));
+    };
+    host.pushRoute = [](const std::string& name) { appRouter().pushNamed(name); };
+    host.reopenDatabase = [slot]() -> Task<void> {
+        db::DatabaseRecoveryController controller(slot);
+        auto reopening = controller.reopen();
+        co_await std::move(reopening);
+    };
+    host.recoverDatabase = [slot]() -> Task<void> {
+        db::DatabaseRecoveryController controller(slot);
+        db::DatabaseReopenOptions options;
+        options.moveLocalStorageAside = true;
+        auto reopening = controller.reopen(options);
+        co_await std::move(reopening);
+    };
+    host.recoverLockedDatabase = [this](std::exception_ptr error) {
+        return lockRecovery_->recoverNow(std::move(error));
+    };
+    host.cloudSyncAllowed = [] { return false; };  // until the sync account lands
+    host.editorFactory = [this](std::int64_t thoughtId) -> std::unique_ptr<Gtk::Widget> {
+        return makeThoughtEditorPage(thoughtId, false);
+    };
+    appScreenRegistry().setFactory(
+        ScreenKind::home, [this, host](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
+            auto screen = std::make_unique<home::HomeScreen>(container_, host);
+            screen->show();
+            return screen;
+        });
+}
+
+std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thoughtId,
+                                                            bool activateKeyboard) {
+    return std::make_unique<thought_editor::view::ThoughtEditorPage>(
+        container_.read(notes::thoughtsRepositoryProvider), thoughtId, activateKeyboard,
+        [this] { return container_.read(sensitive::sensitiveAccessProvider).isHidden(); },
+        [](Gtk::Widget& page, const std::string& message) { showCustomSnackbar(page, message); });
+}
+
 MainApp::~MainApp() {
+    appScreenRegistry().setFactory(ScreenKind::home, {});
     brightness_.disconnect();
     noteChatSensitivity_.close();
     lifecycle_.reset();

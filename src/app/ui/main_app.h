@@ -7,12 +7,17 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <memory>
 
 #include <sigc++/connection.h>
 
 #include "core/state/provider_container.h"
 #include "design/theme/theme_preferences.h"
+
+namespace Gtk {
+class Widget;
+}
 
 namespace kestrova {
 class AppRouter;
@@ -22,7 +27,8 @@ class ScreenRegistry;
 
 namespace kestrova::db {
 class DatabaseLockRecovery;
-}
+struct DatabaseSlot;
+}  // namespace kestrova::db
 
 namespace kestrova::engine {
 class PluginRegistry;
@@ -67,6 +73,10 @@ class MainApp {
 
   private:
     class ThemeSettings;
+    // The home route's screen, over this app's container and database.
+    std::unique_ptr<Gtk::Widget> makeThoughtEditorPage(std::int64_t thoughtId,
+                                                       bool activateKeyboard);
+    void installHomeScreen(const db::DatabaseSlot& slot);
 
     ProviderContainer container_;
     std::unique_ptr<ThemeSettings> themeSettings_;

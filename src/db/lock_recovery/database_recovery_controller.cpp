@@ -1,12 +1,14 @@
 #include "db/lock_recovery/database_recovery_controller.h"
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/async/completer.h"
 #include "core/async/timer.h"
 #include "core/log/debug_log.h"
 #include "core/platform/app_directories.h"
+#include "core/time/date_time.h"
 #include "db/app_database.h"
 #include "db/legacy_database_move.h"
 #include "db/migration/pre_migration_copy.h"
@@ -70,7 +72,9 @@ Task<std::shared_ptr<AppDatabase>> DatabaseRecoveryController::reopen(
                  std::current_exception());
     }
     current.reset();
-    if (options.deleteLocalStorage) {
+    if (options.moveLocalStorageAside) {
+        moveLocalDatabaseFilesAside();
+    } else if (options.deleteLocalStorage) {
         deleteLocalDatabaseFiles();
     }
     slot_.invalidate();
@@ -111,6 +115,31 @@ void deleteLocalDatabaseFiles() {
         }
         deletePreMigrationCopies(base.string());
     }
+}
+
+std::string moveLocalDatabaseFilesAside() {
+    const fs::path base = applicationSupportDirectory() / kDatabaseFileName;
+    const std::string stamp = DateTime::nowUtc().toIso8601String();
+    std::string mainAside;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const fs::path file = base.string() + suffix;
+        // The suffix stays last so the three files still read as one database.
+        const fs::path aside = base.string() + ".damaged-" + stamp + suffix;
+        try {
+            if (fs::exists(file)) {
+                fs::rename(file, aside);
+                debugLog("Moved aside " + file.string() + " to " + aside.string(), "DB_RECOVERY");
+                if (*suffix == '\0') {
+                    mainAside = aside.string();
+                }
+            }
+        } catch (...) {
+            debugLog("Failed to move aside " + file.string() + ": ", "DB_RECOVERY",
+                     std::current_exception());
+            throw;
+        }
+    }
+    return mainAside;
 }
 
 }  // namespace kestrova::db

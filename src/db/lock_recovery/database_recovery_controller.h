@@ -22,6 +22,8 @@ struct DatabaseSlot {
 
 struct DatabaseReopenOptions {
     bool deleteLocalStorage = false;
+    // Keeps the files, renamed aside (see moveLocalDatabaseFilesAside), instead of deleting them.
+    bool moveLocalStorageAside = false;
     std::chrono::milliseconds closeTimeout{3000};
 };
 
@@ -45,5 +47,11 @@ class DatabaseRecoveryController {
 // "kestrova_db.sqlite", its "-wal" and "-shm" files and its pre-migration copies. A failed
 // delete is logged and thrown, ending the sweep.
 void deleteLocalDatabaseFiles();
+
+// The recovery's gentler sweep: in the application-support folder, renames
+// "kestrova_db.sqlite" and its "-wal" and "-shm" files to "<name>.damaged-<UTC time>" so a fresh
+// database can be made while the damaged one stays for rescue. Gives the new path of the main
+// file (empty when there was none). A failed rename is logged and thrown.
+std::string moveLocalDatabaseFilesAside();
 
 }  // namespace kestrova::db

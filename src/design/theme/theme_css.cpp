@@ -81,6 +81,7 @@ std::string themeCss(const AppThemeData& t) {
         "@define-color theme_selected_fg_color @kv_on_primary;\n"
         "@define-color borders @kv_divider;\n";
 
+    const InputStyle& in = t.input;
     const TextStyle body = t.text[TextRole::bodyMedium].value_or(TextStyle{});
     out += fmt::format(
         "window, .background {{ background-color: {}; color: {}; font-family: \"{}\", sans-serif; "
@@ -101,6 +102,13 @@ std::string themeCss(const AppThemeData& t) {
                        cssColor(t.card.color), px(t.card.radius),
                        t.card.border ? "border: 1px solid " + cssColor(*t.card.border) + ";" : "");
 
+    // Stock buttons (a dialog's, a screen's secondary action) look like the outlined style and
+    // lose the stock gradient, bevel and shadow; the classes below refine them.
+    button(out, "button", t.outlinedButton, kTransparent, s.onSurface);
+    out += fmt::format("button:disabled {{ opacity: 0.5; }}\n");
+    out += fmt::format(
+        "button.flat, headerbar button, .kv-app-bar button, modelbutton, combobox button, "
+        "spinbutton button {{ border-color: transparent; }}\n");
     button(out, "button.kv-elevated", t.elevatedButton, s.primary, s.onPrimary);
     button(out, "button.suggested-action, button.kv-filled", t.filledButton, s.primary,
            s.onPrimary);
@@ -108,8 +116,30 @@ std::string themeCss(const AppThemeData& t) {
     button(out, "button.kv-outlined", t.outlinedButton, kTransparent, s.primary);
     button(out, "button.kv-fab", t.fab, s.primaryContainer, s.onPrimaryContainer);
     out += fmt::format("button:hover {{ background-color: {}; }}\n", cssColor(ink.hoverFill));
+    out += fmt::format(
+        "button.suggested-action:hover, button.kv-filled:hover {{ background-color: {}; }}\n",
+        cssColor(alphaBlend(withOpacity(s.onPrimary, 0.08),
+                            t.filledButton.background.value_or(s.primary))));
+    out += fmt::format(".dim-label, label.dim-label {{ color: {}; opacity: 1; }}\n",
+                       cssColor(ink.textSecondary));
+    out += fmt::format(
+        "frame > border, box.frame, grid.frame {{ border: 1px solid {}; border-radius: {}; "
+        "box-shadow: none; "
+        "}}\n",
+        cssColor(ink.hairline), px(t.card.radius));
+    out += fmt::format(
+        "switch {{ background-image: none; background-color: {}; border: 1px solid {}; "
+        "border-radius: 14px; box-shadow: none; }}\n",
+        cssColor(ink.fieldFill), cssColor(ink.hairline));
+    out += fmt::format("switch:checked {{ background-color: {}; border-color: {}; }}\n",
+                       cssColor(s.primary), cssColor(s.primary));
+    out += fmt::format(
+        "switch slider {{ background-image: none; background-color: {}; border: 1px solid {}; "
+        "border-radius: 14px; box-shadow: none; }}\n",
+        cssColor(s.surface), cssColor(ink.hairline));
+    out += fmt::format("textview, textview text {{ background-color: {}; color: {}; }}\n",
+                       cssColor(in.fill), cssColor(s.onSurface));
 
-    const InputStyle& in = t.input;
     out += fmt::format(
         "entry {{ background-image: none; background-color: {}; color: {}; "
         "border-radius: {}; box-shadow: none; border: {}; }}\n",
@@ -121,6 +151,15 @@ std::string themeCss(const AppThemeData& t) {
     out += fmt::format("entry image, entry placeholder {{ color: {}; }}\n", cssColor(in.hint));
     out += fmt::format("row {{ border-radius: {}; color: {}; }}\n", px(t.listTile.radius),
                        cssColor(t.listTile.text));
+    out += fmt::format("list {{ background-color: transparent; color: {}; }}\n",
+                       cssColor(s.onSurface));
+    out += fmt::format("row:selected {{ background-color: {}; color: {}; }}\n",
+                       cssColor(withOpacity(s.primary, 0.12)), cssColor(s.onSurface));
+    out += fmt::format(
+        "scrollbar, scrollbar trough {{ background-color: transparent; border: none; }}\n"
+        "scrollbar slider {{ background-color: {}; border: none; min-width: 6px; "
+        "min-height: 6px; }}\n",
+        cssColor(withOpacity(s.onSurface, 0.28)));
 
     if (t.checkbox) {
         const CheckboxStyle& c = *t.checkbox;

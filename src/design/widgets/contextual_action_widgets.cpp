@@ -18,6 +18,8 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kGapUnderDisc = 9;
 constexpr double kInset = 2;
+constexpr int kPanelTextInsetH = 16;  // clear of the 18-unit corner radius
+constexpr int kPanelTextInsetV = 10;
 
 TextSpec labelSpec(double width, bool selected) {
     return TextSpec{11, selected ? 700 : 600, 0.3, "Inter", 2, width, true};
@@ -281,18 +283,28 @@ AppContextualMenuPanel::AppContextualMenuPanel(std::vector<Gtk::Widget*> header,
                                                AppContextualActionGrid& grid, Gtk::Widget* footer)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     set_app_paintable(true);
+    // Header and footer keep clear of the rounded border.
+    const auto inset = [](Gtk::Widget& w) {
+        w.set_margin_start(kPanelTextInsetH);
+        w.set_margin_end(kPanelTextInsetH);
+        w.set_margin_top(kPanelTextInsetV);
+        w.set_margin_bottom(kPanelTextInsetV);
+    };
     for (Gtk::Widget* h : header) {
+        inset(*h);
         pack_start(*h, Gtk::PACK_SHRINK);
         auto& divider = dividers_.emplace_back(std::make_unique<Gtk::Separator>());
         pack_start(*divider, Gtk::PACK_SHRINK);
     }
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller_.set_shadow_type(Gtk::SHADOW_NONE);
     scroller_.set_propagate_natural_height(true);
     scroller_.add(grid);
     pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
     if (footer != nullptr) {
         auto& divider = dividers_.emplace_back(std::make_unique<Gtk::Separator>());
         pack_start(*divider, Gtk::PACK_SHRINK);
+        inset(*footer);
         pack_start(*footer, Gtk::PACK_SHRINK);
     }
     // A member-function slot: sigc drops it when the panel goes.
@@ -305,7 +317,8 @@ bool AppContextualMenuPanel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double h = get_allocated_height();
     const ColorScheme& s = ThemeRuntime::instance().drawn().scheme;
     constexpr double kRadius = 18;
-    cairo::boxShadow(cr, 0, 0, w, h, kRadius, withOpacity(kBlack, 0.28), 0, 8, 24, 0);
+    // No drop shadow: the face fills the view, and a shadow cut off at the view's edges would
+    // show only as a square backing in the corners around the rounded face.
     cr->save();
     cairo::roundedRect(cr, 0, 0, w, h, kRadius);
     cairo::setColor(cr, s.surface);

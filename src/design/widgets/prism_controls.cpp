@@ -192,7 +192,8 @@ void PrismActionButton::get_preferred_height_vfunc(int& minimum, int& natural) c
 bool PrismActionButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double w = get_allocated_width();
     const double h = get_allocated_height();
-    cairo::boxShadow(cr, 0, 0, w, h, kButtonRadius, withOpacity(kBlack, 0.6), 0, 8, 18, -6);
+    // No drop shadow: the face fills the view, and a shadow cut off at the view's edges would
+    // show only as a square backing in the corners around the rounded face.
     cr->save();
     cairo::roundedRect(cr, 0, 0, w, h, kButtonRadius);
     cr->clip();

@@ -216,7 +216,8 @@ void insetEdges(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, Arg
 }
 
 void anodizedSurface(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double radius) {
-    cairo::boxShadow(cr, 0, 0, w, h, radius, withOpacity(kBlack, 0.7), 0, 24, 44, -18);
+    // No drop shadow: the face fills the view, and a shadow cut off at the view's edges would
+    // show only as a square backing in the corners around the rounded face.
     cr->save();
     cairo::roundedRect(cr, 0, 0, w, h, radius);
     cr->set_source(cairo::linearGradient(0, 0, 0, h, {{0, 0xFF1A1F26}, {1, 0xFF0C0F13}}));

@@ -1,2 +1,2 @@
-# The "Copied" chip and the width cap of the feedback screen come from the app frame.
-set(MODULE_DEPS app_frame)
+# The "Copied" chip (through the design layer's port) and the width cap come from design.
+set(MODULE_DEPS design)

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "app/frame/ui/copy_feedback.h"
+#include "design/widgets/copy_feedback_port.h"
+
 namespace kestrova::app {
 
 AppFrame::AppFrame() {
+    // Views of every feature show their "Copied" chip through the design layer's port.
+    design::setCopyFeedbackPresenter(
+        [](Gtk::Widget& source, const std::string& message) { showCopyFeedback(source, message); });
     add(overlay_);
     overlay_.show();
     signal_get_child_position().connect(sigc::mem_fun(*this, &AppFrame::onChildPosition), false);
@@ -57,7 +63,11 @@ void AppFrame::restack() {
         }
         add_overlay(*view);
         set_overlay_pass_through(*view, which != FrameLayer::privacyCover);
-        view->show();
+        // A layer that shows and hides itself (the privacy cover) keeps its own visibility: a
+        // shown, unpainted cover would still be mapped over the page and take every click.
+        if (!view->get_no_show_all()) {
+            view->show();
+        }
     }
 }
 

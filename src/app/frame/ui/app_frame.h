@@ -26,7 +26,8 @@ class AppFrame : public Gtk::Overlay {
     GlobalOverlay& overlay() { return overlay_; }
 
     // Puts a view into its layer (owned by the caller; null empties the layer). Every layer but
-    // the privacy cover lets pointer input through to the page; the cover takes it.
+    // the privacy cover lets pointer input through to the page; the cover takes it. A view marked
+    // no-show-all shows and hides itself; the others are shown.
     void setLayer(FrameLayer layer, Gtk::Widget* view);
     Gtk::Widget* layer(FrameLayer layer) const { return layers_[static_cast<int>(layer)]; }
 

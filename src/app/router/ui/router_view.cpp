@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/settings.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -61,9 +62,11 @@ RouterView::RouterView(AppRouter& router, ScreenRegistry& screens)
     }
     show_all_children();
     updateVisibility();
+    signal_hierarchy_changed().connect(sigc::mem_fun(*this, &RouterView::onHierarchyChanged));
 }
 
 RouterView::~RouterView() {
+    windowKey_.disconnect();
     rootNavigatorKey().detach(this);
     listener_.reset();
     if (tickId_) {
@@ -84,6 +87,39 @@ Gtk::Widget* RouterView::pageWidget(std::uint64_t pageKey) const {
 
 bool RouterView::isAnimating() const {
     return !animations_.empty();
+}
+
+bool RouterView::closeTopOverlay() {
+    if (order_.size() < 2) {
+        return false;
+    }
+    const auto it = pages_.find(order_.back());
+    if (it == pages_.end() || it->second->leaving || it->second->timing.opaque ||
+        router_.top().pageKey != it->first) {
+        return false;
+    }
+    router_.pop();
+    return true;
+}
+
+void RouterView::onHierarchyChanged(Gtk::Widget*) {
+    windowKey_.disconnect();
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    if (window == nullptr) {
+        return;
+    }
+    // After the window's own handling: the focused widget and its parents (an editor's pop-up,
+    // an entry) have had Escape first.
+    windowKey_ =
+        window->signal_key_press_event().connect(sigc::mem_fun(*this, &RouterView::onWindowKey));
+}
+
+bool RouterView::onWindowKey(GdkEventKey* event) {
+    if (event->keyval != GDK_KEY_Escape ||
+        (event->state & gtk_accelerator_get_default_mod_mask()) != 0) {
+        return false;
+    }
+    return closeTopOverlay();
 }
 
 double RouterView::shortestSide() const {

@@ -36,6 +36,9 @@ class RouterView : public Gtk::Overlay {
     Gtk::Widget* pageWidget(std::uint64_t pageKey) const;
     // True while a transition runs.
     bool isAnimating() const;
+    // Escape's answer: pops the top page when it is an overlay (a page that is not opaque) and
+    // gives true; false when the top page is a full screen.
+    bool closeTopOverlay();
 
   protected:
     // Places sliding pages (the settings overlay comes in from the left).
@@ -57,6 +60,8 @@ class RouterView : public Gtk::Overlay {
     void applyProgress(Page& page, double progress, AnimationDirection direction);
     void updateVisibility();
     double shortestSide() const;
+    void onHierarchyChanged(Gtk::Widget* previousToplevel);
+    bool onWindowKey(GdkEventKey* event);
 
     AppRouter& router_;
     ScreenRegistry& screens_;
@@ -68,6 +73,7 @@ class RouterView : public Gtk::Overlay {
     std::deque<NavigationChange> queued_;
     bool handling_ = false;
     RouterListener listener_;
+    sigc::connection windowKey_;
 };
 
 }  // namespace kestrova

@@ -3,7 +3,7 @@
 #include <gtkmm/clipboard.h>
 #include <gtkmm/separator.h>
 
-#include "app/frame/ui/copy_feedback.h"
+#include "design/widgets/copy_feedback_port.h"
 #include "features/feedback/widgets/error_report_consent.h"
 
 namespace kestrova::feedback {
@@ -60,6 +60,7 @@ FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackFormModel> model,
 
     auto* segments = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     segments->get_style_context()->add_class("linked");
+    segments->get_style_context()->add_class("kv-segmented");
     idea_.join_group(problem_);
     for (auto* button : {&problem_, &idea_}) {
         button->set_mode(false);  // drawn as a segment, not a radio dot
@@ -84,6 +85,7 @@ FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackFormModel> model,
              &FeedbackFormModel::steps);
     problemFields_.pack_start(*caption("How often"), Gtk::PACK_SHRINK);
     auto* chipRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    chipRow->get_style_context()->add_class("kv-segmented");
     const std::array<ProblemFrequency, 3> values = {
         ProblemFrequency::EveryTime, ProblemFrequency::Sometimes, ProblemFrequency::Once};
     for (std::size_t i = 0; i < chips_.size(); ++i) {
@@ -159,7 +161,7 @@ FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackFormModel> model,
     });
     copy_.signal_clicked().connect([this] {
         Gtk::Clipboard::get()->set_text(model_->report().previewText());
-        app::showCopyFeedback(copy_, "Report copied");
+        design::showCopiedFeedback(copy_, "Report copied");
     });
     actions->pack_start(writeEmail_, Gtk::PACK_SHRINK);
     actions->pack_start(copy_, Gtk::PACK_SHRINK);

@@ -14,8 +14,8 @@
 #include <array>
 #include <memory>
 
-#include "app/frame/ui/max_width_box.h"
 #include "core/error_report/error_reporter.h"
+#include "design/widgets/max_width_box.h"
 #include "features/feedback/models/feedback_form_model.h"
 
 namespace kestrova::feedback {
@@ -42,7 +42,7 @@ class FeedbackScreen : public Gtk::ScrolledWindow {
     std::shared_ptr<error_report::ErrorReporter> reporter_;
     bool syncing_ = false;
     // The form stays at most 720 wide, centred, on wide windows.
-    app::MaxWidthBox column_{720, 12};
+    design::MaxWidthBox column_{720, 12};
     Gtk::RadioButton problem_{"Problem"}, idea_{"Idea"};
     Gtk::Box problemFields_{Gtk::ORIENTATION_VERTICAL, 8},
         ideaFields_{Gtk::ORIENTATION_VERTICAL, 8};

@@ -111,6 +111,10 @@ class ThoughtsRepository {
     Task<bool> restoreThoughtRows(std::vector<db::Thought> before);
 
     Task<std::optional<db::Thought>> getThoughtById(std::int64_t id);
+    // True for a live note with no title, no text, no draft text and no attachment (tombstoned
+    // attachments count): the editor workspace drops such a note when its last tab closes. A
+    // missing or deleted note is not blank, so nothing is deleted for it.
+    Task<bool> isBlankThought(std::int64_t id);
     Stream<std::optional<db::Thought>> watchThoughtById(std::int64_t id);
     Task<std::map<std::int64_t, db::Thought>> getThoughtsByIds(std::set<std::int64_t> ids,
                                                                bool includeSensitive,

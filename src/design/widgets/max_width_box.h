@@ -4,7 +4,7 @@
 
 #include <gtkmm/box.h>
 
-namespace kestrova::app {
+namespace kestrova::design {
 
 class MaxWidthBox : public Gtk::Box {
   public:
@@ -18,4 +18,4 @@ class MaxWidthBox : public Gtk::Box {
     int maxWidth_;
 };
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design

@@ -1,8 +1,8 @@
-#include "app/frame/ui/max_width_box.h"
+#include "design/widgets/max_width_box.h"
 
 #include <algorithm>
 
-namespace kestrova::app {
+namespace kestrova::design {
 
 MaxWidthBox::MaxWidthBox(int maxWidth, int spacing)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, spacing), maxWidth_(maxWidth) {}
@@ -13,4 +13,4 @@ void MaxWidthBox::get_preferred_width_vfunc(int& minimum, int& natural) const {
     natural = std::max(minimum, maxWidth_);
 }
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design

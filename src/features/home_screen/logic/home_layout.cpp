@@ -1,0 +1,55 @@
+#include "features/home_screen/logic/home_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrova::home {
+
+namespace {
+
+constexpr double kPaneMinWidth = 420;
+constexpr double kPaneMinHeight = 320;
+constexpr double kPaneGap = 12;
+constexpr int kMaxPaneColumns = 3;
+constexpr int kMaxPaneRows = 3;
+constexpr int kMaxPanes = 6;
+
+bool atLeast(double value, double bound) {
+    return !std::isnan(value) && value >= bound;
+}
+
+int fits(double extent, double minimum) {
+    if (!atLeast(extent, minimum)) {
+        return 1;
+    }
+    return static_cast<int>(std::floor((extent + kPaneGap) / (minimum + kPaneGap)));
+}
+
+}  // namespace
+
+bool isWideLayout(double width, double height) {
+    const double shortest = std::min(width, height);
+    return atLeast(width, kDesktopMinWidth) ||
+           (atLeast(shortest, kDesktopMinShortestSide) && atLeast(width, kDesktopNarrowMinWidth));
+}
+
+bool isWideDesktop(double width, double height) {
+    return isWideLayout(width, height) && atLeast(width, kWideDesktopMinWidth);
+}
+
+bool isCompactLayout(double width, double height) {
+    const double shortest = std::min(width, height);
+    return !std::isnan(shortest) && shortest < kCompactShortestSide;
+}
+
+double homeHeaderHeight(double width, double height, double topInset) {
+    return topInset + (isCompactLayout(width, height) ? 48 : 56);
+}
+
+int paneCapacity(double width, double height) {
+    const int columns = std::clamp(fits(width, kPaneMinWidth), 1, kMaxPaneColumns);
+    const int rows = std::clamp(fits(height, kPaneMinHeight), 1, kMaxPaneRows);
+    return std::clamp(columns * rows, 1, kMaxPanes);
+}
+
+}  // namespace kestrova::home

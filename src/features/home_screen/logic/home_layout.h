@@ -1,0 +1,28 @@
+// The home screen's layout tests, from the window's size in logical pixels: the desktop layout
+// (columns) or the phone layout (one list), the wide desktop (folder sidebar instead of the
+// rail) and the compact header. Also the number of editor panes the editor area can hold.
+#pragma once
+
+namespace kestrova::home {
+
+inline constexpr int kDesktopMinWidth = 1100;
+inline constexpr int kDesktopMinShortestSide = 600;
+inline constexpr int kDesktopNarrowMinWidth = 700;
+inline constexpr int kWideDesktopMinWidth = 1000;
+inline constexpr int kCompactShortestSide = 600;
+
+// Width at least 1100, or shorter side at least 600 and width at least 700. A value that is not
+// a number fails every test.
+bool isWideLayout(double width, double height);
+// The desktop layout with room for the folder sidebar.
+bool isWideDesktop(double width, double height);
+// Shorter side below 600: the smaller header.
+bool isCompactLayout(double width, double height);
+// 48 under the compact test, else 56, plus the top inset.
+double homeHeaderHeight(double width, double height, double topInset = 0);
+
+// Editor panes of at least 420 × 320 with gaps of 12, at most three columns and three rows,
+// capped at six and never below one.
+int paneCapacity(double width, double height);
+
+}  // namespace kestrova::home

@@ -1,0 +1,53 @@
+// The editor area of the home screen: the note open in it, or the start pane when none is. The
+// editor itself comes from a factory the app supplies (the rich editor); without one, a plain
+// text editor that saves the note's title and text stands in. Notes dropped on the pane open in
+// it.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/state/provider_container.h"
+
+namespace kestrova::home {
+
+using EditorFactory = std::function<std::unique_ptr<Gtk::Widget>(std::int64_t thoughtId)>;
+
+class EditorPane : public Gtk::Box {
+  public:
+    static constexpr const char* kName = "editor-pane-0";
+
+    EditorPane(ProviderContainer& container, EditorFactory factory, std::function<void()> newNote,
+               std::function<void(std::int64_t thoughtId)> noteDropped);
+    ~EditorPane() override;
+
+    void open(std::optional<std::int64_t> thoughtId, bool focus = false);
+    std::optional<std::int64_t> thoughtId() const { return thoughtId_; }
+    Gtk::Widget* editor() const { return editor_.get(); }
+
+  private:
+    void showStart();
+
+    ProviderContainer& container_;
+    EditorFactory factory_;
+    std::function<void()> newNote_;
+    std::optional<std::int64_t> thoughtId_;
+    std::unique_ptr<Gtk::Widget> editor_;
+    Gtk::Box start_{Gtk::ORIENTATION_VERTICAL, 10};
+    Gtk::Label startTitle_;
+    Gtk::Label startHint_;
+    Gtk::Button startNew_;
+};
+
+// The stand-in editor: the first line is the title, the rest the note's text, saved a moment
+// after typing stops and when the editor goes.
+std::unique_ptr<Gtk::Widget> makePlainNoteEditor(ProviderContainer& container,
+                                                 std::int64_t thoughtId);
+
+}  // namespace kestrova::home

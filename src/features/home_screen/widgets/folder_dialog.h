@@ -1,0 +1,69 @@
+// The folder dialog in its two forms: "New folder" (a name, one of five fresh colours or a custom
+// one, created inside an optional parent) and the folder details (rename, recolour, delete). The
+// dialog only gathers the answer; the home screen writes it and offers Undo.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "design/color.h"
+
+namespace kestrova::home {
+
+struct FolderDialogAnswer {
+    std::string name;  // trimmed, never empty
+    design::Argb color = 0;
+};
+
+class FolderDialog : public Gtk::Dialog {
+  public:
+    enum class Mode { create, details };
+
+    // `parentName`: shown as "Inside <name>" when creating inside a folder.
+    FolderDialog(Gtk::Window* parent, Mode mode, std::optional<std::string> parentName,
+                 std::string name, std::optional<design::Argb> color, std::uint64_t paletteSeed);
+
+    // Called with the answer when "Create" / "Save" is pressed with a usable name; the dialog
+    // then waits (buttons disabled) until `finish` is called.
+    std::function<void(FolderDialogAnswer)> onSubmit;
+    // Called when "Delete folder" is confirmed (details only).
+    std::function<void()> onDelete;
+
+    // Ends a submit: closes the dialog, or on failure re-enables it with its input kept.
+    void finish(bool closed);
+
+    Gtk::Entry& nameEntry() { return name_; }
+    design::Argb selectedColor() const { return color_; }
+    void selectColor(design::Argb color, bool custom);
+    void submit();
+
+  private:
+    void buildSwatches();
+
+    Mode mode_;
+    std::array<design::Argb, 5> palette_{};
+    design::Argb color_ = 0;
+    bool custom_ = false;
+    bool saving_ = false;
+    Gtk::Label subtitle_;
+    Gtk::Label pick_{"Pick a color"};
+    Gtk::Box swatches_{Gtk::ORIENTATION_HORIZONTAL, 10};
+    std::vector<std::unique_ptr<Gtk::Widget>> swatchViews_;
+    Gtk::Label nameLabel_{"Folder name"};
+    Gtk::Entry name_;
+    Gtk::Button* submit_ = nullptr;
+    Gtk::Button* cancel_ = nullptr;
+    Gtk::Button deleteButton_{"Delete folder"};
+};
+
+}  // namespace kestrova::home

@@ -1,0 +1,324 @@
+#include "features/home_screen/widgets/folder_sidebar.h"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/image.h>
+#include <gtkmm/separator.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "design/widgets/cairo_effects.h"
+#include "features/home_screen/logic/river_colors.h"
+#include "features/home_screen/widgets/note_drag.h"
+
+namespace kestrova::home {
+
+namespace {
+
+constexpr int kIndent = 16;
+constexpr int kMaxIndentLevels = 6;
+
+// Compact rows: the disclosure button and the row take only the room their content needs.
+Glib::RefPtr<Gtk::CssProvider> sidebarCss() {
+    static const Glib::RefPtr<Gtk::CssProvider> css = [] {
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_data(
+            "row { padding: 0; min-height: 0; }\n"
+            "button.kv-disclosure { min-height: 20px; min-width: 20px; padding: 0; "
+            "margin: 0; }\n");
+        return provider;
+    }();
+    return css;
+}
+
+void compact(Gtk::Widget& widget) {
+    widget.get_style_context()->add_provider(sidebarCss(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+Gtk::Button& iconButton(Gtk::Button& button, const char* icon, const std::string& tooltip) {
+    button.set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+    button.set_relief(Gtk::RELIEF_NONE);
+    button.get_style_context()->add_class("flat");
+    button.set_tooltip_text(tooltip);
+    return button;
+}
+
+}  // namespace
+
+// One entry of the tree: Home or a folder. It is its own drop target for dragged notes.
+class FolderSidebar::Row : public Gtk::ListBoxRow {
+  public:
+    Row(FolderSidebar& owner, std::optional<std::int64_t> riverId, const std::string& name,
+        design::Argb color, int depth, bool hasChildren, bool expanded)
+        : owner_(owner), riverId_(riverId), box_(Gtk::ORIENTATION_HORIZONTAL, 6), label_(name) {
+        set_name(riverId ? "folder-row-" + std::to_string(*riverId) : "desktop-sidebar-home");
+        compact(*this);
+        box_.set_margin_start(8 + kIndent * std::min(depth, kMaxIndentLevels));
+        box_.set_margin_end(8);
+        box_.set_margin_top(4);
+        box_.set_margin_bottom(4);
+        if (riverId) {
+            disclosure_.set_image_from_icon_name(
+                expanded ? "pan-down-symbolic" : "pan-end-symbolic", Gtk::ICON_SIZE_MENU);
+            disclosure_.set_relief(Gtk::RELIEF_NONE);
+            disclosure_.get_style_context()->add_class("flat");
+            disclosure_.set_tooltip_text(expanded ? "Collapse" : "Expand");
+            disclosure_.get_style_context()->add_class("kv-disclosure");
+            compact(disclosure_);
+            disclosure_.set_opacity(hasChildren ? 1.0 : 0.0);
+            disclosure_.set_sensitive(hasChildren);
+            disclosure_.signal_clicked().connect([this] {
+                if (owner_.actions_.toggle) {
+                    owner_.actions_.toggle(*riverId_);
+                }
+            });
+            box_.pack_start(disclosure_, Gtk::PACK_SHRINK);
+            dot_.set_size_request(12, 12);
+            dot_.set_valign(Gtk::ALIGN_CENTER);
+            dot_.signal_draw().connect([color](const Cairo::RefPtr<Cairo::Context>& cr) {
+                cr->arc(6, 6, 5, 0, 2 * M_PI);
+                design::cairo::setColor(cr, color);
+                cr->fill();
+                return true;
+            });
+            box_.pack_start(dot_, Gtk::PACK_SHRINK);
+        } else {
+            icon_.set_from_icon_name("go-home-symbolic", Gtk::ICON_SIZE_MENU);
+            box_.pack_start(icon_, Gtk::PACK_SHRINK);
+        }
+        label_.set_xalign(0);
+        label_.set_ellipsize(Pango::ELLIPSIZE_END);
+        box_.pack_start(label_, Gtk::PACK_EXPAND_WIDGET);
+        handle_.set_visible_window(false);
+        handle_.add(box_);
+        add(handle_);
+        drag_dest_set(noteAndFolderDragTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
+        signal_drag_data_received().connect([this](const Glib::RefPtr<Gdk::DragContext>&, int, int,
+                                                   const Gtk::SelectionData& data, guint, guint) {
+            // After this handler: the drop may rebuild the sidebar and this row with it.
+            auto target = riverId_;
+            const auto ids = noteDragIds(data);
+            if (!ids.empty() && owner_.actions_.notesDropped) {
+                auto drop = owner_.actions_.notesDropped;
+                Glib::signal_idle().connect_once([drop, ids, target] { drop(ids, target); });
+            }
+            const std::int64_t folder = folderDragId(data);
+            if (folder > 0 && folder != target && owner_.actions_.folderDropped) {
+                auto drop = owner_.actions_.folderDropped;
+                Glib::signal_idle().connect_once([drop, folder, target] { drop(folder, target); });
+            }
+        });
+        if (riverId) {
+            // The row has no window of its own: its event box starts the drag.
+            handle_.drag_source_set(folderDragTargets(), Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
+            handle_.signal_drag_data_get().connect(
+                [this](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data, guint,
+                       guint) { setFolderDragData(data, *riverId_); });
+        }
+        add_events(Gdk::BUTTON_PRESS_MASK);
+        signal_button_press_event().connect(
+            [this](GdkEventButton* event) {
+                if (event->button == 3 && riverId_ && owner_.actions_.folderMenu) {
+                    owner_.actions_.folderMenu(*riverId_, *this);
+                    return true;
+                }
+                return false;
+            },
+            false);
+        show_all();
+    }
+
+    std::optional<std::int64_t> riverId() const { return riverId_; }
+
+  private:
+    FolderSidebar& owner_;
+    std::optional<std::int64_t> riverId_;
+    Gtk::EventBox handle_;
+    Gtk::Box box_;
+    Gtk::Button disclosure_;
+    Gtk::DrawingArea dot_;
+    Gtk::Image icon_;
+    Gtk::Label label_;
+};
+
+FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTooltip,
+                             std::string searchShortcut)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), actions_(std::move(actions)) {
+    set_name(kName);
+    set_size_request(kWidth, -1);
+    set_margin_top(20);
+    appName_.set_markup("<b>Kestrova</b>");
+    appName_.set_xalign(0);
+    header_.set_margin_start(16);
+    header_.set_margin_end(8);
+    header_.pack_start(appName_, Gtk::PACK_EXPAND_WIDGET);
+    iconButton(compose_, "document-new-symbolic", newNoteTooltip);
+    compose_.set_name("desktop-sidebar-compose");
+    compose_.signal_clicked().connect([this] {
+        if (actions_.newNote) {
+            actions_.newNote();
+        }
+    });
+    header_.pack_start(compose_, Gtk::PACK_SHRINK);
+    pack_start(header_, Gtk::PACK_SHRINK);
+
+    auto* searchBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* searchIcon = Gtk::make_managed<Gtk::Image>();
+    searchIcon->set_from_icon_name("system-search-symbolic", Gtk::ICON_SIZE_MENU);
+    auto* searchText = Gtk::make_managed<Gtk::Label>("Search");
+    searchText->set_xalign(0);
+    auto* shortcut = Gtk::make_managed<Gtk::Label>(searchShortcut);
+    shortcut->get_style_context()->add_class("dim-label");
+    searchBox->pack_start(*searchIcon, Gtk::PACK_SHRINK);
+    searchBox->pack_start(*searchText, Gtk::PACK_EXPAND_WIDGET);
+    searchBox->pack_start(*shortcut, Gtk::PACK_SHRINK);
+    search_.add(*searchBox);
+    search_.set_name("desktop-sidebar-search");
+    search_.set_margin_start(10);
+    search_.set_margin_end(10);
+    search_.signal_clicked().connect([this] {
+        if (actions_.search) {
+            actions_.search();
+        }
+    });
+    pack_start(search_, Gtk::PACK_SHRINK);
+
+    foldersLabel_.set_markup("<small><b>Folders</b></small>");
+    foldersLabel_.set_xalign(0);
+    foldersLabel_.get_style_context()->add_class("dim-label");
+    foldersHeader_.set_margin_start(16);
+    foldersHeader_.set_margin_end(8);
+    foldersHeader_.set_margin_top(8);
+    foldersHeader_.pack_start(foldersLabel_, Gtk::PACK_EXPAND_WIDGET);
+    iconButton(newFolder_, "folder-new-symbolic", "New folder");
+    newFolder_.set_name("desktop-sidebar-new-folder");
+    newFolder_.signal_clicked().connect([this] {
+        if (actions_.newFolder) {
+            actions_.newFolder();
+        }
+    });
+    foldersHeader_.pack_start(newFolder_, Gtk::PACK_SHRINK);
+
+    list_.set_selection_mode(Gtk::SELECTION_SINGLE);
+    list_.set_activate_on_single_click(true);
+    list_.get_style_context()->add_class("kv-sidebar-list");
+    list_.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
+        if (auto* r = dynamic_cast<Row*>(row); r != nullptr && actions_.select) {
+            actions_.select(r->riverId());
+        }
+    });
+    scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller_.set_shadow_type(Gtk::SHADOW_NONE);
+    scroller_.add(list_);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
+    column->pack_start(foldersHeader_, Gtk::PACK_SHRINK);
+    column->pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
+
+    pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+    auto* settingsBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* settingsIcon = Gtk::make_managed<Gtk::Image>();
+    settingsIcon->set_from_icon_name("emblem-system-symbolic", Gtk::ICON_SIZE_MENU);
+    settingsBox->pack_start(*settingsIcon, Gtk::PACK_SHRINK);
+    settingsBox->pack_start(*Gtk::make_managed<Gtk::Label>("Settings"), Gtk::PACK_SHRINK);
+    settings_.add(*settingsBox);
+    settings_.set_name("desktop-sidebar-settings");
+    settings_.set_relief(Gtk::RELIEF_NONE);
+    settings_.get_style_context()->add_class("flat");
+    settings_.set_margin_start(8);
+    settings_.set_margin_end(8);
+    settings_.set_margin_bottom(10);
+    settings_.signal_clicked().connect([this] {
+        if (actions_.settings) {
+            actions_.settings();
+        }
+    });
+    pack_start(settings_, Gtk::PACK_SHRINK);
+    show_all();
+}
+
+FolderSidebar::~FolderSidebar() {
+    clearRows();
+}
+
+void FolderSidebar::clearRows() {
+    // Rows are owned here; the list only shows them.
+    for (auto& row : rows_) {
+        list_.remove(*row);
+    }
+    rows_.clear();
+}
+
+void FolderSidebar::addRow(std::unique_ptr<Row> row) {
+    list_.append(*row);
+    rows_.push_back(std::move(row));
+}
+
+void FolderSidebar::setFolders(const std::vector<db::River>& folders,
+                               const std::set<std::int64_t>& expanded,
+                               std::optional<std::int64_t> selected) {
+    clearRows();
+    std::map<std::int64_t, std::vector<const db::River*>> children;
+    std::set<std::int64_t> known;
+    for (const db::River& r : folders) {
+        known.insert(r.id);
+    }
+    for (const db::River& r : folders) {
+        // A folder whose parent is gone is shown at the top level rather than lost.
+        const std::int64_t parent =
+            r.parentRiverId && known.contains(*r.parentRiverId) ? *r.parentRiverId : 0;
+        children[parent].push_back(&r);
+    }
+    for (auto& [parent, list] : children) {
+        std::sort(list.begin(), list.end(), [](const db::River* a, const db::River* b) {
+            const auto lower = [](std::string s) {
+                for (char& c : s) {
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                }
+                return s;
+            };
+            const std::string la = lower(a->name);
+            const std::string lb = lower(b->name);
+            return la != lb ? la < lb : a->id < b->id;
+        });
+    }
+    addRow(std::make_unique<Row>(*this, std::nullopt, "Home", 0, 0, false, false));
+    std::set<std::int64_t> shown;
+    std::function<void(std::int64_t, int)> walk = [&](std::int64_t parent, int depth) {
+        const auto it = children.find(parent);
+        if (it == children.end()) {
+            return;
+        }
+        for (const db::River* r : it->second) {
+            if (!shown.insert(r->id).second) {
+                continue;  // a loop in the parent links
+            }
+            const bool hasChildren = children.contains(r->id);
+            const bool open = expanded.contains(r->id);
+            addRow(std::make_unique<Row>(*this, r->id, r->name,
+                                         riverDisplayColor(r->id, r->colorValue), depth,
+                                         hasChildren, open));
+            if (open) {
+                walk(r->id, depth + 1);
+            }
+        }
+    };
+    walk(0, 0);
+    if (Gtk::Widget* row = rowFor(selected)) {
+        list_.select_row(*static_cast<Gtk::ListBoxRow*>(row));
+    }
+}
+
+Gtk::Widget* FolderSidebar::rowFor(std::optional<std::int64_t> riverId) {
+    for (auto& row : rows_) {
+        if (row->riverId() == riverId) {
+            return row.get();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace kestrova::home

@@ -1,0 +1,73 @@
+// The desktop folder sidebar: the app name with the compose button, the search launcher, Home,
+// the "Folders" header with its new-folder button, the folder tree (each folder a drop target
+// for dragged notes; right click for its options) and Settings at the bottom.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "db/gen/rivers.h"
+
+namespace kestrova::home {
+
+struct FolderSidebarActions {
+    std::function<void()> newNote;
+    std::function<void()> search;
+    std::function<void()> newFolder;
+    std::function<void()> settings;
+    std::function<void(std::optional<std::int64_t> riverId)> select;  // none: Home
+    std::function<void(std::int64_t riverId)> toggle;
+    std::function<void(std::int64_t riverId, Gtk::Widget& anchor)> folderMenu;
+    std::function<void(std::vector<std::int64_t> thoughtIds, std::optional<std::int64_t> riverId)>
+        notesDropped;
+    // A folder row dropped on another row (none: Home, the top level).
+    std::function<void(std::int64_t folderId, std::optional<std::int64_t> target)> folderDropped;
+};
+
+class FolderSidebar : public Gtk::Box {
+  public:
+    static constexpr const char* kName = "desktop-sidebar";
+    static constexpr int kWidth = 240;
+
+    FolderSidebar(FolderSidebarActions actions, std::string newNoteTooltip,
+                  std::string searchShortcut);
+    ~FolderSidebar() override;
+
+    void setFolders(const std::vector<db::River>& folders, const std::set<std::int64_t>& expanded,
+                    std::optional<std::int64_t> selected);
+
+    // The row of a folder ("folder-row-<id>"), or Home's ("desktop-sidebar-home"); null when
+    // absent.
+    Gtk::Widget* rowFor(std::optional<std::int64_t> riverId);
+
+  private:
+    class Row;
+    void addRow(std::unique_ptr<Row> row);
+    void clearRows();
+
+    FolderSidebarActions actions_;
+    Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Label appName_;
+    Gtk::Button compose_;
+    Gtk::Button search_;
+    Gtk::Box foldersHeader_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Label foldersLabel_;
+    Gtk::Button newFolder_;
+    Gtk::ScrolledWindow scroller_;
+    Gtk::ListBox list_;
+    Gtk::Button settings_;
+    std::vector<std::unique_ptr<Row>> rows_;
+};
+
+}  // namespace kestrova::home

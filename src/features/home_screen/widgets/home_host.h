@@ -1,0 +1,57 @@
+// What the home screen needs of the app around it, as plain callbacks the app fills in: toasts,
+// navigation, the editor, the search sheet and the database recovery. Each has a harmless
+// default so the screen also runs alone (tests, a subsystem that has not landed).
+#pragma once
+
+#include <gtkmm/widget.h>
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/async/task.h"
+
+namespace kestrova::home {
+
+struct HomeSnackbar {
+    std::string message;
+    std::string tappableText;
+    std::function<void()> onTappableText;
+    std::string actionLabel;
+    std::function<void()> onAction;
+    std::chrono::milliseconds duration{3000};
+    bool isError = false;
+};
+
+// A toast with only a message (an error toast with `isError`).
+inline HomeSnackbar toast(std::string message, bool isError = false) {
+    HomeSnackbar s;
+    s.message = std::move(message);
+    s.isError = isError;
+    return s;
+}
+
+struct HomeHost {
+    // Shows a toast over `context`'s screen.
+    std::function<void(Gtk::Widget& context, HomeSnackbar)> showSnackbar;
+    // Goes to / pushes a named route ("settings", "data-management").
+    std::function<void(const std::string& routeName)> pushRoute;
+    // The quick-open search; nothing while search has not landed.
+    std::function<void()> openSearch;
+    // The rich editor for a note; null leaves the stand-in editor.
+    std::function<std::unique_ptr<Gtk::Widget>(std::int64_t thoughtId)> editorFactory;
+    // Closes and reopens the database, nothing deleted ("Retry Loading").
+    std::function<Task<void>()> reopenDatabase;
+    // Moves the damaged database aside and starts a fresh one ("Recover Database"), after the
+    // user confirmed.
+    std::function<Task<void>()> recoverDatabase;
+    // The lock recovery for a locked-database error; gives whether it reopened.
+    std::function<Task<bool>(std::exception_ptr)> recoverLockedDatabase;
+    // Whether cloud sync is on (signed in, allowed): recovery can then download the notes again.
+    std::function<bool()> cloudSyncAllowed;
+};
+
+}  // namespace kestrova::home

@@ -1,0 +1,296 @@
+#include "features/home_screen/widgets/home_screen.h"
+
+#include <gtkmm/image.h>
+#include <gtkmm/window.h>
+
+#include "core/prefs/preferences_provider.h"
+#include "core/prefs/preferences_store.h"
+#include "features/home_screen/logic/home_layout.h"
+#include "features/home_screen/logic/shortcut_label.h"
+#include "features/home_screen/providers/folder_providers.h"
+#include "features/home_screen/providers/note_list_providers.h"
+#include "features/home_screen/providers/thought_multi_selection_provider.h"
+#include "features/home_screen/services/thought_bulk_actions.h"
+#include "features/sensitive/sensitive_providers.h"
+
+namespace kestrova::home {
+
+namespace {
+
+constexpr int kWidthSaveMs = 400;
+constexpr int kRailWidth = 60;
+
+Gtk::Button& flatIcon(Gtk::Button& button, const char* icon, const std::string& tooltip) {
+    button.set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+    button.set_relief(Gtk::RELIEF_NONE);
+    button.get_style_context()->add_class("flat");
+    button.set_tooltip_text(tooltip);
+    return button;
+}
+
+}  // namespace
+
+NoteListCallbacks HomeScreen::makeListCallbacks() {
+    NoteListCallbacks c;
+    c.thoughtClicked = [this](std::int64_t id, NoteClick click) { onThoughtClicked(id, click); };
+    c.folderSelected = [this](std::int64_t id) {
+        container_.notifier(notes::selectedRiverIdProvider)->select(id);
+    };
+    c.folderToggled = [this](std::int64_t id) {
+        container_.notifier(notes::expandedRiverIdsProvider)->toggle(id);
+    };
+    c.folderMenu = [this](std::int64_t id) { openFolderDetails(id); };
+    c.showMoreToggled = [this](std::int64_t id) {
+        if (showAll_.erase(id) == 0) {
+            showAll_.insert(id);
+        }
+        scheduleRefresh();
+    };
+    c.dragTargets = [this](std::int64_t id) { return resolveThoughtActionTargets(selection_, id); };
+    c.notesDropped = [this](std::vector<std::int64_t> ids, std::int64_t riverId) {
+        moveNotes(std::move(ids), riverId);
+    };
+    c.dragStateChanged = [this](bool dragging) { pinStrip_.setDragging(dragging); };
+    return c;
+}
+
+FolderSidebarActions HomeScreen::makeSidebarActions() {
+    FolderSidebarActions a;
+    a.newNote = [this] { newNote(); };
+    a.search = [this] {
+        if (host_.openSearch) {
+            host_.openSearch();
+        }
+    };
+    a.newFolder = [this] { promptNewFolder(std::nullopt); };
+    a.settings = [this] {
+        if (host_.pushRoute) {
+            host_.pushRoute("settings");
+        }
+    };
+    a.select = [this](std::optional<std::int64_t> id) {
+        container_.notifier(notes::selectedRiverIdProvider)->select(id);
+        if (!desktop_) {
+            showPhonePage("list");
+        }
+    };
+    a.toggle = [this](std::int64_t id) {
+        container_.notifier(notes::expandedRiverIdsProvider)->toggle(id);
+    };
+    a.folderMenu = [this](std::int64_t id, Gtk::Widget&) { openFolderDetails(id); };
+    a.notesDropped = [this](std::vector<std::int64_t> ids, std::optional<std::int64_t> river) {
+        moveNotes(std::move(ids), river);
+    };
+    a.folderDropped = [this](std::int64_t folder, std::optional<std::int64_t> target) {
+        moveFolder(folder, target);
+    };
+    return a;
+}
+
+HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      container_(container),
+      host_(std::move(host)),
+      sidebar_(makeSidebarActions(), "New note (" + shortcutLabel({"n", true}) + ")",
+               shortcutLabel({"o", true})),
+      crumbs_(CrumbActions{
+          .select =
+              [this](std::optional<std::int64_t> id) {
+                  container_.notifier(notes::selectedRiverIdProvider)->select(id);
+              },
+          .details = [this](std::int64_t id) { openFolderDetails(id); },
+          .drop = [this](std::vector<std::int64_t> ids,
+                         std::optional<std::int64_t> river) { moveNotes(std::move(ids), river); },
+      }),
+      pinStrip_([this](std::vector<std::int64_t> ids) { pinNotes(std::move(ids)); }),
+      list_(makeListCallbacks()),
+      editor_(
+          container, host_.editorFactory, [this] { newNote(); },
+          [this](std::int64_t id) { openThought(id); }),
+      data_(std::make_shared<NoteListData>()) {
+    set_name(kName);
+    buildLayout();
+    if (auto prefs = container_.read(preferencesStoreProvider)) {
+        if (auto stored = decodeScrollOffsets(prefs->getString(kScrollOffsetsKey).value_or(""))) {
+            scrollOffsets_ = std::move(*stored);
+        }
+    }
+    list_.adjustment()->signal_value_changed().connect([this] { recordScrollOffset(); });
+    list_.canvas().signal_size_allocate().connect([this](Gtk::Allocation&) {
+        if (!restoredView_) {
+            auto alive = std::weak_ptr<bool>(alive_);
+            Glib::signal_idle().connect_once(
+                [this, alive] {
+                    if (alive.lock()) {
+                        restoreScrollOffset();
+                    }
+                },
+                Glib::PRIORITY_HIGH_IDLE);
+        }
+    });
+    listen();
+    signal_hierarchy_changed().connect(sigc::mem_fun(*this, &HomeScreen::onHierarchyChanged));
+    signal_size_allocate().connect([this](Gtk::Allocation&) {
+        int w = get_allocated_width();
+        int h = get_allocated_height();
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+            window->get_size(w, h);
+        }
+        // After this allocation: switching layouts inside it would allocate again at once.
+        const bool desktop = isWideLayout(w, h);
+        const bool wide = isWideDesktop(w, h);
+        if (!layoutKnown_ || desktop != desktop_ || wide != wide_) {
+            auto alive = std::weak_ptr<bool>(alive_);
+            Glib::signal_idle().connect_once(
+                [this, alive, w, h] {
+                    if (alive.lock()) {
+                        applyLayout(w, h);
+                        scheduleRefresh();  // the list's folder rows depend on the layout
+                    }
+                },
+                Glib::PRIORITY_HIGH_IDLE);
+        }
+    });
+    show_all();
+    // The wide desktop until the first allocation says otherwise.
+    applyLayout(kDesktopMinWidth, kDesktopMinShortestSide + 200);
+    layoutKnown_ = false;
+    body_.set_visible_child("content");
+    refreshBody();
+}
+
+HomeScreen::~HomeScreen() {
+    *alive_ = false;
+    if (scrollSave_.connected()) {
+        saveScrollOffsets();
+    }
+    scrollSave_.disconnect();
+    refreshIdle_.disconnect();
+    slowTimer_.disconnect();
+    windowKey_.disconnect();
+    widthSave_.disconnect();
+    // A note left blank in the pane stays: work started now could not finish once the app
+    // stops its main loop. It is dropped when it is next opened and left.
+    subscriptions_.clear();
+}
+
+void HomeScreen::buildLayout() {
+    pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+    body_.add(content_, "content");
+
+    // The narrow desktop's rail: the same entries as the sidebar, as icons.
+    rail_.set_size_request(kRailWidth, -1);
+    rail_.set_name("desktop-rail");
+    rail_.set_margin_top(16);
+    for (auto [icon, tip, action] :
+         std::initializer_list<std::tuple<const char*, std::string, std::function<void()>>>{
+             {"document-new-symbolic", "New note (" + shortcutLabel({"n", true}) + ")",
+              [this] { newNote(); }},
+             {"go-home-symbolic", "Home",
+              [this] {
+                  container_.notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
+              }},
+             {"folder-new-symbolic", "New folder", [this] { promptNewFolder(std::nullopt); }},
+             {"emblem-system-symbolic", "Settings",
+              [this] {
+                  if (host_.pushRoute) {
+                      host_.pushRoute("settings");
+                  }
+              }},
+         }) {
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        flatIcon(*button, icon, tip);
+        button->signal_clicked().connect(action);
+        rail_.pack_start(*button, Gtk::PACK_SHRINK);
+    }
+    content_.pack_start(sidebar_, Gtk::PACK_SHRINK);
+    content_.pack_start(rail_, Gtk::PACK_SHRINK);
+    content_.pack_start(split_, Gtk::PACK_EXPAND_WIDGET);
+
+    flatIcon(foldersButton_, "view-list-symbolic", "Folders");
+    foldersButton_.set_name("phone-folders-button");
+    foldersButton_.signal_clicked().connect([this] { showPhonePage("folders"); });
+    listTitle_.set_xalign(0);
+    listTitle_.set_ellipsize(Pango::ELLIPSIZE_END);
+    listCount_.get_style_context()->add_class("dim-label");
+    flatIcon(newNoteButton_, "document-new-symbolic",
+             "New note (" + shortcutLabel({"n", true}) + ")");
+    newNoteButton_.set_name("home-new-note-button");
+    newNoteButton_.signal_clicked().connect([this] { newNote(); });
+    listHeader_.set_border_width(8);
+    listHeader_.pack_start(foldersButton_, Gtk::PACK_SHRINK);
+    listHeader_.pack_start(listTitle_, Gtk::PACK_EXPAND_WIDGET);
+    listHeader_.pack_start(listCount_, Gtk::PACK_SHRINK);
+    listHeader_.pack_start(newNoteButton_, Gtk::PACK_SHRINK);
+    listColumn_.set_name("home-list-column");
+    listColumn_.pack_start(listHeader_, Gtk::PACK_SHRINK);
+    listColumn_.pack_start(crumbs_, Gtk::PACK_SHRINK);
+    listColumn_.pack_start(pinStrip_, Gtk::PACK_SHRINK);
+    listColumn_.pack_start(list_, Gtk::PACK_EXPAND_WIDGET);
+    listColumn_.set_size_request(kMinListWidth, -1);
+
+    flatIcon(backButton_, "go-previous-symbolic", "Back");
+    backButton_.set_name("phone-editor-back");
+    backButton_.set_halign(Gtk::ALIGN_START);
+    backButton_.signal_clicked().connect([this] { showPhonePage("list"); });
+    editorColumn_.pack_start(backButton_, Gtk::PACK_SHRINK);
+    editorColumn_.pack_start(editor_, Gtk::PACK_EXPAND_WIDGET);
+    split_.set_name("desktop-split-handle");
+    split_.pack1(listColumn_, false, false);
+    split_.pack2(editorColumn_, true, false);
+    split_.set_wide_handle(false);
+
+    // The list's width, remembered across starts.
+    int width = kDefaultListWidth;
+    if (auto prefs = container_.read(preferencesStoreProvider)) {
+        width = static_cast<int>(prefs->getInt(kListWidthKey).value_or(kDefaultListWidth));
+    }
+    split_.set_position(std::max(width, kMinListWidth));
+    split_.property_position().signal_changed().connect([this] {
+        widthSave_.disconnect();
+        widthSave_ = Glib::signal_timeout().connect(
+            [this] {
+                if (desktop_ && split_.get_position() >= kMinListWidth) {
+                    if (auto prefs = container_.read(preferencesStoreProvider)) {
+                        prefs->setInt(kListWidthKey, split_.get_position());
+                    }
+                }
+                return false;
+            },
+            kWidthSaveMs);
+    });
+}
+
+void HomeScreen::applyLayout(int width, int height) {
+    layoutKnown_ = true;
+    desktop_ = isWideLayout(width, height);
+    wide_ = isWideDesktop(width, height);
+    sidebar_.set_visible(desktop_ ? wide_ : phonePage_ == "folders");
+    rail_.set_visible(desktop_ && !wide_);
+    foldersButton_.set_visible(!desktop_);
+    backButton_.set_visible(!desktop_);
+    if (desktop_) {
+        split_.set_visible(true);
+        listColumn_.set_visible(true);
+        editorColumn_.set_visible(true);
+        sidebar_.set_hexpand(false);
+    } else {
+        const bool folders = phonePage_ == "folders";
+        split_.set_visible(!folders);
+        listColumn_.set_visible(phonePage_ == "list");
+        editorColumn_.set_visible(phonePage_ == "editor");
+        sidebar_.set_hexpand(folders);
+    }
+}
+
+void HomeScreen::showPhonePage(const char* page) {
+    phonePage_ = page;
+    int w = get_allocated_width();
+    int h = get_allocated_height();
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+        window->get_size(w, h);
+    }
+    applyLayout(w, h);
+}
+
+}  // namespace kestrova::home

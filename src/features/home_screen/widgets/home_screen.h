@@ -1,0 +1,150 @@
+// The home route's screen: the notes under date sections with their inline folders, the folder
+// sidebar (or, narrower, a rail), the editor pane, and the database states that stand in for the
+// list while the notes cannot be shown. Desktop windows get columns with a resizable list (its
+// width remembered); under the layout breakpoint the list fills the window and a note or the
+// folders open as a page of their own.
+#pragma once
+
+#include <glibmm/main.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/stack.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "core/state/provider_container.h"
+#include "features/home_screen/logic/scroll_offsets.h"
+#include "features/home_screen/logic/thought_multi_selection.h"
+#include "features/home_screen/services/home_moves.h"
+#include "features/home_screen/widgets/crumb_bar.h"
+#include "features/home_screen/widgets/database_state_views.h"
+#include "features/home_screen/widgets/editor_pane.h"
+#include "features/home_screen/widgets/folder_sidebar.h"
+#include "features/home_screen/widgets/home_host.h"
+#include "features/home_screen/widgets/note_list_view.h"
+#include "features/home_screen/widgets/pin_strip.h"
+
+namespace kestrova::home {
+
+inline constexpr const char* kListWidthKey = "home_desktop_thought_list_width_v1";
+inline constexpr int kDefaultListWidth = 360;
+inline constexpr int kMinListWidth = 200;
+
+class HomeScreen : public Gtk::Box {
+  public:
+    static constexpr const char* kName = "HomeScreen";
+    HomeScreen(ProviderContainer& container, HomeHost host);
+    ~HomeScreen() override;
+
+    // The layout last applied.
+    bool desktopLayout() const { return desktop_; }
+    bool wideDesktop() const { return wide_; }
+
+    NoteListView& list() { return list_; }
+    FolderSidebar& sidebar() { return sidebar_; }
+    EditorPane& editorPane() { return editor_; }
+    Gtk::Paned& split() { return split_; }
+    // The state shown in the main column: "content", "loading" or "error".
+    std::string mainState() const { return body_.get_visible_child_name(); }
+    DatabaseLoadingView* loadingView() { return loading_.get(); }
+    NotesLoadErrorView* errorView() { return error_.get(); }
+
+    // Actions (also reached through the keyboard, buttons and the list).
+    void newNote();
+    void openThought(std::int64_t thoughtId, bool focus = false);
+    void promptNewFolder(std::optional<std::int64_t> parentId);
+    void openFolderDetails(std::int64_t riverId);
+    void moveNotes(std::vector<std::int64_t> ids, std::optional<std::int64_t> target);
+    // Puts a folder inside another (none: at the top level, shown in Home), with Undo.
+    void moveFolder(std::int64_t folderId, std::optional<std::int64_t> target);
+    // Pins the dropped notes (the group of the dragged one), with Undo for a single note.
+    void pinNotes(std::vector<std::int64_t> ids);
+    PinStrip& pinStrip() { return pinStrip_; }
+    CrumbBar& crumbs() { return crumbs_; }
+    bool stepBack();
+    // Applies the layout for a window of this size.
+    void applyLayout(int width, int height);
+
+  private:
+    NoteListCallbacks makeListCallbacks();
+    FolderSidebarActions makeSidebarActions();
+    void buildLayout();
+    void listen();
+    void scheduleRefresh();
+    void refresh();
+    void refreshBody();
+    void onThoughtClicked(std::int64_t id, NoteClick click);
+    bool onKey(GdkEventKey* event);
+    void onHierarchyChanged(Gtk::Widget* previous);
+    void recordScrollOffset();
+    void saveScrollOffsets();
+    void restoreScrollOffset();
+    void startSlowTimer();
+    void stopSlowTimer();
+    void retryLoad();
+    void recoverDatabase();
+    void showPhonePage(const char* page);
+    void snackbar(HomeSnackbar message);
+    void dropIfBlank(std::optional<std::int64_t> thoughtId);
+    std::optional<std::int64_t> selectedRiver() const;
+    std::vector<std::int64_t> openIds() const;
+
+    ProviderContainer& container_;
+    HomeHost host_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    // Layout.
+    Gtk::Stack body_;
+    Gtk::Box content_{Gtk::ORIENTATION_HORIZONTAL};
+    FolderSidebar sidebar_;
+    Gtk::Box rail_{Gtk::ORIENTATION_VERTICAL, 6};
+    Gtk::Paned split_{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Box listColumn_{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Box listHeader_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Button foldersButton_;
+    Gtk::Label listTitle_;
+    Gtk::Label listCount_;
+    Gtk::Button newNoteButton_;
+    CrumbBar crumbs_;
+    PinStrip pinStrip_;
+    NoteListView list_;
+    Gtk::Box editorColumn_{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Button backButton_;
+    EditorPane editor_;
+    std::unique_ptr<DatabaseLoadingView> loading_;
+    std::unique_ptr<NotesLoadErrorView> error_;
+    bool desktop_ = true;
+    bool wide_ = true;
+    bool layoutKnown_ = false;
+    std::string phonePage_ = "list";
+
+    // State read from the holders.
+    // The latest inputs from the holders. Never the list's own data: the list's entries point into
+    // the vectors it was composed from, so those are replaced only by a new composition.
+    std::shared_ptr<NoteListData> data_;
+    std::set<std::int64_t> showAll_;
+    ThoughtMultiSelection selection_;
+    bool notesHaveValue_ = false;
+    bool notesLoading_ = true;
+    std::exception_ptr notesError_;
+    bool recovering_ = false;
+
+    // The list's offset per view, kept across starts; the view the list shows and the one whose
+    // offset was applied last.
+    ScrollOffsets scrollOffsets_;
+    std::optional<std::int64_t> listView_;
+    std::optional<std::optional<std::int64_t>> restoredView_;
+    sigc::connection scrollSave_;
+
+    std::vector<ProviderSubscription> subscriptions_;
+    sigc::connection refreshIdle_;
+    sigc::connection slowTimer_;
+    sigc::connection windowKey_;
+    sigc::connection widthSave_;
+};
+
+}  // namespace kestrova::home

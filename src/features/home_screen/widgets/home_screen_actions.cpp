@@ -1,0 +1,352 @@
+// The home screen's actions: opening and creating notes, moving notes with Undo, the folder
+// dialogs, the keyboard, and the database recovery actions.
+#include <gtkmm/window.h>
+
+#include <chrono>
+
+#include "core/async/task.h"
+#include "core/log/debug_log.h"
+#include "features/home_screen/logic/river_colors.h"
+#include "features/home_screen/providers/folder_providers.h"
+#include "features/home_screen/providers/note_list_providers.h"
+#include "features/home_screen/providers/repository_providers.h"
+#include "features/home_screen/providers/thought_multi_selection_provider.h"
+#include "features/home_screen/widgets/folder_dialog.h"
+#include "features/home_screen/widgets/home_screen.h"
+
+namespace kestrova::home {
+
+namespace {
+
+constexpr std::chrono::milliseconds kMoveSnackbar{5000};
+
+std::optional<db::River> findRiver(const std::vector<db::River>& folders, std::int64_t id) {
+    for (const db::River& r : folders) {
+        if (r.id == id) {
+            return r;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void HomeScreen::snackbar(HomeSnackbar message) {
+    if (host_.showSnackbar) {
+        host_.showSnackbar(*this, std::move(message));
+    }
+}
+
+void HomeScreen::onThoughtClicked(std::int64_t id, NoteClick click) {
+    auto selection = container_.notifier(thoughtMultiSelectionProvider);
+    if (desktop_ && click.shift) {
+        const NoteListData* shown = list_.data();
+        selection->selectRange(
+            shown != nullptr ? shown->model.visibleThoughtIds : std::vector<std::int64_t>{},
+            openIds(), id);
+        return;
+    }
+    if (desktop_ && click.toggle) {
+        selection->toggle(id, openIds());
+        return;
+    }
+    selection->clear();
+    openThought(id);
+}
+
+void HomeScreen::openThought(std::int64_t thoughtId, bool focus) {
+    const auto previous = editor_.thoughtId();
+    editor_.open(thoughtId, focus);
+    if (previous && *previous != thoughtId) {
+        dropIfBlank(previous);
+    }
+    const std::vector<std::int64_t> open = openIds();
+    list_.setOpenIds({open.begin(), open.end()});
+    list_.revealThought(thoughtId);
+    if (!desktop_) {
+        showPhonePage("editor");
+    }
+}
+
+void HomeScreen::dropIfBlank(std::optional<std::int64_t> thoughtId) {
+    if (!thoughtId) {
+        return;
+    }
+    // A note left with nothing in it is not kept once it is no longer open.
+    auto repository = container_.read(notes::thoughtsRepositoryProvider);
+    spawn(
+        [](std::shared_ptr<notes::ThoughtsRepository> repo, std::int64_t id) -> Task<void> {
+            try {
+                auto checking = repo->isBlankThought(id);
+                if (co_await std::move(checking)) {
+                    auto deleting = repo->deleteThought(id);
+                    co_await std::move(deleting);
+                }
+            } catch (const std::exception& e) {
+                debugLog(std::string("Keeping a note whose blank check failed: ") + e.what());
+            }
+        }(repository, *thoughtId),
+        "drop blank note");
+}
+
+void HomeScreen::newNote() {
+    auto repository = container_.read(notes::thoughtsRepositoryProvider);
+    notes::NewThoughtFields fields;
+    fields.riverId = selectedRiver();
+    std::weak_ptr<bool> alive = alive_;
+    spawn(
+        [](HomeScreen* self, std::weak_ptr<bool> alive,
+           std::shared_ptr<notes::ThoughtsRepository> repo,
+           notes::NewThoughtFields fields) -> Task<void> {
+            try {
+                auto creating = repo->create("", fields);
+                const std::int64_t id = co_await std::move(creating);
+                if (alive.lock()) {
+                    self->openThought(id, true);
+                }
+            } catch (const std::exception& e) {
+                if (alive.lock()) {
+                    self->snackbar(toast("Couldn't create a note. Please try again.", true));
+                }
+                debugLog(std::string("Creating a note failed: ") + e.what());
+            }
+        }(this, alive, repository, fields),
+        "new note");
+}
+
+void HomeScreen::moveNotes(std::vector<std::int64_t> ids, std::optional<std::int64_t> target) {
+    if (ids.empty()) {
+        return;
+    }
+    auto repository = container_.read(notes::thoughtsRepositoryProvider);
+    std::string label = "Home";
+    if (target) {
+        const auto river = findRiver(*data_->folders, *target);
+        label = river ? river->name : "folder";
+    }
+    const bool group = ids.size() > 1;
+    std::weak_ptr<bool> alive = alive_;
+    spawn(
+        [](HomeScreen* self, std::weak_ptr<bool> alive,
+           std::shared_ptr<notes::ThoughtsRepository> repo, std::vector<std::int64_t> ids,
+           std::optional<std::int64_t> target, std::string label, bool group) -> Task<void> {
+            auto moving = moveThoughts(*repo, ids, target);
+            const NoteMoveResult result = co_await std::move(moving);
+            if (!alive.lock()) {
+                co_return;
+            }
+            self->container_.notifier(thoughtMultiSelectionProvider)->clear();
+            if (!result.requestedAny) {
+                co_return;  // everything was already there
+            }
+            if (target) {
+                self->container_.notifier(notes::folderArrivalProvider)->announce(*target);
+            }
+            const MoveSnackbar shown = moveSnackbar(result, group);
+            HomeSnackbar message = toast(shown.message, shown.isError);
+            if (shown.offersUndo) {
+                message.duration = kMoveSnackbar;
+                message.tappableText = label;
+                message.onTappableText = [self, alive, target] {
+                    if (alive.lock()) {
+                        if (target) {
+                            self->container_.notifier(notes::expandedRiverIdsProvider)
+                                ->expand(*target);
+                        }
+                        self->container_.notifier(notes::selectedRiverIdProvider)->select(target);
+                    }
+                };
+                message.actionLabel = "Undo";
+                const std::vector<NoteMove> moved = result.moved;
+                message.onAction = [self, alive, repo, moved, group] {
+                    spawn(
+                        [](HomeScreen* self, std::weak_ptr<bool> alive,
+                           std::shared_ptr<notes::ThoughtsRepository> repo,
+                           std::vector<NoteMove> moved, bool group) -> Task<void> {
+                            auto undoing = undoMoves(*repo, moved);
+                            const std::size_t undone = co_await std::move(undoing);
+                            if (!alive.lock()) {
+                                co_return;
+                            }
+                            const bool fromHome = moved.size() == 1 && !moved.front().from;
+                            const MoveSnackbar back =
+                                undoSnackbar(undone, moved.size(), group, fromHome);
+                            self->snackbar(toast(back.message, back.isError));
+                        }(self, alive, repo, moved, group),
+                        "undo move");
+                };
+            }
+            self->snackbar(std::move(message));
+        }(this, alive, repository, std::move(ids), target, label, group),
+        "move notes");
+}
+
+bool HomeScreen::stepBack() {
+    auto selection = container_.notifier(thoughtMultiSelectionProvider);
+    if (!selection_.isEmpty()) {
+        selection->clear();
+        return true;
+    }
+    if (selectedRiver()) {
+        container_.notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
+        return true;
+    }
+    if (!desktop_ && phonePage_ != "list") {
+        showPhonePage("list");
+        return true;
+    }
+    return false;
+}
+
+void HomeScreen::onHierarchyChanged(Gtk::Widget*) {
+    windowKey_.disconnect();
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+        // After the focused widget and its parents: an editor's pop-up or a field keeps Escape.
+        windowKey_ =
+            window->signal_key_press_event().connect(sigc::mem_fun(*this, &HomeScreen::onKey));
+    }
+}
+
+bool HomeScreen::onKey(GdkEventKey* event) {
+    if (!get_mapped() || !get_is_drawable()) {
+        return false;  // another page lies over the home
+    }
+    const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+    const bool control = (mods & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    if (event->keyval == GDK_KEY_Escape && mods == 0) {
+        return stepBack();
+    }
+    if (control && (mods & ~(GDK_CONTROL_MASK | GDK_META_MASK)) == 0) {
+        switch (key) {
+            case GDK_KEY_n:
+            case GDK_KEY_t:
+                newNote();
+                return true;
+            case GDK_KEY_f:
+            case GDK_KEY_space:
+                if (host_.openSearch) {
+                    host_.openSearch();
+                }
+                return true;
+            case GDK_KEY_d:
+                if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+                    window->unset_focus();
+                }
+                container_.notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+void HomeScreen::promptNewFolder(std::optional<std::int64_t> parentId) {
+    std::optional<std::string> parentName;
+    if (parentId) {
+        if (const auto parent = findRiver(*data_->folders, *parentId)) {
+            parentName = parent->name;
+        }
+    }
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    const auto seed = static_cast<std::uint64_t>(g_get_real_time());
+    auto dialog = std::make_shared<FolderDialog>(window, FolderDialog::Mode::create, parentName, "",
+                                                 std::nullopt, seed);
+    auto repository = container_.read(notes::riversRepositoryProvider);
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<FolderDialog> weakDialog = dialog;
+    dialog->onSubmit = [this, alive, weakDialog, repository, parentId](FolderDialogAnswer answer) {
+        spawn(
+            [](HomeScreen* self, std::weak_ptr<bool> alive, std::weak_ptr<FolderDialog> dialog,
+               std::shared_ptr<notes::RiversRepository> repo, FolderDialogAnswer answer,
+               std::optional<std::int64_t> parent) -> Task<void> {
+                bool created = false;
+                try {
+                    auto creating = repo->createRiver(answer.name, answer.color, parent);
+                    co_await std::move(creating);
+                    created = true;
+                } catch (const std::exception& e) {
+                    debugLog(std::string("Creating a folder failed: ") + e.what());
+                    if (alive.lock() && parent) {
+                        self->snackbar(
+                            toast("That folder no longer exists. Try again from where you are now.",
+                                  true));
+                    }
+                }
+                if (auto open = dialog.lock()) {
+                    open->finish(created);
+                }
+            }(this, alive, weakDialog, repository, std::move(answer), parentId),
+            "create folder");
+    };
+    // The dialog owns itself while shown.
+    dialog->signal_hide().connect([dialog]() mutable {
+        Glib::signal_idle().connect_once([dialog]() mutable { dialog.reset(); });
+    });
+    dialog->present();
+}
+
+void HomeScreen::openFolderDetails(std::int64_t riverId) {
+    const auto river = findRiver(*data_->folders, riverId);
+    if (!river) {
+        return;
+    }
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    const design::Argb oldColor = riverDisplayColor(river->id, river->colorValue);
+    auto dialog = std::make_shared<FolderDialog>(window, FolderDialog::Mode::details, std::nullopt,
+                                                 river->name, oldColor,
+                                                 static_cast<std::uint64_t>(g_get_real_time()));
+    auto repository = container_.read(notes::riversRepositoryProvider);
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<FolderDialog> weakDialog = dialog;
+    const notes::RiverDetails before{river->name, oldColor, river->pinnedAt.has_value(),
+                                     river->isSensitive};
+    dialog->onSubmit = [this, alive, weakDialog, repository, riverId,
+                        before](FolderDialogAnswer answer) {
+        notes::RiverDetails after = before;
+        after.name = answer.name;
+        after.color = answer.color;
+        spawn(
+            [](HomeScreen* self, std::weak_ptr<bool> alive, std::weak_ptr<FolderDialog> dialog,
+               std::shared_ptr<notes::RiversRepository> repo, std::int64_t id,
+               notes::RiverDetails before, notes::RiverDetails after) -> Task<void> {
+                bool saved = false;
+                try {
+                    auto saving = repo->updateRiverDetails(id, after);
+                    co_await std::move(saving);
+                    saved = true;
+                } catch (const std::exception& e) {
+                    debugLog(std::string("Saving a folder failed: ") + e.what());
+                }
+                if (auto open = dialog.lock()) {
+                    open->finish(saved);
+                }
+                if (!alive.lock()) {
+                    co_return;
+                }
+                if (!saved) {
+                    self->snackbar(toast("Couldn't save the folder. Please try again.", true));
+                    co_return;
+                }
+                HomeSnackbar message = toast("Folder saved");
+                message.duration = kMoveSnackbar;
+                message.actionLabel = "Undo";
+                message.onAction = [repo, id, before] {
+                    spawn(repo->updateRiverDetails(id, before), "undo folder change");
+                };
+                self->snackbar(std::move(message));
+            }(this, alive, weakDialog, repository, riverId, before, after),
+            "save folder");
+    };
+    dialog->onDelete = [this, repository, riverId] {
+        container_.notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
+        spawn(repository->deleteRiver(riverId), "delete folder");
+    };
+    dialog->signal_hide().connect([dialog]() mutable {
+        Glib::signal_idle().connect_once([dialog]() mutable { dialog.reset(); });
+    });
+    dialog->present();
+}
+
+}  // namespace kestrova::home

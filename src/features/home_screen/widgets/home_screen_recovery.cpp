@@ -1,0 +1,84 @@
+// The database recovery actions of the home screen's loading and error views.
+#include "core/async/task.h"
+#include "core/log/debug_log.h"
+#include "features/home_screen/providers/folder_providers.h"
+#include "features/home_screen/providers/note_list_providers.h"
+#include "features/home_screen/widgets/home_screen.h"
+
+namespace kestrova::home {
+
+void HomeScreen::retryLoad() {
+    if (recovering_) {
+        return;
+    }
+    recovering_ = true;
+    refreshBody();
+    std::weak_ptr<bool> alive = alive_;
+    const std::exception_ptr error = notesError_;
+    spawn(
+        [](HomeScreen* self, std::weak_ptr<bool> alive, std::exception_ptr error) -> Task<void> {
+            bool failed = false;
+            try {
+                // A locked database is reopened by the lock recovery; anything else is read anew.
+                if (error && self->host_.recoverLockedDatabase) {
+                    auto recovering = self->host_.recoverLockedDatabase(error);
+                    (void)co_await std::move(recovering);
+                } else if (!error && self->host_.reopenDatabase) {
+                    auto reopening = self->host_.reopenDatabase();
+                    co_await std::move(reopening);
+                }
+            } catch (const std::exception& e) {
+                failed = true;
+                debugLog(std::string("Reloading the database failed: ") + e.what());
+            }
+            if (!alive.lock()) {
+                co_return;
+            }
+            self->container_.invalidate(notes::activeThoughtsProvider);
+            self->container_.invalidate(notes::riversStreamProvider);
+            if (failed) {
+                self->snackbar(toast("Recovery didn't finish. Please try again.", true));
+            }
+            self->recovering_ = false;
+            self->refreshBody();
+        }(this, alive, error),
+        "retry database load");
+}
+
+void HomeScreen::recoverDatabase() {
+    if (recovering_ || !host_.recoverDatabase) {
+        return;
+    }
+    const bool cloud = host_.cloudSyncAllowed && host_.cloudSyncAllowed();
+    if (!confirmDatabaseRecovery(*this, cloud)) {
+        return;  // nothing happens without a yes
+    }
+    recovering_ = true;
+    refreshBody();
+    std::weak_ptr<bool> alive = alive_;
+    spawn(
+        [](HomeScreen* self, std::weak_ptr<bool> alive, bool cloud) -> Task<void> {
+            bool failed = false;
+            try {
+                auto recovering = self->host_.recoverDatabase();
+                co_await std::move(recovering);
+            } catch (const std::exception& e) {
+                failed = true;
+                debugLog(std::string("Database recovery failed: ") + e.what());
+            }
+            if (!alive.lock()) {
+                co_return;
+            }
+            self->container_.invalidate(notes::activeThoughtsProvider);
+            self->container_.invalidate(notes::riversStreamProvider);
+            self->recovering_ = false;
+            self->refreshBody();
+            self->snackbar(
+                failed  ? toast("Recovery didn't finish. Please try again.", true)
+                : cloud ? toast("Started a fresh database. Sync brings your notes back.")
+                        : toast("Started a fresh database. The damaged one was kept beside it."));
+        }(this, alive, cloud),
+        "recover database");
+}
+
+}  // namespace kestrova::home

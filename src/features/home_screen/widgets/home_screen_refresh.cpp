@@ -1,0 +1,275 @@
+// The home screen's reading side: what it hears from the holders, the one rebuild per turn of the
+// main loop, the main column's database states, and the list's kept scroll offsets.
+#include <glibmm/main.h>
+
+#include "core/prefs/preferences_provider.h"
+#include "core/prefs/preferences_store.h"
+#include "features/home_screen/logic/folder_crumbs.h"
+#include "features/home_screen/providers/folder_providers.h"
+#include "features/home_screen/providers/note_list_providers.h"
+#include "features/home_screen/providers/thought_multi_selection_provider.h"
+#include "features/home_screen/services/thought_bulk_actions.h"
+#include "features/home_screen/widgets/home_screen.h"
+#include "features/sensitive/sensitive_providers.h"
+
+namespace kestrova::home {
+
+namespace {
+
+constexpr int kSlowLoadMs = 5000;
+constexpr int kScrollSaveMs = 220;
+
+}  // namespace
+
+void HomeScreen::listen() {
+    const auto refreshSoon = [this](const auto&) { scheduleRefresh(); };
+    subscriptions_.push_back(container_.listen(
+        notes::activeThoughtsProvider,
+        [this](const AsyncValue<std::vector<db::Thought>>& value) {
+            const bool wasLoading = notesLoading_;
+            notesLoading_ = value.isLoading() && !value.hasValue();
+            notesHaveValue_ = value.hasValue();
+            notesError_ = value.hasError() ? value.error() : nullptr;
+            if (const auto* notes = value.valueOrNull()) {
+                data_->notes = std::make_shared<const std::vector<db::Thought>>(*notes);
+            }
+            if (notesLoading_ && !wasLoading) {
+                startSlowTimer();
+            } else if (!notesLoading_) {
+                stopSlowTimer();
+            }
+            scheduleRefresh();
+        },
+        true));
+    subscriptions_.push_back(container_.listen(
+        notes::riversStreamProvider,
+        [this](const AsyncValue<std::vector<db::River>>& value) {
+            if (const auto* folders = value.valueOrNull()) {
+                data_->folders = std::make_shared<const std::vector<db::River>>(*folders);
+                data_->foldersKnown = true;
+            }
+            scheduleRefresh();
+        },
+        true));
+    subscriptions_.push_back(container_.listen(
+        notes::expandedRiverThoughtsProvider,
+        [this](const AsyncValue<notes::ExpandedRiverThoughts>& value) {
+            if (const auto* loaded = value.valueOrNull()) {
+                data_->expandedThoughts =
+                    std::make_shared<const notes::ExpandedRiverThoughts>(*loaded);
+            }
+            scheduleRefresh();
+        },
+        true));
+    subscriptions_.push_back(container_.listen(
+        notes::selectedRiverIdProvider,
+        [this](const std::optional<std::int64_t>* previous,
+               const std::optional<std::int64_t>& selected) {
+            // Another folder drops the selection made in the previous one.
+            if (previous != nullptr) {
+                container_.notifier(thoughtMultiSelectionProvider)->clear();
+            }
+            // The sidebar opens the enclosing folders of a newly selected one, so its row shows.
+            if (selected && desktop_ && wide_) {
+                auto expanded = container_.notifier(notes::expandedRiverIdsProvider);
+                const FolderCrumbs crumbs = folderCrumbs(*data_->folders, *selected);
+                for (std::size_t i = 0; i + 1 < crumbs.chain.size(); ++i) {
+                    expanded->expand(crumbs.chain[i]->id);
+                }
+            }
+            scheduleRefresh();
+        },
+        true));
+    subscriptions_.push_back(container_.listen(notes::expandedRiverIdsProvider, refreshSoon, true));
+    subscriptions_.push_back(container_.listen(
+        thoughtMultiSelectionProvider,
+        [this](const ThoughtMultiSelection& value) {
+            selection_ = value;
+            list_.setSelection({value.ids.begin(), value.ids.end()});
+        },
+        true));
+    subscriptions_.push_back(
+        container_.listen(sensitive::sensitiveAccessProvider, refreshSoon, true));
+}
+
+void HomeScreen::scheduleRefresh() {
+    // One rebuild per main-loop turn, after the handler that asked for it has returned (a
+    // sidebar row may be the one asking, and the rebuild replaces it).
+    if (refreshIdle_.connected()) {
+        return;
+    }
+    // Before the next redraw (high idle ranks above it): a window that redraws all the time
+    // (a spinner, a test taking screenshots) must not starve the list of its data.
+    refreshIdle_ = Glib::signal_idle().connect(
+        [this] {
+            refresh();
+            return false;
+        },
+        Glib::PRIORITY_HIGH_IDLE);
+}
+
+void HomeScreen::refresh() {
+    refreshIdle_.disconnect();
+    auto next = std::make_shared<NoteListData>();
+    next->notes = data_->notes;
+    next->folders = data_->folders;
+    next->foldersKnown = data_->foldersKnown;
+    next->expandedThoughts = data_->expandedThoughts;
+    NoteListInput input;
+    input.selectedRiverId = selectedRiver();
+    input.expanded = container_.read(notes::expandedRiverIdsProvider);
+    input.sidebarShown = desktop_ && wide_;
+    input.phoneSized = !desktop_;
+    input.desktopList = desktop_;
+    input.showAll = showAll_;
+    if (const auto open = editor_.thoughtId()) {
+        input.paneThoughtIds.insert(*open);
+    }
+    input.now = DateTime::now();
+    const std::optional<std::int64_t> view = input.selectedRiverId;
+    if (view != listView_) {
+        // Leaving a view keeps where it was; nothing is recorded until the new one is restored.
+        if (restoredView_) {
+            scrollOffsets_[listView_] = std::max(0.0, list_.scrollOffset());
+        }
+        restoredView_.reset();
+    }
+    composeInto(*next, std::move(input));
+    list_.setData(next);
+    listView_ = view;
+    restoreScrollOffset();
+    const std::vector<std::int64_t> open = openIds();
+    list_.setOpenIds({open.begin(), open.end()});
+
+    // A hidden (sensitive) note must not stay selected: a group drag would carry it along.
+    if (container_.read(sensitive::sensitiveAccessProvider).isHidden()) {
+        std::set<std::int64_t> listed(next->model.visibleThoughtIds.begin(),
+                                      next->model.visibleThoughtIds.end());
+        container_.notifier(thoughtMultiSelectionProvider)->retainIds(listed);
+    }
+
+    const auto river = selectedRiver();
+    std::string title = "Home";
+    if (river) {
+        title.clear();
+        for (const db::River& r : *next->folders) {
+            if (r.id == *river) {
+                title = r.name;
+            }
+        }
+    }
+    listTitle_.set_markup("<b>" + Glib::Markup::escape_text(title) + "</b>");
+    const std::size_t count = next->notes->size();
+    listCount_.set_text(notes::noteCountLabel(count));
+    if (river && desktop_) {
+        const FolderCrumbs crumbs = folderCrumbs(*next->folders, *river);
+        crumbs_.setCrumbs(crumbs, crumbBarShown(crumbs, wide_));
+    } else {
+        crumbs_.setCrumbs({}, false);
+    }
+    sidebar_.setFolders(*next->folders, container_.read(notes::expandedRiverIdsProvider), river);
+    refreshBody();
+}
+
+void HomeScreen::refreshBody() {
+    RecoveryActions actions{
+        .recover = [this] { recoverDatabase(); },
+        .retry = [this] { retryLoad(); },
+        .dataSettings =
+            [this] {
+                if (host_.pushRoute) {
+                    host_.pushRoute("data-management");
+                }
+            },
+    };
+    if (notesError_) {
+        if (!error_) {
+            error_ =
+                std::make_unique<NotesLoadErrorView>(actions, errorText(notesError_), recovering_);
+            body_.add(*error_, "error");
+        }
+        error_->setError(errorText(notesError_));
+        error_->setBusy(recovering_);
+        body_.set_visible_child("error");
+        return;
+    }
+    if (notesHaveValue_) {
+        body_.set_visible_child("content");
+        return;
+    }
+    if (!loading_) {
+        loading_ = std::make_unique<DatabaseLoadingView>(actions, false);
+        body_.add(*loading_, "loading");
+    }
+    loading_->setBusy(recovering_);
+    body_.set_visible_child("loading");
+}
+
+void HomeScreen::startSlowTimer() {
+    slowTimer_.disconnect();
+    if (loading_) {
+        loading_->setSlow(false);
+    }
+    slowTimer_ = Glib::signal_timeout().connect(
+        [this] {
+            refreshBody();
+            if (loading_) {
+                loading_->setSlow(true);
+            }
+            return false;
+        },
+        kSlowLoadMs);
+}
+
+void HomeScreen::stopSlowTimer() {
+    slowTimer_.disconnect();
+    if (loading_) {
+        loading_->setSlow(false);
+    }
+}
+
+std::optional<std::int64_t> HomeScreen::selectedRiver() const {
+    return container_.read(notes::selectedRiverIdProvider);
+}
+
+std::vector<std::int64_t> HomeScreen::openIds() const {
+    if (const auto id = editor_.thoughtId()) {
+        return {*id};
+    }
+    return {};
+}
+
+void HomeScreen::recordScrollOffset() {
+    if (!restoredView_) {
+        return;  // the list is switching views: this is not the user's scroll
+    }
+    const double offset = std::max(0.0, list_.scrollOffset());
+    scrollOffsets_[listView_] = offset;
+    scrollSave_.disconnect();
+    scrollSave_ = Glib::signal_timeout().connect(
+        [this] {
+            saveScrollOffsets();
+            return false;
+        },
+        kScrollSaveMs);
+}
+
+void HomeScreen::saveScrollOffsets() {
+    if (auto prefs = container_.read(preferencesStoreProvider)) {
+        prefs->setString(kScrollOffsetsKey, encodeScrollOffsets(scrollOffsets_));
+    }
+}
+
+void HomeScreen::restoreScrollOffset() {
+    // Once per view, when the list has rows and a size to scroll in.
+    const NoteListData* shown = list_.data();
+    if (restoredView_ || shown == nullptr || shown->model.entries.empty() ||
+        list_.canvas().get_allocated_height() <= 1) {
+        return;
+    }
+    const auto it = scrollOffsets_.find(listView_);
+    list_.scrollTo(it == scrollOffsets_.end() ? 0.0 : it->second);
+    restoredView_ = listView_;
+}
+
+}  // namespace kestrova::home

@@ -1,0 +1,29 @@
+// What one note list shows: the notes and folders it was composed from and the composed entries
+// (which point into them), kept together so the entries stay valid while the view draws them.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "features/home_screen/logic/note_list_model.h"
+
+namespace kestrova::home {
+
+// The inputs are shared, never copied: a rebuild for a selection or an opened folder reuses the
+// ten thousand notes it already holds.
+struct NoteListData {
+    std::shared_ptr<const std::vector<db::Thought>> notes =
+        std::make_shared<const std::vector<db::Thought>>();
+    std::shared_ptr<const std::vector<db::River>> folders =
+        std::make_shared<const std::vector<db::River>>();
+    bool foldersKnown = false;
+    std::shared_ptr<const notes::ExpandedRiverThoughts> expandedThoughts =
+        std::make_shared<const notes::ExpandedRiverThoughts>();
+    NoteListModel model;
+};
+
+// Composes `data->model` from the data's own vectors and the rest of `input`.
+void composeInto(NoteListData& data, NoteListInput input);
+
+}  // namespace kestrova::home

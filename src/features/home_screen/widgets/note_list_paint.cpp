@@ -1,0 +1,222 @@
+#include "features/home_screen/widgets/note_list_paint.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "design/widgets/cairo_effects.h"
+#include "design/widgets/text_painter.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/home_screen/logic/note_sections.h"
+#include "features/home_screen/logic/river_colors.h"
+#include "features/home_screen/logic/thought_traits.h"
+
+namespace kestrova::home {
+
+namespace {
+
+namespace cairo = design::cairo;
+using design::Argb;
+using design::withOpacity;
+
+constexpr double kNoteRowHeight = 46;
+constexpr double kNestedNoteRowHeight = 40;
+constexpr double kDisclosureWidth = 22;
+
+int levels(const NoteListEntry& e) {
+    return std::min(static_cast<int>(e.guideColors.size()), kMaxGuideLevels);
+}
+
+std::string formatLocal(const DateTime& t, const char* pattern) {
+    std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> date(
+        g_date_time_new_from_unix_local(t.epochMicros / 1000000), &g_date_time_unref);
+    if (!date) {
+        return {};
+    }
+    std::unique_ptr<char, decltype(&g_free)> text(g_date_time_format(date.get(), pattern), &g_free);
+    return text ? std::string(text.get()) : std::string();
+}
+
+void roundedFill(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
+                 double r, Argb color) {
+    cairo::roundedRect(cr, x, y, w, h, r);
+    cairo::setColor(cr, color);
+    cr->fill();
+}
+
+}  // namespace
+
+double rowHeight(const NoteListEntry& e) {
+    switch (e.kind) {
+        case NoteListEntryKind::sectionHeader:
+            return 38;
+        case NoteListEntryKind::folder:
+            return 34;
+        case NoteListEntryKind::folderHint:
+        case NoteListEntryKind::folderMore:
+            return 28;
+        case NoteListEntryKind::thought:
+            return e.guideColors.empty() ? kNoteRowHeight : kNestedNoteRowHeight;
+    }
+    return kNoteRowHeight;
+}
+
+double rowIndent(const NoteListEntry& e) {
+    return kListPaddingX + kIndentPerLevel * levels(e);
+}
+
+bool inDisclosure(const NoteListEntry& e, double x) {
+    const double left = rowIndent(e);
+    return e.kind == NoteListEntryKind::folder && x >= left && x < left + kDisclosureWidth + 4;
+}
+
+std::string rowTimeLabel(const DateTime& time, const DateTime& now) {
+    if (localDayDistance(time, now) == 0) {
+        return formatLocal(time, "%H:%M");
+    }
+    if (time.toLocal().year() == now.toLocal().year()) {
+        return formatLocal(time, "%-d %b");
+    }
+    return formatLocal(time, "%-d %b %Y");
+}
+
+void paintRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, const NoteListEntry& e,
+              double y, double width, const RowPaintState& state, const DateTime& now) {
+    const design::AppThemeData& theme = design::ThemeRuntime::instance().drawn();
+    const design::InkTokens ink = theme.inkTokens();
+    const Argb primary = theme.scheme.primary;
+    const double h = rowHeight(e);
+    const double left = rowIndent(e);
+    const double right = width - kListPaddingX;
+
+    // Guide lines, one per enclosing open folder, in its colour.
+    const int n = levels(e);
+    const std::size_t skip = e.guideColors.size() - static_cast<std::size_t>(n);
+    for (int i = 0; i < n; ++i) {
+        const double gx = kListPaddingX + kIndentPerLevel * i + 10.5;
+        cr->move_to(gx, y);
+        cr->line_to(gx, y + h);
+        cairo::setColor(cr, withOpacity(e.guideColors[skip + i], 0.55));
+        cr->set_line_width(1.5);
+        cr->stroke();
+    }
+
+    if (e.kind == NoteListEntryKind::sectionHeader) {
+        design::drawText(widget, cr, e.label, {12.5, 600, 0, "Inter", 2, right - left - 14},
+                         ink.textTertiary, left + 14, y + 16, design::TextAnchor::topLeft);
+        return;
+    }
+    if (state.hovered || state.dropTarget || state.open) {
+        const Argb fill = state.dropTarget ? withOpacity(primary, 0.16)
+                          : state.open     ? withOpacity(primary, 0.07)
+                                           : ink.hoverFill;
+        roundedFill(cr, left, y + 1, right - left, h - 2, 8, fill);
+    }
+    switch (e.kind) {
+        case NoteListEntryKind::folder: {
+            const Argb color = riverDisplayColor(e.river->id, e.river->colorValue);
+            // Disclosure triangle.
+            cr->save();
+            cr->translate(left + 11, y + h / 2);
+            if (e.isExpanded) {
+                cr->rotate(M_PI / 2);
+            }
+            cr->move_to(-3, -5);
+            cr->line_to(4, 0);
+            cr->line_to(-3, 5);
+            cr->close_path();
+            cairo::setColor(cr, ink.textTertiary);
+            cr->fill();
+            cr->restore();
+            // Folder mark in the folder's colour.
+            roundedFill(cr, left + 26, y + h / 2 - 7, 16, 13, 3, color);
+            roundedFill(cr, left + 26, y + h / 2 - 9, 8, 4, 1.5, color);
+            design::drawText(widget, cr, e.river->name, {14, 500, 0, "Inter", 1, right - left - 60},
+                             ink.textPrimary, left + 50, y + h / 2, design::TextAnchor::middleLeft);
+            break;
+        }
+        case NoteListEntryKind::folderHint:
+            design::drawText(widget, cr, e.label, {12.5, 400, 0, "Inter", 1, right - left - 30},
+                             ink.textTertiary, left + 26, y + h / 2,
+                             design::TextAnchor::middleLeft);
+            break;
+        case NoteListEntryKind::folderMore:
+            design::drawText(widget, cr, e.showingAll ? "Show less" : "Show more",
+                             {12.5, 600, 0, "Inter", 1, right - left - 30}, ink.accent, left + 26,
+                             y + h / 2, design::TextAnchor::middleLeft);
+            break;
+        case NoteListEntryKind::thought: {
+            const db::Thought& note = *e.thought;
+            const std::string title = notes::labelText(note);
+            const std::string time = rowTimeLabel(note.createdAt, now);
+            const design::TextSpec timeSpec{11.5, 500};
+            const double timeWidth = design::measureText(widget, time, timeSpec).width;
+            const double textLeft = left + 14;
+            const double textWidth = std::max(20.0, right - textLeft - timeWidth - 18);
+            if (e.guideColors.empty()) {
+                design::drawText(widget, cr, title, {14.5, 600, 0, "Inter", 1, textWidth},
+                                 ink.textPrimary, textLeft, y + h / 2,
+                                 design::TextAnchor::middleLeft);
+                design::drawText(widget, cr, time, timeSpec, ink.textTertiary,
+                                 right - 8 - timeWidth, y + h / 2, design::TextAnchor::middleLeft);
+            } else {
+                design::drawText(widget, cr, title, {13.5, 500, 0, "Inter", 1, textWidth},
+                                 ink.textPrimary, textLeft, y + h / 2,
+                                 design::TextAnchor::middleLeft);
+                design::drawText(widget, cr, time, timeSpec, ink.textTertiary,
+                                 right - 8 - timeWidth, y + h / 2, design::TextAnchor::middleLeft);
+            }
+            if (note.pinnedAt) {
+                cr->arc(left + 6, y + h / 2, 2.5, 0, 2 * M_PI);
+                cairo::setColor(cr, primary);
+                cr->fill();
+            }
+            break;
+        }
+        case NoteListEntryKind::sectionHeader:
+            break;
+    }
+    if (state.selected) {
+        cairo::roundedRect(cr, left + 0.7, y + 1.7, right - left - 1.4, h - 3.4, 8);
+        cairo::setColor(cr, withOpacity(primary, 0.10));
+        cr->fill_preserve();
+        cairo::setColor(cr, withOpacity(primary, 0.58));
+        cr->set_line_width(1.4);
+        cr->stroke();
+    }
+}
+
+void paintEmptyState(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, double width,
+                     double height) {
+    const design::AppThemeData& theme = design::ThemeRuntime::instance().drawn();
+    const design::InkTokens ink = theme.inkTokens();
+    const double cardWidth = std::clamp(width - 32, 260.0, 520.0);
+    const double cardHeight = 150;
+    const double x = (width - cardWidth) / 2;
+    const double y = std::max(16.0, (height - cardHeight) / 2 - 40);
+    cairo::roundedRect(cr, x + 0.5, y + 0.5, cardWidth - 1, cardHeight - 1, 16);
+    cairo::setColor(cr, ink.hairline);
+    cr->set_line_width(1);
+    cr->stroke();
+    // A light bulb, drawn: the glass and its base.
+    const double cx = width / 2;
+    cr->arc(cx, y + 38, 13, M_PI * 0.8, M_PI * 2.2);
+    cr->line_to(cx + 6, y + 58);
+    cr->line_to(cx - 6, y + 58);
+    cr->close_path();
+    cairo::setColor(cr, ink.textTertiary);
+    cr->set_line_width(2);
+    cr->stroke();
+    cr->move_to(cx - 5, y + 63);
+    cr->line_to(cx + 5, y + 63);
+    cr->stroke();
+    design::drawText(widget, cr, "No notes yet", {16, 600, 0, "Inter", 1, cardWidth - 32},
+                     ink.textPrimary, cx, y + 80, design::TextAnchor::topCenter);
+    design::drawText(widget, cr, "Write your first note below",
+                     {13, 400, 0, "Inter", 2, cardWidth - 32}, ink.textSecondary, cx, y + 108,
+                     design::TextAnchor::topCenter);
+}
+
+}  // namespace kestrova::home

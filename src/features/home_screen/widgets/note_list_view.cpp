@@ -1,0 +1,381 @@
+#include "features/home_screen/widgets/note_list_view.h"
+
+#include <gtkmm/settings.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "design/widgets/theme_runtime.h"
+#include "features/home_screen/widgets/note_drag.h"
+#include "features/home_screen/widgets/note_list_paint.h"
+
+namespace kestrova::home {
+
+namespace {
+
+constexpr double kScrollStep = 56;  // one notch of a wheel
+constexpr double kBottomPadding = 16;
+
+}  // namespace
+
+NoteListView::NoteListView(NoteListCallbacks callbacks)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),
+      callbacks_(std::move(callbacks)),
+      adjustment_(Gtk::Adjustment::create(0, 0, 0, kScrollStep, 1, 1)),
+      scrollbar_(adjustment_, Gtk::ORIENTATION_VERTICAL) {
+    set_name(kName);
+    canvas_.set_hexpand(true);
+    canvas_.set_vexpand(true);
+    canvas_.set_can_focus(false);
+    canvas_.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::BUTTON_PRESS_MASK |
+                       Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
+                       Gdk::LEAVE_NOTIFY_MASK);
+    pack_start(canvas_, Gtk::PACK_EXPAND_WIDGET);
+    pack_start(scrollbar_, Gtk::PACK_SHRINK);
+    canvas_.signal_draw().connect(sigc::mem_fun(*this, &NoteListView::onDraw));
+    canvas_.signal_scroll_event().connect(sigc::mem_fun(*this, &NoteListView::onScroll));
+    canvas_.signal_button_press_event().connect(sigc::mem_fun(*this, &NoteListView::onPress));
+    canvas_.signal_button_release_event().connect(sigc::mem_fun(*this, &NoteListView::onRelease));
+    canvas_.signal_motion_notify_event().connect(sigc::mem_fun(*this, &NoteListView::onMotion));
+    canvas_.signal_leave_notify_event().connect(sigc::mem_fun(*this, &NoteListView::onLeave));
+    canvas_.signal_size_allocate().connect([this](Gtk::Allocation&) { updateAdjustment(); });
+    adjustment_->signal_value_changed().connect([this] { canvas_.queue_draw(); });
+    canvas_.signal_drag_data_get().connect(sigc::mem_fun(*this, &NoteListView::onDragDataGet));
+    canvas_.signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
+        if (callbacks_.dragStateChanged) {
+            callbacks_.dragStateChanged(true);
+        }
+    });
+    canvas_.signal_drag_end().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
+        dragging_ = false;
+        pressed_ = -1;
+        if (callbacks_.dragStateChanged) {
+            callbacks_.dragStateChanged(false);
+        }
+    });
+    canvas_.drag_dest_set(noteDragTargets(), Gtk::DEST_DEFAULT_DROP, Gdk::ACTION_MOVE);
+    canvas_.signal_drag_motion().connect(sigc::mem_fun(*this, &NoteListView::onDragMotion), false);
+    canvas_.signal_drag_leave().connect(sigc::mem_fun(*this, &NoteListView::onDragLeave));
+    canvas_.signal_drag_data_received().connect(
+        sigc::mem_fun(*this, &NoteListView::onDragReceived));
+    design::ThemeRuntime::instance().signalChanged().connect(
+        sigc::mem_fun(canvas_, &Gtk::Widget::queue_draw));
+}
+
+NoteListView::~NoteListView() = default;
+
+void NoteListView::setData(std::shared_ptr<const NoteListData> data) {
+    data_ = std::move(data);
+    hover_ = -1;
+    dropHover_ = -1;
+    pressed_ = -1;
+    relayout();
+}
+
+void NoteListView::setSelection(std::set<std::int64_t> selected) {
+    if (selected != selected_) {
+        selected_ = std::move(selected);
+        canvas_.queue_draw();
+    }
+}
+
+void NoteListView::setOpenIds(std::set<std::int64_t> open) {
+    if (open != open_) {
+        open_ = std::move(open);
+        canvas_.queue_draw();
+    }
+}
+
+void NoteListView::relayout() {
+    offsets_.clear();
+    double y = 6;
+    if (data_) {
+        offsets_.reserve(data_->model.entries.size() + 1);
+        for (const NoteListEntry& e : data_->model.entries) {
+            offsets_.push_back(y);
+            y += rowHeight(e);
+        }
+    }
+    offsets_.push_back(y + kBottomPadding);
+    updateAdjustment();
+    canvas_.queue_draw();
+}
+
+void NoteListView::updateAdjustment() {
+    const double page = std::max(1, canvas_.get_allocated_height());
+    const double upper = std::max(contentHeight(), page);
+    const double value = std::clamp(adjustment_->get_value(), 0.0, upper - page);
+    adjustment_->configure(value, 0, upper, kScrollStep, page * 0.9, page);
+    scrollbar_.set_visible(upper > page + 0.5);
+}
+
+double NoteListView::scrollOffset() const {
+    return adjustment_->get_value();
+}
+
+void NoteListView::scrollTo(double offset) {
+    const double max = adjustment_->get_upper() - adjustment_->get_page_size();
+    adjustment_->set_value(std::clamp(offset, 0.0, std::max(0.0, max)));
+}
+
+bool NoteListView::revealThought(std::int64_t thoughtId) {
+    const int index = thoughtIndex(thoughtId);
+    if (index < 0) {
+        return false;
+    }
+    const double top = offsets_[index];
+    const double bottom = offsets_[index + 1];
+    const double page = adjustment_->get_page_size();
+    if (top < scrollOffset()) {
+        scrollTo(top - 6);
+    } else if (bottom > scrollOffset() + page) {
+        scrollTo(bottom - page + 6);
+    }
+    return true;
+}
+
+int NoteListView::entryAt(double y) const {
+    if (!data_ || offsets_.size() < 2) {
+        return -1;
+    }
+    const double content = y + scrollOffset();
+    const auto it = std::upper_bound(offsets_.begin(), offsets_.end() - 1, content);
+    if (it == offsets_.begin()) {
+        return -1;
+    }
+    const int index = static_cast<int>(it - offsets_.begin()) - 1;
+    return index < static_cast<int>(data_->model.entries.size()) ? index : -1;
+}
+
+Gdk::Rectangle NoteListView::rowRect(int index) const {
+    if (index < 0 || index + 1 >= static_cast<int>(offsets_.size())) {
+        return {};
+    }
+    const double top = offsets_[index] - scrollOffset();
+    return Gdk::Rectangle(0, static_cast<int>(std::lround(top)), canvas_.get_allocated_width(),
+                          static_cast<int>(std::lround(offsets_[index + 1] - offsets_[index])));
+}
+
+int NoteListView::thoughtIndex(std::int64_t thoughtId) const {
+    if (!data_) {
+        return -1;
+    }
+    const auto& entries = data_->model.entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].kind == NoteListEntryKind::thought && entries[i].thought->id == thoughtId) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int NoteListView::folderIndex(std::int64_t riverId) const {
+    if (!data_) {
+        return -1;
+    }
+    const auto& entries = data_->model.entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].kind == NoteListEntryKind::folder && entries[i].river->id == riverId) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (!data_) {
+        return false;
+    }
+    const double width = canvas_.get_allocated_width();
+    const double height = canvas_.get_allocated_height();
+    const double top = scrollOffset();
+    const auto& entries = data_->model.entries;
+    if (entries.empty()) {
+        paintEmptyState(canvas_, cr, width, height);
+        return true;
+    }
+    const int first = std::max(0, entryAt(0));
+    const DateTime now = DateTime::now();
+    for (std::size_t i = static_cast<std::size_t>(first); i < entries.size(); ++i) {
+        const double y = offsets_[i] - top;
+        if (y > height) {
+            break;
+        }
+        const NoteListEntry& e = entries[i];
+        RowPaintState state;
+        state.hovered = static_cast<int>(i) == hover_ && !dragging_;
+        state.dropTarget = static_cast<int>(i) == dropHover_;
+        if (e.kind == NoteListEntryKind::thought) {
+            state.selected = selected_.contains(e.thought->id);
+            state.open = open_.contains(e.thought->id);
+        }
+        paintRow(canvas_, cr, e, y, width, state, now);
+    }
+    return true;
+}
+
+bool NoteListView::onScroll(GdkEventScroll* event) {
+    double dy = 0;
+    switch (event->direction) {
+        case GDK_SCROLL_UP:
+            dy = -kScrollStep;
+            break;
+        case GDK_SCROLL_DOWN:
+            dy = kScrollStep;
+            break;
+        case GDK_SCROLL_SMOOTH:
+            dy = event->delta_y * kScrollStep;
+            break;
+        default:
+            return false;
+    }
+    scrollTo(scrollOffset() + dy);
+    return true;
+}
+
+bool NoteListView::onPress(GdkEventButton* event) {
+    if (event->type != GDK_BUTTON_PRESS) {
+        return false;
+    }
+    const int index = entryAt(event->y);
+    if (index < 0) {
+        return false;
+    }
+    const NoteListEntry& e = data_->model.entries[index];
+    if (event->button == 3 && e.kind == NoteListEntryKind::folder && callbacks_.folderMenu) {
+        callbacks_.folderMenu(e.river->id);
+        return true;
+    }
+    if (event->button != 1) {
+        return false;
+    }
+    pressed_ = index;
+    pressX_ = event->x;
+    pressY_ = event->y;
+    return true;
+}
+
+bool NoteListView::onRelease(GdkEventButton* event) {
+    const int index = entryAt(event->y);
+    const int pressed = std::exchange(pressed_, -1);
+    if (event->button != 1 || index < 0 || index != pressed || dragging_) {
+        dragging_ = false;
+        return false;
+    }
+    // A copy: the callbacks may replace the data.
+    const NoteListEntry e = data_->model.entries[index];
+    switch (e.kind) {
+        case NoteListEntryKind::thought: {
+            NoteClick click;
+            click.shift = (event->state & GDK_SHIFT_MASK) != 0;
+            click.toggle =
+                (event->state & (GDK_CONTROL_MASK | GDK_META_MASK | GDK_SUPER_MASK)) != 0;
+            if (callbacks_.thoughtClicked) {
+                callbacks_.thoughtClicked(e.thought->id, click);
+            }
+            break;
+        }
+        case NoteListEntryKind::folder:
+            if (inDisclosure(e, event->x) && callbacks_.folderToggled) {
+                callbacks_.folderToggled(e.river->id);
+            } else if (!inDisclosure(e, event->x) && callbacks_.folderSelected) {
+                callbacks_.folderSelected(e.river->id);
+            }
+            break;
+        case NoteListEntryKind::folderMore:
+            if (callbacks_.showMoreToggled) {
+                callbacks_.showMoreToggled(*e.riverId);
+            }
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+bool NoteListView::onMotion(GdkEventMotion* event) {
+    const int index = entryAt(event->y);
+    if (index != hover_) {
+        hover_ = index;
+        canvas_.queue_draw();
+    }
+    if (pressed_ < 0 || dragging_ || (event->state & GDK_BUTTON1_MASK) == 0) {
+        return false;
+    }
+    const NoteListEntry& e = data_->model.entries[pressed_];
+    if (e.kind != NoteListEntryKind::thought ||
+        !canvas_.drag_check_threshold(static_cast<int>(pressX_), static_cast<int>(pressY_),
+                                      static_cast<int>(event->x), static_cast<int>(event->y))) {
+        return false;
+    }
+    dragIds_ = callbacks_.dragTargets ? callbacks_.dragTargets(e.thought->id)
+                                      : std::vector<std::int64_t>{e.thought->id};
+    dragging_ = true;
+    const auto targets = Gtk::TargetList::create(noteDragTargets());
+    gtk_drag_begin_with_coordinates(GTK_WIDGET(canvas_.gobj()), targets->gobj(), GDK_ACTION_MOVE, 1,
+                                    reinterpret_cast<GdkEvent*>(event), static_cast<int>(pressX_),
+                                    static_cast<int>(pressY_));
+    canvas_.queue_draw();
+    return true;
+}
+
+bool NoteListView::onLeave(GdkEventCrossing*) {
+    if (hover_ >= 0) {
+        hover_ = -1;
+        canvas_.queue_draw();
+    }
+    return false;
+}
+
+void NoteListView::onDragDataGet(const Glib::RefPtr<Gdk::DragContext>&,
+                                 Gtk::SelectionData& selection, guint, guint) {
+    setNoteDragData(selection, dragIds_);
+    dragging_ = false;
+    pressed_ = -1;
+}
+
+int NoteListView::dropFolderAt(int y) const {
+    const int index = entryAt(y);
+    if (index < 0 || data_->model.entries[index].kind != NoteListEntryKind::folder) {
+        return -1;
+    }
+    return index;
+}
+
+bool NoteListView::onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, int, int y,
+                                guint time) {
+    const int target = dropFolderAt(y);
+    if (target != dropHover_) {
+        dropHover_ = target;
+        canvas_.queue_draw();
+    }
+    if (target < 0) {
+        context->drag_refuse(time);
+        return false;
+    }
+    context->drag_status(Gdk::ACTION_MOVE, time);
+    return true;
+}
+
+void NoteListView::onDragLeave(const Glib::RefPtr<Gdk::DragContext>&, guint) {
+    dragging_ = false;
+    if (dropHover_ >= 0) {
+        dropHover_ = -1;
+        canvas_.queue_draw();
+    }
+}
+
+void NoteListView::onDragReceived(const Glib::RefPtr<Gdk::DragContext>& context, int, int y,
+                                  const Gtk::SelectionData& selection, guint, guint time) {
+    const int target = dropFolderAt(y);
+    const auto ids = noteDragIds(selection);
+    const bool accepted = target >= 0 && !ids.empty();
+    context->drag_finish(accepted, false, time);
+    dropHover_ = -1;
+    canvas_.queue_draw();
+    if (accepted && callbacks_.notesDropped) {
+        callbacks_.notesDropped(ids, data_->model.entries[target].river->id);
+    }
+}
+
+}  // namespace kestrova::home

@@ -1,0 +1,107 @@
+// The home note list: a drawn, virtualised list of the composed entries (section headers, inline
+// folders, notes). Only the rows inside the viewport are laid out and painted, so ten thousand
+// notes scroll as lightly as ten; the scroll position is an adjustment of our own, because a
+// GDK window as tall as the whole list would exceed what X11 allows.
+//
+// Rows: a click opens a note (Ctrl/Meta toggles it in the selection, Shift selects a range), a
+// folder row opens in place by its disclosure triangle and is selected by a click elsewhere, and
+// notes dragged from the list carry the ids of their group. Inline folder rows accept dropped
+// notes.
+#pragma once
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/scrollbar.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "features/home_screen/widgets/note_list_data.h"
+
+namespace kestrova::home {
+
+struct NoteClick {
+    bool shift = false;
+    bool toggle = false;  // Ctrl or Meta
+};
+
+struct NoteListCallbacks {
+    std::function<void(std::int64_t thoughtId, NoteClick click)> thoughtClicked;
+    std::function<void(std::int64_t riverId)> folderSelected;
+    std::function<void(std::int64_t riverId)> folderToggled;
+    std::function<void(std::int64_t riverId)> folderMenu;  // right click on a folder row
+    std::function<void(std::int64_t riverId)> showMoreToggled;
+    // The ids a drag that starts on a note carries (the note's group).
+    std::function<std::vector<std::int64_t>(std::int64_t thoughtId)> dragTargets;
+    std::function<void(std::vector<std::int64_t> thoughtIds, std::int64_t riverId)> notesDropped;
+    // A note drag starts (true) or ends (false): the pin line shows meanwhile.
+    std::function<void(bool dragging)> dragStateChanged;
+};
+
+class NoteListView : public Gtk::Box {
+  public:
+    static constexpr const char* kName = "home-note-list";
+    explicit NoteListView(NoteListCallbacks callbacks);
+    ~NoteListView() override;
+
+    void setData(std::shared_ptr<const NoteListData> data);
+    const NoteListData* data() const { return data_.get(); }
+    void setSelection(std::set<std::int64_t> selected);
+    void setOpenIds(std::set<std::int64_t> open);
+
+    // Scrolling, in pixels from the top.
+    double scrollOffset() const;
+    void scrollTo(double offset);
+    double contentHeight() const { return offsets_.empty() ? 0 : offsets_.back(); }
+    // Brings the note's row into view; false when the note is not listed.
+    bool revealThought(std::int64_t thoughtId);
+
+    // The entry under a point of the list (its own coordinates); -1 when none.
+    int entryAt(double y) const;
+    // The row rectangle of entry `index` in the list's coordinates (for tests and drops).
+    Gdk::Rectangle rowRect(int index) const;
+    int thoughtIndex(std::int64_t thoughtId) const;
+    int folderIndex(std::int64_t riverId) const;
+
+    Gtk::DrawingArea& canvas() { return canvas_; }
+    Glib::RefPtr<Gtk::Adjustment> adjustment() { return adjustment_; }
+
+  private:
+    bool onDraw(const Cairo::RefPtr<Cairo::Context>& cr);
+    bool onScroll(GdkEventScroll* event);
+    bool onPress(GdkEventButton* event);
+    bool onRelease(GdkEventButton* event);
+    bool onMotion(GdkEventMotion* event);
+    bool onLeave(GdkEventCrossing* event);
+    void onDragDataGet(const Glib::RefPtr<Gdk::DragContext>& context, Gtk::SelectionData& selection,
+                       guint info, guint time);
+    bool onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y, guint time);
+    void onDragLeave(const Glib::RefPtr<Gdk::DragContext>& context, guint time);
+    void onDragReceived(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
+                        const Gtk::SelectionData& selection, guint info, guint time);
+    void relayout();
+    void updateAdjustment();
+    int dropFolderAt(int y) const;
+
+    NoteListCallbacks callbacks_;
+    std::shared_ptr<const NoteListData> data_;
+    std::vector<double> offsets_;  // top of each entry, then the total height
+    std::set<std::int64_t> selected_;
+    std::set<std::int64_t> open_;
+    Glib::RefPtr<Gtk::Adjustment> adjustment_;
+    Gtk::DrawingArea canvas_;
+    Gtk::Scrollbar scrollbar_;
+    int hover_ = -1;
+    int dropHover_ = -1;
+    int pressed_ = -1;
+    double pressX_ = 0, pressY_ = 0;
+    bool dragging_ = false;
+    std::vector<std::int64_t> dragIds_;
+};
+
+}  // namespace kestrova::home

@@ -1,0 +1,130 @@
+// The composed application driven with real pointer and keyboard input: nothing invisible lies
+// over the page, and Escape leaves an overlay page.
+#include <gtest/gtest.h>
+
+#include <gtkmm/button.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+
+#include "app/frame/ui/app_frame.h"
+#include "app/router/app_router.h"
+#include "app/router/route_restoration.h"
+#include "app/router/ui/router_view.h"
+#include "app/router/ui/screen_registry.h"
+#include "app/ui/main_app.h"
+#include "app_ui_support.h"
+#include "core/async/main_loop.h"
+#include "core/async/run_until_complete.h"
+#include "db/app_database.h"
+#include "db/database_provider.h"
+#include "features/home_screen/widgets/home_screen.h"
+#include "support/xtest_input.h"
+#include "ui/gallery/gallery_support.h"
+
+namespace kestrova::app {
+namespace {
+
+using testing::privateDataHome;
+using testing::pump;
+
+class MainAppInputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        privateDataHome();
+        if (!design::gallery::initGtk()) {
+            GTEST_SKIP() << "no display";
+        }
+        if (!gtk_test::hasXTest()) {
+            GTEST_SKIP() << "the display has no XTEST";
+        }
+        bindMainContext();
+        if (!hasAppRouter()) {
+            configureAppRouter(AppRouteRestorePlan{});
+        }
+        appRouter().go("/");
+        pump();
+    }
+
+    home::HomeScreen* homeScreen(MainApp& app) {
+        return dynamic_cast<home::HomeScreen*>(
+            app.routerView().pageWidget(appRouter().top().pageKey));
+    }
+    Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
+        if (root.get_name() == name) {
+            return &root;
+        }
+        if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+            for (Gtk::Widget* child : container->get_children()) {
+                if (Gtk::Widget* found = findNamed(*child, name)) {
+                    return found;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    void showInWindow(MainApp& app) {
+        windowPtr = std::make_unique<Gtk::Window>();
+        Gtk::Window& window = *windowPtr;
+        window.set_default_size(1280, 720);
+        window.move(0, 0);
+        window.add(*Glib::wrap(app.rootWidget()));
+        window.show_all();
+        window.present();
+        gtk_test::pumpUntil(
+            [&] {
+                auto* screen = homeScreen(app);
+                return screen != nullptr && screen->get_mapped() &&
+                       screen->mainState() == "content";
+            },
+            10000);
+        pump();
+    }
+    void closeWindow(MainApp& app) {
+        runUntilComplete(app.container().read(databaseProvider)->customSelect("SELECT 1"));
+        windowPtr->remove();
+        windowPtr.reset();
+    }
+
+    std::unique_ptr<Gtk::Window> windowPtr;
+};
+
+TEST_F(MainAppInputTest, AClickReachesThePageThroughTheFramesLayers) {
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    showInWindow(app);
+    home::HomeScreen* screen = homeScreen(app);
+    ASSERT_NE(screen, nullptr);
+    Gtk::Widget* cover = app.frame().layer(FrameLayer::privacyCover);
+    ASSERT_NE(cover, nullptr);
+    EXPECT_FALSE(cover->get_mapped()) << "the idle privacy cover must not lie over the page";
+
+    // The home's own "New note" button, pressed with the real pointer, opens a new note.
+    Gtk::Widget* newNote = findNamed(*screen, "home-new-note-button");
+    ASSERT_NE(newNote, nullptr);
+    ASSERT_TRUE(newNote->get_mapped());
+    gtk_test::clickCentre(GTK_WIDGET(newNote->gobj()));
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return screen->editorPane().thoughtId().has_value(); }, 5000));
+    closeWindow(app);
+}
+
+TEST_F(MainAppInputTest, EscapeClosesTheSettingsOverlayButNotTheHome) {
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    showInWindow(app);
+    appRouter().pushNamed("settings");
+    pump();
+    ASSERT_EQ(appRouter().stack().size(), 2u);
+
+    gtk_test::pointerTo(GTK_WIDGET(windowPtr->gobj()), 900, 300);
+    gtk_test::keyChord({GDK_KEY_Escape});
+    EXPECT_TRUE(gtk_test::pumpUntil([] { return appRouter().stack().size() == 1; }, 3000));
+    gtk_test::keyChord({GDK_KEY_Escape});
+    pump();
+    EXPECT_EQ(appRouter().currentLocation(), "/");
+    EXPECT_EQ(appRouter().stack().size(), 1u);
+    closeWindow(app);
+}
+
+}  // namespace
+}  // namespace kestrova::app

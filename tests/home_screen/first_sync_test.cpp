@@ -1,0 +1,196 @@
+// The first-sync setup sequence over fake ports: the holds it leaves and what it asks.
+#include "features/home_screen/services/first_sync_setup.h"
+
+#include <gtest/gtest.h>
+
+#include "core/async/run_until_complete.h"
+#include "core/state/provider_container.h"
+
+namespace kestrova::home {
+namespace {
+
+struct World {
+    bool slotFree = true;
+    bool slotHeld = false;
+    std::vector<std::optional<bool>> legal{false};  // one answer per attempt; last repeats
+    int legalLoads = 0;
+    bool accepts = true;
+    bool hasPassword = false;
+    bool cloudRows = false;
+    bool cloudCheckFails = false;
+    std::optional<std::string> typed = "secret";
+    bool deriveWorks = true;
+    std::optional<std::string> stored;
+    std::vector<bool> askedCreate;
+    bool seen = false;
+    bool syncNow = true;
+    int offers = 0;
+    int syncs = 0;
+    std::vector<std::string> toasts;
+    std::vector<std::string> reasons;
+    std::vector<std::function<void()>> scheduled;
+};
+
+FirstSyncPorts portsFor(World& w) {
+    FirstSyncPorts p;
+    p.signedInUserId = [] { return std::optional<std::string>("user-1"); };
+    p.tryAcquireSlot = [&w] {
+        if (!w.slotFree) {
+            return false;
+        }
+        w.slotHeld = true;
+        return true;
+    };
+    p.releaseSlot = [&w] { w.slotHeld = false; };
+    p.resetTrigger = [] {};
+    p.raiseTrigger = [] {};
+    p.loadLegalRequiresAcceptance = [&w]() -> Task<std::optional<bool>> {
+        const std::size_t at = std::min<std::size_t>(w.legalLoads++, w.legal.size() - 1);
+        co_return w.legal[at];
+    };
+    p.promptLegalAcceptance = [&w]() -> Task<bool> { co_return w.accepts; };
+    p.hasPassword = [&w]() -> Task<bool> { co_return w.hasPassword || w.stored.has_value(); };
+    p.cloudHasSyncedData = [&w]() -> Task<bool> {
+        if (w.cloudCheckFails) {
+            throw std::runtime_error("offline");
+        }
+        co_return w.cloudRows;
+    };
+    p.askPassword = [&w](bool create, std::string) -> Task<std::optional<std::string>> {
+        w.askedCreate.push_back(create);
+        co_return w.typed;
+    };
+    p.savePassword = [&w](std::string password) -> Task<void> {
+        w.stored = password;
+        co_return;
+    };
+    p.forgetPassword = [&w]() -> Task<void> {
+        w.stored.reset();
+        co_return;
+    };
+    p.deriveKey = [&w](std::string) -> Task<bool> { co_return w.deriveWorks; };
+    p.hasSeenSyncPrompt = [&w](std::string) -> Task<bool> { co_return w.seen; };
+    p.markSyncPromptSeen = [&w](std::string) -> Task<void> {
+        w.seen = true;
+        co_return;
+    };
+    p.syncRunActive = [] { return false; };
+    p.askSyncNow = [&w]() -> Task<bool> {
+        ++w.offers;
+        co_return w.syncNow;
+    };
+    p.runManualSync = [&w]() -> Task<void> {
+        ++w.syncs;
+        co_return;
+    };
+    p.toast = [&w](std::string message, bool) { w.toasts.push_back(std::move(message)); };
+    p.wait = [](std::chrono::milliseconds) -> Task<void> { co_return; };
+    p.schedule = [&w](std::chrono::milliseconds, std::function<void()> f) {
+        w.scheduled.push_back(std::move(f));
+    };
+    p.report = [&w](std::string code) { w.reasons.push_back(std::move(code)); };
+    return p;
+}
+
+class FirstSyncTest : public ::testing::Test {
+  protected:
+    std::optional<FirstSyncHold> run(bool announce = true) {
+        auto setup = std::make_shared<FirstSyncSetup>(portsFor(world),
+                                                      *container.notifier(firstSyncStateProvider));
+        runUntilComplete(setup->maybeStart(announce));
+        EXPECT_FALSE(world.slotHeld) << "the slot is always given back";
+        return container.read(firstSyncStateProvider).hold;
+    }
+    World world;
+    ProviderContainer container;
+};
+
+TEST_F(FirstSyncTest, AcceptedTermsAndAStoredPasswordOnlyOfferSyncOnce) {
+    world.hasPassword = true;
+    EXPECT_EQ(run(), std::nullopt);
+    EXPECT_EQ(world.offers, 1);
+    EXPECT_EQ(world.syncs, 1);
+    EXPECT_EQ(run(), std::nullopt);
+    EXPECT_EQ(world.offers, 1);
+    EXPECT_EQ(world.reasons.back(), "already_seen");
+}
+
+TEST_F(FirstSyncTest, HoldsFollowWhereTheSetupStops) {
+    struct Case {
+        const char* name;
+        std::function<void(World&)> given;
+        std::optional<FirstSyncHold> hold;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"terms declined",
+         [](World& w) {
+             w.legal = {true};
+             w.accepts = false;
+         },
+         FirstSyncHold::needsTerms, "legal_not_accepted"},
+        {"password dialog dismissed", [](World& w) { w.typed.reset(); },
+         FirstSyncHold::needsPassword, "encryption_not_ready"},
+        {"offer declined",
+         [](World& w) {
+             w.hasPassword = true;
+             w.syncNow = false;
+         },
+         FirstSyncHold::paused, nullptr},
+    };
+    for (const Case& c : cases) {
+        world = World{};
+        container.notifier(firstSyncStateProvider)->release();
+        c.given(world);
+        EXPECT_EQ(run(), c.hold) << c.name;
+        if (c.reason != nullptr) {
+            EXPECT_EQ(world.reasons.back(), c.reason) << c.name;
+        }
+    }
+}
+
+TEST_F(FirstSyncTest, LegalStatusFailingThreeTimesHoldsTermsWithOrWithoutAToast) {
+    world.legal = {std::nullopt};
+    EXPECT_EQ(run(false), FirstSyncHold::needsTerms);
+    EXPECT_EQ(world.legalLoads, 3);
+    EXPECT_TRUE(world.toasts.empty());
+    EXPECT_EQ(run(true), FirstSyncHold::needsTerms);
+    ASSERT_EQ(world.toasts.size(), 1u);
+}
+
+TEST_F(FirstSyncTest, AFailedKeyDerivationLeavesNoPasswordStored) {
+    world.deriveWorks = false;
+    EXPECT_EQ(run(), FirstSyncHold::needsPassword);
+    EXPECT_FALSE(world.stored.has_value());
+    EXPECT_EQ(world.toasts.back(),
+              "Unable to derive encryption key. Check your password and try again.");
+}
+
+TEST_F(FirstSyncTest, ANewAccountCreatesItsPasswordAndAKnownOneEntersIt) {
+    struct Case {
+        bool cloudRows;
+        bool checkFails;
+        bool create;
+    };
+    // Unknown (the check failed): ask for the existing one rather than make a second.
+    for (const Case c :
+         {Case{false, false, true}, Case{true, false, false}, Case{false, true, false}}) {
+        world = World{};
+        world.cloudRows = c.cloudRows;
+        world.cloudCheckFails = c.checkFails;
+        run();
+        EXPECT_EQ(world.askedCreate, std::vector<bool>{c.create});
+    }
+}
+
+TEST_F(FirstSyncTest, ABusySlotRetriesLater) {
+    world.slotFree = false;
+    world.hasPassword = true;
+    EXPECT_EQ(run(), std::nullopt);
+    EXPECT_EQ(world.reasons.back(), "another_root_prompt_is_active");
+    ASSERT_EQ(world.scheduled.size(), 1u);
+    EXPECT_EQ(world.offers, 0);
+}
+
+}  // namespace
+}  // namespace kestrova::home

@@ -1,0 +1,98 @@
+// Note row helpers, the project done check and the markdown heading rules.
+#include <gtest/gtest.h>
+
+#include "features/home_screen/logic/markdown_rules.h"
+#include "features/home_screen/logic/note_row_helpers.h"
+#include "features/home_screen/logic/project_done_check.h"
+
+namespace kestrova::home {
+namespace {
+
+using std::chrono::hours;
+using std::chrono::microseconds;
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+TEST(NoteRowHelpers, DurationsAndDueLabels) {
+    struct Case {
+        microseconds d;
+        const char* text;
+    };
+    const Case cases[] = {
+        {minutes(-90), "1h 30m"},
+        {hours(72), "3d"},
+        {seconds(59), "59s"},
+        {microseconds(0), "0s"},
+        {hours(24) + minutes(5), "1d 5m"},
+        {hours(51) + minutes(40), "2d 3h"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shortDurationText(c.d), c.text);
+    }
+    EXPECT_EQ(dueStatusLabel(seconds(30)), "Due now");
+    EXPECT_EQ(dueStatusLabel(minutes(-5)), "Overdue 5m");
+    EXPECT_EQ(dueStatusLabel(hours(2)), "Due in 2h");
+}
+
+TEST(NoteRowHelpers, ContrastTintsAndDamping) {
+    EXPECT_NEAR(contrastRatio(0xFF000000, 0xFFFFFFFF), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(0xFF3366CC, 0xFF3366CC), 1.0, 1e-9);
+    EXPECT_EQ(pickContrastingColor(0xFFFFFFFF, {0xFF777777}), 0xFF777777u);
+    EXPECT_EQ(pickContrastingColor(0xFFFFFFFF, {0xFF777777, 0xFF000000, 0xFF000000}), 0xFF000000u);
+    const auto zero = tintGradientStops(0);
+    EXPECT_NEAR(zero[1], 0.0704, 1e-9);
+    EXPECT_NEAR(zero[2], 0.1504, 1e-9);
+    EXPECT_NEAR(zero[3], 0.2304, 1e-9);
+    const auto one = tintGradientStops(1);
+    EXPECT_NEAR(one[1], 0.32, 1e-9);
+    EXPECT_NEAR(one[2], 0.68, 1e-9);
+    EXPECT_NEAR(one[3], 1.0, 1e-9);
+    EXPECT_EQ(distinctColors({1, 2, 1, 3}), (std::vector<design::Argb>{1, 2, 3}));
+    EXPECT_EQ(rubberBandOffset(0), 0);
+    EXPECT_DOUBLE_EQ(rubberBandOffset(-80), -rubberBandOffset(80));
+    EXPECT_LT(rubberBandOffset(1e9), 260);
+    const design::Hsl deep = design::toHsl(deepenAccent(0xFFFFB4C8));
+    EXPECT_LE(deep.lightness, 0.42 + 1e-3);
+}
+
+TEST(MarkdownRules, HeadingColoursAndSizes) {
+    const design::Argb first = 0xFF101828, second = 0xFF1A48CE, third = 0xFF397D73;
+    EXPECT_EQ(markdownHeadingColor({}, first, second, third, 3), second);
+    EXPECT_EQ(markdownHeadingColor({}, first, second, third, 5), third);
+    EXPECT_EQ(markdownHeadingColor({}, first, second, third, 6), design::withOpacity(first, 0.85));
+    EXPECT_EQ(markdownHeadingColor({{2, 0xFFABCDEF}}, first, second, third, 2), 0xFFABCDEFu);
+    EXPECT_DOUBLE_EQ(headingSizeFactor(6), 1.05);
+    EXPECT_DOUBLE_EQ(headingSizeFactor(3), 1.35);
+    EXPECT_NEAR(compactHeadingFontSize(4, 16), 16.992, 1e-9);
+    EXPECT_NEAR(compactHeadingFontSize(1), 16 * 1.71, 1e-9);
+}
+
+}  // namespace
+}  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+TEST(ProjectDoneCheck, StartEndAndReducedMotion) {
+    const ProjectDoneCheckFrame start = projectDoneCheckFrame(0, false);
+    EXPECT_DOUBLE_EQ(start.discScale, 0.6);
+    EXPECT_DOUBLE_EQ(start.fillStrength, 0);
+    EXPECT_DOUBLE_EQ(start.check, 0);
+    EXPECT_DOUBLE_EQ(start.washOpacity, 0);
+    const ProjectDoneCheckFrame end = projectDoneCheckFrame(1, false);
+    EXPECT_DOUBLE_EQ(end.discOpacity, 0);
+    EXPECT_NEAR(end.washOpacity, 0, 1e-12);
+    // The pop overshoots on its way in.
+    double peak = 0;
+    for (double t = 0; t <= 0.2; t += 0.005) {
+        peak = std::max(peak, projectDoneCheckFrame(t, false).pop);
+    }
+    EXPECT_GT(peak, 1.0);
+    const ProjectDoneCheckFrame reduced = projectDoneCheckFrame(0, true);
+    EXPECT_DOUBLE_EQ(reduced.check, 1);
+    EXPECT_DOUBLE_EQ(reduced.ring, 0);
+    EXPECT_DOUBLE_EQ(reduced.discScale, 1);
+}
+
+}  // namespace
+}  // namespace kestrova::home

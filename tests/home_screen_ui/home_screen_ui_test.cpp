@@ -1,0 +1,386 @@
+// The home screen on a fixture database, driven like a user would.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <fstream>
+
+#include "features/home_screen/logic/home_layout.h"
+#include "features/home_screen/providers/folder_providers.h"
+#include "features/home_screen/providers/repository_providers.h"
+#include "features/home_screen/providers/thought_multi_selection_provider.h"
+#include "features/home_screen/widgets/folder_dialog.h"
+#include "home_ui_support.h"
+
+namespace kestrova::home {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::dataHome;
+using testing::HomeRig;
+using testing::pointAtEntry;
+
+class HomeScreenUi : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dataHome();
+        if (!design::gallery::initGtk()) {
+            GTEST_SKIP() << "no display";
+        }
+        if (!gtk_test::hasXTest()) {
+            GTEST_SKIP() << "the display has no XTEST";
+        }
+        bindMainContext();
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    }
+    fs::path freshFile(const std::string& name) {
+        const fs::path file = dataHome() / (name + ".sqlite");
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            fs::remove(file.string() + suffix);
+        }
+        return file;
+    }
+    void screenshot(Gtk::Window& window, const std::string& name) {
+        window.queue_draw();
+        gtk_test::pump(150);
+        // Drawn from the window in place: the real layout, pointer state and all.
+        const int w = window.get_allocated_width();
+        const int h = window.get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
+        surface->flush();
+        auto shot = Glib::wrap(gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, w, h));
+        ASSERT_TRUE(shot);
+        design::gallery::saveArtifact(shot, name);
+    }
+
+    std::vector<int> thoughtEntries(NoteListView& list, std::size_t count) {
+        std::vector<int> out;
+        const auto& entries = list.data()->model.entries;
+        for (std::size_t i = 0; i < entries.size() && out.size() < count; ++i) {
+            if (entries[i].kind == NoteListEntryKind::thought) {
+                out.push_back(static_cast<int>(i));
+            }
+        }
+        return out;
+    }
+    std::optional<std::int64_t> riverOf(db::AppDatabase& database, std::int64_t id) {
+        const auto rows = runUntilComplete(database.customSelect(
+            "SELECT river_id FROM thoughts WHERE id = ?", {db::SqlValue(id)}));
+        const auto* value = std::get_if<std::int64_t>(&rows.at(0)["river_id"]);
+        return value ? std::optional(*value) : std::nullopt;
+    }
+    Gtk::Window* toplevelNamed(const std::string& name) {
+        for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+            if (w->get_name() == name && w->get_visible()) {
+                return w;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(HomeScreenUi, WideAndNarrowLayoutsInBothThemes) {
+    HomeRig rig(freshFile("layouts"), 1280, 720, true);
+    HomeScreen& screen = rig.screen();
+    ASSERT_EQ(screen.mainState(), "content");
+    EXPECT_TRUE(screen.desktopLayout());
+    EXPECT_TRUE(screen.wideDesktop());
+    EXPECT_TRUE(screen.sidebar().get_visible());
+    const auto& entries = screen.list().data()->model.entries;
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front().kind, NoteListEntryKind::sectionHeader);
+    EXPECT_EQ(entries.front().label, "Pinned");
+    screenshot(rig.window(), "home-wide-light");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+    screenshot(rig.window(), "home-wide-dark");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+
+    rig.window().resize(600, 900);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !screen.desktopLayout(); }, 5000));
+    gtk_test::pump(200);
+    EXPECT_FALSE(screen.sidebar().get_visible());
+    // Home on a phone-sized window lists notes only; the folders have their own page.
+    for (const NoteListEntry& e : screen.list().data()->model.entries) {
+        EXPECT_NE(e.kind, NoteListEntryKind::folder);
+    }
+    screenshot(rig.window(), "home-narrow-light");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+    screenshot(rig.window(), "home-narrow-dark");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+
+    rig.window().resize(900, 700);  // desktop without room for the sidebar: the rail
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.desktopLayout(); }, 5000));
+    gtk_test::pump(200);
+    EXPECT_FALSE(screen.wideDesktop());
+    EXPECT_FALSE(screen.sidebar().get_visible());
+}
+
+TEST_F(HomeScreenUi, CtrlAndShiftClickSelectThenDragTheGroupIntoAFolder) {
+    HomeRig rig(freshFile("drag"), 1280, 720, true);
+    NoteListView& list = rig.screen().list();
+    const std::vector<int> rows = thoughtEntries(list, 4);
+    ASSERT_EQ(rows.size(), 4u);
+    const auto idOf = [&](int row) { return list.data()->model.entries[row].thought->id; };
+
+    // Ctrl-click the first, Shift-click the third: three notes in list order.
+    pointAtEntry(list, rows[0]);
+    XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Control_L),
+                      True, CurrentTime);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Control_L),
+                      False, CurrentTime);
+    pointAtEntry(list, rows[2]);
+    XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Shift_L),
+                      True, CurrentTime);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Shift_L),
+                      False, CurrentTime);
+    gtk_test::pump(100);
+    const ThoughtMultiSelection selected = rig.container().read(thoughtMultiSelectionProvider);
+    ASSERT_EQ(selected.ids,
+              (std::vector<std::int64_t>{idOf(rows[0]), idOf(rows[1]), idOf(rows[2])}));
+    screenshot(rig.window(), "home-selection");
+
+    // Drag the middle one onto a folder of the sidebar: the whole group moves.
+    const auto& folders = *list.data()->folders;
+    ASSERT_FALSE(folders.empty());
+    const std::int64_t target = folders.front().id;
+    Gtk::Widget* row = rig.screen().sidebar().rowFor(target);
+    ASSERT_NE(row, nullptr);
+    pointAtEntry(list, rows[1]);
+    gtk_test::button(true);
+    const Gdk::Rectangle r = list.rowRect(rows[1]);
+    for (int step = 1; step <= 6; ++step) {
+        gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 60 + step * 6,
+                            r.get_y() + r.get_height() / 2 + step * 3);
+    }
+    gtk_test::pointerTo(GTK_WIDGET(row->gobj()), 60, row->get_allocated_height() / 2);
+    gtk_test::pointerTo(GTK_WIDGET(row->gobj()), 64, row->get_allocated_height() / 2);
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return riverOf(rig.database(), selected.ids[0]) == target &&
+                   riverOf(rig.database(), selected.ids[2]) == target;
+        },
+        5000));
+    EXPECT_EQ(riverOf(rig.database(), selected.ids[1]), target);
+    EXPECT_TRUE(rig.container().read(thoughtMultiSelectionProvider).isEmpty());
+    ASSERT_FALSE(rig.snackbars.empty());
+    EXPECT_EQ(rig.snackbars.back().message, "3 notes moved to");
+    EXPECT_EQ(rig.snackbars.back().actionLabel, "Undo");
+}
+
+TEST_F(HomeScreenUi, ANoteDraggedOntoThePinLineIsPinnedWithUndo) {
+    HomeRig rig(freshFile("pin"), 1280, 720, true);
+    NoteListView& list = rig.screen().list();
+    int row = -1;
+    for (const int i : thoughtEntries(list, 8)) {
+        if (!list.data()->model.entries[i].thought->pinnedAt) {
+            row = i;
+            break;
+        }
+    }
+    ASSERT_GE(row, 0);
+    const std::int64_t id = list.data()->model.entries[row].thought->id;
+    EXPECT_FALSE(rig.screen().pinStrip().get_child_revealed());
+    pointAtEntry(list, row);
+    gtk_test::button(true);
+    const Gdk::Rectangle r = list.rowRect(row);
+    for (int step = 1; step <= 6; ++step) {
+        gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 60,
+                            r.get_y() + r.get_height() / 2 - step * 4);
+    }
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return rig.screen().pinStrip().get_child_revealed(); }, 3000));
+    Gtk::Widget& strip = rig.screen().pinStrip().target();
+    gtk_test::pointerTo(GTK_WIDGET(strip.gobj()), 100, strip.get_allocated_height() / 2);
+    gtk_test::pointerTo(GTK_WIDGET(strip.gobj()), 104, strip.get_allocated_height() / 2);
+    gtk_test::button(false);
+    const auto pinned = [&] {
+        const auto rows = runUntilComplete(rig.database().customSelect(
+            "SELECT pinned_at FROM thoughts WHERE id = ?", {db::SqlValue(id)}));
+        return !std::holds_alternative<std::nullptr_t>(rows.at(0)["pinned_at"]);
+    };
+    ASSERT_TRUE(gtk_test::pumpUntil(pinned, 5000));
+    EXPECT_FALSE(rig.screen().pinStrip().get_reveal_child());
+    ASSERT_FALSE(rig.snackbars.empty());
+    EXPECT_EQ(rig.snackbars.back().message, "Thought pinned.");
+    rig.snackbars.back().onAction();
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !pinned(); }, 5000));
+}
+
+TEST_F(HomeScreenUi, ANestedFolderShowsItsCrumbsAndHomeLeadsBack) {
+    HomeRig rig(freshFile("crumbs"), 1280, 720, true);
+    std::optional<std::int64_t> nested;
+    for (const db::River& r : *rig.screen().list().data()->folders) {
+        if (r.parentRiverId && !nested) {
+            nested = r.id;
+        }
+    }
+    ASSERT_TRUE(nested.has_value());
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(*nested);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.screen().crumbs().get_visible(); }, 3000));
+    EXPECT_GE(rig.screen().crumbs().chipCount(), 3u);  // Home › parent › folder
+    screenshot(rig.window(), "home-folder-crumbs");
+    Gtk::Widget* home = nullptr;
+    for (Gtk::Widget* chip : rig.screen().crumbs().get_children()) {
+        if (chip->get_name() == "crumb-home") {
+            home = chip;
+        }
+    }
+    ASSERT_NE(home, nullptr);
+    gtk_test::clickCentre(GTK_WIDGET(home->gobj()));
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return !rig.container().read(notes::selectedRiverIdProvider).has_value(); }, 3000));
+}
+
+TEST_F(HomeScreenUi, AFolderDraggedOntoAnotherNestsThereWithUndo) {
+    HomeRig rig(freshFile("folder-drag"), 1280, 720, true);
+    // The first two top-level folders in the sidebar's order (by name), both on screen.
+    std::vector<const db::River*> top;
+    for (const db::River& r : *rig.screen().list().data()->folders) {
+        if (!r.parentRiverId) {
+            top.push_back(&r);
+        }
+    }
+    ASSERT_GE(top.size(), 2u);
+    std::sort(top.begin(), top.end(), [](const db::River* a, const db::River* b) {
+        return g_ascii_strcasecmp(a->name.c_str(), b->name.c_str()) < 0;
+    });
+    const std::int64_t moved = top[0]->id;
+    const std::int64_t target = top[1]->id;
+    Gtk::Widget* first = rig.screen().sidebar().rowFor(moved);
+    Gtk::Widget* second = rig.screen().sidebar().rowFor(target);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    gtk_test::pointerTo(GTK_WIDGET(first->gobj()), 120, first->get_allocated_height() / 2);
+    gtk_test::button(true);
+    for (int step = 1; step <= 5; ++step) {
+        gtk_test::pointerTo(GTK_WIDGET(first->gobj()), 120 + step * 4,
+                            first->get_allocated_height() / 2 + step * 3);
+    }
+    gtk_test::pointerTo(GTK_WIDGET(second->gobj()), 120, second->get_allocated_height() / 2);
+    gtk_test::pointerTo(GTK_WIDGET(second->gobj()), 124, second->get_allocated_height() / 2);
+    gtk_test::button(false);
+    const auto parentOf = [&](std::int64_t id) -> std::optional<std::int64_t> {
+        const auto rows = runUntilComplete(rig.database().customSelect(
+            "SELECT parent_river_id FROM rivers WHERE id = ?", {db::SqlValue(id)}));
+        const auto* value = std::get_if<std::int64_t>(&rows.at(0)["parent_river_id"]);
+        return value ? std::optional(*value) : std::nullopt;
+    };
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return parentOf(moved) == target; }, 5000));
+    ASSERT_FALSE(rig.snackbars.empty());
+    EXPECT_EQ(rig.snackbars.back().message, "River moved to");
+    ASSERT_TRUE(rig.snackbars.back().onAction);
+    rig.snackbars.back().onAction();
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !parentOf(moved).has_value(); }, 5000));
+    // Into itself: refused with a message, nothing written.
+    rig.screen().moveFolder(moved, moved);
+    EXPECT_TRUE(rig.snackbars.back().isError);
+    EXPECT_FALSE(parentOf(moved).has_value());
+}
+
+TEST_F(HomeScreenUi, ANoteThatBecomesHiddenLeavesTheSelection) {
+    HomeRig rig(freshFile("hidden"), 1280, 720, true);
+    NoteListView& list = rig.screen().list();
+    const std::vector<int> rows = thoughtEntries(list, 2);
+    ASSERT_EQ(rows.size(), 2u);
+    const std::int64_t keep = list.data()->model.entries[rows[0]].thought->id;
+    const std::int64_t hide = list.data()->model.entries[rows[1]].thought->id;
+    auto selection = rig.container().notifier(thoughtMultiSelectionProvider);
+    selection->toggle(keep, {});
+    selection->toggle(hide, {});
+    ASSERT_EQ(rig.container().read(thoughtMultiSelectionProvider).ids.size(), 2u);
+    // Sensitive notes are hidden while the vault is locked: it must not ride along in a drag.
+    runUntilComplete(
+        rig.container().read(notes::thoughtsRepositoryProvider)->setThoughtSensitive(hide, true));
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return rig.container().read(thoughtMultiSelectionProvider).ids ==
+                   std::vector<std::int64_t>{keep};
+        },
+        5000));
+}
+
+TEST_F(HomeScreenUi, CreateRenameAndRecolourAFolderWithUndo) {
+    HomeRig rig(freshFile("folders"), 1280, 720, false);
+    EXPECT_TRUE(rig.screen().list().data()->model.entries.empty());
+    screenshot(rig.window(), "home-empty");  // "No notes yet"
+    rig.screen().promptNewFolder(std::nullopt);
+    auto* created = dynamic_cast<FolderDialog*>(toplevelNamed("new-folder-dialog"));
+    ASSERT_NE(created, nullptr);
+    created->nameEntry().set_text("   ");
+    created->submit();  // blank: nothing happens, the dialog stays
+    EXPECT_TRUE(created->get_visible());
+    created->nameEntry().set_text("  Reading list ");
+    created->submit();
+    const auto folderNamed = [&](const std::string& name) -> std::optional<db::River> {
+        for (const db::River& r : *rig.screen().list().data()->folders) {
+            if (r.name == name) {
+                return r;
+            }
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return folderNamed("Reading list").has_value(); }, 5000));
+    EXPECT_EQ(toplevelNamed("new-folder-dialog"), nullptr);
+    const std::int64_t id = folderNamed("Reading list")->id;
+
+    rig.screen().openFolderDetails(id);
+    auto* details = dynamic_cast<FolderDialog*>(toplevelNamed("folder-details-dialog"));
+    ASSERT_NE(details, nullptr);
+    details->nameEntry().set_text("Books");
+    details->selectColor(0xFF3366CCu, true);
+    details->submit();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return folderNamed("Books").has_value(); }, 5000));
+    EXPECT_EQ(folderNamed("Books")->colorValue, static_cast<std::int64_t>(0xFF3366CCu));
+    ASSERT_FALSE(rig.snackbars.empty());
+    ASSERT_TRUE(rig.snackbars.back().onAction);
+    rig.snackbars.back().onAction();  // Undo
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return folderNamed("Reading list").has_value(); }, 5000));
+}
+
+TEST_F(HomeScreenUi, ANoteMadeWithCtrlNIsThereAfterARestartWhereTheListWasLeft) {
+    const fs::path file = freshFile("restart");
+    {
+        HomeRig rig(file, 1280, 720, true);
+        gtk_test::pointerTo(GTK_WIDGET(rig.window().gobj()), 700, 300);
+        gtk_test::keyChord({XK_Control_L, XK_n});
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return rig.screen().editorPane().thoughtId().has_value(); }, 5000));
+        gtk_test::pump(200);
+        for (const unsigned int key : {XK_p, XK_a, XK_r, XK_s, XK_n, XK_i, XK_p, XK_s}) {
+            gtk_test::keyChord({key});
+        }
+        gtk_test::pump(800);  // the editor saves shortly after typing stops
+        rig.screen().list().scrollTo(1500);
+        gtk_test::pump(400);  // the offset is kept shortly after scrolling stops
+    }
+    HomeRig again(file, 1280, 720, false);
+    EXPECT_NEAR(again.screen().list().scrollOffset(), 1500, 1);
+    bool found = false;
+    for (const db::Thought& note : *again.screen().list().data()->notes) {
+        found = found || note.title == "parsnips";
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(HomeScreenUi, ADatabaseThatCannotBeReadGetsAClearScreen) {
+    const fs::path corrupt = freshFile("corrupt");
+    {
+        std::ofstream out(corrupt, std::ios::binary);
+        out << std::string(8192, 'x');
+    }
+    HomeRig broken(corrupt, 1280, 720, false);
+    EXPECT_EQ(broken.screen().mainState(), "error");
+    ASSERT_NE(broken.screen().errorView(), nullptr);
+    EXPECT_TRUE(broken.screen().errorView()->get_mapped());
+    screenshot(broken.window(), "home-database-error");
+}
+
+}  // namespace
+}  // namespace kestrova::home

@@ -1,0 +1,101 @@
+// A home screen over its own container and a fixture database, shown in a real window at the
+// display's origin so the real pointer (XTEST) can drive it.
+#pragma once
+
+#include <gtkmm/window.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/async/main_loop.h"
+#include "core/async/run_until_complete.h"
+#include "core/prefs/preferences_provider.h"
+#include "core/state/provider_container.h"
+#include "db/app_database.h"
+#include "db/creation/schema_creation.h"
+#include "db/database_provider.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/home_screen/widgets/home_screen.h"
+#include "home_fixture.h"
+#include "support/gtk_pump.h"
+#include "support/xtest_input.h"
+#include "ui/gallery/gallery_support.h"
+
+namespace kestrova::home::testing {
+
+namespace fs = std::filesystem;
+
+inline fs::path dataHome() {
+    static const fs::path dir = [] {
+        const auto d = fs::temp_directory_path() / ("kestrova-home-ui-" + std::to_string(getpid()));
+        fs::create_directories(d);
+        setenv("XDG_DATA_HOME", d.c_str(), 1);
+        return d;
+    }();
+    return dir;
+}
+
+// One running home screen: its database file, container, window and screen.
+class HomeRig {
+  public:
+    HomeRig(const fs::path& file, int width, int height, bool fill)
+        : database_(std::make_shared<db::AppDatabase>(file.string())) {
+        db::installSchemaCreation(*database_);
+        if (fill) {
+            fixtures::fillHomeFixture(*database_, {500, 40});
+        }
+        auto database = database_;
+        container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            databaseProvider.overrideWith([database](Ref&) { return database; })});
+        window_ = std::make_unique<Gtk::Window>();
+        window_->set_default_size(width, height);
+        window_->move(0, 0);
+        HomeHost host;
+        host.showSnackbar = [this](Gtk::Widget&, HomeSnackbar message) {
+            snackbars.push_back(std::move(message));
+        };
+        screen_ = std::make_unique<HomeScreen>(*container_, host);
+        window_->add(*screen_);
+        window_->show_all();
+        window_->present();
+        gtk_test::pumpUntil([this] { return screen_->mainState() != "loading"; }, 15000);
+        gtk_test::pump(300);
+    }
+
+    ~HomeRig() {
+        window_->remove();
+        screen_.reset();
+        window_.reset();
+        gtk_test::pump(100);
+        container_.reset();
+        runUntilComplete(database_->close());
+    }
+
+    bool listFilled() const {
+        const auto* data = screen_->list().data();
+        return data != nullptr && !data->model.entries.empty();
+    }
+
+    HomeScreen& screen() { return *screen_; }
+    ProviderContainer& container() { return *container_; }
+    db::AppDatabase& database() { return *database_; }
+    Gtk::Window& window() { return *window_; }
+
+    std::vector<HomeSnackbar> snackbars;
+
+  private:
+    std::shared_ptr<db::AppDatabase> database_;
+    std::unique_ptr<ProviderContainer> container_;
+    std::unique_ptr<Gtk::Window> window_;
+    std::unique_ptr<HomeScreen> screen_;
+};
+
+// The centre of list entry `index` in the canvas' coordinates.
+inline void pointAtEntry(NoteListView& list, int index) {
+    const Gdk::Rectangle r = list.rowRect(index);
+    gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + r.get_width() / 2,
+                        r.get_y() + r.get_height() / 2);
+}
+
+}  // namespace kestrova::home::testing

@@ -1,0 +1,69 @@
+// Real pointer and keyboard input for UI tests under the virtual display (XTEST): the events
+// travel through the X server like a user's, so whatever lies over a widget gets them first.
+#pragma once
+
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+
+#include "support/gtk_pump.h"
+
+namespace kestrova::gtk_test {
+
+inline bool hasXTest() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) {
+        return false;
+    }
+    int event = 0, error = 0, major = 0, minor = 0;
+    return XTestQueryExtension(gdk_x11_display_get_xdisplay(display), &event, &error, &major,
+                               &minor) != 0;
+}
+
+inline Display* xDisplay() {
+    return gdk_x11_display_get_xdisplay(gdk_display_get_default());
+}
+
+// Moves the pointer to (x, y) of `widget` (its own coordinates).
+inline void pointerTo(GtkWidget* widget, int x, int y) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+    int wx = 0, wy = 0, ox = 0, oy = 0;
+    gtk_widget_translate_coordinates(widget, toplevel, x, y, &wx, &wy);
+    gdk_window_get_origin(gtk_widget_get_window(toplevel), &ox, &oy);
+    XTestFakeMotionEvent(xDisplay(), -1, ox + wx, oy + wy, CurrentTime);
+    XFlush(xDisplay());
+    pump(40);
+}
+
+inline void button(bool down, unsigned int which = 1) {
+    XTestFakeButtonEvent(xDisplay(), which, down ? True : False, CurrentTime);
+    XFlush(xDisplay());
+    pump(40);
+}
+
+// A press and release in the middle of `widget`.
+inline void clickCentre(GtkWidget* widget) {
+    pointerTo(widget, gtk_widget_get_allocated_width(widget) / 2,
+              gtk_widget_get_allocated_height(widget) / 2);
+    button(true);
+    button(false);
+}
+
+// Presses the keys in order and releases them in reverse (a chord such as Control + n).
+inline void keyChord(std::initializer_list<unsigned int> keysyms) {
+    for (const unsigned int sym : keysyms) {
+        XTestFakeKeyEvent(xDisplay(), XKeysymToKeycode(xDisplay(), sym), True, CurrentTime);
+    }
+    for (auto it = std::rbegin(keysyms); it != std::rend(keysyms); ++it) {
+        XTestFakeKeyEvent(xDisplay(), XKeysymToKeycode(xDisplay(), *it), False, CurrentTime);
+    }
+    XFlush(xDisplay());
+    pump(60);
+}
+
+}  // namespace kestrova::gtk_test

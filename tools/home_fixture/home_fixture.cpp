@@ -1,0 +1,80 @@
+#include "home_fixture.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/async/run_until_complete.h"
+#include "core/time/date_time.h"
+#include "db/app_database.h"
+#include "db/query/session.h"
+
+namespace kestrova::fixtures {
+
+namespace {
+
+constexpr const char* kWords[] = {"garden", "plan",    "budget", "reading", "trip",  "ideas",
+                                  "recipe", "meeting", "notes",  "review",  "draft", "list",
+                                  "music",  "workout", "book",   "project", "call",  "errands"};
+
+std::string phrase(std::mt19937& random, int words) {
+    std::string out;
+    for (int i = 0; i < words; ++i) {
+        out += (i == 0 ? "" : " ") + std::string(kWords[random() % std::size(kWords)]);
+    }
+    out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+    return out;
+}
+
+void fill(db::Session& s, HomeFixtureCounts counts) {
+    std::mt19937 random(20261217);
+    const std::int64_t nowSeconds = DateTime::nowUtc().epochMicros / 1000000;
+    std::vector<std::int64_t> folders;
+    std::vector<int> depth;
+    for (int i = 0; i < counts.folders; ++i) {
+        std::optional<std::int64_t> parent;
+        int level = 0;
+        if (i % 5 == 4 && !folders.empty()) {
+            const std::size_t at = random() % folders.size();
+            if (depth[at] < 3) {
+                parent = folders[at];
+                level = depth[at] + 1;
+            }
+        }
+        const std::int64_t id = s.customInsert(
+            "INSERT INTO rivers (name, color_value, parent_river_id, show_in_home, created_at, "
+            "updated_at) VALUES (?, ?, ?, 1, ?, ?)",
+            {phrase(random, 2) + " " + std::to_string(i + 1),
+             static_cast<std::int64_t>(0xFF000000u | (random() & 0xFFFFFFu)),
+             parent ? db::SqlValue(*parent) : db::SqlValue(nullptr), nowSeconds, nowSeconds},
+            {{"rivers"}});
+        folders.push_back(id);
+        depth.push_back(level);
+    }
+    const std::int64_t span = 2LL * 365 * 24 * 3600;
+    for (int i = 0; i < counts.notes; ++i) {
+        // Oldest first, so ids grow with the creation time.
+        const std::int64_t created = nowSeconds - span + span * i / std::max(1, counts.notes);
+        std::optional<std::int64_t> river;
+        if (!folders.empty() && i % 3 != 0) {
+            river = folders[random() % folders.size()];
+        }
+        const std::string title = phrase(random, 3);
+        const std::string body = phrase(random, 12) + ".\n" + phrase(random, 8) + ".";
+        s.customInsert(
+            "INSERT INTO thoughts (title, body, body_format, body_plaintext, preview, created_at, "
+            "updated_at, river_id, pinned_at) VALUES (?, ?, 'markdown', ?, ?, ?, ?, ?, ?)",
+            {title, body, body, title, created, created,
+             river ? db::SqlValue(*river) : db::SqlValue(nullptr),
+             i % 97 == 0 ? db::SqlValue(created) : db::SqlValue(nullptr)},
+            {{"thoughts"}});
+    }
+}
+
+}  // namespace
+
+void fillHomeFixture(db::AppDatabase& database, HomeFixtureCounts counts) {
+    runUntilComplete(database.transaction([counts](db::Session& s) { fill(s, counts); }));
+}
+
+}  // namespace kestrova::fixtures
