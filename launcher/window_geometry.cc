@@ -77,7 +77,25 @@ gboolean onDelete(GtkWidget* widget, GdkEvent*, gpointer data) {
 }  // namespace
 
 std::optional<WindowGeometry> parseWindowGeometry(const std::string& text) {
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+    // The file is small and flat: anything nested is damage, refused at the first nested
+    // container rather than built (the parse stops there).
+    struct Nested {};
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(
+            text,
+            [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+                if ((event == nlohmann::json::parse_event_t::object_start ||
+                     event == nlohmann::json::parse_event_t::array_start) &&
+                    depth >= 1) {
+                    throw Nested{};
+                }
+                return true;
+            },
+            false);
+    } catch (const Nested&) {
+        return std::nullopt;
+    }
     if (!json.is_object()) {
         return std::nullopt;
     }

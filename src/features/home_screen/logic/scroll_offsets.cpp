@@ -1,4 +1,5 @@
 #include "features/home_screen/logic/scroll_offsets.h"
+#include "core/json/json_reader.h"
 
 #include <charconv>
 #include <cmath>
@@ -21,7 +22,7 @@ std::optional<ScrollOffsets> decodeScrollOffsets(const std::string& text) {
     if (text.empty()) {
         return std::nullopt;
     }
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json json = readJsonOrDiscarded<nlohmann::json>(text);
     if (!json.is_object()) {
         return std::nullopt;
     }
