@@ -169,7 +169,8 @@ Task<AiMemoryResult> AiAgentMemory::applyNow(AiMemoryTarget target,
         co_return result;
     }
     lists[name] = after;
-    co_await store_->saveAll(std::move(lists));
+    auto pending1 = store_->saveAll(std::move(lists));
+    co_await std::move(pending1);
     result.ok = true;
     result.message = message;
     result.entries = after;
@@ -184,7 +185,8 @@ Task<bool> AiAgentMemory::removeNow(AiMemoryTarget target, std::string entry) {
         co_return false;
     }
     list.erase(it);
-    co_await store_->saveAll(std::move(lists));
+    auto pending2 = store_->saveAll(std::move(lists));
+    co_await std::move(pending2);
     snapshots_.clear();
     co_return true;
 }

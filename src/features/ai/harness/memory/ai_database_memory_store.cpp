@@ -127,7 +127,8 @@ Task<AiMemoryLists> AiDatabaseMemoryStore::loadAll() {
 
 Task<void> AiDatabaseMemoryStore::saveAll(AiMemoryLists wanted) {
     co_await moveLegacy();
-    co_await saveRows(std::move(wanted));
+    auto pending1 = saveRows(std::move(wanted));
+    co_await std::move(pending1);
 }
 
 Task<AiMemoryLists> AiDatabaseMemoryStore::loadRows() {
@@ -197,7 +198,8 @@ Task<void> AiDatabaseMemoryStore::moveLegacy() {
                     }
                 }
             }
-            co_await saveRows(std::move(merged));
+            auto pending2 = saveRows(std::move(merged));
+            co_await std::move(pending2);
         }
         ports_.legacy.remove();
     } catch (const std::exception& error) {

@@ -64,7 +64,8 @@ Task<Json> AiMemoryFunction::handle(std::shared_ptr<AiAgentMemory> memory, Json 
     }
     AiMemoryResult result;
     try {
-        result = co_await memory->apply(*target, operations);
+        auto pending1 = memory->apply(*target, operations);
+        result = co_await std::move(pending1);
     } catch (const SensitiveWriteRefused& refused) {
         co_return errorAnswer(refused.what());
     }

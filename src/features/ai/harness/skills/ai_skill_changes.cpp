@@ -112,7 +112,8 @@ const AiSkill* shippedOf(const std::vector<AiSkill>& builtIns, const std::string
 
 Task<AiSkillChange> AiSkillLibrary::appendNow(std::string rawName, std::string content) {
     const std::string name = normalizeSkillName(rawName);
-    const auto skill = co_await find(name);
+    auto pending1 = find(name);
+    const auto skill = co_await std::move(pending1);
     if (!skill) {
         co_return refused(notFoundMessage(name));
     }
@@ -124,10 +125,12 @@ Task<AiSkillChange> AiSkillLibrary::appendNow(std::string rawName, std::string c
         co_return refused(*blocked);
     }
     if (const AiSkill* shipped = shippedOf(builtIns(), name)) {
-        auto additions = skillAdditionsOf(*shipped, (co_await store_->load())[name]);
+        AiStoredSkills stored = co_await store_->load();
+        auto additions = skillAdditionsOf(*shipped, stored[name]);
         additions.learned =
             additions.learned.empty() ? addition : additions.learned + "\n" + addition;
-        if (auto refusal = co_await saveAdditions(*shipped, additions.learned, additions.extras)) {
+        auto saving1 = saveAdditions(*shipped, additions.learned, additions.extras);
+        if (auto refusal = co_await std::move(saving1)) {
             co_return refused(*refusal);
         }
         co_return done("Added to the \"Learned here\" section of \"" + name + "\".");
@@ -138,7 +141,8 @@ Task<AiSkillChange> AiSkillLibrary::appendNow(std::string rawName, std::string c
     if (!parsed.skill) {
         co_return refused("The text would break the skill: " + parsed.error);
     }
-    const std::string suffix = co_await saveWritten(*skill, parsed.skill->content, std::nullopt);
+    auto pending2 = saveWritten(*skill, parsed.skill->content, std::nullopt);
+    const std::string suffix = co_await std::move(pending2);
     co_return done("Added to skill \"" + name + "\"" + suffix + ".");
 }
 
@@ -146,7 +150,8 @@ Task<AiSkillChange> AiSkillLibrary::patchNow(std::optional<std::string> filePath
                                              std::string rawName, std::string newString,
                                              std::string oldString, bool all) {
     const std::string name = normalizeSkillName(rawName);
-    const auto skill = co_await find(name);
+    auto pending3 = find(name);
+    const auto skill = co_await std::move(pending3);
     if (!skill) {
         co_return refused(notFoundMessage(name));
     }
@@ -163,7 +168,8 @@ Task<AiSkillChange> AiSkillLibrary::patchNow(std::optional<std::string> filePath
         if (onFile && shipped->files.contains(path)) {
             co_return refused(shippedTextMessage(name, path));
         }
-        auto additions = skillAdditionsOf(*shipped, (co_await store_->load())[name]);
+        AiStoredSkills stored = co_await store_->load();
+        auto additions = skillAdditionsOf(*shipped, stored[name]);
         if (onFile && !additions.extras.contains(path)) {
             co_return refused(noSuchFileMessage(name, path, skill->files));
         }
@@ -184,7 +190,8 @@ Task<AiSkillChange> AiSkillLibrary::patchNow(std::optional<std::string> filePath
         } else {
             additions.learned = std::string(text::trim(outcome.text));
         }
-        if (auto refusal = co_await saveAdditions(*shipped, additions.learned, additions.extras)) {
+        auto saving2 = saveAdditions(*shipped, additions.learned, additions.extras);
+        if (auto refusal = co_await std::move(saving2)) {
             co_return refused(*refusal);
         }
         co_return done(patchedMessage(label, outcome.count, ""));
@@ -204,13 +211,15 @@ Task<AiSkillChange> AiSkillLibrary::patchNow(std::optional<std::string> filePath
         }
         AiSkillFiles files = skill->files;
         files[path] = outcome.text;
-        suffix = co_await saveWritten(*skill, std::nullopt, files);
+        auto pending4 = saveWritten(*skill, std::nullopt, files);
+        suffix = co_await std::move(pending4);
     } else {
         const auto parsed = AiSkillParse::parse(outcome.text, name);
         if (!parsed.skill) {
             co_return refused("The patch would break the skill: " + parsed.error);
         }
-        suffix = co_await saveWritten(*skill, parsed.skill->content, std::nullopt);
+        auto pending5 = saveWritten(*skill, parsed.skill->content, std::nullopt);
+        suffix = co_await std::move(pending5);
     }
     co_return done(patchedMessage(label, outcome.count, suffix));
 }
@@ -218,7 +227,8 @@ Task<AiSkillChange> AiSkillLibrary::patchNow(std::optional<std::string> filePath
 Task<AiSkillChange> AiSkillLibrary::writeFileNow(std::string fileContent, std::string rawPath,
                                                  std::string rawName) {
     const std::string name = normalizeSkillName(rawName);
-    const auto skill = co_await find(name);
+    auto pending6 = find(name);
+    const auto skill = co_await std::move(pending6);
     if (!skill) {
         co_return refused(notFoundMessage(name));
     }
@@ -239,22 +249,26 @@ Task<AiSkillChange> AiSkillLibrary::writeFileNow(std::string fileContent, std::s
         if (shipped->files.contains(path)) {
             co_return refused(shippedTextMessage(name, path));
         }
-        auto additions = skillAdditionsOf(*shipped, (co_await store_->load())[name]);
+        AiStoredSkills stored = co_await store_->load();
+        auto additions = skillAdditionsOf(*shipped, stored[name]);
         additions.extras[path] = fileContent;
-        if (auto refusal = co_await saveAdditions(*shipped, additions.learned, additions.extras)) {
+        auto saving3 = saveAdditions(*shipped, additions.learned, additions.extras);
+        if (auto refusal = co_await std::move(saving3)) {
             co_return refused(*refusal);
         }
         co_return done(message + ".");
     }
     AiSkillFiles files = skill->files;
     files[path] = fileContent;
-    const std::string suffix = co_await saveWritten(*skill, std::nullopt, files);
+    auto pending7 = saveWritten(*skill, std::nullopt, files);
+    const std::string suffix = co_await std::move(pending7);
     co_return done(message + suffix + ".");
 }
 
 Task<AiSkillChange> AiSkillLibrary::removeFileNow(std::string rawPath, std::string rawName) {
     const std::string name = normalizeSkillName(rawName);
-    const auto skill = co_await find(name);
+    auto pending8 = find(name);
+    const auto skill = co_await std::move(pending8);
     if (!skill) {
         co_return refused(notFoundMessage(name));
     }
@@ -267,16 +281,19 @@ Task<AiSkillChange> AiSkillLibrary::removeFileNow(std::string rawPath, std::stri
         if (shipped->files.contains(path)) {
             co_return refused(shippedTextMessage(name, path));
         }
-        auto additions = skillAdditionsOf(*shipped, (co_await store_->load())[name]);
+        AiStoredSkills stored = co_await store_->load();
+        auto additions = skillAdditionsOf(*shipped, stored[name]);
         additions.extras.erase(path);
-        if (auto refusal = co_await saveAdditions(*shipped, additions.learned, additions.extras)) {
+        auto saving4 = saveAdditions(*shipped, additions.learned, additions.extras);
+        if (auto refusal = co_await std::move(saving4)) {
             co_return refused(*refusal);
         }
         co_return done(message + ".");
     }
     AiSkillFiles files = skill->files;
     files.erase(path);
-    const std::string suffix = co_await saveWritten(*skill, std::nullopt, files);
+    auto pending9 = saveWritten(*skill, std::nullopt, files);
+    const std::string suffix = co_await std::move(pending9);
     co_return done(message + suffix + ".");
 }
 

@@ -80,7 +80,8 @@ Task<std::vector<AiSkill>> AiSkillLibrary::loadSkills() {
 
 Task<std::optional<AiSkill>> AiSkillLibrary::find(std::string name) {
     const std::string wanted = normalizeSkillName(name);
-    for (auto& skill : co_await loadSkills()) {
+    std::vector<AiSkill> skills = co_await loadSkills();
+    for (auto& skill : skills) {
         if (skill.name == wanted) {
             co_return std::move(skill);
         }
@@ -131,7 +132,9 @@ Task<AiSkillChange> AiSkillLibrary::createNow(std::string content, std::string r
             "The name must be lowercase letters, digits, and hyphens, like "
             "\"weekly-review\".");
     }
-    if (co_await find(name)) {
+    auto pending1 = find(name);
+    const std::optional<AiSkill> existing = co_await std::move(pending1);
+    if (existing) {
         co_return refused("A skill named \"" + name +
                           "\" already exists. Change it with action \"patch\", or pick another "
                           "name.");
@@ -149,13 +152,15 @@ Task<AiSkillChange> AiSkillLibrary::createNow(std::string content, std::string r
     }
     AiStoredSkills entries = co_await store_->load();
     entries[name] = AiStoredSkill{text, {}};
-    co_await store_->save(std::move(entries));
+    auto pending2 = store_->save(std::move(entries));
+    co_await std::move(pending2);
     co_return done("Skill \"" + name + "\" was created.");
 }
 
 Task<AiSkillChange> AiSkillLibrary::editNow(std::string content, std::string rawName) {
     const std::string name = normalizeSkillName(rawName);
-    const auto skill = co_await find(name);
+    auto pending3 = find(name);
+    const auto skill = co_await std::move(pending3);
     if (!skill) {
         co_return refused(notFoundMessage(name));
     }
@@ -169,7 +174,8 @@ Task<AiSkillChange> AiSkillLibrary::editNow(std::string content, std::string raw
     if (auto blocked = skillGuardRefusal(parsed.skill->content)) {
         co_return refused(*blocked);
     }
-    const std::string suffix = co_await saveWritten(*skill, parsed.skill->content, std::nullopt);
+    auto pending4 = saveWritten(*skill, parsed.skill->content, std::nullopt);
+    const std::string suffix = co_await std::move(pending4);
     co_return done("Skill \"" + name + "\" was rewritten" + suffix + ".");
 }
 
@@ -179,7 +185,8 @@ Task<AiSkillChange> AiSkillLibrary::removeNow(std::string rawName) {
                                      [&](const AiSkill& s) { return s.name == name; });
     AiStoredSkills entries = co_await store_->load();
     if (entries.erase(name) > 0) {
-        co_await store_->save(std::move(entries));
+        auto pending5 = store_->save(std::move(entries));
+        co_await std::move(pending5);
         co_return done(builtIn ? "What was added to \"" + name +
                                      "\" was removed. Its built-in steps stay."
                                : "Skill \"" + name + "\" was deleted.");
@@ -205,7 +212,8 @@ Task<std::string> AiSkillLibrary::saveWritten(const AiSkill& current,
         nextSkillVersion(current.version, proposed.skill ? proposed.skill->version : std::nullopt);
     AiStoredSkills entries = co_await store_->load();
     entries[current.name] = AiStoredSkill{withSkillVersion(newText, version), newFiles};
-    co_await store_->save(std::move(entries));
+    auto pending6 = store_->save(std::move(entries));
+    co_await std::move(pending6);
     co_return versionSuffix(version);
 }
 
@@ -223,14 +231,16 @@ Task<std::optional<std::string>> AiSkillLibrary::saveAdditions(const AiSkill& sh
     if (learned.empty() && extras.empty()) {
         if (existing != entries.end()) {
             entries.erase(existing);
-            co_await store_->save(std::move(entries));
+            auto pending7 = store_->save(std::move(entries));
+            co_await std::move(pending7);
         }
         co_return std::nullopt;
     }
     const AiStoredSkill wanted{learned, extras};
     if (existing == entries.end() || !(existing->second == wanted)) {
         entries[shipped.name] = wanted;
-        co_await store_->save(std::move(entries));
+        auto pending8 = store_->save(std::move(entries));
+        co_await std::move(pending8);
     }
     co_return std::nullopt;
 }

@@ -179,7 +179,8 @@ Task<AiStoredSkills> AiDatabaseSkillStore::load() {
 
 Task<void> AiDatabaseSkillStore::save(AiStoredSkills entries) {
     co_await migrateLegacy();
-    co_await saveRows(std::move(entries));
+    auto pending1 = saveRows(std::move(entries));
+    co_await std::move(pending1);
 }
 
 Task<AiStoredSkills> AiDatabaseSkillStore::loadRows() {
@@ -223,10 +224,12 @@ Task<void> AiDatabaseSkillStore::migrateLegacy() {
     try {
         AiStoredSkills legacy = parseLegacy(ports_.legacy.read());
         if (!legacy.empty()) {
-            for (auto& [name, entry] : co_await loadRows()) {
+            AiStoredSkills current = co_await loadRows();
+            for (auto& [name, entry] : current) {
                 legacy[name] = std::move(entry);
             }
-            co_await saveRows(std::move(legacy));
+            auto pending2 = saveRows(std::move(legacy));
+            co_await std::move(pending2);
         }
         ports_.legacy.remove();
     } catch (const std::exception& error) {

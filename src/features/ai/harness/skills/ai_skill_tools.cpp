@@ -174,10 +174,12 @@ Task<Json> AiSkillTools::list(std::shared_ptr<AiSkillLibrary> library) {
 Task<Json> AiSkillTools::view(std::shared_ptr<AiSkillLibrary> library, Json args,
                               std::function<void(const std::string&)> onView) {
     const std::string name = normalizeSkillName(stringArg(args, "name").value_or(""));
-    const auto skill = co_await library->find(name);
+    auto pending1 = library->find(name);
+    const auto skill = co_await std::move(pending1);
     if (!skill) {
         std::string message = "There is no skill named \"" + name + "\".";
-        const auto similar = similarSkillNames(name, co_await library->loadSkills());
+        const std::vector<AiSkill> catalogue = co_await library->loadSkills();
+        const auto similar = similarSkillNames(name, catalogue);
         if (!similar.empty()) {
             message += " Closest: ";
             for (std::size_t i = 0; i < similar.size(); ++i) {

@@ -25,11 +25,18 @@ Task<AiSkillsAndMemoryContents> loadSkillsAndMemory(AiSkillsAndMemorySource sour
     const bool shown = source.sensitiveNotesShown && source.sensitiveNotesShown();
     AiSkillsAndMemoryContents contents;
     const std::vector<AiSkill> normal = co_await source.normalSkills->loadSkills();
-    contents.skills = shown ? co_await source.sensitiveSkills->loadSkills() : normal;
-    contents.user = co_await source.normalMemory->entries(AiMemoryTarget::user);
-    contents.memory = co_await source.normalMemory->entries(AiMemoryTarget::memory);
     if (shown) {
-        contents.sensitive = co_await source.sensitiveMemory->entries(AiMemoryTarget::sensitive);
+        contents.skills = co_await source.sensitiveSkills->loadSkills();
+    } else {
+        contents.skills = normal;
+    }
+    auto pending1 = source.normalMemory->entries(AiMemoryTarget::user);
+    contents.user = co_await std::move(pending1);
+    auto pending2 = source.normalMemory->entries(AiMemoryTarget::memory);
+    contents.memory = co_await std::move(pending2);
+    if (shown) {
+        auto pending3 = source.sensitiveMemory->entries(AiMemoryTarget::sensitive);
+        contents.sensitive = co_await std::move(pending3);
     }
     std::set<std::string> normalNames;
     for (const auto& skill : normal) {
@@ -48,7 +55,8 @@ Task<bool> deleteMemoryEntry(AiSkillsAndMemorySource source, AiMemoryTarget targ
     auto memory =
         target == AiMemoryTarget::sensitive ? source.sensitiveMemory : source.normalMemory;
     try {
-        co_await memory->removeEntry(target, entry);
+        auto pending4 = memory->removeEntry(target, entry);
+        co_await std::move(pending4);
     } catch (const std::exception&) {
         co_return false;
     }
@@ -58,7 +66,8 @@ Task<bool> deleteMemoryEntry(AiSkillsAndMemorySource source, AiMemoryTarget targ
 Task<bool> deleteSkillOnSide(AiSkillsAndMemorySource source, SensitiveSide side, std::string name) {
     auto library = side == SensitiveSide::sensitive ? source.sensitiveSkills : source.normalSkills;
     try {
-        const AiSkillChange change = co_await library->remove(name);
+        auto pending5 = library->remove(name);
+        const AiSkillChange change = co_await std::move(pending5);
         co_return change.ok;
     } catch (const std::exception&) {
         co_return false;

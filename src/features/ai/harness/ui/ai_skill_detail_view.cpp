@@ -85,11 +85,13 @@ Task<void> AiSkillDetailView::remove(LifetimeToken alive) {
                               "be undone."
                             : "The AI stops following this skill. This cannot be undone.";
     request.confirmLabel = reset ? "Reset" : "Delete";
-    const bool confirmed = co_await ports_.confirm(request);
+    auto pending1 = ports_.confirm(request);
+    const bool confirmed = co_await std::move(pending1);
     if (!confirmed || !alive) {
         co_return;
     }
-    const bool ok = co_await deleteSkillOnSide(ports_.source, side_, skill_.name);
+    auto pending2 = deleteSkillOnSide(ports_.source, side_, skill_.name);
+    const bool ok = co_await std::move(pending2);
     if (!alive) {
         co_return;
     }

@@ -68,7 +68,8 @@ Task<void> AiSkillsAndMemoryView::load(LifetimeToken alive) {
     loading_ = true;
     std::optional<AiSkillsAndMemoryContents> loaded;
     try {
-        loaded = co_await loadSkillsAndMemory(ports_.source);
+        auto pending1 = loadSkillsAndMemory(ports_.source);
+        loaded = co_await std::move(pending1);
     } catch (const std::exception&) {
     }
     if (!alive) {
@@ -214,15 +215,18 @@ Task<void> AiSkillsAndMemoryView::deleteEntry(LifetimeToken alive, AiMemoryTarge
     request.message = "The AI stops using it from your next message. This cannot be undone.";
     request.confirmLabel = "Delete";
     request.quoted = entry;
-    const bool confirmed = co_await ports_.confirm(request);
+    auto pending2 = ports_.confirm(request);
+    const bool confirmed = co_await std::move(pending2);
     if (!confirmed || !alive) {
         co_return;
     }
-    const bool ok = co_await deleteMemoryEntry(ports_.source, target, entry);
+    auto pending3 = deleteMemoryEntry(ports_.source, target, entry);
+    const bool ok = co_await std::move(pending3);
     if (!alive) {
         co_return;
     }
-    co_await load(alive);
+    auto pending4 = load(alive);
+    co_await std::move(pending4);
     if (!alive) {
         co_return;
     }
@@ -236,7 +240,8 @@ void AiSkillsAndMemoryView::skillRemoved(const std::string& name, bool reset) {
     auto alive = guard_.token();
     auto after = [](AiSkillsAndMemoryView* view, LifetimeToken alive,
                     std::string message) -> Task<void> {
-        co_await view->load(alive);
+        auto pending5 = view->load(alive);
+        co_await std::move(pending5);
         if (alive && view->ports_.notify) {
             view->ports_.notify(message, false);
         }
