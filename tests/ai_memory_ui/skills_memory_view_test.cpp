@@ -64,7 +64,7 @@ class SkillsMemoryViewTest : public SkillTest {
     }
     void screenshot(Gtk::Widget& widget, int width, const std::string& name) {
         Gtk::OffscreenWindow window;
-        window.set_default_size(width, 900);
+        window.set_size_request(width, 900);
         window.add(widget);
         window.show_all();
         gtk_test::pump(300);
