@@ -1,5 +1,6 @@
 #include "features/ai/harness/storage/ai_harness_base.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kestrova::ai {
@@ -33,6 +34,59 @@ AiHarnessSplit splitHarnessState(const Json& harness) {
         }
     }
     return {std::move(base), std::move(rest)};
+}
+
+Json harnessRest(const Json& harness) {
+    if (!harness.is_object() || harness.empty()) {
+        return harness;
+    }
+    Json rest = Json::object();
+    for (const auto& item : harness.items()) {
+        const std::string& key = item.key();
+        if (std::find_if(kBaseKeys.begin(), kBaseKeys.end(),
+                         [&](const char* k) { return key == k; }) != kBaseKeys.end()) {
+            rest[key] = nullptr;
+        } else if (key == "library" && item.value().is_object() && item.value().contains("index")) {
+            Json library = Json::object();
+            for (const auto& part : item.value().items()) {
+                library[part.key()] = part.key() == "index" ? Json(nullptr) : part.value();
+            }
+            rest[key] = std::move(library);
+        } else {
+            rest[key] = item.value();
+        }
+    }
+    return rest;
+}
+
+bool harnessBaseEquals(const Json& harness, const std::optional<Json>& base) {
+    if (!harness.is_object() || harness.empty()) {
+        return !base;
+    }
+    if (!base || !base->is_object()) {
+        return false;
+    }
+    std::size_t expected = 0;
+    for (const char* key : kBaseKeys) {
+        const auto value = harness.find(key);
+        if (value == harness.end()) {
+            continue;
+        }
+        ++expected;
+        const auto stored = base->find(key);
+        if (stored == base->end() || !(*stored == *value)) {
+            return false;
+        }
+    }
+    const auto library = harness.find("library");
+    if (library != harness.end() && library->is_object() && library->contains("index")) {
+        ++expected;
+        const auto stored = base->find("libraryIndex");
+        if (stored == base->end() || !(*stored == (*library)["index"])) {
+            return false;
+        }
+    }
+    return base->size() == expected;
 }
 
 Json joinHarnessState(Json rest, const std::optional<Json>& base) {

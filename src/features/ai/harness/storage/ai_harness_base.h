@@ -17,6 +17,10 @@ struct AiHarnessSplit {
 };
 
 AiHarnessSplit splitHarnessState(const Json& harness);
+// The two halves apart, without copying the other: the rest alone, and whether `base` holds
+// exactly the base of `harness` (so a remembered base can be reused as it is).
+Json harnessRest(const Json& harness);
+bool harnessBaseEquals(const Json& harness, const std::optional<Json>& base);
 // The rest with the base's values put back (no base: the rest as it is).
 Json joinHarnessState(Json rest, const std::optional<Json>& base);
 

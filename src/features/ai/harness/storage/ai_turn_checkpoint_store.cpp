@@ -251,10 +251,23 @@ Task<void> AiDatabaseTurnCheckpointStore::save(AiTurnCheckpoint checkpoint,
                                                std::vector<AiTurnJournalEvent> events,
                                                std::vector<AiTurnOperationReceipt> receipts,
                                                std::optional<std::string> leaseOwnerId) {
-    auto split = splitHarnessState(*checkpoint.harnessState());
     auto prepared = std::make_shared<PreparedSave>(checkpoint);
-    prepared->text = checkpoint.toJsonWithHarness(split.rest).dump();
-    prepared->base = std::make_shared<const std::optional<Json>>(std::move(split.base));
+    for (const auto& turn : savedTurns_) {
+        if (turn.conversationId == checkpoint.conversationId() &&
+            turn.turnId == checkpoint.turnId()) {
+            prepared->remembered = turn;
+        }
+    }
+    // An unchanged base (the usual step) is compared in place and the remembered one reused, so
+    // the large values are neither copied nor written again.
+    const Json& harness = *checkpoint.harnessState();
+    prepared->text = checkpoint.toJsonWithHarness(harnessRest(harness)).dump();
+    if (prepared->remembered && harnessBaseEquals(harness, *prepared->remembered->base)) {
+        prepared->base = prepared->remembered->base;
+    } else {
+        prepared->base =
+            std::make_shared<const std::optional<Json>>(splitHarnessState(harness).base);
+    }
     prepared->leaseOwner = std::move(leaseOwnerId);
     prepared->now = aiEpochMillis(clock_());
     std::stable_sort(events.begin(), events.end(),
@@ -265,12 +278,6 @@ Task<void> AiDatabaseTurnCheckpointStore::save(AiTurnCheckpoint checkpoint,
     for (auto& receipt : receipts) {
         std::string text = receipt.toJson().dump();
         prepared->receipts.emplace_back(std::move(receipt), std::move(text));
-    }
-    for (const auto& turn : savedTurns_) {
-        if (turn.conversationId == checkpoint.conversationId() &&
-            turn.turnId == checkpoint.turnId()) {
-            prepared->remembered = turn;
-        }
     }
     auto database = database_;
     auto pending =
