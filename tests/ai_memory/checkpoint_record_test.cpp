@@ -251,3 +251,49 @@ TEST(CheckpointJsonChecks, FailuresNameThePath) {
 
 }  // namespace
 }  // namespace kestrova::ai
+
+#include "features/ai/harness/models/ai_harness_checkpoint.h"
+
+namespace kestrova::ai {
+namespace {
+
+Json savedHarness() {
+    return Json::parse(R"({"version":1,"preparedPrompt":"p","systemInstruction":"s",
+        "registry":{"notes":[1]},"library":{"index":{"notes":[{"id":1},{"id":2}]},"readLog":[1]},
+        "loadedSkills":[],"skillCatalog":[{"name":"a","description":"d","content":"c",
+        "category":"notes","version":null,"builtIn":false,"files":{}}],
+        "memorySnapshot":{"memory":[],"user":["u"]},"trace":{"calls":[]},"toolNames":["calc"],
+        "toolContract":"t"})");
+}
+
+TEST(HarnessCheckpoint, PreparedObjectIsKeptAndChecksNameTheirPaths) {
+    const Json prepared = {{"z", 1}, {"a", {{"b", 2}}}};
+    const auto fromPrepared = AiHarnessCheckpoint::fromPrepared(prepared);
+    EXPECT_EQ(fromPrepared.toJson()->dump(), prepared.dump());
+    EXPECT_EQ(AiHarnessCheckpoint::fromPrepared(fromPrepared.toJson()).toJson().get(),
+              fromPrepared.toJson().get());
+
+    EXPECT_EQ(AiHarnessCheckpoint::fromJson(savedHarness()).indexedNoteIds(),
+              (std::vector<std::int64_t>{1, 2}));
+    auto failure = [](const Json& json) {
+        try {
+            AiHarnessCheckpoint::fromJson(json);
+            return std::string();
+        } catch (const AiCheckpointFormatError& e) {
+            return std::string(e.what());
+        }
+    };
+    Json twoSkills = savedHarness();
+    twoSkills["skillCatalog"].push_back(twoSkills["skillCatalog"][0]);
+    EXPECT_EQ(failure(twoSkills), "Invalid AI recovery field: harness.skills.");
+    Json missingNote = savedHarness();
+    missingNote["registry"]["notes"] = Json::array({3});
+    EXPECT_EQ(failure(missingNote), "Invalid AI recovery field: harness.registry.notes.");
+    Json badVersion = savedHarness();
+    badVersion["version"] = 2;
+    EXPECT_EQ(failure(badVersion), "Invalid AI recovery field: harness.version.");
+    EXPECT_EQ(failure(Json::array()), "Invalid AI recovery field: harness.");
+}
+
+}  // namespace
+}  // namespace kestrova::ai
