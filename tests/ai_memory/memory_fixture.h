@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,8 +39,11 @@ class MemoryTest : public ::testing::Test {
         p.sensitiveNotesShown = [this] { return shown; };
         p.nowMillis = [this] { return now; };
         p.markTableChanged = [this](const std::string& table) { changed.push_back(table); };
-        p.legacy.read = [this] { return legacy; };
-        p.legacy.remove = [this] { legacy.reset(); };
+        p.preferences.read = [this](const std::string& key) {
+            const auto it = preferences.find(key);
+            return it == preferences.end() ? std::nullopt : std::optional(it->second);
+        };
+        p.preferences.remove = [this](const std::string& key) { preferences.erase(key); };
         p.logDiagnostic = [this](const std::string& line) { diagnostics.push_back(line); };
         return p;
     }
@@ -63,7 +67,7 @@ class MemoryTest : public ::testing::Test {
     std::shared_ptr<db::AppDatabase> db = std::make_shared<db::AppDatabase>(":memory:");
     bool shown = false;
     std::int64_t now = 5000;
-    std::optional<std::string> legacy;
+    std::map<std::string, std::string> preferences;
     std::vector<std::string> changed;
     std::vector<std::string> diagnostics;
 };

@@ -155,20 +155,23 @@ TEST_F(MemoryTest, PromptTexts) {
 }
 
 TEST_F(MemoryTest, LegacyPreferenceMovesOnce) {
+    auto& legacy = preferences["ai_agent_memory_v1"];
     legacy = R"({"memory": ["a", 5], "user": "not a list", "other": ["dropped"]})";
     auto memory = memoryOf(SensitiveSide::normal);
     EXPECT_EQ(wait(memory->entries(T::memory)), std::vector<std::string>{"a"});
-    EXPECT_FALSE(legacy.has_value());
+    EXPECT_FALSE(preferences.contains("ai_agent_memory_v1"));
     EXPECT_EQ(integer("SELECT COUNT(*) FROM ai_memory_entries"), 1);
 
-    legacy = "{not json";
+    preferences["ai_agent_memory_v1"] = "{not json";
     auto other = memoryOf(SensitiveSide::normal);
     EXPECT_EQ(wait(other->entries(T::memory)).size(), 1u);
-    EXPECT_FALSE(legacy.has_value());
-    // The sensitive side never moves it.
-    legacy = R"({"memory": ["b"]})";
+    EXPECT_FALSE(preferences.contains("ai_agent_memory_v1"));
+    // The sensitive side never moves it, and the skills' key is left alone.
+    preferences["ai_agent_memory_v1"] = R"({"memory": ["b"]})";
+    preferences["ai_skills_v1"] = "{}";
     wait(memoryOf(SensitiveSide::sensitive)->entries(T::memory));
-    EXPECT_TRUE(legacy.has_value());
+    EXPECT_TRUE(preferences.contains("ai_agent_memory_v1"));
+    EXPECT_TRUE(preferences.contains("ai_skills_v1"));
 }
 
 TEST_F(MemoryTest, MemoryFunctionAnswers) {

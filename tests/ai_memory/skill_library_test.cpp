@@ -247,9 +247,7 @@ TEST_F(SkillTest, SideMatrixOfTheStore) {
 }
 
 TEST_F(SkillTest, LegacyPreferenceMigrates) {
-    legacy = R"({"plain": ")" + skillText("plain") + R"(", "bad": 4})";
-    // JSON text needs escaped line breaks.
-    legacy =
+    preferences["ai_skills_v1"] =
         Json{{"plain", skillText("plain")},
              {"bad", 4},
              {"files",
@@ -258,7 +256,7 @@ TEST_F(SkillTest, LegacyPreferenceMigrates) {
     auto library = libraryOf(SensitiveSide::normal);
     EXPECT_TRUE(find(*library, "plain"));
     EXPECT_EQ(find(*library, "files")->files.size(), 1u);
-    EXPECT_FALSE(legacy.has_value());
+    EXPECT_FALSE(preferences.contains("ai_skills_v1"));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ namespace {
 
 using db::SqlValue;
 
+const std::string kLegacyMemoryKey = "ai_agent_memory_v1";
+
 struct LiveRow {
     std::string syncId;
     std::string content;
@@ -187,7 +189,7 @@ Task<void> AiDatabaseMemoryStore::moveLegacy() {
         co_return;
     }
     try {
-        const AiMemoryLists legacy = parseLegacy(ports_.legacy.read());
+        const AiMemoryLists legacy = parseLegacy(ports_.preferences.read(kLegacyMemoryKey));
         if (!legacy.empty()) {
             AiMemoryLists merged = co_await loadRows();
             for (const auto& [name, entries] : legacy) {
@@ -201,7 +203,7 @@ Task<void> AiDatabaseMemoryStore::moveLegacy() {
             auto pending2 = saveRows(std::move(merged));
             co_await std::move(pending2);
         }
-        ports_.legacy.remove();
+        ports_.preferences.remove(kLegacyMemoryKey);
     } catch (const std::exception& error) {
         legacyDone_ = false;
         ports_.logDiagnostic(std::string("Could not move AI memory out of preferences: ") +

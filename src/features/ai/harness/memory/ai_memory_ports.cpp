@@ -28,11 +28,11 @@ AiStorePorts withDefaults(AiStorePorts ports) {
     if (!ports.markTableChanged) {
         ports.markTableChanged = [](const std::string&) {};
     }
-    if (!ports.legacy.read) {
-        ports.legacy.read = [] { return std::optional<std::string>(); };
+    if (!ports.preferences.read) {
+        ports.preferences.read = [](const std::string&) { return std::optional<std::string>(); };
     }
-    if (!ports.legacy.remove) {
-        ports.legacy.remove = [] {};
+    if (!ports.preferences.remove) {
+        ports.preferences.remove = [](const std::string&) {};
     }
     if (!ports.logDiagnostic) {
         ports.logDiagnostic = [](const std::string&) {};

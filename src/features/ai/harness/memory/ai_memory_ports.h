@@ -13,10 +13,10 @@
 
 namespace kestrova::ai {
 
-// One legacy preference key ("ai_agent_memory_v1", "ai_skills_v1").
-struct AiLegacyPreference {
-    std::function<std::optional<std::string>()> read;
-    std::function<void()> remove;
+// The preferences file, for the one-time moves of "ai_agent_memory_v1" and "ai_skills_v1".
+struct AiPreferencePort {
+    std::function<std::optional<std::string>(const std::string& key)> read;
+    std::function<void(const std::string& key)> remove;
 };
 
 struct AiStorePorts {
@@ -26,7 +26,7 @@ struct AiStorePorts {
     std::function<std::int64_t()> nowMillis;
     // The sync watcher's markTableChanged(table, immediate); a no-op until sync is wired.
     std::function<void(const std::string&)> markTableChanged;
-    AiLegacyPreference legacy;
+    AiPreferencePort preferences;
     std::function<void(const std::string&)> logDiagnostic;
 };
 

@@ -10,6 +10,8 @@ namespace {
 
 using db::SqlValue;
 
+const std::string kLegacySkillsKey = "ai_skills_v1";
+
 struct SkillRow {
     std::string syncId;
     std::string content;
@@ -222,7 +224,7 @@ Task<void> AiDatabaseSkillStore::migrateLegacy() {
     }
     legacyDone_ = true;
     try {
-        AiStoredSkills legacy = parseLegacy(ports_.legacy.read());
+        AiStoredSkills legacy = parseLegacy(ports_.preferences.read(kLegacySkillsKey));
         if (!legacy.empty()) {
             AiStoredSkills current = co_await loadRows();
             for (auto& [name, entry] : current) {
@@ -231,7 +233,7 @@ Task<void> AiDatabaseSkillStore::migrateLegacy() {
             auto pending2 = saveRows(std::move(legacy));
             co_await std::move(pending2);
         }
-        ports_.legacy.remove();
+        ports_.preferences.remove(kLegacySkillsKey);
     } catch (const std::exception& error) {
         legacyDone_ = false;
         ports_.logDiagnostic(std::string("Could not move AI skills out of preferences: ") +
