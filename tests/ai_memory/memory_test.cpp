@@ -116,6 +116,8 @@ TEST_F(MemoryTest, SidesDecideWhatIsReadAndWritten) {
     EXPECT_TRUE(seen.sensitiveChat);
     EXPECT_TRUE(wait(normal->snapshot(std::nullopt)).sensitive.empty());
     EXPECT_TRUE(wait(normal->entries(T::sensitive)).empty());
+    // A normal chat cannot write where it cannot read: refused, not reported as saved.
+    EXPECT_THROW(apply(*normal, T::sensitive, {op("add", "x")}), SensitiveWriteRefused);
     shown = false;
     EXPECT_TRUE(wait(sensitive->entries(T::sensitive)).empty());
     EXPECT_EQ(AiMemoryAccess::of(SensitiveSide::sensitive, false).targetError(),

@@ -140,6 +140,11 @@ Task<AiMemorySnapshot> AiAgentMemory::snapshotNow(std::optional<std::string> con
 
 Task<AiMemoryResult> AiAgentMemory::applyNow(AiMemoryTarget target,
                                              std::vector<AiMemoryOperation> operations) {
+    // A target this side cannot read would be skipped by the save: refuse rather than report a
+    // write that stored nothing.
+    if (const AiMemoryAccess access = this->access(); !access.canRead(target)) {
+        throw SensitiveWriteRefused(*access.writeError(target));
+    }
     AiMemoryLists lists = co_await store_->loadAll();
     const std::string name = memoryTargetKey(target);
     const std::vector<std::string> before = lists[name];
