@@ -27,6 +27,11 @@ Gtk::Box* group(Gtk::Box& parent) {
     auto* frame = Gtk::make_managed<Gtk::Frame>();
     frame->get_style_context()->add_class("kestrova-group");
     auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    rows->set_margin_start(10);
+    rows->set_margin_end(4);
+    rows->set_margin_top(6);
+    rows->set_margin_bottom(6);
+    frame->set_margin_top(8);
     frame->add(*rows);
     parent.pack_start(*frame, Gtk::PACK_SHRINK);
     return rows;
