@@ -247,6 +247,12 @@ TEST(CheckpointJsonChecks, FailuresNameThePath) {
     EXPECT_THROW(AiCheckpointJson::requireStringList(Json::array({"a", 1}), "l"),
                  AiCheckpointFormatError);
     EXPECT_THROW(AiCheckpointJson::requireMap(Json::array(), "m"), AiCheckpointFormatError);
+    EXPECT_EQ(AiCheckpointJson::requireDateTime(Json("1970-01-01T00:00:01.5Z"), "d"), 1500000);
+    EXPECT_EQ(AiCheckpointJson::requireDateTime(Json("1970-01-01T01:00:00+01:00"), "d"), 0);
+    for (const char* bad : {"yesterday", "2024-02-30T00:00:00Z", "2024-01-01T10:00:00Q", ""}) {
+        EXPECT_THROW(AiCheckpointJson::requireDateTime(Json(bad), "d"), AiCheckpointFormatError)
+            << bad;
+    }
 }
 
 }  // namespace

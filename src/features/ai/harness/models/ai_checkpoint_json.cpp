@@ -1,6 +1,10 @@
 #include "features/ai/harness/models/ai_checkpoint_json.h"
 
+#include <cctype>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <unordered_set>
 
@@ -185,6 +189,70 @@ std::vector<std::string> AiCheckpointJson::requireStringList(const Json& value,
         out.push_back(requireString(item, path));
     }
     return out;
+}
+
+std::int64_t AiCheckpointJson::requireDateTime(const Json& value, const std::string& path) {
+    const std::string text = requireString(value, path);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, consumed = 0;
+    const char separator = text.size() > 10 ? text[10] : 'T';
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &consumed) != 3 ||
+        consumed != 10 || (separator != 'T' && separator != ' ')) {
+        invalidField(path);
+    }
+    std::size_t at = 10;
+    if (text.size() > 10) {
+        if (std::sscanf(text.c_str() + 11, "%2d:%2d:%2d%n", &hour, &minute, &second, &consumed) !=
+                3 ||
+            consumed != 8) {
+            invalidField(path);
+        }
+        at = 19;
+    }
+    std::int64_t micros = 0;
+    if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
+        std::int64_t scale = 100000;
+        for (++at; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
+            micros += (text[at] - '0') * scale;
+            scale /= 10;
+        }
+    }
+    std::optional<int> offsetMinutes;
+    if (at < text.size() && text[at] == 'Z' && at + 1 == text.size()) {
+        offsetMinutes = 0;
+    } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        int oh = 0, om = 0;
+        if (std::sscanf(text.c_str() + at + 1, "%2d:%2d%n", &oh, &om, &consumed) != 2 ||
+            at + 1 + static_cast<std::size_t>(consumed) != text.size()) {
+            invalidField(path);
+        }
+        offsetMinutes = (text[at] == '-' ? -1 : 1) * (oh * 60 + om);
+    } else if (at != text.size()) {
+        invalidField(path);
+    }
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) {
+        invalidField(path);
+    }
+    std::int64_t seconds = 0;
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
+                                           std::chrono::day(day)};
+    if (!date.ok()) {
+        invalidField(path);
+    }
+    const auto days = std::chrono::sys_days(date).time_since_epoch().count();
+    if (offsetMinutes) {
+        seconds = days * 86400 + hour * 3600 + minute * 60 + second - *offsetMinutes * 60;
+    } else {
+        std::tm local{};
+        local.tm_year = year - 1900;
+        local.tm_mon = month - 1;
+        local.tm_mday = day;
+        local.tm_hour = hour;
+        local.tm_min = minute;
+        local.tm_sec = second;
+        local.tm_isdst = -1;
+        seconds = static_cast<std::int64_t>(std::mktime(&local));
+    }
+    return seconds * 1000000 + micros;
 }
 
 }  // namespace kestrova::ai

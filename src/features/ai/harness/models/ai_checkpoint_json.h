@@ -78,6 +78,9 @@ struct AiCheckpointJson {
     static const Json& requireList(const Json& value, const std::string& path);
     static std::vector<std::int64_t> requireIntList(const Json& value, const std::string& path);
     static std::vector<std::string> requireStringList(const Json& value, const std::string& path);
+    // ISO 8601 "2024-05-01T10:00:00", with optional fraction and "Z" or "+hh:mm" (without a
+    // zone the time is local); microseconds since the epoch.
+    static std::int64_t requireDateTime(const Json& value, const std::string& path);
     template <typename E, typename Names>
     static E requireEnum(const Json& value, const std::string& path, const Names& names) {
         const std::string text = requireString(value, path);
