@@ -1,4 +1,5 @@
 #include "features/ai/harness/memory/ai_database_memory_store.h"
+#include "core/json/json_reader.h"
 
 #include <algorithm>
 
@@ -94,7 +95,7 @@ AiMemoryLists parseLegacy(const std::optional<std::string>& text) {
     if (!text || text->empty()) {
         return out;
     }
-    const Json json = Json::parse(*text, nullptr, false);
+    const Json json = readJsonOrDiscarded<Json>(*text);
     if (json.is_discarded() || !json.is_object()) {
         return out;
     }

@@ -1,4 +1,5 @@
 #include "features/ai/harness/skills/ai_skill_store.h"
+#include "core/json/json_reader.h"
 
 #include <set>
 
@@ -116,7 +117,7 @@ AiStoredSkills parseLegacy(const std::optional<std::string>& text) {
     if (!text || text->empty()) {
         return out;
     }
-    const Json json = Json::parse(*text, nullptr, false);
+    const Json json = readJsonOrDiscarded<Json>(*text);
     if (json.is_discarded() || !json.is_object()) {
         return out;
     }
@@ -154,7 +155,7 @@ AiSkillFiles decodeSkillFiles(const std::string& text) {
     if (text.empty()) {
         return files;
     }
-    const Json json = Json::parse(text, nullptr, false);
+    const Json json = readJsonOrDiscarded<Json>(text);
     if (json.is_discarded() || !json.is_object()) {
         return files;
     }

@@ -1,4 +1,5 @@
 #include "features/ai/harness/storage/ai_turn_checkpoint_rows.h"
+#include "core/json/json_reader.h"
 
 #include <stdexcept>
 
@@ -11,9 +12,9 @@ AiTurnCheckpoint decodeCheckpointRow(const db::ResultRow& row) {
     if (format != AiTurnCheckpoint::kVersion) {
         throw UnsupportedAiCheckpointVersion(format);
     }
-    Json json = Json::parse(row.read<std::string>("checkpoint_json"));
+    Json json = readJson<Json>(row.read<std::string>("checkpoint_json"));
     if (auto baseText = row.readNullable<std::string>("harness_base_json")) {
-        const std::optional<Json> base = Json::parse(*baseText);
+        const std::optional<Json> base = readJson<Json>(*baseText);
         if (json.is_object() && json.contains("harnessState")) {
             json["harnessState"] = joinHarnessState(std::move(json["harnessState"]), base);
         }
@@ -31,6 +32,8 @@ bool isUndecodableCheckpoint(const std::exception_ptr& error) {
     } catch (const AiCheckpointTypeMismatch&) {
         return true;
     } catch (const Json::exception&) {
+        return true;
+    } catch (const JsonReadError&) {
         return true;
     } catch (const std::invalid_argument&) {
         return true;

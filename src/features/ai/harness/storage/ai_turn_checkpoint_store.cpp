@@ -1,4 +1,5 @@
 #include "features/ai/harness/storage/ai_turn_checkpoint_store.h"
+#include "core/json/json_reader.h"
 
 #include <algorithm>
 
@@ -177,7 +178,7 @@ void writeReceipts(db::Session& s, const PreparedSave& p) {
             {conversation, turn, SqlValue(receipt.operationId)});
         if (!stored.empty()) {
             const auto old = AiTurnOperationReceipt::fromJson(
-                Json::parse(db::readAs<std::string>(stored[0].value(0))));
+                readJson<Json>(db::readAs<std::string>(stored[0].value(0))));
             const bool same =
                 old.toolName == receipt.toolName &&
                 old.arguments->dump() == receipt.arguments->dump() &&
