@@ -4,7 +4,7 @@
 
 #include "features/cloud_sync/models/import_value_readers.h"
 #include "features/cloud_sync/models/sync_enums.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 #include "features/cloud_sync/models/sync_values.h"
 
 namespace kestrova::cloud_sync {

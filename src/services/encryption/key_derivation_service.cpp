@@ -6,7 +6,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 #include "services/encryption/named_worker.h"
 
 namespace kestrova::services {

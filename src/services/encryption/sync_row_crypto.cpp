@@ -4,7 +4,7 @@
 
 #include "core/text/base64.h"
 #include "core/text/utf.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 #include "services/encryption/named_worker.h"
 
 namespace kestrova::services {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/async/task.h"
-#include "features/cloud_sync/models/sync_row.h"
+#include "services/sync_wire/sync_row.h"
 #include "services/encryption/aes_gcm.h"
 
 namespace kestrova::services {

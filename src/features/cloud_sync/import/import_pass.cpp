@@ -5,7 +5,7 @@
 
 #include "core/log/debug_log.h"
 #include "features/cloud_sync/import/sync_merge_rule.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 #include "features/cloud_sync/models/sync_values.h"
 
 namespace kestrova::cloud_sync {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::cloud_sync {
 namespace {
