@@ -4,8 +4,8 @@
 
 #include "core/text/base64.h"
 #include "core/text/utf.h"
-#include "services/sync_wire/sync_exceptions.h"
 #include "services/encryption/named_worker.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::services {
 namespace {

@@ -1,0 +1,246 @@
+#include "features/cloud_sync/export/sync_export_service.h"
+
+#include <algorithm>
+#include <map>
+
+#include "db/app_database.h"
+#include "features/cloud_sync/export/sync_data_maps.h"
+#include "services/encryption/sync_row_crypto.h"
+
+namespace kestrova::cloud_sync {
+namespace {
+
+bool hasSyncId(const std::optional<std::string>& id) {
+    return id && !id->empty();
+}
+
+std::string trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    return first == std::string::npos
+               ? std::string()
+               : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Reads every table the request names on the database's worker and builds the plain rows.
+class ExportReader {
+  public:
+    ExportReader(db::Session& session, const db::GeneratedTables& tables, const ExportRequest& r)
+        : s_(session), t_(tables), r_(r) {}
+
+    std::vector<SyncRow> read() {
+        if (includes("thoughts")) {
+            for (const auto& note :
+                 selectAll(t_.thoughts(), {.where = t_.thoughts().isInsight.equals(true)})) {
+                if (hasSyncId(note.syncId)) {
+                    insightSyncIds_[note.id] = *note.syncId;
+                }
+            }
+        }
+        if (includes("thoughts") || includes("rivers")) {
+            for (auto& folder : selectAll(t_.rivers(), {})) {
+                folders_[folder.id] = std::move(folder);
+            }
+        }
+        if (includes("ai_chats") || includes("ai_chat_messages")) {
+            for (auto& chat : selectAll(t_.aiChats(), {})) {
+                chats_[chat.conversationId] = std::move(chat);
+            }
+        }
+        if (includes("ai_chats")) {
+            for (const auto& chat : selectSince(t_.aiChats(), t_.aiChats().updatedAt)) {
+                if (hasSyncId(chat.syncId)) {
+                    out_.push_back(chatSyncRow(chat));
+                    exportedChats_.insert(chat.conversationId);
+                }
+            }
+        }
+        if (includes("ai_chat_messages")) {
+            for (const auto& message :
+                 selectSince(t_.aiChatMessages(), t_.aiChatMessages().updatedAt)) {
+                if (!hasSyncId(message.syncId)) {
+                    continue;
+                }
+                messageChats_.insert(message.conversationId);
+                const auto chat = chats_.find(message.conversationId);
+                if (chat != chats_.end() && hasSyncId(chat->second.syncId)) {
+                    out_.push_back(messageSyncRow(message, *chat->second.syncId));
+                }
+            }
+        }
+        if (includes("thoughts")) {
+            for (const auto& note : selectSince(t_.thoughts(), t_.thoughts().updatedAt)) {
+                addNote(note);
+            }
+        }
+        if (includes("rivers")) {
+            for (const auto& folder : selectSince(t_.rivers(), t_.rivers().updatedAt)) {
+                addFolder(folder, true);
+            }
+        }
+        if (r_.since || r_.tableNames) {
+            addParents();
+        }
+        return std::move(out_);
+    }
+
+  private:
+    bool includes(const std::string& table) const {
+        return !r_.tableNames || r_.tableNames->contains(table);
+    }
+
+    template <typename Table>
+    std::vector<typename Table::Row> selectAll(const Table& table, db::SelectOptions options) {
+        return s_.select(table, options);
+    }
+
+    template <typename Table, typename Column>
+    std::vector<typename Table::Row> selectSince(const Table& table, const Column& updatedAt) {
+        db::SelectOptions options;
+        if (r_.since) {
+            // Stored times are whole seconds: the second that holds `since` is included.
+            options.where = updatedAt.greaterOrEqual(DateTime::fromSeconds(
+                r_.since->epochMillis() / 1000 - (r_.since->epochMillis() % 1000 < 0 ? 1 : 0),
+                true));
+        }
+        return s_.select(table, options);
+    }
+
+    std::optional<std::string> folderSyncId(std::optional<std::int64_t> id) const {
+        if (!id) {
+            return std::nullopt;
+        }
+        const auto it = folders_.find(*id);
+        return it == folders_.end() ? std::nullopt : it->second.syncId;
+    }
+
+    void addNote(const db::Thought& note) {
+        if (!hasSyncId(note.syncId)) {
+            return;
+        }
+        if (note.riverId) {
+            noteFolders_.insert(*note.riverId);
+        }
+        std::optional<std::string> insight;
+        if (note.insightId) {
+            if (const auto it = insightSyncIds_.find(*note.insightId);
+                it != insightSyncIds_.end()) {
+                insight = it->second;
+            }
+        }
+        out_.push_back(noteSyncRow(note, folderSyncId(note.riverId), insight));
+    }
+
+    void addFolder(const db::River& folder, bool recordParent) {
+        if (!hasSyncId(folder.syncId)) {
+            return;
+        }
+        std::optional<std::string> parent;
+        if (folder.parentRiverId && folders_.contains(*folder.parentRiverId)) {
+            parent = folders_.at(*folder.parentRiverId).syncId;
+            if (recordParent) {
+                folderParents_.insert(*folder.parentRiverId);
+            }
+        }
+        out_.push_back(folderSyncRow(folder, parent));
+        exportedFolders_.insert(folder.id);
+    }
+
+    // The folders of exported notes (and the parents of exported folders) and the chats of
+    // exported messages travel along, whatever their own time, so no child arrives alone.
+    void addParents() {
+        for (const std::set<std::int64_t>* wanted : {&noteFolders_, &folderParents_}) {
+            for (const std::int64_t id : *wanted) {
+                const auto it = folders_.find(id);
+                if (it != folders_.end() && !exportedFolders_.contains(id)) {
+                    addFolder(it->second, false);
+                }
+            }
+        }
+        for (const std::string& conversation : messageChats_) {
+            const auto it = chats_.find(conversation);
+            if (it != chats_.end() && !exportedChats_.contains(conversation) &&
+                hasSyncId(it->second.syncId)) {
+                out_.push_back(chatSyncRow(it->second));
+                exportedChats_.insert(conversation);
+            }
+        }
+    }
+
+    db::Session& s_;
+    const db::GeneratedTables& t_;
+    const ExportRequest& r_;
+    std::vector<SyncRow> out_;
+    std::map<std::int64_t, std::string> insightSyncIds_;
+    std::map<std::int64_t, db::River> folders_;
+    std::map<std::string, db::AiChat> chats_;
+    std::set<std::string> exportedChats_, messageChats_;
+    std::set<std::int64_t> exportedFolders_, noteFolders_, folderParents_;
+};
+
+}  // namespace
+
+std::vector<SyncRow> dedupeByRowKey(std::vector<SyncRow> rows) {
+    if (rows.size() < 2) {
+        return rows;
+    }
+    std::vector<SyncRow> kept;
+    std::map<std::string, std::size_t> position;
+    for (SyncRow& row : rows) {
+        const std::string key = rowKey(row.tableName, row.rowId);
+        const auto it = position.find(key);
+        if (it == position.end()) {
+            position.emplace(key, kept.size());
+            kept.push_back(std::move(row));
+            continue;
+        }
+        SyncRow& current = kept[it->second];
+        const auto version = [](const SyncRow& r) { return std::max<std::int64_t>(r.version, 1); };
+        if (version(row) > version(current) ||
+            (version(row) == version(current) && row.updatedAt.isAfter(current.updatedAt))) {
+            current = std::move(row);
+        }
+    }
+    return kept;
+}
+
+std::vector<SyncRow> applyWriterRule(std::vector<SyncRow> rows, const std::string& localDeviceId,
+                                     bool restrictToLocalWriter) {
+    if (restrictToLocalWriter && !rows.empty()) {
+        const std::string device = trim(localDeviceId);
+        if (device.empty()) {
+            return rows;
+        }
+        std::erase_if(rows, [&](const SyncRow& row) {
+            return !row.lastWriterDeviceId || trim(*row.lastWriterDeviceId) != device;
+        });
+        return rows;
+    }
+    std::erase_if(rows, [](const SyncRow& row) {
+        return row.lastWriterDeviceId == std::optional<std::string>(kWelcomeNotesWriter);
+    });
+    return rows;
+}
+
+Task<std::vector<SyncRow>> SyncExportService::exportPlainDelta(ExportRequest request) {
+    if (request.since) {
+        request.since = request.since->toUtc();
+    }
+    std::shared_ptr<db::AppDatabase> database = database_;
+    auto reading = database->run([database, request](db::Session& session) {
+        return ExportReader(session, *database, request).read();
+    });
+    std::vector<SyncRow> rows = co_await std::move(reading);
+    co_return applyWriterRule(dedupeByRowKey(std::move(rows)), request.localDeviceId,
+                              request.restrictToLocalWriter);
+}
+
+Task<std::vector<EncryptedSyncRow>> SyncExportService::exportDelta(
+    std::vector<std::uint8_t> encryptionKey, ExportRequest request) {
+    auto plain = exportPlainDelta(std::move(request));
+    std::vector<SyncRow> rows = co_await std::move(plain);
+    auto sealing = services::encryptSyncRowsInWorker(std::move(encryptionKey), std::move(rows));
+    auto sealed = co_await std::move(sealing);
+    co_return std::move(sealed.rows);
+}
+
+}  // namespace kestrova::cloud_sync

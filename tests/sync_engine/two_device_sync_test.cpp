@@ -1,0 +1,141 @@
+// Two and three devices on one account: content travels both ways, deletions and conflicts
+// settle, and the pass keeps its cursors and status in the bookkeeping row.
+#include "sync_engine_test_support.h"
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+using TwoDeviceSync = SyncEngineTest;
+
+std::int64_t addFolder(SyncDevice& d, const std::string& name) {
+    const DateTime now = DateTime::nowUtc();
+    return wait(d.database->customInsert(
+        "INSERT INTO rivers (name, sync_id, created_at, updated_at, version, "
+        "last_writer_device_id) VALUES (?, ?, ?, ?, 1, ?)",
+        {db::toSqlValue(name), db::toSqlValue(db::AppDatabase::generateUuid()), db::toSqlValue(now),
+         db::toSqlValue(now), db::toSqlValue(d.deviceId())},
+        {db::TableUpdate{"rivers", db::UpdateKind::insert}}));
+}
+
+void addChatWithMessage(SyncDevice& d, const std::string& conversation, const std::string& text) {
+    const DateTime now = DateTime::nowUtc();
+    wait(d.database->customInsert(
+        "INSERT INTO ai_chats (conversation_id, title, sync_id, created_at, updated_at, version, "
+        "last_writer_device_id) VALUES (?, 'Chat', ?, ?, ?, 1, ?)",
+        {db::toSqlValue(conversation), db::toSqlValue(db::AppDatabase::generateUuid()),
+         db::toSqlValue(now), db::toSqlValue(now), db::toSqlValue(d.deviceId())},
+        {db::TableUpdate{"ai_chats", db::UpdateKind::insert}}));
+    wait(d.database->customInsert(
+        "INSERT INTO ai_chat_messages (conversation_id, role, content, attachments_json, status, "
+        "sync_id, created_at, updated_at, version, last_writer_device_id) "
+        "VALUES (?, 'user', ?, '[]', 'complete', ?, ?, ?, 1, ?)",
+        {db::toSqlValue(conversation), db::toSqlValue(text),
+         db::toSqlValue(db::AppDatabase::generateUuid()), db::toSqlValue(now), db::toSqlValue(now),
+         db::toSqlValue(d.deviceId())},
+        {db::TableUpdate{"ai_chat_messages", db::UpdateKind::insert}}));
+}
+
+TEST_F(TwoDeviceSync, NotesFoldersAndChatsTravelBothWays) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::int64_t folder = addFolder(*a, "Garden");
+    const std::string note = a->createNote("tomatoes need staking", folder);
+    addChatWithMessage(*a, "conv-1", "what to plant in May?");
+
+    const SyncResult first = a->sync();
+    ASSERT_TRUE(isSuccess(first)) << describe(first);
+    EXPECT_EQ(std::get<SyncSuccess>(first).message, "Downloaded 0 rows, uploaded 4 rows");
+    EXPECT_EQ(lastSyncStatus(*a), "success:");
+
+    const SyncResult second = b->sync();
+    ASSERT_TRUE(isSuccess(second)) << describe(second);
+    EXPECT_EQ(b->noteBody(note), "tomatoes need staking");
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts t JOIN rivers r ON t.river_id = r.id "
+                       "WHERE r.name = 'Garden'"),
+              1);
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM ai_chat_messages m JOIN ai_chats c ON "
+                       "c.conversation_id = m.conversation_id WHERE m.content = ?",
+                       {db::toSqlValue(std::string("what to plant in May?"))}),
+              1);
+
+    b->editNote(note, "tomatoes need staking and water",
+                DateTime::nowUtc().add(Duration(5'000'000)));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    const SyncResult back = a->sync();
+    ASSERT_TRUE(isSuccess(back)) << describe(back);
+    EXPECT_EQ(a->noteBody(note), "tomatoes need staking and water");
+
+    // b's own edit comes back once with the sequence; after that, nothing new anywhere: a quiet
+    // pass that reports zeros and nothing else.
+    ASSERT_TRUE(isSuccess(b->sync()));
+    const SyncResult quiet = b->sync();
+    ASSERT_TRUE(isSuccess(quiet)) << describe(quiet);
+    EXPECT_EQ(std::get<SyncSuccess>(quiet).items, 0);
+    EXPECT_EQ(std::get<SyncSuccess>(quiet).message, "Downloaded 0 rows, uploaded 0 rows");
+}
+
+TEST_F(TwoDeviceSync, DeletionReachesTheOtherDevice) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::string note = a->createNote("shopping list");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    ASSERT_EQ(b->noteBody(note), "shopping list");
+
+    a->deleteNote(note, DateTime::nowUtc().add(Duration(5'000'000)));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    const SyncResult pulled = b->sync();
+    ASSERT_TRUE(isSuccess(pulled)) << describe(pulled);
+    EXPECT_TRUE(b->noteDeleted(note));
+}
+
+// The download runs before the upload, so the newer cloud edit wins the merge; the offline edit it
+// replaces stays in the note's history, where the user can go back to it.
+TEST_F(TwoDeviceSync, ConflictTakesTheCloudAndKeepsTheLosingTextInHistory) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::string note = a->createNote("draft");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+
+    // Both edit offline; b's edit is later and reaches the cloud first.
+    const DateTime now = DateTime::nowUtc();
+    a->editNote(note, "offline edit on a", now.add(Duration(10'000'000)));
+    b->editNote(note, "edit on b", now.add(Duration(20'000'000)));
+    ASSERT_TRUE(isSuccess(b->sync()));
+
+    const SyncResult settled = a->sync();
+    ASSERT_TRUE(isSuccess(settled)) << describe(settled);
+    EXPECT_EQ(a->noteBody(note), "edit on b");
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM thought_editor_history_entries h JOIN thoughts t ON "
+                       "t.id = h.thought_id WHERE t.sync_id = ? AND h.body = ?",
+                       {db::toSqlValue(note), db::toSqlValue(std::string("offline edit on a"))}),
+              1);
+}
+
+TEST_F(TwoDeviceSync, ForcedFullSyncDownloadsEverythingAgain) {
+    auto a = addDevice();
+    auto b = addDevice();
+    a->createNote("one");
+    a->createNote("two");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    const SyncResult incremental = b->sync();
+    EXPECT_EQ(std::get<SyncSuccess>(incremental).message, "Downloaded 0 rows, uploaded 0 rows");
+    const SyncResult full = b->sync(SyncActivitySource::manual, true);
+    ASSERT_TRUE(isSuccess(full)) << describe(full);
+    EXPECT_EQ(std::get<SyncSuccess>(full).message, "Downloaded 2 rows, uploaded 0 rows");
+}
+
+TEST_F(TwoDeviceSync, NoSignedInUserStopsBeforeAnyTransfer) {
+    auto a = addDevice();
+    wait(a->client->auth().signOut());
+    const SyncResult result = a->sync();
+    ASSERT_TRUE(std::holds_alternative<SyncError>(result));
+    EXPECT_EQ(std::get<SyncError>(result).message, "User not authenticated");
+    EXPECT_EQ(std::get<SyncError>(result).code, SyncErrorCode::sessionExpired);
+    EXPECT_EQ(a->indicator->reauth, std::vector<std::string>{"Please sign in to sync your data."});
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing
