@@ -52,6 +52,14 @@ struct Switches {
     bool ignoreHeartbeats = false;
     // What "error-report" answers to a well-formed upload instead of 200 {"ok": true}.
     std::optional<ScriptedAnswer> errorReportAnswer;
+    // The next N uses of a user's access token read as "JWT expired" (a session the server
+    // ended); a refreshed token is refused too while uses remain.
+    std::int64_t expireNextTokenUses = 0;
+    // The share of REST requests (0..1) that go wrong, a third each way: never answered (the
+    // connection stalls), refused with 503 before anything happens, or carried out and then
+    // answered 503 (the write happened, the answer was lost). Drawn from `faultSeed`.
+    double faultRate = 0;
+    std::uint32_t faultSeed = 1;
 };
 
 struct StandinOptions {

@@ -197,7 +197,7 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
     if (quota_.isBlocked(SyncQuotaKind::files)) {
         m.filesQuotaExceeded = true;  // media transfer is not part of this build's pass
     }
-    auto cleaning = deps_.tombstones->cleanUp(meta.lastUploadAt);
+    auto cleaning = deps_.tombstones->cleanUp(meta.lastUploadAt, pass->deviceId);
     co_await std::move(cleaning);
 
     SyncSuccess success;

@@ -14,31 +14,32 @@ TombstoneCleaner::TombstoneCleaner(std::shared_ptr<db::AppDatabase> database,
     }
 }
 
-Task<TombstoneCleanupResult> TombstoneCleaner::cleanUp(std::optional<DateTime> uploadedBefore,
+Task<TombstoneCleanupResult> TombstoneCleaner::cleanUp(std::optional<DateTime> uploadedThrough,
+                                                       std::string localDeviceId,
                                                        std::set<std::string> unsentKeys) {
     const DateTime now = clock_().toUtc();
     TombstoneCleanupResult result;
-    DateTime localCutoff = now.subtract(Duration(kLocalTombstoneAgeSeconds * 1'000'000));
-    if (uploadedBefore && uploadedBefore->isBefore(localCutoff)) {
-        localCutoff = uploadedBefore->toUtc();
+    const DateTime ageCutoff = now.subtract(Duration(kLocalTombstoneAgeSeconds * 1'000'000));
+    std::string unsent = "|";
+    for (const std::string& key : unsentKeys) {
+        unsent += key + "|";
     }
-    if (uploadedBefore) {
-        for (const char* table : {"thoughts", "rivers", "ai_chats", "ai_chat_messages"}) {
-            // Stored times are whole seconds: strictly before the cut-off's own second.
-            const std::string sql =
-                std::string("DELETE FROM ") + table +
-                " WHERE deleted = 1 AND updated_at < ?"
-                " AND (sync_id IS NULL OR instr(?, '|' || ? || '::' || sync_id || "
-                "'|') = 0)";
-            std::string unsent = "|";
-            for (const std::string& key : unsentKeys) {
-                unsent += key + "|";
-            }
-            auto deleting = database_->customUpdate(
-                sql, {db::toSqlValue(localCutoff), db::toSqlValue(unsent), db::toSqlValue(table)},
-                {db::TableUpdate{table, db::UpdateKind::remove}});
-            result.localDeleted += co_await std::move(deleting);
-        }
+    // The stored cursor is whole seconds at or after the newest uploaded row's own (also whole
+    // seconds) time, so "at or before it" means uploaded.
+    const db::SqlValue uploaded =
+        uploadedThrough ? db::toSqlValue(*uploadedThrough) : db::SqlValue(nullptr);
+    for (const std::string table : {"thoughts", "rivers", "ai_chats", "ai_chat_messages"}) {
+        const std::string sql =
+            "DELETE FROM " + table +
+            " WHERE deleted = 1 AND updated_at < ?1"
+            " AND (last_writer_device_id IS NOT ?2 OR updated_at <= ?3)"
+            " AND (sync_id IS NULL OR instr(?4, '|' || ?5 || '::' || sync_id || '|') = 0)";
+        auto deleting =
+            database_->customUpdate(sql,
+                                    {db::toSqlValue(ageCutoff), db::toSqlValue(localDeviceId),
+                                     uploaded, db::toSqlValue(unsent), db::toSqlValue(table)},
+                                    {db::TableUpdate{table, db::UpdateKind::remove}});
+        result.localDeleted += co_await std::move(deleting);
     }
     if (gateway_ != nullptr) {
         auto remote = gateway_->deleteExpiredTombstones(

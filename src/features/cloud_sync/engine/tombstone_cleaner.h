@@ -37,10 +37,12 @@ class TombstoneCleaner {
     TombstoneCleaner(std::shared_ptr<db::AppDatabase> database,
                      backend::SupabaseSyncService* gateway, Clock clock = {});
 
-    // `uploadedBefore`: the stored upload cursor (none: nothing has reached the cloud yet);
+    // `uploadedThrough`: the stored upload cursor (none: nothing of this device has reached the
+    // cloud yet); `localDeviceId`: tombstones another device wrote came from the cloud;
     // `unsentKeys`: row keys still waiting to be uploaded. A failed local delete escapes; an
     // expired session on the backend step escapes as SessionExpiredException.
-    Task<TombstoneCleanupResult> cleanUp(std::optional<DateTime> uploadedBefore,
+    Task<TombstoneCleanupResult> cleanUp(std::optional<DateTime> uploadedThrough,
+                                         std::string localDeviceId,
                                          std::set<std::string> unsentKeys = {});
 
   private:
