@@ -113,7 +113,8 @@ void SyncEngineTest::TearDown() {
 }
 
 std::unique_ptr<SyncDevice> SyncEngineTest::addDevice() {
-    auto device = std::make_unique<SyncDevice>(*server, folder / std::to_string(devices_));
+    auto device =
+        std::make_unique<SyncDevice>(*server, folder / std::to_string(devices_), stallLimit);
     if (devices_++ == 0) {
         wait(device->client->auth().signUp(email, "correct horse"));
     } else {

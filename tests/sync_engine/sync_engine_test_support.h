@@ -99,6 +99,8 @@ class SyncEngineTest : public ::testing::Test {
     std::unique_ptr<standin::StandinBackend> server = std::make_unique<standin::StandinBackend>();
     std::filesystem::path folder;
     int devices_ = 0;
+    // The stall guard of devices made afterwards (short where the backend stalls on purpose).
+    std::chrono::milliseconds stallLimit = std::chrono::milliseconds(200);
     std::string email = "sync@example.com";
 };
 

@@ -52,7 +52,12 @@ class SupabaseSyncService : public services::EncryptionSaltGateway {
 
     // Compare-and-set upload in slices of 200: each row names the cloud version it replaces;
     // rows the cloud already holds or has overtaken are held back before the call.
-    Task<UploadRowsResult> uploadRows(std::vector<cloud_sync::EncryptedSyncRow> rows);
+    // `sentBefore`, when given, says whether this very row (time and version) was acknowledged
+    // earlier: the cloud copy of the same instant and writer is only taken for this row then,
+    // since local times are whole seconds and two edits can share one.
+    using SentBefore = std::function<bool(const cloud_sync::EncryptedSyncRow&)>;
+    Task<UploadRowsResult> uploadRows(std::vector<cloud_sync::EncryptedSyncRow> rows,
+                                      SentBefore sentBefore = {});
 
     // Deletes the user's note, folder, chat and message tombstones older than `cutoff`; the
     // number deleted (0 on any failure but an expired session).
@@ -65,9 +70,9 @@ class SupabaseSyncService : public services::EncryptionSaltGateway {
 
   private:
     Task<UploadRowsResult> uploadSlice(std::vector<cloud_sync::EncryptedSyncRow> rows,
-                                       std::string userId);
+                                       std::string userId, SentBefore sentBefore);
     Task<UploadRowsResult> uploadLegacy(std::vector<cloud_sync::EncryptedSyncRow> rows,
-                                        std::string userId);
+                                        std::string userId, SentBefore sentBefore);
 
     BackendClient& client_;
 };

@@ -101,10 +101,14 @@ bool isStaleReplay(const UploadRowOutcome& outcome, const EncryptedSyncRow& row)
     if (local != *outcome.serverRowVersion) {
         return local < *outcome.serverRowVersion;
     }
+    const bool sameWriter =
+        trimmedOrNone(row.lastWriterDeviceId) == trimmedOrNone(outcome.serverLastWriterDeviceId);
     if (outcome.serverUpdatedAt) {
-        return outcome.serverUpdatedAt->isAtSameMomentAs(row.updatedAt);
+        // Times are kept to the second on devices: another device's write in the same second is
+        // a different row, not a replay of this one.
+        return outcome.serverUpdatedAt->isAtSameMomentAs(row.updatedAt) && sameWriter;
     }
-    if (trimmedOrNone(row.lastWriterDeviceId) == trimmedOrNone(outcome.serverLastWriterDeviceId)) {
+    if (sameWriter) {
         return true;
     }
     return outcome.status == "conflict_insert_precondition";
@@ -173,7 +177,8 @@ Task<std::map<std::string, CloudSnapshot>> fetchSnapshots(const BackendClient& c
 
 // Held back: the cloud is newer or ahead (conflict) or already holds this very row (replay).
 std::optional<std::string> preflightStatus(const EncryptedSyncRow& row,
-                                           const CloudSnapshot& snapshot) {
+                                           const CloudSnapshot& snapshot,
+                                           const SupabaseSyncService::SentBefore& sentBefore) {
     const std::int64_t local = std::max<std::int64_t>(row.rowVersion, 1);
     if (snapshot.updatedAt ? snapshot.updatedAt->isAfter(row.updatedAt)
                            : snapshot.rowVersion > local) {
@@ -181,7 +186,14 @@ std::optional<std::string> preflightStatus(const EncryptedSyncRow& row,
     }
     if (snapshot.updatedAt && snapshot.updatedAt->isAtSameMomentAs(row.updatedAt) &&
         snapshot.rowVersion >= local) {
-        return "applied_stale_replay";
+        // The same instant from another device is that device's edit, which this row must not
+        // be taken for.
+        if (trimmedOrNone(snapshot.lastWriter) != trimmedOrNone(row.lastWriterDeviceId)) {
+            return "conflict_version_mismatch";
+        }
+        if (!sentBefore || sentBefore(row)) {
+            return "applied_stale_replay";
+        }
     }
     return std::nullopt;
 }
@@ -208,7 +220,8 @@ UploadRowsResult UploadRowsResult::sorted(const std::vector<UploadRowOutcome>& o
     return result;
 }
 
-Task<UploadRowsResult> SupabaseSyncService::uploadRows(std::vector<EncryptedSyncRow> rows) {
+Task<UploadRowsResult> SupabaseSyncService::uploadRows(std::vector<EncryptedSyncRow> rows,
+                                                       SentBefore sentBefore) {
     if (rows.empty()) {
         co_return UploadRowsResult{};
     }
@@ -224,7 +237,7 @@ Task<UploadRowsResult> SupabaseSyncService::uploadRows(std::vector<EncryptedSync
             std::exception_ptr casFailure;
             std::optional<UploadRowsResult> sliceResult;
             try {
-                auto uploading = uploadSlice(slice, userId);
+                auto uploading = uploadSlice(slice, userId, sentBefore);
                 sliceResult = co_await std::move(uploading);
             } catch (...) {
                 casFailure = std::current_exception();
@@ -234,7 +247,7 @@ Task<UploadRowsResult> SupabaseSyncService::uploadRows(std::vector<EncryptedSync
                 if (!isMissingCasFunction(casFailure)) {
                     std::rethrow_exception(casFailure);
                 }
-                auto legacy = uploadLegacy(slice, userId);
+                auto legacy = uploadLegacy(slice, userId, sentBefore);
                 sliceResult = co_await std::move(legacy);
             }
             modes.insert(sliceResult->uploadMode);
@@ -260,7 +273,7 @@ Task<UploadRowsResult> SupabaseSyncService::uploadRows(std::vector<EncryptedSync
 }
 
 Task<UploadRowsResult> SupabaseSyncService::uploadSlice(std::vector<EncryptedSyncRow> rows,
-                                                        std::string userId) {
+                                                        std::string userId, SentBefore sentBefore) {
     std::optional<std::map<std::string, CloudSnapshot>> snapshots;
     std::exception_ptr readFailure;
     try {
@@ -282,7 +295,7 @@ Task<UploadRowsResult> SupabaseSyncService::uploadSlice(std::vector<EncryptedSyn
         if (snapshots) {
             const auto it = snapshots->find(row.tableName + "::" + row.rowId);
             if (it != snapshots->end()) {
-                if (auto status = preflightStatus(row, it->second)) {
+                if (auto status = preflightStatus(row, it->second, sentBefore)) {
                     const std::string key = cloud_sync::rowKey(row.tableName, row.rowId);
                     if (!outcomes.contains(key)) {
                         order.push_back(key);
@@ -356,7 +369,7 @@ Task<UploadRowsResult> SupabaseSyncService::uploadSlice(std::vector<EncryptedSyn
     }
     std::optional<UploadRowsResult> legacy;
     try {
-        auto upserting = uploadLegacy(retry, userId);
+        auto upserting = uploadLegacy(retry, userId, sentBefore);
         legacy = co_await std::move(upserting);
     } catch (const std::exception& error) {
         debugLog(std::string("SYNC_UPLOAD legacy retry failed: ") + error.what());
@@ -373,7 +386,8 @@ Task<UploadRowsResult> SupabaseSyncService::uploadSlice(std::vector<EncryptedSyn
 }
 
 Task<UploadRowsResult> SupabaseSyncService::uploadLegacy(std::vector<EncryptedSyncRow> rows,
-                                                         std::string userId) {
+                                                         std::string userId,
+                                                         SentBefore sentBefore) {
     auto reading = fetchSnapshots(client_, userId, rows);
     const std::map<std::string, CloudSnapshot> snapshots = co_await std::move(reading);
     std::vector<UploadRowOutcome> outcomes;
@@ -382,7 +396,7 @@ Task<UploadRowsResult> SupabaseSyncService::uploadLegacy(std::vector<EncryptedSy
     for (const auto& row : rows) {
         const auto it = snapshots.find(cloud_sync::rowKey(row.tableName, row.rowId));
         if (it != snapshots.end()) {
-            if (auto status = preflightStatus(row, it->second)) {
+            if (auto status = preflightStatus(row, it->second, sentBefore)) {
                 outcomes.push_back(heldBack(row, *status, it->second));
                 continue;
             }

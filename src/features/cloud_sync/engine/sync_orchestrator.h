@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +126,8 @@ class SyncOrchestrator {
     SyncOrchestratorDependencies deps_;
     SyncQuotaBlock quota_;
     Completer<void> chain_;
+    // Row key -> (updated time in µs, version) of the last copy the cloud acknowledged.
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> acknowledged_;
 };
 
 }  // namespace kestrova::cloud_sync

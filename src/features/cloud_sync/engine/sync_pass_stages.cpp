@@ -245,8 +245,20 @@ Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pas
     if (rows.empty()) {
         co_return;
     }
-    auto uploading = deps_.gateway->uploadRows(rows);
+    auto sentBefore = [this](const EncryptedSyncRow& row) {
+        const auto it = acknowledged_.find(rowKey(row.tableName, row.rowId));
+        return it != acknowledged_.end() &&
+               it->second == std::make_pair(row.updatedAt.epochMicros, row.rowVersion);
+    };
+    auto uploading = deps_.gateway->uploadRows(rows, sentBefore);
     const backend::UploadRowsResult result = co_await std::move(uploading);
+    for (const auto& outcome : result.applied) {
+        for (const auto& row : rows) {
+            if (row.tableName == outcome.tableName && row.rowId == outcome.rowId) {
+                acknowledged_[outcome.key()] = {row.updatedAt.epochMicros, row.rowVersion};
+            }
+        }
+    }
     // Rows the cloud already held (re-exported inside the cursor overlap) were not written.
     m.uploadedRows = std::count_if(result.applied.begin(), result.applied.end(),
                                    [](const backend::UploadRowOutcome& outcome) {
