@@ -90,6 +90,10 @@ struct StandinBackend::Impl {
         return switchState;
     }
 
+    // A server-sent broadcast to every socket joined to "user_sync:<user id>".
+    void broadcastToUser(const std::string& userId, const std::string& event,
+                         const nlohmann::ordered_json& payload);
+
     // Takes one of the remaining forced expiries; true when one was left.
     bool takeForcedExpiry() const {
         std::lock_guard lock(switchMutex);
