@@ -122,3 +122,38 @@ TEST_F(PassFailures, DamagedRowsNeverCostACorrectPassword) {
 
 }  // namespace
 }  // namespace kestrova::cloud_sync::testing
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+// A row that the import refuses every time holds the cursors for a few passes, then is parked
+// and counted, and the rows after it are no longer downloaded again and again.
+TEST_F(PassFailures, ARowThatNeverImportsIsParkedAfterThreePasses) {
+    auto a = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    const services::Bytes key = wait(a->passwords->getOrDeriveKey(a->password));
+    // A note without the body every note must have: it decrypts but never imports.
+    const SyncRow bad("thoughts", "no-body", Json{{"createdAt", "2026-01-01T00:00:00.000Z"}},
+                      DateTime::utcFrom(2026, 1, 1), false, 1, std::string("device-x"));
+    auto sealed = services::encryptSyncRows(key, {bad}).rows;
+    ASSERT_EQ(sealed.size(), 1U);
+    ASSERT_FALSE(wait(a->gateway->uploadRows(sealed)).applied.empty());
+    a->createNote("after the bad row");
+    ASSERT_TRUE(isSuccess(a->sync()));
+
+    auto b = addDevice();
+    std::vector<std::string> messages;
+    for (int pass = 0; pass < 4; ++pass) {
+        const SyncResult result = b->sync();
+        ASSERT_TRUE(isSuccess(result)) << describe(result);
+        messages.push_back(std::get<SyncSuccess>(result).message);
+    }
+    EXPECT_NE(messages[1], messages.back());  // held: the bad row came again
+    EXPECT_EQ(b->orchestrator->parkedRowCount(), 1);
+    EXPECT_EQ(messages.back(), "Downloaded 0 rows, uploaded 0 rows");
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts WHERE body = 'after the bad row'"), 1);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing

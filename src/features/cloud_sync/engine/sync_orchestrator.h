@@ -42,6 +42,11 @@ class TombstoneCleaner;
 
 inline constexpr const char* kPinnedRepairKey = "sync.pinned_repair_completed.v1";
 inline constexpr const char* kWholeLibraryUploadPrefix = "sync.whole_library_upload.v1.";
+// The earliest row that failed to import, and how many passes in a row it failed.
+inline constexpr const char* kImportFailureKey = "sync.import_failure.v1";
+// How many rows were given up on after failing kParkAfterFailures passes in a row.
+inline constexpr const char* kParkedRowsKey = "sync.parked_rows.v1";
+inline constexpr std::int64_t kParkAfterFailures = 3;
 
 struct SyncOrchestratorDependencies {
     std::shared_ptr<db::AppDatabase> database;
@@ -96,6 +101,8 @@ class SyncOrchestrator {
                           bool forceFullSync = false);
 
     SyncQuotaBlock& quotaBlock() noexcept { return quota_; }
+    // Rows the download gave up on (shown beside the sync status).
+    std::int64_t parkedRowCount() const;
 
     struct PassContext;  // one pass's state (sync_pass_context.h)
 
@@ -122,6 +129,8 @@ class SyncOrchestrator {
     Task<void> recordUsage(const SyncPassMetrics& metrics, SyncActivitySource source,
                            bool hadConflict);
     PreferencesStore* preferences() const;
+    // A row failing the same way pass after pass is parked, so it cannot hold the cursors forever.
+    void parkRepeatedFailure(SyncPassMetrics& metrics);
 
     SyncOrchestratorDependencies deps_;
     SyncQuotaBlock quota_;

@@ -13,6 +13,7 @@
 #include "services/encryption/encryption_password_service.h"
 #include "services/encryption/sync_row_crypto.h"
 #include "services/sync_wire/sync_exceptions.h"
+#include "services/sync_wire/sync_row.h"
 
 namespace kestrova::cloud_sync {
 namespace {
@@ -194,12 +195,47 @@ Task<std::optional<SyncResult>> SyncOrchestrator::downloadAndImport(
     if (const auto* success = std::get_if<SyncSuccess>(&imported)) {
         m.accountFailedRows(*success);
     }
+    parkRepeatedFailure(m);
     auto consolidating = deps_.importer->consolidatePendingLinks();
     co_await std::move(consolidating);
     if (pass->progressStarted) {
         indicator->showImportProgress(total, total);
     }
     co_return std::nullopt;
+}
+
+std::int64_t SyncOrchestrator::parkedRowCount() const {
+    PreferencesStore* prefs = preferences();
+    return prefs == nullptr ? 0 : prefs->getInt(kParkedRowsKey).value_or(0);
+}
+
+void SyncOrchestrator::parkRepeatedFailure(SyncPassMetrics& m) {
+    PreferencesStore* prefs = preferences();
+    if (prefs == nullptr) {
+        return;
+    }
+    if (!m.earliestFailedRowUpdatedAt) {
+        prefs->remove(kImportFailureKey);
+        return;
+    }
+    const std::string mark = std::to_string(m.earliestFailedRowServerSeq.value_or(-1)) + "@" +
+                             std::to_string(m.earliestFailedRowUpdatedAt->epochMicros);
+    const auto stored =
+        prefs->getStringList(kImportFailureKey).value_or(std::vector<std::string>{});
+    std::int64_t times = 1;
+    if (stored.size() == 2 && stored[0] == mark) {
+        times = parseDecimalInt(stored[1]).value_or(0) + 1;
+    }
+    if (times < kParkAfterFailures) {
+        prefs->setStringList(kImportFailureKey, {mark, std::to_string(times)});
+        return;
+    }
+    debugLog("SYNC_UPLOAD a downloaded row failed to import " + std::to_string(times) +
+             " passes in a row and is skipped: " + mark);
+    prefs->remove(kImportFailureKey);
+    prefs->setInt(kParkedRowsKey, prefs->getInt(kParkedRowsKey).value_or(0) + 1);
+    m.earliestFailedRowUpdatedAt.reset();
+    m.earliestFailedRowServerSeq.reset();
 }
 
 Task<SyncResult> SyncOrchestrator::wrongPassword(std::shared_ptr<PassContext> pass) {
