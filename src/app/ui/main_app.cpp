@@ -7,6 +7,7 @@
 #include "app/prompts/root_prompt_coordinator.h"
 #include "app/prompts/ui/gtk_root_prompt_ui.h"
 #include "app/root/main_app_state.h"
+#include "app/root/sync_engine_ports.h"
 #include "app/root/ui/power_state_channel.h"
 #include "app/root/ui/root_window_adapter.h"
 #include "app/router/route_restoration.h"
@@ -28,6 +29,8 @@
 #include "engine/plugins/clipboard.h"
 #include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
+#include "services/backend/supabase_startup.h"
+#include "services/secure_storage/libsecret_store.h"
 
 namespace kestrova::app {
 
@@ -163,6 +166,15 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         deps.errorReporter = std::make_unique<RootReporter>(reporter);
     }
     deps.sync.isPowerSaving = powerStateQuery();
+    // The sync engine: passes over the app's database and backend client, the password in the
+    // desktop keyring, markers and quota blocks in the preferences.
+    cloud_sync::AppSyncEngineInputs syncInputs;
+    syncInputs.database = [this] { return container_.read(databaseProvider); };
+    syncInputs.client = [] { return backend::supabaseClientOrNull(); };
+    syncInputs.secrets = std::make_shared<services::LibsecretStore>();
+    syncInputs.preferences = container_.read(preferencesStoreProvider);
+    syncEngine_ = std::make_shared<cloud_sync::AppSyncEngine>(std::move(syncInputs));
+    connectSyncEngine(deps.sync, syncEngine_);
     // The vault hears of every lifecycle change first, so the cover is up before anything else
     // reacts to the app going away.
     deps.services.reportLifecycleToVault = [this](AppLifecycleState state) {
