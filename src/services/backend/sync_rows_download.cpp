@@ -211,6 +211,7 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsByKeys(
     try {
         const std::string userId = requireUserId();
         std::vector<std::pair<std::string, std::vector<std::string>>> byTable;
+        std::set<std::string> seen;
         for (const UploadRowOutcome& outcome : outcomes) {
             if (outcome.tableName.empty() || outcome.rowId.empty()) {
                 continue;
@@ -222,8 +223,7 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsByKeys(
                 byTable.push_back({outcome.tableName, {}});
                 it = std::prev(byTable.end());
             }
-            if (std::find(it->second.begin(), it->second.end(), outcome.rowId) ==
-                it->second.end()) {
+            if (seen.insert(outcome.key()).second) {
                 it->second.push_back(outcome.rowId);
             }
         }
@@ -285,7 +285,14 @@ Task<void> SupabaseSyncService::recordUsageEvent(Json params) {
 std::int64_t wireSize(const std::vector<cloud_sync::EncryptedSyncRow>& rows) {
     std::int64_t total = 0;
     for (const auto& row : rows) {
-        total += static_cast<std::int64_t>(cloud_sync::compactJson(row.toJson()).size());
+        // The cipher fields are base64 and travel unescaped: count them without writing them.
+        cloud_sync::EncryptedSyncRow small = row;
+        small.encryptedData.clear();
+        small.nonce.clear();
+        small.authTag.clear();
+        total += static_cast<std::int64_t>(cloud_sync::compactJson(small.toJson()).size() +
+                                           row.encryptedData.size() + row.nonce.size() +
+                                           row.authTag.size());
     }
     return total;
 }

@@ -2,6 +2,7 @@
 // compare-and-set upload with its quota handling, the import of conflict winners, the metadata
 // writes, the pinned-note repair and the usage record.
 #include <algorithm>
+#include <map>
 
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
@@ -288,11 +289,13 @@ Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pas
     };
     auto uploading = deps_.gateway->uploadRows(rows, sentBefore);
     const backend::UploadRowsResult result = co_await std::move(uploading);
+    std::map<std::string, const EncryptedSyncRow*> byKey;
+    for (const auto& row : rows) {
+        byKey[rowKey(row.tableName, row.rowId)] = &row;
+    }
     for (const auto& outcome : result.applied) {
-        for (const auto& row : rows) {
-            if (row.tableName == outcome.tableName && row.rowId == outcome.rowId) {
-                acknowledged_[outcome.key()] = {row.updatedAt.epochMicros, row.rowVersion};
-            }
+        if (const auto it = byKey.find(outcome.key()); it != byKey.end()) {
+            acknowledged_[it->first] = {it->second->updatedAt.epochMicros, it->second->rowVersion};
         }
     }
     // Rows the cloud already held (re-exported inside the cursor overlap) were not written.
@@ -315,11 +318,9 @@ Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pas
             }
             std::optional<DateTime> earliest;
             for (const auto* outcome : quotaRefused) {
-                for (const auto& row : rows) {
-                    if (row.tableName == outcome->tableName && row.rowId == outcome->rowId &&
-                        (!earliest || row.updatedAt.isBefore(*earliest))) {
-                        earliest = row.updatedAt.toUtc();
-                    }
+                const auto it = byKey.find(outcome->key());
+                if (it != byKey.end() && (!earliest || it->second->updatedAt.isBefore(*earliest))) {
+                    earliest = it->second->updatedAt.toUtc();
                 }
             }
             if (earliest && m.uploadCursorCandidate) {
