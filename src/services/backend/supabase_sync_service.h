@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,6 +59,11 @@ class SupabaseSyncService : public services::EncryptionSaltGateway {
     using SentBefore = std::function<bool(const cloud_sync::EncryptedSyncRow&)>;
     Task<UploadRowsResult> uploadRows(std::vector<cloud_sync::EncryptedSyncRow> rows,
                                       SentBefore sentBefore = {});
+
+    // The cloud's version, time and writer of the rows named by (table, row id), by row key;
+    // 200 ids to a read.
+    Task<std::map<std::string, CloudRowState>> readCloudRowStates(
+        std::vector<std::pair<std::string, std::string>> keys);
 
     // Deletes the user's note, folder, chat and message tombstones older than `cutoff`; the
     // number deleted (0 on any failure but an expired session).

@@ -4,6 +4,7 @@
 // plain upsert for a backend without the procedure or for rows refused with server errors.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "core/log/debug_log.h"
 #include "services/backend/backend_errors.h"
@@ -17,11 +18,7 @@ using cloud_sync::EncryptedSyncRow;
 
 constexpr std::size_t kSliceSize = 200;
 
-struct CloudSnapshot {
-    std::optional<DateTime> updatedAt;
-    std::int64_t rowVersion = 1;
-    std::optional<std::string> lastWriter;
-};
+using CloudSnapshot = CloudRowState;
 
 std::optional<std::int64_t> readInteger(const Json& value) {
     if (value.is_number_integer()) {
@@ -134,14 +131,14 @@ bool isMissingCasFunction(const std::exception_ptr& error) {
 }
 
 // The cloud's versions of the rows, by row key; 200 ids to a read.
-Task<std::map<std::string, CloudSnapshot>> fetchSnapshots(const BackendClient& client,
-                                                          std::string userId,
-                                                          std::vector<EncryptedSyncRow> rows) {
+Task<std::map<std::string, CloudSnapshot>> fetchSnapshots(
+    const BackendClient& client, std::string userId,
+    std::vector<std::pair<std::string, std::string>> keys) {
     std::map<std::string, std::vector<Json>> idsByTable;
-    for (const auto& row : rows) {
-        auto& ids = idsByTable[row.tableName];
-        if (std::find(ids.begin(), ids.end(), Json(row.rowId)) == ids.end()) {
-            ids.emplace_back(row.rowId);
+    std::set<std::string> seen;
+    for (const auto& [table, rowId] : keys) {
+        if (seen.insert(cloud_sync::rowKey(table, rowId)).second) {
+            idsByTable[table].emplace_back(rowId);
         }
     }
     std::map<std::string, CloudSnapshot> snapshots;
@@ -198,7 +195,30 @@ std::optional<std::string> preflightStatus(const EncryptedSyncRow& row,
     return std::nullopt;
 }
 
+std::vector<std::pair<std::string, std::string>> keysOf(const std::vector<EncryptedSyncRow>& rows) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    keys.reserve(rows.size());
+    for (const auto& row : rows) {
+        keys.emplace_back(row.tableName, row.rowId);
+    }
+    return keys;
+}
+
 }  // namespace
+
+Task<std::map<std::string, CloudRowState>> SupabaseSyncService::readCloudRowStates(
+    std::vector<std::pair<std::string, std::string>> keys) {
+    const std::string userId = requireUserId();
+    std::exception_ptr failure;
+    try {
+        auto reading = fetchSnapshots(client_, userId, std::move(keys));
+        co_return co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowIfSessionExpired(failure);
+    std::rethrow_exception(failure);
+}
 
 bool UploadRowOutcome::isQuotaRejection() const {
     std::string lower = status;
@@ -277,7 +297,7 @@ Task<UploadRowsResult> SupabaseSyncService::uploadSlice(std::vector<EncryptedSyn
     std::optional<std::map<std::string, CloudSnapshot>> snapshots;
     std::exception_ptr readFailure;
     try {
-        auto reading = fetchSnapshots(client_, userId, rows);
+        auto reading = fetchSnapshots(client_, userId, keysOf(rows));
         snapshots = co_await std::move(reading);
     } catch (...) {
         readFailure = std::current_exception();
@@ -304,10 +324,12 @@ Task<UploadRowsResult> SupabaseSyncService::uploadSlice(std::vector<EncryptedSyn
                     continue;
                 }
                 payload["base_version"] = it->second.rowVersion;
-                payload["row_version"] = it->second.rowVersion + 1;
+                // Never below the row's own version, so the cloud's counter stays at or above
+                // the version inside every copy it has held.
+                payload["row_version"] = std::max(it->second.rowVersion + 1, row.rowVersion);
             } else {
                 payload["base_version"] = 0;
-                payload["row_version"] = 1;
+                payload["row_version"] = std::max<std::int64_t>(1, row.rowVersion);
             }
         }
         payloads.push_back(std::move(payload));
@@ -388,7 +410,7 @@ Task<UploadRowsResult> SupabaseSyncService::uploadSlice(std::vector<EncryptedSyn
 Task<UploadRowsResult> SupabaseSyncService::uploadLegacy(std::vector<EncryptedSyncRow> rows,
                                                          std::string userId,
                                                          SentBefore sentBefore) {
-    auto reading = fetchSnapshots(client_, userId, rows);
+    auto reading = fetchSnapshots(client_, userId, keysOf(rows));
     const std::map<std::string, CloudSnapshot> snapshots = co_await std::move(reading);
     std::vector<UploadRowOutcome> outcomes;
     Json upserts = Json::array();

@@ -30,6 +30,13 @@ struct UploadRowOutcome {
     std::string key() const { return cloud_sync::rowKey(tableName, rowId); }
 };
 
+// The cloud's state of one row as read before an upload.
+struct CloudRowState {
+    std::optional<DateTime> updatedAt;
+    std::int64_t rowVersion = 1;  // at least 1
+    std::optional<std::string> lastWriter;
+};
+
 struct UploadRowsResult {
     std::vector<UploadRowOutcome> applied;
     std::vector<UploadRowOutcome> conflicts;

@@ -118,6 +118,7 @@ class SyncOrchestrator {
     Task<std::optional<SyncResult>> downloadAndImport(std::shared_ptr<PassContext> pass);
     Task<SyncResult> wrongPassword(std::shared_ptr<PassContext> pass);
     Task<void> uploadLocalChanges(std::shared_ptr<PassContext> pass);
+    Task<std::vector<SyncRow>> raiseOverCloudVersions(std::vector<SyncRow> rows);
     Task<void> settleConflicts(std::shared_ptr<PassContext> pass,
                                std::vector<backend::UploadRowOutcome> conflicts);
     Task<void> writeMetadata(std::int64_t rowId, std::string status,

@@ -267,8 +267,12 @@ Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pas
     request.localDeviceId = pass->deviceId;
     request.restrictToLocalWriter = pass->restrictToLocalWriter;
     request.since = pass->uploadCursor;
-    auto exporting = deps_.exporter->exportDelta(pass->key, request);
-    std::vector<EncryptedSyncRow> rows = co_await std::move(exporting);
+    auto exporting = deps_.exporter->exportPlainDelta(request);
+    std::vector<SyncRow> plain = co_await std::move(exporting);
+    auto stamping = raiseOverCloudVersions(std::move(plain));
+    plain = co_await std::move(stamping);
+    auto sealing = services::encryptSyncRowsInWorker(pass->key, std::move(plain));
+    std::vector<EncryptedSyncRow> rows = (co_await std::move(sealing)).rows;
     if (blockedBefore) {
         std::erase_if(rows, [](const EncryptedSyncRow& row) { return !row.deleted; });
     } else {
@@ -344,6 +348,35 @@ Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pas
         auto settling = settleConflicts(pass, result.conflicts);
         co_await std::move(settling);
     }
+}
+
+Task<std::vector<SyncRow>> SyncOrchestrator::raiseOverCloudVersions(std::vector<SyncRow> rows) {
+    if (rows.empty()) {
+        co_return rows;
+    }
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const auto& row : rows) {
+        keys.emplace_back(row.tableName, row.rowId);
+    }
+    std::optional<std::map<std::string, backend::CloudRowState>> states;
+    try {
+        auto reading = deps_.gateway->readCloudRowStates(std::move(keys));
+        states = co_await std::move(reading);
+    } catch (const SessionExpiredException&) {
+        throw;
+    } catch (const std::exception& error) {
+        debugLog(std::string("SYNC_UPLOAD cloud versions not read: ") + error.what());
+        co_return rows;  // the upload's own check still guards the write
+    }
+    // Other devices merge by version first: a copy that replaces another device's write must
+    // carry a higher version than that write, or they would keep theirs and never converge.
+    for (SyncRow& row : rows) {
+        const auto it = states->find(rowKey(row.tableName, row.rowId));
+        if (it != states->end() && it->second.lastWriter != row.lastWriterDeviceId) {
+            row.version = std::max(row.version, it->second.rowVersion + 1);
+        }
+    }
+    co_return rows;
 }
 
 Task<void> SyncOrchestrator::settleConflicts(std::shared_ptr<PassContext> pass,
