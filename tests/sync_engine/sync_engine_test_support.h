@@ -14,6 +14,8 @@
 #include "db/creation/schema_creation.h"
 #include "db/tables/sync_metadata.h"
 #include "features/cloud_sync/engine/sync_orchestrator.h"
+#include "features/cloud_sync/engine/sync_outbox_service.h"
+#include "features/cloud_sync/engine/sync_watcher.h"
 #include "features/cloud_sync/engine/tombstone_cleaner.h"
 #include "features/cloud_sync/export/sync_export_service.h"
 #include "features/cloud_sync/services/device_identity_service.h"
@@ -84,6 +86,8 @@ class SyncDevice {
     std::shared_ptr<SyncIdService> syncIds;
     std::shared_ptr<TombstoneCleaner> tombstones;
     std::shared_ptr<RecordingIndicator> indicator = std::make_shared<RecordingIndicator>();
+    std::shared_ptr<SyncOutboxService> outbox;
+    std::shared_ptr<SyncWatcher> watcher;  // not started unless a test starts it
     std::unique_ptr<SyncOrchestrator> orchestrator;
 };
 

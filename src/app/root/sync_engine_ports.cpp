@@ -42,6 +42,11 @@ AutoSyncResult autoSyncResultOf(const cloud_sync::SyncResult& result) {
 }
 
 void connectSyncEngine(SyncPorts& ports, std::shared_ptr<cloud_sync::AppSyncEngine> engine) {
+    ports.startWatcher = [engine] { engine->startWatcher(); };
+    ports.stopWatcher = [engine](bool clearPendingState) {
+        engine->stopWatcher(clearPendingState);
+    };
+    ports.flushWatcher = [engine] { return engine->flushWatcher(); };
     ports.runSync = [engine](std::string password) { return runPass(engine, std::move(password)); };
     ports.hasPassword = [engine] { return engine->hasPassword(); };
     ports.getPassword = [engine] { return engine->getPassword(); };

@@ -12,7 +12,7 @@ namespace kestrova::app {
 // The root's view of one pass's result.
 AutoSyncResult autoSyncResultOf(const cloud_sync::SyncResult& result);
 
-// Fills runSync, hasPassword, getPassword and makeRealtimeSignals from `engine`.
+// Fills the watcher, runSync, hasPassword, getPassword and makeRealtimeSignals from `engine`.
 void connectSyncEngine(SyncPorts& ports, std::shared_ptr<cloud_sync::AppSyncEngine> engine);
 
 }  // namespace kestrova::app

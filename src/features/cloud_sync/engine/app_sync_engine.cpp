@@ -4,6 +4,8 @@
 #include "db/tables/sync_metadata.h"
 #include "features/cloud_sync/engine/sync_environment.h"
 #include "features/cloud_sync/engine/sync_orchestrator.h"
+#include "features/cloud_sync/engine/sync_outbox_service.h"
+#include "features/cloud_sync/engine/sync_watcher.h"
 #include "features/cloud_sync/engine/tombstone_cleaner.h"
 #include "features/cloud_sync/export/sync_export_service.h"
 #include "features/cloud_sync/services/sync_id_service.h"
@@ -37,11 +39,27 @@ bool AppSyncEngine::ensureBuilt() {
     imports.database = database;
     imports.decrypt = syncImportDecryptor();
     imports.deviceId = deviceId;
+    auto importer = std::make_shared<SyncImportService>(imports);
+    auto exporter = std::make_shared<SyncExportService>(database);
+    auto outbox = std::make_shared<SyncOutboxService>(database);
+    std::shared_ptr<PreferencesStore> prefs = inputs_.preferences;
+    SyncWatcherDependencies watching;
+    watching.database = database;
+    watching.gateway = gateway_;
+    watching.exporter = exporter;
+    watching.importer = importer;
+    watching.passwords = passwords_;
+    watching.outbox = outbox;
+    watching.indicator = inputs_.indicator;
+    watching.preferences = [prefs] { return prefs.get(); };
+    watcher_ = std::make_shared<SyncWatcher>(std::move(watching));
     SyncOrchestratorDependencies deps;
+    deps.watcher = watcher_;
+    deps.outbox = outbox;
     deps.database = database;
     deps.gateway = gateway_;
-    deps.importer = std::make_shared<SyncImportService>(imports);
-    deps.exporter = std::make_shared<SyncExportService>(database);
+    deps.importer = importer;
+    deps.exporter = exporter;
     deps.passwords = passwords_;
     deps.tombstones = std::make_shared<TombstoneCleaner>(database, gateway_.get());
     deps.syncIds = std::make_shared<SyncIdService>(database, deviceId);
@@ -71,6 +89,25 @@ Task<bool> AppSyncEngine::hasPassword() {
 
 Task<std::optional<std::string>> AppSyncEngine::getPassword() {
     return passwords_->getPassword();
+}
+
+void AppSyncEngine::startWatcher() {
+    if (ensureBuilt()) {
+        watcher_->start();
+    }
+}
+
+void AppSyncEngine::stopWatcher(bool clearPendingState) {
+    if (watcher_) {
+        watcher_->stop(clearPendingState);
+    }
+}
+
+Task<void> AppSyncEngine::flushWatcher() {
+    if (watcher_) {
+        auto flushing = watcher_->flushNow();
+        co_await std::move(flushing);
+    }
 }
 
 std::unique_ptr<SyncRealtimeSignalService> AppSyncEngine::makeRealtimeSignal(

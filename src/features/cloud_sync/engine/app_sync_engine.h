@@ -30,6 +30,7 @@ class EncryptionPasswordService;
 namespace kestrova::cloud_sync {
 
 class SyncOrchestrator;
+class SyncWatcher;
 
 struct AppSyncEngineInputs {
     std::function<std::shared_ptr<db::AppDatabase>()> database;
@@ -48,6 +49,10 @@ class AppSyncEngine {
                           bool forceFullSync = false);
     Task<bool> hasPassword();
     Task<std::optional<std::string>> getPassword();
+    // The local-change watcher (each a no-op without a backend).
+    void startWatcher();
+    void stopWatcher(bool clearPendingState);
+    Task<void> flushWatcher();
     // Null without a backend.
     std::unique_ptr<SyncRealtimeSignalService> makeRealtimeSignal(std::function<void()> trigger,
                                                                   std::chrono::milliseconds window);
@@ -58,6 +63,7 @@ class AppSyncEngine {
     AppSyncEngineInputs inputs_;
     std::shared_ptr<services::EncryptionPasswordService> passwords_;
     std::shared_ptr<backend::SupabaseSyncService> gateway_;
+    std::shared_ptr<SyncWatcher> watcher_;
     std::unique_ptr<SyncOrchestrator> orchestrator_;
 };
 

@@ -4,6 +4,7 @@
 #include "db/app_database.h"
 #include "db/tables/sync_metadata.h"
 #include "features/cloud_sync/engine/sync_cursors.h"
+#include "features/cloud_sync/engine/sync_outbox_service.h"
 #include "features/cloud_sync/engine/sync_pass_context.h"
 #include "features/cloud_sync/engine/tombstone_cleaner.h"
 #include "features/cloud_sync/services/sync_id_service.h"
@@ -197,7 +198,12 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
     if (quota_.isBlocked(SyncQuotaKind::files)) {
         m.filesQuotaExceeded = true;  // media transfer is not part of this build's pass
     }
-    auto cleaning = deps_.tombstones->cleanUp(meta.lastUploadAt, pass->deviceId);
+    std::set<std::string> unsent;
+    if (deps_.outbox) {
+        auto reading = deps_.outbox->queuedKeys();
+        unsent = co_await std::move(reading);
+    }
+    auto cleaning = deps_.tombstones->cleanUp(meta.lastUploadAt, pass->deviceId, unsent);
     co_await std::move(cleaning);
 
     SyncSuccess success;

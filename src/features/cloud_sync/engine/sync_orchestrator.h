@@ -39,6 +39,7 @@ class SyncImportService;
 class SyncExportService;
 class SyncIdService;
 class TombstoneCleaner;
+class SyncOutboxService;
 
 inline constexpr const char* kPinnedRepairKey = "sync.pinned_repair_completed.v1";
 inline constexpr const char* kWholeLibraryUploadPrefix = "sync.whole_library_upload.v1.";
@@ -55,7 +56,8 @@ struct SyncOrchestratorDependencies {
     std::shared_ptr<SyncExportService> exporter;
     std::shared_ptr<services::EncryptionPasswordService> passwords;
     std::shared_ptr<TombstoneCleaner> tombstones;
-    std::shared_ptr<SyncIdService> syncIds;  // null: no backfill stage
+    std::shared_ptr<SyncIdService> syncIds;     // null: no backfill stage
+    std::shared_ptr<SyncOutboxService> outbox;  // null: nothing waits to be sent
     std::shared_ptr<SyncIndicatorPort> indicator = std::make_shared<SyncIndicatorPort>();
     std::shared_ptr<SyncWatcherPort> watcher = std::make_shared<SyncWatcherPort>();
     LocalDataOwnerCheck ownerCheck;           // unset: no ownership step
