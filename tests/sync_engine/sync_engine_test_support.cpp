@@ -32,6 +32,8 @@ SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesys
     syncIds = std::make_shared<SyncIdService>(database, deviceIdSource);
     tombstones = std::make_shared<TombstoneCleaner>(database, gateway.get());
     outbox = std::make_shared<SyncOutboxService>(database);
+    mediaStore = std::make_shared<MediaFileStore>(dir / "media");
+    media = std::make_shared<MediaSyncService>(database, *client, mediaStore);
     PreferencesStore* prefsForWatcher = preferences.get();
     SyncWatcherDependencies watching;
     watching.database = database;
@@ -46,6 +48,7 @@ SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesys
     SyncOrchestratorDependencies deps;
     deps.watcher = watcher;
     deps.outbox = outbox;
+    deps.media = media;
     deps.database = database;
     deps.gateway = gateway;
     deps.importer = importer;

@@ -18,6 +18,7 @@
 #include "features/cloud_sync/engine/sync_watcher.h"
 #include "features/cloud_sync/engine/tombstone_cleaner.h"
 #include "features/cloud_sync/export/sync_export_service.h"
+#include "features/cloud_sync/media/media_sync_service.h"
 #include "features/cloud_sync/services/device_identity_service.h"
 #include "features/cloud_sync/services/sync_id_service.h"
 #include "features/cloud_sync/services/sync_import_decryptor.h"
@@ -87,6 +88,8 @@ class SyncDevice {
     std::shared_ptr<TombstoneCleaner> tombstones;
     std::shared_ptr<RecordingIndicator> indicator = std::make_shared<RecordingIndicator>();
     std::shared_ptr<SyncOutboxService> outbox;
+    std::shared_ptr<MediaFileStore> mediaStore;
+    std::shared_ptr<MediaSyncService> media;
     std::shared_ptr<SyncWatcher> watcher;  // not started unless a test starts it
     std::unique_ptr<SyncOrchestrator> orchestrator;
 };

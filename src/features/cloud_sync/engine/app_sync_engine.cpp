@@ -1,5 +1,6 @@
 #include "features/cloud_sync/engine/app_sync_engine.h"
 
+#include "core/platform/app_directories.h"
 #include "db/app_database.h"
 #include "db/tables/sync_metadata.h"
 #include "features/cloud_sync/engine/sync_environment.h"
@@ -8,6 +9,7 @@
 #include "features/cloud_sync/engine/sync_watcher.h"
 #include "features/cloud_sync/engine/tombstone_cleaner.h"
 #include "features/cloud_sync/export/sync_export_service.h"
+#include "features/cloud_sync/media/media_sync_service.h"
 #include "features/cloud_sync/services/sync_id_service.h"
 #include "features/cloud_sync/services/sync_import_decryptor.h"
 #include "features/cloud_sync/services/sync_import_service.h"
@@ -56,6 +58,9 @@ bool AppSyncEngine::ensureBuilt() {
     SyncOrchestratorDependencies deps;
     deps.watcher = watcher_;
     deps.outbox = outbox;
+    deps.media = std::make_shared<MediaSyncService>(
+        database, *client,
+        std::make_shared<MediaFileStore>(applicationSupportDirectory() / "media"));
     deps.database = database;
     deps.gateway = gateway_;
     deps.importer = importer;

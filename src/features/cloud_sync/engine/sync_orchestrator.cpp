@@ -195,9 +195,8 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
     if (wholeLibrary && !m.notesQuotaExceeded && prefs != nullptr) {
         prefs->remove(markerKey);
     }
-    if (quota_.isBlocked(SyncQuotaKind::files)) {
-        m.filesQuotaExceeded = true;  // media transfer is not part of this build's pass
-    }
+    auto moving = syncMedia(pass);
+    co_await std::move(moving);
     std::set<std::string> unsent;
     if (deps_.outbox) {
         auto reading = deps_.outbox->queuedKeys();

@@ -40,6 +40,7 @@ class SyncExportService;
 class SyncIdService;
 class TombstoneCleaner;
 class SyncOutboxService;
+class MediaSyncService;
 
 inline constexpr const char* kPinnedRepairKey = "sync.pinned_repair_completed.v1";
 inline constexpr const char* kWholeLibraryUploadPrefix = "sync.whole_library_upload.v1.";
@@ -58,6 +59,7 @@ struct SyncOrchestratorDependencies {
     std::shared_ptr<TombstoneCleaner> tombstones;
     std::shared_ptr<SyncIdService> syncIds;     // null: no backfill stage
     std::shared_ptr<SyncOutboxService> outbox;  // null: nothing waits to be sent
+    std::shared_ptr<MediaSyncService> media;    // null: no media stage
     std::shared_ptr<SyncIndicatorPort> indicator = std::make_shared<SyncIndicatorPort>();
     std::shared_ptr<SyncWatcherPort> watcher = std::make_shared<SyncWatcherPort>();
     LocalDataOwnerCheck ownerCheck;           // unset: no ownership step
@@ -120,6 +122,7 @@ class SyncOrchestrator {
     Task<std::optional<SyncResult>> downloadAndImport(std::shared_ptr<PassContext> pass);
     Task<SyncResult> wrongPassword(std::shared_ptr<PassContext> pass);
     Task<void> uploadLocalChanges(std::shared_ptr<PassContext> pass);
+    Task<void> syncMedia(std::shared_ptr<PassContext> pass);
     Task<std::vector<SyncRow>> raiseOverCloudVersions(std::vector<SyncRow> rows);
     Task<void> settleConflicts(std::shared_ptr<PassContext> pass,
                                std::vector<backend::UploadRowOutcome> conflicts);

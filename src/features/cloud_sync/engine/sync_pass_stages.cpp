@@ -9,6 +9,7 @@
 #include "features/cloud_sync/engine/sync_cursors.h"
 #include "features/cloud_sync/engine/sync_pass_context.h"
 #include "features/cloud_sync/export/sync_export_service.h"
+#include "features/cloud_sync/media/media_sync_service.h"
 #include "features/cloud_sync/services/sync_import_service.h"
 #include "services/backend/supabase_sync_service.h"
 #include "services/encryption/encryption_password_service.h"
@@ -237,6 +238,46 @@ void SyncOrchestrator::parkRepeatedFailure(SyncPassMetrics& m) {
     prefs->setInt(kParkedRowsKey, prefs->getInt(kParkedRowsKey).value_or(0) + 1);
     m.earliestFailedRowUpdatedAt.reset();
     m.earliestFailedRowServerSeq.reset();
+}
+
+Task<void> SyncOrchestrator::syncMedia(std::shared_ptr<PassContext> pass) {
+    SyncPassMetrics& m = pass->metrics;
+    const bool blocked = quota_.isBlocked(SyncQuotaKind::files);
+    if (!deps_.media) {
+        m.filesQuotaExceeded = blocked;
+        co_return;
+    }
+    auto purging = deps_.media->purgeDeletedMedia();
+    const MediaDeleteSyncResult purged = co_await std::move(purging);
+    m.deletedMedia = purged.deleted;
+    m.writeRequests += purged.storageWrites;
+    if (blocked) {
+        m.filesQuotaExceeded = true;
+        co_return;
+    }
+    std::optional<MediaUploadSyncResult> uploaded;
+    std::exception_ptr failure;
+    try {
+        auto uploading = deps_.media->uploadPendingMedia(pass->key);
+        uploaded = co_await std::move(uploading);
+    } catch (const SessionExpiredException&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const std::string text = describeError(failure);
+        if (!isQuotaExceededError(text, text)) {
+            std::rethrow_exception(failure);
+        }
+        m.filesQuotaExceeded = true;
+        m.refusedThisPass = true;
+        quota_.block(SyncQuotaKind::files);
+        co_return;
+    }
+    m.uploadedMedia = uploaded->uploaded;
+    m.ingressBytes += uploaded->bytesUploaded;
+    m.writeRequests += uploaded->storageWrites;
 }
 
 Task<SyncResult> SyncOrchestrator::wrongPassword(std::shared_ptr<PassContext> pass) {

@@ -90,6 +90,39 @@ SyncRow noteSyncRow(const db::Thought& t, const std::optional<std::string>& fold
                     t.lastWriterDeviceId);
 }
 
+SyncRow mediaSyncRow(const db::MediaAsset& a, const std::string& noteSyncId) {
+    const auto trimmed = [](const std::optional<std::string>& text) -> std::optional<std::string> {
+        if (!text) {
+            return std::nullopt;
+        }
+        const auto first = text->find_first_not_of(" \t\r\n");
+        if (first == std::string::npos) {
+            return std::nullopt;
+        }
+        return text->substr(first, text->find_last_not_of(" \t\r\n") - first + 1);
+    };
+    const std::optional<std::string> remote = trimmed(a.remoteObjectPath);
+    Json data = {{"assetId", a.assetId},
+                 {"thoughtSyncId", noteSyncId},
+                 {"mediaType", a.mediaType},
+                 {"displayName", orNull(a.displayName)},
+                 {"status", remote ? "uploaded" : "pending_upload"},
+                 {"remoteObjectPath", orNull(remote)},
+                 {"unavailableReason", orNull(a.unavailableReason)},
+                 {"sha256", orNull(a.sha256)},
+                 {"byteSize", a.byteSize},
+                 {"mimeType", orNull(a.mimeType)},
+                 {"fileExtension", orNull(a.fileExtension)},
+                 {"intrinsicWidth", orNull(a.intrinsicWidth)},
+                 {"intrinsicHeight", orNull(a.intrinsicHeight)},
+                 {"createdByDeviceId", orNull(a.createdByDeviceId)},
+                 {"createdAt", time(a.createdAt)},
+                 {"updatedAt", time(a.updatedAt)}};
+    SyncRow row = envelope("media_assets", trimmed(a.syncId), std::move(data), a.updatedAt,
+                           a.deleted, a.version, a.lastWriterDeviceId);
+    return row;
+}
+
 SyncRow folderSyncRow(const db::River& r, const std::optional<std::string>& parentSyncId) {
     Json data = {{"name", r.name},
                  {"colorValue", orNull(r.colorValue)},

@@ -77,6 +77,9 @@ class ExportReader {
                 addFolder(folder, true);
             }
         }
+        if (includes("media_assets")) {
+            addMedia();
+        }
         if (r_.since || r_.tableNames) {
             addParents();
         }
@@ -145,9 +148,51 @@ class ExportReader {
         exportedFolders_.insert(folder.id);
     }
 
+    // Attachments travel with their note's sync id; the note goes along when it did not change.
+    void addMedia() {
+        const auto assets = selectSince(t_.mediaAssets(), t_.mediaAssets().updatedAt);
+        if (assets.empty()) {
+            return;
+        }
+        std::map<std::int64_t, std::optional<std::string>> noteSyncIds;
+        for (const auto& r : s_.select("SELECT id, sync_id FROM thoughts")) {
+            const db::SqlValue id = r.value(0);
+            const db::SqlValue sync = r.value(1);
+            noteSyncIds[std::get<std::int64_t>(id)] =
+                std::holds_alternative<std::string>(sync)
+                    ? std::optional(std::get<std::string>(sync))
+                    : std::nullopt;
+        }
+        for (const auto& asset : assets) {
+            const auto note = noteSyncIds.find(asset.thoughtId);
+            const std::string trimmedId = trim(asset.syncId.value_or(""));
+            if (trimmedId.empty() || note == noteSyncIds.end() ||
+                trim(note->second.value_or("")).empty()) {
+                continue;
+            }
+            out_.push_back(mediaSyncRow(asset, trim(*note->second)));
+            mediaNotes_.insert(asset.thoughtId);
+        }
+    }
+
     // The folders of exported notes (and the parents of exported folders) and the chats of
     // exported messages travel along, whatever their own time, so no child arrives alone.
     void addParents() {
+        if (!mediaNotes_.empty()) {
+            std::set<std::string> exportedNotes;
+            for (const auto& row : out_) {
+                if (row.tableName == "thoughts") {
+                    exportedNotes.insert(row.rowId);
+                }
+            }
+            std::vector<std::int64_t> ids(mediaNotes_.begin(), mediaNotes_.end());
+            for (const auto& note :
+                 s_.select(t_.thoughts(), {.where = t_.thoughts().id.isIn(ids)})) {
+                if (hasSyncId(note.syncId) && !exportedNotes.contains(*note.syncId)) {
+                    addNote(note);
+                }
+            }
+        }
         for (const std::set<std::int64_t>* wanted : {&noteFolders_, &folderParents_}) {
             for (const std::int64_t id : *wanted) {
                 const auto it = folders_.find(id);
@@ -174,7 +219,7 @@ class ExportReader {
     std::map<std::int64_t, db::River> folders_;
     std::map<std::string, db::AiChat> chats_;
     std::set<std::string> exportedChats_, messageChats_;
-    std::set<std::int64_t> exportedFolders_, noteFolders_, folderParents_;
+    std::set<std::int64_t> exportedFolders_, noteFolders_, folderParents_, mediaNotes_;
 };
 
 }  // namespace
