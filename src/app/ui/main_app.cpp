@@ -27,6 +27,7 @@
 #include "design/widgets/theme_session.h"
 #include "engine/plugin_registry.h"
 #include "engine/plugins/clipboard.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
 #include "services/backend/supabase_startup.h"
@@ -173,6 +174,22 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     syncInputs.client = [] { return backend::supabaseClientOrNull(); };
     syncInputs.secrets = std::make_shared<services::LibsecretStore>();
     syncInputs.preferences = container_.read(preferencesStoreProvider);
+    syncInputs.indicator = std::make_shared<cloud_sync::ContainerSyncIndicator>(container_);
+    syncInputs.onPassBegin = [this](cloud_sync::SyncActivitySource source) {
+        container_.notifier(cloud_sync::syncActivityProvider)->begin(source);
+    };
+    syncInputs.onPassEnd = [this](cloud_sync::SyncActivitySource source) {
+        container_.notifier(cloud_sync::syncActivityProvider)->end(source);
+    };
+    deps.sync.requireReauth = [this](std::string message) {
+        container_.notifier(cloud_sync::syncIndicatorProvider)->requireReauth(message);
+    };
+    deps.sync.reportIssue = [this](std::string message, bool userVisible) {
+        container_.notifier(cloud_sync::syncIndicatorProvider)->reportIssue(message, userVisible);
+    };
+    deps.sync.clearGenericIssue = [this] {
+        container_.notifier(cloud_sync::syncIndicatorProvider)->clearStaleGenericIssue();
+    };
     syncEngine_ = std::make_shared<cloud_sync::AppSyncEngine>(std::move(syncInputs));
     connectSyncEngine(deps.sync, syncEngine_);
     // The vault hears of every lifecycle change first, so the cover is up before anything else

@@ -72,6 +72,8 @@ bool AppSyncEngine::ensureBuilt() {
     std::shared_ptr<PreferencesStore> preferences = inputs_.preferences;
     deps.preferences = [preferences] { return preferences.get(); };
     deps.appVersion = [] { return syncAppVersion(); };
+    deps.onPassBegin = inputs_.onPassBegin;
+    deps.onPassEnd = inputs_.onPassEnd;
     orchestrator_ = std::make_unique<SyncOrchestrator>(std::move(deps));
     return true;
 }

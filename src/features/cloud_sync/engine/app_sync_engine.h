@@ -38,6 +38,8 @@ struct AppSyncEngineInputs {
     std::shared_ptr<services::SecretStore> secrets;
     std::shared_ptr<PreferencesStore> preferences;
     std::shared_ptr<SyncIndicatorPort> indicator = std::make_shared<SyncIndicatorPort>();
+    std::function<void(SyncActivitySource)> onPassBegin = [](SyncActivitySource) {};
+    std::function<void(SyncActivitySource)> onPassEnd = [](SyncActivitySource) {};
 };
 
 class AppSyncEngine {
