@@ -45,8 +45,17 @@ SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesys
     watching.indicator = indicator;
     watching.preferences = [prefsForWatcher] { return prefsForWatcher; };
     watcher = std::make_shared<SyncWatcher>(watching);
+    PreferencesStore* prefsForOwner = preferences.get();
+    backend::BackendClient* clientRef = client.get();
+    ownerGuard = std::make_shared<LocalDataOwnerGuard>(
+        std::make_shared<LocalDataOwnerService>([prefsForOwner] { return prefsForOwner; }),
+        database, mismatches, [clientRef]() -> std::optional<std::string> {
+            const auto& session = clientRef->auth().currentSession();
+            return session ? std::optional(session->user.email) : std::nullopt;
+        });
     SyncOrchestratorDependencies deps;
     deps.watcher = watcher;
+    deps.ownerCheck = ownerCheckOf(ownerGuard);
     deps.outbox = outbox;
     deps.media = media;
     deps.database = database;

@@ -13,6 +13,7 @@
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "db/tables/sync_metadata.h"
+#include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/sync_orchestrator.h"
 #include "features/cloud_sync/engine/sync_outbox_service.h"
 #include "features/cloud_sync/engine/sync_watcher.h"
@@ -91,6 +92,9 @@ class SyncDevice {
     std::shared_ptr<MediaFileStore> mediaStore;
     std::shared_ptr<MediaSyncService> media;
     std::shared_ptr<SyncWatcher> watcher;  // not started unless a test starts it
+    std::shared_ptr<AccountMismatchNotifier> mismatches =
+        std::make_shared<AccountMismatchNotifier>();
+    std::shared_ptr<LocalDataOwnerGuard> ownerGuard;
     std::unique_ptr<SyncOrchestrator> orchestrator;
 };
 

@@ -139,3 +139,25 @@ TEST_F(TwoDeviceSync, NoSignedInUserStopsBeforeAnyTransfer) {
 
 }  // namespace
 }  // namespace kestrova::cloud_sync::testing
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+// Another account signing in on a device that holds the first account's notes: sync pauses with
+// a mismatch instead of mixing the two libraries.
+TEST_F(TwoDeviceSync, AnotherAccountOnTheSameDeviceIsPaused) {
+    auto a = addDevice();
+    a->createNote("first account's note");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    wait(a->client->auth().signOut());
+    wait(a->client->auth().signUp("second@example.com", "correct horse"));
+    const SyncResult result = a->sync();
+    ASSERT_TRUE(std::holds_alternative<SyncError>(result)) << describe(result);
+    EXPECT_EQ(std::get<SyncError>(result).message, "ACCOUNT_MISMATCH");
+    EXPECT_EQ(std::get<SyncError>(result).code, SyncErrorCode::accountMismatch);
+    ASSERT_TRUE(a->mismatches->current());
+    EXPECT_EQ(a->mismatches->current()->owner.email, "sync@example.com");
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing

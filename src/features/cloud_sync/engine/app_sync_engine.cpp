@@ -3,6 +3,7 @@
 #include "core/platform/app_directories.h"
 #include "db/app_database.h"
 #include "db/tables/sync_metadata.h"
+#include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/sync_environment.h"
 #include "features/cloud_sync/engine/sync_orchestrator.h"
 #include "features/cloud_sync/engine/sync_outbox_service.h"
@@ -72,6 +73,14 @@ bool AppSyncEngine::ensureBuilt() {
     std::shared_ptr<PreferencesStore> preferences = inputs_.preferences;
     deps.preferences = [preferences] { return preferences.get(); };
     deps.appVersion = [] { return syncAppVersion(); };
+    std::shared_ptr<PreferencesStore> ownerPrefs = inputs_.preferences;
+    backend::BackendClient* sessionClient = client;
+    deps.ownerCheck = ownerCheckOf(std::make_shared<LocalDataOwnerGuard>(
+        std::make_shared<LocalDataOwnerService>([ownerPrefs] { return ownerPrefs.get(); }),
+        database, inputs_.mismatches, [sessionClient]() -> std::optional<std::string> {
+            const auto& session = sessionClient->auth().currentSession();
+            return session ? std::optional(session->user.email) : std::nullopt;
+        }));
     deps.onPassBegin = inputs_.onPassBegin;
     deps.onPassEnd = inputs_.onPassEnd;
     orchestrator_ = std::make_unique<SyncOrchestrator>(std::move(deps));

@@ -11,6 +11,7 @@
 
 #include "core/async/task.h"
 #include "core/prefs/preferences_store.h"
+#include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/sync_engine_ports.h"
 #include "features/cloud_sync/engine/sync_realtime_signal.h"
 #include "features/cloud_sync/models/sync_result.h"
@@ -30,6 +31,7 @@ class EncryptionPasswordService;
 namespace kestrova::cloud_sync {
 
 class SyncOrchestrator;
+class AccountMismatchNotifier;
 class SyncWatcher;
 
 struct AppSyncEngineInputs {
@@ -38,6 +40,9 @@ struct AppSyncEngineInputs {
     std::shared_ptr<services::SecretStore> secrets;
     std::shared_ptr<PreferencesStore> preferences;
     std::shared_ptr<SyncIndicatorPort> indicator = std::make_shared<SyncIndicatorPort>();
+    // Where an account mismatch goes for the shell's prompt.
+    std::shared_ptr<AccountMismatchNotifier> mismatches =
+        std::make_shared<AccountMismatchNotifier>();
     std::function<void(SyncActivitySource)> onPassBegin = [](SyncActivitySource) {};
     std::function<void(SyncActivitySource)> onPassEnd = [](SyncActivitySource) {};
 };
