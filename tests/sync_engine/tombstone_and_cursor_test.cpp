@@ -104,3 +104,25 @@ TEST(SyncQuotaBlockTest, KindsAreKeptInOrderAndClearedByLocalChanges) {
 
 }  // namespace
 }  // namespace kestrova::cloud_sync::testing
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+using TableCatchUp = SyncEngineTest;
+
+// A first (full) download records every catch-up key without fetching; a key that is new to a
+// device with cursors makes the next pass fetch its table once.
+TEST_F(TableCatchUp, KeysAreRecordedOnceAndANewKeyFetchesItsTable) {
+    auto a = addDevice();
+    a->createNote("n");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    const auto keys = a->preferences->getStringList(kTableCatchUpKey);
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->size(), 5U);
+    a->preferences->setStringList(kTableCatchUpKey, {"ai_memory_entries", "ai_skills"});
+    ASSERT_TRUE(isSuccess(a->sync()));  // has cursors: fetches the missing tables, records them
+    EXPECT_EQ(a->preferences->getStringList(kTableCatchUpKey)->size(), 5U);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing

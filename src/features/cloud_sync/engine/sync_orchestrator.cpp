@@ -182,6 +182,8 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
     if (auto early = co_await std::move(downloading)) {
         co_return std::move(*early);
     }
+    auto catchingUp = catchUpNewTables(pass, !pass->downloadTimeCursor && !pass->downloadSeqCursor);
+    co_await std::move(catchingUp);
     auto firstWrite = writeMetadata(meta.id, meta.lastSyncStatus, meta.lastSyncError,
                                     nextDownloadTimeCursor(meta.lastSyncAt, m),
                                     nextDownloadSequence(meta.lastSyncSeq, m));

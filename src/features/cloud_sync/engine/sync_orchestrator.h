@@ -49,6 +49,8 @@ inline constexpr const char* kImportFailureKey = "sync.import_failure.v1";
 // How many rows were given up on after failing kParkAfterFailures passes in a row.
 inline constexpr const char* kParkedRowsKey = "sync.parked_rows.v1";
 inline constexpr std::int64_t kParkAfterFailures = 3;
+// The table catch-up keys already fetched whole (sorted).
+inline constexpr const char* kTableCatchUpKey = "sync.table_catch_up.v1";
 
 struct SyncOrchestratorDependencies {
     std::shared_ptr<db::AppDatabase> database;
@@ -121,6 +123,8 @@ class SyncOrchestrator {
 
     Task<std::optional<SyncResult>> downloadAndImport(std::shared_ptr<PassContext> pass);
     Task<SyncResult> wrongPassword(std::shared_ptr<PassContext> pass);
+    // Tables added to sync after the cursors moved on are fetched whole once.
+    Task<void> catchUpNewTables(std::shared_ptr<PassContext> pass, bool downloadedEverything);
     Task<void> uploadLocalChanges(std::shared_ptr<PassContext> pass);
     Task<void> syncMedia(std::shared_ptr<PassContext> pass);
     Task<std::vector<SyncRow>> raiseOverCloudVersions(std::vector<SyncRow> rows);

@@ -3,6 +3,7 @@
 // writes, the pinned-note repair and the usage record.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
@@ -238,6 +239,63 @@ void SyncOrchestrator::parkRepeatedFailure(SyncPassMetrics& m) {
     prefs->setInt(kParkedRowsKey, prefs->getInt(kParkedRowsKey).value_or(0) + 1);
     m.earliestFailedRowUpdatedAt.reset();
     m.earliestFailedRowServerSeq.reset();
+}
+
+Task<void> SyncOrchestrator::catchUpNewTables(std::shared_ptr<PassContext> pass,
+                                              bool downloadedEverything) {
+    static const std::vector<std::pair<std::string, std::string>> kKeys = {
+        {"ai_memory_entries", "ai_memory_entries"},
+        {"ai_skills", "ai_skills"},
+        {"ai_memory_entries.sensitive", "ai_memory_entries"},
+        {"ai_skills.sensitive", "ai_skills"},
+        {"companion_friendship", "companion_friendship"}};
+    PreferencesStore* prefs = preferences();
+    if (prefs == nullptr) {
+        co_return;
+    }
+    try {
+        const auto stored =
+            prefs->getStringList(kTableCatchUpKey).value_or(std::vector<std::string>{});
+        std::set<std::string> done(stored.begin(), stored.end());
+        std::set<std::string> tables;
+        for (const auto& [key, table] : kKeys) {
+            if (!done.contains(key)) {
+                done.insert(key);
+                tables.insert(table);
+            }
+        }
+        if (tables.empty()) {
+            co_return;
+        }
+        if (!downloadedEverything) {
+            auto fetching = deps_.gateway->downloadTableRows(tables);
+            backend::DownloadRowsResult fetched = co_await std::move(fetching);
+            pass->metrics.readRequests += fetched.readRequests;
+            pass->metrics.egressBytes += backend::wireSize(fetched.rows);
+            if (!fetched.rows.empty()) {
+                const auto count = static_cast<std::int64_t>(fetched.rows.size());
+                deps_.watcher->pause();
+                SyncResult imported;
+                try {
+                    auto importing = deps_.importer->importRows(std::move(fetched.rows), pass->key);
+                    imported = co_await std::move(importing);
+                } catch (...) {
+                    deps_.watcher->resume();
+                    throw;
+                }
+                deps_.watcher->resume();
+                const auto* success = std::get_if<SyncSuccess>(&imported);
+                if (success == nullptr || success->failedRows > 0) {
+                    co_return;  // tried again by the next pass
+                }
+                pass->metrics.downloadedRows += count;
+            }
+        }
+        prefs->setStringList(kTableCatchUpKey, std::vector<std::string>(done.begin(), done.end()));
+    } catch (const std::exception& error) {
+        // Never fails the pass; the next one tries again.
+        debugLog(std::string("SYNC_UPLOAD table catch-up failed: ") + error.what());
+    }
 }
 
 Task<void> SyncOrchestrator::syncMedia(std::shared_ptr<PassContext> pass) {
