@@ -161,3 +161,29 @@ TEST_F(TwoDeviceSync, AnotherAccountOnTheSameDeviceIsPaused) {
 
 }  // namespace
 }  // namespace kestrova::cloud_sync::testing
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+TEST_F(TwoDeviceSync, NoteActivityTravelsWithItsNote) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::string note = a->createNote("read often");
+    const DateTime now = DateTime::nowUtc();
+    wait(a->database->customInsert(
+        "INSERT INTO thought_activities (thought_id, edit_count, open_count, sync_id, created_at, "
+        "updated_at, version, last_writer_device_id) VALUES ((SELECT id FROM thoughts WHERE "
+        "sync_id = ?), 4, 9, 'activity-1', ?, ?, 1, ?)",
+        {db::toSqlValue(note), db::toSqlValue(now), db::toSqlValue(now),
+         db::toSqlValue(a->deviceId())},
+        {db::TableUpdate{"thought_activities", db::UpdateKind::insert}}));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->count("SELECT open_count FROM thought_activities a JOIN thoughts t ON "
+                       "t.id = a.thought_id WHERE t.sync_id = ?",
+                       {db::toSqlValue(note)}),
+              9);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing

@@ -1,5 +1,7 @@
 #include "features/cloud_sync/export/sync_data_maps.h"
 
+#include <cmath>
+
 namespace kestrova::cloud_sync {
 namespace {
 
@@ -88,6 +90,22 @@ SyncRow noteSyncRow(const db::Thought& t, const std::optional<std::string>& fold
                  {"sensitiveChangedAt", orNull(t.sensitiveChangedAt)}};
     return envelope("thoughts", t.syncId, std::move(data), t.updatedAt, t.deleted, t.version,
                     t.lastWriterDeviceId);
+}
+
+SyncRow activitySyncRow(const db::ThoughtActivity& a, const std::string& noteSyncId) {
+    Json data = {{"thoughtSyncId", noteSyncId},
+                 {"editCount", a.editCount},
+                 {"openCount", a.openCount},
+                 {"charsAdded7d", a.charsAdded7d},
+                 {"dailyCharBuckets", orNull(a.dailyCharBuckets)},
+                 {"lastEditedAt", time(a.lastEditedAt)},
+                 {"lastOpenedAt", time(a.lastOpenedAt)},
+                 {"totalWrittenChars", a.totalWrittenChars},
+                 {"totalReadMs", a.totalReadMs},
+                 {"decayedScore", std::isfinite(a.decayedScore) ? a.decayedScore : 0.0},
+                 {"createdAt", time(a.createdAt)}};
+    return envelope("thought_activities", a.syncId, std::move(data), a.updatedAt, a.deleted,
+                    a.version, a.lastWriterDeviceId);
 }
 
 SyncRow mediaSyncRow(const db::MediaAsset& a, const std::string& noteSyncId) {

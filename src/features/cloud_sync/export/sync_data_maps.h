@@ -10,6 +10,7 @@
 #include "db/gen/ai_chats.h"
 #include "db/gen/media_assets.h"
 #include "db/gen/rivers.h"
+#include "db/gen/thought_activities.h"
 #include "db/gen/thoughts.h"
 #include "services/sync_wire/sync_row.h"
 
@@ -19,6 +20,7 @@ SyncRow chatSyncRow(const db::AiChat& chat);
 SyncRow messageSyncRow(const db::AiChatMessage& message, const std::string& chatSyncId);
 SyncRow noteSyncRow(const db::Thought& note, const std::optional<std::string>& folderSyncId,
                     const std::optional<std::string>& insightSyncId);
+SyncRow activitySyncRow(const db::ThoughtActivity& activity, const std::string& noteSyncId);
 SyncRow mediaSyncRow(const db::MediaAsset& asset, const std::string& noteSyncId);
 SyncRow folderSyncRow(const db::River& folder, const std::optional<std::string>& parentSyncId);
 

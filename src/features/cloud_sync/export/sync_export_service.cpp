@@ -77,8 +77,8 @@ class ExportReader {
                 addFolder(folder, true);
             }
         }
-        if (includes("media_assets")) {
-            addMedia();
+        if (includes("thought_activities") || includes("media_assets")) {
+            addNoteChildren();
         }
         if (r_.since || r_.tableNames) {
             addParents();
@@ -148,10 +148,18 @@ class ExportReader {
         exportedFolders_.insert(folder.id);
     }
 
-    // Attachments travel with their note's sync id; the note goes along when it did not change.
-    void addMedia() {
-        const auto assets = selectSince(t_.mediaAssets(), t_.mediaAssets().updatedAt);
-        if (assets.empty()) {
+    // Activities and attachments travel with their note's sync id; the note goes along when it did
+    // not change.
+    void addNoteChildren() {
+        std::vector<db::ThoughtActivity> activities;
+        std::vector<db::MediaAsset> assets;
+        if (includes("thought_activities")) {
+            activities = selectSince(t_.thoughtActivities(), t_.thoughtActivities().updatedAt);
+        }
+        if (includes("media_assets")) {
+            assets = selectSince(t_.mediaAssets(), t_.mediaAssets().updatedAt);
+        }
+        if (assets.empty() && activities.empty()) {
             return;
         }
         std::map<std::int64_t, std::optional<std::string>> noteSyncIds;
@@ -162,6 +170,15 @@ class ExportReader {
                 std::holds_alternative<std::string>(sync)
                     ? std::optional(std::get<std::string>(sync))
                     : std::nullopt;
+        }
+        for (const auto& activity : activities) {
+            const auto note = noteSyncIds.find(activity.thoughtId);
+            if (!hasSyncId(activity.syncId) || note == noteSyncIds.end() ||
+                !hasSyncId(note->second)) {
+                continue;
+            }
+            out_.push_back(activitySyncRow(activity, *note->second));
+            mediaNotes_.insert(activity.thoughtId);
         }
         for (const auto& asset : assets) {
             const auto note = noteSyncIds.find(asset.thoughtId);
