@@ -187,3 +187,30 @@ TEST_F(TwoDeviceSync, NoteActivityTravelsWithItsNote) {
 
 }  // namespace
 }  // namespace kestrova::cloud_sync::testing
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+TEST_F(TwoDeviceSync, MemoryEntriesAndSkillsTravel) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::int64_t now = DateTime::nowUtc().epochMillis();
+    wait(a->database->customInsert(
+        "INSERT INTO ai_memory_entries (sync_id, target, content, created_at, updated_at, "
+        "version, last_writer_device_id) VALUES ('m1', 'user', 'likes tea', ?, ?, 1, ?)",
+        {db::toSqlValue(now), db::toSqlValue(now), db::toSqlValue(a->deviceId())},
+        {db::TableUpdate{"ai_memory_entries", db::UpdateKind::insert}}));
+    wait(a->database->customInsert(
+        "INSERT INTO ai_skills (sync_id, name, content, created_at, updated_at, version, "
+        "last_writer_device_id) VALUES ('s1', 'summarise', 'be brief', ?, ?, 1, ?)",
+        {db::toSqlValue(now), db::toSqlValue(now), db::toSqlValue(a->deviceId())},
+        {db::TableUpdate{"ai_skills", db::UpdateKind::insert}}));
+    const SyncResult up = a->sync();
+    ASSERT_TRUE(isSuccess(up)) << describe(up);
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM ai_memory_entries WHERE content = 'likes tea'"), 1);
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM ai_skills WHERE name = 'summarise'"), 1);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing

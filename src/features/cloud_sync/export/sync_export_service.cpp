@@ -83,6 +83,7 @@ class ExportReader {
         if (r_.since || r_.tableNames) {
             addParents();
         }
+        addRawAi();
         return std::move(out_);
     }
 
@@ -146,6 +147,81 @@ class ExportReader {
         }
         out_.push_back(folderSyncRow(folder, parent));
         exportedFolders_.insert(folder.id);
+    }
+
+    static std::optional<std::int64_t> integerOf(const db::SqlValue& value) {
+        if (std::holds_alternative<std::int64_t>(value)) {
+            return std::get<std::int64_t>(value);
+        }
+        if (std::holds_alternative<double>(value)) {
+            return static_cast<std::int64_t>(std::get<double>(value));
+        }
+        if (std::holds_alternative<std::string>(value)) {
+            return parseDecimalInt(std::get<std::string>(value));
+        }
+        return std::nullopt;
+    }
+
+    static Json textOrNull(const db::SqlValue& value) {
+        return std::holds_alternative<std::string>(value) ? Json(std::get<std::string>(value))
+                                                          : Json();
+    }
+
+    // Memory entries and skills, kept with raw SQL (times in epoch milliseconds). A table that
+    // is not there yet has nothing to export.
+    void addRawAi() {
+        for (const std::string table : {"ai_memory_entries", "ai_skills"}) {
+            if (!includes(table)) {
+                continue;
+            }
+            std::vector<db::ResultRow> rows;
+            const std::string columns =
+                table == "ai_skills"
+                    ? "sync_id, updated_at, deleted, version, last_writer_device_id, created_at, "
+                      "name, content, files_json, is_sensitive, sensitive_changed_at"
+                    : "sync_id, updated_at, deleted, version, last_writer_device_id, created_at, "
+                      "target, content";
+            try {
+                if (r_.since) {
+                    rows =
+                        s_.select("SELECT " + columns + " FROM " + table + " WHERE updated_at >= ?",
+                                  {r_.since->epochMillis()});
+                } else {
+                    rows = s_.select("SELECT " + columns + " FROM " + table);
+                }
+            } catch (const std::exception&) {
+                continue;
+            }
+            for (const auto& r : rows) {
+                const Json syncId = textOrNull(r.value(0));
+                const auto updated =
+                    DateTime::tryFromMillis(integerOf(r.value(1)).value_or(0), true);
+                if (!syncId.is_string() || syncId.get<std::string>().empty() || !updated) {
+                    continue;
+                }
+                Json data;
+                if (table == "ai_skills") {
+                    data = {
+                        {"name", textOrNull(r.value(6))},
+                        {"content", textOrNull(r.value(7))},
+                        {"filesJson", textOrNull(r.value(8))},
+                        {"isSensitive", integerOf(r.value(9)).value_or(0) == 1},
+                        {"sensitiveChangedAt", std::holds_alternative<std::nullptr_t>(r.value(10))
+                                                   ? Json()
+                                                   : Json(integerOf(r.value(10)).value_or(0))},
+                        {"createdAtEpoch", integerOf(r.value(5)).value_or(0)}};
+                } else {
+                    data = {{"target", textOrNull(r.value(6))},
+                            {"content", textOrNull(r.value(7))},
+                            {"createdAtEpoch", integerOf(r.value(5)).value_or(0)}};
+                }
+                const Json writer = textOrNull(r.value(4));
+                out_.emplace_back(
+                    table, syncId.get<std::string>(), std::move(data), *updated,
+                    integerOf(r.value(2)).value_or(0) != 0, integerOf(r.value(3)).value_or(1),
+                    writer.is_string() ? std::optional(writer.get<std::string>()) : std::nullopt);
+            }
+        }
     }
 
     // Activities and attachments travel with their note's sync id; the note goes along when it did
