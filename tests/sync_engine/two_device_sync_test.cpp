@@ -191,7 +191,7 @@ TEST_F(TwoDeviceSync, NoteActivityTravelsWithItsNote) {
 namespace kestrova::cloud_sync::testing {
 namespace {
 
-TEST_F(TwoDeviceSync, MemoryEntriesAndSkillsTravel) {
+TEST_F(TwoDeviceSync, MemoryEntriesSkillsAndTheCompanionTravel) {
     auto a = addDevice();
     auto b = addDevice();
     const std::int64_t now = DateTime::nowUtc().epochMillis();
@@ -205,9 +205,15 @@ TEST_F(TwoDeviceSync, MemoryEntriesAndSkillsTravel) {
         "last_writer_device_id) VALUES ('s1', 'summarise', 'be brief', ?, ?, 1, ?)",
         {db::toSqlValue(now), db::toSqlValue(now), db::toSqlValue(a->deviceId())},
         {db::TableUpdate{"ai_skills", db::UpdateKind::insert}}));
+    wait(a->database->customInsert(
+        "INSERT INTO companion_friendship (sync_id, bat, cat, created_at, updated_at, version, "
+        "last_writer_device_id) VALUES ('local-companion', 3, 5, ?, ?, 1, ?)",
+        {db::toSqlValue(now), db::toSqlValue(now), db::toSqlValue(a->deviceId())},
+        {db::TableUpdate{"companion_friendship", db::UpdateKind::insert}}));
     const SyncResult up = a->sync();
     ASSERT_TRUE(isSuccess(up)) << describe(up);
     ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->count("SELECT cat FROM companion_friendship"), 5);
     EXPECT_EQ(b->count("SELECT COUNT(*) FROM ai_memory_entries WHERE content = 'likes tea'"), 1);
     EXPECT_EQ(b->count("SELECT COUNT(*) FROM ai_skills WHERE name = 'summarise'"), 1);
 }

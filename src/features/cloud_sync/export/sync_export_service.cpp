@@ -167,20 +167,22 @@ class ExportReader {
                                                           : Json();
     }
 
-    // Memory entries and skills, kept with raw SQL (times in epoch milliseconds). A table that
-    // is not there yet has nothing to export.
+    // Memory entries, skills and the companion record, kept with raw SQL (times in epoch
+    // milliseconds). A table that is not there yet has nothing to export.
     void addRawAi() {
-        for (const std::string table : {"ai_memory_entries", "ai_skills"}) {
+        for (const std::string table : {"ai_memory_entries", "ai_skills", "companion_friendship"}) {
             if (!includes(table)) {
                 continue;
             }
             std::vector<db::ResultRow> rows;
+            const std::string common =
+                "sync_id, updated_at, deleted, version, last_writer_device_id, created_at, ";
             const std::string columns =
-                table == "ai_skills"
-                    ? "sync_id, updated_at, deleted, version, last_writer_device_id, created_at, "
-                      "name, content, files_json, is_sensitive, sensitive_changed_at"
-                    : "sync_id, updated_at, deleted, version, last_writer_device_id, created_at, "
-                      "target, content";
+                common + (table == "ai_skills" ? "name, content, files_json, is_sensitive, "
+                                                 "sensitive_changed_at"
+                          : table == "companion_friendship" ? "bat, cat, wild_cat_skin, "
+                                                              "wild_cat_skin_at"
+                                                            : "target, content");
             try {
                 if (r_.since) {
                     rows =
@@ -210,15 +212,28 @@ class ExportReader {
                                                    ? Json()
                                                    : Json(integerOf(r.value(10)).value_or(0))},
                         {"createdAtEpoch", integerOf(r.value(5)).value_or(0)}};
+                } else if (table == "companion_friendship") {
+                    data = {
+                        {"bat", integerOf(r.value(6)).value_or(0)},
+                        {"cat", integerOf(r.value(7)).value_or(0)},
+                        {"wildCatSkin", textOrNull(r.value(8))},
+                        {"wildCatSkinAtEpoch", std::holds_alternative<std::nullptr_t>(r.value(9))
+                                                   ? Json()
+                                                   : Json(integerOf(r.value(9)).value_or(0))},
+                        {"createdAtEpoch", integerOf(r.value(5)).value_or(0)}};
                 } else {
                     data = {{"target", textOrNull(r.value(6))},
                             {"content", textOrNull(r.value(7))},
                             {"createdAtEpoch", integerOf(r.value(5)).value_or(0)}};
                 }
                 const Json writer = textOrNull(r.value(4));
+                // The companion record is one per account whatever its local id.
+                const std::string rowId = table == "companion_friendship"
+                                              ? std::string(kSingletonRowId)
+                                              : syncId.get<std::string>();
                 out_.emplace_back(
-                    table, syncId.get<std::string>(), std::move(data), *updated,
-                    integerOf(r.value(2)).value_or(0) != 0, integerOf(r.value(3)).value_or(1),
+                    table, rowId, std::move(data), *updated, integerOf(r.value(2)).value_or(0) != 0,
+                    integerOf(r.value(3)).value_or(1),
                     writer.is_string() ? std::optional(writer.get<std::string>()) : std::nullopt);
             }
         }
