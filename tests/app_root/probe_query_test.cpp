@@ -3,7 +3,7 @@
 
 #include "app/root/server_sequence_query.h"
 #include "backend/backend_test_support.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::app {
 namespace {

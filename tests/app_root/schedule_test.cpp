@@ -3,8 +3,8 @@
 
 #include "app/root/realtime_coalescer.h"
 #include "app/root/server_sequence_query.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
 #include "root_test_support.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::app::testing {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "backend_test_support.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
 #include "services/backend/backend_errors.h"
 #include "services/backend/supabase_sync_service.h"
 #include "services/encryption/sync_salt_coordinator.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::backend::testing {
 namespace {

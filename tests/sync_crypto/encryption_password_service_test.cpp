@@ -6,7 +6,7 @@
 
 #include "core/async/run_until_complete.h"
 #include "core/text/base64.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::services {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/async/run_until_complete.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::services {
 namespace {

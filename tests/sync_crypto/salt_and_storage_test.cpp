@@ -4,10 +4,10 @@
 
 #include "core/async/run_until_complete.h"
 #include "core/text/base64.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
 #include "services/encryption/sync_salt_coordinator.h"
 #include "services/secure_storage/libsecret_store.h"
 #include "services/secure_storage/secure_storage_service.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::services {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/async/timer.h"
 #include "db/app_database.h"
 #include "features/cloud_sync/import/custom_theme_signal.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::cloud_sync {
 namespace {

@@ -1,8 +1,8 @@
-#include "features/cloud_sync/models/sync_row.h"
+#include "services/sync_wire/sync_row.h"
 
 #include <gtest/gtest.h>
 
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::cloud_sync {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "features/cloud_sync/models/import_value_readers.h"
 #include "features/cloud_sync/models/sync_enums.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
 #include "features/cloud_sync/models/sync_values.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::cloud_sync {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "db/query/session.h"
-#include "features/cloud_sync/models/sync_row.h"
+#include "services/sync_wire/sync_row.h"
 
 namespace kestrova::cloud_sync::testing {
 

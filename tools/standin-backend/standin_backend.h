@@ -69,6 +69,15 @@ struct Switches {
     std::optional<HostileAnswer> hostileAnswer;
     // Before each join reply, a reply and a broadcast on the topic nested this deep.
     std::optional<std::size_t> deepRealtimeFrames;
+
+    // The next N uses of a user's access token read as "JWT expired" (a session the server
+    // ended); a refreshed token is refused too while uses remain.
+    std::int64_t expireNextTokenUses = 0;
+    // The share of REST requests (0..1) that go wrong, a third each way: never answered (the
+    // connection stalls), refused with 503 before anything happens, or carried out and then
+    // answered 503 (the write happened, the answer was lost). Drawn from `faultSeed`.
+    double faultRate = 0;
+    std::uint32_t faultSeed = 1;
 };
 
 struct StandinOptions {

@@ -179,7 +179,8 @@ std::optional<Claims> StandinBackend::Impl::verify(const std::string& token,
     out.role = claims.value("role", "");
     out.exp = claims.value("exp", std::int64_t{0});
     out.sessionId = claims.value("session_id", "");
-    const bool forcedExpiry = currentSwitches().expireAllTokens && out.role == "authenticated";
+    const bool forcedExpiry =
+        out.role == "authenticated" && (currentSwitches().expireAllTokens || takeForcedExpiry());
     if ((out.exp != 0 && out.exp <= nowSeconds()) || forcedExpiry) {
         error.message = "JWT expired";
         return std::nullopt;
@@ -331,6 +332,15 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
         respondHostile(msg, *switches.hostileAnswer);
         return;
     }
+    const int fault = request.path.rfind("/rest/v1/", 0) == 0 ? drawFault() : 0;
+    if (fault == 1) {
+        soup_server_message_pause(msg);
+        return;
+    }
+    if (fault == 2) {
+        respondJson(msg, 503, Json{{"message", "Service unavailable"}});
+        return;
+    }
     try {
         if (request.path.rfind("/auth/v1/", 0) == 0) {
             handleAuth(request);
@@ -346,6 +356,25 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
     } catch (const std::exception& error) {
         respondJson(msg, 500, Json{{"code", "XX000"}, {"message", error.what()}});
     }
+    if (fault == 3) {
+        respondJson(msg, 503, Json{{"message", "Service unavailable"}});
+    }
+}
+
+int StandinBackend::Impl::drawFault() {
+    const Switches switches = currentSwitches();
+    if (switches.faultRate <= 0) {
+        return 0;
+    }
+    if (faultSeedInUse != switches.faultSeed) {
+        faultSeedInUse = switches.faultSeed;
+        faultRandom.seed(switches.faultSeed);
+    }
+    std::uniform_real_distribution<double> share(0, 1);
+    if (share(faultRandom) >= switches.faultRate) {
+        return 0;
+    }
+    return std::uniform_int_distribution<int>(1, 3)(faultRandom);
 }
 
 StandinBackend::StandinBackend(StandinOptions options) : impl_(std::make_unique<Impl>()) {

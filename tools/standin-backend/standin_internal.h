@@ -8,8 +8,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,11 +87,29 @@ struct StandinBackend::Impl {
     int port = 0;
 
     mutable std::mutex switchMutex;
-    Switches switchState;
+    mutable Switches switchState;
     Switches currentSwitches() const {
         std::lock_guard lock(switchMutex);
         return switchState;
     }
+
+    // A server-sent broadcast to every socket joined to "user_sync:<user id>".
+    void broadcastToUser(const std::string& userId, const std::string& event,
+                         const nlohmann::ordered_json& payload);
+
+    // Takes one of the remaining forced expiries; true when one was left.
+    bool takeForcedExpiry() const {
+        std::lock_guard lock(switchMutex);
+        if (switchState.expireNextTokenUses <= 0) {
+            return false;
+        }
+        --switchState.expireNextTokenUses;
+        return true;
+    }
+    // 0: no fault; 1: stall; 2: refuse; 3: answer lost after the work.
+    int drawFault();
+    std::uint32_t faultSeedInUse = 0;
+    std::mt19937 faultRandom;
 
     mutable std::mutex reportMutex;
     std::vector<ReceivedErrorReport> errorReports;

@@ -141,4 +141,19 @@ void StandinBackend::Impl::onRealtimeMessage(RealtimeConnection& connection,
     }
 }
 
+void StandinBackend::Impl::broadcastToUser(const std::string& userId, const std::string& event,
+                                           const Json& payload) {
+    const std::string topic = "realtime:user_sync:" + userId;
+    for (const auto& connection : realtime) {
+        if (connection->topics.contains(topic)) {
+            sendFrame(
+                connection->connection,
+                Json{{"topic", topic},
+                     {"event", "broadcast"},
+                     {"payload", {{"type", "broadcast"}, {"event", event}, {"payload", payload}}},
+                     {"ref", nullptr}});
+        }
+    }
+}
+
 }  // namespace kestrova::standin

@@ -82,6 +82,17 @@ void StandinBackend::Impl::handleRpc(Request& request, const std::string& name,
             throw;
         }
         exec("COMMIT");
+        // Other devices of the user hear that the cloud copy changed, and who changed it.
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            if (outcomes[i].value("status", "").rfind("applied_", 0) == 0) {
+                Statement seq(db, "SELECT MAX(server_seq) FROM sync_rows WHERE user_id = ?");
+                seq.bind(1, claims.sub).step();
+                broadcastToUser(claims.sub, "sync",
+                                Json{{"device_id", rows[i].value("last_writer_device_id", Json())},
+                                     {"seq", seq.integer(0)}});
+                break;
+            }
+        }
         respondJson(request.msg, 200, outcomes);
         return;
     }

@@ -6,7 +6,7 @@
 #include "app/root/main_app_state.h"
 #include "app/root/server_sequence_query.h"
 #include "core/log/debug_log.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::app {
 

@@ -5,9 +5,9 @@
 #include "app/root/main_app_state.h"
 #include "core/async/frame.h"
 #include "core/platform/app_directories.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
 #include "features/home_screen/services/markdown_migration_service.h"
 #include "features/home_screen/welcome/welcome_notes.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::app {
 

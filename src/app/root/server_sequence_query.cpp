@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "core/log/debug_log.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
 #include "services/backend/rest_client.h"
 #include "services/backend/supabase_sync_service.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::app {
 

@@ -8,6 +8,7 @@
 #include "app/prompts/root_prompt_coordinator.h"
 #include "app/prompts/ui/gtk_root_prompt_ui.h"
 #include "app/root/main_app_state.h"
+#include "app/root/sync_engine_ports.h"
 #include "app/root/ui/power_state_channel.h"
 #include "app/root/ui/root_window_adapter.h"
 #include "app/router/route_restoration.h"
@@ -27,12 +28,14 @@
 #include "design/widgets/theme_session.h"
 #include "engine/plugin_registry.h"
 #include "engine/plugins/clipboard.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/home_screen/providers/repository_providers.h"
-
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
+#include "services/backend/supabase_startup.h"
+#include "services/secure_storage/libsecret_store.h"
 
 namespace kestrova::app {
 
@@ -177,6 +180,31 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         deps.errorReporter = std::make_unique<RootReporter>(reporter);
     }
     deps.sync.isPowerSaving = powerStateQuery();
+    // The sync engine: passes over the app's database and backend client, the password in the
+    // desktop keyring, markers and quota blocks in the preferences.
+    cloud_sync::AppSyncEngineInputs syncInputs;
+    syncInputs.database = [this] { return container_.read(databaseProvider); };
+    syncInputs.client = [] { return backend::supabaseClientOrNull(); };
+    syncInputs.secrets = std::make_shared<services::LibsecretStore>();
+    syncInputs.preferences = container_.read(preferencesStoreProvider);
+    syncInputs.indicator = std::make_shared<cloud_sync::ContainerSyncIndicator>(container_);
+    syncInputs.onPassBegin = [this](cloud_sync::SyncActivitySource source) {
+        container_.notifier(cloud_sync::syncActivityProvider)->begin(source);
+    };
+    syncInputs.onPassEnd = [this](cloud_sync::SyncActivitySource source) {
+        container_.notifier(cloud_sync::syncActivityProvider)->end(source);
+    };
+    deps.sync.requireReauth = [this](std::string message) {
+        container_.notifier(cloud_sync::syncIndicatorProvider)->requireReauth(message);
+    };
+    deps.sync.reportIssue = [this](std::string message, bool userVisible) {
+        container_.notifier(cloud_sync::syncIndicatorProvider)->reportIssue(message, userVisible);
+    };
+    deps.sync.clearGenericIssue = [this] {
+        container_.notifier(cloud_sync::syncIndicatorProvider)->clearStaleGenericIssue();
+    };
+    syncEngine_ = std::make_shared<cloud_sync::AppSyncEngine>(std::move(syncInputs));
+    connectSyncEngine(deps.sync, syncEngine_);
     // The vault hears of every lifecycle change first, so the cover is up before anything else
     // reacts to the app going away.
     deps.services.reportLifecycleToVault = [this](AppLifecycleState state) {

@@ -25,6 +25,10 @@ class RouterView;
 class ScreenRegistry;
 }  // namespace kestrova
 
+namespace kestrova::cloud_sync {
+class AppSyncEngine;
+}
+
 namespace kestrova::db {
 class DatabaseLockRecovery;
 struct DatabaseSlot;
@@ -92,6 +96,7 @@ class MainApp {
     std::shared_ptr<RootPromptCoordinator> promptSlot_;
     std::shared_ptr<GtkRootPromptUi> promptUi_;
     std::unique_ptr<RootPromptController> prompts_;
+    std::shared_ptr<cloud_sync::AppSyncEngine> syncEngine_;
     std::unique_ptr<MainAppState> root_;
     std::unique_ptr<RootWindowAdapter> lifecycle_;
     sigc::connection brightness_;

@@ -21,6 +21,7 @@
 #include "db/app_database.h"
 #include "db/startup/startup_open.h"
 #include "design/widgets/system_appearance.h"
+#include "features/cloud_sync/engine/sync_environment.h"
 #include "kestro_llama/self_test.h"
 #include "services/backend/error_report_transport.h"
 #include "services/backend/supabase_startup.h"
@@ -100,8 +101,8 @@ StartupSteps StartupShell::steps() {
                 showRoot(std::make_unique<StartupSplash>(brightness));
             },
         .openDatabase = [] { return openAndTidyDatabase(); },
-        // The version text of sync usage events is read by the sync engine when it lands.
-        .loadAppVersion = []() -> Task<void> { co_return; },
+        // The version text of sync usage events.
+        .loadAppVersion = [] { return cloud_sync::loadSyncAppVersion(); },
         // The on-device runtime binds its libraries on first use; nothing to wait for here.
         .startLocalAi = []() -> Task<void> { co_return; },
         .silenceFrameworkLogging = [] { silenceFrameworkLogging(); },

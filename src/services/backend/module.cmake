@@ -1,6 +1,6 @@
 # The hosted-backend client over libsoup-3.0. The session lives in the secret store; the salt
 # row implements the encryption module's gateway.
-set(MODULE_DEPS features_cloud_sync services_secure_storage services_encryption)
+set(MODULE_DEPS services_sync_wire services_secure_storage services_encryption)
 target_link_libraries(mc_${id} PUBLIC PkgConfig::SOUP)
 # Build settings for the backend address and public client key (empty: no backend unless the
 # environment names one). No key is built in by default.

@@ -1,9 +1,9 @@
 #include "services/backend/supabase_sync_service.h"
 
 #include "core/log/debug_log.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
-#include "features/cloud_sync/models/sync_row.h"
 #include "services/backend/backend_errors.h"
+#include "services/sync_wire/sync_exceptions.h"
+#include "services/sync_wire/sync_row.h"
 
 namespace kestrova::backend {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/json/json_reader.h"
 #include "core/text/base64.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::services {
 namespace {

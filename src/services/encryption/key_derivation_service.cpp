@@ -6,8 +6,8 @@
 #include <exception>
 #include <stdexcept>
 
-#include "features/cloud_sync/models/sync_exceptions.h"
 #include "services/encryption/named_worker.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::services {
 

@@ -5,8 +5,8 @@
 #include "core/json/json_reader.h"
 #include "core/text/base64.h"
 #include "core/text/utf.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
 #include "services/encryption/named_worker.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::services {
 namespace {

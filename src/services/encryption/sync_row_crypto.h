@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/async/task.h"
-#include "features/cloud_sync/models/sync_row.h"
 #include "services/encryption/aes_gcm.h"
+#include "services/sync_wire/sync_row.h"
 
 namespace kestrova::services {
 

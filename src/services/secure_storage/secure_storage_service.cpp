@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::services {
 

@@ -5,7 +5,7 @@
 #include "features/cloud_sync/import/import_pass.h"
 #include "features/cloud_sync/import/import_values.h"
 #include "features/cloud_sync/import/sync_merge_rule.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::cloud_sync {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "core/log/debug_log.h"
 #include "features/cloud_sync/import/sync_merge_rule.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
 #include "features/cloud_sync/models/sync_values.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::cloud_sync {
 namespace {

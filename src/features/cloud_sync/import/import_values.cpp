@@ -5,7 +5,7 @@
 #include "core/text/whitespace.h"
 #include "db/tables/row_import_helpers.h"
 #include "features/cloud_sync/models/import_value_readers.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::cloud_sync {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/time/date_time.h"
-#include "features/cloud_sync/models/sync_row.h"
+#include "services/sync_wire/sync_row.h"
 
 namespace kestrova::cloud_sync {
 

@@ -1,5 +1,7 @@
 #include "features/cloud_sync/import/sync_editor_port.h"
 
+#include <algorithm>
+
 #include "db/tables/active_thought_editing_tracker.h"
 #include "db/tables/thought_drafts.h"
 
@@ -10,6 +12,11 @@ bool sameContent(const db::ThoughtEditorHistoryEntry& entry, const HistorySnapsh
     return entry.title == snapshot.title && entry.body == snapshot.body &&
            entry.bodyJson == snapshot.bodyJson && entry.bodyFormat == snapshot.bodyFormat &&
            entry.bodyPlaintext == snapshot.bodyPlaintext;
+}
+
+bool sameSnapshot(const HistorySnapshot& a, const HistorySnapshot& b) {
+    return a.title == b.title && a.body == b.body && a.bodyJson == b.bodyJson &&
+           a.bodyFormat == b.bodyFormat && a.bodyPlaintext == b.bodyPlaintext;
 }
 
 }  // namespace
@@ -33,7 +40,15 @@ void DatabaseSyncEditorPort::recordCloudChange(db::Session& session, const Histo
     session.transaction([&](db::Session& s) {
         const DateTime now = DateTime::nowUtc();
         const db::ThoughtEditorHistory history = db::loadThoughtEditorHistory(s, noteId);
-        if (history.entries.empty()) {
+        // The text the cloud replaces (an offline edit that lost a conflict, say) stays one step
+        // back in the history unless an entry already holds it.
+        const bool beforeKept = std::any_of(
+            history.entries.begin(), history.entries.end(),
+            [&](const db::ThoughtEditorHistoryEntry& e) { return sameContent(e, before); });
+        if (!beforeKept && !sameSnapshot(before, after)) {
+            db::recordThoughtEditorHistoryEntry(s, noteId, db::ThoughtEditorHistorySource::local,
+                                                before, now);
+        } else if (history.entries.empty()) {
             db::recordThoughtEditorHistoryEntry(s, noteId, db::ThoughtEditorHistorySource::local,
                                                 before, now);
         } else if (history.pointer) {

@@ -7,7 +7,7 @@
 
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::cloud_sync {
 namespace {

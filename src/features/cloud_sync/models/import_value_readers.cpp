@@ -4,7 +4,8 @@
 #include <limits>
 
 #include "core/json/json_reader.h"
-#include "features/cloud_sync/models/sync_exceptions.h"
+
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::cloud_sync {
 namespace {

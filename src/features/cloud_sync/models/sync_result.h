@@ -29,7 +29,13 @@ struct SyncError {
     std::string stackTrace;
 };
 
-using SyncResult = std::variant<SyncSuccess, SyncError>;
+// A pass that ended with upload conflicts the cloud's winners did not settle.
+struct SyncConflict {
+    std::int64_t conflicts = 0;
+    std::string message;
+};
+
+using SyncResult = std::variant<SyncSuccess, SyncError, SyncConflict>;
 
 // The code named in `message` and `error` (joined by a blank, upper-cased).
 SyncErrorCode syncErrorCodeFromMessage(std::string_view message, std::string_view error);

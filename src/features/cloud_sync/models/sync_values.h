@@ -9,7 +9,7 @@
 
 #include "core/time/date_time.h"
 #include "features/cloud_sync/models/sync_enums.h"
-#include "features/cloud_sync/models/sync_row.h"
+#include "services/sync_wire/sync_row.h"
 
 namespace kestrova::cloud_sync {
 

@@ -6,8 +6,8 @@
 #include "db/creation/schema_statements.h"
 #include "db/query/session.h"
 #include "db/tables/row_import_helpers.h"
-#include "features/cloud_sync/models/sync_row.h"
 #include "features/cloud_sync/services/sync_id_service.h"
+#include "services/sync_wire/sync_row.h"
 
 namespace kestrova::cloud_sync {
 namespace {

@@ -21,7 +21,7 @@
 #include "features/cloud_sync/import/pending_links.h"
 #include "features/cloud_sync/import/sync_editor_port.h"
 #include "features/cloud_sync/models/sync_result.h"
-#include "features/cloud_sync/models/sync_row.h"
+#include "services/sync_wire/sync_row.h"
 
 namespace kestrova::db {
 class AppDatabase;

@@ -1,11 +1,11 @@
-#include "features/cloud_sync/models/sync_row.h"
+#include "services/sync_wire/sync_row.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "features/cloud_sync/models/sync_exceptions.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::cloud_sync {
 namespace {

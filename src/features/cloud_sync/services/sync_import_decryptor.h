@@ -4,8 +4,8 @@
 
 #include "features/cloud_sync/services/sync_import_service.h"
 
-namespace kestrova::services {
+namespace kestrova::cloud_sync {
 
-cloud_sync::RowDecryptor syncImportDecryptor();
+RowDecryptor syncImportDecryptor();
 
-}  // namespace kestrova::services
+}  // namespace kestrova::cloud_sync

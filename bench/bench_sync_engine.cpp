@@ -1,0 +1,183 @@
+// The first sync of 10k notes of about 2 KB: export, encrypt and compare-and-set upload from one
+// device, then the download, decryption and import on a fresh second device, both against the
+// loopback stand-in; beside them the bare row cipher over the same rows (encrypt and decrypt of
+// the wire rows) and bare AES-256-GCM over the same plaintext bytes. Counters are rows per second
+// and the ratio of each path to its bare baseline.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/async/run_until_complete.h"
+#include "db/app_database.h"
+#include "db/creation/schema_creation.h"
+#include "db/tables/sync_metadata.h"
+#include "features/cloud_sync/engine/sync_orchestrator.h"
+#include "features/cloud_sync/engine/tombstone_cleaner.h"
+#include "features/cloud_sync/export/sync_export_service.h"
+#include "features/cloud_sync/services/sync_id_service.h"
+#include "features/cloud_sync/services/sync_import_decryptor.h"
+#include "features/cloud_sync/services/sync_import_service.h"
+#include "services/backend/backend_client.h"
+#include "services/backend/soup_http_client.h"
+#include "services/backend/stalled_request_guard.h"
+#include "services/backend/supabase_sync_service.h"
+#include "services/encryption/aes_gcm.h"
+#include "services/encryption/encryption_password_service.h"
+#include "services/encryption/sync_row_crypto.h"
+#include "standin_backend.h"
+
+namespace {
+
+using namespace kestrova;
+using namespace kestrova::cloud_sync;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRows = 10'000;
+const std::string kPassword = "bench password words";
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+struct Device {
+    Device(const standin::StandinBackend& server, const std::filesystem::path& dir) {
+        db::installSchemaCreation(*database);
+        client = std::make_shared<backend::BackendClient>(
+            backend::BackendSettings{server.baseUrl(), server.publicKey()},
+            std::make_shared<backend::StalledRequestGuard>(
+                std::make_shared<backend::SoupHttpClient>(), std::chrono::seconds(60)),
+            secrets);
+        gateway = std::make_shared<backend::SupabaseSyncService>(*client);
+        std::filesystem::create_directories(dir);
+        preferences = std::make_unique<PreferencesStore>(dir);
+        services::EncryptionPasswordOptions options;
+        options.params = {1, 1024, 1, 32};
+        passwords = std::make_shared<services::EncryptionPasswordService>(
+            secrets, std::make_shared<services::KeyDerivationService>(), options);
+        std::shared_ptr<db::AppDatabase> dbRef = database;
+        auto deviceId = [dbRef] { return db::getDeviceId(*dbRef); };
+        SyncImportDependencies imports;
+        imports.database = database;
+        imports.decrypt = syncImportDecryptor();
+        imports.deviceId = deviceId;
+        SyncOrchestratorDependencies deps;
+        deps.database = database;
+        deps.gateway = gateway;
+        deps.importer = std::make_shared<SyncImportService>(imports);
+        deps.exporter = std::make_shared<SyncExportService>(database);
+        deps.passwords = passwords;
+        deps.tombstones = std::make_shared<TombstoneCleaner>(database, gateway.get());
+        deps.syncIds = std::make_shared<SyncIdService>(database, deviceId);
+        PreferencesStore* prefs = preferences.get();
+        deps.preferences = [prefs] { return prefs; };
+        orchestrator = std::make_unique<SyncOrchestrator>(deps);
+    }
+    ~Device() { runUntilComplete(database->close()); }
+
+    std::shared_ptr<services::MemorySecretStore> secrets =
+        std::make_shared<services::MemorySecretStore>();
+    std::shared_ptr<db::AppDatabase> database = std::make_shared<db::AppDatabase>(":memory:");
+    std::shared_ptr<backend::BackendClient> client;
+    std::shared_ptr<backend::SupabaseSyncService> gateway;
+    std::unique_ptr<PreferencesStore> preferences;
+    std::shared_ptr<services::EncryptionPasswordService> passwords;
+    std::unique_ptr<SyncOrchestrator> orchestrator;
+};
+
+std::string body(int i) {
+    std::string text = "Note " + std::to_string(i) + ": ";
+    while (text.size() < 2000) {
+        text += "a line of ordinary note text with words, ";
+    }
+    return text;
+}
+
+void fillNotes(Device& d) {
+    const std::string device = runUntilComplete(db::getDeviceId(*d.database));
+    runUntilComplete(d.database->run([&](db::Session& s) {
+        s.transaction([&](db::Session& t) {
+            const std::int64_t now = DateTime::nowUtc().epochMillis() / 1000;
+            for (int i = 0; i < kRows; ++i) {
+                const std::string text = body(i);
+                t.runInsert(
+                    "INSERT INTO thoughts (body, body_plaintext, sync_id, created_at, updated_at, "
+                    "version, last_writer_device_id) VALUES (?, ?, ?, ?, ?, 1, ?)",
+                    {text, text, "note-" + std::to_string(i), now, now, device});
+            }
+        });
+    }));
+}
+
+void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
+    double uploadSeconds = 0, downloadSeconds = 0, encryptSeconds = 0, decryptSeconds = 0,
+           aesSeconds = 0;
+    int round = 0;
+    for (auto _ : state) {
+        standin::StandinBackend server;
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("kestrova-bench-sync-" + std::to_string(round++));
+        std::filesystem::remove_all(dir);
+        Device a(server, dir / "a");
+        runUntilComplete(a.client->auth().signUp("bench@example.com", "correct horse"));
+        fillNotes(a);
+        auto start = Clock::now();
+        const SyncResult up =
+            runUntilComplete(a.orchestrator->sync(kPassword, SyncActivitySource::manual));
+        uploadSeconds += seconds(Clock::now() - start);
+        if (!std::holds_alternative<SyncSuccess>(up)) {
+            state.SkipWithError("upload pass failed");
+            return;
+        }
+
+        Device b(server, dir / "b");
+        runUntilComplete(b.client->auth().signInWithPassword("bench@example.com", "correct horse"));
+        start = Clock::now();
+        const SyncResult down =
+            runUntilComplete(b.orchestrator->sync(kPassword, SyncActivitySource::manual));
+        downloadSeconds += seconds(Clock::now() - start);
+        if (!std::holds_alternative<SyncSuccess>(down)) {
+            state.SkipWithError("download pass failed");
+            return;
+        }
+
+        // Bare baselines over the same rows and key.
+        const auto key = runUntilComplete(a.passwords->getOrDeriveKey(kPassword));
+        const auto plain = runUntilComplete(SyncExportService(a.database).exportPlainDelta({}));
+        start = Clock::now();
+        const auto sealed = services::encryptSyncRows(key, plain);
+        encryptSeconds += seconds(Clock::now() - start);
+        start = Clock::now();
+        const auto opened = services::decryptSyncRows(sealed.rows, key);
+        decryptSeconds += seconds(Clock::now() - start);
+        benchmark::DoNotOptimize(opened.rows.size());
+        std::vector<std::string> texts;
+        for (const auto& row : plain) {
+            texts.push_back(compactJson(row.toJson()));
+        }
+        const services::Bytes nonce = services::secureRandomBytes(services::kGcmNonceLength);
+        start = Clock::now();
+        for (const auto& text : texts) {
+            const auto box = services::aesGcmEncrypt(
+                key, nonce,
+                std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+            benchmark::DoNotOptimize(box.cipherText.data());
+        }
+        aesSeconds += seconds(Clock::now() - start);
+        std::filesystem::remove_all(dir);
+    }
+    const double n = static_cast<double>(state.iterations()) * kRows;
+    state.counters["upload_rows_per_s"] = n / uploadSeconds;
+    state.counters["download_rows_per_s"] = n / downloadSeconds;
+    state.counters["row_encrypt_rows_per_s"] = n / encryptSeconds;
+    state.counters["row_decrypt_rows_per_s"] = n / decryptSeconds;
+    state.counters["bare_aes_rows_per_s"] = n / aesSeconds;
+    state.counters["row_encrypt_over_aes"] = encryptSeconds / aesSeconds;
+    state.counters["row_decrypt_over_aes"] = decryptSeconds / aesSeconds;
+}
+BENCHMARK(BM_FirstSync10kNotesEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

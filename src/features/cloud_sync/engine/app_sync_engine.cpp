@@ -1,0 +1,141 @@
+#include "features/cloud_sync/engine/app_sync_engine.h"
+
+#include "core/platform/app_directories.h"
+#include "db/app_database.h"
+#include "db/tables/sync_metadata.h"
+#include "features/cloud_sync/engine/local_data_owner.h"
+#include "features/cloud_sync/engine/sync_environment.h"
+#include "features/cloud_sync/engine/sync_orchestrator.h"
+#include "features/cloud_sync/engine/sync_outbox_service.h"
+#include "features/cloud_sync/engine/sync_watcher.h"
+#include "features/cloud_sync/engine/tombstone_cleaner.h"
+#include "features/cloud_sync/export/sync_export_service.h"
+#include "features/cloud_sync/media/media_sync_service.h"
+#include "features/cloud_sync/services/sync_id_service.h"
+#include "features/cloud_sync/services/sync_import_decryptor.h"
+#include "features/cloud_sync/services/sync_import_service.h"
+#include "services/backend/backend_client.h"
+#include "services/backend/supabase_sync_service.h"
+#include "services/encryption/encryption_password_service.h"
+
+namespace kestrova::cloud_sync {
+
+AppSyncEngine::AppSyncEngine(AppSyncEngineInputs inputs) : inputs_(std::move(inputs)) {
+    passwords_ = std::make_shared<services::EncryptionPasswordService>(
+        inputs_.secrets, std::make_shared<services::KeyDerivationService>());
+}
+
+AppSyncEngine::~AppSyncEngine() = default;
+
+bool AppSyncEngine::ensureBuilt() {
+    if (orchestrator_) {
+        return true;
+    }
+    backend::BackendClient* client = inputs_.client ? inputs_.client() : nullptr;
+    std::shared_ptr<db::AppDatabase> database = inputs_.database ? inputs_.database() : nullptr;
+    if (client == nullptr || !database) {
+        return false;
+    }
+    gateway_ = std::make_shared<backend::SupabaseSyncService>(*client);
+    auto deviceId = [database] { return db::getDeviceId(*database); };
+    SyncImportDependencies imports;
+    imports.database = database;
+    imports.decrypt = syncImportDecryptor();
+    imports.deviceId = deviceId;
+    auto importer = std::make_shared<SyncImportService>(imports);
+    auto exporter = std::make_shared<SyncExportService>(database);
+    auto outbox = std::make_shared<SyncOutboxService>(database);
+    std::shared_ptr<PreferencesStore> prefs = inputs_.preferences;
+    SyncWatcherDependencies watching;
+    watching.database = database;
+    watching.gateway = gateway_;
+    watching.exporter = exporter;
+    watching.importer = importer;
+    watching.passwords = passwords_;
+    watching.outbox = outbox;
+    watching.indicator = inputs_.indicator;
+    watching.preferences = [prefs] { return prefs.get(); };
+    watcher_ = std::make_shared<SyncWatcher>(std::move(watching));
+    SyncOrchestratorDependencies deps;
+    deps.watcher = watcher_;
+    deps.outbox = outbox;
+    deps.media = std::make_shared<MediaSyncService>(
+        database, *client,
+        std::make_shared<MediaFileStore>(applicationSupportDirectory() / "media"));
+    deps.database = database;
+    deps.gateway = gateway_;
+    deps.importer = importer;
+    deps.exporter = exporter;
+    deps.passwords = passwords_;
+    deps.tombstones = std::make_shared<TombstoneCleaner>(database, gateway_.get());
+    deps.syncIds = std::make_shared<SyncIdService>(database, deviceId);
+    deps.indicator = inputs_.indicator;
+    std::shared_ptr<PreferencesStore> preferences = inputs_.preferences;
+    deps.preferences = [preferences] { return preferences.get(); };
+    deps.appVersion = [] { return syncAppVersion(); };
+    std::shared_ptr<PreferencesStore> ownerPrefs = inputs_.preferences;
+    backend::BackendClient* sessionClient = client;
+    deps.ownerCheck = ownerCheckOf(std::make_shared<LocalDataOwnerGuard>(
+        std::make_shared<LocalDataOwnerService>([ownerPrefs] { return ownerPrefs.get(); }),
+        database, inputs_.mismatches, [sessionClient]() -> std::optional<std::string> {
+            const auto& session = sessionClient->auth().currentSession();
+            return session ? std::optional(session->user.email) : std::nullopt;
+        }));
+    deps.onPassBegin = inputs_.onPassBegin;
+    deps.onPassEnd = inputs_.onPassEnd;
+    orchestrator_ = std::make_unique<SyncOrchestrator>(std::move(deps));
+    return true;
+}
+
+Task<SyncResult> AppSyncEngine::sync(std::string password, SyncActivitySource source,
+                                     bool forceFullSync) {
+    if (!ensureBuilt()) {
+        SyncError error;
+        error.message = "User not authenticated";
+        error.code = SyncErrorCode::sessionExpired;
+        co_return error;
+    }
+    auto pass = orchestrator_->sync(std::move(password), source, forceFullSync);
+    co_return co_await std::move(pass);
+}
+
+Task<bool> AppSyncEngine::hasPassword() {
+    return passwords_->hasPassword();
+}
+
+Task<std::optional<std::string>> AppSyncEngine::getPassword() {
+    return passwords_->getPassword();
+}
+
+void AppSyncEngine::startWatcher() {
+    if (ensureBuilt()) {
+        watcher_->start();
+    }
+}
+
+void AppSyncEngine::stopWatcher(bool clearPendingState) {
+    if (watcher_) {
+        watcher_->stop(clearPendingState);
+    }
+}
+
+Task<void> AppSyncEngine::flushWatcher() {
+    if (watcher_) {
+        auto flushing = watcher_->flushNow();
+        co_await std::move(flushing);
+    }
+}
+
+std::unique_ptr<SyncRealtimeSignalService> AppSyncEngine::makeRealtimeSignal(
+    std::function<void()> trigger, std::chrono::milliseconds window) {
+    backend::BackendClient* client = inputs_.client ? inputs_.client() : nullptr;
+    std::shared_ptr<db::AppDatabase> database = inputs_.database ? inputs_.database() : nullptr;
+    if (client == nullptr || !database) {
+        return nullptr;
+    }
+    return std::make_unique<SyncRealtimeSignalService>(
+        client->realtime(), [database] { return db::getDeviceId(*database); }, std::move(trigger),
+        window);
+}
+
+}  // namespace kestrova::cloud_sync

@@ -1,0 +1,77 @@
+// AppSyncEngine: the sync engine as the application holds it, built on first use over the app's
+// database, backend client, secret store and preferences: the pass, the password, and the
+// realtime signal. Without a backend every pass ends as "User not authenticated".
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/async/task.h"
+#include "core/prefs/preferences_store.h"
+#include "features/cloud_sync/engine/local_data_owner.h"
+#include "features/cloud_sync/engine/sync_engine_ports.h"
+#include "features/cloud_sync/engine/sync_realtime_signal.h"
+#include "features/cloud_sync/models/sync_result.h"
+
+namespace kestrova::db {
+class AppDatabase;
+}
+namespace kestrova::backend {
+class BackendClient;
+class SupabaseSyncService;
+}  // namespace kestrova::backend
+namespace kestrova::services {
+class SecretStore;
+class EncryptionPasswordService;
+}  // namespace kestrova::services
+
+namespace kestrova::cloud_sync {
+
+class SyncOrchestrator;
+class AccountMismatchNotifier;
+class SyncWatcher;
+
+struct AppSyncEngineInputs {
+    std::function<std::shared_ptr<db::AppDatabase>()> database;
+    std::function<backend::BackendClient*()> client;  // null answer: no backend
+    std::shared_ptr<services::SecretStore> secrets;
+    std::shared_ptr<PreferencesStore> preferences;
+    std::shared_ptr<SyncIndicatorPort> indicator = std::make_shared<SyncIndicatorPort>();
+    // Where an account mismatch goes for the shell's prompt.
+    std::shared_ptr<AccountMismatchNotifier> mismatches =
+        std::make_shared<AccountMismatchNotifier>();
+    std::function<void(SyncActivitySource)> onPassBegin = [](SyncActivitySource) {};
+    std::function<void(SyncActivitySource)> onPassEnd = [](SyncActivitySource) {};
+};
+
+class AppSyncEngine {
+  public:
+    explicit AppSyncEngine(AppSyncEngineInputs inputs);
+    ~AppSyncEngine();
+
+    Task<SyncResult> sync(std::string password, SyncActivitySource source,
+                          bool forceFullSync = false);
+    Task<bool> hasPassword();
+    Task<std::optional<std::string>> getPassword();
+    // The local-change watcher (each a no-op without a backend).
+    void startWatcher();
+    void stopWatcher(bool clearPendingState);
+    Task<void> flushWatcher();
+    // Null without a backend.
+    std::unique_ptr<SyncRealtimeSignalService> makeRealtimeSignal(std::function<void()> trigger,
+                                                                  std::chrono::milliseconds window);
+
+  private:
+    bool ensureBuilt();
+
+    AppSyncEngineInputs inputs_;
+    std::shared_ptr<services::EncryptionPasswordService> passwords_;
+    std::shared_ptr<backend::SupabaseSyncService> gateway_;
+    std::shared_ptr<SyncWatcher> watcher_;
+    std::unique_ptr<SyncOrchestrator> orchestrator_;
+};
+
+}  // namespace kestrova::cloud_sync

@@ -1,0 +1,87 @@
+// Who owns the notes on this device: the owner is recorded in the preferences (or inferred from
+// the settings row), and every sync checks the signed-in account against it, so two accounts'
+// libraries are never mixed. A mismatch pauses sync and is handed to the notifier the prompt
+// watches.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "core/async/task.h"
+#include "core/prefs/preferences_store.h"
+
+namespace kestrova::db {
+class AppDatabase;
+}
+
+namespace kestrova::cloud_sync {
+
+inline constexpr const char* kOwnerUserIdKey = "sync.local_data_owner.user_id.v1";
+inline constexpr const char* kOwnerEmailKey = "sync.local_data_owner.email.v1";
+
+struct LocalDataOwner {
+    std::string userId;
+    std::optional<std::string> email;
+    friend bool operator==(const LocalDataOwner&, const LocalDataOwner&) = default;
+};
+
+struct AccountMismatch {
+    LocalDataOwner owner;
+    std::string userId;
+    std::optional<std::string> email;
+    // "<owner id>-><signed-in id>", remembered when the prompt is put off.
+    std::string key() const { return owner.userId + "->" + userId; }
+};
+
+class LocalDataOwnerService {
+  public:
+    explicit LocalDataOwnerService(std::function<PreferencesStore*()> preferences)
+        : preferences_(std::move(preferences)) {}
+    std::optional<LocalDataOwner> readOwner() const;
+    void recordOwner(const std::string& userId, const std::optional<std::string>& email);
+    void forgetOwner();
+
+  private:
+    std::function<PreferencesStore*()> preferences_;
+};
+
+class AccountMismatchNotifier {
+  public:
+    // Ignored while one is held, and (unless the user asked) when it was put off before.
+    void report(const AccountMismatch& mismatch, bool userAsked);
+    void dismiss();
+    void clear();
+    const std::optional<AccountMismatch>& current() const noexcept { return current_; }
+
+  private:
+    std::optional<AccountMismatch> current_;
+    std::set<std::string> dismissed_;
+};
+
+class LocalDataOwnerGuard {
+  public:
+    LocalDataOwnerGuard(std::shared_ptr<LocalDataOwnerService> owners,
+                        std::shared_ptr<db::AppDatabase> database,
+                        std::shared_ptr<AccountMismatchNotifier> mismatches,
+                        std::function<std::optional<std::string>()> signedInEmail);
+
+    Task<std::optional<AccountMismatch>> check(std::string userId, bool userAsked = false);
+
+  private:
+    Task<bool> localDataEmpty();
+    Task<std::optional<std::string>> inferredOwner();
+
+    std::shared_ptr<LocalDataOwnerService> owners_;
+    std::shared_ptr<db::AppDatabase> database_;
+    std::shared_ptr<AccountMismatchNotifier> mismatches_;
+    std::function<std::optional<std::string>()> signedInEmail_;
+};
+
+// The pass's ownership port over a guard: the mismatch's key, or none.
+std::function<Task<std::optional<std::string>>(std::string, bool)> ownerCheckOf(
+    std::shared_ptr<LocalDataOwnerGuard> guard);
+
+}  // namespace kestrova::cloud_sync

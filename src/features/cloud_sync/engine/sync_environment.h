@@ -1,0 +1,22 @@
+// Facts about the environment the sync engine reports: the application version and platform
+// sent with usage events. The version is one process-wide value, looked up once at start-up.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/async/task.h"
+
+namespace kestrova::cloud_sync {
+
+inline constexpr const char* kSyncClientPlatform = "linux";
+
+// "<version>+<build number>" (the version alone when the build number is blank).
+std::string syncVersionText(const std::string& version, const std::string& buildNumber);
+
+// Process-wide: started by the entry point; later calls find it done.
+Task<void> loadSyncAppVersion();
+// None until loadSyncAppVersion has run (usage events then leave it out).
+std::optional<std::string> syncAppVersion();
+
+}  // namespace kestrova::cloud_sync

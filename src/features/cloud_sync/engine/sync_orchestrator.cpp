@@ -1,0 +1,293 @@
+#include "features/cloud_sync/engine/sync_orchestrator.h"
+
+#include "core/log/debug_log.h"
+#include "db/app_database.h"
+#include "db/tables/sync_metadata.h"
+#include "features/cloud_sync/engine/sync_cursors.h"
+#include "features/cloud_sync/engine/sync_outbox_service.h"
+#include "features/cloud_sync/engine/sync_pass_context.h"
+#include "features/cloud_sync/engine/tombstone_cleaner.h"
+#include "features/cloud_sync/services/sync_id_service.h"
+#include "services/backend/supabase_sync_service.h"
+#include "services/encryption/encryption_password_service.h"
+#include "services/encryption/sync_salt_coordinator.h"
+#include "services/sync_wire/sync_exceptions.h"
+
+namespace kestrova::cloud_sync {
+namespace {
+
+constexpr const char* kNotSignedIn = "Please sign in to sync your data.";
+constexpr const char* kMismatchIssue =
+    "Sync is paused: the notes on this device belong to another account.";
+constexpr const char* kGenericIssue = "Cloud sync failed. Please try again.";
+constexpr const char* kBackgroundIssue = "Background sync failed. Tap the cloud icon to retry.";
+constexpr const char* kConflictIssue =
+    "Sync completed with conflicts. No local conflict copies were needed.";
+
+SyncError errorResult(std::string message, SyncErrorCode code, std::string error = {}) {
+    SyncError result;
+    result.message = std::move(message);
+    result.code = code;
+    result.error = std::move(error);
+    return result;
+}
+
+// Resumes the watcher exactly once and clears the progress the pass showed, on every way out.
+struct PassExit {
+    std::shared_ptr<SyncOrchestrator::PassContext> pass;
+    ~PassExit() {
+        if (pass->progressStarted) {
+            pass->indicator->clearProgress();
+        }
+        pass->watcher->resume();
+    }
+};
+
+}  // namespace
+
+SyncOrchestrator::SyncOrchestrator(SyncOrchestratorDependencies dependencies)
+    : deps_(std::move(dependencies)), quota_(deps_.preferences) {
+    chain_.complete();
+}
+
+PreferencesStore* SyncOrchestrator::preferences() const {
+    try {
+        return deps_.preferences ? deps_.preferences() : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+Task<SyncResult> SyncOrchestrator::sync(std::string password, SyncActivitySource source,
+                                        bool forceFullSync) {
+    Completer<SyncResult> result;
+    Completer<void> done;
+    Completer<void> previous = chain_;
+    chain_ = done;
+    spawn(runQueued(previous, done, result, std::move(password), source, forceFullSync),
+          "sync pass");
+    return result.future();
+}
+
+Task<void> SyncOrchestrator::runQueued(Completer<void> previous, Completer<void> done,
+                                       Completer<SyncResult> result, std::string password,
+                                       SyncActivitySource source, bool forceFullSync) {
+    try {
+        auto waiting = previous.future();
+        co_await std::move(waiting);
+    } catch (...) {
+    }
+    deps_.onPassBegin(source);
+    try {
+        auto pass = syncOnce(std::move(password), source, forceFullSync, true);
+        SyncResult outcome = co_await std::move(pass);
+        deps_.onPassEnd(source);
+        result.complete(std::move(outcome));
+    } catch (...) {
+        deps_.onPassEnd(source);
+        result.completeError(std::current_exception());
+    }
+    done.complete();
+}
+
+Task<SyncResult> SyncOrchestrator::syncOnce(std::string password, SyncActivitySource source,
+                                            bool forceFullSync, bool allowSessionRecoveryRetry) {
+    auto pass = std::make_shared<PassContext>();
+    pass->password = std::move(password);
+    pass->source = source;
+    pass->forceFullSync = forceFullSync;
+    pass->allowRetry = allowSessionRecoveryRetry;
+    pass->indicator = deps_.indicator;
+    pass->watcher = deps_.watcher;
+    deps_.watcher->pause();
+    PassExit exit{pass};
+    std::exception_ptr failure;
+    try {
+        auto body = passBody(pass);
+        co_return co_await std::move(body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto handling = failurePath(pass, failure);
+    co_return co_await std::move(handling);
+}
+
+Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
+    SyncPassMetrics& m = pass->metrics;
+    auto ensuring = db::ensureSyncMetadata(*deps_.database);
+    pass->metadata = co_await std::move(ensuring);
+    const db::SyncMetadataData& meta = *pass->metadata;
+    pass->deviceId = meta.deviceId;
+    const DateTime now = deps_.clock().toUtc();
+    const std::optional<DateTime> downloadCursor = cursorWithOverlap(meta.lastSyncAt, now);
+    const std::optional<DateTime> uploadCursor = cursorWithOverlap(meta.lastUploadAt, now);
+    if (uploadCursor) {
+        try {
+            auto repairing = pinnedRepair(pass->deviceId, *uploadCursor);
+            co_await std::move(repairing);
+        } catch (const std::exception& error) {
+            debugLog(std::string("SYNC_UPLOAD pinned repair failed: ") + error.what());
+        }
+    }
+    const std::string markerKey = kWholeLibraryUploadPrefix + pass->deviceId;
+    PreferencesStore* prefs = preferences();
+    const bool wholeLibrary = prefs != nullptr && prefs->getBool(markerKey).value_or(false);
+    if (!pass->forceFullSync) {
+        pass->downloadTimeCursor = downloadCursor;
+        pass->downloadSeqCursor = meta.lastSyncSeq;
+    }
+    pass->uploadCursor = wholeLibrary ? std::nullopt : uploadCursor;
+    pass->restrictToLocalWriter = !wholeLibrary;
+
+    const auto& session = deps_.gateway->client().auth().currentSession();
+    if (!session || session->user.id.empty()) {
+        deps_.indicator->requireReauth(kNotSignedIn);
+        co_return errorResult("User not authenticated", SyncErrorCode::sessionExpired);
+    }
+    const std::string userId = session->user.id;
+    if (deps_.ownerCheck) {
+        auto checking = deps_.ownerCheck(userId, pass->source == SyncActivitySource::manual);
+        if (const auto mismatch = co_await std::move(checking)) {
+            deps_.indicator->reportIssue(kMismatchIssue, false);
+            co_return errorResult("ACCOUNT_MISMATCH", SyncErrorCode::accountMismatch);
+        }
+    }
+    if (deps_.syncIds) {
+        auto backfill = deps_.syncIds->backfillMissingSyncIds();
+        co_await std::move(backfill);
+    }
+    std::optional<services::SaltSyncStats> salt;
+    try {
+        services::SyncSaltCoordinator coordinator(*deps_.gateway, *deps_.passwords);
+        auto agreeing = coordinator.sync();
+        salt = co_await std::move(agreeing);
+    } catch (const SessionExpiredException&) {
+        throw;
+    } catch (const std::exception& error) {
+        debugLog(std::string("SYNC_UPLOAD salt not agreed: ") + error.what());
+    }
+    if (!salt) {
+        deps_.indicator->reportIssue(kGenericIssue, false);
+        co_return errorResult("SALT_UNCONFIRMED", SyncErrorCode::syncFailed);
+    }
+    m.readRequests += salt->reads;
+    m.writeRequests += salt->writes;
+    m.ingressBytes += salt->bytesWritten;
+    m.egressBytes += salt->bytesRead;
+
+    auto deriving = deps_.passwords->getOrDeriveKey(pass->password);
+    pass->key = co_await std::move(deriving);
+
+    auto downloading = downloadAndImport(pass);
+    if (auto early = co_await std::move(downloading)) {
+        co_return std::move(*early);
+    }
+    auto catchingUp = catchUpNewTables(pass, !pass->downloadTimeCursor && !pass->downloadSeqCursor);
+    co_await std::move(catchingUp);
+    auto firstWrite = writeMetadata(meta.id, meta.lastSyncStatus, meta.lastSyncError,
+                                    nextDownloadTimeCursor(meta.lastSyncAt, m),
+                                    nextDownloadSequence(meta.lastSyncSeq, m));
+    co_await std::move(firstWrite);
+
+    if (pass->source == SyncActivitySource::manual) {
+        quota_.clear();
+    }
+    auto uploading = uploadLocalChanges(pass);
+    co_await std::move(uploading);
+    if (wholeLibrary && !m.notesQuotaExceeded && prefs != nullptr) {
+        prefs->remove(markerKey);
+    }
+    auto moving = syncMedia(pass);
+    co_await std::move(moving);
+    std::set<std::string> unsent;
+    if (deps_.outbox) {
+        auto reading = deps_.outbox->queuedKeys();
+        unsent = co_await std::move(reading);
+    }
+    auto cleaning = deps_.tombstones->cleanUp(meta.lastUploadAt, pass->deviceId, unsent);
+    co_await std::move(cleaning);
+
+    SyncSuccess success;
+    success.items = m.downloadedRows + m.uploadedRows + m.uploadedMedia + m.deletedMedia;
+    success.message = syncSuccessMessage(m);
+    const std::string status = m.notesQuotaExceeded ? "error"
+                               : m.conflicts > 0    ? "conflict"
+                                                    : "success";
+    auto secondWrite = writeMetadata(
+        meta.id, status,
+        m.notesQuotaExceeded ? std::optional<std::string>("QUOTA_EXCEEDED: notes") : std::nullopt,
+        nextDownloadTimeCursor(meta.lastSyncAt, m), nextDownloadSequence(meta.lastSyncSeq, m),
+        advanceTimeCursor(meta.lastUploadAt, m.uploadCursorCandidate));
+    co_await std::move(secondWrite);
+
+    if (m.notesQuotaExceeded) {
+        deps_.indicator->reportIssue(
+            kNotesLimitMessage, m.refusedThisPass && pass->source != SyncActivitySource::manual);
+        co_return errorResult("QUOTA_EXCEEDED", SyncErrorCode::quotaExceeded);
+    }
+    auto recording = recordUsage(m, pass->source, m.conflicts > 0);
+    co_await std::move(recording);
+    if (m.filesQuotaExceeded) {
+        deps_.indicator->reportIssue(
+            kFilesLimitMessage, m.refusedThisPass && pass->source != SyncActivitySource::manual);
+    }
+    if (m.conflicts > 0) {
+        deps_.indicator->reportIssue(kConflictIssue, false);
+        co_return SyncConflict{
+            m.conflicts, "Sync completed with " + std::to_string(m.conflicts) + " conflict(s)"};
+    }
+    if (!m.filesQuotaExceeded) {
+        deps_.indicator->markSuccess();
+    }
+    co_return success;
+}
+
+Task<SyncResult> SyncOrchestrator::failurePath(std::shared_ptr<PassContext> pass,
+                                               std::exception_ptr failure) {
+    bool sessionExpired = false;
+    std::string sessionMessage;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SessionExpiredException& e) {
+        sessionExpired = true;
+        sessionMessage = e.message();
+    } catch (...) {
+    }
+    if (sessionExpired) {
+        bool refreshed = false;
+        if (pass->allowRetry) {
+            try {
+                auto refreshing = deps_.gateway->client().auth().refreshSession();
+                const auto session = co_await std::move(refreshing);
+                refreshed = !session.user.id.empty() ||
+                            deps_.gateway->client().auth().currentSession().has_value();
+            } catch (const std::exception& error) {
+                debugLog(std::string("SYNC_UPLOAD session refresh failed: ") + error.what());
+            }
+        }
+        if (refreshed) {
+            deps_.indicator->clearIssue();
+            auto again = syncOnce(pass->password, pass->source, pass->forceFullSync, false);
+            co_return co_await std::move(again);
+        }
+        deps_.indicator->requireReauth(sessionMessage);
+        co_return errorResult("SESSION_EXPIRED", SyncErrorCode::sessionExpired,
+                              describeError(failure));
+    }
+    const std::string text = describeError(failure);
+    const SyncErrorCode code = syncErrorCodeFromMessage(text, text);
+    if (code == SyncErrorCode::quotaExceeded) {
+        quota_.block(SyncQuotaKind::notes);
+        deps_.indicator->reportIssue(kNotesLimitMessage,
+                                     pass->source != SyncActivitySource::manual);
+    } else {
+        deps_.indicator->reportIssue(kBackgroundIssue, false);
+    }
+    if (pass->metadata) {
+        auto writing = writeMetadata(pass->metadata->id, "error", text);
+        co_await std::move(writing);
+    }
+    co_return errorResult("Row-level sync failed: " + text, code, text);
+}
+
+}  // namespace kestrova::cloud_sync

@@ -1,0 +1,188 @@
+#include "features/cloud_sync/engine/sync_outbox_service.h"
+
+#include <random>
+
+#include "db/app_database.h"
+
+namespace kestrova::cloud_sync {
+namespace {
+
+constexpr std::int64_t kQuotaHoldMillis = 900'000;
+
+std::pair<std::string, std::string> splitKey(const std::string& key) {
+    const auto at = key.find("::");
+    return {key.substr(0, at), at == std::string::npos ? std::string() : key.substr(at + 2)};
+}
+
+std::string text(const db::SqlValue& value) {
+    return std::holds_alternative<std::string>(value) ? std::get<std::string>(value) : "";
+}
+
+std::int64_t integer(const db::SqlValue& value) {
+    return std::holds_alternative<std::int64_t>(value) ? std::get<std::int64_t>(value) : 0;
+}
+
+}  // namespace
+
+std::int64_t SyncOutboxService::backoffMillis(std::int64_t attemptsBefore) {
+    if (attemptsBefore >= 6) {
+        return 300'000;
+    }
+    return std::min<std::int64_t>(300'000, 5'000LL << std::max<std::int64_t>(attemptsBefore, 0));
+}
+
+std::string SyncOutboxService::describeRejections(
+    const std::vector<backend::UploadRowOutcome>& rejected) {
+    if (rejected.empty()) {
+        return "Upload rejected";
+    }
+    std::string out = "Upload rejected: ";
+    for (std::size_t i = 0; i < rejected.size() && i < 3; ++i) {
+        out += (i ? ", " : "") + rejected[i].tableName + "/" + rejected[i].rowId + ":" +
+               rejected[i].status;
+    }
+    if (rejected.size() > 3) {
+        out += " (+" + std::to_string(rejected.size() - 3) + " more)";
+    }
+    return out;
+}
+
+Task<void> SyncOutboxService::enqueue(std::vector<EncryptedSyncRow> rows) {
+    if (rows.empty()) {
+        co_return;
+    }
+    const DateTime now = DateTime::nowUtc();
+    auto writing = database_->transaction([rows = std::move(rows), now](db::Session& s) {
+        for (const auto& row : rows) {
+            s.runInsert(
+                "INSERT INTO sync_outbox (table_name, row_id, encrypted_data, nonce, auth_tag, "
+                "updated_at, deleted, row_version, base_version, last_writer_device_id, "
+                "queued_at, next_attempt_at, attempt_count, last_error) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL) "
+                "ON CONFLICT(table_name, row_id) DO UPDATE SET encrypted_data = excluded."
+                "encrypted_data, nonce = excluded.nonce, auth_tag = excluded.auth_tag, "
+                "updated_at = excluded.updated_at, deleted = excluded.deleted, row_version = "
+                "excluded.row_version, base_version = excluded.base_version, "
+                "last_writer_device_id = excluded.last_writer_device_id, queued_at = "
+                "excluded.queued_at, next_attempt_at = excluded.next_attempt_at, "
+                "attempt_count = 0, last_error = NULL",
+                {row.tableName, row.rowId, row.encryptedData, row.nonce, row.authTag,
+                 // Whole seconds, like every local time (exported rows carry no finer time).
+                 db::toSqlValue(normalizeSyncTimestamp(row.updatedAt, now)),
+                 std::int64_t{row.deleted ? 1 : 0}, row.rowVersion, row.baseVersion,
+                 db::toSqlValue(row.lastWriterDeviceId), db::toSqlValue(now), db::toSqlValue(now)});
+        }
+        s.notify({db::TableUpdate{"sync_outbox", db::UpdateKind::insert}});
+    });
+    co_await std::move(writing);
+}
+
+Task<std::vector<EncryptedSyncRow>> SyncOutboxService::pickDue() {
+    auto reading = database_->customSelect(
+        "SELECT table_name, row_id, encrypted_data, nonce, auth_tag, updated_at, deleted, "
+        "row_version, base_version, last_writer_device_id FROM sync_outbox "
+        "WHERE next_attempt_at <= ? ORDER BY next_attempt_at ASC LIMIT 200",
+        {db::toSqlValue(DateTime::nowUtc())});
+    const auto found = co_await std::move(reading);
+    std::vector<EncryptedSyncRow> rows;
+    for (const auto& r : found) {
+        EncryptedSyncRow row;
+        row.tableName = text(r.value(0));
+        row.rowId = text(r.value(1));
+        row.encryptedData = text(r.value(2));
+        row.nonce = text(r.value(3));
+        row.authTag = text(r.value(4));
+        row.updatedAt = DateTime::fromSeconds(integer(r.value(5)), true);
+        row.deleted = integer(r.value(6)) != 0;
+        row.rowVersion = integer(r.value(7));
+        row.baseVersion = integer(r.value(8));
+        if (std::holds_alternative<std::string>(r.value(9))) {
+            row.lastWriterDeviceId = std::get<std::string>(r.value(9));
+        }
+        rows.push_back(std::move(row));
+    }
+    co_return rows;
+}
+
+Task<void> SyncOutboxService::remove(std::vector<std::string> rowKeys) {
+    if (rowKeys.empty()) {
+        co_return;
+    }
+    auto writing = database_->transaction([rowKeys = std::move(rowKeys)](db::Session& s) {
+        for (const auto& key : rowKeys) {
+            const auto [table, id] = splitKey(key);
+            s.runUpdate("DELETE FROM sync_outbox WHERE table_name = ? AND row_id = ?", {table, id});
+        }
+        s.notify({db::TableUpdate{"sync_outbox", db::UpdateKind::remove}});
+    });
+    co_await std::move(writing);
+}
+
+Task<void> SyncOutboxService::reschedule(std::vector<std::string> rowKeys,
+                                         std::optional<std::string> error, bool quota) {
+    if (rowKeys.empty()) {
+        co_return;
+    }
+    const DateTime now = DateTime::nowUtc();
+    auto writing =
+        database_->transaction([rowKeys = std::move(rowKeys), error, quota, now](db::Session& s) {
+            std::random_device seed;
+            std::mt19937 random(seed());
+            std::uniform_int_distribution<std::int64_t> jitter(0, 749);
+            for (const auto& key : rowKeys) {
+                const auto [table, id] = splitKey(key);
+                const auto found = s.select(
+                    "SELECT attempt_count FROM sync_outbox WHERE table_name = ? AND row_id = ?",
+                    {table, id});
+                if (found.empty()) {
+                    continue;
+                }
+                const std::int64_t attempts = integer(found.front().value(0));
+                const std::int64_t delay =
+                    quota ? kQuotaHoldMillis : backoffMillis(attempts) + jitter(random);
+                s.runUpdate(
+                    "UPDATE sync_outbox SET next_attempt_at = ?, attempt_count = ?, last_error = ? "
+                    "WHERE table_name = ? AND row_id = ?",
+                    {db::toSqlValue(now.add(Duration(delay * 1000))), attempts + 1,
+                     db::toSqlValue(error), table, id});
+            }
+            s.notify({db::TableUpdate{"sync_outbox", db::UpdateKind::update}});
+        });
+    co_await std::move(writing);
+}
+
+Task<void> SyncOutboxService::markFailed(std::vector<std::string> rowKeys, std::string error) {
+    return reschedule(std::move(rowKeys), std::move(error), false);
+}
+
+Task<void> SyncOutboxService::holdForQuota(std::vector<std::string> rowKeys) {
+    return reschedule(std::move(rowKeys), std::string("QUOTA_EXCEEDED"), true);
+}
+
+Task<std::optional<DateTime>> SyncOutboxService::earliestNextAttemptAt() {
+    auto reading = database_->customSelect(
+        "SELECT next_attempt_at FROM sync_outbox ORDER BY next_attempt_at ASC LIMIT 1");
+    const auto found = co_await std::move(reading);
+    if (found.empty() || !std::holds_alternative<std::int64_t>(found.front().value(0))) {
+        co_return std::nullopt;
+    }
+    co_return DateTime::fromSeconds(std::get<std::int64_t>(found.front().value(0)), true);
+}
+
+Task<std::set<std::string>> SyncOutboxService::queuedKeys() {
+    auto reading = database_->customSelect("SELECT table_name, row_id FROM sync_outbox");
+    const auto found = co_await std::move(reading);
+    std::set<std::string> keys;
+    for (const auto& r : found) {
+        keys.insert(rowKey(text(r.value(0)), text(r.value(1))));
+    }
+    co_return keys;
+}
+
+Task<void> SyncOutboxService::clear() {
+    auto writing = database_->customUpdate(
+        "DELETE FROM sync_outbox", {}, {db::TableUpdate{"sync_outbox", db::UpdateKind::remove}});
+    co_await std::move(writing);
+}
+
+}  // namespace kestrova::cloud_sync

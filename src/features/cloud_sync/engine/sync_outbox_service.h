@@ -1,0 +1,55 @@
+// SyncOutboxService: the local queue (table sync_outbox) of encrypted rows waiting for upload, so
+// a change made offline survives a restart. One entry per row key, the newest copy; rows are due
+// at their next attempt time, backed off 5 s × 2^n (at most 300 s, plus up to 749 ms jitter) after
+// failures and held 900 s for quota.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/async/task.h"
+#include "core/time/date_time.h"
+#include "services/backend/sync_upload_types.h"
+#include "services/sync_wire/sync_row.h"
+
+namespace kestrova::db {
+class AppDatabase;
+}
+
+namespace kestrova::cloud_sync {
+
+inline constexpr std::size_t kOutboxBatch = 200;
+
+class SyncOutboxService {
+  public:
+    explicit SyncOutboxService(std::shared_ptr<db::AppDatabase> database)
+        : database_(std::move(database)) {}
+
+    // Queues (or replaces, due now with 0 attempts) each row.
+    Task<void> enqueue(std::vector<EncryptedSyncRow> rows);
+    // Up to 200 rows due now, earliest first.
+    Task<std::vector<EncryptedSyncRow>> pickDue();
+    Task<void> remove(std::vector<std::string> rowKeys);
+    Task<void> markFailed(std::vector<std::string> rowKeys, std::string error);
+    Task<void> holdForQuota(std::vector<std::string> rowKeys);
+    Task<std::optional<DateTime>> earliestNextAttemptAt();
+    // Every queued row key ("<table>::<row id>").
+    Task<std::set<std::string>> queuedKeys();
+    Task<void> clear();
+
+    // The back-off before the next try after `attemptsBefore` failures, without jitter.
+    static std::int64_t backoffMillis(std::int64_t attemptsBefore);
+    static std::string describeRejections(const std::vector<backend::UploadRowOutcome>& rejected);
+
+  private:
+    Task<void> reschedule(std::vector<std::string> rowKeys, std::optional<std::string> error,
+                          bool quota);
+
+    std::shared_ptr<db::AppDatabase> database_;
+};
+
+}  // namespace kestrova::cloud_sync

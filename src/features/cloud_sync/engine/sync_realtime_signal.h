@@ -1,0 +1,54 @@
+// SyncRealtimeSignalService: listens on the user's realtime channel ("user_sync:<user id>",
+// event "sync") for other devices' writes to the cloud copy, ignores this device's own, folds a
+// burst into one call of the trigger 750 ms after its first signal, and triggers at once each
+// time the channel is joined (changes missed while it was down). It sends nothing. Main thread.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/async/lifetime_guard.h"
+#include "core/async/stream_subscription.h"
+#include "core/async/task.h"
+#include "core/async/timer.h"
+#include "services/backend/realtime_client.h"
+
+namespace kestrova::cloud_sync {
+
+class SyncRealtimeSignalService {
+  public:
+    using DeviceIdSource = std::function<Task<std::string>()>;
+    SyncRealtimeSignalService(backend::RealtimeClient& realtime, DeviceIdSource deviceId,
+                              std::function<void()> trigger,
+                              std::chrono::milliseconds window = std::chrono::milliseconds(750));
+    ~SyncRealtimeSignalService();
+
+    // Joins the user's channel; the same user with a channel already is a no-op.
+    void subscribe(const std::string& userId);
+    // Leaves the channel; a pending burst does not trigger.
+    void stop();
+
+    bool hasChannel() const noexcept { return channel_ != nullptr; }
+
+  private:
+    void removeChannel();
+    Task<void> join(std::shared_ptr<backend::RealtimeChannel> channel);
+    Task<void> onSignal(backend::Json message);
+    void scheduleTrigger();
+
+    backend::RealtimeClient& realtime_;
+    DeviceIdSource deviceId_;
+    std::function<void()> trigger_;
+    std::chrono::milliseconds window_;
+    std::shared_ptr<backend::RealtimeChannel> channel_;
+    std::optional<std::string> userId_;
+    StreamSubscription subscription_;
+    Timer timer_;
+    bool stopped_ = false;
+    LifetimeGuard guard_;
+};
+
+}  // namespace kestrova::cloud_sync

@@ -1,0 +1,95 @@
+// The observable sync state the screens watch: which sync activities run now, and the cloud
+// icon's state (issue, re-sign-in, progress of a large download and import). The engine reaches
+// the icon through SyncIndicatorPort; ContainerSyncIndicator forwards to the app-wide notifier.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "core/state/notifier.h"
+#include "core/state/provider_container.h"
+#include "core/time/date_time.h"
+#include "features/cloud_sync/engine/sync_engine_ports.h"
+#include "features/cloud_sync/models/sync_enums.h"
+
+namespace kestrova::cloud_sync {
+
+struct SyncActivityState {
+    std::set<SyncActivitySource> activeSources;
+    friend bool operator==(const SyncActivityState&, const SyncActivityState&) = default;
+};
+
+class SyncActivityNotifier : public Notifier<SyncActivityState> {
+  public:
+    SyncActivityState build() override { return {}; }
+    void begin(SyncActivitySource source);
+    void end(SyncActivitySource source);
+    bool isSyncRunActive() const { return !state().activeSources.empty(); }
+};
+
+inline const auto syncActivityProvider =
+    NotifierProvider<SyncActivityNotifier>({.name = "syncActivityProvider"});
+
+struct SyncIndicatorState {
+    bool requiresReauth = false;
+    std::optional<std::string> issueMessage;
+    std::optional<DateTime> lastSuccessAt;
+    std::optional<DateTime> lastErrorAt;
+    bool lastErrorWasUserVisible = false;
+    std::int64_t pendingLocalChanges = 0;
+    std::optional<SyncSweepPhase> sweepPhase;
+    std::int64_t sweepRows = 0;
+    std::optional<std::int64_t> sweepTotalRows;
+    std::int64_t importingThoughtsCount = 0;
+    friend bool operator==(const SyncIndicatorState&, const SyncIndicatorState&) = default;
+};
+
+class SyncIndicatorNotifier : public Notifier<SyncIndicatorState> {
+  public:
+    SyncIndicatorState build() override { return {}; }
+    void requireReauth(const std::string& message);
+    void reportIssue(const std::string& message, bool userVisible);
+    void clearIssue();
+    void markSuccess();
+    void setPendingLocalChanges(std::int64_t count);
+    void showDownloadProgress(std::int64_t rows);
+    void showImportProgress(std::int64_t done, std::int64_t total);
+    void clearProgress();
+    // Forgets the two generic failure texts (the shell's probe, after a quiet success).
+    void clearStaleGenericIssue();
+    void signedOut() { setState({}); }
+
+  private:
+    void publishIfChanged(const SyncIndicatorState& next);
+};
+
+inline const auto syncIndicatorProvider =
+    NotifierProvider<SyncIndicatorNotifier>({.name = "syncIndicatorProvider"});
+
+// The engine's indicator port over the container's notifier (main thread).
+class ContainerSyncIndicator final : public SyncIndicatorPort {
+  public:
+    explicit ContainerSyncIndicator(ProviderContainer& container) : container_(container) {}
+    void requireReauth(const std::string& message) override {
+        container_.notifier(syncIndicatorProvider)->requireReauth(message);
+    }
+    void reportIssue(const std::string& message, bool userVisible) override {
+        container_.notifier(syncIndicatorProvider)->reportIssue(message, userVisible);
+    }
+    void clearIssue() override { container_.notifier(syncIndicatorProvider)->clearIssue(); }
+    void markSuccess() override { container_.notifier(syncIndicatorProvider)->markSuccess(); }
+    void showDownloadProgress(std::int64_t rows) override {
+        container_.notifier(syncIndicatorProvider)->showDownloadProgress(rows);
+    }
+    void showImportProgress(std::int64_t done, std::int64_t total) override {
+        container_.notifier(syncIndicatorProvider)->showImportProgress(done, total);
+    }
+    void clearProgress() override { container_.notifier(syncIndicatorProvider)->clearProgress(); }
+
+  private:
+    ProviderContainer& container_;
+};
+
+}  // namespace kestrova::cloud_sync

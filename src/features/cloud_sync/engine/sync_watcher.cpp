@@ -1,0 +1,427 @@
+#include "features/cloud_sync/engine/sync_watcher.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/log/debug_log.h"
+#include "db/app_database.h"
+#include "db/tables/sync_metadata.h"
+#include "features/cloud_sync/engine/sync_cursors.h"
+#include "features/cloud_sync/engine/sync_outbox_service.h"
+#include "features/cloud_sync/export/sync_export_service.h"
+#include "features/cloud_sync/models/sync_result.h"
+#include "features/cloud_sync/services/sync_import_service.h"
+#include "services/backend/supabase_sync_service.h"
+#include "services/encryption/encryption_password_service.h"
+#include "services/encryption/sync_row_crypto.h"
+#include "services/encryption/sync_salt_coordinator.h"
+#include "services/sync_wire/sync_exceptions.h"
+
+namespace kestrova::cloud_sync {
+namespace {
+
+constexpr const char* kBackgroundIssue = "Background sync failed. Tap the cloud icon to retry.";
+
+}  // namespace
+
+const std::vector<std::string>& SyncWatcher::watchedTables() {
+    static const std::vector<std::string> tables = {"thoughts",
+                                                    "rivers",
+                                                    "ai_chats",
+                                                    "ai_chat_messages",
+                                                    "thought_activities",
+                                                    "media_assets",
+                                                    "user_settings",
+                                                    "notification_preferences",
+                                                    "notification_occurrences",
+                                                    "custom_themes",
+                                                    "recap_daily_thought_metrics",
+                                                    "recap_cards",
+                                                    "ai_memory_entries",
+                                                    "ai_skills",
+                                                    "companion_friendship"};
+    return tables;
+}
+
+SyncWatcher::SyncWatcher(SyncWatcherDependencies dependencies)
+    : deps_(std::move(dependencies)), quota_(deps_.preferences) {}
+
+SyncWatcher::~SyncWatcher() {
+    guard_.dispose();
+    stop();
+}
+
+void SyncWatcher::start() {
+    if (running_) {
+        return;
+    }
+    running_ = true;
+    pauseDepth_ = 0;
+    for (const std::string& table : watchedTables()) {
+        // A watched query emits once on listen: that first answer is not a change.
+        auto first = std::make_shared<bool>(true);
+        listeners_.push_back(
+            deps_.database->watchCustom("SELECT 0", {}, {table})
+                .listen([this, table, first, token = guard_.token()](std::vector<db::ResultRow>) {
+                    if (std::exchange(*first, false) || !token.isAlive() || !running_) {
+                        return;
+                    }
+                    recordChange(table);
+                    if (pauseDepth_ == 0) {
+                        scheduleUpload();
+                    }
+                }));
+    }
+    spawn(armOutboxTimer(), "sync outbox timer");
+    if (retryWaiting_ || !pending_.empty()) {
+        retryWaiting_ = false;
+        scheduleUpload();
+    }
+}
+
+void SyncWatcher::stop(bool clearPendingState) {
+    if (!running_) {
+        return;
+    }
+    running_ = false;
+    debounce_.cancel();
+    retry_.cancel();
+    outboxTimer_.cancel();
+    listeners_.clear();
+    if (clearPendingState) {
+        pending_.clear();
+        retryWaiting_ = false;
+        saltAgreed_ = false;
+    }
+    pauseDepth_ = 0;
+}
+
+void SyncWatcher::recordChange(const std::string& table) {
+    if (std::find(pending_.begin(), pending_.end(), table) == pending_.end()) {
+        pending_.push_back(table);
+    }
+    quota_.clearForLocalChange(table);
+}
+
+Task<void> SyncWatcher::markTableChanged(std::string table, bool immediate) {
+    if (!running_) {
+        co_return;
+    }
+    recordChange(table);
+    if (pauseDepth_ > 0) {
+        co_return;
+    }
+    debounce_.cancel();
+    if (immediate && !uploading_) {
+        auto uploading = uploadNow();
+        co_await std::move(uploading);
+    } else {
+        scheduleUpload();
+    }
+}
+
+void SyncWatcher::scheduleUpload() {
+    debounce_ = Timer::oneShot(deps_.debounce, [this, token = guard_.token()] {
+        if (token.isAlive()) {
+            spawn(uploadNow(), "sync watcher upload");
+        }
+    });
+}
+
+void SyncWatcher::scheduleRetry() {
+    if (retryWaiting_ || !running_ || pauseDepth_ > 0) {
+        return;
+    }
+    retryWaiting_ = true;
+    retry_ = Timer::oneShot(deps_.retryDelay, [this, token = guard_.token()] {
+        if (token.isAlive()) {
+            retryWaiting_ = false;
+            spawn(uploadNow(), "sync watcher retry");
+        }
+    });
+}
+
+void SyncWatcher::pause() {
+    if (++pauseDepth_ == 1) {
+        debounce_.cancel();
+        retry_.cancel();
+    }
+}
+
+void SyncWatcher::resume() {
+    if (pauseDepth_ == 0) {
+        return;
+    }
+    if (--pauseDepth_ > 0 || !running_) {
+        return;
+    }
+    if (retryWaiting_ || !pending_.empty()) {
+        retryWaiting_ = false;
+        scheduleUpload();
+    }
+    spawn(armOutboxTimer(), "sync outbox timer");
+}
+
+Task<void> SyncWatcher::flushNow() {
+    if (!running_ || pauseDepth_ > 0) {
+        co_return;
+    }
+    debounce_.cancel();
+    auto uploading = uploadNow();
+    co_await std::move(uploading);
+}
+
+Task<void> SyncWatcher::uploadNow() {
+    return uploadPending(true);
+}
+
+Task<void> SyncWatcher::armOutboxTimer() {
+    const LifetimeToken token = guard_.token();
+    outboxTimer_.cancel();
+    if (!running_ || pauseDepth_ > 0 || quota_.isBlocked(SyncQuotaKind::notes)) {
+        co_return;
+    }
+    auto reading = deps_.outbox->earliestNextAttemptAt();
+    const std::optional<DateTime> next = co_await std::move(reading);
+    if (!token.isAlive() || !next || !running_ || pauseDepth_ > 0) {
+        co_return;
+    }
+    const auto left =
+        std::max<std::int64_t>(0, next->difference(DateTime::nowUtc()).count() / 1000);
+    outboxTimer_ = Timer::oneShot(std::chrono::milliseconds(left), [this, token] {
+        if (token.isAlive()) {
+            spawn(uploadNow(), "sync outbox flush");
+        }
+    });
+}
+
+Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
+    const LifetimeToken token = guard_.token();
+    if (!running_ || pauseDepth_ > 0 || uploading_) {
+        co_return;
+    }
+    if (quota_.isBlocked(SyncQuotaKind::notes)) {
+        deps_.indicator->reportIssue(kNotesLimitMessage, false);
+        co_return;
+    }
+    uploading_ = true;
+    const std::vector<std::string> snapshot = pending_;
+    std::exception_ptr failure;
+    bool retrySession = false;
+    std::optional<std::string> failureText;
+    try {
+        auto asking = deps_.passwords->getPassword();
+        const std::optional<std::string> password = co_await std::move(asking);
+        if (!password || password->empty()) {
+            deps_.indicator->reportIssue("Encryption password missing. Tap the cloud icon to sync.",
+                                         false);
+            uploading_ = false;
+            scheduleRetry();
+            co_return;
+        }
+        if (!saltAgreed_) {
+            try {
+                services::SyncSaltCoordinator salt(*deps_.gateway, *deps_.passwords);
+                auto agreeing = salt.sync();
+                co_await std::move(agreeing);
+                saltAgreed_ = true;
+            } catch (const SessionExpiredException&) {
+                throw;
+            } catch (const std::exception&) {
+                uploading_ = false;
+                scheduleRetry();
+                co_return;
+            }
+        }
+        auto deriving = deps_.passwords->getOrDeriveKey(*password);
+        const std::vector<std::uint8_t> key = co_await std::move(deriving);
+        if (!snapshot.empty()) {
+            auto reading = db::ensureSyncMetadata(*deps_.database);
+            const db::SyncMetadataData meta = co_await std::move(reading);
+            ExportRequest request;
+            request.localDeviceId = meta.deviceId;
+            request.restrictToLocalWriter = true;
+            request.since = cursorWithOverlap(meta.lastUploadAt);
+            request.tableNames = std::set<std::string>(snapshot.begin(), snapshot.end());
+            auto exporting = deps_.exporter->exportDelta(key, request);
+            std::vector<EncryptedSyncRow> rows = co_await std::move(exporting);
+            auto queueing = deps_.outbox->enqueue(std::move(rows));
+            co_await std::move(queueing);
+        }
+        auto flushing = flushOutbox(key);
+        co_await std::move(flushing);
+        std::erase_if(pending_, [&](const std::string& t) {
+            return std::find(snapshot.begin(), snapshot.end(), t) != snapshot.end();
+        });
+        ++uploads_;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!token.isAlive()) {
+        co_return;
+    }
+    uploading_ = false;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SessionExpiredException& expired) {
+            if (allowSessionRetry) {
+                retrySession = true;
+            } else {
+                deps_.indicator->requireReauth(expired.message());
+                pending_.clear();
+            }
+        } catch (const std::exception& error) {
+            failureText = error.what();
+        }
+    }
+    if (failureText) {
+        const bool quota =
+            syncErrorCodeFromMessage(*failureText, *failureText) == SyncErrorCode::quotaExceeded;
+        if (quota) {
+            quota_.block(SyncQuotaKind::notes);
+        }
+        deps_.indicator->reportIssue(quota ? kNotesLimitMessage : kBackgroundIssue, quota);
+        auto writing = deps_.database->customUpdate(
+            "UPDATE sync_metadata SET last_sync_status = 'error', last_sync_error = ?",
+            {db::toSqlValue(*failureText)},
+            {db::TableUpdate{"sync_metadata", db::UpdateKind::update}});
+        co_await std::move(writing);
+    }
+    if (retrySession) {
+        bool refreshed = false;
+        try {
+            auto refreshing = deps_.gateway->client().auth().refreshSession();
+            const auto session = co_await std::move(refreshing);
+            refreshed = !session.user.id.empty();
+        } catch (const std::exception&) {
+        }
+        if (refreshed && token.isAlive()) {
+            deps_.indicator->clearIssue();
+            auto again = uploadPending(false);
+            co_await std::move(again);
+            co_return;
+        }
+        deps_.indicator->requireReauth("Your session expired. Please sign in again.");
+        pending_.clear();
+    }
+    if (token.isAlive() && running_ && !pending_.empty() && pauseDepth_ == 0) {
+        scheduleUpload();
+    }
+    if (token.isAlive()) {
+        spawn(armOutboxTimer(), "sync outbox timer");
+    }
+}
+
+// Sends the due rows in cycles of 200 and settles each by its outcome.
+Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
+    if (flushing_ || pauseDepth_ > 0) {
+        co_return;
+    }
+    flushing_ = true;
+    std::exception_ptr failure;
+    try {
+        std::optional<DateTime> uploadedThrough;
+        for (int cycle = 0; cycle < 50; ++cycle) {
+            auto picking = deps_.outbox->pickDue();
+            std::vector<EncryptedSyncRow> batch = co_await std::move(picking);
+            if (batch.empty()) {
+                break;
+            }
+            std::vector<std::string> keys;
+            for (const auto& row : batch) {
+                keys.push_back(rowKey(row.tableName, row.rowId));
+            }
+            std::optional<backend::UploadRowsResult> result;
+            std::exception_ptr uploadFailure;
+            try {
+                auto uploading = deps_.gateway->uploadRows(batch);
+                result = co_await std::move(uploading);
+            } catch (const SessionExpiredException&) {
+                throw;
+            } catch (...) {
+                uploadFailure = std::current_exception();
+            }
+            if (uploadFailure) {
+                auto backing = deps_.outbox->markFailed(keys, describeError(uploadFailure));
+                co_await std::move(backing);
+                std::rethrow_exception(uploadFailure);
+            }
+            std::map<std::string, const EncryptedSyncRow*> byKey;
+            for (const auto& row : batch) {
+                byKey[rowKey(row.tableName, row.rowId)] = &row;
+            }
+            std::vector<std::string> settled, quota, rejected;
+            for (const auto& outcome : result->applied) {
+                settled.push_back(outcome.key());
+                if (const auto it = byKey.find(outcome.key()); it != byKey.end()) {
+                    uploadedThrough = std::max(
+                        uploadedThrough.value_or(it->second->updatedAt), it->second->updatedAt,
+                        [](const DateTime& a, const DateTime& b) { return a.isBefore(b); });
+                }
+            }
+            for (const auto& outcome : result->rejected) {
+                (outcome.isQuotaRejection() ? quota : rejected).push_back(outcome.key());
+            }
+            if (!result->conflicts.empty()) {
+                auto downloading = deps_.gateway->downloadRowsByKeys(result->conflicts);
+                backend::DownloadRowsResult winners = co_await std::move(downloading);
+                if (!winners.rows.empty()) {
+                    ImportRowsOptions options;
+                    for (const auto& outcome : result->conflicts) {
+                        options.forceAcceptRowKeys.insert(outcome.key());
+                    }
+                    pause();
+                    std::exception_ptr importFailure;
+                    try {
+                        auto importing =
+                            deps_.importer->importRows(std::move(winners.rows), key, options);
+                        co_await std::move(importing);
+                    } catch (...) {
+                        importFailure = std::current_exception();
+                    }
+                    resume();
+                    if (importFailure) {
+                        std::rethrow_exception(importFailure);
+                    }
+                }
+                for (const auto& outcome : result->conflicts) {
+                    settled.push_back(outcome.key());
+                }
+            }
+            auto removing = deps_.outbox->remove(settled);
+            co_await std::move(removing);
+            auto holding = deps_.outbox->holdForQuota(quota);
+            co_await std::move(holding);
+            auto failing = deps_.outbox->markFailed(
+                rejected, SyncOutboxService::describeRejections(result->rejected));
+            co_await std::move(failing);
+            if (!quota.empty()) {
+                quota_.block(SyncQuotaKind::notes);
+                deps_.indicator->reportIssue(kNotesLimitMessage, true);
+                break;
+            }
+            if (rejected.empty()) {
+                quota_.clear(SyncQuotaKind::notes);
+            }
+        }
+        if (uploadedThrough) {
+            auto reading = db::ensureSyncMetadata(*deps_.database);
+            const db::SyncMetadataData meta = co_await std::move(reading);
+            auto writing = deps_.database->customUpdate(
+                "UPDATE sync_metadata SET last_upload_at = ? WHERE id = ?",
+                {db::toSqlValue(advanceTimeCursor(meta.lastUploadAt, uploadedThrough)),
+                 db::toSqlValue(meta.id)},
+                {db::TableUpdate{"sync_metadata", db::UpdateKind::update}});
+            co_await std::move(writing);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    flushing_ = false;
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+}  // namespace kestrova::cloud_sync

@@ -1,0 +1,99 @@
+// SyncWatcher: uploads local changes between full passes. It hears writes to the synced tables,
+// and 300 ms after the last change of a burst exports this device's changed rows of those tables,
+// encrypts them into the outbox and flushes the outbox (compare-and-set; conflicts take the
+// cloud's winners; quota refusals hold rows and block; other failures back off). Pauses nest; a
+// pass holds it paused. Main thread.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/async/lifetime_guard.h"
+#include "core/async/stream_subscription.h"
+#include "core/async/task.h"
+#include "core/async/timer.h"
+#include "features/cloud_sync/engine/sync_engine_ports.h"
+#include "features/cloud_sync/engine/sync_quota_block.h"
+#include "services/sync_wire/sync_row.h"
+
+namespace kestrova::db {
+class AppDatabase;
+}
+namespace kestrova::backend {
+class SupabaseSyncService;
+}
+namespace kestrova::services {
+class EncryptionPasswordService;
+}
+
+namespace kestrova::cloud_sync {
+
+class SyncExportService;
+class SyncImportService;
+class SyncOutboxService;
+
+struct SyncWatcherDependencies {
+    std::shared_ptr<db::AppDatabase> database;
+    std::shared_ptr<backend::SupabaseSyncService> gateway;
+    std::shared_ptr<SyncExportService> exporter;
+    std::shared_ptr<SyncImportService> importer;
+    std::shared_ptr<services::EncryptionPasswordService> passwords;
+    std::shared_ptr<SyncOutboxService> outbox;
+    std::shared_ptr<SyncIndicatorPort> indicator = std::make_shared<SyncIndicatorPort>();
+    SyncQuotaBlock::StoreOpener preferences;
+    std::chrono::milliseconds debounce{300};
+    std::chrono::milliseconds retryDelay{30'000};
+};
+
+class SyncWatcher final : public SyncWatcherPort {
+  public:
+    static const std::vector<std::string>& watchedTables();
+
+    explicit SyncWatcher(SyncWatcherDependencies dependencies);
+    ~SyncWatcher() override;
+
+    void start();
+    void stop(bool clearPendingState = true);
+    // Callers that write without the query layer's announcements (or want no delay).
+    Task<void> markTableChanged(std::string table, bool immediate = false);
+    // Cancels the debounce and uploads what is pending now.
+    Task<void> flushNow();
+    void pause() override;
+    void resume() override;
+    Task<void> uploadNow();
+
+    bool running() const noexcept { return running_; }
+    int pauseDepth() const noexcept { return pauseDepth_; }
+    const std::vector<std::string>& pendingTables() const noexcept { return pending_; }
+    int uploads() const noexcept { return uploads_; }
+
+  private:
+    void recordChange(const std::string& table);
+    void scheduleUpload();
+    void scheduleRetry();
+    Task<void> armOutboxTimer();
+    Task<void> uploadPending(bool allowSessionRetry);
+    Task<void> flushOutbox(std::vector<std::uint8_t> key);
+
+    SyncWatcherDependencies deps_;
+    SyncQuotaBlock quota_;
+    std::vector<std::string> pending_;
+    std::vector<StreamSubscription> listeners_;
+    bool running_ = false;
+    int pauseDepth_ = 0;
+    bool uploading_ = false;
+    bool flushing_ = false;
+    bool retryWaiting_ = false;
+    bool saltAgreed_ = false;
+    int uploads_ = 0;
+    Timer debounce_;
+    Timer retry_;
+    Timer outboxTimer_;
+    LifetimeGuard guard_;
+};
+
+}  // namespace kestrova::cloud_sync

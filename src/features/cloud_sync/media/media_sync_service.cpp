@@ -1,0 +1,337 @@
+#include "features/cloud_sync/media/media_sync_service.h"
+
+#include <algorithm>
+
+#include "core/log/debug_log.h"
+#include "db/app_database.h"
+#include "db/tables/sync_metadata.h"
+#include "services/backend/backend_client.h"
+#include "services/backend/backend_errors.h"
+#include "services/backend/supabase_sync_service.h"
+#include "services/encryption/sync_row_crypto.h"
+#include "services/sync_wire/sync_exceptions.h"
+
+namespace kestrova::cloud_sync {
+namespace {
+
+constexpr std::int64_t kMissingAfterNotFound = 3;
+
+std::string trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    return first == std::string::npos
+               ? std::string()
+               : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::string textOf(const db::SqlValue& value) {
+    return std::holds_alternative<std::string>(value) ? std::get<std::string>(value) : "";
+}
+
+std::optional<std::string> optionalText(const db::SqlValue& value) {
+    return std::holds_alternative<std::string>(value) ? std::optional(std::get<std::string>(value))
+                                                      : std::nullopt;
+}
+
+bool isStorageSetupMissing(const std::string& text) {
+    const std::string u = upper(text);
+    return u.find("MEDIA_STORAGE_NOT_CONFIGURED") != std::string::npos ||
+           u.find("BUCKET NOT FOUND") != std::string::npos ||
+           u.find("NEW ROW VIOLATES ROW-LEVEL SECURITY POLICY") != std::string::npos ||
+           (u.find("ROW-LEVEL SECURITY") != std::string::npos &&
+            u.find("STORAGE.OBJECTS") != std::string::npos);
+}
+
+bool isQuota(const std::string& text) {
+    const std::string u = upper(text);
+    return u.find("QUOTA_EXCEEDED") != std::string::npos ||
+           u.find("PAYLOAD TOO LARGE") != std::string::npos ||
+           u.find("EXCEEDED THE BUCKET SIZE LIMIT") != std::string::npos;
+}
+
+bool isMissingObject(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const backend::StorageException& e) {
+        if (e.statusCode() > 499) {
+            return false;
+        }
+        if (e.statusCode() == 404 || e.statusCode() == 400) {
+            return true;
+        }
+    } catch (...) {
+    }
+    const std::string u = upper(describeError(error));
+    return u.find("NOT FOUND") != std::string::npos || u.find("404") != std::string::npos ||
+           u.find("DOES NOT EXIST") != std::string::npos;
+}
+
+// Rethrows an expired session as SessionExpiredException; otherwise returns.
+void rethrowSession(const std::exception_ptr& error) {
+    backend::SupabaseSyncService::rethrowIfSessionExpired(error);
+}
+
+}  // namespace
+
+std::int64_t mediaDownloadRetryDelaySeconds(std::int64_t failures) {
+    static constexpr std::int64_t kDelays[] = {300, 900, 3600, 21600, 86400};
+    return kDelays[std::clamp<std::int64_t>(failures - 1, 0, 4)];
+}
+
+std::string MediaSyncService::userIdOrThrow() const {
+    const auto& session = client_.auth().currentSession();
+    if (!session || session->user.id.empty()) {
+        throw SessionExpiredException("Please sign in to continue syncing.");
+    }
+    return session->user.id;
+}
+
+Task<MediaUploadSyncResult> MediaSyncService::uploadPendingMedia(std::vector<std::uint8_t> key) {
+    const std::string userId = userIdOrThrow();
+    auto identifying = db::getDeviceId(*database_);
+    const std::string deviceId = co_await std::move(identifying);
+    const DateTime now = DateTime::nowUtc();
+    auto selecting = database_->customSelect(
+        "SELECT id, asset_id, local_path, remote_object_path FROM media_assets WHERE deleted = 0 "
+        "AND local_path IS NOT NULL AND (remote_object_path IS NULL OR "
+        "trim(remote_object_path) = '') ORDER BY updated_at ASC LIMIT 40");
+    const auto rows = co_await std::move(selecting);
+    MediaUploadSyncResult result;
+    for (const auto& row : rows) {
+        const std::int64_t id = std::get<std::int64_t>(row.value(0));
+        const std::string assetId = textOf(row.value(1));
+        const auto bytes = store_->read(trim(textOf(row.value(2))));
+        if (!bytes) {
+            auto marking = database_->customUpdate(
+                "UPDATE media_assets SET status = 'missing', local_path = NULL, "
+                "unavailable_reason = NULL, download_retry_count = 0, download_retry_after = NULL "
+                "WHERE id = ?",
+                {id}, {db::TableUpdate{"media_assets", db::UpdateKind::update}});
+            co_await std::move(marking);
+            ++result.failed;
+            continue;
+        }
+        const std::string stored = trim(textOf(row.value(3)));
+        const std::string object = !stored.empty() && stored.rfind(userId + "/", 0) == 0
+                                       ? stored
+                                       : userId + "/" + assetId + ".enc";
+        std::exception_ptr failure;
+        try {
+            auto sealing = services::encryptMediaInWorker(*bytes, key);
+            services::Bytes sealed = co_await std::move(sealing);
+            const auto size = static_cast<std::int64_t>(sealed.size());
+            auto uploading = client_.storage().upload(kMediaBucket, object, std::move(sealed),
+                                                      "application/octet-stream", true);
+            co_await std::move(uploading);
+            auto marking = database_->customUpdate(
+                "UPDATE media_assets SET status = 'uploaded', remote_object_path = ?, "
+                "unavailable_reason = NULL, updated_at = ?, version = version + 1, "
+                "last_writer_device_id = ? WHERE id = ?",
+                {object, db::toSqlValue(now), deviceId, id},
+                {db::TableUpdate{"media_assets", db::UpdateKind::update}});
+            co_await std::move(marking);
+            ++result.uploaded;
+            result.bytesUploaded += size;
+            ++result.storageWrites;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) {
+            continue;
+        }
+        rethrowSession(failure);
+        const std::string text = describeError(failure);
+        const bool quota = isQuota(text);
+        auto marking = database_->customUpdate(
+            "UPDATE media_assets SET status = 'failed', unavailable_reason = ? WHERE id = ?",
+            {quota ? db::SqlValue(std::string("cloud_storage_full")) : db::SqlValue(nullptr), id},
+            {db::TableUpdate{"media_assets", db::UpdateKind::update}});
+        co_await std::move(marking);
+        if (quota) {
+            throw SyncUploadException("QUOTA_EXCEEDED");
+        }
+        if (isStorageSetupMissing(text)) {
+            throw SyncUploadException("MEDIA_STORAGE_NOT_CONFIGURED");
+        }
+        ++result.failed;
+    }
+    co_return result;
+}
+
+Task<MediaDeleteSyncResult> MediaSyncService::purgeDeletedMedia() {
+    const std::string userId = userIdOrThrow();
+    auto selecting = database_->customSelect(
+        "SELECT id, remote_object_path FROM media_assets WHERE deleted = 1 AND "
+        "remote_object_path IS NOT NULL ORDER BY updated_at ASC LIMIT 120");
+    const auto rows = co_await std::move(selecting);
+    MediaDeleteSyncResult result;
+    int taken = 0;
+    for (const auto& row : rows) {
+        const std::string path = trim(textOf(row.value(1)));
+        if (path.empty() || taken == 40) {
+            continue;
+        }
+        ++taken;
+        const std::int64_t id = std::get<std::int64_t>(row.value(0));
+        if (path.rfind(userId + "/", 0) != 0) {
+            ++result.failed;  // never another user's folder
+            continue;
+        }
+        std::exception_ptr failure;
+        try {
+            auto removing = client_.storage().remove(kMediaBucket, {path});
+            co_await std::move(removing);
+            ++result.storageWrites;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            rethrowSession(failure);
+            if (isStorageSetupMissing(describeError(failure))) {
+                throw SyncUploadException("MEDIA_STORAGE_NOT_CONFIGURED");
+            }
+            if (!isMissingObject(failure)) {
+                ++result.failed;
+                continue;
+            }
+        }
+        auto clearing = database_->customUpdate(
+            "UPDATE media_assets SET remote_object_path = NULL WHERE id = ?", {id},
+            {db::TableUpdate{"media_assets", db::UpdateKind::update}});
+        co_await std::move(clearing);
+        ++result.deleted;
+    }
+    co_return result;
+}
+
+Task<MediaAssetDownloadResult> MediaSyncService::downloadAsset(std::string assetId,
+                                                               std::vector<std::uint8_t> key) {
+    auto selecting = database_->customSelect(
+        "SELECT id, deleted, local_path, remote_object_path, sha256, file_extension, "
+        "download_retry_count FROM media_assets WHERE asset_id = ? ORDER BY id LIMIT 1",
+        {assetId});
+    const auto rows = co_await std::move(selecting);
+    if (rows.empty() || std::get<std::int64_t>(rows.front().value(1)) != 0) {
+        co_return MediaAssetDownloadResult{MediaAssetDownloadOutcome::objectMissing, {}, 0};
+    }
+    const auto& row = rows.front();
+    const std::int64_t id = std::get<std::int64_t>(row.value(0));
+    if (store_->read(trim(textOf(row.value(2))))) {
+        co_return MediaAssetDownloadResult{MediaAssetDownloadOutcome::alreadyLocal, {}, 0};
+    }
+    const std::string path = trim(textOf(row.value(3)));
+    if (path.empty()) {
+        co_return MediaAssetDownloadResult{MediaAssetDownloadOutcome::notUploaded, {}, 0};
+    }
+    const auto& session = client_.auth().currentSession();
+    if (!session || session->user.id.empty()) {
+        co_return MediaAssetDownloadResult{MediaAssetDownloadOutcome::sessionExpired,
+                                           "Please sign in to continue syncing.", 0};
+    }
+    auto markMissing = [this, id]() {
+        return database_->customUpdate(
+            "UPDATE media_assets SET status = 'missing', local_path = NULL, unavailable_reason = "
+            "NULL, download_retry_count = 0, download_retry_after = NULL, remote_object_missing "
+            "= 1 WHERE id = ?",
+            {id}, {db::TableUpdate{"media_assets", db::UpdateKind::update}});
+    };
+    const std::int64_t retries = std::holds_alternative<std::int64_t>(row.value(6))
+                                     ? std::get<std::int64_t>(row.value(6))
+                                     : 0;
+    auto markFailed = [this, id, retries]() {
+        return database_->customUpdate(
+            "UPDATE media_assets SET status = 'failed', unavailable_reason = NULL, "
+            "download_retry_count = ?, download_retry_after = ? WHERE id = ?",
+            {retries + 1,
+             db::toSqlValue(DateTime::nowUtc().add(
+                 Duration(mediaDownloadRetryDelaySeconds(retries + 1) * 1'000'000))),
+             id},
+            {db::TableUpdate{"media_assets", db::UpdateKind::update}});
+    };
+    if (path.rfind(session->user.id + "/", 0) != 0) {
+        auto marking = markMissing();
+        co_await std::move(marking);
+        co_return MediaAssetDownloadResult{MediaAssetDownloadOutcome::objectMissing, {}, 0};
+    }
+    std::exception_ptr failure;
+    MediaAssetDownloadResult result;
+    try {
+        auto fetching = client_.storage().download(kMediaBucket, path);
+        services::Bytes sealed = co_await std::move(fetching);
+        if (sealed.empty()) {
+            result = {MediaAssetDownloadOutcome::failed, "The cloud returned an empty file.", 0};
+        } else {
+            const auto size = static_cast<std::int64_t>(sealed.size());
+            auto opening =
+                services::decryptMediaInWorker(optionalText(row.value(4)), key, std::move(sealed));
+            const services::Bytes plain = co_await std::move(opening);
+            const std::string local = store_->write(assetId, optionalText(row.value(5)), plain);
+            auto marking = database_->customUpdate(
+                "UPDATE media_assets SET status = 'downloaded', local_path = ?, "
+                "unavailable_reason = NULL, download_retry_count = 0, download_retry_after = "
+                "NULL, remote_object_missing = 0 WHERE id = ?",
+                {local, id}, {db::TableUpdate{"media_assets", db::UpdateKind::update}});
+            co_await std::move(marking);
+            result = {MediaAssetDownloadOutcome::downloaded, {}, size};
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        if (result.outcome == MediaAssetDownloadOutcome::failed) {
+            auto marking = markFailed();
+            co_await std::move(marking);
+        }
+        co_return result;
+    }
+    try {
+        rethrowSession(failure);
+    } catch (const SessionExpiredException& e) {
+        co_return MediaAssetDownloadResult{MediaAssetDownloadOutcome::sessionExpired, e.message(),
+                                           0};
+    }
+    const std::string text = describeError(failure);
+    bool decryption = false;
+    bool network = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SyncFormatException&) {
+        decryption = true;
+    } catch (const services::AuthenticationError&) {
+        decryption = true;
+    } catch (const backend::StorageException&) {
+    } catch (const std::exception&) {
+        const std::string u = upper(text);
+        network = u.find("CONNECTION") != std::string::npos ||
+                  u.find("NO NETWORK PROGRESS") != std::string::npos ||
+                  u.find("COULD NOT CONNECT") != std::string::npos;
+    }
+    if (network) {
+        co_return MediaAssetDownloadResult{MediaAssetDownloadOutcome::networkUnavailable, text, 0};
+    }
+    if (isStorageSetupMissing(text)) {
+        auto marking = markFailed();
+        co_await std::move(marking);
+        co_return MediaAssetDownloadResult{MediaAssetDownloadOutcome::storageNotConfigured, text,
+                                           0};
+    }
+    if (!decryption && isMissingObject(failure)) {
+        // A 404 can be passing (an object still being written, a storage hiccup): it is final
+        // only after several in a row; until then it backs off like any failed download.
+        auto marking = retries + 1 >= kMissingAfterNotFound ? markMissing() : markFailed();
+        co_await std::move(marking);
+        co_return MediaAssetDownloadResult{MediaAssetDownloadOutcome::objectMissing, text, 0};
+    }
+    auto marking = markFailed();
+    co_await std::move(marking);
+    co_return MediaAssetDownloadResult{decryption ? MediaAssetDownloadOutcome::decryptionFailed
+                                                  : MediaAssetDownloadOutcome::failed,
+                                       text, 0};
+}
+
+}  // namespace kestrova::cloud_sync

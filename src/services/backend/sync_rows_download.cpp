@@ -1,0 +1,300 @@
+// The sync gateway's downloads: by server sequence, by time and key order, whole tables and by
+// row key. Unreadable rows and the backend's bookkeeping rows are dropped one by one.
+#include <algorithm>
+#include <map>
+
+#include "core/log/debug_log.h"
+#include "services/backend/backend_errors.h"
+#include "services/backend/supabase_sync_service.h"
+#include "services/sync_wire/sync_exceptions.h"
+
+namespace kestrova::backend {
+namespace {
+
+using cloud_sync::EncryptedSyncRow;
+
+constexpr int kPageSize = 1000;
+constexpr std::size_t kIdsPerRead = 200;
+
+// Appends the page's readable data rows; the number of elements the page had.
+std::size_t keepRows(const Json& page, std::vector<EncryptedSyncRow>& out) {
+    if (!page.is_array()) {
+        return 0;
+    }
+    for (const Json& element : page) {
+        if (!element.is_object()) {
+            continue;
+        }
+        try {
+            EncryptedSyncRow row = EncryptedSyncRow::fromJson(element);
+            if (row.tableName != cloud_sync::kMetadataTableName) {
+                out.push_back(std::move(row));
+            }
+        } catch (const std::exception& error) {
+            debugLog(std::string("SYNC_DOWNLOAD skipped unreadable row: ") + error.what());
+        }
+    }
+    return page.size();
+}
+
+bool isMissingColumn(const std::exception_ptr& error, const std::string& column) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PostgrestException& e) {
+        return e.code() == "42703" ||
+               (std::string(e.what()).find(column) != std::string::npos &&
+                std::string(e.what()).find("does not exist") != std::string::npos);
+    } catch (...) {
+        return false;
+    }
+}
+
+[[noreturn]] void failDownload(const std::exception_ptr& error, const std::string& prefix) {
+    SupabaseSyncService::rethrowIfSessionExpired(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::logic_error&) {
+        throw;  // a page that did not advance keeps its own text
+    } catch (...) {
+    }
+    throw cloud_sync::SyncDownloadException(prefix + describeError(error));
+}
+
+}  // namespace
+
+Task<DownloadRowsResult> SupabaseSyncService::downloadChangedRows(
+    DownloadProgress progress, std::optional<DateTime> timeCursor,
+    std::optional<std::int64_t> sequenceCursor) {
+    std::exception_ptr failure;
+    try {
+        auto bySequence = downloadRowsSince(progress, sequenceCursor);
+        co_return co_await std::move(bySequence);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isMissingColumn(failure, "server_seq")) {
+        std::rethrow_exception(failure);
+    }
+    auto byTime = downloadRowsByKeyset(std::move(progress), timeCursor);
+    co_return co_await std::move(byTime);
+}
+
+Task<DownloadRowsResult> SupabaseSyncService::downloadRowsSince(
+    DownloadProgress progress, std::optional<std::int64_t> sequenceCursor) {
+    const std::string userId = requireUserId();
+    DownloadRowsResult result;
+    std::exception_ptr failure;
+    try {
+        std::optional<std::int64_t> cursor = sequenceCursor;
+        while (true) {
+            auto query = client_.from(kSyncRowsTable).select("*").eq("user_id", userId);
+            if (cursor) {
+                query.gt("server_seq", *cursor);
+            }
+            query.order("server_seq", {.ascending = true, .nullsFirst = false}).limit(kPageSize);
+            auto reading = query.execute();
+            const Json page = co_await std::move(reading);
+            ++result.readRequests;
+            const std::size_t before = result.rows.size();
+            const std::size_t elements = keepRows(page, result.rows);
+            if (elements == 0) {
+                break;
+            }
+            if (progress) {
+                progress(static_cast<std::int64_t>(result.rows.size()));
+            }
+            if (elements < static_cast<std::size_t>(kPageSize)) {
+                break;
+            }
+            std::optional<std::int64_t> highest;
+            for (std::size_t i = before; i < result.rows.size(); ++i) {
+                if (const auto seq = result.rows[i].serverSeq;
+                    seq && (!highest || *seq > *highest)) {
+                    highest = seq;
+                }
+            }
+            if (!highest || (cursor && *highest <= *cursor)) {
+                throw std::logic_error("Sync row pagination did not advance past server_seq " +
+                                       (cursor ? std::to_string(*cursor) : std::string("null")));
+            }
+            cursor = highest;
+        }
+        co_return result;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowIfSessionExpired(failure);
+    std::rethrow_exception(failure);
+}
+
+Task<DownloadRowsResult> SupabaseSyncService::downloadRowsByKeyset(
+    DownloadProgress progress, std::optional<DateTime> timeCursor) {
+    const std::string userId = requireUserId();
+    DownloadRowsResult result;
+    std::exception_ptr failure;
+    try {
+        std::optional<Json> last;
+        while (true) {
+            auto query = client_.from(kSyncRowsTable).select("*").eq("user_id", userId);
+            if (timeCursor) {
+                query.gte("updated_at", cloud_sync::syncTimeText(timeCursor->toUtc()));
+            }
+            if (last) {
+                const std::string t = filterValueText((*last)["updated_at"]);
+                const std::string n = filterValueText((*last)["table_name"]);
+                const std::string r = filterValueText((*last)["row_id"]);
+                query.orFilter("updated_at.gt." + t + ",and(updated_at.eq." + t +
+                               ",table_name.gt." + n + "),and(updated_at.eq." + t +
+                               ",table_name.eq." + n + ",row_id.gt." + r + ")");
+            }
+            for (const char* column : {"updated_at", "table_name", "row_id"}) {
+                query.order(column, {.ascending = true, .nullsFirst = false});
+            }
+            query.limit(kPageSize);
+            auto reading = query.execute();
+            const Json page = co_await std::move(reading);
+            ++result.readRequests;
+            const std::size_t elements = keepRows(page, result.rows);
+            if (elements == 0) {
+                break;
+            }
+            if (progress) {
+                progress(static_cast<std::int64_t>(result.rows.size()));
+            }
+            if (elements < static_cast<std::size_t>(kPageSize)) {
+                break;
+            }
+            const Json& tail = page.back();
+            Json next = {{"updated_at", tail.value("updated_at", Json())},
+                         {"table_name", tail.value("table_name", Json())},
+                         {"row_id", tail.value("row_id", Json())}};
+            if (last && *last == next) {
+                throw std::logic_error("Sync row keyset pagination did not advance past " +
+                                       next.dump());
+            }
+            last = std::move(next);
+        }
+        co_return result;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowIfSessionExpired(failure);
+    std::rethrow_exception(failure);
+}
+
+Task<DownloadRowsResult> SupabaseSyncService::downloadTableRows(std::set<std::string> tableNames) {
+    DownloadRowsResult result;
+    std::exception_ptr failure;
+    try {
+        const std::string userId = requireUserId();
+        for (const std::string& table : tableNames) {
+            auto reading = client_.from(kSyncRowsTable)
+                               .select("*")
+                               .eq("user_id", userId)
+                               .eq("table_name", table)
+                               .execute();
+            const Json page = co_await std::move(reading);
+            ++result.readRequests;
+            keepRows(page, result.rows);
+        }
+        co_return result;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    failDownload(failure, "Failed to download rows of tables: ");
+}
+
+Task<DownloadRowsResult> SupabaseSyncService::downloadRowsByKeys(
+    std::vector<UploadRowOutcome> outcomes) {
+    DownloadRowsResult result;
+    std::exception_ptr failure;
+    try {
+        const std::string userId = requireUserId();
+        std::vector<std::pair<std::string, std::vector<std::string>>> byTable;
+        std::set<std::string> seen;
+        for (const UploadRowOutcome& outcome : outcomes) {
+            if (outcome.tableName.empty() || outcome.rowId.empty()) {
+                continue;
+            }
+            auto it = std::find_if(byTable.begin(), byTable.end(), [&](const auto& entry) {
+                return entry.first == outcome.tableName;
+            });
+            if (it == byTable.end()) {
+                byTable.push_back({outcome.tableName, {}});
+                it = std::prev(byTable.end());
+            }
+            if (seen.insert(outcome.key()).second) {
+                it->second.push_back(outcome.rowId);
+            }
+        }
+        for (const auto& [table, ids] : byTable) {
+            for (std::size_t start = 0; start < ids.size(); start += kIdsPerRead) {
+                std::vector<Json> group(ids.begin() + static_cast<std::ptrdiff_t>(start),
+                                        ids.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                          ids.size(), start + kIdsPerRead)));
+                auto reading = client_.from(kSyncRowsTable)
+                                   .select("*")
+                                   .eq("user_id", userId)
+                                   .eq("table_name", table)
+                                   .in("row_id", group)
+                                   .execute();
+                const Json page = co_await std::move(reading);
+                ++result.readRequests;
+                keepRows(page, result.rows);
+            }
+        }
+        co_return result;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    failDownload(failure, "Failed to download rows by keys: ");
+}
+
+Task<std::int64_t> SupabaseSyncService::deleteExpiredTombstones(DateTime cutoff) {
+    std::exception_ptr failure;
+    try {
+        const std::string userId = requireUserId();
+        auto removing =
+            client_.from(kSyncRowsTable)
+                .remove()
+                .eq("user_id", userId)
+                .eq("deleted", true)
+                .in("table_name", {"thoughts", "rivers", "ai_chats", "ai_chat_messages"})
+                .lt("updated_at", cloud_sync::syncTimeText(cutoff.toUtc()))
+                .select("row_id")
+                .returning()
+                .execute();
+        const Json removed = co_await std::move(removing);
+        co_return removed.is_array() ? static_cast<std::int64_t>(removed.size()) : 0;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowIfSessionExpired(failure);
+    co_return 0;
+}
+
+Task<void> SupabaseSyncService::recordUsageEvent(Json params) {
+    try {
+        auto call = client_.rpc("record_sync_usage_event", std::move(params));
+        co_await std::move(call);
+    } catch (const std::exception& error) {
+        debugLog(std::string("SYNC_UPLOAD usage event not recorded: ") + error.what());
+    }
+}
+
+std::int64_t wireSize(const std::vector<cloud_sync::EncryptedSyncRow>& rows) {
+    std::int64_t total = 0;
+    for (const auto& row : rows) {
+        // The cipher fields are base64 and travel unescaped: count them without writing them.
+        cloud_sync::EncryptedSyncRow small = row;
+        small.encryptedData.clear();
+        small.nonce.clear();
+        small.authTag.clear();
+        total += static_cast<std::int64_t>(cloud_sync::compactJson(small.toJson()).size() +
+                                           row.encryptedData.size() + row.nonce.size() +
+                                           row.authTag.size());
+    }
+    return total;
+}
+
+}  // namespace kestrova::backend

@@ -1,0 +1,445 @@
+// The sync gateway's compare-and-set upload: slices of 200 rows, a pre-flight read of the cloud's
+// versions that holds back rows the cloud already has or has overtaken, the procedure call, the
+// reclassification of conflicts that are only replays of rows the cloud already holds, and the
+// plain upsert for a backend without the procedure or for rows refused with server errors.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "core/log/debug_log.h"
+#include "services/backend/backend_errors.h"
+#include "services/backend/supabase_sync_service.h"
+#include "services/sync_wire/sync_exceptions.h"
+
+namespace kestrova::backend {
+namespace {
+
+using cloud_sync::EncryptedSyncRow;
+
+constexpr std::size_t kSliceSize = 200;
+
+using CloudSnapshot = CloudRowState;
+
+std::optional<std::int64_t> readInteger(const Json& value) {
+    if (value.is_number_integer()) {
+        return value.get<std::int64_t>();
+    }
+    if (value.is_number()) {
+        return static_cast<std::int64_t>(value.get<double>());
+    }
+    if (value.is_string()) {
+        return cloud_sync::parseDecimalInt(value.get<std::string>());
+    }
+    return std::nullopt;
+}
+
+std::optional<DateTime> readTime(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) {
+        return std::nullopt;
+    }
+    return cloud_sync::parseSyncTime(it->get<std::string>());
+}
+
+std::optional<std::string> readText(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? std::optional(it->get<std::string>())
+                                                 : std::nullopt;
+}
+
+UploadRowOutcome heldBack(const EncryptedSyncRow& row, const std::string& status,
+                          const CloudSnapshot& snapshot) {
+    return {row.tableName,       row.rowId,          status,
+            snapshot.rowVersion, snapshot.updatedAt, snapshot.lastWriter};
+}
+
+std::optional<UploadRowOutcome> outcomeFromJson(const Json& object) {
+    if (!object.is_object()) {
+        return std::nullopt;
+    }
+    UploadRowOutcome outcome;
+    outcome.tableName = readText(object, "table_name").value_or("");
+    outcome.rowId = readText(object, "row_id").value_or("");
+    outcome.status = readText(object, "status").value_or("rejected_unknown");
+    if (const auto it = object.find("server_row_version"); it != object.end()) {
+        outcome.serverRowVersion = readInteger(*it);
+    }
+    outcome.serverUpdatedAt = readTime(object, "server_updated_at");
+    outcome.serverLastWriterDeviceId = readText(object, "server_last_writer_device_id");
+    if (outcome.tableName.empty() || outcome.rowId.empty()) {
+        return std::nullopt;
+    }
+    return outcome;
+}
+
+bool isServerErrorRejection(const UploadRowOutcome& outcome) {
+    return outcome.status == "rejected_server_error" ||
+           outcome.status.rfind("rejected_server_error_", 0) == 0 ||
+           outcome.status == "rejected_missing_outcome";
+}
+
+std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    const auto first = text->find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return std::nullopt;
+    }
+    return text->substr(first, text->find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A conflict that only says the cloud already holds what this row carries.
+bool isStaleReplay(const UploadRowOutcome& outcome, const EncryptedSyncRow& row) {
+    if (!outcome.isConflict() || !outcome.serverRowVersion || *outcome.serverRowVersion <= 0) {
+        return false;
+    }
+    const std::int64_t local = std::max<std::int64_t>(row.rowVersion, 1);
+    if (local != *outcome.serverRowVersion) {
+        return local < *outcome.serverRowVersion;
+    }
+    const bool sameWriter =
+        trimmedOrNone(row.lastWriterDeviceId) == trimmedOrNone(outcome.serverLastWriterDeviceId);
+    if (outcome.serverUpdatedAt) {
+        // Times are kept to the second on devices: another device's write in the same second is
+        // a different row, not a replay of this one.
+        return outcome.serverUpdatedAt->isAtSameMomentAs(row.updatedAt) && sameWriter;
+    }
+    if (sameWriter) {
+        return true;
+    }
+    return outcome.status == "conflict_insert_precondition";
+}
+
+bool isMissingCasFunction(const std::exception_ptr& error) {
+    std::string text = describeError(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const PostgrestException& e) {
+        if (e.code() == "PGRST202" || e.code() == "42883" || e.code() == "404") {
+            return true;
+        }
+        text = std::string(e.what()) + " " + e.details() + " " + text;
+    } catch (...) {
+    }
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text.find("upsert_sync_rows_cas") != std::string::npos &&
+           (text.find("does not exist") != std::string::npos ||
+            text.find("not found") != std::string::npos ||
+            text.find("could not find function") != std::string::npos);
+}
+
+// The cloud's versions of the rows, by row key; 200 ids to a read.
+Task<std::map<std::string, CloudSnapshot>> fetchSnapshots(
+    const BackendClient& client, std::string userId,
+    std::vector<std::pair<std::string, std::string>> keys) {
+    std::map<std::string, std::vector<Json>> idsByTable;
+    std::set<std::string> seen;
+    for (const auto& [table, rowId] : keys) {
+        if (seen.insert(cloud_sync::rowKey(table, rowId)).second) {
+            idsByTable[table].emplace_back(rowId);
+        }
+    }
+    std::map<std::string, CloudSnapshot> snapshots;
+    for (const auto& [table, ids] : idsByTable) {
+        for (std::size_t start = 0; start < ids.size(); start += kSliceSize) {
+            std::vector<Json> group(ids.begin() + static_cast<std::ptrdiff_t>(start),
+                                    ids.begin() + static_cast<std::ptrdiff_t>(
+                                                      std::min(ids.size(), start + kSliceSize)));
+            auto reading = client.from(kSyncRowsTable)
+                               .select("row_id,updated_at,row_version,last_writer_device_id")
+                               .eq("user_id", userId)
+                               .eq("table_name", table)
+                               .in("row_id", group)
+                               .execute();
+            const Json answer = co_await std::move(reading);
+            for (const Json& object : answer) {
+                const std::string rowId = readText(object, "row_id").value_or("");
+                if (rowId.empty()) {
+                    continue;
+                }
+                CloudSnapshot snapshot;
+                snapshot.updatedAt = readTime(object, "updated_at");
+                if (const auto it = object.find("row_version"); it != object.end()) {
+                    snapshot.rowVersion = std::max<std::int64_t>(1, readInteger(*it).value_or(1));
+                }
+                snapshot.lastWriter = readText(object, "last_writer_device_id");
+                snapshots[cloud_sync::rowKey(table, rowId)] = snapshot;
+            }
+        }
+    }
+    co_return snapshots;
+}
+
+// Held back: the cloud is newer or ahead (conflict) or already holds this very row (replay).
+std::optional<std::string> preflightStatus(const EncryptedSyncRow& row,
+                                           const CloudSnapshot& snapshot,
+                                           const SupabaseSyncService::SentBefore& sentBefore) {
+    const std::int64_t local = std::max<std::int64_t>(row.rowVersion, 1);
+    if (snapshot.updatedAt ? snapshot.updatedAt->isAfter(row.updatedAt)
+                           : snapshot.rowVersion > local) {
+        return "conflict_version_mismatch";
+    }
+    if (snapshot.updatedAt && snapshot.updatedAt->isAtSameMomentAs(row.updatedAt) &&
+        snapshot.rowVersion >= local) {
+        // The same instant from another device is that device's edit, which this row must not
+        // be taken for.
+        if (trimmedOrNone(snapshot.lastWriter) != trimmedOrNone(row.lastWriterDeviceId)) {
+            return "conflict_version_mismatch";
+        }
+        if (!sentBefore || sentBefore(row)) {
+            return "applied_stale_replay";
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> keysOf(const std::vector<EncryptedSyncRow>& rows) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    keys.reserve(rows.size());
+    for (const auto& row : rows) {
+        keys.emplace_back(row.tableName, row.rowId);
+    }
+    return keys;
+}
+
+}  // namespace
+
+Task<std::map<std::string, CloudRowState>> SupabaseSyncService::readCloudRowStates(
+    std::vector<std::pair<std::string, std::string>> keys) {
+    const std::string userId = requireUserId();
+    std::exception_ptr failure;
+    try {
+        auto reading = fetchSnapshots(client_, userId, std::move(keys));
+        co_return co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowIfSessionExpired(failure);
+    std::rethrow_exception(failure);
+}
+
+bool UploadRowOutcome::isQuotaRejection() const {
+    std::string lower = status;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find("quota_exceeded") != std::string::npos;
+}
+
+UploadRowsResult UploadRowsResult::sorted(const std::vector<UploadRowOutcome>& outcomes,
+                                          std::string mode) {
+    UploadRowsResult result;
+    result.uploadMode = std::move(mode);
+    for (const auto& outcome : outcomes) {
+        (outcome.isApplied()    ? result.applied
+         : outcome.isConflict() ? result.conflicts
+                                : result.rejected)
+            .push_back(outcome);
+    }
+    return result;
+}
+
+Task<UploadRowsResult> SupabaseSyncService::uploadRows(std::vector<EncryptedSyncRow> rows,
+                                                       SentBefore sentBefore) {
+    if (rows.empty()) {
+        co_return UploadRowsResult{};
+    }
+    std::vector<UploadRowOutcome> all;
+    std::set<std::string> modes;
+    for (std::size_t start = 0; start < rows.size(); start += kSliceSize) {
+        std::vector<EncryptedSyncRow> slice(
+            rows.begin() + static_cast<std::ptrdiff_t>(start),
+            rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), start + kSliceSize)));
+        std::exception_ptr failure;
+        try {
+            const std::string userId = requireUserId();
+            std::exception_ptr casFailure;
+            std::optional<UploadRowsResult> sliceResult;
+            try {
+                auto uploading = uploadSlice(slice, userId, sentBefore);
+                sliceResult = co_await std::move(uploading);
+            } catch (...) {
+                casFailure = std::current_exception();
+            }
+            if (casFailure) {
+                rethrowIfSessionExpired(casFailure);
+                if (!isMissingCasFunction(casFailure)) {
+                    std::rethrow_exception(casFailure);
+                }
+                auto legacy = uploadLegacy(slice, userId, sentBefore);
+                sliceResult = co_await std::move(legacy);
+            }
+            modes.insert(sliceResult->uploadMode);
+            for (auto* list :
+                 {&sliceResult->applied, &sliceResult->conflicts, &sliceResult->rejected}) {
+                all.insert(all.end(), list->begin(), list->end());
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            rethrowIfSessionExpired(failure);
+            throw cloud_sync::SyncUploadException("Failed to upload rows: " +
+                                                  describeError(failure));
+        }
+    }
+    std::string mode = modes.size() == 1                   ? *modes.begin()
+                       : modes.contains("legacy_fallback") ? "legacy_fallback"
+                       : modes.contains("cas_rpc_with_legacy_subset_retry")
+                           ? "cas_rpc_with_legacy_subset_retry"
+                           : "cas_rpc";
+    co_return UploadRowsResult::sorted(all, std::move(mode));
+}
+
+Task<UploadRowsResult> SupabaseSyncService::uploadSlice(std::vector<EncryptedSyncRow> rows,
+                                                        std::string userId, SentBefore sentBefore) {
+    std::optional<std::map<std::string, CloudSnapshot>> snapshots;
+    std::exception_ptr readFailure;
+    try {
+        auto reading = fetchSnapshots(client_, userId, keysOf(rows));
+        snapshots = co_await std::move(reading);
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
+    if (readFailure) {
+        rethrowIfSessionExpired(readFailure);  // otherwise the server's own check decides
+    }
+    std::vector<std::string> order;
+    std::map<std::string, UploadRowOutcome> outcomes;
+    Json payloads = Json::array();
+    std::vector<const EncryptedSyncRow*> sent;
+    for (const auto& row : rows) {
+        Json payload = row.toJson();
+        payload["user_id"] = userId;
+        if (snapshots) {
+            const auto it = snapshots->find(row.tableName + "::" + row.rowId);
+            if (it != snapshots->end()) {
+                if (auto status = preflightStatus(row, it->second, sentBefore)) {
+                    const std::string key = cloud_sync::rowKey(row.tableName, row.rowId);
+                    if (!outcomes.contains(key)) {
+                        order.push_back(key);
+                    }
+                    outcomes[key] = heldBack(row, *status, it->second);
+                    continue;
+                }
+                payload["base_version"] = it->second.rowVersion;
+                // Never below the row's own version, so the cloud's counter stays at or above
+                // the version inside every copy it has held.
+                payload["row_version"] = std::max(it->second.rowVersion + 1, row.rowVersion);
+            } else {
+                payload["base_version"] = 0;
+                payload["row_version"] = std::max<std::int64_t>(1, row.rowVersion);
+            }
+        }
+        payloads.push_back(std::move(payload));
+        sent.push_back(&row);
+    }
+    if (!sent.empty()) {
+        auto calling = client_.rpc("upsert_sync_rows_cas", Json{{"p_rows", payloads}});
+        Json answer = co_await std::move(calling);
+        if (answer.is_object()) {
+            answer = Json::array({answer});
+        }
+        if (answer.is_array()) {
+            for (const Json& object : answer) {
+                if (auto outcome = outcomeFromJson(object)) {
+                    const std::string key = outcome->key();
+                    if (!outcomes.contains(key)) {
+                        order.push_back(key);
+                    }
+                    outcomes[key] = std::move(*outcome);
+                }
+            }
+        }
+        for (const EncryptedSyncRow* row : sent) {
+            const std::string key = cloud_sync::rowKey(row->tableName, row->rowId);
+            if (!outcomes.contains(key)) {
+                order.push_back(key);
+                outcomes[key] = {
+                    row->tableName, row->rowId, "rejected_missing_outcome", {}, {}, {}};
+            }
+        }
+    }
+    std::map<std::string, const EncryptedSyncRow*> byKey;
+    for (const auto& row : rows) {
+        byKey[cloud_sync::rowKey(row.tableName, row.rowId)] = &row;
+    }
+    std::vector<UploadRowOutcome> ordered;
+    for (const std::string& key : order) {
+        UploadRowOutcome outcome = outcomes[key];
+        if (const auto it = byKey.find(key);
+            it != byKey.end() && isStaleReplay(outcome, *it->second)) {
+            outcome.status = "applied_stale_replay";
+        }
+        ordered.push_back(std::move(outcome));
+    }
+    UploadRowsResult result = UploadRowsResult::sorted(ordered, "cas_rpc");
+    const bool allServerErrors =
+        !result.rejected.empty() &&
+        std::all_of(result.rejected.begin(), result.rejected.end(), isServerErrorRejection);
+    if (!allServerErrors) {
+        co_return result;
+    }
+    std::vector<EncryptedSyncRow> retry;
+    for (const EncryptedSyncRow* row : sent) {
+        const std::string key = cloud_sync::rowKey(row->tableName, row->rowId);
+        if (std::any_of(result.rejected.begin(), result.rejected.end(),
+                        [&](const UploadRowOutcome& o) { return o.key() == key; })) {
+            retry.push_back(*row);
+        }
+    }
+    std::optional<UploadRowsResult> legacy;
+    try {
+        auto upserting = uploadLegacy(retry, userId, sentBefore);
+        legacy = co_await std::move(upserting);
+    } catch (const std::exception& error) {
+        debugLog(std::string("SYNC_UPLOAD legacy retry failed: ") + error.what());
+    }
+    if (!legacy) {
+        co_return result;
+    }
+    std::vector<UploadRowOutcome> merged = result.applied;
+    merged.insert(merged.end(), result.conflicts.begin(), result.conflicts.end());
+    for (auto* list : {&legacy->applied, &legacy->conflicts, &legacy->rejected}) {
+        merged.insert(merged.end(), list->begin(), list->end());
+    }
+    co_return UploadRowsResult::sorted(merged, "cas_rpc_with_legacy_subset_retry");
+}
+
+Task<UploadRowsResult> SupabaseSyncService::uploadLegacy(std::vector<EncryptedSyncRow> rows,
+                                                         std::string userId,
+                                                         SentBefore sentBefore) {
+    auto reading = fetchSnapshots(client_, userId, keysOf(rows));
+    const std::map<std::string, CloudSnapshot> snapshots = co_await std::move(reading);
+    std::vector<UploadRowOutcome> outcomes;
+    Json upserts = Json::array();
+    std::vector<UploadRowOutcome> written;
+    for (const auto& row : rows) {
+        const auto it = snapshots.find(cloud_sync::rowKey(row.tableName, row.rowId));
+        if (it != snapshots.end()) {
+            if (auto status = preflightStatus(row, it->second, sentBefore)) {
+                outcomes.push_back(heldBack(row, *status, it->second));
+                continue;
+            }
+        }
+        Json object = row.toJson();
+        object.erase("row_version");
+        object.erase("base_version");
+        object.erase("last_writer_device_id");
+        object["user_id"] = userId;
+        upserts.push_back(std::move(object));
+        written.push_back({row.tableName, row.rowId, "applied_legacy_upsert", row.rowVersion,
+                           row.updatedAt, row.lastWriterDeviceId});
+    }
+    if (!upserts.empty()) {
+        auto writing = client_.from(kSyncRowsTable)
+                           .upsert(std::move(upserts), "user_id,table_name,row_id", false)
+                           .execute();
+        co_await std::move(writing);
+    }
+    outcomes.insert(outcomes.end(), written.begin(), written.end());
+    co_return UploadRowsResult::sorted(outcomes, "legacy_fallback");
+}
+
+}  // namespace kestrova::backend

@@ -1,0 +1,67 @@
+// Clearing the cloud copy and re-keying it: nothing that lived only in the cloud is lost, the
+// library goes up again whole, and other devices need the new password.
+#include "features/cloud_sync/engine/cloud_data_reset_service.h"
+#include "sync_engine_test_support.h"
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+using CloudReset = SyncEngineTest;
+
+std::unique_ptr<CloudDataResetService> resetter(SyncDevice& d) {
+    CloudDataResetDependencies deps;
+    deps.database = d.database;
+    deps.gateway = d.gateway;
+    deps.orchestrator = d.orchestrator.get();
+    deps.outbox = d.outbox;
+    deps.passwords = d.passwords;
+    PreferencesStore* prefs = d.preferences.get();
+    deps.preferences = [prefs] { return prefs; };
+    return std::make_unique<CloudDataResetService>(deps);
+}
+
+TEST_F(CloudReset, ClearingKeepsRowsThatOnlyTheCloudHeld) {
+    auto a = addDevice();
+    auto b = addDevice();
+    a->createNote("from a");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    b->createNote("only b and the cloud have this");
+    ASSERT_TRUE(isSuccess(b->sync()));
+
+    wait(resetter(*a)->clearCloudData(a->password));
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM thoughts"), 2);  // pulled in before the clearing
+    const SyncResult upload = a->sync();
+    ASSERT_TRUE(isSuccess(upload)) << describe(upload);
+
+    auto c = addDevice();
+    ASSERT_TRUE(isSuccess(c->sync()));
+    EXPECT_EQ(c->count("SELECT COUNT(*) FROM thoughts WHERE body = 'only b and the cloud have "
+                       "this'"),
+              1);
+    EXPECT_EQ(c->count("SELECT COUNT(*) FROM thoughts"), 2);
+}
+
+TEST_F(CloudReset, RekeyAsksOtherDevicesForTheNewPassword) {
+    auto a = addDevice();
+    auto b = addDevice();
+    a->createNote("secret plans");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+
+    wait(resetter(*a)->rekey(a->password, "a brand new passphrase"));
+    a->password = "a brand new passphrase";
+    const SyncResult up = a->sync();
+    ASSERT_TRUE(isSuccess(up)) << describe(up);
+
+    auto c = addDevice();
+    const SyncResult old = c->sync();  // still the old password
+    ASSERT_TRUE(std::holds_alternative<SyncError>(old)) << describe(old);
+    EXPECT_EQ(std::get<SyncError>(old).code, SyncErrorCode::wrongPassword);
+    c->password = "a brand new passphrase";
+    const SyncResult fresh = c->sync();
+    ASSERT_TRUE(isSuccess(fresh)) << describe(fresh);
+    EXPECT_EQ(c->count("SELECT COUNT(*) FROM thoughts WHERE body = 'secret plans'"), 1);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing

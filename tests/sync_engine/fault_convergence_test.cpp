@@ -1,0 +1,82 @@
+// Three devices edit the same notes while the backend drops, refuses or stalls a share of the
+// requests; once it behaves, every device converges and no acknowledged edit is lost: each
+// device's last text of a note is the note's text everywhere, or sits in that device's history
+// of the note where the cloud's version won.
+#include <random>
+
+#include "sync_engine_test_support.h"
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+using FaultConvergence = SyncEngineTest;
+
+bool inHistory(SyncDevice& d, const std::string& note, const std::string& text) {
+    return d.count(
+               "SELECT COUNT(*) FROM thought_editor_history_entries h JOIN thoughts t ON "
+               "t.id = h.thought_id WHERE t.sync_id = ? AND h.body = ?",
+               {db::toSqlValue(note), db::toSqlValue(text)}) > 0;
+}
+
+TEST_F(FaultConvergence, ThreeDevicesConvergeAfterTwoHundredFaultyPasses) {
+    std::vector<std::unique_ptr<SyncDevice>> devices;
+    for (int i = 0; i < 3; ++i) {
+        devices.push_back(addDevice());
+    }
+    std::vector<std::string> notes;
+    for (int i = 0; i < 3; ++i) {
+        notes.push_back(devices[0]->createNote("note " + std::to_string(i)));
+    }
+    for (auto& d : devices) {
+        ASSERT_TRUE(isSuccess(d->sync())) << describe(d->sync());
+    }
+
+    auto switches = server->switches();
+    switches.faultRate = 0.08;
+    switches.faultSeed = 7;
+    server->setSwitches(switches);
+    std::mt19937 random(11);
+    std::map<std::pair<int, std::string>, std::string> lastText;
+    int failedPasses = 0;
+    for (int pass = 0; pass < 200; ++pass) {
+        const int who = pass % 3;
+        SyncDevice& d = *devices[static_cast<std::size_t>(who)];
+        if (random() % 2 == 0) {
+            const std::string& note = notes[random() % notes.size()];
+            const std::string text =
+                "device " + std::to_string(who) + " pass " + std::to_string(pass);
+            d.editNote(note, text);
+            lastText[{who, note}] = text;
+        }
+        if (!isSuccess(d.sync(SyncActivitySource::auto_))) {
+            ++failedPasses;
+        }
+    }
+    EXPECT_GT(failedPasses, 0);  // the faults did happen
+
+    switches.faultRate = 0;
+    server->setSwitches(switches);
+    for (int round = 0; round < 2; ++round) {
+        for (auto& d : devices) {
+            const SyncResult result = d->sync();
+            ASSERT_TRUE(isSuccess(result)) << describe(result);
+        }
+    }
+    for (const std::string& note : notes) {
+        const auto text = devices[0]->noteBody(note);
+        ASSERT_TRUE(text);
+        for (auto& d : devices) {
+            EXPECT_EQ(d->noteBody(note), text) << "note " << note;
+        }
+        for (int who = 0; who < 3; ++who) {
+            const auto it = lastText.find({who, note});
+            if (it != lastText.end() && it->second != *text) {
+                EXPECT_TRUE(inHistory(*devices[static_cast<std::size_t>(who)], note, it->second))
+                    << "lost: " << it->second;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing

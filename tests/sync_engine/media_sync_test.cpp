@@ -1,0 +1,98 @@
+// Attachments: the file goes up encrypted, its row follows, the other device downloads and
+// decrypts it into its own store under a safe name; deleted assets lose their cloud copy.
+#include <fstream>
+
+#include "services/encryption/aes_gcm.h"
+#include "sync_engine_test_support.h"
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+using MediaSync = SyncEngineTest;
+
+std::int64_t noteId(SyncDevice& d, const std::string& syncId) {
+    return d.count("SELECT id FROM thoughts WHERE sync_id = ?", {db::toSqlValue(syncId)});
+}
+
+void attach(SyncDevice& d, const std::string& noteSyncId, const std::string& assetId,
+            const std::string& content) {
+    const std::vector<std::uint8_t> bytes(content.begin(), content.end());
+    const std::string path = d.mediaStore->write(assetId, std::string("txt"), bytes);
+    const DateTime now = DateTime::nowUtc();
+    wait(d.database->customInsert(
+        "INSERT INTO media_assets (asset_id, thought_id, media_type, status, local_path, sha256, "
+        "byte_size, file_extension, sync_id, created_at, updated_at, version, "
+        "last_writer_device_id) VALUES (?, ?, 'file', 'local_only', ?, ?, ?, 'txt', ?, ?, ?, 1, ?)",
+        {db::toSqlValue(assetId), db::toSqlValue(noteId(d, noteSyncId)), db::toSqlValue(path),
+         db::toSqlValue(services::sha256Hex(bytes)),
+         db::toSqlValue(static_cast<std::int64_t>(bytes.size())), db::toSqlValue(assetId),
+         db::toSqlValue(now), db::toSqlValue(now), db::toSqlValue(d.deviceId())},
+        {db::TableUpdate{"media_assets", db::UpdateKind::insert}}));
+}
+
+TEST_F(MediaSync, AFileTravelsEncryptedToTheOtherDevice) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::string note = a->createNote("with a file");
+    attach(*a, note, "asset-1", "hello from device a");
+    const SyncResult first = a->sync();
+    ASSERT_TRUE(isSuccess(first)) << describe(first);
+    EXPECT_NE(std::get<SyncSuccess>(first).message.find("uploaded 1 media object(s)"),
+              std::string::npos);
+    ASSERT_TRUE(isSuccess(a->sync()));  // the row now names its cloud copy
+
+    ASSERT_TRUE(isSuccess(b->sync()));
+    const auto key = wait(b->passwords->getOrDeriveKey(b->password));
+    const auto result = wait(b->media->downloadAsset("asset-1", key));
+    ASSERT_EQ(result.outcome, MediaAssetDownloadOutcome::downloaded) << result.message.value_or("");
+    const auto path = b->count("SELECT COUNT(*) FROM media_assets WHERE status = 'downloaded'");
+    EXPECT_EQ(path, 1);
+    std::ifstream in(b->mediaStore->folder() / "asset-1.txt");
+    const std::string content((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "hello from device a");
+    EXPECT_EQ(wait(b->media->downloadAsset("asset-1", key)).outcome,
+              MediaAssetDownloadOutcome::alreadyLocal);
+
+    // Deleted on a: the cloud copy goes with the next pass.
+    wait(a->database->customUpdate(
+        "UPDATE media_assets SET deleted = 1, updated_at = ?, version = version + 1",
+        {db::toSqlValue(DateTime::nowUtc().add(Duration(2'000'000)))}, {}));
+    const SyncResult purged = a->sync();
+    ASSERT_TRUE(isSuccess(purged)) << describe(purged);
+    EXPECT_NE(std::get<SyncSuccess>(purged).message.find("deleted 1 media object(s)"),
+              std::string::npos);
+}
+
+TEST(MediaFileStoreNames, NamesFromOtherDevicesStayInsideTheFolder) {
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"asset-1", "asset-1"},
+        {"../../etc/passwd", "______etc_passwd"},
+        {"/", "asset"},
+        {"a b\\c", "a_b_c"}};
+    for (const auto& [given, expected] : names) {
+        EXPECT_EQ(MediaFileStore::safeName(given), expected) << given;
+    }
+    EXPECT_EQ(MediaFileStore::safeExtension(std::string(".PNG")), "png");
+    EXPECT_FALSE(MediaFileStore::safeExtension(std::string("png/../x")));
+    EXPECT_FALSE(MediaFileStore::safeExtension(std::string("averyverylongext")));
+    const auto dir = std::filesystem::temp_directory_path() / "kestrova-media-store-test";
+    std::filesystem::remove_all(dir);
+    MediaFileStore store(dir / "media");
+    const std::string path = store.write("../../escape", std::string("txt"), {1, 2, 3});
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), dir / "media");
+    EXPECT_FALSE(store.read((dir / "outside.txt").string()));
+    EXPECT_EQ(store.read(path), (std::vector<std::uint8_t>{1, 2, 3}));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(MediaRetry, DownloadBackOffSteps) {
+    const std::vector<std::pair<std::int64_t, std::int64_t>> table = {
+        {1, 300}, {2, 900}, {3, 3600}, {4, 21600}, {5, 86400}, {9, 86400}};
+    for (const auto& [failures, seconds] : table) {
+        EXPECT_EQ(mediaDownloadRetryDelaySeconds(failures), seconds);
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing

@@ -1,0 +1,222 @@
+// Two and three devices on one account: content travels both ways, deletions and conflicts
+// settle, and the pass keeps its cursors and status in the bookkeeping row.
+#include "sync_engine_test_support.h"
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+using TwoDeviceSync = SyncEngineTest;
+
+std::int64_t addFolder(SyncDevice& d, const std::string& name) {
+    const DateTime now = DateTime::nowUtc();
+    return wait(d.database->customInsert(
+        "INSERT INTO rivers (name, sync_id, created_at, updated_at, version, "
+        "last_writer_device_id) VALUES (?, ?, ?, ?, 1, ?)",
+        {db::toSqlValue(name), db::toSqlValue(db::AppDatabase::generateUuid()), db::toSqlValue(now),
+         db::toSqlValue(now), db::toSqlValue(d.deviceId())},
+        {db::TableUpdate{"rivers", db::UpdateKind::insert}}));
+}
+
+void addChatWithMessage(SyncDevice& d, const std::string& conversation, const std::string& text) {
+    const DateTime now = DateTime::nowUtc();
+    wait(d.database->customInsert(
+        "INSERT INTO ai_chats (conversation_id, title, sync_id, created_at, updated_at, version, "
+        "last_writer_device_id) VALUES (?, 'Chat', ?, ?, ?, 1, ?)",
+        {db::toSqlValue(conversation), db::toSqlValue(db::AppDatabase::generateUuid()),
+         db::toSqlValue(now), db::toSqlValue(now), db::toSqlValue(d.deviceId())},
+        {db::TableUpdate{"ai_chats", db::UpdateKind::insert}}));
+    wait(d.database->customInsert(
+        "INSERT INTO ai_chat_messages (conversation_id, role, content, attachments_json, status, "
+        "sync_id, created_at, updated_at, version, last_writer_device_id) "
+        "VALUES (?, 'user', ?, '[]', 'complete', ?, ?, ?, 1, ?)",
+        {db::toSqlValue(conversation), db::toSqlValue(text),
+         db::toSqlValue(db::AppDatabase::generateUuid()), db::toSqlValue(now), db::toSqlValue(now),
+         db::toSqlValue(d.deviceId())},
+        {db::TableUpdate{"ai_chat_messages", db::UpdateKind::insert}}));
+}
+
+TEST_F(TwoDeviceSync, NotesFoldersAndChatsTravelBothWays) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::int64_t folder = addFolder(*a, "Garden");
+    const std::string note = a->createNote("tomatoes need staking", folder);
+    addChatWithMessage(*a, "conv-1", "what to plant in May?");
+
+    const SyncResult first = a->sync();
+    ASSERT_TRUE(isSuccess(first)) << describe(first);
+    EXPECT_EQ(std::get<SyncSuccess>(first).message, "Downloaded 0 rows, uploaded 4 rows");
+    EXPECT_EQ(lastSyncStatus(*a), "success:");
+
+    const SyncResult second = b->sync();
+    ASSERT_TRUE(isSuccess(second)) << describe(second);
+    EXPECT_EQ(b->noteBody(note), "tomatoes need staking");
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts t JOIN rivers r ON t.river_id = r.id "
+                       "WHERE r.name = 'Garden'"),
+              1);
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM ai_chat_messages m JOIN ai_chats c ON "
+                       "c.conversation_id = m.conversation_id WHERE m.content = ?",
+                       {db::toSqlValue(std::string("what to plant in May?"))}),
+              1);
+
+    b->editNote(note, "tomatoes need staking and water",
+                DateTime::nowUtc().add(Duration(5'000'000)));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    const SyncResult back = a->sync();
+    ASSERT_TRUE(isSuccess(back)) << describe(back);
+    EXPECT_EQ(a->noteBody(note), "tomatoes need staking and water");
+
+    // b's own edit comes back once with the sequence; after that, nothing new anywhere: a quiet
+    // pass that reports zeros and nothing else.
+    ASSERT_TRUE(isSuccess(b->sync()));
+    const SyncResult quiet = b->sync();
+    ASSERT_TRUE(isSuccess(quiet)) << describe(quiet);
+    EXPECT_EQ(std::get<SyncSuccess>(quiet).items, 0);
+    EXPECT_EQ(std::get<SyncSuccess>(quiet).message, "Downloaded 0 rows, uploaded 0 rows");
+}
+
+TEST_F(TwoDeviceSync, DeletionReachesTheOtherDevice) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::string note = a->createNote("shopping list");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    ASSERT_EQ(b->noteBody(note), "shopping list");
+
+    a->deleteNote(note, DateTime::nowUtc().add(Duration(5'000'000)));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    const SyncResult pulled = b->sync();
+    ASSERT_TRUE(isSuccess(pulled)) << describe(pulled);
+    EXPECT_TRUE(b->noteDeleted(note));
+}
+
+// The download runs before the upload, so the newer cloud edit wins the merge; the offline edit it
+// replaces stays in the note's history, where the user can go back to it.
+TEST_F(TwoDeviceSync, ConflictTakesTheCloudAndKeepsTheLosingTextInHistory) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::string note = a->createNote("draft");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+
+    // Both edit offline; b's edit is later and reaches the cloud first.
+    const DateTime now = DateTime::nowUtc();
+    a->editNote(note, "offline edit on a", now.add(Duration(10'000'000)));
+    b->editNote(note, "edit on b", now.add(Duration(20'000'000)));
+    ASSERT_TRUE(isSuccess(b->sync()));
+
+    const SyncResult settled = a->sync();
+    ASSERT_TRUE(isSuccess(settled)) << describe(settled);
+    EXPECT_EQ(a->noteBody(note), "edit on b");
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM thought_editor_history_entries h JOIN thoughts t ON "
+                       "t.id = h.thought_id WHERE t.sync_id = ? AND h.body = ?",
+                       {db::toSqlValue(note), db::toSqlValue(std::string("offline edit on a"))}),
+              1);
+}
+
+TEST_F(TwoDeviceSync, ForcedFullSyncDownloadsEverythingAgain) {
+    auto a = addDevice();
+    auto b = addDevice();
+    a->createNote("one");
+    a->createNote("two");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    const SyncResult incremental = b->sync();
+    EXPECT_EQ(std::get<SyncSuccess>(incremental).message, "Downloaded 0 rows, uploaded 0 rows");
+    const SyncResult full = b->sync(SyncActivitySource::manual, true);
+    ASSERT_TRUE(isSuccess(full)) << describe(full);
+    EXPECT_EQ(std::get<SyncSuccess>(full).message, "Downloaded 2 rows, uploaded 0 rows");
+}
+
+TEST_F(TwoDeviceSync, NoSignedInUserStopsBeforeAnyTransfer) {
+    auto a = addDevice();
+    wait(a->client->auth().signOut());
+    const SyncResult result = a->sync();
+    ASSERT_TRUE(std::holds_alternative<SyncError>(result));
+    EXPECT_EQ(std::get<SyncError>(result).message, "User not authenticated");
+    EXPECT_EQ(std::get<SyncError>(result).code, SyncErrorCode::sessionExpired);
+    EXPECT_EQ(a->indicator->reauth, std::vector<std::string>{"Please sign in to sync your data."});
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+// Another account signing in on a device that holds the first account's notes: sync pauses with
+// a mismatch instead of mixing the two libraries.
+TEST_F(TwoDeviceSync, AnotherAccountOnTheSameDeviceIsPaused) {
+    auto a = addDevice();
+    a->createNote("first account's note");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    wait(a->client->auth().signOut());
+    wait(a->client->auth().signUp("second@example.com", "correct horse"));
+    const SyncResult result = a->sync();
+    ASSERT_TRUE(std::holds_alternative<SyncError>(result)) << describe(result);
+    EXPECT_EQ(std::get<SyncError>(result).message, "ACCOUNT_MISMATCH");
+    EXPECT_EQ(std::get<SyncError>(result).code, SyncErrorCode::accountMismatch);
+    ASSERT_TRUE(a->mismatches->current());
+    EXPECT_EQ(a->mismatches->current()->owner.email, "sync@example.com");
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+TEST_F(TwoDeviceSync, NoteActivityTravelsWithItsNote) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::string note = a->createNote("read often");
+    const DateTime now = DateTime::nowUtc();
+    wait(a->database->customInsert(
+        "INSERT INTO thought_activities (thought_id, edit_count, open_count, sync_id, created_at, "
+        "updated_at, version, last_writer_device_id) VALUES ((SELECT id FROM thoughts WHERE "
+        "sync_id = ?), 4, 9, 'activity-1', ?, ?, 1, ?)",
+        {db::toSqlValue(note), db::toSqlValue(now), db::toSqlValue(now),
+         db::toSqlValue(a->deviceId())},
+        {db::TableUpdate{"thought_activities", db::UpdateKind::insert}}));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->count("SELECT open_count FROM thought_activities a JOIN thoughts t ON "
+                       "t.id = a.thought_id WHERE t.sync_id = ?",
+                       {db::toSqlValue(note)}),
+              9);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+TEST_F(TwoDeviceSync, MemoryEntriesSkillsAndTheCompanionTravel) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::int64_t now = DateTime::nowUtc().epochMillis();
+    wait(a->database->customInsert(
+        "INSERT INTO ai_memory_entries (sync_id, target, content, created_at, updated_at, "
+        "version, last_writer_device_id) VALUES ('m1', 'user', 'likes tea', ?, ?, 1, ?)",
+        {db::toSqlValue(now), db::toSqlValue(now), db::toSqlValue(a->deviceId())},
+        {db::TableUpdate{"ai_memory_entries", db::UpdateKind::insert}}));
+    wait(a->database->customInsert(
+        "INSERT INTO ai_skills (sync_id, name, content, created_at, updated_at, version, "
+        "last_writer_device_id) VALUES ('s1', 'summarise', 'be brief', ?, ?, 1, ?)",
+        {db::toSqlValue(now), db::toSqlValue(now), db::toSqlValue(a->deviceId())},
+        {db::TableUpdate{"ai_skills", db::UpdateKind::insert}}));
+    wait(a->database->customInsert(
+        "INSERT INTO companion_friendship (sync_id, bat, cat, created_at, updated_at, version, "
+        "last_writer_device_id) VALUES ('local-companion', 3, 5, ?, ?, 1, ?)",
+        {db::toSqlValue(now), db::toSqlValue(now), db::toSqlValue(a->deviceId())},
+        {db::TableUpdate{"companion_friendship", db::UpdateKind::insert}}));
+    const SyncResult up = a->sync();
+    ASSERT_TRUE(isSuccess(up)) << describe(up);
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->count("SELECT cat FROM companion_friendship"), 5);
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM ai_memory_entries WHERE content = 'likes tea'"), 1);
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM ai_skills WHERE name = 'summarise'"), 1);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing

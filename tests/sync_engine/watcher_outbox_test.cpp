@@ -1,0 +1,107 @@
+// The watcher uploads local changes between passes through the outbox: once per burst, held
+// while paused, and kept in the outbox with a back-off when the backend fails.
+#include "core/async/timer.h"
+#include "sync_engine_test_support.h"
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+using WatcherOutbox = SyncEngineTest;
+
+void pauseFor(std::chrono::milliseconds duration) {
+    wait([](std::chrono::milliseconds d) -> Task<void> {
+        auto waiting = delay(d);
+        co_await std::move(waiting);
+    }(duration));
+}
+
+TEST_F(WatcherOutbox, ABurstOfEditsUploadsOnceAfterTheQuietPeriod) {
+    auto a = addDevice();
+    auto b = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    const std::string note = a->createNote("first");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    a->watcher->start();
+    for (int i = 0; i < 3; ++i) {
+        a->editNote(note, "edit " + std::to_string(i));
+        pauseFor(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(a->watcher->uploads(), 0);
+    pauseFor(std::chrono::milliseconds(600));
+    EXPECT_EQ(a->watcher->uploads(), 1);
+    EXPECT_TRUE(a->watcher->pendingTables().empty());
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM sync_outbox"), 0);
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->noteBody(note), "edit 2");
+}
+
+TEST_F(WatcherOutbox, PausesNestAndAChangeWaitsForTheLastResume) {
+    auto a = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    a->watcher->start();
+    a->watcher->pause();
+    a->watcher->pause();
+    a->createNote("while paused");
+    pauseFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(a->watcher->pendingTables(), std::vector<std::string>{"thoughts"});
+    a->watcher->resume();
+    pauseFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(a->watcher->uploads(), 0);  // still paused once
+    a->watcher->resume();
+    a->watcher->resume();  // at depth 0: nothing
+    EXPECT_EQ(a->watcher->pauseDepth(), 0);
+    pauseFor(std::chrono::milliseconds(600));
+    EXPECT_EQ(a->watcher->uploads(), 1);
+}
+
+TEST_F(WatcherOutbox, AFailedFlushKeepsTheRowQueuedWithABackOff) {
+    auto a = addDevice();
+    auto b = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    a->watcher->start();
+    a->createNote("online");
+    wait(a->watcher->markTableChanged("thoughts", true));  // agrees on the salt, sends
+    ASSERT_EQ(a->watcher->uploads(), 1);
+    auto switches = server->switches();
+    switches.faultRate = 1;
+    server->setSwitches(switches);
+    a->createNote("offline for a while");
+    wait(a->watcher->markTableChanged("thoughts", true));
+    // The new note (and the earlier one, re-exported inside the cursor overlap) wait, each
+    // with one failed attempt and due again after about 5 s.
+    ASSERT_GE(a->count("SELECT COUNT(*) FROM sync_outbox"), 1);
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM sync_outbox WHERE attempt_count <> 1"), 0);
+    EXPECT_GE(a->count("SELECT MIN(next_attempt_at) - ? FROM sync_outbox",
+                       {db::toSqlValue(DateTime::nowUtc())}),
+              4);
+
+    // The backend is back; the row is due again.
+    switches.faultRate = 0;
+    server->setSwitches(switches);
+    wait(a->database->customUpdate("UPDATE sync_outbox SET next_attempt_at = 0", {}, {}));
+    wait(a->watcher->flushNow());
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM sync_outbox"), 0);
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts WHERE body = 'offline for a while'"), 1);
+}
+
+TEST(SyncOutboxRules, BackOffAndRejectionText) {
+    const std::vector<std::pair<std::int64_t, std::int64_t>> table = {
+        {0, 5'000}, {1, 10'000}, {2, 20'000}, {5, 160'000}, {6, 300'000}, {40, 300'000}};
+    for (const auto& [attempts, millis] : table) {
+        EXPECT_EQ(SyncOutboxService::backoffMillis(attempts), millis) << attempts;
+    }
+    EXPECT_EQ(SyncOutboxService::describeRejections({}), "Upload rejected");
+    std::vector<backend::UploadRowOutcome> four;
+    for (const char* id : {"a", "b", "c", "d"}) {
+        four.push_back({"thoughts", id, "rejected_forbidden", {}, {}, {}});
+    }
+    EXPECT_EQ(SyncOutboxService::describeRejections(four),
+              "Upload rejected: thoughts/a:rejected_forbidden, thoughts/b:rejected_forbidden, "
+              "thoughts/c:rejected_forbidden (+1 more)");
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing
