@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/time/date_time.h"
+#include "features/ai/local/runtime/local_ai_stream_event.h"
 
 namespace kestrova::ai {
 
@@ -49,16 +50,6 @@ bool isTerminal(AiTaskState state);
 enum class AiDepthMode { quick, deep };
 enum class AiModelRole { gemmaE2b, gemmaE4b };
 enum class AiProgressItemState { pending, running, done, waiting, failed };
-
-struct AiActivityLine {
-    std::string tool;
-    std::string verb;
-    std::string preview;
-    std::optional<long long> elapsedMs;
-    std::optional<std::string> error;
-    std::vector<std::string> notes;
-    bool operator==(const AiActivityLine&) const = default;
-};
 
 struct AiProgressItem {
     std::string key;

@@ -127,7 +127,7 @@ AiActivityLine readLine(const Json& o) {
     if (const auto it = o.find("elapsedMs"); it != o.end() && !it->is_null()) {
         if (!it->is_number_integer())
             fail("elapsedMs");
-        l.elapsedMs = it->get<long long>();
+        l.elapsedMs = it->get<std::int64_t>();
     }
     l.error = readOptString(o, "error", "error");
     if (const auto it = o.find("notes"); it != o.end() && !it->is_null()) {
