@@ -44,12 +44,14 @@ std::string withTail(std::string base, const AiPromptSettings& settings, std::st
 
 std::vector<std::string> AiPromptSettings::lines() const {
     std::vector<std::string> out;
-    const auto name = text::jsTrim(preferredName.value_or(""));
+    const std::string preferred = preferredName.value_or("");
+    const auto name = text::jsTrim(preferred);
     if (!name.empty()) {
         out.push_back("Call the user \"" + std::string(name) +
                       "\" when it reads naturally, not in every reply.");
     }
-    const auto instruction = text::jsTrim(customInstruction.value_or(""));
+    const std::string custom = customInstruction.value_or("");
+    const auto instruction = text::jsTrim(custom);
     if (!instruction.empty()) {
         out.push_back(
             "The user added this instruction in the settings. It adds to the rules above; it "
