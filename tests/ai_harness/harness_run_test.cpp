@@ -53,6 +53,9 @@ class Notes : public AiHarnessNotes {
         co_return std::vector<AiSearchMatch>{{1, 1}};
     }
     int sourceNumber(std::int64_t id) override { return static_cast<int>(id) + 10; }
+    std::vector<AiNextStep> nextSteps() const override {
+        return {{AiNextStepKind::read, "Budget", "search hit"}};
+    }
 };
 
 class Memory : public AiHarnessMemorySource {
@@ -176,6 +179,11 @@ TEST(HarnessRunTest, SlashSkillAndResumeWithChangedTools) {
     ASSERT_EQ(f.service->requests.size(), 1u);  // the full tier checks nothing first
     EXPECT_NE(f.service->requests[0].prompt.find("The user's request: to Oslo"), std::string::npos);
     EXPECT_EQ(f.harness->loadedSkills(), Lines{"trip-plan"});
+    // The full tier offers the notes not read yet after a read.
+    const auto& set = *f.service->requests[0].functionSet;
+    ASSERT_TRUE(set.onResult);
+    EXPECT_EQ(set.onResult({"read", Json::object()}, Json{{"result", "x"}})["result"],
+              "x\n\nNot read yet, best first: Budget (search hit).");
     const auto checkpoint = f.harness->snapshot();
 
     Fixture other;

@@ -228,8 +228,18 @@ Task<void> AiHarness::steps(std::shared_ptr<Run> run) {
             harness->markLoaded(arguments["name"].get<std::string>());
         }
     };
-    auto functionSet = std::make_shared<const AiFunctionSet>(
-        turnFunctionSet(options, self->deps_.toolHandlers, self->deps_.nutrition));
+    auto builtSet = turnFunctionSet(options, self->deps_.toolHandlers, self->deps_.nutrition);
+    if (tier == AiHarnessTier::full) {
+        const std::weak_ptr<AiHarnessNotes> notes = self->deps_.notes;
+        builtSet.onResult = [notes](const AiFunctionCall& call, Json result) {
+            const auto library = notes.lock();
+            if (!library)
+                return result;
+            return decorateWithNextSteps(call, std::move(result), library->nextSteps(),
+                                         library->newestSearchPaths());
+        };
+    }
+    auto functionSet = std::make_shared<const AiFunctionSet>(std::move(builtSet));
     const auto contract = S::toolContract(*functionSet->registry);
     if (resumed) {
         S::ToolContract savedContract;

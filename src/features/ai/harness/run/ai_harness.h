@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "features/ai/harness/contracts/ai_function_contracts.h"
 #include "features/ai/harness/run/ai_harness_checkpoint.h"
 #include "features/ai/harness/run/ai_harness_steps.h"
+#include "features/ai/harness/run/ai_next_steps.h"
 #include "features/ai/harness/run/ai_pre_search.h"
 #include "features/ai/harness/run/ai_turn_generation_pipeline.h"
 
@@ -37,6 +39,10 @@ class AiHarnessNotes : public AiPreSearchSource {
     virtual Task<std::string> openNotesText(std::vector<std::int64_t> noteIds) = 0;
     virtual Json registryJson() const = 0;
     virtual Json libraryJson() const = 0;
+    // The notes worth reading next after the lookups so far, and the notes the newest search
+    // returned; the full tier appends the offers to search and read results.
+    virtual std::vector<AiNextStep> nextSteps() const { return {}; }
+    virtual std::set<std::string> newestSearchPaths() const { return {}; }
 };
 
 struct AiHarnessMemory {

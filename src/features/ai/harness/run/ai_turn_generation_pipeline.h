@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/async/stream.h"
@@ -70,5 +71,13 @@ class AiTurnGenerationPipeline : public std::enable_shared_from_this<AiTurnGener
     bool stopped_ = false;
     std::optional<std::string> lastRoundDetail_;
 };
+
+}  // namespace kestrova::ai
+
+namespace kestrova::ai {
+
+// The editor's formatting request: the section as the user text, no history, no functions,
+// temperature 0.2, reasoning off, the direct profile and the model's direct budget.
+AiTurnGenerateRequest formatStepRequest(std::string_view section, const AiRuntimeBudget& budget);
 
 }  // namespace kestrova::ai
