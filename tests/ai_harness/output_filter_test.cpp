@@ -66,6 +66,13 @@ TEST(OutputFilterTest, GemmaCalls) {
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].arguments,
               Json::parse(R"({"x":[1,2.5,true,null],"k":"q\"s","n":{"m":-300.0}})"));
+    // A number beyond any double is a malformed value, not an error; a huge integer is a real.
+    EXPECT_TRUE(GemmaCallSyntax::parse("call:f{a:1e999}").empty());
+    EXPECT_TRUE(GemmaCallSyntax::parse("call:f{a:" + std::string(400, '9') + "}").empty());
+    EXPECT_TRUE(GemmaCallSyntax::parse("call:f{a:99999999999999999999}")
+                    .at(0)
+                    .arguments["a"]
+                    .is_number_float());
     // The text ending inside an object keeps what was read.
     EXPECT_EQ(GemmaCallSyntax::parse("call:c{a:1,").at(0).arguments, (Json{{"a", 1}}));
 }

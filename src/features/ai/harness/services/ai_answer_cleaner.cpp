@@ -20,7 +20,24 @@ std::string comparisonForm(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+std::string cleaned(std::string_view answer, std::string_view prompt);
+
+}  // namespace
+
 std::string cleanAnswer(std::string_view answer, std::string_view prompt) {
+    try {
+        return cleaned(answer, prompt);
+    } catch (const text::RegexMatchError&) {
+        // A reply too large or tangled for the clean-up patterns is kept as written.
+        return std::string(text::jsTrim(answer));
+    }
+}
+
+namespace {
+
+std::string cleaned(std::string_view answer, std::string_view prompt) {
     static const Regex echoBlock(R"(<(evidence|notes)>[\s\S]*?</\1>)",
                                  {.caseInsensitive = true, .syntax = RegexSyntax::EcmaScript});
     static const Regex headerLine(
@@ -52,5 +69,7 @@ std::string cleanAnswer(std::string_view answer, std::string_view prompt) {
         return std::string(text::jsTrim(answer));
     return text;
 }
+
+}  // namespace
 
 }  // namespace kestrova::ai

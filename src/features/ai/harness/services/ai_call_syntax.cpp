@@ -177,7 +177,12 @@ class GemmaValueParser {
                 // Too large for an integer: keep it as a real number.
             }
         }
-        return Json(std::stod(digits));
+        // A number no double can hold makes the value malformed rather than infinite.
+        try {
+            return Json(std::stod(digits));
+        } catch (const std::out_of_range&) {
+            return std::nullopt;
+        }
     }
 
     std::string_view text_;
