@@ -3,6 +3,7 @@
 
 #include "features/ai/harness/common/ai_recovery_field_error.h"
 #include "features/ai/harness/tasks/ai_task_session.h"
+#include "features/ai/harness/tasks/ai_task_session_notifier.h"
 
 namespace kestrova::ai {
 namespace {
@@ -103,6 +104,21 @@ TEST_F(TaskSessionTest, JsonRoundTripAndErrors) {
     const auto read = AiTaskSession::fromJson(bare);
     EXPECT_FALSE(read->progressItems[0].line);
     EXPECT_FALSE(read->progressItems[0].updatedAt);
+}
+
+TEST_F(TaskSessionTest, NotifierPublishesEveryChange) {
+    int published = 0;
+    AiTaskSessionNotifier notifier(orchestrator, [&](const auto&) { ++published; });
+    notifier.transition(S::done, "ignored", I::done);  // no session yet
+    notifier.cancel();
+    EXPECT_EQ(published, 0);
+    notifier.start("chat", "hi");
+    notifier.transition(S::synthesizingDraft, "Generating reply", I::running);
+    notifier.fail("broke");
+    EXPECT_EQ(published, 3);
+    EXPECT_EQ(notifier.value()->state, S::failed);
+    notifier.restore(std::nullopt);
+    EXPECT_FALSE(notifier.value());
 }
 
 }  // namespace
