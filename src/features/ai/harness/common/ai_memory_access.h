@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "features/ai/harness/tools/ai_memory_tools.h"
+
 namespace kestrova::ai {
 
 enum class SensitiveSide { normal, sensitive };
-enum class AiMemoryTarget { memory, user, sensitive };
 
 struct AiMemoryAccess {
     std::set<AiMemoryTarget> read;
