@@ -44,7 +44,7 @@ Stream<LocalAiStreamEvent> AiToolLoopRunner::run(std::shared_ptr<AiToolLoopDrive
 
 AiToolLoopRun::AiToolLoopRun(Inputs inputs) : in_(std::move(inputs)) {
     if (!in_.filterFactory) {
-        in_.filterFactory = passThroughFilterFactory();
+        in_.filterFactory = modelOutputFilterFactory();
     }
 }
 

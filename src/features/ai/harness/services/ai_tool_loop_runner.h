@@ -32,7 +32,7 @@ class AiToolLoopRunner {
   public:
     explicit AiToolLoopRunner(
         std::shared_ptr<AiLoopClock> clock = systemLoopClock(),
-        AiModelOutputFilterFactory filterFactory = passThroughFilterFactory());
+        AiModelOutputFilterFactory filterFactory = modelOutputFilterFactory());
 
     // Starts when listened to; ends after the completion event, or at once when the listener
     // cancels. Errors of the driver, the filter, a checkpoint save or the resume state end the
