@@ -30,6 +30,22 @@ class AiTurnDecisionsSink {
     virtual void parseLine(const std::string& inside, int lookups) = 0;
 };
 
+struct AiDecisionQuestion {
+    std::string text;  // written into the reasoning, the model completes it with one word
+    int maxTokens = 8;
+};
+
+// What an on-device runtime asks of the turn's decisions: the open questions one at a time, the
+// answer words, and whether the turn needs no reasoning.
+class AiTurnDecisions : public AiTurnDecisionsSink {
+  public:
+    virtual std::optional<AiDecisionQuestion> nextQuestion() = 0;
+    // Records the answer text; returns the explanation line for the reasoning.
+    virtual std::string record(const std::string& answerText) = 0;
+    // The route is chat, or the depth answer is "quick".
+    virtual bool isQuick() const = 0;
+};
+
 struct LocalAiGenerateRequest {
     std::string prompt;
     std::vector<LocalAiChatMessage> history;
@@ -44,7 +60,7 @@ struct LocalAiGenerateRequest {
     int maxOutputTokens = 2048;
     int maxContinuationRounds = 0;
     std::shared_ptr<const AiFunctionSet> functionSet;
-    std::shared_ptr<AiTurnDecisionsSink> decisions;
+    std::shared_ptr<AiTurnDecisions> decisions;
     std::optional<Json> resumeState;
     std::function<Task<void>(std::string phase, Json checkpoint)> onCheckpoint;
 };
