@@ -1,6 +1,6 @@
 # The reply interface every runtime answers through, the on-device scheduler, runtime selection,
 # the model catalogue and model file verification.
-set(MODULE_DEPS features_ai_harness kestro_llama)
+set(MODULE_DEPS features_ai_harness kestro_llama services_backend)
 
 # The digests and the hub address are build settings: the digest file is read at configure time.
 file(STRINGS ${CMAKE_SOURCE_DIR}/assets/models/model-digests.txt _kestrova_digest_lines

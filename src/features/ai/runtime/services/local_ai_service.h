@@ -44,6 +44,8 @@ class AiTurnDecisions : public AiTurnDecisionsSink {
     virtual std::string record(const std::string& answerText) = 0;
     // The route is chat, or the depth answer is "quick".
     virtual bool isQuick() const = 0;
+    // The decision-line instructions a server-side model gets in its system message.
+    virtual std::string protocolText() const { return {}; }
 };
 
 struct LocalAiGenerateRequest {
