@@ -163,6 +163,9 @@ TEST_F(SchedulerTest, RuntimeFailureReachesTheListenerAndTheNextStarts) {
     pump();
     EXPECT_EQ(first.lines, std::vector<std::string>{"error"});
     EXPECT_EQ(inner->prompts.size(), 2u);
+    inner->finish(1, "B");
+    pump();
+    EXPECT_TRUE(second.done);
 }
 
 }  // namespace

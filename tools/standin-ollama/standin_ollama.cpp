@@ -8,10 +8,18 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace kestrova::standin {
 
 using Json = nlohmann::json;
+
+struct Drip {
+    SoupServerMessage* msg;  // referenced until the reply ends
+    std::vector<std::string> lines;
+    std::size_t next = 0;
+    bool cut = false;
+};
 
 struct StandinOllama::Impl {
     mutable std::mutex mutex;
@@ -24,6 +32,8 @@ struct StandinOllama::Impl {
     GMainLoop* loop = nullptr;
     SoupServer* server = nullptr;
     int port = 0;
+    // Replies still being sent when the server stops are released with it.
+    std::vector<std::unique_ptr<Drip>> drips;
     std::jthread thread;
 };
 
@@ -34,13 +44,6 @@ void respond(SoupServerMessage* msg, int status, const std::string& body) {
     soup_server_message_set_response(msg, "application/json", SOUP_MEMORY_COPY, body.data(),
                                      body.size());
 }
-
-struct Drip {
-    SoupServerMessage* msg;
-    std::vector<std::string> lines;
-    std::size_t next = 0;
-    bool cut = false;
-};
 
 void finishDrip(Drip* drip) {
     SoupMessageBody* body = soup_server_message_get_response_body(drip->msg);
@@ -54,8 +57,7 @@ void finishDrip(Drip* drip) {
         soup_message_body_complete(body);
         soup_server_message_unpause(drip->msg);
     }
-    g_object_unref(drip->msg);
-    delete drip;
+    g_object_unref(std::exchange(drip->msg, nullptr));
 }
 
 gboolean dripNext(gpointer data) {
@@ -111,8 +113,9 @@ void handleChat(StandinOllama::Impl* impl, SoupServerMessage* msg, const Json& r
     soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
     soup_message_headers_set_content_type(headers, "application/x-ndjson", nullptr);
     soup_server_message_pause(msg);
-    auto* drip =
-        new Drip{SOUP_SERVER_MESSAGE(g_object_ref(msg)), script.lines, 0, script.cutAfterLines};
+    impl->drips.push_back(std::make_unique<Drip>(
+        Drip{SOUP_SERVER_MESSAGE(g_object_ref(msg)), script.lines, 0, script.cutAfterLines}));
+    Drip* drip = impl->drips.back().get();
     GSource* source = g_timeout_source_new(
         static_cast<guint>(std::max<std::int64_t>(1, script.delayBetweenLines.count())));
     g_source_set_callback(source, &dripNext, drip, nullptr);
@@ -262,6 +265,11 @@ StandinOllama::~StandinOllama() {
     }
     if (impl_->thread.joinable()) {
         impl_->thread.join();
+    }
+    for (const auto& drip : impl_->drips) {
+        if (drip->msg != nullptr) {
+            g_object_unref(drip->msg);
+        }
     }
     if (impl_->context != nullptr) {
         g_main_context_unref(impl_->context);

@@ -68,6 +68,8 @@ Task<fs::path> GgufModelStore::download(std::int64_t size, std::string fileName,
         if (response.statusCode == 200 && have > 0) {
             have = 0;  // the server ignored the range: start over
         } else if (response.statusCode != 200 && response.statusCode != 206) {
+            // Nothing of a refusal's body is wanted: let the reader close the transfer.
+            response.body.listen([](const backend::Bytes&) {}).cancel();
             throw backend::HttpClientException(
                 "Download failed with HTTP " + std::to_string(response.statusCode), address);
         }

@@ -1,6 +1,7 @@
 #include "features/ai/runtime/install/model_file_verification.h"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -56,6 +57,10 @@ std::optional<std::int64_t> fileSizeIfExists(const fs::path& path) {
 }
 
 std::optional<std::string> sha256OfFile(const fs::path& path) {
+    // OpenSSL keeps state per thread; the pool's threads live on, so give it back afterwards.
+    struct ThreadStateRelease {
+        ~ThreadStateRelease() { OPENSSL_thread_stop(); }
+    } release;
     const FdCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) {
         return std::nullopt;

@@ -50,6 +50,7 @@ Stream<LocalAiStreamEvent> LlamaCppAiBridge::generate(LocalAiGenerateRequest req
         [deps = deps_, cancelled = cancelled_, run, request = std::move(request)]() mutable {
             spawn(runRequest(std::move(deps), std::move(cancelled), run, std::move(request)),
                   "llama.cpp reply");
+            run->out.setOnListen({});  // the reply owns the run from here
         });
     run->out.setOnCancel([weak] {
         if (auto r = weak.lock()) {

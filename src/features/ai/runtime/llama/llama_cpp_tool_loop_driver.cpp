@@ -86,8 +86,10 @@ void LlamaCppToolLoopDriver::recordRead(const std::optional<llama::LlamaDoneEven
 Stream<AiSegmentEvent> LlamaCppToolLoopDriver::nextSegment() {
     auto run = std::make_shared<SegmentRun>();
     std::weak_ptr<SegmentRun> weak = run;
-    run->out.setOnListen(
-        [self = shared_from_this(), run] { spawn(runSegment(self, run), "llama.cpp segment"); });
+    run->out.setOnListen([self = shared_from_this(), run] {
+        spawn(runSegment(self, run), "llama.cpp segment");
+        run->out.setOnListen({});  // the segment owns the run from here
+    });
     run->out.setOnCancel([weak] {
         if (auto r = weak.lock()) {
             r->cancel.cancel();

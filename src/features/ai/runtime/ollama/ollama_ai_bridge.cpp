@@ -154,6 +154,7 @@ Stream<LocalAiStreamEvent> OllamaAiBridge::generate(LocalAiGenerateRequest reque
     std::weak_ptr<Run> weak = run;
     run->out.setOnListen([self = shared_from_this(), run, request = std::move(request)]() mutable {
         spawn(runRequest(self, run, std::move(request)), "Ollama reply");
+        run->out.setOnListen({});  // the reply owns the run from here
     });
     run->out.setOnCancel([weak] {
         if (auto r = weak.lock()) {

@@ -95,8 +95,10 @@ backend::HttpRequest OllamaToolLoopDriver::post(const Json& body) const {
 Stream<AiSegmentEvent> OllamaToolLoopDriver::nextSegment() {
     auto run = std::make_shared<SegmentRun>();
     std::weak_ptr<SegmentRun> weak = run;
-    run->out.setOnListen(
-        [self = shared_from_this(), run] { spawn(runSegment(self, run), "Ollama segment"); });
+    run->out.setOnListen([self = shared_from_this(), run] {
+        spawn(runSegment(self, run), "Ollama segment");
+        run->out.setOnListen({});  // the segment owns the run from here
+    });
     run->out.setOnCancel([weak] {
         if (auto r = weak.lock()) {
             r->cancel.cancel();

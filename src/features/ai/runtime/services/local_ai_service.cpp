@@ -75,6 +75,8 @@ Stream<LocalAiStreamEvent> ReleasingLocalAiService::generate(LocalAiGenerateRequ
                                    request = std::move(request)]() mutable {
         spawn(releaseThenRelay(relay, std::move(release), std::move(bridge), std::move(request)),
               "on-device release");
+        // The run holds the relay from here; the callback must not keep it alive too.
+        relay->controller.setOnListen({});
     });
     relay->controller.setOnPause([weak] {
         if (auto r = weak.lock()) {

@@ -103,7 +103,10 @@ Stream<LocalAiStreamEvent> ScheduledLocalAiSession::generate(LocalAiGenerateRequ
     // The listen callback keeps the generation until the stream is listened to; the run
     // coroutine owns it from then on.
     generation->out.setOnListen([self, generation, request = std::move(request)]() mutable {
+        auto owner = generation;
         spawn(run(self, std::move(generation), std::move(request)), "on-device generation");
+        // The run owns the generation from here; the callback must not keep it alive too.
+        owner->out.setOnListen({});
     });
     generation->out.setOnPause([weak] {
         if (auto g = weak.lock()) {
