@@ -4,6 +4,7 @@
 #include "ai_harness/kit/loop_fixture.h"
 #include "core/async/run_until_complete.h"
 #include "features/ai/runtime/ollama/ollama_ai_bridge.h"
+#include "features/ai/runtime/services/local_ai_selection.h"
 #include "standin_ollama.h"
 
 namespace kestrova::ai {
@@ -192,6 +193,22 @@ TEST_F(OllamaServerTest, StopMidStreamEndsQuietly) {
     EXPECT_LT(seen.size(), 10u);
     EXPECT_TRUE(std::none_of(seen.begin(), seen.end(),
                              [](const std::string& line) { return line.starts_with("complete"); }));
+}
+
+TEST_F(OllamaServerTest, SelectionReachesTheServerOnlyWithAnEndpoint) {
+    server.addModel("qwen3:8b", 100, showReply(Json::array({"completion"})));
+    LocalAiServiceSources sources;
+    sources.ollamaBridge = ollamaBridgeSource(std::nullopt);
+    auto service = localAiServiceForModel("ollama:qwen3:8b", {}, sources);
+    EXPECT_EQ(collectRun(service->generate(ask())).lines().front(),
+              "status:Models on your own server are not available in this build. Select another "
+              "model.");
+    sources.ollamaBridge = ollamaBridgeSource(server.baseUrl());
+    service = localAiServiceForModel("ollama:qwen3:8b", {}, sources);
+    const auto run = collectRun(service->generate(ask()));
+    EXPECT_EQ(run.lines({"text"}), std::vector<std::string>{"text:Hello."})
+        << run.errorText() << ::testing::PrintToString(run.lines());
+    EXPECT_TRUE(server.chatRequests().size() == 1);
 }
 
 TEST(OllamaEndpoint, EnvironmentThenPreference) {

@@ -65,6 +65,21 @@ std::optional<std::string> ollamaEndpoint(const std::optional<std::string>& pref
     return std::nullopt;
 }
 
+std::function<std::shared_ptr<LocalAiBridge>(const std::string&)> ollamaBridgeSource(
+    std::optional<std::string> endpoint, HttpClientFactory clientFactory) {
+    return [endpoint = std::move(endpoint), clientFactory = std::move(clientFactory)](
+               const std::string& name) -> std::shared_ptr<LocalAiBridge> {
+        if (!endpoint) {
+            return nullptr;
+        }
+        OllamaBridgeOptions options;
+        options.baseUrl = *endpoint;
+        options.modelName = name;
+        options.clientFactory = clientFactory;
+        return std::make_shared<OllamaAiBridge>(options);
+    };
+}
+
 Task<OllamaModelInfo> showOllamaModel(std::string baseUrl, std::string modelName,
                                       HttpClientFactory clientFactory,
                                       std::shared_ptr<AiLoopClock> clock) {

@@ -18,6 +18,14 @@ using HttpClientFactory = std::function<std::shared_ptr<backend::HttpClient>()>;
 // The server's address: KESTROVA_OLLAMA_URL, else the preference; none when neither is set.
 std::optional<std::string> ollamaEndpoint(const std::optional<std::string>& preference);
 
+// The preference the chat settings' endpoint field writes (absent: no server).
+inline constexpr const char* kOllamaEndpointPreference = "ollama_endpoint_v1";
+
+// What runtime selection asks for an "ollama:" id: a bridge for that model on the endpoint, or
+// none without an endpoint.
+std::function<std::shared_ptr<LocalAiBridge>(const std::string&)> ollamaBridgeSource(
+    std::optional<std::string> endpoint, HttpClientFactory clientFactory = {});
+
 struct OllamaBridgeOptions {
     std::string baseUrl;
     std::string modelName = "qwen3:0.6b";

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/async/completer.h"
 #include "core/async/stream_controller.h"
 
 namespace kestrova::ai {
@@ -11,8 +12,15 @@ namespace {
 struct ReleaseRelay {
     StreamController<LocalAiStreamEvent> controller;
     StreamSubscription inner;
+    Completer<> ended;  // the relay lives until the inner stream ends or is cancelled
     bool cancelled = false;
     bool paused = false;
+
+    void end() {
+        if (!ended.isCompleted()) {
+            ended.complete();
+        }
+    }
 };
 
 Task<void> releaseThenRelay(std::shared_ptr<ReleaseRelay> relay, LocalAiReleaseAction release,
@@ -25,6 +33,7 @@ Task<void> releaseThenRelay(std::shared_ptr<ReleaseRelay> relay, LocalAiReleaseA
         }
     }
     if (relay->cancelled) {
+        relay->controller.close();
         co_return;
     }
     auto stream = bridge->generate(std::move(request));
@@ -43,11 +52,13 @@ Task<void> releaseThenRelay(std::shared_ptr<ReleaseRelay> relay, LocalAiReleaseA
         [weak] {
             if (auto r = weak.lock()) {
                 r->controller.close();
+                r->end();
             }
         });
     if (relay->paused) {
         relay->inner.pause();
     }
+    co_await relay->ended.future();
 }
 
 }  // namespace
@@ -94,6 +105,7 @@ Stream<LocalAiStreamEvent> ReleasingLocalAiService::generate(LocalAiGenerateRequ
         if (auto r = weak.lock()) {
             r->cancelled = true;
             r->inner.cancel();
+            r->end();
         }
     });
     return relay->controller.stream();
