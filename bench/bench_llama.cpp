@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -16,6 +18,7 @@
 
 #include "core/async/run_until_complete.h"
 #include "core/async/stream_iterator.h"
+#include "features/ai/runtime/llama/llama_cpp_ai_bridge.h"
 #include "kestro_llama/llama_engine.h"
 
 extern char** environ;
@@ -64,74 +67,89 @@ LlamaRuntime& runtime() {
     return instance;
 }
 
-void bareDecodeLoop(benchmark::State& state) {
-    auto api = runtime().api();
-    if (!api) {
-        state.SkipWithError(runtime().unavailableReason().c_str());
-        return;
+// A bare llama.cpp decode loop over the same library, model, window and threads as the engine.
+class BareLoop {
+  public:
+    explicit BareLoop(std::shared_ptr<const LlamaApi> api) : api_(std::move(api)) {
+        runUntilComplete(runtime().ensureBackends());
+        api_->backendInit();
+        llama_model_params modelParams = api_->modelDefaultParams();
+        modelParams.n_gpu_layers = 999;
+        model_ = api_->modelLoadFromFile(modelPath().c_str(), modelParams);
+        llama_context_params params = api_->contextDefaultParams();
+        params.n_ctx = 1024;
+        params.n_batch = params.n_ubatch = 512;
+        params.n_seq_max = 1;
+        params.type_k = params.type_v = GGML_TYPE_F16;
+        params.flash_attn_type = LLAMA_FLASH_ATTN_TYPE_ENABLED;
+        params.n_threads = params.n_threads_batch = hostThreads();
+        params.no_perf = true;
+        params.kv_unified = true;
+        context_ = api_->initFromModel(model_, params);
+        vocab_ = api_->modelGetVocab(model_);
+        batch_ = api_->batchInit(512, 0, 1);
+        prompt_.resize(64);
+        const std::string text = kPrompt;
+        prompt_.resize(static_cast<size_t>(api_->tokenize(vocab_, text.data(),
+                                                          static_cast<int32_t>(text.size()),
+                                                          prompt_.data(), 64, false, false)));
     }
-    runUntilComplete(runtime().ensureBackends());
-    api->backendInit();
-    llama_model_params modelParams = api->modelDefaultParams();
-    modelParams.n_gpu_layers = 999;
-    llama_model* model = api->modelLoadFromFile(modelPath().c_str(), modelParams);
-    llama_context_params params = api->contextDefaultParams();
-    params.n_ctx = 1024;
-    params.n_batch = params.n_ubatch = 512;
-    params.n_seq_max = 1;
-    params.type_k = params.type_v = GGML_TYPE_F16;
-    params.flash_attn_type = LLAMA_FLASH_ATTN_TYPE_ENABLED;
-    params.n_threads = params.n_threads_batch = hostThreads();
-    params.no_perf = true;
-    params.kv_unified = true;
-    llama_context* context = api->initFromModel(model, params);
-    const llama_vocab* vocab = api->modelGetVocab(model);
-    llama_batch batch = api->batchInit(512, 0, 1);
-    std::vector<llama_token> prompt(64);
-    const std::string text = kPrompt;
-    prompt.resize(static_cast<size_t>(api->tokenize(
-        vocab, text.data(), static_cast<int32_t>(text.size()), prompt.data(), 64, false, false)));
-    auto decode = [&](const llama_token* tokens, int count, int position) {
-        batch.n_tokens = count;
-        for (int i = 0; i < count; ++i) {
-            batch.token[i] = tokens[i];
-            batch.pos[i] = position + i;
-            batch.n_seq_id[i] = 1;
-            batch.seq_id[i][0] = 0;
-            batch.logits[i] = i == count - 1;
-        }
-        return api->decode(context, batch);
-    };
-    int64_t generated = 0;
-    char piece[256];
-    for (auto _ : state) {
-        api->memoryClear(api->getMemory(context), false);
-        llama_sampler* chain = api->samplerChainInit(api->samplerChainDefaultParams());
-        api->samplerChainAdd(chain, api->samplerInitTopK(kSampling.topK));
-        api->samplerChainAdd(chain, api->samplerInitTopP(static_cast<float>(kSampling.topP), 1));
-        api->samplerChainAdd(chain, api->samplerInitMinP(static_cast<float>(kSampling.minP), 1));
-        api->samplerChainAdd(chain,
-                             api->samplerInitTemp(static_cast<float>(kSampling.temperature)));
-        api->samplerChainAdd(chain, api->samplerInitDist(kSampling.seed));
-        int position = static_cast<int>(prompt.size());
-        decode(prompt.data(), position, 0);
+    ~BareLoop() {
+        api_->batchFree(batch_);
+        api_->free(context_);
+        api_->modelFree(model_);
+    }
+    BareLoop(const BareLoop&) = delete;
+    BareLoop& operator=(const BareLoop&) = delete;
+
+    // One generation of up to kTokens; the tokens generated.
+    int run() {
+        api_->memoryClear(api_->getMemory(context_), false);
+        llama_sampler* chain = api_->samplerChainInit(api_->samplerChainDefaultParams());
+        api_->samplerChainAdd(chain, api_->samplerInitTopK(kSampling.topK));
+        api_->samplerChainAdd(chain, api_->samplerInitTopP(static_cast<float>(kSampling.topP), 1));
+        api_->samplerChainAdd(chain, api_->samplerInitMinP(static_cast<float>(kSampling.minP), 1));
+        api_->samplerChainAdd(chain,
+                              api_->samplerInitTemp(static_cast<float>(kSampling.temperature)));
+        api_->samplerChainAdd(chain, api_->samplerInitDist(kSampling.seed));
+        int position = static_cast<int>(prompt_.size());
+        decode(prompt_.data(), position, 0);
+        int generated = 0;
+        char piece[256];
         for (int i = 0; i < kTokens; ++i) {
-            llama_token token = api->samplerSample(chain, context, -1);
-            if (api->vocabIsEog(vocab, token)) {
+            llama_token token = api_->samplerSample(chain, context_, -1);
+            if (api_->vocabIsEog(vocab_, token)) {
                 break;
             }
-            benchmark::DoNotOptimize(api->tokenToPiece(vocab, token, piece, sizeof piece, 0, true));
+            benchmark::DoNotOptimize(
+                api_->tokenToPiece(vocab_, token, piece, sizeof piece, 0, true));
             decode(&token, 1, position++);
             ++generated;
         }
-        api->samplerFree(chain);
+        api_->samplerFree(chain);
+        return generated;
     }
-    state.counters["tokens/s"] =
-        benchmark::Counter(static_cast<double>(generated), benchmark::Counter::kIsRate);
-    api->batchFree(batch);
-    api->free(context);
-    api->modelFree(model);
-}
+
+  private:
+    int decode(const llama_token* tokens, int count, int position) {
+        batch_.n_tokens = count;
+        for (int i = 0; i < count; ++i) {
+            batch_.token[i] = tokens[i];
+            batch_.pos[i] = position + i;
+            batch_.n_seq_id[i] = 1;
+            batch_.seq_id[i][0] = 0;
+            batch_.logits[i] = i == count - 1;
+        }
+        return api_->decode(context_, batch_);
+    }
+
+    std::shared_ptr<const LlamaApi> api_;
+    llama_model* model_ = nullptr;
+    llama_context* context_ = nullptr;
+    const llama_vocab* vocab_ = nullptr;
+    llama_batch batch_{};
+    std::vector<llama_token> prompt_;
+};
 
 Task<int> generateOnce(std::shared_ptr<LlamaEngine> engine) {
     int generated = 0;
@@ -144,23 +162,108 @@ Task<int> generateOnce(std::shared_ptr<LlamaEngine> engine) {
     co_return generated;
 }
 
-void engineGeneration(benchmark::State& state) {
-    if (!runtime().available()) {
+double tokensPerSecond(int tokens, std::chrono::steady_clock::duration took) {
+    return tokens / std::chrono::duration<double>(took).count();
+}
+
+// Engine against the bare loop, in alternating rounds after a warm-up of each, so that one
+// scheduler stall on a shared machine costs one round instead of the figure. The ratio is the
+// median of the rounds' engine ÷ bare tokens per second.
+void engineAgainstBareLoop(benchmark::State& state) {
+    constexpr int kRounds = 5;
+    auto api = runtime().api();
+    if (!api) {
         state.SkipWithError(runtime().unavailableReason().c_str());
         return;
     }
+    BareLoop bare(api);
     auto engine = runUntilComplete(LlamaEngine::start(runtime()));
     runUntilComplete(engine->load({.path = modelPath(), .contextTokens = 1024, .sequences = 1}));
-    int64_t generated = 0;
+    bare.run();
+    runUntilComplete(generateOnce(engine));
+    std::vector<double> ratios;
+    std::vector<double> engineRates;
+    std::vector<double> bareRates;
     for (auto _ : state) {
-        generated += runUntilComplete(generateOnce(engine));
+        for (int round = 0; round < kRounds; ++round) {
+            auto started = std::chrono::steady_clock::now();
+            const int bareTokens = bare.run();
+            const double bareRate =
+                tokensPerSecond(bareTokens, std::chrono::steady_clock::now() - started);
+            started = std::chrono::steady_clock::now();
+            const int engineTokens = runUntilComplete(generateOnce(engine));
+            const double engineRate =
+                tokensPerSecond(engineTokens, std::chrono::steady_clock::now() - started);
+            bareRates.push_back(bareRate);
+            engineRates.push_back(engineRate);
+            ratios.push_back(engineRate / bareRate);
+        }
     }
-    state.counters["tokens/s"] =
-        benchmark::Counter(static_cast<double>(generated), benchmark::Counter::kIsRate);
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["engine_tokens/s"] = median(engineRates);
+    state.counters["bare_tokens/s"] = median(bareRates);
+    state.counters["median_ratio"] = median(ratios);
     runUntilComplete(engine->dispose());
 }
 
-BENCHMARK(bareDecodeLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(engineGeneration)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(engineAgainstBareLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Tokens generated by one reply through bridge, tool-loop driver and runner (no functions).
+Task<int> replyOnce(std::shared_ptr<ai::LlamaCppAiBridge> bridge) {
+    ai::LocalAiGenerateRequest request;
+    request.modelId = "minicpm5-1b";
+    request.prompt = kPrompt;
+    request.temperature = 0.0;
+    request.maxOutputTokens = kTokens;
+    auto events = bridge->generate(request).iterator();
+    int generated = 0;
+    while (co_await events.moveNext()) {
+        if (const auto* done = std::get_if<ai::LocalAiCompletionEvent>(&events.current())) {
+            generated = static_cast<int>(done->metrics.generatedTokens);
+        }
+    }
+    co_return generated;
+}
+
+// A segment through bridge, driver and runner against the bare loop, alternating as above.
+void bridgeAgainstBareLoop(benchmark::State& state) {
+    constexpr int kRounds = 5;
+    auto api = runtime().api();
+    if (!api) {
+        state.SkipWithError(runtime().unavailableReason().c_str());
+        return;
+    }
+    BareLoop bare(api);
+    ai::LlamaCppBridgeDeps deps;
+    deps.host = std::make_shared<ai::LlamaRuntimeHost>([] { return LlamaEngine::start(runtime()); },
+                                                       ai::systemLoopClock());
+    deps.contextTokensFor = [](const ai::LocalChatModel&) { return 1024; };
+    deps.modelPathFor = [](const ai::LocalChatModel&) { return modelPath(); };
+    deps.runner = std::make_shared<ai::AiToolLoopRunner>();
+    auto bridge = std::make_shared<ai::LlamaCppAiBridge>(deps);
+    bare.run();
+    runUntilComplete(replyOnce(bridge));
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            auto started = std::chrono::steady_clock::now();
+            const double bareRate =
+                tokensPerSecond(bare.run(), std::chrono::steady_clock::now() - started);
+            started = std::chrono::steady_clock::now();
+            const int tokens = runUntilComplete(replyOnce(bridge));
+            const double bridgeRate =
+                tokensPerSecond(tokens, std::chrono::steady_clock::now() - started);
+            ratios.push_back(bridgeRate / bareRate);
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["median_ratio"] = ratios[ratios.size() / 2];
+    runUntilComplete(deps.host->unload());
+}
+
+BENCHMARK(bridgeAgainstBareLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -285,3 +285,35 @@ TEST(MiniCpm5Parser, SplitsTextReasoningAndXmlCalls) {
 
 }  // namespace
 }  // namespace kestrova::testing
+
+namespace kestrova::testing {
+namespace {
+
+// A value holding "]]>" must not close its own CDATA section, and reads back whole.
+TEST(MiniCpm5Format, SplitsCdataTerminatorsInValuesAndJoinsThemBack) {
+    const std::string value = "<x>a]]>b]]>";
+    const std::vector<AiFormatMessage> messages = {
+        {AiFormatRole::assistant, "", std::nullopt, {{"write", Json{{"text", value}}}}}};
+    const auto prompt = ai::MiniCpm5ChatFormat().renderPrompt(messages, false);
+    const std::string rendered = prompt.text();
+    const std::string section = "<![CDATA[<x>a]]]]><![CDATA[>b]]]]><![CDATA[>]]>";
+    EXPECT_NE(rendered.find(section), std::string::npos) << rendered;
+    // The terminators are template markers; the value's own bytes stay plain text.
+    for (const auto& part : prompt.parts()) {
+        if (!part.special) {
+            EXPECT_EQ(part.text.find("]]>"), std::string::npos) << part.text;
+        }
+    }
+    const auto call =
+        ai::parseXmlCall("\"write\"><param name=\"text\">" + section + "</param></function>");
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->arguments["text"], value);
+    // A model's own unsplit terminator stays part of the value, as before.
+    const auto loose =
+        ai::parseXmlCall("\"w\"><param name=\"t\"><![CDATA[a]]>b]]></param></function>");
+    ASSERT_TRUE(loose);
+    EXPECT_EQ(loose->arguments["t"], "a]]>b");
+}
+
+}  // namespace
+}  // namespace kestrova::testing

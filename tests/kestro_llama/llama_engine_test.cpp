@@ -99,18 +99,18 @@ TEST_F(EngineTest, StopsForEndOfTurnLimitAndWindow) {
     EXPECT_EQ(full.done->promptTokens + full.done->generatedTokens, window);
 }
 
-TEST_F(EngineTest, StreamsWholeCharactersAndRejectsMalformedOutput) {
+TEST_F(EngineTest, StreamsWholeCharactersAndReplacesMalformedOutput) {
     LlamaEngine& engine = start(bundleRuntime());
     const Collected accent = collect(engine.generate("the mat", 10, kGreedy));
     EXPECT_EQ(accent.pieces, std::vector<std::string>{"\xC3\xA9"});  // two byte tokens, one event
     ASSERT_TRUE(accent.done);
     EXPECT_EQ(accent.done->generatedTokens, 2);
 
+    // A lead byte followed by a plain byte: the reply goes on with U+FFFD in its place.
     const Collected broken = collect(engine.generate("the cat", 10, kGreedy));
-    EXPECT_FALSE(broken.done);
-    EXPECT_NE(broken.error.find("continuation byte"), std::string::npos) << broken.error;
+    ASSERT_TRUE(broken.done) << broken.error;
+    EXPECT_NE(broken.text.find("\xEF\xBF\xBD"), std::string::npos) << broken.text;
 
-    // The queue goes on after a failed generation.
     EXPECT_EQ(collect(engine.generate("the dog", 5, kGreedy)).text, " sat");
 }
 

@@ -109,8 +109,16 @@ void writeAssistant(llama::LlamaPrompt& prompt, const AiFormatMessage& message) 
             if (value.is_string()) {
                 const auto text = value.get<std::string>();
                 if (text.find_first_of("<&\n") != std::string::npos) {
+                    // A "]]>" inside the value would close the section: split it across two.
                     prompt.appendMarker("<![CDATA[");
-                    prompt.appendText(text);
+                    std::size_t from = 0;
+                    for (std::size_t hit = text.find("]]>"); hit != std::string::npos;
+                         hit = text.find("]]>", from)) {
+                        prompt.appendText(text.substr(from, hit + 2 - from));
+                        prompt.appendMarker("]]><![CDATA[");
+                        from = hit + 2;
+                    }
+                    prompt.appendText(text.substr(from));
                     prompt.appendMarker("]]>");
                 } else {
                     prompt.appendText(text);
@@ -224,6 +232,35 @@ std::string miniCpmRepr(const Json& value) {
     return quoted(value.get<std::string>());
 }
 
+namespace {
+
+// Joins back-to-back CDATA sections (a value holding "]]>" is written split across two); a last
+// section runs to the last "]]>", so a model's own unsplit "]]>" stays part of the value.
+std::string decodeCdataValue(const std::string& value) {
+    constexpr std::string_view kOpen = "<![CDATA[";
+    constexpr std::string_view kClose = "]]>";
+    std::string out;
+    std::size_t at = 0;
+    while (value.compare(at, kOpen.size(), kOpen) == 0) {
+        const std::size_t body = at + kOpen.size();
+        const std::size_t close = value.find(kClose, body);
+        if (close == std::string::npos) {
+            return out + value.substr(body);
+        }
+        const std::size_t next = close + kClose.size();
+        if (value.compare(next, kOpen.size(), kOpen) == 0) {
+            out += value.substr(body, close - body);
+            at = next;
+            continue;
+        }
+        const std::size_t last = value.rfind(kClose);
+        return out + value.substr(body, last - body);
+    }
+    return out + value.substr(at);
+}
+
+}  // namespace
+
 std::optional<AiFunctionCall> parseXmlCall(const std::string& text) {
     std::size_t at = 0;
     AiFunctionCall call;
@@ -245,10 +282,7 @@ std::optional<AiFunctionCall> parseXmlCall(const std::string& text) {
         std::string value =
             text.substr(open + 1, end == std::string::npos ? std::string::npos : end - open - 1);
         if (value.starts_with("<![CDATA[")) {
-            const std::size_t cdataEnd = value.rfind("]]>");
-            value =
-                value.substr(9, cdataEnd == std::string::npos || cdataEnd < 9 ? std::string::npos
-                                                                              : cdataEnd - 9);
+            value = decodeCdataValue(value);
         }
         call.arguments[key] = value;
         if (end == std::string::npos) {

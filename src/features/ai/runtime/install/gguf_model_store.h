@@ -1,0 +1,39 @@
+// The ranged downloader of GGUF model files: bytes go to "<file>.part" in the model folder, a
+// later download resumes it with a range request, and the file gets its final name only once it
+// has exactly the published size.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/async/task.h"
+#include "services/backend/http_client.h"
+
+namespace kestrova::ai {
+
+class GgufModelStore {
+  public:
+    using ClientFactory = std::function<std::shared_ptr<backend::HttpClient>()>;
+
+    // `folder` is "<application support>/llama_models".
+    GgufModelStore(std::filesystem::path folder, ClientFactory clientFactory);
+
+    std::filesystem::path modelPath(const std::string& fileName) const {
+        return folder_ / fileName;
+    }
+
+    // The final path. Fails with backend::HttpClientException for a refused or short transfer;
+    // the partial file stays for a resume.
+    Task<std::filesystem::path> download(std::int64_t size, std::string fileName,
+                                         std::function<void(int)> progress, std::string address);
+    Task<void> deleteFiles(std::string fileName);
+
+  private:
+    std::filesystem::path folder_;
+    ClientFactory clientFactory_;
+};
+
+}  // namespace kestrova::ai

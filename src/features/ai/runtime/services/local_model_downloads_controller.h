@@ -1,0 +1,87 @@
+// The app-wide owner of the on-device models' download state: one state per catalogue model,
+// derived from the files on disk, moved along by downloads and deletes. Views read the state and
+// listen for changes; only this controller changes it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/async/completer.h"
+#include "features/ai/runtime/install/model_installation_service.h"
+#include "features/ai/runtime/services/local_ai_selection.h"
+
+namespace kestrova::ai {
+
+enum class LocalModelDownloadStatus {
+    checking,
+    notInstalled,
+    downloading,
+    verifying,
+    ready,
+    unavailable,
+    error
+};
+
+struct LocalModelDownloadState {
+    LocalModelDownloadStatus status = LocalModelDownloadStatus::checking;
+    std::string modelId;
+    int percent = 0;
+    std::optional<std::string> message;
+
+    bool isBusy() const {
+        return status == LocalModelDownloadStatus::downloading ||
+               status == LocalModelDownloadStatus::verifying;
+    }
+    bool operator==(const LocalModelDownloadState&) const = default;
+};
+
+inline constexpr const char* kLocalAiPlatformMessage =
+    "Experimental local AI enabled for this build.";
+
+std::string friendlyDownloadError(const std::string& failureText);
+
+class LocalModelDownloadsController
+    : public std::enable_shared_from_this<LocalModelDownloadsController> {
+  public:
+    // The compatibility decisions for the offered models; a failure leaves a download in error.
+    using Decisions = std::function<Task<std::vector<LocalModelLevel>>()>;
+    using Reasons = std::function<std::optional<std::string>(const std::string& modelId)>;
+
+    LocalModelDownloadsController(std::shared_ptr<ModelInstallationService> installer,
+                                  Decisions decisions, Reasons unsupportedReason = {},
+                                  std::function<void(const std::string&)> onInstalled = {});
+
+    const std::map<std::string, LocalModelDownloadState>& states() const { return states_; }
+    LocalModelDownloadState stateFor(const std::string& modelId) const;
+    std::vector<LocalModelDownloadState> activeDownloads() const;
+    // Called after every change with the changed model's id.
+    void setListener(std::function<void(const std::string&)> listener) {
+        listener_ = std::move(listener);
+    }
+
+    Task<void> refresh(std::string modelId);
+    Task<void> refreshAll();
+    // Starts the model's download, or joins the one that runs; its outcome shows in the state.
+    Task<void> ensureDownload(std::string modelId);
+    Task<void> remove(std::string modelId);
+
+  private:
+    static Task<void> download(std::shared_ptr<LocalModelDownloadsController> self,
+                               std::string modelId, Completer<> done);
+    void set(const std::string& modelId, LocalModelDownloadStatus status, int percent,
+             std::optional<std::string> message = std::nullopt);
+
+    std::shared_ptr<ModelInstallationService> installer_;
+    Decisions decisions_;
+    Reasons unsupportedReason_;
+    std::function<void(const std::string&)> onInstalled_;
+    std::function<void(const std::string&)> listener_;
+    std::map<std::string, LocalModelDownloadState> states_;
+    std::map<std::string, Completer<>> inFlight_;
+};
+
+}  // namespace kestrova::ai

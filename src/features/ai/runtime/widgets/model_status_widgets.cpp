@@ -1,0 +1,265 @@
+#include "features/ai/runtime/widgets/model_status_widgets.h"
+
+#include <cmath>
+
+namespace kestrova::ai {
+namespace {
+
+Gtk::Label* boldLabel(const std::string& text) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_markup("<b>" + Glib::Markup::escape_text(text) + "</b>");
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    return label;
+}
+
+Gtk::Label* textLabel(const std::string& text) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    label->set_max_width_chars(52);
+    return label;
+}
+
+Gtk::ProgressBar* progressBar(const std::optional<double>& fraction) {
+    auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
+    if (fraction) {
+        bar->set_fraction(*fraction);
+    } else {
+        bar->pulse();  // verifying: no value
+    }
+    return bar;
+}
+
+}  // namespace
+
+LocalModelDownloadIndicator::LocalModelDownloadIndicator(bool compact) {
+    const int size = compact ? 18 : 20;
+    ring_.set_size_request(size, size);
+    ring_.signal_draw().connect(sigc::mem_fun(*this, &LocalModelDownloadIndicator::drawRing));
+    label_.get_style_context()->add_class("numeric");
+    box_.pack_start(ring_, Gtk::PACK_SHRINK);
+    box_.pack_start(label_, Gtk::PACK_SHRINK);
+    add(box_);
+    set_relief(Gtk::RELIEF_NONE);
+    set_no_show_all(true);
+}
+
+void LocalModelDownloadIndicator::update(const std::vector<LocalModelDownloadState>& active) {
+    view_ = downloadIndicatorView(active);
+    label_.set_text(view_.label);
+    set_tooltip_text(view_.tooltip);
+    get_accessible()->set_name(view_.tooltip);
+    if (view_.visible) {
+        box_.show_all();
+        show();
+    } else {
+        hide();
+    }
+    ring_.queue_draw();
+}
+
+bool LocalModelDownloadIndicator::drawRing(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double w = ring_.get_allocated_width();
+    const double h = ring_.get_allocated_height();
+    const double r = std::min(w, h) / 2 - 2;
+    const auto color = get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
+    cr->set_line_width(2.5);
+    cr->set_source_rgba(color.get_red(), color.get_green(), color.get_blue(), 0.2);
+    cr->arc(w / 2, h / 2, r, 0, 2 * M_PI);
+    cr->stroke();
+    cr->set_source_rgba(color.get_red(), color.get_green(), color.get_blue(), 1);
+    const double start = -M_PI / 2 + (view_.fraction ? 0 : spin_);
+    const double sweep = view_.fraction ? 2 * M_PI * *view_.fraction : M_PI / 2;
+    cr->arc(w / 2, h / 2, r, start, start + sweep);
+    cr->stroke();
+    return true;
+}
+
+LocalModelDownloadDetails::LocalModelDownloadDetails() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16) {
+    set_size_request(380, -1);
+    set_border_width(20);
+    pack_start(*boldLabel(kDownloadsDialogTitle), Gtk::PACK_SHRINK);
+    pack_start(rows_, Gtk::PACK_SHRINK);
+    pack_start(*textLabel(kDownloadsDialogNote), Gtk::PACK_SHRINK);
+    auto* gotIt = Gtk::make_managed<Gtk::Button>("Got it");
+    gotIt->get_style_context()->add_class("suggested-action");
+    gotIt->set_halign(Gtk::ALIGN_END);
+    pack_start(*gotIt, Gtk::PACK_SHRINK);
+    show_all();
+}
+
+void LocalModelDownloadDetails::update(const std::vector<LocalModelDownloadState>& active) {
+    for (auto* child : rows_.get_children()) {
+        rows_.remove(*child);
+        delete child;
+    }
+    const auto rows = downloadRows(active);
+    if (rows.empty()) {
+        rows_.pack_start(*textLabel(kNothingDownloadingText), Gtk::PACK_SHRINK);
+    }
+    for (const auto& row : rows) {
+        auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4);
+        auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        top->pack_start(*boldLabel(row.name), Gtk::PACK_EXPAND_WIDGET);
+        top->pack_end(*textLabel(row.status), Gtk::PACK_SHRINK);
+        box->pack_start(*top, Gtk::PACK_SHRINK);
+        box->pack_start(*progressBar(row.fraction), Gtk::PACK_SHRINK);
+        box->pack_start(*textLabel(row.total), Gtk::PACK_SHRINK);
+        rows_.pack_start(*box, Gtk::PACK_SHRINK);
+    }
+    rows_.show_all();
+}
+
+DeleteModelConfirmation::DeleteModelConfirmation(const std::string& modelId,
+                                                 std::function<void(bool)> onAnswer)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16) {
+    const auto texts = deleteModelTexts(modelId);
+    set_border_width(20);
+    set_size_request(360, -1);
+    pack_start(*boldLabel(texts.title), Gtk::PACK_SHRINK);
+    pack_start(*textLabel(texts.body), Gtk::PACK_SHRINK);
+    auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* keep = Gtk::make_managed<Gtk::Button>("Keep");
+    keep->set_relief(Gtk::RELIEF_NONE);
+    auto* remove = Gtk::make_managed<Gtk::Button>("Delete");
+    remove->get_style_context()->add_class("destructive-action");
+    keep->signal_clicked().connect([onAnswer] {
+        if (onAnswer) {
+            onAnswer(false);
+        }
+    });
+    remove->signal_clicked().connect([onAnswer] {
+        if (onAnswer) {
+            onAnswer(true);
+        }
+    });
+    actions->set_halign(Gtk::ALIGN_END);
+    actions->pack_start(*keep, Gtk::PACK_SHRINK);
+    actions->pack_start(*remove, Gtk::PACK_SHRINK);
+    pack_start(*actions, Gtk::PACK_SHRINK);
+    show_all();
+}
+
+LocalAiSetupWizardCard::LocalAiSetupWizardCard(Actions actions)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 14), actions_(std::move(actions)) {
+    set_border_width(20);
+    set_size_request(460, -1);
+}
+
+void LocalAiSetupWizardCard::show(const SetupWizardScreen& screen) {
+    for (auto* child : get_children()) {
+        remove(*child);
+        delete child;
+    }
+    auto* title = boldLabel(screen.title);
+    pack_start(*title, Gtk::PACK_SHRINK);
+    if (screen.stepDot) {
+        auto* dots = Gtk::make_managed<Gtk::Label>();
+        std::string text;
+        for (int i = 1; i <= 3; ++i) {
+            text += i == *screen.stepDot ? "━ " : (i < *screen.stepDot ? "● " : "○ ");
+        }
+        dots->set_text(text);
+        dots->set_xalign(0);
+        pack_start(*dots, Gtk::PACK_SHRINK);
+    }
+    const auto model = chatModelForId(screen.shownModelId);
+    switch (screen.view) {
+        case SetupView::checking:
+            pack_start(*textLabel("Looking at what this device already has installed."),
+                       Gtk::PACK_SHRINK);
+            break;
+        case SetupView::localIntro: {
+            pack_start(*textLabel(model.displayName +
+                                  " runs on this device. Your notes are never sent anywhere to be "
+                                  "answered."),
+                       Gtk::PACK_SHRINK);
+            pack_start(*textLabel("One " + formatModelBytes(model.fileSizeBytes) +
+                                  " download to start, best made on Wi-Fi. Then chat works "
+                                  "offline."),
+                       Gtk::PACK_SHRINK);
+            pack_start(*textLabel("You can keep using Kestrova while it downloads."),
+                       Gtk::PACK_SHRINK);
+            auto* choose = Gtk::make_managed<Gtk::Button>("Choose local AI");
+            choose->get_style_context()->add_class("suggested-action");
+            choose->signal_clicked().connect([this] {
+                if (actions_.chooseLocal) {
+                    actions_.chooseLocal();
+                }
+            });
+            pack_start(*choose, Gtk::PACK_SHRINK);
+            break;
+        }
+        case SetupView::model: {
+            pack_start(*textLabel("More capable options can answer better and need more room. We "
+                                  "have sized these downloads against this device."),
+                       Gtk::PACK_SHRINK);
+            // One group, plus a hidden member so that no card is marked when none is selected.
+            noSelection_.set_active(true);
+            Gtk::RadioButton::Group group = noSelection_.get_group();
+            for (const auto& card : screen.cards) {
+                auto* button = Gtk::make_managed<Gtk::RadioButton>(group);
+                auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+                body->pack_start(*boldLabel(card.name + "  ·  " + card.tag), Gtk::PACK_SHRINK);
+                body->pack_start(*textLabel(card.detail), Gtk::PACK_SHRINK);
+                button->add(*body);
+                if (card.selected) {
+                    button->set_active(true);
+                }
+                button->set_sensitive(card.selectable);
+                const std::string id = card.modelId;
+                button->signal_clicked().connect([this, id] {
+                    if (actions_.chooseModel) {
+                        actions_.chooseModel(id);
+                    }
+                });
+                pack_start(*button, Gtk::PACK_SHRINK);
+            }
+            if (screen.errorText) {
+                auto* error = textLabel(*screen.errorText);
+                error->get_style_context()->add_class("error");
+                pack_start(*error, Gtk::PACK_SHRINK);
+            }
+            if (screen.networkNote) {
+                pack_start(*textLabel(*screen.networkNote), Gtk::PACK_SHRINK);
+            }
+            auto* download = Gtk::make_managed<Gtk::Button>(screen.buttonLabel);
+            download->get_style_context()->add_class("suggested-action");
+            download->set_sensitive(screen.buttonEnabled);
+            download->signal_clicked().connect([this] {
+                if (actions_.download) {
+                    actions_.download();
+                }
+            });
+            auto* back = Gtk::make_managed<Gtk::Button>("Back");
+            back->set_relief(Gtk::RELIEF_NONE);
+            back->signal_clicked().connect([this] {
+                if (actions_.back) {
+                    actions_.back();
+                }
+            });
+            pack_start(*download, Gtk::PACK_SHRINK);
+            pack_start(*back, Gtk::PACK_SHRINK);
+            break;
+        }
+        case SetupView::download:
+            pack_start(*textLabel(formatModelBytes(model.fileSizeBytes) + " in total"),
+                       Gtk::PACK_SHRINK);
+            pack_start(*progressBar(std::nullopt), Gtk::PACK_SHRINK);
+            pack_start(*textLabel(model.displayName +
+                                  " becomes available as soon as the download finishes."),
+                       Gtk::PACK_SHRINK);
+            break;
+        case SetupView::ready:
+            pack_start(*textLabel("Local AI is set up on this device. Ask it anything about your "
+                                  "notes."),
+                       Gtk::PACK_SHRINK);
+            break;
+        default:
+            break;
+    }
+    show_all();
+}
+
+}  // namespace kestrova::ai

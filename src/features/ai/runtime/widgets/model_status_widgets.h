@@ -1,0 +1,68 @@
+// The gtkmm views of the on-device models: the header's download indicator, the downloads
+// details panel, the delete confirmation and the setup wizard card. Each draws a value computed
+// by the headless logic and reports presses through callbacks; none holds a rule of its own.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "features/ai/runtime/services/local_ai_setup_wizard_logic.h"
+#include "features/ai/runtime/services/model_status_texts.h"
+
+namespace kestrova::ai {
+
+// A progress ring with the first download's percent and "+n" for the others; hidden when
+// nothing downloads.
+class LocalModelDownloadIndicator : public Gtk::Button {
+  public:
+    explicit LocalModelDownloadIndicator(bool compact = false);
+    void update(const std::vector<LocalModelDownloadState>& active);
+
+  private:
+    bool drawRing(const Cairo::RefPtr<Cairo::Context>& cr);
+
+    Gtk::Box box_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::DrawingArea ring_;
+    Gtk::Label label_;
+    DownloadIndicatorView view_;
+    double spin_ = 0;
+};
+
+// The body of the "Downloading on-device AI" dialog: one row per active download and the note.
+class LocalModelDownloadDetails : public Gtk::Box {
+  public:
+    LocalModelDownloadDetails();
+    void update(const std::vector<LocalModelDownloadState>& active);
+
+  private:
+    Gtk::Box rows_{Gtk::ORIENTATION_VERTICAL, 12};
+};
+
+// "Delete <name>?" with "Keep" and "Delete"; `onAnswer(true)` for Delete.
+class DeleteModelConfirmation : public Gtk::Box {
+  public:
+    DeleteModelConfirmation(const std::string& modelId, std::function<void(bool)> onAnswer);
+};
+
+// The setup card: title, step dots, body texts and the action the screen names.
+class LocalAiSetupWizardCard : public Gtk::Box {
+  public:
+    struct Actions {
+        std::function<void()> chooseLocal;
+        std::function<void(const std::string&)> chooseModel;
+        std::function<void()> download;
+        std::function<void()> back;
+    };
+    explicit LocalAiSetupWizardCard(Actions actions);
+    void show(const SetupWizardScreen& screen);
+
+  private:
+    Actions actions_;
+    Gtk::RadioButton noSelection_;  // never shown: active when no card is selected
+};
+
+}  // namespace kestrova::ai

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/async/run_until_complete.h"
+#include "features/ai/runtime/install/model_file_verification.h"
+#include "features/ai/runtime/services/local_model_downloads_controller.h"
+#include "llama/temp_dir.h"
+#include "standin_modelhub.h"
+
+namespace kestrova::ai {
+namespace {
+namespace fs = std::filesystem;
+using S = LocalModelDownloadStatus;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct DownloadsTest : ::testing::Test {
+    void SetUp() override {
+        content.resize(300000);
+        for (std::size_t i = 0; i < content.size(); ++i) {
+            content[i] = static_cast<char>('a' + i % 26);
+        }
+        hub.addFile("/m/tiny.gguf", content);
+        const fs::path tmp = dir.path() / "digest";
+        std::ofstream(tmp, std::ios::binary) << content;
+        digest = *sha256OfFile(tmp);
+        store = std::make_shared<GgufModelStore>(dir.path() / "llama_models", nullptr);
+        installer = std::make_shared<ModelInstallationService>(store, [this] {
+            auto catalog = localChatModelCatalog();
+            catalog[0].fileName = "tiny.gguf";
+            catalog[0].fileSizeBytes = static_cast<std::int64_t>(content.size());
+            catalog[0].downloadUrl = hub.baseUrl() + "/m/tiny.gguf";
+            catalog[0].sha256 = digest;
+            return catalog;
+        });
+        controller = std::make_shared<LocalModelDownloadsController>(
+            installer, []() -> Task<std::vector<LocalModelLevel>> {
+                co_return std::vector<LocalModelLevel>{
+                    {"minicpm5-1b", LocalModelCompatibilityLevel::recommended},
+                    {"minicpm5-2b", LocalModelCompatibilityLevel::unsupported}};
+            });
+        controller->setListener([this](const std::string& id) {
+            if (id == "minicpm5-1b") {
+                seen.push_back(controller->stateFor(id));
+            }
+        });
+    }
+    fs::path modelPath() const { return dir.path() / "llama_models" / "tiny.gguf"; }
+    fs::path partialPath() const { return fs::path(modelPath().string() + ".part"); }
+    LocalModelDownloadState download() {
+        runUntilComplete(controller->ensureDownload("minicpm5-1b"));
+        return controller->stateFor("minicpm5-1b");
+    }
+
+    kestrova::testing::TempDir dir;
+    standin::StandinModelHub hub;
+    std::string content;
+    std::string digest;
+    std::shared_ptr<GgufModelStore> store;
+    std::shared_ptr<ModelInstallationService> installer;
+    std::shared_ptr<LocalModelDownloadsController> controller;
+    std::vector<LocalModelDownloadState> seen;
+};
+
+TEST_F(DownloadsTest, ResumesAPartialFileWithARangeRequest) {
+    fs::create_directories(modelPath().parent_path());
+    std::ofstream(partialPath(), std::ios::binary) << content.substr(0, 100000);
+    const auto state = download();
+    EXPECT_EQ(state.status, S::ready) << state.message.value_or("");
+    EXPECT_EQ(hub.requests(), std::vector<std::string>{"bytes=100000-"});
+    EXPECT_TRUE(readFile(modelPath()) == content);
+    EXPECT_FALSE(fs::exists(partialPath()));
+    EXPECT_FALSE(fs::exists(verificationPendingMarker(modelPath())));
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.front().status, S::downloading);
+    EXPECT_EQ(seen[seen.size() - 2].status, S::verifying);
+}
+
+TEST_F(DownloadsTest, StartsOverWhenTheServerIgnoresTheRange) {
+    fs::create_directories(modelPath().parent_path());
+    std::ofstream(partialPath(), std::ios::binary) << "garbage-garbage";
+    hub.setSwitches({true, std::nullopt, std::nullopt});
+    const auto state = download();
+    EXPECT_EQ(state.status, S::ready)
+        << state.message.value_or("") << ::testing::PrintToString(hub.requests());
+    EXPECT_TRUE(readFile(modelPath()) == content);
+    // The shown percent never goes back within one download.
+    int last = 0;
+    for (const auto& state : seen) {
+        EXPECT_GE(state.percent, last);
+        last = state.percent;
+    }
+}
+
+TEST_F(DownloadsTest, ShortBodyAndRefusalsLeaveErrors) {
+    hub.setSwitches({false, std::nullopt, 1000});
+    auto state = download();
+    EXPECT_EQ(state.status, S::error);
+    EXPECT_EQ(state.message, "Download ended at 1000 of 300000 bytes");
+    EXPECT_TRUE(fs::exists(partialPath()));  // kept for a resume
+
+    hub.setSwitches({false, 403, std::nullopt});
+    state = download();
+    EXPECT_EQ(state.message,
+              "The AI download request was rejected by the server. The download may be "
+              "unavailable or require separate access.");
+}
+
+TEST_F(DownloadsTest, DigestMismatchRemovesFilePartialAndMarker) {
+    digest = std::string(64, '0');
+    const auto state = download();
+    EXPECT_EQ(state.status, S::error);
+    EXPECT_EQ(state.message,
+              "Orvel did not match its published checksum, so it was removed. Retry to download a "
+              "clean copy.");
+    EXPECT_FALSE(fs::exists(modelPath()));
+    EXPECT_FALSE(fs::exists(partialPath()));
+    EXPECT_FALSE(fs::exists(verificationPendingMarker(modelPath())));
+}
+
+TEST_F(DownloadsTest, MarkerPresentVerifiesWithoutDownloading) {
+    fs::create_directories(modelPath().parent_path());
+    std::ofstream(modelPath(), std::ios::binary) << content;
+    runUntilComplete(writeVerificationPendingMarker(modelPath()));
+    runUntilComplete(controller->refresh("minicpm5-1b"));
+    EXPECT_EQ(controller->stateFor("minicpm5-1b").message,
+              "Verification of Orvel did not finish. Retry to complete the check.");
+    EXPECT_EQ(download().status, S::ready);
+    EXPECT_TRUE(hub.requests().empty());
+    runUntilComplete(controller->remove("minicpm5-1b"));
+    EXPECT_EQ(controller->stateFor("minicpm5-1b").status, S::notInstalled);
+    EXPECT_FALSE(fs::exists(modelPath()));
+}
+
+TEST_F(DownloadsTest, UnsupportedUnlistedAndUncheckedModels) {
+    runUntilComplete(controller->ensureDownload("minicpm5-2b"));
+    EXPECT_EQ(controller->stateFor("minicpm5-2b").status, S::unavailable);
+    runUntilComplete(controller->ensureDownload("k2-horizon-7b"));
+    EXPECT_EQ(controller->stateFor("k2-horizon-7b").message,
+              "Could not check whether this AI option fits the device. Retry the download.");
+    // A catalogue entry without a published digest never downloads.
+    auto bare = std::make_shared<LocalModelDownloadsController>(
+        std::make_shared<ModelInstallationService>(store),
+        []() -> Task<std::vector<LocalModelLevel>> {
+            co_return std::vector<LocalModelLevel>{
+                {"minicpm5-1b", LocalModelCompatibilityLevel::recommended}};
+        });
+    runUntilComplete(bare->ensureDownload("minicpm5-1b"));
+    EXPECT_EQ(bare->stateFor("minicpm5-1b").message, "Orvel has no published checksum.");
+}
+
+TEST(FriendlyDownloadError, Table) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"CONNECTION refused",
+         "The AI download failed because the device could not reach the server. Check the "
+         "connection and try again."},
+        {"Download failed with HTTP 404",
+         "The AI download request was rejected by the server. The download may be unavailable "
+         "or require separate access."},
+        {"Operation cancelled", "The AI download was cancelled before it finished."},
+        {"Exception: disk full", "disk full"},
+        {"", "The AI download failed unexpectedly. Try again."},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(friendlyDownloadError(text), expected) << text;
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::ai

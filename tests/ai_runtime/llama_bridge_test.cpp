@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "ai_harness/kit/loop_events.h"
+#include "core/async/run_until_complete.h"
+#include "features/ai/runtime/llama/llama_cpp_ai_bridge.h"
+#include "features/ai/runtime/llama/llama_cpp_tool_loop_driver.h"
+#include "features/ai/runtime/services/runtime_notes.h"
+#include "gguf_gen/gguf_writer.h"
+#include "llama/temp_dir.h"
+
+namespace kestrova::ai {
+namespace {
+
+using testing::collectRun;
+
+// Time moves only when the test says so; due callbacks run then.
+class ManualClock final : public AiLoopClock {
+  public:
+    class Timer final : public AiLoopTimer {
+      public:
+        Timer(ManualClock* clock, std::uint64_t id) : clock_(clock), id_(id) {}
+        ~Timer() override { clock_->due_.erase(id_); }
+
+      private:
+        ManualClock* clock_;
+        std::uint64_t id_;
+    };
+
+    std::chrono::milliseconds now() const override { return now_; }
+    Task<void> sleep(std::chrono::milliseconds, CancellationToken) override { co_return; }
+    std::unique_ptr<AiLoopTimer> schedule(std::chrono::milliseconds duration,
+                                          UniqueFunction<void()> callback) override {
+        const auto id = ++ids_;
+        due_.emplace(id, std::make_pair(now_ + duration, std::move(callback)));
+        return std::make_unique<Timer>(this, id);
+    }
+    void advance(std::chrono::milliseconds by) {
+        now_ += by;
+        for (auto it = due_.begin(); it != due_.end();) {
+            if (it->second.first <= now_) {
+                auto callback = std::move(it->second.second);
+                it = due_.erase(it);
+                callback();
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::size_t pending() const { return due_.size(); }
+
+  private:
+    std::chrono::milliseconds now_{0};
+    std::uint64_t ids_ = 0;
+    std::map<std::uint64_t, std::pair<std::chrono::milliseconds, UniqueFunction<void()>>> due_;
+};
+
+// One question; the answer text is kept so the test can see the greedy word.
+class OneQuestion : public AiTurnDecisions {
+  public:
+    void parseLine(const std::string&, int) override {}
+    std::optional<AiDecisionQuestion> nextQuestion() override {
+        if (asked_) {
+            return std::nullopt;
+        }
+        asked_ = true;
+        return AiDecisionQuestion{"Route:", 6};
+    }
+    std::string record(const std::string& answerText) override {
+        answers.push_back(answerText);
+        return "Route: chat.\n";
+    }
+    bool isQuick() const override { return true; }
+    std::vector<std::string> answers;
+
+  private:
+    bool asked_ = false;
+};
+
+llama::LlamaRuntime& runtime() {
+    static llama::LlamaRuntime shared(std::filesystem::path(KESTROVA_BUNDLE_DIR) / "lib");
+    return shared;
+}
+
+struct LlamaBridgeTest : ::testing::Test {
+    void SetUp() override {
+        if (!runtime().available()) {
+            GTEST_SKIP() << "llama.cpp is not in this build";
+        }
+        gguf::writeTinyLlamaModel(model);
+        host = std::make_shared<LlamaRuntimeHost>(
+            [] { return llama::LlamaEngine::start(runtime()); }, clock);
+        LlamaCppBridgeDeps deps;
+        deps.host = host;
+        deps.contextTokensFor = [](const LocalChatModel&) { return 256; };
+        deps.modelPathFor = [this](const LocalChatModel&) { return model; };
+        deps.runner = std::make_shared<AiToolLoopRunner>(clock);
+        bridge = std::make_shared<LlamaCppAiBridge>(deps);
+    }
+    void TearDown() override {
+        if (host) {
+            runUntilComplete(host->unload());
+        }
+    }
+
+    LocalAiGenerateRequest request(std::string prompt) const {
+        LocalAiGenerateRequest r;
+        r.modelId = "minicpm5-1b";
+        r.prompt = std::move(prompt);
+        r.maxOutputTokens = 4;
+        return r;
+    }
+
+    kestrova::testing::TempDir dir;
+    std::filesystem::path model = dir.path() / "tiny.gguf";
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<LlamaRuntimeHost> host;
+    std::shared_ptr<LlamaCppAiBridge> bridge;
+};
+
+std::string noteDetails(const testing::CollectedRun& run, const std::string& id) {
+    for (const auto& event : run.events) {
+        if (const auto* a = std::get_if<LocalAiToolActivityEvent>(&event);
+            a && a->activity.id == id) {
+            return a->activity.details;
+        }
+    }
+    return "<none>";
+}
+
+TEST_F(LlamaBridgeTest, TurnsKeepTheModelLoadedUntilIdle) {
+    auto decisions = std::make_shared<OneQuestion>();
+    auto first = request("hi there");
+    first.decisions = decisions;
+    const auto one = collectRun(bridge->generate(first));
+    ASSERT_FALSE(one.error) << one.errorText();
+    EXPECT_NE(noteDetails(one, "context_window").find("; loaded in "), std::string::npos);
+    EXPECT_NE(noteDetails(one, "llama_prompt_read").find("2 calls"), std::string::npos)
+        << noteDetails(one, "llama_prompt_read");
+    ASSERT_EQ(decisions->answers.size(), 1u);
+    EXPECT_EQ(one.lines({"thinking"}).front(), std::string("thinking:") + kSettleThinking);
+    // Four tokens of " the" fill the output limit: the reply may be cut.
+    EXPECT_EQ(one.lines({"complete"}), std::vector<std::string>{"complete:cut"});
+    EXPECT_FALSE(one.lines({"text"}).empty());
+
+    EXPECT_TRUE(host->idleTimerRunning());
+    clock->advance(std::chrono::seconds(299));
+    const auto two = collectRun(bridge->generate(request("hi again")));
+    ASSERT_FALSE(two.error) << two.errorText();
+    EXPECT_EQ(noteDetails(two, "context_window").find("loaded in"), std::string::npos);
+
+    clock->advance(std::chrono::seconds(301));
+    runUntilComplete([]() -> Task<void> { co_return; }());
+    for (int i = 0; i < 100 && host->hasEngine(); ++i) {
+        runUntilComplete([]() -> Task<void> { co_return; }());
+    }
+    EXPECT_FALSE(host->hasEngine());
+}
+
+TEST_F(LlamaBridgeTest, RefusesBeforeLoading) {
+    auto request = this->request("   ");
+    EXPECT_EQ(collectRun(bridge->generate(request)).errorText(), "The prompt was empty.");
+    request.modelId = "gemma-4-e2b";
+    request.prompt = "hi";
+    EXPECT_EQ(collectRun(bridge->generate(request)).errorText(), "Gemma 4 E2B has no chat format.");
+    EXPECT_FALSE(host->hasEngine());
+}
+
+TEST(LlamaRuntimeText, TemperatureAndNotes) {
+    const auto small = chatModelForId("minicpm5-1b");
+    EXPECT_EQ(llamaTemperatureFor(small, 0.7, false), 0.7);
+    EXPECT_EQ(llamaTemperatureFor(small, 0.7, true), 0.9);
+    EXPECT_EQ(llamaTemperatureFor(chatModelForId("k2-horizon-7b"), 0.7, false), 1.0);
+    EXPECT_EQ(llamaTemperatureFor(small, 0.3, true), 0.3);
+
+    EXPECT_TRUE(holdsWholeWord(" chat\n"));
+    EXPECT_FALSE(holdsWholeWord(" chat"));
+    EXPECT_FALSE(holdsWholeWord("  "));
+
+    const auto read = llamaPromptReadActivity({1234});
+    EXPECT_EQ(read.message, "Read 1,234 new prompt tokens");
+    EXPECT_TRUE(read.details.ends_with("One call: 1,234 tokens."));
+
+    LlamaWindowNoteInput note;
+    note.loaded = {65536, 1153529216, 0};
+    note.displayName = "Orvel";
+    note.promptEstimate = 1500;
+    note.temperature = 0.9;
+    note.reasoning = true;
+    note.historyMessages = 2;
+    note.tools = 3;
+    const auto window = llamaWindowActivity(note);
+    EXPECT_EQ(window.message, "Orvel · 65,536-token window (llama.cpp)");
+    EXPECT_EQ(window.details,
+              "1.07 GB of weights, f16 cache, MiniCPM5 template.\n"
+              "Prompt: ~1,500 tokens, 3 tools, 2 earlier messages.\n"
+              "Reasoning on.\n"
+              "Sampling: temperature 0.9 (the model card's), top_p 0.95, min_p 0.");
+
+    LiteRtWindowNoteInput lite;
+    lite.displayName = "Gemma";
+    lite.turnWindow = 16384;
+    lite.loadedWindow = 32768;
+    lite.hasBudget = true;
+    lite.budgetWindow = 65536;
+    lite.compactionFraction = 0.375;
+    const auto liteNote = liteRtWindowActivity(lite);
+    EXPECT_TRUE(liteNote.details.starts_with(
+        "Loaded with a 32,768-token window; this turn may use 16,384.\n"));
+    EXPECT_NE(liteNote.details.find("Compacts older tool results at 24,576 tokens (38% of the "
+                                    "window)."),
+              std::string::npos);
+    lite.hasBudget = false;
+    EXPECT_TRUE(liteRtWindowActivity(lite).details.ends_with("No tools on this turn."));
+}
+
+}  // namespace
+}  // namespace kestrova::ai

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include "ai_harness/kit/loop_events.h"
+#include "ai_harness/kit/loop_fixture.h"
+#include "core/async/run_until_complete.h"
+#include "features/ai/runtime/ollama/ollama_ai_bridge.h"
+#include "features/ai/runtime/services/local_ai_selection.h"
+#include "standin_ollama.h"
+
+namespace kestrova::ai {
+namespace {
+
+using standin::OllamaChatScript;
+using testing::collectRun;
+
+Json showReply(const Json& capabilities,
+               const Json& details = {{"parameter_size", "7.6B"}, {"quantization_level", "Q8_0"}}) {
+    return {{"details", details},
+            {"model_info", {{"general.architecture", "qwen3"}, {"qwen3.context_length", 40960}}},
+            {"capabilities", capabilities}};
+}
+
+TEST(OllamaModelInfo, ReadsTheShowReply) {
+    const auto info =
+        OllamaModelInfo::fromShow(Json{{"name", "qwen3:8b"}, {"size", 5.2e9}},
+                                  showReply(Json::array({"completion", "tools", "tools", 7})));
+    EXPECT_EQ(info.contextLength, 40960);
+    EXPECT_EQ(info.capabilities, (std::set<std::string>{"completion", "tools"}));
+    EXPECT_EQ(info.size, 5200000000);
+    EXPECT_FALSE(info.thinking());
+    EXPECT_EQ(info.toChatModel().displayName, "qwen3:8b (Ollama)");
+    EXPECT_TRUE(info.toChatModel().platforms.contains("linux"));
+
+    const auto textWindow =
+        OllamaModelInfo::fromShow(Json{{"name", "m"}, {"details", {{"parameter_size", "1B"}}}},
+                                  Json{{"model_info", {{"qwen3.context_length", "40960"}}}});
+    EXPECT_FALSE(textWindow.contextLength);
+    EXPECT_EQ(textWindow.parameterSize, "1B");  // the listing's details stand in
+    EXPECT_EQ(textWindow.contextTokens(), 65536);
+    EXPECT_THROW(OllamaModelInfo::fromShow(Json{{"name", 3}}, Json::object()),
+                 std::invalid_argument);
+    EXPECT_THROW(OllamaModelInfo::fromShow(Json{{"name", "m"}}, Json{{"details", "x"}}),
+                 std::invalid_argument);
+}
+
+TEST(OllamaModelInfo, SizesWindowsAndTemperatures) {
+    const auto withSize = [](const char* size) {
+        OllamaModelInfo info;
+        info.parameterSize = size;
+        return info.parameterBillions();
+    };
+    EXPECT_DOUBLE_EQ(*withSize("7.6B"), 7.6);
+    EXPECT_DOUBLE_EQ(*withSize("500M"), 0.5);
+    EXPECT_DOUBLE_EQ(*withSize("1.2T"), 1200);
+    EXPECT_FALSE(withSize("large"));
+
+    OllamaModelInfo mini{"minicpm5-1b", std::nullopt, "Q4_K_M", 0, 131072, {}};
+    EXPECT_EQ(mini.contextTokens(), 32768);
+    mini.quantizationLevel = "Q8_0";
+    EXPECT_EQ(mini.contextTokens(), 65536);
+
+    EXPECT_EQ(effectiveSamplingTemperature(0.7, 1.0), 1.0);
+    EXPECT_EQ(effectiveSamplingTemperature(0.2, 1.0), 0.2);
+    EXPECT_EQ(effectiveSamplingTemperature(0.7, std::nullopt), 0.7);
+    const auto sampling = mini.profile()->sampling;
+    EXPECT_EQ(sampling->temperatureFor(false), 0.7);
+    EXPECT_EQ(sampling->temperatureFor(true), 0.9);
+
+    EXPECT_EQ(jsonObjectOrEmpty(Json(R"({"q":1})")), (Json{{"q", 1}}));
+    EXPECT_EQ(jsonObjectOrEmpty(Json("[1]")), Json::object());
+    EXPECT_EQ(jsonObjectOrEmpty(Json("nope")), Json::object());
+    EXPECT_EQ(jsonObjectOrEmpty(Json(5)), Json::object());
+
+    EXPECT_STREQ(ollamaErrorFor(500, R"({"error":"boom"})", "m").what(),
+                 "Ollama answered 500: boom");
+    EXPECT_STREQ(ollamaErrorFor(502, "  gateway  ", "m").what(), "Ollama answered 502: gateway");
+    EXPECT_STREQ(ollamaErrorFor(404, "", "m").what(),
+                 "Ollama has no model called \"m\". Pull it with `ollama pull m`.");
+
+    OllamaModelInfo plain{"llama3", std::nullopt, std::nullopt, 0, std::nullopt, {}};
+    const auto body = ollamaRequestBody(plain, Json::array(), 100, true, 0.7, true, {});
+    EXPECT_FALSE(body.contains("think"));
+    EXPECT_FALSE(body.contains("tools"));
+    EXPECT_EQ(body["options"],
+              (Json{{"num_ctx", 65536}, {"temperature", 0.7}, {"num_predict", 100}}));
+}
+
+struct OllamaServerTest : ::testing::Test {
+    standin::StandinOllama server;
+
+    std::shared_ptr<OllamaAiBridge> bridge(std::string model = "qwen3:8b") {
+        OllamaBridgeOptions options;
+        options.baseUrl = server.baseUrl() + "/";
+        options.modelName = std::move(model);
+        return std::make_shared<OllamaAiBridge>(options);
+    }
+    LocalAiGenerateRequest ask(std::string prompt = "What is 2+2?") {
+        LocalAiGenerateRequest request;
+        request.prompt = std::move(prompt);
+        request.maxOutputTokens = 64;
+        return request;
+    }
+};
+
+TEST_F(OllamaServerTest, ToolUsingTurnThroughTheToolLoop) {
+    server.addModel("qwen3:8b", 100, showReply(Json::array({"completion", "tools", "thinking"})));
+    server.queueChat({200,
+                      {standin::ollamaThinkingLine("I should look."),
+                       standin::ollamaToolCallLine("lookup", R"({"query":"cats"})"),
+                       standin::ollamaDoneLine("stop", 40, 5)}});
+    server.queueChat({200,
+                      {standin::ollamaContentLine("Cats "), standin::ollamaContentLine("found."),
+                       standin::ollamaDoneLine("stop", 12, 2)}});
+    auto request = ask();
+    request.functionSet = testing::loopTestSet(AiFunctionBudget{});
+    const auto run = collectRun(bridge()->generate(request));
+    ASSERT_FALSE(run.error) << run.errorText();
+    EXPECT_EQ(run.lines({"text", "complete"}),
+              (std::vector<std::string>{"text:Cats ", "text:found.", "complete:ok"}));
+    const auto requests = server.chatRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0]["tools"][0]["function"]["name"], "lookup");
+    const Json& messages = requests[1]["messages"];
+    EXPECT_EQ(messages[1]["tool_calls"][0]["function"]["arguments"], (Json{{"query", "cats"}}));
+    EXPECT_EQ(messages[1]["thinking"], "I should look.");
+    EXPECT_EQ(messages[2]["role"], "tool");
+    EXPECT_EQ(messages[2]["tool_name"], "lookup");
+    const auto& last = std::get<LocalAiToolActivityEvent>(run.events.back());
+    EXPECT_EQ(last.activity.message, "Read 52 new prompt tokens");
+    EXPECT_NE(last.activity.details.find("2 calls: 40, 12 tokens; loading the model took 3.0 s."),
+              std::string::npos)
+        << last.activity.details;
+}
+
+TEST_F(OllamaServerTest, EachFailureHasItsText) {
+    server.addModel("qwen3:8b", 100, showReply(Json::array({"completion"})));
+    EXPECT_EQ(collectRun(bridge("missing")->generate(ask())).errorText(),
+              "Ollama has no model called \"missing\". Pull it with `ollama pull missing`.");
+    server.queueChat({500, {R"({"error":"out of memory"})"}});
+    EXPECT_EQ(collectRun(bridge()->generate(ask())).errorText(),
+              "Ollama answered 500: out of memory");
+    server.queueChat({200, {standin::ollamaContentLine("Hi"), R"({"error":"model crashed"})"}});
+    EXPECT_EQ(collectRun(bridge()->generate(ask())).errorText(), "Ollama: model crashed");
+    EXPECT_EQ(collectRun(bridge()->generate(ask("  "))).errorText(), "The prompt was empty.");
+
+    OllamaBridgeOptions closed;
+    closed.baseUrl = "http://127.0.0.1:9";
+    EXPECT_EQ(collectRun(std::make_shared<OllamaAiBridge>(closed)->generate(ask())).errorText(),
+              "Ollama is not running at http://127.0.0.1:9. Start it (the Ollama app, or `ollama "
+              "serve`) and try again.");
+    server.queueChat({200, {standin::ollamaContentLine("Hi")}, true});
+    EXPECT_EQ(collectRun(bridge()->generate(ask())).errorText(),
+              "Ollama is not running at " + server.baseUrl() +
+                  ". Start it (the Ollama app, or `ollama serve`) and try again.");
+}
+
+TEST_F(OllamaServerTest, SlowDetailsReadAsNotRunning) {
+    server.addModel("qwen3:8b", 100, showReply(Json::array({"completion"})));
+    server.setShowDelay(std::chrono::milliseconds(4500));
+    EXPECT_EQ(collectRun(bridge()->generate(ask())).errorText(),
+              "Ollama is not running at " + server.baseUrl() +
+                  ". Start it (the Ollama app, or `ollama serve`) and try again.");
+}
+
+TEST_F(OllamaServerTest, StopMidStreamEndsQuietly) {
+    server.addModel("qwen3:8b", 100, showReply(Json::array({"completion"})));
+    std::vector<std::string> lines;
+    for (int i = 0; i < 50; ++i) {
+        lines.push_back(standin::ollamaContentLine("word "));
+    }
+    lines.push_back(standin::ollamaDoneLine());
+    server.queueChat({200, lines, false, std::chrono::milliseconds(20)});
+    auto ollama = bridge();
+    auto stream = ollama->generate(ask());
+    std::vector<std::string> seen;
+    bool done = false;
+    std::exception_ptr error;
+    auto subscription = stream.listen(
+        [&](LocalAiStreamEvent event) {
+            seen.push_back(testing::describeEvent(event));
+            if (seen.size() == 3) {
+                spawn(ollama->stop());
+            }
+        },
+        [&](std::exception_ptr e) { error = e; }, [&] { done = true; });
+    for (int i = 0; i < 2000 && !done; ++i) {
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(2000);
+        }
+    }
+    EXPECT_TRUE(done) << ::testing::PrintToString(seen);
+    EXPECT_FALSE(error);
+    EXPECT_LT(seen.size(), 10u);
+    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(),
+                             [](const std::string& line) { return line.starts_with("complete"); }));
+}
+
+TEST_F(OllamaServerTest, SelectionReachesTheServerOnlyWithAnEndpoint) {
+    server.addModel("qwen3:8b", 100, showReply(Json::array({"completion"})));
+    LocalAiServiceSources sources;
+    sources.ollamaBridge = ollamaBridgeSource(std::nullopt);
+    auto service = localAiServiceForModel("ollama:qwen3:8b", {}, sources);
+    EXPECT_EQ(collectRun(service->generate(ask())).lines().front(),
+              "status:Models on your own server are not available in this build. Select another "
+              "model.");
+    sources.ollamaBridge = ollamaBridgeSource(server.baseUrl());
+    service = localAiServiceForModel("ollama:qwen3:8b", {}, sources);
+    const auto run = collectRun(service->generate(ask()));
+    EXPECT_EQ(run.lines({"text"}), std::vector<std::string>{"text:Hello."})
+        << run.errorText() << ::testing::PrintToString(run.lines());
+    EXPECT_TRUE(server.chatRequests().size() == 1);
+}
+
+TEST(OllamaEndpoint, EnvironmentThenPreference) {
+    ::unsetenv("KESTROVA_OLLAMA_URL");
+    EXPECT_FALSE(ollamaEndpoint(std::nullopt));
+    EXPECT_FALSE(ollamaEndpoint("  "));
+    EXPECT_EQ(ollamaEndpoint("http://127.0.0.1:11434/"), "http://127.0.0.1:11434");
+    ::setenv("KESTROVA_OLLAMA_URL", "http://127.0.0.1:5/", 1);
+    EXPECT_EQ(ollamaEndpoint("http://x"), "http://127.0.0.1:5");
+    ::unsetenv("KESTROVA_OLLAMA_URL");
+}
+
+}  // namespace
+}  // namespace kestrova::ai

@@ -1,0 +1,142 @@
+#include "standin_modelhub.h"
+
+#include <libsoup/soup.h>
+
+#include <future>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace kestrova::standin {
+
+struct StandinModelHub::Impl {
+    mutable std::mutex mutex;
+    std::map<std::string, std::string> files;
+    ModelHubSwitches switches;
+    std::vector<std::string> requests;
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
+    SoupServer* server = nullptr;
+    int port = 0;
+    std::jthread thread;
+};
+
+namespace {
+
+void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
+    auto* impl = static_cast<StandinModelHub::Impl*>(data);
+    const char* rangeHeader =
+        soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "range");
+    const std::string range = rangeHeader ? rangeHeader : "";
+    std::lock_guard lock(impl->mutex);
+    impl->requests.push_back(range);
+    const auto it = impl->files.find(path);
+    if (impl->switches.status || it == impl->files.end()) {
+        soup_server_message_set_status(msg, static_cast<guint>(impl->switches.status.value_or(404)),
+                                       nullptr);
+        return;
+    }
+    std::string content = it->second;
+    if (impl->switches.truncateAfter && content.size() > *impl->switches.truncateAfter) {
+        content.resize(*impl->switches.truncateAfter);
+    }
+    std::size_t from = 0;
+    if (range.rfind("bytes=", 0) == 0 && !impl->switches.ignoreRange) {
+        from = std::min<std::size_t>(std::stoull(range.substr(6)), content.size());
+        soup_server_message_set_status(msg, 206, nullptr);
+        const std::string contentRange = "bytes " + std::to_string(from) + "-" +
+                                         std::to_string(it->second.size() - 1) + "/" +
+                                         std::to_string(it->second.size());
+        soup_message_headers_replace(soup_server_message_get_response_headers(msg), "content-range",
+                                     contentRange.c_str());
+    } else {
+        // libsoup would answer the range itself from a whole body: a server that ignores ranges
+        // must not let it.
+        soup_message_headers_remove(soup_server_message_get_request_headers(msg), "range");
+        soup_server_message_set_status(msg, 200, nullptr);
+    }
+    soup_server_message_set_response(msg, "application/octet-stream", SOUP_MEMORY_COPY,
+                                     content.data() + from, content.size() - from);
+}
+
+}  // namespace
+
+StandinModelHub::StandinModelHub() : impl_(std::make_unique<Impl>()) {
+    std::promise<void> started;
+    auto ready = started.get_future();
+    Impl* impl = impl_.get();
+    impl_->thread = std::jthread([impl, &started] {
+        impl->context = g_main_context_new();
+        g_main_context_push_thread_default(impl->context);
+        impl->server = soup_server_new("server-header", "standin-modelhub", nullptr);
+        soup_server_add_handler(impl->server, nullptr, &onRequest, impl, nullptr);
+        GError* error = nullptr;
+        GSocketAddress* address = g_inet_socket_address_new_from_string("127.0.0.1", 0);
+        const gboolean ok = soup_server_listen(impl->server, address,
+                                               static_cast<SoupServerListenOptions>(0), &error);
+        g_object_unref(address);
+        if (!ok) {
+            const std::string message = error->message;
+            g_error_free(error);
+            g_object_unref(impl->server);
+            g_main_context_pop_thread_default(impl->context);
+            started.set_exception(
+                std::make_exception_ptr(std::runtime_error("cannot listen: " + message)));
+            return;
+        }
+        GSList* uris = soup_server_get_uris(impl->server);
+        impl->port = g_uri_get_port(static_cast<GUri*>(uris->data));
+        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+        impl->loop = g_main_loop_new(impl->context, FALSE);
+        started.set_value();
+        g_main_loop_run(impl->loop);
+        soup_server_disconnect(impl->server);
+        g_object_unref(impl->server);
+        g_main_loop_unref(impl->loop);
+        g_main_context_pop_thread_default(impl->context);
+    });
+    ready.get();
+}
+
+StandinModelHub::~StandinModelHub() {
+    if (impl_->loop != nullptr) {
+        GSource* quit = g_idle_source_new();
+        g_source_set_callback(
+            quit,
+            [](gpointer loop) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            impl_->loop, nullptr);
+        g_source_attach(quit, impl_->context);
+        g_source_unref(quit);
+    }
+    if (impl_->thread.joinable()) {
+        impl_->thread.join();
+    }
+    if (impl_->context != nullptr) {
+        g_main_context_unref(impl_->context);
+    }
+}
+
+std::string StandinModelHub::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(impl_->port);
+}
+
+void StandinModelHub::addFile(const std::string& path, std::string content) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->files[path] = std::move(content);
+}
+
+void StandinModelHub::setSwitches(ModelHubSwitches switches) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->switches = std::move(switches);
+}
+
+std::vector<std::string> StandinModelHub::requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->requests;
+}
+
+}  // namespace kestrova::standin

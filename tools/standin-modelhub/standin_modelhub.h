@@ -1,0 +1,38 @@
+// StandinModelHub: serves model files on loopback by path, answering "Range: bytes=N-" with 206
+// and the rest of the file. Switches: ignore ranges (200 with the whole file), answer a status
+// instead (404, 403), or serve only the first bytes of a file. It runs on its own thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrova::standin {
+
+struct ModelHubSwitches {
+    bool ignoreRange = false;
+    std::optional<int> status;                 // answered instead of the file
+    std::optional<std::size_t> truncateAfter;  // bytes of the file served at most
+};
+
+class StandinModelHub {
+  public:
+    StandinModelHub();
+    ~StandinModelHub();
+    StandinModelHub(const StandinModelHub&) = delete;
+    StandinModelHub& operator=(const StandinModelHub&) = delete;
+
+    std::string baseUrl() const;
+    void addFile(const std::string& path, std::string content);
+    void setSwitches(ModelHubSwitches switches);
+    // The "range" header of every request, "" when it had none.
+    std::vector<std::string> requests() const;
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kestrova::standin
