@@ -1,4 +1,5 @@
 #include "standin_ollama.h"
+#include "core/json/json_reader.h"
 
 #include <libsoup/soup.h>
 
@@ -90,7 +91,7 @@ void handleChat(StandinOllama::Impl* impl, SoupServerMessage* msg, const Json& r
         std::string content;
         Json last = Json::object();
         for (const auto& raw : script.lines) {
-            const Json line = Json::parse(raw);
+            const Json line = kestrova::readJson<Json>(raw);
             if (line.contains("message") && line["message"].contains("content")) {
                 content += line["message"]["content"].get<std::string>();
             }
@@ -141,7 +142,7 @@ void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable
         respond(msg, 200, Json{{"models", models}}.dump());
         return;
     }
-    const Json request = Json::parse(text, nullptr, false);
+    const Json request = kestrova::readJsonOrDiscarded<Json>(text);
     if (route == "/api/show" && method == "POST") {
         const std::string name = request.is_object() ? request.value("model", "") : "";
         std::chrono::milliseconds delay;

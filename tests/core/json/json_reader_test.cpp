@@ -97,7 +97,9 @@ bool callsParserDirectly(const std::string& text) {
         for (char& c : owner) {
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
-        if (owner.find("json") != std::string::npos) {
+        // The type is a JSON value type (`json`, `Json`, `nlohmann::ordered_json`), not a class
+        // that merely has JSON in its name and a parse of its own.
+        if (owner.size() >= 4 && owner.compare(owner.size() - 4, 4, "json") == 0) {
             return true;
         }
     }
@@ -111,6 +113,7 @@ TEST(JsonReader, NoOtherCodeCallsTheParserDirectly) {
     EXPECT_TRUE(callsParserDirectly("x = nlohmann::ordered_json::parse(text);"));
     EXPECT_TRUE(callsParserDirectly("db::Json :: parse (text)"));
     EXPECT_FALSE(callsParserDirectly("Fraction::parse(text); parser.parse();"));
+    EXPECT_FALSE(callsParserDirectly("JsonCallSyntax::parse(body)"));
     std::vector<std::string> offenders;
     for (const char* folder : {"src", "tools", "engine", "launcher", "plugins", "fuzz", "bench"}) {
         if (!std::filesystem::exists(root / folder)) {

@@ -1,4 +1,5 @@
 #include "features/ai/runtime/models/local_model_load_history.h"
+#include "core/json/json_reader.h"
 
 #include <fmt/format.h>
 
@@ -60,7 +61,7 @@ void LocalModelLoadHistory::recoverStaleAttempt() {
     if (!text) {
         return;
     }
-    const auto attempt = nlohmann::json::parse(*text, nullptr, false);
+    const auto attempt = kestrova::readJsonOrDiscarded<nlohmann::json>(*text);
     if (attempt.is_object() && attempt.contains("model") && attempt["model"].is_string() &&
         attempt.contains("build") && attempt["build"].is_string() && attempt.contains("window") &&
         attempt["window"].is_number_integer()) {
@@ -108,7 +109,7 @@ LocalModelLoadHistory::Failures LocalModelLoadHistory::readFailures() const {
     if (!text) {
         return failures;
     }
-    const auto json = nlohmann::json::parse(*text, nullptr, false);
+    const auto json = kestrova::readJsonOrDiscarded<nlohmann::json>(*text);
     if (!json.is_object()) {
         return {};
     }

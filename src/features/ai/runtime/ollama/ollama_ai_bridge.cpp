@@ -1,4 +1,5 @@
 #include "features/ai/runtime/ollama/ollama_ai_bridge.h"
+#include "core/json/json_reader.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -101,7 +102,8 @@ Task<OllamaModelInfo> showOllamaModel(std::string baseUrl, std::string modelName
         throw OllamaException("Ollama answered " + std::to_string(response.statusCode) + ": " +
                               response.body);
     }
-    co_return OllamaModelInfo::fromShow(Json{{"name", modelName}}, Json::parse(response.body));
+    co_return OllamaModelInfo::fromShow(Json{{"name", modelName}},
+                                        kestrova::readJson<Json>(response.body));
 }
 
 Task<std::vector<OllamaModelInfo>> listOllamaModels(std::string baseUrl,
@@ -116,7 +118,7 @@ Task<std::vector<OllamaModelInfo>> listOllamaModels(std::string baseUrl,
     if (response.statusCode != 200) {
         throw ollamaErrorFor(response.statusCode, response.body, "");
     }
-    const Json tags = Json::parse(response.body);
+    const Json tags = kestrova::readJson<Json>(response.body);
     std::vector<OllamaModelInfo> models;
     if (!tags.contains("models") || !tags["models"].is_array()) {
         co_return models;

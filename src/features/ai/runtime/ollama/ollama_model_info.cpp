@@ -1,4 +1,5 @@
 #include "features/ai/runtime/ollama/ollama_model_info.h"
+#include "core/json/json_reader.h"
 
 #include <fmt/format.h>
 
@@ -181,7 +182,7 @@ Json jsonObjectOrEmpty(const Json& value) {
         return value;
     }
     if (value.is_string()) {
-        const auto decoded = Json::parse(value.get<std::string>(), nullptr, false);
+        const auto decoded = kestrova::readJsonOrDiscarded<Json>(value.get<std::string>());
         if (decoded.is_object()) {
             return decoded;
         }
@@ -204,7 +205,7 @@ OllamaException ollamaErrorFor(int status, const std::string& body, const std::s
         return OllamaException(ollamaNoModelText(modelName));
     }
     std::string detail;
-    const auto json = Json::parse(body, nullptr, false);
+    const auto json = kestrova::readJsonOrDiscarded<Json>(body);
     if (json.is_object() && json.contains("error") && json["error"].is_string()) {
         detail = json["error"].get<std::string>();
     } else if (json.is_discarded()) {

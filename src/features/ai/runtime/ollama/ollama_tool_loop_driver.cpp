@@ -1,4 +1,5 @@
 #include "features/ai/runtime/ollama/ollama_tool_loop_driver.h"
+#include "core/json/json_reader.h"
 
 #include <chrono>
 #include <cmath>
@@ -143,7 +144,7 @@ Task<void> OllamaToolLoopDriver::runSegment(std::shared_ptr<OllamaToolLoopDriver
             if (trimmedText(raw).empty()) {
                 return;
             }
-            const Json line = Json::parse(raw);
+            const Json line = kestrova::readJson<Json>(raw);
             if (!line.is_object()) {
                 throw std::runtime_error("An Ollama reply line is not a JSON map.");
             }
@@ -290,7 +291,7 @@ Task<AiUtilityGenerationResult> OllamaToolLoopDriver::generateUtility(
     if (response.statusCode != 200) {
         throw ollamaErrorFor(response.statusCode, response.body, model_.name);
     }
-    const Json reply = Json::parse(response.body);
+    const Json reply = kestrova::readJson<Json>(response.body);
     AiUtilityGenerationResult result;
     if (reply.contains("message") && reply["message"].is_object()) {
         result.text = nonEmptyText(reply["message"], "content");
