@@ -1,113 +1,228 @@
-// The routed note page without a database: a stored row is shown editable, typing marks it
-// unsaved, and a click below the text continues the note (a new paragraph after code).
+// The routed note page over the editor state, on a real database with a manual clock: the note
+// loads with its draft applied, typing reaches the draft at 50 ms and the note at 200 ms, the
+// title is saved with it, undo and redo keys walk the persisted history, the cloud-change marker
+// opens a preview that Escape closes, the dead-key guard sits in the typing path, a closed page
+// still saves, and a sensitive note is not copied while the vault hides it.
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/clipboard.h>
+#include <gtkmm/window.h>
 
-#include "../notes/notes_test_support.h"
+#include "../thought_editor_state/editor_state_support.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 #include "view_fixture.h"
 
 namespace kestrova::thought_editor::view {
 namespace {
 
-TEST(ThoughtEditorPage, ASensitiveNoteIsNotCopiedWhileTheVaultHidesIt) {
-    if (!design::gallery::initGtk()) {
-        GTEST_SKIP() << "no display";
+using namespace std::chrono_literals;
+
+class PageFixture : public ::testing::Test, public thought_editor::testing::EditorStateFixture {
+  protected:
+    void SetUp() override {
+        setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+        if (!design::gallery::initGtk()) {
+            GTEST_SKIP() << "no display";
+        }
     }
+    void TearDown() override { close(); }
+
+    ThoughtEditorPage& open(std::int64_t id, ThoughtEditorPageOptions options = {}) {
+        page = std::make_unique<ThoughtEditorPage>(id, services(), std::move(options));
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(640, 700);
+        window->add(*page);
+        window->show_all();
+        settle();
+        gtk_test::pump(30);
+        return *page;
+    }
+    void close() {
+        if (window && page) {
+            window->remove();
+        }
+        page.reset();
+        window.reset();
+        settle();
+    }
+    DocumentView& view() { return *page->documentView(); }
+
+    void key(Gtk::Widget& widget, guint keyval, guint state = 0) {
+        GdkDisplay* display = gdk_display_get_default();
+        for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+            GdkEvent* e = gdk_event_new(type);
+            e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget.gobj())));
+            e->key.keyval = keyval;
+            e->key.state = state;
+            e->key.time = GDK_CURRENT_TIME;
+            GdkKeymapKey* keys = nullptr;
+            gint n = 0;
+            if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval,
+                                                  &keys, &n) &&
+                n > 0) {
+                e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+            }
+            g_free(keys);
+            gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+            gtk_widget_event(widget.gobj(), e);
+            gdk_event_free(e);
+        }
+        settle();
+    }
+    void typeAtEndOfFirstLine(const std::string& text) {
+        auto buffer = view().get_buffer();
+        auto at = buffer->get_iter_at_line(0);
+        at.forward_to_line_end();
+        buffer->place_cursor(at);
+        buffer->insert_interactive_at_cursor(text);
+        settle();
+    }
+
+    std::unique_ptr<Gtk::Window> window;
+    std::unique_ptr<ThoughtEditorPage> page;
+};
+
+TEST_F(PageFixture, TypingReachesTheDraftThenTheNoteAndTheTitleGoesWithIt) {
+    const auto id = createNote("Plan\nfirst line");
+    auto& p = open(id);
+    ASSERT_NE(p.documentView(), nullptr);
+    EXPECT_EQ(p.titleEntry().get_text(), "Plan");
+    EXPECT_FALSE(p.hasUnsavedChanges());
+
+    typeAtEndOfFirstLine("!");
+    EXPECT_TRUE(p.hasUnsavedChanges());
+    advance(50ms);
+    auto d = draft(id);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->dirty);
+    EXPECT_EQ(row(id).body.find("first line!"), std::string::npos);
+
+    advance(150ms);
+    EXPECT_NE(row(id).body.find("first line!"), std::string::npos);
+    EXPECT_FALSE(draft(id) && draft(id)->dirty);
+
+    p.titleEntry().set_text("Plan B");
+    advance(200ms);
+    EXPECT_EQ(row(id).title.value_or(""), "Plan B");
+}
+
+TEST_F(PageFixture, ADirtyDraftOfAnEarlierSessionIsShownAndSaved) {
+    const auto id = createNote("Old\nstored text");
+    ThoughtDraftSnapshot snapshot;
+    snapshot.title = "Old";
+    snapshot.markdown = "draft text";
+    snapshot.bodyFormat = "markdown";
+    snapshot.plaintext = "draft text";
+    wait(drafts->saveDraft(snapshot, id));
+    auto& p = open(id);
+    ASSERT_NE(p.documentView(), nullptr);
+    EXPECT_EQ(p.state().document().at(0)->text.toUtf8(), "draft text");
+    advance(250ms);
+    EXPECT_NE(row(id).body.find("draft text"), std::string::npos);
+}
+
+TEST_F(PageFixture, UndoAndRedoKeysWalkThePersistedHistory) {
+    const auto id = createNote("Note\nabc");
+    open(id);
+    view().grab_focus();
+    typeAtEndOfFirstLine("d");
+    advance(450ms);  // saved and checkpointed
+    EXPECT_TRUE(page->state().undoRedoAvailability().canUndo);
+
+    key(view(), GDK_KEY_z, GDK_CONTROL_MASK);
+    EXPECT_EQ(page->state().document().at(0)->text.toUtf8(), "abc");
+    ASSERT_NE(page->documentView(), nullptr);  // rebuilt over the restored document
+    EXPECT_EQ(testing::expectedBufferText(page->state().document()),
+              view().get_buffer()->get_text(true));
+    key(view(), GDK_KEY_Z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    EXPECT_EQ(page->state().document().at(0)->text.toUtf8(), "abcd");
+    advance(250ms);
+    EXPECT_NE(row(id).body.find("abcd"), std::string::npos);
+}
+
+TEST_F(PageFixture, TheCloudMarkerOpensAPreviewThatEscapeCloses) {
+    const auto id = createNote("Shared\nlocal start");
+    auto& p = open(id);
+    typeAtEndOfFirstLine(" edited here");
+    advance(50ms);  // a dirty draft, not yet saved
+    RemoteThoughtSnapshot remote;
+    remote.version = 5;
+    remote.updatedAt = DateTime::fromSeconds(1'900'000'000);
+    remote.title = "Shared";
+    remote.body = "cloud text";
+    remote.bodyFormat = "markdown";
+    remote.bodyPlaintext = "cloud text";
+    EXPECT_TRUE(wait(drafts->recordRemoteChange(remote, id, std::nullopt)));
+    settle();
+    ASSERT_TRUE(p.state().hasCloudChange());
+    EXPECT_TRUE(p.cloudChangeBar().marker().get_visible());
+
+    p.cloudChangeBar().marker().clicked();
+    settle();
+    ASSERT_TRUE(p.state().isPreviewingRemoteChange());
+    EXPECT_TRUE(p.cloudChangeBar().acceptButton().get_visible());
+    EXPECT_FALSE(view().get_editable());
+
+    key(view(), GDK_KEY_Escape);
+    EXPECT_FALSE(p.state().isPreviewingRemoteChange());
+    EXPECT_TRUE(view().get_editable());
+    EXPECT_NE(p.state().document().at(0)->text.toUtf8().find("edited here"), std::string::npos);
+}
+
+TEST_F(PageFixture, TheDeadKeyGuardDropsALoneAccentButKeepsOtherText) {
+    const auto id = createNote("Accents\ncaf");
+    open(id);
+    typeAtEndOfFirstLine("\xC2\xB4");  // the lone acute some layouts send mid-composition
+    EXPECT_EQ(page->state().document().at(0)->text.toUtf8(), "caf");
+    typeAtEndOfFirstLine("\xC3\xA9");
+    EXPECT_EQ(page->state().document().at(0)->text.toUtf8(), "caf\xC3\xA9");
+    EXPECT_EQ(testing::expectedBufferText(page->state().document()),
+              view().get_buffer()->get_text(true));
+}
+
+TEST_F(PageFixture, AClosedPageStillSavesItsLastKeystrokes) {
+    const auto id = createNote("Short\nbefore");
+    open(id);
+    typeAtEndOfFirstLine(" after");
+    close();  // within the save delay
+    advance(250ms);
+    wait(pending->waitFor(id));
+    settle();
+    EXPECT_NE(row(id).body.find("before after"), std::string::npos);
+}
+
+TEST_F(PageFixture, AMissingNoteSaysSo) {
+    auto& p = open(999);
+    EXPECT_EQ(p.documentView(), nullptr);
+}
+
+TEST_F(PageFixture, ASensitiveNoteIsNotCopiedWhileTheVaultHidesIt) {
+    const auto id = createNote("Vault\nsecret code 1234");
+    wait(thoughts->setThoughtSensitive(id, true));
     bool hidden = true;
-    ThoughtEditorPage page(nullptr, 3, false, [&hidden] { return hidden; });
-    db::Thought row;
-    row.id = 3;
-    row.body = "secret code 1234";
-    row.bodyFormat = "markdown";
-    row.isSensitive = true;
-    page.showThought(row);
-    DocumentView& view = *page.documentView();
+    ThoughtEditorPageOptions options;
+    options.vaultHidden = [&hidden] { return hidden; };
+    open(id, std::move(options));
+    auto buffer = view().get_buffer();
     auto clipboard = Gtk::Clipboard::get();
     clipboard->set_text("before");
-    view.get_buffer()->select_range(view.get_buffer()->begin(), view.get_buffer()->end());
-    g_signal_emit_by_name(view.gobj(), "copy-clipboard");
+    buffer->select_range(buffer->begin(), buffer->end());
+    g_signal_emit_by_name(view().gobj(), "copy-clipboard");
     EXPECT_EQ(clipboard->wait_for_text(), "before");
     hidden = false;
-    g_signal_emit_by_name(view.gobj(), "copy-clipboard");
+    g_signal_emit_by_name(view().gobj(), "copy-clipboard");
     EXPECT_EQ(clipboard->wait_for_text(), "secret code 1234");
 }
 
-TEST(ThoughtEditorPage, ShowsAStoredNoteEditableAndContinuesItBelowCode) {
-    if (!design::gallery::initGtk()) {
-        GTEST_SKIP() << "no display";
-    }
-    ThoughtEditorPage page(nullptr, 7);
-    db::Thought row;
-    row.id = 7;
-    row.body = "# Plan\n\n- [ ] call [Ana](https://example.org)\n\n```\ncode\n```\n";
-    row.bodyFormat = "markdown";
-    page.showThought(row);
-    DocumentView* view = page.documentView();
-    ASSERT_NE(view, nullptr);
-    const Document& doc = view->editor().document();
-    EXPECT_EQ(testing::expectedBufferText(doc),
-              view->get_buffer()->get_slice(view->get_buffer()->begin(), view->get_buffer()->end(),
-                                            true));
-    ASSERT_GE(doc.size(), 3u);
-    EXPECT_EQ(doc.at(1)->kind, BlockKind::Task);
-    EXPECT_FALSE(page.hasUnsavedChanges());
-
-    const std::size_t before = doc.size();
-    page.tapBelowDocument();
-    EXPECT_TRUE(page.hasUnsavedChanges());
-    EXPECT_EQ(view->editor().document().size(), before + 1);
-    EXPECT_TRUE(page.hasUnsavedChanges());
-    auto buffer = view->get_buffer();
-    buffer->insert_interactive_at_cursor("more");
-    EXPECT_EQ(view->editor().document().blocks().back()->text.toUtf8(), "more");
-}
-
-}  // namespace
-}  // namespace kestrova::thought_editor::view
-
-namespace kestrova::thought_editor::view {
-namespace {
-
-// Through the notes repository over a real (in-memory) database: the page loads the note,
-// and a typed character reaches the stored body forms.
-TEST(ThoughtEditorPage, LoadsANoteAndSavesTheEditedBody) {
-    if (!design::gallery::initGtk()) {
-        GTEST_SKIP() << "no display";
-    }
-    auto database = notes::testing::openTestDatabase();
-    auto repository = std::make_shared<notes::ThoughtsRepository>(*database);
-    notes::NewThoughtFields fields;
-    fields.body = "- [ ] call Ana\n\nSee [site](https://example.org)\n";
-    const auto id = notes::testing::wait(repository->create("Plan", fields));
-    {
-        ThoughtEditorPage page(repository, id);
-        ASSERT_TRUE(gtk_test::pumpUntil([&] { return page.documentView() != nullptr; }, 5000));
-        DocumentView& view = *page.documentView();
-        const Document& doc = view.editor().document();
-        ASSERT_GE(doc.size(), 2u);
-        EXPECT_EQ(doc.at(0)->kind, BlockKind::Task);
-        EXPECT_EQ(EditorTagTable::linkAt(view.get_buffer()->get_iter_at_line_offset(1, 5)),
-                  "https://example.org");
-        auto buffer = view.get_buffer();
-        buffer->insert_interactive(buffer->get_iter_at_line_offset(0, 1 + 8), "x");
-        EXPECT_TRUE(page.hasUnsavedChanges());
-        EXPECT_EQ(view.editor().document().at(0)->text.toUtf8(), "call Anax");
-        page.saveNow();
-    }
-    // The save runs on the database worker after the page is gone.
-    std::optional<db::Thought> row;
-    gtk_test::pumpUntil(
-        [&] {
-            row = notes::testing::wait(repository->getThoughtById(id));
-            return row && row->bodyJson && row->bodyJson->find("Anax") != std::string::npos;
-        },
-        5000);
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->bodyFormat, "superdoc");
-    ASSERT_TRUE(row->bodyJson);
-    EXPECT_NE(row->bodyJson->find("call Anax"), std::string::npos) << *row->bodyJson << row->body;
-    EXPECT_NE(row->body.find("- [ ] call Anax"), std::string::npos);
-    repository->dispose();
+TEST_F(PageFixture, AClickBelowCodeContinuesTheNoteInANewParagraph) {
+    const auto id = createNote("Code\n```\ncode\n```\n");
+    auto& p = open(id);
+    const std::size_t before = p.state().document().size();
+    p.tapBelowDocument();
+    settle();
+    EXPECT_EQ(p.state().document().size(), before + 1);
+    EXPECT_TRUE(p.hasUnsavedChanges());
+    view().get_buffer()->insert_interactive_at_cursor("more");
+    EXPECT_EQ(p.state().document().blocks().back()->text.toUtf8(), "more");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
+#include "features/thought_editor/providers/thought_editor_providers.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 
 namespace kestrova::app {
@@ -124,13 +125,22 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         ScreenKind::thoughtEditor,
         [this](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
             const auto* args = std::get_if<ThoughtEditorArgs>(&context.entry.route.args);
+            thought_editor::view::ThoughtEditorPageOptions options;
+            options.focusOnOpen = args && args->activateKeyboard;
+            options.vaultHidden = [this] {
+                return container_.read(sensitive::sensitiveAccessProvider).isHidden();
+            };
+            options.toast = [](Gtk::Widget& page, const std::string& message) {
+                showCustomSnackbar(page, message);
+            };
+            auto services = thought_editor::readThoughtEditorServices(container_);
+            services.showToast = [this](const std::string& message, bool) {
+                if (frame_) {
+                    showCustomSnackbar(*frame_, message);
+                }
+            };
             return std::make_unique<thought_editor::view::ThoughtEditorPage>(
-                container_.read(notes::thoughtsRepositoryProvider), args ? args->thoughtId : 0,
-                args && args->activateKeyboard,
-                [this] { return container_.read(sensitive::sensitiveAccessProvider).isHidden(); },
-                [](Gtk::Widget& page, const std::string& message) {
-                    showCustomSnackbar(page, message);
-                });
+                args ? args->thoughtId : 0, std::move(services), std::move(options));
         });
     screens_ = crashGuardedScreens();
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);

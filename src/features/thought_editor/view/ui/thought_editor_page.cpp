@@ -1,56 +1,64 @@
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
+#include <gtkmm/window.h>
 
-#include "core/async/task.h"
-#include "features/thought_editor/logic/conversions.h"
-#include "features/thought_editor/logic/note_edit_commands.h"
+#include <algorithm>
+
+#include "core/text/utf.h"
 
 namespace kestrova::thought_editor::view {
-
 namespace {
 
-Task<void> loadThought(std::shared_ptr<notes::ThoughtsRepository> repository, std::int64_t id,
-                       std::shared_ptr<bool> alive, ThoughtEditorPage* page) {
-    std::optional<db::Thought> row;
-    try {
-        row = co_await repository->getThoughtById(id);
-    } catch (...) {
-        row.reset();
-    }
-    if (!*alive) {
-        co_return;
-    }
-    if (!row) {
-        db::Thought missing;
-        missing.id = -1;
-        page->showThought(missing);
-        co_return;
-    }
-    page->showThought(*row);
-}
-
-Task<void> writeThought(std::shared_ptr<notes::ThoughtsRepository> repository, db::Thought row) {
-    (void)co_await repository->updateThought(std::move(row));
+// A character offset of the entry as a UTF-16 offset of its text.
+long utf16Offset(const std::string& text, int chars) {
+    const char* start = text.c_str();
+    const char* at = g_utf8_offset_to_pointer(start, std::max(chars, 0));
+    const auto bytes = std::min<std::size_t>(static_cast<std::size_t>(at - start), text.size());
+    return static_cast<long>(text::utf8ToUtf16Offset(text, bytes));
 }
 
 }  // namespace
 
-ThoughtEditorPage::ThoughtEditorPage(std::shared_ptr<notes::ThoughtsRepository> repository,
-                                     std::int64_t thoughtId, bool focusOnOpen,
-                                     std::function<bool()> vaultHidden,
-                                     std::function<void(Gtk::Widget&, const std::string&)> toast)
+ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServices services,
+                                     ThoughtEditorPageOptions options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
-      repository_(std::move(repository)),
-      thoughtId_(thoughtId),
-      focusOnOpen_(focusOnOpen),
-      vaultHidden_(std::move(vaultHidden)),
-      showMessage_(std::move(toast)) {
+      options_(std::move(options)),
+      state_(std::make_unique<ThoughtEditorState>(thoughtId, std::move(services))) {
     get_style_context()->add_class("kv-thought-editor-page");
+    title_.set_placeholder_text("Title");
+    title_.set_has_frame(false);
+    title_.get_style_context()->add_class("kv-thought-title");
+    title_.signal_changed().connect([this] { onTitleChanged(); });
+    title_.signal_focus_in_event().connect([this](GdkEventFocus*) {
+        state_->setTitleFocused(true);
+        return false;
+    });
+    title_.signal_focus_out_event().connect([this](GdkEventFocus*) {
+        state_->setTitleFocused(false);
+        return false;
+    });
+    title_.signal_key_press_event().connect([this](GdkEventKey* e) { return onKeyPress(e); },
+                                            false);
+    // The title's Enter continues in the document.
+    title_.signal_activate().connect([this] {
+        if (view_) {
+            view_->grab_focus();
+        }
+    });
+    cloudBar_ = std::make_unique<CloudChangeBar>(*state_);
+    header_.pack_start(title_, true, true);
+    header_.pack_end(*cloudBar_, false, false);
+    header_.set_margin_start(8);
+    header_.set_margin_end(8);
+    pack_start(header_, false, false);
+
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_vexpand(true);
     pack_start(scroller_, true, true);
     scroller_.add(column_);
+    scroller_.get_vadjustment()->signal_value_changed().connect([this] { onScrolled(); });
     // The rest of the page below the text takes clicks as the document's end.
     fill_.set_vexpand(true);
     fill_.set_size_request(-1, 120);
@@ -62,18 +70,28 @@ ThoughtEditorPage::ThoughtEditorPage(std::shared_ptr<notes::ThoughtsRepository> 
     column_.pack_end(fill_, true, true);
     message_.set_vexpand(true);
     pack_start(message_, true, true);
-    showMessage("");
     show_all_children();
-    if (repository_) {
-        spawn(loadThought(repository_, thoughtId_, alive_, this), "loading a note");
-    }
+    showMessage("");
+    scroller_.set_visible(false);
+
+    stateListener_ = state_->addListener([this](EditorStateChange c) { onStateChange(c); });
+    state_->setFocusTitleWhenLoaded(options_.focusTitle);
+    state_->init();
 }
 
 ThoughtEditorPage::~ThoughtEditorPage() {
-    *alive_ = false;
-    saveTimer_.disconnect();
-    saveNow();
-    view_.reset();  // the view detaches from the editor before the editor goes
+    scrollRest_.disconnect();
+    if (restoreTick_ != 0) {
+        remove_tick_callback(restoreTick_);
+    }
+    state_->removeListener(stateListener_);
+    // The view lets go of the editor first; the state then hands unsaved edits to the registry
+    // of writes in flight, so they are saved within the usual delay although the page is gone.
+    if (view_) {
+        column_.remove(*view_);
+        view_.reset();
+    }
+    state_->dispose();
 }
 
 void ThoughtEditorPage::showMessage(const std::string& text) {
@@ -82,63 +100,176 @@ void ThoughtEditorPage::showMessage(const std::string& text) {
     scroller_.set_visible(text.empty());
 }
 
-void ThoughtEditorPage::showThought(const db::Thought& row) {
-    if (row.id < 0) {
-        showMessage("Note not found");
-        return;
+void ThoughtEditorPage::onStateChange(EditorStateChange change) {
+    switch (change) {
+        case EditorStateChange::documentReplaced:
+            if (view_) {
+                rebuildView();
+            }
+            break;
+        case EditorStateChange::titleReplaced:
+            showTitleFromState();
+            break;
+        case EditorStateChange::loaded:
+            if (state_->loadError()) {
+                showMessage("This note could not be opened");
+            } else if (!state_->currentThought()) {
+                showMessage("Note not found");
+            } else {
+                if (!view_) {
+                    rebuildView();
+                    showTitleFromState();
+                }
+                showMessage("");
+                if (options_.focusOnOpen && !focusedOnce_ && view_) {
+                    focusedOnce_ = true;
+                    view_->grab_focus();
+                }
+            }
+            cloudBar_->refresh();
+            break;
+        case EditorStateChange::cloudChange:
+            if (view_) {
+                view_->set_editable(!state_->isPreviewingRemoteChange());
+            }
+            cloudBar_->refresh();
+            break;
+        case EditorStateChange::history:
+        case EditorStateChange::saveState:
+            cloudBar_->refresh();
+            break;
+        case EditorStateChange::inputRoleLost:
+            dropFocus();
+            break;
+        case EditorStateChange::scrollRestore:
+            restoreScroll();
+            break;
+        case EditorStateChange::focusTitle:
+            title_.grab_focus();
+            break;
     }
-    row_ = row;
+}
+
+void ThoughtEditorPage::rebuildView() {
+    const bool hadFocus = view_ && view_->has_focus();
     if (view_) {
         column_.remove(*view_);
         view_.reset();
     }
-    editor_ = std::make_unique<Editor>(thoughtToDocument(row));
-    installNoteEditHandlers(*editor_);
-    if (!editor_->document().empty()) {
-        auto place = std::make_shared<ChangeSelectionRequest>();
-        place->selection = DocumentSelection::collapsed({editor_->document().at(0)->id, 0});
-        place->reason = "contentChange";
-        editor_->execute(place);
-    }
-    editor_->clearHistory();
     DocumentViewHooks hooks;
     hooks.contentHidden = [this] {
-        return row_ && row_->isSensitive && vaultHidden_ && vaultHidden_();
+        const auto& row = state_->currentThought();
+        return row && row->isSensitive && options_.vaultHidden && options_.vaultHidden();
     };
     hooks.showMessage = [this](const std::string& message) {
-        if (showMessage_) {
-            showMessage_(*this, message);
+        if (options_.toast) {
+            options_.toast(*this, message);
         }
     };
-    view_ = std::make_unique<DocumentView>(*editor_, std::move(hooks));
-    editor_->addListener([this](const std::vector<ChangeEvent>& events) {
-        for (const auto& e : events) {
-            if (e.type != ChangeType::SelectionChanged) {
-                unsaved_ = true;
-                saveTimer_.disconnect();
-                saveTimer_ = Glib::signal_timeout().connect(
-                    [this] {
-                        saveNow();
-                        return false;
-                    },
-                    kSaveDelayMs);
-                return;
-            }
-        }
+    hooks.runHistory = [this](bool redo) {
+        spawn(redo ? state_->performRedo() : state_->performUndo(), "editor undo");
+    };
+    hooks.inputGuard = &state_->deadKeyImeGuard();
+    view_ = std::make_unique<DocumentView>(state_->editor(), std::move(hooks));
+    view_->signal_focus_in_event().connect([this](GdkEventFocus*) {
+        state_->setDocumentFocused(true);
+        return false;
     });
+    view_->signal_focus_out_event().connect([this](GdkEventFocus*) {
+        state_->setDocumentFocused(false);
+        return false;
+    });
+    view_->signal_key_press_event().connect([this](GdkEventKey* e) { return onKeyPress(e); },
+                                            false);
+    view_->set_editable(!state_->isPreviewingRemoteChange());
     column_.pack_start(*view_, false, true);
     column_.show_all();
-    showMessage("");
-    if (focusOnOpen_) {
+    if (hadFocus) {
         view_->grab_focus();
     }
 }
 
-void ThoughtEditorPage::tapBelowDocument() {
-    if (!editor_ || !view_ || editor_->document().empty()) {
+void ThoughtEditorPage::showTitleFromState() {
+    const std::string& text = state_->title().text();
+    if (title_.get_text() == text) {
         return;
     }
-    const BlockPtr last = editor_->document().blocks().back();
+    settingTitle_ = true;
+    title_.set_text(text);
+    settingTitle_ = false;
+}
+
+void ThoughtEditorPage::onTitleChanged() {
+    if (settingTitle_) {
+        return;
+    }
+    const std::string text = title_.get_text();
+    int start = 0;
+    int end = 0;
+    if (!title_.get_selection_bounds(start, end)) {
+        start = end = title_.get_position();
+    }
+    state_->titleFieldChanged(text,
+                              TextSelection{utf16Offset(text, start), utf16Offset(text, end)});
+}
+
+bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
+    return event->keyval == GDK_KEY_Escape && state_->handleEscapeKey();
+}
+
+void ThoughtEditorPage::onScrolled() {
+    state_->scrollPositionChanged(scroller_.get_vadjustment()->get_value(), 0);
+    scrollRest_.disconnect();
+    scrollRest_ = Glib::signal_timeout().connect(
+        [this] {
+            state_->scrollCameToRest();
+            return false;
+        },
+        kScrollRestMs);
+}
+
+void ThoughtEditorPage::restoreScroll() {
+    const auto offset = state_->scrollOffsetToRestore();
+    if (!offset || *offset <= 0) {
+        return;
+    }
+    if (restoreTick_ != 0) {
+        remove_tick_callback(restoreTick_);
+    }
+    restoreFrames_ = 0;
+    // The layout grows over the first frames: wait until the offset is reachable, then go there
+    // (or as far as the note reaches once the frames are used up).
+    restoreTick_ =
+        add_tick_callback([this, target = *offset](const Glib::RefPtr<Gdk::FrameClock>&) {
+            auto adjustment = scroller_.get_vadjustment();
+            const double reachable = adjustment->get_upper() - adjustment->get_page_size();
+            if (reachable >= target || ++restoreFrames_ >= kScrollRestoreFrames) {
+                adjustment->set_value(std::min(target, std::max(reachable, 0.0)));
+                restoreTick_ = 0;
+                return false;
+            }
+            return true;
+        });
+}
+
+void ThoughtEditorPage::dropFocus() {
+    if (!title_.has_focus() && !(view_ && view_->has_focus())) {
+        return;
+    }
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+        window->unset_focus();
+    }
+}
+
+void ThoughtEditorPage::saveNow() {
+    spawn(state_->saveImmediately(), "saving a note");
+}
+
+void ThoughtEditorPage::tapBelowDocument() {
+    if (!view_ || state_->document().empty()) {
+        return;
+    }
+    const BlockPtr last = state_->document().blocks().back();
     std::vector<RequestPtr> requests;
     if (last->isTextBlock() && !last->isCodeBlock()) {
         auto place = std::make_shared<ChangeSelectionRequest>();
@@ -147,7 +278,7 @@ void ThoughtEditorPage::tapBelowDocument() {
     } else {
         auto paragraph = makeParagraph(AttributedText());
         auto insert = std::make_shared<InsertNodeRequest>();
-        insert->index = editor_->document().size();
+        insert->index = state_->document().size();
         insert->block = paragraph;
         auto place = std::make_shared<ChangeSelectionRequest>();
         place->selection = DocumentSelection::collapsed({paragraph->id, 0});
@@ -155,22 +286,6 @@ void ThoughtEditorPage::tapBelowDocument() {
     }
     view_->submit(requests);
     view_->grab_focus();
-}
-
-void ThoughtEditorPage::saveNow() {
-    if (!unsaved_ || !row_ || !editor_ || !repository_) {
-        return;
-    }
-    unsaved_ = false;
-    const auto snapshot =
-        ThoughtDraftSnapshot::fromEditor(row_->title.value_or(""), editor_->document(), cache_);
-    db::Thought row = *row_;
-    row.body = snapshot.markdown;
-    row.bodyJson = snapshot.bodyJson;
-    row.bodyFormat = snapshot.bodyFormat;
-    row.bodyPlaintext = snapshot.plaintext;
-    row_ = row;
-    spawn(writeThought(repository_, std::move(row)), "saving a note");
 }
 
 }  // namespace kestrova::thought_editor::view

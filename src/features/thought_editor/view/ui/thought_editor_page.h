@@ -1,9 +1,12 @@
-// The routed editor page of one note until the editor screen with its state object arrives: it
-// loads the note through the notes repository, shows its document editable in a document view,
-// and writes the edited body back a moment after typing stops.
+// The routed editor page of one note: a title field, the cloud-change controls and the document
+// view, all over one ThoughtEditorState. The state loads the note with its draft applied, writes
+// drafts and saves, keeps the undo history and the cloud versions; the page mirrors the title
+// field into it, reports focus and scrolling, and rebuilds the document view when the state
+// swaps its document.
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -11,33 +14,43 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
+#include <string>
 
-#include "db/gen/thoughts.h"
-#include "features/home_screen/providers/thoughts_repository.h"
-#include "features/thought_editor/logic/editor.h"
-#include "features/thought_editor/logic/serialization_cache.h"
+#include "features/thought_editor/state/thought_editor_state.h"
+#include "features/thought_editor/view/ui/cloud_change_bar.h"
 #include "features/thought_editor/view/ui/document_view.h"
 
 namespace kestrova::thought_editor::view {
 
+struct ThoughtEditorPageOptions {
+    // The caret goes into the document once the note is shown.
+    bool focusOnOpen = false;
+    // A blank note the workspace just created: the title takes the focus instead.
+    bool focusTitle = false;
+    // True while sensitive notes are hidden: a sensitive note's text never reaches the clipboard.
+    std::function<bool()> vaultHidden;
+    // The app's toast, shown over the page.
+    std::function<void(Gtk::Widget&, const std::string&)> toast;
+};
+
 class ThoughtEditorPage : public Gtk::Box {
   public:
-    static constexpr int kSaveDelayMs = 200;
+    // A user scroll counts as come to rest after this long without movement.
+    static constexpr int kScrollRestMs = 150;
+    // Frames the scroll restore waits for the layout to be tall enough.
+    static constexpr int kScrollRestoreFrames = 12;
 
-    // Without a repository the page shows only what `showThought` gives it. `vaultHidden`
-    // tells whether sensitive notes are hidden now: a sensitive note's text then never reaches
-    // the clipboard.
-    ThoughtEditorPage(std::shared_ptr<notes::ThoughtsRepository> repository, std::int64_t thoughtId,
-                      bool focusOnOpen = false, std::function<bool()> vaultHidden = {},
-                      std::function<void(Gtk::Widget&, const std::string&)> toast = {});
+    ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServices services,
+                      ThoughtEditorPageOptions options = {});
     ~ThoughtEditorPage() override;
 
-    // Shows a note row (what the load does once the row arrives).
-    void showThought(const db::Thought& row);
+    ThoughtEditorState& state() { return *state_; }
     DocumentView* documentView() { return view_.get(); }
-    bool hasUnsavedChanges() const { return unsaved_; }
-    // Writes the edited body now (no-op when nothing changed).
+    Gtk::Entry& titleEntry() { return title_; }
+    CloudChangeBar& cloudChangeBar() { return *cloudBar_; }
+    Gtk::ScrolledWindow& scroller() { return scroller_; }
+    bool hasUnsavedChanges() const { return state_->hasUnsavedChanges(); }
+    // Saves the note now (in the background).
     void saveNow();
 
     // A click in the area below the document: the caret goes to the end of the last block, or
@@ -45,24 +58,32 @@ class ThoughtEditorPage : public Gtk::Box {
     void tapBelowDocument();
 
   private:
+    void onStateChange(EditorStateChange change);
+    void rebuildView();
     void showMessage(const std::string& text);
+    void showTitleFromState();
+    void onTitleChanged();
+    bool onKeyPress(GdkEventKey* event);
+    void onScrolled();
+    void restoreScroll();
+    void dropFocus();
 
-    std::shared_ptr<notes::ThoughtsRepository> repository_;
-    std::int64_t thoughtId_;
-    bool focusOnOpen_;
-    std::function<bool()> vaultHidden_;
-    std::function<void(Gtk::Widget&, const std::string&)> showMessage_;  // the app's toast
+    ThoughtEditorPageOptions options_;
+    std::unique_ptr<ThoughtEditorState> state_;
+    Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Entry title_;
+    std::unique_ptr<CloudChangeBar> cloudBar_;
     Gtk::ScrolledWindow scroller_;
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
     Gtk::EventBox fill_;
     Gtk::Label message_;
-    std::optional<db::Thought> row_;
-    std::unique_ptr<Editor> editor_;
     std::unique_ptr<DocumentView> view_;
-    EditorDocumentSerializationCache cache_;
-    sigc::connection saveTimer_;
-    bool unsaved_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    int stateListener_ = 0;
+    bool settingTitle_ = false;
+    bool focusedOnce_ = false;
+    sigc::connection scrollRest_;
+    guint restoreTick_ = 0;
+    int restoreFrames_ = 0;
 };
 
 }  // namespace kestrova::thought_editor::view
