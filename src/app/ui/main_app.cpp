@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <sigc++/adaptors/track_obj.h>
+
 #include "app/frame/ui/app_frame.h"
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/prompts/root_prompt_controller.h"
@@ -64,6 +66,22 @@ class RootReporter final : public RootErrorReporter {
   private:
     std::shared_ptr<error_report::ErrorReporter> reporter_;
 };
+
+thought_editor::AppLifecycleState toEditorLifecycle(AppLifecycleState state) {
+    switch (state) {
+        case AppLifecycleState::resumed:
+            return thought_editor::AppLifecycleState::resumed;
+        case AppLifecycleState::inactive:
+            return thought_editor::AppLifecycleState::inactive;
+        case AppLifecycleState::hidden:
+            return thought_editor::AppLifecycleState::hidden;
+        case AppLifecycleState::paused:
+            return thought_editor::AppLifecycleState::paused;
+        case AppLifecycleState::detached:
+            break;
+    }
+    return thought_editor::AppLifecycleState::detached;
+}
 
 sensitive::AppLifecycleState toVaultLifecycle(AppLifecycleState state) {
     switch (state) {
@@ -139,8 +157,15 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                     showCustomSnackbar(*frame_, message);
                 }
             };
-            return std::make_unique<thought_editor::view::ThoughtEditorPage>(
+            auto page = std::make_unique<thought_editor::view::ThoughtEditorPage>(
                 args ? args->thoughtId : 0, std::move(services), std::move(options));
+            // Tracked by the page: the connection goes with it.
+            editorLifecycle_.connect(sigc::track_obj(
+                [raw = page.get()](AppLifecycleState state) {
+                    raw->state().appLifecycleChanged(toEditorLifecycle(state));
+                },
+                *page));
+            return page;
         });
     screens_ = crashGuardedScreens();
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
@@ -193,6 +218,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     deps.services.reportLifecycleToVault = [this](AppLifecycleState state) {
         container_.notifier(sensitive::sensitiveVaultProvider)
             ->onLifecycleChanged(toVaultLifecycle(state));
+        editorLifecycle_.emit(state);
     };
     deps.navigation = {
         .currentLocation = [] { return std::optional<std::string>(appRouter().currentLocation()); },
