@@ -227,3 +227,53 @@ TEST_F(PageFixture, AClickBelowCodeContinuesTheNoteInANewParagraph) {
 
 }  // namespace
 }  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(PageFixture, CtrlFFindsAndStepsAndEscapeCloses) {
+    const auto id = createNote("Find\nalpha beta\n\nbeta gamma beta");
+    auto& p = open(id);
+    view().grab_focus();
+    key(view(), GDK_KEY_f, GDK_CONTROL_MASK);
+    ASSERT_TRUE(p.findBar().isOpen());
+    EXPECT_TRUE(p.findBar().get_visible());
+    p.findBar().field().set_text("BETA");
+    settle();
+    EXPECT_EQ(p.findBar().counter().get_text(), "1/3");
+    auto selection = p.state().editor().selection();
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->base.offset, 6u);
+    EXPECT_EQ(selection->extent.offset, 10u);
+
+    p.findBar().step(+1);
+    EXPECT_EQ(p.findBar().counter().get_text(), "2/3");
+    selection = p.state().editor().selection();
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->base.nodeId, p.state().document().at(1)->id);
+    EXPECT_EQ(selection->base.offset, 0u);
+    p.findBar().step(+1);
+    p.findBar().step(+1);
+    EXPECT_EQ(p.findBar().counter().get_text(), "1/3");
+
+    // Editing the note keeps the matches current.
+    typeAtEndOfFirstLine(" beta");
+    EXPECT_EQ(p.findBar().counter().get_text(), "1/4");
+
+    key(view(), GDK_KEY_Escape);
+    EXPECT_FALSE(p.findBar().isOpen());
+    EXPECT_FALSE(p.findBar().get_visible());
+
+    // Reopening with a selected word takes it as the query without moving the selection.
+    auto select = std::make_shared<ChangeSelectionRequest>();
+    const auto block = p.state().document().at(1)->id;
+    select->selection = DocumentSelection{{block, 4}, {block, 11}};  // " gamma "
+    p.state().editor().execute(select);
+    key(view(), GDK_KEY_f, GDK_CONTROL_MASK);
+    EXPECT_EQ(p.findBar().field().get_text(), "gamma");
+    EXPECT_EQ(p.findBar().counter().get_text(), "1/1");
+    EXPECT_EQ(p.state().editor().selection()->base.offset, 4u);
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view

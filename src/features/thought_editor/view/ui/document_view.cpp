@@ -244,6 +244,9 @@ void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& given) {
     if (content) {
         binding_->apply(editor_.document(), events);
         syncCodeChrome(&events);
+        if (hooks_.documentChanged) {
+            hooks_.documentChanged();
+        }
     }
     if (composing()) {
         return;  // the caret stays where the composition is

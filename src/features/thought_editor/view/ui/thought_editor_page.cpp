@@ -53,6 +53,16 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     header_.set_margin_start(8);
     header_.set_margin_end(8);
     pack_start(header_, false, false);
+    findBar_ = std::make_unique<FindBar>(*state_, [this] {
+        if (view_) {
+            view_->grab_focus();
+        }
+    });
+    findBar_->set_margin_start(8);
+    findBar_->set_margin_end(8);
+    findBar_->field().signal_key_press_event().connect(
+        [this](GdkEventKey* e) { return onKeyPress(e); }, false);
+    pack_start(*findBar_, false, false);
 
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_vexpand(true);
@@ -106,6 +116,7 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
             if (view_) {
                 rebuildView();
             }
+            findBar_->refresh();
             break;
         case EditorStateChange::titleReplaced:
             showTitleFromState();
@@ -170,6 +181,7 @@ void ThoughtEditorPage::rebuildView() {
         spawn(redo ? state_->performRedo() : state_->performUndo(), "editor undo");
     };
     hooks.inputGuard = &state_->deadKeyImeGuard();
+    hooks.documentChanged = [this] { findBar_->refresh(); };
     view_ = std::make_unique<DocumentView>(state_->editor(), std::move(hooks));
     view_->signal_focus_in_event().connect([this](GdkEventFocus*) {
         state_->setDocumentFocused(true);
@@ -214,7 +226,35 @@ void ThoughtEditorPage::onTitleChanged() {
 }
 
 bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
-    return event->keyval == GDK_KEY_Escape && state_->handleEscapeKey();
+    const auto modifiers = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK |
+                                           GDK_SUPER_MASK | GDK_META_MASK);
+    const bool command = (modifiers & (GDK_CONTROL_MASK | GDK_SUPER_MASK | GDK_META_MASK)) != 0 &&
+                         (modifiers & (GDK_SHIFT_MASK | GDK_MOD1_MASK)) == 0;
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    if (command && key == GDK_KEY_f) {
+        findBar_->open();
+        return true;
+    }
+    if (command && key == GDK_KEY_d) {
+        return dismissPopups(true);
+    }
+    if (event->keyval == GDK_KEY_Escape && modifiers == 0) {
+        return state_->handleEscapeKey() || dismissPopups(false);
+    }
+    return false;
+}
+
+bool ThoughtEditorPage::dismissPopups(bool unfocus) {
+    const bool findWasOpen = findBar_->isOpen();
+    if (findWasOpen) {
+        findBar_->close();
+    }
+    if (unfocus) {
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+            window->unset_focus();
+        }
+    }
+    return findWasOpen || unfocus;
 }
 
 void ThoughtEditorPage::onScrolled() {

@@ -19,6 +19,7 @@
 #include "features/thought_editor/state/thought_editor_state.h"
 #include "features/thought_editor/view/ui/cloud_change_bar.h"
 #include "features/thought_editor/view/ui/document_view.h"
+#include "features/thought_editor/view/ui/find_bar.h"
 
 namespace kestrova::thought_editor::view {
 
@@ -48,6 +49,7 @@ class ThoughtEditorPage : public Gtk::Box {
     DocumentView* documentView() { return view_.get(); }
     Gtk::Entry& titleEntry() { return title_; }
     CloudChangeBar& cloudChangeBar() { return *cloudBar_; }
+    FindBar& findBar() { return *findBar_; }
     Gtk::ScrolledWindow& scroller() { return scroller_; }
     bool hasUnsavedChanges() const { return state_->hasUnsavedChanges(); }
     // Saves the note now (in the background).
@@ -67,12 +69,16 @@ class ThoughtEditorPage : public Gtk::Box {
     void onScrolled();
     void restoreScroll();
     void dropFocus();
+    // Ctrl+D and Escape: closes the find bar; `unfocus` also drops the keyboard focus. True when
+    // the key was used.
+    bool dismissPopups(bool unfocus);
 
     ThoughtEditorPageOptions options_;
     std::unique_ptr<ThoughtEditorState> state_;
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Entry title_;
     std::unique_ptr<CloudChangeBar> cloudBar_;
+    std::unique_ptr<FindBar> findBar_;
     Gtk::ScrolledWindow scroller_;
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
     Gtk::EventBox fill_;
