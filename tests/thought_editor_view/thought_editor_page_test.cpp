@@ -277,3 +277,75 @@ TEST_F(PageFixture, CtrlFFindsAndStepsAndEscapeCloses) {
 
 }  // namespace
 }  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(PageFixture, SlashOpensTheMenuAndEnterInsertsATable) {
+    const auto id = createNote("Slash\nfirst");
+    auto& p = open(id);
+    view().grab_focus();
+    auto buffer = view().get_buffer();
+    auto end = buffer->get_iter_at_line(0);
+    end.forward_to_line_end();
+    buffer->place_cursor(end);
+    settle();
+    key(view(), GDK_KEY_space);
+    key(view(), GDK_KEY_slash);
+    ASSERT_NE(p.slashMenu(), nullptr);
+    ASSERT_TRUE(p.slashMenu()->isShown());
+    EXPECT_EQ(p.slashMenu()->matches().size(), 12u);  // no picture or file rows without a picker
+    EXPECT_EQ(p.slashMenu()->matches().front()->id, "wikilink");
+    key(view(), GDK_KEY_Up);  // wraps to the last row
+    EXPECT_EQ(p.slashMenu()->highlighted(), 11);
+
+    key(view(), GDK_KEY_t);
+    key(view(), GDK_KEY_a);
+    ASSERT_TRUE(p.slashMenu()->isShown());
+    ASSERT_EQ(p.slashMenu()->matches().size(), 2u);  // "table", then "checkbox" by its "task"
+    EXPECT_EQ(p.slashMenu()->matches().front()->id, "table");
+    EXPECT_EQ(p.slashMenu()->highlighted(), 0);  // a new query starts at the top
+    const std::size_t before = p.state().document().size();
+    key(view(), GDK_KEY_Return);
+    EXPECT_FALSE(p.slashMenu()->isShown());
+    const Document& doc = p.state().document();
+    ASSERT_EQ(doc.size(), before + 1);  // the table, and no line break
+    EXPECT_EQ(doc.at(0)->text.toUtf8(), "first ");
+    EXPECT_EQ(doc.at(1)->kind, BlockKind::Table);
+    EXPECT_EQ(doc.at(1)->rows.size(), 3u);
+    EXPECT_EQ(testing::expectedBufferText(doc),
+              buffer->get_slice(buffer->begin(), buffer->end(), true));
+}
+
+TEST_F(PageFixture, SlashH2MakesAHeadingAndAFailedQueryHidesTheMenu) {
+    const auto id = createNote("Slash\n");
+    auto& p = open(id);
+    view().grab_focus();
+    key(view(), GDK_KEY_a);
+    key(view(), GDK_KEY_slash);
+    EXPECT_EQ(p.state().document().at(0)->text.toUtf8(), "a/");
+    EXPECT_FALSE(p.slashMenu()->isShown());  // directly after a letter
+    key(view(), GDK_KEY_BackSpace);
+    key(view(), GDK_KEY_BackSpace);
+    key(view(), GDK_KEY_slash);
+    key(view(), GDK_KEY_q);
+    key(view(), GDK_KEY_q);
+    EXPECT_FALSE(p.slashMenu()->isShown());
+    key(view(), GDK_KEY_BackSpace);
+    key(view(), GDK_KEY_BackSpace);
+    ASSERT_TRUE(p.slashMenu()->isShown());
+    key(view(), GDK_KEY_h);
+    key(view(), GDK_KEY_2);
+    key(view(), GDK_KEY_Return);
+    const Document& doc = p.state().document();
+    EXPECT_EQ(doc.at(0)->blockType(), "header2");
+    EXPECT_EQ(doc.at(0)->text.toUtf8(), "");
+    // Escape closes an open menu before anything else.
+    key(view(), GDK_KEY_slash);
+    ASSERT_TRUE(p.slashMenu()->isShown());
+    key(view(), GDK_KEY_Escape);
+    EXPECT_FALSE(p.slashMenu()->isShown());
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view

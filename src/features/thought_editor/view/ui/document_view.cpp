@@ -238,8 +238,13 @@ void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& given) {
         });
     }
     bool content = false;
+    bool selection = false;
     for (const auto& e : events) {
         content = content || e.type != ChangeType::SelectionChanged;
+        selection = selection || e.type == ChangeType::SelectionChanged;
+    }
+    if (selection && !content && hooks_.selectionChanged) {
+        hooks_.selectionChanged();
     }
     if (content) {
         binding_->apply(editor_.document(), events);

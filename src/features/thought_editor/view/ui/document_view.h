@@ -38,8 +38,10 @@ struct DocumentViewHooks {
     std::function<bool()> contentHidden;
     // A short message for the user (the app's toast).
     std::function<void(const std::string& message)> showMessage;
-    // After the buffer showed a content change of the editor.
+    // After the buffer showed a content change of the editor, and after a change of only the
+    // editor's selection.
     std::function<void()> documentChanged;
+    std::function<void()> selectionChanged;
     // Undo and redo keys; without it they run the editor's own history.
     std::function<void(bool redo)> runHistory;
     // Typed text passes through this client (the dead-key guard) before it reaches the editor;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/text/utf.h"
+#include "features/thought_editor/logic/format_commands.h"
 
 namespace kestrova::thought_editor::view {
 namespace {
@@ -66,7 +67,8 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
 
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_vexpand(true);
-    pack_start(scroller_, true, true);
+    overlay_.add(scroller_);
+    pack_start(overlay_, true, true);
     scroller_.add(column_);
     scroller_.get_vadjustment()->signal_value_changed().connect([this] { onScrolled(); });
     // The rest of the page below the text takes clicks as the document's end.
@@ -82,7 +84,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     pack_start(message_, true, true);
     show_all_children();
     showMessage("");
-    scroller_.set_visible(false);
+    overlay_.set_visible(false);
 
     stateListener_ = state_->addListener([this](EditorStateChange c) { onStateChange(c); });
     state_->setFocusTitleWhenLoaded(options_.focusTitle);
@@ -91,6 +93,8 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
 
 ThoughtEditorPage::~ThoughtEditorPage() {
     scrollRest_.disconnect();
+    slashUpdate_.disconnect();
+    slashMenu_.reset();
     if (restoreTick_ != 0) {
         remove_tick_callback(restoreTick_);
     }
@@ -107,7 +111,7 @@ ThoughtEditorPage::~ThoughtEditorPage() {
 void ThoughtEditorPage::showMessage(const std::string& text) {
     message_.set_text(text);
     message_.set_visible(!text.empty());
-    scroller_.set_visible(text.empty());
+    overlay_.set_visible(text.empty());
 }
 
 void ThoughtEditorPage::onStateChange(EditorStateChange change) {
@@ -163,6 +167,8 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
 
 void ThoughtEditorPage::rebuildView() {
     const bool hadFocus = view_ && view_->has_focus();
+    slashUpdate_.disconnect();
+    slashMenu_.reset();
     if (view_) {
         column_.remove(*view_);
         view_.reset();
@@ -181,7 +187,11 @@ void ThoughtEditorPage::rebuildView() {
         spawn(redo ? state_->performRedo() : state_->performUndo(), "editor undo");
     };
     hooks.inputGuard = &state_->deadKeyImeGuard();
-    hooks.documentChanged = [this] { findBar_->refresh(); };
+    hooks.selectionChanged = [this] { scheduleSlashMenuUpdate(); };
+    hooks.documentChanged = [this] {
+        findBar_->refresh();
+        scheduleSlashMenuUpdate();
+    };
     view_ = std::make_unique<DocumentView>(state_->editor(), std::move(hooks));
     view_->signal_focus_in_event().connect([this](GdkEventFocus*) {
         state_->setDocumentFocused(true);
@@ -193,7 +203,13 @@ void ThoughtEditorPage::rebuildView() {
     });
     view_->signal_key_press_event().connect([this](GdkEventKey* e) { return onKeyPress(e); },
                                             false);
+    view_->signal_focus_out_event().connect([this](GdkEventFocus*) {
+        scheduleSlashMenuUpdate();
+        return false;
+    });
     view_->set_editable(!state_->isPreviewingRemoteChange());
+    slashMenu_ = std::make_unique<SlashMenuPopup>(
+        overlay_, *view_, [this](const SlashCommand& command) { applySlashCommand(command); });
     column_.pack_start(*view_, false, true);
     column_.show_all();
     if (hadFocus) {
@@ -226,6 +242,9 @@ void ThoughtEditorPage::onTitleChanged() {
 }
 
 bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
+    if (onSlashKey(event)) {
+        return true;
+    }
     const auto modifiers = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK |
                                            GDK_SUPER_MASK | GDK_META_MASK);
     const bool command = (modifiers & (GDK_CONTROL_MASK | GDK_SUPER_MASK | GDK_META_MASK)) != 0 &&
@@ -245,6 +264,10 @@ bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
 }
 
 bool ThoughtEditorPage::dismissPopups(bool unfocus) {
+    const bool slashWasOpen = slashMenu_ && slashMenu_->isShown();
+    if (slashWasOpen) {
+        slashMenu_->hide();
+    }
     const bool findWasOpen = findBar_->isOpen();
     if (findWasOpen) {
         findBar_->close();
@@ -254,7 +277,137 @@ bool ThoughtEditorPage::dismissPopups(bool unfocus) {
             window->unset_focus();
         }
     }
-    return findWasOpen || unfocus;
+    return slashWasOpen || findWasOpen || unfocus;
+}
+
+bool ThoughtEditorPage::onSlashKey(GdkEventKey* event) {
+    if (!slashMenu_ || !slashMenu_->isShown()) {
+        return false;
+    }
+    const bool plain = (event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK |
+                                        GDK_SUPER_MASK | GDK_META_MASK)) == 0;
+    if (!plain) {
+        return false;
+    }
+    switch (event->keyval) {
+        case GDK_KEY_Down:
+            slashMenu_->moveHighlight(+1);
+            return true;
+        case GDK_KEY_Up:
+            slashMenu_->moveHighlight(-1);
+            return true;
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+            slashMenu_->confirm();  // no line break
+            return true;
+        case GDK_KEY_Escape:
+            slashMenu_->hide();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ThoughtEditorPage::scheduleSlashMenuUpdate() {
+    if (slashUpdate_.connected()) {
+        return;
+    }
+    slashUpdate_ = Glib::signal_idle().connect([this] {
+        updateSlashMenu();
+        return false;
+    });
+}
+
+void ThoughtEditorPage::updateSlashMenu() {
+    slashUpdate_.disconnect();
+    if (!slashMenu_ || !view_) {
+        return;
+    }
+    const auto trigger = view_->is_focus()
+                             ? detectSlashTrigger(state_->document(), state_->editor().selection())
+                             : std::nullopt;
+    auto matches = trigger ? filterSlashCommands(trigger->query, slashCommands())
+                           : std::vector<const SlashCommand*>{};
+    // Pictures and files need the file picker, which the page does not have yet.
+    std::erase_if(matches, [](const SlashCommand* c) {
+        return c->action == SlashAction::image || c->action == SlashAction::file;
+    });
+    if (!trigger || matches.empty()) {
+        slashMenu_->hide();
+        return;
+    }
+    slashMenu_->show(*trigger, std::move(matches));
+}
+
+void ThoughtEditorPage::applySlashCommand(const SlashCommand& command) {
+    if (!slashMenu_ || !view_) {
+        return;
+    }
+    const auto trigger = slashMenu_->trigger();
+    const auto selection = state_->editor().selection();
+    if (!trigger || !selection) {
+        return;
+    }
+    if (selection->extent.nodeId != trigger->nodeId || selection->extent.offset < trigger->start) {
+        slashMenu_->hide();
+        return;
+    }
+    // The typed "/" and query go in one batch, then the command runs.
+    auto select = std::make_shared<ChangeSelectionRequest>();
+    select->selection = DocumentSelection{{trigger->nodeId, trigger->start}, selection->extent};
+    view_->submit({select, std::make_shared<DeleteSelectionRequest>()});
+    slashMenu_->hide();
+    runSlashCommand(command);
+    scheduleSlashMenuUpdate();
+}
+
+void ThoughtEditorPage::runSlashCommand(const SlashCommand& command) {
+    Editor& editor = state_->editor();
+    switch (command.action) {
+        case SlashAction::heading:
+            applyFormatCommand(editor, FormatCommand::heading(command.level));
+            break;
+        case SlashAction::blockquote:
+            applyFormatCommand(editor, FormatCommand::of(FormatCommand::Kind::ToggleBlockquote));
+            break;
+        case SlashAction::codeBlock:
+            applyFormatCommand(editor, FormatCommand::of(FormatCommand::Kind::ToggleCodeBlock));
+            break;
+        case SlashAction::checkbox:
+            applyFormatCommand(editor, FormatCommand::of(FormatCommand::Kind::ToggleTask));
+            break;
+        case SlashAction::divider:
+            applyFormatCommand(editor, FormatCommand::of(FormatCommand::Kind::InsertDivider));
+            break;
+        case SlashAction::wikiLink: {
+            auto type = std::make_shared<InsertPlainTextAtCaretRequest>();
+            type->text = "[[";
+            view_->submit({type});
+            break;
+        }
+        case SlashAction::table: {
+            const auto caret = editor.selection();
+            const auto at = caret ? state_->document().indexOf(caret->extent.nodeId) : std::nullopt;
+            auto table = std::make_shared<Block>();
+            table->id = newNodeId();
+            table->kind = BlockKind::Table;
+            for (int r = 0; r < 3; ++r) {  // a header row and two data rows
+                std::vector<BlockPtr> row;
+                for (int c = 0; c < 3; ++c) {
+                    row.push_back(makeParagraph(AttributedText()));
+                }
+                table->rows.push_back(std::move(row));
+            }
+            auto insert = std::make_shared<InsertNodeRequest>();
+            insert->index = at ? *at + 1 : state_->document().size();
+            insert->block = table;
+            view_->submit({insert});
+            break;
+        }
+        case SlashAction::image:
+        case SlashAction::file:
+            break;
+    }
 }
 
 void ThoughtEditorPage::onScrolled() {

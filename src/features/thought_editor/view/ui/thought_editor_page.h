@@ -9,6 +9,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "features/thought_editor/view/ui/cloud_change_bar.h"
 #include "features/thought_editor/view/ui/document_view.h"
 #include "features/thought_editor/view/ui/find_bar.h"
+#include "features/thought_editor/view/ui/slash_menu_popup.h"
 
 namespace kestrova::thought_editor::view {
 
@@ -50,6 +52,10 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Entry& titleEntry() { return title_; }
     CloudChangeBar& cloudChangeBar() { return *cloudBar_; }
     FindBar& findBar() { return *findBar_; }
+    SlashMenuPopup* slashMenu() { return slashMenu_.get(); }
+    // Looks for a "/" trigger at the caret and shows or hides the slash menu (after each key and
+    // document change; tests call it directly).
+    void updateSlashMenu();
     Gtk::ScrolledWindow& scroller() { return scroller_; }
     bool hasUnsavedChanges() const { return state_->hasUnsavedChanges(); }
     // Saves the note now (in the background).
@@ -72,6 +78,10 @@ class ThoughtEditorPage : public Gtk::Box {
     // Ctrl+D and Escape: closes the find bar; `unfocus` also drops the keyboard focus. True when
     // the key was used.
     bool dismissPopups(bool unfocus);
+    bool onSlashKey(GdkEventKey* event);
+    void scheduleSlashMenuUpdate();
+    void applySlashCommand(const SlashCommand& command);
+    void runSlashCommand(const SlashCommand& command);
 
     ThoughtEditorPageOptions options_;
     std::unique_ptr<ThoughtEditorState> state_;
@@ -79,11 +89,14 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Entry title_;
     std::unique_ptr<CloudChangeBar> cloudBar_;
     std::unique_ptr<FindBar> findBar_;
+    Gtk::Overlay overlay_;  // the scroller, and the caret popups over it
     Gtk::ScrolledWindow scroller_;
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
     Gtk::EventBox fill_;
     Gtk::Label message_;
     std::unique_ptr<DocumentView> view_;
+    std::unique_ptr<SlashMenuPopup> slashMenu_;
+    sigc::connection slashUpdate_;
     int stateListener_ = 0;
     bool settingTitle_ = false;
     bool focusedOnce_ = false;
