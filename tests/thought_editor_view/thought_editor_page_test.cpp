@@ -349,3 +349,47 @@ TEST_F(PageFixture, SlashH2MakesAHeadingAndAFailedQueryHidesTheMenu) {
 
 }  // namespace
 }  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(PageFixture, ANoteLinkOpensTheNoteInPlaceWithBackAndForward) {
+    const auto first = createNote("First\none");
+    const auto second = createNote("Second\ntwo");
+    std::vector<std::int64_t> followed;
+    ThoughtEditorPageOptions options;
+    options.onNavigateToThought = [&](std::int64_t id) { followed.push_back(id); };
+    std::vector<std::string> toasts;
+    options.toast = [&](Gtk::Widget&, const std::string& m) { toasts.push_back(m); };
+    auto& p = open(first, std::move(options));
+    EXPECT_FALSE(p.backButton().get_visible());
+
+    p.openInternalLink("kestrova://thought/" + std::to_string(second));
+    settle();
+    EXPECT_EQ(p.state().activeThoughtId(), second);
+    EXPECT_EQ(p.titleEntry().get_text(), "Second");
+    ASSERT_NE(p.documentView(), nullptr);
+    EXPECT_EQ(p.state().document().at(0)->text.toUtf8(), "two");
+    EXPECT_TRUE(p.backButton().get_visible());
+    EXPECT_TRUE(p.backButton().get_sensitive());
+    EXPECT_FALSE(p.forwardButton().get_sensitive());
+
+    p.openInternalLink("kestrova://thought/" + std::to_string(second));  // the open note: nothing
+    EXPECT_EQ(p.navigation().backStack().size(), 1u);
+
+    p.backButton().clicked();
+    settle();
+    EXPECT_EQ(p.state().activeThoughtId(), first);
+    EXPECT_EQ(p.titleEntry().get_text(), "First");
+    EXPECT_TRUE(p.forwardButton().get_sensitive());
+    p.forwardButton().clicked();
+    settle();
+    EXPECT_EQ(p.state().activeThoughtId(), second);
+    EXPECT_EQ(followed, (std::vector<std::int64_t>{second, first, second}));
+
+    p.openInternalLink("kestro-citation:4");
+    EXPECT_EQ(toasts, (std::vector<std::string>{"No source found for [4]"}));
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view

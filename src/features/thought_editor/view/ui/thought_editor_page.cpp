@@ -5,9 +5,12 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <charconv>
+#include <tuple>
 
 #include "core/text/utf.h"
 #include "features/thought_editor/logic/format_commands.h"
+#include "features/thought_editor/logic/markdown_extensions.h"
 
 namespace kestrova::thought_editor::view {
 namespace {
@@ -26,6 +29,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
                                      ThoughtEditorPageOptions options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       options_(std::move(options)),
+      thoughts_(services.thoughts),
       state_(std::make_unique<ThoughtEditorState>(thoughtId, std::move(services))) {
     get_style_context()->add_class("kv-thought-editor-page");
     title_.set_placeholder_text("Title");
@@ -49,6 +53,17 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
         }
     });
     cloudBar_ = std::make_unique<CloudChangeBar>(*state_);
+    for (auto [button, icon, label] : {std::tuple{&back_, "go-previous-symbolic", "Back"},
+                                       std::tuple{&forward_, "go-next-symbolic", "Forward"}}) {
+        button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->set_tooltip_text(label);
+        button->get_accessible()->set_name(label);
+        button->set_no_show_all(true);
+        header_.pack_start(*button, false, false);
+    }
+    back_.signal_clicked().connect([this] { navigateBack(); });
+    forward_.signal_clicked().connect([this] { navigateForward(); });
     header_.pack_start(title_, true, true);
     header_.pack_end(*cloudBar_, false, false);
     header_.set_margin_start(8);
@@ -92,6 +107,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
 }
 
 ThoughtEditorPage::~ThoughtEditorPage() {
+    *alive_ = false;
     scrollRest_.disconnect();
     slashUpdate_.disconnect();
     slashMenu_.reset();
@@ -178,11 +194,8 @@ void ThoughtEditorPage::rebuildView() {
         const auto& row = state_->currentThought();
         return row && row->isSensitive && options_.vaultHidden && options_.vaultHidden();
     };
-    hooks.showMessage = [this](const std::string& message) {
-        if (options_.toast) {
-            options_.toast(*this, message);
-        }
-    };
+    hooks.showMessage = [this](const std::string& message) { showToast(message); };
+    hooks.openInternalLink = [this](const std::string& url) { openInternalLink(url); };
     hooks.runHistory = [this](bool redo) {
         spawn(redo ? state_->performRedo() : state_->performUndo(), "editor undo");
     };
@@ -451,6 +464,82 @@ void ThoughtEditorPage::dropFocus() {
     }
     if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
         window->unset_focus();
+    }
+}
+
+void ThoughtEditorPage::showToast(const std::string& message) {
+    if (options_.toast) {
+        options_.toast(*this, message);
+    }
+}
+
+void ThoughtEditorPage::navigateToThought(std::int64_t thoughtId) {
+    if (!navigation_.navigate(state_->activeThoughtId(), thoughtId)) {
+        return;
+    }
+    state_->openThought(thoughtId);
+    showNavigationButtons();
+    if (options_.onNavigateToThought) {
+        options_.onNavigateToThought(thoughtId);
+    }
+}
+
+void ThoughtEditorPage::navigateBack() {
+    if (const auto id = navigation_.back(state_->activeThoughtId())) {
+        state_->openThought(*id, true);
+        showNavigationButtons();
+        if (options_.onNavigateToThought) {
+            options_.onNavigateToThought(*id);
+        }
+    }
+}
+
+void ThoughtEditorPage::navigateForward() {
+    if (const auto id = navigation_.forward(state_->activeThoughtId())) {
+        state_->openThought(*id, true);
+        showNavigationButtons();
+        if (options_.onNavigateToThought) {
+            options_.onNavigateToThought(*id);
+        }
+    }
+}
+
+void ThoughtEditorPage::showNavigationButtons() {
+    const bool any = navigation_.canGoBack() || navigation_.canGoForward();
+    back_.set_visible(any);
+    forward_.set_visible(any);
+    back_.set_sensitive(navigation_.canGoBack());
+    forward_.set_sensitive(navigation_.canGoForward());
+}
+
+void ThoughtEditorPage::openInternalLink(const std::string& url) {
+    if (const auto n = citationIndexFromUri(url)) {
+        // Sources of insights arrive with the insights feature; until then no citation resolves.
+        showToast("No source found for [" + std::to_string(*n) + "]");
+        return;
+    }
+    const auto target = internalLinkTarget(url);
+    if (!target || target->empty()) {
+        return;
+    }
+    std::int64_t id = 0;
+    const auto* end = target->data() + target->size();
+    if (const auto [ptr, ec] = std::from_chars(target->data(), end, id);
+        ec == std::errc() && ptr == end) {
+        navigateToThought(id);
+        return;
+    }
+    // A sync id: found through the notes repository.
+    auto open = [](ThoughtEditorPage* page, std::shared_ptr<bool> alive,
+                   notes::ThoughtsRepository* thoughts, std::string syncId) -> Task<void> {
+        auto finding = thoughts->getThoughtBySyncId(syncId);
+        std::optional<db::Thought> row = co_await std::move(finding);
+        if (*alive && row) {
+            page->navigateToThought(row->id);
+        }
+    };
+    if (thoughts_ != nullptr) {
+        spawn(open(this, alive_, thoughts_, *target), "opening a linked note");
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "features/thought_editor/state/note_links.h"
 #include "features/thought_editor/state/thought_editor_state.h"
 #include "features/thought_editor/view/ui/cloud_change_bar.h"
 #include "features/thought_editor/view/ui/document_view.h"
@@ -34,6 +36,8 @@ struct ThoughtEditorPageOptions {
     std::function<bool()> vaultHidden;
     // The app's toast, shown over the page.
     std::function<void(Gtk::Widget&, const std::string&)> toast;
+    // The page opened another note in place (a note link, back or forward): the host follows.
+    std::function<void(std::int64_t thoughtId)> onNavigateToThought;
 };
 
 class ThoughtEditorPage : public Gtk::Box {
@@ -53,6 +57,15 @@ class ThoughtEditorPage : public Gtk::Box {
     CloudChangeBar& cloudChangeBar() { return *cloudBar_; }
     FindBar& findBar() { return *findBar_; }
     SlashMenuPopup* slashMenu() { return slashMenu_.get(); }
+    const NoteNavigationStacks& navigation() const { return navigation_; }
+    Gtk::Button& backButton() { return back_; }
+    Gtk::Button& forwardButton() { return forward_; }
+    // Opens another note in this page, remembered on the back stack.
+    void navigateToThought(std::int64_t thoughtId);
+    void navigateBack();
+    void navigateForward();
+    // A note link, citation or other address of the app's own schemes.
+    void openInternalLink(const std::string& url);
     // Looks for a "/" trigger at the caret and shows or hides the slash menu (after each key and
     // document change; tests call it directly).
     void updateSlashMenu();
@@ -75,6 +88,8 @@ class ThoughtEditorPage : public Gtk::Box {
     void onScrolled();
     void restoreScroll();
     void dropFocus();
+    void showNavigationButtons();
+    void showToast(const std::string& message);
     // Ctrl+D and Escape: closes the find bar; `unfocus` also drops the keyboard focus. True when
     // the key was used.
     bool dismissPopups(bool unfocus);
@@ -84,8 +99,12 @@ class ThoughtEditorPage : public Gtk::Box {
     void runSlashCommand(const SlashCommand& command);
 
     ThoughtEditorPageOptions options_;
+    notes::ThoughtsRepository* thoughts_ = nullptr;
     std::unique_ptr<ThoughtEditorState> state_;
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Button back_;
+    Gtk::Button forward_;
+    NoteNavigationStacks navigation_;
     Gtk::Entry title_;
     std::unique_ptr<CloudChangeBar> cloudBar_;
     std::unique_ptr<FindBar> findBar_;
@@ -103,6 +122,7 @@ class ThoughtEditorPage : public Gtk::Box {
     sigc::connection scrollRest_;
     guint restoreTick_ = 0;
     int restoreFrames_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kestrova::thought_editor::view
