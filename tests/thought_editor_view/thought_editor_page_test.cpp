@@ -393,3 +393,60 @@ TEST_F(PageFixture, ANoteLinkOpensTheNoteInPlaceWithBackAndForward) {
 
 }  // namespace
 }  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(PageFixture, TheSavingBadgeAndUndoButtonsFollowTheSaveState) {
+    const auto id = createNote("Badge\nbody");
+    auto& p = open(id);
+    EXPECT_FALSE(p.savingBadge().get_reveal_child());
+    EXPECT_FALSE(p.undoButton().get_sensitive());
+    EXPECT_FALSE(p.redoButton().get_sensitive());
+
+    p.titleEntry().set_text("Badge 2");  // the title alone shows it until it is saved
+    settle();
+    EXPECT_TRUE(p.savingBadge().get_reveal_child());
+    advance(450ms);
+    EXPECT_FALSE(p.savingBadge().get_reveal_child());
+    EXPECT_EQ(row(id).title.value_or(""), "Badge 2");
+    EXPECT_TRUE(p.undoButton().get_sensitive());
+
+    p.undoButton().clicked();
+    settle();
+    EXPECT_EQ(p.titleEntry().get_text(), "Badge");
+    EXPECT_TRUE(p.redoButton().get_sensitive());
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+// Screenshots of the page with its header, the find bar and a found word (test artefacts).
+TEST_F(PageFixture, Screenshots) {
+    const auto id = createNote(
+        "Weekly plan\n# Goals\n\n- [ ] write the review\n- [x] call Ana\n\nThe review is due "
+        "Friday; the review notes are in the shared folder.");
+    auto page = std::make_unique<ThoughtEditorPage>(id, services());
+    settle();
+    page->findBar().open();
+    page->findBar().field().set_text("review");
+    settle();
+    for (auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
+        design::ThemeRuntime::instance().apply(mode, false);
+        auto image = design::gallery::render(*page, 640, 480);
+        ASSERT_TRUE(image);
+        design::gallery::saveArtifact(image, mode == design::AppThemeMode::softDark
+                                                 ? "editor-page-dark"
+                                                 : "editor-page-light");
+    }
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    EXPECT_EQ(page->findBar().counter().get_text(), "1/3");
+    page.reset();
+    settle();
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view

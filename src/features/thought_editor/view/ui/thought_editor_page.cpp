@@ -11,6 +11,7 @@
 #include "core/text/utf.h"
 #include "features/thought_editor/logic/format_commands.h"
 #include "features/thought_editor/logic/markdown_extensions.h"
+#include "features/thought_editor/state/save_indicator.h"
 
 namespace kestrova::thought_editor::view {
 namespace {
@@ -65,6 +66,28 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     back_.signal_clicked().connect([this] { navigateBack(); });
     forward_.signal_clicked().connect([this] { navigateForward(); });
     header_.pack_start(title_, true, true);
+    savingIcon_.set_from_icon_name("document-save-symbolic", Gtk::ICON_SIZE_BUTTON);
+    savingIcon_.get_accessible()->set_name("Saving");
+    savingIcon_.set_tooltip_text("Saving");
+    saving_.add(savingIcon_);
+    saving_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);
+    saving_.set_transition_duration(200);
+    saving_.get_style_context()->add_class("kv-saving-badge");
+    for (auto [button, icon, label, redo] :
+         {std::tuple{&undo_, "edit-undo-symbolic", "Undo", false},
+          std::tuple{&redo_, "edit-redo-symbolic", "Redo", true}}) {
+        button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->set_tooltip_text(label);
+        button->get_accessible()->set_name(label);
+        button->set_focus_on_click(false);
+        button->signal_clicked().connect([this, redo = redo] {
+            spawn(redo ? state_->performRedo() : state_->performUndo(), "editor undo");
+        });
+    }
+    header_.pack_end(redo_, false, false);
+    header_.pack_end(undo_, false, false);
+    header_.pack_end(saving_, false, false);
     header_.pack_end(*cloudBar_, false, false);
     header_.set_margin_start(8);
     header_.set_margin_end(8);
@@ -104,6 +127,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     stateListener_ = state_->addListener([this](EditorStateChange c) { onStateChange(c); });
     state_->setFocusTitleWhenLoaded(options_.focusTitle);
     state_->init();
+    showSaveState();
 }
 
 ThoughtEditorPage::~ThoughtEditorPage() {
@@ -143,7 +167,7 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
             break;
         case EditorStateChange::loaded:
             if (state_->loadError()) {
-                showMessage("This note could not be opened");
+                showMessage("Error loading thought: " + *state_->loadError());
             } else if (!state_->currentThought()) {
                 showMessage("Note not found");
             } else {
@@ -168,6 +192,7 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
         case EditorStateChange::history:
         case EditorStateChange::saveState:
             cloudBar_->refresh();
+            showSaveState();
             break;
         case EditorStateChange::inputRoleLost:
             dropFocus();
@@ -244,6 +269,12 @@ void ThoughtEditorPage::onTitleChanged() {
     if (settingTitle_) {
         return;
     }
+    // The indicator follows the title field even before the state counts it as an edit.
+    Glib::signal_idle().connect_once([this, alive = alive_] {
+        if (*alive) {
+            showSaveState();
+        }
+    });
     const std::string text = title_.get_text();
     int start = 0;
     int end = 0;
@@ -501,6 +532,19 @@ void ThoughtEditorPage::navigateForward() {
         if (options_.onNavigateToThought) {
             options_.onNavigateToThought(*id);
         }
+    }
+}
+
+void ThoughtEditorPage::showSaveState() {
+    saving_.set_reveal_child(showsSavingIndicator(*state_));
+    const UndoRedoAvailability available = state_->undoRedoAvailability();
+    undo_.set_sensitive(available.canUndo);
+    redo_.set_sensitive(available.canRedo);
+    // A step that would undo or redo a change that came by sync is marked.
+    for (auto [button, cloud] : {std::pair{&undo_, available.undoCloud && available.canUndo},
+                                 std::pair{&redo_, available.redoCloud && available.canRedo}}) {
+        auto style = button->get_style_context();
+        cloud ? style->add_class("kv-cloud-step") : style->remove_class("kv-cloud-step");
     }
 }
 

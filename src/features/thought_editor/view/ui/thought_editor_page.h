@@ -9,8 +9,10 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <cstdint>
@@ -60,6 +62,10 @@ class ThoughtEditorPage : public Gtk::Box {
     const NoteNavigationStacks& navigation() const { return navigation_; }
     Gtk::Button& backButton() { return back_; }
     Gtk::Button& forwardButton() { return forward_; }
+    Gtk::Button& undoButton() { return undo_; }
+    Gtk::Button& redoButton() { return redo_; }
+    // The floating "Saving" badge (revealed while the indicator shows).
+    Gtk::Revealer& savingBadge() { return saving_; }
     // Opens another note in this page, remembered on the back stack.
     void navigateToThought(std::int64_t thoughtId);
     void navigateBack();
@@ -89,6 +95,7 @@ class ThoughtEditorPage : public Gtk::Box {
     void restoreScroll();
     void dropFocus();
     void showNavigationButtons();
+    void showSaveState();
     void showToast(const std::string& message);
     // Ctrl+D and Escape: closes the find bar; `unfocus` also drops the keyboard focus. True when
     // the key was used.
@@ -106,6 +113,10 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Button forward_;
     NoteNavigationStacks navigation_;
     Gtk::Entry title_;
+    Gtk::Revealer saving_;
+    Gtk::Image savingIcon_;
+    Gtk::Button undo_;
+    Gtk::Button redo_;
     std::unique_ptr<CloudChangeBar> cloudBar_;
     std::unique_ptr<FindBar> findBar_;
     Gtk::Overlay overlay_;  // the scroller, and the caret popups over it
