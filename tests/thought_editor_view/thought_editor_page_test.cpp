@@ -450,3 +450,27 @@ TEST_F(PageFixture, Screenshots) {
 
 }  // namespace
 }  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(PageFixture, ShortcutsMakeAHeadingAndCtrlDDropsTheFocus) {
+    const auto id = createNote("Keys\nplain line\n\n- item");
+    auto& p = open(id);
+    view().grab_focus();
+    typeAtEndOfFirstLine("");
+    key(view(), GDK_KEY_1, GDK_CONTROL_MASK);
+    EXPECT_EQ(p.state().document().at(0)->blockType(), "header1");
+    key(view(), GDK_KEY_l, GDK_CONTROL_MASK);
+    EXPECT_EQ(p.state().document().at(0)->kind, BlockKind::Task);
+
+    key(view(), GDK_KEY_f, GDK_CONTROL_MASK);
+    ASSERT_TRUE(p.findBar().isOpen());
+    key(p.findBar().field(), GDK_KEY_d, GDK_CONTROL_MASK);
+    EXPECT_FALSE(p.findBar().isOpen());
+    EXPECT_FALSE(view().is_focus());
+    EXPECT_FALSE(p.findBar().field().is_focus());
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
