@@ -474,3 +474,72 @@ TEST_F(PageFixture, ShortcutsMakeAHeadingAndCtrlDDropsTheFocus) {
 
 }  // namespace
 }  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(PageFixture, ScrollOffsetsAreRememberedAndTheInputRoleMovesBetweenPages) {
+    std::string body;
+    for (int i = 0; i < 80; ++i) {
+        body += "line " + std::to_string(i) + "\n\n";
+    }
+    const auto id = createNote("Long\n" + body);
+    ThoughtEditorScrollOffsetsNotifier offsets(*db);
+    ActiveThoughtEditorInputRole role;
+    auto withStores = [&] {
+        auto s = services();
+        s.scrollOffsets = &offsets;
+        s.inputRole = &role;
+        return s;
+    };
+    page = std::make_unique<ThoughtEditorPage>(id, withStores());
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(640, 400);
+    window->add(*page);
+    window->show_all();
+    settle();
+    gtk_test::pumpUntil([&] { return page->scroller().get_vadjustment()->get_upper() > 800; },
+                        3000);
+    page->scroller().get_vadjustment()->set_value(300);
+    gtk_test::pumpUntil([&] { return offsets.offsetFor(id).has_value(); }, 2000);
+    ASSERT_TRUE(offsets.offsetFor(id));
+    EXPECT_DOUBLE_EQ(*offsets.offsetFor(id), 300);
+    close();
+
+    // Reopened: back at the remembered place once the layout reaches it.
+    page = std::make_unique<ThoughtEditorPage>(id, withStores());
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(640, 400);
+    window->add(*page);
+    window->show_all();
+    settle();
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return page->scroller().get_vadjustment()->get_value() == 300; }, 3000));
+
+    // A second editor taking the input role makes this one drop its selection.
+    const auto other = createNote("Other\ntext");
+    ThoughtEditorPage second(other, withStores());
+    settle();
+    page->documentView()->grab_focus();
+    // The virtual display has no window manager to give the window focus: send the focus-in.
+    GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
+    focusIn->focus_change.in = TRUE;
+    focusIn->focus_change.window =
+        GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(page->documentView()->gobj()))));
+    gtk_widget_send_focus_change(GTK_WIDGET(page->documentView()->gobj()), focusIn);
+    gdk_event_free(focusIn);
+    auto place = std::make_shared<ChangeSelectionRequest>();
+    place->selection = DocumentSelection::collapsed({page->state().document().at(0)->id, 1});
+    page->state().editor().execute(place);
+    settle();
+    EXPECT_EQ(role.role(), page->state().editorRoleKey());
+    EXPECT_TRUE(page->state().editor().selection().has_value());
+    second.state().setTitleFocused(true);
+    EXPECT_EQ(role.role(), second.state().editorRoleKey());
+    EXPECT_FALSE(page->state().editor().selection().has_value());
+    second.state().setTitleFocused(false);
+    close();  // before the stores of this test go
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
