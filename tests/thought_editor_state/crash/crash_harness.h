@@ -43,9 +43,15 @@ inline DriverRun runAndKill(std::string driver, const std::string& database, uns
     char* argv[] = {driver.data(), const_cast<char*>(database.c_str()),
                     const_cast<char*>(seedText.c_str()), nullptr};
     pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, driver.c_str(), &actions, nullptr, argv, environ), 0);
+    const int spawned = posix_spawn(&pid, driver.c_str(), &actions, nullptr, argv, environ);
+    EXPECT_EQ(spawned, 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
+    if (spawned != 0 || pid <= 0) {
+        // Never kill(0): that would take the whole process group, test runner included.
+        ::close(out[0]);
+        return {};
+    }
 
     DriverRun run;
     std::string pending;
