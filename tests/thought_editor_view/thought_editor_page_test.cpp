@@ -1,65 +1,228 @@
-// The routed note page without a database: a stored row is shown editable, typing marks it
-// unsaved, and a click below the text continues the note (a new paragraph after code).
+// The routed note page over the editor state, on a real database with a manual clock: the note
+// loads with its draft applied, typing reaches the draft at 50 ms and the note at 200 ms, the
+// title is saved with it, undo and redo keys walk the persisted history, the cloud-change marker
+// opens a preview that Escape closes, the dead-key guard sits in the typing path, a closed page
+// still saves, and a sensitive note is not copied while the vault hides it.
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/clipboard.h>
+#include <gtkmm/window.h>
 
-#include "../notes/notes_test_support.h"
+#include "../thought_editor_state/editor_state_support.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 #include "view_fixture.h"
 
 namespace kestrova::thought_editor::view {
 namespace {
 
-TEST(ThoughtEditorPage, ASensitiveNoteIsNotCopiedWhileTheVaultHidesIt) {
-    if (!design::gallery::initGtk()) {
-        GTEST_SKIP() << "no display";
+using namespace std::chrono_literals;
+
+class PageFixture : public ::testing::Test, public thought_editor::testing::EditorStateFixture {
+  protected:
+    void SetUp() override {
+        setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+        if (!design::gallery::initGtk()) {
+            GTEST_SKIP() << "no display";
+        }
     }
+    void TearDown() override { close(); }
+
+    ThoughtEditorPage& open(std::int64_t id, ThoughtEditorPageOptions options = {}) {
+        page = std::make_unique<ThoughtEditorPage>(id, services(), std::move(options));
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(640, 700);
+        window->add(*page);
+        window->show_all();
+        settle();
+        gtk_test::pump(30);
+        return *page;
+    }
+    void close() {
+        if (window && page) {
+            window->remove();
+        }
+        page.reset();
+        window.reset();
+        settle();
+    }
+    DocumentView& view() { return *page->documentView(); }
+
+    void key(Gtk::Widget& widget, guint keyval, guint state = 0) {
+        GdkDisplay* display = gdk_display_get_default();
+        for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+            GdkEvent* e = gdk_event_new(type);
+            e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget.gobj())));
+            e->key.keyval = keyval;
+            e->key.state = state;
+            e->key.time = GDK_CURRENT_TIME;
+            GdkKeymapKey* keys = nullptr;
+            gint n = 0;
+            if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval,
+                                                  &keys, &n) &&
+                n > 0) {
+                e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+            }
+            g_free(keys);
+            gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+            gtk_widget_event(widget.gobj(), e);
+            gdk_event_free(e);
+        }
+        settle();
+    }
+    void typeAtEndOfFirstLine(const std::string& text) {
+        auto buffer = view().get_buffer();
+        auto at = buffer->get_iter_at_line(0);
+        at.forward_to_line_end();
+        buffer->place_cursor(at);
+        buffer->insert_interactive_at_cursor(text);
+        settle();
+    }
+
+    std::unique_ptr<Gtk::Window> window;
+    std::unique_ptr<ThoughtEditorPage> page;
+};
+
+TEST_F(PageFixture, TypingReachesTheDraftThenTheNoteAndTheTitleGoesWithIt) {
+    const auto id = createNote("Plan\nfirst line");
+    auto& p = open(id);
+    ASSERT_NE(p.documentView(), nullptr);
+    EXPECT_EQ(p.titleEntry().get_text(), "Plan");
+    EXPECT_FALSE(p.hasUnsavedChanges());
+
+    typeAtEndOfFirstLine("!");
+    EXPECT_TRUE(p.hasUnsavedChanges());
+    advance(50ms);
+    auto d = draft(id);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->dirty);
+    EXPECT_EQ(row(id).body.find("first line!"), std::string::npos);
+
+    advance(150ms);
+    EXPECT_NE(row(id).body.find("first line!"), std::string::npos);
+    EXPECT_FALSE(draft(id) && draft(id)->dirty);
+
+    p.titleEntry().set_text("Plan B");
+    advance(200ms);
+    EXPECT_EQ(row(id).title.value_or(""), "Plan B");
+}
+
+TEST_F(PageFixture, ADirtyDraftOfAnEarlierSessionIsShownAndSaved) {
+    const auto id = createNote("Old\nstored text");
+    ThoughtDraftSnapshot snapshot;
+    snapshot.title = "Old";
+    snapshot.markdown = "draft text";
+    snapshot.bodyFormat = "markdown";
+    snapshot.plaintext = "draft text";
+    wait(drafts->saveDraft(snapshot, id));
+    auto& p = open(id);
+    ASSERT_NE(p.documentView(), nullptr);
+    EXPECT_EQ(p.state().document().at(0)->text.toUtf8(), "draft text");
+    advance(250ms);
+    EXPECT_NE(row(id).body.find("draft text"), std::string::npos);
+}
+
+TEST_F(PageFixture, UndoAndRedoKeysWalkThePersistedHistory) {
+    const auto id = createNote("Note\nabc");
+    open(id);
+    view().grab_focus();
+    typeAtEndOfFirstLine("d");
+    advance(450ms);  // saved and checkpointed
+    EXPECT_TRUE(page->state().undoRedoAvailability().canUndo);
+
+    key(view(), GDK_KEY_z, GDK_CONTROL_MASK);
+    EXPECT_EQ(page->state().document().at(0)->text.toUtf8(), "abc");
+    ASSERT_NE(page->documentView(), nullptr);  // rebuilt over the restored document
+    EXPECT_EQ(testing::expectedBufferText(page->state().document()),
+              view().get_buffer()->get_text(true));
+    key(view(), GDK_KEY_Z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    EXPECT_EQ(page->state().document().at(0)->text.toUtf8(), "abcd");
+    advance(250ms);
+    EXPECT_NE(row(id).body.find("abcd"), std::string::npos);
+}
+
+TEST_F(PageFixture, TheCloudMarkerOpensAPreviewThatEscapeCloses) {
+    const auto id = createNote("Shared\nlocal start");
+    auto& p = open(id);
+    typeAtEndOfFirstLine(" edited here");
+    advance(50ms);  // a dirty draft, not yet saved
+    RemoteThoughtSnapshot remote;
+    remote.version = 5;
+    remote.updatedAt = DateTime::fromSeconds(1'900'000'000);
+    remote.title = "Shared";
+    remote.body = "cloud text";
+    remote.bodyFormat = "markdown";
+    remote.bodyPlaintext = "cloud text";
+    EXPECT_TRUE(wait(drafts->recordRemoteChange(remote, id, std::nullopt)));
+    settle();
+    ASSERT_TRUE(p.state().hasCloudChange());
+    EXPECT_TRUE(p.cloudChangeBar().marker().get_visible());
+
+    p.cloudChangeBar().marker().clicked();
+    settle();
+    ASSERT_TRUE(p.state().isPreviewingRemoteChange());
+    EXPECT_TRUE(p.cloudChangeBar().acceptButton().get_visible());
+    EXPECT_FALSE(view().get_editable());
+
+    key(view(), GDK_KEY_Escape);
+    EXPECT_FALSE(p.state().isPreviewingRemoteChange());
+    EXPECT_TRUE(view().get_editable());
+    EXPECT_NE(p.state().document().at(0)->text.toUtf8().find("edited here"), std::string::npos);
+}
+
+TEST_F(PageFixture, TheDeadKeyGuardDropsALoneAccentButKeepsOtherText) {
+    const auto id = createNote("Accents\ncaf");
+    open(id);
+    typeAtEndOfFirstLine("\xC2\xB4");  // the lone acute some layouts send mid-composition
+    EXPECT_EQ(page->state().document().at(0)->text.toUtf8(), "caf");
+    typeAtEndOfFirstLine("\xC3\xA9");
+    EXPECT_EQ(page->state().document().at(0)->text.toUtf8(), "caf\xC3\xA9");
+    EXPECT_EQ(testing::expectedBufferText(page->state().document()),
+              view().get_buffer()->get_text(true));
+}
+
+TEST_F(PageFixture, AClosedPageStillSavesItsLastKeystrokes) {
+    const auto id = createNote("Short\nbefore");
+    open(id);
+    typeAtEndOfFirstLine(" after");
+    close();  // within the save delay
+    advance(250ms);
+    wait(pending->waitFor(id));
+    settle();
+    EXPECT_NE(row(id).body.find("before after"), std::string::npos);
+}
+
+TEST_F(PageFixture, AMissingNoteSaysSo) {
+    auto& p = open(999);
+    EXPECT_EQ(p.documentView(), nullptr);
+}
+
+TEST_F(PageFixture, ASensitiveNoteIsNotCopiedWhileTheVaultHidesIt) {
+    const auto id = createNote("Vault\nsecret code 1234");
+    wait(thoughts->setThoughtSensitive(id, true));
     bool hidden = true;
-    ThoughtEditorPage page(nullptr, 3, false, [&hidden] { return hidden; });
-    db::Thought row;
-    row.id = 3;
-    row.body = "secret code 1234";
-    row.bodyFormat = "markdown";
-    row.isSensitive = true;
-    page.showThought(row);
-    DocumentView& view = *page.documentView();
+    ThoughtEditorPageOptions options;
+    options.vaultHidden = [&hidden] { return hidden; };
+    open(id, std::move(options));
+    auto buffer = view().get_buffer();
     auto clipboard = Gtk::Clipboard::get();
     clipboard->set_text("before");
-    view.get_buffer()->select_range(view.get_buffer()->begin(), view.get_buffer()->end());
-    g_signal_emit_by_name(view.gobj(), "copy-clipboard");
+    buffer->select_range(buffer->begin(), buffer->end());
+    g_signal_emit_by_name(view().gobj(), "copy-clipboard");
     EXPECT_EQ(clipboard->wait_for_text(), "before");
     hidden = false;
-    g_signal_emit_by_name(view.gobj(), "copy-clipboard");
+    g_signal_emit_by_name(view().gobj(), "copy-clipboard");
     EXPECT_EQ(clipboard->wait_for_text(), "secret code 1234");
 }
 
-TEST(ThoughtEditorPage, ShowsAStoredNoteEditableAndContinuesItBelowCode) {
-    if (!design::gallery::initGtk()) {
-        GTEST_SKIP() << "no display";
-    }
-    ThoughtEditorPage page(nullptr, 7);
-    db::Thought row;
-    row.id = 7;
-    row.body = "# Plan\n\n- [ ] call [Ana](https://example.org)\n\n```\ncode\n```\n";
-    row.bodyFormat = "markdown";
-    page.showThought(row);
-    DocumentView* view = page.documentView();
-    ASSERT_NE(view, nullptr);
-    const Document& doc = view->editor().document();
-    EXPECT_EQ(testing::expectedBufferText(doc),
-              view->get_buffer()->get_slice(view->get_buffer()->begin(), view->get_buffer()->end(),
-                                            true));
-    ASSERT_GE(doc.size(), 3u);
-    EXPECT_EQ(doc.at(1)->kind, BlockKind::Task);
-    EXPECT_FALSE(page.hasUnsavedChanges());
-
-    const std::size_t before = doc.size();
-    page.tapBelowDocument();
-    EXPECT_TRUE(page.hasUnsavedChanges());
-    EXPECT_EQ(view->editor().document().size(), before + 1);
-    EXPECT_TRUE(page.hasUnsavedChanges());
-    auto buffer = view->get_buffer();
-    buffer->insert_interactive_at_cursor("more");
-    EXPECT_EQ(view->editor().document().blocks().back()->text.toUtf8(), "more");
+TEST_F(PageFixture, AClickBelowCodeContinuesTheNoteInANewParagraph) {
+    const auto id = createNote("Code\n```\ncode\n```\n");
+    auto& p = open(id);
+    const std::size_t before = p.state().document().size();
+    p.tapBelowDocument();
+    settle();
+    EXPECT_EQ(p.state().document().size(), before + 1);
+    EXPECT_TRUE(p.hasUnsavedChanges());
+    view().get_buffer()->insert_interactive_at_cursor("more");
+    EXPECT_EQ(p.state().document().blocks().back()->text.toUtf8(), "more");
 }
 
 }  // namespace
@@ -68,46 +231,314 @@ TEST(ThoughtEditorPage, ShowsAStoredNoteEditableAndContinuesItBelowCode) {
 namespace kestrova::thought_editor::view {
 namespace {
 
-// Through the notes repository over a real (in-memory) database: the page loads the note,
-// and a typed character reaches the stored body forms.
-TEST(ThoughtEditorPage, LoadsANoteAndSavesTheEditedBody) {
-    if (!design::gallery::initGtk()) {
-        GTEST_SKIP() << "no display";
+TEST_F(PageFixture, CtrlFFindsAndStepsAndEscapeCloses) {
+    const auto id = createNote("Find\nalpha beta\n\nbeta gamma beta");
+    auto& p = open(id);
+    view().grab_focus();
+    key(view(), GDK_KEY_f, GDK_CONTROL_MASK);
+    ASSERT_TRUE(p.findBar().isOpen());
+    EXPECT_TRUE(p.findBar().get_visible());
+    p.findBar().field().set_text("BETA");
+    settle();
+    EXPECT_EQ(p.findBar().counter().get_text(), "1/3");
+    auto selection = p.state().editor().selection();
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->base.offset, 6u);
+    EXPECT_EQ(selection->extent.offset, 10u);
+
+    p.findBar().step(+1);
+    EXPECT_EQ(p.findBar().counter().get_text(), "2/3");
+    selection = p.state().editor().selection();
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->base.nodeId, p.state().document().at(1)->id);
+    EXPECT_EQ(selection->base.offset, 0u);
+    p.findBar().step(+1);
+    p.findBar().step(+1);
+    EXPECT_EQ(p.findBar().counter().get_text(), "1/3");
+
+    // Editing the note keeps the matches current.
+    typeAtEndOfFirstLine(" beta");
+    EXPECT_EQ(p.findBar().counter().get_text(), "1/4");
+
+    key(view(), GDK_KEY_Escape);
+    EXPECT_FALSE(p.findBar().isOpen());
+    EXPECT_FALSE(p.findBar().get_visible());
+
+    // Reopening with a selected word takes it as the query without moving the selection.
+    auto select = std::make_shared<ChangeSelectionRequest>();
+    const auto block = p.state().document().at(1)->id;
+    select->selection = DocumentSelection{{block, 4}, {block, 11}};  // " gamma "
+    p.state().editor().execute(select);
+    key(view(), GDK_KEY_f, GDK_CONTROL_MASK);
+    EXPECT_EQ(p.findBar().field().get_text(), "gamma");
+    EXPECT_EQ(p.findBar().counter().get_text(), "1/1");
+    EXPECT_EQ(p.state().editor().selection()->base.offset, 4u);
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(PageFixture, SlashOpensTheMenuAndEnterInsertsATable) {
+    const auto id = createNote("Slash\nfirst");
+    auto& p = open(id);
+    view().grab_focus();
+    auto buffer = view().get_buffer();
+    auto end = buffer->get_iter_at_line(0);
+    end.forward_to_line_end();
+    buffer->place_cursor(end);
+    settle();
+    key(view(), GDK_KEY_space);
+    key(view(), GDK_KEY_slash);
+    ASSERT_NE(p.slashMenu(), nullptr);
+    ASSERT_TRUE(p.slashMenu()->isShown());
+    EXPECT_EQ(p.slashMenu()->matches().size(), 12u);  // no picture or file rows without a picker
+    EXPECT_EQ(p.slashMenu()->matches().front()->id, "wikilink");
+    key(view(), GDK_KEY_Up);  // wraps to the last row
+    EXPECT_EQ(p.slashMenu()->highlighted(), 11);
+
+    key(view(), GDK_KEY_t);
+    key(view(), GDK_KEY_a);
+    ASSERT_TRUE(p.slashMenu()->isShown());
+    ASSERT_EQ(p.slashMenu()->matches().size(), 2u);  // "table", then "checkbox" by its "task"
+    EXPECT_EQ(p.slashMenu()->matches().front()->id, "table");
+    EXPECT_EQ(p.slashMenu()->highlighted(), 0);  // a new query starts at the top
+    const std::size_t before = p.state().document().size();
+    key(view(), GDK_KEY_Return);
+    EXPECT_FALSE(p.slashMenu()->isShown());
+    const Document& doc = p.state().document();
+    ASSERT_EQ(doc.size(), before + 1);  // the table, and no line break
+    EXPECT_EQ(doc.at(0)->text.toUtf8(), "first ");
+    EXPECT_EQ(doc.at(1)->kind, BlockKind::Table);
+    EXPECT_EQ(doc.at(1)->rows.size(), 3u);
+    EXPECT_EQ(testing::expectedBufferText(doc),
+              buffer->get_slice(buffer->begin(), buffer->end(), true));
+}
+
+TEST_F(PageFixture, SlashH2MakesAHeadingAndAFailedQueryHidesTheMenu) {
+    const auto id = createNote("Slash\n");
+    auto& p = open(id);
+    view().grab_focus();
+    key(view(), GDK_KEY_a);
+    key(view(), GDK_KEY_slash);
+    EXPECT_EQ(p.state().document().at(0)->text.toUtf8(), "a/");
+    EXPECT_FALSE(p.slashMenu()->isShown());  // directly after a letter
+    key(view(), GDK_KEY_BackSpace);
+    key(view(), GDK_KEY_BackSpace);
+    key(view(), GDK_KEY_slash);
+    key(view(), GDK_KEY_q);
+    key(view(), GDK_KEY_q);
+    EXPECT_FALSE(p.slashMenu()->isShown());
+    key(view(), GDK_KEY_BackSpace);
+    key(view(), GDK_KEY_BackSpace);
+    ASSERT_TRUE(p.slashMenu()->isShown());
+    key(view(), GDK_KEY_h);
+    key(view(), GDK_KEY_2);
+    key(view(), GDK_KEY_Return);
+    const Document& doc = p.state().document();
+    EXPECT_EQ(doc.at(0)->blockType(), "header2");
+    EXPECT_EQ(doc.at(0)->text.toUtf8(), "");
+    // Escape closes an open menu before anything else.
+    key(view(), GDK_KEY_slash);
+    ASSERT_TRUE(p.slashMenu()->isShown());
+    key(view(), GDK_KEY_Escape);
+    EXPECT_FALSE(p.slashMenu()->isShown());
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(PageFixture, ANoteLinkOpensTheNoteInPlaceWithBackAndForward) {
+    const auto first = createNote("First\none");
+    const auto second = createNote("Second\ntwo");
+    std::vector<std::int64_t> followed;
+    ThoughtEditorPageOptions options;
+    options.onNavigateToThought = [&](std::int64_t id) { followed.push_back(id); };
+    std::vector<std::string> toasts;
+    options.toast = [&](Gtk::Widget&, const std::string& m) { toasts.push_back(m); };
+    auto& p = open(first, std::move(options));
+    EXPECT_FALSE(p.backButton().get_visible());
+
+    p.openInternalLink("kestrova://thought/" + std::to_string(second));
+    settle();
+    EXPECT_EQ(p.state().activeThoughtId(), second);
+    EXPECT_EQ(p.titleEntry().get_text(), "Second");
+    ASSERT_NE(p.documentView(), nullptr);
+    EXPECT_EQ(p.state().document().at(0)->text.toUtf8(), "two");
+    EXPECT_TRUE(p.backButton().get_visible());
+    EXPECT_TRUE(p.backButton().get_sensitive());
+    EXPECT_FALSE(p.forwardButton().get_sensitive());
+
+    p.openInternalLink("kestrova://thought/" + std::to_string(second));  // the open note: nothing
+    EXPECT_EQ(p.navigation().backStack().size(), 1u);
+
+    p.backButton().clicked();
+    settle();
+    EXPECT_EQ(p.state().activeThoughtId(), first);
+    EXPECT_EQ(p.titleEntry().get_text(), "First");
+    EXPECT_TRUE(p.forwardButton().get_sensitive());
+    p.forwardButton().clicked();
+    settle();
+    EXPECT_EQ(p.state().activeThoughtId(), second);
+    EXPECT_EQ(followed, (std::vector<std::int64_t>{second, first, second}));
+
+    p.openInternalLink("kestro-citation:4");
+    EXPECT_EQ(toasts, (std::vector<std::string>{"No source found for [4]"}));
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(PageFixture, TheSavingBadgeAndUndoButtonsFollowTheSaveState) {
+    const auto id = createNote("Badge\nbody");
+    auto& p = open(id);
+    EXPECT_FALSE(p.savingBadge().get_reveal_child());
+    EXPECT_FALSE(p.undoButton().get_sensitive());
+    EXPECT_FALSE(p.redoButton().get_sensitive());
+
+    p.titleEntry().set_text("Badge 2");  // the title alone shows it until it is saved
+    settle();
+    EXPECT_TRUE(p.savingBadge().get_reveal_child());
+    advance(450ms);
+    EXPECT_FALSE(p.savingBadge().get_reveal_child());
+    EXPECT_EQ(row(id).title.value_or(""), "Badge 2");
+    EXPECT_TRUE(p.undoButton().get_sensitive());
+
+    p.undoButton().clicked();
+    settle();
+    EXPECT_EQ(p.titleEntry().get_text(), "Badge");
+    EXPECT_TRUE(p.redoButton().get_sensitive());
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+// Screenshots of the page with its header, the find bar and a found word (test artefacts).
+TEST_F(PageFixture, Screenshots) {
+    const auto id = createNote(
+        "Weekly plan\n# Goals\n\n- [ ] write the review\n- [x] call Ana\n\nThe review is due "
+        "Friday; the review notes are in the shared folder.");
+    auto page = std::make_unique<ThoughtEditorPage>(id, services());
+    settle();
+    page->findBar().open();
+    page->findBar().field().set_text("review");
+    settle();
+    for (auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
+        design::ThemeRuntime::instance().apply(mode, false);
+        auto image = design::gallery::render(*page, 640, 480);
+        ASSERT_TRUE(image);
+        design::gallery::saveArtifact(image, mode == design::AppThemeMode::softDark
+                                                 ? "editor-page-dark"
+                                                 : "editor-page-light");
     }
-    auto database = notes::testing::openTestDatabase();
-    auto repository = std::make_shared<notes::ThoughtsRepository>(*database);
-    notes::NewThoughtFields fields;
-    fields.body = "- [ ] call Ana\n\nSee [site](https://example.org)\n";
-    const auto id = notes::testing::wait(repository->create("Plan", fields));
-    {
-        ThoughtEditorPage page(repository, id);
-        ASSERT_TRUE(gtk_test::pumpUntil([&] { return page.documentView() != nullptr; }, 5000));
-        DocumentView& view = *page.documentView();
-        const Document& doc = view.editor().document();
-        ASSERT_GE(doc.size(), 2u);
-        EXPECT_EQ(doc.at(0)->kind, BlockKind::Task);
-        EXPECT_EQ(EditorTagTable::linkAt(view.get_buffer()->get_iter_at_line_offset(1, 5)),
-                  "https://example.org");
-        auto buffer = view.get_buffer();
-        buffer->insert_interactive(buffer->get_iter_at_line_offset(0, 1 + 8), "x");
-        EXPECT_TRUE(page.hasUnsavedChanges());
-        EXPECT_EQ(view.editor().document().at(0)->text.toUtf8(), "call Anax");
-        page.saveNow();
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    EXPECT_EQ(page->findBar().counter().get_text(), "1/3");
+    page.reset();
+    settle();
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(PageFixture, ShortcutsMakeAHeadingAndCtrlDDropsTheFocus) {
+    const auto id = createNote("Keys\nplain line\n\n- item");
+    auto& p = open(id);
+    view().grab_focus();
+    typeAtEndOfFirstLine("");
+    key(view(), GDK_KEY_1, GDK_CONTROL_MASK);
+    EXPECT_EQ(p.state().document().at(0)->blockType(), "header1");
+    key(view(), GDK_KEY_l, GDK_CONTROL_MASK);
+    EXPECT_EQ(p.state().document().at(0)->kind, BlockKind::Task);
+
+    key(view(), GDK_KEY_f, GDK_CONTROL_MASK);
+    ASSERT_TRUE(p.findBar().isOpen());
+    key(p.findBar().field(), GDK_KEY_d, GDK_CONTROL_MASK);
+    EXPECT_FALSE(p.findBar().isOpen());
+    EXPECT_FALSE(view().is_focus());
+    EXPECT_FALSE(p.findBar().field().is_focus());
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(PageFixture, ScrollOffsetsAreRememberedAndTheInputRoleMovesBetweenPages) {
+    std::string body;
+    for (int i = 0; i < 80; ++i) {
+        body += "line " + std::to_string(i) + "\n\n";
     }
-    // The save runs on the database worker after the page is gone.
-    std::optional<db::Thought> row;
-    gtk_test::pumpUntil(
-        [&] {
-            row = notes::testing::wait(repository->getThoughtById(id));
-            return row && row->bodyJson && row->bodyJson->find("Anax") != std::string::npos;
-        },
-        5000);
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->bodyFormat, "superdoc");
-    ASSERT_TRUE(row->bodyJson);
-    EXPECT_NE(row->bodyJson->find("call Anax"), std::string::npos) << *row->bodyJson << row->body;
-    EXPECT_NE(row->body.find("- [ ] call Anax"), std::string::npos);
-    repository->dispose();
+    const auto id = createNote("Long\n" + body);
+    ThoughtEditorScrollOffsetsNotifier offsets(*db);
+    ActiveThoughtEditorInputRole role;
+    auto withStores = [&] {
+        auto s = services();
+        s.scrollOffsets = &offsets;
+        s.inputRole = &role;
+        return s;
+    };
+    page = std::make_unique<ThoughtEditorPage>(id, withStores());
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(640, 400);
+    window->add(*page);
+    window->show_all();
+    settle();
+    gtk_test::pumpUntil([&] { return page->scroller().get_vadjustment()->get_upper() > 800; },
+                        3000);
+    page->scroller().get_vadjustment()->set_value(300);
+    gtk_test::pumpUntil([&] { return offsets.offsetFor(id).has_value(); }, 2000);
+    ASSERT_TRUE(offsets.offsetFor(id));
+    EXPECT_DOUBLE_EQ(*offsets.offsetFor(id), 300);
+    close();
+
+    // Reopened: back at the remembered place once the layout reaches it.
+    page = std::make_unique<ThoughtEditorPage>(id, withStores());
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(640, 400);
+    window->add(*page);
+    window->show_all();
+    settle();
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return page->scroller().get_vadjustment()->get_value() == 300; }, 3000));
+
+    // A second editor taking the input role makes this one drop its selection.
+    const auto other = createNote("Other\ntext");
+    ThoughtEditorPage second(other, withStores());
+    settle();
+    page->documentView()->grab_focus();
+    // The virtual display has no window manager to give the window focus: send the focus-in.
+    GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
+    focusIn->focus_change.in = TRUE;
+    focusIn->focus_change.window =
+        GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(page->documentView()->gobj()))));
+    gtk_widget_send_focus_change(GTK_WIDGET(page->documentView()->gobj()), focusIn);
+    gdk_event_free(focusIn);
+    auto place = std::make_shared<ChangeSelectionRequest>();
+    place->selection = DocumentSelection::collapsed({page->state().document().at(0)->id, 1});
+    page->state().editor().execute(place);
+    settle();
+    EXPECT_EQ(role.role(), page->state().editorRoleKey());
+    EXPECT_TRUE(page->state().editor().selection().has_value());
+    second.state().setTitleFocused(true);
+    EXPECT_EQ(role.role(), second.state().editorRoleKey());
+    EXPECT_FALSE(page->state().editor().selection().has_value());
+    second.state().setTitleFocused(false);
+    close();  // before the stores of this test go
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A fresh start: the welcome notes seeded into an empty library open in the editor page with
 // their text, headings, lists and note links rendered (screenshots in both themes).
 #include "../notes/notes_test_support.h"
+#include "../thought_editor_state/editor_state_support.h"
 #include "features/home_screen/welcome/welcome_notes.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 #include "view_fixture.h"
@@ -24,15 +25,15 @@ TEST(WelcomeNotesInTheEditor, OpenWithTheirLinksAndListsRendered) {
         GTEST_SKIP() << "no display";
     }
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-    auto database = notes::testing::openTestDatabase();
+    thought_editor::testing::EditorStateFixture stores;
+    auto& database = stores.db;
     notes::WelcomeNotesSeeder seeder(*database, std::make_shared<NoMarker>(), notSignedIn);
     ASSERT_TRUE(notes::testing::wait(seeder.seedIfNeeded()));
-    auto repository = std::make_shared<notes::ThoughtsRepository>(*database);
-    const auto rows = notes::testing::wait(repository->getThoughtsByIds({1, 2, 3}, false));
+    const auto rows = notes::testing::wait(stores.thoughts->getThoughtsByIds({1, 2, 3}, false));
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& [id, row] : rows) {
         (void)row;
-        auto page = std::make_unique<ThoughtEditorPage>(repository, id);
+        auto page = std::make_unique<ThoughtEditorPage>(id, stores.services());
         ASSERT_TRUE(gtk_test::pumpUntil([&] { return page->documentView() != nullptr; }, 5000));
         DocumentView& view = *page->documentView();
         auto buffer = view.get_buffer();
@@ -63,7 +64,6 @@ TEST(WelcomeNotesInTheEditor, OpenWithTheirLinksAndListsRendered) {
             design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
         }
     }
-    repository->dispose();
 }
 
 }  // namespace

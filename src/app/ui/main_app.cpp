@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <sigc++/adaptors/track_obj.h>
+
 #include "app/frame/ui/app_frame.h"
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/prompts/root_prompt_controller.h"
@@ -33,6 +35,7 @@
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
+#include "features/thought_editor/providers/thought_editor_providers.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 #include "services/backend/supabase_startup.h"
 #include "services/secure_storage/libsecret_store.h"
@@ -68,6 +71,22 @@ class RootReporter final : public RootErrorReporter {
   private:
     std::shared_ptr<error_report::ErrorReporter> reporter_;
 };
+
+thought_editor::AppLifecycleState toEditorLifecycle(AppLifecycleState state) {
+    switch (state) {
+        case AppLifecycleState::resumed:
+            return thought_editor::AppLifecycleState::resumed;
+        case AppLifecycleState::inactive:
+            return thought_editor::AppLifecycleState::inactive;
+        case AppLifecycleState::hidden:
+            return thought_editor::AppLifecycleState::hidden;
+        case AppLifecycleState::paused:
+            return thought_editor::AppLifecycleState::paused;
+        case AppLifecycleState::detached:
+            break;
+    }
+    return thought_editor::AppLifecycleState::detached;
+}
 
 sensitive::AppLifecycleState toVaultLifecycle(AppLifecycleState state) {
     switch (state) {
@@ -210,6 +229,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     deps.services.reportLifecycleToVault = [this](AppLifecycleState state) {
         container_.notifier(sensitive::sensitiveVaultProvider)
             ->onLifecycleChanged(toVaultLifecycle(state));
+        editorLifecycle_.emit(state);
     };
     deps.navigation = {
         .currentLocation = [] { return std::optional<std::string>(appRouter().currentLocation()); },
@@ -300,10 +320,29 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot) {
 
 std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thoughtId,
                                                             bool activateKeyboard) {
-    return std::make_unique<thought_editor::view::ThoughtEditorPage>(
-        container_.read(notes::thoughtsRepositoryProvider), thoughtId, activateKeyboard,
-        [this] { return container_.read(sensitive::sensitiveAccessProvider).isHidden(); },
-        [](Gtk::Widget& page, const std::string& message) { showCustomSnackbar(page, message); });
+    thought_editor::view::ThoughtEditorPageOptions options;
+    options.focusOnOpen = activateKeyboard;
+    options.vaultHidden = [this] {
+        return container_.read(sensitive::sensitiveAccessProvider).isHidden();
+    };
+    options.toast = [](Gtk::Widget& page, const std::string& message) {
+        showCustomSnackbar(page, message);
+    };
+    auto services = thought_editor::readThoughtEditorServices(container_);
+    services.showToast = [this](const std::string& message, bool) {
+        if (frame_) {
+            showCustomSnackbar(*frame_, message);
+        }
+    };
+    auto page = std::make_unique<thought_editor::view::ThoughtEditorPage>(
+        thoughtId, std::move(services), std::move(options));
+    // Tracked by the page: the connection goes with it.
+    editorLifecycle_.connect(sigc::track_obj(
+        [raw = page.get()](AppLifecycleState state) {
+            raw->state().appLifecycleChanged(toEditorLifecycle(state));
+        },
+        *page));
+    return page;
 }
 
 MainApp::~MainApp() {

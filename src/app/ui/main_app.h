@@ -11,7 +11,9 @@
 #include <memory>
 
 #include <sigc++/connection.h>
+#include <sigc++/signal.h>
 
+#include "app/root/root_ports.h"
 #include "core/state/provider_container.h"
 #include "design/theme/theme_preferences.h"
 
@@ -100,6 +102,8 @@ class MainApp {
     std::unique_ptr<MainAppState> root_;
     std::unique_ptr<RootWindowAdapter> lifecycle_;
     sigc::connection brightness_;
+    // Open note editors hear every lifecycle change (a pause flushes their edits at once).
+    sigc::signal<void(AppLifecycleState)> editorLifecycle_;
     // Keeps the note-chat sensitivity rule alive for the application's life.
     ProviderSubscription noteChatSensitivity_;
 };

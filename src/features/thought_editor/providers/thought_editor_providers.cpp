@@ -48,6 +48,9 @@ const Provider<std::shared_ptr<ActiveThoughtEditorInputRole>> activeThoughtEdito
     [](Ref&) { return std::make_shared<ActiveThoughtEditorInputRole>(); },
     {.name = "activeThoughtEditorInputRoleProvider"});
 
+const Provider<std::shared_ptr<cloud_sync::SyncEditorPort>> syncEditorPortProvider(
+    [](Ref&) { return std::make_shared<EditorSyncPort>(); }, {.name = "syncEditorPortProvider"});
+
 const Family<StreamProvider<std::optional<db::ThoughtDraft>>, std::int64_t>
     thoughtDraftByIdProvider =
         StreamProvider<std::optional<db::ThoughtDraft>>::family<std::int64_t>(

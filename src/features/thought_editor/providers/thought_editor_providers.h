@@ -14,6 +14,7 @@
 #include "features/thought_editor/services/thought_editor_scroll_offsets.h"
 #include "features/thought_editor/state/active_input_role.h"
 #include "features/thought_editor/state/thought_editor_services.h"
+#include "features/thought_editor/sync_port/editor_sync_port.h"
 
 namespace kestrova::thought_editor {
 
@@ -27,6 +28,8 @@ extern const Provider<std::shared_ptr<ThoughtEditorScrollOffsetsNotifier>>
     thoughtEditorScrollOffsetsProvider;
 extern const Provider<std::shared_ptr<ActiveThoughtEditorInputRole>>
     activeThoughtEditorInputRoleProvider;
+// The editor port the sync import is built with (the process-wide editing tracker).
+extern const Provider<std::shared_ptr<cloud_sync::SyncEditorPort>> syncEditorPortProvider;
 extern const Family<StreamProvider<std::optional<db::ThoughtDraft>>, std::int64_t>
     thoughtDraftByIdProvider;
 // The note with its dirty draft applied; none when the note does not exist.

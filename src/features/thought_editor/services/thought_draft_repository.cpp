@@ -346,4 +346,8 @@ Task<void> ThoughtDraftRepository::clearDraft(std::int64_t thoughtId) {
     return db_.transaction([thoughtId](db::Session& s) { deleteDraft(s, thoughtId); });
 }
 
+void ThoughtDraftRepository::clearDraftIn(db::Session& s, std::int64_t thoughtId) {
+    deleteDraft(s, thoughtId);
+}
+
 }  // namespace kestrova::thought_editor

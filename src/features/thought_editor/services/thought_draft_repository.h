@@ -67,6 +67,7 @@ class ThoughtDraftRepository {
                                      const std::optional<std::string>& thoughtSyncId,
                                      const DateTime& now);
     static std::optional<db::ThoughtDraft> draftIn(db::Session& s, std::int64_t thoughtId);
+    static void clearDraftIn(db::Session& s, std::int64_t thoughtId);
 
   private:
     db::AppDatabase& db_;

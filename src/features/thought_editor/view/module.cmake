@@ -2,4 +2,5 @@
 # link opening, clipboard guard, layout questions) and, under ui/, the GtkTextView-based view,
 # its buffer binding, input routing, tag table, embedded block widgets and the routed page.
 set(MODULE_DEPS features_thought_editor features_thought_editor_logic_style
-    features_thought_editor_code design features_home_screen)
+    features_thought_editor_code design features_home_screen
+    features_thought_editor_state)

@@ -42,7 +42,23 @@ void DocumentView::onInsertText(GtkTextBuffer* buffer, GtkTextIter* location, gc
             at = view->get_buffer()->get_iter_at_offset(offset - shift);
         }
     }
-    view->handleInsert(at, std::string(inserted), std::move(replacing));
+    if (view->hooks_.inputGuard != nullptr && view->hooks_.inputGuard->client() != nullptr) {
+        // Typed text goes through the dead-key guard; what it lets pass comes back through the
+        // input client, and a dropped accent still lets a replaced selection go.
+        view->pendingInput_ = PendingInput{at.get_offset(), std::move(replacing)};
+        TextEditingDelta delta;
+        delta.kind = TextEditingDelta::Kind::insertion;
+        delta.text = std::string(inserted);
+        view->hooks_.inputGuard->updateEditingValueWithDeltas({delta});
+        if (auto left = std::move(view->pendingInput_)) {
+            view->pendingInput_.reset();
+            if (!left->replacing.empty()) {
+                view->submit(left->replacing);
+            }
+        }
+    } else {
+        view->handleInsert(at, std::string(inserted), std::move(replacing));
+    }
     // The caller goes on with this iterator: it now stands at the caret.
     gtk_text_buffer_get_iter_at_mark(buffer, location, gtk_text_buffer_get_insert(buffer));
 }
@@ -149,6 +165,11 @@ bool DocumentView::on_key_press_event(GdkEventKey* event) {
     if (selection && editor_.document().normalize(*selection)) {
         const auto action =
             resolveKeyAction(chord, caretContextFor(editor_.document(), *selection, composing()));
+        if (const auto* history = action ? std::get_if<RunHistory>(&*action) : nullptr;
+            history != nullptr && hooks_.runHistory) {
+            hooks_.runHistory(history->redo);
+            return true;
+        }
         if (action && !std::holds_alternative<LetTextViewHandle>(*action)) {
             try {
                 if (performKeyAction(editor_, *action)) {
@@ -161,6 +182,47 @@ bool DocumentView::on_key_press_event(GdkEventKey* event) {
         }
     }
     return Gtk::TextView::on_key_press_event(event);
+}
+
+std::optional<TextEditingValue> DocumentView::InputClient::currentEditingValue() const {
+    TextEditingValue value;
+    value.text = view_.preedit_;
+    if (!view_.preedit_.empty()) {
+        value.composingStart = 0;
+        value.composingEnd = static_cast<long>(g_utf8_strlen(view_.preedit_.c_str(), -1));
+    }
+    return value;
+}
+
+void DocumentView::InputClient::updateEditingValue(const TextEditingValue& value) {
+    if (value.composingStart < 0 && !view_.preedit_.empty()) {
+        // The guard closed a half-open composition: the input method drops it too.
+        gtk_text_view_reset_im_context(view_.gobj());
+    }
+}
+
+void DocumentView::InputClient::updateEditingValueWithDeltas(
+    const std::vector<TextEditingDelta>& deltas) {
+    auto pending = std::move(view_.pendingInput_);
+    view_.pendingInput_.reset();
+    if (!pending) {
+        return;
+    }
+    std::string text;
+    for (const auto& delta : deltas) {
+        if (delta.kind == TextEditingDelta::Kind::insertion ||
+            delta.kind == TextEditingDelta::Kind::replacement) {
+            text += delta.text;
+        }
+    }
+    if (text.empty()) {
+        if (!pending->replacing.empty()) {
+            view_.submit(pending->replacing);
+        }
+        return;
+    }
+    view_.handleInsert(view_.get_buffer()->get_iter_at_offset(pending->offset), text,
+                       std::move(pending->replacing));
 }
 
 void DocumentView::copySelection(bool cut) {

@@ -35,6 +35,9 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     set_pixels_inside_wrap(2);
     get_style_context()->add_class("kv-document-view");
     get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    if (hooks_.inputGuard != nullptr) {
+        hooks_.inputGuard->setClient(&inputClient_);
+    }
 
     tags_ = std::make_unique<EditorTagTable>(get_buffer());
     EmbedCallbacks callbacks;
@@ -122,6 +125,9 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
 
 DocumentView::~DocumentView() {
     *alive_ = false;
+    if (hooks_.inputGuard != nullptr && hooks_.inputGuard->client() == &inputClient_) {
+        hooks_.inputGuard->setClient(nullptr);
+    }
     themeConnection_.disconnect();
     editor_.removeListener(listener_);
     GtkTextBuffer* buffer = get_buffer()->gobj();
@@ -232,12 +238,20 @@ void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& given) {
         });
     }
     bool content = false;
+    bool selection = false;
     for (const auto& e : events) {
         content = content || e.type != ChangeType::SelectionChanged;
+        selection = selection || e.type == ChangeType::SelectionChanged;
+    }
+    if (selection && !content && hooks_.selectionChanged) {
+        hooks_.selectionChanged();
     }
     if (content) {
         binding_->apply(editor_.document(), events);
         syncCodeChrome(&events);
+        if (hooks_.documentChanged) {
+            hooks_.documentChanged();
+        }
     }
     if (composing()) {
         return;  // the caret stays where the composition is

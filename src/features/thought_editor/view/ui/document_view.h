@@ -14,6 +14,7 @@
 #include <string>
 
 #include "features/thought_editor/logic/editor.h"
+#include "features/thought_editor/state/dead_key_ime_guard.h"
 #include "features/thought_editor/view/clipboard_guard.h"
 #include "features/thought_editor/view/document_layout.h"
 #include "features/thought_editor/view/ui/buffer_binding.h"
@@ -37,6 +38,15 @@ struct DocumentViewHooks {
     std::function<bool()> contentHidden;
     // A short message for the user (the app's toast).
     std::function<void(const std::string& message)> showMessage;
+    // After the buffer showed a content change of the editor, and after a change of only the
+    // editor's selection.
+    std::function<void()> documentChanged;
+    std::function<void()> selectionChanged;
+    // Undo and redo keys; without it they run the editor's own history.
+    std::function<void(bool redo)> runHistory;
+    // Typed text passes through this client (the dead-key guard) before it reaches the editor;
+    // the view sets itself as the guard's client for as long as it lives.
+    DeadKeyImeGuard* inputGuard = nullptr;
 };
 
 class DocumentView : public Gtk::TextView, public DocumentLayout {
@@ -128,6 +138,24 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
         int end = 0;
     };
     std::optional<HeldDelete> heldDelete_;
+    // The input method's side of the view, as the dead-key guard sees it.
+    class InputClient : public TextInputClient {
+      public:
+        explicit InputClient(DocumentView& view) : view_(view) {}
+        std::optional<TextEditingValue> currentEditingValue() const override;
+        void updateEditingValue(const TextEditingValue& value) override;
+        void updateEditingValueWithDeltas(const std::vector<TextEditingDelta>& deltas) override;
+
+      private:
+        DocumentView& view_;
+    };
+    // A typed insert on its way through the guard: where it goes and what it replaces.
+    struct PendingInput {
+        int offset = 0;
+        std::vector<RequestPtr> replacing;
+    };
+    InputClient inputClient_{*this};
+    std::optional<PendingInput> pendingInput_;
     std::string preedit_;
     std::optional<std::string> composingBlock_;
     bool deferredComposingChange_ = false;

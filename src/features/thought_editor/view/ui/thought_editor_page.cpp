@@ -1,56 +1,114 @@
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
+#include <gtkmm/window.h>
 
-#include "core/async/task.h"
-#include "features/thought_editor/logic/conversions.h"
-#include "features/thought_editor/logic/note_edit_commands.h"
+#include <algorithm>
+#include <charconv>
+#include <tuple>
+
+#include "core/text/utf.h"
+#include "features/thought_editor/logic/format_commands.h"
+#include "features/thought_editor/logic/markdown_extensions.h"
+#include "features/thought_editor/state/save_indicator.h"
 
 namespace kestrova::thought_editor::view {
-
 namespace {
 
-Task<void> loadThought(std::shared_ptr<notes::ThoughtsRepository> repository, std::int64_t id,
-                       std::shared_ptr<bool> alive, ThoughtEditorPage* page) {
-    std::optional<db::Thought> row;
-    try {
-        row = co_await repository->getThoughtById(id);
-    } catch (...) {
-        row.reset();
-    }
-    if (!*alive) {
-        co_return;
-    }
-    if (!row) {
-        db::Thought missing;
-        missing.id = -1;
-        page->showThought(missing);
-        co_return;
-    }
-    page->showThought(*row);
-}
-
-Task<void> writeThought(std::shared_ptr<notes::ThoughtsRepository> repository, db::Thought row) {
-    (void)co_await repository->updateThought(std::move(row));
+// A character offset of the entry as a UTF-16 offset of its text.
+long utf16Offset(const std::string& text, int chars) {
+    const char* start = text.c_str();
+    const char* at = g_utf8_offset_to_pointer(start, std::max(chars, 0));
+    const auto bytes = std::min<std::size_t>(static_cast<std::size_t>(at - start), text.size());
+    return static_cast<long>(text::utf8ToUtf16Offset(text, bytes));
 }
 
 }  // namespace
 
-ThoughtEditorPage::ThoughtEditorPage(std::shared_ptr<notes::ThoughtsRepository> repository,
-                                     std::int64_t thoughtId, bool focusOnOpen,
-                                     std::function<bool()> vaultHidden,
-                                     std::function<void(Gtk::Widget&, const std::string&)> toast)
+ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServices services,
+                                     ThoughtEditorPageOptions options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
-      repository_(std::move(repository)),
-      thoughtId_(thoughtId),
-      focusOnOpen_(focusOnOpen),
-      vaultHidden_(std::move(vaultHidden)),
-      showMessage_(std::move(toast)) {
+      options_(std::move(options)),
+      thoughts_(services.thoughts),
+      state_(std::make_unique<ThoughtEditorState>(thoughtId, std::move(services))) {
     get_style_context()->add_class("kv-thought-editor-page");
+    title_.set_placeholder_text("Title");
+    title_.set_has_frame(false);
+    title_.get_style_context()->add_class("kv-thought-title");
+    title_.signal_changed().connect([this] { onTitleChanged(); });
+    title_.signal_focus_in_event().connect([this](GdkEventFocus*) {
+        state_->setTitleFocused(true);
+        return false;
+    });
+    title_.signal_focus_out_event().connect([this](GdkEventFocus*) {
+        state_->setTitleFocused(false);
+        return false;
+    });
+    title_.signal_key_press_event().connect([this](GdkEventKey* e) { return onKeyPress(e); },
+                                            false);
+    // The title's Enter continues in the document.
+    title_.signal_activate().connect([this] {
+        if (view_) {
+            view_->grab_focus();
+        }
+    });
+    cloudBar_ = std::make_unique<CloudChangeBar>(*state_);
+    for (auto [button, icon, label] : {std::tuple{&back_, "go-previous-symbolic", "Back"},
+                                       std::tuple{&forward_, "go-next-symbolic", "Forward"}}) {
+        button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->set_tooltip_text(label);
+        button->get_accessible()->set_name(label);
+        button->set_no_show_all(true);
+        header_.pack_start(*button, false, false);
+    }
+    back_.signal_clicked().connect([this] { navigateBack(); });
+    forward_.signal_clicked().connect([this] { navigateForward(); });
+    header_.pack_start(title_, true, true);
+    savingIcon_.set_from_icon_name("document-save-symbolic", Gtk::ICON_SIZE_BUTTON);
+    savingIcon_.get_accessible()->set_name("Saving");
+    savingIcon_.set_tooltip_text("Saving");
+    saving_.add(savingIcon_);
+    saving_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);
+    saving_.set_transition_duration(200);
+    saving_.get_style_context()->add_class("kv-saving-badge");
+    for (auto [button, icon, label, redo] :
+         {std::tuple{&undo_, "edit-undo-symbolic", "Undo", false},
+          std::tuple{&redo_, "edit-redo-symbolic", "Redo", true}}) {
+        button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->set_tooltip_text(label);
+        button->get_accessible()->set_name(label);
+        button->set_focus_on_click(false);
+        button->signal_clicked().connect([this, redo = redo] {
+            spawn(redo ? state_->performRedo() : state_->performUndo(), "editor undo");
+        });
+    }
+    header_.pack_end(redo_, false, false);
+    header_.pack_end(undo_, false, false);
+    header_.pack_end(saving_, false, false);
+    header_.pack_end(*cloudBar_, false, false);
+    header_.set_margin_start(8);
+    header_.set_margin_end(8);
+    pack_start(header_, false, false);
+    findBar_ = std::make_unique<FindBar>(*state_, [this] {
+        if (view_) {
+            view_->grab_focus();
+        }
+    });
+    findBar_->set_margin_start(8);
+    findBar_->set_margin_end(8);
+    findBar_->field().signal_key_press_event().connect(
+        [this](GdkEventKey* e) { return onKeyPress(e); }, false);
+    pack_start(*findBar_, false, false);
+
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_vexpand(true);
-    pack_start(scroller_, true, true);
+    overlay_.add(scroller_);
+    pack_start(overlay_, true, true);
     scroller_.add(column_);
+    scroller_.get_vadjustment()->signal_value_changed().connect([this] { onScrolled(); });
     // The rest of the page below the text takes clicks as the document's end.
     fill_.set_vexpand(true);
     fill_.set_size_request(-1, 120);
@@ -62,83 +120,482 @@ ThoughtEditorPage::ThoughtEditorPage(std::shared_ptr<notes::ThoughtsRepository> 
     column_.pack_end(fill_, true, true);
     message_.set_vexpand(true);
     pack_start(message_, true, true);
-    showMessage("");
     show_all_children();
-    if (repository_) {
-        spawn(loadThought(repository_, thoughtId_, alive_, this), "loading a note");
-    }
+    showMessage("");
+    overlay_.set_visible(false);
+
+    stateListener_ = state_->addListener([this](EditorStateChange c) { onStateChange(c); });
+    state_->setFocusTitleWhenLoaded(options_.focusTitle);
+    state_->init();
+    showSaveState();
 }
 
 ThoughtEditorPage::~ThoughtEditorPage() {
     *alive_ = false;
-    saveTimer_.disconnect();
-    saveNow();
-    view_.reset();  // the view detaches from the editor before the editor goes
+    scrollRest_.disconnect();
+    slashUpdate_.disconnect();
+    slashMenu_.reset();
+    if (restoreTick_ != 0) {
+        remove_tick_callback(restoreTick_);
+    }
+    state_->removeListener(stateListener_);
+    // The view lets go of the editor first; the state then hands unsaved edits to the registry
+    // of writes in flight, so they are saved within the usual delay although the page is gone.
+    if (view_) {
+        column_.remove(*view_);
+        view_.reset();
+    }
+    state_->dispose();
 }
 
 void ThoughtEditorPage::showMessage(const std::string& text) {
     message_.set_text(text);
     message_.set_visible(!text.empty());
-    scroller_.set_visible(text.empty());
+    overlay_.set_visible(text.empty());
 }
 
-void ThoughtEditorPage::showThought(const db::Thought& row) {
-    if (row.id < 0) {
-        showMessage("Note not found");
-        return;
+void ThoughtEditorPage::onStateChange(EditorStateChange change) {
+    switch (change) {
+        case EditorStateChange::documentReplaced:
+            if (view_) {
+                rebuildView();
+            }
+            findBar_->refresh();
+            break;
+        case EditorStateChange::titleReplaced:
+            showTitleFromState();
+            break;
+        case EditorStateChange::loaded:
+            if (state_->loadError()) {
+                showMessage("Error loading thought: " + *state_->loadError());
+            } else if (!state_->currentThought()) {
+                showMessage("Note not found");
+            } else {
+                if (!view_) {
+                    rebuildView();
+                    showTitleFromState();
+                }
+                showMessage("");
+                if (options_.focusOnOpen && !focusedOnce_ && view_) {
+                    focusedOnce_ = true;
+                    view_->grab_focus();
+                }
+            }
+            cloudBar_->refresh();
+            break;
+        case EditorStateChange::cloudChange:
+            if (view_) {
+                view_->set_editable(!state_->isPreviewingRemoteChange());
+            }
+            cloudBar_->refresh();
+            break;
+        case EditorStateChange::history:
+        case EditorStateChange::saveState:
+            cloudBar_->refresh();
+            showSaveState();
+            break;
+        case EditorStateChange::inputRoleLost:
+            dropFocus();
+            break;
+        case EditorStateChange::scrollRestore:
+            restoreScroll();
+            break;
+        case EditorStateChange::focusTitle:
+            title_.grab_focus();
+            break;
     }
-    row_ = row;
+}
+
+void ThoughtEditorPage::rebuildView() {
+    const bool hadFocus = view_ && view_->has_focus();
+    slashUpdate_.disconnect();
+    slashMenu_.reset();
     if (view_) {
         column_.remove(*view_);
         view_.reset();
     }
-    editor_ = std::make_unique<Editor>(thoughtToDocument(row));
-    installNoteEditHandlers(*editor_);
-    if (!editor_->document().empty()) {
-        auto place = std::make_shared<ChangeSelectionRequest>();
-        place->selection = DocumentSelection::collapsed({editor_->document().at(0)->id, 0});
-        place->reason = "contentChange";
-        editor_->execute(place);
-    }
-    editor_->clearHistory();
     DocumentViewHooks hooks;
     hooks.contentHidden = [this] {
-        return row_ && row_->isSensitive && vaultHidden_ && vaultHidden_();
+        const auto& row = state_->currentThought();
+        return row && row->isSensitive && options_.vaultHidden && options_.vaultHidden();
     };
-    hooks.showMessage = [this](const std::string& message) {
-        if (showMessage_) {
-            showMessage_(*this, message);
-        }
+    hooks.showMessage = [this](const std::string& message) { showToast(message); };
+    hooks.openInternalLink = [this](const std::string& url) { openInternalLink(url); };
+    hooks.runHistory = [this](bool redo) {
+        spawn(redo ? state_->performRedo() : state_->performUndo(), "editor undo");
     };
-    view_ = std::make_unique<DocumentView>(*editor_, std::move(hooks));
-    editor_->addListener([this](const std::vector<ChangeEvent>& events) {
-        for (const auto& e : events) {
-            if (e.type != ChangeType::SelectionChanged) {
-                unsaved_ = true;
-                saveTimer_.disconnect();
-                saveTimer_ = Glib::signal_timeout().connect(
-                    [this] {
-                        saveNow();
-                        return false;
-                    },
-                    kSaveDelayMs);
-                return;
-            }
-        }
+    hooks.inputGuard = &state_->deadKeyImeGuard();
+    hooks.selectionChanged = [this] { scheduleSlashMenuUpdate(); };
+    hooks.documentChanged = [this] {
+        findBar_->refresh();
+        scheduleSlashMenuUpdate();
+    };
+    view_ = std::make_unique<DocumentView>(state_->editor(), std::move(hooks));
+    view_->signal_focus_in_event().connect([this](GdkEventFocus*) {
+        state_->setDocumentFocused(true);
+        return false;
     });
+    view_->signal_focus_out_event().connect([this](GdkEventFocus*) {
+        state_->setDocumentFocused(false);
+        return false;
+    });
+    view_->signal_key_press_event().connect([this](GdkEventKey* e) { return onKeyPress(e); },
+                                            false);
+    view_->signal_focus_out_event().connect([this](GdkEventFocus*) {
+        scheduleSlashMenuUpdate();
+        return false;
+    });
+    view_->set_editable(!state_->isPreviewingRemoteChange());
+    slashMenu_ = std::make_unique<SlashMenuPopup>(
+        overlay_, *view_, [this](const SlashCommand& command) { applySlashCommand(command); });
     column_.pack_start(*view_, false, true);
     column_.show_all();
-    showMessage("");
-    if (focusOnOpen_) {
+    if (hadFocus) {
         view_->grab_focus();
     }
 }
 
-void ThoughtEditorPage::tapBelowDocument() {
-    if (!editor_ || !view_ || editor_->document().empty()) {
+void ThoughtEditorPage::showTitleFromState() {
+    const std::string& text = state_->title().text();
+    if (title_.get_text() == text) {
         return;
     }
-    const BlockPtr last = editor_->document().blocks().back();
+    settingTitle_ = true;
+    title_.set_text(text);
+    settingTitle_ = false;
+}
+
+void ThoughtEditorPage::onTitleChanged() {
+    if (settingTitle_) {
+        return;
+    }
+    // The indicator follows the title field even before the state counts it as an edit.
+    Glib::signal_idle().connect_once([this, alive = alive_] {
+        if (*alive) {
+            showSaveState();
+        }
+    });
+    const std::string text = title_.get_text();
+    int start = 0;
+    int end = 0;
+    if (!title_.get_selection_bounds(start, end)) {
+        start = end = title_.get_position();
+    }
+    state_->titleFieldChanged(text,
+                              TextSelection{utf16Offset(text, start), utf16Offset(text, end)});
+}
+
+bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
+    if (onSlashKey(event)) {
+        return true;
+    }
+    const auto modifiers = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK |
+                                           GDK_SUPER_MASK | GDK_META_MASK);
+    const bool command = (modifiers & (GDK_CONTROL_MASK | GDK_SUPER_MASK | GDK_META_MASK)) != 0 &&
+                         (modifiers & (GDK_SHIFT_MASK | GDK_MOD1_MASK)) == 0;
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    if (command && key == GDK_KEY_f) {
+        findBar_->open();
+        return true;
+    }
+    if (command && key == GDK_KEY_d) {
+        return dismissPopups(true);
+    }
+    if (event->keyval == GDK_KEY_Escape && modifiers == 0) {
+        return state_->handleEscapeKey() || dismissPopups(false);
+    }
+    return false;
+}
+
+bool ThoughtEditorPage::dismissPopups(bool unfocus) {
+    const bool slashWasOpen = slashMenu_ && slashMenu_->isShown();
+    if (slashWasOpen) {
+        slashMenu_->hide();
+    }
+    const bool findWasOpen = findBar_->isOpen();
+    if (findWasOpen) {
+        findBar_->close();
+    }
+    if (unfocus) {
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+            window->unset_focus();
+        }
+    }
+    return slashWasOpen || findWasOpen || unfocus;
+}
+
+bool ThoughtEditorPage::onSlashKey(GdkEventKey* event) {
+    if (!slashMenu_ || !slashMenu_->isShown()) {
+        return false;
+    }
+    const bool plain = (event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK |
+                                        GDK_SUPER_MASK | GDK_META_MASK)) == 0;
+    if (!plain) {
+        return false;
+    }
+    switch (event->keyval) {
+        case GDK_KEY_Down:
+            slashMenu_->moveHighlight(+1);
+            return true;
+        case GDK_KEY_Up:
+            slashMenu_->moveHighlight(-1);
+            return true;
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+            slashMenu_->confirm();  // no line break
+            return true;
+        case GDK_KEY_Escape:
+            slashMenu_->hide();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ThoughtEditorPage::scheduleSlashMenuUpdate() {
+    if (slashUpdate_.connected()) {
+        return;
+    }
+    slashUpdate_ = Glib::signal_idle().connect([this] {
+        updateSlashMenu();
+        return false;
+    });
+}
+
+void ThoughtEditorPage::updateSlashMenu() {
+    slashUpdate_.disconnect();
+    if (!slashMenu_ || !view_) {
+        return;
+    }
+    const auto trigger = view_->is_focus()
+                             ? detectSlashTrigger(state_->document(), state_->editor().selection())
+                             : std::nullopt;
+    auto matches = trigger ? filterSlashCommands(trigger->query, slashCommands())
+                           : std::vector<const SlashCommand*>{};
+    // Pictures and files need the file picker, which the page does not have yet.
+    std::erase_if(matches, [](const SlashCommand* c) {
+        return c->action == SlashAction::image || c->action == SlashAction::file;
+    });
+    if (!trigger || matches.empty()) {
+        slashMenu_->hide();
+        return;
+    }
+    slashMenu_->show(*trigger, std::move(matches));
+}
+
+void ThoughtEditorPage::applySlashCommand(const SlashCommand& command) {
+    if (!slashMenu_ || !view_) {
+        return;
+    }
+    const auto trigger = slashMenu_->trigger();
+    const auto selection = state_->editor().selection();
+    if (!trigger || !selection) {
+        return;
+    }
+    if (selection->extent.nodeId != trigger->nodeId || selection->extent.offset < trigger->start) {
+        slashMenu_->hide();
+        return;
+    }
+    // The typed "/" and query go in one batch, then the command runs.
+    auto select = std::make_shared<ChangeSelectionRequest>();
+    select->selection = DocumentSelection{{trigger->nodeId, trigger->start}, selection->extent};
+    view_->submit({select, std::make_shared<DeleteSelectionRequest>()});
+    slashMenu_->hide();
+    runSlashCommand(command);
+    scheduleSlashMenuUpdate();
+}
+
+void ThoughtEditorPage::runSlashCommand(const SlashCommand& command) {
+    Editor& editor = state_->editor();
+    switch (command.action) {
+        case SlashAction::heading:
+            applyFormatCommand(editor, FormatCommand::heading(command.level));
+            break;
+        case SlashAction::blockquote:
+            applyFormatCommand(editor, FormatCommand::of(FormatCommand::Kind::ToggleBlockquote));
+            break;
+        case SlashAction::codeBlock:
+            applyFormatCommand(editor, FormatCommand::of(FormatCommand::Kind::ToggleCodeBlock));
+            break;
+        case SlashAction::checkbox:
+            applyFormatCommand(editor, FormatCommand::of(FormatCommand::Kind::ToggleTask));
+            break;
+        case SlashAction::divider:
+            applyFormatCommand(editor, FormatCommand::of(FormatCommand::Kind::InsertDivider));
+            break;
+        case SlashAction::wikiLink: {
+            auto type = std::make_shared<InsertPlainTextAtCaretRequest>();
+            type->text = "[[";
+            view_->submit({type});
+            break;
+        }
+        case SlashAction::table: {
+            const auto caret = editor.selection();
+            const auto at = caret ? state_->document().indexOf(caret->extent.nodeId) : std::nullopt;
+            auto table = std::make_shared<Block>();
+            table->id = newNodeId();
+            table->kind = BlockKind::Table;
+            for (int r = 0; r < 3; ++r) {  // a header row and two data rows
+                std::vector<BlockPtr> row;
+                for (int c = 0; c < 3; ++c) {
+                    row.push_back(makeParagraph(AttributedText()));
+                }
+                table->rows.push_back(std::move(row));
+            }
+            auto insert = std::make_shared<InsertNodeRequest>();
+            insert->index = at ? *at + 1 : state_->document().size();
+            insert->block = table;
+            view_->submit({insert});
+            break;
+        }
+        case SlashAction::image:
+        case SlashAction::file:
+            break;
+    }
+}
+
+void ThoughtEditorPage::onScrolled() {
+    state_->scrollPositionChanged(scroller_.get_vadjustment()->get_value(), 0);
+    scrollRest_.disconnect();
+    scrollRest_ = Glib::signal_timeout().connect(
+        [this] {
+            state_->scrollCameToRest();
+            return false;
+        },
+        kScrollRestMs);
+}
+
+void ThoughtEditorPage::restoreScroll() {
+    const auto offset = state_->scrollOffsetToRestore();
+    if (!offset || *offset <= 0) {
+        return;
+    }
+    if (restoreTick_ != 0) {
+        remove_tick_callback(restoreTick_);
+    }
+    restoreFrames_ = 0;
+    // The layout grows over the first frames: wait until the offset is reachable, then go there
+    // (or as far as the note reaches once the frames are used up).
+    restoreTick_ =
+        add_tick_callback([this, target = *offset](const Glib::RefPtr<Gdk::FrameClock>&) {
+            auto adjustment = scroller_.get_vadjustment();
+            const double reachable = adjustment->get_upper() - adjustment->get_page_size();
+            if (reachable >= target || ++restoreFrames_ >= kScrollRestoreFrames) {
+                adjustment->set_value(std::min(target, std::max(reachable, 0.0)));
+                restoreTick_ = 0;
+                return false;
+            }
+            return true;
+        });
+}
+
+void ThoughtEditorPage::dropFocus() {
+    if (!title_.has_focus() && !(view_ && view_->has_focus())) {
+        return;
+    }
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+        window->unset_focus();
+    }
+}
+
+void ThoughtEditorPage::showToast(const std::string& message) {
+    if (options_.toast) {
+        options_.toast(*this, message);
+    }
+}
+
+void ThoughtEditorPage::navigateToThought(std::int64_t thoughtId) {
+    if (!navigation_.navigate(state_->activeThoughtId(), thoughtId)) {
+        return;
+    }
+    state_->openThought(thoughtId);
+    showNavigationButtons();
+    if (options_.onNavigateToThought) {
+        options_.onNavigateToThought(thoughtId);
+    }
+}
+
+void ThoughtEditorPage::navigateBack() {
+    if (const auto id = navigation_.back(state_->activeThoughtId())) {
+        state_->openThought(*id, true);
+        showNavigationButtons();
+        if (options_.onNavigateToThought) {
+            options_.onNavigateToThought(*id);
+        }
+    }
+}
+
+void ThoughtEditorPage::navigateForward() {
+    if (const auto id = navigation_.forward(state_->activeThoughtId())) {
+        state_->openThought(*id, true);
+        showNavigationButtons();
+        if (options_.onNavigateToThought) {
+            options_.onNavigateToThought(*id);
+        }
+    }
+}
+
+void ThoughtEditorPage::showSaveState() {
+    saving_.set_reveal_child(showsSavingIndicator(*state_));
+    const UndoRedoAvailability available = state_->undoRedoAvailability();
+    undo_.set_sensitive(available.canUndo);
+    redo_.set_sensitive(available.canRedo);
+    // A step that would undo or redo a change that came by sync is marked.
+    for (auto [button, cloud] : {std::pair{&undo_, available.undoCloud && available.canUndo},
+                                 std::pair{&redo_, available.redoCloud && available.canRedo}}) {
+        auto style = button->get_style_context();
+        cloud ? style->add_class("kv-cloud-step") : style->remove_class("kv-cloud-step");
+    }
+}
+
+void ThoughtEditorPage::showNavigationButtons() {
+    const bool any = navigation_.canGoBack() || navigation_.canGoForward();
+    back_.set_visible(any);
+    forward_.set_visible(any);
+    back_.set_sensitive(navigation_.canGoBack());
+    forward_.set_sensitive(navigation_.canGoForward());
+}
+
+void ThoughtEditorPage::openInternalLink(const std::string& url) {
+    if (const auto n = citationIndexFromUri(url)) {
+        // Sources of insights arrive with the insights feature; until then no citation resolves.
+        showToast("No source found for [" + std::to_string(*n) + "]");
+        return;
+    }
+    const auto target = internalLinkTarget(url);
+    if (!target || target->empty()) {
+        return;
+    }
+    std::int64_t id = 0;
+    const auto* end = target->data() + target->size();
+    if (const auto [ptr, ec] = std::from_chars(target->data(), end, id);
+        ec == std::errc() && ptr == end) {
+        navigateToThought(id);
+        return;
+    }
+    // A sync id: found through the notes repository.
+    auto open = [](ThoughtEditorPage* page, std::shared_ptr<bool> alive,
+                   notes::ThoughtsRepository* thoughts, std::string syncId) -> Task<void> {
+        auto finding = thoughts->getThoughtBySyncId(syncId);
+        std::optional<db::Thought> row = co_await std::move(finding);
+        if (*alive && row) {
+            page->navigateToThought(row->id);
+        }
+    };
+    if (thoughts_ != nullptr) {
+        spawn(open(this, alive_, thoughts_, *target), "opening a linked note");
+    }
+}
+
+void ThoughtEditorPage::saveNow() {
+    spawn(state_->saveImmediately(), "saving a note");
+}
+
+void ThoughtEditorPage::tapBelowDocument() {
+    if (!view_ || state_->document().empty()) {
+        return;
+    }
+    const BlockPtr last = state_->document().blocks().back();
     std::vector<RequestPtr> requests;
     if (last->isTextBlock() && !last->isCodeBlock()) {
         auto place = std::make_shared<ChangeSelectionRequest>();
@@ -147,7 +604,7 @@ void ThoughtEditorPage::tapBelowDocument() {
     } else {
         auto paragraph = makeParagraph(AttributedText());
         auto insert = std::make_shared<InsertNodeRequest>();
-        insert->index = editor_->document().size();
+        insert->index = state_->document().size();
         insert->block = paragraph;
         auto place = std::make_shared<ChangeSelectionRequest>();
         place->selection = DocumentSelection::collapsed({paragraph->id, 0});
@@ -155,22 +612,6 @@ void ThoughtEditorPage::tapBelowDocument() {
     }
     view_->submit(requests);
     view_->grab_focus();
-}
-
-void ThoughtEditorPage::saveNow() {
-    if (!unsaved_ || !row_ || !editor_ || !repository_) {
-        return;
-    }
-    unsaved_ = false;
-    const auto snapshot =
-        ThoughtDraftSnapshot::fromEditor(row_->title.value_or(""), editor_->document(), cache_);
-    db::Thought row = *row_;
-    row.body = snapshot.markdown;
-    row.bodyJson = snapshot.bodyJson;
-    row.bodyFormat = snapshot.bodyFormat;
-    row.bodyPlaintext = snapshot.plaintext;
-    row_ = row;
-    spawn(writeThought(repository_, std::move(row)), "saving a note");
 }
 
 }  // namespace kestrova::thought_editor::view

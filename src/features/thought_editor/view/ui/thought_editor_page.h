@@ -1,43 +1,83 @@
-// The routed editor page of one note until the editor screen with its state object arrives: it
-// loads the note through the notes repository, shows its document editable in a document view,
-// and writes the edited body back a moment after typing stops.
+// The routed editor page of one note: a title field, the cloud-change controls and the document
+// view, all over one ThoughtEditorState. The state loads the note with its draft applied, writes
+// drafts and saves, keeps the undo history and the cloud versions; the page mirrors the title
+// field into it, reports focus and scrolling, and rebuilds the document view when the state
+// swaps its document.
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
+#include <string>
 
-#include "db/gen/thoughts.h"
-#include "features/home_screen/providers/thoughts_repository.h"
-#include "features/thought_editor/logic/editor.h"
-#include "features/thought_editor/logic/serialization_cache.h"
+#include "features/thought_editor/state/note_links.h"
+#include "features/thought_editor/state/thought_editor_state.h"
+#include "features/thought_editor/view/ui/cloud_change_bar.h"
 #include "features/thought_editor/view/ui/document_view.h"
+#include "features/thought_editor/view/ui/find_bar.h"
+#include "features/thought_editor/view/ui/slash_menu_popup.h"
 
 namespace kestrova::thought_editor::view {
 
+struct ThoughtEditorPageOptions {
+    // The caret goes into the document once the note is shown.
+    bool focusOnOpen = false;
+    // A blank note the workspace just created: the title takes the focus instead.
+    bool focusTitle = false;
+    // True while sensitive notes are hidden: a sensitive note's text never reaches the clipboard.
+    std::function<bool()> vaultHidden;
+    // The app's toast, shown over the page.
+    std::function<void(Gtk::Widget&, const std::string&)> toast;
+    // The page opened another note in place (a note link, back or forward): the host follows.
+    std::function<void(std::int64_t thoughtId)> onNavigateToThought;
+};
+
 class ThoughtEditorPage : public Gtk::Box {
   public:
-    static constexpr int kSaveDelayMs = 200;
+    // A user scroll counts as come to rest after this long without movement.
+    static constexpr int kScrollRestMs = 150;
+    // Frames the scroll restore waits for the layout to be tall enough.
+    static constexpr int kScrollRestoreFrames = 12;
 
-    // Without a repository the page shows only what `showThought` gives it. `vaultHidden`
-    // tells whether sensitive notes are hidden now: a sensitive note's text then never reaches
-    // the clipboard.
-    ThoughtEditorPage(std::shared_ptr<notes::ThoughtsRepository> repository, std::int64_t thoughtId,
-                      bool focusOnOpen = false, std::function<bool()> vaultHidden = {},
-                      std::function<void(Gtk::Widget&, const std::string&)> toast = {});
+    ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServices services,
+                      ThoughtEditorPageOptions options = {});
     ~ThoughtEditorPage() override;
 
-    // Shows a note row (what the load does once the row arrives).
-    void showThought(const db::Thought& row);
+    ThoughtEditorState& state() { return *state_; }
     DocumentView* documentView() { return view_.get(); }
-    bool hasUnsavedChanges() const { return unsaved_; }
-    // Writes the edited body now (no-op when nothing changed).
+    Gtk::Entry& titleEntry() { return title_; }
+    CloudChangeBar& cloudChangeBar() { return *cloudBar_; }
+    FindBar& findBar() { return *findBar_; }
+    SlashMenuPopup* slashMenu() { return slashMenu_.get(); }
+    const NoteNavigationStacks& navigation() const { return navigation_; }
+    Gtk::Button& backButton() { return back_; }
+    Gtk::Button& forwardButton() { return forward_; }
+    Gtk::Button& undoButton() { return undo_; }
+    Gtk::Button& redoButton() { return redo_; }
+    // The floating "Saving" badge (revealed while the indicator shows).
+    Gtk::Revealer& savingBadge() { return saving_; }
+    // Opens another note in this page, remembered on the back stack.
+    void navigateToThought(std::int64_t thoughtId);
+    void navigateBack();
+    void navigateForward();
+    // A note link, citation or other address of the app's own schemes.
+    void openInternalLink(const std::string& url);
+    // Looks for a "/" trigger at the caret and shows or hides the slash menu (after each key and
+    // document change; tests call it directly).
+    void updateSlashMenu();
+    Gtk::ScrolledWindow& scroller() { return scroller_; }
+    bool hasUnsavedChanges() const { return state_->hasUnsavedChanges(); }
+    // Saves the note now (in the background).
     void saveNow();
 
     // A click in the area below the document: the caret goes to the end of the last block, or
@@ -45,23 +85,54 @@ class ThoughtEditorPage : public Gtk::Box {
     void tapBelowDocument();
 
   private:
+    void onStateChange(EditorStateChange change);
+    void rebuildView();
     void showMessage(const std::string& text);
+    void showTitleFromState();
+    void onTitleChanged();
+    bool onKeyPress(GdkEventKey* event);
+    void onScrolled();
+    void restoreScroll();
+    void dropFocus();
+    void showNavigationButtons();
+    void showSaveState();
+    void showToast(const std::string& message);
+    // Ctrl+D and Escape: closes the find bar; `unfocus` also drops the keyboard focus. True when
+    // the key was used.
+    bool dismissPopups(bool unfocus);
+    bool onSlashKey(GdkEventKey* event);
+    void scheduleSlashMenuUpdate();
+    void applySlashCommand(const SlashCommand& command);
+    void runSlashCommand(const SlashCommand& command);
 
-    std::shared_ptr<notes::ThoughtsRepository> repository_;
-    std::int64_t thoughtId_;
-    bool focusOnOpen_;
-    std::function<bool()> vaultHidden_;
-    std::function<void(Gtk::Widget&, const std::string&)> showMessage_;  // the app's toast
+    ThoughtEditorPageOptions options_;
+    notes::ThoughtsRepository* thoughts_ = nullptr;
+    std::unique_ptr<ThoughtEditorState> state_;
+    Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Button back_;
+    Gtk::Button forward_;
+    NoteNavigationStacks navigation_;
+    Gtk::Entry title_;
+    Gtk::Revealer saving_;
+    Gtk::Image savingIcon_;
+    Gtk::Button undo_;
+    Gtk::Button redo_;
+    std::unique_ptr<CloudChangeBar> cloudBar_;
+    std::unique_ptr<FindBar> findBar_;
+    Gtk::Overlay overlay_;  // the scroller, and the caret popups over it
     Gtk::ScrolledWindow scroller_;
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
     Gtk::EventBox fill_;
     Gtk::Label message_;
-    std::optional<db::Thought> row_;
-    std::unique_ptr<Editor> editor_;
     std::unique_ptr<DocumentView> view_;
-    EditorDocumentSerializationCache cache_;
-    sigc::connection saveTimer_;
-    bool unsaved_ = false;
+    std::unique_ptr<SlashMenuPopup> slashMenu_;
+    sigc::connection slashUpdate_;
+    int stateListener_ = 0;
+    bool settingTitle_ = false;
+    bool focusedOnce_ = false;
+    sigc::connection scrollRest_;
+    guint restoreTick_ = 0;
+    int restoreFrames_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

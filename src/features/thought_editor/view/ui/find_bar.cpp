@@ -1,0 +1,140 @@
+#include "features/thought_editor/view/ui/find_bar.h"
+
+#include <glibmm/main.h>
+
+#include "core/text/whitespace.h"
+#include "features/thought_editor/logic/block_queries.h"
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+void iconButton(Gtk::Button& button, const char* icon, const char* tooltip) {
+    button.set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+    button.set_tooltip_text(tooltip);
+    button.set_relief(Gtk::RELIEF_NONE);
+    button.get_accessible()->set_name(tooltip);
+}
+
+// Each selected part of the text blocks followed by a line feed.
+std::string selectedPlainText(const Document& document, const DocumentSelection& selection) {
+    const auto a = document.indexOf(selection.base.nodeId);
+    const auto b = document.indexOf(selection.extent.nodeId);
+    if (!a || !b) {
+        return {};
+    }
+    const bool forward = *a < *b || (*a == *b && selection.base.offset <= selection.extent.offset);
+    const DocumentPosition& from = forward ? selection.base : selection.extent;
+    const DocumentPosition& to = forward ? selection.extent : selection.base;
+    std::string out;
+    for (std::size_t i = std::min(*a, *b); i <= std::max(*a, *b); ++i) {
+        const auto& block = document.at(i);
+        if (!block->isTextBlock()) {
+            continue;
+        }
+        const std::size_t start = block->id == from.nodeId ? from.offset : 0;
+        const std::size_t end = block->id == to.nodeId ? to.offset : block->text.length();
+        out += block->text.slice(std::min(start, end), end).toUtf8() + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+FindBar::FindBar(ThoughtEditorState& state, std::function<void()> focusEditor)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4),
+      state_(state),
+      focusEditor_(std::move(focusEditor)) {
+    get_style_context()->add_class("kv-find-bar");
+    icon_.set_from_icon_name("edit-find-symbolic", Gtk::ICON_SIZE_BUTTON);
+    field_.set_placeholder_text("Find in note");
+    field_.set_hexpand(true);
+    field_.signal_changed().connect([this] {
+        if (settingField_) {
+            return;
+        }
+        if (auto selection = find_.runQuery(state_.document(), field_.get_text(), true)) {
+            selectInEditor(*selection, false);
+        }
+        showCounts();
+    });
+    field_.signal_activate().connect([this] {
+        find_.runQuery(state_.document(), field_.get_text(), false);
+        showCounts();
+    });
+    iconButton(previous_, "go-up-symbolic", "Previous match");
+    previous_.signal_clicked().connect([this] { step(-1); });
+    iconButton(next_, "go-down-symbolic", "Next match");
+    next_.signal_clicked().connect([this] { step(+1); });
+    iconButton(close_, "window-close-symbolic", "Close search");
+    close_.signal_clicked().connect([this] { close(); });
+    pack_start(icon_, false, false);
+    pack_start(field_, true, true);
+    pack_start(counter_, false, false);
+    pack_start(previous_, false, false);
+    pack_start(next_, false, false);
+    pack_start(close_, false, false);
+    show_all_children();
+    set_no_show_all(true);
+    showCounts();
+}
+
+void FindBar::open() {
+    find_.open();
+    if (const auto& selection = state_.editor().selection();
+        selection && !selection->isCollapsed()) {
+        const std::string picked(text::trim(selectedPlainText(state_.document(), *selection)));
+        if (!picked.empty()) {
+            settingField_ = true;
+            field_.set_text(picked);
+            settingField_ = false;
+            field_.set_position(-1);
+        }
+    }
+    show();
+    field_.grab_focus_without_selecting();
+    find_.runQuery(state_.document(), field_.get_text(), false);
+    showCounts();
+}
+
+void FindBar::close() {
+    find_.close();
+    settingField_ = true;
+    field_.set_text("");
+    settingField_ = false;
+    showCounts();
+    hide();
+}
+
+void FindBar::refresh() {
+    if (!find_.isOpen()) {
+        return;
+    }
+    find_.runQuery(state_.document(), field_.get_text(), false);
+    showCounts();
+}
+
+void FindBar::step(int delta) {
+    if (auto selection = find_.step(state_.document(), delta, field_.get_text())) {
+        selectInEditor(*selection, true);
+    }
+    showCounts();
+}
+
+void FindBar::showCounts() {
+    counter_.set_text(find_.counterText());
+    const bool any = !find_.matches().empty();
+    previous_.set_sensitive(any);
+    next_.set_sensitive(any);
+}
+
+void FindBar::selectInEditor(const DocumentSelection& selection, bool focusEditor) {
+    auto request = std::make_shared<ChangeSelectionRequest>();
+    request->selection = selection;
+    request->reason = "userInteraction";
+    state_.editor().execute(request);
+    if (focusEditor && focusEditor_) {
+        focusEditor_();
+    }
+}
+
+}  // namespace kestrova::thought_editor::view

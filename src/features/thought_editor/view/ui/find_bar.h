@@ -1,0 +1,52 @@
+// The editor's find bar: a field, the "current/count" counter, previous and next buttons and a
+// close button over FindInNote. A found match becomes the editor's selection.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+
+#include <functional>
+
+#include "features/thought_editor/state/find_in_note.h"
+#include "features/thought_editor/state/thought_editor_state.h"
+
+namespace kestrova::thought_editor::view {
+
+class FindBar : public Gtk::Box {
+  public:
+    // `focusEditor` gives the document the keyboard focus (Next and Previous move it there).
+    FindBar(ThoughtEditorState& state, std::function<void()> focusEditor);
+
+    // Shows the bar; a non-blank selected text becomes the query. The field takes the focus and
+    // the search runs without moving the editor's selection.
+    void open();
+    void close();
+    bool isOpen() const { return find_.isOpen(); }
+    // The document changed or was replaced: the matches follow, the index stays in range.
+    void refresh();
+    void step(int delta);
+
+    const FindInNote& find() const { return find_; }
+    Gtk::Entry& field() { return field_; }
+    Gtk::Label& counter() { return counter_; }
+
+  private:
+    void showCounts();
+    void selectInEditor(const DocumentSelection& selection, bool focusEditor);
+
+    ThoughtEditorState& state_;
+    std::function<void()> focusEditor_;
+    FindInNote find_;
+    Gtk::Image icon_;
+    Gtk::Entry field_;
+    Gtk::Label counter_;
+    Gtk::Button previous_;
+    Gtk::Button next_;
+    Gtk::Button close_;
+    bool settingField_ = false;
+};
+
+}  // namespace kestrova::thought_editor::view

@@ -1,0 +1,92 @@
+// Find in note: matching (trimmed, Unicode lower-casing only, no overlaps, text blocks only),
+// stepping with wrap around, and a stale match after the document changed.
+#include <gtest/gtest.h>
+
+#include "features/thought_editor/logic/conversions.h"
+#include "features/thought_editor/state/find_in_note.h"
+
+namespace kestrova::thought_editor {
+namespace {
+
+std::vector<std::pair<std::size_t, std::size_t>> spans(const Document& doc, const std::string& q) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (const auto& m : findMatchesIn(doc, q)) {
+        out.emplace_back(m.start, m.end);
+    }
+    return out;
+}
+
+TEST(FindInNote, MatchesTable) {
+    struct Case {
+        std::string body;
+        std::string query;
+        std::vector<std::pair<std::size_t, std::size_t>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"plan PLAN Plan", " Plan ", {{0, 4}, {5, 9}, {10, 14}}},
+        {"café", "cafe", {}},
+        {"aaaa", "aa", {{0, 2}, {2, 4}}},
+        {"ÉCOLE école", "éc", {{0, 2}, {6, 8}}},
+        {"anything", "   ", {}},
+        {"| a | b |\n|---|---|\n| plan | x |", "plan", {}},  // table cells are not searched
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body + " / " + c.query);
+        EXPECT_EQ(spans(markdownToDocument(c.body), c.query), c.expected);
+    }
+}
+
+TEST(FindInNote, MatchesComeInDocumentOrderAcrossListsAndTasks) {
+    const Document doc = markdownToDocument("one x\n\n- two x\n- [ ] three x x\n");
+    const auto matches = findMatchesIn(doc, "x");
+    ASSERT_EQ(matches.size(), 4u);
+    EXPECT_EQ(matches[0].nodeId, doc.at(0)->id);
+    EXPECT_EQ(matches[1].nodeId, doc.at(1)->id);
+    EXPECT_EQ(matches[2].nodeId, doc.at(2)->id);
+    EXPECT_EQ(matches[3].start, 8u);
+}
+
+TEST(FindInNote, StepsWrapAroundAndTheCounterFollows) {
+    const Document doc = markdownToDocument("x x x x x");
+    FindInNote find;
+    find.open();
+    EXPECT_EQ(find.counterText(), "0/0");
+    ASSERT_TRUE(find.runQuery(doc, "x", true));
+    EXPECT_EQ(find.counterText(), "1/5");
+    find.step(doc, +1, "x");
+    find.step(doc, +1, "x");
+    EXPECT_EQ(find.counterText(), "3/5");
+    find.step(doc, +1, "x");
+    find.step(doc, +1, "x");
+    EXPECT_EQ(find.counterText(), "5/5");
+    const auto wrapped = find.step(doc, +1, "x");
+    EXPECT_EQ(find.counterText(), "1/5");
+    ASSERT_TRUE(wrapped);
+    EXPECT_EQ(wrapped->base.offset, 0u);
+    find.step(doc, -1, "x");
+    EXPECT_EQ(find.counterText(), "5/5");
+    // Without a jump the index stays in range.
+    EXPECT_FALSE(find.runQuery(markdownToDocument("x x"), "x", false));
+    EXPECT_EQ(find.counterText(), "2/2");
+    find.close();
+    EXPECT_FALSE(find.isOpen());
+    EXPECT_EQ(find.counterText(), "0/0");
+}
+
+TEST(FindInNote, AStaleMatchSearchesAgainAndTakesTheNearest) {
+    const Document before = markdownToDocument("x\n\nx\n\nx");
+    FindInNote find;
+    find.runQuery(before, "x", true);
+    find.step(before, +1, "x");
+    find.step(before, +1, "x");                           // the third block
+    const Document after = markdownToDocument("x\n\nx");  // new ids: every match is stale
+    const auto selection = find.select(after, 2, "x");
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(find.counterText(), "2/2");
+    EXPECT_EQ(selection->base.nodeId, after.at(1)->id);
+    EXPECT_FALSE(find.select(markdownToDocument("none"), 0, "x"));
+    EXPECT_EQ(find.counterText(), "0/0");
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor

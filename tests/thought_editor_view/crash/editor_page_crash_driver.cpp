@@ -1,0 +1,131 @@
+// Types into one note through the real editor page (key events through the text view and its
+// input method) until it is killed. Usage: editor_page_crash_driver <database file> <seed>.
+// Prints "READY <id>" once the note is on screen and "ACK <n>" after every draft write or save
+// that reached the database, n being the number of characters it stored. Every character typed
+// is the next of a fixed sequence, so the stored text must always be a prefix of it.
+#include <gdk/gdk.h>
+#include <glibmm/main.h>
+#include <gtkmm/main.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/window.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "core/async/run_until_complete.h"
+#include "db/creation/schema_creation.h"
+#include "features/thought_editor/view/ui/thought_editor_page.h"
+
+using namespace kestrova;
+using namespace kestrova::thought_editor;
+
+namespace {
+
+void say(const std::string& line) {
+    const std::string out = line + "\n";
+    // One write per line: a line is either wholly there or not at all when the process dies.
+    [[maybe_unused]] const auto n = ::write(STDOUT_FILENO, out.data(), out.size());
+}
+
+void pressKey(Gtk::Widget& widget, guint keyval) {
+    GdkDisplay* display = gdk_display_get_default();
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* e = gdk_event_new(type);
+        e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget.gobj())));
+        e->key.keyval = keyval;
+        e->key.time = GDK_CURRENT_TIME;
+        GdkKeymapKey* keys = nullptr;
+        gint n = 0;
+        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
+                                              &n) &&
+            n > 0) {
+            e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+        }
+        g_free(keys);
+        gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+        gtk_widget_event(widget.gobj(), e);
+        gdk_event_free(e);
+    }
+}
+
+struct Driver {
+    std::mt19937 random;
+    view::ThoughtEditorPage* page = nullptr;
+    bool ready = false;
+
+    void tick() {
+        auto* documentView = page->documentView();
+        if (documentView == nullptr) {
+            return;
+        }
+        if (!ready) {
+            ready = true;
+            documentView->grab_focus();
+            auto buffer = documentView->get_buffer();
+            auto end = buffer->get_iter_at_line(0);
+            end.forward_to_line_end();
+            buffer->place_cursor(end);
+            say("READY " + std::to_string(page->state().activeThoughtId()));
+        }
+        const std::size_t length = page->state().document().at(0)->text.length();
+        pressKey(*documentView, gdk_unicode_to_keyval(static_cast<guint32>('a' + length % 26)));
+    }
+    void scheduleNext() {
+        std::uniform_int_distribution<int> pause(1, 60);
+        Glib::signal_timeout().connect_once(
+            [this] {
+                tick();
+                scheduleNext();
+            },
+            static_cast<unsigned>(pause(random)));
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: editor_page_crash_driver <database> <seed>\n");
+        return 2;
+    }
+    setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "no display\n");
+        return 3;
+    }
+    Gtk::Main::init_gtkmm_internals();
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+
+    db::AppDatabase database(argv[1]);
+    db::installSchemaCreation(database);
+    notes::ThoughtsRepository thoughts(database);
+    ThoughtDraftRepository drafts(database);
+    ThoughtEditorHistoryRepository history(database);
+    PendingNoteWrites pending;
+    ThoughtEditorServices services;
+    services.database = &database;
+    services.thoughts = &thoughts;
+    services.drafts = &drafts;
+    services.history = &history;
+    services.pendingWrites = &pending;
+
+    std::int64_t id = 1;
+    auto existing = thoughts.getThoughtById(1);
+    if (!runUntilComplete(std::move(existing))) {
+        id = runUntilComplete(thoughts.create("Crash"));
+    }
+    Gtk::Window window;
+    window.set_default_size(640, 480);
+    view::ThoughtEditorPage page(id, services);
+    page.state().setWriteObserver([](ThoughtEditorState::WriteKind, const ThoughtDraftSnapshot& s) {
+        say("ACK " + std::to_string(s.plaintext.size()));
+    });
+    window.add(page);
+    window.show_all();
+    Driver driver{std::mt19937(static_cast<unsigned>(std::stoul(argv[2]))), &page};
+    driver.scheduleNext();
+    Glib::MainLoop::create()->run();
+    return 0;
+}
