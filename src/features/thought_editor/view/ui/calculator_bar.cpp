@@ -57,7 +57,11 @@ void CalculatorBar::show(const calculator::InlineCalculatorResult& result,
     };
     appendText_.set_markup(markup(calculator::appendActionLabel(result), !replaceFirst));
     replaceText_.set_markup(markup(calculator::replaceActionLabel(result), replaceFirst));
-    show_all();
+    // The bar is kept out of its parent's show_all, so show it and its children here.
+    for (auto* child : get_children()) {
+        child->show_all();
+    }
+    Gtk::Box::show();
 }
 
 }  // namespace kestrova::thought_editor::view

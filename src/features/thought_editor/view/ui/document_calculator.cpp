@@ -47,7 +47,7 @@ void DocumentView::hideCalculator() {
 
 void DocumentView::refreshCalculator() {
     const auto settings = calculatorSettings();
-    if (settings.mode == InlineCalculatorMode::off || !has_focus() || composing()) {
+    if (settings.mode == InlineCalculatorMode::off || !is_focus() || composing()) {
         hideCalculator();
         return;
     }

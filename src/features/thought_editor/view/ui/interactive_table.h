@@ -97,6 +97,7 @@ class InteractiveTable : public Gtk::Fixed {
     void discardEditingSession();
     void pushCellEdit();
     void onFieldChanged();
+    std::size_t fieldCaret() const;
     bool onFieldKey(GdkEventKey* event);
     void refreshCalculator();
     void acceptSuggestion(calculator::InlineCalculatorAcceptance acceptance);
@@ -127,6 +128,7 @@ class InteractiveTable : public Gtk::Fixed {
     mutable std::vector<double> columnWidths_;
     mutable std::vector<double> rowHeights_;
     mutable bool measured_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kestrova::thought_editor::view

@@ -450,20 +450,30 @@ void InteractiveTable::onFieldChanged() {
     if (suppressFieldEvents_ || !session_) {
         return;
     }
-    const std::u16string now = text::toUtf16(field_.get_text().raw());
-    const int caretChars = field_.get_position();
-    const std::string raw = field_.get_text().raw();
-    const auto caretBytes =
-        g_utf8_offset_to_pointer(raw.c_str(),
-                                 std::clamp<int>(caretChars, 0, g_utf8_strlen(raw.c_str(), -1))) -
-        raw.c_str();
-    session_->setText(patched(session_->text(), now),
-                      text::utf8ToUtf16Offset(raw, static_cast<std::size_t>(caretBytes)));
+    session_->setText(patched(session_->text(), text::toUtf16(field_.get_text().raw())),
+                      fieldCaret());
     session_->syncFormulaFlag();
     pushCellEdit();
-    if (session_) {
-        refreshCalculator();
+    if (!session_) {
+        return;
     }
+    // The entry moves its caret after it reports the change: read it once that is done.
+    Glib::signal_idle().connect_once(
+        [this, alive = std::weak_ptr<bool>(alive_), session = session_.get()] {
+            if (alive.expired() || session_.get() != session) {
+                return;
+            }
+            session_->setText(session_->text(), fieldCaret());
+            refreshCalculator();
+        });
+}
+
+std::size_t InteractiveTable::fieldCaret() const {
+    const std::string raw = field_.get_text().raw();
+    const long chars = g_utf8_strlen(raw.c_str(), -1);
+    const long position = std::clamp<long>(field_.get_position(), 0, chars);
+    const auto bytes = g_utf8_offset_to_pointer(raw.c_str(), position) - raw.c_str();
+    return text::utf8ToUtf16Offset(raw, static_cast<std::size_t>(bytes));
 }
 
 bool InteractiveTable::moveEditing(TableMoveDirection direction, bool wrap) {
