@@ -95,5 +95,16 @@ TEST(TableHandles, DropIndexAndNoOpDrops) {
     EXPECT_TRUE(handleDropMoves(1, 2, 4));
 }
 
+TEST(TableToolbar, StyleLabels) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"tableHeader", "Header"}, {"paragraph", "Body"}, {"header1", "H1"},
+        {"header2", "H2"},         {"header6", "H6"},     {"header7", "Body"},
+        {"blockquote", "Quote"},   {"code", "Code"},      {"", "Body"},
+    };
+    for (const auto& [type, label] : cases) {
+        EXPECT_EQ(tableCellStyleLabel(type), label) << type;
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::formulas

@@ -171,6 +171,29 @@ TEST_F(TableFixture, ACalculationInACellSuggestsAndShiftEnterAppends) {
     EXPECT_FALSE(widget().calculatorBar()->get_visible());
 }
 
+TEST_F(TableFixture, TheToolbarSetsTheCellStyleAndTheStripsAddRowsAndColumns) {
+    openWithTable();
+    click(1, 1);
+    ASSERT_TRUE(widget().toolbarShown());
+    EXPECT_EQ(widget().toolbarStyleLabel(), "Body");
+    widget().setEditingBlockType("header2");
+    EXPECT_EQ(widget().toolbarStyleLabel(), "H2");
+    EXPECT_EQ(current()->rows[1][1]->blockType(), "header2");
+    EXPECT_EQ(widget().editingCell(), (formulas::TableCellAddress{1, 1}));
+    // "Use as formula" on an empty cell gives "=".
+    widget().toggleEditingFormula();
+    EXPECT_EQ(cellText(1, 1), "=");
+    windowKey(GDK_KEY_Escape);
+    EXPECT_FALSE(widget().toolbarShown());
+
+    const auto row = widget().addRowStrip();
+    pointer(GDK_BUTTON_PRESS, row.get_x() + 4, row.get_y() + 4);
+    EXPECT_EQ(formulas::tableRowCount(*current()), 4);
+    const auto column = widget().addColumnStrip();
+    pointer(GDK_BUTTON_PRESS, column.get_x() + 4, column.get_y() + 4);
+    EXPECT_EQ(formulas::tableColumnCount(*current()), 4);
+}
+
 TEST_F(TableFixture, TypingACalculationInAParagraphShowsTheBarAndShiftEnterAppends) {
     open(Document({makeParagraph(AttributedText(), "paragraph", "p1")}));
     caret("p1", 0);

@@ -93,6 +93,23 @@ std::optional<TableCellRange> movedSelection(const TableCellRange& selection,
     return TableCellRange::cell(target->row, target->column);
 }
 
+std::string tableCellStyleLabel(std::string_view blockType) {
+    if (blockType == "tableHeader") {
+        return "Header";
+    }
+    if (blockType.size() == 7 && blockType.starts_with("header") && blockType[6] >= '1' &&
+        blockType[6] <= '6') {
+        return std::string("H") + blockType[6];
+    }
+    if (blockType == "blockquote") {
+        return "Quote";
+    }
+    if (blockType == "code") {
+        return "Code";
+    }
+    return "Body";
+}
+
 bool handleDropMoves(int minIndex, int maxIndex, int target) {
     return target != minIndex && target != maxIndex + 1;
 }

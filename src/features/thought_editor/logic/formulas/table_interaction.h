@@ -4,6 +4,8 @@
 // kept inside a reshaped table. The GTK table view asks these so they are tested as tables.
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "features/thought_editor/logic/formulas/table_model.h"
 
@@ -41,6 +43,19 @@ bool rangeIsWholeColumns(const TableCellRange& range, int rowCount);
 std::optional<TableCellRange> movedSelection(const TableCellRange& selection,
                                              TableMoveDirection direction, bool extend, bool wrap,
                                              int rowCount, int columnCount);
+
+// The cell style menu, in order: label and style name.
+struct TableCellStyleChoice {
+    const char* label;
+    const char* blockType;
+};
+inline constexpr TableCellStyleChoice kTableCellStyleChoices[] = {
+    {"Body", "paragraph"},    {"Header", "tableHeader"}, {"Heading 1", "header1"},
+    {"Heading 2", "header2"}, {"Heading 3", "header3"},  {"Quote", "blockquote"},
+    {"Code", "code"},
+};
+// The toolbar's short label of a cell style ("H2" for "header2").
+std::string tableCellStyleLabel(std::string_view blockType);
 
 // A dropped handle drag moves only when the target lies outside the dragged block's two ends.
 bool handleDropMoves(int minIndex, int maxIndex, int target);

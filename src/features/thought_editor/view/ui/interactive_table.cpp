@@ -76,6 +76,7 @@ InteractiveTable::InteractiveTable(BlockPtr block, std::weak_ptr<InteractiveTabl
     bar_->onAppend = [this] { acceptSuggestion(calculator::InlineCalculatorAcceptance::append); };
     bar_->onReplace = [this] { acceptSuggestion(calculator::InlineCalculatorAcceptance::replace); };
     put(*bar_, 0, 0);
+    buildToolbar();
 }
 
 InteractiveTable::~InteractiveTable() {
@@ -125,6 +126,13 @@ void InteractiveTable::measure() const {
     for (int r = 0; r < rowCount(); ++r) {
         rowHeights_[r] = lineHeight + 2 * kPadY;
         for (int c = 0; c < columnCount() && c < static_cast<int>(block_->rows[r].size()); ++c) {
+            const bool header =
+                formulas::effectiveCellBlockType(*block_->rows[r][c], r).rfind("tableHeader", 0) ==
+                0;
+            Pango::FontDescription font =
+                const_cast<Gtk::DrawingArea&>(grid_).get_pango_context()->get_font_description();
+            font.set_weight(header ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
+            layout->set_font_description(font);
             layout->set_text(displayText(r, c));
             int w = 0;
             int h = 0;
@@ -160,7 +168,6 @@ void InteractiveTable::get_preferred_height_vfunc(int& minimum, int& natural) co
     for (double h : rowHeights_) {
         grid += h;
     }
-    // Room below for the calculator bar of a cell in the last row.
     minimum = natural = static_cast<int>(std::ceil(kGutter + grid + kStrip));
 }
 
@@ -351,6 +358,36 @@ bool InteractiveTable::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
             drawHandle(rect.get_x() + 2, 8, end.get_x() + end.get_width() - rect.get_x() - 4, 14);
         }
     }
+    // The add strips, while hovered.
+    auto drawStrip = [&](const Gdk::Rectangle& strip, bool row) {
+        if (strip.get_width() <= 0 || strip.get_height() <= 0) {
+            return;
+        }
+        const double x = strip.get_x() + (row ? 0 : 2);
+        const double y = strip.get_y() + (row ? 2 : 0);
+        const double w = strip.get_width() - (row ? 0 : 2);
+        const double h = strip.get_height() - (row ? 2 : 0);
+        setSource(cr, text, 0.06);
+        roundedRect(cr, x, y, w, h, 3);
+        cr->fill_preserve();
+        setSource(cr, text, 0.3);
+        cr->set_line_width(1);
+        cr->stroke();
+        setSource(cr, text, 0.7);
+        const double cx = x + w / 2;
+        const double cy = y + h / 2;
+        cr->move_to(cx - 5, cy);
+        cr->line_to(cx + 5, cy);
+        cr->move_to(cx, cy - 5);
+        cr->line_to(cx, cy + 5);
+        cr->stroke();
+    };
+    if (hoveringAddRow_) {
+        drawStrip(addRowStrip(), true);
+    }
+    if (hoveringAddColumn_) {
+        drawStrip(addColumnStrip(), false);
+    }
     // The drop indicator of a running handle drag.
     if (handleDrag_ && handleDrag_->target) {
         setSource(cr, primary, 1);
@@ -365,6 +402,32 @@ bool InteractiveTable::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->fill();
     }
     return true;
+}
+
+Gdk::Rectangle InteractiveTable::addRowStrip() const {
+    if (rowCount() == 0 || columnCount() == 0) {
+        return {};
+    }
+    const auto first = cellRect(0, 0);
+    const auto last = cellRect(rowCount() - 1, columnCount() - 1);
+    const int right = std::max<int>(kGutter, get_allocated_width() - kStrip);
+    const int left = std::max<int>(first.get_x(), kGutter);
+    const int end = std::min(last.get_x() + last.get_width(), right);
+    if (end <= left) {
+        return {};
+    }
+    return {left, last.get_y() + last.get_height(), end - left, static_cast<int>(kStrip)};
+}
+
+Gdk::Rectangle InteractiveTable::addColumnStrip() const {
+    if (rowCount() == 0 || columnCount() == 0) {
+        return {};
+    }
+    const auto first = cellRect(0, 0);
+    const auto last = cellRect(rowCount() - 1, columnCount() - 1);
+    const int right = std::max<int>(kGutter, get_allocated_width() - kStrip);
+    return {std::min(last.get_x() + last.get_width(), right), first.get_y(),
+            static_cast<int>(kStrip), last.get_y() + last.get_height() - first.get_y()};
 }
 
 void InteractiveTable::placeOverlays() {

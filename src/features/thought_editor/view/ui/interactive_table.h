@@ -8,6 +8,9 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/fixed.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/togglebutton.h>
 
 #include <functional>
 #include <memory>
@@ -65,6 +68,17 @@ class InteractiveTable : public Gtk::Fixed {
     Gdk::Rectangle columnHandleRect(int column) const;
     bool handleTableKey(GdkEventKey* event);
 
+    // The cell toolbar's operations.
+    void setEditingBlockType(const std::string& blockType);
+    void toggleEditingAttribution(const Attribution& attribution);
+    void setEditingAlignment(formulas::TableCellAlignment alignment);
+    void toggleEditingFormula();
+    std::string toolbarStyleLabel() const;
+    bool toolbarShown() const { return toolbar_->get_visible(); }
+    // The add strips below and right of the grid.
+    Gdk::Rectangle addRowStrip() const;
+    Gdk::Rectangle addColumnStrip() const;
+
   protected:
     bool on_button_press_event(GdkEventButton* event) override;
     bool on_button_release_event(GdkEventButton* event) override;
@@ -103,6 +117,8 @@ class InteractiveTable : public Gtk::Fixed {
     void acceptSuggestion(calculator::InlineCalculatorAcceptance acceptance);
     std::vector<std::string> otherCellTexts() const;
     void placeOverlays();
+    void buildToolbar();
+    void updateToolbar();
     void beginHandleDrag(DragKind kind, int index, double x, double y);
     std::optional<int> dropIndexAt(DragKind kind, double x, double y) const;
     void endHandleDrag();
@@ -118,6 +134,14 @@ class InteractiveTable : public Gtk::Fixed {
     std::optional<formulas::TableCellAddress> dragAnchor_;
     std::optional<HandleDrag> handleDrag_;
     bool selectionDragging_ = false;
+    bool hoveringAddRow_ = false;
+    bool hoveringAddColumn_ = false;
+    Gtk::Box* toolbar_ = nullptr;
+    Gtk::Button* previous_ = nullptr;
+    Gtk::ToggleButton* formula_ = nullptr;
+    Gtk::MenuButton* style_ = nullptr;
+    Gtk::Label* styleLabel_ = nullptr;
+    bool updatingToolbar_ = false;
     std::optional<int> hoveredRow_;
     std::optional<int> hoveredColumn_;
     std::unique_ptr<formulas::TableEditingSession> session_;

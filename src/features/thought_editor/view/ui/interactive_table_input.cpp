@@ -94,6 +94,20 @@ bool InteractiveTable::on_button_press_event(GdkEventButton* event) {
         }
         return true;
     }
+    auto inside = [x, y](const Gdk::Rectangle& r) {
+        return r.get_width() > 0 && x >= r.get_x() && x < r.get_x() + r.get_width() &&
+               y >= r.get_y() && y < r.get_y() + r.get_height();
+    };
+    if (auto host = host_.lock(); host && host->operations) {
+        if (inside(addRowStrip())) {
+            host->operations->addRowAtBottom(block_->id);
+            return true;
+        }
+        if (inside(addColumnStrip())) {
+            host->operations->addColumnAtRight(block_->id);
+            return true;
+        }
+    }
     const auto first = cellRect(0, 0);
     if (rowCount() > 0 && columnCount() > 0) {
         if (x < first.get_x() && x >= first.get_x() - 28) {
@@ -173,9 +187,18 @@ bool InteractiveTable::on_motion_notify_event(GdkEventMotion* event) {
             column = c;
         }
     }
-    if (row != hoveredRow_ || column != hoveredColumn_) {
+    auto inside = [event](const Gdk::Rectangle& r) {
+        return r.get_width() > 0 && event->x >= r.get_x() && event->x < r.get_x() + r.get_width() &&
+               event->y >= r.get_y() && event->y < r.get_y() + r.get_height();
+    };
+    const bool addRow = inside(addRowStrip());
+    const bool addColumn = inside(addColumnStrip());
+    if (row != hoveredRow_ || column != hoveredColumn_ || addRow != hoveringAddRow_ ||
+        addColumn != hoveringAddColumn_) {
         hoveredRow_ = row;
         hoveredColumn_ = column;
+        hoveringAddRow_ = addRow;
+        hoveringAddColumn_ = addColumn;
         grid_.queue_draw();
     }
     return false;
@@ -392,6 +415,7 @@ void InteractiveTable::startEditingCell(TableCellAddress cell,
         field_.grab_focus();
         field_.set_position(-1);
         refreshCalculator();
+        updateToolbar();
     }
     grid_.queue_draw();
 }
@@ -426,6 +450,7 @@ void InteractiveTable::discardEditingSession() {
     const bool hadFocus = field_.has_focus();
     field_.hide();
     bar_->hide();
+    toolbar_->hide();
     if (hadFocus) {
         grid_.grab_focus();
     }
@@ -518,6 +543,12 @@ bool InteractiveTable::onFieldKey(GdkEventKey* event) {
     }
     if (key == GDK_KEY_Escape) {
         stopEditingCell();
+        return true;
+    }
+    if ((event->state & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0 &&
+        (key == GDK_KEY_b || key == GDK_KEY_B || key == GDK_KEY_i || key == GDK_KEY_I)) {
+        toggleEditingAttribution(key == GDK_KEY_b || key == GDK_KEY_B ? Attribution::bold()
+                                                                      : Attribution::italics());
         return true;
     }
     if (key == GDK_KEY_Tab || key == GDK_KEY_ISO_Left_Tab) {
@@ -648,10 +679,15 @@ void InteractiveTable::setBlock(BlockPtr block) {
     queue_resize();
     grid_.queue_draw();
     placeOverlays();
+    if (session_) {
+        updateToolbar();
+    }
 }
 
 void InteractiveTable::selectionLeft() {
     discardEditingSession();
+    hoveringAddRow_ = false;
+    hoveringAddColumn_ = false;
     selection_.reset();
     dragAnchor_.reset();
     handleDrag_.reset();
