@@ -120,26 +120,47 @@ void InteractiveTable::measure() const {
     columnWidths_.assign(columnCount(), kMinColumn);
     rowHeights_.assign(rowCount(), 0);
     auto layout = const_cast<Gtk::DrawingArea&>(grid_).create_pango_layout("A");
-    int lw = 0;
-    int lineHeight = 0;
-    layout->get_pixel_size(lw, lineHeight);
+    if (lineHeight_ == 0) {
+        int lw = 0;
+        layout->get_pixel_size(lw, lineHeight_);
+    }
+    const Pango::FontDescription base =
+        const_cast<Gtk::DrawingArea&>(grid_).get_pango_context()->get_font_description();
     for (int r = 0; r < rowCount(); ++r) {
-        rowHeights_[r] = lineHeight + 2 * kPadY;
+        rowHeights_[r] = lineHeight_ + 2 * kPadY;
         for (int c = 0; c < columnCount() && c < static_cast<int>(block_->rows[r].size()); ++c) {
             const bool header =
                 formulas::effectiveCellBlockType(*block_->rows[r][c], r).rfind("tableHeader", 0) ==
                 0;
-            Pango::FontDescription font =
-                const_cast<Gtk::DrawingArea&>(grid_).get_pango_context()->get_font_description();
-            font.set_weight(header ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
-            layout->set_font_description(font);
-            layout->set_text(displayText(r, c));
-            int w = 0;
-            int h = 0;
-            layout->get_pixel_size(w, h);
-            columnWidths_[c] = std::max(columnWidths_[c], w + 2 * kPadX + 1);
-            rowHeights_[r] = std::max(rowHeights_[r], h + 2 * kPadY);
+            std::string text = displayText(r, c);
+            auto key = (header ? "b:" : "n:") + text;
+            auto it = textSizes_.find(key);
+            if (it == textSizes_.end()) {
+                Pango::FontDescription font = base;
+                font.set_weight(header ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
+                layout->set_font_description(font);
+                layout->set_text(text);
+                int w = 0;
+                int h = 0;
+                layout->get_pixel_size(w, h);
+                it = textSizes_.emplace(std::move(key), std::make_pair(w, h)).first;
+            }
+            columnWidths_[c] = std::max(columnWidths_[c], it->second.first + 2 * kPadX + 1);
+            rowHeights_[r] = std::max(rowHeights_[r], it->second.second + 2 * kPadY);
         }
+    }
+    // Positions once, so every cell rectangle is a lookup.
+    columnX_.assign(columnCount() + 1, 0);
+    rowY_.assign(rowCount() + 1, kGutter);
+    for (int c = 0; c < columnCount(); ++c) {
+        columnX_[c + 1] = columnX_[c] + columnWidths_[c];
+    }
+    for (int r = 0; r < rowCount(); ++r) {
+        rowY_[r + 1] = rowY_[r] + rowHeights_[r];
+    }
+    // A long-lived table forgets texts it no longer shows.
+    if (textSizes_.size() > 4 * static_cast<std::size_t>(rowCount() * columnCount()) + 64) {
+        textSizes_.clear();
     }
     measured_ = true;
 }
@@ -180,16 +201,9 @@ void InteractiveTable::on_size_allocate(Gtk::Allocation& allocation) {
 
 Gdk::Rectangle InteractiveTable::cellRect(int row, int column) const {
     measure();
-    double x = gridLeft();
-    for (int c = 0; c < column; ++c) {
-        x += columnWidths_[c];
-    }
-    double y = kGutter;
-    for (int r = 0; r < row; ++r) {
-        y += rowHeights_[r];
-    }
-    return {static_cast<int>(x), static_cast<int>(y), static_cast<int>(columnWidths_[column]),
-            static_cast<int>(rowHeights_[row])};
+    const double x = gridLeft() + columnX_[column];
+    return {static_cast<int>(x), static_cast<int>(rowY_[row]),
+            static_cast<int>(columnWidths_[column]), static_cast<int>(rowHeights_[row])};
 }
 
 Gdk::Rectangle InteractiveTable::rowHandleRect(int row) const {
@@ -264,9 +278,21 @@ bool InteractiveTable::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double x1 = last.get_x() + last.get_width();
     const double y1 = last.get_y() + last.get_height();
     auto layout = grid_.create_pango_layout("");
+    double clipX0 = 0;
+    double clipY0 = 0;
+    double clipX1 = 0;
+    double clipY1 = 0;
+    cr->get_clip_extents(clipX0, clipY0, clipX1, clipY1);
+    const Pango::FontDescription baseFont = grid_.get_pango_context()->get_font_description();
     for (int r = 0; r < rows; ++r) {
+        if (rowY_[r + 1] < clipY0 || rowY_[r] > clipY1) {
+            continue;  // outside what is being painted
+        }
         for (int c = 0; c < columns; ++c) {
             const auto rect = cellRect(r, c);
+            if (rect.get_x() + rect.get_width() < clipX0 || rect.get_x() > clipX1) {
+                continue;
+            }
             const bool selected = selection_ && formulas::rangeContains(*selection_, {r, c});
             if (selected) {
                 setSource(cr, primary, r == 0 ? 0.18 : 0.14);
@@ -284,7 +310,7 @@ bool InteractiveTable::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
             const bool header =
                 formulas::effectiveCellBlockType(cell, r).rfind("tableHeader", 0) == 0;
             layout->set_text(displayText(r, c));
-            Pango::FontDescription font = grid_.get_pango_context()->get_font_description();
+            Pango::FontDescription font = baseFont;
             font.set_weight(header ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
             layout->set_font_description(font);
             layout->set_width(static_cast<int>((rect.get_width() - 2 * kPadX) * PANGO_SCALE));

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "features/thought_editor/logic/document.h"
@@ -151,6 +153,11 @@ class InteractiveTable : public Gtk::Fixed {
     // Measured layout: column widths and row heights of the grid.
     mutable std::vector<double> columnWidths_;
     mutable std::vector<double> rowHeights_;
+    mutable std::vector<double> columnX_;  // left edge of each column, then the grid's right
+    mutable std::vector<double> rowY_;     // top edge of each row, then the grid's bottom
+    // Text sizes by text and weight: an edit re-lays out only the texts it changed.
+    mutable std::unordered_map<std::string, std::pair<int, int>> textSizes_;
+    mutable int lineHeight_ = 0;
     mutable bool measured_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
