@@ -6,6 +6,7 @@
 #include "features/thought_editor/logic/formulas/table_model.h"
 #include "features/thought_editor/view/ui/calculator_bar.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
+#include "features/thought_editor/view/ui/note_picker_dialog.h"
 #include "view_fixture.h"
 
 namespace kestrova::thought_editor::view {
@@ -192,6 +193,51 @@ TEST_F(TableFixture, TheToolbarSetsTheCellStyleAndTheStripsAddRowsAndColumns) {
     const auto column = widget().addColumnStrip();
     pointer(GDK_BUTTON_PRESS, column.get_x() + 4, column.get_y() + 4);
     EXPECT_EQ(formulas::tableColumnCount(*current()), 4);
+}
+
+TEST_F(TableFixture, LinksGoIntoTheCellFromTheDialogAndTheNotePicker) {
+    std::function<void(std::optional<formulas::NotePickerEntry>)> answer;
+    DocumentViewHooks hooks;
+    hooks.pickNoteLink = [&answer](auto done) { answer = std::move(done); };
+    auto before = makeParagraph(AttributedText::fromUtf8("Budget"), "paragraph", "p1");
+    table = formulas::createTableNode(2, 1);
+    open(Document({before, table}), std::move(hooks));
+    click(1, 0);
+    widget().insertLinkIntoCell();
+    auto* dialog = widget().linkDialog();
+    ASSERT_NE(dialog, nullptr);
+    Gtk::Entry* entry = nullptr;
+    for (auto* child : dialog->get_content_area()->get_children()) {
+        entry = entry != nullptr ? entry : dynamic_cast<Gtk::Entry*>(child);
+    }
+    ASSERT_NE(entry, nullptr);
+    entry->set_text("  https://example.org/a  ");
+    dialog->response(Gtk::RESPONSE_OK);
+    gtk_test::pump(5);
+    EXPECT_EQ(cellText(1, 0), "https://example.org/a");
+    EXPECT_TRUE(current()->rows[1][0]->text.hasAttributionAt(
+        Attribution::link("https://example.org/a"), 0));
+
+    EXPECT_EQ(widget().editingCell(), (formulas::TableCellAddress{1, 0}));
+    widget().insertWikiLinkIntoCell();
+    ASSERT_TRUE(answer);
+    answer(formulas::NotePickerEntry{7, std::string("sync-7"), std::string("  Plan ")});
+    gtk_test::pump(5);
+    EXPECT_EQ(cellText(1, 0), "https://example.org/aPlan");
+    EXPECT_TRUE(current()->rows[1][0]->text.hasAttributionAt(
+        Attribution::link("kestrova://thought/sync-7"), 22));
+}
+
+TEST_F(TableFixture, TheNotePickerFiltersByTitle) {
+    NotePickerDialog dialog(nullptr, {{1, std::nullopt, std::string("Groceries")},
+                                      {2, std::nullopt, std::string("Éclairs recipe")},
+                                      {3, std::nullopt, std::nullopt}});
+    EXPECT_EQ(dialog.shownCount(), 3u);
+    dialog.search().set_text("ÉCLAIR");
+    gtk_test::pump(300);  // the search field reports after a short pause
+    EXPECT_EQ(dialog.shownCount(), 1u);
+    ASSERT_TRUE(dialog.chosen());
+    EXPECT_EQ(dialog.chosen()->id, 2);
 }
 
 TEST_F(TableFixture, TypingACalculationInAParagraphShowsTheBarAndShiftEnterAppends) {

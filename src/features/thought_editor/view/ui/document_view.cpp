@@ -80,6 +80,7 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     tableHost_->calculatorSettings = [this] { return calculatorSettings(); };
     tableHost_->openLink = [this](const std::string& url) { openLink(url); };
     tableHost_->contentWidth = [this] { return contentWidth(); };
+    tableHost_->pickNote = hooks_.pickNoteLink;
     callbacks.tableHost = tableHost_;
     embeds_ = std::make_unique<EmbedFactory>(std::move(callbacks));
     binding_ = std::make_unique<BufferBinding>(*this, *tags_, *embeds_);

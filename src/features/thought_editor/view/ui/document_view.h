@@ -14,6 +14,7 @@
 #include <string>
 
 #include "features/thought_editor/logic/editor.h"
+#include "features/thought_editor/logic/formulas/cell_links.h"
 #include "features/thought_editor/logic/formulas/inline_calculator_editor.h"
 #include "features/thought_editor/logic/formulas/table_calculation.h"
 #include "features/thought_editor/logic/formulas/table_editor_operations.h"
@@ -42,6 +43,8 @@ struct DocumentViewHooks {
     std::function<void(const std::string& message)> showMessage;
     // The inline calculator's current settings (the defaults when not given).
     std::function<calculator::InlineCalculatorSettings()> calculatorSettings;
+    // The note picker of a link to another note in a table cell.
+    std::function<void(std::function<void(std::optional<formulas::NotePickerEntry>)>)> pickNoteLink;
 };
 
 class CalculatorBar;

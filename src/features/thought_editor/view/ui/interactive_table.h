@@ -5,6 +5,7 @@
 // through setBlock(), which keeps editing on the same cell when it still holds what was typed.
 #pragma once
 
+#include <gtkmm/dialog.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/fixed.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "features/thought_editor/logic/document.h"
+#include "features/thought_editor/logic/formulas/cell_links.h"
 #include "features/thought_editor/logic/formulas/inline_calculator_editor.h"
 #include "features/thought_editor/logic/formulas/table_calculation.h"
 #include "features/thought_editor/logic/formulas/table_editing_session.h"
@@ -40,6 +42,8 @@ struct InteractiveTableHost {
     std::function<void(const std::string& url)> openLink;
     // The width the table's band is laid out in.
     std::function<int()> contentWidth;
+    // Lets the user pick a note for a link; none when the view offers no picker.
+    std::function<void(std::function<void(std::optional<formulas::NotePickerEntry>)>)> pickNote;
 };
 
 class InteractiveTable : public Gtk::Fixed {
@@ -75,6 +79,14 @@ class InteractiveTable : public Gtk::Fixed {
     void toggleEditingAttribution(const Attribution& attribution);
     void setEditingAlignment(formulas::TableCellAlignment alignment);
     void toggleEditingFormula();
+    // The "Insert link" dialog, and a link to a note picked with the note picker.
+    void insertLinkIntoCell();
+    void insertWikiLinkIntoCell();
+    // Puts a link over the entry's selection, or the linked text at its caret.
+    void applyLinkToEditingText(const std::string& url,
+                                const std::optional<std::string>& collapsedText,
+                                std::optional<std::pair<std::size_t, std::size_t>> selection = {});
+    Gtk::Dialog* linkDialog() const { return linkDialog_.get(); }
     std::string toolbarStyleLabel() const;
     bool toolbarShown() const { return toolbar_->get_visible(); }
     // The add strips below and right of the grid.
@@ -144,6 +156,10 @@ class InteractiveTable : public Gtk::Fixed {
     Gtk::MenuButton* style_ = nullptr;
     Gtk::Label* styleLabel_ = nullptr;
     bool updatingToolbar_ = false;
+    Gtk::Button* link_ = nullptr;
+    Gtk::Button* wikiLink_ = nullptr;
+    std::unique_ptr<Gtk::Dialog> linkDialog_;
+    std::pair<std::size_t, std::size_t> fieldSelection() const;
     std::optional<int> hoveredRow_;
     std::optional<int> hoveredColumn_;
     std::unique_ptr<formulas::TableEditingSession> session_;

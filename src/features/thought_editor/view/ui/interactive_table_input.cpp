@@ -412,7 +412,7 @@ void InteractiveTable::startEditingCell(TableCellAddress cell,
     placeOverlays();
     pushCellEdit();
     if (session_) {
-        field_.grab_focus();
+        field_.grab_focus_without_selecting();
         field_.set_position(-1);
         refreshCalculator();
         updateToolbar();
@@ -647,7 +647,7 @@ void InteractiveTable::acceptSuggestion(calculator::InlineCalculatorAcceptance a
     bar_->hide();
     pushCellEdit();
     if (session_) {
-        field_.grab_focus();
+        field_.grab_focus_without_selecting();
     }
 }
 

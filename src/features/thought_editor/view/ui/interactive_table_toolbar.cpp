@@ -2,6 +2,7 @@
 // style menu, bold, italic, strikethrough and alignment of the edited cell; and the strips
 // that add a row at the bottom or a column at the right.
 
+#include <gtkmm/entry.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/menuitem.h>
@@ -77,6 +78,10 @@ void InteractiveTable::buildToolbar() {
         auto* b = toolButton(*toolbar_, styles[i].first, styleTips[i]);
         b->signal_clicked().connect([this, a = styles[i].second] { toggleEditingAttribution(a); });
     }
+    link_ = toolButton(*toolbar_, "insert-link-symbolic", "Link");
+    link_->signal_clicked().connect([this] { insertLinkIntoCell(); });
+    wikiLink_ = toolButton(*toolbar_, "text-x-generic-symbolic", "Wiki link");
+    wikiLink_->signal_clicked().connect([this] { insertWikiLinkIntoCell(); });
     const std::tuple<const char*, const char*, TableCellAlignment> aligns[] = {
         {"format-justify-left-symbolic", "Align left", TableCellAlignment::left},
         {"format-justify-center-symbolic", "Align center", TableCellAlignment::center},
@@ -105,6 +110,9 @@ void InteractiveTable::updateToolbar() {
     formula_->set_active(session_->isFormula());
     formula_->set_tooltip_text(session_->isFormula() ? "Treat as text" : "Use as formula");
     styleLabel_->set_text(formulas::tableCellStyleLabel(session_->blockType()));
+    link_->set_sensitive(!session_->isFormula());
+    auto host = host_.lock();
+    wikiLink_->set_sensitive(!session_->isFormula() && host && host->pickNote);
     updatingToolbar_ = false;
     for (auto* child : toolbar_->get_children()) {
         child->show_all();
@@ -125,7 +133,7 @@ void InteractiveTable::setEditingBlockType(const std::string& blockType) {
     pushCellEdit();
     updateToolbar();
     if (session_) {
-        field_.grab_focus();
+        field_.grab_focus_without_selecting();
     }
 }
 
@@ -156,7 +164,7 @@ void InteractiveTable::toggleEditingAttribution(const Attribution& attribution) 
     session_->setText(std::move(text), session_->caret());
     pushCellEdit();
     if (session_) {
-        field_.grab_focus();
+        field_.grab_focus_without_selecting();
     }
 }
 
@@ -172,7 +180,7 @@ void InteractiveTable::setEditingAlignment(TableCellAlignment alignment) {
         field_.set_alignment(alignment == TableCellAlignment::center  ? 0.5f
                              : alignment == TableCellAlignment::right ? 1.0f
                                                                       : 0.0f);
-        field_.grab_focus();
+        field_.grab_focus_without_selecting();
     }
 }
 
@@ -200,8 +208,132 @@ void InteractiveTable::toggleEditingFormula() {
     bar_->hide();
     updateToolbar();
     if (session_) {
-        field_.grab_focus();
+        field_.grab_focus_without_selecting();
     }
+}
+
+std::pair<std::size_t, std::size_t> InteractiveTable::fieldSelection() const {
+    int start = 0;
+    int end = 0;
+    auto& field = const_cast<Gtk::Entry&>(field_);
+    if (!field.get_selection_bounds(start, end)) {
+        start = end = field.get_position();
+    }
+    const std::string raw = field_.get_text().raw();
+    const long chars = g_utf8_strlen(raw.c_str(), -1);
+    auto offset = [&](int c) {
+        const long clamped = std::clamp<long>(c, 0, chars);
+        return text::utf8ToUtf16Offset(
+            raw,
+            static_cast<std::size_t>(g_utf8_offset_to_pointer(raw.c_str(), clamped) - raw.c_str()));
+    };
+    return {offset(std::min(start, end)), offset(std::max(start, end))};
+}
+
+void InteractiveTable::applyLinkToEditingText(
+    const std::string& url, const std::optional<std::string>& collapsedText,
+    std::optional<std::pair<std::size_t, std::size_t>> selection) {
+    if (!session_) {
+        return;
+    }
+    const auto [start, end] = selection.value_or(fieldSelection());
+    auto edit = formulas::applyLinkToCellText(session_->text(), start, end, url, collapsedText);
+    if (!edit) {
+        field_.grab_focus_without_selecting();
+        return;
+    }
+    session_->setText(std::move(edit->text), edit->selectionEnd);
+    session_->syncFormulaFlag();
+    suppressFieldEvents_ = true;
+    field_.set_text(session_->text().toUtf8());
+    field_.set_position(static_cast<int>(g_utf8_strlen(
+        text::fromUtf16(session_->text().text.substr(0, edit->selectionEnd)).c_str(), -1)));
+    suppressFieldEvents_ = false;
+    pushCellEdit();
+    if (session_) {
+        field_.grab_focus_without_selecting();
+    }
+}
+
+void InteractiveTable::insertLinkIntoCell() {
+    if (!session_ || session_->isFormula()) {
+        return;
+    }
+    const auto selection = fieldSelection();
+    const auto current =
+        formulas::linkAtCellSelection(session_->text(), selection.first, selection.second);
+    auto* parent = dynamic_cast<Gtk::Window*>(get_toplevel());
+    linkDialog_ = std::make_unique<Gtk::Dialog>("Insert link", true);
+    if (parent != nullptr) {
+        linkDialog_->set_transient_for(*parent);
+    }
+    linkDialog_->add_button("Cancel", Gtk::RESPONSE_CANCEL);
+    linkDialog_->add_button("Apply", Gtk::RESPONSE_OK);
+    linkDialog_->set_default_response(Gtk::RESPONSE_OK);
+    auto* label = Gtk::manage(new Gtk::Label("URL"));
+    label->set_xalign(0);
+    auto* entry = Gtk::manage(new Gtk::Entry());
+    entry->set_placeholder_text("https://example.com");
+    entry->set_input_purpose(Gtk::INPUT_PURPOSE_URL);
+    entry->set_activates_default(true);
+    entry->set_text(current.value_or(""));
+    linkDialog_->get_content_area()->set_border_width(12);
+    linkDialog_->get_content_area()->pack_start(*label, false, false, 4);
+    linkDialog_->get_content_area()->pack_start(*entry, false, false, 4);
+    linkDialog_->signal_response().connect(
+        [this, entry, selection, alive = std::weak_ptr<bool>(alive_)](int response) {
+            if (alive.expired()) {
+                return;
+            }
+            const std::string typed = response == Gtk::RESPONSE_OK ? entry->get_text().raw() : "";
+            linkDialog_->hide();
+            // The dialog goes after its own signal has returned.
+            Glib::signal_idle().connect_once([this, alive] {
+                if (!alive.expired()) {
+                    linkDialog_.reset();
+                }
+            });
+            const auto address = formulas::cleanedLinkAddress(typed);
+            if (!address) {
+                if (session_) {
+                    field_.grab_focus_without_selecting();
+                }
+                return;
+            }
+            applyLinkToEditingText(*address, std::nullopt, selection);
+        });
+    linkDialog_->show_all();
+    entry->grab_focus();
+}
+
+void InteractiveTable::insertWikiLinkIntoCell() {
+    auto host = host_.lock();
+    if (!session_ || session_->isFormula() || !host || !host->pickNote) {
+        return;
+    }
+    const auto cell = *editingCell();
+    const auto selection = fieldSelection();
+    host->pickNote([this, cell, selection, alive = std::weak_ptr<bool>(alive_)](
+                       std::optional<formulas::NotePickerEntry> picked) {
+        if (alive.expired()) {
+            return;
+        }
+        if (!picked) {
+            if (session_) {
+                field_.grab_focus_without_selecting();
+            }
+            return;
+        }
+        const auto insertion =
+            formulas::tableLinkInsertion(picked->title, picked->syncId, picked->id);
+        if (editingCell() != cell) {
+            startEditingCell(cell);
+            if (editingCell() != cell) {
+                return;
+            }
+        }
+        applyLinkToEditingText(insertion.link.value, insertion.title, selection);
+    });
 }
 
 }  // namespace kestrova::thought_editor::view

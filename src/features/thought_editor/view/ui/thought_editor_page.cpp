@@ -5,6 +5,7 @@
 #include "core/async/task.h"
 #include "features/thought_editor/logic/conversions.h"
 #include "features/thought_editor/logic/note_edit_commands.h"
+#include "features/thought_editor/view/ui/note_picker_dialog.h"
 
 namespace kestrova::thought_editor::view {
 
@@ -28,6 +29,28 @@ Task<void> loadThought(std::shared_ptr<notes::ThoughtsRepository> repository, st
         co_return;
     }
     page->showThought(*row);
+}
+
+// Loads the notes a cell may link to and shows the picker over them.
+Task<void> pickNote(std::shared_ptr<notes::ThoughtsRepository> repository, std::int64_t excluded,
+                    std::shared_ptr<bool> alive, Gtk::Widget* page,
+                    std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
+    std::vector<db::Thought> rows;
+    try {
+        rows = co_await repository->noteLinkCandidates(excluded);
+    } catch (...) {
+        rows.clear();
+    }
+    if (!*alive) {
+        co_return;
+    }
+    std::vector<formulas::NotePickerEntry> notes;
+    notes.reserve(rows.size());
+    for (const auto& row : rows) {
+        notes.push_back({row.id, row.syncId, row.title});
+    }
+    pickNoteWithDialog(dynamic_cast<Gtk::Window*>(page->get_toplevel()), std::move(notes),
+                       std::move(done));
 }
 
 Task<void> writeThought(std::shared_ptr<notes::ThoughtsRepository> repository, db::Thought row) {
@@ -110,6 +133,13 @@ void ThoughtEditorPage::showThought(const db::Thought& row) {
             showMessage_(*this, message);
         }
     };
+    if (repository_) {
+        hooks.pickNoteLink =
+            [this](std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
+                spawn(pickNote(repository_, thoughtId_, alive_, this, std::move(done)),
+                      "picking a note to link");
+            };
+    }
     view_ = std::make_unique<DocumentView>(*editor_, std::move(hooks));
     editor_->addListener([this](const std::vector<ChangeEvent>& events) {
         for (const auto& e : events) {
