@@ -228,6 +228,42 @@ TEST_F(TableFixture, LinksGoIntoTheCellFromTheDialogAndTheNotePicker) {
         Attribution::link("kestrova://thought/sync-7"), 22));
 }
 
+TEST_F(TableFixture, CellLinksOpenWithoutAskingOnlyForWebAndMail) {
+    std::vector<std::string> opened;
+    std::vector<std::string> asked;
+    DocumentViewHooks hooks;
+    hooks.openExternal = [&opened](const std::string& url) { opened.push_back(url); };
+    hooks.confirmUnknownLink = [&asked](const std::string& url) {
+        asked.push_back(url);
+        return false;
+    };
+    auto grid = std::make_shared<Block>(*formulas::createTableNode(2, 1));
+    auto withLink = [](const BlockPtr& cell, const std::string& url) {
+        auto copy = std::make_shared<Block>(*cell);
+        copy->text = AttributedText::fromUtf8("a long enough link");
+        copy->text.addAttribution(Attribution::link(url), 0, copy->text.length());
+        return copy;
+    };
+    grid->rows[1][0] = withLink(grid->rows[1][0], "mailto:a@example.org");
+    grid->rows[1][1] = withLink(grid->rows[1][1], "file:///etc/passwd");
+    table = grid;
+    open(Document({table}), std::move(hooks));
+    auto icon = [this](int column) {
+        const auto r = widget().cellRect(1, column);
+        return std::pair<double, double>{r.get_x() + r.get_width() - 12.0,
+                                         r.get_y() + r.get_height() / 2.0};
+    };
+    for (int column : {0, 1}) {
+        const auto [x, y] = icon(column);
+        pointer(GDK_BUTTON_PRESS, x, y);
+        pointer(GDK_BUTTON_RELEASE, x, y);
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"mailto:a@example.org"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"file:///etc/passwd"}));
+    // A click on the icon opens the link and does not start editing the cell.
+    EXPECT_FALSE(widget().editingCell());
+}
+
 TEST_F(TableFixture, TheNotePickerFiltersByTitle) {
     NotePickerDialog dialog(nullptr, {{1, std::nullopt, std::string("Groceries")},
                                       {2, std::nullopt, std::string("Éclairs recipe")},
