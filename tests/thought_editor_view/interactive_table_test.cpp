@@ -292,6 +292,36 @@ TEST_F(TableFixture, TypingACalculationInAParagraphShowsTheBarAndShiftEnterAppen
     expectInSync();
 }
 
+TEST_F(TableFixture, InsertModeWritesAtOnceAndEscapeHidesTheBar) {
+    auto mode = calculator::InlineCalculatorMode::insert;
+    DocumentViewHooks hooks;
+    hooks.calculatorSettings = [&mode] {
+        calculator::InlineCalculatorSettings s;
+        s.mode = mode;
+        return s;
+    };
+    open(Document({makeParagraph(AttributedText(), "paragraph", "p1")}), std::move(hooks));
+    caret("p1", 0);
+    type("2+3");
+    gtk_test::pump(20);
+    EXPECT_EQ(editor->document().at(0)->text.toUtf8(), "2+3 = 5");
+    EXPECT_EQ(view->calculatorBar(), nullptr);
+
+    mode = calculator::InlineCalculatorMode::suggest;
+    key(GDK_KEY_Return);
+    type("4*2");
+    gtk_test::pump(20);
+    ASSERT_NE(view->calculatorBar(), nullptr);
+    key(GDK_KEY_Escape);
+    EXPECT_EQ(view->calculatorBar(), nullptr);
+    EXPECT_EQ(editor->document().at(1)->text.toUtf8(), "4*2");
+    // Enter without Shift starts a new line as usual.
+    type(" ");
+    gtk_test::pump(20);
+    key(GDK_KEY_Return);
+    EXPECT_EQ(editor->document().size(), 3u);
+}
+
 TEST_F(TableFixture, ScreenshotsInTheLightAndDarkThemes) {
     for (auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
         design::ThemeRuntime::instance().apply(mode, false);
