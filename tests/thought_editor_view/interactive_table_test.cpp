@@ -130,6 +130,11 @@ TEST_F(TableFixture, ShiftDownExtendsAndTypingReplacesASingleCell) {
     EXPECT_EQ(widget().cellSelection(), (TableCellRange{1, 0, 2, 0}));
     windowKey(GDK_KEY_Down, GDK_SHIFT_MASK);  // at the last row: nothing
     EXPECT_EQ(widget().cellSelection(), (TableCellRange{1, 0, 2, 0}));
+    // Typing over a range changes nothing: neither the cells nor the table around them.
+    windowType("x");
+    EXPECT_EQ(cellText(1, 0), "");
+    EXPECT_EQ(editor->document().size(), 2u);
+    EXPECT_FALSE(widget().editingCell());
     windowKey(GDK_KEY_Up);
     EXPECT_EQ(widget().cellSelection(), TableCellRange::cell(1, 0));
     windowType("7");

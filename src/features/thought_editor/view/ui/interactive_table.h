@@ -97,7 +97,6 @@ class InteractiveTable : public Gtk::Fixed {
     bool on_button_press_event(GdkEventButton* event) override;
     bool on_button_release_event(GdkEventButton* event) override;
     bool on_motion_notify_event(GdkEventMotion* event) override;
-    bool on_key_press_event(GdkEventKey* event) override;
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
     void get_preferred_height_vfunc(int& minimum, int& natural) const override;
     void on_size_allocate(Gtk::Allocation& allocation) override;

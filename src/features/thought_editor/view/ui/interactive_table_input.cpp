@@ -296,10 +296,6 @@ void InteractiveTable::endHandleDrag() {
 
 // --- the table's keys ---
 
-bool InteractiveTable::on_key_press_event(GdkEventKey* event) {
-    return handleTableKey(event);
-}
-
 bool InteractiveTable::moveSelection(TableMoveDirection direction, bool extend, bool wrap) {
     if (!selection_) {
         return false;
@@ -366,10 +362,13 @@ bool InteractiveTable::handleTableKey(GdkEventKey* event) {
         return false;
     }
     const gunichar ch = gdk_keyval_to_unicode(key);
-    if (single && ch > 31 && ch != 127) {
-        char buf[8] = {};
-        const int n = g_unichar_to_utf8(ch, buf);
-        startEditingCell({selection_->focusRow, selection_->focusColumn}, std::string(buf, n));
+    if (ch > 31 && ch != 127) {
+        if (single) {
+            char buf[8] = {};
+            const int n = g_unichar_to_utf8(ch, buf);
+            startEditingCell({selection_->focusRow, selection_->focusColumn}, std::string(buf, n));
+        }
+        // Over a range the text view would type over the whole table it has selected.
         return true;
     }
     return false;
