@@ -130,6 +130,11 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                 [this] { return container_.read(sensitive::sensitiveAccessProvider).isHidden(); },
                 [](Gtk::Widget& page, const std::string& message) {
                     showCustomSnackbar(page, message);
+                },
+                // The calculator follows its stored settings as they are now.
+                [store = container_.read(preferencesStoreProvider)] {
+                    return store ? calculator::loadInlineCalculatorSettings(*store)
+                                 : calculator::InlineCalculatorSettings{};
                 });
         });
     screens_ = crashGuardedScreens();

@@ -59,16 +59,17 @@ Task<void> writeThought(std::shared_ptr<notes::ThoughtsRepository> repository, d
 
 }  // namespace
 
-ThoughtEditorPage::ThoughtEditorPage(std::shared_ptr<notes::ThoughtsRepository> repository,
-                                     std::int64_t thoughtId, bool focusOnOpen,
-                                     std::function<bool()> vaultHidden,
-                                     std::function<void(Gtk::Widget&, const std::string&)> toast)
+ThoughtEditorPage::ThoughtEditorPage(
+    std::shared_ptr<notes::ThoughtsRepository> repository, std::int64_t thoughtId, bool focusOnOpen,
+    std::function<bool()> vaultHidden, std::function<void(Gtk::Widget&, const std::string&)> toast,
+    std::function<calculator::InlineCalculatorSettings()> calculatorSettings)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       repository_(std::move(repository)),
       thoughtId_(thoughtId),
       focusOnOpen_(focusOnOpen),
       vaultHidden_(std::move(vaultHidden)),
-      showMessage_(std::move(toast)) {
+      showMessage_(std::move(toast)),
+      calculatorSettings_(std::move(calculatorSettings)) {
     get_style_context()->add_class("kv-thought-editor-page");
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_vexpand(true);
@@ -133,6 +134,7 @@ void ThoughtEditorPage::showThought(const db::Thought& row) {
             showMessage_(*this, message);
         }
     };
+    hooks.calculatorSettings = calculatorSettings_;
     if (repository_) {
         hooks.pickNoteLink =
             [this](std::function<void(std::optional<formulas::NotePickerEntry>)> done) {

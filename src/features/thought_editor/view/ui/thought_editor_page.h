@@ -28,9 +28,11 @@ class ThoughtEditorPage : public Gtk::Box {
     // Without a repository the page shows only what `showThought` gives it. `vaultHidden`
     // tells whether sensitive notes are hidden now: a sensitive note's text then never reaches
     // the clipboard.
-    ThoughtEditorPage(std::shared_ptr<notes::ThoughtsRepository> repository, std::int64_t thoughtId,
-                      bool focusOnOpen = false, std::function<bool()> vaultHidden = {},
-                      std::function<void(Gtk::Widget&, const std::string&)> toast = {});
+    ThoughtEditorPage(
+        std::shared_ptr<notes::ThoughtsRepository> repository, std::int64_t thoughtId,
+        bool focusOnOpen = false, std::function<bool()> vaultHidden = {},
+        std::function<void(Gtk::Widget&, const std::string&)> toast = {},
+        std::function<calculator::InlineCalculatorSettings()> calculatorSettings = {});
     ~ThoughtEditorPage() override;
 
     // Shows a note row (what the load does once the row arrives).
@@ -52,6 +54,7 @@ class ThoughtEditorPage : public Gtk::Box {
     bool focusOnOpen_;
     std::function<bool()> vaultHidden_;
     std::function<void(Gtk::Widget&, const std::string&)> showMessage_;  // the app's toast
+    std::function<calculator::InlineCalculatorSettings()> calculatorSettings_;
     Gtk::ScrolledWindow scroller_;
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
     Gtk::EventBox fill_;
