@@ -61,6 +61,11 @@ TEST(SensitiveScope, ANoteInASubSubFolderIsHiddenEverywhereWhileHidden) {
         auto all = wait(db->select(r));
         EXPECT_EQ(visibleRivers(all, access).size(), hidden ? 0U : 3U);
     }
+    // The note picker of a table cell never offers hidden notes, nor the note being edited.
+    const auto candidates = idsOf(wait(notes.noteLinkCandidates(deep)));
+    EXPECT_TRUE(candidates.contains(linker));
+    EXPECT_FALSE(candidates.contains(deep));
+    EXPECT_FALSE(idsOf(wait(notes.noteLinkCandidates(linker))).contains(deep));
     // Un-flagging the top folder shows everything again without touching a note.
     wait(rivers.updateRiverDetails(top, {"Top", 0, false, false}));
     EXPECT_EQ(wait(watchNoteListRows(*db, low, SensitiveAccess::hidden()).first()).size(), 2U);

@@ -156,6 +156,11 @@ TEST(FormulaValues, CellTextAndNumberDisplay) {
         {-1.5, "-1.5"},
         {123456789012345, "123456789012345"},
         {1e15, "1e+15"},
+        // exact ties at the 15th digit round up, with the carry moving the exponent
+        {0x1p-22, "2.38418579101563e-7"},
+        {1000000000000005, "1.00000000000001e+15"},
+        {999999999999999.5, "1e+15"},
+        {-1000000000000005, "-1.00000000000001e+15"},
     };
     for (const auto& [x, text] : shown) {
         EXPECT_EQ(formatFormulaNumber(x), text) << x;

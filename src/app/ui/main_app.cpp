@@ -35,6 +35,7 @@
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
+#include "features/thought_editor/logic/formulas/inline_calculator_editor.h"
 #include "features/thought_editor/providers/thought_editor_providers.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 #include "services/backend/supabase_startup.h"
@@ -327,6 +328,11 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
     };
     options.toast = [](Gtk::Widget& page, const std::string& message) {
         showCustomSnackbar(page, message);
+    };
+    // The calculator follows its stored settings as they are now.
+    options.calculatorSettings = [store = container_.read(preferencesStoreProvider)] {
+        return store ? calculator::loadInlineCalculatorSettings(*store)
+                     : calculator::InlineCalculatorSettings{};
     };
     auto services = thought_editor::readThoughtEditorServices(container_);
     services.showToast = [this](const std::string& message, bool) {

@@ -130,6 +130,9 @@ class ThoughtsRepository {
     Task<std::vector<db::Thought>> findBacklinks(db::Thought note, bool includeSensitive);
     Task<std::vector<db::Thought>> recentLinkTargets(std::set<std::int64_t> excludedIds,
                                                      bool includeSensitive, bool includeSources);
+    // The newest visible, non-sensitive notes other than one, for a note picker to match.
+    Task<std::vector<db::Thought>> noteLinkCandidates(std::int64_t excludedId,
+                                                      std::int64_t limit = 1000);
 
     // Runs every pending relabel now (the shell calls it when the app goes to the background).
     Task<void> flushPendingBacklinkRelabels();

@@ -274,6 +274,17 @@ Task<std::vector<db::Thought>> ThoughtsRepository::recentLinkTargets(
     });
 }
 
+Task<std::vector<db::Thought>> ThoughtsRepository::noteLinkCandidates(std::int64_t excludedId,
+                                                                      std::int64_t limit) {
+    return db_.run([this, excludedId, limit](db::Session& s) {
+        const std::string sql = "SELECT * FROM thoughts WHERE " +
+                                db::visibleThoughtsSqlFilter(
+                                    false, {.includeSources = false, .thoughtAlias = "thoughts"}) +
+                                " AND id <> ? ORDER BY updated_at DESC LIMIT ?";
+        return mapRows(db_, s.select(sql, {db::SqlValue(excludedId), db::SqlValue(limit)}));
+    });
+}
+
 // ---- Backlink relabel -------------------------------------------------------------------------
 
 std::vector<std::int64_t> ThoughtsRepository::pendingRelabelIds() const {

@@ -213,7 +213,8 @@ Editor::Transaction Editor::run(const std::vector<RequestPtr>& requests, bool re
     return t;
 }
 
-void Editor::record(Transaction& t, const std::optional<DocumentSelection>& selectionBefore) {
+void Editor::record(Transaction& t, const std::optional<DocumentSelection>& selectionBefore,
+                    const std::string& burstKey) {
     if (t.changes.empty()) {
         if (selection_ != selectionBefore) {
             typingBroken_ = true;
@@ -221,7 +222,19 @@ void Editor::record(Transaction& t, const std::optional<DocumentSelection>& sele
         return;
     }
     const auto now = clock_();
+    const bool atEnd = undoIndex_ == history_.size();
     history_.resize(undoIndex_);
+    if (!burstKey.empty() && atEnd && !history_.empty() && history_.back().burstKey == burstKey &&
+        now - history_.back().at <= kEditBurstWindow) {
+        HistoryEntry& last = history_.back();
+        for (auto& c : t.changes) {
+            appendChange(last.changes, std::move(c));
+        }
+        last.selectionAfter = selection_;
+        last.at = now;
+        undoIndex_ = history_.size();
+        return;
+    }
     const bool typing = !t.typingNode.empty();
     if (typing && !typingBroken_ && !history_.empty()) {
         HistoryEntry& last = history_.back();
@@ -242,7 +255,7 @@ void Editor::record(Transaction& t, const std::optional<DocumentSelection>& sele
         }
     }
     history_.push_back({std::move(t.changes), selectionBefore, selection_, now,
-                        typing ? t.typingNode : std::string(), t.lastTyped});
+                        typing ? t.typingNode : std::string(), t.lastTyped, burstKey});
     if (history_.size() > kMaxHistory) {
         history_.pop_front();
     }
@@ -257,6 +270,17 @@ void Editor::execute(const std::vector<RequestPtr>& requests) {
         return;
     }
     record(t, selectionBefore);
+    updateTypingStyle(t.events, selection_ != selectionBefore);
+    notify(t.events);
+}
+
+void Editor::executeInBurst(const std::vector<RequestPtr>& requests, const std::string& burstKey) {
+    const auto selectionBefore = selection_;
+    Transaction t = run(requests, true);
+    if (t.events.empty()) {
+        return;
+    }
+    record(t, selectionBefore, burstKey);
     updateTypingStyle(t.events, selection_ != selectionBefore);
     notify(t.events);
 }

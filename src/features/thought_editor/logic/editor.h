@@ -122,6 +122,11 @@ class Editor {
     // throws UnhandledRequestError; any throw leaves the document and selection as they were.
     void execute(const std::vector<RequestPtr>& requests);
     void execute(RequestPtr request) { execute(std::vector<RequestPtr>{std::move(request)}); }
+    // The same, but joining the previous undo step when that step was run with the same
+    // non-empty burst key less than kEditBurstWindow ago and nothing was undone since: an
+    // edit that writes a whole block per keystroke (a table cell) undoes in one step per burst.
+    void executeInBurst(const std::vector<RequestPtr>& requests, const std::string& burstKey);
+    static constexpr std::chrono::milliseconds kEditBurstWindow{1000};
     // The same, but outside the undo history and without reactions (remote changes, AI edits
     // are taken as they come): undo steps recorded before still apply to the blocks they name.
     void executeOutsideHistory(const std::vector<RequestPtr>& requests);
@@ -157,6 +162,7 @@ class Editor {
         std::chrono::steady_clock::time_point at;
         std::string typingNode;  // set when the transaction was plain typing in one block
         char16_t lastTyped = 0;  // last character typed, for word grouping
+        std::string burstKey;    // set by executeInBurst
     };
     struct Transaction {
         std::vector<ChangeEvent> events;
@@ -167,7 +173,8 @@ class Editor {
         bool typingBoundary = false;
     };
     Transaction run(const std::vector<RequestPtr>& requests, bool react);
-    void record(Transaction& t, const std::optional<DocumentSelection>& selectionBefore);
+    void record(Transaction& t, const std::optional<DocumentSelection>& selectionBefore,
+                const std::string& burstKey = {});
     void notify(const std::vector<ChangeEvent>& events);
     void applyHistory(const HistoryEntry& entry, bool forward);
     void updateTypingStyle(const std::vector<ChangeEvent>& events, bool moved);

@@ -289,14 +289,29 @@ std::string formatFormulaNumber(double x) {
     if (!std::isfinite(x)) {
         return std::isnan(x) ? "NaN" : x > 0 ? "Infinity" : "-Infinity";
     }
-    // 15 significant digits, correctly rounded: d.dddddddddddddde±x.
-    char buf[64];
-    const auto res =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 14);
-    const std::string sci(buf, res.ptr);
+    // 15 significant digits with exact ties rounded up (to_chars alone would round them to
+    // even): the exact decimal expansion of a double fits in 800 digits, so round it by hand.
+    std::array<char, 840> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(x),
+                                   std::chars_format::scientific, 800);
+    const std::string sci(buf.data(), res.ptr);
     const std::size_t ePos = sci.find('e');
-    std::string digits = sci.substr(0, 1) + sci.substr(2, ePos - 2);
-    const int exponent = std::stoi(sci.substr(ePos + 1));
+    int exponent = std::stoi(sci.substr(ePos + 1));
+    std::string digits = sci.substr(0, 1) + sci.substr(2, 14);
+    if (sci[16] >= '5') {
+        int i = 14;
+        while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') {
+            digits[static_cast<std::size_t>(i)] = '0';
+            --i;
+        }
+        if (i < 0) {
+            digits.insert(digits.begin(), '1');
+            digits.pop_back();
+            ++exponent;
+        } else {
+            ++digits[static_cast<std::size_t>(i)];
+        }
+    }
     std::string mantissa;
     std::string expPart;
     if (exponent < -6 || exponent >= 15) {

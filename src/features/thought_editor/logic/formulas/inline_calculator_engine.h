@@ -13,9 +13,15 @@
 namespace kestrova::calculator {
 
 enum class InlineCalculatorAngleMode { degrees, radians };
+// Whether the editor shows an answer as a suggestion, writes it at once, or not at all.
+enum class InlineCalculatorMode { off, suggest, insert };
+// What Shift+Enter does with a suggestion: append " = value" or replace the expression.
+enum class InlineCalculatorShiftEnterMode { append, replace };
 
 struct InlineCalculatorSettings {
+    InlineCalculatorMode mode = InlineCalculatorMode::suggest;
     InlineCalculatorAngleMode angleMode = InlineCalculatorAngleMode::degrees;
+    InlineCalculatorShiftEnterMode shiftEnterMode = InlineCalculatorShiftEnterMode::append;
     bool enableUnitConversion = true;
     bool enableCurrencyConversion = true;
 };

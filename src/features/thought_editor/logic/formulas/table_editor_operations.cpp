@@ -1,5 +1,7 @@
 #include "features/thought_editor/logic/formulas/table_editor_operations.h"
 
+#include <cstdint>
+
 #include "core/text/whitespace.h"
 
 namespace kestrova::formulas {
@@ -189,7 +191,11 @@ bool TableEditorOperations::commitCellEdit(const std::string& nodeId,
         showMessage(kFormulaSchemaUpdateMessage, true);
         return false;
     }
-    editor_.execute(replaceRequest(std::move(updated)));
+    // One undo step per editing burst of a session in one cell, not one per keystroke.
+    const std::string burstKey =
+        "cell:" + std::to_string(reinterpret_cast<std::uintptr_t>(commit.sessionIdentity)) + ":" +
+        commit.cellId;
+    editor_.executeInBurst({replaceRequest(std::move(updated))}, burstKey);
     return true;
 }
 

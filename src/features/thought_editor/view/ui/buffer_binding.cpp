@@ -116,7 +116,7 @@ void BufferBinding::renderInto(int line, const BlockPtr& block) {
         }
         insertChars(at, *block, 0, bufferChars(block->text));
     } else {
-        anchorWidget(embeds_.createBlockWidget(*block));
+        entry.embed = anchorWidget(embeds_.createBlockWidget(*block));
     }
     entries_[block->id] = entry;
     retag(line);
@@ -155,6 +155,13 @@ void BufferBinding::patchLine(int line, const BlockPtr& block) {
     Entry& entry = entries_.at(block->id);
     const BlockPtr old = entry.rendered;
     if (old == block) {
+        return;
+    }
+    // An interactive embed (a table being edited) follows its block in place, so its focus and
+    // editing state survive the edit it made itself.
+    if (!old->isTextBlock() && entry.embed != nullptr && old->kind == block->kind &&
+        embeds_.updateBlockWidget(*entry.embed, block)) {
+        entry.rendered = block;
         return;
     }
     const bool sameShape = old->isTextBlock() && block->isTextBlock() &&
@@ -222,7 +229,7 @@ void BufferBinding::load(const Document& document) {
             return widget;
         };
         if (!block->isTextBlock()) {
-            anchorAt(0, embeds_.createBlockWidget(*block));
+            entry.embed = anchorAt(0, embeds_.createBlockWidget(*block));
         } else {
             const std::size_t prefix = prefixLength(*block);
             if (prefix > 0) {

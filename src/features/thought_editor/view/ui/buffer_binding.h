@@ -44,6 +44,11 @@ class BufferBinding {
     std::optional<int> lineOf(const std::string& nodeId,
                               std::optional<std::size_t> hint = {}) const;
     const BlockPtr& renderedAtLine(int line) const;
+    // The widget shown for a non-text block, or null.
+    Gtk::Widget* embedOf(const std::string& nodeId) const {
+        auto it = entries_.find(nodeId);
+        return it == entries_.end() ? nullptr : it->second.embed;
+    }
 
     // The model position of a buffer position, and back.
     std::optional<DocumentPosition> positionAt(const Gtk::TextIter& iter) const;
@@ -57,6 +62,7 @@ class BufferBinding {
     struct Entry {
         BlockPtr rendered;
         Gtk::Widget* prefix = nullptr;  // a task's check box (owned by the view)
+        Gtk::Widget* embed = nullptr;   // the widget of a non-text block (owned by the view)
     };
     class Applying {
       public:

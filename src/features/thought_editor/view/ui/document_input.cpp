@@ -149,6 +149,10 @@ void DocumentView::submitHeldDelete() {
 }
 
 bool DocumentView::on_key_press_event(GdkEventKey* event) {
+    // The calculator bar's keys come before every other key action.
+    if (!composing() && handleCalculatorKey(event)) {
+        return true;
+    }
     // While an input method composes, every key is its own until it commits.
     if (composing() || !get_editable()) {
         return Gtk::TextView::on_key_press_event(event);

@@ -13,6 +13,7 @@
 #include "features/thought_editor/view/block_text.h"
 #include "features/thought_editor/view/task_check_state.h"
 #include "features/thought_editor/view/ui/embed_widgets.h"
+#include "features/thought_editor/view/ui/interactive_table.h"
 
 namespace kestrova::thought_editor::view {
 
@@ -65,6 +66,25 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
             hooks_.showMessage("Coming soon to Linux");
         }
     };
+    calculations_ = std::make_unique<formulas::TableCalculationController>();
+    calculations_->syncDocument(editor_.document());
+    tableOps_ = std::make_unique<formulas::TableEditorOperations>(
+        editor_, formulas::TableEditorPorts{[this](const std::string& message, bool) {
+                                                if (hooks_.showMessage) {
+                                                    hooks_.showMessage(message);
+                                                }
+                                            },
+                                            [] { return true; }, [this] { grab_focus(); }});
+    tableHost_ = std::make_shared<InteractiveTableHost>();
+    tableHost_->operations = tableOps_.get();
+    tableHost_->calculationSessionFor = [this](const std::string& identity) {
+        return calculations_->sessionFor(identity);
+    };
+    tableHost_->calculatorSettings = [this] { return calculatorSettings(); };
+    tableHost_->openLink = [this](const std::string& url) { openLink(url); };
+    tableHost_->contentWidth = [this] { return contentWidth(); };
+    tableHost_->pickNote = hooks_.pickNoteLink;
+    callbacks.tableHost = tableHost_;
     embeds_ = std::make_unique<EmbedFactory>(std::move(callbacks));
     binding_ = std::make_unique<BufferBinding>(*this, *tags_, *embeds_);
     binding_->setSyntaxColours(
@@ -128,6 +148,8 @@ DocumentView::~DocumentView() {
     if (hooks_.inputGuard != nullptr && hooks_.inputGuard->client() == &inputClient_) {
         hooks_.inputGuard->setClient(nullptr);
     }
+
+    tableHost_.reset();  // tables that outlive this body see no host
     themeConnection_.disconnect();
     editor_.removeListener(listener_);
     GtkTextBuffer* buffer = get_buffer()->gobj();
@@ -247,6 +269,8 @@ void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& given) {
         hooks_.selectionChanged();
     }
     if (content) {
+        // Formula values first, so the tables draw the values of this very edit.
+        calculations_->syncDocument(editor_.document());
         binding_->apply(editor_.document(), events);
         syncCodeChrome(&events);
         if (hooks_.documentChanged) {
@@ -257,6 +281,8 @@ void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& given) {
         return;  // the caret stays where the composition is
     }
     placeSelectionFromModel();
+    tablesFollowSelection();
+    scheduleCalculatorRefresh();
     if (content && has_focus()) {
         scroll_to(get_buffer()->get_insert());
     }

@@ -15,6 +15,11 @@
 
 #include "features/thought_editor/logic/editor.h"
 #include "features/thought_editor/state/dead_key_ime_guard.h"
+
+#include "features/thought_editor/logic/formulas/cell_links.h"
+#include "features/thought_editor/logic/formulas/inline_calculator_editor.h"
+#include "features/thought_editor/logic/formulas/table_calculation.h"
+#include "features/thought_editor/logic/formulas/table_editor_operations.h"
 #include "features/thought_editor/view/clipboard_guard.h"
 #include "features/thought_editor/view/document_layout.h"
 #include "features/thought_editor/view/ui/buffer_binding.h"
@@ -47,7 +52,15 @@ struct DocumentViewHooks {
     // Typed text passes through this client (the dead-key guard) before it reaches the editor;
     // the view sets itself as the guard's client for as long as it lives.
     DeadKeyImeGuard* inputGuard = nullptr;
+
+    // The inline calculator's current settings (the defaults when not given).
+    std::function<calculator::InlineCalculatorSettings()> calculatorSettings;
+    // The note picker of a link to another note in a table cell.
+    std::function<void(std::function<void(std::optional<formulas::NotePickerEntry>)>)> pickNoteLink;
 };
+
+class CalculatorBar;
+struct InteractiveTableHost;
 
 class DocumentView : public Gtk::TextView, public DocumentLayout {
   public:
@@ -72,6 +85,13 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void setSpotlight(std::optional<std::string> nodeId);
     // Re-reads the theme (the view follows the app theme by itself).
     void applyTheme();
+
+    // The tables' operations and formula values, shared by every table of the note.
+    formulas::TableEditorOperations& tableOperations() { return *tableOps_; }
+    formulas::TableCalculationController& calculations() { return *calculations_; }
+    // The calculator bar under the caret, while it shows a suggestion.
+    CalculatorBar* calculatorBar() const;
+    void refreshCalculator();
 
     // DocumentLayout.
     std::optional<LayoutRect> caretRect() const override;
@@ -115,6 +135,12 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void placeCodeChrome();
     bool drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr);
     int contentWidth() const;
+    void scheduleCalculatorRefresh();
+    void acceptCalculatorResult(calculator::InlineCalculatorAcceptance acceptance, bool isAuto);
+    void hideCalculator();
+    bool handleCalculatorKey(GdkEventKey* event);
+    calculator::InlineCalculatorSettings calculatorSettings() const;
+    void tablesFollowSelection();
     LayoutRect widgetRect(const Gdk::Rectangle& bufferRect) const;
 
     Editor& editor_;
@@ -170,6 +196,13 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     std::optional<double> dropLine_;
     std::optional<std::string> spotlight_;
     sigc::connection themeConnection_;
+    std::unique_ptr<formulas::TableCalculationController> calculations_;
+    std::unique_ptr<formulas::TableEditorOperations> tableOps_;
+    std::shared_ptr<InteractiveTableHost> tableHost_;  // after tableOps_: goes first
+    CalculatorBar* calcBar_ = nullptr;                 // owned by the view
+    std::optional<calculator::InlineCalculatorCandidate> calcCandidate_;
+    std::optional<std::string> lastAutoInsertKey_;
+    bool calcRefreshScheduled_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

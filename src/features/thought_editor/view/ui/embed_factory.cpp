@@ -10,6 +10,7 @@
 
 #include "features/thought_editor/logic/block_queries.h"
 #include "features/thought_editor/view/ui/embed_widgets.h"
+#include "features/thought_editor/view/ui/interactive_table.h"
 #include "features/thought_editor/view/ui/task_state_checkbox.h"
 
 namespace kestrova::thought_editor::view {
@@ -54,8 +55,13 @@ std::string orDefault(const std::string& text, const char* fallback) {
 Gtk::Widget* EmbedFactory::createBlockWidget(const Block& block) {
     const auto& cb = callbacks_;
     switch (block.kind) {
-        case BlockKind::HorizontalRule:
         case BlockKind::Table:
+            if (!callbacks_.tableHost.expired()) {
+                return Gtk::manage(
+                    new InteractiveTable(std::make_shared<Block>(block), callbacks_.tableHost));
+            }
+            [[fallthrough]];
+        case BlockKind::HorizontalRule:
             return Gtk::manage(
                 new FullWidthEmbed(std::make_shared<Block>(block), callbacks_.contentWidth));
         case BlockKind::Image:
@@ -132,6 +138,15 @@ Gtk::Widget* EmbedFactory::createPlaceholder(const Block& block, std::size_t off
     auto* label = Gtk::manage(new Gtk::Label(caption));
     label->get_style_context()->add_class("kv-math-chip");
     return label;
+}
+
+bool EmbedFactory::updateBlockWidget(Gtk::Widget& widget, const BlockPtr& block) {
+    if (auto* table = dynamic_cast<InteractiveTable*>(&widget);
+        table && block->kind == BlockKind::Table) {
+        table->setBlock(block);
+        return true;
+    }
+    return false;
 }
 
 void EmbedFactory::resizeFullWidth(Gtk::Widget& widget, int) {

@@ -7,6 +7,7 @@
 #include <gtkmm/widget.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "features/thought_editor/logic/document.h"
@@ -23,6 +24,8 @@ struct EmbedCallbacks {
     std::function<void(const std::string& nodeId)> transcribeAudio;
     // The width the full-width embeds (rule, table) take; 0 when not known yet.
     std::function<int()> contentWidth;
+    // Tables are interactive when the view hosts them; a drawn grid otherwise.
+    std::weak_ptr<struct InteractiveTableHost> tableHost;
 };
 
 class EmbedFactory {
@@ -37,6 +40,8 @@ class EmbedFactory {
     void updateTaskPrefix(Gtk::Widget& prefix, const Block& task);
     // The managed chip of an inline placeholder at `offset` (UTF-16) of the block's text.
     Gtk::Widget* createPlaceholder(const Block& block, std::size_t offset);
+    // Brings an embed to a newer node of its block in place; false when it must be remade.
+    bool updateBlockWidget(Gtk::Widget& widget, const BlockPtr& block);
     // Full-width embeds follow the view's width.
     void resizeFullWidth(Gtk::Widget& widget, int width);
 

@@ -12,9 +12,33 @@
 #include "features/thought_editor/logic/format_commands.h"
 #include "features/thought_editor/logic/markdown_extensions.h"
 #include "features/thought_editor/state/save_indicator.h"
+#include "features/thought_editor/view/ui/note_picker_dialog.h"
 
 namespace kestrova::thought_editor::view {
 namespace {
+
+// Loads the notes a cell may link to and shows the picker over them.
+Task<void> pickNote(notes::ThoughtsRepository* repository, std::int64_t excluded,
+                    std::shared_ptr<bool> alive, Gtk::Widget* page,
+                    std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
+    std::vector<db::Thought> rows;
+    try {
+        auto loading = repository->noteLinkCandidates(excluded);
+        rows = co_await std::move(loading);
+    } catch (...) {
+        rows.clear();
+    }
+    if (!*alive) {
+        co_return;
+    }
+    std::vector<formulas::NotePickerEntry> notes;
+    notes.reserve(rows.size());
+    for (const auto& row : rows) {
+        notes.push_back({row.id, row.syncId, row.title});
+    }
+    pickNoteWithDialog(dynamic_cast<Gtk::Window*>(page->get_toplevel()), std::move(notes),
+                       std::move(done));
+}
 
 // A character offset of the entry as a UTF-16 offset of its text.
 long utf16Offset(const std::string& text, int chars) {
@@ -225,6 +249,14 @@ void ThoughtEditorPage::rebuildView() {
         spawn(redo ? state_->performRedo() : state_->performUndo(), "editor undo");
     };
     hooks.inputGuard = &state_->deadKeyImeGuard();
+    hooks.calculatorSettings = options_.calculatorSettings;
+    if (thoughts_ != nullptr) {
+        hooks.pickNoteLink =
+            [this](std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
+                spawn(pickNote(thoughts_, state_->activeThoughtId(), alive_, this, std::move(done)),
+                      "picking a note to link");
+            };
+    }
     hooks.selectionChanged = [this] { scheduleSlashMenuUpdate(); };
     hooks.documentChanged = [this] {
         findBar_->refresh();

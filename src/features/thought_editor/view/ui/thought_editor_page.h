@@ -40,6 +40,8 @@ struct ThoughtEditorPageOptions {
     std::function<void(Gtk::Widget&, const std::string&)> toast;
     // The page opened another note in place (a note link, back or forward): the host follows.
     std::function<void(std::int64_t thoughtId)> onNavigateToThought;
+    // The inline calculator's settings as they are now (the defaults when not given).
+    std::function<calculator::InlineCalculatorSettings()> calculatorSettings;
 };
 
 class ThoughtEditorPage : public Gtk::Box {

@@ -1,0 +1,479 @@
+#include "features/thought_editor/view/ui/interactive_table.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "features/thought_editor/logic/formulas/table_editor_operations.h"
+#include "features/thought_editor/view/ui/calculator_bar.h"
+
+namespace kestrova::thought_editor::view {
+
+using formulas::TableCellAddress;
+using formulas::TableCellRange;
+
+namespace {
+constexpr double kGutter = formulas::kTableHandleGutter;
+constexpr double kStrip = formulas::kTableAddStripGutter;
+constexpr double kPadX = 8;
+constexpr double kPadY = 6;
+constexpr double kMinColumn = 64;
+constexpr double kLinkBox = 28;
+
+struct Rgba {
+    double r, g, b, a;
+};
+Rgba colourOf(const Glib::RefPtr<Gtk::StyleContext>& style, const char* name, Rgba fallback) {
+    Gdk::RGBA c;
+    if (style->lookup_color(name, c)) {
+        return {c.get_red(), c.get_green(), c.get_blue(), c.get_alpha()};
+    }
+    return fallback;
+}
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, Rgba c, double alpha) {
+    cr->set_source_rgba(c.r, c.g, c.b, c.a * alpha);
+}
+void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
+                 double r) {
+    r = std::min({r, w / 2, h / 2});
+    cr->begin_new_sub_path();
+    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
+    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
+    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
+    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+}
+}  // namespace
+
+InteractiveTable::InteractiveTable(BlockPtr block, std::weak_ptr<InteractiveTableHost> host)
+    : block_(std::move(block)),
+      host_(std::move(host)),
+      identity_(formulas::tableIdentity(*block_)) {
+    get_style_context()->add_class("kv-interactive-table");
+    grid_.set_can_focus(true);
+    grid_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
+                     Gdk::LEAVE_NOTIFY_MASK | Gdk::KEY_PRESS_MASK);
+    grid_.signal_draw().connect(sigc::mem_fun(*this, &InteractiveTable::drawGrid));
+    grid_.signal_button_press_event().connect(
+        sigc::mem_fun(*this, &InteractiveTable::on_button_press_event), false);
+    grid_.signal_button_release_event().connect(
+        sigc::mem_fun(*this, &InteractiveTable::on_button_release_event), false);
+    grid_.signal_motion_notify_event().connect(
+        sigc::mem_fun(*this, &InteractiveTable::on_motion_notify_event), false);
+    grid_.signal_key_press_event().connect(sigc::mem_fun(*this, &InteractiveTable::handleTableKey),
+                                           false);
+    put(grid_, 0, 0);
+    field_.set_has_frame(false);
+    field_.set_no_show_all(true);
+    field_.signal_changed().connect(sigc::mem_fun(*this, &InteractiveTable::onFieldChanged));
+    field_.signal_key_press_event().connect(sigc::mem_fun(*this, &InteractiveTable::onFieldKey),
+                                            false);
+    put(field_, 0, 0);
+    bar_ = Gtk::manage(new CalculatorBar());
+    bar_->set_no_show_all(true);
+    bar_->onAppend = [this] { acceptSuggestion(calculator::InlineCalculatorAcceptance::append); };
+    bar_->onReplace = [this] { acceptSuggestion(calculator::InlineCalculatorAcceptance::replace); };
+    put(*bar_, 0, 0);
+    buildToolbar();
+}
+
+InteractiveTable::~InteractiveTable() {
+    // The registry must never name a session that is gone.
+    auto host = host_.lock();
+    if (host && host->operations && session_ &&
+        host->operations->sessionForTable(identity_) == session_.get()) {
+        host->operations->setSessionForTable(identity_, nullptr);
+    }
+}
+
+int InteractiveTable::rowCount() const {
+    return static_cast<int>(block_->rows.size());
+}
+int InteractiveTable::columnCount() const {
+    return block_->rows.empty() ? 0 : static_cast<int>(block_->rows.front().size());
+}
+
+calculator::InlineCalculatorSettings InteractiveTable::settings() const {
+    auto host = host_.lock();
+    return host && host->calculatorSettings ? host->calculatorSettings()
+                                            : calculator::InlineCalculatorSettings{};
+}
+
+std::string InteractiveTable::displayText(int row, int column) const {
+    const Block& cell = *block_->rows[row][column];
+    auto host = host_.lock();
+    auto* session =
+        host && host->calculationSessionFor ? host->calculationSessionFor(identity_) : nullptr;
+    if (session && session->engine().containsCell(cell.id) &&
+        session->engine().cellFor(cell.id).formula) {
+        return session->engine().valueFor(cell.id).displayText();
+    }
+    return cell.text.toUtf8();
+}
+
+void InteractiveTable::measure() const {
+    if (measured_) {
+        return;
+    }
+    columnWidths_.assign(columnCount(), kMinColumn);
+    rowHeights_.assign(rowCount(), 0);
+    auto layout = const_cast<Gtk::DrawingArea&>(grid_).create_pango_layout("A");
+    if (lineHeight_ == 0) {
+        int lw = 0;
+        layout->get_pixel_size(lw, lineHeight_);
+    }
+    const Pango::FontDescription base =
+        const_cast<Gtk::DrawingArea&>(grid_).get_pango_context()->get_font_description();
+    for (int r = 0; r < rowCount(); ++r) {
+        rowHeights_[r] = lineHeight_ + 2 * kPadY;
+        for (int c = 0; c < columnCount() && c < static_cast<int>(block_->rows[r].size()); ++c) {
+            const bool header =
+                formulas::effectiveCellBlockType(*block_->rows[r][c], r).rfind("tableHeader", 0) ==
+                0;
+            std::string text = displayText(r, c);
+            auto key = (header ? "b:" : "n:") + text;
+            auto it = textSizes_.find(key);
+            if (it == textSizes_.end()) {
+                Pango::FontDescription font = base;
+                font.set_weight(header ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
+                layout->set_font_description(font);
+                layout->set_text(text);
+                int w = 0;
+                int h = 0;
+                layout->get_pixel_size(w, h);
+                it = textSizes_.emplace(std::move(key), std::make_pair(w, h)).first;
+            }
+            columnWidths_[c] = std::max(columnWidths_[c], it->second.first + 2 * kPadX + 1);
+            rowHeights_[r] = std::max(rowHeights_[r], it->second.second + 2 * kPadY);
+        }
+    }
+    // Positions once, so every cell rectangle is a lookup.
+    columnX_.assign(columnCount() + 1, 0);
+    rowY_.assign(rowCount() + 1, kGutter);
+    for (int c = 0; c < columnCount(); ++c) {
+        columnX_[c + 1] = columnX_[c] + columnWidths_[c];
+    }
+    for (int r = 0; r < rowCount(); ++r) {
+        rowY_[r + 1] = rowY_[r] + rowHeights_[r];
+    }
+    // A long-lived table forgets texts it no longer shows.
+    if (textSizes_.size() > 4 * static_cast<std::size_t>(rowCount() * columnCount()) + 64) {
+        textSizes_.clear();
+    }
+    measured_ = true;
+}
+
+double InteractiveTable::gridLeft() const {
+    auto host = host_.lock();
+    const int width = host && host->contentWidth ? host->contentWidth() : 0;
+    return formulas::tableBand(width > 0 ? width : 640).leftInset + kGutter;
+}
+
+void InteractiveTable::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    measure();
+    double grid = 0;
+    for (double w : columnWidths_) {
+        grid += w;
+    }
+    auto host = host_.lock();
+    const int content = host && host->contentWidth ? host->contentWidth() : 0;
+    minimum = natural =
+        static_cast<int>(std::ceil(std::max<double>(content, gridLeft() + grid + kStrip)));
+}
+
+void InteractiveTable::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    measure();
+    double grid = 0;
+    for (double h : rowHeights_) {
+        grid += h;
+    }
+    minimum = natural = static_cast<int>(std::ceil(kGutter + grid + kStrip));
+}
+
+void InteractiveTable::on_size_allocate(Gtk::Allocation& allocation) {
+    Gtk::Fixed::on_size_allocate(allocation);
+    grid_.size_allocate(Gdk::Rectangle(allocation.get_x(), allocation.get_y(),
+                                       allocation.get_width(), allocation.get_height()));
+    placeOverlays();
+}
+
+Gdk::Rectangle InteractiveTable::cellRect(int row, int column) const {
+    measure();
+    const double x = gridLeft() + columnX_[column];
+    return {static_cast<int>(x), static_cast<int>(rowY_[row]),
+            static_cast<int>(columnWidths_[column]), static_cast<int>(rowHeights_[row])};
+}
+
+Gdk::Rectangle InteractiveTable::rowHandleRect(int row) const {
+    const auto cell = cellRect(row, 0);
+    return {cell.get_x() - static_cast<int>(kGutter), cell.get_y(), static_cast<int>(kGutter),
+            cell.get_height()};
+}
+
+Gdk::Rectangle InteractiveTable::columnHandleRect(int column) const {
+    const auto cell = cellRect(0, column);
+    return {cell.get_x(), 0, cell.get_width(), static_cast<int>(kGutter)};
+}
+
+std::optional<TableCellAddress> InteractiveTable::cellAt(double x, double y) const {
+    for (int r = 0; r < rowCount(); ++r) {
+        for (int c = 0; c < columnCount(); ++c) {
+            const auto rect = cellRect(r, c);
+            if (x >= rect.get_x() && x <= rect.get_x() + rect.get_width() && y >= rect.get_y() &&
+                y <= rect.get_y() + rect.get_height()) {
+                return TableCellAddress{r, c};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> InteractiveTable::linkAt(double x, double y) const {
+    const auto cell = cellAt(x, y);
+    if (!cell || editingCell() == cell) {
+        return std::nullopt;
+    }
+    const Block& node = *block_->rows[cell->row][cell->column];
+    if (formulas::tableCellFormulaOf(node)) {
+        return std::nullopt;
+    }
+    std::optional<std::string> link;
+    for (const auto& span : node.text.spans) {
+        if (span.attribution.kind == Attribution::Kind::Link) {
+            link = span.attribution.value;
+            break;
+        }
+    }
+    if (!link) {
+        return std::nullopt;
+    }
+    const auto rect = cellRect(cell->row, cell->column);
+    const double w = std::clamp(rect.get_width() - 16.0, 0.0, kLinkBox);
+    const double h = std::clamp(rect.get_height() - 12.0, 0.0, kLinkBox);
+    const double cx = rect.get_x() + rect.get_width() - 8 - w / 2;
+    const double cy = rect.get_y() + rect.get_height() / 2.0;
+    if (w <= 0 || h <= 0 || std::abs(x - cx) > w / 2 + 4 || std::abs(y - cy) > h / 2 + 4) {
+        return std::nullopt;
+    }
+    return link;
+}
+
+bool InteractiveTable::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
+    measure();
+    auto style = get_style_context();
+    const auto fg = style->get_color(Gtk::STATE_FLAG_NORMAL);
+    const Rgba text{fg.get_red(), fg.get_green(), fg.get_blue(), fg.get_alpha()};
+    const Rgba primary = colourOf(style, "theme_selected_bg_color", {0.21, 0.52, 0.89, 1});
+    const int rows = rowCount();
+    const int columns = columnCount();
+    if (rows == 0 || columns == 0) {
+        return true;
+    }
+    const auto first = cellRect(0, 0);
+    const auto last = cellRect(rows - 1, columns - 1);
+    const double x0 = first.get_x();
+    const double y0 = first.get_y();
+    const double x1 = last.get_x() + last.get_width();
+    const double y1 = last.get_y() + last.get_height();
+    auto layout = grid_.create_pango_layout("");
+    double clipX0 = 0;
+    double clipY0 = 0;
+    double clipX1 = 0;
+    double clipY1 = 0;
+    cr->get_clip_extents(clipX0, clipY0, clipX1, clipY1);
+    const Pango::FontDescription baseFont = grid_.get_pango_context()->get_font_description();
+    for (int r = 0; r < rows; ++r) {
+        if (rowY_[r + 1] < clipY0 || rowY_[r] > clipY1) {
+            continue;  // outside what is being painted
+        }
+        for (int c = 0; c < columns; ++c) {
+            const auto rect = cellRect(r, c);
+            if (rect.get_x() + rect.get_width() < clipX0 || rect.get_x() > clipX1) {
+                continue;
+            }
+            const bool selected = selection_ && formulas::rangeContains(*selection_, {r, c});
+            if (selected) {
+                setSource(cr, primary, r == 0 ? 0.18 : 0.14);
+            } else if (r == 0) {
+                setSource(cr, text, 0.06);
+            }
+            if (selected || r == 0) {
+                cr->rectangle(rect.get_x(), rect.get_y(), rect.get_width(), rect.get_height());
+                cr->fill();
+            }
+            if (editingCell() == TableCellAddress{r, c}) {
+                continue;
+            }
+            const Block& cell = *block_->rows[r][c];
+            const bool header =
+                formulas::effectiveCellBlockType(cell, r).rfind("tableHeader", 0) == 0;
+            layout->set_text(displayText(r, c));
+            Pango::FontDescription font = baseFont;
+            font.set_weight(header ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
+            layout->set_font_description(font);
+            layout->set_width(static_cast<int>((rect.get_width() - 2 * kPadX) * PANGO_SCALE));
+            const std::string align =
+                cell.metadata.contains("textAlign") && cell.metadata["textAlign"].is_string()
+                    ? cell.metadata["textAlign"].get<std::string>()
+                    : "left";
+            layout->set_alignment(align == "center"  ? Pango::ALIGN_CENTER
+                                  : align == "right" ? Pango::ALIGN_RIGHT
+                                                     : Pango::ALIGN_LEFT);
+            setSource(cr, text, 1);
+            cr->move_to(rect.get_x() + kPadX, rect.get_y() + kPadY);
+            layout->show_in_cairo_context(cr);
+        }
+    }
+    // The border: outer edges and every row and column line.
+    setSource(cr, text, 0.25);
+    cr->set_line_width(1);
+    for (int r = 0; r <= rows; ++r) {
+        const double y = r < rows ? cellRect(r, 0).get_y() : y1;
+        cr->move_to(x0, std::floor(y) + 0.5);
+        cr->line_to(x1, std::floor(y) + 0.5);
+    }
+    for (int c = 0; c <= columns; ++c) {
+        const double x = c < columns ? cellRect(0, c).get_x() : x1;
+        cr->move_to(std::floor(x) + 0.5, y0);
+        cr->line_to(std::floor(x) + 0.5, y1);
+    }
+    cr->stroke();
+    // One 2 px frame around the selected range.
+    if (selection_) {
+        const auto a = cellRect(selection_->minRow(), selection_->minColumn());
+        const auto b = cellRect(selection_->maxRow(), selection_->maxColumn());
+        setSource(cr, primary, 1);
+        cr->set_line_width(2);
+        cr->rectangle(a.get_x() + 1, a.get_y() + 1, b.get_x() + b.get_width() - a.get_x() - 2,
+                      b.get_y() + b.get_height() - a.get_y() - 2);
+        cr->stroke();
+    }
+    // Handles: the dragged or selected block, else the hovered one.
+    auto drawHandle = [&](double x, double y, double w, double h) {
+        setSource(cr, primary, 1);
+        roundedRect(cr, x, y, w, h, 12);
+        cr->fill();
+        cr->set_source_rgba(1, 1, 1, 1);
+        for (int i = -1; i <= 1; ++i) {
+            cr->arc(x + w / 2 + (w > h ? i * 5 : 0), y + h / 2 + (w > h ? 0 : i * 5), 1.5, 0,
+                    2 * M_PI);
+            cr->fill();
+        }
+    };
+    const bool wholeRows = selection_ && formulas::rangeIsWholeRows(*selection_, columns);
+    const bool wholeColumns = selection_ && formulas::rangeIsWholeColumns(*selection_, rows);
+    for (int r = 0; r < rows; ++r) {
+        const bool shown = (wholeRows && selection_->minRow() == r) || hoveredRow_ == r;
+        if (shown) {
+            const auto rect = rowHandleRect(r);
+            const int span = wholeRows && selection_->minRow() == r ? selection_->rowCount() : 1;
+            const auto end = cellRect(r + span - 1, 0);
+            drawHandle(rect.get_x() + 4, rect.get_y() + 2, 14,
+                       end.get_y() + end.get_height() - rect.get_y() - 4);
+        }
+    }
+    for (int c = 0; c < columns; ++c) {
+        const bool shown = (wholeColumns && selection_->minColumn() == c) || hoveredColumn_ == c;
+        if (shown) {
+            const auto rect = columnHandleRect(c);
+            const int span =
+                wholeColumns && selection_->minColumn() == c ? selection_->columnCount() : 1;
+            const auto end = cellRect(0, c + span - 1);
+            drawHandle(rect.get_x() + 2, 8, end.get_x() + end.get_width() - rect.get_x() - 4, 14);
+        }
+    }
+    // The add strips, while hovered.
+    auto drawStrip = [&](const Gdk::Rectangle& strip, bool row) {
+        if (strip.get_width() <= 0 || strip.get_height() <= 0) {
+            return;
+        }
+        const double x = strip.get_x() + (row ? 0 : 2);
+        const double y = strip.get_y() + (row ? 2 : 0);
+        const double w = strip.get_width() - (row ? 0 : 2);
+        const double h = strip.get_height() - (row ? 2 : 0);
+        setSource(cr, text, 0.06);
+        roundedRect(cr, x, y, w, h, 3);
+        cr->fill_preserve();
+        setSource(cr, text, 0.3);
+        cr->set_line_width(1);
+        cr->stroke();
+        setSource(cr, text, 0.7);
+        const double cx = x + w / 2;
+        const double cy = y + h / 2;
+        cr->move_to(cx - 5, cy);
+        cr->line_to(cx + 5, cy);
+        cr->move_to(cx, cy - 5);
+        cr->line_to(cx, cy + 5);
+        cr->stroke();
+    };
+    if (hoveringAddRow_) {
+        drawStrip(addRowStrip(), true);
+    }
+    if (hoveringAddColumn_) {
+        drawStrip(addColumnStrip(), false);
+    }
+    // The drop indicator of a running handle drag.
+    if (handleDrag_ && handleDrag_->target) {
+        setSource(cr, primary, 1);
+        const int t = *handleDrag_->target;
+        if (handleDrag_->kind == DragKind::row) {
+            const double y = t < rows ? cellRect(t, 0).get_y() : y1;
+            roundedRect(cr, x0, y - 1.5, x1 - x0, 3, 999);
+        } else {
+            const double x = t < columns ? cellRect(0, t).get_x() : x1;
+            roundedRect(cr, x - 1.5, y0, 3, y1 - y0, 999);
+        }
+        cr->fill();
+    }
+    return true;
+}
+
+Gdk::Rectangle InteractiveTable::addRowStrip() const {
+    if (rowCount() == 0 || columnCount() == 0) {
+        return {};
+    }
+    const auto first = cellRect(0, 0);
+    const auto last = cellRect(rowCount() - 1, columnCount() - 1);
+    const int right = std::max<int>(kGutter, get_allocated_width() - kStrip);
+    const int left = std::max<int>(first.get_x(), kGutter);
+    const int end = std::min(last.get_x() + last.get_width(), right);
+    if (end <= left) {
+        return {};
+    }
+    return {left, last.get_y() + last.get_height(), end - left, static_cast<int>(kStrip)};
+}
+
+Gdk::Rectangle InteractiveTable::addColumnStrip() const {
+    if (rowCount() == 0 || columnCount() == 0) {
+        return {};
+    }
+    const auto first = cellRect(0, 0);
+    const auto last = cellRect(rowCount() - 1, columnCount() - 1);
+    const int right = std::max<int>(kGutter, get_allocated_width() - kStrip);
+    return {std::min(last.get_x() + last.get_width(), right), first.get_y(),
+            static_cast<int>(kStrip), last.get_y() + last.get_height() - first.get_y()};
+}
+
+void InteractiveTable::placeOverlays() {
+    const auto cell = editingCell();
+    if (!cell || !field_.get_visible()) {
+        return;
+    }
+    const auto rect = cellRect(cell->row, cell->column);
+    field_.set_size_request(rect.get_width() - 4, rect.get_height() - 4);
+    move(field_, rect.get_x() + 2, rect.get_y() + 2);
+    if (bar_->get_visible()) {
+        int minimum = 0;
+        int natural = 0;
+        bar_->get_preferred_width(minimum, natural);
+        const double w = std::clamp<double>(natural, 0, 360);
+        const double stackWidth = get_allocated_width();
+        const double left = std::clamp(rect.get_x() + rect.get_width() / 2.0 - w / 2, 8.0,
+                                       std::max(8.0, stackWidth - w - 8));
+        move(*bar_, static_cast<int>(left), rect.get_y() + rect.get_height() + 8);
+    }
+}
+
+}  // namespace kestrova::thought_editor::view

@@ -1,0 +1,80 @@
+#include "features/thought_editor/view/ui/note_picker_dialog.h"
+
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+namespace kestrova::thought_editor::view {
+
+NotePickerDialog::NotePickerDialog(Gtk::Window* parent,
+                                   std::vector<formulas::NotePickerEntry> notes)
+    : notes_(std::move(notes)) {
+    set_title("Link to a note");
+    set_modal(true);
+    if (parent != nullptr) {
+        set_transient_for(*parent);
+    }
+    set_default_size(420, 420);
+    add_button("Cancel", Gtk::RESPONSE_CANCEL);
+    add_button("Link", Gtk::RESPONSE_OK);
+    set_default_response(Gtk::RESPONSE_OK);
+    search_.set_placeholder_text("Search notes");
+    search_.signal_search_changed().connect([this] { refill(); });
+    search_.signal_activate().connect([this] { response(Gtk::RESPONSE_OK); });
+    list_.signal_row_activated().connect([this](Gtk::ListBoxRow*) { response(Gtk::RESPONSE_OK); });
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->add(list_);
+    scroller->set_vexpand(true);
+    get_content_area()->pack_start(search_, false, false, 6);
+    get_content_area()->pack_start(*scroller, true, true, 0);
+    refill();
+    show_all();
+}
+
+void NotePickerDialog::refill() {
+    for (auto* row : list_.get_children()) {
+        gtk_widget_destroy(row->gobj());
+    }
+    shown_ = formulas::matchNotesByTitle(notes_, search_.get_text().raw());
+    for (const auto& note : shown_) {
+        const std::string title = note.title.value_or("");
+        auto* label = Gtk::manage(new Gtk::Label(title.empty() ? "Untitled" : title));
+        label->set_xalign(0);
+        label->set_ellipsize(Pango::ELLIPSIZE_END);
+        label->set_margin_start(8);
+        label->set_margin_top(6);
+        label->set_margin_bottom(6);
+        list_.append(*label);
+    }
+    list_.show_all();
+    if (auto* first = list_.get_row_at_index(0)) {
+        list_.select_row(*first);
+    }
+}
+
+std::optional<formulas::NotePickerEntry> NotePickerDialog::chosen() const {
+    auto* row = const_cast<Gtk::ListBox&>(list_).get_selected_row();
+    if (row == nullptr || row->get_index() < 0 ||
+        static_cast<std::size_t>(row->get_index()) >= shown_.size()) {
+        return std::nullopt;
+    }
+    return shown_[static_cast<std::size_t>(row->get_index())];
+}
+
+void pickNoteWithDialog(Gtk::Window* parent, std::vector<formulas::NotePickerEntry> notes,
+                        std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
+    auto dialog = std::make_shared<NotePickerDialog>(parent, std::move(notes));
+    auto holder = std::make_shared<std::shared_ptr<NotePickerDialog>>(dialog);
+    dialog->signal_response().connect([holder, done = std::move(done)](int response) {
+        auto self = *holder;
+        if (!self) {
+            return;
+        }
+        const auto picked = response == Gtk::RESPONSE_OK ? self->chosen() : std::nullopt;
+        self->hide();
+        // Released after this handler returns, never inside it.
+        Glib::signal_idle().connect_once([holder] { holder->reset(); });
+        done(picked);
+    });
+}
+
+}  // namespace kestrova::thought_editor::view

@@ -1,0 +1,348 @@
+// The interactive table and the calculator bar in a real window: formula entry, Tab and
+// Shift+arrows, dragging a row handle, Shift+Enter on a calculation, screenshots.
+
+#include <filesystem>
+
+#include "features/thought_editor/logic/formulas/table_model.h"
+#include "features/thought_editor/view/ui/calculator_bar.h"
+#include "features/thought_editor/view/ui/interactive_table.h"
+#include "features/thought_editor/view/ui/note_picker_dialog.h"
+#include "view_fixture.h"
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+using formulas::TableCellRange;
+
+class TableFixture : public testing::ViewFixture {
+  protected:
+    void openWithTable() {
+        auto before = makeParagraph(AttributedText::fromUtf8("Budget"), "paragraph", "p1");
+        table = formulas::createTableNode(3, 2);
+        open(Document({before, table}));
+    }
+    InteractiveTable& widget() {
+        auto* t = dynamic_cast<InteractiveTable*>(view->binding().embedOf(table->id));
+        EXPECT_NE(t, nullptr);
+        return *t;
+    }
+    BlockPtr current() const { return editor->document().byId(table->id); }
+    std::string cellText(int r, int c) const { return current()->rows[r][c]->text.toUtf8(); }
+
+    // A key through the window, so it reaches whatever has the focus.
+    void windowKey(guint keyval, guint state = 0) {
+        for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+            GdkEvent* e = gdk_event_new(type);
+            e->key.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
+            e->key.keyval = keyval;
+            e->key.state = state;
+            e->key.time = GDK_CURRENT_TIME;
+            GdkDisplay* display = gdk_display_get_default();
+            GdkKeymapKey* keys = nullptr;
+            gint n = 0;
+            if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval,
+                                                  &keys, &n) &&
+                n > 0) {
+                e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+            }
+            g_free(keys);
+            gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+            gtk_widget_event(GTK_WIDGET(window->gobj()), e);
+            gdk_event_free(e);
+        }
+        gtk_test::pump(5);
+    }
+    void windowType(const std::string& ascii) {
+        for (char c : ascii) {
+            windowKey(gdk_unicode_to_keyval(static_cast<guint32>(static_cast<unsigned char>(c))));
+        }
+    }
+    // A pointer event on the table's grid, in table coordinates.
+    void pointer(GdkEventType type, double x, double y, guint state = 0) {
+        auto& t = widget();
+        Gtk::Widget* grid = t.get_children().front();
+        GdkEvent* e = gdk_event_new(type);
+        GdkDisplay* display = gdk_display_get_default();
+        gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
+        if (type == GDK_MOTION_NOTIFY) {
+            e->motion.window = GDK_WINDOW(g_object_ref(grid->get_window()->gobj()));
+            e->motion.x = x;
+            e->motion.y = y;
+            e->motion.state = state;
+        } else {
+            e->button.window = GDK_WINDOW(g_object_ref(grid->get_window()->gobj()));
+            e->button.button = 1;
+            e->button.x = x;
+            e->button.y = y;
+            e->button.state = state;
+        }
+        gtk_widget_event(grid->gobj(), e);
+        gdk_event_free(e);
+        gtk_test::pump(5);
+    }
+    void click(int row, int column) {
+        const auto r = widget().cellRect(row, column);
+        const double x = r.get_x() + r.get_width() / 2.0;
+        const double y = r.get_y() + r.get_height() / 2.0;
+        pointer(GDK_BUTTON_PRESS, x, y);
+        pointer(GDK_BUTTON_RELEASE, x, y);
+    }
+
+    BlockPtr table;
+};
+
+TEST_F(TableFixture, AFormulaTypedInACellShowsItsValueAfterLeavingIt) {
+    openWithTable();
+    click(1, 1);
+    ASSERT_EQ(widget().editingCell(), (formulas::TableCellAddress{1, 1}));
+    EXPECT_TRUE(widget().field().is_focus());
+    windowType("=1+2");
+    EXPECT_EQ(cellText(1, 1), "=1+2");
+    EXPECT_TRUE(formulas::tableCellFormulaOf(*current()->rows[1][1]));
+    windowKey(GDK_KEY_Tab);  // leaves B2 for C2
+    EXPECT_EQ(widget().editingCell(), (formulas::TableCellAddress{1, 2}));
+    EXPECT_EQ(widget().displayText(1, 1), "3");
+    // The whole formula undoes in one step.
+    editor->undo();
+    gtk_test::pump(5);
+    EXPECT_EQ(cellText(1, 1), "");
+}
+
+TEST_F(TableFixture, TabOnTheLastCellAddsARowAndEditsItsFirstCell) {
+    openWithTable();
+    click(2, 2);
+    windowKey(GDK_KEY_Tab);
+    EXPECT_EQ(formulas::tableRowCount(*current()), 4);
+    EXPECT_EQ(widget().editingCell(), (formulas::TableCellAddress{3, 0}));
+    // Shift+Tab on the first cell ends editing and keeps the cell selected.
+    click(0, 0);
+    windowKey(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+    EXPECT_FALSE(widget().editingCell());
+    EXPECT_EQ(widget().cellSelection(), TableCellRange::cell(0, 0));
+}
+
+TEST_F(TableFixture, ShiftDownExtendsAndTypingReplacesASingleCell) {
+    openWithTable();
+    click(1, 0);
+    windowKey(GDK_KEY_Escape);
+    ASSERT_EQ(widget().cellSelection(), TableCellRange::cell(1, 0));
+    windowKey(GDK_KEY_Down, GDK_SHIFT_MASK);
+    EXPECT_EQ(widget().cellSelection(), (TableCellRange{1, 0, 2, 0}));
+    windowKey(GDK_KEY_Down, GDK_SHIFT_MASK);  // at the last row: nothing
+    EXPECT_EQ(widget().cellSelection(), (TableCellRange{1, 0, 2, 0}));
+    // Typing over a range changes nothing: neither the cells nor the table around them.
+    windowType("x");
+    EXPECT_EQ(cellText(1, 0), "");
+    EXPECT_EQ(editor->document().size(), 2u);
+    EXPECT_FALSE(widget().editingCell());
+    windowKey(GDK_KEY_Up);
+    EXPECT_EQ(widget().cellSelection(), TableCellRange::cell(1, 0));
+    windowType("7");
+    EXPECT_EQ(cellText(1, 0), "7");
+    EXPECT_EQ(widget().editingCell(), (formulas::TableCellAddress{1, 0}));
+}
+
+TEST_F(TableFixture, ARowHandleDraggedToTheEndMovesTheRow) {
+    openWithTable();
+    click(1, 0);
+    windowType("first");
+    windowKey(GDK_KEY_Escape);
+    const auto handle = widget().rowHandleRect(1);
+    const auto last = widget().cellRect(2, 0);
+    const double x = handle.get_x() + handle.get_width() / 2.0;
+    pointer(GDK_BUTTON_PRESS, x, handle.get_y() + 4);
+    EXPECT_EQ(widget().cellSelection(), (TableCellRange{1, 0, 1, 2}));
+    const double below = last.get_y() + last.get_height() + 4;
+    pointer(GDK_MOTION_NOTIFY, x, below, GDK_BUTTON1_MASK);
+    pointer(GDK_BUTTON_RELEASE, x, below);
+    EXPECT_EQ(cellText(2, 0), "first");
+    EXPECT_EQ(cellText(1, 0), "");
+    EXPECT_EQ(widget().cellSelection(), (TableCellRange{2, 0, 2, 2}));
+    // Dropped on its own place: nothing moves.
+    const auto again = widget().rowHandleRect(2);
+    pointer(GDK_BUTTON_PRESS, x, again.get_y() + 4);
+    pointer(GDK_BUTTON_RELEASE, x, again.get_y() + 4);
+    EXPECT_EQ(cellText(2, 0), "first");
+}
+
+TEST_F(TableFixture, ACalculationInACellSuggestsAndShiftEnterAppends) {
+    openWithTable();
+    click(1, 0);
+    windowType("2+3");
+    gtk_test::pump(20);
+    ASSERT_TRUE(widget().calculatorBar()->get_visible());
+    EXPECT_EQ(widget().calculatorBar()->appendLabel(), "... = 5");
+    windowKey(GDK_KEY_Return, GDK_SHIFT_MASK);
+    EXPECT_EQ(cellText(1, 0), "2+3 = 5");
+    EXPECT_FALSE(widget().calculatorBar()->get_visible());
+}
+
+TEST_F(TableFixture, TheToolbarSetsTheCellStyleAndTheStripsAddRowsAndColumns) {
+    openWithTable();
+    click(1, 1);
+    ASSERT_TRUE(widget().toolbarShown());
+    EXPECT_EQ(widget().toolbarStyleLabel(), "Body");
+    widget().setEditingBlockType("header2");
+    EXPECT_EQ(widget().toolbarStyleLabel(), "H2");
+    EXPECT_EQ(current()->rows[1][1]->blockType(), "header2");
+    EXPECT_EQ(widget().editingCell(), (formulas::TableCellAddress{1, 1}));
+    // "Use as formula" on an empty cell gives "=".
+    widget().toggleEditingFormula();
+    EXPECT_EQ(cellText(1, 1), "=");
+    windowKey(GDK_KEY_Escape);
+    EXPECT_FALSE(widget().toolbarShown());
+
+    const auto row = widget().addRowStrip();
+    pointer(GDK_BUTTON_PRESS, row.get_x() + 4, row.get_y() + 4);
+    EXPECT_EQ(formulas::tableRowCount(*current()), 4);
+    const auto column = widget().addColumnStrip();
+    pointer(GDK_BUTTON_PRESS, column.get_x() + 4, column.get_y() + 4);
+    EXPECT_EQ(formulas::tableColumnCount(*current()), 4);
+}
+
+TEST_F(TableFixture, LinksGoIntoTheCellFromTheDialogAndTheNotePicker) {
+    std::function<void(std::optional<formulas::NotePickerEntry>)> answer;
+    DocumentViewHooks hooks;
+    hooks.pickNoteLink = [&answer](auto done) { answer = std::move(done); };
+    auto before = makeParagraph(AttributedText::fromUtf8("Budget"), "paragraph", "p1");
+    table = formulas::createTableNode(2, 1);
+    open(Document({before, table}), std::move(hooks));
+    click(1, 0);
+    widget().insertLinkIntoCell();
+    auto* dialog = widget().linkDialog();
+    ASSERT_NE(dialog, nullptr);
+    Gtk::Entry* entry = nullptr;
+    for (auto* child : dialog->get_content_area()->get_children()) {
+        entry = entry != nullptr ? entry : dynamic_cast<Gtk::Entry*>(child);
+    }
+    ASSERT_NE(entry, nullptr);
+    entry->set_text("  https://example.org/a  ");
+    dialog->response(Gtk::RESPONSE_OK);
+    gtk_test::pump(5);
+    EXPECT_EQ(cellText(1, 0), "https://example.org/a");
+    EXPECT_TRUE(current()->rows[1][0]->text.hasAttributionAt(
+        Attribution::link("https://example.org/a"), 0));
+
+    EXPECT_EQ(widget().editingCell(), (formulas::TableCellAddress{1, 0}));
+    widget().insertWikiLinkIntoCell();
+    ASSERT_TRUE(answer);
+    answer(formulas::NotePickerEntry{7, std::string("sync-7"), std::string("  Plan ")});
+    gtk_test::pump(5);
+    EXPECT_EQ(cellText(1, 0), "https://example.org/aPlan");
+    EXPECT_TRUE(current()->rows[1][0]->text.hasAttributionAt(
+        Attribution::link("kestrova://thought/sync-7"), 22));
+}
+
+TEST_F(TableFixture, CellLinksOpenWithoutAskingOnlyForWebAndMail) {
+    std::vector<std::string> opened;
+    std::vector<std::string> asked;
+    DocumentViewHooks hooks;
+    hooks.openExternal = [&opened](const std::string& url) { opened.push_back(url); };
+    hooks.confirmUnknownLink = [&asked](const std::string& url) {
+        asked.push_back(url);
+        return false;
+    };
+    auto grid = std::make_shared<Block>(*formulas::createTableNode(2, 1));
+    auto withLink = [](const BlockPtr& cell, const std::string& url) {
+        auto copy = std::make_shared<Block>(*cell);
+        copy->text = AttributedText::fromUtf8("a long enough link");
+        copy->text.addAttribution(Attribution::link(url), 0, copy->text.length());
+        return copy;
+    };
+    grid->rows[1][0] = withLink(grid->rows[1][0], "mailto:a@example.org");
+    grid->rows[1][1] = withLink(grid->rows[1][1], "file:///etc/passwd");
+    table = grid;
+    open(Document({table}), std::move(hooks));
+    auto icon = [this](int column) {
+        const auto r = widget().cellRect(1, column);
+        return std::pair<double, double>{r.get_x() + r.get_width() - 12.0,
+                                         r.get_y() + r.get_height() / 2.0};
+    };
+    for (int column : {0, 1}) {
+        const auto [x, y] = icon(column);
+        pointer(GDK_BUTTON_PRESS, x, y);
+        pointer(GDK_BUTTON_RELEASE, x, y);
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"mailto:a@example.org"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"file:///etc/passwd"}));
+    // A click on the icon opens the link and does not start editing the cell.
+    EXPECT_FALSE(widget().editingCell());
+}
+
+TEST_F(TableFixture, TheNotePickerFiltersByTitle) {
+    NotePickerDialog dialog(nullptr, {{1, std::nullopt, std::string("Groceries")},
+                                      {2, std::nullopt, std::string("Éclairs recipe")},
+                                      {3, std::nullopt, std::nullopt}});
+    EXPECT_EQ(dialog.shownCount(), 3u);
+    dialog.search().set_text("ÉCLAIR");
+    gtk_test::pump(300);  // the search field reports after a short pause
+    EXPECT_EQ(dialog.shownCount(), 1u);
+    ASSERT_TRUE(dialog.chosen());
+    EXPECT_EQ(dialog.chosen()->id, 2);
+}
+
+TEST_F(TableFixture, TypingACalculationInAParagraphShowsTheBarAndShiftEnterAppends) {
+    open(Document({makeParagraph(AttributedText(), "paragraph", "p1")}));
+    caret("p1", 0);
+    type("2+3");
+    gtk_test::pump(20);
+    auto* bar = view->calculatorBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->appendLabel(), "... = 5");
+    EXPECT_EQ(bar->replaceLabel(), "5");
+    key(GDK_KEY_Return, GDK_SHIFT_MASK);
+    gtk_test::pump(20);
+    EXPECT_EQ(editor->document().at(0)->text.toUtf8(), "2+3 = 5");
+    EXPECT_EQ(view->calculatorBar(), nullptr);
+    expectInSync();
+}
+
+TEST_F(TableFixture, InsertModeWritesAtOnceAndEscapeHidesTheBar) {
+    auto mode = calculator::InlineCalculatorMode::insert;
+    DocumentViewHooks hooks;
+    hooks.calculatorSettings = [&mode] {
+        calculator::InlineCalculatorSettings s;
+        s.mode = mode;
+        return s;
+    };
+    open(Document({makeParagraph(AttributedText(), "paragraph", "p1")}), std::move(hooks));
+    caret("p1", 0);
+    type("2+3");
+    gtk_test::pump(20);
+    EXPECT_EQ(editor->document().at(0)->text.toUtf8(), "2+3 = 5");
+    EXPECT_EQ(view->calculatorBar(), nullptr);
+
+    mode = calculator::InlineCalculatorMode::suggest;
+    key(GDK_KEY_Return);
+    type("4*2");
+    gtk_test::pump(20);
+    ASSERT_NE(view->calculatorBar(), nullptr);
+    key(GDK_KEY_Escape);
+    EXPECT_EQ(view->calculatorBar(), nullptr);
+    EXPECT_EQ(editor->document().at(1)->text.toUtf8(), "4*2");
+    // Enter without Shift starts a new line as usual.
+    type(" ");
+    gtk_test::pump(20);
+    key(GDK_KEY_Return);
+    EXPECT_EQ(editor->document().size(), 3u);
+}
+
+TEST_F(TableFixture, ScreenshotsInTheLightAndDarkThemes) {
+    for (auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
+        design::ThemeRuntime::instance().apply(mode, false);
+        auto grid = formulas::createTableNode(3, 3);
+        Editor shown(
+            Document({makeParagraph(AttributedText::fromUtf8("Costs"), "paragraph", "p"), grid}));
+        DocumentView page(shown);
+        page.set_size_request(640, -1);
+        auto image = design::gallery::render(page, 640, 400);
+        ASSERT_TRUE(image);
+        const auto name =
+            std::string("table-") + (mode == design::AppThemeMode::softDark ? "dark" : "light");
+        EXPECT_TRUE(std::filesystem::exists(design::gallery::saveArtifact(image, name)));
+    }
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
