@@ -1,0 +1,40 @@
+#include "features/ai/retrieval/models/ai_embedding.h"
+
+#include "core/text/utf.h"
+#include "features/search/logic/search_text.h"
+
+namespace kestrova::retrieval {
+
+const AiEmbeddingSpace& currentEmbeddingSpace() {
+    static const AiEmbeddingSpace space{"embeddinggemma-2-text-coreml-fp16-512-r1",
+                                        "embeddinggemma-2-text-coreml", 768, 512, 1};
+    return space;
+}
+
+Task<AiEmbeddingSpace> NoopAiEmbeddingService::resolveSpace() {
+    co_return currentEmbeddingSpace();
+}
+
+Task<bool> NoopAiEmbeddingService::isReady() {
+    co_return false;
+}
+
+Task<std::vector<AiEmbeddingResult>> NoopAiEmbeddingService::embedTexts(
+    std::vector<std::string> /*texts*/, AiEmbeddingTask /*task*/) {
+    co_return std::vector<AiEmbeddingResult>{};
+}
+
+Task<std::vector<float>> NoopAiEmbeddingService::embedQuery(std::string /*text*/,
+                                                            AiEmbeddingTask /*task*/) {
+    co_return std::vector<float>{};
+}
+
+std::string documentHead(const std::optional<std::string>& title) {
+    std::string t = search::collapseWhitespace(title.value_or(""));
+    if (text::utf16Length(t) > 200) {
+        t = text::utf16Substring(t, 0, 200);
+    }
+    return "title: " + (t.empty() ? std::string("none") : t) + " | text: ";
+}
+
+}  // namespace kestrova::retrieval
