@@ -17,6 +17,7 @@
 #include "app/router/ui/window_drop_context.h"
 #include "app/startup/theme_startup_snapshot_provider.h"
 #include "app/ui/crash_screen.h"
+#include "app/ui/finder_wiring.h"
 #include "core/error_report/error_providers.h"
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
@@ -28,6 +29,7 @@
 #include "engine/plugin_registry.h"
 #include "engine/plugins/clipboard.h"
 #include "features/home_screen/providers/repository_providers.h"
+#include "features/search/sheets/widgets/palette_host.h"
 #include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
@@ -124,18 +126,23 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         ScreenKind::thoughtEditor,
         [this](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
             const auto* args = std::get_if<ThoughtEditorArgs>(&context.entry.route.args);
-            return std::make_unique<thought_editor::view::ThoughtEditorPage>(
+            auto page = std::make_unique<thought_editor::view::ThoughtEditorPage>(
                 container_.read(notes::thoughtsRepositoryProvider), args ? args->thoughtId : 0,
                 args && args->activateKeyboard,
                 [this] { return container_.read(sensitive::sensitiveAccessProvider).isHidden(); },
                 [](Gtk::Widget& page, const std::string& message) {
                     showCustomSnackbar(page, message);
                 });
+            if (finder_) {
+                finder_->attachJumps(*page, args ? args->thoughtId : 0);
+            }
+            return page;
         });
     screens_ = crashGuardedScreens();
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
     frame_ = std::make_unique<AppFrame>();
-    frame_->setPage(routerView_.get());
+    finder_ = std::make_unique<FinderWiring>(container_, *routerView_);
+    frame_->setPage(&finder_->host());
     privacyCover_ = std::make_unique<sensitive::SensitivePrivacyCover>(container_);
     frame_->setLayer(FrameLayer::privacyCover, privacyCover_.get());
     noteChatSensitivity_ = container_.listen(sensitive::noteChatSensitivityProvider, [](bool) {});

@@ -72,6 +72,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::shared_ptr<notes::ThoughtsRepository> 
 ThoughtEditorPage::~ThoughtEditorPage() {
     *alive_ = false;
     saveTimer_.disconnect();
+    scrollToSpotlight_.disconnect();
     saveNow();
     view_.reset();  // the view detaches from the editor before the editor goes
 }
@@ -132,6 +133,39 @@ void ThoughtEditorPage::showThought(const db::Thought& row) {
     if (focusOnOpen_) {
         view_->grab_focus();
     }
+    if (onShown_) {
+        onShown_();
+    }
+}
+
+std::vector<std::string> ThoughtEditorPage::blockTexts() const {
+    std::vector<std::string> out;
+    if (editor_) {
+        for (std::size_t i = 0; i < editor_->document().size(); ++i) {
+            out.push_back(editor_->document().at(i)->text.toUtf8());
+        }
+    }
+    return out;
+}
+
+void ThoughtEditorPage::spotlightBlock(std::size_t index) {
+    if (!editor_ || !view_ || index >= editor_->document().size()) {
+        return;
+    }
+    const std::string id = editor_->document().at(index)->id;
+    view_->setSpotlight(id);
+    scrollToSpotlight_.disconnect();
+    // The block's rectangle is known only after the view's first layout pass.
+    scrollToSpotlight_ = Glib::signal_idle().connect([this, id] {
+        for (const auto& block : view_->blockRects()) {
+            if (block.nodeId == id) {
+                auto adjustment = scroller_.get_vadjustment();
+                adjustment->set_value(
+                    std::max(0.0, block.rect.y - adjustment->get_page_size() * 0.2));
+            }
+        }
+        return false;
+    });
 }
 
 void ThoughtEditorPage::tapBelowDocument() {

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "db/gen/thoughts.h"
 #include "features/home_screen/providers/thoughts_repository.h"
@@ -44,6 +46,13 @@ class ThoughtEditorPage : public Gtk::Box {
     // into a new paragraph after it when that block is code or not text.
     void tapBelowDocument();
 
+    // Runs after every note shown (a search jump is taken then).
+    void setOnShown(std::function<void()> onShown) { onShown_ = std::move(onShown); }
+    // The text of each top-level block, in order.
+    std::vector<std::string> blockTexts() const;
+    // Lights the block at `index` and scrolls it into view once it is laid out.
+    void spotlightBlock(std::size_t index);
+
   private:
     void showMessage(const std::string& text);
 
@@ -61,6 +70,8 @@ class ThoughtEditorPage : public Gtk::Box {
     std::unique_ptr<DocumentView> view_;
     EditorDocumentSerializationCache cache_;
     sigc::connection saveTimer_;
+    sigc::connection scrollToSpotlight_;
+    std::function<void()> onShown_;
     bool unsaved_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
