@@ -102,6 +102,7 @@ void PaletteHost::closeSheet() {
 }
 
 void PaletteHost::finishClose() {
+    pendingClose_ = {};
     if (!sheet_) {
         return;
     }
