@@ -31,6 +31,11 @@ using testing::privateDataHome;
 using testing::pump;
 
 void key(Gtk::Widget& target, guint keyval, guint state = 0) {
+    // A sheet shown a moment ago may not be realized yet.
+    for (int i = 0; i < 500 && !(target.get_realized() && target.get_mapped()); ++i) {
+        testing::pump(2);
+        g_usleep(2000);
+    }
     GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
     e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(target.gobj())));
     e->key.keyval = keyval;
@@ -108,6 +113,13 @@ class FinderTest : public ::testing::Test {
 
 TEST_F(FinderTest, CtrlKOpensThePaletteAndRunsACommand) {
     ASSERT_TRUE(app->container().read(sensitive::sensitiveAccessProvider).isHidden());
+    // Ctrl+P opens it too, and Escape closes it.
+    key(*window, GDK_KEY_p, GDK_CONTROL_MASK);
+    ASSERT_TRUE(host().sheetOpen());
+    auto& field = dynamic_cast<search::CommandPaletteSheet*>(host().sheet())->scaffold().field();
+    pumpUntil([&] { return field.has_focus(); }, 2);
+    key(*window, GDK_KEY_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return !host().sheetOpen(); }));
     key(*window, GDK_KEY_k, GDK_CONTROL_MASK);
     ASSERT_TRUE(host().sheetOpen());
     auto* palette = dynamic_cast<search::CommandPaletteSheet*>(host().sheet());
@@ -126,13 +138,6 @@ TEST_F(FinderTest, CtrlKOpensThePaletteAndRunsACommand) {
     }));
     EXPECT_EQ(app->container().read(search::commandRecencyProvider)->ids().front(),
               "view.show-sensitive");
-    // Escape closes.
-    key(*window, GDK_KEY_p, GDK_CONTROL_MASK);
-    ASSERT_TRUE(host().sheetOpen());
-    pump();
-    key(dynamic_cast<search::CommandPaletteSheet*>(host().sheet())->scaffold().field(),
-        GDK_KEY_Escape);
-    EXPECT_TRUE(pumpUntil([&] { return !host().sheetOpen(); }));
 }
 
 TEST_F(FinderTest, CtrlOQuickOpensANoteByAMistypedTitle) {
@@ -150,6 +155,32 @@ TEST_F(FinderTest, CtrlOQuickOpensANoteByAMistypedTitle) {
     key(quick->scaffold().field(), GDK_KEY_Return);
     EXPECT_TRUE(pumpUntil([&] { return !host().sheetOpen(); }));
     EXPECT_EQ(appRouter().currentLocation(), "/edit-thought/" + std::to_string(id));
+}
+
+TEST_F(FinderTest, NotePickerPicksANoteAndLeavesFoldersAndExclusionsOut) {
+    const auto open = addNote(*app, "Recipe cake", "flour");
+    const auto other = addNote(*app, "Recipe bread", "flour");
+    std::optional<std::optional<std::int64_t>> result;
+    ASSERT_TRUE(search::pickThoughtToLink(
+        host(), app->container().read(search::quickOpenSearchProvider), {open},
+        [] { return false; }, [&](std::optional<std::int64_t> id) { result = id; }));
+    auto* picker = dynamic_cast<search::QuickOpenSheet*>(host().sheet());
+    ASSERT_NE(picker, nullptr);
+    picker->scaffold().field().set_text("recipe");
+    ASSERT_TRUE(pumpUntil([&] {
+        return picker->scaffold().shownTitles() == std::vector<std::string>{"Recipe bread"};
+    }));
+    key(picker->scaffold().field(), GDK_KEY_Return, GDK_CONTROL_MASK);
+    ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, other);
+    // Dismissed: nothing picked.
+    result.reset();
+    ASSERT_TRUE(
+        search::pickThoughtToLink(host(), app->container().read(search::quickOpenSearchProvider),
+                                  {}, {}, [&](std::optional<std::int64_t> id) { result = id; }));
+    host().closeSheet();
+    ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
 }
 
 TEST_F(FinderTest, SearchSheetFindsABodyWordAndJumpsToTheMatch) {

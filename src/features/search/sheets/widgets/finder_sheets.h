@@ -93,6 +93,15 @@ class QuickOpenSheet : public Gtk::Box {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+class PaletteHost;
+
+// The note picker as a sheet (quick open in link mode, folders left out): `done` gets the picked
+// note id after the sheet has closed, or nothing when it was dismissed. False when another sheet
+// is open (then `done` is not called).
+bool pickThoughtToLink(PaletteHost& host, std::shared_ptr<QuickOpenSearch> search,
+                       std::set<std::int64_t> excludeIds, std::function<bool()> includeSensitive,
+                       std::function<void(std::optional<std::int64_t>)> done);
+
 class SearchSheet : public Gtk::Box {
   public:
     static constexpr std::chrono::milliseconds kDebounce{220};

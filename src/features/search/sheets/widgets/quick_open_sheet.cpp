@@ -2,6 +2,7 @@
 
 #include "core/async/task.h"
 #include "core/text/whitespace.h"
+#include "features/search/sheets/widgets/palette_host.h"
 
 namespace kestrova::search {
 
@@ -142,6 +143,28 @@ void QuickOpenSheet::activate(const PaletteEntry& entry, bool alternate) {
     } else if (navigation.openThought) {
         navigation.openThought(chosen.id);
     }
+}
+
+bool pickThoughtToLink(PaletteHost& host, std::shared_ptr<QuickOpenSearch> search,
+                       std::set<std::int64_t> excludeIds, std::function<bool()> includeSensitive,
+                       std::function<void(std::optional<std::int64_t>)> done) {
+    auto picked = std::make_shared<std::optional<std::int64_t>>();
+    return host.showSheet(
+        [&host, search, excludeIds, includeSensitive, picked](bool fullScreen) {
+            return std::make_unique<QuickOpenSheet>(
+                search, nullptr, FinderNavigation{},
+                QuickOpenOptions{.fullScreen = fullScreen,
+                                 .onPick = [picked](std::int64_t id) { *picked = id; },
+                                 .excludeIds = excludeIds,
+                                 .includeSensitive = includeSensitive},
+                [&host] { host.closeSheet(); });
+        },
+        true,
+        [picked, done = std::move(done)] {
+            if (done) {
+                done(*picked);
+            }
+        });
 }
 
 }  // namespace kestrova::search
