@@ -27,6 +27,10 @@ PaletteHost::~PaletteHost() {
     if (sheet_) {
         Gtk::Container::remove(*sheet_);
     }
+    // The routed content belongs to the app, not to this host.
+    if (get_child() != nullptr) {
+        Gtk::Bin::remove();
+    }
 }
 
 void PaletteHost::attachToWindow() {

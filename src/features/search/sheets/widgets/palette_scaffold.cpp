@@ -224,14 +224,13 @@ void PaletteScaffold::activateSelected(bool alternate) {
 
 void PaletteScaffold::rebuild() {
     for (auto* child : list_.get_children()) {
-        list_.remove(*child);
+        list_.remove(*child);  // the list's rows are its own: removing one destroys it
     }
-    rows_.clear();
     const auto& entries = controller_.entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        rows_.push_back(makeRow(entries[i], startsPaletteSection(entries, i),
-                                i == controller_.selectedIndex()));
-        list_.append(*rows_.back());
+        list_.append(*Gtk::manage(
+            makeRow(entries[i], startsPaletteSection(entries, i), i == controller_.selectedIndex())
+                .release()));
         if (auto* row = list_.get_row_at_index(static_cast<int>(i))) {
             row->set_sensitive(entries[i].enabled);
             if (i == controller_.selectedIndex()) {

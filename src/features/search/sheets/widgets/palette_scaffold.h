@@ -54,7 +54,6 @@ class PaletteScaffold : public Gtk::Box {
     Gtk::ListBox list_;
     Gtk::Label empty_;
     Gtk::Label footer_;
-    std::vector<std::unique_ptr<Gtk::Widget>> rows_;
 };
 
 }  // namespace kestrova::search

@@ -205,8 +205,7 @@ void SearchSheet::render() {
     const HybridSearchState& state = controller_->state();
     status_.set_text(searchStatusSummary(state));
     for (auto* child : list_.get_children()) {
-        list_.remove(*child);
-        delete child;
+        list_.remove(*child);  // the list's rows are its own: removing one destroys it
     }
     for (const HybridSearchHit& hit : state.hits) {
         list_.append(*Gtk::manage(makeResult(hit).release()));
