@@ -82,7 +82,8 @@ void QuickOpenSheet::runQuery() {
     const bool sensitive = options_.includeSensitive && options_.includeSensitive();
     QuickOpenRequest request{.text = query_,
                              .includeArchived = includeArchived_,
-                             .includeRivers = !options_.onPick,
+                             // Folders only where something can open them.
+                             .includeRivers = !options_.onPick && navigation_.openRiver,
                              .includeSources = includeSources_,
                              .includeSensitive = sensitive};
     // The previous list stays on screen until the new results arrive.
