@@ -71,6 +71,10 @@ class SearchControllerTest : public ::testing::Test {
             notes[id].bodyPlaintext = "the plan";
         }
     }
+    void TearDown() override {
+        controller->dispose();
+        settle();
+    }
     void settle() {
         for (int i = 0; i < 20; ++i) {
             while (g_main_context_iteration(nullptr, FALSE)) {

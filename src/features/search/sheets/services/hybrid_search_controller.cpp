@@ -63,6 +63,7 @@ void HybridSearchController::setState(HybridSearchState next) {
 Task<void> HybridSearchController::search(std::string query, std::optional<bool> includeArchived) {
     const bool archived = includeArchived.value_or(state_.includeArchived);
     const std::uint64_t generation = ++generation_;
+    CancellationToken token = supersede();
     std::string trimmed(text::trim(query));
     HybridSearchState next;
     next.includeArchived = archived;
@@ -75,12 +76,12 @@ Task<void> HybridSearchController::search(std::string query, std::optional<bool>
     next.query = trimmed;
     next.isLoading = true;
     setState(std::move(next));
-    co_await run(shared_from_this(), generation, std::move(trimmed), archived);
+    co_await run(shared_from_this(), generation, std::move(trimmed), archived, std::move(token));
 }
 
 Task<void> HybridSearchController::run(std::shared_ptr<HybridSearchController> self,
                                        std::uint64_t generation, std::string query,
-                                       bool includeArchived) {
+                                       bool includeArchived, CancellationToken token) {
     const bool sensitive = self->state_.includeSensitive;
     const bool sources = self->state_.includeSources;
     std::exception_ptr failure;
@@ -89,7 +90,7 @@ Task<void> HybridSearchController::run(std::shared_ptr<HybridSearchController> s
                       ->searchProgressive(query, includeArchived, sensitive, sources,
                                           includeArchived ? 100 : 25)
                       .iterator();
-        while (auto list = co_await it.next()) {
+        while (auto list = co_await it.next(token)) {
             if (self->generation_ != generation) {
                 co_return;
             }
@@ -184,8 +185,24 @@ Task<std::vector<HybridSearchHit>> HybridSearchController::resolveHits(retrieval
     co_return out;
 }
 
+CancellationToken HybridSearchController::supersede() {
+    if (running_) {
+        running_->cancel();
+    }
+    running_.emplace();
+    return running_->token();
+}
+
+void HybridSearchController::dispose() {
+    ++generation_;
+    if (running_) {
+        running_->cancel();
+    }
+}
+
 void HybridSearchController::clear() {
     ++generation_;
+    supersede();
     HybridSearchState next;
     next.includeArchived = state_.includeArchived;
     next.includeSensitive = state_.includeSensitive;

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "core/async/cancellation.h"
 #include "core/async/task.h"
 #include "features/ai/retrieval/services/ai_hybrid_retrieval_service.h"
 #include "features/search/sheets/logic/hybrid_search_state.h"
@@ -40,7 +41,7 @@ class HybridSearchController : public std::enable_shared_from_this<HybridSearchC
     void setIncludeSensitive(bool flag);
     void rerun();
     // Stops every running run (the owner goes away).
-    void dispose() { ++generation_; }
+    void dispose();
 
     // The note hits of one retrieval list, in its order.
     Task<std::vector<HybridSearchHit>> resolveHits(retrieval::HitList hits, bool includeArchived,
@@ -52,12 +53,15 @@ class HybridSearchController : public std::enable_shared_from_this<HybridSearchC
                            ThoughtsByIds thoughts, bool includeSensitive);
     void setState(HybridSearchState next);
     static Task<void> run(std::shared_ptr<HybridSearchController> self, std::uint64_t generation,
-                          std::string query, bool includeArchived);
+                          std::string query, bool includeArchived, CancellationToken token);
+    // A newer run stops listening to the older one's retrieval at once.
+    CancellationToken supersede();
 
     std::shared_ptr<retrieval::AiTextSearchServiceBase> retrieval_{};
     ThoughtsByIds thoughts_;
     HybridSearchState state_;
     std::uint64_t generation_ = 0;
+    std::optional<CancellationSource> running_;
     std::function<void()> listener_{};
 };
 
