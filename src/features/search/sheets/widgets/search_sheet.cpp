@@ -7,6 +7,7 @@
 #include <glibmm/markup.h>
 
 #include "core/text/whitespace.h"
+#include "features/search/logic/search_text.h"
 
 namespace kestrova::search {
 namespace {
@@ -62,7 +63,8 @@ std::unique_ptr<Gtk::Widget> makeResult(const HybridSearchHit& hit) {
     }
     if (!text::trim(stripSearchMarkup(snippet)).empty()) {
         auto* text = Gtk::manage(new Gtk::Label());
-        text->set_markup(markupOf(snippet));
+        // One paragraph: line breaks of the body would take the two lines by themselves.
+        text->set_markup(markupOf(collapseWhitespace(snippet)));
         text->set_xalign(0);
         text->set_lines(2);
         text->set_line_wrap(true);
