@@ -108,8 +108,19 @@ void BM_InsertNotesThroughFtsTriggers(benchmark::State& state) {
         bench->fill();
     }
     state.SetItemsProcessed(state.iterations() * kNotes);
+    // How many notes the index holds afterwards: shows whether the triggers ran.
+    state.counters["indexed"] =
+        static_cast<double>(runUntilComplete(bench->db().run([](Session& s) {
+            return std::get<std::int64_t>(
+                s.select("SELECT count(*) FROM thoughts_fts_docsize").at(0).value(0));
+        })));
 }
-BENCHMARK(BM_InsertNotesThroughFtsTriggers)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The inserts run on the database's worker while the main thread waits, so only wall time
+// means anything here.
+BENCHMARK(BM_InsertNotesThroughFtsTriggers)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 BenchDatabase& filledDatabase() {
     static const std::unique_ptr<BenchDatabase> bench = [] {

@@ -1,7 +1,8 @@
 // Note search over 100k synthetic notes: the keyword stage against the bare FTS5 query with the
 // same match string, and the hybrid search over 200k stored 768-D chunk vectors against the bare
 // FTS5 query plus a bare dot-product scan of the same vectors in memory. Each side runs the same
-// queries in turn; the p95 of each and their ratio are reported as counters.
+// queries in turn; the p95 of each and their ratio are reported as counters. Also the search
+// sheet's keystroke-to-results time over the same notes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include "features/ai/retrieval/services/ai_hybrid_retrieval_service.h"
 #include "features/ai/retrieval/services/ai_retrieval_index_repository.h"
 #include "features/ai/retrieval/services/keyword_query.h"
+#include "features/home_screen/providers/thoughts_repository.h"
+#include "features/search/sheets/services/hybrid_search_controller.h"
 
 namespace {
 
@@ -156,14 +159,22 @@ Fixture& fixture() {
 }
 
 const std::vector<std::string>& queries() {
-    static const std::vector<std::string> list = {
-        word(0), word(50), word(1500), word(3) + " " + word(40), word(7) + " " + word(900)};
+    static const std::vector<std::string> list = {word(0),
+                                                  word(50),
+                                                  word(1500),
+                                                  word(3) + " " + word(40),
+                                                  word(7) + " " + word(900),
+                                                  word(7).substr(0, 3)};
     return list;
 }
 
-double p95(std::vector<double> samples) {
+double percentile(std::vector<double> samples, std::size_t percent) {
     std::sort(samples.begin(), samples.end());
-    return samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
+    return samples[std::min(samples.size() - 1, samples.size() * percent / 100)];
+}
+
+double p95(std::vector<double> samples) {
+    return percentile(std::move(samples), 95);
 }
 
 template <typename F>
@@ -219,12 +230,44 @@ void BM_KeywordSearchVsBareFts(benchmark::State& state) {
     for (std::size_t i = 0; i < queries().size(); ++i) {
         state.counters["q" + std::to_string(i) + "_ms"] = p95(oursByQuery[i]);
         state.counters["q" + std::to_string(i) + "_bare_ms"] = p95(bareByQuery[i]);
+        state.counters["q" + std::to_string(i) + "_median_ms"] = percentile(oursByQuery[i], 50);
+        state.counters["q" + std::to_string(i) + "_bare_median_ms"] =
+            percentile(bareByQuery[i], 50);
     }
     state.counters["keyword_p95_ms"] = p95(ours);
     state.counters["bare_fts_p95_ms"] = p95(bare);
     state.counters["ratio"] = p95(ours) / p95(bare);
 }
 BENCHMARK(BM_KeywordSearchVsBareFts)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+// The search sheet: from the debounced keystroke (the controller's search) to the state that
+// holds the hits, notes resolved and visible hits chosen, for each prefix of a typed word.
+void BM_SheetKeystrokeToResults(benchmark::State& state) {
+    Fixture& f = fixture();
+    auto service = AiHybridRetrievalService::create(f.repository());
+    db::AppDatabase* database = &f.db();
+    auto repository = std::make_shared<notes::ThoughtsRepository>(*database);
+    auto controller = search::HybridSearchController::create(
+        service,
+        [repository](std::set<std::int64_t> ids, bool sensitive, bool archived, bool sources) {
+            return repository->getThoughtsByIds(std::move(ids), sensitive, archived, sources);
+        },
+        false);
+    const std::string typed = word(50) + " " + word(3);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        for (std::size_t n = 2; n <= typed.size(); ++n) {
+            samples.push_back(timed([&] {
+                runUntilComplete(controller->search(typed.substr(0, n)));
+                benchmark::DoNotOptimize(controller->state().hits.size());
+            }));
+        }
+    }
+    state.counters["median_ms"] = percentile(samples, 50);
+    state.counters["p95_ms"] = p95(samples);
+    repository->dispose();
+}
+BENCHMARK(BM_SheetKeystrokeToResults)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_HybridSearchVsBareScan(benchmark::State& state) {
     Fixture& f = fixture();

@@ -20,6 +20,7 @@
 #include "app/router/ui/window_drop_context.h"
 #include "app/startup/theme_startup_snapshot_provider.h"
 #include "app/ui/crash_screen.h"
+#include "app/ui/finder_wiring.h"
 #include "core/error_report/error_providers.h"
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
@@ -33,6 +34,7 @@
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/search/sheets/widgets/palette_host.h"
 #include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
 #include "features/thought_editor/logic/formulas/inline_calculator_editor.h"
@@ -157,7 +159,8 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     screens_ = crashGuardedScreens();
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
     frame_ = std::make_unique<AppFrame>();
-    frame_->setPage(routerView_.get());
+    finder_ = std::make_unique<FinderWiring>(container_, *routerView_);
+    frame_->setPage(&finder_->host());
     privacyCover_ = std::make_unique<sensitive::SensitivePrivacyCover>(container_);
     frame_->setLayer(FrameLayer::privacyCover, privacyCover_.get());
     noteChatSensitivity_ = container_.listen(sensitive::noteChatSensitivityProvider, [](bool) {});
@@ -348,6 +351,9 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
             raw->state().appLifecycleChanged(toEditorLifecycle(state));
         },
         *page));
+    if (finder_) {
+        finder_->attachJumps(*page, thoughtId);
+    }
     return page;
 }
 

@@ -52,6 +52,7 @@ class SensitivePrivacyCover;
 namespace kestrova::app {
 
 class AppFrame;
+class FinderWiring;
 class GtkRootPromptUi;
 class MainAppState;
 class RootPromptController;
@@ -75,6 +76,7 @@ class MainApp {
     MainAppState& root() { return *root_; }
     AppFrame& frame() { return *frame_; }
     RouterView& routerView() { return *routerView_; }
+    FinderWiring& finder() { return *finder_; }
     db::DatabaseLockRecovery& lockRecovery() { return *lockRecovery_; }
 
   private:
@@ -90,6 +92,8 @@ class MainApp {
     std::shared_ptr<db::DatabaseLockRecovery> lockRecovery_;
     std::unique_ptr<ScreenRegistry> screens_;
     std::unique_ptr<RouterView> routerView_;
+    // Around the router's pages: the palette shortcuts and sheets.
+    std::unique_ptr<FinderWiring> finder_;
     // Last in the frame: blanks the window while sensitive notes are shown and the app is away.
     // Declared before the frame, which lets go of its layers when it goes.
     std::unique_ptr<sensitive::SensitivePrivacyCover> privacyCover_;

@@ -157,6 +157,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
 ThoughtEditorPage::~ThoughtEditorPage() {
     *alive_ = false;
     scrollRest_.disconnect();
+    scrollToSpotlight_.disconnect();
     slashUpdate_.disconnect();
     slashMenu_.reset();
     if (restoreTick_ != 0) {
@@ -285,6 +286,40 @@ void ThoughtEditorPage::rebuildView() {
     if (hadFocus) {
         view_->grab_focus();
     }
+    if (onShown_) {
+        onShown_();
+    }
+}
+
+std::vector<std::string> ThoughtEditorPage::blockTexts() const {
+    std::vector<std::string> out;
+    if (state_) {
+        const auto& document = state_->editor().document();
+        for (std::size_t i = 0; i < document.size(); ++i) {
+            out.push_back(document.at(i)->text.toUtf8());
+        }
+    }
+    return out;
+}
+
+void ThoughtEditorPage::spotlightBlock(std::size_t index) {
+    if (!state_ || !view_ || index >= state_->editor().document().size()) {
+        return;
+    }
+    const std::string id = state_->editor().document().at(index)->id;
+    view_->setSpotlight(id);
+    scrollToSpotlight_.disconnect();
+    // The block's rectangle is known only after the view's first layout pass.
+    scrollToSpotlight_ = Glib::signal_idle().connect([this, id] {
+        for (const auto& block : view_->blockRects()) {
+            if (block.nodeId == id) {
+                auto adjustment = scroller_.get_vadjustment();
+                adjustment->set_value(
+                    std::max(0.0, block.rect.y - adjustment->get_page_size() * 0.2));
+            }
+        }
+        return false;
+    });
 }
 
 void ThoughtEditorPage::showTitleFromState() {

@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "features/thought_editor/state/note_links.h"
 #include "features/thought_editor/state/thought_editor_state.h"
@@ -86,6 +88,13 @@ class ThoughtEditorPage : public Gtk::Box {
     // into a new paragraph after it when that block is code or not text.
     void tapBelowDocument();
 
+    // Runs after every note shown (a search jump is taken then).
+    void setOnShown(std::function<void()> onShown) { onShown_ = std::move(onShown); }
+    // The text of each top-level block, in order.
+    std::vector<std::string> blockTexts() const;
+    // Lights the block at `index` and scrolls it into view once it is laid out.
+    void spotlightBlock(std::size_t index);
+
   private:
     void onStateChange(EditorStateChange change);
     void rebuildView();
@@ -128,6 +137,8 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Label message_;
     std::unique_ptr<DocumentView> view_;
     std::unique_ptr<SlashMenuPopup> slashMenu_;
+    sigc::connection scrollToSpotlight_;
+    std::function<void()> onShown_;
     sigc::connection slashUpdate_;
     int stateListener_ = 0;
     bool settingTitle_ = false;

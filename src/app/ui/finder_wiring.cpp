@@ -1,0 +1,124 @@
+#include "app/ui/finder_wiring.h"
+
+#include "app/router/app_router.h"
+#include "app/router/route_table.h"
+#include "core/time/date_time.h"
+#include "features/home_screen/providers/repository_providers.h"
+#include "features/home_screen/providers/thoughts_repository.h"
+#include "features/search/sheets/services/search_providers.h"
+#include "features/search/sheets/widgets/finder_sheets.h"
+#include "features/search/sheets/widgets/palette_host.h"
+#include "features/sensitive/sensitive_providers.h"
+#include "features/thought_editor/view/ui/thought_editor_page.h"
+
+namespace kestrova::app {
+namespace {
+
+search::FinderNavigation navigation(ProviderContainer& container) {
+    return {
+        .openThought =
+            [](std::int64_t id) {
+                appRouter().push(namedLocation("edit-thought", {{"id", std::to_string(id)}}));
+            },
+        .openRiver = {},  // folders open on the home screen, which this build does not have
+        .createThought = [&container](std::string text) -> Task<std::int64_t> {
+            auto repository = container.read(notes::thoughtsRepositoryProvider);
+            auto creating = repository->quickCapture(std::move(text));
+            co_return co_await std::move(creating);
+        },
+    };
+}
+
+}  // namespace
+
+FinderWiring::FinderWiring(ProviderContainer& container, Gtk::Widget& routedContent)
+    : container_(container), host_(std::make_unique<search::PaletteHost>(routedContent)) {
+    host_->setActions({
+        .openCommandPalette = [this] { openCommandPalette(); },
+        .openQuickOpen = [this] { openQuickOpen(); },
+        .openSearch = [this] { openSearch(); },
+    });
+}
+
+FinderWiring::~FinderWiring() = default;
+
+void FinderWiring::openCommandPalette() {
+    ProviderContainer& container = container_;
+    // Only what this build has: the routed screens of the registry are still placeholders, so
+    // their commands stay out until each screen lands.
+    const auto commands = [&container] {
+        search::AppCommandPorts ports;
+        ports.routeAvailable = [](std::string_view) { return false; };
+        ports.sensitiveShown = [&container] {
+            return !container.read(sensitive::sensitiveAccessProvider).isHidden();
+        };
+        ports.showSensitive = [&container](search::AppCommandContext) -> Task<void> {
+            auto unlocking = container.notifier(sensitive::sensitiveVaultProvider)->unlock();
+            co_await std::move(unlocking);
+        };
+        ports.hideSensitive = [&container] {
+            container.notifier(sensitive::sensitiveVaultProvider)->hide();
+        };
+        ports.nowMicros = [] { return DateTime::now().epochMicros; };
+        return search::buildAppCommands(ports);
+    };
+    search::AppCommandContext context{
+        .windowWidth = static_cast<double>(host_->get_allocated_width()),
+        .windowHeight = static_cast<double>(host_->get_allocated_height()),
+        .pushRoute =
+            [](const std::string& route, const search::RouteQuery& query) {
+                appRouter().push(namedLocation(route, {}, query));
+            },
+    };
+    auto recency = container_.read(search::commandRecencyProvider);
+    host_->showSheet(
+        [this, commands, recency, context](bool) {
+            return std::make_unique<search::CommandPaletteSheet>(commands, recency, context,
+                                                                 [this] { host_->closeSheet(); });
+        },
+        false);
+}
+
+void FinderWiring::openQuickOpen() {
+    ProviderContainer& container = container_;
+    host_->showSheet(
+        [this, &container](bool fullScreen) {
+            return std::make_unique<search::QuickOpenSheet>(
+                container.read(search::quickOpenSearchProvider),
+                container.read(search::searchJumpsProvider), navigation(container),
+                search::QuickOpenOptions{
+                    .fullScreen = fullScreen,
+                    .includeSensitive =
+                        [&container] {
+                            return !container.read(sensitive::sensitiveAccessProvider).isHidden();
+                        }},
+                [this] { host_->closeSheet(); });
+        },
+        true);
+}
+
+void FinderWiring::openSearch() {
+    ProviderContainer& container = container_;
+    host_->showSheet(
+        [this, &container](bool) {
+            return std::make_unique<search::SearchSheet>(
+                container.read(search::hybridSearchControllerProvider),
+                container.read(search::searchJumpsProvider), navigation(container),
+                [this] { host_->closeSheet(); });
+        },
+        true);
+}
+
+void FinderWiring::attachJumps(thought_editor::view::ThoughtEditorPage& page,
+                               std::int64_t thoughtId) {
+    auto jumps = container_.read(search::searchJumpsProvider);
+    page.setOnShown([&page, jumps, thoughtId] {
+        if (const auto target = jumps->takePendingJump(thoughtId)) {
+            if (const auto index = search::jumpBlockIndex(page.blockTexts(), *target)) {
+                page.spotlightBlock(*index);
+            }
+        }
+    });
+}
+
+}  // namespace kestrova::app

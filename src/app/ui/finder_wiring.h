@@ -1,0 +1,41 @@
+// Finding things in the running app: the palette host around the routed pages (Ctrl+P / Ctrl+K
+// command palette, Ctrl+O quick open, Ctrl+Shift+F search sheet), the command registry of what
+// this build has, and the hand-over of a search jump to the note page that opens.
+#pragma once
+
+#include <gtkmm/widget.h>
+
+#include <memory>
+
+#include "core/state/provider_container.h"
+
+namespace kestrova::search {
+class PaletteHost;
+}
+
+namespace kestrova::thought_editor::view {
+class ThoughtEditorPage;
+}
+
+namespace kestrova::app {
+
+class FinderWiring {
+  public:
+    FinderWiring(ProviderContainer& container, Gtk::Widget& routedContent);
+    ~FinderWiring();
+    FinderWiring(const FinderWiring&) = delete;
+    FinderWiring& operator=(const FinderWiring&) = delete;
+
+    search::PaletteHost& host() { return *host_; }
+    void openCommandPalette();
+    void openQuickOpen();
+    void openSearch();
+    // Lights the match of a search that opened this note, once its text is shown.
+    void attachJumps(thought_editor::view::ThoughtEditorPage& page, std::int64_t thoughtId);
+
+  private:
+    ProviderContainer& container_;
+    std::unique_ptr<search::PaletteHost> host_;
+};
+
+}  // namespace kestrova::app

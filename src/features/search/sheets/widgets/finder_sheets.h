@@ -1,0 +1,144 @@
+// The three sheets of finding things: the command palette (runs a command), quick open (opens a
+// note or a folder, or picks a note in link mode) and the search sheet (full-text search with
+// snippets, filters and a jump to the match).
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/togglebutton.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/async/cancellation.h"
+#include "core/async/timer.h"
+#include "features/search/sheets/logic/palette_ranking.h"
+#include "features/search/sheets/services/hybrid_search_controller.h"
+#include "features/search/sheets/services/quick_open_search.h"
+#include "features/search/sheets/widgets/palette_scaffold.h"
+
+namespace kestrova::search {
+
+// Where a chosen result goes.
+struct FinderNavigation {
+    std::function<void(std::int64_t thoughtId)> openThought{};
+    std::function<void(std::int64_t riverId)> openRiver{};
+    std::function<Task<std::int64_t>(std::string text)> createThought{};
+};
+
+class CommandPaletteSheet : public Gtk::Box {
+  public:
+    CommandPaletteSheet(std::function<std::vector<AppCommand>()> commands,
+                        std::shared_ptr<CommandRecency> recency, AppCommandContext context,
+                        std::function<void()> close);
+    PaletteScaffold& scaffold() { return *scaffold_; }
+
+  private:
+    void refresh();
+    std::function<std::vector<AppCommand>()> commands_;
+    std::shared_ptr<CommandRecency> recency_;
+    AppCommandContext context_;
+    std::function<void()> close_;
+    std::string query_;
+    PaletteListController controller_;
+    std::unique_ptr<PaletteScaffold> scaffold_;
+};
+
+struct QuickOpenOptions {
+    bool fullScreen = false;
+    std::function<void(std::int64_t)> onPick{};  // link mode
+    std::set<std::int64_t> excludeIds{};
+    std::function<bool()> includeSensitive{};
+};
+
+class QuickOpenSheet : public Gtk::Box {
+  public:
+    static constexpr std::chrono::milliseconds kDebounce{120};
+
+    QuickOpenSheet(std::shared_ptr<QuickOpenSearch> search, std::shared_ptr<SearchJumps> jumps,
+                   FinderNavigation navigation, QuickOpenOptions options,
+                   std::function<void()> close);
+    ~QuickOpenSheet() override;
+    PaletteScaffold& scaffold() { return *scaffold_; }
+
+  private:
+    void onQueryChanged(const std::string& text);
+    void runQuery();
+    void activate(const PaletteEntry& entry, bool alternate);
+
+    std::shared_ptr<QuickOpenSearch> search_;
+    std::shared_ptr<SearchJumps> jumps_;
+    FinderNavigation navigation_;
+    QuickOpenOptions options_;
+    std::function<void()> close_;
+    std::string query_;
+    bool includeArchived_ = false;
+    bool includeSources_ = true;
+    Timer debounce_;
+    std::optional<CancellationSource> running_;
+    std::vector<QuickOpenResult> results_;
+    PaletteListController controller_;
+    std::unique_ptr<PaletteScaffold> scaffold_;
+    Gtk::ToggleButton sources_{"Sources"};
+    Gtk::ToggleButton archived_{"Archived"};
+    Gtk::Box filters_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class PaletteHost;
+
+// The note picker as a sheet (quick open in link mode, folders left out): `done` gets the picked
+// note id after the sheet has closed, or nothing when it was dismissed. False when another sheet
+// is open (then `done` is not called).
+bool pickThoughtToLink(PaletteHost& host, std::shared_ptr<QuickOpenSearch> search,
+                       std::set<std::int64_t> excludeIds, std::function<bool()> includeSensitive,
+                       std::function<void(std::optional<std::int64_t>)> done);
+
+class SearchSheet : public Gtk::Box {
+  public:
+    static constexpr std::chrono::milliseconds kDebounce{220};
+
+    SearchSheet(std::shared_ptr<HybridSearchController> controller,
+                std::shared_ptr<SearchJumps> jumps, FinderNavigation navigation,
+                std::function<void()> close);
+    ~SearchSheet() override;
+
+    Gtk::Entry& field() { return field_; }
+    const Gtk::Label& status() const { return status_; }
+    Gtk::ListBox& results() { return list_; }
+    // Opens the hit at `index` as a tap does.
+    void openHit(std::size_t index);
+
+  private:
+    void render();
+    void openThought(std::int64_t id, const std::optional<SearchMatchTarget>& target);
+
+    std::shared_ptr<HybridSearchController> controller_;
+    std::shared_ptr<SearchJumps> jumps_;
+    FinderNavigation navigation_;
+    std::function<void()> close_;
+    Timer debounce_;
+    Gtk::Box top_{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Entry field_;
+    Gtk::Box filters_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Label status_;
+    Gtk::ToggleButton sources_{"S"};
+    Gtk::ToggleButton archived_;
+    Gtk::ScrolledWindow scroller_;
+    Gtk::ListBox list_;
+    Gtk::Box placeholder_{Gtk::ORIENTATION_VERTICAL, 6};
+    Gtk::Label placeholderTitle_;
+    Gtk::Label placeholderText_;
+    Gtk::Button action_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kestrova::search

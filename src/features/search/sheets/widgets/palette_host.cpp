@@ -1,0 +1,121 @@
+#include "features/search/sheets/widgets/palette_host.h"
+
+#include <gtkmm/window.h>
+
+#include <glibmm/main.h>
+
+#include "features/search/sheets/logic/palette_list.h"
+
+namespace kestrova::search {
+
+PaletteHost::PaletteHost(Gtk::Widget& child) {
+    add(child);
+    scrim_.override_background_color(Gdk::RGBA("rgba(0,0,0,0.22)"));
+    scrim_.set_tooltip_text("Dismiss");
+    scrim_.signal_button_press_event().connect([this](GdkEventButton*) {
+        closeSheet();
+        return true;
+    });
+    hierarchy_ = signal_hierarchy_changed().connect([this](Gtk::Widget*) { attachToWindow(); });
+    attachToWindow();
+}
+
+PaletteHost::~PaletteHost() {
+    key_.disconnect();
+    hierarchy_.disconnect();
+    pendingClose_.disconnect();
+    if (sheet_) {
+        Gtk::Container::remove(*sheet_);
+    }
+    // The routed content belongs to the app, not to this host.
+    if (get_child() != nullptr) {
+        Gtk::Bin::remove();
+    }
+}
+
+void PaletteHost::attachToWindow() {
+    key_.disconnect();
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+        // Before the focused widget sees the key, so the shortcuts work on every screen.
+        key_ = window->signal_key_press_event().connect(
+            [this](GdkEventKey* event) { return handleKey(event); }, false);
+    }
+}
+
+bool PaletteHost::handleKey(GdkEventKey* event) {
+    const guint mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK |
+                                       GDK_META_MASK | GDK_SUPER_MASK);
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    const bool ctrl = mods == GDK_CONTROL_MASK || mods == GDK_META_MASK || mods == GDK_SUPER_MASK;
+    const bool ctrlShift = mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    std::function<void()>* action = nullptr;
+    if (ctrl && (key == GDK_KEY_p || key == GDK_KEY_k)) {
+        action = &actions_.openCommandPalette;
+    } else if (ctrl && key == GDK_KEY_o) {
+        action = &actions_.openQuickOpen;
+    } else if (ctrlShift && key == GDK_KEY_f) {
+        action = &actions_.openSearch;
+    }
+    if (action == nullptr || !*action) {
+        return false;
+    }
+    if (!sheetOpen()) {
+        (*action)();
+    }
+    return true;  // a second open request while a sheet is shown does nothing
+}
+
+bool PaletteHost::showSheet(
+    const std::function<std::unique_ptr<Gtk::Widget>(bool fullScreen)>& build,
+    bool fullScreenOnMobile, std::function<void()> closed) {
+    if (sheetOpen()) {
+        return false;
+    }
+    const double width = get_allocated_width();
+    const double height = get_allocated_height();
+    const PaletteSheetBox box = paletteSheetBox(width, height, fullScreenOnMobile);
+    sheet_ = build(box.fullScreen);
+    closed_ = std::move(closed);
+    add_overlay(scrim_);
+    scrim_.show();
+    if (box.fullScreen) {
+        sheet_->set_halign(Gtk::ALIGN_FILL);
+        sheet_->set_valign(Gtk::ALIGN_FILL);
+    } else {
+        sheet_->set_halign(Gtk::ALIGN_CENTER);
+        sheet_->set_valign(Gtk::ALIGN_START);
+        sheet_->set_size_request(static_cast<int>(box.width), -1);
+        sheet_->set_margin_top(static_cast<int>(box.top));
+        sheet_->set_margin_bottom(24);
+    }
+    add_overlay(*sheet_);
+    sheet_->show();
+    return true;
+}
+
+void PaletteHost::closeSheet() {
+    if (!sheet_ || pendingClose_.connected()) {
+        return;
+    }
+    sheet_->hide();
+    scrim_.hide();
+    pendingClose_ = Glib::signal_idle().connect([this] {
+        finishClose();
+        return false;
+    });
+}
+
+void PaletteHost::finishClose() {
+    pendingClose_ = {};
+    if (!sheet_) {
+        return;
+    }
+    Gtk::Container::remove(*sheet_);
+    Gtk::Container::remove(scrim_);
+    sheet_.reset();
+    if (auto closed = std::exchange(closed_, {})) {
+        closed();
+    }
+}
+
+}  // namespace kestrova::search

@@ -1,0 +1,264 @@
+#include "features/search/sheets/widgets/palette_scaffold.h"
+
+#include <gtkmm/image.h>
+#include <gtkmm/separator.h>
+
+#include <glibmm/markup.h>
+
+#include <algorithm>
+
+#include "core/text/case.h"
+
+namespace kestrova::search {
+namespace {
+
+constexpr int kListMaxHeight = 380;
+
+std::unique_ptr<Gtk::Widget> makeRow(const PaletteEntry& entry, bool header, bool selected) {
+    auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    if (header) {
+        auto* label = Gtk::manage(new Gtk::Label());
+        label->set_markup("<span size='small' weight='600'>" +
+                          Glib::Markup::escape_text(text::toUpper(entry.group)) + "</span>");
+        label->set_xalign(0);
+        label->get_style_context()->add_class("dim-label");
+        label->set_margin_top(8);
+        label->set_margin_start(12);
+        box->pack_start(*label, false, false);
+    }
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
+    row->set_size_request(-1, entry.subtitle ? 50 : 40);
+    row->set_margin_start(8);
+    row->set_margin_end(8);
+    if (entry.leading) {
+        const std::string label = paletteMarkerLabel(*entry.leading);
+        auto* marker = Gtk::manage(new Gtk::Label(entry.leading->isSource    ? "Ⓢ"
+                                                  : entry.leading->isInsight ? "✦"
+                                                                             : ""));
+        marker->set_size_request(18, -1);
+        if (!label.empty()) {
+            marker->set_tooltip_text(label);
+        }
+        row->pack_start(*marker, false, false);
+    } else if (entry.swatch) {
+        auto* bar = Gtk::manage(new Gtk::Box());
+        bar->set_size_request(3, 18);
+        bar->set_valign(Gtk::ALIGN_CENTER);
+        const auto c = *entry.swatch;
+        bar->override_background_color(Gdk::RGBA(
+            Glib::ustring::compose("rgb(%1,%2,%3)", (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF)));
+        row->pack_start(*bar, false, false);
+    } else if (entry.icon) {
+        auto* icon = Gtk::manage(new Gtk::Image());
+        icon->set_from_icon_name(*entry.icon, Gtk::ICON_SIZE_MENU);
+        icon->set_opacity(entry.enabled ? 0.8 : 0.38);
+        row->pack_start(*icon, false, false);
+    }
+    auto* middle = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    middle->set_valign(Gtk::ALIGN_CENTER);
+    auto* titleLine = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    auto* title = Gtk::manage(new Gtk::Label(entry.title));
+    title->set_xalign(0);
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    title->set_name("palette-title");
+    if (selected) {
+        title->set_markup("<b>" + Glib::Markup::escape_text(entry.title) + "</b>");
+    }
+    title->set_opacity(entry.enabled ? 1.0 : 0.38);
+    titleLine->pack_start(*title, false, true);
+    if (entry.sensitiveMark) {
+        auto* dot = Gtk::manage(new Gtk::Label("•"));
+        dot->set_tooltip_text("Sensitive");
+        titleLine->pack_start(*dot, false, false);
+    }
+    middle->pack_start(*titleLine, false, false);
+    if (entry.subtitle) {
+        auto* subtitle = Gtk::manage(new Gtk::Label(*entry.subtitle));
+        subtitle->set_xalign(0);
+        subtitle->set_ellipsize(Pango::ELLIPSIZE_END);
+        subtitle->get_style_context()->add_class("dim-label");
+        middle->pack_start(*subtitle, false, false);
+    }
+    row->pack_start(*middle, true, true);
+    if (entry.trailingLabel) {
+        auto* trailing = Gtk::manage(new Gtk::Label(*entry.trailingLabel));
+        trailing->get_style_context()->add_class("dim-label");
+        row->pack_end(*trailing, false, false);
+    }
+    box->pack_start(*row, false, false);
+    box->show_all();
+    return box;
+}
+
+}  // namespace
+
+PaletteScaffold::PaletteScaffold(PaletteListController& controller, PaletteScaffoldOptions options)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      controller_(controller),
+      options_(std::move(options)) {
+    get_style_context()->add_class("kv-sheet");
+    get_style_context()->add_class("kv-elevated");
+    auto* icon = Gtk::manage(new Gtk::Image());
+    icon->set_from_icon_name("system-search-symbolic", Gtk::ICON_SIZE_MENU);
+    header_.pack_start(*icon, false, false);
+    field_.set_placeholder_text(options_.hintText);
+    field_.set_has_frame(false);
+    field_.set_activates_default(false);
+    header_.pack_start(field_, true, true);
+    header_.set_margin_start(12);
+    header_.set_margin_end(12);
+    header_.set_margin_top(8);
+    header_.set_margin_bottom(8);
+    pack_start(header_, false, false);
+    filters_.set_margin_start(12);
+    filters_.set_margin_bottom(6);
+    pack_start(filters_, false, false);
+    pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
+    list_.set_selection_mode(Gtk::SELECTION_NONE);
+    list_.set_activate_on_single_click(true);
+    scroller_.add(list_);
+    scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    if (options_.fullScreen) {
+        pack_start(scroller_, true, true);
+    } else {
+        scroller_.set_propagate_natural_height(true);
+        scroller_.set_max_content_height(kListMaxHeight);
+        pack_start(scroller_, false, false);
+    }
+    empty_.set_text(options_.emptyText);
+    empty_.get_style_context()->add_class("dim-label");
+    empty_.set_margin_top(16);
+    empty_.set_margin_bottom(16);
+    pack_start(empty_, false, false);
+    pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
+    std::string footer;
+    for (const auto& hint : options_.footer) {
+        footer += (footer.empty() ? "" : "    ") + hint;
+    }
+    footer_.set_text(footer);
+    footer_.set_line_wrap(true);
+    footer_.get_style_context()->add_class("dim-label");
+    footer_.set_margin_top(6);
+    footer_.set_margin_bottom(6);
+    pack_start(footer_, false, false);
+
+    field_.signal_key_press_event().connect(sigc::mem_fun(*this, &PaletteScaffold::onKey), false);
+    field_.signal_changed().connect([this] {
+        if (options_.onQueryChanged) {
+            options_.onQueryChanged(field_.get_text());
+        }
+    });
+    field_.signal_activate().connect([this] { activateSelected(false); });
+    list_.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
+        const auto index = static_cast<std::size_t>(row->get_index());
+        if (index < controller_.entries().size() && controller_.entries()[index].enabled &&
+            options_.onActivate) {
+            options_.onActivate(controller_.entries()[index], false);
+        }
+    });
+    controller_.setListener([this] { rebuild(); });
+    show_all();
+    rebuild();
+    signal_map().connect([this] { field_.grab_focus(); });
+}
+
+PaletteScaffold::~PaletteScaffold() {
+    controller_.setListener({});
+}
+
+void PaletteScaffold::setFilters(Gtk::Widget& filters) {
+    filters_.pack_start(filters, false, false);
+    filters_.show_all();
+}
+
+void PaletteScaffold::setEmptyText(const std::string& text) {
+    options_.emptyText = text;
+    empty_.set_text(text);
+}
+
+bool PaletteScaffold::onKey(GdkEventKey* event) {
+    const auto n = controller_.entries().size();
+    const bool ctrl = (event->state & (GDK_CONTROL_MASK | GDK_META_MASK | GDK_SUPER_MASK)) != 0;
+    switch (event->keyval) {
+        case GDK_KEY_Down:
+            controller_.moveSelection(1);
+            return true;
+        case GDK_KEY_Up:
+            controller_.moveSelection(-1);
+            return true;
+        case GDK_KEY_Page_Down:
+            controller_.moveSelection(8);
+            return true;
+        case GDK_KEY_Page_Up:
+            controller_.moveSelection(-8);
+            return true;
+        case GDK_KEY_Home:
+            controller_.selectIndex(0);
+            return true;
+        case GDK_KEY_End:
+            controller_.selectIndex(n == 0 ? 0 : n - 1);
+            return true;
+        case GDK_KEY_Escape:
+            if (options_.onClose) {
+                options_.onClose();
+            }
+            return true;
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+            activateSelected(ctrl);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void PaletteScaffold::activateSelected(bool alternate) {
+    const PaletteEntry* entry = controller_.selected();
+    if (entry == nullptr || !entry->enabled || !options_.onActivate) {
+        return;
+    }
+    // The owner may close the sheet (and this scaffold) from the callback: act on a copy.
+    const PaletteEntry chosen = *entry;
+    options_.onActivate(chosen, alternate);
+}
+
+void PaletteScaffold::rebuild() {
+    for (auto* child : list_.get_children()) {
+        list_.remove(*child);  // the list's rows are its own: removing one destroys it
+    }
+    const auto& entries = controller_.entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        list_.append(*Gtk::manage(
+            makeRow(entries[i], startsPaletteSection(entries, i), i == controller_.selectedIndex())
+                .release()));
+        if (auto* row = list_.get_row_at_index(static_cast<int>(i))) {
+            row->set_sensitive(entries[i].enabled);
+            if (i == controller_.selectedIndex()) {
+                row->get_style_context()->add_class("kv-selected");
+                row->set_state_flags(Gtk::STATE_FLAG_SELECTED, false);
+            }
+        }
+    }
+    list_.show_all();
+    scroller_.set_visible(!entries.empty());
+    empty_.set_visible(entries.empty());
+    if (controller_.keyboardNavigating() && controller_.selectedIndex() < entries.size()) {
+        if (auto* row = list_.get_row_at_index(static_cast<int>(controller_.selectedIndex()))) {
+            Gtk::Allocation a = row->get_allocation();
+            auto adjustment = scroller_.get_vadjustment();
+            if (a.get_y() >= 0) {
+                adjustment->set_value(std::max(0.0, a.get_y() - adjustment->get_page_size() * 0.1));
+            }
+        }
+    }
+}
+
+std::vector<std::string> PaletteScaffold::shownTitles() const {
+    std::vector<std::string> out;
+    for (const auto& entry : controller_.entries()) {
+        out.push_back(entry.title);
+    }
+    return out;
+}
+
+}  // namespace kestrova::search

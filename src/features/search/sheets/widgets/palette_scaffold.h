@@ -1,0 +1,59 @@
+// The frame the command palette and quick open share: a search field with the palette's keys
+// (arrows, page keys, Home and End move the selection; Enter activates; Escape closes), an
+// optional filter row, the grouped list of rows and a footer line.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "features/search/sheets/logic/palette_list.h"
+
+namespace kestrova::search {
+
+struct PaletteScaffoldOptions {
+    std::string hintText;
+    std::string emptyText;
+    std::vector<std::string> footer;
+    bool fullScreen = false;
+    std::function<void(const std::string&)> onQueryChanged{};
+    std::function<void(const PaletteEntry&, bool alternate)> onActivate{};
+    std::function<void()> onClose{};
+};
+
+class PaletteScaffold : public Gtk::Box {
+  public:
+    PaletteScaffold(PaletteListController& controller, PaletteScaffoldOptions options);
+    ~PaletteScaffold() override;
+
+    Gtk::Entry& field() { return field_; }
+    void setFilters(Gtk::Widget& filters);
+    void setEmptyText(const std::string& text);
+    // Activates the selected entry, as Enter does.
+    void activateSelected(bool alternate);
+    // The rows' titles as shown (for tests and accessibility checks).
+    std::vector<std::string> shownTitles() const;
+
+  private:
+    bool onKey(GdkEventKey* event);
+    void rebuild();
+
+    PaletteListController& controller_;
+    PaletteScaffoldOptions options_;
+    Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Entry field_;
+    Gtk::Box filters_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::ScrolledWindow scroller_;
+    Gtk::ListBox list_;
+    Gtk::Label empty_;
+    Gtk::Label footer_;
+};
+
+}  // namespace kestrova::search

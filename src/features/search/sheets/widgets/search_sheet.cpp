@@ -1,0 +1,258 @@
+#include "features/search/sheets/widgets/finder_sheets.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/separator.h>
+
+#include <glibmm/markup.h>
+
+#include "core/text/whitespace.h"
+#include "features/search/logic/search_text.h"
+
+namespace kestrova::search {
+namespace {
+
+std::string markupOf(std::string_view text) {
+    std::string out;
+    for (const MarkupSpan& span : parseSearchMarkup(text)) {
+        std::string run = Glib::Markup::escape_text(span.text);
+        if (span.bold) {
+            run = "<b>" + run + "</b>";
+        }
+        if (span.marked) {
+            run = "<span background='#f5c54a55'>" + run + "</span>";
+        }
+        out += run;
+    }
+    return out;
+}
+
+Gtk::Label* pill(const std::string& text) {
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_markup("<small>" + Glib::Markup::escape_text(text) + "</small>");
+    label->get_style_context()->add_class("dim-label");
+    return label;
+}
+
+std::unique_ptr<Gtk::Widget> makeResult(const HybridSearchHit& hit) {
+    const db::Thought& n = hit.thought;
+    auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    box->set_margin_start(10);
+    box->set_margin_end(10);
+    box->set_margin_top(6);
+    box->set_margin_bottom(6);
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    auto* title = Gtk::manage(new Gtk::Label());
+    title->set_markup("<b>" + markupOf(n.title.value_or("")) + "</b>");
+    title->set_xalign(0);
+    title->set_lines(2);
+    title->set_line_wrap(true);
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    const bool isSource = n.insightId.has_value() || hit.insight.has_value();
+    if (n.isInsight || isSource) {
+        title->set_tooltip_text(paletteMarkerLabel(
+            {n.isInsight, isSource, hit.insight ? hit.insight->title : std::nullopt}));
+    }
+    column->pack_start(*title, false, false);
+    std::string snippet = hit.keyword ? hit.keyword->snippet : "";
+    if (text::trim(stripSearchMarkup(snippet)).empty()) {
+        snippet = n.preview.value_or("");
+    }
+    if (text::trim(snippet).empty()) {
+        snippet = n.bodyPlaintext;
+    }
+    if (!text::trim(stripSearchMarkup(snippet)).empty()) {
+        auto* text = Gtk::manage(new Gtk::Label());
+        // One paragraph: line breaks of the body would take the two lines by themselves.
+        text->set_markup(markupOf(collapseWhitespace(snippet)));
+        text->set_xalign(0);
+        text->set_lines(2);
+        text->set_line_wrap(true);
+        text->set_ellipsize(Pango::ELLIPSIZE_END);
+        column->pack_start(*text, false, false);
+    }
+    auto* labels = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    if (hit.isFuzzyMatch()) {
+        labels->pack_start(*pill("fuzzy"), false, false);
+    }
+    if (hit.isKeywordMatch()) {
+        labels->pack_start(*pill("keyword"), false, false);
+    }
+    if (hit.insight) {
+        labels->pack_start(*pill("Source of " + hit.insight->title.value_or("Untitled insight")),
+                           false, false);
+    }
+    column->pack_start(*labels, false, false);
+    box->pack_start(*column, true, true);
+    const auto age =
+        std::chrono::microseconds(DateTime::now().epochMicros - n.updatedAt.epochMicros);
+    auto* when =
+        Gtk::manage(new Gtk::Label(formatRelativeAge(age) + (n.archived ? " · archived" : "")));
+    when->set_valign(Gtk::ALIGN_START);
+    when->get_style_context()->add_class("dim-label");
+    box->pack_end(*when, false, false);
+    if (n.archived) {
+        title->set_opacity(0.65);
+        when->set_opacity(0.65);
+    }
+    box->show_all();
+    return box;
+}
+
+}  // namespace
+
+SearchSheet::SearchSheet(std::shared_ptr<HybridSearchController> controller,
+                         std::shared_ptr<SearchJumps> jumps, FinderNavigation navigation,
+                         std::function<void()> close)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6),
+      controller_(std::move(controller)),
+      jumps_(std::move(jumps)),
+      navigation_(std::move(navigation)),
+      close_(std::move(close)) {
+    get_style_context()->add_class("kv-sheet");
+    set_margin_start(12);
+    set_margin_end(12);
+    field_.set_placeholder_text("Search with hybrid text search");
+    field_.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    field_.signal_changed().connect([this] {
+        field_.set_icon_from_icon_name(field_.get_text().empty() ? "" : "edit-clear-symbolic",
+                                       Gtk::ENTRY_ICON_SECONDARY);
+        debounce_.cancel();
+        debounce_ = Timer::oneShot(
+            kDebounce, [this] { spawn(controller_->search(field_.get_text()), "search sheet"); });
+    });
+    field_.signal_icon_release().connect(
+        [this](Gtk::EntryIconPosition position, const GdkEventButton*) {
+            if (position == Gtk::ENTRY_ICON_SECONDARY) {
+                field_.set_text("");
+                debounce_.cancel();
+                controller_->clear();
+            }
+        });
+    field_.signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+            if (event->keyval == GDK_KEY_Escape) {
+                close_();
+                return true;
+            }
+            return false;
+        },
+        false);
+    top_.pack_start(field_, true, true);
+    pack_start(top_, false, false);
+    status_.set_xalign(0);
+    status_.get_style_context()->add_class("dim-label");
+    status_.set_ellipsize(Pango::ELLIPSIZE_END);
+    filters_.pack_start(status_, true, true);
+    sources_.set_tooltip_text("Include sources");
+    archived_.set_image_from_icon_name("package-x-generic-symbolic");
+    archived_.set_tooltip_text("Include archived thoughts");
+    sources_.signal_toggled().connect(
+        [this] { controller_->setIncludeSources(sources_.get_active()); });
+    archived_.signal_toggled().connect(
+        [this] { controller_->setIncludeArchived(archived_.get_active()); });
+    filters_.pack_start(sources_, false, false);
+    filters_.pack_start(archived_, false, false);
+    pack_start(filters_, false, false);
+    list_.set_selection_mode(Gtk::SELECTION_NONE);
+    list_.set_activate_on_single_click(true);
+    list_.signal_row_activated().connect(
+        [this](Gtk::ListBoxRow* row) { openHit(static_cast<std::size_t>(row->get_index())); });
+    scroller_.add(list_);
+    scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller_.set_min_content_height(360);
+    pack_start(scroller_, true, true);
+    placeholderText_.get_style_context()->add_class("dim-label");
+    placeholder_.pack_start(placeholderTitle_, false, false);
+    placeholder_.pack_start(placeholderText_, false, false);
+    action_.set_halign(Gtk::ALIGN_CENTER);
+    placeholder_.pack_start(action_, false, false);
+    placeholder_.set_valign(Gtk::ALIGN_CENTER);
+    pack_start(placeholder_, true, true);
+    action_.signal_clicked().connect([this] {
+        const HybridSearchState& state = controller_->state();
+        if (state.errorMessage) {
+            spawn(controller_->search(field_.get_text()), "search retry");
+            return;
+        }
+        const std::string query(text::trim(state.query));
+        if (query.empty() || !navigation_.createThought) {
+            return;
+        }
+        auto create = [](SearchSheet* self, std::shared_ptr<bool> alive,
+                         std::function<Task<std::int64_t>(std::string)> make,
+                         std::string text) -> Task<void> {
+            auto making = make(std::move(text));
+            const std::int64_t id = co_await std::move(making);
+            if (*alive) {
+                self->openThought(id, std::nullopt);
+            }
+        };
+        spawn(create(this, alive_, navigation_.createThought, query), "create from search");
+    });
+    sources_.set_active(controller_->state().includeSources);
+    archived_.set_active(controller_->state().includeArchived);
+    controller_->setListener([this] { render(); });
+    show_all();
+    render();
+    signal_map().connect([this] { field_.grab_focus(); });
+}
+
+SearchSheet::~SearchSheet() {
+    *alive_ = false;
+    controller_->setListener({});
+}
+
+void SearchSheet::render() {
+    const HybridSearchState& state = controller_->state();
+    status_.set_text(searchStatusSummary(state));
+    for (auto* child : list_.get_children()) {
+        list_.remove(*child);  // the list's rows are its own: removing one destroys it
+    }
+    for (const HybridSearchHit& hit : state.hits) {
+        list_.append(*Gtk::manage(makeResult(hit).release()));
+    }
+    list_.show_all();
+    const bool hasHits = !state.hits.empty();
+    scroller_.set_visible(hasHits);
+    placeholder_.set_visible(!hasHits);
+    action_.set_visible(false);
+    if (state.query.empty()) {
+        placeholderTitle_.set_text("Search your notes");
+        placeholderText_.set_text(
+            "Keyword and fuzzy matching across titles, previews, and bodies.");
+    } else if (state.isLoading && !hasHits) {
+        placeholderTitle_.set_text("");
+        placeholderText_.set_text("Searching…");
+    } else if (state.errorMessage) {
+        placeholderTitle_.set_text("Search failed");
+        placeholderText_.set_text(*state.errorMessage);
+        action_.set_label("Retry");
+        action_.set_visible(true);
+    } else if (!hasHits) {
+        placeholderTitle_.set_text("No strong matches");
+        placeholderText_.set_text("Try broader keywords or loosen filters.");
+        action_.set_label("Create a thought from this search");
+        action_.set_visible(static_cast<bool>(navigation_.createThought));
+    }
+}
+
+void SearchSheet::openHit(std::size_t index) {
+    const auto& hits = controller_->state().hits;
+    if (index < hits.size()) {
+        openThought(hits[index].thought.id, hits[index].matchTarget);
+    }
+}
+
+void SearchSheet::openThought(std::int64_t id, const std::optional<SearchMatchTarget>& target) {
+    if (jumps_) {
+        jumps_->recordJump(id, target);
+    }
+    const auto open = navigation_.openThought;
+    close_();
+    if (open) {
+        open(id);
+    }
+}
+
+}  // namespace kestrova::search

@@ -1,0 +1,210 @@
+// Finding things in the composed app: Ctrl+K opens the command palette and runs a command,
+// Ctrl+O quick-opens a note by a mistyped title, and the search sheet finds a note by a word of
+// its body and opens it with the match lit. Screenshots of each sheet go to the artifacts.
+#include <gtest/gtest.h>
+
+#include <gtkmm/offscreenwindow.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/router/app_router.h"
+#include "app/router/route_restoration.h"
+#include "app/router/ui/router_view.h"
+#include "app/ui/finder_wiring.h"
+#include "app/ui/main_app.h"
+#include "app_ui_support.h"
+#include "core/async/main_loop.h"
+#include "core/async/run_until_complete.h"
+#include "db/database_provider.h"
+#include "features/search/sheets/services/search_providers.h"
+#include "features/search/sheets/widgets/finder_sheets.h"
+#include "features/search/sheets/widgets/palette_host.h"
+#include "features/sensitive/sensitive_providers.h"
+#include "ui/gallery/gallery_support.h"
+
+namespace kestrova::app {
+namespace {
+
+namespace gallery = design::gallery;
+using testing::privateDataHome;
+using testing::pump;
+
+void key(Gtk::Widget& target, guint keyval, guint state = 0) {
+    // A sheet shown a moment ago may not be realized yet.
+    for (int i = 0; i < 500 && !(target.get_realized() && target.get_mapped()); ++i) {
+        testing::pump(2);
+        g_usleep(2000);
+    }
+    GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+    e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(target.gobj())));
+    e->key.keyval = keyval;
+    e->key.state = state;
+    e->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(
+        e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(target.gobj(), e);
+    gdk_event_free(e);
+}
+
+bool pumpUntil(const std::function<bool()>& done, int seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        pump(2);
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+std::int64_t addNote(MainApp& app, const std::string& title, const std::string& body) {
+    auto db = app.container().read(databaseProvider);
+    return runUntilComplete(db->customInsert(
+        "INSERT INTO thoughts (title, body, body_plaintext, preview, created_at, updated_at) "
+        "VALUES (?, ?, ?, '', 0, 0)",
+        {title, body, body}, {{"thoughts", db::UpdateKind::insert}}));
+}
+
+class FinderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        privateDataHome();
+        if (!gallery::initGtk()) {
+            GTEST_SKIP() << "no display";
+        }
+        bindMainContext();
+        if (!hasAppRouter()) {
+            configureAppRouter(AppRouteRestorePlan{});
+        }
+        app = std::make_unique<MainApp>(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+        window = std::make_unique<Gtk::OffscreenWindow>();
+        window->set_default_size(1280, 720);
+        window->set_size_request(1280, 720);
+        window->add(*Glib::wrap(app->rootWidget()));
+        window->show_all();
+        pump();
+        appRouter().go("/");
+        pump();
+    }
+    void TearDown() override {
+        if (window) {
+            window->remove();
+        }
+        window.reset();
+        app.reset();
+    }
+    search::PaletteHost& host() { return app->finder().host(); }
+    void shot(const std::string& name) {
+        for (int i = 0; i < 20; ++i) {
+            window->queue_draw();
+            pump(2);
+            g_usleep(2000);
+        }
+        if (auto pixels = window->get_pixbuf()) {
+            gallery::saveArtifact(pixels->copy(), name);
+        }
+    }
+
+    std::unique_ptr<MainApp> app;
+    std::unique_ptr<Gtk::OffscreenWindow> window;
+};
+
+TEST_F(FinderTest, CtrlKOpensThePaletteAndRunsACommand) {
+    ASSERT_TRUE(app->container().read(sensitive::sensitiveAccessProvider).isHidden());
+    // Ctrl+P opens it too, and Escape closes it.
+    key(*window, GDK_KEY_p, GDK_CONTROL_MASK);
+    ASSERT_TRUE(host().sheetOpen());
+    auto& field = dynamic_cast<search::CommandPaletteSheet*>(host().sheet())->scaffold().field();
+    pumpUntil([&] { return field.has_focus(); }, 2);
+    key(*window, GDK_KEY_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return !host().sheetOpen(); }));
+    key(*window, GDK_KEY_k, GDK_CONTROL_MASK);
+    ASSERT_TRUE(host().sheetOpen());
+    auto* palette = dynamic_cast<search::CommandPaletteSheet*>(host().sheet());
+    ASSERT_NE(palette, nullptr);
+    // A second open request while a sheet is shown does nothing.
+    key(*window, GDK_KEY_o, GDK_CONTROL_MASK);
+    EXPECT_EQ(host().sheet(), palette);
+    palette->scaffold().field().set_text("show sens");
+    pump();
+    EXPECT_EQ(palette->scaffold().shownTitles().front(), "Show sensitive notes…");
+    shot("palette-command");
+    key(palette->scaffold().field(), GDK_KEY_Return);
+    EXPECT_TRUE(pumpUntil([&] { return !host().sheetOpen(); }));
+    EXPECT_TRUE(pumpUntil([&] {
+        return app->container().read(sensitive::sensitiveAccessProvider).isHidden() == false;
+    }));
+    EXPECT_EQ(app->container().read(search::commandRecencyProvider)->ids().front(),
+              "view.show-sensitive");
+}
+
+TEST_F(FinderTest, CtrlOQuickOpensANoteByAMistypedTitle) {
+    const auto id = addNote(*app, "Quarterly planning", "numbers for the board");
+    addNote(*app, "Shopping list", "milk");
+    key(*window, GDK_KEY_o, GDK_CONTROL_MASK);
+    auto* quick = dynamic_cast<search::QuickOpenSheet*>(host().sheet());
+    ASSERT_NE(quick, nullptr);
+    quick->scaffold().field().set_text("quartely planing");
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto titles = quick->scaffold().shownTitles();
+        return titles.size() == 1 && titles[0] == "Quarterly planning";
+    }));
+    shot("quick-open-typo");
+    key(quick->scaffold().field(), GDK_KEY_Return);
+    EXPECT_TRUE(pumpUntil([&] { return !host().sheetOpen(); }));
+    EXPECT_EQ(appRouter().currentLocation(), "/edit-thought/" + std::to_string(id));
+}
+
+TEST_F(FinderTest, NotePickerPicksANoteAndLeavesFoldersAndExclusionsOut) {
+    const auto open = addNote(*app, "Recipe cake", "flour");
+    const auto other = addNote(*app, "Recipe bread", "flour");
+    std::optional<std::optional<std::int64_t>> result;
+    ASSERT_TRUE(search::pickThoughtToLink(
+        host(), app->container().read(search::quickOpenSearchProvider), {open},
+        [] { return false; }, [&](std::optional<std::int64_t> id) { result = id; }));
+    auto* picker = dynamic_cast<search::QuickOpenSheet*>(host().sheet());
+    ASSERT_NE(picker, nullptr);
+    picker->scaffold().field().set_text("recipe");
+    ASSERT_TRUE(pumpUntil([&] {
+        return picker->scaffold().shownTitles() == std::vector<std::string>{"Recipe bread"};
+    }));
+    key(picker->scaffold().field(), GDK_KEY_Return, GDK_CONTROL_MASK);
+    ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, other);
+    // Dismissed: nothing picked.
+    result.reset();
+    ASSERT_TRUE(
+        search::pickThoughtToLink(host(), app->container().read(search::quickOpenSearchProvider),
+                                  {}, {}, [&](std::optional<std::int64_t> id) { result = id; }));
+    host().closeSheet();
+    ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
+}
+
+TEST_F(FinderTest, SearchSheetFindsABodyWordAndJumpsToTheMatch) {
+    const auto id = addNote(*app, "Trip", "Packing\nThe ferry leaves at nine\nSnacks");
+    addNote(*app, "Other", "nothing here");
+    key(*window, GDK_KEY_f, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    auto* sheet = dynamic_cast<search::SearchSheet*>(host().sheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->field().set_text("ferry");
+    ASSERT_TRUE(pumpUntil([&] {
+        return app->container().read(search::hybridSearchControllerProvider)->state().hits.size() ==
+               1;
+    }));
+    pump();
+    EXPECT_EQ(sheet->status().get_text(), "1 keyword hits");
+    shot("search-sheet");
+    auto jumps = app->container().read(search::searchJumpsProvider);
+    sheet->openHit(0);
+    EXPECT_TRUE(pumpUntil([&] { return !host().sheetOpen(); }));
+    EXPECT_EQ(appRouter().currentLocation(), "/edit-thought/" + std::to_string(id));
+    // The note page takes the jump once its text is shown.
+    EXPECT_TRUE(pumpUntil([&] { return !jumps->hasPendingJump(id); }));
+    shot("search-jump");
+}
+
+}  // namespace
+}  // namespace kestrova::app

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "features/search/sheets/logic/palette_ranking.h"
+
+namespace kestrova::search {
+namespace {
+
+std::vector<std::string> ids(const std::vector<PaletteEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) {
+        out.push_back(e.id);
+    }
+    return out;
+}
+
+PaletteEntry entry(std::string id, std::string group = "G") {
+    return PaletteEntry{.id = std::move(id), .title = "t", .group = std::move(group)};
+}
+
+AppCommandPorts everything(bool views) {
+    AppCommandPorts ports;
+    ports.routeAvailable = [](std::string_view) { return true; };
+    ports.advancedViews = AdvancedViews{views, views};
+    ports.sensitiveShown = [] { return false; };
+    ports.showSensitive = [](AppCommandContext) -> Task<void> { co_return; };
+    ports.hideSensitive = [] {};
+    ports.workspace = EditorWorkspacePort{.hasPane = [] { return false; },
+                                          .hasRecentlyClosed = [] { return false; }};
+    ports.syncNow = [](AppCommandContext) -> Task<void> { co_return; };
+    return ports;
+}
+
+TEST(PaletteListController, SelectionMovesWrapAndSurviveUnchangedLists) {
+    PaletteListController c;
+    c.moveSelection(1);  // nothing on an empty list
+    EXPECT_FALSE(c.keyboardNavigating());
+    std::vector<PaletteEntry> ten;
+    for (int i = 0; i < 10; ++i) {
+        ten.push_back(entry(std::to_string(i)));
+    }
+    c.setEntries(ten);
+    c.moveSelection(-1);
+    EXPECT_EQ(c.selectedIndex(), 9u);  // up from the first wraps to the last
+    c.moveSelection(1);
+    EXPECT_EQ(c.selectedIndex(), 0u);
+    c.selectIndex(5);
+    c.moveSelection(8);
+    EXPECT_EQ(c.selectedIndex(), 3u);  // page down wraps too
+    c.setEntries(ten);                 // same ids: selection kept
+    EXPECT_EQ(c.selectedIndex(), 3u);
+    auto changed = ten;
+    changed[7].id = "x";
+    c.setEntries(changed);
+    EXPECT_EQ(c.selectedIndex(), 0u);
+    // The pointer takes the selection back only after it really moved.
+    c.moveSelection(2);
+    c.hoverSelect(6);
+    EXPECT_EQ(c.selectedIndex(), 2u);
+    c.pointerMoved();
+    c.hoverSelect(6);
+    EXPECT_EQ(c.selectedIndex(), 6u);
+    c.setEntries({ten[0], ten[1], ten[2], ten[3], ten[4], ten[5], ten[6], ten[7], ten[8]});
+    EXPECT_EQ(c.selectedIndex(), 0u);  // a shorter list counts as changed
+}
+
+TEST(PaletteListController, SectionsAndSheetBox) {
+    const std::vector<PaletteEntry> list = {entry("1", "A"), entry("2", "A"), entry("3", "B"),
+                                            entry("4", "A")};
+    int headers = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        headers += startsPaletteSection(list, i) ? 1 : 0;
+    }
+    EXPECT_EQ(headers, 3);
+    struct Case {
+        double w, h;
+        bool mobile;
+        double width, top;
+        bool full;
+    };
+    for (const Case& c :
+         {Case{1600, 1000, false, 560, 120, false}, Case{1600, 150, false, 560, 24, false},
+          Case{400, 800, false, 376, 96, false}, Case{400, 800, true, 400, 0, true}}) {
+        const auto box = paletteSheetBox(c.w, c.h, c.mobile);
+        EXPECT_EQ(box.width, c.width) << c.w << "x" << c.h;
+        EXPECT_EQ(box.top, c.top) << c.w << "x" << c.h;
+        EXPECT_EQ(box.fullScreen, c.full);
+    }
+}
+
+TEST(AppCommands, RegistryFollowsWhatTheBuildHas) {
+    auto off = buildAppCommands(everything(false));
+    ASSERT_EQ(off.size(), 16u);
+    EXPECT_EQ(off[0].id, "go.home");
+    EXPECT_EQ(off[1].id, "go.archive");
+    auto on = buildAppCommands(everything(true));
+    ASSERT_EQ(on.size(), 18u);
+    EXPECT_EQ(on[1].id, "go.calendar");
+    EXPECT_EQ(on[2].id, "go.todos");
+    // Only what exists: no screens, no workspace, no sync: the vault's two commands remain.
+    AppCommandPorts today = everything(true);
+    today.routeAvailable = [](std::string_view route) { return route == "feedback"; };
+    today.workspace.reset();
+    today.syncNow = nullptr;
+    EXPECT_EQ(
+        ids(rankCommands({}, buildAppCommands(today), "", {})),
+        (std::vector<std::string>{"view.hide-sensitive", "app.feedback", "view.show-sensitive"}));
+}
+
+TEST(AppCommands, EnablementAndShortcutLabels) {
+    const auto commands = buildAppCommands(everything(false));
+    const AppCommandContext narrow{.windowWidth = 650, .windowHeight = 900};
+    const AppCommandContext wide{.windowWidth = 1400, .windowHeight = 900};
+    for (const auto& c : commands) {
+        if (c.id == "view.new-tab") {
+            EXPECT_FALSE(c.enabledIn(narrow));
+            EXPECT_TRUE(c.enabledIn(wide));
+            EXPECT_EQ(shortcutLabel(*c.shortcut), "Ctrl+T");
+        }
+        if (c.id == "view.close-tab") {
+            EXPECT_FALSE(c.enabledIn(wide));  // no pane open
+        }
+        if (c.id == "view.reopen-closed-tab") {
+            EXPECT_EQ(shortcutLabel(*c.shortcut), "Ctrl+Shift+T");
+        }
+        if (c.id == "view.show-sensitive" || c.id == "view.hide-sensitive") {
+            EXPECT_EQ(c.enabledIn(wide), c.id == "view.show-sensitive");
+        }
+    }
+}
+
+TEST(PaletteRanking, EmptyQueryRecencyThenTitles) {
+    const auto commands = buildAppCommands(everything(false));
+    auto ranked = rankCommands({}, commands, "   ", {});
+    ASSERT_EQ(ranked.size(), 16u);
+    EXPECT_EQ(ranked[0].title, "Close tab");
+    ranked = rankCommands({}, commands, "", {"app.sync-now", "go.home"});
+    EXPECT_EQ(ranked[0].title, "Sync now");
+    EXPECT_EQ(ranked[1].title, "Go to Notes");
+    EXPECT_EQ(ranked[2].title, "Close tab");
+    EXPECT_EQ(ranked[0].group, "App");
+}
+
+TEST(PaletteRanking, QueriesMatchTitlesCategoriesAndKeywords) {
+    const auto commands = buildAppCommands(everything(true));
+    auto view = rankCommands({}, commands, "view", {});
+    EXPECT_EQ(view.size(), 5u);
+    for (const auto& e : view) {
+        EXPECT_EQ(e.group, "View");
+    }
+    auto agenda = rankCommands({}, commands, "agenda", {});
+    ASSERT_FALSE(agenda.empty());
+    EXPECT_EQ(agenda[0].id, "go.calendar");
+    EXPECT_TRUE(rankCommands({}, commands, "zzqx", {}).empty());
+    // A recent command outranks an equal match.
+    auto plain = rankCommands({}, commands, "go", {});
+    auto recent = rankCommands({}, commands, "go", {"go.file-browser"});
+    EXPECT_NE(plain[0].id, "go.file-browser");
+    EXPECT_EQ(recent[0].id, "go.file-browser");
+}
+
+TEST(CommandRecency, MovesToFrontKeepsFortyAndPersists) {
+    std::vector<std::string> stored = {"a", "b"};
+    CommandRecency recency([&] { return stored; },
+                           [&](const std::vector<std::string>& ids) { stored = ids; });
+    recency.record("b");
+    EXPECT_EQ(stored, (std::vector<std::string>{"b", "a"}));
+    for (int i = 0; i < 40; ++i) {
+        recency.record("c" + std::to_string(i));
+    }
+    EXPECT_EQ(stored.size(), 40u);
+    EXPECT_EQ(stored.front(), "c39");
+    EXPECT_EQ(stored.back(), "c0");  // "b" and "a" fell off
+    CommandRecency reloaded([&] { return stored; }, {});
+    EXPECT_EQ(reloaded.ids(), stored);
+    EXPECT_EQ(recencyBonus(stored, "c39"), 120);
+    EXPECT_EQ(recencyBonus(stored, "c0"), 3);
+    EXPECT_EQ(recencyBonus(stored, "zz"), 0);
+}
+
+}  // namespace
+}  // namespace kestrova::search
