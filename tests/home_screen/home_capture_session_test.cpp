@@ -1,7 +1,7 @@
 // The capture session: toggles and layout, the reminder suggestion, and saves that fail without
 // losing the draft.
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include "core/async/completer.h"
 #include "core/async/run_until_complete.h"
@@ -28,13 +28,17 @@ struct CaptureFixture : ::testing::Test {
     CapturePorts ports() {
         CapturePorts p;
         p.quickCapture = [this](std::string text, NewThoughtFields fields) -> Task<std::int64_t> {
-            if (duringSave) duringSave(*current);
-            if (failSaves) throw std::runtime_error("disk full");
+            if (duringSave)
+                duringSave(*current);
+            if (failSaves)
+                throw std::runtime_error("disk full");
             saved.push_back({std::move(text), std::move(fields)});
             co_return 1;
         };
         p.selectedFolderId = [] { return std::optional<std::int64_t>(4); };
-        p.showMessage = [this](const std::string& m, bool error) { messages.emplace_back(m, error); };
+        p.showMessage = [this](const std::string& m, bool error) {
+            messages.emplace_back(m, error);
+        };
         p.clock = [this] { return clock; };
         p.afterFirstReminder = [this]() -> Task<void> {
             ++prompts;
@@ -70,7 +74,8 @@ TEST_F(CaptureFixture, SavesTextWithTogglesAndResets) {
     session.setRecording(true);
     runUntilComplete(session.submit("x"));
     EXPECT_EQ(saved.size(), 1u);
-    EXPECT_EQ(messages, (std::vector<std::pair<std::string, bool>>{{kStopRecordingBeforeSaving, false}}));
+    EXPECT_EQ(messages,
+              (std::vector<std::pair<std::string, bool>>{{kStopRecordingBeforeSaving, false}}));
 }
 
 TEST_F(CaptureFixture, ReminderSuggestionIsOfferedAcceptedAndDismissed) {
@@ -79,7 +84,8 @@ TEST_F(CaptureFixture, ReminderSuggestionIsOfferedAcceptedAndDismissed) {
     session.applyReminderDetection();
     ASSERT_TRUE(session.reminderSuggestion());
     EXPECT_TRUE(session.layout().hasReminderSuggestion);
-    EXPECT_EQ(session.reminderSuggestion()->suggestion.reminderAt, (LocalMinute{2026, 12, 18, 9, 0}));
+    EXPECT_EQ(session.reminderSuggestion()->suggestion.reminderAt,
+              (LocalMinute{2026, 12, 18, 9, 0}));
 
     session.discardReminderSuggestion();
     session.applyReminderDetection();

@@ -8,7 +8,9 @@ namespace kestrova::home {
 
 namespace {
 
-bool blank(std::string_view s) { return text::trim(s).empty(); }
+bool blank(std::string_view s) {
+    return text::trim(s).empty();
+}
 
 DateTime toDateTime(const ReminderDetectionSuggestion& s) {
     return DateTime::fromMicros(s.reminderAtEpochMicros);
@@ -18,7 +20,9 @@ DateTime toDateTime(const ReminderDetectionSuggestion& s) {
 
 HomeCaptureSession::HomeCaptureSession(CapturePorts ports) : ports_(std::move(ports)) {}
 
-HomeCaptureSession::~HomeCaptureSession() { *alive_ = false; }
+HomeCaptureSession::~HomeCaptureSession() {
+    *alive_ = false;
+}
 
 void HomeCaptureSession::update() {
     ComposerLayout next;
@@ -27,13 +31,16 @@ void HomeCaptureSession::update() {
     next.hasReminderContext = next.hasHotbar && toggles_.reminderAt.has_value();
     next.hasReminderSuggestion = suggestion_.has_value() && !toggles_.reminderAt;
     layout_ = next;
-    if (listener_) listener_();
+    if (listener_)
+        listener_();
 }
 
 void HomeCaptureSession::setText(std::string text) {
-    if (text == text_) return;
+    if (text == text_)
+        return;
     text_ = std::move(text);
-    if (blank(text_)) suggestion_.reset();
+    if (blank(text_))
+        suggestion_.reset();
     update();
 }
 
@@ -59,7 +66,8 @@ void HomeCaptureSession::setDueDate(std::optional<DateTime> due) {
 
 void HomeCaptureSession::setEvent(std::optional<DateTime> start, std::optional<DateTime> end) {
     // Both or neither: a cancelled end picker keeps no start either.
-    if (!start || !end) start = end = std::nullopt;
+    if (!start || !end)
+        start = end = std::nullopt;
     toggles_.startDate = start;
     toggles_.endDate = end;
     update();
@@ -73,7 +81,8 @@ void HomeCaptureSession::setReminder(std::optional<DateTime> at, std::string con
 }
 
 std::optional<std::string> HomeCaptureSession::reminderContextText() const {
-    if (!toggles_.reminderAt) return std::nullopt;
+    if (!toggles_.reminderAt)
+        return std::nullopt;
     const auto trimmed = text::trim(reminderContext_);
     return trimmed.empty() ? std::nullopt : std::optional<std::string>(std::string(trimmed));
 }
@@ -86,14 +95,17 @@ void HomeCaptureSession::applyReminderDetection(const std::string& transcript) {
         }
         return;
     }
-    const DetectionClock clock = ports_.clock ? ports_.clock() : DetectionClock{DateTime::nowUtc().epochMicros, ""};
+    const DetectionClock clock =
+        ports_.clock ? ports_.clock() : DetectionClock{DateTime::nowUtc().epochMicros, ""};
     std::optional<DetectedReminderSuggestion> found;
     if (auto s = detectReminder(text::trim(text_), clock)) {
         found = DetectedReminderSuggestion{std::move(*s), ReminderSuggestionSource::composer};
     } else if (auto t = detectReminder(text::trim(transcript), clock)) {
-        found = DetectedReminderSuggestion{std::move(*t), ReminderSuggestionSource::voiceTranscript};
+        found =
+            DetectedReminderSuggestion{std::move(*t), ReminderSuggestionSource::voiceTranscript};
     }
-    const auto key = found ? std::optional<std::string>(reminderSuggestionKey(found->suggestion)) : std::nullopt;
+    const auto key =
+        found ? std::optional<std::string>(reminderSuggestionKey(found->suggestion)) : std::nullopt;
     if (key == dismissedKey_) {
         if (suggestion_) {
             suggestion_.reset();
@@ -110,15 +122,18 @@ void HomeCaptureSession::applyReminderDetection(const std::string& transcript) {
 }
 
 void HomeCaptureSession::acceptReminderSuggestion() {
-    if (!suggestion_) return;
+    if (!suggestion_)
+        return;
     toggles_.reminderAt = toDateTime(suggestion_->suggestion);
-    if (blank(reminderContext_)) reminderContext_ = suggestion_->suggestion.reminderContext;
+    if (blank(reminderContext_))
+        reminderContext_ = suggestion_->suggestion.reminderContext;
     suggestion_.reset();
     update();
 }
 
 void HomeCaptureSession::discardReminderSuggestion() {
-    if (!suggestion_) return;
+    if (!suggestion_)
+        return;
     dismissedKey_ = reminderSuggestionKey(suggestion_->suggestion);
     suggestion_.reset();
     update();
@@ -133,11 +148,13 @@ void HomeCaptureSession::resetToggles() {
 
 Task<void> HomeCaptureSession::submit(std::string raw) {
     if (recording_) {
-        if (ports_.showMessage) ports_.showMessage(kStopRecordingBeforeSaving, false);
+        if (ports_.showMessage)
+            ports_.showMessage(kStopRecordingBeforeSaving, false);
         co_return;
     }
     const std::string trimmed(text::trim(raw));
-    if (trimmed.empty()) co_return;
+    if (trimmed.empty())
+        co_return;
 
     const CaptureToggles toggles = toggles_;
     const auto context = reminderContextText();
@@ -158,14 +175,17 @@ Task<void> HomeCaptureSession::submit(std::string raw) {
     const std::weak_ptr<bool> alive = alive_;
     bool failed = false;
     try {
-        if (!ports_.quickCapture) throw std::runtime_error("no notes repository");
+        if (!ports_.quickCapture)
+            throw std::runtime_error("no notes repository");
         (void)co_await ports_.quickCapture(trimmed, fields);
     } catch (...) {
         failed = true;
     }
-    if (alive.expired()) co_return;
+    if (alive.expired())
+        co_return;
     if (!failed) {
-        if (toggles.reminderAt && ports_.afterFirstReminder) co_await ports_.afterFirstReminder();
+        if (toggles.reminderAt && ports_.afterFirstReminder)
+            co_await ports_.afterFirstReminder();
         co_return;
     }
     const bool untouched = generation == submitGeneration_ && text_.empty() && toggles_.empty();
@@ -175,11 +195,13 @@ Task<void> HomeCaptureSession::submit(std::string raw) {
         toggles_ = toggles;
         update();
     } else {
-        // Something new was started: keep it, and hand the failed draft back instead of dropping it.
+        // Something new was started: keep it, and hand the failed draft back instead of dropping
+        // it.
         failedDraft_ = trimmed;
         update();
     }
-    if (ports_.showMessage) ports_.showMessage(untouched ? kDraftRestored : kDraftLeftUnchanged, true);
+    if (ports_.showMessage)
+        ports_.showMessage(untouched ? kDraftRestored : kDraftLeftUnchanged, true);
 }
 
 }  // namespace kestrova::home

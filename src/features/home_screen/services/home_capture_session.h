@@ -69,7 +69,9 @@ class HomeCaptureSession {
     const std::string& text() const { return text_; }
     const std::string& reminderContext() const { return reminderContext_; }
     const CaptureToggles& toggles() const { return toggles_; }
-    const std::optional<DetectedReminderSuggestion>& reminderSuggestion() const { return suggestion_; }
+    const std::optional<DetectedReminderSuggestion>& reminderSuggestion() const {
+        return suggestion_;
+    }
     const ComposerLayout& layout() const { return layout_; }
     // A submitted draft that could not be saved nor put back into the box; the view offers it.
     const std::optional<std::string>& failedDraft() const { return failedDraft_; }
