@@ -55,9 +55,10 @@ void HomeScreen::onThoughtClicked(std::int64_t id, NoteClick click) {
 }
 
 void HomeScreen::openThought(std::int64_t thoughtId, bool focus) {
-    const auto previous = editor_.thoughtId();
-    editor_.open(thoughtId, focus);
-    if (previous && *previous != thoughtId) {
+    const auto previous = editor_.focusedEditor().thoughtId();
+    editor_.showThought(thoughtId, focus);
+    if (previous && *previous != thoughtId &&
+        !editor_.workspace().state().findThoughtTab(*previous)) {
         dropIfBlank(previous);
     }
     const std::vector<std::int64_t> open = openIds();
