@@ -2,6 +2,7 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <algorithm>
 #include <charconv>
@@ -14,6 +15,8 @@ struct EditorWorkspaceView::PaneView {
     std::int64_t paneId = 0;
     Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box strip{Gtk::ORIENTATION_HORIZONTAL, 2};
+    // Many tabs scroll sideways instead of widening the window.
+    Gtk::ScrolledWindow stripScroll;
     std::vector<std::unique_ptr<Gtk::Widget>> tabWidgets;
     std::unique_ptr<EditorPaneView> editor;
 };
@@ -140,7 +143,9 @@ EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t pan
     view->editor =
         std::make_unique<EditorPaneView>(container_, ports_.factory, ports_.newNote,
                                          [this, paneId](std::int64_t id) { dropNote(id, paneId); });
-    view->column.pack_start(view->strip, Gtk::PACK_SHRINK);
+    view->stripScroll.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+    view->stripScroll.add(view->strip);
+    view->column.pack_start(view->stripScroll, Gtk::PACK_SHRINK);
     view->column.pack_start(*view->editor, Gtk::PACK_EXPAND_WIDGET);
     view->column.drag_dest_set(tabTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
     PaneView* raw = view.get();
