@@ -143,7 +143,7 @@ EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t pan
     view->editor =
         std::make_unique<EditorPaneView>(container_, ports_.factory, ports_.newNote,
                                          [this, paneId](std::int64_t id) { dropNote(id, paneId); });
-    view->stripScroll.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+    view->stripScroll.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
     view->stripScroll.add(view->strip);
     view->column.pack_start(view->stripScroll, Gtk::PACK_SHRINK);
     view->column.pack_start(*view->editor, Gtk::PACK_EXPAND_WIDGET);
