@@ -406,6 +406,7 @@ TEST_F(HomeScreenUi, NotesOpenInPanesAndTheWorkspaceComesBackAfterARestart) {
         }
         gtk_test::pump(200);
         EXPECT_EQ(area.paneCount(), std::min(limit, kMaxEditorPanes));
+        EXPECT_EQ(rig.window().get_allocated_width(), 1920);  // the panes share the room
         const auto& w = area.workspace().state();
         EXPECT_EQ(w.openThoughtIds().size(), 8u);  // the rest became tabs of the first pane
 

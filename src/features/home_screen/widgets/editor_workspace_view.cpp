@@ -3,6 +3,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/viewport.h>
 
 #include <algorithm>
 #include <charconv>
@@ -14,11 +15,23 @@ namespace kestrova::home {
 struct EditorWorkspaceView::PaneView {
     std::int64_t paneId = 0;
     Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
-    Gtk::Box strip{Gtk::ORIENTATION_HORIZONTAL, 2};
     // Many tabs scroll sideways instead of widening the window.
     Gtk::ScrolledWindow stripScroll;
+    Gtk::Viewport stripPort{Gtk::Adjustment::create(0, 0, 0), Gtk::Adjustment::create(0, 0, 0)};
+    Gtk::Box strip{Gtk::ORIENTATION_HORIZONTAL, 2};
     std::vector<std::unique_ptr<Gtk::Widget>> tabWidgets;
     std::unique_ptr<EditorPaneView> editor;
+
+    // Children leave their parents before anything is destroyed, innermost first.
+    ~PaneView() {
+        for (auto& widget : tabWidgets)
+            strip.remove(*widget);
+        stripPort.remove();
+        stripScroll.remove();
+        column.remove(stripScroll);
+        if (editor)
+            column.remove(*editor);
+    }
 };
 
 namespace {
@@ -64,7 +77,12 @@ EditorWorkspaceView::EditorWorkspaceView(ProviderContainer& container,
             });
         }
     });
-    sync();
+    // The first mirror waits for the main loop too: the owner may still be under construction
+    // (the tab titles come from it).
+    pendingSync_ = Glib::signal_idle().connect([this] {
+        sync();
+        return false;
+    });
 }
 
 EditorWorkspaceView::~EditorWorkspaceView() {
@@ -144,7 +162,9 @@ EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t pan
         std::make_unique<EditorPaneView>(container_, ports_.factory, ports_.newNote,
                                          [this, paneId](std::int64_t id) { dropNote(id, paneId); });
     view->stripScroll.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
-    view->stripScroll.add(view->strip);
+    view->stripPort.add(view->strip);
+    view->stripPort.set_shadow_type(Gtk::SHADOW_NONE);
+    view->stripScroll.add(view->stripPort);
     view->column.pack_start(view->stripScroll, Gtk::PACK_SHRINK);
     view->column.pack_start(*view->editor, Gtk::PACK_EXPAND_WIDGET);
     view->column.drag_dest_set(tabTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
