@@ -383,4 +383,52 @@ TEST_F(HomeScreenUi, ADatabaseThatCannotBeReadGetsAClearScreen) {
 }
 
 }  // namespace
+TEST_F(HomeScreenUi, NotesOpenInPanesAndTheWorkspaceComesBackAfterARestart) {
+    const fs::path file = freshFile("workspace");
+    EditorWorkspace before;
+    {
+        HomeRig rig(file, 1920, 900, true);
+        NoteListView& list = rig.screen().list();
+        EditorWorkspaceView& area = rig.screen().workspace();
+        const std::vector<int> rows = thoughtEntries(list, 8);
+        ASSERT_EQ(rows.size(), 8u);
+        const auto idOf = [&](int row) { return list.data()->model.entries[row].thought->id; };
+
+        // A click shows a note; notes dropped beside it fill panes up to what fits (at most 6).
+        pointAtEntry(list, rows[0]);
+        gtk_test::button(true);
+        gtk_test::button(false);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 1; }, 5000));
+        const int limit = area.paneLimit();
+        ASSERT_GE(limit, 2);
+        for (int i = 1; i < 8; ++i) {
+            area.dropNote(idOf(rows[static_cast<std::size_t>(i)]), std::nullopt);
+        }
+        gtk_test::pump(200);
+        EXPECT_EQ(area.paneCount(), std::min(limit, kMaxEditorPanes));
+        EXPECT_EQ(rig.window().get_allocated_width(), 1920);  // the panes share the room
+        const auto& w = area.workspace().state();
+        EXPECT_EQ(w.openThoughtIds().size(), 8u);  // the rest became tabs of the first pane
+
+        // The first pane holds several tabs: drag one onto the right edge of the first pane.
+        area.workspace().apply([](const EditorWorkspace& ws) { return ws.collapsePane(1); });
+        gtk_test::pump(100);
+        ASSERT_EQ(area.paneCount(), 1);
+        const EditorPane& first = area.workspace().state().panes()[0];
+        ASSERT_GE(first.tabs.size(), 2u);
+        area.dropTab(first.id, first.tabs[1].id, first.id, 0.9);
+        gtk_test::pump(200);
+        ASSERT_EQ(area.paneCount(), 2);
+        EXPECT_EQ(area.workspace().state().panes()[1].tabs.size(), 1u);
+        screenshot(rig.window(), "home-editor-workspace");
+        before = area.workspace().state();
+    }
+    HomeRig again(file, 1920, 900, false);
+    gtk_test::pump(300);
+    const auto& after = again.screen().workspace().workspace().state();
+    EXPECT_EQ(after.panes(), before.panes());
+    EXPECT_EQ(after.focusedPaneId(), before.focusedPaneId());
+    EXPECT_EQ(again.screen().workspace().paneCount(), 2);
+}
+
 }  // namespace kestrova::home

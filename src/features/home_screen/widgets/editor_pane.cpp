@@ -5,9 +5,9 @@
 
 namespace kestrova::home {
 
-EditorPane::EditorPane(ProviderContainer& container, EditorFactory factory,
-                       std::function<void()> newNote,
-                       std::function<void(std::int64_t thoughtId)> noteDropped)
+EditorPaneView::EditorPaneView(ProviderContainer& container, EditorFactory factory,
+                               std::function<void()> newNote,
+                               std::function<void(std::int64_t thoughtId)> noteDropped)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       container_(container),
       factory_(std::move(factory)),
@@ -49,19 +49,19 @@ EditorPane::EditorPane(ProviderContainer& container, EditorFactory factory,
     showStart();
 }
 
-EditorPane::~EditorPane() {
+EditorPaneView::~EditorPaneView() {
     if (editor_ && editor_->get_parent() == this) {
         remove(*editor_);
     }
 }
 
-void EditorPane::showStart() {
+void EditorPaneView::showStart() {
     if (start_.get_parent() == nullptr) {
         pack_start(start_, Gtk::PACK_EXPAND_WIDGET);
     }
 }
 
-void EditorPane::open(std::optional<std::int64_t> thoughtId, bool focus) {
+void EditorPaneView::open(std::optional<std::int64_t> thoughtId, bool focus) {
     if (thoughtId == thoughtId_ && editor_) {
         if (focus) {
             editor_->child_focus(Gtk::DIR_TAB_FORWARD);

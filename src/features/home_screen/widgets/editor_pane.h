@@ -19,13 +19,14 @@ namespace kestrova::home {
 
 using EditorFactory = std::function<std::unique_ptr<Gtk::Widget>(std::int64_t thoughtId)>;
 
-class EditorPane : public Gtk::Box {
+class EditorPaneView : public Gtk::Box {
   public:
     static constexpr const char* kName = "editor-pane-0";
 
-    EditorPane(ProviderContainer& container, EditorFactory factory, std::function<void()> newNote,
-               std::function<void(std::int64_t thoughtId)> noteDropped);
-    ~EditorPane() override;
+    EditorPaneView(ProviderContainer& container, EditorFactory factory,
+                   std::function<void()> newNote,
+                   std::function<void(std::int64_t thoughtId)> noteDropped);
+    ~EditorPaneView() override;
 
     void open(std::optional<std::int64_t> thoughtId, bool focus = false);
     std::optional<std::int64_t> thoughtId() const { return thoughtId_; }

@@ -3,12 +3,14 @@
 #include <gtkmm/image.h>
 #include <gtkmm/window.h>
 
+#include "core/log/debug_log.h"
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
 #include "features/home_screen/logic/home_layout.h"
 #include "features/home_screen/logic/shortcut_label.h"
 #include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/note_list_providers.h"
+#include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/services/thought_bulk_actions.h"
 #include "features/sensitive/sensitive_providers.h"
@@ -18,6 +20,32 @@ namespace kestrova::home {
 namespace {
 
 constexpr int kWidthSaveMs = 400;
+
+// The workspace holder over the notes repository and the preferences store of the container.
+std::unique_ptr<EditorWorkspaceNotifier> makeEditorWorkspaceNotifier(ProviderContainer& container) {
+    EditorWorkspacePorts ports;
+    ports.createBlankNote = [&container]() -> Task<std::int64_t> {
+        auto repository = container.read(notes::thoughtsRepositoryProvider);
+        notes::NewThoughtFields fields;
+        fields.riverId = container.read(notes::selectedRiverIdProvider);
+        co_return co_await repository->create("", fields);
+    };
+    ports.isBlankThought = [&container](std::int64_t id) -> Task<bool> {
+        auto repository = container.read(notes::thoughtsRepositoryProvider);
+        co_return co_await repository->isBlankThought(id);
+    };
+    ports.deleteThought = [&container](std::int64_t id) -> Task<void> {
+        auto repository = container.read(notes::thoughtsRepositoryProvider);
+        co_await repository->deleteThought(id);
+    };
+    std::shared_ptr<PreferencesStore> prefs;
+    try {
+        prefs = container.read(preferencesStoreProvider);
+    } catch (const std::exception& e) {
+        debugLog(std::string("Editor workspace without stored state: ") + e.what());
+    }
+    return std::make_unique<EditorWorkspaceNotifier>(std::move(prefs), std::move(ports));
+}
 constexpr int kRailWidth = 60;
 
 Gtk::Button& flatIcon(Gtk::Button& button, const char* icon, const std::string& tooltip) {
@@ -104,9 +132,13 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
       }),
       pinStrip_([this](std::vector<std::int64_t> ids) { pinNotes(std::move(ids)); }),
       list_(makeListCallbacks()),
-      editor_(
-          container, host_.editorFactory, [this] { newNote(); },
-          [this](std::int64_t id) { openThought(id); }),
+      editor_(container,
+              EditorWorkspaceViewPorts{
+                  .factory = host_.editorFactory,
+                  .newNote = [this] { newNote(); },
+                  .titleOf = [this](std::int64_t id) { return titleOf(id); },
+              },
+              makeEditorWorkspaceNotifier(container)),
       data_(std::make_shared<NoteListData>()) {
     set_name(kName);
     buildLayout();

@@ -23,6 +23,7 @@
 #include "features/home_screen/widgets/crumb_bar.h"
 #include "features/home_screen/widgets/database_state_views.h"
 #include "features/home_screen/widgets/editor_pane.h"
+#include "features/home_screen/widgets/editor_workspace_view.h"
 #include "features/home_screen/widgets/folder_sidebar.h"
 #include "features/home_screen/widgets/home_host.h"
 #include "features/home_screen/widgets/note_list_view.h"
@@ -46,7 +47,9 @@ class HomeScreen : public Gtk::Box {
 
     NoteListView& list() { return list_; }
     FolderSidebar& sidebar() { return sidebar_; }
-    EditorPane& editorPane() { return editor_; }
+    // The editor of the focused pane (the start pane while nothing is open).
+    EditorPaneView& editorPane() { return editor_.focusedEditor(); }
+    EditorWorkspaceView& workspace() { return editor_; }
     Gtk::Paned& split() { return split_; }
     // The state shown in the main column: "content", "loading" or "error".
     std::string mainState() const { return body_.get_visible_child_name(); }
@@ -92,6 +95,7 @@ class HomeScreen : public Gtk::Box {
     void dropIfBlank(std::optional<std::int64_t> thoughtId);
     std::optional<std::int64_t> selectedRiver() const;
     std::vector<std::int64_t> openIds() const;
+    std::string titleOf(std::int64_t thoughtId) const;
 
     ProviderContainer& container_;
     HomeHost host_;
@@ -114,7 +118,7 @@ class HomeScreen : public Gtk::Box {
     NoteListView list_;
     Gtk::Box editorColumn_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Button backButton_;
-    EditorPane editor_;
+    EditorWorkspaceView editor_;
     std::unique_ptr<DatabaseLoadingView> loading_;
     std::unique_ptr<NotesLoadErrorView> error_;
     bool desktop_ = true;

@@ -55,9 +55,10 @@ void HomeScreen::onThoughtClicked(std::int64_t id, NoteClick click) {
 }
 
 void HomeScreen::openThought(std::int64_t thoughtId, bool focus) {
-    const auto previous = editor_.thoughtId();
-    editor_.open(thoughtId, focus);
-    if (previous && *previous != thoughtId) {
+    const auto previous = editor_.focusedEditor().thoughtId();
+    editor_.showThought(thoughtId, focus);
+    if (previous && *previous != thoughtId &&
+        !editor_.workspace().state().findThoughtTab(*previous)) {
         dropIfBlank(previous);
     }
     const std::vector<std::int64_t> open = openIds();
@@ -217,11 +218,28 @@ bool HomeScreen::onKey(GdkEventKey* event) {
     if (event->keyval == GDK_KEY_Escape && mods == 0) {
         return stepBack();
     }
-    if (control && (mods & ~(GDK_CONTROL_MASK | GDK_META_MASK)) == 0) {
+    const guint others = mods & ~(GDK_CONTROL_MASK | GDK_META_MASK);
+    if (control && others == GDK_SHIFT_MASK && key == GDK_KEY_t) {
+        editor_.workspace().reopenClosedTab();
+        return true;
+    }
+    if (control && others == 0) {
         switch (key) {
             case GDK_KEY_n:
-            case GDK_KEY_t:
                 newNote();
+                return true;
+            case GDK_KEY_t:
+                if (desktop_) {
+                    spawn(editor_.workspace().openBlankNote(), "new tab");
+                } else {
+                    newNote();
+                }
+                return true;
+            case GDK_KEY_w:
+                if (!desktop_) {
+                    return false;
+                }
+                editor_.workspace().closeActiveTab();
                 return true;
             case GDK_KEY_f:
             case GDK_KEY_space:

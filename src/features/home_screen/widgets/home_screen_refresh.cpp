@@ -4,6 +4,7 @@
 
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
+#include "features/home_screen/logic/capture_text.h"
 #include "features/home_screen/logic/folder_crumbs.h"
 #include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/note_list_providers.h"
@@ -39,6 +40,27 @@ void HomeScreen::listen() {
                 stopSlowTimer();
             }
             scheduleRefresh();
+        },
+        true));
+    // Tabs restored from the last run whose notes are gone (deleted, or another database) close
+    // once the notes are known; notes opened since the start are left alone.
+    subscriptions_.push_back(container_.listen(
+        notes::activeThoughtIdsProvider,
+        [this, restored = editor_.workspace().state().openThoughtIds(),
+         done = false](const AsyncValue<std::set<std::int64_t>>& value) mutable {
+            const auto* ids = value.valueOrNull();
+            if (done || ids == nullptr) {
+                return;
+            }
+            done = true;
+            std::set<std::int64_t> keep = *ids;
+            for (const auto id : editor_.workspace().state().openThoughtIds()) {
+                if (!restored.contains(id)) {
+                    keep.insert(id);
+                }
+            }
+            editor_.workspace().apply(
+                [&](const EditorWorkspace& w) { return w.pruneMissingThoughts(keep); });
         },
         true));
     subscriptions_.push_back(container_.listen(
@@ -122,8 +144,8 @@ void HomeScreen::refresh() {
     input.phoneSized = !desktop_;
     input.desktopList = desktop_;
     input.showAll = showAll_;
-    if (const auto open = editor_.thoughtId()) {
-        input.paneThoughtIds.insert(*open);
+    for (const auto id : openIds()) {
+        input.paneThoughtIds.insert(id);
     }
     input.now = DateTime::now();
     const std::optional<std::int64_t> view = input.selectedRiverId;
@@ -233,8 +255,15 @@ std::optional<std::int64_t> HomeScreen::selectedRiver() const {
 }
 
 std::vector<std::int64_t> HomeScreen::openIds() const {
-    if (const auto id = editor_.thoughtId()) {
-        return {*id};
+    return const_cast<EditorWorkspaceView&>(editor_).workspace().state().visibleThoughtIds();
+}
+
+std::string HomeScreen::titleOf(std::int64_t thoughtId) const {
+    if (data_ && data_->notes) {
+        for (const auto& note : *data_->notes) {
+            if (note.id == thoughtId)
+                return notes::previewOfTitle(note.title.value_or(""));
+        }
     }
     return {};
 }

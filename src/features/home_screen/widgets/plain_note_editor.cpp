@@ -23,7 +23,9 @@ class PlainNoteEditor : public Gtk::ScrolledWindow {
     PlainNoteEditor(ProviderContainer& container, std::int64_t thoughtId)
         : container_(container), thoughtId_(thoughtId) {
         set_name("plain-note-editor");
-        set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        // Not NEVER across: a text view asks for its laid-out width as its minimum, which would
+        // widen the window once several panes stand side by side; wrapped text needs no scrollbar.
+        set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
         text_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
         text_.set_left_margin(32);
         text_.set_right_margin(32);

@@ -1,0 +1,67 @@
+// The home screen's editor area: up to six panes side by side, each with a row of tabs over the
+// editor of its active tab, or the start pane while nothing is open. All changes go through the
+// workspace holder, which keeps the arrangement across starts; this view only mirrors it.
+#pragma once
+
+#include <glibmm/main.h>
+#include <gtkmm/box.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "features/home_screen/services/editor_workspace_notifier.h"
+#include "features/home_screen/widgets/editor_pane.h"
+
+namespace kestrova::home {
+
+inline constexpr int kMaxEditorPanes = 6;
+inline constexpr int kMinEditorPaneWidth = 320;
+inline constexpr const char* kEditorTabTarget = "application/x-kestrova-editor-tab";
+
+struct EditorWorkspaceViewPorts {
+    EditorFactory factory;
+    std::function<void()> newNote;
+    std::function<std::string(std::int64_t thoughtId)> titleOf;
+};
+
+class EditorWorkspaceView : public Gtk::Box {
+  public:
+    EditorWorkspaceView(ProviderContainer& container, EditorWorkspaceViewPorts ports,
+                        std::unique_ptr<EditorWorkspaceNotifier> workspace);
+    ~EditorWorkspaceView() override;
+
+    EditorWorkspaceNotifier& workspace() { return *workspace_; }
+    // The editor of the focused pane, or the start pane while nothing is open.
+    EditorPaneView& focusedEditor();
+    int paneCount() const { return static_cast<int>(panes_.size()); }
+    // How many panes fit the area, 1 to 6.
+    int paneLimit() const;
+
+    // A list click: selects the note's tab, or shows it in the focused pane's active tab.
+    void showThought(std::int64_t thoughtId, bool focus);
+    // A note dropped on a pane: beside it when there is room, else a tab of that pane.
+    void dropNote(std::int64_t thoughtId, std::optional<std::int64_t> paneId);
+    // A tab dropped on a pane at a fraction of its width: the outer 30 % split a new pane off.
+    void dropTab(std::int64_t fromPaneId, std::int64_t tabId, std::int64_t targetPaneId,
+                 double xFraction);
+    // Mirrors the holder's workspace.
+    void sync();
+
+  private:
+    struct PaneView;
+    PaneView& paneViewFor(std::int64_t paneId);
+    void rebuildTabs(PaneView& view, const EditorPane& pane, bool focused);
+
+    ProviderContainer& container_;
+    EditorWorkspaceViewPorts ports_;
+    std::unique_ptr<EditorWorkspaceNotifier> workspace_;
+    std::vector<std::unique_ptr<PaneView>> panes_;
+    EditorPaneView start_;
+    bool focusNext_ = false;
+    sigc::connection pendingSync_;
+};
+
+}  // namespace kestrova::home
