@@ -1,4 +1,5 @@
 #include "features/home_screen/services/editor_workspace_notifier.h"
+#include "core/json/json_reader.h"
 
 #include <charconv>
 #include <exception>
@@ -41,7 +42,7 @@ void EditorWorkspaceNotifier::hydrate() {
     try {
         if (const auto text = prefs_->getString(kEditorWorkspaceKey)) {
             // Text that is not JSON gives the empty workspace; it stays until the next write.
-            const auto value = nlohmann::json::parse(*text, nullptr, false);
+            const auto value = readJsonOrDiscarded<nlohmann::json>(*text);
             state_ = value.is_discarded() ? EditorWorkspace() : EditorWorkspace::fromJson(value);
             return;
         }
