@@ -132,6 +132,9 @@ TEST_F(HomeScreenUi, CtrlAndShiftClickSelectThenDragTheGroupIntoAFolder) {
     gtk_test::button(false);
     XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Control_L),
                       False, CurrentTime);
+    // The first click lands (and the list settles) before the pointer moves on: on a busy
+    // machine the second press could otherwise reach rows laid out before the first one.
+    gtk_test::pump(100);
     pointAtEntry(list, rows[2]);
     XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Shift_L),
                       True, CurrentTime);

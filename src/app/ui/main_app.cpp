@@ -211,6 +211,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     syncInputs.secrets = std::make_shared<services::LibsecretStore>();
     syncInputs.preferences = container_.read(preferencesStoreProvider);
     syncInputs.indicator = std::make_shared<cloud_sync::ContainerSyncIndicator>(container_);
+    syncInputs.editor = container_.read(thought_editor::syncEditorPortProvider);
     syncInputs.onPassBegin = [this](cloud_sync::SyncActivitySource source) {
         container_.notifier(cloud_sync::syncActivityProvider)->begin(source);
     };

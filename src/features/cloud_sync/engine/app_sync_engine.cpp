@@ -42,6 +42,9 @@ bool AppSyncEngine::ensureBuilt() {
     imports.database = database;
     imports.decrypt = syncImportDecryptor();
     imports.deviceId = deviceId;
+    if (inputs_.editor) {
+        imports.editor = inputs_.editor;
+    }
     auto importer = std::make_shared<SyncImportService>(imports);
     auto exporter = std::make_shared<SyncExportService>(database);
     auto outbox = std::make_shared<SyncOutboxService>(database);

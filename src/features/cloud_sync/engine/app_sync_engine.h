@@ -14,6 +14,7 @@
 #include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/sync_engine_ports.h"
 #include "features/cloud_sync/engine/sync_realtime_signal.h"
+#include "features/cloud_sync/import/sync_editor_port.h"
 #include "features/cloud_sync/models/sync_result.h"
 
 namespace kestrova::db {
@@ -40,6 +41,9 @@ struct AppSyncEngineInputs {
     std::shared_ptr<services::SecretStore> secrets;
     std::shared_ptr<PreferencesStore> preferences;
     std::shared_ptr<SyncIndicatorPort> indicator = std::make_shared<SyncIndicatorPort>();
+    // How the import protects notes open in an editor (drafts, history); null: the import's own
+    // database-only default.
+    std::shared_ptr<SyncEditorPort> editor;
     // Where an account mismatch goes for the shell's prompt.
     std::shared_ptr<AccountMismatchNotifier> mismatches =
         std::make_shared<AccountMismatchNotifier>();
