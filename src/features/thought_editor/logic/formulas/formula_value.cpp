@@ -1,4 +1,5 @@
 #include "features/thought_editor/logic/formulas/formula_value.h"
+#include "core/text/utf.h"
 
 #include <glib.h>
 
@@ -14,33 +15,11 @@ namespace {
 constexpr std::array<std::string_view, 8> kLabels = {"#REF!",   "#DIV/0!", "#VALUE!", "#NAME?",
                                                      "#CYCLE!", "#NUM!",   "#ERROR!", "#LIMIT!"};
 
-// Decodes one code point; malformed bytes read as U+FFFD so no input is ever rejected.
+// One code point; malformed bytes read as U+FFFD, so the scan always moves on.
 char32_t decodeUtf8(std::string_view s, std::size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int extra = b < 0x80         ? 0
-                      : (b >> 5) == 6  ? 1
-                      : (b >> 4) == 14 ? 2
-                      : (b >> 3) == 30 ? 3
-                                       : -1;
-    if (extra == 0) {
-        ++i;
-        return b;
-    }
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t cp = b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    i += extra + 1;
-    return cp;
+    const text::DecodedCodePoint decoded = text::decodeUtf8At(s, i);
+    i += decoded.size;
+    return decoded.codePoint;
 }
 
 std::u16string upperUtf16(std::string_view s) {

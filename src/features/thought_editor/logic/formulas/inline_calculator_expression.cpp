@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text/utf.h"
 #include "features/thought_editor/logic/formulas/formula_value.h"
 #include "features/thought_editor/logic/formulas/inline_calculator_engine.h"
 #include "features/thought_editor/logic/formulas/inline_calculator_tokens.h"
@@ -26,40 +27,11 @@ bool isLetter(char32_t c) {
     return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
 }
 
-// One code point; malformed bytes read as U+FFFD (an invalid token).
+// One code point; malformed bytes read as U+FFFD, so the scan always moves on.
 char32_t decodeAt(std::string_view s, std::size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int extra = b < 0x80         ? 0
-                      : (b >> 5) == 6  ? 1
-                      : (b >> 4) == 14 ? 2
-                      : (b >> 3) == 30 ? 3
-                                       : -1;
-    if (extra == 0) {
-        ++i;
-        return b;
-    }
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t cp = b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-        if ((c & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    // An overlong form of an ASCII character is no character: the scanners below read digits
-    // and letters byte by byte and would otherwise not move past it.
-    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallest[extra]) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    return cp;
+    const text::DecodedCodePoint decoded = text::decodeUtf8At(s, i);
+    i += decoded.size;
+    return decoded.codePoint;
 }
 
 CalcTokenType operatorType(char32_t c) {
