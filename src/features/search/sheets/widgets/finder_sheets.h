@@ -130,7 +130,7 @@ class SearchSheet : public Gtk::Box {
     Gtk::Entry field_;
     Gtk::Box filters_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Label status_;
-    Gtk::ToggleButton sources_{"S"};
+    Gtk::ToggleButton sources_{"Sources"};
     Gtk::ToggleButton archived_;
     Gtk::ScrolledWindow scroller_;
     Gtk::ListBox list_;

@@ -153,6 +153,9 @@ SearchSheet::SearchSheet(std::shared_ptr<HybridSearchController> controller,
         [this] { controller_->setIncludeArchived(archived_.get_active()); });
     filters_.pack_start(sources_, false, false);
     filters_.pack_start(archived_, false, false);
+    // In line with the hits below rather than against the sheet's edges.
+    filters_.set_margin_start(12);
+    filters_.set_margin_end(12);
     pack_start(filters_, false, false);
     list_.set_selection_mode(Gtk::SELECTION_NONE);
     list_.set_activate_on_single_click(true);
