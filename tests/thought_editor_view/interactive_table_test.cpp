@@ -165,6 +165,97 @@ TEST_F(TableFixture, ARowHandleDraggedToTheEndMovesTheRow) {
     EXPECT_EQ(cellText(2, 0), "first");
 }
 
+TEST_F(TableFixture, AWideTableScrollsInItsBandAndKeepsTheSelectionInView) {
+    auto before = makeParagraph(AttributedText::fromUtf8("Budget"), "paragraph", "p1");
+    auto wide = std::make_shared<Block>(*formulas::createTableNode(12, 1));
+    for (auto& row : wide->rows) {
+        for (auto& cell : row) {
+            formulas::TableCellOptions options;
+            options.text = "a fairly long cell text";
+            cell = formulas::createTableCellNode(options);
+        }
+    }
+    table = wide;
+    open(Document({before, table}));
+    auto& t = widget();
+    // The note never grows sideways: the grid scrolls inside the view's width.
+    EXPECT_LE(t.get_allocated_width(), view->get_allocated_width());
+    ASSERT_GT(t.maxHorizontalOffset(), 0);
+    EXPECT_EQ(t.horizontalOffset(), 0);
+
+    // Keyboard moves keep the focus cell 40 px inside the band.
+    click(1, 0);
+    windowKey(GDK_KEY_Escape);
+    for (int i = 0; i < 11; ++i) {
+        windowKey(GDK_KEY_Right);
+    }
+    ASSERT_EQ(t.cellSelection(), TableCellRange::cell(1, 11));
+    // The last column cannot come 40 px inside: the scroll stops at the grid's end, whole.
+    EXPECT_EQ(t.horizontalOffset(), t.maxHorizontalOffset());
+    const auto last = t.cellRect(1, 11);
+    const auto band = t.band();
+    EXPECT_LE(last.get_x() + last.get_width(), band.leftInset + band.width);
+    windowKey(GDK_KEY_Left);  // column 10 is already 40 px inside: no scroll
+    EXPECT_EQ(t.horizontalOffset(), t.maxHorizontalOffset());
+    for (int i = 0; i < 10; ++i) {
+        windowKey(GDK_KEY_Left);
+    }
+    EXPECT_EQ(t.horizontalOffset(), 0);
+    EXPECT_GE(t.cellRect(1, 0).get_x(), band.leftInset);
+
+    // A plain wheel turn scrolls the note; a sideways one (or Shift) scrolls the table.
+    auto wheel = [&](GdkScrollDirection direction, guint state) {
+        GdkEvent* e = gdk_event_new(GDK_SCROLL);
+        e->scroll.window = GDK_WINDOW(g_object_ref(t.get_window()->gobj()));
+        e->scroll.direction = direction;
+        e->scroll.state = state;
+        gdk_event_set_device(
+            e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        const bool handled = gtk_widget_event(GTK_WIDGET(t.gobj()), e);
+        gdk_event_free(e);
+        return handled;
+    };
+    t.setHorizontalOffset(0);
+    EXPECT_FALSE(wheel(GDK_SCROLL_DOWN, 0));
+    EXPECT_EQ(t.horizontalOffset(), 0);
+    EXPECT_TRUE(wheel(GDK_SCROLL_DOWN, GDK_SHIFT_MASK));
+    EXPECT_GT(t.horizontalOffset(), 0);
+    t.setHorizontalOffset(1e9);
+    EXPECT_EQ(t.horizontalOffset(), t.maxHorizontalOffset());
+}
+
+TEST_F(TableFixture, HandlesFadeInOnHoverAndOutWhenLeft) {
+    openWithTable();
+    auto& t = widget();
+    const auto handle = t.rowHandleRect(1);
+    pointer(GDK_MOTION_NOTIFY, handle.get_x() + 4, handle.get_y() + 4);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return t.rowHandleOpacity(1) == 1.0; }, 2000));
+    EXPECT_EQ(t.rowHandleOpacity(2), 0);
+    const auto cell = t.cellRect(1, 1);
+    pointer(GDK_MOTION_NOTIFY, cell.get_x() + 4, cell.get_y() + 4);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return t.rowHandleOpacity(1) == 0.0; }, 2000));
+}
+
+TEST_F(TableFixture, TheWikiLinkPanelKeysWinInsideACell) {
+    std::vector<guint> offered;
+    bool panelOpen = true;
+    DocumentViewHooks hooks;
+    hooks.handleWikiLinkKey = [&](GdkEventKey* event) {
+        offered.push_back(event->keyval);
+        return panelOpen && event->keyval == GDK_KEY_Return;
+    };
+    auto before = makeParagraph(AttributedText::fromUtf8("Budget"), "paragraph", "p1");
+    table = formulas::createTableNode(3, 2);
+    open(Document({before, table}), hooks);
+    click(1, 0);
+    windowKey(GDK_KEY_Return);  // the panel takes it: editing stays on the cell
+    EXPECT_EQ(widget().editingCell(), (formulas::TableCellAddress{1, 0}));
+    panelOpen = false;
+    windowKey(GDK_KEY_Return);  // the cell's own Enter moves down
+    EXPECT_EQ(widget().editingCell(), (formulas::TableCellAddress{2, 0}));
+    EXPECT_GE(offered.size(), 2u);
+}
+
 TEST_F(TableFixture, ACalculationInACellSuggestsAndShiftEnterAppends) {
     openWithTable();
     click(1, 0);

@@ -84,6 +84,7 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     tableHost_->openLink = [this](const std::string& url) { openLink(url); };
     tableHost_->contentWidth = [this] { return contentWidth(); };
     tableHost_->pickNote = hooks_.pickNoteLink;
+    tableHost_->handleWikiLinkKey = hooks_.handleWikiLinkKey;
     callbacks.tableHost = tableHost_;
     embeds_ = std::make_unique<EmbedFactory>(std::move(callbacks));
     binding_ = std::make_unique<BufferBinding>(*this, *tags_, *embeds_);
@@ -196,7 +197,8 @@ void DocumentView::on_size_allocate(Gtk::Allocation& allocation) {
                 return;
             }
             for (Gtk::Widget* child : get_children()) {
-                if (dynamic_cast<FullWidthEmbed*>(child) != nullptr) {
+                if (dynamic_cast<FullWidthEmbed*>(child) != nullptr ||
+                    dynamic_cast<InteractiveTable*>(child) != nullptr) {
                     child->queue_resize();
                 }
             }

@@ -57,6 +57,8 @@ struct DocumentViewHooks {
     std::function<calculator::InlineCalculatorSettings()> calculatorSettings;
     // The note picker of a link to another note in a table cell.
     std::function<void(std::function<void(std::optional<formulas::NotePickerEntry>)>)> pickNoteLink;
+    // The wiki-link panel's keys, offered first inside a table cell; true when the panel took it.
+    std::function<bool(GdkEventKey*)> handleWikiLinkKey;
 };
 
 class CalculatorBar;

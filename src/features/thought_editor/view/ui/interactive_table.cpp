@@ -54,7 +54,8 @@ InteractiveTable::InteractiveTable(BlockPtr block, std::weak_ptr<InteractiveTabl
     get_style_context()->add_class("kv-interactive-table");
     grid_.set_can_focus(true);
     grid_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
-                     Gdk::LEAVE_NOTIFY_MASK | Gdk::KEY_PRESS_MASK);
+                     Gdk::LEAVE_NOTIFY_MASK | Gdk::KEY_PRESS_MASK | Gdk::SCROLL_MASK |
+                     Gdk::SMOOTH_SCROLL_MASK);
     grid_.signal_draw().connect(sigc::mem_fun(*this, &InteractiveTable::drawGrid));
     grid_.signal_button_press_event().connect(
         sigc::mem_fun(*this, &InteractiveTable::on_button_press_event), false);
@@ -64,10 +65,18 @@ InteractiveTable::InteractiveTable(BlockPtr block, std::weak_ptr<InteractiveTabl
         sigc::mem_fun(*this, &InteractiveTable::on_motion_notify_event), false);
     grid_.signal_key_press_event().connect(sigc::mem_fun(*this, &InteractiveTable::handleTableKey),
                                            false);
+    // On the table itself, so wheel turns over the cell's entry scroll the band too.
+    signal_scroll_event().connect(sigc::mem_fun(*this, &InteractiveTable::onScroll), false);
     put(grid_, 0, 0);
     field_.set_has_frame(false);
     field_.set_no_show_all(true);
     field_.signal_changed().connect(sigc::mem_fun(*this, &InteractiveTable::onFieldChanged));
+    g_signal_connect(field_.gobj(), "preedit-changed",
+                     G_CALLBACK(+[](GtkEntry*, const char* preedit, gpointer self) {
+                         static_cast<InteractiveTable*>(self)->composing_ =
+                             preedit != nullptr && *preedit != '\0';
+                     }),
+                     this);
     field_.signal_key_press_event().connect(sigc::mem_fun(*this, &InteractiveTable::onFieldKey),
                                             false);
     put(field_, 0, 0);
@@ -80,6 +89,9 @@ InteractiveTable::InteractiveTable(BlockPtr block, std::weak_ptr<InteractiveTabl
 }
 
 InteractiveTable::~InteractiveTable() {
+    if (fadeTick_ != 0) {
+        grid_.remove_tick_callback(fadeTick_);
+    }
     // The registry must never name a session that is gone.
     auto host = host_.lock();
     if (host && host->operations && session_ &&
@@ -166,21 +178,15 @@ void InteractiveTable::measure() const {
 }
 
 double InteractiveTable::gridLeft() const {
-    auto host = host_.lock();
-    const int width = host && host->contentWidth ? host->contentWidth() : 0;
-    return formulas::tableBand(width > 0 ? width : 640).leftInset + kGutter;
+    return band().leftInset + kGutter - scrollX_;
 }
 
 void InteractiveTable::get_preferred_width_vfunc(int& minimum, int& natural) const {
-    measure();
-    double grid = 0;
-    for (double w : columnWidths_) {
-        grid += w;
-    }
+    // A grid wider than its band scrolls inside it; the note never grows sideways. The text
+    // view gives anchored children their minimum width and re-asks after it resized.
     auto host = host_.lock();
     const int content = host && host->contentWidth ? host->contentWidth() : 0;
-    minimum = natural =
-        static_cast<int>(std::ceil(std::max<double>(content, gridLeft() + grid + kStrip)));
+    minimum = natural = std::max(40, content);
 }
 
 void InteractiveTable::get_preferred_height_vfunc(int& minimum, int& natural) const {
@@ -194,6 +200,7 @@ void InteractiveTable::get_preferred_height_vfunc(int& minimum, int& natural) co
 
 void InteractiveTable::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::Fixed::on_size_allocate(allocation);
+    scrollX_ = std::min(scrollX_, maxHorizontalOffset());
     grid_.size_allocate(Gdk::Rectangle(allocation.get_x(), allocation.get_y(),
                                        allocation.get_width(), allocation.get_height()));
     placeOverlays();
@@ -218,6 +225,10 @@ Gdk::Rectangle InteractiveTable::columnHandleRect(int column) const {
 }
 
 std::optional<TableCellAddress> InteractiveTable::cellAt(double x, double y) const {
+    const auto visible = band();
+    if (x < visible.leftInset || x > visible.leftInset + visible.width) {
+        return std::nullopt;  // scrolled out of the band
+    }
     for (int r = 0; r < rowCount(); ++r) {
         for (int c = 0; c < columnCount(); ++c) {
             const auto rect = cellRect(r, c);
@@ -284,6 +295,14 @@ bool InteractiveTable::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
     double clipY1 = 0;
     cr->get_clip_extents(clipX0, clipY0, clipX1, clipY1);
     const Pango::FontDescription baseFont = grid_.get_pango_context()->get_font_description();
+    if (advanceFades(0)) {
+        ensureFadeTicks();
+    }
+    const auto visible = band();
+    drawScrollIndicator(cr);
+    cr->rectangle(visible.leftInset, 0, visible.width, get_allocated_height());
+    cr->clip();
+    cr->get_clip_extents(clipX0, clipY0, clipX1, clipY1);
     for (int r = 0; r < rows; ++r) {
         if (rowY_[r + 1] < clipY0 || rowY_[r] > clipY1) {
             continue;  // outside what is being painted
@@ -351,11 +370,11 @@ bool InteractiveTable::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->stroke();
     }
     // Handles: the dragged or selected block, else the hovered one.
-    auto drawHandle = [&](double x, double y, double w, double h) {
-        setSource(cr, primary, 1);
+    auto drawHandle = [&](double x, double y, double w, double h, double alpha) {
+        setSource(cr, primary, alpha);
         roundedRect(cr, x, y, w, h, 12);
         cr->fill();
-        cr->set_source_rgba(1, 1, 1, 1);
+        cr->set_source_rgba(1, 1, 1, alpha);
         for (int i = -1; i <= 1; ++i) {
             cr->arc(x + w / 2 + (w > h ? i * 5 : 0), y + h / 2 + (w > h ? 0 : i * 5), 1.5, 0,
                     2 * M_PI);
@@ -365,41 +384,42 @@ bool InteractiveTable::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
     const bool wholeRows = selection_ && formulas::rangeIsWholeRows(*selection_, columns);
     const bool wholeColumns = selection_ && formulas::rangeIsWholeColumns(*selection_, rows);
     for (int r = 0; r < rows; ++r) {
-        const bool shown = (wholeRows && selection_->minRow() == r) || hoveredRow_ == r;
-        if (shown) {
+        const double alpha = rowHandleOpacity(r);
+        if (alpha > 0) {
             const auto rect = rowHandleRect(r);
             const int span = wholeRows && selection_->minRow() == r ? selection_->rowCount() : 1;
             const auto end = cellRect(r + span - 1, 0);
             drawHandle(rect.get_x() + 4, rect.get_y() + 2, 14,
-                       end.get_y() + end.get_height() - rect.get_y() - 4);
+                       end.get_y() + end.get_height() - rect.get_y() - 4, alpha);
         }
     }
     for (int c = 0; c < columns; ++c) {
-        const bool shown = (wholeColumns && selection_->minColumn() == c) || hoveredColumn_ == c;
-        if (shown) {
+        const double alpha = columnHandleOpacity(c);
+        if (alpha > 0) {
             const auto rect = columnHandleRect(c);
             const int span =
                 wholeColumns && selection_->minColumn() == c ? selection_->columnCount() : 1;
             const auto end = cellRect(0, c + span - 1);
-            drawHandle(rect.get_x() + 2, 8, end.get_x() + end.get_width() - rect.get_x() - 4, 14);
+            drawHandle(rect.get_x() + 2, 8, end.get_x() + end.get_width() - rect.get_x() - 4, 14,
+                       alpha);
         }
     }
     // The add strips, while hovered.
-    auto drawStrip = [&](const Gdk::Rectangle& strip, bool row) {
-        if (strip.get_width() <= 0 || strip.get_height() <= 0) {
+    auto drawStrip = [&](const Gdk::Rectangle& strip, bool row, double alpha) {
+        if (strip.get_width() <= 0 || strip.get_height() <= 0 || alpha <= 0) {
             return;
         }
         const double x = strip.get_x() + (row ? 0 : 2);
         const double y = strip.get_y() + (row ? 2 : 0);
         const double w = strip.get_width() - (row ? 0 : 2);
         const double h = strip.get_height() - (row ? 2 : 0);
-        setSource(cr, text, 0.06);
+        setSource(cr, text, 0.06 * alpha);
         roundedRect(cr, x, y, w, h, 3);
         cr->fill_preserve();
-        setSource(cr, text, 0.3);
+        setSource(cr, text, 0.3 * alpha);
         cr->set_line_width(1);
         cr->stroke();
-        setSource(cr, text, 0.7);
+        setSource(cr, text, 0.7 * alpha);
         const double cx = x + w / 2;
         const double cy = y + h / 2;
         cr->move_to(cx - 5, cy);
@@ -408,12 +428,8 @@ bool InteractiveTable::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->line_to(cx, cy + 5);
         cr->stroke();
     };
-    if (hoveringAddRow_) {
-        drawStrip(addRowStrip(), true);
-    }
-    if (hoveringAddColumn_) {
-        drawStrip(addColumnStrip(), false);
-    }
+    drawStrip(addRowStrip(), true, addRowFade_);
+    drawStrip(addColumnStrip(), false, addColumnFade_);
     // The drop indicator of a running handle drag.
     if (handleDrag_ && handleDrag_->target) {
         setSource(cr, primary, 1);
@@ -436,8 +452,9 @@ Gdk::Rectangle InteractiveTable::addRowStrip() const {
     }
     const auto first = cellRect(0, 0);
     const auto last = cellRect(rowCount() - 1, columnCount() - 1);
-    const int right = std::max<int>(kGutter, get_allocated_width() - kStrip);
-    const int left = std::max<int>(first.get_x(), kGutter);
+    const auto visible = band();
+    const int right = static_cast<int>(visible.leftInset + visible.width - kStrip);
+    const int left = std::max<int>(first.get_x(), static_cast<int>(visible.leftInset));
     const int end = std::min(last.get_x() + last.get_width(), right);
     if (end <= left) {
         return {};
@@ -451,7 +468,8 @@ Gdk::Rectangle InteractiveTable::addColumnStrip() const {
     }
     const auto first = cellRect(0, 0);
     const auto last = cellRect(rowCount() - 1, columnCount() - 1);
-    const int right = std::max<int>(kGutter, get_allocated_width() - kStrip);
+    const auto visible = band();
+    const int right = static_cast<int>(visible.leftInset + visible.width - kStrip);
     return {std::min(last.get_x() + last.get_width(), right), first.get_y(),
             static_cast<int>(kStrip), last.get_y() + last.get_height() - first.get_y()};
 }

@@ -44,6 +44,8 @@ struct InteractiveTableHost {
     std::function<int()> contentWidth;
     // Lets the user pick a note for a link; none when the view offers no picker.
     std::function<void(std::function<void(std::optional<formulas::NotePickerEntry>)>)> pickNote;
+    // The editor's wiki-link panel keys: while the panel is open they win over the cell's own.
+    std::function<bool(GdkEventKey*)> handleWikiLinkKey;
 };
 
 class InteractiveTable : public Gtk::Fixed {
@@ -92,6 +94,16 @@ class InteractiveTable : public Gtk::Fixed {
     // The add strips below and right of the grid.
     Gdk::Rectangle addRowStrip() const;
     Gdk::Rectangle addColumnStrip() const;
+    // Horizontal scrolling of a grid wider than its band (in the table's coordinates).
+    formulas::TableBand band() const;
+    double horizontalOffset() const { return scrollX_; }
+    double maxHorizontalOffset() const;
+    void setHorizontalOffset(double offset);
+    // Keeps a cell 40 px inside the visible band.
+    void scrollCellIntoView(formulas::TableCellAddress cell);
+    // How far a row or column handle (or an add strip) has faded in, 0 to 1.
+    double rowHandleOpacity(int row) const;
+    double columnHandleOpacity(int column) const;
 
   protected:
     bool on_button_press_event(GdkEventButton* event) override;
@@ -136,6 +148,14 @@ class InteractiveTable : public Gtk::Fixed {
     std::optional<int> dropIndexAt(DragKind kind, double x, double y) const;
     void endHandleDrag();
     calculator::InlineCalculatorSettings settings() const;
+    double gridWidth() const;
+    bool onScroll(GdkEventScroll* event);
+    // Handle and strip fades: the targets follow hover, drags and whole-line selections.
+    bool rowHandleShown(int row) const;
+    bool columnHandleShown(int column) const;
+    bool advanceFades(double seconds);
+    void ensureFadeTicks();
+    void drawScrollIndicator(const Cairo::RefPtr<Cairo::Context>& cr);
 
     BlockPtr block_;
     std::weak_ptr<InteractiveTableHost> host_;
@@ -165,6 +185,7 @@ class InteractiveTable : public Gtk::Fixed {
     std::optional<calculator::InlineCalculatorInputSuggestion> suggestion_;
     std::optional<std::string> lastAutoInsertKey_;
     bool suppressFieldEvents_ = false;
+    bool composing_ = false;
     // Measured layout: column widths and row heights of the grid.
     mutable std::vector<double> columnWidths_;
     mutable std::vector<double> rowHeights_;
@@ -174,6 +195,13 @@ class InteractiveTable : public Gtk::Fixed {
     mutable std::unordered_map<std::string, std::pair<int, int>> textSizes_;
     mutable int lineHeight_ = 0;
     mutable bool measured_ = false;
+    double scrollX_ = 0;
+    std::unordered_map<int, double> rowFade_;
+    std::unordered_map<int, double> columnFade_;
+    double addRowFade_ = 0;
+    double addColumnFade_ = 0;
+    guint fadeTick_ = 0;
+    gint64 lastFadeFrame_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

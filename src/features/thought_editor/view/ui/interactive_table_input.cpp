@@ -306,6 +306,7 @@ bool InteractiveTable::moveSelection(TableMoveDirection direction, bool extend, 
         return false;
     }
     selectRange(*moved);
+    scrollCellIntoView({moved->focusRow, moved->focusColumn});
     return true;
 }
 
@@ -408,6 +409,7 @@ void InteractiveTable::startEditingCell(TableCellAddress cell,
     field_.set_text(session_->text().toUtf8());
     suppressFieldEvents_ = false;
     field_.show();
+    scrollCellIntoView(cell);
     placeOverlays();
     pushCellEdit();
     if (session_) {
@@ -528,8 +530,12 @@ void InteractiveTable::appendRowAndEditFirstCell() {
 }
 
 bool InteractiveTable::onFieldKey(GdkEventKey* event) {
-    if (event->type != GDK_KEY_PRESS || !session_) {
-        return false;
+    if (event->type != GDK_KEY_PRESS || !session_ || composing_) {
+        return false;  // an input method's composition owns its keys
+    }
+    if (auto host = host_.lock();
+        host && host->handleWikiLinkKey && host->handleWikiLinkKey(event)) {
+        return true;
     }
     const guint key = event->keyval;
     const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
