@@ -10,13 +10,16 @@
 #include "features/cloud_sync/engine/sync_watcher.h"
 #include "features/cloud_sync/engine/tombstone_cleaner.h"
 #include "features/cloud_sync/export/sync_export_service.h"
+#include "features/cloud_sync/media/media_download_wiring.h"
 #include "features/cloud_sync/media/media_sync_service.h"
 #include "features/cloud_sync/services/sync_id_service.h"
 #include "features/cloud_sync/services/sync_import_decryptor.h"
 #include "features/cloud_sync/services/sync_import_service.h"
 #include "services/backend/backend_client.h"
+#include "services/backend/soup_http_client.h"
 #include "services/backend/supabase_sync_service.h"
 #include "services/encryption/encryption_password_service.h"
+#include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::cloud_sync {
 
@@ -25,7 +28,14 @@ AppSyncEngine::AppSyncEngine(AppSyncEngineInputs inputs) : inputs_(std::move(inp
         inputs_.secrets, std::make_shared<services::KeyDerivationService>());
 }
 
-AppSyncEngine::~AppSyncEngine() = default;
+AppSyncEngine::~AppSyncEngine() {
+    if (prefetcher_) {
+        prefetcher_->dispose();
+    }
+    if (downloads_) {
+        downloads_->dispose();
+    }
+}
 
 bool AppSyncEngine::ensureBuilt() {
     if (orchestrator_) {
@@ -62,9 +72,12 @@ bool AppSyncEngine::ensureBuilt() {
     SyncOrchestratorDependencies deps;
     deps.watcher = watcher_;
     deps.outbox = outbox;
-    deps.media = std::make_shared<MediaSyncService>(
+    media_ = std::make_shared<MediaSyncService>(
         database, *client,
         std::make_shared<MediaFileStore>(applicationSupportDirectory() / "media"));
+    media_->setProgressClientFactory([] { return std::make_shared<backend::SoupHttpClient>(); });
+    deps.media = media_;
+    buildMediaDownloads(database, client);
     deps.database = database;
     deps.gateway = gateway_;
     deps.importer = importer;
@@ -85,9 +98,63 @@ bool AppSyncEngine::ensureBuilt() {
             return session ? std::optional(session->user.email) : std::nullopt;
         }));
     deps.onPassBegin = inputs_.onPassBegin;
-    deps.onPassEnd = inputs_.onPassEnd;
+    // A finished pass may have brought rows whose files are not here yet.
+    deps.onPassEnd = [this, end = inputs_.onPassEnd](SyncActivitySource source) {
+        end(source);
+        if (prefetcher_) {
+            prefetcher_->poke();
+        }
+    };
     orchestrator_ = std::make_unique<SyncOrchestrator>(std::move(deps));
     return true;
+}
+
+namespace {
+Task<void> readDeviceIdInto(std::shared_ptr<db::AppDatabase> database,
+                            std::shared_ptr<std::string> out) {
+    auto reading = db::getDeviceId(*database);
+    *out = co_await std::move(reading);
+}
+}  // namespace
+
+void AppSyncEngine::buildMediaDownloads(std::shared_ptr<db::AppDatabase> database,
+                                        backend::BackendClient* client) {
+    auto passwords = passwords_;
+    auto cloudSyncOn = inputs_.cloudSyncOn;
+    auto access = [passwords, cloudSyncOn, client]() -> Task<MediaDownloadAccess> {
+        MediaDownloadAccess answer;
+        if (cloudSyncOn && !cloudSyncOn()) {
+            answer.message = "Cloud sync is off on this device, so files cannot be fetched.";
+            co_return answer;
+        }
+        if (!client->auth().currentSession()) {
+            answer.message = "Sign in to cloud sync to download this file.";
+            co_return answer;
+        }
+        try {
+            auto deriving = passwords->getOrDeriveKey();
+            answer.key = co_await std::move(deriving);
+        } catch (const EncryptionPasswordException&) {
+            answer.message = "Enter your encryption password to open synced files.";
+        }
+        co_return answer;
+    };
+    auto ids = std::make_shared<std::string>();
+    spawn(readDeviceIdInto(database, ids), "device id for media downloads");
+    downloads_ = std::make_shared<MediaDownloadCoordinator>(
+        mediaDownloadDeps(database, media_, access, [ids] { return *ids; }));
+    prefetcher_ = std::make_shared<MediaPrefetcher>(
+        mediaPrefetcherDeps(media_, downloads_, inputs_.mediaSweepAllowed, {}));
+}
+
+std::shared_ptr<MediaDownloadCoordinator> AppSyncEngine::mediaDownloads() {
+    return ensureBuilt() ? downloads_ : nullptr;
+}
+
+void AppSyncEngine::pokeMediaPrefetch() {
+    if (ensureBuilt()) {
+        prefetcher_->poke();
+    }
 }
 
 Task<SyncResult> AppSyncEngine::sync(std::string password, SyncActivitySource source,

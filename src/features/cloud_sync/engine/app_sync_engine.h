@@ -32,6 +32,9 @@ class EncryptionPasswordService;
 namespace kestrova::cloud_sync {
 
 class SyncOrchestrator;
+class MediaSyncService;
+class MediaDownloadCoordinator;
+class MediaPrefetcher;
 class AccountMismatchNotifier;
 class SyncWatcher;
 
@@ -49,6 +52,11 @@ struct AppSyncEngineInputs {
         std::make_shared<AccountMismatchNotifier>();
     std::function<void(SyncActivitySource)> onPassBegin = [](SyncActivitySource) {};
     std::function<void(SyncActivitySource)> onPassEnd = [](SyncActivitySource) {};
+    // Whether this device's cloud-sync switch is on (files are fetched only then).
+    std::function<bool()> cloudSyncOn = [] { return true; };
+    // Whether a background sweep for missing files may run now (download policy and network);
+    // closed until the app connects its policy.
+    std::function<bool()> mediaSweepAllowed = [] { return false; };
 };
 
 class AppSyncEngine {
@@ -68,14 +76,24 @@ class AppSyncEngine {
     std::unique_ptr<SyncRealtimeSignalService> makeRealtimeSignal(std::function<void()> trigger,
                                                                   std::chrono::milliseconds window);
 
+    // Fetches files that notes from other devices refer to; null without a backend.
+    std::shared_ptr<MediaDownloadCoordinator> mediaDownloads();
+    // Asks for a background sweep (after a pass, when the gate opens, on return to the app).
+    void pokeMediaPrefetch();
+
   private:
     bool ensureBuilt();
+    void buildMediaDownloads(std::shared_ptr<db::AppDatabase> database,
+                             backend::BackendClient* client);
 
     AppSyncEngineInputs inputs_;
     std::shared_ptr<services::EncryptionPasswordService> passwords_;
     std::shared_ptr<backend::SupabaseSyncService> gateway_;
     std::shared_ptr<SyncWatcher> watcher_;
     std::unique_ptr<SyncOrchestrator> orchestrator_;
+    std::shared_ptr<MediaSyncService> media_;
+    std::shared_ptr<MediaDownloadCoordinator> downloads_;
+    std::shared_ptr<MediaPrefetcher> prefetcher_;
 };
 
 }  // namespace kestrova::cloud_sync

@@ -7,6 +7,8 @@
 #include "db/tables/sync_metadata.h"
 #include "services/backend/backend_client.h"
 #include "services/backend/backend_errors.h"
+#include "services/backend/backend_json.h"
+#include "services/backend/http_client.h"
 #include "services/backend/supabase_sync_service.h"
 #include "services/encryption/sync_row_crypto.h"
 #include "services/sync_wire/sync_exceptions.h"
@@ -209,8 +211,99 @@ Task<MediaDeleteSyncResult> MediaSyncService::purgeDeletedMedia() {
     co_return result;
 }
 
+namespace {
+// Rows whose file has a cloud copy but is not on this device.
+constexpr const char* kDownloadCandidateRule =
+    "deleted = 0 AND remote_object_path IS NOT NULL AND TRIM(remote_object_path) <> '' AND "
+    "remote_object_missing = 0 AND (local_path IS NULL OR TRIM(local_path) = '' OR status IN "
+    "('missing', 'failed'))";
+constexpr int kSignedLinkSeconds = 600;
+}  // namespace
+
+Task<std::vector<MediaDownloadCandidate>> MediaSyncService::loadDownloadCandidates(
+    std::optional<std::int64_t> beforeRowId, int limit) {
+    const db::SqlValue before = beforeRowId ? db::SqlValue(*beforeRowId) : db::SqlValue(nullptr);
+    auto selecting = database_->customSelect(
+        std::string("SELECT id, asset_id FROM media_assets WHERE ") + kDownloadCandidateRule +
+            " AND (download_retry_after IS NULL OR download_retry_after <= ?) AND (? IS NULL OR "
+            "id < ?) ORDER BY id DESC LIMIT ?",
+        {db::toSqlValue(DateTime::nowUtc()), before, before,
+         static_cast<std::int64_t>(std::max(0, limit))});
+    const auto rows = co_await std::move(selecting);
+    std::vector<MediaDownloadCandidate> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) {
+        out.push_back({std::get<std::int64_t>(row.value(0)), textOf(row.value(1))});
+    }
+    co_return out;
+}
+
+Task<std::optional<DateTime>> MediaSyncService::nextDownloadRetryAt() {
+    auto selecting = database_->customSelect(
+        std::string("SELECT MIN(download_retry_after) FROM media_assets WHERE ") +
+            kDownloadCandidateRule + " AND download_retry_after > ?",
+        {db::toSqlValue(DateTime::nowUtc())});
+    const auto rows = co_await std::move(selecting);
+    if (rows.empty() || !std::holds_alternative<std::int64_t>(rows.front().value(0))) {
+        co_return std::nullopt;
+    }
+    co_return db::readDateTime(rows.front().value(0));
+}
+
+Task<std::vector<std::uint8_t>> MediaSyncService::downloadEncryptedObject(
+    std::string path, MediaDownloadProgress onProgress) {
+    std::exception_ptr fallback;
+    if (onProgress && progressClientFactory_) {
+        try {
+            auto signing =
+                client_.storage().createSignedUrl(kMediaBucket, path, kSignedLinkSeconds);
+            const std::string url = co_await std::move(signing);
+            // A client of its own: a large file must not trip the API client's stall guard.
+            const std::shared_ptr<backend::HttpClient> http = progressClientFactory_();
+            backend::HttpRequest request;
+            request.url = url;
+            auto sending = http->send(std::move(request));
+            backend::HttpResponse response = co_await std::move(sending);
+            if (response.statusCode == 404 || response.statusCode == 400) {
+                throw backend::StorageException("Object not found", response.statusCode,
+                                                std::to_string(response.statusCode));
+            }
+            if (response.statusCode >= 400) {
+                throw backend::StorageException("Media download failed", response.statusCode,
+                                                std::to_string(response.statusCode));
+            }
+            std::vector<std::uint8_t> bytes;
+            onProgress(0, response.contentLength);
+            if (response.body.valid()) {
+                auto it = response.body.iterator();
+                while (co_await it.moveNext()) {
+                    const auto& chunk = it.current();
+                    if (bytes.size() + chunk.size() > backend::kStorageObjectCap) {
+                        throw backend::ResponseTooLargeException(backend::kStorageObjectCap, url);
+                    }
+                    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+                    onProgress(static_cast<std::int64_t>(bytes.size()), response.contentLength);
+                }
+            }
+            co_return bytes;
+        } catch (const backend::StorageException&) {
+            throw;
+        } catch (const backend::HttpClientException&) {
+            throw;  // the network: the buffered path would fail the same way
+        } catch (const SessionExpiredException&) {
+            throw;
+        } catch (...) {
+            fallback = std::current_exception();
+        }
+    }
+    (void)fallback;  // anything else falls back to the plain download, without progress
+    auto fetching = client_.storage().download(kMediaBucket, path);
+    co_return co_await std::move(fetching);
+}
+
 Task<MediaAssetDownloadResult> MediaSyncService::downloadAsset(std::string assetId,
-                                                               std::vector<std::uint8_t> key) {
+                                                               std::vector<std::uint8_t> key,
+                                                               MediaDownloadProgress onProgress) {
     auto selecting = database_->customSelect(
         "SELECT id, deleted, local_path, remote_object_path, sha256, file_extension, "
         "download_retry_count FROM media_assets WHERE asset_id = ? ORDER BY id LIMIT 1",
@@ -261,7 +354,7 @@ Task<MediaAssetDownloadResult> MediaSyncService::downloadAsset(std::string asset
     std::exception_ptr failure;
     MediaAssetDownloadResult result;
     try {
-        auto fetching = client_.storage().download(kMediaBucket, path);
+        auto fetching = downloadEncryptedObject(path, onProgress);
         services::Bytes sealed = co_await std::move(fetching);
         if (sealed.empty()) {
             result = {MediaAssetDownloadOutcome::failed, "The cloud returned an empty file.", 0};

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/async/task.h"
+#include "core/time/date_time.h"
 #include "features/cloud_sync/media/media_file_store.h"
 #include "features/cloud_sync/models/sync_enums.h"
 
@@ -19,7 +21,8 @@ class AppDatabase;
 }
 namespace kestrova::backend {
 class BackendClient;
-}
+class HttpClient;
+}  // namespace kestrova::backend
 
 namespace kestrova::cloud_sync {
 
@@ -37,6 +40,14 @@ struct MediaAssetDownloadResult {
     std::int64_t bytes = 0;
 };
 
+struct MediaDownloadCandidate {
+    std::int64_t rowId = 0;
+    std::string assetId;
+};
+
+// Bytes received so far and the total when the server named it.
+using MediaDownloadProgress = std::function<void(std::int64_t, std::optional<std::int64_t>)>;
+
 // 300 s, 900 s, 1 h, 6 h, then 24 h after the n-th failed download (n from 1).
 std::int64_t mediaDownloadRetryDelaySeconds(std::int64_t failures);
 
@@ -51,15 +62,28 @@ class MediaSyncService {
     Task<MediaUploadSyncResult> uploadPendingMedia(std::vector<std::uint8_t> key);
     Task<MediaDeleteSyncResult> purgeDeletedMedia();
     // Never throws but for database failures: every other error is an outcome.
-    Task<MediaAssetDownloadResult> downloadAsset(std::string assetId,
-                                                 std::vector<std::uint8_t> key);
+    // With `onProgress` the object streams through a signed link and a plain HTTP client of its
+    // own (made by the factory given to setProgressClientFactory), reporting as chunks arrive.
+    Task<MediaAssetDownloadResult> downloadAsset(std::string assetId, std::vector<std::uint8_t> key,
+                                                 MediaDownloadProgress onProgress = {});
+    // Files with a cloud copy that are not on this device, retry time reached, newest first.
+    Task<std::vector<MediaDownloadCandidate>> loadDownloadCandidates(
+        std::optional<std::int64_t> beforeRowId, int limit);
+    // The earliest retry time still ahead among such files (UTC), if any.
+    Task<std::optional<DateTime>> nextDownloadRetryAt();
+    void setProgressClientFactory(std::function<std::shared_ptr<backend::HttpClient>()> factory) {
+        progressClientFactory_ = std::move(factory);
+    }
 
   private:
     std::string userIdOrThrow() const;
+    Task<std::vector<std::uint8_t>> downloadEncryptedObject(std::string path,
+                                                            MediaDownloadProgress onProgress);
 
     std::shared_ptr<db::AppDatabase> database_;
     backend::BackendClient& client_;
     std::shared_ptr<MediaFileStore> store_;
+    std::function<std::shared_ptr<backend::HttpClient>()> progressClientFactory_;
 };
 
 }  // namespace kestrova::cloud_sync
