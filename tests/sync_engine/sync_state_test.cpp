@@ -1,4 +1,5 @@
 // The activity set and the cloud icon's state as the engine drives them through a pass.
+#include "features/cloud_sync/engine/sync_environment.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "sync_engine_test_support.h"
 
@@ -49,6 +50,19 @@ TEST_F(IndicatorDuringPass, ALargeDownloadShowsProgressAndClearsIt) {
     ASSERT_TRUE(isSuccess(a->sync()));
     ASSERT_TRUE(isSuccess(b->sync()));  // one row: no progress
     EXPECT_EQ(b->indicator->progressUpdates, before);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+TEST(SyncEnvironment, FileSizeLimitAndVersionText) {
+    EXPECT_TRUE(isSyncableFileSize(52'428'799));
+    EXPECT_FALSE(isSyncableFileSize(52'428'800));
+    EXPECT_EQ(syncVersionText("1.4.0", "  "), "1.4.0");
+    EXPECT_EQ(syncVersionText("1.4.0", " 17 "), "1.4.0+17");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // sent with usage events. The version is one process-wide value, looked up once at start-up.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,5 +19,15 @@ std::string syncVersionText(const std::string& version, const std::string& build
 Task<void> loadSyncAppVersion();
 // None until loadSyncAppVersion has run (usage events then leave it out).
 std::optional<std::string> syncAppVersion();
+
+// Attachments from 50 MiB up are not synced: the attachment paths tell the user ("File Too
+// Large") before they store one.
+inline constexpr std::int64_t kMaxSyncableFileBytes = 52'428'800;
+constexpr bool isSyncableFileSize(std::int64_t byteSize) {
+    return byteSize < kMaxSyncableFileBytes;
+}
+inline constexpr const char* kFileTooLargeTitle = "File Too Large";
+inline constexpr const char* kFileTooLargeText =
+    "this file won't be synced, it's too large for your current plan";
 
 }  // namespace kestrova::cloud_sync
