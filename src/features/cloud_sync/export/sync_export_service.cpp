@@ -5,6 +5,7 @@
 
 #include "db/app_database.h"
 #include "features/cloud_sync/export/sync_data_maps.h"
+#include "features/cloud_sync/export/sync_raw_exports.h"
 #include "services/encryption/sync_row_crypto.h"
 
 namespace kestrova::cloud_sync {
@@ -84,6 +85,10 @@ class ExportReader {
             addParents();
         }
         addRawAi();
+        for (auto& row : exportSettingsAndRecapRows(
+                 s_, r_.since, [this](const std::string& table) { return includes(table); })) {
+            out_.push_back(std::move(row));
+        }
         return std::move(out_);
     }
 

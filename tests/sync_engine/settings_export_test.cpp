@@ -1,0 +1,101 @@
+// The settings, notification, theme and recap rows travel to the other device: the readings of
+// their raw columns, and a round trip through the stand-in.
+#include "features/cloud_sync/export/sync_raw_exports.h"
+#include "sync_engine_test_support.h"
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+TEST(RawExportReadings, IntegersBooleansAndLeadLists) {
+    using V = db::SqlValue;
+    const std::vector<std::pair<V, std::optional<std::int64_t>>> integers = {
+        {V(std::int64_t{7}), 7},
+        {V(2.9), 2},
+        {V(std::string("42")), 42},
+        {V(std::string("4x")), std::nullopt},
+        {V(nullptr), std::nullopt}};
+    for (const auto& [value, expected] : integers) {
+        EXPECT_EQ(rawIntegerReading(value), expected);
+    }
+    const std::vector<std::pair<V, bool>> booleans = {
+        {V(std::int64_t{2}), true},  {V(std::int64_t{0}), false},    {V(std::string("TRUE")), true},
+        {V(std::string("1")), true}, {V(std::string("yes")), false}, {V(nullptr), false}};
+    for (const auto& [value, expected] : booleans) {
+        EXPECT_EQ(rawBooleanReading(value), expected);
+    }
+    EXPECT_EQ(dueAdditionalLeadList(V(std::string(" 15, 60 ,abc, -5, 15 "))), Json({60, 15}));
+    EXPECT_EQ(dueAdditionalLeadList(V(nullptr)), Json::array());
+    EXPECT_EQ(dueAdditionalLeadList(V(std::string("   "))), Json::array());
+}
+
+using SettingsExport = SyncEngineTest;
+
+TEST_F(SettingsExport, SettingsThemesAndRecapsReachTheOtherDevice) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::int64_t now = DateTime::nowUtc().epochMillis();
+    const std::string writer = a->deviceId();
+    auto run = [&](const std::string& sql, std::vector<db::SqlValue> args) {
+        wait(a->database->customInsert(sql, std::move(args), {}));
+    };
+    run("INSERT OR REPLACE INTO notification_preferences (id, sync_id, event_lead_minutes, "
+        "due_additional_lead_minutes, updated_at, version, last_writer_device_id) VALUES (1, "
+        "'__singleton__', 45, ' 15, 60 ,abc, -5, 15', ?, 2, ?)",
+        {now, writer});
+    std::string themeColumns;
+    std::string themeValues;
+    for (const char* column : {"note_color",         "new_thought_outline_color",
+                               "project_color",      "event_color",
+                               "checkbox_color",     "primary_color",
+                               "secondary_color",    "accent_color",
+                               "background_color",   "editor_surface_color",
+                               "surface_color",      "text_color",
+                               "heading_1_color",    "heading_2_color",
+                               "heading_3_color",    "heading_4_color",
+                               "heading_5_color",    "heading_6_color",
+                               "bold_color",         "italic_color",
+                               "list_color",         "bullet_list_color",
+                               "numbered_list_color"}) {
+        themeColumns += std::string(", ") + column;
+        themeValues += ", 4278190080";
+    }
+    run("INSERT INTO custom_themes (sync_id, name, base_theme_name" + themeColumns +
+            ", override_auto_contrast, created_at, updated_at, version, last_writer_device_id) "
+            "VALUES ('theme-1', 'Moss', 'softDark'" +
+            themeValues + ", 'TRUE', ?, ?, 1, ?)",
+        {now, now, writer});
+    run("INSERT INTO recap_cards (sync_id, period_type, period_start_day, period_end_day, "
+        "stats_json, highlights_json, quality, source_mode, generated_at, viewed_at, updated_at, "
+        "version, last_writer_device_id) VALUES ('card-1', 'week', '2026-12-07', '2026-12-13', "
+        "'{}', '[]', 'full', 'exact', 1700, NULL, ?, 1, ?)",
+        {now, writer});
+    run("INSERT INTO recap_daily_thought_metrics (sync_id, day_key, device_id, thought_sync_id, "
+        "words_added, updated_at, version, last_writer_device_id) VALUES ('metric-1', "
+        "'2026-12-10', 'dev', 'note-1', 12, ?, 1, ?)",
+        {now, writer});
+    run("INSERT INTO notification_occurrences (sync_id, thought_sync_id, occurrence_type, "
+        "fire_at, fired_at, updated_at, version, last_writer_device_id) VALUES ('occ-1', 'note-1', "
+        "'due', ?, ?, ?, 1, ?)",
+        {now - 1000, now - 500, now, writer});
+
+    const SyncResult sent = a->sync();
+    ASSERT_TRUE(isSuccess(sent)) << describe(sent);
+    const SyncResult got = b->sync();
+    ASSERT_TRUE(isSuccess(got)) << describe(got);
+
+    EXPECT_EQ(b->count("SELECT event_lead_minutes FROM notification_preferences"), 45);
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM notification_preferences WHERE "
+                       "due_additional_lead_minutes = '60,15'"),
+              1);
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM custom_themes WHERE name = 'Moss' AND "
+                       "override_auto_contrast = 1"),
+              1);
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM recap_cards WHERE sync_id = 'card-1' AND "
+                       "generated_at = 1700 AND viewed_at IS NULL"),
+              1);
+    EXPECT_EQ(b->count("SELECT words_added FROM recap_daily_thought_metrics"), 12);
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM notification_occurrences WHERE sync_id = 'occ-1'"), 1);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing
