@@ -42,6 +42,7 @@ SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesys
     watching.importer = importer;
     watching.passwords = passwords;
     watching.outbox = outbox;
+    watching.media = media;
     watching.indicator = indicator;
     watching.preferences = [prefsForWatcher] { return prefsForWatcher; };
     watcher = std::make_shared<SyncWatcher>(watching);

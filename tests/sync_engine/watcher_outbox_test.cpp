@@ -105,3 +105,33 @@ TEST(SyncOutboxRules, BackOffAndRejectionText) {
 
 }  // namespace
 }  // namespace kestrova::cloud_sync::testing
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+TEST_F(WatcherOutbox, AnAttachedFileGoesUpBeforeItsRow) {
+    auto a = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    a->createNote("with a file");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    a->watcher->start();
+    const std::vector<std::uint8_t> bytes = {1, 2, 3, 4};
+    const std::string path = a->mediaStore->write("asset-w", std::string("bin"), bytes);
+    const DateTime now = DateTime::nowUtc();
+    wait(a->database->customInsert(
+        "INSERT INTO media_assets (asset_id, thought_id, media_type, status, local_path, "
+        "byte_size, file_extension, sync_id, created_at, updated_at, version, "
+        "last_writer_device_id) VALUES ('asset-w', (SELECT id FROM thoughts LIMIT 1), 'file', "
+        "'local_only', ?, 4, 'bin', 'asset-w', ?, ?, 1, ?)",
+        {db::toSqlValue(path), db::toSqlValue(now), db::toSqlValue(now),
+         db::toSqlValue(a->deviceId())},
+        {db::TableUpdate{"media_assets", db::UpdateKind::insert}}));
+    pauseFor(std::chrono::milliseconds(800));
+    EXPECT_GE(a->watcher->uploads(), 1);
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM media_assets WHERE status = 'uploaded' AND "
+                       "remote_object_path IS NOT NULL"),
+              1);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing

@@ -68,14 +68,15 @@ bool AppSyncEngine::ensureBuilt() {
     watching.outbox = outbox;
     watching.indicator = inputs_.indicator;
     watching.preferences = [prefs] { return prefs.get(); };
-    watcher_ = std::make_shared<SyncWatcher>(std::move(watching));
-    SyncOrchestratorDependencies deps;
-    deps.watcher = watcher_;
-    deps.outbox = outbox;
     media_ = std::make_shared<MediaSyncService>(
         database, *client,
         std::make_shared<MediaFileStore>(applicationSupportDirectory() / "media"));
     media_->setProgressClientFactory([] { return std::make_shared<backend::SoupHttpClient>(); });
+    watching.media = media_;
+    watcher_ = std::make_shared<SyncWatcher>(std::move(watching));
+    SyncOrchestratorDependencies deps;
+    deps.watcher = watcher_;
+    deps.outbox = outbox;
     deps.media = media_;
     buildMediaDownloads(database, client);
     deps.database = database;

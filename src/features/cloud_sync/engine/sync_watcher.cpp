@@ -9,6 +9,7 @@
 #include "features/cloud_sync/engine/sync_cursors.h"
 #include "features/cloud_sync/engine/sync_outbox_service.h"
 #include "features/cloud_sync/export/sync_export_service.h"
+#include "features/cloud_sync/media/media_sync_service.h"
 #include "features/cloud_sync/models/sync_result.h"
 #include "features/cloud_sync/services/sync_import_service.h"
 #include "services/backend/supabase_sync_service.h"
@@ -195,6 +196,38 @@ Task<void> SyncWatcher::armOutboxTimer() {
     });
 }
 
+// New files go up before the rows that name them; a full cloud blocks files, not the rows.
+Task<void> SyncWatcher::runMediaPass(std::vector<std::uint8_t> key) {
+    if (quota_.isBlocked(SyncQuotaKind::files)) {
+        deps_.indicator->reportIssue(kFilesLimitMessage, false);
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        auto uploading = deps_.media->uploadPendingMedia(std::move(key));
+        co_await std::move(uploading);
+    } catch (const SessionExpiredException&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_return;
+    }
+    std::string text;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        text = e.what();
+    } catch (...) {
+    }
+    if (!isQuotaExceededError(text, text)) {
+        std::rethrow_exception(failure);
+    }
+    quota_.block(SyncQuotaKind::files);
+    deps_.indicator->reportIssue(kFilesLimitMessage, true);
+}
+
 Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
     const LifetimeToken token = guard_.token();
     if (!running_ || pauseDepth_ > 0 || uploading_) {
@@ -235,6 +268,14 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
         }
         auto deriving = deps_.passwords->getOrDeriveKey(*password);
         const std::vector<std::uint8_t> key = co_await std::move(deriving);
+        const bool filesChanged =
+            std::find(snapshot.begin(), snapshot.end(), "media_assets") != snapshot.end();
+        if (filesChanged && deps_.media) {
+            auto purging = deps_.media->purgeDeletedMedia();
+            co_await std::move(purging);
+            auto uploadingFiles = runMediaPass(key);
+            co_await std::move(uploadingFiles);
+        }
         if (!snapshot.empty()) {
             auto reading = db::ensureSyncMetadata(*deps_.database);
             const db::SyncMetadataData meta = co_await std::move(reading);

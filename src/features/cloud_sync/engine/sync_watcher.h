@@ -36,6 +36,8 @@ class SyncExportService;
 class SyncImportService;
 class SyncOutboxService;
 
+class MediaSyncService;
+
 struct SyncWatcherDependencies {
     std::shared_ptr<db::AppDatabase> database;
     std::shared_ptr<backend::SupabaseSyncService> gateway;
@@ -43,6 +45,8 @@ struct SyncWatcherDependencies {
     std::shared_ptr<SyncImportService> importer;
     std::shared_ptr<services::EncryptionPasswordService> passwords;
     std::shared_ptr<SyncOutboxService> outbox;
+    // Uploads new files and removes deleted ones when attachments changed (none: rows only).
+    std::shared_ptr<MediaSyncService> media;
     std::shared_ptr<SyncIndicatorPort> indicator = std::make_shared<SyncIndicatorPort>();
     SyncQuotaBlock::StoreOpener preferences;
     std::chrono::milliseconds debounce{300};
@@ -78,6 +82,7 @@ class SyncWatcher final : public SyncWatcherPort {
     Task<void> armOutboxTimer();
     Task<void> uploadPending(bool allowSessionRetry);
     Task<void> flushOutbox(std::vector<std::uint8_t> key);
+    Task<void> runMediaPass(std::vector<std::uint8_t> key);
 
     SyncWatcherDependencies deps_;
     SyncQuotaBlock quota_;
