@@ -66,16 +66,16 @@ TEST_F(DatabaseIndexTest, PathsAndVisibilityWithoutSensitiveAccess) {
         {101, std::nullopt},  // sub-folder of a sensitive folder
         {102, std::nullopt},  // sensitive note
         {103, "Work/Summary"},
-        {104, "Work/Part"},    // a source sits in its insight's folder
-        {105, std::nullopt},   // its insight is deleted
-        {107, "Moved out"},    // folder deleted: filed at Home
-        {108, std::nullopt},   // folders that loop never reach Home
+        {104, "Work/Part"},   // a source sits in its insight's folder
+        {105, std::nullopt},  // its insight is deleted
+        {107, "Moved out"},   // folder deleted: filed at Home
+        {108, std::nullopt},  // folders that loop never reach Home
         {109, "IDEAS (3)"},
         {110, "Home (note)"},
         {111, "Work/one two three four five six seven eight"},
         {112, "Work/Untitled"},
         {113, "A∕B/Inside"},
-        {115, std::nullopt},  // source of a sensitive insight
+        {115, std::nullopt},      // source of a sensitive insight
         {116, "Work/home/home"},  // "home" inside a folder is plain
     };
     for (const auto& [id, path] : paths)
@@ -120,16 +120,15 @@ TEST_F(DatabaseIndexTest, KeyFortyTwoNeedsNoteFortyTwoInTheIndex) {
 }
 
 TEST_F(DatabaseIndexTest, NoteTextOnlyForVisibleNotes) {
-    AiDatabaseNoteSource source(
-        {database, false, false,
-         [](std::int64_t id) -> Task<std::optional<db::Thought>> {
-             db::Thought t;
-             t.id = id;
-             t.body = id == 111 ? "   " : "  Body text \n";
-             t.bodyPlaintext = id == 111 ? " plain " : "";
-             co_return t;
-         },
-         nullptr});
+    AiDatabaseNoteSource source({database, false, false,
+                                 [](std::int64_t id) -> Task<std::optional<db::Thought>> {
+                                     db::Thought t;
+                                     t.id = id;
+                                     t.body = id == 111 ? "   " : "  Body text \n";
+                                     t.bodyPlaintext = id == 111 ? " plain " : "";
+                                     co_return t;
+                                 },
+                                 nullptr});
     EXPECT_EQ(wait(source.noteText(100)), "Body text");
     EXPECT_EQ(wait(source.noteText(111)), "plain");
     EXPECT_EQ(wait(source.noteText(102)), std::nullopt);

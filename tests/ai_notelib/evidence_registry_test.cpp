@@ -123,9 +123,9 @@ TEST(EvidenceRegistryTest, CitationRecordRestoresByKey) {
         return std::nullopt;
     };
     AiEvidenceRegistry r;
-    r.restoreFrom(Json::parse(R"({"notes":[5,9],"read":[5,9],"keys":[")" + deletedKey +
-                              R"(","9"]})"),
-                  isKnown, noteForKey);
+    r.restoreFrom(
+        Json::parse(R"({"notes":[5,9],"read":[5,9],"keys":[")" + deletedKey + R"(","9"]})"),
+        isKnown, noteForKey);
     EXPECT_EQ(r.sources(), (std::vector<std::int64_t>{0, 9}));
     EXPECT_EQ(r.readInOrder(), (std::vector<std::int64_t>{9}));
     EXPECT_EQ(r.resolveCitations("a [source:1] b [source:2]"), "a b [thought:9]");

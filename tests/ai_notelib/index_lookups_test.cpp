@@ -8,12 +8,14 @@ namespace kestrova::ai::testing {
 namespace {
 
 std::shared_ptr<const AiNoteIndex> sampleIndex() {
-    std::vector<AiFolderEntry> folders = {
-        {1, "Work", std::nullopt}, {2, "Recipes", std::nullopt}, {3, "Old recipes", std::nullopt},
-        {4, "Network", std::nullopt}, {5, "Sub", 1}};
-    std::vector<AiNoteEntry> notes = {note(12, "Plan", 1),         note(13, "Plan", 5),
-                                      note(14, "Budget", 1),       note(15, "Time: 10:30", 1),
-                                      note(16, "Pancakes", 2),     note(17, "thought:99", 2)};
+    std::vector<AiFolderEntry> folders = {{1, "Work", std::nullopt},
+                                          {2, "Recipes", std::nullopt},
+                                          {3, "Old recipes", std::nullopt},
+                                          {4, "Network", std::nullopt},
+                                          {5, "Sub", 1}};
+    std::vector<AiNoteEntry> notes = {note(12, "Plan", 1),     note(13, "Plan", 5),
+                                      note(14, "Budget", 1),   note(15, "Time: 10:30", 1),
+                                      note(16, "Pancakes", 2), note(17, "thought:99", 2)};
     notes[2].isInsight = true;
     notes[4].insightId = 14;
     return std::make_shared<const AiNoteIndex>(folders, notes);
@@ -129,8 +131,9 @@ TEST(NoteLinesTest, LinesWindowsAndLookups) {
     const auto huge = AiNoteLines::fromText(std::string(7000, 'x') + "\nnext");
     EXPECT_EQ(huge.window(1, 6000, 80), (AiLineWindow{1, 1}));
 
-    const auto text = AiNoteLines::fromText("# Title\nbank call\nzzz\ncall the bank\n- [x] done\n"
-                                            "  * [ ] open\n+ [-] dropped\n####### no");
+    const auto text = AiNoteLines::fromText(
+        "# Title\nbank call\nzzz\ncall the bank\n- [x] done\n"
+        "  * [ ] open\n+ [-] dropped\n####### no");
     EXPECT_EQ(text.bestMatch("bank call")->number, 2);  // first of equal scores
     EXPECT_EQ(text.bestMatch("nothing"), std::nullopt);
     EXPECT_EQ(text.headings().size(), 1u);

@@ -16,14 +16,14 @@ std::string noteEntryTitle(const std::optional<std::string>& title,
             return std::string(t);
     }
     if (preview) {
-        const std::string words = collapseWhitespace(*preview);
+        const std::string words = squeezeWhitespace(*preview);
         std::string out;
         int n = 0;
         std::size_t pos = 0;
         while (pos < words.size() && n < 8) {
             const auto space = words.find(' ', pos);
-            const auto word = words.substr(pos, space == std::string::npos ? std::string::npos
-                                                                           : space - pos);
+            const auto word =
+                words.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
             out += (n++ > 0 ? " " : "") + word;
             if (space == std::string::npos)
                 break;

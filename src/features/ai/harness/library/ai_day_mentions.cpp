@@ -15,13 +15,13 @@ namespace {
 
 const std::vector<std::pair<std::string, int>>& monthTable() {
     static const std::vector<std::pair<std::string, int>> table = {
-        {"january", 1},  {"januar", 1},   {"jan", 1},       {"february", 2}, {"februar", 2},
-        {"feb", 2},      {"march", 3},    {"mars", 3},      {"mar", 3},      {"april", 4},
-        {"apr", 4},      {"may", 5},      {"mai", 5},       {"june", 6},     {"juni", 6},
-        {"jun", 6},      {"july", 7},     {"juli", 7},      {"jul", 7},      {"august", 8},
-        {"aug", 8},      {"september", 9}, {"sept", 9},     {"sep", 9},      {"october", 10},
-        {"oktober", 10}, {"oct", 10},     {"okt", 10},      {"november", 11}, {"nov", 11},
-        {"december", 12}, {"desember", 12}, {"dec", 12},   {"des", 12}};
+        {"january", 1},   {"januar", 1},    {"jan", 1},  {"february", 2},  {"februar", 2},
+        {"feb", 2},       {"march", 3},     {"mars", 3}, {"mar", 3},       {"april", 4},
+        {"apr", 4},       {"may", 5},       {"mai", 5},  {"june", 6},      {"juni", 6},
+        {"jun", 6},       {"july", 7},      {"juli", 7}, {"jul", 7},       {"august", 8},
+        {"aug", 8},       {"september", 9}, {"sept", 9}, {"sep", 9},       {"october", 10},
+        {"oktober", 10},  {"oct", 10},      {"okt", 10}, {"november", 11}, {"nov", 11},
+        {"december", 12}, {"desember", 12}, {"dec", 12}, {"des", 12}};
     return table;
 }
 
@@ -61,10 +61,10 @@ const text::Regex& isoPattern() {
     return re;
 }
 const text::Regex& dayMonthNamePattern() {
-    static const auto re = unicode(std::string(kBefore) + "([0-9]{1,2})(?:st|nd|rd|th)?" +
-                                   "\\.?\\s*(?:of\\s+)?(" + monthAlternation() + ")" +
-                                   std::string(kAfter) + "\\.?(?:,?\\s+([0-9]{4})" +
-                                   std::string(kAfter) + ")?");
+    static const auto re =
+        unicode(std::string(kBefore) + "([0-9]{1,2})(?:st|nd|rd|th)?" + "\\.?\\s*(?:of\\s+)?(" +
+                monthAlternation() + ")" + std::string(kAfter) + "\\.?(?:,?\\s+([0-9]{4})" +
+                std::string(kAfter) + ")?");
     return re;
 }
 const text::Regex& monthNameDayPattern() {
@@ -74,9 +74,9 @@ const text::Regex& monthNameDayPattern() {
     return re;
 }
 const text::Regex& numericPattern() {
-    static const auto re = unicode(std::string(kBefore) +
-                                   "([0-9]{1,2})[./]([0-9]{1,2})(?:[./]([0-9]{4}|[0-9]{2}))?" +
-                                   std::string(kAfter));
+    static const auto re =
+        unicode(std::string(kBefore) + "([0-9]{1,2})[./]([0-9]{1,2})(?:[./]([0-9]{4}|[0-9]{2}))?" +
+                std::string(kAfter));
     return re;
 }
 
@@ -90,7 +90,8 @@ int number(std::string_view digits) {
 constexpr std::array<int, 12> kLongestDay = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 void add(std::vector<AiDayMention>& out, int month, int day, std::optional<int> year) {
-    if (month < 1 || month > 12 || day < 1 || day > kLongestDay[static_cast<std::size_t>(month - 1)])
+    if (month < 1 || month > 12 || day < 1 ||
+        day > kLongestDay[static_cast<std::size_t>(month - 1)])
         return;
     const AiDayMention m{month, day, year};
     if (std::find(out.begin(), out.end(), m) == out.end())

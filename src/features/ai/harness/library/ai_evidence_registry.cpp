@@ -97,7 +97,7 @@ std::string cleanSourceName(std::string_view raw) {
             continue;
         s.append(raw.substr(cp.offset, cp.size));
     }
-    s = collapseWhitespace(s);
+    s = squeezeWhitespace(s);
     s = trailingPunctuation().replaceAll(s, "");
     return text::toLower(s);
 }
@@ -166,7 +166,8 @@ std::string AiEvidenceRegistry::resolveCitations(std::string_view input, const K
         for (const auto& seg : markdownSegments(input)) {
             if (seg.code)
                 continue;
-            for (const auto& m : sourceEntry().findAll(input.substr(seg.begin, seg.end - seg.begin))) {
+            for (const auto& m :
+                 sourceEntry().findAll(input.substr(seg.begin, seg.end - seg.begin))) {
                 const auto n = parseNumber(m.group(1));
                 const auto it = names.find(cleanSourceName(m.group(2)));
                 if (!n || it == names.end() || it->second == kAmbiguous)
@@ -194,7 +195,8 @@ std::string AiEvidenceRegistry::resolveCitations(std::string_view input, const K
             while (!list.empty()) {
                 const auto comma = list.find(',');
                 numbers.push_back(parseNumber(text::trim(list.substr(0, comma))).value_or(0));
-                list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+                list =
+                    comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
             }
             if (std::any_of(numbers.begin(), numbers.end(), [](auto n) { return n > 99; }))
                 return std::nullopt;
@@ -328,7 +330,8 @@ void AiEvidenceRegistry::restoreFrom(
     }
     *this = std::move(next);
     savedKeys_ = std::move(keys);
-    std::erase_if(read_, [&isKnown](std::int64_t id) { return id <= 0 || (isKnown && !isKnown(id)); });
+    std::erase_if(read_,
+                  [&isKnown](std::int64_t id) { return id <= 0 || (isKnown && !isKnown(id)); });
 }
 
 }  // namespace kestrova::ai

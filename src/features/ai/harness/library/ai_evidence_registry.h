@@ -45,8 +45,9 @@ class AiEvidenceRegistry {
     // the state as it was.
     void restore(const Json& json);
     // From an earlier reply's citation record; a malformed record changes nothing.
-    void restoreFrom(const Json& record, const std::function<bool(std::int64_t)>& isKnown,
-                     const std::function<std::optional<std::int64_t>(std::string_view)>& noteForKey);
+    void restoreFrom(
+        const Json& record, const std::function<bool(std::int64_t)>& isKnown,
+        const std::function<std::optional<std::int64_t>(std::string_view)>& noteForKey);
 
   private:
     std::map<std::int64_t, int> numbers_;

@@ -74,7 +74,7 @@ long long daysFromCivil(const AiCalendarDay& d) {
 
 AiInitialEvidenceOrder AiInitialEvidenceOrder::forMessage(std::string_view message,
                                                           const DateTime& now) {
-    const std::string normal = collapseWhitespace(replaceAll(text::toLower(message), "’", "'"));
+    const std::string normal = squeezeWhitespace(replaceAll(text::toLower(message), "’", "'"));
     if (!AiDayMentions::find(normal, true).empty())
         return none();
     if (numberedWeek().contains(normal) || yearPattern().contains(normal) ||

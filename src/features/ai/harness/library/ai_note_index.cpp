@@ -34,7 +34,7 @@ std::string replaceAll(const std::string& s, std::string_view from, std::string_
 
 // The display name of one entry before its count: "/" as "∕", whitespace collapsed.
 std::string displayName(std::string_view raw, std::string_view fallback) {
-    std::string name = collapseWhitespace(replaceAll(std::string(raw), "/", "∕"));
+    std::string name = squeezeWhitespace(replaceAll(std::string(raw), "/", "∕"));
     return name.empty() ? std::string(fallback) : name;
 }
 
@@ -43,7 +43,7 @@ std::string displayName(std::string_view raw, std::string_view fallback) {
 std::string normalizeNotePath(std::string_view input) {
     std::string s = text::toLower(text::trim(input));
     s = replaceAll(s, "∕", "/");
-    s = collapseWhitespace(s);
+    s = squeezeWhitespace(s);
     s = replaceAll(s, " /", "/");
     s = replaceAll(s, "/ ", "/");
     std::size_t i = 0;

@@ -65,7 +65,8 @@ class AiNoteIndex {
     const std::vector<AiNoteEntry>& notes() const { return notes_; }
 
     // Keys and paths.
-    static std::string citationKeyFrom(std::int64_t noteId, const std::optional<std::string>& syncId);
+    static std::string citationKeyFrom(std::int64_t noteId,
+                                       const std::optional<std::string>& syncId);
     std::string citationKey(std::int64_t noteId) const;
     std::optional<std::int64_t> noteForCitationKey(std::string_view key) const;
     std::optional<std::string> pathOf(std::int64_t noteId) const;

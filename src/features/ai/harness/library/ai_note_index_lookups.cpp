@@ -63,7 +63,7 @@ std::optional<std::int64_t> parseId(std::string_view digits) {
 }
 
 std::string cleanName(std::string_view name) {
-    return text::toLower(collapseWhitespace(name));
+    return text::toLower(squeezeWhitespace(name));
 }
 
 std::set<std::string> tokenSet(std::string_view input) {
@@ -222,10 +222,9 @@ AiIndexOutline AiNoteIndex::outlineBelow(std::optional<std::int64_t> folderId) c
     AiIndexOutline outline;
     for (const auto* f : visited)
         outline.folders.push_back({f->id, folderPathOf(f->id), unvisited(f->id)});
-    std::stable_sort(outline.folders.begin(), outline.folders.end(),
-                     [](const auto& a, const auto& b) {
-                         return text::toLower(a.path) < text::toLower(b.path);
-                     });
+    std::stable_sort(
+        outline.folders.begin(), outline.folders.end(),
+        [](const auto& a, const auto& b) { return text::toLower(a.path) < text::toLower(b.path); });
     outline.notShown = unvisited(folderId);
     return outline;
 }
@@ -321,7 +320,8 @@ std::pair<std::optional<int>, const AiNoteEntry*> AiNoteIndex::resolveWithLine(
          colon = rest.rfind(':', colon - 1)) {
         if (const auto* n = findNote(std::string_view(rest).substr(0, colon))) {
             std::optional<int> line;
-            if (const auto m = leadingLineNumber().search(std::string_view(rest).substr(colon + 1))) {
+            if (const auto m =
+                    leadingLineNumber().search(std::string_view(rest).substr(colon + 1))) {
                 if (const auto v = parseId(m->group(1)); v && *v <= 1'000'000'000)
                     line = static_cast<int>(*v);
             }

@@ -35,8 +35,9 @@ std::vector<AiNoteLead> AiNoteLibrary::collectLeads(
     for (const auto& [number, lineText] : shown) {
         for (const auto& m : noteLink().findAll(lineText)) {
             std::string_view label = m.matched(1) ? m.group(1) : m.matched(3) ? m.group(3) : "";
-            std::string_view target =
-                m.matched(2) ? m.group(2) : m.matched(4) ? m.group(4) : m.group(5);
+            std::string_view target = m.matched(2)   ? m.group(2)
+                                      : m.matched(4) ? m.group(4)
+                                                     : m.group(5);
             const auto linked = index.resolveLinkTarget(target, text::trim(label));
             if (!linked)
                 continue;
@@ -73,7 +74,7 @@ std::string AiNoteLibrary::describeLeads(const std::vector<AiNoteLead>& leads) c
         }
     }
     const auto first = std::find_if(leads.begin(), leads.end(),
-                                     [](const auto& l) { return l.kind == AiLeadKind::source; });
+                                    [](const auto& l) { return l.kind == AiLeadKind::source; });
     if (first != leads.end()) {
         out +=
             "\nThis insight sums up other notes, its sources, newest first. The details are in "
@@ -105,8 +106,7 @@ std::vector<AiNextStep> AiNoteLibrary::nextSteps(const AiNoteIndex& index) const
     for (const auto& lead : leads_) {
         const auto* from = index.noteEntry(lead.fromNoteId);
         const std::string title = from ? from->title : std::string();
-        offer(lead.noteId,
-              (lead.kind == AiLeadKind::link ? "linked from " : "source of ") + title);
+        offer(lead.noteId, (lead.kind == AiLeadKind::link ? "linked from " : "source of ") + title);
     }
     for (auto it = searchLog_.rbegin(); it != searchLog_.rend(); ++it) {
         for (const auto id : it->noteIds)

@@ -32,7 +32,7 @@ bool isLetterOrDigit(char32_t c) {
     return u_isalnum(static_cast<UChar32>(c)) != 0;
 }
 
-std::string collapseWhitespace(std::string_view input) {
+std::string squeezeWhitespace(std::string_view input) {
     std::string out;
     out.reserve(input.size());
     bool pendingSpace = false;
@@ -54,7 +54,7 @@ std::string clipUnits(std::string_view input, std::size_t units) {
 }
 
 std::string lineSnippet(std::string_view input) {
-    std::string s = collapseWhitespace(input);
+    std::string s = squeezeWhitespace(input);
     if (text::utf16Length(s) <= 160)
         return s;
     return clipUnits(s, 159) + "…";

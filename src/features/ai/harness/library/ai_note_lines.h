@@ -62,7 +62,7 @@ class AiNoteLines {
 // Whitespace runs made one space, trimmed, cut to 160 characters with "…".
 std::string lineSnippet(std::string_view text);
 // Every whitespace run made one space, then trimmed.
-std::string collapseWhitespace(std::string_view text);
+std::string squeezeWhitespace(std::string_view text);
 // The first `units` UTF-16 code units, never splitting a character.
 std::string clipUnits(std::string_view text, std::size_t units);
 // A letter or digit of any script.

@@ -84,8 +84,8 @@ AiLibraryResult missingNote(const AiNoteIndex& index, const std::string& path) {
                                         inQuotes(path) + " is a folder. List it to see its notes.");
     const auto closest = index.closestPaths(path);
     if (closest.empty())
-        return AiLibraryResult::failure(
-            "note_not_found", "No note at " + inQuotes(path) + ". Search for it, or list a folder.");
+        return AiLibraryResult::failure("note_not_found", "No note at " + inQuotes(path) +
+                                                              ". Search for it, or list a folder.");
     std::string names;
     for (const auto& p : closest)
         names += (names.empty() ? "" : "; ") + p;
@@ -112,8 +112,8 @@ Task<AiLibraryResult> AiNoteTools::searchNotes(std::string query) {
     std::vector<std::string> lines;
     if (!folders.empty()) {
         lines.push_back(std::to_string(folders.size()) +
-                        (folders.size() == 1 ? " folder matches " : " folders match ") + inQuotes(q) +
-                        " by name:");
+                        (folders.size() == 1 ? " folder matches " : " folders match ") +
+                        inQuotes(q) + " by name:");
         for (const auto id : folders)
             lines.push_back(folderRow(*index, id));
         lines.emplace_back("List a folder to see what is inside it.");
@@ -128,7 +128,8 @@ Task<AiLibraryResult> AiNoteTools::searchNotes(std::string query) {
             lines.push_back(library_->sourcePrefix(m.noteId) + describeMatch(m));
             r.notes.push_back(index->noteJson(m.noteId));
         }
-        lines.emplace_back("Each line is one line of a note. Read a note before answering from it.");
+        lines.emplace_back(
+            "Each line is one line of a note. Read a note before answering from it.");
     }
     r.result = join(lines);
     co_return r;
@@ -142,8 +143,8 @@ Task<AiLibraryResult> AiNoteTools::listFolder(std::optional<DateTime> since, std
     const auto lookup = index->findFolder(folder);
     if (!lookup) {
         if (index->findNote(folder))
-            co_return AiLibraryResult::failure("invalid_folder",
-                                               inQuotes(folder) + " is a note, not a folder. Use read on it.");
+            co_return AiLibraryResult::failure(
+                "invalid_folder", inQuotes(folder) + " is a note, not a folder. Use read on it.");
         co_return AiLibraryResult::failure(
             "folder_not_found",
             "No folder at " + inQuotes(folder) + ". List \"Home\" to see the top folders.");
@@ -258,7 +259,8 @@ Task<AiLibraryResult> AiNoteTools::outlineNote(std::string path) {
     const auto headings = lines->headings();
     if (!headings.empty()) {
         for (std::size_t i = 0; i < headings.size() && i < kOutlineHeadings; ++i)
-            out.push_back(std::to_string(headings[i].number) + ": " + lineSnippet(headings[i].text));
+            out.push_back(std::to_string(headings[i].number) + ": " +
+                          lineSnippet(headings[i].text));
     } else if (!lines->empty()) {
         out.push_back("No headings. Line 1: " + lineSnippet(lines->line(1)));
     } else {
@@ -300,10 +302,9 @@ Task<AiLibraryResult> AiNoteTools::readNote(std::string path, std::optional<int>
     }
     const auto w = lines->window(fromLine.value_or(1), kReadCharacters, kReadLines, toLine);
     if (!w) {
-        co_return AiLibraryResult::failure("invalid_range",
-                                           notePath + " has " + std::to_string(n) +
-                                               " lines. Read from line 1 to " + std::to_string(n) +
-                                               ".");
+        co_return AiLibraryResult::failure("invalid_range", notePath + " has " + std::to_string(n) +
+                                                                " lines. Read from line 1 to " +
+                                                                std::to_string(n) + ".");
     }
     std::vector<std::string> out;
     out.push_back(library_->sourcePrefix(id) + notePath + " (lines " + std::to_string(w->start) +
@@ -336,10 +337,9 @@ Task<Json> AiNoteTools::list(Json values) {
     if (const auto days = intArg(values, "since_days"); days && *days >= 1)
         since = startOfToday(now_).subtract(std::chrono::hours(24) * *days);
     const auto recursive = values.find("recursive");
-    auto run = listFolder(since, stringArg(values, "folder").value_or(""),
-                          intArg(values, "offset").value_or(0),
-                          recursive != values.end() && recursive->is_boolean() &&
-                              recursive->get<bool>());
+    auto run = listFolder(
+        since, stringArg(values, "folder").value_or(""), intArg(values, "offset").value_or(0),
+        recursive != values.end() && recursive->is_boolean() && recursive->get<bool>());
     co_return (co_await std::move(run)).toJson();
 }
 
@@ -382,8 +382,7 @@ std::string planText(const std::vector<AiPlanStep>& steps) {
     return out;
 }
 
-Json updatePlan(const Json& arguments,
-                const std::function<void(std::vector<AiPlanStep>)>& onPlan) {
+Json updatePlan(const Json& arguments, const std::function<void(std::vector<AiPlanStep>)>& onPlan) {
     const auto it = arguments.find("steps");
     auto steps = parsePlanSteps(it == arguments.end() ? Json() : *it);
     if (steps.empty())
