@@ -104,6 +104,12 @@ class AiNoteIndex {
     // The note map of results; the note must be in the index.
     Json noteJson(std::int64_t noteId) const;
 
+    // The saved form {"folders", "notes"}, made on first use and kept (frozen).
+    const Json& checkpoint() const;
+    // Reads the saved form; throws AiCheckpointFormatError ("index...", "folder...",
+    // "note...") on a malformed one.
+    static std::shared_ptr<const AiNoteIndex> fromJson(const Json& json);
+
   private:
     void buildPaths();
 
@@ -120,7 +126,11 @@ class AiNoteIndex {
     std::unordered_map<std::string, std::int64_t> noteIdsByPathKey_;
     std::unordered_map<std::string, std::int64_t> noteIdsBySyncId_;
     std::unordered_map<std::int64_t, std::vector<const AiNoteEntry*>> sources_;
+    mutable std::shared_ptr<const Json> checkpoint_;
 };
+
+// A saved note entry; throws AiCheckpointFormatError for "note.<field>".
+AiNoteEntry noteEntryFromJson(const Json& json);
 
 // The key both path maps use: trimmed, lower-cased, "∕" as "/", spaces around "/" dropped,
 // leading "./" and "/" and "home/" dropped, a final ".md" and trailing "/" dropped.

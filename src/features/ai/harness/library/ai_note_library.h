@@ -76,12 +76,15 @@ class AiNoteLibrary {
     // Cached lines of a note, or null.
     AiLinesPtr cachedLines(std::int64_t noteId) const;
 
-    // The saved form: {"index", "lines", "readLog", "searchLog", "listedFolder"}.
-    Json toJson() const;
-    // A library over `index` holding the saved members; it never asks its source. Throws the
-    // recovery-field error for a malformed form.
-    static std::shared_ptr<AiNoteLibrary> restore(const Json& json,
-                                                  std::shared_ptr<AiEvidenceRegistry> registry);
+    // The saved form: {"index", "lines", "readLog", "searchLog", "listedFolder"}; the index is
+    // loaded first when it is not yet.
+    Task<Json> toJson();
+    // The same once the index is loaded (an empty object before).
+    Json loadedForm() const;
+    // Replaces the saved members (index, lines, logs, flag) from the saved form; afterwards the
+    // library never asks its source for the index. Throws AiCheckpointFormatError
+    // ("library...", "index...") and then has changed nothing.
+    void restore(const Json& json);
 
   private:
     std::shared_ptr<AiNoteSource> source_;
