@@ -9,6 +9,9 @@
 namespace kestrova::ai {
 
 struct AiSearchMatch {
+    AiSearchMatch() = default;
+    AiSearchMatch(std::int64_t id, std::optional<int> shownLine) : noteId(id), line(shownLine) {}
+
     std::int64_t noteId = 0;
     std::optional<int> line;  // none for a note without lines
     std::string path;
