@@ -265,10 +265,15 @@ namespace {
 
 Json savedHarness() {
     return Json::parse(R"({"version":1,"preparedPrompt":"p","systemInstruction":"s",
-        "registry":{"notes":[1]},"library":{"index":{"notes":[{"id":1},{"id":2}]},"readLog":[1]},
+        "registry":{"notes":[1],"read":[1]},"library":{"index":{"folders":[],"notes":[
+        {"id":1,"title":"A","folderId":null,"createdAt":"2024-01-01T00:00:00Z",
+         "updatedAt":"2024-01-01T00:00:00Z","isInsight":false,"insightId":null},
+        {"id":2,"title":"B","folderId":null,"createdAt":"2024-01-01T00:00:00Z",
+         "updatedAt":"2024-01-01T00:00:00Z","isInsight":false,"insightId":null}]},
+        "lines":[{"noteId":1,"text":"a"}],"readLog":[1],"searchLog":[],"listedFolder":false},
         "loadedSkills":[],"skillCatalog":[{"name":"a","description":"d","content":"c",
         "category":"notes","version":null,"builtIn":false,"files":{}}],
-        "memorySnapshot":{"memory":[],"user":["u"]},"trace":{"calls":[]},"toolNames":["calc"],
+        "memorySnapshot":{"memory":[],"user":["u"]},"trace":{"wroteMemory":false,"wroteSkill":false,"calls":[]},"toolNames":["calc"],
         "toolContract":"t"})");
 }
 
@@ -293,7 +298,7 @@ TEST(HarnessCheckpoint, PreparedObjectIsKeptAndChecksNameTheirPaths) {
     twoSkills["skillCatalog"].push_back(twoSkills["skillCatalog"][0]);
     EXPECT_EQ(failure(twoSkills), "Invalid AI recovery field: harness.skills.");
     Json missingNote = savedHarness();
-    missingNote["registry"]["notes"] = Json::array({3});
+    missingNote["registry"] = {{"notes", Json::array({3})}, {"read", Json::array()}};
     EXPECT_EQ(failure(missingNote), "Invalid AI recovery field: harness.registry.notes.");
     Json badVersion = savedHarness();
     badVersion["version"] = 2;

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <set>
 
+#include "core/json/json_reader.h"
+#include "features/ai/harness/common/ai_recovery_field_error.h"
+#include "features/ai/harness/common/ai_turn_trace.h"
+#include "features/ai/harness/library/ai_evidence_registry.h"
+#include "features/ai/harness/library/ai_note_library.h"
+
 namespace kestrova::ai {
 namespace {
 
@@ -50,31 +56,40 @@ AiHarnessCheckpoint AiHarnessCheckpoint::fromPrepared(const FrozenJson& prepared
 }
 
 AiHarnessCheckpoint AiHarnessCheckpoint::fromJson(const Json& value) {
-    const Json harness = J::requireMap(value, "harness");
+    // A deep copy through JSON text, so nothing returned is shared with the caller.
+    const auto text = encodeJson(value);
+    if (!text)
+        J::invalidField("harness");
+    const Json harness = J::requireMap(readJson<Json>(*text), "harness");
     if (J::requireInt(at(harness, "version"), "harness.version") != 1) {
         J::invalidField("harness.version");
     }
-    const Json registry = J::requireMap(at(harness, "registry"), "harness.registry");
-    const Json library = J::requireMap(at(harness, "library"), "harness.library");
-    const Json index = J::requireMap(at(library, "index"), "harness.library.index");
-    const auto ids = indexIds(index);
-    for (const auto id : J::requireIntList(at(registry, "notes"), "harness.registry.notes")) {
-        if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+    const Json registryForm = J::requireMap(at(harness, "registry"), "harness.registry");
+    AiEvidenceRegistry registry;
+    registry.restore(registryForm);
+    const Json libraryForm = J::requireMap(at(harness, "library"), "harness.library");
+    const auto index =
+        AiNoteIndex::fromJson(J::requireMap(at(libraryForm, "index"), "harness.library.index"));
+    for (const auto id : J::requireIntList(at(registryForm, "notes"), "harness.registry.notes")) {
+        if (!index->noteEntry(id)) {
             J::invalidField("harness.registry.notes");
         }
     }
-    const auto readLog = at(library, "readLog").is_null()
-                             ? std::vector<std::int64_t>{}
-                             : J::requireIntList(at(library, "readLog"), "harness.library.readLog");
-    if (!at(registry, "read").is_null()) {
-        for (const auto id : J::requireIntList(at(registry, "read"), "harness.registry.read")) {
-            if (std::find(readLog.begin(), readLog.end(), id) == readLog.end()) {
-                J::invalidField("harness.registry.read");
-            }
+    // Restored over a source that serves the saved index only: checking never reads notes.
+    AiNoteLibrary library(std::make_shared<AiCheckpointNoteSource>(index));
+    library.restore(libraryForm);
+    const auto& readLog = library.readLog();
+    for (const auto id : registry.readInOrder()) {
+        if (std::find(readLog.begin(), readLog.end(), id) == readLog.end()) {
+            J::invalidField("harness.registry.read");
         }
     }
     const Json memory = J::requireMap(at(harness, "memorySnapshot"), "harness.memory");
-    J::requireMap(at(harness, "trace"), "harness.trace");
+    try {
+        AiTurnTrace::fromJson(J::requireMap(at(harness, "trace"), "harness.trace"));
+    } catch (const AiRecoveryFieldError& e) {
+        J::invalidField(e.path());
+    }
     std::set<std::string> names;
     for (const auto& entry : J::requireList(at(harness, "skillCatalog"), "harness.skills")) {
         checkSkill(entry, names);

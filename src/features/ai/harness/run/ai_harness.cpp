@@ -84,7 +84,8 @@ AiHarnessCheckpoint AiHarness::snapshot() const {
 }
 
 std::string AiHarness::finishText(std::string_view rawReply, std::string_view prompt) const {
-    return S::finishText(rawReply, prompt);
+    std::string text = S::finishText(rawReply, prompt);
+    return deps_.notes ? deps_.notes->resolveCitations(std::move(text)) : text;
 }
 
 Stream<LocalAiStreamEvent> AiHarness::run(AiHarnessTurn turn, AiHarnessBoundaryCallback onBoundary,

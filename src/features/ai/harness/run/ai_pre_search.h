@@ -12,13 +12,9 @@
 #include "core/async/task.h"
 #include "core/time/date_time.h"
 #include "features/ai/harness/common/ai_harness_prompts.h"
+#include "features/ai/harness/library/ai_search_match.h"
 
 namespace kestrova::ai {
-
-struct AiSearchMatch {
-    std::int64_t noteId = 0;
-    std::optional<int> line;
-};
 
 // What the pre-search needs of the note library and its evidence registry.
 class AiPreSearchSource {
