@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud_test_support.h"
+#include "core/async/timer.h"
 #include "features/ai/cloud/relay/cloud_relay_reader.h"
 
 namespace kestrova::ai {
@@ -9,6 +10,11 @@ namespace {
 using namespace std::chrono_literals;
 using testing::wait;
 using Ms = std::chrono::milliseconds;
+
+// Real time on the main loop, for work the fake clock does not see.
+Task<void> pause(Ms duration) {
+    co_await delay(duration);
+}
 
 TEST(CloudProviderError, ReadsTheRelayErrorObject) {
     const auto rate = CloudAiProviderException::fromJson(
@@ -282,9 +288,10 @@ TEST_F(RelayLinkTest, WarmUpsAreSpacedThirtySecondsApart) {
     bridge->prewarm();
     clock->advance(10s);
     bridge->prewarm();
-    wait([](std::shared_ptr<testing::LoggingClock> c) -> Task<void> {
-        co_await c->sleep(200ms, {});
-    }(clock));
+    for (int i = 0; i < 100 && server.receivedAiRequests().empty(); ++i) {
+        wait(pause(10ms));
+    }
+    wait(pause(50ms));
     const auto requests = server.receivedAiRequests();
     ASSERT_EQ(requests.size(), 1U);
     EXPECT_EQ(requests[0].method, "OPTIONS");
