@@ -50,6 +50,52 @@ struct HostileAnswer {
     std::size_t depth = 100000;
 };
 
+// One scripted answer of "ai-generate", taken in order by the next requests.
+struct AiGenerateReply {
+    int status = 200;
+    std::string body;                     // for a status other than 200 (sent as JSON text)
+    std::vector<std::string> events;      // JSON texts, one "data:" line each
+    std::optional<std::size_t> cutAfter;  // the body ends after this many events
+    std::chrono::milliseconds gap{0};     // before each event
+};
+
+// One request "ai-generate" got, as it arrived.
+struct ReceivedAiRequest {
+    std::string method;
+    std::string authorization;
+    std::string apikey;
+    std::string accept;
+    std::string contentType;
+    std::string body;
+};
+
+struct AiUsageEvent {
+    std::string userId;  // empty: any user
+    std::string requestId;
+    std::int64_t billedNanousd = 0;
+};
+
+struct AiModelPriceRow {
+    std::string modelKey;
+    std::int64_t creditWeightBps = 10000;
+    std::optional<bool> isActive;
+};
+
+// The relay's event lines, as the stand-in's scripts write them.
+std::string aiStatusEvent(const std::string& requestId, const std::string& timingJson = "{}");
+std::string aiTextEvent(const std::string& token);
+std::string aiThinkingEvent(const std::string& content);
+std::string aiToolCallEvent(const std::string& id, const std::string& name,
+                            const std::string& arguments);
+std::string aiProviderStateEvent(const std::string& itemJson);
+std::string aiVerificationEvent(const std::string& status, const std::string& signer);
+std::string aiBillingEvent(std::int64_t billedNanousd);
+std::string aiErrorEvent(const std::string& code, std::optional<int> httpStatus,
+                         std::optional<double> retryAfterMs, std::optional<bool> retryable,
+                         const std::string& detail = "");
+std::string aiCompletionEvent(std::int64_t inputTokens, std::int64_t outputTokens,
+                              bool mayBeIncomplete = false);
+
 struct Switches {
     bool missingCasProcedure = false;               // the procedure answers PGRST202
     std::set<std::string> missingColumns;           // e.g. "server_seq": 42703 wherever it is used
@@ -62,6 +108,18 @@ struct Switches {
     std::vector<ScriptedEvent> aiScript;
     // After this many events the stream stops sending but stays open.
     std::optional<std::size_t> aiStallAfterEvents;
+    // The next "ai-generate" request answers 401 (once).
+    bool aiUnauthorizedOnce = false;
+    // The AI procedures answer PGRST202 and the AI tables PGRST205, as on a backend without them.
+    bool missingAiProcedures = false;
+    // What accepting the consent notice records.
+    std::string aiConsentDocumentVersion = "2026-11-03";
+    std::optional<bool> aiServiceEnabled;  // none: ai_service_settings has no row
+    std::optional<std::string> aiPausedMessage;
+    std::vector<AiModelPriceRow> aiModelPrices;
+    std::int64_t aiGrantedCredits = 1000;
+    std::int64_t aiTodayCapCredits = 100;
+    std::int64_t aiReservedNanousd = 0;
     // Heartbeats on the realtime socket get no reply (the socket itself stays open).
     bool ignoreHeartbeats = false;
     // What "error-report" answers to a well-formed upload instead of 200 {"ok": true}.
@@ -104,6 +162,12 @@ class StandinBackend {
 
     // Every upload "error-report" accepted as well-formed, oldest first.
     std::vector<ReceivedErrorReport> receivedErrorReports() const;
+
+    // "ai-generate" answers, taken in order; with none queued the old default script runs.
+    void queueAiReply(AiGenerateReply reply);
+    std::vector<ReceivedAiRequest> receivedAiRequests() const;
+    void addAiUsageEvent(AiUsageEvent event);
+    std::vector<AiUsageEvent> aiUsageEvents() const;
 
     struct Impl;
 

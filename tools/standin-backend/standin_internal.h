@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +72,9 @@ void respondJson(SoupServerMessage* msg, int status, const Json& body);
 // Streams or sends one of the hostile answers (standin_hostile.cpp).
 void respondHostile(SoupServerMessage* msg, const HostileAnswer& answer);
 std::string deepJsonText(std::size_t depth);
+// Streams `script` as server-sent events (an empty script ends the body at once).
+void startScriptedStream(GMainContext* context, SoupServerMessage* msg,
+                         std::vector<ScriptedEvent> script, std::optional<std::size_t> stallAfter);
 void respondBytes(SoupServerMessage* msg, int status, const std::string& contentType,
                   const std::string& bytes);
 
@@ -110,6 +114,18 @@ struct StandinBackend::Impl {
     int drawFault();
     std::uint32_t faultSeedInUse = 0;
     std::mt19937 faultRandom;
+
+    // The AI relay and account state (under aiMutex: tests read and script it from their thread).
+    mutable std::mutex aiMutex;
+    std::vector<AiGenerateReply> aiReplies;
+    std::vector<ReceivedAiRequest> aiRequests;
+    std::vector<AiUsageEvent> aiUsage;
+    std::map<std::string, std::string> aiConsent;  // user id → accepted document version
+    void handleAiGenerate(Request& request, const Claims& claims);
+    // True when the request was an AI procedure or table and has been answered.
+    bool handleAiRpc(Request& request, const std::string& name, const Claims& claims);
+    bool handleAiTable(Request& request, const std::string& table, const Claims& claims);
+    void recordAiRequest(const Request& request);
 
     mutable std::mutex reportMutex;
     std::vector<ReceivedErrorReport> errorReports;

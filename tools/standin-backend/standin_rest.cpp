@@ -407,6 +407,9 @@ void StandinBackend::Impl::handleRest(Request& request) {
             handleRpc(request, rest.substr(4), *claims);
             return;
         }
+        if (handleAiTable(request, rest, *claims)) {
+            return;
+        }
         if (rest != "sync_rows") {
             throw RestError{404, Json{{"code", "PGRST205"},
                                       {"message", "Could not find the table 'public." + rest +

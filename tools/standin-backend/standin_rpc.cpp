@@ -26,6 +26,9 @@ Json casOutcome(const Json& row, const std::string& status, const Statement* exi
 
 void StandinBackend::Impl::handleRpc(Request& request, const std::string& name,
                                      const Claims& claims) {
+    if (handleAiRpc(request, name, claims)) {
+        return;
+    }
     const Switches switches = currentSwitches();
     const Json params = readJsonOrDiscarded<Json>(request.body.empty() ? "{}" : request.body);
     if (name == "upsert_sync_rows_cas") {

@@ -90,6 +90,34 @@ void onStreamFinished(SoupServerMessage*, gpointer data) {
 
 }  // namespace
 
+void startScriptedStream(GMainContext* context, SoupServerMessage* msg,
+                         std::vector<ScriptedEvent> script, std::optional<std::size_t> stallAfter) {
+    soup_server_message_set_status(msg, 200, nullptr);
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+    soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+    soup_message_headers_set_content_type(headers, "text/event-stream", nullptr);
+    if (script.empty()) {
+        soup_message_body_complete(soup_server_message_get_response_body(msg));
+        return;
+    }
+    auto stream = std::make_shared<EventStream>();
+    stream->msg = msg;
+    stream->context = context;
+    stream->script = std::move(script);
+    stream->stallAfter = stallAfter;
+    // The message owns the stream until it is finalised; "finished" (sent, or the client
+    // went away) stops the timers from touching it.
+    g_object_set_data_full(G_OBJECT(msg), "standin-stream",
+                           std::make_unique<std::shared_ptr<EventStream>>(stream).release(),
+                           [](gpointer data) {
+                               const std::unique_ptr<std::shared_ptr<EventStream>> owned(
+                                   static_cast<std::shared_ptr<EventStream>*>(data));
+                           });
+    g_signal_connect(msg, "finished", G_CALLBACK(&onStreamFinished), stream.get());
+    soup_server_message_pause(msg);
+    scheduleNext(stream);
+}
+
 void StandinBackend::Impl::handleStorage(Request& request) {
     const std::string rest = request.path.substr(std::string("/storage/v1/").size());
     // Signed links work without a key: the token in the address is the authorisation.
@@ -204,6 +232,22 @@ void StandinBackend::Impl::handleFunctions(Request& request) {
         handleErrorReport(request);
         return;
     }
+    if (request.path == "/functions/v1/ai-generate") {
+        recordAiRequest(request);
+        if (request.method == "OPTIONS") {
+            respondBytes(request.msg, 200, "text/plain", "");
+            return;
+        }
+        bool unauthorized = false;
+        {
+            std::lock_guard lock(switchMutex);
+            unauthorized = std::exchange(switchState.aiUnauthorizedOnce, false);
+        }
+        if (unauthorized) {
+            respondJson(request.msg, 401, Json{{"error", "AI_AUTH_REQUIRED"}});
+            return;
+        }
+    }
     const auto claims = authorize(request, true);
     if (!claims) {
         return;
@@ -221,32 +265,7 @@ void StandinBackend::Impl::handleFunctions(Request& request) {
         return;
     }
     if (name == "ai-generate") {
-        const Switches switches = currentSwitches();
-        auto stream = std::make_shared<EventStream>();
-        stream->msg = request.msg;
-        stream->context = context;
-        stream->script = switches.aiScript;
-        if (stream->script.empty()) {
-            stream->script = {{std::chrono::milliseconds(0), R"({"delta":"Hello"})", ""},
-                              {std::chrono::milliseconds(10), R"({"delta":", world"})", ""},
-                              {std::chrono::milliseconds(10), "[DONE]", ""}};
-        }
-        stream->stallAfter = switches.aiStallAfterEvents;
-        soup_server_message_set_status(request.msg, 200, nullptr);
-        SoupMessageHeaders* headers = soup_server_message_get_response_headers(request.msg);
-        soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
-        soup_message_headers_set_content_type(headers, "text/event-stream", nullptr);
-        // The message owns the stream until it is finalised; "finished" (sent, or the client
-        // went away) stops the timers from touching it.
-        g_object_set_data_full(G_OBJECT(request.msg), "standin-stream",
-                               std::make_unique<std::shared_ptr<EventStream>>(stream).release(),
-                               [](gpointer data) {
-                                   const std::unique_ptr<std::shared_ptr<EventStream>> owned(
-                                       static_cast<std::shared_ptr<EventStream>*>(data));
-                               });
-        g_signal_connect(request.msg, "finished", G_CALLBACK(&onStreamFinished), stream.get());
-        soup_server_message_pause(request.msg);
-        scheduleNext(stream);
+        handleAiGenerate(request, *claims);
         return;
     }
     respondJson(request.msg, 404, Json{{"error", "Function not found"}});

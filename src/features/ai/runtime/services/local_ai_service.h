@@ -3,6 +3,7 @@
 // unavailable service answers with the reason a chosen model cannot run here.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,12 +17,20 @@
 
 namespace kestrova::ai {
 
+enum class AiExecutionProfile { direct, grounded, deep };
+
 struct LocalAiChatMessage {
     std::string role;
     std::string content;
+    // A cloud reply's provider state, stored with the assistant message and handed back as is.
+    std::optional<std::string> providerStateJson{};
 };
 
-enum class AiExecutionProfile { direct, grounded, deep };
+struct LocalAiImageInput {
+    std::string label;
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::string> mimeType;
+};
 
 // Receives the recorded inside of a decision line. The turn's decision protocol implements it.
 class AiTurnDecisionsSink {
@@ -54,6 +63,7 @@ struct LocalAiGenerateRequest {
     std::optional<std::string> conversationId;
     std::optional<std::string> modelId;
     std::string systemInstruction;
+    std::vector<LocalAiImageInput> images;
     double temperature = 0.7;
     bool reasoning = false;
     std::optional<std::string> reasoningEffort;

@@ -1,0 +1,45 @@
+// Reads the relay's event stream: UTF-8 text split into lines at LF, CR LF or CR, where every
+// "data:" line holds one JSON object; other lines are ignored and there is no end marker. Also
+// the event kinds the relay readers tell apart, and its timing maps.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "features/ai/harness/tools/ai_json_text.h"
+
+namespace kestrova::ai {
+
+// Thrown for malformed UTF-8 or a data line that is not a JSON object.
+class CloudRelayStreamError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class CloudRelayEventReader {
+  public:
+    // The events completed by this chunk, in order.
+    std::vector<Json> feed(std::string_view chunk);
+    // The events of a last line without a line break.
+    std::vector<Json> finish();
+
+  private:
+    void line(std::string_view text, std::vector<Json>& out);
+
+    std::string pending_;
+    bool skipLf_ = false;
+};
+
+// "text", "thinking", "tool_call", "provider_state", "reasoning_state", "completion".
+bool isRelayOutputEvent(std::string_view type);
+// "thinking", "reasoning_state".
+bool isRelayReasoningEvent(std::string_view type);
+std::string relayEventType(const Json& event);
+
+// String keys with number values, rounded to whole milliseconds; anything else is dropped.
+std::map<std::string, std::int64_t> relayTimingMap(const Json& value);
+
+}  // namespace kestrova::ai
