@@ -21,16 +21,18 @@ Task<std::string> LlamaEmbeddingRuntime::load(std::string modelPath) {
     if (engine_) {
         co_await unload();
     }
-    auto engine = co_await llama::LlamaEngine::start(runtime_);
+    auto starting = llama::LlamaEngine::start(runtime_);
+    auto engine = co_await std::move(starting);
     try {
-        const llama::LlamaLoadedModel loaded =
-            co_await engine->load({.path = modelPath,
-                                   .contextTokens = options_.batchTokens,
-                                   .gpuLayers = options_.gpuLayers,
-                                   .batch = options_.batchTokens,
-                                   .flashAttention = false,
-                                   .sequences = options_.sequences,
-                                   .embeddings = true});
+        // Named first: a temporary inside a co_await expression is not safe with this compiler.
+        auto loading = engine->load({.path = modelPath,
+                                     .contextTokens = options_.batchTokens,
+                                     .gpuLayers = options_.gpuLayers,
+                                     .batch = options_.batchTokens,
+                                     .flashAttention = false,
+                                     .sequences = options_.sequences,
+                                     .embeddings = true});
+        const llama::LlamaLoadedModel loaded = co_await std::move(loading);
         engine_ = std::move(engine);
         modelPath_ = std::move(modelPath);
         co_return loaded.device;
@@ -46,10 +48,12 @@ Task<std::vector<EmbeddingTokens>> LlamaEmbeddingRuntime::tokenize(
         throw std::runtime_error("The search model is not loaded.");
     }
     if (!tokenizer_) {
-        tokenizer_ = co_await EmbeddingTokenizer::spawn(
+        auto spawning = EmbeddingTokenizer::spawn(
             {&runtime_, modelPath_, options_.maxTokens, options_.modelName});
+        tokenizer_ = co_await std::move(spawning);
     }
-    co_return co_await tokenizer_->encodeAll(std::move(prompts));
+    auto encoding = tokenizer_->encodeAll(std::move(prompts));
+    co_return co_await std::move(encoding);
 }
 
 Task<std::vector<std::vector<float>>> LlamaEmbeddingRuntime::embed(
@@ -57,7 +61,8 @@ Task<std::vector<std::vector<float>>> LlamaEmbeddingRuntime::embed(
     if (!engine_) {
         throw std::runtime_error("The search model is not loaded.");
     }
-    co_return co_await engine_->embed(std::move(tokens));
+    auto embedding = engine_->embed(std::move(tokens));
+    co_return co_await std::move(embedding);
 }
 
 Task<void> LlamaEmbeddingRuntime::unload() {

@@ -39,10 +39,12 @@ Task<std::shared_ptr<EmbeddingTokenizer>> EmbeddingTokenizer::spawn(Options opti
     if (runtime == nullptr || !runtime->available()) {
         throw std::runtime_error(prefix + "llama.cpp is not in this build.");
     }
-    co_await runtime->ensureBackends();
+    auto backends = runtime->ensureBackends();
+    co_await std::move(backends);
     auto tokenizer = std::make_shared<EmbeddingTokenizer>(Private{}, std::move(options));
     try {
-        co_await tokenizer->ready_.future();
+        auto ready = tokenizer->ready_.future();
+        co_await std::move(ready);
     } catch (const std::exception& e) {
         tokenizer->close();
         throw std::runtime_error(prefix + e.what());
@@ -94,7 +96,8 @@ Task<std::vector<EmbeddingTokens>> EmbeddingTokenizer::encodeAll(std::vector<std
         requests_.push_back(Request{id, std::move(texts)});
     }
     wake_.notify_one();
-    co_return co_await reply.future();
+    auto answer = reply.future();
+    co_return co_await std::move(answer);
 }
 
 void EmbeddingTokenizer::reply(std::uint64_t id, std::vector<EmbeddingTokens> records) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/async/main_loop.h"
+
 namespace kestrova::embeddings {
 
 using retrieval::AiEmbeddingResult;
@@ -22,7 +24,8 @@ namespace {
 
 Task<void> unloadQuietly(std::shared_ptr<EmbeddingModelRuntime> runtime) {
     try {
-        co_await runtime->unload();
+        auto unloading = runtime->unload();
+        co_await std::move(unloading);
     } catch (...) {
         // Disposal ignores a failed unload.
     }
@@ -56,8 +59,13 @@ Task<void> LlamaEmbeddingService::runQueued(std::function<Task<void>()> operatio
     ++inFlight_;
     std::exception_ptr error;
     try {
-        co_await previous.future();
-        co_await operation();
+        auto before = previous.future();
+        co_await std::move(before);
+        // An operation never starts inside the call that queued it, so a caller can still
+        // change its mind (come back to the foreground) before it runs.
+        co_await onMain();
+        auto running = operation();
+        co_await std::move(running);
     } catch (...) {
         error = std::current_exception();
     }
@@ -88,18 +96,23 @@ Task<bool> LlamaEmbeddingService::isReady() {
     }
     std::optional<std::string> path;
     if (options_.resolveModelPath) {
-        path = co_await options_.resolveModelPath();
+        auto resolving = options_.resolveModelPath();
+        path = co_await std::move(resolving);
     }
     if (!path) {
         co_return false;
     }
-    co_await runQueued([this, file = *path]() -> Task<void> {
+    const std::string file = *path;
+    std::function<Task<void>()> load = [this, &file]() -> Task<void> {
         if (loaded_ || disposed_) {
             co_return;
         }
-        device_ = co_await runtime_->load(file);
+        auto loading = runtime_->load(file);
+        device_ = co_await std::move(loading);
         markLoaded(true);
-    });
+    };
+    Task<void> queued = runQueued(std::move(load));
+    co_await std::move(queued);
     co_return loaded_;
 }
 
@@ -109,7 +122,8 @@ Task<std::vector<AiEmbeddingResult>> LlamaEmbeddingService::embedTexts(
         co_return std::vector<AiEmbeddingResult>{};
     }
     auto self = shared_from_this();
-    if (!co_await isReady()) {
+    auto readiness = isReady();
+    if (!co_await std::move(readiness)) {
         throw std::logic_error(options_.modelName + " is not installed or not supported here.");
     }
     std::vector<std::string> prompts;
@@ -119,18 +133,22 @@ Task<std::vector<AiEmbeddingResult>> LlamaEmbeddingService::embedTexts(
     }
     std::vector<EmbeddingTokens> tokens;
     std::vector<std::vector<float>> vectors;
-    co_await runQueued([&]() -> Task<void> {
+    std::function<Task<void>()> batch = [&]() -> Task<void> {
         if (!loaded_) {
             throw std::logic_error(options_.modelName + " is not installed or not supported here.");
         }
-        tokens = co_await runtime_->tokenize(std::move(prompts));
+        auto tokenizing = runtime_->tokenize(std::move(prompts));
+        tokens = co_await std::move(tokenizing);
         std::vector<std::vector<std::int32_t>> ids;
         ids.reserve(tokens.size());
         for (const EmbeddingTokens& t : tokens) {
             ids.push_back(t.ids);
         }
-        vectors = co_await runtime_->embed(std::move(ids));
-    });
+        auto embedding = runtime_->embed(std::move(ids));
+        vectors = co_await std::move(embedding);
+    };
+    Task<void> queued = runQueued(std::move(batch));
+    co_await std::move(queued);
     if (vectors.size() != texts.size() || tokens.size() != texts.size()) {
         throw std::logic_error(options_.modelName + " returned " + std::to_string(vectors.size()) +
                                " vectors for " + std::to_string(texts.size()) + " texts.");
@@ -148,7 +166,8 @@ Task<std::vector<float>> LlamaEmbeddingService::embedQuery(std::string text,
                                                            AiEmbeddingTask /*task*/) {
     std::vector<std::string> one;
     one.push_back(std::move(text));
-    auto results = co_await embedTexts(std::move(one), AiEmbeddingTask::retrievalQuery);
+    auto embedding = embedTexts(std::move(one), AiEmbeddingTask::retrievalQuery);
+    auto results = co_await std::move(embedding);
     if (results.empty()) {
         co_return std::vector<float>{};
     }
@@ -182,7 +201,8 @@ void LlamaEmbeddingService::queueUnload(std::function<bool()> skip) {
             co_return;
         }
         try {
-            co_await runtime_->unload();
+            auto unloading = runtime_->unload();
+            co_await std::move(unloading);
             markLoaded(false);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s unload failed: %s\n", options_.modelName.c_str(), e.what());
