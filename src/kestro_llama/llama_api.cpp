@@ -77,6 +77,7 @@ std::shared_ptr<const LlamaApi> LlamaApi::open(const std::filesystem::path& libr
     bind("llama_model_get_vocab", api->modelGetVocab);
     bind("llama_model_n_ctx_train", api->modelNCtxTrain);
     bind("llama_model_size", api->modelSize);
+    bind("llama_model_n_embd_out", api->modelNEmbdOut);
     bind("llama_context_default_params", api->contextDefaultParams);
     bind("llama_init_from_model", api->initFromModel);
     bind("llama_free", api->free);
@@ -92,6 +93,10 @@ std::shared_ptr<const LlamaApi> LlamaApi::open(const std::filesystem::path& libr
     bind("llama_tokenize", api->tokenize);
     bind("llama_token_to_piece", api->tokenToPiece);
     bind("llama_vocab_is_eog", api->vocabIsEog);
+    bind("llama_vocab_bos", api->vocabBos);
+    bind("llama_vocab_eos", api->vocabEos);
+    bind("llama_pooling_type", api->poolingType);
+    bind("llama_get_embeddings_seq", api->getEmbeddingsSeq);
     bind("llama_sampler_chain_default_params", api->samplerChainDefaultParams);
     bind("llama_sampler_chain_init", api->samplerChainInit);
     bind("llama_sampler_chain_add", api->samplerChainAdd);

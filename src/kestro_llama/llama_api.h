@@ -43,6 +43,7 @@ struct LlamaApi {
     decltype(&::llama_model_get_vocab) modelGetVocab = nullptr;
     decltype(&::llama_model_n_ctx_train) modelNCtxTrain = nullptr;
     decltype(&::llama_model_size) modelSize = nullptr;
+    decltype(&::llama_model_n_embd_out) modelNEmbdOut = nullptr;
     decltype(&::llama_context_default_params) contextDefaultParams = nullptr;
     decltype(&::llama_init_from_model) initFromModel = nullptr;
     decltype(&::llama_free) free = nullptr;
@@ -58,6 +59,10 @@ struct LlamaApi {
     decltype(&::llama_tokenize) tokenize = nullptr;
     decltype(&::llama_token_to_piece) tokenToPiece = nullptr;
     decltype(&::llama_vocab_is_eog) vocabIsEog = nullptr;
+    decltype(&::llama_vocab_bos) vocabBos = nullptr;
+    decltype(&::llama_vocab_eos) vocabEos = nullptr;
+    decltype(&::llama_pooling_type) poolingType = nullptr;
+    decltype(&::llama_get_embeddings_seq) getEmbeddingsSeq = nullptr;
     decltype(&::llama_sampler_chain_default_params) samplerChainDefaultParams = nullptr;
     decltype(&::llama_sampler_chain_init) samplerChainInit = nullptr;
     decltype(&::llama_sampler_chain_add) samplerChainAdd = nullptr;

@@ -159,11 +159,12 @@ Task<void> LlamaEngine::runLoad(std::shared_ptr<LlamaEngine> self, Turn turn,
         LoadRequest request{
             options.path,      options.contextTokens, static_cast<int>(options.kvType),
             options.gpuLayers, options.batch,         options.flashAttention ? 1 : 0,
-            options.sequences, hostThreads()};
+            options.sequences, hostThreads(),         options.embeddings ? 1 : 0};
         auto answer = self->requestFinal(std::move(request));
         const LlamaReplyBody body = co_await std::move(answer);
         const auto& loaded = std::get<LoadedReply>(body);
-        self->loaded_ = LlamaLoadedModel{loaded.contextTokens, loaded.modelBytes, loaded.loadMs};
+        self->loaded_ = LlamaLoadedModel{loaded.contextTokens, loaded.modelBytes, loaded.loadMs,
+                                         loaded.device, loaded.embeddingLength};
         result.complete(*self->loaded_);
     } catch (...) {
         result.completeError(std::current_exception());
@@ -192,6 +193,34 @@ Task<void> LlamaEngine::runCount(std::shared_ptr<LlamaEngine> self, Turn turn, L
         auto answer = self->requestFinal(CountRequest{std::move(text)});
         const LlamaReplyBody body = co_await std::move(answer);
         result.complete(std::get<CountReply>(body).tokens);
+    } catch (...) {
+        result.completeError(std::current_exception());
+    }
+    turn.mine.complete();
+}
+
+Task<std::vector<std::vector<float>>> LlamaEngine::embed(std::vector<std::vector<int32_t>> tokens) {
+    Completer<std::vector<std::vector<float>>> result;
+    if (disposed_) {
+        result.completeError(disposedError());
+    } else {
+        spawn(runEmbed(shared_from_this(), enterQueue(), std::move(tokens), result));
+    }
+    return result.future();
+}
+
+Task<void> LlamaEngine::runEmbed(std::shared_ptr<LlamaEngine> self, Turn turn,
+                                 std::vector<std::vector<int32_t>> tokens,
+                                 Completer<std::vector<std::vector<float>>> result) {
+    auto previous = turn.previous.future();
+    co_await std::move(previous);
+    try {
+        if (self->disposed_) {
+            throw LlamaException(kDisposed);
+        }
+        auto answer = self->requestFinal(EmbedRequest{std::move(tokens)});
+        LlamaReplyBody body = co_await std::move(answer);
+        result.complete(std::move(std::get<EmbedReply>(body).vectors));
     } catch (...) {
         result.completeError(std::current_exception());
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/async/completer.h"
 #include "core/async/stream.h"
@@ -42,6 +43,9 @@ class LlamaEngine : public std::enable_shared_from_this<LlamaEngine> {
     Stream<LlamaEvent> generate(LlamaPrompt prompt, int maxTokens, LlamaSampling sampling,
                                 int sequence = 0);
 
+    // Pooled, unit-length vectors, one per token list, in order; needs an embeddings load.
+    Task<std::vector<std::vector<float>>> embed(std::vector<std::vector<int32_t>> tokens);
+
     // Tokens the loaded model makes of `text`.
     Task<int> countTokens(LlamaPrompt text);
 
@@ -74,6 +78,9 @@ class LlamaEngine : public std::enable_shared_from_this<LlamaEngine> {
                               LlamaLoadOptions options, Completer<LlamaLoadedModel> result);
     static Task<void> runCount(std::shared_ptr<LlamaEngine> self, Turn turn, LlamaPrompt text,
                                Completer<int> result);
+    static Task<void> runEmbed(std::shared_ptr<LlamaEngine> self, Turn turn,
+                               std::vector<std::vector<int32_t>> tokens,
+                               Completer<std::vector<std::vector<float>>> result);
     static Task<void> runGenerate(std::shared_ptr<LlamaEngine> self, Turn turn,
                                   GenerateRequest request, std::shared_ptr<Generation> generation);
     static Task<void> runDispose(std::shared_ptr<LlamaEngine> self, Turn turn,

@@ -22,6 +22,20 @@ int commonPrefix(const std::vector<llama_token>& a, const std::vector<llama_toke
     return i;
 }
 
+// "gpu" when layers are offloaded and ggml lists a graphics device, else "cpu".
+std::string layersDevice(const LlamaApi& api, int gpuLayers) {
+    if (gpuLayers <= 0) {
+        return "cpu";
+    }
+    for (size_t i = 0; i < api.devCount(); ++i) {
+        const auto type = api.devType(api.devGet(i));
+        if (type == GGML_BACKEND_DEVICE_TYPE_GPU || type == GGML_BACKEND_DEVICE_TYPE_IGPU) {
+            return "gpu";
+        }
+    }
+    return "cpu";
+}
+
 }  // namespace
 
 LlamaModelState::LlamaModelState(std::shared_ptr<const LlamaApi> api,
@@ -49,6 +63,8 @@ void LlamaModelState::unload() {
     }
     vocab_ = nullptr;
     window_ = 0;
+    embeddings_ = false;
+    embeddingLength_ = 0;
     caches_.assign(1, {});
 }
 
@@ -62,6 +78,38 @@ LoadedReply LlamaModelState::load(const LoadRequest& request) {
         throw LlamaStateError("llama.cpp could not load " + request.path);
     }
     batchSize_ = request.batch;
+    embeddings_ = request.embeddings != 0;
+    context_ = createContext(request, LLAMA_POOLING_TYPE_UNSPECIFIED);
+    if (context_ != nullptr && embeddings_ &&
+        api_->poolingType(context_) == LLAMA_POOLING_TYPE_NONE) {
+        // The file names no pooling: average the tokens, as sentence-embedding models do.
+        api_->free(std::exchange(context_, nullptr));
+        context_ = createContext(request, LLAMA_POOLING_TYPE_MEAN);
+    }
+    if (context_ == nullptr) {
+        api_->modelFree(std::exchange(model_, nullptr));
+        throw LlamaStateError("llama.cpp could not create a " +
+                              std::to_string(request.contextTokens) + "-token context");
+    }
+    vocab_ = api_->modelGetVocab(model_);
+    window_ = static_cast<int>(api_->nCtx(context_));
+    // The library lowers the batch to a small requested window (while rounding the window itself
+    // up); a decode larger than its batch aborts the process, so prompts go in its size.
+    batchSize_ = std::max(1, std::min(batchSize_, static_cast<int>(api_->nBatch(context_))));
+    batch_ = std::make_unique<llama_batch>(api_->batchInit(batchSize_, 0, 1));
+    caches_.assign(static_cast<size_t>(std::max(request.sequences, 1)), {});
+    sequenceLimit_ = std::max(request.sequences, 1);
+    embeddingLength_ = embeddings_ ? static_cast<int>(api_->modelNEmbdOut(model_)) : 0;
+    return {window_,
+            api_->modelNCtxTrain(model_),
+            static_cast<int64_t>(api_->modelSize(model_)),
+            millisecondsSince(start),
+            layersDevice(*api_, request.gpuLayers),
+            embeddingLength_};
+}
+
+llama_context* LlamaModelState::createContext(const LoadRequest& request,
+                                              enum llama_pooling_type pooling) {
     llama_context_params params = api_->contextDefaultParams();
     params.n_ctx = static_cast<uint32_t>(request.contextTokens);
     params.n_batch = static_cast<uint32_t>(batchSize_);
@@ -77,21 +125,9 @@ LoadedReply LlamaModelState::load(const LoadRequest& request) {
     // full cache can make room by evicting other sequences.
     params.no_perf = true;
     params.kv_unified = true;
-    context_ = api_->initFromModel(model_, params);
-    if (context_ == nullptr) {
-        api_->modelFree(std::exchange(model_, nullptr));
-        throw LlamaStateError("llama.cpp could not create a " +
-                              std::to_string(request.contextTokens) + "-token context");
-    }
-    vocab_ = api_->modelGetVocab(model_);
-    window_ = static_cast<int>(api_->nCtx(context_));
-    // The library lowers the batch to a small requested window (while rounding the window itself
-    // up); a decode larger than its batch aborts the process, so prompts go in its size.
-    batchSize_ = std::max(1, std::min(batchSize_, static_cast<int>(api_->nBatch(context_))));
-    batch_ = std::make_unique<llama_batch>(api_->batchInit(batchSize_, 0, 1));
-    caches_.assign(static_cast<size_t>(std::max(request.sequences, 1)), {});
-    return {window_, api_->modelNCtxTrain(model_), static_cast<int64_t>(api_->modelSize(model_)),
-            millisecondsSince(start)};
+    params.embeddings = request.embeddings != 0;
+    params.pooling_type = pooling;
+    return api_->initFromModel(model_, params);
 }
 
 std::vector<llama_token> LlamaModelState::tokenize(const LlamaPrompt& prompt) const {

@@ -33,6 +33,9 @@ class LlamaModelState {
     LoadedReply load(const LoadRequest& request);
     void unload();
     int count(const LlamaPrompt& text);
+    // Needs a model loaded with embeddings on. Texts are packed as sequences into as few decodes
+    // as the batch allows; an empty token list gives an empty vector.
+    EmbedReply embed(const EmbedRequest& request);
     // Streams pieces of whole characters through `onPiece`, then returns the summary.
     DoneReply generate(const GenerateRequest& request,
                        const std::function<void(std::string)>& onPiece);
@@ -45,6 +48,9 @@ class LlamaModelState {
     void decode(const llama_token* tokens, int count, int sequence);
     int reusePrefix(const std::vector<llama_token>& prompt, int sequence);
     bool cancelled() const;
+    llama_context* createContext(const LoadRequest& request, enum llama_pooling_type pooling);
+    void embedPacked(const std::vector<const std::vector<int32_t>*>& texts,
+                     std::vector<std::vector<float>*>& out);
 
     std::shared_ptr<const LlamaApi> api_;
     std::shared_ptr<std::atomic<int32_t>> cancel_;
@@ -53,6 +59,9 @@ class LlamaModelState {
     const llama_vocab* vocab_ = nullptr;
     int window_ = 0;
     int batchSize_ = 512;
+    bool embeddings_ = false;
+    int sequenceLimit_ = 1;
+    int embeddingLength_ = 0;
     std::unique_ptr<llama_batch> batch_;
     std::vector<std::vector<llama_token>> caches_{1};
 };

@@ -20,12 +20,17 @@ struct LlamaLoadOptions {
     int batch = 512;  // logical and physical batch size
     bool flashAttention = true;
     int sequences = 1;  // KV-cache sequences the context holds
+    // A context that yields one pooled vector per sequence (the model's pooling, mean when the
+    // file names none) instead of next-token logits.
+    bool embeddings = false;
 };
 
 struct LlamaLoadedModel {
     int contextTokens = 0;  // the window the library actually created
     int64_t modelBytes = 0;
     int64_t loadMs = 0;
+    std::string device = "cpu";  // where the layers run: "gpu" or "cpu"
+    int embeddingLength = 0;     // components of one pooled vector (embedding loads)
     bool operator==(const LlamaLoadedModel&) const = default;
 };
 

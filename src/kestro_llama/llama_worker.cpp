@@ -75,6 +75,8 @@ bool LlamaWorker::handle(LlamaModelState& state, LlamaRequest request) {
                     reply(std::move(done));
                 } else if constexpr (std::is_same_v<Body, CountRequest>) {
                     reply(CountReply{state.count(body.text)});
+                } else if constexpr (std::is_same_v<Body, EmbedRequest>) {
+                    reply(state.embed(body));
                 } else if constexpr (std::is_same_v<Body, UnloadRequest>) {
                     state.unload();
                     reply(OkReply{});

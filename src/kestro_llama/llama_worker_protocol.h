@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "kestro_llama/llama_types.h"
 
@@ -20,6 +21,7 @@ struct LoadRequest {
     int flashAttention = 1;
     int sequences = 1;
     int threads = 1;
+    int embeddings = 0;
 };
 
 struct GenerateRequest {
@@ -36,11 +38,15 @@ struct GenerateRequest {
 struct CountRequest {
     LlamaPrompt text;
 };
+// One token list per text; each text is one sequence of the embedding context.
+struct EmbedRequest {
+    std::vector<std::vector<int32_t>> tokens;
+};
 struct UnloadRequest {};
 struct DisposeRequest {};
 
-using LlamaRequestBody =
-    std::variant<LoadRequest, GenerateRequest, CountRequest, UnloadRequest, DisposeRequest>;
+using LlamaRequestBody = std::variant<LoadRequest, GenerateRequest, CountRequest, EmbedRequest,
+                                      UnloadRequest, DisposeRequest>;
 
 struct LlamaRequest {
     uint64_t id = 0;
@@ -52,6 +58,8 @@ struct LoadedReply {
     int trainedContextTokens = 0;
     int64_t modelBytes = 0;
     int64_t loadMs = 0;
+    std::string device = "cpu";
+    int embeddingLength = 0;
 };
 struct PieceReply {
     std::string text;
@@ -67,13 +75,17 @@ struct DoneReply {
 struct CountReply {
     int tokens = 0;
 };
+// Pooled, L2-normalised vectors in the order of the request's token lists.
+struct EmbedReply {
+    std::vector<std::vector<float>> vectors;
+};
 struct OkReply {};
 struct ErrorReply {
     std::string message;
 };
 
 using LlamaReplyBody =
-    std::variant<LoadedReply, PieceReply, DoneReply, CountReply, OkReply, ErrorReply>;
+    std::variant<LoadedReply, PieceReply, DoneReply, CountReply, EmbedReply, OkReply, ErrorReply>;
 
 struct LlamaReply {
     uint64_t id = 0;

@@ -66,7 +66,7 @@ TEST_F(IndexStoreTest, WritesOnceThenNothing) {
     const auto payload = column("SELECT payload AS v FROM ai_retrieval_jobs");
     EXPECT_EQ(payload[0],
               "{\"text\":\"title: Title | text: Body text\",\"chunkKey\":\"thought:1#0\","
-              "\"embeddingSpaceId\":\"embeddinggemma-2-text-coreml-fp16-512-r1\","
+              "\"embeddingSpaceId\":\"embeddinggemma-gguf-q8-768-r1\","
               "\"embeddingVersion\":1,\"operation\":\"upsert\"}");
 }
 

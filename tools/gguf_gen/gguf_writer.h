@@ -82,7 +82,13 @@ struct TinyModelOptions {
     uint32_t headCount = 4;
     uint32_t headCountKv = 2;
     uint32_t feedForwardLength = 128;
+    // A sentence-embedding variant: bidirectional attention, mean pooling named in the file, and
+    // the end token appended by the tokenizer.
+    bool embedding = false;
 };
+
+// The embedding variant at the search model's width (768), one block, a few megabytes.
+TinyModelOptions tinyEmbeddingModelOptions();
 
 inline constexpr uint32_t kMinVocabSize = 260;
 inline constexpr uint32_t kMaxVocabSize = 32000;

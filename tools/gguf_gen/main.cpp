@@ -1,5 +1,7 @@
-// gguf_gen <out.gguf> [--seed N] [--vocab N] [--ctx N]: writes the tiny random-weight llama model
-// that tests and local runs of the on-device runtime use.
+// gguf_gen <out.gguf> [--embedding] [--seed N] [--vocab N] [--ctx N]: writes the tiny random-weight
+// llama model that tests and local runs of the on-device runtime use; --embedding writes the
+// search-model variant.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -21,9 +23,11 @@ std::optional<T> parseNumber(std::string_view text) {
 }
 
 int usage(const char* message) {
-    std::fprintf(stderr,
-                 "gguf_gen: %s\nusage: gguf_gen <out.gguf> [--seed N] [--vocab N] [--ctx N]\n",
-                 message);
+    std::fprintf(
+        stderr,
+        "gguf_gen: %s\nusage: gguf_gen <out.gguf> [--embedding] [--seed N] [--vocab N] [--ctx "
+        "N]\n",
+        message);
     return 2;
 }
 
@@ -35,6 +39,14 @@ int main(int argc, char** argv) {
     TinyModelOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--embedding") {
+            const TinyModelOptions embedding = tinyEmbeddingModelOptions();
+            options.embedding = true;
+            options.embeddingLength = embedding.embeddingLength;
+            options.blockCount = embedding.blockCount;
+            options.contextLength = std::max(options.contextLength, embedding.contextLength);
+            continue;
+        }
         if (arg == "--seed" || arg == "--vocab" || arg == "--ctx") {
             if (i + 1 >= argc) {
                 return usage("missing value after an option");

@@ -151,7 +151,7 @@ GgufWriter buildTinyLlamaModel(const TinyModelOptions& o) {
 
     GgufWriter w;
     w.addString("general.architecture", "llama");
-    w.addString("general.name", "kestrova-tiny-llama");
+    w.addString("general.name", o.embedding ? "kestrova-tiny-embedding" : "kestrova-tiny-llama");
     w.addUInt32("general.file_type", 0);  // all tensors F32
     w.addUInt32("llama.vocab_size", o.vocabSize);
     w.addUInt32("llama.context_length", o.contextLength);
@@ -163,6 +163,10 @@ GgufWriter buildTinyLlamaModel(const TinyModelOptions& o) {
     w.addUInt32("llama.rope.dimension_count", headSize);
     w.addFloat32("llama.rope.freq_base", 10000.0f);
     w.addFloat32("llama.attention.layer_norm_rms_epsilon", 1e-5f);
+    if (o.embedding) {
+        w.addUInt32("llama.pooling_type", 1);  // mean
+        w.addBool("llama.attention.causal", false);
+    }
 
     std::vector<std::string> tokens = tinyVocabulary(o.vocabSize);
     std::vector<float> scores(tokens.size(), 0.0f);
@@ -185,7 +189,7 @@ GgufWriter buildTinyLlamaModel(const TinyModelOptions& o) {
     w.addUInt32("tokenizer.ggml.bos_token_id", 1);
     w.addUInt32("tokenizer.ggml.eos_token_id", 2);
     w.addBool("tokenizer.ggml.add_bos_token", true);
-    w.addBool("tokenizer.ggml.add_eos_token", false);
+    w.addBool("tokenizer.ggml.add_eos_token", o.embedding);
 
     Random random(o.seed);
     const uint64_t embd = o.embeddingLength;
@@ -211,6 +215,15 @@ GgufWriter buildTinyLlamaModel(const TinyModelOptions& o) {
     w.addTensorF32("output_norm.weight", {embd}, ones(embd));
     w.addTensorF32("output.weight", {embd, vocab}, randomWeights(random, embd, vocab));
     return w;
+}
+
+TinyModelOptions tinyEmbeddingModelOptions() {
+    TinyModelOptions o;
+    o.embedding = true;
+    o.contextLength = 2048;
+    o.embeddingLength = 768;
+    o.blockCount = 1;
+    return o;
 }
 
 void writeTinyLlamaModel(const std::filesystem::path& path, const TinyModelOptions& options) {

@@ -6,8 +6,10 @@
 namespace kestrova::retrieval {
 
 const AiEmbeddingSpace& currentEmbeddingSpace() {
-    static const AiEmbeddingSpace space{"embeddinggemma-2-text-coreml-fp16-512-r1",
-                                        "embeddinggemma-2-text-coreml", 768, 512, 1};
+    // The GGUF search model run by llama.cpp; its own id keeps its vectors apart from any other
+    // model's.
+    static const AiEmbeddingSpace space{"embeddinggemma-gguf-q8-768-r1", "embeddinggemma-gguf-q8",
+                                        768, 512, 1};
     return space;
 }
 

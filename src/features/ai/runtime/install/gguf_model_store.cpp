@@ -70,8 +70,7 @@ Task<fs::path> GgufModelStore::download(std::int64_t size, std::string fileName,
         } else if (response.statusCode != 200 && response.statusCode != 206) {
             // Nothing of a refusal's body is wanted: let the reader close the transfer.
             response.body.listen([](const backend::Bytes&) {}).cancel();
-            throw backend::HttpClientException(
-                "Download failed with HTTP " + std::to_string(response.statusCode), address);
+            throw ModelDownloadRefused(response.statusCode, address);
         }
         OpenFile file{::open(partial.c_str(),
                              O_WRONLY | O_CREAT | O_CLOEXEC | (have == 0 ? O_TRUNC : O_APPEND),

@@ -14,6 +14,19 @@
 
 namespace kestrova::ai {
 
+// A download the server refused, with the HTTP status it answered.
+class ModelDownloadRefused : public backend::HttpClientException {
+  public:
+    ModelDownloadRefused(int status, std::string uri)
+        : backend::HttpClientException("Download failed with HTTP " + std::to_string(status),
+                                       std::move(uri)),
+          status_(status) {}
+    int status() const noexcept { return status_; }
+
+  private:
+    int status_;
+};
+
 class GgufModelStore {
   public:
     using ClientFactory = std::function<std::shared_ptr<backend::HttpClient>()>;

@@ -280,6 +280,15 @@ std::map<std::string, std::string> publishedDigests() {
 
 }  // namespace
 
+std::optional<std::string> publishedModelDigest(const std::string& fileName) {
+    const auto digests = publishedDigests();
+    const auto found = digests.find(fileName);
+    if (found == digests.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
 std::string modelHubUrl() {
     const char* overrideUrl = std::getenv("KESTROVA_MODEL_HUB_URL");
     std::string url = overrideUrl && *overrideUrl ? overrideUrl : KESTROVA_DEFAULT_MODEL_HUB_URL;

@@ -63,6 +63,8 @@ inline constexpr const char* kThisPlatform = "linux";
 
 // Where model downloads come from: KESTROVA_MODEL_HUB_URL when set, else the build's hub.
 std::string modelHubUrl();
+// The digest the build's digest file publishes for a file name; none when it has no line.
+std::optional<std::string> publishedModelDigest(const std::string& fileName);
 
 // The nine entries in order, with the build's digests; a new list on each call.
 std::vector<LocalChatModel> localChatModelCatalog();

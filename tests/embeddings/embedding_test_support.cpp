@@ -1,0 +1,28 @@
+#include "embeddings/embedding_test_support.h"
+
+#include <unistd.h>
+
+#include "gguf_gen/gguf_writer.h"
+
+namespace kestrova::testing {
+
+llama::LlamaRuntime& embeddingBundleRuntime() {
+    static llama::LlamaRuntime runtime(std::filesystem::path(KESTROVA_BUNDLE_DIR) / "lib");
+    return runtime;
+}
+
+const std::filesystem::path& tinyEmbeddingModel() {
+    static const std::filesystem::path path = [] {
+        const auto file = std::filesystem::temp_directory_path() /
+                          ("kestrova-tiny-embedding-" + std::to_string(::getpid()) + ".gguf");
+        gguf::writeTinyLlamaModel(file, gguf::tinyEmbeddingModelOptions());
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove(tinyEmbeddingModel(), ignored);
+        });
+        return file;
+    }();
+    return path;
+}
+
+}  // namespace kestrova::testing
