@@ -2,6 +2,7 @@
 // recovery. Passwords are kept as salted PBKDF2 hashes; refresh tokens rotate on every use.
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <ctime>
 
 #include "core/json/json_reader.h"
 #include "standin_internal.h"
@@ -36,7 +37,44 @@ std::string newUuid() {
            hex.substr(16, 4) + "-" + hex.substr(20);
 }
 
+std::string isoFromSeconds(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buffer;
+}
+
 }  // namespace
+
+void StandinBackend::Impl::applyConfirmations() {
+    std::set<std::string> emails;
+    {
+        std::lock_guard lock(mailMutex);
+        emails.swap(confirmedByLink);
+    }
+    for (const auto& email : emails) {
+        Statement confirm(db,
+                          "UPDATE users SET email_confirmed_at = ? WHERE email = ? AND "
+                          "email_confirmed_at IS NULL");
+        confirm.bind(1, nowSeconds()).bind(2, email).step();
+    }
+}
+
+Json StandinBackend::Impl::userJson(const std::string& userId) {
+    Statement user(db, "SELECT email, email_confirmed_at, user_metadata FROM users WHERE id = ?");
+    if (!user.bind(1, userId).step()) {
+        return Json{{"id", userId}, {"aud", "authenticated"}};
+    }
+    return Json{{"id", userId},
+                {"email", user.text(0)},
+                {"aud", "authenticated"},
+                {"email_confirmed_at",
+                 user.isNull(1) ? Json(nullptr) : Json(isoFromSeconds(user.integer(1)))},
+                {"user_metadata",
+                 readJsonOrDiscarded<Json>(user.isNull(2) ? std::string("{}") : user.text(2))}};
+}
 
 void StandinBackend::Impl::handleAuth(Request& request) {
     const auto apikey = request.header("apikey");
@@ -46,6 +84,7 @@ void StandinBackend::Impl::handleAuth(Request& request) {
     }
     const std::string route = request.path.substr(std::string("/auth/v1").size());
     const Json body = readJsonOrDiscarded<Json>(request.body.empty() ? "{}" : request.body);
+    applyConfirmations();
     auto issueSession = [&](const std::string& userId, const std::string& email,
                             const std::string& sessionId) {
         const std::string refresh = randomHex(24);
@@ -59,7 +98,7 @@ void StandinBackend::Impl::handleAuth(Request& request) {
                          {"expires_in", lifetime},
                          {"expires_at", nowSeconds() + lifetime},
                          {"refresh_token", refresh},
-                         {"user", {{"id", userId}, {"email", email}, {"aud", "authenticated"}}}});
+                         {"user", userJson(userId)}});
     };
 
     if (request.method == "POST" && route == "/signup") {
@@ -81,13 +120,21 @@ void StandinBackend::Impl::handleAuth(Request& request) {
         }
         const std::string id = newUuid();
         const std::string salt = randomHex(16);
-        Statement insert(db, "INSERT INTO users VALUES(?,?,?,?,?)");
+        const bool confirmFirst = currentSwitches().requireEmailConfirmation;
+        Statement insert(db, "INSERT INTO users VALUES(?,?,?,?,?,?,?)");
         insert.bind(1, id)
             .bind(2, email)
             .bind(3, salt)
             .bind(4, hashPassword(password, salt))
             .bind(5, nowSeconds())
+            .bind(6, confirmFirst ? Json(nullptr) : Json(nowSeconds()))
+            .bind(7, body.value("data", Json::object()).dump())
             .step();
+        if (confirmFirst) {
+            // The confirmation e-mail goes out; the user signs in after following its link.
+            respondJson(request.msg, 200, userJson(id));
+            return;
+        }
         issueSession(id, email, randomHex(8));
         return;
     }
@@ -95,12 +142,17 @@ void StandinBackend::Impl::handleAuth(Request& request) {
         const std::string grant = request.param("grant_type").value_or("");
         if (grant == "password") {
             Statement user(db,
-                           "SELECT id, password_salt, password_hash FROM users WHERE email = ?");
+                           "SELECT id, password_salt, password_hash, email_confirmed_at FROM users "
+                           "WHERE email = ?");
             const std::string email = body.value("email", "");
             const std::string password = body.value("password", "");
             if (!user.bind(1, email).step() ||
                 hashPassword(password, user.text(1)) != user.text(2)) {
                 authError(request.msg, 400, "invalid_credentials", "Invalid login credentials");
+                return;
+            }
+            if (user.isNull(3)) {
+                authError(request.msg, 400, "email_not_confirmed", "Email not confirmed");
                 return;
             }
             issueSession(user.text(0), email, randomHex(8));
@@ -128,7 +180,45 @@ void StandinBackend::Impl::handleAuth(Request& request) {
         return;
     }
     if (request.method == "POST" && route == "/recover") {
+        // The same answer whether or not the address has an account.
+        Statement user(db, "SELECT 1 FROM users WHERE email = ?");
+        const std::string email = body.value("email", "");
+        if (user.bind(1, email).step()) {
+            std::lock_guard lock(mailMutex);
+            recoveryTokens[email] = randomHex(20);
+        }
         respondJson(request.msg, 200, Json::object());
+        return;
+    }
+    if (request.method == "POST" && route == "/resend") {
+        {
+            std::lock_guard lock(mailMutex);
+            ++resentConfirmations;
+        }
+        respondJson(request.msg, 200, Json::object());
+        return;
+    }
+    if (request.method == "POST" && route == "/verify") {
+        // A recovery link: its token signs the user in once.
+        const std::string tokenHash = body.value("token_hash", "");
+        std::string email;
+        {
+            std::lock_guard lock(mailMutex);
+            for (auto it = recoveryTokens.begin(); it != recoveryTokens.end(); ++it) {
+                if (!tokenHash.empty() && body.value("type", "") == "recovery" &&
+                    it->second == tokenHash) {
+                    email = it->first;
+                    recoveryTokens.erase(it);
+                    break;
+                }
+            }
+        }
+        Statement user(db, "SELECT id FROM users WHERE email = ?");
+        if (email.empty() || !user.bind(1, email).step()) {
+            authError(request.msg, 403, "otp_expired", "Token has expired or is invalid");
+            return;
+        }
+        issueSession(user.text(0), email, randomHex(8));
         return;
     }
     // The rest needs a signed-in user.
@@ -143,8 +233,20 @@ void StandinBackend::Impl::handleAuth(Request& request) {
         return;
     }
     if (request.method == "GET" && route == "/user") {
-        respondJson(request.msg, 200,
-                    Json{{"id", claims->sub}, {"email", claims->email}, {"aud", "authenticated"}});
+        respondJson(request.msg, 200, userJson(claims->sub));
+        return;
+    }
+    if (request.method == "PUT" && route == "/user") {
+        const std::string password = body.value("password", "");
+        if (password.size() < 6) {
+            authError(request.msg, 422, "weak_password",
+                      "Password should be at least 6 characters.");
+            return;
+        }
+        const std::string salt = randomHex(16);
+        Statement update(db, "UPDATE users SET password_salt = ?, password_hash = ? WHERE id = ?");
+        update.bind(1, salt).bind(2, hashPassword(password, salt)).bind(3, claims->sub).step();
+        respondJson(request.msg, 200, userJson(claims->sub));
         return;
     }
     if (request.method == "POST" && route == "/logout") {

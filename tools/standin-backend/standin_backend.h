@@ -136,6 +136,14 @@ struct Switches {
     // answered 503 (the write happened, the answer was lost). Drawn from `faultSeed`.
     double faultRate = 0;
     std::uint32_t faultSeed = 1;
+
+    // New accounts must confirm their e-mail address before they get a session.
+    bool requireEmailConfirmation = false;
+    // The current legal documents; a change asks every user to accept again.
+    std::string termsVersion = "2025-01-01";
+    std::string privacyVersion = "2025-01-01";
+    // What "delete-account" answers instead of deleting; none: it deletes.
+    std::optional<ScriptedAnswer> deleteAccountAnswer;
 };
 
 struct StandinOptions {
@@ -168,6 +176,13 @@ class StandinBackend {
     std::vector<ReceivedAiRequest> receivedAiRequests() const;
     void addAiUsageEvent(AiUsageEvent event);
     std::vector<AiUsageEvent> aiUsageEvents() const;
+
+    // The user clicked the confirmation link for `email` (takes effect on the next request).
+    void confirmEmail(const std::string& email);
+    // The token of the newest recovery e-mail sent to `email`, or empty.
+    std::string recoveryTokenFor(const std::string& email) const;
+    // How many confirmation e-mails were sent again.
+    int resentConfirmations() const;
 
     struct Impl;
 

@@ -246,7 +246,8 @@ void StandinBackend::Impl::openDatabase() {
     }
     exec(R"(
         CREATE TABLE IF NOT EXISTS users(id TEXT PRIMARY KEY, email TEXT UNIQUE NOT NULL,
-            password_salt TEXT NOT NULL, password_hash TEXT NOT NULL, created_at INTEGER);
+            password_salt TEXT NOT NULL, password_hash TEXT NOT NULL, created_at INTEGER,
+            email_confirmed_at INTEGER, user_metadata TEXT);
         CREATE TABLE IF NOT EXISTS sessions(refresh_token TEXT PRIMARY KEY, user_id TEXT NOT NULL,
             session_id TEXT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0);
         CREATE TABLE IF NOT EXISTS sync_rows(user_id TEXT NOT NULL, table_name TEXT NOT NULL,
@@ -468,6 +469,19 @@ void StandinBackend::setSwitches(Switches switches) {
 }
 Switches StandinBackend::switches() const {
     return impl_->currentSwitches();
+}
+void StandinBackend::confirmEmail(const std::string& email) {
+    std::lock_guard lock(impl_->mailMutex);
+    impl_->confirmedByLink.insert(email);
+}
+std::string StandinBackend::recoveryTokenFor(const std::string& email) const {
+    std::lock_guard lock(impl_->mailMutex);
+    const auto found = impl_->recoveryTokens.find(email);
+    return found == impl_->recoveryTokens.end() ? std::string() : found->second;
+}
+int StandinBackend::resentConfirmations() const {
+    std::lock_guard lock(impl_->mailMutex);
+    return impl_->resentConfirmations;
 }
 
 }  // namespace kestrova::standin

@@ -130,6 +130,15 @@ struct StandinBackend::Impl {
     mutable std::mutex reportMutex;
     std::vector<ReceivedErrorReport> errorReports;
 
+    // Mail the stand-in "sent" and the links users followed (shared with tests).
+    mutable std::mutex mailMutex;
+    std::set<std::string> confirmedByLink;
+    std::map<std::string, std::string> recoveryTokens;  // e-mail -> token
+    int resentConfirmations = 0;
+    // Marks the user confirmed when a link for them was followed.
+    void applyConfirmations();
+    Json userJson(const std::string& userId);
+
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
     SoupServer* server = nullptr;

@@ -401,7 +401,8 @@ void StandinBackend::Impl::handleRest(Request& request) {
     const std::string rest = request.path.substr(std::string("/rest/v1/").size());
     try {
         if (rest.rfind("rpc/", 0) == 0) {
-            if (claims->sub.empty()) {
+            // The current documents are public: the sign-up screen reads them before any account.
+            if (claims->sub.empty() && rest != "rpc/get_current_legal_documents") {
                 throw RestError{401, Json{{"code", "42501"}, {"message", "permission denied"}}};
             }
             handleRpc(request, rest.substr(4), *claims);

@@ -7,9 +7,6 @@ namespace kestrova::standin {
 
 namespace {
 
-constexpr const char* kTermsVersion = "2025-01-01";
-constexpr const char* kPrivacyVersion = "2025-01-01";
-
 Json casOutcome(const Json& row, const std::string& status, const Statement* existing) {
     Json outcome = {{"table_name", row.value("table_name", "")},
                     {"row_id", row.value("row_id", "")},
@@ -20,6 +17,14 @@ Json casOutcome(const Json& row, const std::string& status, const Statement* exi
         outcome["server_last_writer_device_id"] = existing->column(2);
     }
     return outcome;
+}
+
+// The documents as the app reads them; the pages live on the stand-in itself.
+Json legalDocuments(const Switches& switches) {
+    return Json{{"terms_version", switches.termsVersion},
+                {"privacy_version", switches.privacyVersion},
+                {"terms_url", "https://legal.invalid/terms"},
+                {"privacy_url", "https://legal.invalid/privacy"}};
 }
 
 }  // namespace
@@ -100,17 +105,14 @@ void StandinBackend::Impl::handleRpc(Request& request, const std::string& name,
         return;
     }
     if (name == "get_current_legal_documents") {
-        respondJson(
-            request.msg, 200,
-            Json::array({Json{{"document_type", "terms"}, {"version", kTermsVersion}},
-                         Json{{"document_type", "privacy"}, {"version", kPrivacyVersion}}}));
+        respondJson(request.msg, 200, legalDocuments(switches));
         return;
     }
     if (name == "accept_current_legal_documents") {
         Statement accept(db, "INSERT OR REPLACE INTO legal_acceptance VALUES(?,?,?,?)");
         accept.bind(1, claims.sub)
-            .bind(2, kTermsVersion)
-            .bind(3, kPrivacyVersion)
+            .bind(2, switches.termsVersion)
+            .bind(3, switches.privacyVersion)
             .bind(4, nowSeconds())
             .step();
     }
@@ -119,15 +121,13 @@ void StandinBackend::Impl::handleRpc(Request& request, const std::string& name,
                          "SELECT terms_version, privacy_version FROM legal_acceptance WHERE "
                          "user_id = ?");
         const bool found = status.bind(1, claims.sub).step();
-        const bool accepted =
-            found && status.text(0) == kTermsVersion && status.text(1) == kPrivacyVersion;
-        respondJson(
-            request.msg, 200,
-            Json{{"accepted", accepted},
-                 {"current_terms_version", kTermsVersion},
-                 {"current_privacy_version", kPrivacyVersion},
-                 {"accepted_terms_version", found ? Json(status.text(0)) : Json(nullptr)},
-                 {"accepted_privacy_version", found ? Json(status.text(1)) : Json(nullptr)}});
+        const bool accepted = found && status.text(0) == switches.termsVersion &&
+                              status.text(1) == switches.privacyVersion;
+        Json answer = legalDocuments(switches);
+        answer["accepted_current_documents"] = accepted;
+        answer["requires_acceptance"] = !accepted;
+        answer["has_prior_acceptance"] = found;
+        respondJson(request.msg, 200, answer);
         return;
     }
     if (name == "record_sync_usage_event") {

@@ -254,6 +254,12 @@ void StandinBackend::Impl::handleFunctions(Request& request) {
     }
     const std::string name = request.path.substr(std::string("/functions/v1/").size());
     if (name == "delete-account") {
+        if (const auto scripted = currentSwitches().deleteAccountAnswer) {
+            respondJson(
+                request.msg, scripted->status,
+                readJsonOrDiscarded<Json>(scripted->body.empty() ? "null" : scripted->body));
+            return;
+        }
         for (const char* sql :
              {"DELETE FROM sync_rows WHERE user_id = ?", "DELETE FROM objects WHERE owner = ?",
               "DELETE FROM sessions WHERE user_id = ?", "DELETE FROM users WHERE id = ?",
@@ -261,7 +267,7 @@ void StandinBackend::Impl::handleFunctions(Request& request) {
             Statement remove(db, sql);
             remove.bind(1, claims->sub).step();
         }
-        respondJson(request.msg, 200, Json{{"deleted", true}});
+        respondJson(request.msg, 200, Json{{"ok", true}});
         return;
     }
     if (name == "ai-generate") {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/text/percent.h"
 #include "services/backend/backend_errors.h"
 
 namespace kestrova::backend {
@@ -19,7 +20,12 @@ AuthUser userFrom(const Json& json) {
     if (!json.is_object() || !json.contains("id") || !json["id"].is_string()) {
         throw AuthException("The backend answered without a user", 500, "unexpected_response");
     }
-    return AuthUser{json["id"].get<std::string>(), firstText(json, {"email"})};
+    AuthUser user{json["id"].get<std::string>(), firstText(json, {"email"}), std::nullopt};
+    if (const std::string confirmed = firstText(json, {"email_confirmed_at", "confirmed_at"});
+        !confirmed.empty()) {
+        user.emailConfirmedAt = confirmed;
+    }
+    return user;
 }
 
 // A session or user answer; one nested past the reader's bound is refused like any answer
@@ -42,11 +48,15 @@ void throwAuthError(const BufferedResponse& response) {
 }
 
 Json AuthSession::toJson() const {
-    return Json{{"access_token", accessToken},
-                {"refresh_token", refreshToken},
-                {"token_type", tokenType},
-                {"expires_at", expiresAt},
-                {"user", Json{{"id", user.id}, {"email", user.email}}}};
+    return Json{
+        {"access_token", accessToken},
+        {"refresh_token", refreshToken},
+        {"token_type", tokenType},
+        {"expires_at", expiresAt},
+        {"user", Json{{"id", user.id},
+                      {"email", user.email},
+                      {"email_confirmed_at",
+                       user.emailConfirmedAt ? Json(*user.emailConfirmedAt) : Json(nullptr)}}}};
 }
 
 AuthSession AuthSession::fromJson(const Json& json, std::int64_t nowSeconds) {
@@ -104,6 +114,21 @@ Task<void> AuthClient::setSession(std::optional<AuthSession> session) {
     if (onSessionChanged_) {
         onSessionChanged_(session_);
     }
+    // A copy: a listener may remove itself.
+    const auto listeners = listeners_;
+    for (const auto& [id, listener] : listeners) {
+        listener(session_);
+    }
+}
+
+int AuthClient::addSessionListener(SessionListener listener) {
+    const int id = nextListenerId_++;
+    listeners_.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void AuthClient::removeSessionListener(int id) {
+    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
 Task<AuthSession> AuthClient::requestSession(std::string path, Json body) {
@@ -141,6 +166,56 @@ Task<std::optional<AuthSession>> AuthClient::signUp(std::string email, std::stri
     auto store = setSession(session);
     co_await std::move(store);
     co_return session;
+}
+
+Task<SignUpResult> AuthClient::signUpWithMetadata(std::string email, std::string password,
+                                                  Json metadata) {
+    auto call = transport_->call(
+        "POST", "/auth/v1/signup",
+        Json{{"email", email}, {"password", password}, {"data", std::move(metadata)}}.dump(), {},
+        transport_->settings().publicKey);
+    const BufferedResponse response = co_await std::move(call);
+    if (response.statusCode < 200 || response.statusCode >= 300) {
+        throwAuthError(response);
+    }
+    const Json body = authBody(response);
+    SignUpResult result;
+    if (body.is_object() && body.contains("access_token")) {
+        result.session = AuthSession::fromJson(body, now());
+        result.user = result.session->user;
+        auto store = setSession(*result.session);
+        co_await std::move(store);
+    } else if (body.is_object() && body.contains("id")) {
+        result.user = userFrom(body);
+    }
+    co_return result;
+}
+
+Task<void> AuthClient::resendSignupConfirmation(std::string email) {
+    auto call = transport_->call("POST", "/auth/v1/resend",
+                                 Json{{"type", "signup"}, {"email", email}}.dump(), {},
+                                 transport_->settings().publicKey);
+    const BufferedResponse response = co_await std::move(call);
+    if (response.statusCode < 200 || response.statusCode >= 300) {
+        throwAuthError(response);
+    }
+}
+
+Task<AuthSession> AuthClient::verifyRecoveryToken(std::string tokenHash) {
+    auto request =
+        requestSession("/auth/v1/verify", Json{{"type", "recovery"}, {"token_hash", tokenHash}});
+    co_return co_await std::move(request);
+}
+
+Task<void> AuthClient::updatePassword(std::string newPassword) {
+    if (!session_) {
+        throw AuthException("Auth session missing!", 401, "session_not_found");
+    }
+    auto call = transport_->call("PUT", "/auth/v1/user", Json{{"password", newPassword}}.dump());
+    const BufferedResponse response = co_await std::move(call);
+    if (response.statusCode < 200 || response.statusCode >= 300) {
+        throwAuthError(response);
+    }
 }
 
 Task<AuthSession> AuthClient::doRefresh(std::string refreshToken) {
@@ -225,8 +300,12 @@ Task<void> AuthClient::signOut() {
     co_await std::move(clear);
 }
 
-Task<void> AuthClient::resetPasswordForEmail(std::string email) {
-    auto call = transport_->call("POST", "/auth/v1/recover", Json{{"email", email}}.dump(), {},
+Task<void> AuthClient::resetPasswordForEmail(std::string email, std::string redirectTo) {
+    std::string path = "/auth/v1/recover";
+    if (!redirectTo.empty()) {
+        path += "?redirect_to=" + text::percentEncodeComponent(redirectTo);
+    }
+    auto call = transport_->call("POST", std::move(path), Json{{"email", email}}.dump(), {},
                                  transport_->settings().publicKey);
     const BufferedResponse response = co_await std::move(call);
     if (response.statusCode < 200 || response.statusCode >= 300) {

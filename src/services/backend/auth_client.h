@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/async/completer.h"
 #include "services/backend/backend_transport.h"
@@ -21,6 +23,8 @@ inline constexpr const char* kSessionSecretKey = "backend_session";
 struct AuthUser {
     std::string id;
     std::string email;
+    // When the address was confirmed (the backend's text); none while it waits for its link.
+    std::optional<std::string> emailConfirmedAt;
 };
 
 struct AuthSession {
@@ -39,6 +43,13 @@ struct AuthSession {
     static AuthSession fromJson(const Json& json, std::int64_t nowSeconds);
 };
 
+// What a sign-up answers: a session when the account is usable at once, else the new user alone
+// (the backend sent a confirmation e-mail).
+struct SignUpResult {
+    std::optional<AuthSession> session;
+    std::optional<AuthUser> user;
+};
+
 class AuthClient {
   public:
     using Clock = std::function<std::int64_t()>;  // seconds since the epoch
@@ -52,12 +63,20 @@ class AuthClient {
     Task<AuthSession> signInWithPassword(std::string email, std::string password);
     // The new session, or none when the backend wants the address confirmed first.
     Task<std::optional<AuthSession>> signUp(std::string email, std::string password);
+    // The same with user metadata, answering the new user also when no session came.
+    Task<SignUpResult> signUpWithMetadata(std::string email, std::string password, Json metadata);
+    // Sends the confirmation e-mail of a sign-up again.
+    Task<void> resendSignupConfirmation(std::string email);
+    // Exchanges the token of a recovery link for a session.
+    Task<AuthSession> verifyRecoveryToken(std::string tokenHash);
+    // Sets a new account password for the signed-in user.
+    Task<void> updatePassword(std::string newPassword);
     // Refreshes with the current session's refresh token. A refused token signs out.
     Task<AuthSession> refreshSession();
     Task<AuthUser> getUser();
     // Ends the session on the backend (best effort) and forgets it locally.
     Task<void> signOut();
-    Task<void> resetPasswordForEmail(std::string email);
+    Task<void> resetPasswordForEmail(std::string email, std::string redirectTo = {});
 
     const std::optional<AuthSession>& currentSession() const noexcept { return session_; }
     std::int64_t now() const { return clock_(); }
@@ -67,9 +86,11 @@ class AuthClient {
     Task<std::optional<std::string>> accessToken(bool forceRefresh = false);
 
     // Called after every change of the session (sign-in, refresh, sign-out).
-    void setOnSessionChanged(std::function<void(const std::optional<AuthSession>&)> callback) {
-        onSessionChanged_ = std::move(callback);
-    }
+    using SessionListener = std::function<void(const std::optional<AuthSession>&)>;
+    void setOnSessionChanged(SessionListener callback) { onSessionChanged_ = std::move(callback); }
+    // Further listeners (the account state); the id removes one again.
+    int addSessionListener(SessionListener listener);
+    void removeSessionListener(int id);
 
   private:
     Task<AuthSession> requestSession(std::string path, Json body);
@@ -81,7 +102,9 @@ class AuthClient {
     Clock clock_;
     std::optional<AuthSession> session_;
     std::shared_ptr<Completer<AuthSession>> refreshing_;
-    std::function<void(const std::optional<AuthSession>&)> onSessionChanged_;
+    SessionListener onSessionChanged_;
+    std::vector<std::pair<int, SessionListener>> listeners_;
+    int nextListenerId_ = 1;
 };
 
 // Raises AuthException from an error answer of "/auth/v1".

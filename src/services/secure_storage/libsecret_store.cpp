@@ -87,4 +87,16 @@ Task<void> LibsecretStore::remove(std::string key) {
     co_await runOnWorker(std::move(job));
 }
 
+Task<void> LibsecretStore::removeAll() {
+    auto job = []() {
+        GError* error = nullptr;
+        // Every item of our schema and application, whatever its key.
+        secret_password_clear_sync(schema(), nullptr, &error, "application", kApplication, nullptr);
+        if (error != nullptr) {
+            throwGError(error);
+        }
+    };
+    co_await runOnWorker(std::move(job));
+}
+
 }  // namespace kestrova::services

@@ -12,6 +12,7 @@ class LibsecretStore final : public SecretStore {
     Task<std::optional<std::string>> read(std::string key) override;
     Task<void> write(std::string key, std::string value) override;
     Task<void> remove(std::string key) override;
+    Task<void> removeAll() override;
 };
 
 }  // namespace kestrova::services

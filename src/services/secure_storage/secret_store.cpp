@@ -70,6 +70,17 @@ Task<void> MemorySecretStore::remove(std::string key) {
     co_return;
 }
 
+Task<void> SecretStore::removeAll() {
+    throw SecretStoreError("unsupported", "This secret store cannot delete all of its entries");
+    co_return;
+}
+
+Task<void> MemorySecretStore::removeAll() {
+    std::lock_guard lock(mutex_);
+    values_.clear();
+    co_return;
+}
+
 void MemorySecretStore::failNextWrites(int count, SecretStoreError error) {
     std::lock_guard lock(mutex_);
     failingWrites_ = count;

@@ -44,6 +44,9 @@ class SecretStore {
     // Replaces an older value.
     virtual Task<void> write(std::string key, std::string value) = 0;
     virtual Task<void> remove(std::string key) = 0;
+    // Deletes every entry the app holds (sign-out). A store that cannot list its entries
+    // fails.
+    virtual Task<void> removeAll();
 };
 
 // Writes; on a duplicate-item error writes the same key and value once more. Any other error,
@@ -57,6 +60,7 @@ class MemorySecretStore final : public SecretStore {
     Task<std::optional<std::string>> read(std::string key) override;
     Task<void> write(std::string key, std::string value) override;
     Task<void> remove(std::string key) override;
+    Task<void> removeAll() override;
 
     void failNextWrites(int count, SecretStoreError error);
     void failNextReads(int count, SecretStoreError error);

@@ -1,0 +1,92 @@
+#include "features/cloud_sync/account/sync_indicator_rules.h"
+
+namespace kestrova::cloud_account {
+
+using cloud_sync::CloudSyncLegalGate;
+
+CloudIconLook cloudIconLook(const CloudAccountState& account,
+                            const cloud_sync::SyncIndicatorState& indicator, bool busy) {
+    CloudIconLook look;
+    look.route = account.signedIn() ? "data-management" : "cloud-auth";
+    if (indicator.requiresReauth) {
+        return {CloudIconState::reauth, "dialog-password-symbolic",
+                indicator.issueMessage.value_or("Session expired. Please sign in again."),
+                "cloud-auth"};
+    }
+    if (!account.signedIn()) {
+        look.state = CloudIconState::signedOut;
+        look.iconName = "network-offline-symbolic";
+        look.tooltip = "Sign in to back up your notes.";
+        return look;
+    }
+    if (account.cloudSyncEnabled == false) {
+        look.state = CloudIconState::disabled;
+        look.iconName = "network-offline-symbolic";
+        look.tooltip = "Sync is off.";
+        return look;
+    }
+    if (busy) {
+        look.state = CloudIconState::syncing;
+        look.iconName = "emblem-synchronizing-symbolic";
+        look.tooltip = "Syncing\u2026";
+        return look;
+    }
+    if (indicator.issueMessage) {
+        look.state = CloudIconState::issue;
+        look.iconName = "dialog-warning-symbolic";
+        look.tooltip = *indicator.issueMessage;
+        return look;
+    }
+    if (!account.cloudSyncAllowed()) {
+        look.state = CloudIconState::paused;
+        look.iconName = "media-playback-pause-symbolic";
+        look.tooltip = account.legalGate() == CloudSyncLegalGate::acceptanceRequired
+                           ? "Accept the terms to turn on sync."
+                           : "Signed in, but sync is paused.";
+        return look;
+    }
+    look.state = CloudIconState::synced;
+    look.iconName = "emblem-ok-symbolic";
+    look.tooltip = "Your notes are syncing.";
+    return look;
+}
+
+CloudSyncCardTexts cloudSyncCardTexts(const CloudAccountState& account) {
+    const bool enabled = account.cloudSyncEnabled.value_or(true);
+    const CloudSyncLegalGate gate = account.legalGate();
+    const bool checking = gate == CloudSyncLegalGate::checking;
+    const bool required = gate == CloudSyncLegalGate::acceptanceRequired;
+    const bool unverifiable = gate == CloudSyncLegalGate::unavailable;
+    CloudSyncCardTexts texts;
+    if (checking) {
+        texts.pill = "Checking";
+    } else if (required || unverifiable) {
+        texts.pill = "Action required";
+    } else if (!enabled) {
+        texts.pill = "Disabled";
+    } else if (!account.signedIn()) {
+        texts.pill = "Offline";
+    } else if (!account.cloudSyncAllowed()) {
+        texts.pill = "Paused";
+    } else {
+        texts.pill = "Connected";
+    }
+    if (checking) {
+        texts.status = "Checking account...";
+    } else if (unverifiable) {
+        texts.status = "Could not verify legal terms. Sync stays paused.";
+    } else if (required) {
+        texts.status = "Accept the terms to turn on sync.";
+    } else if (!enabled) {
+        texts.status = "Sync is off.";
+    } else if (!account.signedIn()) {
+        texts.status = "Sign in to back up your notes.";
+    } else if (!account.cloudSyncAllowed()) {
+        texts.status = "Signed in, but sync is paused.";
+    } else {
+        texts.status = "Your notes are syncing.";
+    }
+    return texts;
+}
+
+}  // namespace kestrova::cloud_account

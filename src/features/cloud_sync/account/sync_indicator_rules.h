@@ -1,0 +1,32 @@
+// What the cloud icon shows, from the account and the sync state: its look, its tooltip and
+// where a click leads.
+#pragma once
+
+#include <string>
+
+#include "features/cloud_sync/account/cloud_account.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
+
+namespace kestrova::cloud_account {
+
+enum class CloudIconState { signedOut, syncing, issue, reauth, paused, disabled, synced };
+
+struct CloudIconLook {
+    CloudIconState state = CloudIconState::signedOut;
+    std::string iconName;
+    std::string tooltip;
+    // The named route a click opens.
+    std::string route;
+};
+
+CloudIconLook cloudIconLook(const CloudAccountState& account,
+                            const cloud_sync::SyncIndicatorState& indicator, bool busy);
+
+// The card's status pill and line (the account card of the settings).
+struct CloudSyncCardTexts {
+    std::string pill;
+    std::string status;
+};
+CloudSyncCardTexts cloudSyncCardTexts(const CloudAccountState& account);
+
+}  // namespace kestrova::cloud_account

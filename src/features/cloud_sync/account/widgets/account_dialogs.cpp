@@ -1,0 +1,176 @@
+#include "features/cloud_sync/account/widgets/account_dialogs.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "core/async/completer.h"
+#include "features/cloud_sync/account/widgets/account_styles.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+Gtk::Label& addText(Gtk::Box& box, const std::string& text, const char* cssClass = nullptr) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    label->set_max_width_chars(60);
+    if (cssClass != nullptr) {
+        label->get_style_context()->add_class(cssClass);
+    }
+    box.pack_start(*label, Gtk::PACK_SHRINK);
+    return *label;
+}
+
+// Runs `dialog` modally without a nested loop and answers its response.
+Task<int> runDialog(std::shared_ptr<Gtk::Dialog> dialog) {
+    Completer<int> answer;
+    auto connection = std::make_shared<sigc::connection>();
+    *connection = dialog->signal_response().connect([answer, connection](int response) mutable {
+        connection->disconnect();
+        answer.complete(response);
+    });
+    dialog->show();
+    const int response = co_await answer.future();
+    dialog->hide();
+    co_return response;
+}
+
+std::shared_ptr<Gtk::Dialog> makeDialog(Gtk::Window* parent, const std::string& title) {
+    ensureAccountStyles();
+    auto dialog = std::make_shared<Gtk::Dialog>(title, true);
+    if (parent != nullptr) {
+        dialog->set_transient_for(*parent);
+    }
+    dialog->set_resizable(false);
+    dialog->get_content_area()->set_border_width(20);
+    dialog->get_content_area()->set_spacing(10);
+    return dialog;
+}
+
+}  // namespace
+
+Task<std::optional<cloud_sync::SignOutChoice>> askSignOutChoice(Gtk::Window* parent,
+                                                                SignOutSummary summary) {
+    auto dialog = makeDialog(parent, "Sign out and remove notes from this device?");
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+    addText(*column, "Signing out removes from this device:");
+    for (const char* item :
+         {"Your notes, folders and attachments", "AI chats and the assistant's memory",
+          "Your encryption password", "Your sensitive notes PIN, if you set one",
+          "Settings kept on this device"}) {
+        addText(*column, std::string("\u2022  ") + item);
+    }
+    addText(*column, signOutExplanation(summary));
+    if (const auto warning = unsyncedChangesWarning(summary)) {
+        auto& label = addText(*column, *warning);
+        label.set_markup("<b>" + Glib::Markup::escape_text(*warning) + "</b>");
+    }
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_propagate_natural_height(true);
+    scroller->add(*column);
+    dialog->get_content_area()->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+    dialog->add_button("Cancel", Gtk::RESPONSE_CANCEL);
+    dialog->add_button("Export notes", 1);
+    dialog->add_button("Sign out and remove", 2)
+        ->get_style_context()
+        ->add_class("destructive-action");
+    dialog->show_all_children();
+    const int response = co_await runDialog(dialog);
+    if (response == 1) {
+        co_return cloud_sync::SignOutChoice::exportFirst;
+    }
+    if (response == 2) {
+        co_return cloud_sync::SignOutChoice::signOut;
+    }
+    co_return std::nullopt;
+}
+
+Task<bool> confirmCloudAccountDeletion(Gtk::Window* parent) {
+    auto dialog = makeDialog(parent, "Delete cloud account?");
+    auto* content = dialog->get_content_area();
+    addText(*content,
+            "This deletes your synced cloud data and cloud account. Local notes and files on "
+            "this device will remain.");
+    addText(*content, "").set_markup("<b>Type DELETE to confirm.</b>");
+    auto* entry = Gtk::make_managed<Gtk::Entry>();
+    entry->set_placeholder_text("DELETE");
+    content->pack_start(*entry, Gtk::PACK_SHRINK);
+    dialog->add_button("Cancel", Gtk::RESPONSE_CANCEL);
+    auto* remove = dialog->add_button("Delete Cloud Account", Gtk::RESPONSE_ACCEPT);
+    remove->get_style_context()->add_class("destructive-action");
+    remove->set_sensitive(false);
+    entry->signal_changed().connect([entry, remove] {
+        std::string text = entry->get_text();
+        const auto begin = text.find_first_not_of(" \t");
+        const auto end = text.find_last_not_of(" \t");
+        text = begin == std::string::npos ? "" : text.substr(begin, end - begin + 1);
+        remove->set_sensitive(text == "DELETE");
+    });
+    dialog->show_all_children();
+    entry->grab_focus();
+    const int response = co_await runDialog(dialog);
+    co_return response == Gtk::RESPONSE_ACCEPT;
+}
+
+Task<bool> confirmAction(Gtk::Window* parent, std::string title, std::string message,
+                         std::string confirmLabel, bool destructive) {
+    auto dialog = makeDialog(parent, title);
+    addText(*dialog->get_content_area(), message);
+    dialog->add_button("Cancel", Gtk::RESPONSE_CANCEL);
+    auto* confirm = dialog->add_button(confirmLabel, Gtk::RESPONSE_ACCEPT);
+    confirm->get_style_context()->add_class(destructive ? "destructive-action"
+                                                        : "suggested-action");
+    dialog->show_all_children();
+    const int response = co_await runDialog(dialog);
+    co_return response == Gtk::RESPONSE_ACCEPT;
+}
+
+DbRecoveryProgressDialog::DbRecoveryProgressDialog(
+    Gtk::Window* parent, std::string title,
+    std::shared_ptr<cloud_sync::DbRecoveryNotifier> recovery)
+    : Gtk::Dialog(title, true), recovery_(std::move(recovery)) {
+    ensureAccountStyles();
+    if (parent != nullptr) {
+        set_transient_for(*parent);
+    }
+    set_deletable(false);
+    set_default_size(380, -1);
+    auto* content = get_content_area();
+    content->set_border_width(20);
+    content->set_spacing(10);
+    message_.set_xalign(0);
+    detail_.set_xalign(0);
+    detail_.set_line_wrap(true);
+    detail_.get_style_context()->add_class("dim-label");
+    content->pack_start(message_, Gtk::PACK_SHRINK);
+    content->pack_start(progress_, Gtk::PACK_SHRINK);
+    content->pack_start(detail_, Gtk::PACK_SHRINK);
+    close_ = add_button("Close", Gtk::RESPONSE_CLOSE);
+    close_->set_sensitive(false);
+    signal_response().connect([this](int) { hide(); });
+    show_all_children();
+    recovery_->setListener([this](const cloud_sync::DbRecoveryState& state) { update(state); });
+    update(recovery_->state());
+}
+
+DbRecoveryProgressDialog::~DbRecoveryProgressDialog() {
+    recovery_->setListener({});
+}
+
+void DbRecoveryProgressDialog::update(const cloud_sync::DbRecoveryState& state) {
+    message_.set_text(state.message);
+    const bool finished = state.phase == cloud_sync::DbRecoveryPhase::success ||
+                          state.phase == cloud_sync::DbRecoveryPhase::failed;
+    if (const auto step = state.stepIndex()) {
+        progress_.set_fraction((*step + 1) / 4.0);
+    } else {
+        progress_.set_fraction(finished ? 1.0 : 0.0);
+    }
+    detail_.set_text(state.error ? *state.error : state.detail.value_or(""));
+    close_->set_sensitive(finished);
+}
+
+}  // namespace kestrova::cloud_account

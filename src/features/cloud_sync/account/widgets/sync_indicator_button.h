@@ -1,0 +1,36 @@
+// The cloud icon: signed out, syncing, an issue, a session to renew, paused, off or synced; a
+// click opens the sign-in screen or the account's data page.
+#pragma once
+
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+
+#include <functional>
+#include <memory>
+
+#include "core/state/provider_container.h"
+#include "features/cloud_sync/account/sync_indicator_rules.h"
+
+namespace kestrova::cloud_account {
+
+class SyncIndicatorButton : public Gtk::Button {
+  public:
+    SyncIndicatorButton(std::shared_ptr<CloudAccount> account, ProviderContainer& container,
+                        std::function<void(const std::string& route)> openRoute);
+    ~SyncIndicatorButton() override;
+
+    const CloudIconLook& look() const { return look_; }
+
+  private:
+    void refresh();
+
+    std::shared_ptr<CloudAccount> account_;
+    ProviderContainer& container_;
+    int listener_ = 0;
+    ProviderSubscription indicator_;
+    ProviderSubscription activity_;
+    Gtk::Image icon_;
+    CloudIconLook look_;
+};
+
+}  // namespace kestrova::cloud_account

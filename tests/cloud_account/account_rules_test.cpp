@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "features/cloud_sync/account/account_backend.h"
+#include "features/cloud_sync/account/auth_messages.h"
+#include "features/cloud_sync/account/encryption_password_rule.h"
+#include "features/cloud_sync/account/legal_acceptance.h"
+#include "features/cloud_sync/account/logout_service.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+using cloud_sync::CloudSyncLegalGate;
+
+TEST(AuthMessages, FailuresReadAsTheUserShouldSeeThem) {
+    struct Case {
+        AuthFailure failure;
+        bool creating;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{"Invalid login credentials", "400", "invalid_credentials"},
+         false,
+         "Incorrect email or password. (Code: 400)"},
+        {{"anything at all", "HTTP 503", ""},
+         false,
+         "The authentication service is temporarily unavailable. Please try again in a moment. "
+         "(Code: 503)"},
+        {{R"({"code":"email_not_confirmed","message":"nope"})", std::nullopt, ""},
+         false,
+         "Verify your email address before signing in. Check your inbox and spam folder, then "
+         "try again."},
+        {{R"({"code":"email_not_confirmed","message":"nope"})", std::nullopt, ""},
+         true,
+         "We could not complete that request right now. Please try again."},
+        {{"User already registered", "422", ""},
+         true,
+         "An account with this email already exists. Try signing in instead. (Code: 422)"},
+        {{"Request timed out", std::nullopt, ""},
+         true,
+         "The request took too long to complete. Please try again in a moment."},
+        {{"Email rate limit exceeded", "429", ""},
+         false,
+         "Too many attempts were made recently. Please wait a bit and try again. (Code: 429)"},
+        {{"Signups not allowed: Signup is disabled", "x", ""},
+         true,
+         "New account creation is currently unavailable."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(friendlyAuthMessage(c.failure, c.creating), c.expected) << c.failure.message;
+    }
+    EXPECT_TRUE(isEmailNotConfirmed({"Email not confirmed", "400", ""}, false));
+    EXPECT_FALSE(isEmailNotConfirmed({"Email not confirmed", "400", ""}, true));
+    EXPECT_TRUE(isEmailNotConfirmed({"Bad request", "400", "email_not_confirmed"}, false));
+}
+
+TEST(AuthMessages, FormChecksAndResendCountdown) {
+    EXPECT_EQ(validateEmailField(""), "Please enter your email");
+    EXPECT_EQ(validateEmailField("ann.example.com"), "Please enter a valid email");
+    EXPECT_EQ(validatePasswordField("12345"), "Password must be at least 6 characters");
+    EXPECT_EQ(validatePasswordField("123456"), std::nullopt);
+    EXPECT_EQ(validateConfirmField("abcdef", "abcdeg"), "Passwords do not match");
+    EXPECT_EQ(resendButtonLabel(std::nullopt), "Resend Verification Email");
+    EXPECT_EQ(resendButtonLabel(std::chrono::milliseconds(119'999)), "Resend in 1:59");
+    EXPECT_EQ(resendButtonLabel(std::chrono::milliseconds(9'500)), "Resend in 0:09");
+}
+
+TEST(AuthMessages, ConfirmationLinkErrorsFromQueryOrFragment) {
+    const auto expired = linkErrorOutcome(linkParameters(
+        "/cloud-auth#error=access_denied&error_code=otp_expired&error_description=Email+link"));
+    ASSERT_TRUE(expired);
+    EXPECT_TRUE(expired->verificationLinkExpired);
+    EXPECT_NE(expired->errorMessage.find("has expired"), std::string::npos);
+
+    for (const char* uri :
+         {"/cloud-auth?error=access_denied", "/cloud-auth#?error=access_denied"}) {
+        const auto denied = linkErrorOutcome(linkParameters(uri));
+        ASSERT_TRUE(denied) << uri;
+        EXPECT_FALSE(denied->verificationLinkExpired);
+        EXPECT_NE(denied->errorMessage.find("could not be used"), std::string::npos);
+    }
+    EXPECT_FALSE(linkErrorOutcome(linkParameters("/cloud-auth?error_description=Only+this")));
+    EXPECT_EQ(linkParameters("/reset-password#token_hash=a%2Bb&type=recovery").at("token_hash"),
+              "a+b");
+    EXPECT_EQ(hostOf("https://user@legal.example.org:8443/terms?x=1"), "legal.example.org");
+}
+
+TEST(EncryptionPasswordRule, SetAndEnterModes) {
+    struct Case {
+        std::string password;
+        bool isNew;
+        std::optional<std::string> expected;
+    };
+    const std::string rule = kEncryptionPasswordRule;
+    const std::vector<Case> cases = {
+        {"", true, "Password cannot be empty."},
+        {"", false, "Password cannot be empty."},
+        {"Abcdefghij12", true, std::nullopt},
+        {"abcdefghij12", true, rule},
+        {"Ab1!Ab1!Ab", true, rule},            // all four kinds, ten characters
+        {" abcdefghij1", true, std::nullopt},  // the space counts as the fourth kind
+        {"abcdefgh", false, std::nullopt},
+        {"abcdefg", false, "Password must be at least 8 characters."},
+        {"ééééééé", false, "Password must be at least 8 characters."},  // UTF-16 units, not bytes
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(validateEncryptionPassword(c.password, c.isNew), c.expected) << c.password;
+    }
+    EXPECT_EQ(passwordKindCount("aA1-"), 4);
+    EXPECT_EQ(passwordKindCount("Ω"), 1);
+}
+
+TEST(LegalAcceptance, StatusGateAndVersionTexts) {
+    const auto status =
+        LegalAcceptanceStatus::fromJson(backend::Json{{"terms_version", "2025-03-01"},
+                                                      {"accepted_current_documents", "T "},
+                                                      {"requires_acceptance", 1},
+                                                      {"has_prior_acceptance", "no"}});
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->acceptedCurrentDocuments);
+    EXPECT_FALSE(status->hasPriorAcceptance);
+    // Accepted but still required: the requirement wins.
+    EXPECT_EQ(legalGateFor(true, {false, false, status}), CloudSyncLegalGate::acceptanceRequired);
+    EXPECT_EQ(legalGateFor(false, {false, false, status}), CloudSyncLegalGate::signedOut);
+    EXPECT_EQ(legalGateFor(true, {true, false, std::nullopt}), CloudSyncLegalGate::checking);
+    EXPECT_EQ(legalGateFor(true, {false, false, std::nullopt}), CloudSyncLegalGate::unavailable);
+    EXPECT_EQ(legalGateFor(true, {false, true, std::nullopt}), CloudSyncLegalGate::unavailable);
+    LegalAcceptanceStatus accepted;
+    accepted.acceptedCurrentDocuments = true;
+    EXPECT_EQ(legalGateFor(true, {false, false, accepted}), CloudSyncLegalGate::accepted);
+    EXPECT_FALSE(LegalAcceptanceStatus::fromJson(backend::Json("text")));
+
+    EXPECT_EQ(legalVersionText("2025-03-01"), "Last updated 1 Mar 2025");
+    EXPECT_EQ(legalVersionText("2024-02-29-rev2"), "Last updated 29 Feb 2024");
+    EXPECT_EQ(legalVersionText("2025-02-30"), "Version 2025-02-30");
+    EXPECT_EQ(legalVersionText("beta"), "Version beta");
+    EXPECT_EQ(legalVersionText(""), "Version ");
+
+    EXPECT_TRUE(isOpenableLegalUrl("https://example.org/terms"));
+    for (const char* refused : {"http://example.org/terms", "file:///etc/passwd", "https:///x",
+                                "javascript:alert(1)", ""}) {
+        EXPECT_FALSE(isOpenableLegalUrl(refused)) << refused;
+    }
+}
+
+TEST(Session, OnlyConfirmedUsersCountAsSignedIn) {
+    EXPECT_FALSE(isConfirmedUser(std::nullopt));
+    EXPECT_FALSE(isConfirmedUser(AccountUser{"u", "ann@example.com", std::nullopt}));
+    EXPECT_TRUE(isConfirmedUser(AccountUser{"u", "ann@example.com", "2025-01-01T00:00:00Z"}));
+    EXPECT_TRUE(isConfirmedUser(AccountUser{"u", "  ", std::nullopt}));  // no address at all
+}
+
+TEST(SignOutTexts, ExplanationAndWarningFollowTheSummary) {
+    SignOutSummary neverSynced{false, 5, std::nullopt};
+    EXPECT_NE(signOutExplanation(neverSynced).find("deletes these notes for good"),
+              std::string::npos);
+    EXPECT_EQ(unsyncedChangesWarning(neverSynced), std::nullopt);
+
+    SignOutSummary synced{true, 1, std::nullopt};
+    EXPECT_NE(signOutExplanation(synced).find("anything that hasn't synced yet is deleted"),
+              std::string::npos);
+    EXPECT_EQ(unsyncedChangesWarning(synced),
+              "At least 1 change on this device hasn't synced yet. Signing out now loses it.");
+    EXPECT_EQ(unsyncedChangesWarning({true, 0, std::nullopt}), std::nullopt);
+    EXPECT_EQ(unsyncedChangesWarning({true, std::nullopt, std::nullopt}), std::nullopt);
+
+    SignOutSummary other{false, 3, cloud_sync::LocalDataOwner{"a", std::nullopt}};
+    EXPECT_NE(signOutExplanation(other).find("These notes belong to another account"),
+              std::string::npos);
+    EXPECT_EQ(unsyncedChangesWarning(other),
+              "At least 3 changes on this device haven't synced yet. Signing out now loses them.");
+    EXPECT_EQ(signOutExplanation({std::nullopt, std::nullopt, std::nullopt}),
+              "Notes that have synced stay in your account. Anything that hasn't synced is "
+              "deleted.");
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account

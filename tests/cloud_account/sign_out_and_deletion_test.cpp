@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "account_test_support.h"
+#include "db/table_set.h"
+#include "features/cloud_sync/account/cloud_account_deletion_service.h"
+#include "features/cloud_sync/account/logout_service.h"
+#include "services/backend/backend_errors.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+using namespace testing;
+using cloud_sync::testing::isSuccess;
+
+// A store that keeps nothing and cannot list its entries.
+class NoListingStore final : public services::SecretStore {
+  public:
+    Task<std::optional<std::string>> read(std::string) override { co_return std::nullopt; }
+    Task<void> write(std::string, std::string) override { co_return; }
+    Task<void> remove(std::string) override { co_return; }
+};
+
+class AccountRemoval : public cloud_sync::testing::SyncEngineTest {
+  protected:
+    void addMedia(cloud_sync::testing::SyncDevice& device, const std::string& assetId,
+                  std::optional<std::string> remotePath, bool deleted) {
+        wait(device.database->customInsert(
+            "INSERT INTO media_assets (asset_id, thought_id, status, remote_object_path, "
+            "deleted) VALUES (?, 1, 'uploaded', ?, ?)",
+            {assetId, remotePath ? db::SqlValue(*remotePath) : db::SqlValue(),
+             std::int64_t(deleted ? 1 : 0)},
+            {}));
+    }
+    std::string text(cloud_sync::testing::SyncDevice& device, const std::string& sql) {
+        const auto rows = wait(device.database->customSelect(sql));
+        return rows.empty() ? "" : std::get<std::string>(rows.front().value(0));
+    }
+    std::unique_ptr<CloudAccountDeletionService> deleter(cloud_sync::testing::SyncDevice& device,
+                                                         AccountDevice& account) {
+        CloudAccountDeletionDependencies deps;
+        deps.database = [&device] { return device.database; };
+        deps.account = account.account;
+        deps.passwords = device.passwords;
+        PreferencesStore* prefs = device.preferences.get();
+        deps.owners =
+            std::make_shared<cloud_sync::LocalDataOwnerService>([prefs] { return prefs; });
+        deps.stopWatcher = [&] { ++watcherStops; };
+        return std::make_unique<CloudAccountDeletionService>(deps);
+    }
+    int watcherStops = 0;
+};
+
+TEST_F(AccountRemoval, SignOutRemovesEveryLocalTableSecretPreferenceAndArchive) {
+    auto device = addDevice();
+    AccountDevice account(*device);
+    device->createNote("goes with the account");
+    ASSERT_TRUE(isSuccess(device->sync()));
+    wait(device->database->customStatement(
+        "INSERT INTO ai_turn_checkpoints (conversation_id, turn_id, reply_message_id, "
+        "format_version, status, created_at, updated_at, revision, checkpoint_json) VALUES "
+        "('c', 't', 'm', 1, 'running', 0, 0, 1, '{}'); INSERT INTO ai_turn_journal VALUES "
+        "('c', 't', 1, '{}');"));
+    device->preferences->setString("some.setting", "kept until sign-out");
+    const auto support = folder / "support";
+    const auto tmp = folder / "tmp";
+    std::filesystem::create_directories(support / "media_assets");
+    std::filesystem::create_directories(support / "models");
+    std::filesystem::create_directories(tmp / "nested");
+    for (const auto& file : {tmp / "kestrova-notes-2025.zip", tmp / "other.zip",
+                             tmp / "nested" / "kestrova-notes-old.zip"}) {
+        std::ofstream(file) << "zip";
+    }
+
+    LogoutDependencies deps;
+    deps.database = [&] { return device->database; };
+    deps.backend = account.backend;
+    deps.passwords = device->passwords;
+    deps.secrets = device->secrets;
+    deps.preferences = [&] { return device->preferences.get(); };
+    deps.applicationSupport = support;
+    deps.exportFolders = {tmp};
+    LogoutService service(deps);
+    try {
+        wait(service.signOut());
+    } catch (const LogoutException& error) {
+        FAIL() << error.what();
+    }
+    EXPECT_TRUE(device->preferences->keys().empty());
+    EXPECT_FALSE(std::filesystem::exists(tmp / "kestrova-notes-2025.zip"));
+
+    for (const auto& table : LogoutService::tablesToClear()) {
+        if (table != "thoughts_fts") {
+            EXPECT_EQ(device->count("SELECT COUNT(*) FROM " + table), 0) << table;
+        }
+    }
+    EXPECT_FALSE(account.backend->sessionUser());
+    EXPECT_EQ(device->secrets->peek("backend_session"), std::nullopt);
+    EXPECT_EQ(device->secrets->peek("encryption_password"), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(support / "media_assets"));
+    EXPECT_TRUE(std::filesystem::exists(support / "models"));
+    EXPECT_TRUE(std::filesystem::exists(tmp / "other.zip"));
+    EXPECT_TRUE(std::filesystem::exists(tmp / "nested" / "kestrova-notes-old.zip"));
+    EXPECT_FALSE(account.account->state().signedIn());
+}
+
+TEST_F(AccountRemoval, FailedStepsAreReportedTogetherAfterTheRestRan) {
+    auto device = addDevice();
+    AccountDevice account(*device);
+    device->preferences->setString("some.setting", "x");
+    LogoutDependencies deps;
+    deps.database = [&] { return device->database; };
+    deps.backend = account.backend;
+    deps.secrets = std::make_shared<NoListingStore>();
+    deps.preferences = [&] { return device->preferences.get(); };
+    try {
+        wait(LogoutService(deps).signOut());
+        FAIL() << "no failure reported";
+    } catch (const LogoutException& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Secure storage purge failed: Failed to delete secure storage: This secret "
+                  "store cannot delete all of its entries");
+    }
+    EXPECT_TRUE(device->preferences->keys().empty());  // the step after it still ran
+}
+
+TEST_F(AccountRemoval, DeletionAnswersTheServerRefusalsInTheirOwnWords) {
+    auto device = addDevice();
+    AccountDevice account(*device);
+    struct Case {
+        int status;
+        std::string body;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {404, R"({"message":"Function not found"})",
+         "Cloud account deletion is not available yet. Deploy the delete-account Supabase edge "
+         "function first."},
+        {200, R"({"ok":false,"message":"   "})", "Unable to delete your cloud account right now."},
+        {200, R"({"ok":false,"message":"Account is locked "})", "Account is locked "},
+        {200, R"(["ok"])", "Unable to delete your cloud account right now."},
+        {500, R"({"error":"boom"})",
+         R"(Unable to delete your cloud account right now: {"error":"boom"})"},
+    };
+    for (const auto& c : cases) {
+        auto switches = server->switches();
+        switches.deleteAccountAnswer = standin::ScriptedAnswer{c.status, std::nullopt, c.body};
+        server->setSwitches(switches);
+        try {
+            wait(deleter(*device, account)->deleteCloudAccount());
+            ADD_FAILURE() << "accepted " << c.body;
+        } catch (const CloudAccountDeletionException& error) {
+            EXPECT_EQ(error.code(), "DELETE_ACCOUNT_FAILED");
+            EXPECT_EQ(std::string(error.what()), c.expected) << c.body;
+        }
+    }
+    EXPECT_TRUE(account.backend->sessionUser());  // nothing was cleaned up
+    EXPECT_EQ(watcherStops, 0);
+
+    wait(account.backend->signOut());
+    try {
+        wait(deleter(*device, account)->deleteCloudAccount());
+        ADD_FAILURE() << "deleted without a session";
+    } catch (const CloudAccountDeletionException& error) {
+        EXPECT_EQ(error.code(), "AUTH_REQUIRED");
+        EXPECT_EQ(std::string(error.what()), "Sign in to manage your cloud account.");
+    }
+}
+
+TEST_F(AccountRemoval, DeletionKeepsNotesAndForgetsTheAccount) {
+    auto device = addDevice();
+    AccountDevice account(*device);
+    device->createNote("stays on this device");
+    ASSERT_TRUE(isSuccess(device->sync()));
+    addMedia(*device, "live", "u/live.enc", false);
+    addMedia(*device, "gone", "u/gone.enc", true);
+    addMedia(*device, "local", std::nullopt, false);
+    // The local data belongs to another account: its owner record stays.
+    device->preferences->setString(cloud_sync::kOwnerUserIdKey, "someone-else");
+
+    wait(deleter(*device, account)->deleteCloudAccount());
+    EXPECT_EQ(watcherStops, 1);
+    EXPECT_EQ(device->count("SELECT COUNT(*) FROM thoughts"), 1);
+    EXPECT_EQ(device->count("SELECT COUNT(*) FROM sync_metadata"), 0);
+    EXPECT_EQ(text(*device,
+                   "SELECT group_concat(asset_id || ':' || status || ':' || "
+                   "COALESCE(remote_object_path, '-'), ',') FROM (SELECT * FROM "
+                   "media_assets ORDER BY asset_id)"),
+              "gone:missing:-,live:pending_upload:-,local:uploaded:-");
+    EXPECT_EQ(account.switchStore->peek(kCloudSyncEnabledKey), "false");
+    EXPECT_EQ(device->secrets->peek("encryption_password"), std::nullopt);
+    EXPECT_FALSE(account.backend->sessionUser());
+    EXPECT_EQ(device->preferences->getString(cloud_sync::kOwnerUserIdKey), "someone-else");
+
+    // The account is gone on the server too.
+    auto again = std::make_unique<cloud_sync::testing::SyncDevice>(*server, folder / "again");
+    EXPECT_THROW(wait(again->client->auth().signInWithPassword(email, "correct horse")),
+                 backend::AuthException);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account
