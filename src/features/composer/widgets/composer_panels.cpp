@@ -118,10 +118,36 @@ void ReminderSuggestionCard::show(const std::string& title, const std::string& c
     context_.set_text(context);
 }
 
+WrappingCard::WrappingCard() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
+    // Below at first, so the card never asks its column for more width than it has.
+    pack_start(top_, Gtk::PACK_SHRINK);
+    buttons_.set_valign(Gtk::ALIGN_CENTER);
+    buttons_.set_halign(Gtk::ALIGN_END);
+    pack_start(buttons_, Gtk::PACK_SHRINK);
+    signal_size_allocate().connect([this](Gtk::Allocation& a) {
+        const bool wide = a.get_width() >= 420;
+        if (wide != wide_) {
+            // Not inside this allocation: moving children would allocate again at once.
+            Glib::signal_idle().connect_once(sigc::track_obj([this, wide] { place(wide); }, *this));
+        }
+    });
+}
+
+void WrappingCard::place(bool wide) {
+    if (wide == wide_)
+        return;
+    wide_ = wide;
+    if (wide) {
+        remove(buttons_);
+        top_.pack_end(buttons_, Gtk::PACK_SHRINK);
+    } else {
+        top_.remove(buttons_);
+        pack_start(buttons_, Gtk::PACK_SHRINK);
+    }
+}
+
 PendingImageCard::PendingImageCard(std::function<void()> discard, std::function<void()> save)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12),
-      onDiscard_(std::move(discard)),
-      onSave_(std::move(save)) {
+    : onDiscard_(std::move(discard)), onSave_(std::move(save)) {
     set_name("composer-pending-image");
     get_style_context()->add_class("composer-card");
     get_style_context()->add_class("image");
@@ -147,12 +173,10 @@ PendingImageCard::PendingImageCard(std::function<void()> discard, std::function<
         if (onSave_)
             onSave_();
     });
-    buttons_.set_valign(Gtk::ALIGN_CENTER);
     buttons_.pack_start(discard_, Gtk::PACK_SHRINK);
     buttons_.pack_start(save_, Gtk::PACK_SHRINK);
-    pack_start(thumbnail_, Gtk::PACK_SHRINK);
-    pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
-    pack_start(buttons_, Gtk::PACK_SHRINK);
+    top_.pack_start(thumbnail_, Gtk::PACK_SHRINK);
+    top_.pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
 }
 
 void PendingImageCard::show(const std::vector<std::uint8_t>& bytes, const std::string& name,
@@ -183,9 +207,7 @@ void PendingImageCard::show(const std::vector<std::uint8_t>& bytes, const std::s
 }
 
 VoicePanel::VoicePanel(std::function<void()> discard, std::function<void()> save)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12),
-      onDiscard_(std::move(discard)),
-      onSave_(std::move(save)) {
+    : onDiscard_(std::move(discard)), onSave_(std::move(save)) {
     set_name("composer-voice-panel");
     get_style_context()->add_class("composer-card");
     get_style_context()->add_class("voice");
@@ -206,13 +228,11 @@ VoicePanel::VoicePanel(std::function<void()> discard, std::function<void()> save
         if (onSave_)
             onSave_();
     });
-    buttons_.set_valign(Gtk::ALIGN_CENTER);
     buttons_.pack_start(discard_, Gtk::PACK_SHRINK);
     buttons_.pack_start(save_, Gtk::PACK_SHRINK);
-    pack_start(badge_, Gtk::PACK_SHRINK);
-    pack_start(texts_, Gtk::PACK_SHRINK);
-    pack_start(meter_, Gtk::PACK_EXPAND_WIDGET);
-    pack_start(buttons_, Gtk::PACK_SHRINK);
+    top_.pack_start(badge_, Gtk::PACK_SHRINK);
+    top_.pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
+    top_.pack_start(meter_, Gtk::PACK_SHRINK);
 }
 
 void VoicePanel::show(bool recording, std::chrono::milliseconds duration,

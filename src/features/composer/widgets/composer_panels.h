@@ -55,7 +55,21 @@ class ReminderSuggestionCard : public Gtk::Box {
     Gtk::Button discard_;
 };
 
-class PendingImageCard : public Gtk::Box {
+// A card whose buttons stand beside its content when it is at least 420 wide, else below it.
+class WrappingCard : public Gtk::Box {
+  public:
+    WrappingCard();
+
+  protected:
+    Gtk::Box top_{Gtk::ORIENTATION_HORIZONTAL, 12};
+    Gtk::Box buttons_{Gtk::ORIENTATION_HORIZONTAL, 8};
+
+  private:
+    void place(bool wide);
+    bool wide_ = false;
+};
+
+class PendingImageCard : public WrappingCard {
   public:
     PendingImageCard(std::function<void()> discard, std::function<void()> save);
     void show(const std::vector<std::uint8_t>& bytes, const std::string& name,
@@ -70,14 +84,13 @@ class PendingImageCard : public Gtk::Box {
     Gtk::Label title_;
     Gtk::Label name_;
     Gtk::Label message_;
-    Gtk::Box buttons_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Button discard_;
     Gtk::Button save_;
     const std::vector<std::uint8_t>* shownBytes_ = nullptr;
     std::size_t shownSize_ = 0;
 };
 
-class VoicePanel : public Gtk::Box {
+class VoicePanel : public WrappingCard {
   public:
     VoicePanel(std::function<void()> discard, std::function<void()> save);
     void show(bool recording, std::chrono::milliseconds duration, std::vector<double> samples,
@@ -95,7 +108,6 @@ class VoicePanel : public Gtk::Box {
     Gtk::Label title_;
     Gtk::Label time_;
     LevelMeter meter_;
-    Gtk::Box buttons_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Button discard_;
     Gtk::Button save_;
 };

@@ -20,7 +20,8 @@ constexpr const char* kComposerCss = R"(
 .composer-field, .composer-field text { background-color: transparent; }
 .composer-talk { border-radius: 14px; min-width: 40px; min-height: 40px; padding: 0;
   background-color: alpha(currentColor, 0.07); }
-.composer-talk.active { background-color: #9B4658; color: white; }
+.composer-talk.active, .composer-talk.active image { background-color: #9B4658; color: white; }
+.composer-card.voice.recording image { color: #9B4658; }
 .composer-toggle { border-radius: 14px; min-width: 28px; min-height: 28px; padding: 0; }
 .composer-toggle.active { background-color: alpha(@theme_selected_bg_color, 0.18);
   border: 1px solid alpha(@theme_selected_bg_color, 0.5); }
@@ -136,7 +137,7 @@ void HomeComposer::build() {
                  "image");
     toggleButton(task_, "checkbox-symbolic", "Task", "composer-task", nullptr);
     toggleButton(reminder_, "alarm-symbolic", "Reminder", "composer-reminder", "reminder");
-    toggleButton(due_, "flag-symbolic", "Due date", "composer-due", nullptr);
+    toggleButton(due_, "emoji-flags-symbolic", "Due date", "composer-due", nullptr);
     toggleButton(event_, "x-office-calendar-symbolic", "Event", "composer-event", nullptr);
     attach_.signal_clicked().connect([this] { spawn(media_->pickImage(), "attach image"); });
     task_.signal_clicked().connect([this] { session_.toggleTask(); });
