@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/startup/headless_sync.h"
+#include "app/ui/main_app.h"
 #include "app/ui/startup_shell.h"
 #include "app/ui/sync_refresh_channel.h"
 #include "core/async/main_loop.h"
@@ -11,13 +12,12 @@
 
 extern "C" KESTROVA_EXPORT void kestrova_entry(kestrova::engine::EngineHandle* engine, int argc,
                                                const char* const* argv) {
-    // The application takes no arguments: whatever the launcher passed on is not read.
-    (void)argc;
-    (void)argv;
     // Lives as long as the process: it owns the root view and, later, the running application.
     // It is never destroyed: at exit its teardown would reach singletons already gone.
     static kestrova::app::StartupShell* const shell =
-        std::make_unique<kestrova::app::StartupShell>(*engine).release();
+        std::make_unique<kestrova::app::StartupShell>(*engine,
+                                                      kestrova::app::parseLaunchOptions(argc, argv))
+            .release();
     kestrova::spawn(kestrova::app::runStartup(shell->steps()), "start-up");
 }
 

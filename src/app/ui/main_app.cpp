@@ -30,8 +30,11 @@
 #include "db/startup/startup_open.h"
 #include "design/widgets/theme_session.h"
 #include "engine/plugin_registry.h"
+#include "engine/plugins/audio_recording.h"
 #include "engine/plugins/clipboard.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
+#include "features/composer/ui/transcription_channel.h"
+#include "features/composer/widgets/composer_factory.h"
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/search/sheets/widgets/palette_host.h"
@@ -126,8 +129,18 @@ std::unique_ptr<ScreenRegistry> crashGuardedScreens() {
 
 }  // namespace
 
+LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
+    LaunchOptions options;
+    for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+        if (std::string_view(argv[i]) == "--capture") {
+            options.capture = true;
+        }
+    }
+    return options;
+}
+
 MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
-                 engine::PluginRegistry* plugins)
+                 engine::PluginRegistry* plugins, LaunchOptions launch)
     : container_({themeStartupSnapshotProvider.overrideWithValue(snapshot),
                   databaseProvider.overrideWith([](Ref&) {
                       return std::shared_ptr<db::AppDatabase>(db::openDefaultAppDatabase());
@@ -155,7 +168,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                                          args && args->activateKeyboard);
         });
 
-    installHomeScreen(slot);
+    installHomeScreen(slot, plugins, launch);
     screens_ = crashGuardedScreens();
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
     frame_ = std::make_unique<AppFrame>();
@@ -268,8 +281,16 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     }
 }
 
-void MainApp::installHomeScreen(const db::DatabaseSlot& slot) {
+void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
+                                LaunchOptions launch) {
     home::HomeHost host;
+    composer::ComposerEnvironment composerEnvironment;
+    if (plugins != nullptr) {
+        composerEnvironment.recorder = plugins->find<platform::AudioRecorder>();
+    }
+    composerEnvironment.transcription = composer::channelTranscriptionInvoker();
+    host.composerFactory = composer::makeComposerFactory(container_, composerEnvironment);
+    host.startInComposer = launch.capture;
     host.showSnackbar = [](Gtk::Widget& context, home::HomeSnackbar message) {
         SnackbarOptions options;
         options.isError = message.isError;

@@ -59,12 +59,21 @@ class RootPromptController;
 class RootPromptCoordinator;
 class RootWindowAdapter;
 
+// How the application was asked to start.
+struct LaunchOptions {
+    // Straight into the capture box (`runner --capture`, the desktop's quick-capture action).
+    bool capture = false;
+};
+
+// The launch options read from the program's arguments; unknown arguments are ignored.
+LaunchOptions parseLaunchOptions(int argc, const char* const* argv);
+
 class MainApp {
   public:
     // The router must exist (appRouter). `window` is the toplevel window, or null (no lifecycle
     // and no drops then); `plugins` the engine view's plug-ins, or null.
     MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
-            engine::PluginRegistry* plugins);
+            engine::PluginRegistry* plugins, LaunchOptions launch = {});
     ~MainApp();
     MainApp(const MainApp&) = delete;
     MainApp& operator=(const MainApp&) = delete;
@@ -84,7 +93,8 @@ class MainApp {
     // The home route's screen, over this app's container and database.
     std::unique_ptr<Gtk::Widget> makeThoughtEditorPage(std::int64_t thoughtId,
                                                        bool activateKeyboard);
-    void installHomeScreen(const db::DatabaseSlot& slot);
+    void installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
+                           LaunchOptions launch);
 
     ProviderContainer container_;
     std::unique_ptr<ThemeSettings> themeSettings_;

@@ -66,7 +66,8 @@ void silenceFrameworkLogging() {
     }
 }
 
-StartupShell::StartupShell(engine::EngineHandle& engine) : engine_(engine) {}
+StartupShell::StartupShell(engine::EngineHandle& engine, LaunchOptions launch)
+    : engine_(engine), launch_(launch) {}
 
 StartupShell::~StartupShell() {
     app_.reset();
@@ -131,7 +132,7 @@ Task<void> StartupShell::showDatabaseUpdateFailed(db::DatabaseUpgradeFailure fai
 
 void StartupShell::runApp(const design::ThemeStartupSnapshot& snapshot) {
     try {
-        app_ = std::make_unique<MainApp>(snapshot, engine_.window(), &engine_.registry());
+        app_ = std::make_unique<MainApp>(snapshot, engine_.window(), &engine_.registry(), launch_);
     } catch (...) {
         // The application could not be built: the crash view takes its place, and the error
         // goes to the error log like any other.

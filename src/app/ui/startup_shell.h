@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/startup/startup_sequence.h"
+#include "app/ui/main_app.h"
 #include "engine/engine_api.h"
 
 namespace kestrova::design {
@@ -20,7 +21,7 @@ class MainApp;
 
 class StartupShell {
   public:
-    explicit StartupShell(engine::EngineHandle& engine);
+    explicit StartupShell(engine::EngineHandle& engine, LaunchOptions launch = {});
     ~StartupShell();
     StartupShell(const StartupShell&) = delete;
     StartupShell& operator=(const StartupShell&) = delete;
@@ -37,6 +38,7 @@ class StartupShell {
     void runApp(const design::ThemeStartupSnapshot& snapshot);
 
     engine::EngineHandle& engine_;
+    LaunchOptions launch_;
     // The desktop's brightness for the splash. Kept for the shell's life: its portal read answers
     // later, and must find it still there.
     std::unique_ptr<design::SystemAppearance> appearance_;

@@ -27,7 +27,9 @@ HomeCaptureSession::~HomeCaptureSession() {
 void HomeCaptureSession::update() {
     ComposerLayout next;
     next.hasText = !blank(text_);
-    next.hasHotbar = next.hasText || recording_ || focused_;
+    // A pending image with no text hides the toggle row even while the field has focus.
+    next.hasHotbar = next.hasText || media_.voicePending || media_.recording || media_.imageBusy ||
+                     (focused_ && !media_.voicePending && !media_.imagePending);
     next.hasReminderContext = next.hasHotbar && toggles_.reminderAt.has_value();
     next.hasReminderSuggestion = suggestion_.has_value() && !toggles_.reminderAt;
     layout_ = next;
@@ -50,7 +52,14 @@ void HomeCaptureSession::setFocused(bool focused) {
 }
 
 void HomeCaptureSession::setRecording(bool recording) {
-    recording_ = recording;
+    media_.recording = recording;
+    update();
+}
+
+void HomeCaptureSession::setMediaState(MediaCaptureState state) {
+    if (state == media_)
+        return;
+    media_ = state;
     update();
 }
 
@@ -147,25 +156,24 @@ void HomeCaptureSession::resetToggles() {
 }
 
 Task<void> HomeCaptureSession::submit(std::string raw) {
-    if (recording_) {
+    if (media_.recording) {
         if (ports_.showMessage)
             ports_.showMessage(kStopRecordingBeforeSaving, false);
         co_return;
     }
+    if (media_.imageBusy)
+        co_return;
     const std::string trimmed(text::trim(raw));
+    if ((media_.voicePending || media_.imagePending) && ports_.saveMedia) {
+        co_await ports_.saveMedia(trimmed);
+        co_return;
+    }
     if (trimmed.empty())
         co_return;
 
     const CaptureToggles toggles = toggles_;
     const auto context = reminderContextText();
-    NewThoughtFields fields;
-    fields.riverId = ports_.selectedFolderId ? ports_.selectedFolderId() : std::nullopt;
-    fields.isTask = toggles.isTask;
-    fields.dueDate = toggles.dueDate;
-    fields.reminderAt = toggles.reminderAt;
-    fields.reminderContext = context;
-    fields.startDate = toggles.startDate;
-    fields.endDate = toggles.endDate;
+    const NewThoughtFields fields = captureFields();
 
     const std::uint64_t generation = ++submitGeneration_;
     text_.clear();
@@ -202,6 +210,26 @@ Task<void> HomeCaptureSession::submit(std::string raw) {
     }
     if (ports_.showMessage)
         ports_.showMessage(untouched ? kDraftRestored : kDraftLeftUnchanged, true);
+}
+
+NewThoughtFields HomeCaptureSession::captureFields() const {
+    NewThoughtFields fields;
+    fields.riverId = ports_.selectedFolderId ? ports_.selectedFolderId() : std::nullopt;
+    fields.isTask = toggles_.isTask;
+    fields.dueDate = toggles_.dueDate;
+    fields.reminderAt = toggles_.reminderAt;
+    fields.reminderContext = reminderContextText();
+    fields.startDate = toggles_.startDate;
+    fields.endDate = toggles_.endDate;
+    return fields;
+}
+
+Task<void> HomeCaptureSession::finishMediaCapture(bool hadReminder) {
+    text_.clear();
+    resetToggles();
+    update();
+    if (hadReminder && ports_.afterFirstReminder)
+        co_await ports_.afterFirstReminder();
 }
 
 }  // namespace kestrova::home

@@ -51,12 +51,24 @@ struct CaptureToggles {
     bool empty() const { return !isTask && !dueDate && !reminderAt && !startDate && !endDate; }
 };
 
+// What the image and voice flows report back: the layout and submit follow them.
+struct MediaCaptureState {
+    bool recording = false;
+    bool voiceBusy = false;
+    bool voicePending = false;
+    bool imagePending = false;
+    bool imageBusy = false;
+    bool operator==(const MediaCaptureState&) const = default;
+};
+
 struct CapturePorts {
     std::function<Task<std::int64_t>(std::string, NewThoughtFields)> quickCapture;
     std::function<std::optional<std::int64_t>()> selectedFolderId;
     std::function<void(const std::string& message, bool error)> showMessage;
     std::function<DetectionClock()> clock;
     std::function<Task<void>()> afterFirstReminder;  // the one-time notification prompt
+    // Saves the pending voice note or image with the trimmed capture text.
+    std::function<Task<void>(std::string)> saveMedia;
 };
 
 class HomeCaptureSession {
@@ -78,11 +90,21 @@ class HomeCaptureSession {
     void takeFailedDraft() { failedDraft_.reset(); }
 
     void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
+    // The image and voice flows, once the composer that runs them exists.
+    void setMediaSaver(std::function<Task<void>(std::string)> save) {
+        ports_.saveMedia = std::move(save);
+    }
+    void showMessage(const std::string& message, bool error) const {
+        if (ports_.showMessage)
+            ports_.showMessage(message, error);
+    }
 
     // From the view's widgets.
     void setText(std::string text);
     void setFocused(bool focused);
     void setRecording(bool recording);
+    void setMediaState(MediaCaptureState state);
+    const MediaCaptureState& mediaState() const { return media_; }
     void setReminderContext(std::string text) { reminderContext_ = std::move(text); }
     void toggleTask();
     void setDueDate(std::optional<DateTime> due);
@@ -96,6 +118,12 @@ class HomeCaptureSession {
 
     Task<void> submit(std::string text);
 
+    // The note fields of the capture as it stands (the media save paths pass the same values).
+    NewThoughtFields captureFields() const;
+    // After a media note was saved: the box is emptied and the toggles reset; the one-time
+    // notification prompt follows when the note had a reminder.
+    Task<void> finishMediaCapture(bool hadReminder);
+
   private:
     void update();
     void resetToggles();
@@ -106,7 +134,7 @@ class HomeCaptureSession {
     std::string reminderContext_;
     CaptureToggles toggles_;
     bool focused_ = false;
-    bool recording_ = false;
+    MediaCaptureState media_;
     std::optional<DetectedReminderSuggestion> suggestion_;
     std::optional<std::string> dismissedKey_;
     ComposerLayout layout_;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/async/task.h"
+#include "features/home_screen/widgets/capture_composer_view.h"
 
 namespace kestrova::home {
 
@@ -50,6 +51,10 @@ struct HomeHost {
     std::function<Task<void>()> recoverDatabase;
     // The lock recovery for a locked-database error; gives whether it reopened.
     std::function<Task<bool>(std::exception_ptr)> recoverLockedDatabase;
+    // The capture box under the note list; none leaves the list without one.
+    ComposerFactory composerFactory;
+    // Opens with the capture field focused (a quick capture from outside the app).
+    bool startInComposer = false;
     // Whether cloud sync is on (signed in, allowed): recovery can then download the notes again.
     std::function<bool()> cloudSyncAllowed;
 };

@@ -142,6 +142,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
       data_(std::make_shared<NoteListData>()) {
     set_name(kName);
     buildLayout();
+    buildComposer();
     if (auto prefs = container_.read(preferencesStoreProvider)) {
         if (auto stored = decodeScrollOffsets(prefs->getString(kScrollOffsetsKey).value_or(""))) {
             scrollOffsets_ = std::move(*stored);
@@ -189,10 +190,22 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
     layoutKnown_ = false;
     body_.set_visible_child("content");
     refreshBody();
+    if (host_.startInComposer) {
+        auto alive = std::weak_ptr<bool>(alive_);
+        Glib::signal_idle().connect_once([this, alive] {
+            if (alive.lock()) {
+                focusComposer();
+            }
+        });
+    }
 }
 
 HomeScreen::~HomeScreen() {
     *alive_ = false;
+    if (composer_) {
+        listColumn_.remove(*composer_);
+        composer_.reset();
+    }
     if (scrollSave_.connected()) {
         saveScrollOffsets();
     }
@@ -297,6 +310,9 @@ void HomeScreen::applyLayout(int width, int height) {
     layoutKnown_ = true;
     desktop_ = isWideLayout(width, height);
     wide_ = isWideDesktop(width, height);
+    if (composer_) {
+        composer_->setEmbedded(desktop_);
+    }
     sidebar_.set_visible(desktop_ ? wide_ : phonePage_ == "folders");
     rail_.set_visible(desktop_ && !wide_);
     foldersButton_.set_visible(!desktop_);

@@ -19,6 +19,7 @@
 #include "core/state/provider_container.h"
 #include "features/home_screen/logic/scroll_offsets.h"
 #include "features/home_screen/logic/thought_multi_selection.h"
+#include "features/home_screen/services/home_capture_session.h"
 #include "features/home_screen/services/home_moves.h"
 #include "features/home_screen/widgets/crumb_bar.h"
 #include "features/home_screen/widgets/database_state_views.h"
@@ -67,6 +68,11 @@ class HomeScreen : public Gtk::Box {
     // Pins the dropped notes (the group of the dragged one), with Undo for a single note.
     void pinNotes(std::vector<std::int64_t> ids);
     PinStrip& pinStrip() { return pinStrip_; }
+    HomeCaptureSession& captureSession() { return *capture_; }
+    // The capture box, when the host gave one.
+    CaptureComposerView* composer() { return composer_.get(); }
+    // Puts the keyboard in the capture field (the quick-capture action).
+    void focusComposer();
     CrumbBar& crumbs() { return crumbs_; }
     bool stepBack();
     // Applies the layout for a window of this size.
@@ -76,6 +82,7 @@ class HomeScreen : public Gtk::Box {
     NoteListCallbacks makeListCallbacks();
     FolderSidebarActions makeSidebarActions();
     void buildLayout();
+    void buildComposer();
     void listen();
     void scheduleRefresh();
     void refresh();
@@ -119,6 +126,9 @@ class HomeScreen : public Gtk::Box {
     Gtk::Box editorColumn_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Button backButton_;
     EditorWorkspaceView editor_;
+    // The session outlives the box that shows it.
+    std::unique_ptr<HomeCaptureSession> capture_;
+    std::unique_ptr<CaptureComposerView> composer_;
     std::unique_ptr<DatabaseLoadingView> loading_;
     std::unique_ptr<NotesLoadErrorView> error_;
     bool desktop_ = true;

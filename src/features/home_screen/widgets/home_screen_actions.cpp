@@ -90,6 +90,45 @@ void HomeScreen::dropIfBlank(std::optional<std::int64_t> thoughtId) {
         "drop blank note");
 }
 
+void HomeScreen::buildComposer() {
+    CapturePorts ports;
+    ports.quickCapture = [this](std::string text, NewThoughtFields fields) -> Task<std::int64_t> {
+        // The repository is held until the capture is written.
+        return [](std::shared_ptr<notes::ThoughtsRepository> repository, std::string text,
+                  NewThoughtFields fields) -> Task<std::int64_t> {
+            if (!repository) {
+                throw std::runtime_error("No notes repository");
+            }
+            co_return co_await repository->quickCapture(std::move(text), std::move(fields));
+        }(container_.read(notes::thoughtsRepositoryProvider), std::move(text), std::move(fields));
+    };
+    ports.selectedFolderId = [this] { return selectedRiver(); };
+    ports.showMessage = [this](const std::string& message, bool error) {
+        snackbar(toast(message, error));
+    };
+    capture_ = std::make_unique<HomeCaptureSession>(std::move(ports));
+    if (!host_.composerFactory) {
+        return;
+    }
+    composer_ = host_.composerFactory(
+        *capture_, ComposerHooks{.embedded = desktop_,
+                                 .newFolder = [this] { promptNewFolder(selectedRiver()); }});
+    if (composer_) {
+        listColumn_.pack_end(*composer_, Gtk::PACK_SHRINK);
+        composer_->show();
+    }
+}
+
+void HomeScreen::focusComposer() {
+    if (!composer_) {
+        return;
+    }
+    if (!desktop_) {
+        showPhonePage("list");
+    }
+    composer_->focusCapture();
+}
+
 void HomeScreen::newNote() {
     auto repository = container_.read(notes::thoughtsRepositoryProvider);
     notes::NewThoughtFields fields;

@@ -1,0 +1,453 @@
+#include "features/composer/widgets/home_composer.h"
+
+#include <gdkmm/pixbufloader.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/window.h>
+
+#include "core/async/completer.h"
+#include "core/text/whitespace.h"
+#include "features/composer/logic/composer_rules.h"
+#include "features/composer/widgets/capture_pickers.h"
+
+namespace kestrova::composer {
+
+namespace {
+
+constexpr const char* kComposerCss = R"(
+.composer-bar { border-radius: 22px; border: 1px solid alpha(currentColor, 0.25);
+  background-color: @theme_base_color; padding: 8px 0 8px 18px; min-height: 40px; }
+.composer-bar.compact { padding-left: 14px; }
+.composer-field, .composer-field text { background-color: transparent; }
+.composer-talk { border-radius: 14px; min-width: 40px; min-height: 40px; padding: 0;
+  background-color: alpha(currentColor, 0.07); }
+.composer-talk.active, .composer-talk.active image { background-color: #9B4658; color: white; }
+.composer-card.voice.recording image { color: #9B4658; }
+.composer-toggle { border-radius: 14px; min-width: 28px; min-height: 28px; padding: 0; }
+.composer-toggle.active { background-color: alpha(@theme_selected_bg_color, 0.18);
+  border: 1px solid alpha(@theme_selected_bg_color, 0.5); }
+.composer-toggle.image.active { background-color: alpha(#3E6D90, 0.18);
+  border-color: alpha(#3E6D90, 0.5); color: #3E6D90; }
+.composer-toggle.reminder.active { background-color: alpha(#FFC107, 0.18);
+  border-color: alpha(#FFC107, 0.5); }
+.composer-hotbar { border-radius: 20px; border: 1px solid alpha(currentColor, 0.12);
+  padding: 3px 8px; }
+.composer-card { border-radius: 8px; padding: 12px 14px; background-color: alpha(white, 0.96); }
+.composer-card.image { border: 1px solid alpha(#3E6D90, 0.36); }
+.composer-card.voice { border: 1px solid alpha(#9B4658, 0.4); }
+.composer-card.voice.recording { border-color: alpha(#9B4658, 0.75);
+  background-color: mix(white, #9B4658, 0.22); }
+.composer-card.reminder { border: 1px solid alpha(#FFC107, 0.6); }
+.composer-reminder-context { border-radius: 14px; border: 1px solid #FFC107; }
+.composer-bold { font-weight: bold; }
+)";
+
+void toggleButton(Gtk::Button& button, const char* icon, const char* tooltip, const char* name,
+                  const char* accentClass) {
+    button.set_image_from_icon_name(icon, Gtk::ICON_SIZE_SMALL_TOOLBAR);
+    button.set_tooltip_text(tooltip);
+    button.set_name(name);
+    button.set_relief(Gtk::RELIEF_NONE);
+    button.get_style_context()->add_class("composer-toggle");
+    if (accentClass != nullptr)
+        button.get_style_context()->add_class(accentClass);
+}
+
+void setActive(Gtk::Button& button, bool active) {
+    auto style = button.get_style_context();
+    if (active)
+        style->add_class("active");
+    else
+        style->remove_class("active");
+}
+
+void slot(Gtk::Revealer& revealer, Gtk::Widget& child, int duration, int gapBelow) {
+    revealer.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
+    revealer.set_transition_duration(static_cast<guint>(duration));
+    child.set_margin_bottom(gapBelow);
+    revealer.add(child);
+    revealer.set_reveal_child(false);
+}
+
+std::optional<ImageSize> decodeSize(const std::vector<std::uint8_t>& bytes) {
+    try {
+        auto loader = Gdk::PixbufLoader::create();
+        loader->write(bytes.data(), bytes.size());
+        loader->close();
+        auto pixbuf = loader->get_pixbuf();
+        if (pixbuf && pixbuf->get_width() > 0 && pixbuf->get_height() > 0)
+            return ImageSize{pixbuf->get_width(), pixbuf->get_height()};
+    } catch (const Glib::Error&) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+HomeComposer::HomeComposer(home::HomeCaptureSession& session, HomeComposerOptions options)
+    : home::CaptureComposerView(Gtk::ORIENTATION_VERTICAL, 0),
+      session_(session),
+      options_(std::move(options)),
+      suggestion_({.use = [this] { session_.acceptReminderSuggestion(); },
+                   .edit = [this] { editSuggestion(); },
+                   .discard = [this] { session_.discardReminderSuggestion(); }}),
+      imageCard_([this] { media_->discardPendingImage(); }, [this] { submitCurrent(); }),
+      voicePanel_([this] { media_->discardPendingVoice(); }, [this] { submitCurrent(); }),
+      bar_([this](std::string text) { spawn(session_.submit(std::move(text)), "quick capture"); },
+           [this] { spawn(media_->toggleVoiceRecording(), "voice recording"); }) {
+    set_name("home-composer");
+    css_ = Gtk::CssProvider::create();
+    css_->load_from_data(kComposerCss);
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css_,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    ComposerMediaPorts media = std::move(options_.media);
+    if (!media.pickImage)
+        media.pickImage = [this] { return chooseImage(); };
+    if (!media.imageSize)
+        media.imageSize = decodeSize;
+    media.focusField = [this] { bar_.focusField(); };
+    media_ = std::make_unique<ComposerMediaController>(session_, std::move(media));
+    media_->setListener([this] { render(); });
+    session_.setListener([this] { render(); });
+    build();
+    render();
+}
+
+HomeComposer::~HomeComposer() {
+    *alive_ = false;
+    detection_.cancel();
+    session_.setListener({});
+    media_->setListener({});
+    media_.reset();
+    Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css_);
+}
+
+void HomeComposer::build() {
+    set_margin_start(12);
+    set_margin_end(12);
+    set_margin_top(8);
+    set_margin_bottom(12);
+
+    slot(suggestionSlot_, suggestion_, 160, 8);
+    suggestion_.set_size_request(-1, -1);
+
+    hotbar_.set_name("composer-hotbar");
+    hotbar_.get_style_context()->add_class("composer-hotbar");
+    hotbar_.set_halign(Gtk::ALIGN_CENTER);
+    toggleButton(attach_, "image-x-generic-symbolic", "Attach image", "composer-attach-image",
+                 "image");
+    toggleButton(task_, "checkbox-symbolic", "Task", "composer-task", nullptr);
+    toggleButton(reminder_, "alarm-symbolic", "Reminder", "composer-reminder", "reminder");
+    toggleButton(due_, "emoji-flags-symbolic", "Due date", "composer-due", nullptr);
+    toggleButton(event_, "x-office-calendar-symbolic", "Event", "composer-event", nullptr);
+    attach_.signal_clicked().connect([this] { spawn(media_->pickImage(), "attach image"); });
+    task_.signal_clicked().connect([this] { session_.toggleTask(); });
+    reminder_.signal_clicked().connect([this] { toggleReminder(); });
+    due_.signal_clicked().connect([this] { toggleDue(); });
+    event_.signal_clicked().connect([this] { toggleEvent(); });
+    for (auto* b : {&attach_, &task_, &reminder_, &due_, &event_})
+        hotbar_.pack_start(*b, Gtk::PACK_SHRINK);
+    slot(hotbarSlot_, hotbar_, 160, 6);
+
+    reminderContext_.set_name("composer-reminder-context");
+    reminderContext_.get_style_context()->add_class("composer-reminder-context");
+    reminderContext_.set_placeholder_text("Why are you reminding yourself?");
+    reminderContext_.set_icon_from_icon_name("accessories-text-editor-symbolic");
+    reminderContext_.set_halign(Gtk::ALIGN_CENTER);
+    reminderContext_.set_size_request(std::min(520, 360), -1);
+    reminderContext_.signal_changed().connect([this] {
+        if (!rendering_)
+            session_.setReminderContext(reminderContext_.get_text());
+    });
+    reminderContext_.signal_activate().connect([this] { bar_.focusField(); });
+    slot(contextSlot_, reminderContext_, 160, 8);
+
+    slot(imageSlot_, imageCard_, 180, 8);
+    slot(voiceSlot_, voicePanel_, 180, 8);
+
+    draftCard_.set_name("composer-failed-draft");
+    draftCard_.get_style_context()->add_class("composer-card");
+    draftLabel_.set_xalign(0);
+    draftLabel_.set_ellipsize(Pango::ELLIPSIZE_END);
+    draftRestore_.set_label("Restore");
+    draftRestore_.set_name("composer-failed-draft-restore");
+    draftRestore_.signal_clicked().connect([this] { restoreFailedDraft(); });
+    draftCard_.pack_start(draftLabel_, Gtk::PACK_EXPAND_WIDGET);
+    draftCard_.pack_start(draftRestore_, Gtk::PACK_SHRINK);
+    slot(draftSlot_, draftCard_, 160, 8);
+
+    newFolder_.set_image_from_icon_name("folder-new-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    newFolder_.set_tooltip_text("New folder");
+    newFolder_.set_name("composer-new-folder-button");
+    newFolder_.set_relief(Gtk::RELIEF_NONE);
+    newFolder_.set_valign(Gtk::ALIGN_END);
+    newFolder_.set_size_request(56, 56);
+    newFolder_.signal_clicked().connect([this] {
+        if (options_.newFolder)
+            options_.newFolder();
+    });
+    barRow_.set_valign(Gtk::ALIGN_END);
+    barRow_.pack_start(newFolder_, Gtk::PACK_SHRINK);
+    barRow_.pack_start(bar_, Gtk::PACK_EXPAND_WIDGET);
+
+    for (auto* w :
+         std::initializer_list<Gtk::Widget*>{&draftSlot_, &suggestionSlot_, &hotbarSlot_,
+                                             &contextSlot_, &imageSlot_, &voiceSlot_, &barRow_})
+        pack_start(*w, Gtk::PACK_SHRINK);
+
+    bar_.signalTextChanged().connect([this](std::string text) { onTextChanged(std::move(text)); });
+    bar_.signalFocusChanged().connect([this](bool focused) { session_.setFocused(focused); });
+    signal_size_allocate().connect(
+        [this](Gtk::Allocation& a) { reportSearchWidth(a.get_width()); });
+    show_all();
+    setEmbedded(options_.embedded);
+}
+
+void HomeComposer::setEmbedded(bool embedded) {
+    options_.embedded = embedded;
+    newFolder_.set_visible(embedded);
+    if (embedded) {
+        set_margin_start(12);
+        set_margin_end(12);
+        set_margin_top(8);
+        set_margin_bottom(12);
+    } else {
+        set_margin_start(16);
+        set_margin_end(16);
+        set_margin_top(10);
+        set_margin_bottom(16);
+    }
+    render();
+}
+
+void HomeComposer::reportSearchWidth(int width) {
+    if (!options_.embedded || !options_.onSearchWidthChanged)
+        return;
+    const double next = composerSearchWidth(width);
+    if (!searchWidthChanged(lastSearchWidth_, next))
+        return;
+    lastSearchWidth_ = next;
+    const std::weak_ptr<bool> alive = alive_;
+    Glib::signal_idle().connect_once([this, alive, next] {
+        if (!alive.expired() && options_.onSearchWidthChanged)
+            options_.onSearchWidthChanged(next);
+    });
+}
+
+void HomeComposer::render() {
+    if (rendering_)
+        return;
+    rendering_ = true;
+    const auto& layout = session_.layout();
+    const auto& m = *media_;
+    const bool voicePending = m.pendingVoice().has_value();
+    const bool imagePending = m.pendingImage().has_value();
+
+    bar_.setText(session_.text());
+    NewThoughtBarState barState;
+    barState.hint = newThoughtHint(voicePending, imagePending);
+    barState.talkShown = talkSlotShown(bar_.text(), m.voiceBusy(), m.recording(), voicePending);
+    barState.talkActive = m.recording() || voicePending;
+    barState.talkBusy = m.voiceBusy();
+    barState.compact = composerIsCompact(options_.embedded, get_allocated_width());
+    bar_.apply(barState);
+
+    if (const auto& s = session_.reminderSuggestion()) {
+        const home::DetectionClock clock{DateTime::nowUtc().epochMicros, ""};
+        const char* source = s->source == home::ReminderSuggestionSource::voiceTranscript
+                                 ? "Transcript"
+                                 : "Reminder";
+        suggestion_.show(
+            std::string(source) + ": " + home::reminderDateLabel(s->suggestion.reminderAt, clock),
+            s->suggestion.reminderContext);
+    }
+    suggestionSlot_.set_reveal_child(layout.hasReminderSuggestion);
+
+    const auto& toggles = session_.toggles();
+    setActive(attach_, imagePending || m.imageBusy());
+    attach_.set_sensitive(!m.recording() && !voicePending && !imagePending && !m.imageBusy());
+    setActive(task_, toggles.isTask);
+    task_.set_image_from_icon_name(
+        toggles.isTask ? "checkbox-checked-symbolic" : "checkbox-symbolic",
+        Gtk::ICON_SIZE_SMALL_TOOLBAR);
+    setActive(reminder_, toggles.reminderAt.has_value());
+    setActive(due_, toggles.dueDate.has_value());
+    setActive(event_, toggles.startDate.has_value() || toggles.endDate.has_value());
+    hotbarSlot_.set_reveal_child(layout.hasHotbar);
+
+    if (reminderContext_.get_text() != session_.reminderContext())
+        reminderContext_.set_text(session_.reminderContext());
+    contextSlot_.set_reveal_child(layout.hasReminderContext);
+
+    if (imagePending) {
+        const auto& image = *m.pendingImage();
+        imageCard_.show(image.bytes, image.name, image.message.value_or(""), m.imageBusy());
+    }
+    imageSlot_.set_reveal_child(imagePending);
+
+    const bool voiceShown = m.recording() || voicePending;
+    if (m.recording() || !voicePending) {
+        voicePanel_.show(m.recording(), m.voiceLevel().duration, m.voiceLevel().samples,
+                         m.voiceBusy());
+    } else {
+        const auto& voice = *m.pendingVoice();
+        voicePanel_.show(false, voice.duration, voice.waveformSamples, m.voiceBusy());
+    }
+    voiceSlot_.set_reveal_child(voiceShown);
+
+    if (const auto& draft = session_.failedDraft())
+        draftLabel_.set_text("Not saved: " + *draft);
+    draftSlot_.set_reveal_child(session_.failedDraft().has_value());
+    rendering_ = false;
+}
+
+void HomeComposer::onTextChanged(std::string text) {
+    if (rendering_)
+        return;
+    session_.setText(std::move(text));
+    scheduleDetection();
+}
+
+void HomeComposer::scheduleDetection() {
+    detection_.cancel();
+    const bool textBlank = text::trim(session_.text()).empty();
+    const auto& voice = media_->pendingVoice();
+    const std::string transcript =
+        voice && voice->transcriptText ? std::string(text::trim(*voice->transcriptText)) : "";
+    if (session_.toggles().reminderAt || (textBlank && transcript.empty())) {
+        session_.applyReminderDetection();
+        return;
+    }
+    detection_ = Timer::oneShot(options_.detectionDelay, [this, transcript] {
+        session_.applyReminderDetection(transcript);
+    });
+}
+
+void HomeComposer::submitCurrent() {
+    spawn(session_.submit(bar_.text()), "save pending media");
+}
+
+void HomeComposer::restoreFailedDraft() {
+    const auto draft = session_.failedDraft();
+    if (!draft)
+        return;
+    const std::string current = session_.text();
+    session_.takeFailedDraft();
+    session_.setText(text::trim(current).empty() ? *draft : current + "\n" + *draft);
+    bar_.focusField();
+}
+
+void HomeComposer::toggleDue() {
+    if (session_.toggles().dueDate) {
+        session_.setDueDate(std::nullopt);
+        return;
+    }
+    spawn(
+        [](HomeComposer* self, std::weak_ptr<bool> alive) -> Task<void> {
+            auto picked = co_await pickDateAndTime(*self, "Due date", std::nullopt);
+            if (!alive.expired() && picked)
+                self->session_.setDueDate(picked);
+        }(this, alive_),
+        "due date picker");
+}
+
+void HomeComposer::toggleEvent() {
+    const auto& t = session_.toggles();
+    if (t.startDate || t.endDate) {
+        session_.setEvent(std::nullopt, std::nullopt);
+        return;
+    }
+    spawn(
+        [](HomeComposer* self, std::weak_ptr<bool> alive) -> Task<void> {
+            auto start = co_await pickDateAndTime(*self, "Event start", std::nullopt);
+            if (alive.expired() || !start)
+                co_return;
+            auto end = co_await pickDateAndTime(*self, "Event end", start);
+            if (alive.expired() || !end)
+                co_return;
+            self->session_.setEvent(start, end);
+        }(this, alive_),
+        "event picker");
+}
+
+void HomeComposer::toggleReminder() {
+    spawn(
+        [](HomeComposer* self, std::weak_ptr<bool> alive) -> Task<void> {
+            const auto& t = self->session_.toggles();
+            const std::string note(text::trim(self->session_.reminderContext()));
+            auto result = co_await editReminder(*self, t.reminderAt, note);
+            if (alive.expired() || !result)
+                co_return;
+            self->session_.setReminder(result->reminderAt, result->note);
+            if (!result->reminderAt)
+                self->scheduleDetection();
+            else
+                self->detection_.cancel();
+        }(this, alive_),
+        "reminder editor");
+}
+
+void HomeComposer::editSuggestion() {
+    const auto& s = session_.reminderSuggestion();
+    if (!s)
+        return;
+    const std::string typed(text::trim(session_.reminderContext()));
+    const std::string note = typed.empty() ? s->suggestion.reminderContext : typed;
+    const DateTime at = DateTime::fromMicros(s->suggestion.reminderAtEpochMicros);
+    spawn(
+        [](HomeComposer* self, std::weak_ptr<bool> alive, DateTime at,
+           std::string note) -> Task<void> {
+            auto result = co_await editReminder(*self, at, note);
+            if (alive.expired() || !result)
+                co_return;
+            if (result->reminderAt) {
+                self->session_.setReminder(result->reminderAt, result->note);
+                self->detection_.cancel();
+            } else {
+                self->session_.discardReminderSuggestion();
+            }
+        }(this, alive_, at, note),
+        "reminder suggestion editor");
+}
+
+Task<std::optional<PickedImageFile>> HomeComposer::chooseImage() {
+    Gtk::FileChooserDialog dialog("Attach image", Gtk::FILE_CHOOSER_ACTION_OPEN);
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()))
+        dialog.set_transient_for(*window);
+    dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+    dialog.add_button("Open", Gtk::RESPONSE_ACCEPT);
+    auto filter = Gtk::FileFilter::create();
+    filter->set_name("Images");
+    filter->add_mime_type("image/*");
+    dialog.add_filter(filter);
+    Completer<int> done;
+    dialog.signal_response().connect([done](int response) mutable {
+        if (!done.isCompleted())
+            done.complete(response);
+    });
+    dialog.show();
+    const int response = co_await done.future();
+    if (response != Gtk::RESPONSE_ACCEPT)
+        co_return std::nullopt;
+    auto file = dialog.get_file();
+    if (!file)
+        co_return std::nullopt;
+    PickedImageFile picked;
+    picked.path = file->get_path();
+    picked.name = file->get_basename();
+    try {
+        auto info = file->query_info("standard::size,standard::content-type");
+        picked.size = static_cast<std::uint64_t>(info->get_size());
+        const std::string type = info->get_content_type();
+        if (!type.empty()) {
+            gchar* mime = g_content_type_get_mime_type(type.c_str());
+            if (mime != nullptr) {
+                picked.mimeType = mime;
+                g_free(mime);
+            }
+        }
+    } catch (const Glib::Error&) {
+    }
+    co_return picked;
+}
+
+}  // namespace kestrova::composer

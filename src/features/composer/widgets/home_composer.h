@@ -1,0 +1,110 @@
+// The home capture box: the capture field with its talk button and, above it as the capture
+// session asks, the reminder suggestion card, the toggle row (Attach image, Task, Reminder, Due
+// date, Event), the reminder-context field and the pending image and voice panels. It shows the
+// session and calls it; the image and voice flows run in its media controller.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/revealer.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/async/timer.h"
+#include "features/composer/services/composer_media_controller.h"
+#include "features/composer/widgets/composer_panels.h"
+#include "features/composer/widgets/new_thought_bar.h"
+#include "features/home_screen/services/home_capture_session.h"
+#include "features/home_screen/widgets/capture_composer_view.h"
+
+namespace kestrova::composer {
+
+struct HomeComposerOptions {
+    bool embedded = true;
+    // The New folder button (embedded placement only).
+    std::function<void()> newFolder;
+    std::function<void(double)> onSearchWidthChanged;
+    // Deps, recorder and transcription; the picker, decoder and focus are the view's own.
+    ComposerMediaPorts media;
+    std::chrono::milliseconds detectionDelay = std::chrono::seconds(1);
+};
+
+class HomeComposer : public home::CaptureComposerView {
+  public:
+    HomeComposer(home::HomeCaptureSession& session, HomeComposerOptions options);
+    ~HomeComposer() override;
+
+    void setEmbedded(bool embedded) override;
+    void focusCapture() override { bar_.focusField(); }
+    void submitCurrent();
+
+    NewThoughtBar& bar() { return bar_; }
+    ComposerMediaController& media() { return *media_; }
+    Gtk::Button& attachButton() { return attach_; }
+    Gtk::Button& taskButton() { return task_; }
+    Gtk::Button& reminderButton() { return reminder_; }
+    Gtk::Button& dueButton() { return due_; }
+    Gtk::Button& eventButton() { return event_; }
+    Gtk::Entry& reminderContextField() { return reminderContext_; }
+    ReminderSuggestionCard& suggestionCard() { return suggestion_; }
+    VoicePanel& voicePanel() { return voicePanel_; }
+    PendingImageCard& imageCard() { return imageCard_; }
+    bool hotbarShown() const { return hotbarSlot_.get_reveal_child(); }
+    bool suggestionShown() const { return suggestionSlot_.get_reveal_child(); }
+    bool voicePanelShown() const { return voiceSlot_.get_reveal_child(); }
+    bool imageCardShown() const { return imageSlot_.get_reveal_child(); }
+
+  private:
+    void build();
+    void render();
+    void onTextChanged(std::string text);
+    void scheduleDetection();
+    void toggleDue();
+    void toggleEvent();
+    void toggleReminder();
+    void editSuggestion();
+    void restoreFailedDraft();
+    Task<std::optional<PickedImageFile>> chooseImage();
+    void reportSearchWidth(int width);
+
+    home::HomeCaptureSession& session_;
+    HomeComposerOptions options_;
+    std::unique_ptr<ComposerMediaController> media_;
+    Glib::RefPtr<Gtk::CssProvider> css_;
+
+    Gtk::Revealer suggestionSlot_;
+    ReminderSuggestionCard suggestion_;
+    Gtk::Revealer hotbarSlot_;
+    Gtk::Box hotbar_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Button attach_;
+    Gtk::Button task_;
+    Gtk::Button reminder_;
+    Gtk::Button due_;
+    Gtk::Button event_;
+    Gtk::Revealer contextSlot_;
+    Gtk::Entry reminderContext_;
+    Gtk::Revealer imageSlot_;
+    PendingImageCard imageCard_;
+    Gtk::Revealer voiceSlot_;
+    VoicePanel voicePanel_;
+    Gtk::Revealer draftSlot_;
+    Gtk::Box draftCard_{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Label draftLabel_;
+    Gtk::Button draftRestore_;
+    Gtk::Box barRow_{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Button newFolder_;
+    NewThoughtBar bar_;
+
+    Timer detection_;
+    std::optional<double> lastSearchWidth_;
+    bool rendering_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kestrova::composer

@@ -1,0 +1,143 @@
+#include "features/composer/widgets/new_thought_bar.h"
+
+#include <gdk/gdkkeysyms.h>
+
+namespace kestrova::composer {
+
+namespace {
+
+constexpr int kMaxLines = 4;
+constexpr int kLineHeight = 20;
+
+}  // namespace
+
+NewThoughtBar::NewThoughtBar(std::function<void(std::string)> onSubmitted,
+                             std::function<void()> onTalk)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0),
+      onSubmitted_(std::move(onSubmitted)),
+      onTalk_(std::move(onTalk)) {
+    set_name("mobile-new-thought-editor");
+    get_style_context()->add_class("composer-bar");
+    view_.set_name("composer-field");
+    view_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+    view_.set_accepts_tab(false);
+    view_.set_top_margin(4);
+    view_.set_bottom_margin(4);
+    view_.get_style_context()->add_class("composer-field");
+    scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller_.set_propagate_natural_height(true);
+    scroller_.set_max_content_height(kMaxLines * kLineHeight + 8);
+    scroller_.add(view_);
+    scroller_.set_hexpand(true);
+    scroller_.set_valign(Gtk::ALIGN_CENTER);
+
+    hint_.set_name("composer-hint");
+    hint_.set_xalign(0);
+    hint_.set_halign(Gtk::ALIGN_START);
+    hint_.set_valign(Gtk::ALIGN_CENTER);
+    hint_.set_margin_start(4);
+    hint_.set_ellipsize(Pango::ELLIPSIZE_END);
+    hint_.set_lines(1);
+    hint_.get_style_context()->add_class("dim-label");
+    hint_.set_can_focus(false);
+    overlay_.add(scroller_);
+    overlay_.add_overlay(hint_);
+    overlay_.set_overlay_pass_through(hint_, true);
+    overlay_.set_hexpand(true);
+
+    talk_.set_name("composer-talk-action");
+    talk_.set_size_request(40, 40);
+    talk_.set_valign(Gtk::ALIGN_END);
+    talk_.set_relief(Gtk::RELIEF_NONE);
+    talk_.get_style_context()->add_class("composer-talk");
+    talkIcon_.set_from_icon_name("audio-input-microphone-symbolic", Gtk::ICON_SIZE_BUTTON);
+    talkSpinner_.set_size_request(16, 16);
+    talkFace_.add(talkIcon_, "icon");
+    talkFace_.add(talkSpinner_, "busy");
+    talk_.add(talkFace_);
+    talk_.set_tooltip_text("Record a voice note");
+    talk_.signal_clicked().connect([this] {
+        if (onTalk_)
+            onTalk_();
+    });
+    talkSlot_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_LEFT);
+    talkSlot_.set_transition_duration(160);
+    talkSlot_.set_margin_end(10);
+    talkSlot_.set_margin_start(6);
+    talkSlot_.add(talk_);
+    talkSlot_.set_reveal_child(true);
+
+    pack_start(overlay_, Gtk::PACK_EXPAND_WIDGET);
+    pack_start(talkSlot_, Gtk::PACK_SHRINK);
+
+    view_.signal_key_press_event().connect(sigc::mem_fun(*this, &NewThoughtBar::onKey), false);
+    view_.get_buffer()->signal_changed().connect([this] {
+        updateHint();
+        if (!settingText_)
+            textChanged_.emit(text());
+    });
+    view_.signal_focus_in_event().connect([this](GdkEventFocus*) {
+        focusChanged_.emit(true);
+        return false;
+    });
+    view_.signal_focus_out_event().connect([this](GdkEventFocus*) {
+        focusChanged_.emit(false);
+        return false;
+    });
+    updateHint();
+}
+
+std::string NewThoughtBar::text() const {
+    return view_.get_buffer()->get_text();
+}
+
+void NewThoughtBar::setText(const std::string& text) {
+    if (this->text() == text)
+        return;
+    settingText_ = true;
+    view_.get_buffer()->set_text(text);
+    view_.get_buffer()->place_cursor(view_.get_buffer()->end());
+    settingText_ = false;
+}
+
+bool NewThoughtBar::onKey(GdkEventKey* event) {
+    const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter;
+    if (!enter || (event->state & GDK_SHIFT_MASK) != 0)
+        return false;
+    // The done action: Enter saves; line breaks only arrive by pasting (or Shift+Enter).
+    if (onSubmitted_)
+        onSubmitted_(text());
+    return true;
+}
+
+void NewThoughtBar::updateHint() {
+    hint_.set_visible(view_.get_buffer()->size() == 0);
+}
+
+void NewThoughtBar::apply(const NewThoughtBarState& state) {
+    hint_.set_text(state.hint);
+    talkSlot_.set_reveal_child(state.talkShown);
+    talk_.set_sensitive(!state.talkBusy);
+    auto style = talk_.get_style_context();
+    if (state.talkActive)
+        style->add_class("active");
+    else
+        style->remove_class("active");
+    talkIcon_.set_from_icon_name(
+        state.talkActive ? "media-playback-stop-symbolic" : "audio-input-microphone-symbolic",
+        Gtk::ICON_SIZE_BUTTON);
+    talk_.set_tooltip_text(state.talkActive ? "Stop recording" : "Record a voice note");
+    talkFace_.set_visible_child(state.talkBusy ? "busy" : "icon");
+    if (state.talkBusy)
+        talkSpinner_.start();
+    else
+        talkSpinner_.stop();
+    auto bar = get_style_context();
+    if (state.compact)
+        bar->add_class("compact");
+    else
+        bar->remove_class("compact");
+    updateHint();
+}
+
+}  // namespace kestrova::composer

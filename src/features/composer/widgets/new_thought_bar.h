@@ -1,0 +1,64 @@
+// The capture field of the composer: a text field of one to four lines (Enter saves, pasted line
+// breaks stay), its hint, and the talk button at its end.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/revealer.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/stack.h>
+#include <gtkmm/textview.h>
+
+#include <functional>
+#include <string>
+
+namespace kestrova::composer {
+
+struct NewThoughtBarState {
+    std::string hint;
+    bool talkShown = true;
+    bool talkActive = false;  // recording, or a voice note pending
+    bool talkBusy = false;
+    bool compact = false;
+};
+
+class NewThoughtBar : public Gtk::Box {
+  public:
+    NewThoughtBar(std::function<void(std::string)> onSubmitted, std::function<void()> onTalk);
+
+    std::string text() const;
+    // Replaces the text without announcing it as typed.
+    void setText(const std::string& text);
+    void apply(const NewThoughtBarState& state);
+    void focusField() { view_.grab_focus(); }
+
+    Gtk::TextView& field() { return view_; }
+    Gtk::Button& talkButton() { return talk_; }
+    sigc::signal<void(std::string)>& signalTextChanged() { return textChanged_; }
+    sigc::signal<void(bool)>& signalFocusChanged() { return focusChanged_; }
+
+  private:
+    bool onKey(GdkEventKey* event);
+    void updateHint();
+
+    std::function<void(std::string)> onSubmitted_;
+    std::function<void()> onTalk_;
+    Gtk::Overlay overlay_;
+    Gtk::ScrolledWindow scroller_;
+    Gtk::TextView view_;
+    Gtk::Label hint_;
+    Gtk::Revealer talkSlot_;
+    Gtk::Button talk_;
+    Gtk::Stack talkFace_;
+    Gtk::Image talkIcon_;
+    Gtk::Spinner talkSpinner_;
+    bool settingText_ = false;
+    sigc::signal<void(std::string)> textChanged_;
+    sigc::signal<void(bool)> focusChanged_;
+};
+
+}  // namespace kestrova::composer

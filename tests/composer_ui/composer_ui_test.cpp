@@ -1,0 +1,306 @@
+// The composer in the home screen, driven like a user would: typing with the toggles, a reminder
+// offered from the text, an image note, and a voice note recorded from a test tone.
+#include <X11/keysym.h>
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/window.h>
+
+#include <filesystem>
+
+#include "audio_recording/gst_audio_recorder.h"
+#include "core/async/main_loop.h"
+#include "core/async/run_until_complete.h"
+#include "core/state/provider_container.h"
+#include "db/app_database.h"
+#include "db/creation/schema_creation.h"
+#include "db/database_provider.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/composer/services/capture_media_store.h"
+#include "features/composer/widgets/home_composer.h"
+#include "features/home_screen/providers/repository_providers.h"
+#include "features/home_screen/widgets/home_screen.h"
+#include "support/gtk_pump.h"
+#include "support/xtest_input.h"
+#include "ui/gallery/gallery_support.h"
+
+namespace kestrova::composer {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path scratch() {
+    static const fs::path dir = [] {
+        const auto d =
+            fs::temp_directory_path() / ("kestrova-composer-ui-" + std::to_string(getpid()));
+        fs::create_directories(d);
+        setenv("XDG_DATA_HOME", (d / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (d / "cache").c_str(), 1);
+        return d;
+    }();
+    return dir;
+}
+
+// A home screen with the composer over its own database, at the display's origin.
+class ComposerRig {
+  public:
+    explicit ComposerRig(std::shared_ptr<platform::AudioRecorder> recorder,
+                         std::function<Task<std::optional<PickedImageFile>>()> pick = {})
+        : database_(std::make_shared<db::AppDatabase>((scratch() / "notes.sqlite").string())) {
+        db::installSchemaCreation(*database_);
+        auto database = database_;
+        container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            databaseProvider.overrideWith([database](Ref&) { return database; })});
+        home::HomeHost host;
+        host.showSnackbar = [this](Gtk::Widget&, home::HomeSnackbar m) {
+            snackbars.push_back(m.message);
+        };
+        host.composerFactory = [this, recorder, pick](home::HomeCaptureSession& session,
+                                                      home::ComposerHooks hooks) {
+            HomeComposerOptions options;
+            options.embedded = hooks.embedded;
+            options.newFolder = hooks.newFolder;
+            options.media.deps = {container_->read(notes::thoughtsRepositoryProvider),
+                                  container_->read(notes::mediaAssetsRepositoryProvider),
+                                  std::make_shared<LocalCaptureMediaStore>()};
+            options.media.recorder = recorder;
+            options.media.pickImage = pick;
+            options.detectionDelay = 200ms;
+            return std::unique_ptr<home::CaptureComposerView>(
+                std::make_unique<HomeComposer>(session, std::move(options)));
+        };
+        window_ = std::make_unique<Gtk::Window>();
+        window_->set_default_size(1200, 800);
+        window_->move(0, 0);
+        screen_ = std::make_unique<home::HomeScreen>(*container_, host);
+        window_->add(*screen_);
+        window_->show_all();
+        window_->present();
+        gtk_test::pumpUntil([this] { return screen_->mainState() != "loading"; }, 15000);
+        gtk_test::pump(300);
+    }
+    ~ComposerRig() {
+        window_->remove();
+        screen_.reset();
+        window_.reset();
+        gtk_test::pump(100);
+        container_.reset();
+        runUntilComplete(database_->close());
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove((scratch() / "notes.sqlite").string() + suffix);
+    }
+
+    HomeComposer& composer() { return dynamic_cast<HomeComposer&>(*screen_->composer()); }
+    Gtk::Window& window() { return *window_; }
+    std::vector<db::Thought> notes() {
+        auto repo = container_->read(notes::thoughtsRepositoryProvider);
+        std::vector<db::Thought> out;
+        for (std::int64_t id = 1; id < 40; ++id) {
+            if (auto t = runUntilComplete(repo->getThoughtById(id)); t && !t->deleted)
+                out.push_back(*t);
+        }
+        return out;
+    }
+    std::vector<db::MediaAsset> assetsOf(std::int64_t id) {
+        return runUntilComplete(
+            container_->read(notes::mediaAssetsRepositoryProvider)->listForThought(id));
+    }
+
+    std::vector<std::string> snackbars;
+
+  private:
+    std::shared_ptr<db::AppDatabase> database_;
+    std::unique_ptr<ProviderContainer> container_;
+    std::unique_ptr<Gtk::Window> window_;
+    std::unique_ptr<home::HomeScreen> screen_;
+};
+
+class ComposerUi : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        scratch();
+        if (!design::gallery::initGtk())
+            GTEST_SKIP() << "no display";
+        if (!gtk_test::hasXTest())
+            GTEST_SKIP() << "the display has no XTEST";
+        bindMainContext();
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    }
+    void screenshot(Gtk::Window& window, const std::string& name) {
+        window.queue_draw();
+        gtk_test::pump(250);
+        const int w = window.get_allocated_width();
+        const int h = window.get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
+        surface->flush();
+        auto shot = Glib::wrap(gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, w, h));
+        ASSERT_TRUE(shot);
+        design::gallery::saveArtifact(shot, name);
+    }
+    Gtk::Dialog* dialogNamed(const std::string& name) {
+        for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+            if (w->get_name() == name && w->get_visible())
+                return dynamic_cast<Gtk::Dialog*>(w);
+        }
+        return nullptr;
+    }
+    void type(HomeComposer& composer, const std::string& text) {
+        composer.focusCapture();
+        composer.bar().field().get_buffer()->set_text(text);
+        gtk_test::pump(50);
+    }
+    void pressEnter(HomeComposer& composer) {
+        composer.focusCapture();
+        gtk_test::pump(50);
+        gtk_test::keyChord({XK_Return});
+    }
+};
+
+TEST_F(ComposerUi, ATypedNoteWithTaskAndDueDateIsSavedFromTheComposer) {
+    ComposerRig rig(nullptr);
+    HomeComposer& composer = rig.composer();
+    EXPECT_FALSE(composer.hotbarShown());
+    composer.focusCapture();
+    gtk_test::pump(100);
+    EXPECT_TRUE(composer.hotbarShown());  // the empty field took the focus
+
+    type(composer, "Buy oat milk");
+    composer.taskButton().clicked();
+    composer.dueButton().clicked();
+    Gtk::Dialog* picker = nullptr;
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return (picker = dialogNamed("date-time-picker")); }, 3000));
+    picker->response(Gtk::RESPONSE_OK);
+    gtk_test::pump(100);
+    EXPECT_TRUE(composer.dueButton().get_style_context()->has_class("active"));
+    EXPECT_TRUE(composer.taskButton().get_style_context()->has_class("active"));
+    screenshot(rig.window(), "composer-typed-with-toggles");
+
+    pressEnter(composer);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.notes().empty(); }, 5000));
+    const auto notes = rig.notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].title, "Buy oat milk");
+    EXPECT_TRUE(notes[0].isTask);
+    EXPECT_TRUE(notes[0].dueDate.has_value());
+    EXPECT_EQ(composer.bar().text(), "");
+    EXPECT_FALSE(composer.taskButton().get_style_context()->has_class("active"));
+}
+
+TEST_F(ComposerUi, RemindMeTomorrowAtNineOffersAReminder) {
+    ComposerRig rig(nullptr);
+    HomeComposer& composer = rig.composer();
+    type(composer, "remind me tomorrow at 9 to call the bank");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return composer.suggestionShown(); }, 3000));
+    const std::string title = composer.suggestionCard().titleLabel().get_text();
+    EXPECT_EQ(title, "Reminder: Tomorrow 09:00");
+    screenshot(rig.window(), "composer-reminder-suggestion");
+
+    composer.suggestionCard().useButton().clicked();
+    gtk_test::pump(300);
+    EXPECT_FALSE(composer.suggestionShown());
+    EXPECT_TRUE(composer.reminderButton().get_style_context()->has_class("active"));
+    EXPECT_EQ(std::string(composer.reminderContextField().get_text()), "call the bank");
+    pressEnter(composer);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.notes().empty(); }, 5000));
+    const auto note = rig.notes().at(0);
+    ASSERT_TRUE(note.reminderAt.has_value());
+    EXPECT_EQ(note.reminderAt->toLocal().hour(), 9);
+    EXPECT_EQ(note.reminderContext, "call the bank");
+}
+
+TEST_F(ComposerUi, AnImagePickedIntoTheComposerBecomesANote) {
+    const fs::path picture = scratch() / "sunset_at-sea.png";
+    auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 500, 300);
+    pixbuf->fill(0xE08040FF);
+    pixbuf->save(picture.string(), "png");
+    ComposerRig rig(nullptr, [picture]() -> Task<std::optional<PickedImageFile>> {
+        co_return PickedImageFile{picture, picture.filename().string(), std::string("image/png"),
+                                  fs::file_size(picture)};
+    });
+    HomeComposer& composer = rig.composer();
+    composer.attachButton().clicked();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return composer.imageCardShown(); }, 3000));
+    EXPECT_FALSE(composer.attachButton().get_sensitive());
+    screenshot(rig.window(), "composer-pending-image");
+
+    composer.imageCard().saveButton().clicked();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.notes().empty(); }, 5000));
+    gtk_test::pump(200);
+    const auto note = rig.notes().at(0);
+    EXPECT_EQ(note.title, "sunset at sea");
+    const auto assets = rig.assetsOf(note.id);
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_EQ(assets[0].intrinsicWidth, 500);
+    EXPECT_TRUE(fs::exists(assets[0].localPath.value_or("")));
+    EXPECT_FALSE(composer.imageCardShown());
+}
+
+// Plays a file to its end through GStreamer; gives whether it decoded without an error.
+bool playsToTheEnd(const fs::path& file) {
+    gst_init(nullptr, nullptr);
+    const std::string description = "filesrc location=\"" + file.string() +
+                                    "\" ! decodebin ! audioconvert ! fakesink sync=false";
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+    if (pipeline == nullptr) {
+        g_clear_error(&error);
+        return false;
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = gst_bus_timed_pop_filtered(
+        bus, 10 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ended = message != nullptr && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message != nullptr)
+        gst_message_unref(message);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return ended;
+}
+
+TEST_F(ComposerUi, AVoiceNoteRecordedFromATestToneIsSavedAndPlaysBack) {
+    auto recorder = std::make_shared<platform::plugin::GstAudioRecorder>(
+        platform::plugin::GstAudioRecorder::Options{"audiotestsrc", 5000ms, 5000ms});
+    ComposerRig rig(recorder);
+    HomeComposer& composer = rig.composer();
+    composer.bar().talkButton().clicked();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return composer.media().recording(); }, 5000))
+        << (rig.snackbars.empty() ? "" : rig.snackbars.back());
+    EXPECT_TRUE(composer.voicePanelShown());
+    gtk_test::pump(1500);
+    EXPECT_FALSE(composer.media().voiceLevel().samples.empty());
+    EXPECT_EQ(composer.voicePanel().titleLabel().get_text(), "Recording voice note");
+    screenshot(rig.window(), "composer-voice-recording");
+
+    composer.bar().talkButton().clicked();
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return composer.media().pendingVoice().has_value(); }, 8000))
+        << (rig.snackbars.empty() ? "" : rig.snackbars.back());
+    const fs::path recording = composer.media().pendingVoice()->file;
+    EXPECT_EQ((fs::status(recording).permissions() & fs::perms::all),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(composer.voicePanel().titleLabel().get_text(), "Voice note ready");
+    EXPECT_EQ(composer.voicePanel().timeLabel().get_text(), "0:01");
+    screenshot(rig.window(), "composer-voice-ready");
+
+    type(composer, "Tone check");
+    composer.voicePanel().saveButton().clicked();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.notes().empty(); }, 5000));
+    gtk_test::pump(200);
+    EXPECT_FALSE(fs::exists(recording));
+    const auto note = rig.notes().at(0);
+    EXPECT_EQ(note.title, "Tone check");
+    const auto assets = rig.assetsOf(note.id);
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_EQ(assets[0].mediaType, "audio");
+    EXPECT_EQ(assets[0].mimeType, "audio/mp4");
+    EXPECT_TRUE(playsToTheEnd(assets[0].localPath.value_or("")));
+}
+
+}  // namespace
+}  // namespace kestrova::composer
