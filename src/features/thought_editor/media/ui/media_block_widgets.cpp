@@ -82,7 +82,8 @@ MediaImageView::MediaImageView(MediaEmbeds& embeds, std::string address, int wid
     note_.set_line_wrap(true);
     note_.set_max_width_chars(30);
     note_.set_halign(Gtk::ALIGN_CENTER);
-    note_.set_valign(Gtk::ALIGN_CENTER);
+    note_.set_valign(Gtk::ALIGN_END);
+    note_.set_margin_bottom(10);
     add_overlay(note_);
     show_all();
     load();
