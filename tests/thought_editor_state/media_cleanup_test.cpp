@@ -51,6 +51,7 @@ TEST_F(MediaCleanupTest, MediaAnUndoStepShowsAreKept) {
     const std::string gone = addAsset(id, "gone-2");
     ThoughtEditorServices s = services();
     s.media = &media;
+    s.mediaFolder = dir;
     ThoughtEditorState state(id, s);
     state.init();
     settle();
@@ -73,6 +74,48 @@ TEST_F(MediaCleanupTest, MediaAnUndoStepShowsAreKept) {
     EXPECT_FALSE(std::filesystem::exists(gone));
     EXPECT_FALSE(assetDeleted("keep-1")) << "an undo step still shows it";
     EXPECT_TRUE(std::filesystem::exists(kept));
+    state.dispose();
+}
+
+TEST_F(MediaCleanupTest, OnlyFilesInsideTheMediaFolderGoAndOrphansAreSwept) {
+    const auto id = createNote("Title\nbody");
+    const auto outside = dir.parent_path() / ("kestrova-outside-" + std::to_string(::getpid()));
+    std::ofstream(outside) << "keep";
+    notes::NewMediaAsset hostile;
+    hostile.assetId = "hostile";
+    hostile.thoughtId = id;
+    hostile.localPath = "file://" + outside.string();
+    wait(media.createAsset(hostile));
+    const auto orphan = dir / "no-row.jpg";
+    std::ofstream(orphan) << "x";
+    std::filesystem::last_write_time(
+        orphan, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    const auto young = dir / "young.jpg";
+    std::ofstream(young) << "x";
+
+    ThoughtEditorServices s = services();
+    s.media = &media;
+    s.mediaFolder = dir;
+    ThoughtEditorState state(id, s);
+    state.init();
+    settle();
+    addAsset(id, "shown");
+    auto image = std::make_shared<Block>();
+    image->id = newNodeId();
+    image->kind = BlockKind::Image;
+    image->url = mediaLinkForAsset("shown");
+    auto insert = std::make_shared<InsertNodeRequest>();
+    insert->index = 1;
+    insert->block = image;
+    state.editor().execute(insert);
+    advance(450ms);
+    advance(3s);
+
+    EXPECT_TRUE(assetDeleted("hostile"));
+    EXPECT_TRUE(std::filesystem::exists(outside)) << "a row never deletes outside the folder";
+    EXPECT_FALSE(std::filesystem::exists(orphan));
+    EXPECT_TRUE(std::filesystem::exists(young));
+    std::filesystem::remove(outside);
     state.dispose();
 }
 

@@ -41,6 +41,7 @@
 #include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
 #include "features/thought_editor/logic/formulas/inline_calculator_editor.h"
+#include "features/thought_editor/media/ui/media_embeds.h"
 #include "features/thought_editor/providers/thought_editor_providers.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 #include "services/backend/supabase_startup.h"
@@ -364,6 +365,34 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
         if (frame_) {
             showCustomSnackbar(*frame_, message);
         }
+    };
+    options.mediaHost = [assets = services.media, this](thought_editor::ThoughtEditorState& state) {
+        media::MediaEmbedContext context;
+        context.editor = &state.editor();
+        context.assets = assets;
+        context.openNoteId = [&state]() -> std::optional<std::int64_t> {
+            const auto& note = state.currentThought();
+            return note ? std::optional(note->id) : std::nullopt;
+        };
+        context.toast = [this](const std::string& message, bool isError) {
+            if (frame_) {
+                SnackbarOptions options;
+                options.isError = isError;
+                showCustomSnackbar(*frame_, message, options);
+            }
+        };
+        auto embeds = std::make_shared<media::MediaEmbeds>(std::move(context));
+        auto host = std::make_shared<thought_editor::view::ThoughtEditorPageOptions::MediaHost>();
+        host->createWidget = [embeds](const thought_editor::BlockPtr& block) {
+            return embeds->create(block);
+        };
+        host->updateWidget = [embeds](Gtk::Widget& widget, const thought_editor::BlockPtr& block) {
+            return embeds->update(widget, block);
+        };
+        host->pickAndInsert = [embeds](Gtk::Widget& parent, bool imagesOnly) {
+            embeds->pickAndInsert(parent, imagesOnly);
+        };
+        return host;
     };
     auto page = std::make_unique<thought_editor::view::ThoughtEditorPage>(
         thoughtId, std::move(services), std::move(options));

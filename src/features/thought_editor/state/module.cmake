@@ -1,3 +1,4 @@
 # The editor's state holder over the headless editor: loading, drafts, saves, cloud changes,
 # persisted undo, title sync and the dead-key guard.
-set(MODULE_DEPS db features_home_screen features_thought_editor features_thought_editor_services)
+set(MODULE_DEPS db features_home_screen features_thought_editor features_thought_editor_services
+    features_thought_editor_media)

@@ -3,8 +3,10 @@
 // counts, and the few app hooks (toast, corruption recovery). All outlive every editor state.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/async/timer_source.h"
@@ -35,6 +37,8 @@ struct ThoughtEditorServices {
     AiMountedThoughtEditors* mounted = nullptr;
     // Optional: without it removed media stay on disk until the next clean-up.
     notes::MediaAssetsRepository* media = nullptr;
+    // The media folder; empty: "media_assets" in the application-support directory.
+    std::optional<std::filesystem::path> mediaFolder;
     // Optional: reading time and openings are not recorded without it.
     notes::ThoughtActivityRepository* activity = nullptr;
     // Optional: without it the editor opens every note at the top.

@@ -25,6 +25,7 @@
 #include "features/thought_editor/logic/editor.h"
 #include "features/thought_editor/logic/formulas/table_calculation.h"
 #include "features/thought_editor/logic/serialization_cache.h"
+#include "features/thought_editor/media/local_media_store.h"
 #include "features/thought_editor/services/thought_draft_streams.h"
 #include "features/thought_editor/services/thought_editor_history_repository.h"
 #include "features/thought_editor/state/dead_key_ime_guard.h"
@@ -73,6 +74,8 @@ class ThoughtEditorState {
     static constexpr std::chrono::milliseconds kHistoryDelay{400};
     static constexpr std::chrono::milliseconds kMediaScanDelay{900};
     static constexpr std::chrono::milliseconds kMediaSyncDelay{2000};
+    // A media file without a row is swept only after this long: its row may still be coming.
+    static constexpr std::chrono::seconds kOrphanMediaAge{3600};
     static constexpr std::chrono::milliseconds kControllerSavePoll{25};
 
     using Listener = std::function<void(EditorStateChange)>;
@@ -209,6 +212,8 @@ class ThoughtEditorState {
     void handOverUnsavedEdits();
     void restartSaveTimer();
     Task<void> syncMediaReferences();
+    Task<void> sweepOrphanMediaFiles();
+    media::LocalMediaStore mediaStore() const;
     void reportSaveFailure(std::exception_ptr error);
 
     // cloud (thought_editor_state_cloud.cpp)

@@ -407,6 +407,7 @@ Task<void> ThoughtEditorState::syncMediaReferences() {
     auto finding = media->unreferencedAssetsForThought(ids, id);
     const std::vector<db::MediaAsset> unreferenced = co_await std::move(finding);
     if (unreferenced.empty()) {
+        co_await sweepOrphanMediaFiles();
         co_return;
     }
     // Undo must never bring back a broken image: media that an undo step still shows stay until
@@ -421,12 +422,40 @@ Task<void> ThoughtEditorState::syncMediaReferences() {
         if (inHistory) {
             continue;
         }
-        if (asset.localPath && !asset.localPath->empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(*asset.localPath, ignored);
+        // Only a file inside the media folder is ever deleted, whatever the row says.
+        try {
+            mediaStore().deleteLocalFile(asset.localPath);
+        } catch (const std::exception& e) {
+            debugLog("Could not delete media file", {}, e.what());
         }
         auto deleting = media->deleteAsset(asset.assetId);
         co_await std::move(deleting);
+    }
+    co_await sweepOrphanMediaFiles();
+}
+
+media::LocalMediaStore ThoughtEditorState::mediaStore() const {
+    return services_.mediaFolder ? media::LocalMediaStore(*services_.mediaFolder)
+                                 : media::LocalMediaStore();
+}
+
+Task<void> ThoughtEditorState::sweepOrphanMediaFiles() {
+    // Files an insertion wrote before its row failed: no row names them. Rows of every state
+    // count (a tombstoned row's file is the clean-up's), and young files may still get theirs.
+    auto listing = services_.database->run([](db::Session& s) {
+        std::set<std::string> ids;
+        for (const auto& row : s.select("SELECT asset_id FROM media_assets")) {
+            if (auto id = row.readNullable<std::string>("asset_id")) {
+                ids.insert(*id);
+            }
+        }
+        return ids;
+    });
+    const std::set<std::string> known = co_await std::move(listing);
+    try {
+        mediaStore().sweepOrphanFiles(known, kOrphanMediaAge);
+    } catch (const std::exception& e) {
+        debugLog("Could not sweep media files", {}, e.what());
     }
 }
 

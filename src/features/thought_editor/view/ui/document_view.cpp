@@ -60,6 +60,8 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
         submit({request});
     };
     callbacks.contentWidth = [this] { return contentWidth(); };
+    callbacks.createMediaWidget = hooks_.createMediaWidget;
+    callbacks.updateMediaWidget = hooks_.updateMediaWidget;
     // No transcription runs on this platform.
     callbacks.transcribeAudio = [this](const std::string&) {
         if (hooks_.showMessage) {

@@ -55,6 +55,9 @@ struct DocumentViewHooks {
 
     // The inline calculator's current settings (the defaults when not given).
     std::function<calculator::InlineCalculatorSettings()> calculatorSettings;
+    // Widgets of media blocks; a plain card when not given.
+    std::function<Gtk::Widget*(const BlockPtr& block)> createMediaWidget;
+    std::function<bool(Gtk::Widget& widget, const BlockPtr& block)> updateMediaWidget;
     // The note picker of a link to another note in a table cell.
     std::function<void(std::function<void(std::optional<formulas::NotePickerEntry>)>)> pickNoteLink;
     // The wiki-link panel's keys, offered first inside a table cell; true when the panel took it.

@@ -54,6 +54,13 @@ std::string orDefault(const std::string& text, const char* fallback) {
 
 Gtk::Widget* EmbedFactory::createBlockWidget(const Block& block) {
     const auto& cb = callbacks_;
+    const bool media = block.kind == BlockKind::Image || block.kind == BlockKind::ImageRow ||
+                       block.kind == BlockKind::Audio || block.kind == BlockKind::File;
+    if (media && cb.createMediaWidget) {
+        if (auto* widget = cb.createMediaWidget(std::make_shared<Block>(block))) {
+            return widget;
+        }
+    }
     switch (block.kind) {
         case BlockKind::Table:
             if (!callbacks_.tableHost.expired()) {
@@ -141,6 +148,9 @@ Gtk::Widget* EmbedFactory::createPlaceholder(const Block& block, std::size_t off
 }
 
 bool EmbedFactory::updateBlockWidget(Gtk::Widget& widget, const BlockPtr& block) {
+    if (callbacks_.updateMediaWidget && callbacks_.updateMediaWidget(widget, block)) {
+        return true;
+    }
     if (auto* table = dynamic_cast<InteractiveTable*>(&widget);
         table && block->kind == BlockKind::Table) {
         table->setBlock(block);

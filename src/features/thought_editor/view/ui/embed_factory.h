@@ -24,6 +24,10 @@ struct EmbedCallbacks {
     std::function<void(const std::string& nodeId)> transcribeAudio;
     // The width the full-width embeds (rule, table) take; 0 when not known yet.
     std::function<int()> contentWidth;
+    // Media blocks (image, image row, audio, file) get the host's widgets when it has them; a
+    // card otherwise. `updateMediaWidget` answers false when the widget must be remade.
+    std::function<Gtk::Widget*(const BlockPtr& block)> createMediaWidget;
+    std::function<bool(Gtk::Widget& widget, const BlockPtr& block)> updateMediaWidget;
     // Tables are interactive when the view hosts them; a drawn grid otherwise.
     std::weak_ptr<struct InteractiveTableHost> tableHost;
 };

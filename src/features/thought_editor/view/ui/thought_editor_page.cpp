@@ -251,6 +251,13 @@ void ThoughtEditorPage::rebuildView() {
     };
     hooks.inputGuard = &state_->deadKeyImeGuard();
     hooks.calculatorSettings = options_.calculatorSettings;
+    if (!media_ && options_.mediaHost) {
+        media_ = options_.mediaHost(*state_);
+    }
+    if (media_) {
+        hooks.createMediaWidget = media_->createWidget;
+        hooks.updateMediaWidget = media_->updateWidget;
+    }
     if (thoughts_ != nullptr) {
         hooks.pickNoteLink =
             [this](std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
@@ -439,9 +446,9 @@ void ThoughtEditorPage::updateSlashMenu() {
                              : std::nullopt;
     auto matches = trigger ? filterSlashCommands(trigger->query, slashCommands())
                            : std::vector<const SlashCommand*>{};
-    // Pictures and files need the file picker, which the page does not have yet.
-    std::erase_if(matches, [](const SlashCommand* c) {
-        return c->action == SlashAction::image || c->action == SlashAction::file;
+    // Pictures and files need the media host's picker.
+    std::erase_if(matches, [this](const SlashCommand* c) {
+        return !media_ && (c->action == SlashAction::image || c->action == SlashAction::file);
     });
     if (!trigger || matches.empty()) {
         slashMenu_->hide();
@@ -517,6 +524,9 @@ void ThoughtEditorPage::runSlashCommand(const SlashCommand& command) {
         }
         case SlashAction::image:
         case SlashAction::file:
+            if (media_ && media_->pickAndInsert) {
+                media_->pickAndInsert(*this, command.action == SlashAction::image);
+            }
             break;
     }
 }

@@ -42,6 +42,14 @@ struct ThoughtEditorPageOptions {
     std::function<void(Gtk::Widget&, const std::string&)> toast;
     // The page opened another note in place (a note link, back or forward): the host follows.
     std::function<void(std::int64_t thoughtId)> onNavigateToThought;
+    // The widgets and pickers of media blocks, made once per page over its editor state; without
+    // it media blocks show as cards and the picture and file commands are not offered.
+    struct MediaHost {
+        std::function<Gtk::Widget*(const BlockPtr&)> createWidget;
+        std::function<bool(Gtk::Widget&, const BlockPtr&)> updateWidget;
+        std::function<void(Gtk::Widget& parent, bool imagesOnly)> pickAndInsert;
+    };
+    std::function<std::shared_ptr<MediaHost>(ThoughtEditorState& state)> mediaHost;
     // The inline calculator's settings as they are now (the defaults when not given).
     std::function<calculator::InlineCalculatorSettings()> calculatorSettings;
 };
@@ -146,6 +154,7 @@ class ThoughtEditorPage : public Gtk::Box {
     sigc::connection scrollRest_;
     guint restoreTick_ = 0;
     int restoreFrames_ = 0;
+    std::shared_ptr<ThoughtEditorPageOptions::MediaHost> media_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

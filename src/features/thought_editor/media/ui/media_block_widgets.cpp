@@ -1,0 +1,439 @@
+#include "features/thought_editor/media/ui/media_block_widgets.h"
+
+#include <gdkmm/general.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+
+#include "core/async/main_loop.h"
+#include "core/async/task.h"
+#include "core/async/worker_pool.h"
+#include "core/log/debug_log.h"
+#include "features/thought_editor/media/attachment_labels.h"
+#include "features/thought_editor/media/media_nodes.h"
+
+namespace kestrova::media {
+
+using thought_editor::BlockPtr;
+
+namespace {
+
+constexpr int kDefaultImageWidth = 360;
+constexpr int kDefaultRowHeight = 220;
+
+// The asset's row and, read off the main loop, the bytes of its file (confined to the store).
+struct AssetFile {
+    std::optional<db::MediaAsset> asset;
+    std::optional<std::vector<std::uint8_t>> bytes;
+    std::optional<std::filesystem::path> path;
+};
+
+Task<AssetFile> readAssetFile(notes::MediaAssetsRepository* assets, LocalMediaStore store,
+                              std::string assetId, bool readBytes) {
+    AssetFile out;
+    if (assets != nullptr) {
+        auto reading = assets->getByAssetId(assetId);
+        out.asset = co_await std::move(reading);
+    }
+    if (!out.asset) {
+        co_return out;
+    }
+    co_await onWorker();
+    try {
+        out.path = store.confinedPath(out.asset->localPath);
+        if (!out.path && out.asset->fileExtension) {
+            out.path = store.assetPath(assetId, *out.asset->fileExtension);
+        }
+        if (out.path && !std::filesystem::is_regular_file(*out.path)) {
+            out.path.reset();
+        }
+        if (out.path && readBytes) {
+            gchar* uri = g_filename_to_uri(out.path->c_str(), nullptr, nullptr);
+            out.bytes = store.readLocalFileBytes(uri != nullptr ? std::string(uri) : "");
+            g_free(uri);
+        }
+    } catch (const std::exception& e) {
+        debugLog("Could not read a media file", {}, e.what());
+    }
+    co_await onMain();
+    co_return out;
+}
+
+// An empty or missing file marks the asset missing so that sync fetches it again.
+void markMissing(notes::MediaAssetsRepository* assets, const std::string& assetId) {
+    if (assets != nullptr) {
+        spawn(assets->markAssetMissing(assetId), "mark media missing");
+    }
+}
+
+bool webAddress(const std::string& address) {
+    return address.starts_with("http://") || address.starts_with("https://");
+}
+
+}  // namespace
+
+// --- image view ---
+
+MediaImageView::MediaImageView(MediaEmbeds& embeds, std::string address, int width, int height)
+    : embeds_(embeds), address_(std::move(address)), width_(width), height_(height) {
+    get_style_context()->add_class("kv-media-image");
+    picture_.set_size_request(width_, height_ > 0 ? height_ : width_ * 3 / 4);
+    add(picture_);
+    note_.set_line_wrap(true);
+    note_.set_max_width_chars(30);
+    note_.set_halign(Gtk::ALIGN_CENTER);
+    note_.set_valign(Gtk::ALIGN_END);
+    note_.set_margin_bottom(10);
+    add_overlay(note_);
+    show_all();
+    load();
+}
+
+MediaImageView::~MediaImageView() {
+    *alive_ = false;
+}
+
+void MediaImageView::setDisplaySize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    if (pixbuf_) {
+        const double scale = static_cast<double>(width_) / gdk_pixbuf_get_width(pixbuf_.get());
+        const int h =
+            height_ > 0
+                ? height_
+                : std::max(1, static_cast<int>(gdk_pixbuf_get_height(pixbuf_.get()) * scale));
+        picture_.set(
+            Glib::wrap(gdk_pixbuf_scale_simple(pixbuf_.get(), width_, h, GDK_INTERP_BILINEAR)));
+        picture_.set_size_request(width_, h);
+    } else {
+        picture_.set_size_request(width_, height_ > 0 ? height_ : width_ * 3 / 4);
+    }
+}
+
+void MediaImageView::showState(ImageViewState state, const std::string& text) {
+    state_ = state;
+    note_.set_text(text);
+    note_.set_visible(!text.empty());
+    if (state != ImageViewState::shown) {
+        picture_.set_from_icon_name(
+            state == ImageViewState::loading ? "image-loading-symbolic" : "image-missing-symbolic",
+            Gtk::ICON_SIZE_DIALOG);
+    }
+    if (state != ImageViewState::loading && onSettled_) {
+        onSettled_();
+    }
+}
+
+void MediaImageView::load() {
+    if (webAddress(address_)) {
+        // A web picture would tell its server the note was opened; it stays a placeholder.
+        showState(ImageViewState::remoteNotLoaded, "Web image not loaded");
+        return;
+    }
+    const auto assetId = assetIdFromMediaUri(address_);
+    if (!assetId) {
+        showState(ImageViewState::broken, "Image unavailable");
+        return;
+    }
+    showState(ImageViewState::loading, "");
+    const int scale = std::max(1, get_scale_factor());
+    auto run = [](MediaImageView* self, std::shared_ptr<bool> alive,
+                  notes::MediaAssetsRepository* assets, LocalMediaStore store, std::string id,
+                  int width, std::shared_ptr<MediaDownloadSource> downloads) -> Task<void> {
+        AssetFile file = co_await readAssetFile(assets, store, id, true);
+        if (!*alive) {
+            co_return;
+        }
+        if (!file.bytes || file.bytes->empty()) {
+            if (file.asset && file.asset->localPath) {
+                markMissing(assets, id);
+            }
+            MediaDownloadState state = downloads ? downloads->stateFor(id) : MediaDownloadState{};
+            if (downloads) {
+                downloads->request(id, false);
+            }
+            self->showState(ImageViewState::missing,
+                            mediaAvailabilityNotice(file.asset, state, std::nullopt).title);
+            co_return;
+        }
+        co_await onWorker();
+        PixbufPtr pixbuf = decodeImageScaled(*file.bytes, width, 0);
+        co_await onMain();
+        if (!*alive) {
+            co_return;
+        }
+        if (!pixbuf) {
+            self->showState(ImageViewState::broken, "Image unavailable");
+            co_return;
+        }
+        self->pixbuf_ = std::move(pixbuf);
+        self->setDisplaySize(self->width_, self->height_);
+        self->showState(ImageViewState::shown, "");
+    };
+    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId,
+              std::max(width_, 720) * scale, embeds_.context().downloads),
+          "media image load");
+}
+
+// --- image block ---
+
+ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
+    : embeds_(embeds), block_(std::move(block)) {
+    get_style_context()->add_class("kv-embed");
+    view_ = Gtk::manage(new MediaImageView(embeds_, block_->url, displayWidth(), 0));
+    overlay_.add(*view_);
+    grip_.set_size_request(14, 14);
+    grip_.set_halign(Gtk::ALIGN_END);
+    grip_.set_valign(Gtk::ALIGN_END);
+    grip_.get_style_context()->add_class("kv-resize-grip");
+    grip_.set_tooltip_text("Resize");
+    grip_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
+    grip_.signal_button_press_event().connect(sigc::mem_fun(*this, &ImageBlockWidget::onGripPress),
+                                              false);
+    grip_.signal_motion_notify_event().connect(
+        sigc::mem_fun(*this, &ImageBlockWidget::onGripMotion), false);
+    grip_.signal_button_release_event().connect(
+        sigc::mem_fun(*this, &ImageBlockWidget::onGripRelease), false);
+    grip_.add(*Gtk::manage(new Gtk::Image("view-fullscreen-symbolic", Gtk::ICON_SIZE_MENU)));
+    overlay_.add_overlay(grip_);
+    add(overlay_);
+    show_all();
+}
+
+int ImageBlockWidget::displayWidth() const {
+    return std::clamp(imageDisplayWidth(*block_).value_or(kDefaultImageWidth), kMinImageWidth,
+                      kMaxImageWidth);
+}
+
+void ImageBlockWidget::setBlock(BlockPtr block) {
+    const bool sameAddress = block->url == block_->url;
+    block_ = std::move(block);
+    if (sameAddress) {
+        view_->setDisplaySize(displayWidth(), 0);
+    }
+}
+
+void ImageBlockWidget::resizeTo(int width) {
+    if (embeds_.context().editor != nullptr) {
+        commitImageWidth(*embeds_.context().editor, block_->id, width);
+    }
+}
+
+bool ImageBlockWidget::onGripPress(GdkEventButton* event) {
+    dragStartX_ = event->x_root;
+    dragStartWidth_ = displayWidth();
+    return true;
+}
+
+bool ImageBlockWidget::onGripMotion(GdkEventMotion* event) {
+    if (dragStartX_) {
+        const int width =
+            std::clamp(dragStartWidth_ + static_cast<int>(event->x_root - *dragStartX_),
+                       kMinImageWidth, kMaxImageWidth);
+        view_->setDisplaySize(width, 0);
+    }
+    return true;
+}
+
+bool ImageBlockWidget::onGripRelease(GdkEventButton* event) {
+    if (dragStartX_) {
+        const int width = dragStartWidth_ + static_cast<int>(event->x_root - *dragStartX_);
+        dragStartX_.reset();
+        resizeTo(width);
+    }
+    return true;
+}
+
+// --- image row ---
+
+ImageRowWidget::ImageRowWidget(MediaEmbeds& embeds, BlockPtr block)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6), block_(std::move(block)) {
+    get_style_context()->add_class("kv-embed");
+    const int height = block_->displayHeight.value_or(kDefaultRowHeight);
+    constexpr int kRowWidth = 600;
+    const int first = kRowWidth * block_->split / 100;
+    for (std::size_t i = 0; i < block_->imageRowItems.size(); ++i) {
+        const int width = i == 0 ? first : kRowWidth - first;
+        pack_start(*Gtk::manage(new MediaImageView(
+                       embeds, mediaUriForAsset(block_->imageRowItems[i].assetId), width, height)),
+                   false, false);
+    }
+    show_all();
+}
+
+// --- file block ---
+
+FileBlockWidget::FileBlockWidget(MediaEmbeds& embeds, BlockPtr block)
+    : embeds_(embeds), block_(std::move(block)) {
+    get_style_context()->add_class("kv-card");
+    get_style_context()->add_class("kv-embed");
+    box_.set_border_width(10);
+    title_.set_xalign(0);
+    title_.set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
+    title_.set_max_width_chars(40);
+    title_.get_style_context()->add_class("kv-attachment-title");
+    subtitle_.set_xalign(0);
+    subtitle_.get_style_context()->add_class("dim-label");
+    texts_.pack_start(title_, false, false);
+    texts_.pack_start(subtitle_, false, false);
+    openButton_.set_label("Open");
+    openButton_.set_relief(Gtk::RELIEF_NONE);
+    openButton_.signal_clicked().connect([this] { open(); });
+    box_.pack_start(icon_, false, false);
+    box_.pack_start(texts_, true, true);
+    box_.pack_start(openButton_, false, false);
+    add(box_);
+    const auto name = block_->altText.empty() ? std::nullopt : std::optional(block_->altText);
+    title_.set_text(attachmentDisplayTitle(name, std::nullopt, std::nullopt));
+    const auto ext = extensionOfName(title_.get_text());
+    icon_.set_from_icon_name(attachmentIconName(attachmentKindIcon(ext, std::nullopt)),
+                             Gtk::ICON_SIZE_DND);
+    subtitle_.set_text("Preparing attachment…");
+    show_all();
+    load();
+}
+
+void FileBlockWidget::load() {
+    const auto assetId = assetIdFromMediaUri(block_->url);
+    if (!assetId) {
+        subtitle_.set_text(attachmentKindLabel(extensionOfName(title_.get_text()), std::nullopt));
+        return;
+    }
+    auto run = [](FileBlockWidget* self, std::shared_ptr<bool> alive,
+                  notes::MediaAssetsRepository* assets, LocalMediaStore store,
+                  std::string id) -> Task<void> {
+        AssetFile file = co_await readAssetFile(assets, store, id, false);
+        if (!*alive) {
+            co_return;
+        }
+        self->asset_ = file.asset;
+        const auto name =
+            self->block_->altText.empty() ? std::nullopt : std::optional(self->block_->altText);
+        if (!file.asset) {
+            self->subtitle_.set_text(
+                attachmentKindLabel(extensionOfName(self->title_.get_text()), std::nullopt));
+            co_return;
+        }
+        self->title_.set_text(
+            attachmentDisplayTitle(name, file.asset->fileExtension, file.asset->mimeType));
+        const auto ext = extensionOfName(self->title_.get_text());
+        self->icon_.set_from_icon_name(
+            attachmentIconName(attachmentKindIcon(ext, file.asset->mimeType)), Gtk::ICON_SIZE_DND);
+        std::string subtitle = attachmentKindLabel(ext, file.asset->mimeType) + " • " +
+                               formatByteSize(file.asset->byteSize);
+        if (!file.path) {
+            subtitle += " • " + mediaAvailabilityNotice(file.asset, {}, std::nullopt).title;
+        }
+        self->subtitle_.set_text(subtitle);
+    };
+    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId),
+          "media file load");
+}
+
+void FileBlockWidget::open() {
+    if (!asset_) {
+        return;
+    }
+    const auto store = embeds_.store();
+    auto path = store.confinedPath(asset_->localPath);
+    if (!path && asset_->fileExtension) {
+        path = store.assetPath(asset_->assetId, *asset_->fileExtension);
+    }
+    if (!path || !std::filesystem::is_regular_file(*path)) {
+        if (embeds_.context().toast) {
+            embeds_.context().toast(mediaAvailabilityNotice(asset_, {}, std::nullopt).message,
+                                    false);
+        }
+        return;
+    }
+    // A program or script is never started by a click: the user confirms first.
+    gboolean uncertain = FALSE;
+    gchar* type = g_content_type_guess(path->c_str(), nullptr, 0, &uncertain);
+    const bool executable = type != nullptr && g_content_type_can_be_executable(type);
+    g_free(type);
+    auto& ctx = embeds_.context();
+    if (executable &&
+        !(ctx.confirmOpenExecutable && ctx.confirmOpenExecutable(*this, title_.get_text()))) {
+        return;
+    }
+    if (ctx.openFile) {
+        ctx.openFile(path->string());
+    }
+}
+
+// --- audio block ---
+
+AudioBlockWidget::AudioBlockWidget(MediaEmbeds& embeds, BlockPtr block)
+    : embeds_(embeds), block_(std::move(block)) {
+    get_style_context()->add_class("kv-card");
+    get_style_context()->add_class("kv-embed");
+    box_.set_border_width(8);
+    play_.set_image_from_icon_name("media-playback-start-symbolic", Gtk::ICON_SIZE_BUTTON);
+    play_.set_tooltip_text("Play");
+    play_.set_sensitive(false);
+    play_.signal_clicked().connect([this] { controller_.togglePlayPause(); });
+    slider_.set_draw_value(false);
+    slider_.set_range(0, 1);
+    slider_.set_size_request(220, -1);
+    slider_.signal_value_changed().connect([this] {
+        if (!settingSlider_) {
+            controller_.seek(static_cast<std::int64_t>(slider_.get_value()));
+        }
+    });
+    time_.set_text("0:00");
+    box_.pack_start(play_, false, false);
+    box_.pack_start(slider_, true, true);
+    box_.pack_start(time_, false, false);
+    add(box_);
+    controller_.setOnChange([this] { refresh(); });
+    show_all();
+    load();
+}
+
+void AudioBlockWidget::refresh() {
+    const bool playing = controller_.state() == PlaybackState::playing;
+    play_.set_image_from_icon_name(
+        playing ? "media-playback-pause-symbolic" : "media-playback-start-symbolic",
+        Gtk::ICON_SIZE_BUTTON);
+    play_.set_tooltip_text(playing ? "Pause" : "Play");
+    play_.set_sensitive(controller_.source().has_value() && !controller_.error());
+    const auto duration = controller_.durationMs();
+    const auto position = std::min(controller_.positionMs(), std::max<std::int64_t>(duration, 0));
+    settingSlider_ = true;
+    slider_.set_range(0, std::max<double>(1, static_cast<double>(duration)));
+    slider_.set_value(static_cast<double>(position));
+    settingSlider_ = false;
+    if (controller_.error()) {
+        time_.set_text("Can't play this audio");
+    } else if (playing || controller_.state() == PlaybackState::paused ||
+               controller_.state() == PlaybackState::completed) {
+        time_.set_text(formatPlaybackDuration(position) + " / " + formatPlaybackDuration(duration));
+    } else {
+        time_.set_text(formatPlaybackDuration(duration));
+    }
+}
+
+void AudioBlockWidget::load() {
+    const auto assetId = assetIdFromMediaUri(block_->url);
+    if (!assetId) {
+        time_.set_text("Audio unavailable");
+        return;
+    }
+    auto run = [](AudioBlockWidget* self, std::shared_ptr<bool> alive,
+                  notes::MediaAssetsRepository* assets, LocalMediaStore store,
+                  std::string id) -> Task<void> {
+        AssetFile file = co_await readAssetFile(assets, store, id, false);
+        if (!*alive) {
+            co_return;
+        }
+        if (!file.path) {
+            self->time_.set_text(mediaAvailabilityNotice(file.asset, {}, std::nullopt).title);
+            co_return;
+        }
+        self->controller_.setSource(file.path->string());
+    };
+    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId),
+          "media audio load");
+}
+
+}  // namespace kestrova::media

@@ -1,0 +1,133 @@
+// The widgets of the four media blocks. Each reads its block and the asset's row and file, and
+// sends changes back only through the editor (a new width, a new split).
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scale.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "features/thought_editor/media/audio_playback_controller.h"
+#include "features/thought_editor/media/image_probe.h"
+#include "features/thought_editor/media/ui/media_embeds.h"
+
+namespace kestrova::media {
+
+// What the image view shows: the picture, a placeholder while loading, or why it cannot.
+enum class ImageViewState { loading, shown, broken, missing, remoteNotLoaded };
+
+// One picture from an asset id (or a web address, never fetched by itself), decoded on a worker
+// at the size it is shown.
+class MediaImageView : public Gtk::Overlay {
+  public:
+    MediaImageView(MediaEmbeds& embeds, std::string address, int width, int height);
+    ~MediaImageView() override;
+    ImageViewState viewState() const { return state_; }
+    const Gtk::Image& picture() const { return picture_; }
+    void setDisplaySize(int width, int height);
+    // Runs after the picture was shown or given up.
+    void setOnSettled(std::function<void()> onSettled) { onSettled_ = std::move(onSettled); }
+
+  private:
+    void load();
+    void showState(ImageViewState state, const std::string& text);
+
+    MediaEmbeds& embeds_;
+    std::string address_;
+    int width_;
+    int height_;
+    ImageViewState state_ = ImageViewState::loading;
+    PixbufPtr pixbuf_;
+    Gtk::Image picture_;
+    Gtk::Label note_;
+    std::function<void()> onSettled_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class ImageBlockWidget : public Gtk::EventBox {
+  public:
+    ImageBlockWidget(MediaEmbeds& embeds, thought_editor::BlockPtr block);
+    const thought_editor::BlockPtr& block() const { return block_; }
+    void setBlock(thought_editor::BlockPtr block);
+    MediaImageView& view() { return *view_; }
+    int displayWidth() const;
+    // The end of a resize with the grip: commits the width (limited to 120..2000).
+    void resizeTo(int width);
+
+  private:
+    bool onGripPress(GdkEventButton* event);
+    bool onGripMotion(GdkEventMotion* event);
+    bool onGripRelease(GdkEventButton* event);
+
+    MediaEmbeds& embeds_;
+    thought_editor::BlockPtr block_;
+    Gtk::Overlay overlay_;
+    MediaImageView* view_ = nullptr;
+    Gtk::EventBox grip_;
+    std::optional<double> dragStartX_;
+    int dragStartWidth_ = 0;
+};
+
+class ImageRowWidget : public Gtk::Box {
+  public:
+    ImageRowWidget(MediaEmbeds& embeds, thought_editor::BlockPtr block);
+    const thought_editor::BlockPtr& block() const { return block_; }
+
+  private:
+    thought_editor::BlockPtr block_;
+};
+
+class FileBlockWidget : public Gtk::EventBox {
+  public:
+    FileBlockWidget(MediaEmbeds& embeds, thought_editor::BlockPtr block);
+    ~FileBlockWidget() override { *alive_ = false; }
+    const Gtk::Label& title() const { return title_; }
+    const Gtk::Label& subtitle() const { return subtitle_; }
+    void open();
+
+  private:
+    void load();
+
+    MediaEmbeds& embeds_;
+    thought_editor::BlockPtr block_;
+    std::optional<db::MediaAsset> asset_;
+    Gtk::Box box_{Gtk::ORIENTATION_HORIZONTAL, 10};
+    Gtk::Image icon_;
+    Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL, 2};
+    Gtk::Label title_;
+    Gtk::Label subtitle_;
+    Gtk::Button openButton_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class AudioBlockWidget : public Gtk::EventBox {
+  public:
+    AudioBlockWidget(MediaEmbeds& embeds, thought_editor::BlockPtr block);
+    ~AudioBlockWidget() override { *alive_ = false; }
+    AudioPlaybackController& controller() { return controller_; }
+    Gtk::Button& playButton() { return play_; }
+    const Gtk::Label& timeLabel() const { return time_; }
+
+  private:
+    void load();
+    void refresh();
+
+    MediaEmbeds& embeds_;
+    thought_editor::BlockPtr block_;
+    AudioPlaybackController controller_;
+    Gtk::Box box_{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Button play_;
+    Gtk::Scale slider_{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Label time_;
+    bool settingSlider_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kestrova::media

@@ -1,0 +1,71 @@
+// The widgets of a note's media blocks (image, image row, audio, file) and the pickers that add
+// files, over one editor. The editor page hands blocks in and places the widgets; the widgets
+// read files through the local media store and change the document only through the editor.
+#pragma once
+
+#include <gtkmm/widget.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/home_screen/providers/media_assets_repository.h"
+#include "features/thought_editor/logic/editor.h"
+#include "features/thought_editor/media/local_media_store.h"
+#include "features/thought_editor/media/media_availability.h"
+#include "features/thought_editor/media/media_insertion.h"
+
+namespace kestrova::media {
+
+struct MediaEmbedContext {
+    thought_editor::Editor* editor = nullptr;
+    notes::MediaAssetsRepository* assets = nullptr;
+    std::optional<std::filesystem::path> mediaFolder;  // empty: the application-support one
+    std::function<std::optional<std::int64_t>()> openNoteId;
+    std::function<void(const std::string& message, bool isError)> toast;
+    std::function<void()> scheduleReconcile;
+    std::shared_ptr<MediaDownloadSource> downloads = idleMediaDownloadSource();
+    // Asks the user for files; default: the desktop's native chooser. Answers nothing when
+    // cancelled.
+    std::function<void(Gtk::Widget& parent, bool imagesOnly,
+                       std::function<void(std::optional<PickedAttachment>)>)>
+        pickFile;
+    // Opens a local file with the desktop; default: the desktop's handler for its type.
+    std::function<void(const std::string& path)> openFile;
+    // Asked before opening a file the desktop could run; default: a dialog.
+    std::function<bool(Gtk::Widget& parent, const std::string& name)> confirmOpenExecutable;
+};
+
+class MediaEmbeds {
+  public:
+    explicit MediaEmbeds(MediaEmbedContext context);
+    ~MediaEmbeds();
+    MediaEmbeds(const MediaEmbeds&) = delete;
+    MediaEmbeds& operator=(const MediaEmbeds&) = delete;
+
+    // A managed widget for a media block, or null for any other block.
+    Gtk::Widget* create(const thought_editor::BlockPtr& block);
+    // Brings a widget to a newer node of its block; false when it must be remade.
+    bool update(Gtk::Widget& widget, const thought_editor::BlockPtr& block);
+
+    // Shows the picker and inserts what the user chose at the caret.
+    void pickAndInsert(Gtk::Widget& parent, bool imagesOnly);
+    // Inserts files given by paste or drop, one after another.
+    void insertFiles(std::vector<PickedAttachment> files);
+
+    MediaEmbedContext& context() { return context_; }
+    MediaInsertionPorts insertionPorts() const;
+    LocalMediaStore store() const;
+
+  private:
+    MediaEmbedContext context_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The native chooser: one file, read in full; images only when asked.
+void pickFileWithChooser(Gtk::Widget& parent, bool imagesOnly,
+                         std::function<void(std::optional<PickedAttachment>)> done);
+
+}  // namespace kestrova::media
