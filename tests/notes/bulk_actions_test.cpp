@@ -1,5 +1,5 @@
-// Bulk actions over a selection: partial failures, toasts and a delete Undo that restores what
-// the delete changed.
+// Bulk actions over a selection: all-or-nothing writes, toasts, an Undo that puts back exactly
+// what changed, and a delete Undo that restores what the delete changed.
 #include "features/home_screen/services/thought_bulk_actions.h"
 
 #include <gtest/gtest.h>
@@ -31,22 +31,45 @@ class RecordingHost : public BulkActionHost {
     std::vector<std::int64_t> removed;
 };
 
-TEST(BulkActions, PinSkipsFailuresAndUndoesTheRest) {
+TEST(BulkActions, PinAndArchiveAreAllOrNothingWithExactUndo) {
     auto db = openTestDatabase();
     ThoughtsRepository repo(*db);
     RecordingHost host;
     const auto a = wait(repo.create("a"));
     const auto b = wait(repo.create("b"));
+    const auto c = wait(repo.create("c"));
+    const auto pinned = [&](std::int64_t id) {
+        return wait(repo.getThoughtById(id))->pinnedAt.has_value();
+    };
+    // A missing note fails the whole group: nothing is pinned, and the toast says so.
     wait(bulkSetPinned(repo, host, {a, 9999, b}, true));
     ASSERT_EQ(host.toasts.size(), 1U);
-    EXPECT_EQ(host.toasts[0].message, "2 notes pinned");
-    EXPECT_TRUE(host.removed.empty());
-    wait(host.toasts[0].onAction());
-    EXPECT_FALSE(wait(repo.getThoughtById(a))->pinnedAt.has_value());
+    EXPECT_EQ(host.toasts[0].message, "Unable to pin 3 notes");
+    EXPECT_TRUE(host.toasts[0].isError);
+    EXPECT_FALSE(pinned(a));
+    EXPECT_FALSE(pinned(b));
 
-    wait(bulkArchive(repo, host, {9998, 9999, 9997}));
+    // Undo leaves a note that was pinned before pinned.
+    wait(repo.pinThought(c));
+    wait(bulkSetPinned(repo, host, {a, b, c}, true));
+    EXPECT_EQ(host.toasts.back().message, "3 notes pinned");
+    EXPECT_TRUE(pinned(a) && pinned(b) && pinned(c));
+    wait(host.toasts.back().onAction());
+    EXPECT_FALSE(pinned(a));
+    EXPECT_FALSE(pinned(b));
+    EXPECT_TRUE(pinned(c));
+
+    wait(bulkArchive(repo, host, {a, 9999, b}));
     EXPECT_EQ(host.toasts.back().message, "Unable to archive 3 notes");
-    EXPECT_TRUE(host.toasts.back().isError);
+    EXPECT_FALSE(wait(repo.getThoughtById(a))->archived);
+    wait(bulkArchive(repo, host, {a, b}));
+    EXPECT_EQ(host.toasts.back().message, "2 notes archived");
+    EXPECT_EQ(host.removed, (std::vector<std::int64_t>{a, b}));
+    EXPECT_TRUE(wait(repo.getThoughtById(b))->archived);
+    wait(host.toasts.back().onAction());
+    EXPECT_EQ(host.toasts.back().message, "Archive undone");
+    EXPECT_FALSE(wait(repo.getThoughtById(a))->archived);
+    EXPECT_FALSE(wait(repo.getThoughtById(b))->archived);
 }
 
 TEST(BulkActions, DeleteUndoBringsBackAnInsightWithItsSources) {

@@ -82,8 +82,15 @@ class ContextCard : public ::testing::Test {
         wait(db->customUpdate(statement, std::move(args), {{"thoughts"}}));
     }
 
+    std::vector<std::int64_t> backlinkIds(std::int64_t target) {
+        auto found = idsOf(wait(cardBacklinks(*db, index, target, true)));
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
     std::unique_ptr<db::AppDatabase> db;
     ThoughtsRepository repo;
+    std::shared_ptr<NoteLinkIndex> index = std::make_shared<NoteLinkIndex>();
 };
 
 TEST_F(ContextCard, BacklinksMatchTheWholeKey) {
@@ -106,14 +113,59 @@ TEST_F(ContextCard, BacklinksMatchTheWholeKey) {
          jsonDeeper});
     (void)self;
     (void)longer;
-    auto found = idsOf(wait(cardBacklinks(*db, target, true)));
+    auto found = idsOf(wait(cardBacklinks(*db, index, target, true)));
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::int64_t>{wiki, address, jsonExact}));
 
     wait(repo.setThoughtSensitive(wiki, true));
-    EXPECT_EQ(wait(cardBacklinks(*db, target, false)).size(), 2U);
-    EXPECT_EQ(wait(cardBacklinks(*db, target, true)).size(), 3U);
-    EXPECT_TRUE(wait(cardBacklinks(*db, 9999, true)).empty());
+    EXPECT_EQ(wait(cardBacklinks(*db, index, target, false)).size(), 2U);
+    EXPECT_EQ(wait(cardBacklinks(*db, index, target, true)).size(), 3U);
+    EXPECT_TRUE(wait(cardBacklinks(*db, index, 9999, true)).empty());
+}
+
+TEST_F(ContextCard, BacklinksOfNoteOneAreNotThoseOfTwelveOrOneHundred) {
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 100; ++i) {
+        ids.push_back(note("n" + std::to_string(i)));
+    }
+    ASSERT_EQ(ids[0], 1);
+    const auto to12 = note("to 12", "[[twelve|12]] and [x](kestrova://thought/12)");
+    const auto to100 = note("to 100", "[[hundred|100]]");
+    const auto to1 = note("to 1", "[one](kestrova://thought/1)");
+    EXPECT_EQ(backlinkIds(1), (std::vector<std::int64_t>{to1}));
+    EXPECT_EQ(backlinkIds(12), (std::vector<std::int64_t>{to12}));
+    EXPECT_EQ(backlinkIds(100), (std::vector<std::int64_t>{to100}));
+}
+
+TEST_F(ContextCard, LinkIndexFollowsEveryWrite) {
+    const auto target = note("Target");
+    const auto key = std::to_string(target);
+    const auto source = note("source", "[[T|" + key + "]]");
+    EXPECT_EQ(backlinkIds(target), (std::vector<std::int64_t>{source}));
+    EXPECT_EQ(index->rebuildCount(), 1);
+
+    // A raw write (as sync does) is seen as well as the repository's own.
+    sql("UPDATE thoughts SET body = 'no link now', body_json = NULL WHERE id = ?", {source});
+    EXPECT_TRUE(backlinkIds(target).empty());
+    const auto later = note("later", "[a](kestrova://thought/" + key + ")");
+    EXPECT_EQ(backlinkIds(target), (std::vector<std::int64_t>{later}));
+    sql("UPDATE thoughts SET deleted = 1 WHERE id = ?", {later});
+    EXPECT_TRUE(backlinkIds(target).empty());
+    sql("UPDATE thoughts SET deleted = 0 WHERE id = ?", {later});
+    EXPECT_EQ(backlinkIds(target), (std::vector<std::int64_t>{later}));
+    sql("DELETE FROM thoughts WHERE id = ?", {later});
+    EXPECT_TRUE(backlinkIds(target).empty());
+    // Linking by sync id.
+    sql("UPDATE thoughts SET sync_id = 'sync-t' WHERE id = ?", {target});
+    const auto bySync = note("by sync", "[[T|sync-t]]");
+    EXPECT_EQ(backlinkIds(target), (std::vector<std::int64_t>{bySync}));
+    EXPECT_EQ(index->rebuildCount(), 1);
+
+    // A connection opened anew has no triggers: the map is built again rather than going stale.
+    wait(db->customStatement("DROP TRIGGER temp.note_link_changes_ad"));
+    sql("UPDATE thoughts SET body = 'gone', body_json = NULL WHERE id = ?", {bySync});
+    EXPECT_TRUE(backlinkIds(target).empty());
+    EXPECT_EQ(index->rebuildCount(), 2);
 }
 
 TEST_F(ContextCard, LinkedNotesInLinkOrderBySyncIdOrId) {

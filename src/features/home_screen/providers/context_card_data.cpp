@@ -61,30 +61,33 @@ Stream<NoteCardFacts> watchNoteCardFacts(ThoughtsRepository& repository, std::in
         });
 }
 
-Task<std::vector<db::Thought>> cardBacklinks(db::AppDatabase& database, std::int64_t noteId,
-                                             bool includeSensitive) {
+Task<std::vector<db::Thought>> cardBacklinks(db::AppDatabase& database,
+                                             std::shared_ptr<NoteLinkIndex> index,
+                                             std::int64_t noteId, bool includeSensitive) {
     const std::optional<db::Thought> note = co_await noteById(database, noteId);
     if (!note) {
         co_return std::vector<db::Thought>{};
     }
-    std::vector<db::SqlValue> args{noteId};
-    std::string conditions;
-    for (const std::string& key : linkKeysOf(*note)) {
-        const std::string k = escapeLikePattern(key);
-        const std::string address =
-            escapeLikePattern(std::string(kInternalThoughtLinkPrefix) + key);
-        for (std::string pattern : {"%|" + k + "]]%", "%" + address + "%", "%" + address + "\"%"}) {
-            args.emplace_back(std::move(pattern));
-        }
-        conditions += std::string(conditions.empty() ? "" : " OR ") +
-                      "body LIKE ? ESCAPE '\\' OR body LIKE ? ESCAPE '\\' OR body_json LIKE ? "
-                      "ESCAPE '\\'";
+    // The index holds exact link targets, so "12" and "120" are different notes.
+    auto finding = database.run([index, keys = linkKeysOf(*note)](db::Session& session) {
+        return index->sourcesLinkingTo(session, keys);
+    });
+    std::vector<std::int64_t> sources = co_await std::move(finding);
+    std::erase(sources, noteId);
+    if (sources.empty()) {
+        co_return std::vector<db::Thought>{};
     }
-    const std::string sql = "SELECT " + listRowColumnsSql() +
-                            " FROM thoughts WHERE deleted = 0 AND id != ? AND (" + conditions +
-                            ") " + sensitiveListFilter(accessFor(includeSensitive)) +
-                            " ORDER BY updated_at DESC LIMIT " + std::to_string(kCardBacklinkLimit);
-    auto reading = database.customSelect(sql, std::move(args));
+    std::string idArray;
+    for (const std::int64_t id : sources) {
+        idArray += (idArray.empty() ? "[" : ",") + std::to_string(id);
+    }
+    idArray += "]";
+    const std::string sql =
+        "SELECT " + listRowColumnsSql() +
+        " FROM thoughts WHERE deleted = 0 AND id IN (SELECT value FROM json_each(?)) " +
+        sensitiveListFilter(accessFor(includeSensitive)) + " ORDER BY updated_at DESC LIMIT " +
+        std::to_string(kCardBacklinkLimit);
+    auto reading = database.customSelect(sql, {std::move(idArray)});
     std::vector<db::ResultRow> rows = co_await std::move(reading);
     auto mapping = thoughtsFromListRows(database, std::move(rows));
     co_return co_await std::move(mapping);

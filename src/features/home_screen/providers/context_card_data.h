@@ -1,11 +1,11 @@
 // What the desktop context card beside an open note lists: the notes that link to it and the
-// notes it links to, each with its label. The card's queries are stricter than the repository's
-// backlink search: a wiki link must end right after the note's key and a body JSON address must
-// end at the closing quote, so a link to a note whose key merely starts with this one's is no
-// connection.
+// notes it links to, each with its label. Backlinks come from the link index, which knows each
+// link's whole target, so a link to a note whose key merely starts with this one's (12 or 100
+// for note 1) is no connection.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "core/async/task.h"
 #include "db/app_database.h"
 #include "features/home_screen/logic/thought_traits.h"
+#include "features/home_screen/providers/note_link_index.h"
 #include "features/home_screen/providers/thoughts_repository.h"
 
 namespace kestrova::notes {
@@ -37,9 +38,11 @@ NoteCardFacts noteCardFactsOf(const std::optional<db::Thought>& note);
 // Follows the note row live; equal facts are not passed on.
 Stream<NoteCardFacts> watchNoteCardFacts(ThoughtsRepository& repository, std::int64_t noteId);
 
-// Newest first, at most 200; never the note itself.
-Task<std::vector<db::Thought>> cardBacklinks(db::AppDatabase& database, std::int64_t noteId,
-                                             bool includeSensitive);
+// Newest first, at most 200; never the note itself. Found through the link index, so only a
+// link to exactly this note's id or sync id counts.
+Task<std::vector<db::Thought>> cardBacklinks(db::AppDatabase& database,
+                                             std::shared_ptr<NoteLinkIndex> index,
+                                             std::int64_t noteId, bool includeSensitive);
 // In the order the note links to them, for its first 200 targets; never the note itself.
 Task<std::vector<db::Thought>> cardLinkedNotes(db::AppDatabase& database, std::int64_t noteId,
                                                bool includeSensitive);

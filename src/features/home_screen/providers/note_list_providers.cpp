@@ -45,7 +45,8 @@ std::set<std::string> listReads(const sensitive::SensitiveAccess& access) {
 Task<std::vector<ConnectionEntry>> backlinkEntries(Ref ref, std::int64_t noteId) {
     const bool includeSensitive = !ref.watch(sensitive::sensitiveAccessProvider).isHidden();
     const auto database = ref.watch(databaseProvider);
-    auto reading = cardBacklinks(*database, noteId, includeSensitive);
+    const auto index = ref.watch(noteLinkIndexProvider);
+    auto reading = cardBacklinks(*database, index, noteId, includeSensitive);
     co_return connectionEntriesOf(co_await std::move(reading));
 }
 
@@ -173,6 +174,13 @@ const Family<StreamProvider<NoteCardFacts>, std::int64_t> noteCardFactsProvider 
             return watchNoteCardFacts(*repository, noteId);
         },
         {.name = "noteCardFactsProvider", .autoDispose = true});
+
+const Provider<std::shared_ptr<NoteLinkIndex>> noteLinkIndexProvider(
+    [](Ref& ref) {
+        ref.watch(databaseProvider);  // a new database starts a new index
+        return std::make_shared<NoteLinkIndex>();
+    },
+    {.name = "noteLinkIndexProvider"});
 
 const Family<FutureProvider<std::vector<ConnectionEntry>>, std::int64_t> noteBacklinksProvider =
     FutureProvider<std::vector<ConnectionEntry>>::family<std::int64_t>(

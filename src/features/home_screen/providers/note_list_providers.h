@@ -48,6 +48,8 @@ extern const Family<StreamProvider<ThoughtLabelMap>, std::string> thoughtLabelsB
 extern const StreamProvider<std::vector<RecentThought>> recentlyOpenedThoughtsProvider;
 
 extern const Family<StreamProvider<NoteCardFacts>, std::int64_t> noteCardFactsProvider;
+// Which notes link to which, kept current by the database's writes (one per database).
+extern const Provider<std::shared_ptr<NoteLinkIndex>> noteLinkIndexProvider;
 extern const Family<FutureProvider<std::vector<ConnectionEntry>>, std::int64_t>
     noteBacklinksProvider;
 extern const Family<FutureProvider<std::vector<ConnectionEntry>>, std::int64_t>

@@ -100,6 +100,11 @@ class ThoughtsRepository {
     Task<void> unarchiveThought(std::int64_t id);
     Task<void> pinThought(std::int64_t id);
     Task<void> unpinThought(std::int64_t id);
+    // Many notes in one transaction: all of them change or, when one fails (a missing note),
+    // none does.
+    Task<void> archiveThoughts(std::vector<std::int64_t> ids);
+    Task<void> unarchiveThoughts(std::vector<std::int64_t> ids);
+    Task<void> setThoughtsPinned(std::vector<std::int64_t> ids, bool pinned);
     Task<void> moveThought(std::int64_t id, std::optional<std::int64_t> riverId);
     Task<void> setThoughtSensitive(std::int64_t id, bool isSensitive);
 
@@ -185,6 +190,10 @@ class ThoughtsRepository {
                            std::function<bool(const db::Thought&)> unchanged,
                            std::function<db::ColumnMap(const DateTime&)> columns,
                            void (RecapMetricsRecorder::*recap)(db::Session&, const db::Thought&));
+    Task<void> changeStates(std::vector<std::int64_t> ids, bool missingIsNothing,
+                            std::function<bool(const db::Thought&)> unchanged,
+                            std::function<db::ColumnMap(const DateTime&)> columns,
+                            void (RecapMetricsRecorder::*recap)(db::Session&, const db::Thought&));
 
     void notifyChanged();
     void queuePendingRelabel(const db::Thought& stored, const std::string& oldLabel);

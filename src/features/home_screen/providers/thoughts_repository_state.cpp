@@ -186,77 +186,116 @@ Task<void> ThoughtsRepository::changeState(
     std::int64_t id, bool missingIsNothing, std::function<bool(const db::Thought&)> unchanged,
     std::function<db::ColumnMap(const DateTime&)> columnsAt,
     void (RecapMetricsRecorder::*recap)(db::Session&, const db::Thought&)) {
+    return changeStates({id}, missingIsNothing, std::move(unchanged), std::move(columnsAt), recap);
+}
+
+Task<void> ThoughtsRepository::changeStates(
+    std::vector<std::int64_t> ids, bool missingIsNothing,
+    std::function<bool(const db::Thought&)> unchanged,
+    std::function<db::ColumnMap(const DateTime&)> columnsAt,
+    void (RecapMetricsRecorder::*recap)(db::Session&, const db::Thought&)) {
     const DateTime now = options_.clock();
     auto writing = db_.transaction(
-        [this, id, now, missingIsNothing, unchanged, columnsAt, recap](db::Session& s) {
+        [this, ids, now, missingIsNothing, unchanged, columnsAt, recap](db::Session& s) {
             const auto& t = db_.thoughts();
-            std::optional<db::Thought> row;
-            if (missingIsNothing) {
-                row = s.selectSingleOrNull(t, {.where = t.id.equals(id)});
-            } else {
-                row = s.selectSingle(t, {.where = t.id.equals(id)});
+            bool wrote = false;
+            for (const std::int64_t id : ids) {
+                std::optional<db::Thought> row;
+                if (missingIsNothing) {
+                    row = s.selectSingleOrNull(t, {.where = t.id.equals(id)});
+                } else {
+                    row = s.selectSingle(t, {.where = t.id.equals(id)});
+                }
+                if (!row || unchanged(*row)) {
+                    continue;
+                }
+                db::ColumnMap columns = columnsAt(now);
+                stampWrite(columns, now, row->version + 1, db::deviceId(s, db_));
+                // Guarded by the version read in this transaction: the write lands on the row
+                // checked.
+                s.update(t, columns, t.id.equals(id) && t.version.equals(row->version));
+                if (recap != nullptr && options_.recap != nullptr) {
+                    (options_.recap->*recap)(s, *row);
+                }
+                wrote = true;
             }
-            if (!row || unchanged(*row)) {
-                return false;
-            }
-            db::ColumnMap columns = columnsAt(now);
-            stampWrite(columns, now, row->version + 1, db::deviceId(s, db_));
-            // Guarded by the version read in this transaction: the write lands on the row checked.
-            s.update(t, columns, t.id.equals(id) && t.version.equals(row->version));
-            if (recap != nullptr && options_.recap != nullptr) {
-                (options_.recap->*recap)(s, *row);
-            }
-            return true;
+            return wrote;
         });
     if (co_await std::move(writing)) {
         notifyChanged();
     }
 }
 
+namespace {
+
+bool isArchived(const db::Thought& r) {
+    return r.archived;
+}
+bool isLive(const db::Thought& r) {
+    return !r.archived && !r.deleted;
+}
+bool isPinned(const db::Thought& r) {
+    return r.pinnedAt.has_value();
+}
+bool isUnpinned(const db::Thought& r) {
+    return !r.pinnedAt.has_value();
+}
+db::ColumnMap archivedColumns(const DateTime& now) {
+    db::ColumnMap c;
+    c.add("archived", db::toSqlValue(true));
+    c.add("archived_at", db::toSqlValue(now));
+    return c;
+}
+db::ColumnMap unarchivedColumns(const DateTime&) {
+    db::ColumnMap c;
+    c.add("archived", db::toSqlValue(false));
+    c.add("archived_at", nullptr);
+    return c;
+}
+db::ColumnMap pinnedColumns(const DateTime& now) {
+    db::ColumnMap c;
+    c.add("pinned_at", db::toSqlValue(now));
+    return c;
+}
+db::ColumnMap unpinnedColumns(const DateTime&) {
+    db::ColumnMap c;
+    c.add("pinned_at", nullptr);
+    return c;
+}
+
+}  // namespace
+
 Task<void> ThoughtsRepository::archiveThought(std::int64_t id) {
-    return changeState(
-        id, false, [](const db::Thought& r) { return r.archived; },
-        [](const DateTime& now) {
-            db::ColumnMap c;
-            c.add("archived", db::toSqlValue(true));
-            c.add("archived_at", db::toSqlValue(now));
-            return c;
-        },
-        &RecapMetricsRecorder::recordThoughtArchived);
+    return archiveThoughts({id});
 }
 
 Task<void> ThoughtsRepository::unarchiveThought(std::int64_t id) {
-    return changeState(
-        id, false, [](const db::Thought& r) { return !r.archived && !r.deleted; },
-        [](const DateTime&) {
-            db::ColumnMap c;
-            c.add("archived", db::toSqlValue(false));
-            c.add("archived_at", nullptr);
-            return c;
-        },
-        &RecapMetricsRecorder::recordThoughtUnarchived);
+    return unarchiveThoughts({id});
 }
 
 Task<void> ThoughtsRepository::pinThought(std::int64_t id) {
-    return changeState(
-        id, false, [](const db::Thought& r) { return r.pinnedAt.has_value(); },
-        [](const DateTime& now) {
-            db::ColumnMap c;
-            c.add("pinned_at", db::toSqlValue(now));
-            return c;
-        },
-        nullptr);
+    return setThoughtsPinned({id}, true);
 }
 
 Task<void> ThoughtsRepository::unpinThought(std::int64_t id) {
-    return changeState(
-        id, false, [](const db::Thought& r) { return !r.pinnedAt.has_value(); },
-        [](const DateTime&) {
-            db::ColumnMap c;
-            c.add("pinned_at", nullptr);
-            return c;
-        },
-        nullptr);
+    return setThoughtsPinned({id}, false);
+}
+
+Task<void> ThoughtsRepository::archiveThoughts(std::vector<std::int64_t> ids) {
+    return changeStates(std::move(ids), false, isArchived, archivedColumns,
+                        &RecapMetricsRecorder::recordThoughtArchived);
+}
+
+Task<void> ThoughtsRepository::unarchiveThoughts(std::vector<std::int64_t> ids) {
+    return changeStates(std::move(ids), false, isLive, unarchivedColumns,
+                        &RecapMetricsRecorder::recordThoughtUnarchived);
+}
+
+Task<void> ThoughtsRepository::setThoughtsPinned(std::vector<std::int64_t> ids, bool pinned) {
+    if (pinned) {
+        return changeStates(std::move(ids), false, isPinned, pinnedColumns, nullptr);
+    }
+    return changeStates(std::move(ids), false, isUnpinned, unpinnedColumns, nullptr);
 }
 
 Task<void> ThoughtsRepository::moveThought(std::int64_t id, std::optional<std::int64_t> riverId) {

@@ -1,6 +1,8 @@
 #include "features/home_screen/services/thought_bulk_actions.h"
 
+#include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace kestrova::notes {
 
@@ -17,36 +19,66 @@ bool thoughtAcceptsThought(const db::Thought& target, const ThoughtDragPayload& 
            !target.deleted && !target.archived && !target.insightId;
 }
 
+namespace {
+
+// The ids whose stored state differs from what the action writes, read just before it: only
+// those change, so Undo puts back exactly what the action changed.
+Task<std::vector<std::int64_t>> idsToChange(ThoughtsRepository& repository,
+                                            const std::vector<std::int64_t>& ids,
+                                            bool (*needsChange)(const db::Thought&)) {
+    auto reading = repository.getThoughtsByIds({ids.begin(), ids.end()}, true, true);
+    const std::map<std::int64_t, db::Thought> rows = co_await std::move(reading);
+    std::vector<std::int64_t> changing;
+    for (const std::int64_t id : ids) {
+        const auto it = rows.find(id);
+        if (it == rows.end()) {
+            // A note that is gone fails the whole action rather than being skipped unseen.
+            throw std::runtime_error("Note " + std::to_string(id) + " is gone");
+        }
+        if (needsChange(it->second)) {
+            changing.push_back(id);
+        }
+    }
+    co_return changing;
+}
+
+}  // namespace
+
 Task<void> bulkSetPinned(ThoughtsRepository& repository, BulkActionHost& host,
                          std::vector<std::int64_t> ids, bool pinned) {
     if (ids.empty()) {
         co_return;
     }
-    std::vector<std::int64_t> done;
-    for (const std::int64_t id : ids) {
-        try {
-            auto step = pinned ? repository.pinThought(id) : repository.unpinThought(id);
-            co_await std::move(step);
-            done.push_back(id);
-        } catch (...) {
+    const std::string verb = pinned ? "pin" : "unpin";
+    std::vector<std::int64_t> changing;
+    try {
+        auto reading = idsToChange(
+            repository, ids,
+            pinned ? +[](const db::Thought& r) { return !r.pinnedAt; }
+                   : +[](const db::Thought& r) { return !!r.pinnedAt; });
+        changing = co_await std::move(reading);
+        // One transaction: all of the selection changes, or none of it.
+        auto writing = repository.setThoughtsPinned(changing, pinned);
+        co_await std::move(writing);
+    } catch (...) {
+        if (host.canShowToasts()) {
+            host.showToast({"Unable to " + verb + " " + noteCountLabel(ids.size()), true, "error"});
         }
+        co_return;
     }
     if (!host.canShowToasts()) {
         co_return;
     }
-    const std::string verb = pinned ? "pin" : "unpin";
-    if (done.empty()) {
-        host.showToast({"Unable to " + verb + " " + noteCountLabel(ids.size()), true, "error"});
-        co_return;
-    }
-    BulkToast toast{noteCountLabel(done.size()) + (pinned ? " pinned" : " unpinned"), false,
+    BulkToast toast{noteCountLabel(ids.size()) + (pinned ? " pinned" : " unpinned"), false,
                     pinned ? "push_pin" : "push_pin_outlined", "Undo"};
-    toast.onAction = [&repository, done, pinned]() -> Task<void> {
-        for (const std::int64_t id : done) {
-            try {
-                auto step = pinned ? repository.unpinThought(id) : repository.pinThought(id);
-                co_await std::move(step);
-            } catch (...) {
+    BulkActionHost* hostPtr = &host;
+    toast.onAction = [&repository, hostPtr, changing, pinned, verb]() -> Task<void> {
+        try {
+            auto undoing = repository.setThoughtsPinned(changing, !pinned);
+            co_await std::move(undoing);
+        } catch (...) {
+            if (hostPtr->canShowToasts()) {
+                hostPtr->showToast({"Unable to undo " + verb, true, "error"});
             }
         }
     };
@@ -61,41 +93,44 @@ Task<void> bulkArchive(ThoughtsRepository& repository, BulkActionHost& host,
     for (const std::int64_t id : ids) {
         host.markPendingArchiveExit(id, true);
     }
-    std::vector<std::int64_t> done;
-    for (const std::int64_t id : ids) {
-        try {
-            auto step = repository.archiveThought(id);
-            co_await std::move(step);
-            done.push_back(id);
-        } catch (...) {
+    std::vector<std::int64_t> changing;
+    try {
+        auto reading = idsToChange(
+            repository, ids, +[](const db::Thought& r) { return !r.archived; });
+        changing = co_await std::move(reading);
+        auto writing = repository.archiveThoughts(changing);
+        co_await std::move(writing);
+    } catch (...) {
+        for (const std::int64_t id : ids) {
             host.markPendingArchiveExit(id, false);
         }
+        if (host.canShowToasts()) {
+            host.showToast({"Unable to archive " + noteCountLabel(ids.size()), true, "error"});
+        }
+        co_return;
     }
-    host.removeFromSelection(done);
+    host.removeFromSelection(ids);
     if (!host.canShowToasts()) {
         co_return;
     }
-    if (done.empty()) {
-        host.showToast({"Unable to archive " + noteCountLabel(ids.size()), true, "error"});
-        co_return;
-    }
-    BulkToast toast{noteCountLabel(done.size()) + " archived", false, "archive_outlined", "Undo"};
+    BulkToast toast{noteCountLabel(ids.size()) + " archived", false, "archive_outlined", "Undo"};
     BulkActionHost* hostPtr = &host;
-    toast.onAction = [&repository, hostPtr, done]() -> Task<void> {
-        std::size_t restored = 0;
-        for (const std::int64_t id : done) {
-            try {
-                auto step = repository.unarchiveThought(id);
-                co_await std::move(step);
-                ++restored;
-            } catch (...) {
+    toast.onAction = [&repository, hostPtr, changing]() -> Task<void> {
+        bool restored = true;
+        try {
+            auto undoing = repository.unarchiveThoughts(changing);
+            co_await std::move(undoing);
+        } catch (...) {
+            restored = false;
+        }
+        if (restored) {
+            for (const std::int64_t id : changing) {
+                hostPtr->markPendingArchiveExit(id, false);
             }
-            hostPtr->markPendingArchiveExit(id, false);
         }
         if (hostPtr->canShowToasts()) {
-            hostPtr->showToast(restored == done.size()
-                                   ? BulkToast{"Archive undone", false, "archive_outlined"}
-                                   : BulkToast{"Unable to undo the whole archive", true, "error"});
+            hostPtr->showToast(restored ? BulkToast{"Archive undone", false, "archive_outlined"}
+                                        : BulkToast{"Unable to undo archive", true, "error"});
         }
     };
     host.showToast(std::move(toast));

@@ -79,6 +79,7 @@ NoteListCallbacks HomeScreen::makeListCallbacks() {
         moveNotes(std::move(ids), riverId);
     };
     c.dragStateChanged = [this](bool dragging) { pinStrip_.setDragging(dragging); };
+    wireRowActions(c);
     return c;
 }
 

@@ -9,6 +9,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/stack.h>
 
@@ -26,6 +27,7 @@
 #include "features/home_screen/widgets/editor_pane.h"
 #include "features/home_screen/widgets/editor_workspace_view.h"
 #include "features/home_screen/widgets/folder_sidebar.h"
+#include "features/home_screen/widgets/home_bulk_host.h"
 #include "features/home_screen/widgets/home_host.h"
 #include "features/home_screen/widgets/note_list_view.h"
 #include "features/home_screen/widgets/pin_strip.h"
@@ -80,6 +82,15 @@ class HomeScreen : public Gtk::Box {
 
   private:
     NoteListCallbacks makeListCallbacks();
+    // Note rows (home_screen_rows.cpp). Row actions: 0 archive, 1 pin, 2 unpin; group actions:
+    // 0 archive, 1 pin, 2 unpin.
+    void wireRowActions(NoteListCallbacks& callbacks);
+    std::shared_ptr<HomeBulkHost> bulkHost();
+    void runRowAction(std::int64_t id, int action);
+    void runGroupAction(std::vector<std::int64_t> ids, int action);
+    void deleteNotes(std::vector<std::int64_t> ids);
+    void processThought(std::int64_t id);
+    void showThoughtMenu(std::int64_t id, const GdkEventButton* event);
     FolderSidebarActions makeSidebarActions();
     void buildLayout();
     void buildComposer();
@@ -159,6 +170,7 @@ class HomeScreen : public Gtk::Box {
     sigc::connection slowTimer_;
     sigc::connection windowKey_;
     sigc::connection widthSave_;
+    std::unique_ptr<Gtk::Menu> rowMenu_;
 };
 
 }  // namespace kestrova::home

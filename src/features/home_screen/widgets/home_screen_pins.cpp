@@ -3,42 +3,10 @@
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/services/thought_bulk_actions.h"
+#include "features/home_screen/widgets/home_bulk_host.h"
 #include "features/home_screen/widgets/home_screen.h"
 
 namespace kestrova::home {
-
-namespace {
-
-// The bulk actions' view of the home screen: its toasts and selection while it lives.
-class HomeBulkHost final : public notes::BulkActionHost {
-  public:
-    HomeBulkHost(std::function<void(HomeSnackbar)> toast, std::weak_ptr<bool> alive)
-        : toast_(std::move(toast)), alive_(std::move(alive)) {}
-    bool canShowToasts() override { return !alive_.expired(); }
-    void showToast(notes::BulkToast toast) override {
-        if (alive_.expired()) {
-            return;
-        }
-        HomeSnackbar message = home::toast(toast.message, toast.isError);
-        message.duration = toast.duration;
-        if (toast.actionLabel && toast.onAction) {
-            message.actionLabel = *toast.actionLabel;
-            message.onAction = [undo = toast.onAction] { spawn(undo(), "bulk undo"); };
-        }
-        toast_(std::move(message));
-    }
-    Task<std::optional<bool>> confirm(std::string, std::string) override {
-        co_return std::optional<bool>(true);
-    }
-    void removeFromSelection(const std::vector<std::int64_t>&) override {}
-    void markPendingArchiveExit(std::int64_t, bool) override {}
-
-  private:
-    std::function<void(HomeSnackbar)> toast_;
-    std::weak_ptr<bool> alive_;
-};
-
-}  // namespace
 
 void HomeScreen::pinNotes(std::vector<std::int64_t> ids) {
     if (ids.empty()) {

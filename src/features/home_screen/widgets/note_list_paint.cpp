@@ -12,6 +12,7 @@
 #include "features/home_screen/logic/note_sections.h"
 #include "features/home_screen/logic/river_colors.h"
 #include "features/home_screen/logic/thought_traits.h"
+#include "features/home_screen/widgets/note_row_paint.h"
 
 namespace kestrova::home {
 
@@ -21,22 +22,10 @@ namespace cairo = design::cairo;
 using design::Argb;
 using design::withOpacity;
 
-constexpr double kNoteRowHeight = 46;
-constexpr double kNestedNoteRowHeight = 40;
 constexpr double kDisclosureWidth = 22;
 
 int levels(const NoteListEntry& e) {
     return std::min(static_cast<int>(e.guideColors.size()), kMaxGuideLevels);
-}
-
-std::string formatLocal(const DateTime& t, const char* pattern) {
-    std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> date(
-        g_date_time_new_from_unix_local(t.epochMicros / 1000000), &g_date_time_unref);
-    if (!date) {
-        return {};
-    }
-    std::unique_ptr<char, decltype(&g_free)> text(g_date_time_format(date.get(), pattern), &g_free);
-    return text ? std::string(text.get()) : std::string();
 }
 
 void roundedFill(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
@@ -58,9 +47,9 @@ double rowHeight(const NoteListEntry& e) {
         case NoteListEntryKind::folderMore:
             return 28;
         case NoteListEntryKind::thought:
-            return e.guideColors.empty() ? kNoteRowHeight : kNestedNoteRowHeight;
+            return noteRowHeight(e);
     }
-    return kNoteRowHeight;
+    return noteRowHeight(e);
 }
 
 double rowIndent(const NoteListEntry& e) {
@@ -70,16 +59,6 @@ double rowIndent(const NoteListEntry& e) {
 bool inDisclosure(const NoteListEntry& e, double x) {
     const double left = rowIndent(e);
     return e.kind == NoteListEntryKind::folder && x >= left && x < left + kDisclosureWidth + 4;
-}
-
-std::string rowTimeLabel(const DateTime& time, const DateTime& now) {
-    if (localDayDistance(time, now) == 0) {
-        return formatLocal(time, "%H:%M");
-    }
-    if (time.toLocal().year() == now.toLocal().year()) {
-        return formatLocal(time, "%-d %b");
-    }
-    return formatLocal(time, "%-d %b %Y");
 }
 
 void paintRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, const NoteListEntry& e,
@@ -106,6 +85,15 @@ void paintRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, cons
     if (e.kind == NoteListEntryKind::sectionHeader) {
         design::drawText(widget, cr, e.label, {12.5, 600, 0, "Inter", 2, right - left - 14},
                          ink.textTertiary, left + 14, y + 16, design::TextAnchor::topLeft);
+        return;
+    }
+    if (e.kind == NoteListEntryKind::thought) {
+        NoteRowFlags flags = state.note;
+        flags.hovered = state.hovered;
+        flags.selected = state.selected;
+        flags.open = state.open;
+        flags.dropTarget = state.dropTarget;
+        paintNoteRow(widget, cr, e, y, width, flags, now);
         return;
     }
     if (state.hovered || state.dropTarget || state.open) {
@@ -147,34 +135,7 @@ void paintRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, cons
                              {12.5, 600, 0, "Inter", 1, right - left - 30}, ink.accent, left + 26,
                              y + h / 2, design::TextAnchor::middleLeft);
             break;
-        case NoteListEntryKind::thought: {
-            const db::Thought& note = *e.thought;
-            const std::string title = notes::labelText(note);
-            const std::string time = rowTimeLabel(note.createdAt, now);
-            const design::TextSpec timeSpec{11.5, 500};
-            const double timeWidth = design::measureText(widget, time, timeSpec).width;
-            const double textLeft = left + 14;
-            const double textWidth = std::max(20.0, right - textLeft - timeWidth - 18);
-            if (e.guideColors.empty()) {
-                design::drawText(widget, cr, title, {14.5, 600, 0, "Inter", 1, textWidth},
-                                 ink.textPrimary, textLeft, y + h / 2,
-                                 design::TextAnchor::middleLeft);
-                design::drawText(widget, cr, time, timeSpec, ink.textTertiary,
-                                 right - 8 - timeWidth, y + h / 2, design::TextAnchor::middleLeft);
-            } else {
-                design::drawText(widget, cr, title, {13.5, 500, 0, "Inter", 1, textWidth},
-                                 ink.textPrimary, textLeft, y + h / 2,
-                                 design::TextAnchor::middleLeft);
-                design::drawText(widget, cr, time, timeSpec, ink.textTertiary,
-                                 right - 8 - timeWidth, y + h / 2, design::TextAnchor::middleLeft);
-            }
-            if (note.pinnedAt) {
-                cr->arc(left + 6, y + h / 2, 2.5, 0, 2 * M_PI);
-                cairo::setColor(cr, primary);
-                cr->fill();
-            }
-            break;
-        }
+        case NoteListEntryKind::thought:
         case NoteListEntryKind::sectionHeader:
             break;
     }

@@ -7,6 +7,7 @@
 #include <gtkmm/widget.h>
 
 #include "features/home_screen/logic/note_list_model.h"
+#include "features/home_screen/widgets/note_row_paint.h"
 
 namespace kestrova::home {
 
@@ -18,6 +19,7 @@ struct RowPaintState {
     bool selected = false;    // in the multi-selection
     bool open = false;        // shown by an editor pane
     bool dropTarget = false;  // a drag that it accepts hovers over it
+    NoteRowFlags note{};      // a note row's own state (quick actions, task override, shake)
 };
 
 double rowHeight(const NoteListEntry& entry);
@@ -34,8 +36,5 @@ void paintRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
 // wide, centred in `width` × `height`.
 void paintEmptyState(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, double width,
                      double height);
-
-// "14:05" today, "12 Jun" this year, "12 Jun 2024" before.
-std::string rowTimeLabel(const DateTime& time, const DateTime& now);
 
 }  // namespace kestrova::home

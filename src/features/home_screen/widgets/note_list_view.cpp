@@ -62,10 +62,21 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
         sigc::mem_fun(canvas_, &Gtk::Widget::queue_draw));
 }
 
-NoteListView::~NoteListView() = default;
-
 void NoteListView::setData(std::shared_ptr<const NoteListData> data) {
     data_ = std::move(data);
+    // A task toggle the stored note now shows is confirmed: the row follows the data again.
+    if (data_ && !pendingDone_.empty()) {
+        for (const NoteListEntry& e : data_->model.entries) {
+            if (e.kind != NoteListEntryKind::thought) {
+                continue;
+            }
+            const auto it = pendingDone_.find(e.thought->id);
+            if (it != pendingDone_.end() && (e.thought->status == "done") == it->second.value) {
+                it->second.timer.disconnect();
+                pendingDone_.erase(it);
+            }
+        }
+    }
     hover_ = -1;
     dropHover_ = -1;
     pressed_ = -1;
@@ -208,6 +219,8 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
         if (e.kind == NoteListEntryKind::thought) {
             state.selected = selected_.contains(e.thought->id);
             state.open = open_.contains(e.thought->id);
+            state.note = rowFlags(static_cast<int>(i));
+            state.hovered = state.note.hovered;
         }
         paintRow(canvas_, cr, e, y, width, state, now);
     }
@@ -246,8 +259,18 @@ bool NoteListView::onPress(GdkEventButton* event) {
         callbacks_.folderMenu(e.river->id);
         return true;
     }
+    if (event->button == 3 && e.kind == NoteListEntryKind::thought && callbacks_.thoughtMenu) {
+        callbacks_.thoughtMenu(e.thought->id, event);
+        return true;
+    }
     if (event->button != 1) {
         return false;
+    }
+    pressedPart_.reset();
+    if (e.kind == NoteListEntryKind::thought) {
+        const Gdk::Rectangle r = rowRect(index);
+        pressedPart_ = noteRowPartAt(e, canvas_.get_allocated_width(), rowFlags(index), event->x,
+                                     event->y - r.get_y());
     }
     pressed_ = index;
     pressX_ = event->x;
@@ -264,6 +287,15 @@ bool NoteListView::onRelease(GdkEventButton* event) {
     }
     // A copy: the callbacks may replace the data.
     const NoteListEntry e = data_->model.entries[index];
+    const std::optional<NoteRowPart> part = std::exchange(pressedPart_, std::nullopt);
+    if (e.kind == NoteListEntryKind::thought && part && *part != NoteRowPart::body) {
+        const Gdk::Rectangle r = rowRect(index);
+        if (noteRowPartAt(e, canvas_.get_allocated_width(), rowFlags(index), event->x,
+                          event->y - r.get_y()) == *part) {
+            onRowPart(e.thought->id, *part);
+        }
+        return true;
+    }
     switch (e.kind) {
         case NoteListEntryKind::thought: {
             NoteClick click;
@@ -299,6 +331,20 @@ bool NoteListView::onMotion(GdkEventMotion* event) {
         hover_ = index;
         canvas_.queue_draw();
     }
+    std::optional<NoteRowPart> part;
+    if (index >= 0 && data_->model.entries[index].kind == NoteListEntryKind::thought) {
+        const Gdk::Rectangle r = rowRect(index);
+        part = noteRowPartAt(data_->model.entries[index], canvas_.get_allocated_width(),
+                             rowFlags(index), event->x, event->y - r.get_y());
+    }
+    if (part != hoverPart_) {
+        hoverPart_ = part;
+        const std::string tip =
+            part ? noteRowTooltip(data_->model.entries[index], *part) : std::string();
+        canvas_.set_tooltip_text(tip);
+        canvas_.set_has_tooltip(!tip.empty());
+        canvas_.queue_draw();
+    }
     if (pressed_ < 0 || dragging_ || (event->state & GDK_BUTTON1_MASK) == 0) {
         return false;
     }
@@ -320,6 +366,7 @@ bool NoteListView::onMotion(GdkEventMotion* event) {
 }
 
 bool NoteListView::onLeave(GdkEventCrossing*) {
+    hoverPart_.reset();
     if (hover_ >= 0) {
         hover_ = -1;
         canvas_.queue_draw();

@@ -12,16 +12,20 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/scrollbar.h>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "features/home_screen/widgets/note_list_data.h"
+#include "features/home_screen/widgets/note_row_paint.h"
 
 namespace kestrova::home {
 
@@ -41,6 +45,20 @@ struct NoteListCallbacks {
     std::function<void(std::vector<std::int64_t> thoughtIds, std::int64_t riverId)> notesDropped;
     // A note drag starts (true) or ends (false): the pin line shows meanwhile.
     std::function<void(bool dragging)> dragStateChanged;
+
+    // The note row's own actions (quick actions, checkbox, open-link button, context menu).
+    std::function<void(std::int64_t thoughtId)> processThought;
+    std::function<void(std::int64_t thoughtId)> archiveThought;
+    // Whether "Open beside" applies to the note; opening gives the notice to show when it could
+    // not (none when it opened).
+    std::function<bool(std::int64_t thoughtId)> canOpenBeside;
+    std::function<std::optional<std::string>(std::int64_t thoughtId)> openBeside;
+    // Writes the task's new state; `done` reports whether the write succeeded.
+    std::function<void(std::int64_t thoughtId, bool nowDone, std::function<void(bool ok)> done)>
+        toggleTask;
+    std::function<void(std::string address)> openLink;
+    // Right click on a note row, at the pointer (the list's coordinates).
+    std::function<void(std::int64_t thoughtId, const GdkEventButton* event)> thoughtMenu;
 };
 
 class NoteListView : public Gtk::Box {
@@ -69,6 +87,12 @@ class NoteListView : public Gtk::Box {
     int folderIndex(std::int64_t riverId) const;
 
     Gtk::DrawingArea& canvas() { return canvas_; }
+    // Shakes a note's row (a write it started failed).
+    void shakeThought(std::int64_t thoughtId);
+    // The task state a row shows while its toggle is unconfirmed.
+    std::optional<bool> optimisticDone(std::int64_t thoughtId) const;
+    // The notice under "Open beside" (empty while none is shown).
+    std::string besideNotice() const { return noticeText_; }
     Glib::RefPtr<Gtk::Adjustment> adjustment() { return adjustment_; }
 
   private:
@@ -85,6 +109,12 @@ class NoteListView : public Gtk::Box {
     void onDragReceived(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
                         const Gtk::SelectionData& selection, guint info, guint time);
     void relayout();
+    NoteRowFlags rowFlags(int index) const;
+    void onRowPart(std::int64_t thoughtId, NoteRowPart part);
+    void toggleTask(std::int64_t thoughtId);
+    void showBesideNotice(int index, std::string text);
+    void hideBesideNotice();
+    bool onShakeTick();
     void updateAdjustment();
     int dropFolderAt(int y) const;
 
@@ -102,6 +132,23 @@ class NoteListView : public Gtk::Box {
     double pressX_ = 0, pressY_ = 0;
     bool dragging_ = false;
     std::vector<std::int64_t> dragIds_;
+    std::optional<NoteRowPart> hoverPart_;
+    std::optional<NoteRowPart> pressedPart_;
+
+    // A task toggle's local state until the data confirms it: the value and the toggle's number.
+    struct PendingDone {
+        bool value = false;
+        int serial = 0;
+        sigc::connection timer;
+    };
+    std::map<std::int64_t, PendingDone> pendingDone_;
+    int doneSerial_ = 0;
+    std::map<std::int64_t, gint64> shakes_;  // start time (monotonic µs) of each running shake
+    guint shakeTick_ = 0;
+    std::string noticeText_;
+    std::int64_t noticeThought_ = 0;
+    std::unique_ptr<Gtk::Popover> notice_;
+    sigc::connection noticeTimer_;
 };
 
 }  // namespace kestrova::home

@@ -1,0 +1,56 @@
+// The bulk and row actions' view of the home screen: its toasts (with their Undo) and its
+// selection while it lives. Shared by the row actions, the group actions and the pin line.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "core/async/task.h"
+#include "features/home_screen/services/thought_bulk_actions.h"
+#include "features/home_screen/widgets/home_host.h"
+
+namespace kestrova::home {
+
+class HomeBulkHost final : public notes::BulkActionHost {
+  public:
+    HomeBulkHost(std::function<void(HomeSnackbar)> toast, std::weak_ptr<bool> alive,
+                 std::function<void(const std::vector<std::int64_t>&)> unselect = {})
+        : toast_(std::move(toast)), alive_(std::move(alive)), unselect_(std::move(unselect)) {}
+    bool canShowToasts() override { return !alive_.expired(); }
+    void showToast(notes::BulkToast toast) override {
+        if (alive_.expired()) {
+            return;
+        }
+        HomeSnackbar message = home::toast(toast.message, toast.isError);
+        message.duration = toast.duration;
+        if (toast.actionLabel && toast.onAction) {
+            message.actionLabel = *toast.actionLabel;
+            message.onAction = [undo = toast.onAction] { spawn(undo(), "bulk undo"); };
+        }
+        toast_(std::move(message));
+    }
+    // Without an asker every question counts as yes (pinning and archiving ask nothing).
+    void setAsker(std::function<bool(const std::string&, const std::string&)> asker) {
+        asker_ = std::move(asker);
+    }
+    Task<std::optional<bool>> confirm(std::string title, std::string text) override {
+        if (!asker_) {
+            co_return std::optional<bool>(true);
+        }
+        co_return std::optional<bool>(asker_(title, text));
+    }
+    void removeFromSelection(const std::vector<std::int64_t>& ids) override {
+        if (unselect_ && !alive_.expired()) {
+            unselect_(ids);
+        }
+    }
+    void markPendingArchiveExit(std::int64_t, bool) override {}
+
+  private:
+    std::function<void(HomeSnackbar)> toast_;
+    std::weak_ptr<bool> alive_;
+    std::function<void(const std::vector<std::int64_t>&)> unselect_;
+    std::function<bool(const std::string&, const std::string&)> asker_;
+};
+
+}  // namespace kestrova::home

@@ -1,0 +1,207 @@
+// The note rows' own interaction inside the list: quick actions, the task checkbox with its local
+// state until the data confirms it, the open-link button, the "Open beside" notice and the shake.
+#include <gtkmm/label.h>
+
+#include "features/home_screen/logic/note_row_content.h"
+#include "features/home_screen/widgets/note_list_view.h"
+
+namespace kestrova::home {
+
+namespace {
+
+constexpr gint64 kShakeMicros = 450'000;
+constexpr unsigned kConfirmHoldMs = 3000;
+constexpr unsigned kNoticeMs = 4000;
+
+}  // namespace
+
+NoteListView::~NoteListView() {
+    if (shakeTick_ != 0) {
+        canvas_.remove_tick_callback(shakeTick_);
+    }
+    for (auto& [id, pending] : pendingDone_) {
+        pending.timer.disconnect();
+    }
+    noticeTimer_.disconnect();
+}
+
+NoteRowFlags NoteListView::rowFlags(int index) const {
+    NoteRowFlags flags;
+    const NoteListEntry& e = data_->model.entries[index];
+    const std::int64_t id = e.thought->id;
+    const bool noticeShown = !noticeText_.empty() && noticeThought_ == id;
+    flags.hovered = (index == hover_ && !dragging_) || noticeShown;
+    if (flags.hovered) {
+        flags.showOpenBeside = callbacks_.canOpenBeside && callbacks_.canOpenBeside(id);
+        if (index == hover_) {
+            flags.hoveredPart = hoverPart_;
+        }
+    }
+    flags.optimisticDone = optimisticDone(id);
+    if (const auto it = shakes_.find(id); it != shakes_.end()) {
+        const gint64 now = g_get_monotonic_time();
+        flags.shake = std::clamp(static_cast<double>(now - it->second) / kShakeMicros, 0.0, 1.0);
+    }
+    return flags;
+}
+
+std::optional<bool> NoteListView::optimisticDone(std::int64_t thoughtId) const {
+    const auto it = pendingDone_.find(thoughtId);
+    return it == pendingDone_.end() ? std::nullopt : std::optional<bool>(it->second.value);
+}
+
+void NoteListView::onRowPart(std::int64_t thoughtId, NoteRowPart part) {
+    switch (part) {
+        case NoteRowPart::checkbox:
+            toggleTask(thoughtId);
+            break;
+        case NoteRowPart::openLink: {
+            const int index = thoughtIndex(thoughtId);
+            if (index >= 0 && callbacks_.openLink) {
+                if (auto address = rowLinkAddress(*data_->model.entries[index].thought)) {
+                    callbacks_.openLink(*address);
+                }
+            }
+            break;
+        }
+        case NoteRowPart::openBeside: {
+            if (!callbacks_.openBeside) {
+                break;
+            }
+            const int index = thoughtIndex(thoughtId);
+            if (auto notice = callbacks_.openBeside(thoughtId)) {
+                showBesideNotice(index, std::move(*notice));
+            } else {
+                hideBesideNotice();
+            }
+            break;
+        }
+        case NoteRowPart::process:
+            if (callbacks_.processThought) {
+                callbacks_.processThought(thoughtId);
+            }
+            break;
+        case NoteRowPart::archive:
+            if (callbacks_.archiveThought) {
+                callbacks_.archiveThought(thoughtId);
+            }
+            break;
+        case NoteRowPart::body:
+            break;
+    }
+}
+
+void NoteListView::toggleTask(std::int64_t thoughtId) {
+    const int index = thoughtIndex(thoughtId);
+    if (index < 0 || !callbacks_.toggleTask) {
+        return;
+    }
+    const db::Thought& note = *data_->model.entries[index].thought;
+    const bool current = optimisticDone(thoughtId).value_or(note.status == "done");
+    const int serial = ++doneSerial_;
+    PendingDone& pending = pendingDone_[thoughtId];
+    pending.timer.disconnect();
+    pending.value = !current;
+    pending.serial = serial;
+    canvas_.queue_draw();
+    // Only the latest toggle of a note may end its local state.
+    callbacks_.toggleTask(thoughtId, !current, [this, thoughtId, serial](bool ok) {
+        const auto it = pendingDone_.find(thoughtId);
+        if (it == pendingDone_.end() || it->second.serial != serial) {
+            return;
+        }
+        if (!ok) {
+            pendingDone_.erase(it);
+            shakeThought(thoughtId);
+            return;
+        }
+        it->second.timer = Glib::signal_timeout().connect(
+            [this, thoughtId, serial] {
+                const auto at = pendingDone_.find(thoughtId);
+                if (at != pendingDone_.end() && at->second.serial == serial) {
+                    pendingDone_.erase(at);
+                    canvas_.queue_draw();
+                }
+                return false;
+            },
+            kConfirmHoldMs);
+    });
+}
+
+void NoteListView::shakeThought(std::int64_t thoughtId) {
+    shakes_[thoughtId] = g_get_monotonic_time();
+    if (shakeTick_ == 0) {
+        shakeTick_ = canvas_.add_tick_callback(
+            [this](const Glib::RefPtr<Gdk::FrameClock>&) { return onShakeTick(); });
+    }
+    canvas_.queue_draw();
+}
+
+bool NoteListView::onShakeTick() {
+    const gint64 now = g_get_monotonic_time();
+    std::erase_if(shakes_, [now](const auto& s) { return now - s.second > kShakeMicros; });
+    canvas_.queue_draw();
+    if (shakes_.empty()) {
+        shakeTick_ = 0;
+        return false;
+    }
+    return true;
+}
+
+void NoteListView::showBesideNotice(int index, std::string text) {
+    if (index < 0) {
+        return;
+    }
+    const NoteListEntry& e = data_->model.entries[index];
+    NoteRowFlags flags = rowFlags(index);
+    flags.hovered = true;
+    const NoteRowGeometry geometry = noteRowGeometry(e, canvas_.get_allocated_width(), flags);
+    const Gdk::Rectangle row = rowRect(index);
+    Gdk::Rectangle anchor(row.get_x(), row.get_y(), 1, 1);
+    for (const auto& [part, rect] : geometry.quickActions) {
+        if (part == NoteRowPart::openBeside) {
+            anchor =
+                Gdk::Rectangle(static_cast<int>(rect.x), row.get_y() + static_cast<int>(rect.y),
+                               static_cast<int>(rect.w), static_cast<int>(rect.h));
+        }
+    }
+    noticeTimer_.disconnect();
+    noticeText_ = std::move(text);
+    noticeThought_ = e.thought->id;
+    if (!notice_) {
+        notice_ = std::make_unique<Gtk::Popover>(canvas_);
+        notice_->set_modal(false);
+        notice_->set_position(Gtk::POS_BOTTOM);
+        notice_->set_name("beside-notice");
+        auto* label = Gtk::make_managed<Gtk::Label>();
+        label->set_line_wrap(true);
+        label->set_max_width_chars(36);
+        label->set_margin_start(10);
+        label->set_margin_end(10);
+        label->set_margin_top(8);
+        label->set_margin_bottom(8);
+        notice_->add(*label);
+        label->show();
+    }
+    static_cast<Gtk::Label*>(notice_->get_child())->set_text(noticeText_);
+    notice_->set_pointing_to(anchor);
+    notice_->popup();
+    noticeTimer_ = Glib::signal_timeout().connect(
+        [this] {
+            hideBesideNotice();
+            return false;
+        },
+        kNoticeMs);
+    canvas_.queue_draw();
+}
+
+void NoteListView::hideBesideNotice() {
+    noticeTimer_.disconnect();
+    if (notice_) {
+        notice_->popdown();
+    }
+    noticeText_.clear();
+    canvas_.queue_draw();
+}
+
+}  // namespace kestrova::home

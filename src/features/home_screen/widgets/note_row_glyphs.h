@@ -1,0 +1,31 @@
+// The small vector marks of a note row, drawn with Cairo in a square: the note page with one to
+// three text lines, the type glyphs of a note's visual, the checklist progress ring, the task
+// checkbox, the pill icons and the quick actions' icons.
+#pragma once
+
+#include <cairomm/context.h>
+
+#include "design/color.h"
+#include "features/home_screen/logic/note_row_content.h"
+#include "features/home_screen/logic/thought_visual.h"
+
+namespace kestrova::home {
+
+enum class RowGlyph { openLink, pin, openBeside, process, archive, check };
+
+// The page outline with `tier` (clamped to 1..3) text lines, in a 24-unit grid scaled to `size`.
+void paintNoteIcon(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double size,
+                   int tier, design::Argb color);
+void paintThoughtGlyph(const Cairo::RefPtr<Cairo::Context>& cr, notes::ThoughtGlyph glyph, double x,
+                       double y, double size, design::Argb color);
+// A faint full circle with the progress swept clockwise from the top; a check at 1 or more.
+void paintProgressRing(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double size,
+                       double progress, design::Argb color);
+void paintCheckbox(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double size,
+                   bool checked, design::Argb fill, design::Argb border, design::Argb mark);
+void paintPillIcon(const Cairo::RefPtr<Cairo::Context>& cr, PillIcon icon, double x, double y,
+                   double size, design::Argb color);
+void paintRowGlyph(const Cairo::RefPtr<Cairo::Context>& cr, RowGlyph glyph, double x, double y,
+                   double size, design::Argb color);
+
+}  // namespace kestrova::home

@@ -1,0 +1,396 @@
+#include "features/home_screen/widgets/note_row_paint.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "design/widgets/cairo_effects.h"
+#include "design/widgets/text_painter.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/home_screen/logic/thought_body_facts.h"
+#include "features/home_screen/logic/thought_traits.h"
+#include "features/home_screen/logic/thought_visual.h"
+#include "features/home_screen/widgets/note_list_paint.h"
+#include "features/home_screen/widgets/note_row_glyphs.h"
+
+namespace kestrova::home {
+
+namespace {
+
+namespace cairo = design::cairo;
+using design::Argb;
+using design::withOpacity;
+using notes::ThoughtGlyph;
+
+constexpr double kIcon = 15;
+constexpr double kLinkButton = 24;
+constexpr double kCheckbox = 21;
+constexpr double kQuickButton = 26;
+constexpr double kTitleLine = 22;
+constexpr double kSecondLine = 18;
+constexpr double kPillLine = 24;
+
+const design::AppThemeData& theme() {
+    return design::ThemeRuntime::instance().drawn();
+}
+
+bool compactRow(const NoteListEntry& e) {
+    return !e.guideColors.empty();
+}
+
+bool inkLayout(const NoteListEntry& e) {
+    return theme().ink.has_value() && !compactRow(e);
+}
+
+bool hasPills(const NoteListEntry& e) {
+    const db::Thought& n = *e.thought;
+    return !compactRow(e) &&
+           ((n.status == "done" && n.completedAt) || n.dueDate || n.startDate || n.endDate);
+}
+
+bool hasSecondLine(const NoteListEntry& e) {
+    return inkLayout(e) && !notes::bodyFactsOf(*e.thought).leadingText.empty();
+}
+
+double topPad(const NoteListEntry& e) {
+    return compactRow(e) ? 9 : 12;
+}
+
+// One mark of the title line: an icon of the visual, or the open-link button.
+struct Mark {
+    std::optional<ThoughtGlyph> glyph;
+    Argb color = 0;
+    bool linkButton = false;
+    double x = 0, width = 0;
+};
+
+struct MarkLayout {
+    std::vector<Mark> marks;
+    double textX = 0;  // where the label starts
+    double contentX = 0;
+    std::optional<RowRect> checkbox;
+    std::optional<std::string> link;
+    notes::ThoughtVisual visual;
+    notes::ThoughtTraits traits;
+};
+
+MarkLayout layoutMarks(const NoteListEntry& e) {
+    const db::Thought& note = *e.thought;
+    const design::AppThemeData& t = theme();
+    MarkLayout m;
+    m.traits = notes::traitsOf(note);
+    m.visual = notes::ThoughtVisual::resolve(t, m.traits, !t.ink.has_value(), std::nullopt);
+    m.link = rowLinkAddress(note);
+    m.contentX = rowIndent(e) + 12;
+    double x = m.contentX;
+    if (note.isTask) {
+        m.checkbox = RowRect{x, topPad(e) + (kTitleLine - kCheckbox) / 2, kCheckbox, kCheckbox};
+        x += kCheckbox + 10;
+    }
+    const Argb primary = t.scheme.primary;
+    const auto& v = m.visual;
+    const Argb first = v.iconColor.value_or(primary);
+    const Argb second = v.secondaryIconColor.value_or(v.iconColor ? withOpacity(*v.iconColor, 0.75)
+                                                                  : withOpacity(primary, 0.75));
+    const Argb third = v.tertiaryIconColor.value_or(
+        v.secondaryIconColor ? withOpacity(*v.secondaryIconColor, 0.75)
+                             : withOpacity(v.iconColor.value_or(primary), 0.6));
+    const bool plainOnly = v.icon == ThoughtGlyph::descriptionOutlined && !v.secondaryIcon;
+    const auto add = [&](std::optional<ThoughtGlyph> glyph, Argb color) {
+        if (!glyph) {
+            return;
+        }
+        Mark mark{glyph, color};
+        mark.linkButton = *glyph == ThoughtGlyph::linkOutlined && m.link.has_value();
+        mark.width = mark.linkButton ? kLinkButton : kIcon;
+        mark.x = x;
+        x += mark.width + 4;
+        m.marks.push_back(mark);
+    };
+    if (v.icon && !(inkLayout(e) && plainOnly)) {
+        add(v.icon, first);
+        add(v.secondaryIcon, second);
+        add(v.tertiaryIcon, third);
+    }
+    const bool buttonInGroup =
+        std::any_of(m.marks.begin(), m.marks.end(), [](const Mark& mk) { return mk.linkButton; });
+    if (!m.traits.hasExternalLink && m.link && !buttonInGroup) {
+        Mark mark;
+        mark.linkButton = true;
+        mark.width = kLinkButton;
+        mark.x = x;
+        x += kLinkButton + 4;
+        m.marks.push_back(mark);
+    }
+    m.textX = m.marks.empty() ? x : x + 2;
+    return m;
+}
+
+std::optional<RowRect> linkRect(const NoteListEntry& e, const MarkLayout& m) {
+    for (const Mark& mark : m.marks) {
+        if (mark.linkButton) {
+            return RowRect{mark.x, topPad(e) + (kTitleLine - kLinkButton) / 2, kLinkButton,
+                           kLinkButton};
+        }
+    }
+    return std::nullopt;
+}
+
+void paintPills(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
+                const std::vector<CommitmentPill>& pills, double x, double y, double maxRight) {
+    const design::AppThemeData& t = theme();
+    const design::TextSpec spec{12, 500, 0, "Inter", 1, 220};
+    for (const CommitmentPill& pill : pills) {
+        const Argb color = pill.color.value_or(withOpacity(t.scheme.onSurface, 0.8));
+        const double textWidth = design::measureText(widget, pill.text, spec).width;
+        const double w = 8 + 12 + 4 + textWidth + 9;
+        if (x + w > maxRight && x > 0) {
+            break;  // one line of pills; the rest would overflow the row
+        }
+        cairo::roundedRect(cr, x + 0.5, y + 0.5, w - 1, 19, 9.5);
+        cairo::setColor(cr, withOpacity(t.scheme.surface, 0.4));
+        cr->fill_preserve();
+        cairo::setColor(cr, withOpacity(color, 0.2));
+        cr->set_line_width(1);
+        cr->stroke();
+        paintPillIcon(cr, pill.icon, x + 8, y + 4, 12, color);
+        design::drawText(widget, cr, pill.text, spec, color, x + 24, y + 10,
+                         design::TextAnchor::middleLeft);
+        x += w + 6;
+    }
+}
+
+}  // namespace
+
+double noteRowHeight(const NoteListEntry& e) {
+    if (compactRow(e)) {
+        return 40;
+    }
+    return 2 * topPad(e) + kTitleLine + (hasSecondLine(e) ? kSecondLine : 0) +
+           (hasPills(e) ? kPillLine : 0);
+}
+
+NoteRowGeometry noteRowGeometry(const NoteListEntry& e, double width, const NoteRowFlags& flags) {
+    NoteRowGeometry g;
+    const MarkLayout m = layoutMarks(e);
+    g.checkbox = m.checkbox;
+    g.openLink = linkRect(e, m);
+    if (flags.hovered) {
+        std::vector<NoteRowPart> parts;
+        if (flags.showOpenBeside) {
+            parts.push_back(NoteRowPart::openBeside);
+        }
+        parts.push_back(NoteRowPart::process);
+        parts.push_back(NoteRowPart::archive);
+        double x = width - kListPaddingX - 6 - parts.size() * (kQuickButton + 4) + 4;
+        for (const NoteRowPart part : parts) {
+            g.quickActions.push_back({part, RowRect{x, 6, kQuickButton, kQuickButton}});
+            x += kQuickButton + 4;
+        }
+    }
+    return g;
+}
+
+NoteRowPart noteRowPartAt(const NoteListEntry& e, double width, const NoteRowFlags& flags, double x,
+                          double yInRow) {
+    const NoteRowGeometry g = noteRowGeometry(e, width, flags);
+    for (const auto& [part, rect] : g.quickActions) {
+        if (rect.contains(x, yInRow)) {
+            return part;
+        }
+    }
+    if (g.checkbox && g.checkbox->contains(x, yInRow)) {
+        return NoteRowPart::checkbox;
+    }
+    if (g.openLink && g.openLink->contains(x, yInRow)) {
+        return NoteRowPart::openLink;
+    }
+    return NoteRowPart::body;
+}
+
+std::string noteRowTooltip(const NoteListEntry& e, NoteRowPart part) {
+    switch (part) {
+        case NoteRowPart::openBeside:
+            return "Open beside";
+        case NoteRowPart::process:
+            return "Process";
+        case NoteRowPart::archive:
+            return "Archive";
+        case NoteRowPart::openLink:
+            return "Open link: " + rowLinkAddress(*e.thought).value_or("");
+        default:
+            return {};
+    }
+}
+
+void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
+                  const NoteListEntry& e, double y, double width, const NoteRowFlags& flags,
+                  const DateTime& now) {
+    const design::AppThemeData& t = theme();
+    const design::InkTokens ink = t.inkTokens();
+    const bool inked = inkLayout(e);
+    const bool compact = compactRow(e);
+    const db::Thought& note = *e.thought;
+    const double h = noteRowHeight(e);
+    const double left = rowIndent(e);
+    const double right = width - kListPaddingX;
+    const MarkLayout m = layoutMarks(e);
+    const notes::ThoughtBodyFacts facts = notes::bodyFactsOf(note);
+    const db::TaskStats stats = notes::taskStatsOf(note);
+    const bool done = rowTaskDone(note, flags.optimisticDone);
+
+    cr->save();
+    // The shake: three damped swings.
+    if (flags.shake > 0) {
+        cr->translate(std::sin(flags.shake * 6 * M_PI) * 6 * (1 - flags.shake), 0);
+    }
+    if (flags.hovered || flags.dropTarget || flags.open) {
+        const Argb fill = flags.dropTarget ? withOpacity(t.scheme.primary, 0.16)
+                          : flags.open     ? withOpacity(t.scheme.primary, 0.07)
+                                           : ink.hoverFill;
+        cairo::roundedRect(cr, left, y + 1, right - left, h - 2, 8);
+        cairo::setColor(cr, fill);
+        cr->fill();
+    }
+    const double titleTop = y + topPad(e);
+    const double titleMid = titleTop + kTitleLine / 2;
+    const Argb completion = rowCompletionColor(t, std::nullopt, stats.done, stats.total);
+    if (m.checkbox) {
+        const Argb mark = mostReadableOf(
+            design::alphaBlend(withOpacity(completion, 0.28), t.scheme.surface),
+            {t.scheme.onPrimary, t.scheme.onSurface, t.scheme.surface, 0xFFF7FAFF, 0xFF0F141C});
+        paintCheckbox(cr, m.checkbox->x, y + m.checkbox->y, kCheckbox, done, completion,
+                      withOpacity(t.scheme.onSurface, 0.6), mark);
+    }
+    for (const Mark& mark : m.marks) {
+        if (mark.linkButton) {
+            const Argb link = t.semantic.linkColor;
+            const double by = titleMid - kLinkButton / 2;
+            cairo::roundedRect(cr, mark.x, by, kLinkButton, kLinkButton, 6);
+            cairo::setColor(
+                cr, withOpacity(link, flags.hoveredPart == NoteRowPart::openLink && flags.hovered
+                                          ? 0.22
+                                          : 0.12));
+            cr->fill();
+            paintRowGlyph(cr, RowGlyph::openLink, mark.x + 5, by + 5, 14, link);
+        } else if (*mark.glyph == ThoughtGlyph::descriptionOutlined && m.visual.lineCount) {
+            paintNoteIcon(cr, mark.x, titleMid - kIcon / 2, kIcon, *m.visual.lineCount, mark.color);
+        } else {
+            paintThoughtGlyph(cr, *mark.glyph, mark.x, titleMid - kIcon / 2, kIcon, mark.color);
+        }
+    }
+    double x = m.textX;
+    if (note.pinnedAt) {
+        paintRowGlyph(cr, RowGlyph::pin, x, titleMid - kIcon / 2, kIcon,
+                      withOpacity(t.scheme.primary, 0.8));
+        x += kIcon + 6;
+    }
+    const design::TextSpec markSpec{11.5, 600};
+    if (!compact && m.visual.progressLabel && m.visual.progress) {
+        const Argb color =
+            !t.ink ? t.semantic.projectColor : t.scheme.onSurfaceVariantOrOnSurface();
+        paintProgressRing(cr, x, titleMid - 6, 12, *m.visual.progress, color);
+        const auto extent = design::drawText(widget, cr, *m.visual.progressLabel, markSpec, color,
+                                             x + 16, titleMid, design::TextAnchor::middleLeft);
+        x += 16 + extent.width + 8;
+    }
+    // The time label at the right of the ink layout.
+    double textRight = right - 10;
+    if (inked) {
+        const std::string time = inkRowTimeLabel(note.createdAt, now);
+        const design::TextSpec timeSpec{11.5, 500};
+        const double tw = design::measureText(widget, time, timeSpec).width;
+        design::drawText(widget, cr, time, timeSpec, ink.textTertiary, right - 10 - tw, titleMid,
+                         design::TextAnchor::middleLeft);
+        textRight -= tw + 10;
+    }
+    const std::string label = rowLabel(note, facts.hasAudio, facts.textLength);
+    const Argb titleColor =
+        done         ? withOpacity(t.scheme.onSurface, 0.4)
+        : inked      ? ink.textPrimary
+        : t.isDark() ? design::alphaBlend(withOpacity(t.scheme.onSurface, 0.84), t.scheme.surface)
+                     : t.scheme.onSurface;
+    const design::TextSpec titleSpec{
+        compact ? 13.5 : (inked ? 14.5 : 15), inked ? 600 : (compact ? 500 : 400), 0, "Inter", 1,
+        std::max(20.0, textRight - x)};
+    const auto titleExtent = design::drawText(widget, cr, label, titleSpec, titleColor, x, titleMid,
+                                              design::TextAnchor::middleLeft);
+    if (done && !label.empty()) {
+        cr->move_to(x, titleMid + 0.5);
+        cr->line_to(x + titleExtent.width, titleMid + 0.5);
+        cairo::setColor(cr, titleColor);
+        cr->set_line_width(1.2);
+        cr->stroke();
+    }
+    double lineTop = titleTop + kTitleLine;
+    if (hasSecondLine(e)) {
+        design::drawText(widget, cr, facts.leadingText,
+                         {13, 400, 0, "Inter", 1, std::max(20.0, right - 10 - m.textX)},
+                         ink.textSecondary, m.textX, lineTop + kSecondLine / 2,
+                         design::TextAnchor::middleLeft);
+        lineTop += kSecondLine;
+    }
+    if (hasPills(e)) {
+        paintPills(widget, cr, commitmentPills(note, t, now), m.textX, lineTop + 3, right - 8);
+    }
+    if (inked) {
+        cr->move_to(left + 14, y + h - 0.5);
+        cr->line_to(right, y + h - 0.5);
+        cairo::setColor(cr, ink.hairline);
+        cr->set_line_width(1);
+        cr->stroke();
+    }
+    if (flags.selected) {
+        cairo::roundedRect(cr, left + 0.7, y + 1.7, right - left - 1.4, h - 3.4, 8);
+        cairo::setColor(cr, withOpacity(t.scheme.primary, 0.10));
+        cr->fill_preserve();
+        cairo::setColor(cr, withOpacity(t.scheme.primary, 0.58));
+        cr->set_line_width(1.4);
+        cr->stroke();
+    } else if (flags.open && !t.ink) {
+        // The outline of the note an editor pane shows, in the colours of its traits.
+        const auto colors = outlineColorsOf(note, t.semantic, stats.total, facts.textLength > 0);
+        cairo::roundedRect(cr, left + 1.25, y + 1.25, right - left - 2.5, h - 2.5, 8);
+        cairo::setColor(cr, colors.front());
+        cr->set_line_width(1.55);
+        cr->stroke();
+    }
+    const NoteRowGeometry geometry = noteRowGeometry(e, width, flags);
+    if (done && geometry.quickActions.empty()) {
+        const design::TextSpec badge{11, 600};
+        const double bw = design::measureText(widget, "Done", badge).width + 14;
+        cairo::roundedRect(cr, right - bw - 6, y + 6, bw, 18, 9);
+        cairo::setColor(cr, withOpacity(completion, 0.07));
+        cr->fill();
+        design::drawText(widget, cr, "Done", badge, withOpacity(completion, 0.6), right - bw + 1,
+                         y + 15, design::TextAnchor::middleLeft);
+    }
+    for (const auto& [part, rect] : geometry.quickActions) {
+        const bool hot = flags.hoveredPart == part;
+        Argb fill = 0;
+        Argb icon = 0;
+        if (t.ink) {
+            fill = design::alphaBlend(hot ? ink.hairline : ink.hoverFill, ink.surface);
+            icon = ink.textSecondary;
+        } else if (part == NoteRowPart::archive) {
+            const Argb tint = design::lerpColor(t.scheme.tertiaryOrSecondary(), 0xFFFF84C1, 0.58);
+            fill = withOpacity(tint, hot ? 0.3 : 0.2);
+            icon = tint;
+        } else {
+            const bool beside = part == NoteRowPart::openBeside;
+            fill = beside ? t.scheme.secondaryContainer : t.scheme.primaryContainer;
+            icon = beside ? t.scheme.onSecondaryContainer : t.scheme.onPrimaryContainer;
+        }
+        cairo::roundedRect(cr, rect.x, y + rect.y, rect.w, rect.h, t.ink ? 6 : 8);
+        cairo::setColor(cr, fill);
+        cr->fill();
+        const RowGlyph glyph = part == NoteRowPart::openBeside ? RowGlyph::openBeside
+                               : part == NoteRowPart::process  ? RowGlyph::process
+                                                               : RowGlyph::archive;
+        const double size = t.ink ? 16 : 18;
+        paintRowGlyph(cr, glyph, rect.x + (rect.w - size) / 2, y + rect.y + (rect.h - size) / 2,
+                      size, icon);
+    }
+    cr->restore();
+}
+
+}  // namespace kestrova::home

@@ -1,0 +1,60 @@
+// The drawn note row of the home list: label with its marks (icon group, open-link button, pin,
+// checklist progress), the commitment pills, the ink layout's second line and time label, the
+// task checkbox, the "Done" badge and, while hovered, the quick actions. The geometry of what a
+// pointer can hit is computed without Pango, so the list hit-tests rows it has not painted.
+#pragma once
+
+#include <cairomm/context.h>
+#include <gtkmm/widget.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/time/date_time.h"
+#include "features/home_screen/logic/note_list_model.h"
+
+namespace kestrova::home {
+
+enum class NoteRowPart { body, checkbox, openLink, openBeside, process, archive };
+
+struct NoteRowFlags {
+    bool hovered = false;
+    bool selected = false;  // in the multi-selection
+    bool open = false;      // shown by an editor pane
+    bool dropTarget = false;
+    bool showOpenBeside = false;  // the quick action applies to this row
+    std::optional<bool> optimisticDone;
+    std::optional<NoteRowPart> hoveredPart;
+    double shake = 0;  // the shake's progress while it runs, else 0
+};
+
+struct RowRect {
+    double x = 0, y = 0, w = 0, h = 0;
+    bool contains(double px, double py) const {
+        return w > 0 && px >= x && px < x + w && py >= y && py < y + h;
+    }
+};
+
+// Where the hit-testable parts of a note row sit, relative to the row's top left.
+struct NoteRowGeometry {
+    std::optional<RowRect> checkbox;
+    std::optional<RowRect> openLink;
+    std::vector<std::pair<NoteRowPart, RowRect>> quickActions;  // only while hovered
+};
+
+// The note row's height: compact inside an open folder, else with room for the ink layout's
+// second line and a line of pills.
+double noteRowHeight(const NoteListEntry& entry);
+NoteRowGeometry noteRowGeometry(const NoteListEntry& entry, double width,
+                                const NoteRowFlags& flags);
+NoteRowPart noteRowPartAt(const NoteListEntry& entry, double width, const NoteRowFlags& flags,
+                          double x, double yInRow);
+// The tooltip of a part ("Open beside", "Process", "Archive", "Open link: …"); empty for none.
+std::string noteRowTooltip(const NoteListEntry& entry, NoteRowPart part);
+
+void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
+                  const NoteListEntry& entry, double y, double width, const NoteRowFlags& flags,
+                  const DateTime& now);
+
+}  // namespace kestrova::home
