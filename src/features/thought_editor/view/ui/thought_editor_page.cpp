@@ -159,6 +159,7 @@ ThoughtEditorPage::~ThoughtEditorPage() {
     scrollRest_.disconnect();
     scrollToSpotlight_.disconnect();
     slashUpdate_.disconnect();
+    wikiPanel_.reset();
     slashMenu_.reset();
     if (restoreTick_ != 0) {
         remove_tick_callback(restoreTick_);
@@ -234,6 +235,7 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
 void ThoughtEditorPage::rebuildView() {
     const bool hadFocus = view_ && view_->has_focus();
     slashUpdate_.disconnect();
+    wikiPanel_.reset();
     slashMenu_.reset();
     if (view_) {
         column_.remove(*view_);
@@ -281,6 +283,15 @@ void ThoughtEditorPage::rebuildView() {
     view_->set_editable(!state_->isPreviewingRemoteChange());
     slashMenu_ = std::make_unique<SlashMenuPopup>(
         overlay_, *view_, [this](const SlashCommand& command) { applySlashCommand(command); });
+    WikiLinkPanelHost wikiHost;
+    wikiHost.thoughts = thoughts_;
+    wikiHost.openNote = [this] { return state_->currentThought(); };
+    wikiHost.includeSensitive = [this] {
+        return !(options_.vaultHidden && options_.vaultHidden());
+    };
+    wikiHost.search = options_.wikiLinkSearch;
+    wikiHost.recommended = options_.recommendedLinks;
+    wikiPanel_ = std::make_unique<WikiLinkPanel>(overlay_, *view_, std::move(wikiHost));
     column_.pack_start(*view_, false, true);
     column_.show_all();
     if (hadFocus) {
@@ -353,6 +364,9 @@ void ThoughtEditorPage::onTitleChanged() {
 }
 
 bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
+    if (wikiPanel_ && wikiPanel_->handleKey(event)) {
+        return true;
+    }
     if (onSlashKey(event)) {
         return true;
     }
@@ -379,6 +393,7 @@ bool ThoughtEditorPage::dismissPopups(bool unfocus) {
     if (slashWasOpen) {
         slashMenu_->hide();
     }
+    const bool wikiWasOpen = wikiPanel_ && wikiPanel_->close();
     const bool findWasOpen = findBar_->isOpen();
     if (findWasOpen) {
         findBar_->close();
@@ -388,7 +403,7 @@ bool ThoughtEditorPage::dismissPopups(bool unfocus) {
             window->unset_focus();
         }
     }
-    return slashWasOpen || findWasOpen || unfocus;
+    return slashWasOpen || wikiWasOpen || findWasOpen || unfocus;
 }
 
 bool ThoughtEditorPage::onSlashKey(GdkEventKey* event) {
@@ -424,9 +439,16 @@ void ThoughtEditorPage::scheduleSlashMenuUpdate() {
         return;
     }
     slashUpdate_ = Glib::signal_idle().connect([this] {
-        updateSlashMenu();
+        updateCaretPopups();
         return false;
     });
+}
+
+void ThoughtEditorPage::updateCaretPopups() {
+    updateSlashMenu();
+    if (wikiPanel_) {
+        wikiPanel_->check();
+    }
 }
 
 void ThoughtEditorPage::updateSlashMenu() {

@@ -28,6 +28,7 @@
 #include "features/thought_editor/view/ui/document_view.h"
 #include "features/thought_editor/view/ui/find_bar.h"
 #include "features/thought_editor/view/ui/slash_menu_popup.h"
+#include "features/thought_editor/view/ui/wiki_link_panel.h"
 
 namespace kestrova::thought_editor::view {
 
@@ -44,6 +45,9 @@ struct ThoughtEditorPageOptions {
     std::function<void(std::int64_t thoughtId)> onNavigateToThought;
     // The inline calculator's settings as they are now (the defaults when not given).
     std::function<calculator::InlineCalculatorSettings()> calculatorSettings;
+    // The note search behind the "[[" panel, and its recommended notes (see WikiLinkPanelHost).
+    WikiLinkSearch wikiLinkSearch;
+    std::function<Task<std::vector<db::Thought>>(std::set<std::int64_t>)> recommendedLinks;
 };
 
 class ThoughtEditorPage : public Gtk::Box {
@@ -63,6 +67,7 @@ class ThoughtEditorPage : public Gtk::Box {
     CloudChangeBar& cloudChangeBar() { return *cloudBar_; }
     FindBar& findBar() { return *findBar_; }
     SlashMenuPopup* slashMenu() { return slashMenu_.get(); }
+    WikiLinkPanel* wikiLinkPanel() { return wikiPanel_.get(); }
     const NoteNavigationStacks& navigation() const { return navigation_; }
     Gtk::Button& backButton() { return back_; }
     Gtk::Button& forwardButton() { return forward_; }
@@ -79,6 +84,8 @@ class ThoughtEditorPage : public Gtk::Box {
     // Looks for a "/" trigger at the caret and shows or hides the slash menu (after each key and
     // document change; tests call it directly).
     void updateSlashMenu();
+    // The slash menu and the "[[" panel follow the caret (scheduled once per idle).
+    void updateCaretPopups();
     Gtk::ScrolledWindow& scroller() { return scroller_; }
     bool hasUnsavedChanges() const { return state_->hasUnsavedChanges(); }
     // Saves the note now (in the background).
@@ -137,6 +144,7 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Label message_;
     std::unique_ptr<DocumentView> view_;
     std::unique_ptr<SlashMenuPopup> slashMenu_;
+    std::unique_ptr<WikiLinkPanel> wikiPanel_;
     sigc::connection scrollToSpotlight_;
     std::function<void()> onShown_;
     sigc::connection slashUpdate_;
