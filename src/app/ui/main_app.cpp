@@ -20,6 +20,7 @@
 #include "app/router/ui/window_drop_context.h"
 #include "app/startup/theme_startup_snapshot_provider.h"
 #include "app/ui/crash_screen.h"
+#include "app/ui/editor_link_search.h"
 #include "app/ui/finder_wiring.h"
 #include "core/error_report/error_providers.h"
 #include "core/prefs/preferences_provider.h"
@@ -34,6 +35,7 @@
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/search/sheets/services/search_providers.h"
 #include "features/search/sheets/widgets/palette_host.h"
 #include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
@@ -338,6 +340,8 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
         return store ? calculator::loadInlineCalculatorSettings(*store)
                      : calculator::InlineCalculatorSettings{};
     };
+    options.wikiLinkSearch = wikiLinkSearchOver(container_.read(search::thoughtSearchProvider));
+    options.recommendedLinks = recommendedLinksOver(container_.read(databaseProvider));
     auto services = thought_editor::readThoughtEditorServices(container_);
     services.showToast = [this](const std::string& message, bool) {
         if (frame_) {

@@ -47,7 +47,7 @@ struct ThoughtEditorPageOptions {
     std::function<calculator::InlineCalculatorSettings()> calculatorSettings;
     // The note search behind the "[[" panel, and its recommended notes (see WikiLinkPanelHost).
     WikiLinkSearch wikiLinkSearch;
-    std::function<Task<std::vector<db::Thought>>(std::set<std::int64_t>)> recommendedLinks;
+    RecommendedLinks recommendedLinks;
 };
 
 class ThoughtEditorPage : public Gtk::Box {

@@ -219,7 +219,7 @@ Task<void> WikiLinkPanel::runSearch(Current current, std::shared_ptr<bool> alive
                 for (const auto& note : recent) {
                     excluded.insert(note.id);
                 }
-                auto recommending = host_.recommended(excluded);
+                auto recommending = host_.recommended(excluded, sensitive, sources);
                 recommended = co_await std::move(recommending);
             }
             WikiLinkPanelModel merged;

@@ -34,6 +34,9 @@ struct WikiLinkSearchHit {
 using WikiLinkSearch = std::function<Task<std::vector<WikiLinkSearchHit>>(
     std::string query, bool includeSensitive, bool includeSources, std::int64_t excludedId)>;
 
+using RecommendedLinks = std::function<Task<std::vector<db::Thought>>(
+    std::set<std::int64_t> excluded, bool includeSensitive, bool includeSources)>;
+
 struct WikiLinkPanelHost {
     notes::ThoughtsRepository* thoughts = nullptr;
     // The open note as the editor holds it (none while loading).
@@ -43,7 +46,7 @@ struct WikiLinkPanelHost {
     // The note search for a typed query; without it the titles of the newest notes are matched.
     WikiLinkSearch search;
     // Notes worth linking for an empty query besides the recent ones; none when not given.
-    std::function<Task<std::vector<db::Thought>>(std::set<std::int64_t> excluded)> recommended;
+    RecommendedLinks recommended;
 };
 
 class WikiLinkPanel {
