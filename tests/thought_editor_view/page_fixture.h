@@ -74,6 +74,17 @@ class PageFixture : public ::testing::Test, public thought_editor::testing::Edit
         settle();
     }
 
+    // The window as it is on screen (popovers and overlay cards included), as a test artefact.
+    void screenshot(const std::string& name) {
+        gtk_test::pump(20);
+        auto gdkWindow = window->get_window();
+        ASSERT_TRUE(gdkWindow);
+        auto image =
+            Gdk::Pixbuf::create(gdkWindow, 0, 0, gdkWindow->get_width(), gdkWindow->get_height());
+        ASSERT_TRUE(image);
+        design::gallery::saveArtifact(image, name);
+    }
+
     std::unique_ptr<Gtk::Window> window;
     std::unique_ptr<ThoughtEditorPage> page;
 };

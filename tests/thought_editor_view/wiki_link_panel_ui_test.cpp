@@ -69,6 +69,7 @@ TEST_F(WikiLinkPageTest, BracketsOfferNotesAndEnterLinksTheHighlightedOne) {
     EXPECT_EQ(model.results[0].id, groceries);
     EXPECT_EQ(model.createTitle, "gr");
     EXPECT_TRUE(model.sources.empty());  // a typed query shows no badges
+    screenshot("wiki-link-panel");
     key(view(), GDK_KEY_Down);
     EXPECT_EQ(model.highlight, 1);
     key(view(), GDK_KEY_Return);

@@ -55,6 +55,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       options_(std::move(options)),
       thoughts_(services.thoughts),
+      database_(services.database),
       state_(std::make_unique<ThoughtEditorState>(thoughtId, std::move(services))) {
     get_style_context()->add_class("kv-thought-editor-page");
     title_.set_placeholder_text("Title");
@@ -109,6 +110,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
             spawn(redo ? state_->performRedo() : state_->performUndo(), "editor undo");
         });
     }
+    header_.pack_end(actions_, false, false);
     header_.pack_end(redo_, false, false);
     header_.pack_end(undo_, false, false);
     header_.pack_end(saving_, false, false);
@@ -148,6 +150,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     showMessage("");
     overlay_.set_visible(false);
 
+    buildNoteActions();
     stateListener_ = state_->addListener([this](EditorStateChange c) { onStateChange(c); });
     state_->setFocusTitleWhenLoaded(options_.focusTitle);
     state_->init();
@@ -156,6 +159,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
 
 ThoughtEditorPage::~ThoughtEditorPage() {
     *alive_ = false;
+    actionsMenu_.reset();
     scrollRest_.disconnect();
     scrollToSpotlight_.disconnect();
     slashUpdate_.disconnect();

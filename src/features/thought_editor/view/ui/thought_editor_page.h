@@ -22,11 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "features/thought_editor/state/note_action_flows.h"
 #include "features/thought_editor/state/note_links.h"
 #include "features/thought_editor/state/thought_editor_state.h"
 #include "features/thought_editor/view/ui/cloud_change_bar.h"
 #include "features/thought_editor/view/ui/document_view.h"
 #include "features/thought_editor/view/ui/find_bar.h"
+#include "features/thought_editor/view/ui/note_actions_menu.h"
 #include "features/thought_editor/view/ui/slash_menu_popup.h"
 #include "features/thought_editor/view/ui/wiki_link_panel.h"
 
@@ -48,6 +50,19 @@ struct ThoughtEditorPageOptions {
     // The note search behind the "[[" panel, and its recommended notes (see WikiLinkPanelHost).
     WikiLinkSearch wikiLinkSearch;
     RecommendedLinks recommendedLinks;
+    // Shown inside a pane or panel (not a route of its own): marking the note sensitive while
+    // sensitive notes are hidden leaves a routed editor only.
+    bool embedded = false;
+    // Closes a routed editor (after a delete); nothing when not given.
+    std::function<void()> leaveEditor;
+    // A toast with an action (Undo) over the page, and the app's toast that outlives the page
+    // (archive and delete); both fall back to `toast` with the message alone.
+    std::function<void(Gtk::Widget&, const EditorToast&)> actionToast;
+    std::function<void(const EditorToast&)> rootToast;
+    // The folders that are sensitive now.
+    std::function<std::set<std::int64_t>()> sensitiveFolders;
+    // Asks before a delete; a dialog over the page when not given.
+    std::function<Task<bool>(DeleteDialogText)> confirmDelete;
 };
 
 class ThoughtEditorPage : public Gtk::Box {
@@ -73,6 +88,12 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Button& forwardButton() { return forward_; }
     Gtk::Button& undoButton() { return undo_; }
     Gtk::Button& redoButton() { return redo_; }
+    Gtk::Button& actionsButton() { return actions_; }
+    NoteActionsMenu& actionsMenu() { return *actionsMenu_; }
+    // Runs one action of the menu on the note as the menu read it.
+    void runNoteAction(NoteAction action, const db::Thought& note);
+    // Title and body as one text on the clipboard ("Nothing to copy" when both are empty).
+    void copyNote();
     // The floating "Saving" badge (revealed while the indicator shows).
     Gtk::Revealer& savingBadge() { return saving_; }
     // Opens another note in this page, remembered on the back stack.
@@ -122,9 +143,12 @@ class ThoughtEditorPage : public Gtk::Box {
     void scheduleSlashMenuUpdate();
     void applySlashCommand(const SlashCommand& command);
     void runSlashCommand(const SlashCommand& command);
+    void buildNoteActions();
+    void shareNote();
 
     ThoughtEditorPageOptions options_;
     notes::ThoughtsRepository* thoughts_ = nullptr;
+    db::AppDatabase* database_ = nullptr;
     std::unique_ptr<ThoughtEditorState> state_;
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Button back_;
@@ -135,6 +159,9 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Image savingIcon_;
     Gtk::Button undo_;
     Gtk::Button redo_;
+    Gtk::Button actions_;
+    std::unique_ptr<NoteActionsMenu> actionsMenu_;
+    std::shared_ptr<NoteActionsHost> actionsHost_;
     std::unique_ptr<CloudChangeBar> cloudBar_;
     std::unique_ptr<FindBar> findBar_;
     Gtk::Overlay overlay_;  // the scroller, and the caret popups over it

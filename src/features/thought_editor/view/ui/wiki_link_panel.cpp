@@ -26,7 +26,15 @@ Gtk::Label* mutedLabel(const std::string& text, int lines) {
 }  // namespace
 
 WikiLinkPanel::WikiLinkPanel(Gtk::Overlay& overlay, DocumentView& view, WikiLinkPanelHost host)
-    : overlay_(overlay), view_(view), host_(std::move(host)) {
+    : overlay_(overlay), view_(view), host_(std::move(host)), css_(Gtk::CssProvider::create()) {
+    // A rounded, raised card; the source badge is a pill tinted with the accent colour.
+    css_->load_from_data(
+        ".kv-wiki-link-panel { border-radius: 14px; background-color: @theme_base_color;"
+        " box-shadow: 0 5px 10px alpha(black, 0.22); }"
+        ".kv-wiki-link-panel > border { border-radius: 14px; }"
+        ".kv-wiki-link-badge { border-radius: 999px; padding: 1px 8px; font-weight: bold;"
+        " background-color: alpha(@theme_selected_bg_color, 0.12); }");
+    card_.get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     card_.get_style_context()->add_class("kv-wiki-link-panel");
     card_.set_halign(Gtk::ALIGN_START);
     card_.set_valign(Gtk::ALIGN_START);
@@ -454,6 +462,8 @@ void WikiLinkPanel::rebuild() {
             if (const auto source = model_.sources.find(note.id); source != model_.sources.end()) {
                 auto* badge = Gtk::manage(new Gtk::Label(wikiLinkSourceBadge(source->second)));
                 badge->get_style_context()->add_class("kv-wiki-link-badge");
+                badge->get_style_context()->add_provider(css_,
+                                                         GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
                 first->pack_end(*badge, false, false);
             }
             if (const auto line = wikiLinkSourceLine(note, model_.insightTitles)) {

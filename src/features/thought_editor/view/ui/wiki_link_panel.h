@@ -5,6 +5,7 @@
 // focus: the page routes the arrow keys, Enter and Escape to it.
 #pragma once
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
@@ -98,6 +99,7 @@ class WikiLinkPanel {
     Gtk::Overlay& overlay_;
     DocumentView& view_;
     WikiLinkPanelHost host_;
+    Glib::RefPtr<Gtk::CssProvider> css_;
     Gtk::Frame card_;
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
