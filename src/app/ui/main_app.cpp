@@ -20,6 +20,7 @@
 #include "app/router/ui/window_drop_context.h"
 #include "app/startup/theme_startup_snapshot_provider.h"
 #include "app/ui/crash_screen.h"
+#include "app/ui/editor_link_search.h"
 #include "app/ui/finder_wiring.h"
 #include "core/error_report/error_providers.h"
 #include "core/prefs/preferences_provider.h"
@@ -35,8 +36,10 @@
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/composer/ui/transcription_channel.h"
 #include "features/composer/widgets/composer_factory.h"
+#include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/search/sheets/services/search_providers.h"
 #include "features/search/sheets/widgets/palette_host.h"
 #include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
@@ -335,7 +338,7 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
     };
     host.cloudSyncAllowed = [] { return false; };  // until the sync account lands
     host.editorFactory = [this](std::int64_t thoughtId) -> std::unique_ptr<Gtk::Widget> {
-        return makeThoughtEditorPage(thoughtId, false);
+        return makeThoughtEditorPage(thoughtId, false, true);
     };
     appScreenRegistry().setFactory(
         ScreenKind::home, [this, host](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
@@ -346,9 +349,58 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
 }
 
 std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thoughtId,
-                                                            bool activateKeyboard) {
+                                                            bool activateKeyboard, bool embedded) {
     thought_editor::view::ThoughtEditorPageOptions options;
     options.focusOnOpen = activateKeyboard;
+    options.embedded = embedded;
+    auto snackbar = [](const thought_editor::EditorToast& toast) {
+        SnackbarOptions shown;
+        shown.isError = toast.isError;
+        shown.duration = toast.duration;
+        if (!toast.icon.empty()) {
+            shown.icon = toast.icon;
+        }
+        if (toast.actionLabel && toast.onAction) {
+            shown.actionLabel = toast.actionLabel;
+            shown.onActionPressed = [action = toast.onAction](std::function<void()> done) {
+                action();
+                done();
+            };
+        }
+        return shown;
+    };
+    options.actionToast = [snackbar](Gtk::Widget& page, const thought_editor::EditorToast& t) {
+        showCustomSnackbar(page, t.message, snackbar(t));
+    };
+    // Archive and delete toasts stay on the frame, so their Undo works after the editor went.
+    options.rootToast = [this, snackbar](const thought_editor::EditorToast& t) {
+        if (frame_) {
+            auto shown = snackbar(t);
+            shown.belowTopAppBar = true;
+            showCustomSnackbar(*frame_, t.message, std::move(shown));
+        }
+    };
+    // Heard from the first editor on (the database is open by then).
+    if (!sensitiveFoldersListener_.isActive()) {
+        sensitiveFoldersListener_ = container_.listen(
+            notes::sensitiveRiverIdsProvider,
+            [folders = sensitiveFolders_](const AsyncValue<std::set<std::int64_t>>& value) {
+                if (const auto* ids = value.valueOrNull()) {
+                    *folders = *ids;
+                }
+            },
+            true);
+    }
+    options.sensitiveFolders = [folders = sensitiveFolders_] { return *folders; };
+    if (!embedded) {
+        options.leaveEditor = [] {
+            if (appRouter().canPop()) {
+                appRouter().pop();
+            } else {
+                appRouter().go("/");
+            }
+        };
+    }
     options.vaultHidden = [this] {
         return container_.read(sensitive::sensitiveAccessProvider).isHidden();
     };
@@ -360,6 +412,8 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
         return store ? calculator::loadInlineCalculatorSettings(*store)
                      : calculator::InlineCalculatorSettings{};
     };
+    options.wikiLinkSearch = wikiLinkSearchOver(container_.read(search::thoughtSearchProvider));
+    options.recommendedLinks = recommendedLinksOver(container_.read(databaseProvider));
     auto services = thought_editor::readThoughtEditorServices(container_);
     services.showToast = [this](const std::string& message, bool) {
         if (frame_) {
@@ -412,6 +466,7 @@ MainApp::~MainApp() {
     appScreenRegistry().setFactory(ScreenKind::home, {});
     brightness_.disconnect();
     noteChatSensitivity_.close();
+    sensitiveFoldersListener_.close();
     lifecycle_.reset();
     if (root_) {
         root_->dispose();

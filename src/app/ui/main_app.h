@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
@@ -91,8 +92,10 @@ class MainApp {
   private:
     class ThemeSettings;
     // The home route's screen, over this app's container and database.
+    // `embedded`: the home screen's editor pane rather than the routed screen.
     std::unique_ptr<Gtk::Widget> makeThoughtEditorPage(std::int64_t thoughtId,
-                                                       bool activateKeyboard);
+                                                       bool activateKeyboard,
+                                                       bool embedded = false);
     void installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
                            LaunchOptions launch);
 
@@ -120,6 +123,10 @@ class MainApp {
     sigc::signal<void(AppLifecycleState)> editorLifecycle_;
     // Keeps the note-chat sensitivity rule alive for the application's life.
     ProviderSubscription noteChatSensitivity_;
+    // The sensitive folders as last heard, for the editors' actions menu.
+    ProviderSubscription sensitiveFoldersListener_;
+    std::shared_ptr<std::set<std::int64_t>> sensitiveFolders_ =
+        std::make_shared<std::set<std::int64_t>>();
 };
 
 }  // namespace kestrova::app

@@ -1,10 +1,11 @@
 // What the view puts on the clipboard for a selection: markdown-ish plain text and the app's
-// HTML form, or nothing at all while the note's hidden text is locked, so a copy or cut of a
-// locked sensitive note never leaks it.
+// HTML form (also under the app's own fragment format), or nothing at all while the note's hidden
+// text is locked, so a copy or cut of a locked sensitive note never leaks it.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "features/thought_editor/logic/document.h"
 
@@ -13,11 +14,22 @@ namespace kestrova::thought_editor::view {
 struct ClipboardContent {
     std::string text;
     std::string html;
+    // The copied range is pictures only: the fragment format alone carries it (with the same
+    // HTML), so another application never gets an empty text for it.
+    bool imagesOnly = false;
 };
 
-// Nothing for a collapsed or unknown selection, or while `contentHidden`.
+// Nothing for a collapsed or unknown selection, a selection of only white space without
+// pictures, or while `contentHidden`.
 std::optional<ClipboardContent> clipboardContentFor(const Document& document,
                                                     const DocumentSelection& selection,
                                                     bool contentHidden);
+
+// The clipboard targets offered for the content, the app's own fragment first.
+std::vector<std::string> clipboardTargetsFor(const ClipboardContent& content);
+
+// The whole note as one text: the trimmed title and the body's markdown without trailing white
+// space, the non-empty ones joined by a blank line; none when both are empty.
+std::optional<std::string> noteClipboardText(const std::string& title, const std::string& markdown);
 
 }  // namespace kestrova::thought_editor::view

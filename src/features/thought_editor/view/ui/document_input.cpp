@@ -157,6 +157,9 @@ bool DocumentView::on_key_press_event(GdkEventKey* event) {
     if (composing() || !get_editable()) {
         return Gtk::TextView::on_key_press_event(event);
     }
+    if (handleClipboardKey(event)) {
+        return true;
+    }
     const auto state = event->state;
     KeyChord chord;
     chord.keyval = event->keyval;
@@ -227,88 +230,6 @@ void DocumentView::InputClient::updateEditingValueWithDeltas(
     }
     view_.handleInsert(view_.get_buffer()->get_iter_at_offset(pending->offset), text,
                        std::move(pending->replacing));
-}
-
-void DocumentView::copySelection(bool cut) {
-    flushSelection();
-    const bool hidden = hooks_.contentHidden && hooks_.contentHidden();
-    const auto& selection = editor_.selection();
-    if (hidden || !selection) {
-        return;  // a locked note's text never reaches the clipboard, and is not cut either
-    }
-    auto content = clipboardContentFor(editor_.document(), *selection, hidden);
-    if (!content) {
-        return;
-    }
-    writeClipboard(*content);
-    if (cut && get_editable()) {
-        if (!submit({std::make_shared<CutEditorSelectionRequest>()})) {
-            submit({std::make_shared<DeleteSelectionRequest>()});
-        }
-    }
-}
-
-void DocumentView::writeClipboard(const ClipboardContent& content) {
-    // The app's HTML form keeps the blocks for a paste into a note; plain text for the rest.
-    std::vector<Gtk::TargetEntry> targets{
-        Gtk::TargetEntry("text/html"), Gtk::TargetEntry("UTF8_STRING"),
-        Gtk::TargetEntry("text/plain;charset=utf-8"), Gtk::TargetEntry("text/plain")};
-    Gtk::Clipboard::get()->set(
-        targets,
-        [content](Gtk::SelectionData& data, guint) {
-            if (data.get_target() == "text/html") {
-                data.set("text/html", 8, reinterpret_cast<const guint8*>(content.html.data()),
-                         static_cast<int>(content.html.size()));
-            } else {
-                data.set_text(content.text);
-            }
-        },
-        [] {});
-}
-
-void DocumentView::pasteClipboard() {
-    if (!get_editable()) {
-        return;
-    }
-    flushSelection();
-    auto clipboard = Gtk::Clipboard::get();
-    auto pasteText = [this, alive = alive_, clipboard] {
-        clipboard->request_text([this, alive](const Glib::ustring& text) {
-            if (!*alive || text.empty()) {
-                return;
-            }
-            auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
-            paste->text = text;
-            paste->parseMarkdown = true;
-            if (submit({paste})) {
-                return;
-            }
-            // An editor without the note's handlers: the standard paste at the caret.
-            if (const auto& selection = editor_.selection()) {
-                auto plain = std::make_shared<PasteRequest>();
-                plain->text = text;
-                plain->position = selection->extent;
-                submit({plain});
-            }
-        });
-    };
-    // Blocks copied from a note come back as blocks; anything else is pasted as text.
-    clipboard->request_contents(
-        "text/html", [this, alive = alive_, pasteText](const Gtk::SelectionData& data) {
-            if (!*alive) {
-                return;
-            }
-            const std::string html = data.get_length() > 0 ? data.get_data_as_string() : "";
-            if (html.find(kDocumentMarkerAttribute) == std::string::npos) {
-                pasteText();
-                return;
-            }
-            auto paste = std::make_shared<PasteEditorDocumentAtSelectionRequest>();
-            paste->document = documentFromClipboardHtml(html);
-            if (!submit({paste})) {
-                pasteText();
-            }
-        });
 }
 
 bool DocumentView::on_button_press_event(GdkEventButton* event) {

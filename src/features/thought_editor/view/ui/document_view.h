@@ -43,6 +43,9 @@ struct DocumentViewHooks {
     std::function<bool()> contentHidden;
     // A short message for the user (the app's toast).
     std::function<void(const std::string& message)> showMessage;
+    // Pasted blocks of the app's own fragment format may keep their pictures only when every one
+    // of them belongs to this note; without the check such a paste goes the HTML way.
+    std::function<bool(const Document&)> fragmentAssetsAreLocal;
     // After the buffer showed a content change of the editor, and after a change of only the
     // editor's selection.
     std::function<void()> documentChanged;
@@ -130,7 +133,11 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void placeSelectionFromModel();
     void flushSelection();
     void copySelection(bool cut);
-    void pasteClipboard();
+    // `parseMarkdown` false: only the plain text, line by line as paragraphs.
+    void pasteClipboard(bool parseMarkdown = true);
+    void pasteText(const std::string& text, bool parseMarkdown);
+    bool pasteDocument(Document document);
+    bool handleClipboardKey(GdkEventKey* event);
     void writeClipboard(const ClipboardContent& content);
     void openLink(const std::string& url);
     void colourCode(const Block& block, const Gtk::TextIter& textStart);

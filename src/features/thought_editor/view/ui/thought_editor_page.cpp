@@ -55,6 +55,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       options_(std::move(options)),
       thoughts_(services.thoughts),
+      database_(services.database),
       state_(std::make_unique<ThoughtEditorState>(thoughtId, std::move(services))) {
     get_style_context()->add_class("kv-thought-editor-page");
     title_.set_placeholder_text("Title");
@@ -109,6 +110,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
             spawn(redo ? state_->performRedo() : state_->performUndo(), "editor undo");
         });
     }
+    header_.pack_end(actions_, false, false);
     header_.pack_end(redo_, false, false);
     header_.pack_end(undo_, false, false);
     header_.pack_end(saving_, false, false);
@@ -148,6 +150,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     showMessage("");
     overlay_.set_visible(false);
 
+    buildNoteActions();
     stateListener_ = state_->addListener([this](EditorStateChange c) { onStateChange(c); });
     state_->setFocusTitleWhenLoaded(options_.focusTitle);
     state_->init();
@@ -156,9 +159,11 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
 
 ThoughtEditorPage::~ThoughtEditorPage() {
     *alive_ = false;
+    actionsMenu_.reset();
     scrollRest_.disconnect();
     scrollToSpotlight_.disconnect();
     slashUpdate_.disconnect();
+    wikiPanel_.reset();
     slashMenu_.reset();
     if (restoreTick_ != 0) {
         remove_tick_callback(restoreTick_);
@@ -234,6 +239,7 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
 void ThoughtEditorPage::rebuildView() {
     const bool hadFocus = view_ && view_->has_focus();
     slashUpdate_.disconnect();
+    wikiPanel_.reset();
     slashMenu_.reset();
     if (view_) {
         column_.remove(*view_);
@@ -288,6 +294,15 @@ void ThoughtEditorPage::rebuildView() {
     view_->set_editable(!state_->isPreviewingRemoteChange());
     slashMenu_ = std::make_unique<SlashMenuPopup>(
         overlay_, *view_, [this](const SlashCommand& command) { applySlashCommand(command); });
+    WikiLinkPanelHost wikiHost;
+    wikiHost.thoughts = thoughts_;
+    wikiHost.openNote = [this] { return state_->currentThought(); };
+    wikiHost.includeSensitive = [this] {
+        return !(options_.vaultHidden && options_.vaultHidden());
+    };
+    wikiHost.search = options_.wikiLinkSearch;
+    wikiHost.recommended = options_.recommendedLinks;
+    wikiPanel_ = std::make_unique<WikiLinkPanel>(overlay_, *view_, std::move(wikiHost));
     column_.pack_start(*view_, false, true);
     column_.show_all();
     if (hadFocus) {
@@ -360,6 +375,9 @@ void ThoughtEditorPage::onTitleChanged() {
 }
 
 bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
+    if (wikiPanel_ && wikiPanel_->handleKey(event)) {
+        return true;
+    }
     if (onSlashKey(event)) {
         return true;
     }
@@ -386,6 +404,7 @@ bool ThoughtEditorPage::dismissPopups(bool unfocus) {
     if (slashWasOpen) {
         slashMenu_->hide();
     }
+    const bool wikiWasOpen = wikiPanel_ && wikiPanel_->close();
     const bool findWasOpen = findBar_->isOpen();
     if (findWasOpen) {
         findBar_->close();
@@ -395,7 +414,7 @@ bool ThoughtEditorPage::dismissPopups(bool unfocus) {
             window->unset_focus();
         }
     }
-    return slashWasOpen || findWasOpen || unfocus;
+    return slashWasOpen || wikiWasOpen || findWasOpen || unfocus;
 }
 
 bool ThoughtEditorPage::onSlashKey(GdkEventKey* event) {
@@ -431,9 +450,16 @@ void ThoughtEditorPage::scheduleSlashMenuUpdate() {
         return;
     }
     slashUpdate_ = Glib::signal_idle().connect([this] {
-        updateSlashMenu();
+        updateCaretPopups();
         return false;
     });
+}
+
+void ThoughtEditorPage::updateCaretPopups() {
+    updateSlashMenu();
+    if (wikiPanel_) {
+        wikiPanel_->check();
+    }
 }
 
 void ThoughtEditorPage::updateSlashMenu() {

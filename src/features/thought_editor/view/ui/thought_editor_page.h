@@ -22,12 +22,15 @@
 #include <string>
 #include <vector>
 
+#include "features/thought_editor/state/note_action_flows.h"
 #include "features/thought_editor/state/note_links.h"
 #include "features/thought_editor/state/thought_editor_state.h"
 #include "features/thought_editor/view/ui/cloud_change_bar.h"
 #include "features/thought_editor/view/ui/document_view.h"
 #include "features/thought_editor/view/ui/find_bar.h"
+#include "features/thought_editor/view/ui/note_actions_menu.h"
 #include "features/thought_editor/view/ui/slash_menu_popup.h"
+#include "features/thought_editor/view/ui/wiki_link_panel.h"
 
 namespace kestrova::thought_editor::view {
 
@@ -52,6 +55,22 @@ struct ThoughtEditorPageOptions {
     std::function<std::shared_ptr<MediaHost>(ThoughtEditorState& state)> mediaHost;
     // The inline calculator's settings as they are now (the defaults when not given).
     std::function<calculator::InlineCalculatorSettings()> calculatorSettings;
+    // The note search behind the "[[" panel, and its recommended notes (see WikiLinkPanelHost).
+    WikiLinkSearch wikiLinkSearch;
+    RecommendedLinks recommendedLinks;
+    // Shown inside a pane or panel (not a route of its own): marking the note sensitive while
+    // sensitive notes are hidden leaves a routed editor only.
+    bool embedded = false;
+    // Closes a routed editor (after a delete); nothing when not given.
+    std::function<void()> leaveEditor;
+    // A toast with an action (Undo) over the page, and the app's toast that outlives the page
+    // (archive and delete); both fall back to `toast` with the message alone.
+    std::function<void(Gtk::Widget&, const EditorToast&)> actionToast;
+    std::function<void(const EditorToast&)> rootToast;
+    // The folders that are sensitive now.
+    std::function<std::set<std::int64_t>()> sensitiveFolders;
+    // Asks before a delete; a dialog over the page when not given.
+    std::function<Task<bool>(DeleteDialogText)> confirmDelete;
 };
 
 class ThoughtEditorPage : public Gtk::Box {
@@ -71,11 +90,18 @@ class ThoughtEditorPage : public Gtk::Box {
     CloudChangeBar& cloudChangeBar() { return *cloudBar_; }
     FindBar& findBar() { return *findBar_; }
     SlashMenuPopup* slashMenu() { return slashMenu_.get(); }
+    WikiLinkPanel* wikiLinkPanel() { return wikiPanel_.get(); }
     const NoteNavigationStacks& navigation() const { return navigation_; }
     Gtk::Button& backButton() { return back_; }
     Gtk::Button& forwardButton() { return forward_; }
     Gtk::Button& undoButton() { return undo_; }
     Gtk::Button& redoButton() { return redo_; }
+    Gtk::Button& actionsButton() { return actions_; }
+    NoteActionsMenu& actionsMenu() { return *actionsMenu_; }
+    // Runs one action of the menu on the note as the menu read it.
+    void runNoteAction(NoteAction action, const db::Thought& note);
+    // Title and body as one text on the clipboard ("Nothing to copy" when both are empty).
+    void copyNote();
     // The floating "Saving" badge (revealed while the indicator shows).
     Gtk::Revealer& savingBadge() { return saving_; }
     // Opens another note in this page, remembered on the back stack.
@@ -87,6 +113,8 @@ class ThoughtEditorPage : public Gtk::Box {
     // Looks for a "/" trigger at the caret and shows or hides the slash menu (after each key and
     // document change; tests call it directly).
     void updateSlashMenu();
+    // The slash menu and the "[[" panel follow the caret (scheduled once per idle).
+    void updateCaretPopups();
     Gtk::ScrolledWindow& scroller() { return scroller_; }
     bool hasUnsavedChanges() const { return state_->hasUnsavedChanges(); }
     // Saves the note now (in the background).
@@ -123,9 +151,12 @@ class ThoughtEditorPage : public Gtk::Box {
     void scheduleSlashMenuUpdate();
     void applySlashCommand(const SlashCommand& command);
     void runSlashCommand(const SlashCommand& command);
+    void buildNoteActions();
+    void shareNote();
 
     ThoughtEditorPageOptions options_;
     notes::ThoughtsRepository* thoughts_ = nullptr;
+    db::AppDatabase* database_ = nullptr;
     std::unique_ptr<ThoughtEditorState> state_;
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Button back_;
@@ -136,6 +167,9 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Image savingIcon_;
     Gtk::Button undo_;
     Gtk::Button redo_;
+    Gtk::Button actions_;
+    std::unique_ptr<NoteActionsMenu> actionsMenu_;
+    std::shared_ptr<NoteActionsHost> actionsHost_;
     std::unique_ptr<CloudChangeBar> cloudBar_;
     std::unique_ptr<FindBar> findBar_;
     Gtk::Overlay overlay_;  // the scroller, and the caret popups over it
@@ -145,6 +179,7 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Label message_;
     std::unique_ptr<DocumentView> view_;
     std::unique_ptr<SlashMenuPopup> slashMenu_;
+    std::unique_ptr<WikiLinkPanel> wikiPanel_;
     sigc::connection scrollToSpotlight_;
     std::function<void()> onShown_;
     sigc::connection slashUpdate_;

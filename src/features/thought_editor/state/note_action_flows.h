@@ -1,0 +1,56 @@
+// The note actions menu's flows: pin, archive with undo, restore, delete with a confirmation and
+// undo, and the sensitive flag. Each calls the notes repository, then says what happened through
+// the editor's toast (dropped once the editor is gone) or, for archive and delete, the app's
+// toast, whose Undo still works after the editor has closed. Failures are reported, never thrown.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/async/task.h"
+#include "db/app_database.h"
+#include "features/home_screen/providers/thoughts_repository.h"
+#include "features/thought_editor/state/note_actions.h"
+
+namespace kestrova::thought_editor {
+
+struct EditorToast {
+    std::string message{};
+    bool isError = false;
+    std::string icon{};  // "push_pin", "push_pin_outlined", "archive_outlined", "delete_outline"
+    std::optional<std::string> actionLabel{};
+    std::function<void()> onAction{};
+    std::chrono::milliseconds duration{4000};
+};
+
+struct NoteActionsHost {
+    // Both outlive every editor (the app's container holds them).
+    notes::ThoughtsRepository* thoughts = nullptr;
+    db::AppDatabase* database = nullptr;
+    std::function<bool()> mounted;
+    std::function<void(EditorToast)> toast;
+    // The app's toast; the editor's when not given.
+    std::function<void(EditorToast)> rootToast;
+    // True when the user confirmed; false for Cancel or a dismissed dialog.
+    std::function<Task<bool>(DeleteDialogText)> confirmDelete;
+    // Closes a routed editor (a pane stays).
+    std::function<void()> leaveEditor;
+    std::function<bool()> sensitiveHidden;
+    bool embedded = false;
+    // The note list plays the archive exit for these notes.
+    std::function<void(std::int64_t id, bool pending)> markPendingArchiveExit;
+};
+
+Task<void> togglePin(std::shared_ptr<NoteActionsHost> host, db::Thought note);
+Task<void> archiveWithUndo(std::shared_ptr<NoteActionsHost> host, db::Thought note);
+Task<void> restoreArchived(std::shared_ptr<NoteActionsHost> host, db::Thought note);
+Task<void> confirmAndDelete(std::shared_ptr<NoteActionsHost> host, db::Thought note,
+                            bool isSourcePane);
+Task<void> toggleSensitive(std::shared_ptr<NoteActionsHost> host, db::Thought note,
+                           bool inSensitiveFolder);
+
+}  // namespace kestrova::thought_editor

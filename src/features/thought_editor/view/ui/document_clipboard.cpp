@@ -1,0 +1,189 @@
+// The clipboard half of the document view: copy and cut write the app's fragment format, HTML
+// and plain text (pictures alone only the fragment); paste takes the fragment, then our HTML,
+// then plain text, and Ctrl+Shift+V takes the plain text only.
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/clipboard.h>
+
+#include "features/thought_editor/logic/editor_clipboard.h"
+#include "features/thought_editor/logic/note_edit_commands.h"
+#include "features/thought_editor/view/clipboard_guard.h"
+#include "features/thought_editor/view/ui/document_view.h"
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+bool hasPictures(const Document& document) {
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        const auto kind = document.at(i)->kind;
+        if (kind == BlockKind::Image || kind == BlockKind::ImageRow) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool DocumentView::handleClipboardKey(GdkEventKey* event) {
+    const auto modifiers = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK |
+                                           GDK_SUPER_MASK | GDK_META_MASK);
+    if (modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) &&
+        gdk_keyval_to_lower(event->keyval) == GDK_KEY_v) {
+        pasteClipboard(false);
+        return true;
+    }
+    return false;
+}
+
+void DocumentView::copySelection(bool cut) {
+    flushSelection();
+    const bool hidden = hooks_.contentHidden && hooks_.contentHidden();
+    const auto selection = editor_.selection();
+    if (hidden || !selection) {
+        return;  // a locked note's text never reaches the clipboard, and is not cut either
+    }
+    try {
+        auto content = clipboardContentFor(editor_.document(), *selection, hidden);
+        if (!content) {
+            return;
+        }
+        writeClipboard(*content);
+        // Only the selection that went to the clipboard is cut.
+        if (cut && get_editable() && editor_.selection() == selection) {
+            if (!submit({std::make_shared<CutEditorSelectionRequest>()})) {
+                submit({std::make_shared<DeleteSelectionRequest>()});
+            }
+        }
+    } catch (const std::exception& e) {
+        g_warning("clipboard write failed: %s", e.what());
+        if (hooks_.showMessage) {
+            hooks_.showMessage(cut ? "Unable to cut selection" : "Unable to copy selection");
+        }
+    }
+}
+
+void DocumentView::writeClipboard(const ClipboardContent& content) {
+    std::vector<Gtk::TargetEntry> targets;
+    for (const auto& target : clipboardTargetsFor(content)) {
+        targets.emplace_back(target);
+    }
+    Gtk::Clipboard::get()->set(
+        targets,
+        [content](Gtk::SelectionData& data, guint) {
+            const std::string target = data.get_target();
+            if (target == "text/html" || target == kEditorFragmentFormat) {
+                data.set(target, 8, reinterpret_cast<const guint8*>(content.html.data()),
+                         static_cast<int>(content.html.size()));
+            } else {
+                data.set_text(content.text);
+            }
+        },
+        [] {});
+}
+
+void DocumentView::pasteText(const std::string& text, bool parseMarkdown) {
+    if (text.empty()) {
+        return;
+    }
+    std::vector<RequestPtr> requests;
+    if (!editor_.selection()) {
+        // No caret (a paste from the page's menu): the text goes to the end of the note.
+        const auto& document = editor_.document();
+        if (document.empty() || !document.blocks().back()->isTextBlock()) {
+            return;
+        }
+        const auto& last = document.blocks().back();
+        auto place = std::make_shared<ChangeSelectionRequest>();
+        place->selection = DocumentSelection::collapsed({last->id, last->text.length()});
+        requests.push_back(place);
+    }
+    auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
+    paste->text = text;
+    paste->parseMarkdown = parseMarkdown;
+    requests.push_back(paste);
+    if (submit(requests)) {
+        return;
+    }
+    // An editor without the note's handlers: the standard paste at the caret.
+    if (const auto& selection = editor_.selection()) {
+        auto plain = std::make_shared<PasteRequest>();
+        plain->text = text;
+        plain->position = selection->extent;
+        submit({plain});
+    }
+}
+
+bool DocumentView::pasteDocument(Document document) {
+    if (document.empty()) {
+        return false;
+    }
+    std::vector<RequestPtr> requests;
+    if (!editor_.selection()) {
+        const auto& blocks = editor_.document().blocks();
+        if (blocks.empty() || !blocks.back()->isTextBlock()) {
+            return false;
+        }
+        auto place = std::make_shared<ChangeSelectionRequest>();
+        place->selection =
+            DocumentSelection::collapsed({blocks.back()->id, blocks.back()->text.length()});
+        requests.push_back(place);
+    }
+    auto paste = std::make_shared<PasteEditorDocumentAtSelectionRequest>();
+    paste->document = std::move(document);
+    requests.push_back(paste);
+    return submit(requests);
+}
+
+void DocumentView::pasteClipboard(bool parseMarkdown) {
+    if (!get_editable()) {
+        return;
+    }
+    flushSelection();
+    auto clipboard = Gtk::Clipboard::get();
+    auto plainText = [this, alive = alive_, clipboard, parseMarkdown] {
+        clipboard->request_text([this, alive, parseMarkdown](const Glib::ustring& text) {
+            if (*alive) {
+                pasteText(text, parseMarkdown);
+            }
+        });
+    };
+    if (!parseMarkdown) {
+        plainText();
+        return;
+    }
+    // Our HTML (blocks copied from a note) comes back as blocks; anything else is pasted as text.
+    auto html = [this, alive = alive_, clipboard, plainText] {
+        clipboard->request_contents(
+            "text/html", [this, alive, plainText](const Gtk::SelectionData& data) {
+                if (!*alive) {
+                    return;
+                }
+                const std::string text = data.get_length() > 0 ? data.get_data_as_string() : "";
+                if (text.find(kDocumentMarkerAttribute) == std::string::npos ||
+                    !pasteDocument(documentFromClipboardHtml(text))) {
+                    plainText();
+                }
+            });
+    };
+    // The fragment first: its pictures are re-used only when they belong to this note.
+    clipboard->request_contents(
+        std::string(kEditorFragmentFormat),
+        [this, alive = alive_, html](const Gtk::SelectionData& data) {
+            if (!*alive) {
+                return;
+            }
+            const std::string text = data.get_length() > 0 ? data.get_data_as_string() : "";
+            if (!text.empty()) {
+                Document document = documentFromClipboardHtml(text);
+                const bool local =
+                    !hasPictures(document) ||
+                    (hooks_.fragmentAssetsAreLocal && hooks_.fragmentAssetsAreLocal(document));
+                if (local && pasteDocument(std::move(document))) {
+                    return;
+                }
+            }
+            html();
+        });
+}
+
+}  // namespace kestrova::thought_editor::view

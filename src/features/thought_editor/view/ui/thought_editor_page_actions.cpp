@@ -1,0 +1,218 @@
+// The page's note actions: the header's "Note actions" button and menu, the flows behind its
+// buttons, the share sheet and copying the whole note.
+#include <glibmm/main.h>
+#include <gtkmm/clipboard.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/window.h>
+
+#include "core/async/completer.h"
+#include "features/thought_editor/logic/conversions.h"
+#include "features/thought_editor/view/clipboard_guard.h"
+#include "features/thought_editor/view/ui/thought_editor_page.h"
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+// A dialog answers through a completer; it is let go on the next idle, never inside its own
+// response signal.
+Task<bool> askToDelete(Gtk::Window* parent, DeleteDialogText text) {
+    Completer<bool> answered;
+    auto dialog = std::make_shared<Gtk::MessageDialog>(text.title, false, Gtk::MESSAGE_QUESTION,
+                                                       Gtk::BUTTONS_NONE, true);
+    if (parent != nullptr) {
+        dialog->set_transient_for(*parent);
+    }
+    dialog->set_secondary_text(text.body);
+    dialog->add_button("Cancel", Gtk::RESPONSE_CANCEL);
+    dialog->add_button("Delete", Gtk::RESPONSE_ACCEPT)
+        ->get_style_context()
+        ->add_class("destructive-action");
+    dialog->signal_response().connect([dialog, answered](int response) mutable {
+        dialog->hide();
+        Glib::signal_idle().connect_once([dialog, answered, response]() mutable {
+            answered.complete(response == Gtk::RESPONSE_ACCEPT);
+            dialog.reset();
+        });
+    });
+    dialog->show();
+    co_return co_await answered.future();
+}
+
+enum class ShareChoice { none, copy, pdf };
+
+Task<ShareChoice> askHowToShare(Gtk::Window* parent) {
+    Completer<ShareChoice> answered;
+    auto dialog = std::make_shared<Gtk::Dialog>("Share", true);
+    if (parent != nullptr) {
+        dialog->set_transient_for(*parent);
+    }
+    auto* area = dialog->get_content_area();
+    area->set_spacing(6);
+    area->set_margin_start(12);
+    area->set_margin_end(12);
+    area->set_margin_top(12);
+    area->set_margin_bottom(12);
+    for (auto [title, subtitle, choice] :
+         {std::tuple{"Copy text", "Copy the note as Markdown", ShareChoice::copy},
+          std::tuple{"Export as PDF", "A formatted document with your styling",
+                     ShareChoice::pdf}}) {
+        auto* button = Gtk::manage(new Gtk::Button());
+        auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        auto* head = Gtk::manage(new Gtk::Label(title));
+        head->set_xalign(0);
+        auto* sub = Gtk::manage(new Gtk::Label(subtitle));
+        sub->set_xalign(0);
+        sub->get_style_context()->add_class("dim-label");
+        box->pack_start(*head, false, false);
+        box->pack_start(*sub, false, false);
+        button->add(*box);
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->get_accessible()->set_name(title);
+        // The PDF export belongs to the media feature; this build has none yet.
+        button->set_sensitive(choice == ShareChoice::copy);
+        button->signal_clicked().connect(
+            [d = dialog.get(), choice = choice] { d->response(static_cast<int>(choice)); });
+        area->pack_start(*button, false, false);
+    }
+    dialog->signal_response().connect([dialog, answered](int response) mutable {
+        dialog->hide();
+        Glib::signal_idle().connect_once([dialog, answered, response]() mutable {
+            answered.complete(response == static_cast<int>(ShareChoice::copy)  ? ShareChoice::copy
+                              : response == static_cast<int>(ShareChoice::pdf) ? ShareChoice::pdf
+                                                                               : ShareChoice::none);
+            dialog.reset();
+        });
+    });
+    dialog->show_all();
+    co_return co_await answered.future();
+}
+
+}  // namespace
+
+void ThoughtEditorPage::buildNoteActions() {
+    actions_.set_image_from_icon_name("view-more-symbolic", Gtk::ICON_SIZE_BUTTON);
+    actions_.set_relief(Gtk::RELIEF_NONE);
+    actions_.set_tooltip_text("Note actions");
+    actions_.get_accessible()->set_name("Note actions");
+    actions_.set_focus_on_click(false);
+
+    auto host = std::make_shared<NoteActionsHost>();
+    host->thoughts = thoughts_;
+    host->database = database_;
+    host->mounted = [alive = alive_] { return *alive; };
+    host->toast = [this, alive = alive_](EditorToast toast) {
+        if (!*alive) {
+            return;
+        }
+        if (options_.actionToast) {
+            options_.actionToast(*this, toast);
+        } else {
+            showToast(toast.message);
+        }
+    };
+    if (options_.rootToast) {
+        host->rootToast = [root = options_.rootToast](EditorToast toast) { root(toast); };
+    }
+    host->confirmDelete = [this](DeleteDialogText text) {
+        if (options_.confirmDelete) {
+            return options_.confirmDelete(std::move(text));
+        }
+        return askToDelete(dynamic_cast<Gtk::Window*>(get_toplevel()), std::move(text));
+    };
+    host->leaveEditor = options_.leaveEditor;
+    host->sensitiveHidden = [this] { return options_.vaultHidden && options_.vaultHidden(); };
+    host->embedded = options_.embedded;
+    actionsHost_ = host;
+
+    NoteActionsMenuHost menu;
+    menu.thoughts = thoughts_;
+    menu.note = [this] { return state_->currentThought(); };
+    menu.sensitiveFolders = options_.sensitiveFolders;
+    menu.includeSensitive = [this] { return !(options_.vaultHidden && options_.vaultHidden()); };
+    menu.wired = {NoteAction::pin, NoteAction::sensitive, NoteAction::archive, NoteAction::remove,
+                  NoteAction::share};
+    menu.run = [this](NoteAction action, const db::Thought& note) { runNoteAction(action, note); };
+    menu.openNote = [this](std::int64_t id) { navigateToThought(id); };
+    menu.paneSize = [this]() -> std::optional<std::pair<double, double>> {
+        if (!get_realized()) {
+            return std::nullopt;
+        }
+        return std::pair<double, double>(get_allocated_width(), get_allocated_height());
+    };
+    actionsMenu_ = std::make_unique<NoteActionsMenu>(actions_, std::move(menu));
+    actions_.signal_clicked().connect([this] { actionsMenu_->toggle(); });
+}
+
+void ThoughtEditorPage::runNoteAction(NoteAction action, const db::Thought& note) {
+    if (thoughts_ == nullptr || actionsHost_ == nullptr) {
+        return;
+    }
+    switch (action) {
+        case NoteAction::pin:
+            spawn(togglePin(actionsHost_, note), "pinning a note");
+            break;
+        case NoteAction::archive:
+            spawn(note.archived ? restoreArchived(actionsHost_, note)
+                                : archiveWithUndo(actionsHost_, note),
+                  "archiving a note");
+            break;
+        case NoteAction::remove:
+            spawn(confirmAndDelete(actionsHost_, note, false), "deleting a note");
+            break;
+        case NoteAction::sensitive: {
+            const auto folders =
+                options_.sensitiveFolders ? options_.sensitiveFolders() : std::set<std::int64_t>{};
+            const bool inSensitiveFolder = note.riverId && folders.contains(*note.riverId);
+            spawn(toggleSensitive(actionsHost_, note, inSensitiveFolder), "marking a note");
+            break;
+        }
+        case NoteAction::share:
+            shareNote();
+            break;
+        case NoteAction::process:
+        case NoteAction::aiFormat:
+        case NoteAction::removeSource:
+        case NoteAction::starMap:
+            break;  // not offered by this build's menu
+    }
+}
+
+void ThoughtEditorPage::shareNote() {
+    if (!state_->currentThought()) {
+        return;
+    }
+    auto run = [](ThoughtEditorPage* page, std::shared_ptr<bool> alive) -> Task<void> {
+        auto asking = askHowToShare(dynamic_cast<Gtk::Window*>(page->get_toplevel()));
+        const ShareChoice choice = co_await std::move(asking);
+        if (*alive && choice == ShareChoice::copy) {
+            page->copyNote();
+        }
+    };
+    spawn(run(this, alive_), "sharing a note");
+}
+
+void ThoughtEditorPage::copyNote() {
+    const auto& row = state_->currentThought();
+    if (row && row->isSensitive && options_.vaultHidden && options_.vaultHidden()) {
+        return;  // a hidden sensitive note never reaches the clipboard
+    }
+    try {
+        const auto text =
+            noteClipboardText(title_.get_text(), documentToMarkdown(state_->document()));
+        if (!text) {
+            showToast("Nothing to copy");
+            return;
+        }
+        Gtk::Clipboard::get()->set_text(*text);
+    } catch (const std::exception& e) {
+        g_warning("copying a note failed: %s", e.what());
+        if (options_.actionToast) {
+            options_.actionToast(*this, EditorToast{"Unable to copy note", true, "error"});
+        } else {
+            showToast("Unable to copy note");
+        }
+    }
+}
+
+}  // namespace kestrova::thought_editor::view

@@ -1,0 +1,115 @@
+// The "Note actions" menu on the real page: it pins and unpins, archives with an Undo that still
+// works from the app's toast, deletes after the confirmation with an Undo, lists backlinks that
+// open in place, and copies the whole note.
+#include <gtkmm/clipboard.h>
+
+#include "page_fixture.h"
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+class NoteActionsPageTest : public PageFixture {
+  protected:
+    ThoughtEditorPageOptions options() {
+        ThoughtEditorPageOptions o;
+        o.actionToast = [this](Gtk::Widget&, const EditorToast& t) { shown.push_back(t); };
+        o.rootToast = [this](const EditorToast& t) { shown.push_back(t); };
+        o.confirmDelete = [](DeleteDialogText) -> Task<bool> { co_return true; };
+        o.leaveEditor = [this] { ++left; };
+        return o;
+    }
+    Gtk::Button* tile(const std::string& label) {
+        for (const auto& [button, widget] : page->actionsMenu().buttons()) {
+            if (button.label == label) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+    void press(const std::string& label) {
+        page->actionsButton().clicked();
+        settle();
+        ASSERT_TRUE(page->actionsMenu().menuShown());
+        Gtk::Button* button = tile(label);
+        ASSERT_NE(button, nullptr) << label;
+        button->clicked();
+        settle();
+        EXPECT_FALSE(page->actionsMenu().menuShown());
+    }
+    std::vector<EditorToast> shown;
+    int left = 0;
+};
+
+TEST_F(NoteActionsPageTest, PinArchiveAndDeleteWithUndo) {
+    const auto id = createNote("Acts\nbody text");
+    auto& p = open(id, options());
+    EXPECT_EQ(p.actionsButton().get_tooltip_text(), "Note actions");
+
+    press("Pin");
+    EXPECT_TRUE(row(id).pinnedAt.has_value());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().message, "Thought pinned.");
+    p.actionsButton().clicked();
+    settle();
+    ASSERT_NE(tile("Unpin"), nullptr);  // the menu follows the row
+    screenshot("note-actions-menu");
+    EXPECT_TRUE(p.actionsMenu().buttons()[1].first.selected);
+    p.actionsButton().clicked();  // a second tap closes it
+    EXPECT_FALSE(p.actionsMenu().menuShown());
+
+    press("Archive");
+    EXPECT_TRUE(row(id).archived);
+    ASSERT_EQ(shown.back().message, "Note archived");
+    ASSERT_EQ(shown.back().actionLabel, "Undo");
+    shown.back().onAction();
+    settle();
+    EXPECT_FALSE(row(id).archived);
+    EXPECT_EQ(shown.back().message, "Archive undone");
+
+    press("Delete");
+    EXPECT_TRUE(row(id).deleted);
+    EXPECT_EQ(left, 1);
+    ASSERT_EQ(shown.back().message, "Note deleted");
+    shown.back().onAction();
+    settle();
+    EXPECT_FALSE(row(id).deleted);
+    EXPECT_TRUE(row(id).pinnedAt.has_value());
+    EXPECT_EQ(shown.back().message, "Delete undone");
+}
+
+TEST_F(NoteActionsPageTest, BacklinksOpenInPlaceAndTheNoteIsCopied) {
+    const auto target = createNote("Target\nthe body");
+    const auto linking =
+        createNote("Linking\nsee [Target](kestrova://thought/" + std::to_string(target) + ")");
+    auto& p = open(target, options());
+    p.actionsButton().clicked();
+    settle();
+    EXPECT_FALSE(p.actionsMenu().backlinksLoading());
+    ASSERT_EQ(p.actionsMenu().backlinkRows().size(), 1u);
+    EXPECT_EQ(p.actionsMenu().backlinksSummaryLabel().get_text(), "1 linking thought");
+
+    p.copyNote();
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "Target\n\nthe body");
+
+    p.actionsMenu().openBacklinks();
+    settle();
+    EXPECT_TRUE(p.actionsMenu().backlinksShown());
+    EXPECT_FALSE(p.actionsMenu().menuShown());
+    EXPECT_EQ(p.navigation().backStack().size(), 0u);
+    p.navigateToThought(linking);  // what a row's tap runs
+    settle();
+    EXPECT_EQ(p.state().activeThoughtId(), linking);
+}
+
+TEST_F(NoteActionsPageTest, AnEmptyNoteHasNothingToCopy) {
+    const auto id = createNote("");
+    std::vector<std::string> toasts;
+    auto o = options();
+    o.toast = [&](Gtk::Widget&, const std::string& m) { toasts.push_back(m); };
+    auto& p = open(id, std::move(o));
+    p.copyNote();
+    EXPECT_EQ(toasts, (std::vector<std::string>{"Nothing to copy"}));
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view

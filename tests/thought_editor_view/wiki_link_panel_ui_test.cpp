@@ -1,0 +1,125 @@
+// The "[[" panel on the real page: typed brackets list the recent notes, a query narrows them and
+// offers a new note, Enter links the highlighted note (and the link opens it), Escape keeps the
+// panel closed until the next character, and a create row makes the note it names.
+#include <glibmm/main.h>
+
+#include <chrono>
+#include <thread>
+
+#include "page_fixture.h"
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+class WikiLinkPageTest : public PageFixture {
+  protected:
+    // The search waits for typing to pause (real time), then reads the database.
+    void waitForSearch() {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(WikiLinkPanel::kSearchDelayMs + 120);
+        while (std::chrono::steady_clock::now() < until) {
+            gtk_test::pump(5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        settle();
+    }
+    void typeBrackets() {
+        key(view(), GDK_KEY_bracketleft);
+        key(view(), GDK_KEY_bracketleft);
+        settle();
+    }
+    std::string linkAt(std::size_t block, std::size_t offset) {
+        for (const auto& a : page->state().document().at(block)->text.attributionsAt(offset)) {
+            if (a.kind == Attribution::Kind::Link) {
+                return a.value;
+            }
+        }
+        return "";
+    }
+};
+
+TEST_F(WikiLinkPageTest, BracketsOfferNotesAndEnterLinksTheHighlightedOne) {
+    const auto groceries = createNote("Groceries\nmilk and eggs");
+    createNote("Garden plan\nseeds");
+    const auto main = createNote("Main\nstart");
+    auto& p = open(main);
+    view().grab_focus();
+    auto buffer = view().get_buffer();
+    auto end = buffer->get_iter_at_line(0);
+    end.forward_to_line_end();
+    buffer->place_cursor(end);
+    settle();
+    key(view(), GDK_KEY_space);
+    typeBrackets();
+    auto* panel = p.wikiLinkPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isShown());
+    const auto& model = panel->model();
+    ASSERT_EQ(model.results.size(), 2u);  // never the open note
+    EXPECT_FALSE(model.createTitle);
+    for (const auto& note : model.results) {
+        EXPECT_EQ(model.sources.at(note.id), WikiLinkSuggestionSource::recent);
+    }
+
+    key(view(), GDK_KEY_g);
+    key(view(), GDK_KEY_r);
+    waitForSearch();
+    ASSERT_TRUE(panel->isShown());
+    ASSERT_EQ(model.results.size(), 1u);
+    EXPECT_EQ(model.results[0].id, groceries);
+    EXPECT_EQ(model.createTitle, "gr");
+    EXPECT_TRUE(model.sources.empty());  // a typed query shows no badges
+    screenshot("wiki-link-panel");
+    key(view(), GDK_KEY_Down);
+    EXPECT_EQ(model.highlight, 1);
+    key(view(), GDK_KEY_Return);
+    settle();
+    EXPECT_FALSE(panel->isShown());
+    const Document& doc = p.state().document();
+    EXPECT_EQ(doc.at(0)->text.toUtf8(), "start Groceries");
+    const std::string link = linkAt(0, 8);
+    EXPECT_EQ(link, wikiLinkAddress(wikiLinkTargetText(row(groceries))));
+    EXPECT_EQ(view().get_buffer()->get_text(), "start Groceries");
+    EXPECT_EQ(p.state().editor().selection()->extent.offset, 15u);
+
+    p.openInternalLink(link);
+    settle();
+    EXPECT_EQ(p.state().activeThoughtId(), groceries);
+    EXPECT_EQ(p.titleEntry().get_text(), "Groceries");
+}
+
+TEST_F(WikiLinkPageTest, EscapeKeepsThePanelClosedUntilTheNextCharacterAndCreateMakesANote) {
+    createNote("Other\nx");
+    const auto main = createNote("Main\n");
+    auto& p = open(main);
+    view().grab_focus();
+    settle();
+    typeBrackets();
+    auto* panel = p.wikiLinkPanel();
+    ASSERT_TRUE(panel->isShown());
+    key(view(), GDK_KEY_Escape);
+    EXPECT_FALSE(panel->isShown());
+    p.updateCaretPopups();
+    settle();
+    EXPECT_FALSE(panel->isShown());  // the same trigger stays closed
+
+    for (guint k : {GDK_KEY_T, GDK_KEY_r, GDK_KEY_i, GDK_KEY_p}) {
+        key(view(), k, k == GDK_KEY_T ? GDK_SHIFT_MASK : 0);
+    }
+    waitForSearch();
+    ASSERT_TRUE(panel->isShown());
+    ASSERT_EQ(panel->model().createTitle, "Trip");
+    EXPECT_EQ(panel->model().highlight, 0);
+    key(view(), GDK_KEY_Return);
+    settle();
+    EXPECT_EQ(p.state().document().at(0)->text.toUtf8(), "Trip");
+    const std::string link = linkAt(0, 0);
+    ASSERT_FALSE(link.empty());
+    auto created = wait(thoughts->resolveThoughtReference("Trip", true));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(link, wikiLinkAddress(wikiLinkTargetText(*created)));
+    EXPECT_EQ(created->riverId, row(main).riverId);
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
