@@ -18,6 +18,7 @@
 #include "app/router/ui/router_view.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/router/ui/window_drop_context.h"
+#include "app/startup/media_download_source.h"
 #include "app/startup/theme_startup_snapshot_provider.h"
 #include "app/ui/crash_screen.h"
 #include "app/ui/editor_link_search.h"
@@ -33,6 +34,7 @@
 #include "engine/plugin_registry.h"
 #include "engine/plugins/audio_recording.h"
 #include "engine/plugins/clipboard.h"
+#include "features/cloud_sync/engine/app_sync_engine.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/composer/ui/transcription_channel.h"
 #include "features/composer/widgets/composer_factory.h"
@@ -435,6 +437,11 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
                 showCustomSnackbar(*frame_, message, options);
             }
         };
+        // Files of notes from other devices come through the sync engine's coordinator.
+        context.downloads = coordinatorDownloadSource(
+            [this]() -> std::shared_ptr<cloud_sync::MediaDownloadCoordinator> {
+                return syncEngine_ ? syncEngine_->mediaDownloads() : nullptr;
+            });
         auto embeds = std::make_shared<media::MediaEmbeds>(std::move(context));
         auto host = std::make_shared<thought_editor::view::ThoughtEditorPageOptions::MediaHost>();
         host->createWidget = [embeds](const thought_editor::BlockPtr& block) {
