@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "features/thought_editor/logic/formulas/table_model.h"
+#include "features/thought_editor/view/ui/interactive_table.h"
 #include "page_fixture.h"
 
 namespace kestrova::thought_editor::view {
@@ -119,6 +121,47 @@ TEST_F(WikiLinkPageTest, EscapeKeepsThePanelClosedUntilTheNextCharacterAndCreate
     ASSERT_TRUE(created);
     EXPECT_EQ(link, wikiLinkAddress(wikiLinkTargetText(*created)));
     EXPECT_EQ(created->riverId, row(main).riverId);
+}
+
+TEST_F(WikiLinkPageTest, BracketsInATableCellLinkANoteInsideTheCell) {
+    const auto groceries = createNote("Groceries\nmilk and eggs");
+    const auto main = createNote("Main\nstart");
+    auto& p = open(main);
+    auto table = formulas::createTableNode(2, 1);
+    auto insert = std::make_shared<InsertNodeRequest>();
+    insert->index = 1;
+    insert->block = table;
+    p.state().editor().execute(std::vector<RequestPtr>{insert});
+    settle();
+    auto* widget = dynamic_cast<InteractiveTable*>(view().binding().embedOf(table->id));
+    ASSERT_NE(widget, nullptr);
+    widget->startEditingCell({1, 0});
+    settle();
+    ASSERT_TRUE(widget->field().is_focus());
+    key(widget->field(), GDK_KEY_bracketleft);
+    key(widget->field(), GDK_KEY_bracketleft);
+    for (guint k : {GDK_KEY_g, GDK_KEY_r}) {
+        key(widget->field(), k);
+    }
+    waitForSearch();
+    auto* panel = p.wikiLinkPanel();
+    ASSERT_TRUE(panel->isShown());
+    ASSERT_EQ(panel->model().results.size(), 1u);
+    EXPECT_EQ(panel->model().results[0].id, groceries);
+    // Down and Enter are the panel's keys here, not the cell's moves.
+    key(widget->field(), GDK_KEY_Down);
+    EXPECT_EQ(panel->model().highlight, 1);
+    key(widget->field(), GDK_KEY_Return);
+    EXPECT_FALSE(panel->isShown());
+    const auto cell = p.state().document().byId(table->id)->rows[1][0];
+    EXPECT_EQ(cell->text.toUtf8(), "Groceries");
+    bool linked = false;
+    for (const auto& a : cell->text.attributionsAt(3)) {
+        linked = linked || (a.kind == Attribution::Kind::Link &&
+                            a.value == wikiLinkAddress(wikiLinkTargetText(row(groceries))));
+    }
+    EXPECT_TRUE(linked);
+    EXPECT_EQ(widget->editingCell(), (formulas::TableCellAddress{1, 0}));
 }
 
 }  // namespace

@@ -87,6 +87,7 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     tableHost_->contentWidth = [this] { return contentWidth(); };
     tableHost_->pickNote = hooks_.pickNoteLink;
     tableHost_->handleWikiLinkKey = hooks_.handleWikiLinkKey;
+    tableHost_->inlineTargetChanged = hooks_.inlineTargetChanged;
     callbacks.tableHost = tableHost_;
     embeds_ = std::make_unique<EmbedFactory>(std::move(callbacks));
     binding_ = std::make_unique<BufferBinding>(*this, *tags_, *embeds_);

@@ -32,6 +32,8 @@ class CodeBlockChrome;
 
 namespace kestrova::thought_editor::view {
 
+struct WikiLinkInlineTarget;
+
 struct DocumentViewHooks {
     // A click on a link of the app's own schemes (notes, citations, media).
     std::function<void(const std::string& url)> openInternalLink;
@@ -65,6 +67,8 @@ struct DocumentViewHooks {
     std::function<void(std::function<void(std::optional<formulas::NotePickerEntry>)>)> pickNoteLink;
     // The wiki-link panel's keys, offered first inside a table cell; true when the panel took it.
     std::function<bool(GdkEventKey*)> handleWikiLinkKey;
+    // A table cell's field became (or stopped being, null) the wiki-link panel's target.
+    std::function<void(std::shared_ptr<WikiLinkInlineTarget>)> inlineTargetChanged;
 };
 
 class CalculatorBar;

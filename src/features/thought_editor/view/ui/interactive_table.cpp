@@ -80,6 +80,21 @@ InteractiveTable::InteractiveTable(BlockPtr block, std::weak_ptr<InteractiveTabl
     field_.signal_key_press_event().connect(sigc::mem_fun(*this, &InteractiveTable::onFieldKey),
                                             false);
     put(field_, 0, 0);
+    // The wiki-link panel follows the edited cell's caret and focus.
+    buildInlineTarget();
+    field_.property_cursor_position().signal_changed().connect([this] { notifyInlineTarget(); });
+    field_.signal_focus_in_event().connect(
+        [this](GdkEventFocus*) {
+            notifyInlineTarget();
+            return false;
+        },
+        false);
+    field_.signal_focus_out_event().connect(
+        [this](GdkEventFocus*) {
+            notifyInlineTarget();
+            return false;
+        },
+        false);
     bar_ = Gtk::manage(new CalculatorBar());
     bar_->set_no_show_all(true);
     bar_->onAppend = [this] { acceptSuggestion(calculator::InlineCalculatorAcceptance::append); };

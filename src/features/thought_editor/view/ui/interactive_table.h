@@ -27,6 +27,7 @@
 #include "features/thought_editor/logic/formulas/table_calculation.h"
 #include "features/thought_editor/logic/formulas/table_editing_session.h"
 #include "features/thought_editor/logic/formulas/table_interaction.h"
+#include "features/thought_editor/view/ui/wiki_link_inline_target.h"
 
 namespace kestrova::thought_editor::view {
 
@@ -46,6 +47,9 @@ struct InteractiveTableHost {
     std::function<void(std::function<void(std::optional<formulas::NotePickerEntry>)>)> pickNote;
     // The editor's wiki-link panel keys: while the panel is open they win over the cell's own.
     std::function<bool(GdkEventKey*)> handleWikiLinkKey;
+    // The edited cell's field as the wiki-link panel's target, after every change of its text,
+    // caret, focus or position; null when editing ends.
+    std::function<void(std::shared_ptr<WikiLinkInlineTarget>)> inlineTargetChanged;
 };
 
 class InteractiveTable : public Gtk::Fixed {
@@ -156,6 +160,8 @@ class InteractiveTable : public Gtk::Fixed {
     bool advanceFades(double seconds);
     void ensureFadeTicks();
     void drawScrollIndicator(const Cairo::RefPtr<Cairo::Context>& cr);
+    void buildInlineTarget();
+    void notifyInlineTarget(bool editing = true);
 
     BlockPtr block_;
     std::weak_ptr<InteractiveTableHost> host_;
@@ -196,6 +202,7 @@ class InteractiveTable : public Gtk::Fixed {
     mutable int lineHeight_ = 0;
     mutable bool measured_ = false;
     double scrollX_ = 0;
+    std::shared_ptr<WikiLinkInlineTarget> inlineTarget_;
     std::unordered_map<int, double> rowFade_;
     std::unordered_map<int, double> columnFade_;
     double addRowFade_ = 0;

@@ -417,6 +417,7 @@ void InteractiveTable::startEditingCell(TableCellAddress cell,
         field_.set_position(-1);
         refreshCalculator();
         updateToolbar();
+        notifyInlineTarget();
     }
     grid_.queue_draw();
 }
@@ -446,6 +447,7 @@ void InteractiveTable::discardEditingSession() {
     }
     session_->dispose();
     session_.reset();
+    notifyInlineTarget(false);
     suggestion_.reset();
     lastAutoInsertKey_.reset();
     const bool hadFocus = field_.has_focus();
@@ -491,6 +493,7 @@ void InteractiveTable::onFieldChanged() {
             }
             session_->setText(session_->text(), fieldCaret());
             refreshCalculator();
+            notifyInlineTarget();
         });
 }
 

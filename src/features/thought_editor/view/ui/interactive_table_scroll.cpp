@@ -56,6 +56,7 @@ void InteractiveTable::setHorizontalOffset(double offset) {
     scrollX_ = offset;
     placeOverlays();
     grid_.queue_draw();
+    notifyInlineTarget();  // the wiki-link panel follows the caret
 }
 
 void InteractiveTable::scrollCellIntoView(formulas::TableCellAddress cell) {

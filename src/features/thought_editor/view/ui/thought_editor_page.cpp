@@ -272,6 +272,16 @@ void ThoughtEditorPage::rebuildView() {
             };
     }
     hooks.selectionChanged = [this] { scheduleSlashMenuUpdate(); };
+    // Inside a table cell the panel reads the cell's field, and its keys come from there.
+    hooks.handleWikiLinkKey = [this](GdkEventKey* event) {
+        return wikiPanel_ && wikiPanel_->handleKey(event);
+    };
+    hooks.inlineTargetChanged = [this](std::shared_ptr<WikiLinkInlineTarget> target) {
+        if (wikiPanel_) {
+            wikiPanel_->setInlineTarget(std::move(target));
+            wikiPanel_->check();
+        }
+    };
     hooks.documentChanged = [this] {
         findBar_->refresh();
         scheduleSlashMenuUpdate();

@@ -65,7 +65,7 @@ WikiLinkPanel::WikiLinkPanel(Gtk::Overlay& overlay, DocumentView& view, WikiLink
     list_.set_can_focus(false);
     list_.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
         model_.highlight = row->get_index();
-        view_.grab_focus();
+        refocus();
         acceptHighlighted();
     });
     scroller_.add(list_);
@@ -95,7 +95,31 @@ std::optional<WikiLinkTrigger> WikiLinkPanel::trigger() const {
     return current_->trigger;
 }
 
+void WikiLinkPanel::setInlineTarget(std::shared_ptr<WikiLinkInlineTarget> target) {
+    inline_ = std::move(target);
+}
+
+void WikiLinkPanel::refocus() {
+    if (current_ && isInline(*current_) && inline_ && inline_->focus) {
+        inline_->focus();
+    } else {
+        view_.grab_focus();
+    }
+}
+
 std::optional<WikiLinkPanel::Current> WikiLinkPanel::triggerAtCaret() const {
+    // A cell being edited has the caret: its text, not the note's, holds the trigger. Its
+    // current has no node id.
+    if (inline_ && inline_->read) {
+        if (const auto value = inline_->read()) {
+            const auto caret = static_cast<long>(value->second);
+            auto found = findWikiLinkTrigger(value->first.text, caret, caret, false);
+            if (!found) {
+                return std::nullopt;
+            }
+            return Current{std::string(), value->first.text, std::move(*found)};
+        }
+    }
     const auto& selection = view_.editor().selection();
     if (!selection || !selection->isCollapsed() || !view_.is_focus()) {
         return std::nullopt;
@@ -134,9 +158,20 @@ void WikiLinkPanel::check() {
         }
     }
     current_ = found;
-    const auto caret = view_.caretRect();
     int x = 0;
     int y = 0;
+    if (isInline(*found)) {
+        const auto rect = inline_->caretRect ? inline_->caretRect(overlay_) : std::nullopt;
+        if (!rect) {
+            dismiss();
+            return;
+        }
+        anchorX_ = rect->get_x();
+        anchorY_ = rect->get_y() + rect->get_height() + 6;
+        scheduleSearch();
+        return;
+    }
+    const auto caret = view_.caretRect();
     if (!caret ||
         !view_.translate_coordinates(overlay_, static_cast<int>(caret->x),
                                      static_cast<int>(caret->y + caret->height + 6), x, y)) {
@@ -176,7 +211,7 @@ void WikiLinkPanel::scheduleSearch() {
 }
 
 bool WikiLinkPanel::isStale(const Current& current) const {
-    return !current_ || !(*current_ == current) || !view_.is_focus() ||
+    return !current_ || !(*current_ == current) || (!isInline(current) && !view_.is_focus()) ||
            !(triggerAtCaret() == current);
 }
 
@@ -392,6 +427,13 @@ void WikiLinkPanel::insertLink(const Current& current, const std::string& label,
     if (isStale(current)) {
         return;
     }
+    if (isInline(current)) {
+        if (inline_ && inline_->replaceTrigger) {
+            inline_->replaceTrigger(current.trigger, label, wikiLinkAddress(targetText));
+        }
+        close();
+        return;
+    }
     const auto block = view_.editor().document().byId(current.nodeId);
     const auto& selection = view_.editor().selection();
     if (!block || !selection) {
@@ -426,7 +468,7 @@ void WikiLinkPanel::setIncludeSources(bool value) {
     }
     rebuild();
     if (current_ && shown_) {
-        view_.grab_focus();
+        refocus();
         lastSearched_.reset();
         scheduleSearch();
     }

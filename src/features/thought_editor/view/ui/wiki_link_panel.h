@@ -24,6 +24,7 @@
 #include "features/home_screen/providers/thoughts_repository.h"
 #include "features/thought_editor/state/wiki_link_panel.h"
 #include "features/thought_editor/view/ui/document_view.h"
+#include "features/thought_editor/view/ui/wiki_link_inline_target.h"
 
 namespace kestrova::thought_editor::view {
 
@@ -74,6 +75,8 @@ class WikiLinkPanel {
     bool close();
     void acceptHighlighted();
     void setIncludeSources(bool value);
+    // A cell's field that now has (or had) the caret; null: the note's text view again.
+    void setInlineTarget(std::shared_ptr<WikiLinkInlineTarget> target);
 
   private:
     struct Current {
@@ -83,6 +86,8 @@ class WikiLinkPanel {
         friend bool operator==(const Current&, const Current&) = default;
     };
     std::optional<Current> triggerAtCaret() const;
+    bool isInline(const Current& current) const { return current.nodeId.empty(); }
+    void refocus();
     void dismiss();
     void scheduleSearch();
     Task<void> runSearch(Current current, std::shared_ptr<bool> alive);
@@ -120,6 +125,7 @@ class WikiLinkPanel {
     double anchorY_ = 0;
     sigc::connection debounce_;
     std::uint64_t searchGeneration_ = 0;
+    std::shared_ptr<WikiLinkInlineTarget> inline_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
