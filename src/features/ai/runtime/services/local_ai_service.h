@@ -19,17 +19,20 @@ namespace kestrova::ai {
 
 enum class AiExecutionProfile { direct, grounded, deep };
 
+struct LocalAiImageInput {
+    std::string label;
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::string> mimeType;
+    friend bool operator==(const LocalAiImageInput&, const LocalAiImageInput&) = default;
+};
+
 struct LocalAiChatMessage {
     std::string role;
     std::string content;
     // A cloud reply's provider state, stored with the assistant message and handed back as is.
     std::optional<std::string> providerStateJson{};
-};
-
-struct LocalAiImageInput {
-    std::string label;
-    std::vector<std::uint8_t> bytes;
-    std::optional<std::string> mimeType;
+    // Images sent with the message (on-device runtimes that read images).
+    std::vector<LocalAiImageInput> images{};
 };
 
 // Receives the recorded inside of a decision line. The turn's decision protocol implements it.
