@@ -1,5 +1,7 @@
 #include "features/ai/harness/tools/ai_note_tool_handlers.h"
 
+#include <algorithm>
+
 #include "features/ai/harness/library/ai_day_mentions.h"
 
 namespace kestrova::ai {
@@ -11,6 +13,11 @@ AiNoteToolHandlers::AiNoteToolHandlers(AiNoteToolOptions options)
 Task<Json> AiNoteToolHandlers::run(std::string name, Json values, AiCallContext context) {
     // The handlers keep the tools alive: a call that timed out may outlive the turn.
     const auto tools = tools_;
+    if (name == "search" && options_.focusedSearch) {
+        auto call = tools->focusedSearch(std::move(values),
+                                         std::min(options_.maxFunctionResultCharacters, 6000));
+        co_return co_await std::move(call);
+    }
     if (name == "search") {
         auto call = tools->search(std::move(values));
         co_return co_await std::move(call);

@@ -332,6 +332,11 @@ Task<Json> AiNoteTools::search(Json values) {
     co_return (co_await std::move(run)).toJson();
 }
 
+Task<Json> AiNoteTools::focusedSearch(Json values, int allowance) {
+    auto run = focusedSearch(stringArg(values, "query").value_or(""), allowance);
+    co_return (co_await std::move(run)).toJson();
+}
+
 Task<Json> AiNoteTools::list(Json values) {
     std::optional<DateTime> since;
     if (const auto days = intArg(values, "since_days"); days && *days >= 1)
