@@ -8,7 +8,9 @@ namespace kestrova::ai {
 
 AiNoteToolHandlers::AiNoteToolHandlers(AiNoteToolOptions options)
     : options_(std::move(options)),
-      tools_(std::make_shared<AiNoteTools>(options_.library, options_.now)) {}
+      tools_(std::make_shared<AiNoteTools>(options_.library, options_.now)),
+      proposals_(
+          std::make_shared<AiNoteProposals>(options_.library, options_.onDraft, options_.onEdit)) {}
 
 Task<Json> AiNoteToolHandlers::run(std::string name, Json values, AiCallContext context) {
     // The handlers keep the tools alive: a call that timed out may outlive the turn.
@@ -32,6 +34,16 @@ Task<Json> AiNoteToolHandlers::run(std::string name, Json values, AiCallContext 
     }
     if (name == "read") {
         auto call = tools->read(std::move(values));
+        co_return co_await std::move(call);
+    }
+    if (name == "propose_note") {
+        const auto proposals = proposals_;
+        auto call = proposals->proposeNote(std::move(values));
+        co_return co_await std::move(call);
+    }
+    if (name == "propose_edit") {
+        const auto proposals = proposals_;
+        auto call = proposals->proposeEdit(std::move(values));
         co_return co_await std::move(call);
     }
     if (name == "update_plan")

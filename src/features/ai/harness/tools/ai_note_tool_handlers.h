@@ -9,6 +9,7 @@
 
 #include "features/ai/harness/contracts/ai_function_contracts.h"
 #include "features/ai/harness/run/ai_harness.h"
+#include "features/ai/harness/tools/ai_note_proposals.h"
 #include "features/ai/harness/tools/ai_note_tools.h"
 
 namespace kestrova::ai {
@@ -21,6 +22,9 @@ struct AiNoteToolOptions {
     // The turn's function result allowance (the focused search uses at most 6000 of it).
     int maxFunctionResultCharacters = 6000;
     std::function<void(std::vector<AiPlanStep>)> onPlan;
+    // The chat session's review of proposals; absent switches the function off.
+    AiDraftHandler onDraft;
+    AiEditHandler onEdit;
     // Skills, earlier chats, proposals and the summarizer where the library does not serve them.
     std::shared_ptr<AiTurnToolHandlers> others;
 };
@@ -54,6 +58,7 @@ class AiNoteToolHandlers final : public AiTurnToolHandlers, public AiHarnessNote
   private:
     AiNoteToolOptions options_;
     std::shared_ptr<AiNoteTools> tools_;
+    std::shared_ptr<AiNoteProposals> proposals_;
 };
 
 }  // namespace kestrova::ai
