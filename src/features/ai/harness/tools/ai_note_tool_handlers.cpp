@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "features/ai/harness/library/ai_day_mentions.h"
+#include "features/ai/harness/steps/ai_summarize_function.h"
 
 namespace kestrova::ai {
 
@@ -44,6 +45,11 @@ Task<Json> AiNoteToolHandlers::run(std::string name, Json values, AiCallContext 
     if (name == "propose_edit") {
         const auto proposals = proposals_;
         auto call = proposals->proposeEdit(std::move(values));
+        co_return co_await std::move(call);
+    }
+    if (name == "summarize") {
+        auto call = summarizeFunction(options_.library, options_.summaryLimits, std::move(values),
+                                      context.runtime);
         co_return co_await std::move(call);
     }
     if (name == "update_plan")

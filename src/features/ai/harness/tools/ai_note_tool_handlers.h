@@ -9,6 +9,7 @@
 
 #include "features/ai/harness/contracts/ai_function_contracts.h"
 #include "features/ai/harness/run/ai_harness.h"
+#include "features/ai/harness/steps/ai_note_summarizer.h"
 #include "features/ai/harness/tools/ai_note_proposals.h"
 #include "features/ai/harness/tools/ai_note_tools.h"
 
@@ -22,6 +23,7 @@ struct AiNoteToolOptions {
     // The turn's function result allowance (the focused search uses at most 6000 of it).
     int maxFunctionResultCharacters = 6000;
     std::function<void(std::vector<AiPlanStep>)> onPlan;
+    AiSummaryLimits summaryLimits;
     // The chat session's review of proposals; absent switches the function off.
     AiDraftHandler onDraft;
     AiEditHandler onEdit;
