@@ -52,6 +52,10 @@ Task<Json> AiNoteToolHandlers::run(std::string name, Json values, AiCallContext 
                                       context.runtime);
         co_return co_await std::move(call);
     }
+    if (name == "session_search" && options_.sessions) {
+        auto call = sessionSearch(options_.sessions, std::move(values));
+        co_return co_await std::move(call);
+    }
     if (name == "update_plan")
         co_return updatePlan(values, options_.onPlan);
     if (const auto others = options_.others) {

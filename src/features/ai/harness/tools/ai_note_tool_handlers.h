@@ -9,6 +9,7 @@
 
 #include "features/ai/harness/contracts/ai_function_contracts.h"
 #include "features/ai/harness/run/ai_harness.h"
+#include "features/ai/harness/sessions/ai_session_search.h"
 #include "features/ai/harness/steps/ai_note_summarizer.h"
 #include "features/ai/harness/tools/ai_note_proposals.h"
 #include "features/ai/harness/tools/ai_note_tools.h"
@@ -24,6 +25,8 @@ struct AiNoteToolOptions {
     int maxFunctionResultCharacters = 6000;
     std::function<void(std::vector<AiPlanStep>)> onPlan;
     AiSummaryLimits summaryLimits;
+    // Earlier chats; none when the turn offers no session_search.
+    std::shared_ptr<AiDatabaseSessionSource> sessions;
     // The chat session's review of proposals; absent switches the function off.
     AiDraftHandler onDraft;
     AiEditHandler onEdit;
