@@ -132,6 +132,15 @@ std::string AiNoteToolHandlers::resolveCitations(std::string text) const {
     return AiNoteIndex::stabilizeCitations(registry->resolveCitations(text, keyOf, pathOf), *index);
 }
 
+void AiNoteToolHandlers::restoreSaved(const Json& registry, const Json& library) {
+    // Both are checked before either changes, so a bad form leaves the turn as it was.
+    AiEvidenceRegistry checked;
+    checked.restore(registry);
+    options_.library->restore(library);
+    if (const auto& own = options_.library->registry())
+        own->restore(registry);
+}
+
 std::optional<std::string> AiNoteToolHandlers::pathOf(std::int64_t noteId) const {
     const auto index = options_.library->loadedIndex();
     return index ? index->pathOf(noteId) : std::nullopt;

@@ -49,6 +49,7 @@ class AiNoteToolHandlers final : public AiTurnToolHandlers, public AiHarnessNote
     std::vector<AiNextStep> nextSteps() const override;
     std::set<std::string> newestSearchPaths() const override;
     std::string resolveCitations(std::string text) const override;
+    void restoreSaved(const Json& registry, const Json& library) override;
 
     // AiPreSearchSource
     std::optional<std::string> pathOf(std::int64_t noteId) const override;
