@@ -110,13 +110,16 @@ TEST_F(SessionSearchTest, RecentAndRead) {
     EXPECT_EQ(past["note"], "The chat has messages 1 to 2; read from 2.");
     EXPECT_EQ(past["result"], "Messages 2 to 2 of 2: the end of the chat.");
 
+    chat("e", "Long", 120);
     for (int i = 0; i < 5; ++i)
-        message("b", "user", std::string(5000, 'z'), 60 + i);
-    const auto page = call({{"session_id", "b"}, {"from_message", 3}});
-    ASSERT_EQ(page["messages"].size(), 3u);
+        message("e", "user", std::string(5000, 'z'), 60 + i);
+    const auto page = call({{"session_id", "e"}});
+    ASSERT_EQ(page["messages"].size(), 3u);  // 3 × 4001 = 12003; a fourth would make 16004
     EXPECT_EQ(page["messages"][0]["content"].get<std::string>().size(), 4000u + 3);
+    EXPECT_EQ(page["messages"][0]["content_truncated"], true);
     EXPECT_EQ(page["messages"][0]["original_content_chars"], 5000);
-    EXPECT_EQ(page["result"], "Messages 3 to 5 of 7. Continue with from_message 6.");
+    EXPECT_FALSE(page.contains("note"));
+    EXPECT_EQ(page["result"], "Messages 1 to 3 of 5. Continue with from_message 4.");
 }
 
 }  // namespace
