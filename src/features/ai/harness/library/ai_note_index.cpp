@@ -142,7 +142,7 @@ AiNoteIndex::AiNoteIndex(std::vector<AiFolderEntry> folders, std::vector<AiNoteE
         const auto& n = notes_[i];
         notePos_[n.id] = i;
         if (n.syncId && !n.syncId->empty())
-            noteIdsBySyncId_[*n.syncId] = n.id;
+            noteIdsBySyncId_[std::string_view(*n.syncId)] = n.id;
         const bool known = n.folderId && folderPos_.contains(*n.folderId);
         folderNotes_[known ? *n.folderId : kHome].push_back(&n);
         if (n.insightId)
@@ -202,7 +202,8 @@ void AiNoteIndex::buildPaths() {
                 if (n != 1)
                     name += " (" + std::to_string(n) + ")";
                 std::string path = frame.prefix + name;
-                noteIdsByPathKey_.try_emplace(normalizeNotePath(path), note->id);
+                auto key = normalizeNotePath(path);
+                noteIdsByPathKey_.try_emplace(std::move(key), note->id);
                 notePaths_[note->id] = std::move(path);
             }
         }
@@ -231,7 +232,7 @@ std::optional<std::int64_t> AiNoteIndex::noteForCitationKey(std::string_view key
             return *id;
         return std::nullopt;
     }
-    if (const auto it = noteIdsBySyncId_.find(std::string(key)); it != noteIdsBySyncId_.end())
+    if (const auto it = noteIdsBySyncId_.find(key); it != noteIdsBySyncId_.end())
         return it->second;
     return std::nullopt;
 }
