@@ -14,11 +14,16 @@ AiNoteToolHandlers::AiNoteToolHandlers(AiNoteToolOptions options)
           std::make_shared<AiNoteProposals>(options_.library, options_.onDraft, options_.onEdit)) {}
 
 Task<Json> AiNoteToolHandlers::run(std::string name, Json values, AiCallContext context) {
-    // The handlers keep the tools alive: a call that timed out may outlive the turn.
-    const auto tools = tools_;
-    if (name == "search" && options_.focusedSearch) {
+    return runCall(shared_from_this(), std::move(name), std::move(values), std::move(context));
+}
+
+Task<Json> AiNoteToolHandlers::runCall(std::shared_ptr<AiNoteToolHandlers> self, std::string name,
+                                       Json values, AiCallContext context) {
+    const auto& options = self->options_;
+    const auto tools = self->tools_;
+    if (name == "search" && options.focusedSearch) {
         auto call = tools->focusedSearch(std::move(values),
-                                         std::min(options_.maxFunctionResultCharacters, 6000));
+                                         std::min(options.maxFunctionResultCharacters, 6000));
         co_return co_await std::move(call);
     }
     if (name == "search") {
@@ -38,27 +43,27 @@ Task<Json> AiNoteToolHandlers::run(std::string name, Json values, AiCallContext 
         co_return co_await std::move(call);
     }
     if (name == "propose_note") {
-        const auto proposals = proposals_;
+        const auto proposals = self->proposals_;
         auto call = proposals->proposeNote(std::move(values));
         co_return co_await std::move(call);
     }
     if (name == "propose_edit") {
-        const auto proposals = proposals_;
+        const auto proposals = self->proposals_;
         auto call = proposals->proposeEdit(std::move(values));
         co_return co_await std::move(call);
     }
     if (name == "summarize") {
-        auto call = summarizeFunction(options_.library, options_.summaryLimits, std::move(values),
+        auto call = summarizeFunction(options.library, options.summaryLimits, std::move(values),
                                       context.runtime);
         co_return co_await std::move(call);
     }
-    if (name == "session_search" && options_.sessions) {
-        auto call = sessionSearch(options_.sessions, std::move(values));
+    if (name == "session_search" && options.sessions) {
+        auto call = sessionSearch(options.sessions, std::move(values));
         co_return co_await std::move(call);
     }
     if (name == "update_plan")
-        co_return updatePlan(values, options_.onPlan);
-    if (const auto others = options_.others) {
+        co_return updatePlan(values, options.onPlan);
+    if (const auto others = options.others) {
         auto call = others->run(std::move(name), std::move(values), std::move(context));
         co_return co_await std::move(call);
     }

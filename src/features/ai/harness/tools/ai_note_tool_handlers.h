@@ -34,11 +34,13 @@ struct AiNoteToolOptions {
     std::shared_ptr<AiTurnToolHandlers> others;
 };
 
-class AiNoteToolHandlers final : public AiTurnToolHandlers, public AiHarnessNotes {
+class AiNoteToolHandlers final : public AiTurnToolHandlers,
+                                 public AiHarnessNotes,
+                                 public std::enable_shared_from_this<AiNoteToolHandlers> {
   public:
     explicit AiNoteToolHandlers(AiNoteToolOptions options);
 
-    // AiTurnToolHandlers
+    // AiTurnToolHandlers; the object must be owned by a shared_ptr.
     Task<Json> run(std::string name, Json values, AiCallContext context) override;
 
     // AiHarnessNotes
@@ -62,6 +64,10 @@ class AiNoteToolHandlers final : public AiTurnToolHandlers, public AiHarnessNote
     const std::shared_ptr<AiNoteLibrary>& library() const { return options_.library; }
 
   private:
+    // A call holds the handlers: it may still run after its turn gave up on it.
+    static Task<Json> runCall(std::shared_ptr<AiNoteToolHandlers> self, std::string name,
+                              Json values, AiCallContext context);
+
     AiNoteToolOptions options_;
     std::shared_ptr<AiNoteTools> tools_;
     std::shared_ptr<AiNoteProposals> proposals_;
