@@ -134,6 +134,40 @@ TEST_F(DatabaseIndexTest, NoteTextOnlyForVisibleNotes) {
     EXPECT_EQ(wait(source.noteText(102)), std::nullopt);
 }
 
+class FakeSearch : public retrieval::AiTextSearchServiceBase {
+  public:
+    bool cancelSuperseded = true;
+    bool includeSensitive = true;
+    Task<std::optional<retrieval::HitList>> search(std::string, bool, bool sensitive, int,
+                                                   bool cancel, bool) override {
+        cancelSuperseded = cancel;
+        includeSensitive = sensitive;
+        retrieval::HitList hits(4);
+        hits[0].sourceEntityId = "100";
+        hits[0].snippet = "plan";
+        hits[1].sourceType = retrieval::AiRetrievalSourceType::aiChatMessage;
+        hits[1].sourceEntityId = "7";
+        hits[2].sourceEntityId = "abc";
+        hits[3].sourceEntityId = "42";
+        co_return hits;
+    }
+    Stream<retrieval::HitList> searchProgressive(std::string, bool, bool, bool, int) override {
+        return {};
+    }
+};
+
+TEST_F(DatabaseIndexTest, SearchKeepsNoteHitsOnly) {
+    auto service = std::make_shared<FakeSearch>();
+    AiDatabaseNoteSource source({database, false, false, nullptr, service});
+    const auto hits = wait(source.search("plan", 5));
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].noteId, 100);
+    EXPECT_EQ(hits[0].snippet, "plan");
+    EXPECT_EQ(hits[1].noteId, 42);
+    EXPECT_FALSE(service->cancelSuperseded);
+    EXPECT_FALSE(service->includeSensitive);
+}
+
 TEST_F(DatabaseIndexTest, StabilizedCitationsUseSyncIdsOutsideCode) {
     const auto index = load(false);
     EXPECT_EQ(AiNoteIndex::stabilizeCitations("See [thought:100] and `[thought:100]`.", *index),

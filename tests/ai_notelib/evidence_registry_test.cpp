@@ -147,5 +147,25 @@ TEST(EvidenceRegistryTest, CitationRecordRestoresByKey) {
     EXPECT_EQ(kept.toJson(), plain.toJson());
 }
 
+TEST(EvidenceRegistryTest, CitationRecordTravelsInProviderState) {
+    auto r = twoRead();
+    EXPECT_EQ(r.withCitationRecord(R"({"id":"x"})", keyOf),
+              R"({"id":"x","citations":{"notes":[17,42],"read":[17,42],"keys":["k17","k42"]}})");
+    EXPECT_EQ(r.withCitationRecord("[1]", keyOf), "[1]");
+    EXPECT_EQ(r.withCitationRecord(std::nullopt, keyOf), std::nullopt);
+    EXPECT_EQ(AiEvidenceRegistry().withCitationRecord("{}", keyOf), "{}");
+
+    AiEvidenceRegistry next;
+    next.restoreFromProviderState(
+        *r.withCitationRecord("{}", keyOf), [](std::int64_t) { return true; },
+        [](std::string_view key) -> std::optional<std::int64_t> {
+            return key == "k42" ? std::optional<std::int64_t>(42) : std::nullopt;
+        });
+    EXPECT_EQ(next.sources(), (std::vector<std::int64_t>{0, 42}));
+    EXPECT_EQ(next.readInOrder(), (std::vector<std::int64_t>{42}));
+    next.restoreFromProviderState("not json", nullptr, nullptr);
+    EXPECT_EQ(next.sources().size(), 2u);
+}
+
 }  // namespace
 }  // namespace kestrova::ai::testing

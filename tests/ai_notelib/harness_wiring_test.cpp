@@ -2,6 +2,7 @@
 // of the index, and the final reply's citations.
 #include <gtest/gtest.h>
 
+#include "features/ai/harness/models/ai_checkpoint_json.h"
 #include "features/ai/harness/tools/ai_note_tool_handlers.h"
 #include "notelib_fixture.h"
 
@@ -64,6 +65,27 @@ TEST_F(HarnessWiringTest, IndexPreSearchAndFinalCitations) {
               "The open note is not shown here. If the message may be about it, read it before "
               "you search:\n- Today 1.2.2024 (1 lines)");
     EXPECT_EQ(handlers->libraryJson()["readLog"], Json::array({5, 6}));
+}
+
+TEST_F(HarnessWiringTest, ResumedTurnKeepsTheSavedState) {
+    wait(handlers->loadIndex());
+    wait(handlers->lines(5));
+    handlers->sourceNumber(5);
+    const Json registryForm = handlers->registryJson();
+    const Json libraryForm = handlers->libraryJson();
+
+    auto quiet = std::make_shared<FakeNoteSource>();
+    auto freshRegistry = std::make_shared<AiEvidenceRegistry>();
+    AiNoteToolOptions options;
+    options.library = std::make_shared<AiNoteLibrary>(quiet, freshRegistry);
+    AiNoteToolHandlers resumed(options);
+    EXPECT_THROW(resumed.restoreSaved(Json::parse(R"({"notes":[1,1],"read":[]})"), libraryForm),
+                 AiCheckpointFormatError);
+    resumed.restoreSaved(registryForm, libraryForm);
+    EXPECT_EQ(wait(resumed.lines(5)), (std::vector<std::string>{"call the bank", "buy milk"}));
+    EXPECT_EQ(freshRegistry->numberFor(5), 1);
+    EXPECT_EQ(resumed.pathOf(6), "Today 1.2.2024");
+    EXPECT_EQ(quiet->indexLoads + quiet->textReads, 0);
 }
 
 }  // namespace

@@ -1,1 +1,2 @@
-set(MODULE_DEPS db features_ai_local features_ai_tools features_ai_retrieval features_nutrition)
+set(MODULE_DEPS db features_ai_local features_ai_tools features_ai_retrieval features_nutrition
+  features_thought_editor)

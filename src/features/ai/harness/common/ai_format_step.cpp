@@ -5,7 +5,7 @@
 #include "core/text/case.h"
 #include "core/text/regex.h"
 #include "core/text/whitespace.h"
-#include "features/ai/harness/common/ai_prompt_texts.h"
+#include "features/ai/harness/steps/ai_note_summarizer.h"
 
 namespace kestrova::ai::AiFormatStep {
 namespace {
@@ -42,17 +42,11 @@ Counts tokenCounts(std::string_view textIn) {
 }  // namespace
 
 const std::string& system() {
-    static const std::string text = [] {
-        const auto& opening = AiPromptTexts::opening();
-        std::size_t end = 0;
-        for (int i = 0; i < 3; ++i)
-            end = opening.find('\n', end) + 1;
-        return opening.substr(0, end - 1) +
-               "\n\nTask: format this part of a note with Markdown: headings, lists, task boxes, "
-               "and tables where they help.\nNever change, add, or remove a word, number, name, "
-               "or date. Change only the formatting.\nKeep links, [thought:id] markers, and code "
-               "exactly as they are.\nReply with the formatted text only, without a code fence.";
-    }();
+    static const std::string text = utilitySystemPrompt(
+        "Task: format this part of a note with Markdown: headings, lists, task boxes, and tables "
+        "where they help.\nNever change, add, or remove a word, number, name, or date. Change "
+        "only the formatting.\nKeep links, [thought:id] markers, and code exactly as they "
+        "are.\nReply with the formatted text only, without a code fence.");
     return text;
 }
 

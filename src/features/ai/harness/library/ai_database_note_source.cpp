@@ -61,25 +61,40 @@ Task<std::shared_ptr<const AiNoteIndex>> AiDatabaseNoteSource::loadIndex() {
     const bool sensitive = options_.includeSensitive;
     const bool archived = options_.includeArchived;
     auto task = database->run([sensitive, archived](db::Session& s) {
+        // Columns by position, in the order the queries name them.
+        const auto nullableInt = [](const db::SqlValue& v) {
+            return db::isSqlNull(v) ? std::nullopt
+                                    : std::optional<std::int64_t>(db::readInteger(v));
+        };
+        const auto nullableText = [](const db::SqlValue& v) {
+            return db::isSqlNull(v) ? std::nullopt : std::optional<std::string>(db::readText(v));
+        };
+        const auto required = [](const db::SqlValue& v, const char* column) -> const db::SqlValue& {
+            if (db::isSqlNull(v))
+                throw db::RowMappingError("Null or missing value for \"" + std::string(column) +
+                                          "\"");
+            return v;
+        };
         std::vector<AiFolderEntry> folders;
-        for (const auto& row : s.select(folderQuery(), {std::int64_t{sensitive ? 1 : 0}})) {
-            folders.push_back({row.read<std::int64_t>("id"), row.read<std::string>("name"),
-                               row.readNullable<std::int64_t>("parent_river_id")});
-        }
+        s.selectEach(folderQuery(), {std::int64_t{sensitive ? 1 : 0}},
+                     [&](const db::ResultRow& row) {
+                         folders.push_back({db::readInteger(required(row.value(0), "id")),
+                                            db::readText(required(row.value(1), "name")),
+                                            nullableInt(row.value(2))});
+                     });
         std::vector<AiNoteEntry> notes;
-        for (const auto& row : s.select(noteQuery(sensitive, archived))) {
+        s.selectEach(noteQuery(sensitive, archived), {}, [&](const db::ResultRow& row) {
             AiNoteEntry e;
-            e.id = row.read<std::int64_t>("id");
-            e.syncId = row.readNullable<std::string>("sync_id");
-            e.title = noteEntryTitle(row.readNullable<std::string>("title"),
-                                     row.readNullable<std::string>("preview"));
-            e.folderId = row.readNullable<std::int64_t>("river_id");
-            e.createdAt = row.read<DateTime>("created_at").toUtc();
-            e.updatedAt = row.read<DateTime>("updated_at").toUtc();
-            e.isInsight = row.read<bool>("is_insight");
-            e.insightId = row.readNullable<std::int64_t>("insight_id");
+            e.id = db::readInteger(required(row.value(0), "id"));
+            e.title = noteEntryTitle(nullableText(row.value(1)), nullableText(row.value(2)));
+            e.folderId = nullableInt(row.value(3));
+            e.createdAt = db::readDateTime(required(row.value(4), "created_at")).toUtc();
+            e.updatedAt = db::readDateTime(required(row.value(5), "updated_at")).toUtc();
+            e.isInsight = db::readBoolean(required(row.value(6), "is_insight"));
+            e.insightId = nullableInt(row.value(7));
+            e.syncId = nullableText(row.value(8));
             notes.push_back(std::move(e));
-        }
+        });
         return std::make_pair(std::move(folders), std::move(notes));
     });
     auto [folders, notes] = co_await std::move(task);

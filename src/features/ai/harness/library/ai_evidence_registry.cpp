@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/json/json_reader.h"
 #include "core/text/case.h"
 #include "core/text/regex.h"
 #include "core/text/utf.h"
@@ -256,6 +257,28 @@ Json AiEvidenceRegistry::citationRecord(const KeyOf& keyOf) const {
     }
     j["keys"] = std::move(keys);
     return j;
+}
+
+std::optional<std::string> AiEvidenceRegistry::withCitationRecord(
+    const std::optional<std::string>& providerState, const KeyOf& keyOf) const {
+    if (!providerState || sources_.empty())
+        return providerState;
+    auto state = tryReadJson<Json>(*providerState);
+    if (!state || !state->is_object())
+        return providerState;
+    (*state)["citations"] = citationRecord(keyOf);
+    if (auto text = encodeJson(*state))
+        return text;
+    return providerState;
+}
+
+void AiEvidenceRegistry::restoreFromProviderState(
+    std::string_view providerState, const std::function<bool(std::int64_t)>& isKnown,
+    const std::function<std::optional<std::int64_t>(std::string_view)>& noteForKey) {
+    const auto state = tryReadJson<Json>(providerState);
+    if (!state || !state->is_object() || !state->contains("citations"))
+        return;
+    restoreFrom(state->at("citations"), isKnown, noteForKey);
 }
 
 void AiEvidenceRegistry::restore(const Json& json) {

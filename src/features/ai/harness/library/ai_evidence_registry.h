@@ -40,6 +40,14 @@ class AiEvidenceRegistry {
     Json toJson() const;
     // The citation record: the saved form plus "keys", one per source.
     Json citationRecord(const KeyOf& keyOf) const;
+    // A reply's provider-state JSON with the citation record added under "citations"; the text
+    // unchanged when the registry has no sources or the text is not a JSON object.
+    std::optional<std::string> withCitationRecord(const std::optional<std::string>& providerState,
+                                                  const KeyOf& keyOf) const;
+    // Restores from the "citations" record of a stored reply's provider-state JSON, if any.
+    void restoreFromProviderState(
+        std::string_view providerState, const std::function<bool(std::int64_t)>& isKnown,
+        const std::function<std::optional<std::int64_t>(std::string_view)>& noteForKey);
     std::vector<std::int64_t> readInOrder() const;
     // Throws AiCheckpointFormatError ("Invalid AI recovery field: evidence...") and then leaves
     // the state as it was.

@@ -32,20 +32,70 @@ std::string replaceAll(const std::string& s, std::string_view from, std::string_
     return out;
 }
 
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Plain ASCII with single inner spaces and no "/": the common name needs no rewriting.
+bool isPlainName(std::string_view name) {
+    if (name.empty() || name.front() == ' ' || name.back() == ' ')
+        return false;
+    char previous = 0;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || c == '/' || (u < 0x20) || u == 0x7F || (c == ' ' && previous == ' '))
+            return false;
+        previous = c;
+    }
+    return true;
+}
+
 // The display name of one entry before its count: "/" as "∕", whitespace collapsed.
 std::string displayName(std::string_view raw, std::string_view fallback) {
+    if (isPlainName(raw))
+        return std::string(raw);
     std::string name = squeezeWhitespace(replaceAll(std::string(raw), "/", "∕"));
     return name.empty() ? std::string(fallback) : name;
+}
+
+// normalizeNotePath for ASCII text, in one pass.
+std::string normalizeAscii(std::string_view input) {
+    std::string s;
+    s.reserve(input.size());
+    bool pendingSpace = false;
+    for (const char c : input) {
+        const bool space = c == ' ' || (c >= '\t' && c <= '\r');
+        if (space) {
+            pendingSpace = !s.empty();
+            continue;
+        }
+        if (c == '/') {
+            pendingSpace = false;
+            s.push_back('/');
+            continue;
+        }
+        if (pendingSpace && s.back() != '/')
+            s.push_back(' ');
+        pendingSpace = false;
+        s.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return s;
 }
 
 }  // namespace
 
 std::string normalizeNotePath(std::string_view input) {
-    std::string s = text::toLower(text::trim(input));
-    s = replaceAll(s, "∕", "/");
-    s = squeezeWhitespace(s);
-    s = replaceAll(s, " /", "/");
-    s = replaceAll(s, "/ ", "/");
+    std::string s;
+    if (isAscii(input)) {
+        s = normalizeAscii(input);
+    } else {
+        s = text::toLower(text::trim(input));
+        s = replaceAll(s, "∕", "/");
+        s = squeezeWhitespace(s);
+        s = replaceAll(s, " /", "/");
+        s = replaceAll(s, "/ ", "/");
+    }
     std::size_t i = 0;
     while (true) {
         if (s.compare(i, 2, "./") == 0)
@@ -75,6 +125,13 @@ std::string decodeLinkTarget(std::string_view input) {
 
 AiNoteIndex::AiNoteIndex(std::vector<AiFolderEntry> folders, std::vector<AiNoteEntry> notes)
     : folders_(std::move(folders)), notes_(std::move(notes)) {
+    folderPos_.reserve(folders_.size());
+    folderPaths_.reserve(folders_.size());
+    folderIdsByPathKey_.reserve(folders_.size());
+    notePos_.reserve(notes_.size());
+    notePaths_.reserve(notes_.size());
+    noteIdsByPathKey_.reserve(notes_.size());
+    noteIdsBySyncId_.reserve(notes_.size());
     for (std::size_t i = 0; i < folders_.size(); ++i)
         folderPos_[folders_[i].id] = i;
     for (const auto& f : folders_) {
@@ -85,7 +142,7 @@ AiNoteIndex::AiNoteIndex(std::vector<AiFolderEntry> folders, std::vector<AiNoteE
         const auto& n = notes_[i];
         notePos_[n.id] = i;
         if (n.syncId && !n.syncId->empty())
-            noteIdsBySyncId_[*n.syncId] = n.id;
+            noteIdsBySyncId_[std::string_view(*n.syncId)] = n.id;
         const bool known = n.folderId && folderPos_.contains(*n.folderId);
         folderNotes_[known ? *n.folderId : kHome].push_back(&n);
         if (n.insightId)
@@ -145,7 +202,8 @@ void AiNoteIndex::buildPaths() {
                 if (n != 1)
                     name += " (" + std::to_string(n) + ")";
                 std::string path = frame.prefix + name;
-                noteIdsByPathKey_.try_emplace(normalizeNotePath(path), note->id);
+                auto key = normalizeNotePath(path);
+                noteIdsByPathKey_.try_emplace(std::move(key), note->id);
                 notePaths_[note->id] = std::move(path);
             }
         }
@@ -174,7 +232,7 @@ std::optional<std::int64_t> AiNoteIndex::noteForCitationKey(std::string_view key
             return *id;
         return std::nullopt;
     }
-    if (const auto it = noteIdsBySyncId_.find(std::string(key)); it != noteIdsBySyncId_.end())
+    if (const auto it = noteIdsBySyncId_.find(key); it != noteIdsBySyncId_.end())
         return it->second;
     return std::nullopt;
 }

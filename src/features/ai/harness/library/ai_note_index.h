@@ -124,7 +124,8 @@ class AiNoteIndex {
     std::unordered_map<std::int64_t, std::string> notePaths_;
     std::unordered_map<std::string, std::int64_t> folderIdsByPathKey_;
     std::unordered_map<std::string, std::int64_t> noteIdsByPathKey_;
-    std::unordered_map<std::string, std::int64_t> noteIdsBySyncId_;
+    // Views into the entries' own sync ids (the entry list never changes after construction).
+    std::unordered_map<std::string_view, std::int64_t> noteIdsBySyncId_;
     std::unordered_map<std::int64_t, std::vector<const AiNoteEntry*>> sources_;
     mutable std::shared_ptr<const Json> checkpoint_;
 };

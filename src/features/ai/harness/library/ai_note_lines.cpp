@@ -165,6 +165,29 @@ AiTaskCounts AiNoteLines::taskCounts() const {
     return counts;
 }
 
+AiNoteExcerpt excerptFrom(const AiNoteLines& lines, int start, int budget) {
+    AiNoteExcerpt out{start, "", start};
+    const auto w = lines.window(start, budget, 14);
+    if (!w)
+        return out;
+    std::size_t written = 0;
+    const auto limit = static_cast<std::size_t>(std::max(budget, 0));
+    for (int n = start; n <= w->end; ++n) {
+        const std::string row = std::to_string(n) + ": " + lines.line(n);
+        const std::size_t rowUnits = text::utf16Length(row);
+        if (written + rowUnits + 1 > limit) {
+            if (written == 0)
+                out.text = clipUnits(row, limit > 19 ? limit - 19 : 0) + " … [line truncated]";
+            break;
+        }
+        out.text += row + "\n";
+        written += rowUnits + 1;
+        out.to = n;
+    }
+    out.text.resize(text::trimRight(out.text).size());
+    return out;
+}
+
 std::string openNotesNotice(const std::vector<std::pair<std::string, int>>& entries) {
     if (entries.empty())
         return {};

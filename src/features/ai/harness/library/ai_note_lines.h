@@ -59,6 +59,16 @@ class AiNoteLines {
     std::vector<std::string> lines_;
 };
 
+// A numbered excerpt of at most 14 lines from `from` within a budget of characters.
+struct AiNoteExcerpt {
+    int from = 0;
+    std::string text;
+    int to = 0;
+};
+// Rows "<n>: <text>" from line `start` (within 1..count) while they fit `budget` (at least
+// 19); a first row too long for it is cut and marked " … [line truncated]".
+AiNoteExcerpt excerptFrom(const AiNoteLines& lines, int start, int budget);
+
 // Whitespace runs made one space, trimmed, cut to 160 characters with "…".
 std::string lineSnippet(std::string_view text);
 // Every whitespace run made one space, then trimmed.

@@ -143,6 +143,8 @@ Task<void> AiHarness::steps(std::shared_ptr<Run> run) {
     if (resumed) {
         for (const auto& name : saved->at("loadedSkills"))
             self->markLoaded(name.get<std::string>());
+        if (saved->contains("registry") && saved->contains("library"))
+            self->deps_.notes->restoreSaved(saved->at("registry"), saved->at("library"));
     }
 
     // 3-4: skills, memory and the note index.

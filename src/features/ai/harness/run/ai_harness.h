@@ -43,6 +43,8 @@ class AiHarnessNotes : public AiPreSearchSource {
     // returned; the full tier appends the offers to search and read results.
     virtual std::vector<AiNextStep> nextSteps() const { return {}; }
     virtual std::set<std::string> newestSearchPaths() const { return {}; }
+    // A resumed turn continues with the saved numbering, index and note lines.
+    virtual void restoreSaved(const Json& /*registry*/, const Json& /*library*/) {}
     // The final reply with its source citations turned into note markers.
     virtual std::string resolveCitations(std::string text) const { return text; }
 };

@@ -1,16 +1,31 @@
 #include "features/ai/harness/tools/ai_note_tool_handlers.h"
 
+#include <algorithm>
+
 #include "features/ai/harness/library/ai_day_mentions.h"
+#include "features/ai/harness/steps/ai_summarize_function.h"
 
 namespace kestrova::ai {
 
 AiNoteToolHandlers::AiNoteToolHandlers(AiNoteToolOptions options)
     : options_(std::move(options)),
-      tools_(std::make_shared<AiNoteTools>(options_.library, options_.now)) {}
+      tools_(std::make_shared<AiNoteTools>(options_.library, options_.now)),
+      proposals_(
+          std::make_shared<AiNoteProposals>(options_.library, options_.onDraft, options_.onEdit)) {}
 
 Task<Json> AiNoteToolHandlers::run(std::string name, Json values, AiCallContext context) {
-    // The handlers keep the tools alive: a call that timed out may outlive the turn.
-    const auto tools = tools_;
+    return runCall(shared_from_this(), std::move(name), std::move(values), std::move(context));
+}
+
+Task<Json> AiNoteToolHandlers::runCall(std::shared_ptr<AiNoteToolHandlers> self, std::string name,
+                                       Json values, AiCallContext context) {
+    const auto& options = self->options_;
+    const auto tools = self->tools_;
+    if (name == "search" && options.focusedSearch) {
+        auto call = tools->focusedSearch(std::move(values),
+                                         std::min(options.maxFunctionResultCharacters, 6000));
+        co_return co_await std::move(call);
+    }
     if (name == "search") {
         auto call = tools->search(std::move(values));
         co_return co_await std::move(call);
@@ -27,9 +42,28 @@ Task<Json> AiNoteToolHandlers::run(std::string name, Json values, AiCallContext 
         auto call = tools->read(std::move(values));
         co_return co_await std::move(call);
     }
+    if (name == "propose_note") {
+        const auto proposals = self->proposals_;
+        auto call = proposals->proposeNote(std::move(values));
+        co_return co_await std::move(call);
+    }
+    if (name == "propose_edit") {
+        const auto proposals = self->proposals_;
+        auto call = proposals->proposeEdit(std::move(values));
+        co_return co_await std::move(call);
+    }
+    if (name == "summarize") {
+        auto call = summarizeFunction(options.library, options.summaryLimits, std::move(values),
+                                      context.runtime);
+        co_return co_await std::move(call);
+    }
+    if (name == "session_search" && options.sessions) {
+        auto call = sessionSearch(options.sessions, std::move(values));
+        co_return co_await std::move(call);
+    }
     if (name == "update_plan")
-        co_return updatePlan(values, options_.onPlan);
-    if (const auto others = options_.others) {
+        co_return updatePlan(values, options.onPlan);
+    if (const auto others = options.others) {
         auto call = others->run(std::move(name), std::move(values), std::move(context));
         co_return co_await std::move(call);
     }
@@ -101,6 +135,15 @@ std::string AiNoteToolHandlers::resolveCitations(std::string text) const {
     const auto keyOf = [index](std::int64_t id) { return index->citationKey(id); };
     const auto pathOf = [index](std::int64_t id) { return index->pathOf(id); };
     return AiNoteIndex::stabilizeCitations(registry->resolveCitations(text, keyOf, pathOf), *index);
+}
+
+void AiNoteToolHandlers::restoreSaved(const Json& registry, const Json& library) {
+    // Both are checked before either changes, so a bad form leaves the turn as it was.
+    AiEvidenceRegistry checked;
+    checked.restore(registry);
+    options_.library->restore(library);
+    if (const auto& own = options_.library->registry())
+        own->restore(registry);
 }
 
 std::optional<std::string> AiNoteToolHandlers::pathOf(std::int64_t noteId) const {

@@ -4,44 +4,17 @@
 
 #include "core/text/whitespace.h"
 #include "features/ai/harness/services/ai_text_format.h"
+#include "features/ai/harness/tools/ai_note_text.h"
 
 namespace kestrova::ai {
+
+using namespace note_text;
 
 namespace {
 
 constexpr std::string_view kEmptyNote =
     "The note has 0 lines: no text, only its title. To add text, use propose_edit with command "
     "append.";
-
-std::string join(const std::vector<std::string>& lines) {
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        out += (i > 0 ? "\n" : "") + lines[i];
-    return out;
-}
-
-std::string trimEnd(std::string s) {
-    s.resize(text::trimRight(s).size());
-    return s;
-}
-
-std::string inQuotes(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
-}
-
-std::string noteRow(const AiNoteIndex& index, const AiNoteEntry& note) {
-    return index.pathOf(note.id).value_or("") + " (edited " + dayText(note.updatedAt) + ")" +
-           index.labelSuffix(note.id);
-}
-
-std::string noteCountText(int n) {
-    return std::to_string(n) + (n == 1 ? " note" : " notes");
-}
-
-std::string folderRow(const AiNoteIndex& index, std::int64_t folderId) {
-    return index.folderPathOf(folderId) + "/ (" + noteCountText(index.noteCountBelow(folderId)) +
-           ")";
-}
 
 std::string describeMatch(const AiSearchMatch& m) {
     std::string out = m.path;
@@ -135,112 +108,6 @@ Task<AiLibraryResult> AiNoteTools::searchNotes(std::string query) {
     co_return r;
 }
 
-Task<AiLibraryResult> AiNoteTools::listFolder(std::optional<DateTime> since, std::string folder,
-                                              int offset, bool recursive) {
-    auto load = library_->loadIndex();
-    const auto index = co_await std::move(load);
-    library_->setListedFolder();
-    const auto lookup = index->findFolder(folder);
-    if (!lookup) {
-        if (index->findNote(folder))
-            co_return AiLibraryResult::failure(
-                "invalid_folder", inQuotes(folder) + " is a note, not a folder. Use read on it.");
-        co_return AiLibraryResult::failure(
-            "folder_not_found",
-            "No folder at " + inQuotes(folder) + ". List \"Home\" to see the top folders.");
-    }
-    if (recursive || since)
-        co_return listBelow(*index, lookup->folderId, since, offset);
-    const auto& subfolders = index->foldersIn(lookup->folderId);
-    const auto notes = AiNoteIndex::newestFirst(index->notesIn(lookup->folderId));
-    std::vector<std::string> rows;
-    for (const auto* f : subfolders)
-        rows.push_back(folderRow(*index, f->id));
-    for (const auto* n : notes)
-        rows.push_back(noteRow(*index, *n));
-    const int total = static_cast<int>(rows.size());
-    const int start = std::clamp(offset, 0, total);
-    const int end = std::min(start + kListPage, total);
-    std::vector<std::string> lines;
-    lines.push_back((lookup->folderId ? index->folderPathOf(lookup->folderId) + "/"
-                                      : std::string("Home (holds every folder)")) +
-                    ": " + pluralize(static_cast<std::int64_t>(subfolders.size()), "folder") +
-                    ", " + pluralize(static_cast<std::int64_t>(notes.size()), "note"));
-    for (int i = start; i < end; ++i)
-        lines.push_back(rows[static_cast<std::size_t>(i)]);
-    AiLibraryResult r;
-    if (end < total) {
-        lines.push_back("Showing " + std::to_string(start + 1) + "-" + std::to_string(end) +
-                        " of " + std::to_string(total) + ". List again with offset " +
-                        std::to_string(end) + " for more.");
-        r.nextOffset = end;
-    } else if (total == 0) {
-        lines.emplace_back("This folder is empty.");
-    }
-    for (const auto* n : notes)
-        r.notes.push_back(index->noteJson(n->id));
-    r.result = trimEnd(join(lines));
-    co_return r;
-}
-
-AiLibraryResult AiNoteTools::listBelow(const AiNoteIndex& index,
-                                       std::optional<std::int64_t> folderId,
-                                       std::optional<DateTime> since, int offset) {
-    const std::string label = folderId ? index.folderPathOf(folderId) + "/" : std::string("Home");
-    const auto all = index.notesBelow(folderId);
-    std::vector<const AiNoteEntry*> kept;
-    for (const auto* n : all) {
-        if (!since || !n->updatedAt.isBefore(*since))
-            kept.push_back(n);
-    }
-    const std::string sinceText = since ? " edited since " + dayText(*since) : std::string();
-    AiLibraryResult r;
-    if (all.empty()) {
-        r.result = label + " has no notes.";
-        return r;
-    }
-    if (kept.empty()) {
-        r.result = label + " has no notes" + sinceText + ". It has " +
-                   pluralize(static_cast<std::int64_t>(all.size()), "note") +
-                   " in all; the newest was edited " + dayText(all.front()->updatedAt) + ".";
-        return r;
-    }
-    const int total = static_cast<int>(kept.size());
-    const int start = std::clamp(offset, 0, total);
-    const int end = std::min(start + kBelowPage, total);
-    std::vector<std::string> lines;
-    lines.push_back(label + ": " + pluralize(total, "note") + sinceText +
-                    " here and in its subfolders.");
-    if (!since && start == 0 && !index.foldersIn(folderId).empty()) {
-        lines.emplace_back("Subfolders:");
-        const auto outline = index.outlineBelow(folderId);
-        for (const auto& e : outline.folders) {
-            std::string row = e.path + "/ (" + noteCountText(index.noteCountBelow(e.folderId));
-            if (e.hiddenSubfolders == 1)
-                row += ", contains 1 more subfolder";
-            else if (e.hiddenSubfolders > 1)
-                row += ", contains " + std::to_string(e.hiddenSubfolders) + " more subfolders";
-            lines.push_back(row + ")");
-        }
-        if (outline.notShown > 0)
-            lines.push_back(pluralize(outline.notShown, "more subfolder") + " not shown.");
-    }
-    lines.push_back("Notes, newest first (" + std::to_string(start + 1) + "-" +
-                    std::to_string(end) + "):");
-    for (int i = start; i < end; ++i) {
-        const auto* n = kept[static_cast<std::size_t>(i)];
-        lines.push_back(noteRow(index, *n));
-        r.notes.push_back(index.noteJson(n->id));
-    }
-    if (end < total) {
-        lines.push_back(std::to_string(total - end) + " more. List again with offset " +
-                        std::to_string(end) + " to continue.");
-        r.nextOffset = end;
-    }
-    r.result = trimEnd(join(lines));
-    return r;
-}
-
 Task<AiLibraryResult> AiNoteTools::outlineNote(std::string path) {
     auto load = library_->loadIndex();
     const auto index = co_await std::move(load);
@@ -329,6 +196,11 @@ Task<AiLibraryResult> AiNoteTools::readNote(std::string path, std::optional<int>
 
 Task<Json> AiNoteTools::search(Json values) {
     auto run = searchNotes(stringArg(values, "query").value_or(""));
+    co_return (co_await std::move(run)).toJson();
+}
+
+Task<Json> AiNoteTools::focusedSearch(Json values, int allowance) {
+    auto run = focusedSearch(stringArg(values, "query").value_or(""), allowance);
     co_return (co_await std::move(run)).toJson();
 }
 

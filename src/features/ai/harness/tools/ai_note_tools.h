@@ -39,9 +39,12 @@ class AiNoteTools {
     Task<AiLibraryResult> outlineNote(std::string path);
     Task<AiLibraryResult> readNote(std::string path, std::optional<int> fromLine,
                                    std::optional<int> toLine);
+    // Up to three note excerpts whose whole result map stays within `allowance` characters.
+    Task<AiLibraryResult> focusedSearch(std::string query, int allowance);
 
     // The handlers as the registry calls them, with the prepared argument values.
     Task<Json> search(Json values);
+    Task<Json> focusedSearch(Json values, int allowance);
     Task<Json> list(Json values);
     Task<Json> outline(Json values);
     Task<Json> read(Json values);
