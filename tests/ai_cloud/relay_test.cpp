@@ -64,6 +64,21 @@ TEST(CloudRelayReader, SplitsLinesAndReadsDataObjects) {
     ASSERT_EQ(events.size(), 1U);  // no end marker: the last line counts
     EXPECT_EQ(relayEventType(events[0]), "completion");
 
+    // Plain pieces of one chunk come out as one; escaped ones go through the parser.
+    CloudRelayEventReader pieces;
+    events = pieces.feed(
+        "data: {\"type\":\"text\",\"token\":\"a\"}\n\n"
+        "data: {\"type\":\"text\",\"token\":\"b\\\"\"}\n"
+        "data: {\"type\":\"text\",\"token\":\"c\"}\n"
+        "data: {\"type\":\"text\",\"token\":\"d\"}\n");
+    ASSERT_EQ(events.size(), 3U);
+    EXPECT_EQ(events[0]["token"], "a");
+    EXPECT_EQ(events[1]["token"], "b\"");
+    EXPECT_EQ(events[2]["token"], "cd");
+    EXPECT_EQ(pieces.feed("data: {\"type\":\"text\",\"token\":\"e\"}\n").at(0)["token"], "e");
+    EXPECT_THROW(pieces.feed("data: {\"type\":\"text\",\"token\":\"\xC3\x28\"}\n"),
+                 CloudRelayStreamError);
+
     CloudRelayEventReader arrays;
     EXPECT_THROW(arrays.feed("data: [1]\n"), CloudRelayStreamError);
     CloudRelayEventReader broken;
@@ -83,9 +98,9 @@ class RelayLinkTest : public testing::CloudTest {
         std::vector<std::string> types;
         CloudStopwatch watch(clock);
         CloudLatencyProbe probe;
-        wait(link.stream(body, watch, &probe, [&](Json event) -> Task<void> {
-            types.push_back(relayEventType(event));
-            co_return;
+        wait(link.stream(body, watch, &probe, [&](Json& event) -> std::optional<Task<void>> {
+            types.emplace_back(relayEventType(event));
+            return std::nullopt;
         }));
         return types;
     }

@@ -202,19 +202,8 @@ Task<void> CloudToolLoopDriver::runSegment(std::shared_ptr<CloudToolLoopDriver> 
         std::optional<std::int64_t> firstOutputMs;
         std::int64_t doneMs = 0;
         const bool readsReasoningState = self->model_.id == kReasoningStateModelId;
-        auto sink = [&](Json event) -> Task<void> {
-            const std::string type = relayEventType(event);
-            if (isRelayOutputEvent(type)) {
-                if (!probe.latency.appFirstEventMs) {
-                    probe.latency.appFirstEventMs = watch.elapsedMs();
-                }
-                self->sentImages_ = true;
-                if (self->phase_ == "model_pending") {
-                    self->phase_ = "model_streaming";
-                    auto saving = self->saveCheckpoint();
-                    co_await std::move(saving);
-                }
-            }
+        const auto process = [&](Json& event) {
+            const std::string_view type = relayEventType(event);
             const bool marks = type == "text" || type == "thinking" || type == "tool_call" ||
                                type == "provider_state" ||
                                (type == "reasoning_state" && readsReasoningState);
@@ -225,11 +214,14 @@ Task<void> CloudToolLoopDriver::runSegment(std::shared_ptr<CloudToolLoopDriver> 
                 if (!probe.latency.appFirstOutputMs) {
                     probe.latency.appFirstOutputMs = watch.elapsedMs();
                 }
-                const std::string piece = textOf(event, "token");
+                std::string piece;
+                if (auto found = event.find("token"); found != event.end() && found->is_string()) {
+                    piece = std::move(found->get_ref<std::string&>());
+                }
                 answer += piece;
-                const std::string shown = reader ? reader->addText(piece) : piece;
+                std::string shown = reader ? reader->addText(piece) : std::move(piece);
                 if (!shown.empty()) {
-                    out.add(AiSegmentTextEvent{shown});
+                    out.add(AiSegmentTextEvent{std::move(shown)});
                 }
             } else if (type == "thinking") {
                 const std::string piece = textOf(event, "content");
@@ -285,6 +277,26 @@ Task<void> CloudToolLoopDriver::runSegment(std::shared_ptr<CloudToolLoopDriver> 
                 readCount(event, "outputTokens", outputTokens);
             }
         };
+        // The first output of a segment is saved as "model_streaming" before it is shown.
+        const auto saveThenProcess = [&](Json event) -> Task<void> {
+            auto saving = self->saveCheckpoint();
+            co_await std::move(saving);
+            process(event);
+        };
+        auto sink = [&](Json& event) -> std::optional<Task<void>> {
+            if (isRelayOutputEvent(relayEventType(event))) {
+                if (!probe.latency.appFirstEventMs) {
+                    probe.latency.appFirstEventMs = watch.elapsedMs();
+                }
+                self->sentImages_ = true;
+                if (self->phase_ == "model_pending") {
+                    self->phase_ = "model_streaming";
+                    return saveThenProcess(std::move(event));
+                }
+            }
+            process(event);
+            return std::nullopt;
+        };
         auto streaming = self->link_.stream(body, watch, &probe, sink, run->cancel.token());
         co_await std::move(streaming);
         watch.stop();
@@ -301,7 +313,9 @@ Task<void> CloudToolLoopDriver::runSegment(std::shared_ptr<CloudToolLoopDriver> 
                 verification.value_or(CloudResponseVerification::unavailable()));
         }
         self->clearPending();
-        Json message = {{"role", "assistant"}, {"content", answer}};
+        Json message = Json::object();
+        message["role"] = "assistant";
+        message["content"] = std::move(answer);
         if (!toolCalls.empty() && !reasoning.empty()) {
             message["reasoning_content"] = reasoning;
         }
@@ -389,8 +403,8 @@ Task<AiUtilityGenerationResult> CloudToolLoopDriver::generateUtility(
     std::int64_t inputTokens = 0;
     std::int64_t outputTokens = 0;
     std::optional<CloudResponseVerification> verification;
-    auto sink = [&](Json event) -> Task<void> {
-        const std::string type = relayEventType(event);
+    auto sink = [&](Json& event) -> std::optional<Task<void>> {
+        const std::string_view type = relayEventType(event);
         if (type == "text") {
             if (!firstToken) {
                 firstToken = watch.elapsedMs();
@@ -403,7 +417,7 @@ Task<AiUtilityGenerationResult> CloudToolLoopDriver::generateUtility(
         } else if (type == "verification") {
             verification = CloudResponseVerification::fromEvent(event);
         }
-        co_return;
+        return std::nullopt;
     };
     auto streaming = link_.stream(body, watch, nullptr, sink);
     co_await std::move(streaming);
