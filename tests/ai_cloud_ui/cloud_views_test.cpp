@@ -125,6 +125,16 @@ TEST_F(CloudViews, ConsentSheetAnswers) {
     SensitiveNotesWarning warning(cloudChatModelOrDefault("sarvo-cloud"),
                                   [&](bool yes) { answer = yes; });
     shoot(warning, "sensitive-notes-warning");
+
+    TurnOffCloudAiQuestion turnOff([&](bool yes) { answer = yes; });
+    shoot(turnOff, "turn-off-question");
+    // The buttons answer: the last one is "Turn off".
+    auto* buttons = dynamic_cast<Gtk::Box*>(turnOff.get_children().back());
+    ASSERT_NE(buttons, nullptr);
+    dynamic_cast<Gtk::Button*>(buttons->get_children().back())->clicked();
+    EXPECT_EQ(answer, true);
+    dynamic_cast<Gtk::Button*>(buttons->get_children().front())->clicked();
+    EXPECT_EQ(answer, false);
 }
 
 TEST_F(CloudViews, VerificationBadges) {
@@ -132,8 +142,14 @@ TEST_F(CloudViews, VerificationBadges) {
     CloudVerificationBadge verified({CloudVerificationStatus::verified, "provider_tee"}, false,
                                     0xFF49454F);
     CloudVerificationBadge failed({CloudVerificationStatus::failed, {}}, false, 0xFF49454F);
+    Gtk::Label reply("The reply", Gtk::ALIGN_START);
+    box.set_valign(Gtk::ALIGN_START);
+    box.set_margin_start(24);
+    box.set_margin_top(24);
+    box.pack_start(reply, Gtk::PACK_SHRINK);
     box.pack_start(verified, Gtk::PACK_SHRINK);
     box.pack_start(failed, Gtk::PACK_SHRINK);
+    box.show_all();
     EXPECT_NE(verified.get_tooltip_text().find("Signed by the model provider."), std::string::npos);
     EXPECT_EQ(failed.get_tooltip_text(),
               "Checksum or signature verification failed. This response is not verified.");

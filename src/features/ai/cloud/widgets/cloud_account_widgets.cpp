@@ -156,30 +156,36 @@ CloudConsentNotice::CloudConsentNotice(const CloudChatModel& model,
     show_all_children();
 }
 
-SensitiveNotesWarning::SensitiveNotesWarning(const CloudChatModel& model,
-                                             std::function<void(bool)> onAnswer)
+CloudQuestion::CloudQuestion(const std::string& titleText, const std::string& body,
+                             const std::string& no, const std::string& yes,
+                             std::function<void(bool)> onAnswer)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
     set_margin_start(24);
     set_margin_end(24);
     set_margin_top(20);
     set_margin_bottom(16);
-    const auto texts = sensitiveNotesWarningTexts(model);
+    set_valign(Gtk::ALIGN_START);
     auto* title = Gtk::make_managed<Gtk::Label>();
-    title->set_markup("<span size='large' weight='600'>" + Glib::Markup::escape_text(texts.title) +
+    title->set_markup("<span size='large' weight='600'>" + Glib::Markup::escape_text(titleText) +
                       "</span>");
     title->set_xalign(0);
     pack_start(*title, Gtk::PACK_SHRINK);
-    pack_start(*wrapped(texts.body), Gtk::PACK_SHRINK);
+    pack_start(*wrapped(body), Gtk::PACK_SHRINK);
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     buttons->set_halign(Gtk::ALIGN_END);
-    auto* cancel = Gtk::make_managed<Gtk::Button>("Cancel");
-    auto* send = Gtk::make_managed<Gtk::Button>("Send");
-    cancel->signal_clicked().connect([onAnswer] { onAnswer(false); });
-    send->signal_clicked().connect([onAnswer] { onAnswer(true); });
-    buttons->pack_start(*cancel, Gtk::PACK_SHRINK);
-    buttons->pack_start(*send, Gtk::PACK_SHRINK);
+    auto* noButton = Gtk::make_managed<Gtk::Button>(no);
+    auto* yesButton = Gtk::make_managed<Gtk::Button>(yes);
+    noButton->signal_clicked().connect([onAnswer] { onAnswer(false); });
+    yesButton->signal_clicked().connect([onAnswer] { onAnswer(true); });
+    buttons->pack_start(*noButton, Gtk::PACK_SHRINK);
+    buttons->pack_start(*yesButton, Gtk::PACK_SHRINK);
     pack_start(*buttons, Gtk::PACK_SHRINK);
     show_all_children();
 }
+
+SensitiveNotesWarning::SensitiveNotesWarning(const CloudChatModel& model,
+                                             std::function<void(bool)> onAnswer)
+    : CloudQuestion(sensitiveNotesWarningTexts(model).title, sensitiveNotesWarningTexts(model).body,
+                    "Cancel", "Send", std::move(onAnswer)) {}
 
 }  // namespace kestrova::ai

@@ -48,10 +48,25 @@ class CloudConsentNotice : public Gtk::Box {
                        std::function<void(std::string)> openLink);
 };
 
+// A titled question with a "no" and a "yes" button; `onAnswer(true)` for yes.
+class CloudQuestion : public Gtk::Box {
+  public:
+    CloudQuestion(const std::string& title, const std::string& body, const std::string& no,
+                  const std::string& yes, std::function<void(bool)> onAnswer);
+};
+
 // "Sensitive notes will leave your device" with "Cancel" and "Send".
-class SensitiveNotesWarning : public Gtk::Box {
+class SensitiveNotesWarning : public CloudQuestion {
   public:
     SensitiveNotesWarning(const CloudChatModel& model, std::function<void(bool)> onAnswer);
+};
+
+// "Turn off cloud AI?" with "Cancel" and "Turn off".
+class TurnOffCloudAiQuestion : public CloudQuestion {
+  public:
+    explicit TurnOffCloudAiQuestion(std::function<void(bool)> onAnswer)
+        : CloudQuestion("Turn off cloud AI?", "Chats will run on this device only.", "Cancel",
+                        "Turn off", std::move(onAnswer)) {}
 };
 
 }  // namespace kestrova::ai
