@@ -27,11 +27,12 @@ class CloudDriverTest : public testing::CloudTest {
     // One segment's events as short lines.
     std::vector<std::string> segment(const std::shared_ptr<CloudToolLoopDriver>& d) {
         std::vector<std::string> lines;
-        wait([](Stream<AiSegmentEvent> stream, std::vector<std::string>* out) -> Task<void> {
+        wait([](Stream<AiSegmentEvent> stream, std::vector<std::string>* out,
+                std::optional<AiSegmentCompletionEvent>* done) -> Task<void> {
             auto it = stream.iterator();
             while (co_await it.moveNext()) {
                 std::visit(
-                    [out](const auto& e) {
+                    [out, done](const auto& e) {
                         using E = std::decay_t<decltype(e)>;
                         if constexpr (std::is_same_v<E, AiSegmentTextEvent>) {
                             out->push_back("text:" + e.text);
@@ -42,13 +43,15 @@ class CloudDriverTest : public testing::CloudTest {
                         } else {
                             out->push_back(std::string("done:") + (e.truncated ? "cut" : "ok") +
                                            ":" + std::to_string(e.metrics.readTokens));
+                            *done = e;
                         }
                     },
                     it.current());
             }
-        }(d->nextSegment(), &lines));
+        }(d->nextSegment(), &lines, &lastCompletion));
         return lines;
     }
+    std::optional<AiSegmentCompletionEvent> lastCompletion;
     CancellationSource cancel;
 };
 
@@ -92,6 +95,20 @@ TEST_F(CloudDriverTest, TheDecisionLineIsHiddenButSentBack) {
     EXPECT_EQ(segment(d), (std::vector<std::string>{"text:Hello", "done:ok:5"}));
     EXPECT_EQ(decisions->lines, (std::vector<std::string>{"depth=quick"}));
     EXPECT_EQ(d->messages().back()["content"], "<decide>depth=quick</decide>\nHello");
+}
+
+TEST_F(CloudDriverTest, TimingsOfTheRelayAndTheProviderReachTheCompletion) {
+    server.queueAiReply(events({sb::aiStatusEvent("a", R"({"setupMs":12.6,"authMs":3,"note":"x"})"),
+                                sb::aiTextEvent("Hi"), sb::aiCompletionEvent(4, 2)}));
+    auto d = driver("sarvo-cloud");
+    segment(d);
+    ASSERT_TRUE(lastCompletion && lastCompletion->latency);
+    const auto& latency = *lastCompletion->latency;
+    EXPECT_EQ(latency.relayTiming,
+              (std::map<std::string, std::int64_t>{{"authMs", 3}, {"setupMs", 13}}));
+    EXPECT_EQ(latency.providerTiming.at("doneMs"), 40);
+    EXPECT_TRUE(latency.signInTokenMs && latency.relayResponseMs && latency.requestSaveMs);
+    EXPECT_TRUE(latency.appFirstEventMs && latency.appFirstOutputMs);
 }
 
 TEST_F(CloudDriverTest, ASegmentWithoutCompletionFails) {
