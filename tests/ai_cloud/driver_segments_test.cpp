@@ -111,6 +111,33 @@ TEST_F(CloudDriverTest, TimingsOfTheRelayAndTheProviderReachTheCompletion) {
     EXPECT_TRUE(latency.appFirstEventMs && latency.appFirstOutputMs);
 }
 
+TEST_F(CloudDriverTest, ImagesGoUntilTheFirstOutputAndHistoryIsFitted) {
+    LocalAiGenerateRequest request;
+    request.prompt = "What is this?";
+    request.images = {{"photo", {0x01, 0x02, 0x03}, std::nullopt},
+                      {"plan", {0xFF}, std::string("image/png")}};
+    request.maxOutputTokens = 2048;
+    // Four long messages fit the history budget (characters ÷ 4) but not the window (÷ 3).
+    for (int i = 0; i < 4; ++i) {
+        request.history.push_back(
+            {i % 2 == 0 ? "user" : "assistant", std::string(50000, static_cast<char>('a' + i))});
+    }
+    auto d = std::make_shared<CloudToolLoopDriver>(cloudChatModelOrDefault("velkar-cloud"), request,
+                                                   "", relayConfig(), cancel.token());
+    server.queueAiReply(events({sb::aiTextEvent("A"), sb::aiCompletionEvent(1, 1)}));
+    server.queueAiReply(events({sb::aiTextEvent("B"), sb::aiCompletionEvent(1, 1)}));
+    segment(d);
+    wait(d->continueReply("Continue."));
+    segment(d);
+    const auto requests = server.receivedAiRequests();
+    const Json first = Json::parse(requests[0].body);
+    EXPECT_EQ(first["images"], Json::parse(R"([{"mime_type":"image/jpeg","base64_data":"AQID"},
+                                               {"mime_type":"image/png","base64_data":"/w=="}])"));
+    EXPECT_EQ(first["messages"].size(), 4U);  // the oldest history message left
+    EXPECT_EQ(first["messages"][0]["content"].get<std::string>().front(), 'b');
+    EXPECT_FALSE(Json::parse(requests[1].body).contains("images"));
+}
+
 TEST_F(CloudDriverTest, ASegmentWithoutCompletionFails) {
     server.queueAiReply(events({sb::aiStatusEvent("a"), sb::aiTextEvent("Half")}));
     auto d = driver("sarvo-cloud");

@@ -210,6 +210,17 @@ TEST_F(RelayLinkTest, RetryWaitsGrowAndLongWaitsStartOver) {
                   (std::vector<std::string>{"Waiting for AI availability…", "Resuming…"}));
         EXPECT_EQ(l->capacityWait(), c.firstWait);
     }
+    // Waits that together pass two minutes turn into a long wait, which starts the count over.
+    for (int i = 0; i < 3; ++i) {
+        server.queueAiReply(testing::events({standin::aiErrorEvent("BUSY", 503, 50000.0, true)}));
+    }
+    server.queueAiReply(testing::events(kDone));
+    clock->sleeps.clear();
+    auto windowed = link();
+    streamOnce(*windowed);
+    EXPECT_EQ(clock->sleeps, (std::vector<Ms>{50100ms, 50100ms, 60100ms}));
+    EXPECT_EQ(windowed->retry.retryCount, 0);
+
     // The relay's own hint wins, rounded up.
     server.queueAiReply(testing::events({standin::aiErrorEvent("BUSY", 429, 2400.2, true)}));
     server.queueAiReply(testing::events(kDone));
