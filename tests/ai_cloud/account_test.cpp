@@ -180,6 +180,20 @@ TEST_F(CloudAccountTest, ReceiptsAreKeptSettledAndDropped) {
     EXPECT_TRUE(receipts->load().empty());
 }
 
+TEST_F(CloudAccountTest, AFailedLookupKeepsEveryReceipt) {
+    CloudBillingReceipts receipts(
+        prefs,
+        [](std::vector<std::string>) -> Task<std::map<std::string, std::int64_t>> {
+            throw std::runtime_error("offline");
+            co_return std::map<std::string, std::int64_t>{};
+        },
+        [](std::string, std::int64_t) -> Task<void> { co_return; });
+    wait(receipts.record("a", "c"));
+    receipts.release("a");
+    EXPECT_EQ(wait(receipts.reconcile()), 1);
+    EXPECT_TRUE(receipts.load().contains("a"));
+}
+
 TEST_F(CloudAccountTest, ReconcileRetriesAfterFiveSecondsWhileReceiptsRemain) {
     auto receipts = makeReceipts();
     for (const auto* id : {"a", "b", "c"}) {

@@ -149,6 +149,14 @@ TEST_F(RelayLinkTest, SendsTheRequestAndRefreshesTheTokenOnceAfterA401) {
     EXPECT_EQ(testing::textOfError(error), "CloudAiDeniedException(AI_AUTH_REQUIRED)");
 }
 
+TEST_F(RelayLinkTest, NoTokenIsADenialWithoutARequest) {
+    auto config = relayConfig();
+    config.accessToken = [](bool) -> Task<std::optional<std::string>> { co_return std::nullopt; };
+    CloudRelayLink l(config, cancel.token(), "c1");
+    EXPECT_EQ(testing::textOfError(failureOf(l)), "CloudAiDeniedException(AI_AUTH_REQUIRED)");
+    EXPECT_TRUE(server.receivedAiRequests().empty());
+}
+
 TEST_F(RelayLinkTest, ErrorAnswersBecomeProviderFailuresOrDenials) {
     struct Case {
         int status;
