@@ -79,6 +79,10 @@ TEST(CloudRelayReader, SplitsLinesAndReadsDataObjects) {
     EXPECT_THROW(pieces.feed("data: {\"type\":\"text\",\"token\":\"\xC3\x28\"}\n"),
                  CloudRelayStreamError);
 
+    CloudRelayEventReader bounded(16);
+    bounded.feed("data: {\"a\":1}");
+    EXPECT_THROW(bounded.feed("       "), CloudRelayStreamError);
+
     CloudRelayEventReader arrays;
     EXPECT_THROW(arrays.feed("data: [1]\n"), CloudRelayStreamError);
     CloudRelayEventReader broken;

@@ -51,6 +51,9 @@ std::vector<Json> CloudRelayEventReader::feed(std::string_view chunk) {
         }
     }
     if (start < chunk.size()) {
+        if (pending_.size() + (chunk.size() - start) > maxLineBytes_) {
+            throw CloudRelayStreamError("A relay event is too large.");
+        }
         pending_.append(chunk.substr(start));
     }
     return out;

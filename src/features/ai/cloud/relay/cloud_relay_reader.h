@@ -22,6 +22,11 @@ class CloudRelayStreamError : public std::runtime_error {
 
 class CloudRelayEventReader {
   public:
+    // A relay that never ends a line must not grow the reader without bound.
+    static constexpr std::size_t kDefaultMaxLineBytes = std::size_t{16} << 20;
+    explicit CloudRelayEventReader(std::size_t maxLineBytes = kDefaultMaxLineBytes)
+        : maxLineBytes_(maxLineBytes) {}
+
     // The events completed by this chunk, in order.
     std::vector<Json> feed(std::string_view chunk);
     // The events of a last line without a line break.
@@ -30,6 +35,7 @@ class CloudRelayEventReader {
   private:
     void line(std::string_view text, std::vector<Json>& out);
 
+    std::size_t maxLineBytes_;
     std::string pending_;
     bool skipLf_ = false;
     bool mergeText_ = false;  // the last event of this chunk is a plain text piece
