@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/async/run_until_complete.h"
+#include "core/async/stream_iterator.h"
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "features/ai/cloud/bridge/cloud_ai_bridge.h"
+#include "features/ai/cloud/services/cloud_chat_credits.h"
 
 namespace kestrova::ai {
 namespace {
@@ -39,6 +41,10 @@ TEST(CloudCostUpdate, ChargesTheNewestLiveAssistantMessage) {
         costs.push_back(row.read<std::int64_t>("cost"));
     }
     EXPECT_EQ(costs, (std::vector<std::int64_t>{0, 200000, 0, 0, 0}));
+
+    // In credits, for the chat's usage line.
+    EXPECT_EQ(wait(aiChatCreditsUsed(*database, "c1").first()), 1.0);
+    EXPECT_EQ(wait(aiChatCreditsUsed(*database, "none").first()), 0.0);
 }
 
 }  // namespace
