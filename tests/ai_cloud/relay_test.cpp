@@ -336,6 +336,29 @@ TEST_F(RelayLinkTest, WarmUpsAreSpacedThirtySecondsApart) {
     EXPECT_TRUE(requests[0].authorization.empty());
 }
 
+TEST_F(RelayLinkTest, ClosingTheClientAbortsTheBodyInFlight) {
+    auto reply = testing::events({standin::aiStatusEvent("r"), standin::aiTextEvent("a"),
+                                  standin::aiTextEvent("b"), standin::aiCompletionEvent(1, 1)});
+    reply.gap = 300ms;
+    server.queueAiReply(reply);
+    auto pooled = std::make_shared<PooledRelayClient>(http);
+    auto config = relayConfig();
+    config.client = pooled;
+    CloudRelayLink l(config, cancel.token(), "c1");
+    CloudStopwatch watch(clock);
+    std::vector<std::string> types;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(wait(l.stream(chatBody(), watch, nullptr,
+                               [&](Json& event) -> std::optional<Task<void>> {
+                                   types.emplace_back(relayEventType(event));
+                                   pooled->close();
+                                   return std::nullopt;
+                               })),
+                 backend::HttpClientException);
+    EXPECT_EQ(types, (std::vector<std::string>{"status"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms);
+}
+
 TEST(PooledRelayClient, RefusesOnceClosed) {
     PooledRelayClient client(std::make_shared<backend::SoupHttpClient>());
     client.close();
