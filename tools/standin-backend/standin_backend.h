@@ -78,7 +78,7 @@ struct AiUsageEvent {
 struct AiModelPriceRow {
     std::string modelKey;
     std::int64_t creditWeightBps = 10000;
-    std::optional<bool> isActive;
+    std::optional<bool> isActive{};
 };
 
 // The relay's event lines, as the stand-in's scripts write them.
