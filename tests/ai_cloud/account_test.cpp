@@ -53,6 +53,19 @@ TEST(CloudCredits, SnapshotFractionsAndPrices) {
     EXPECT_EQ(pricing.creditWeights, (std::map<std::string, std::int64_t>{{"c", 25000}}));
     EXPECT_EQ(pricing.inactiveModelKeys, (std::set<std::string>{"d"}));
     EXPECT_EQ(pricing.creditWeightOf("a", 10000), 10000);
+
+    const auto ids = [](const std::vector<const CloudChatModel*>& models) {
+        std::vector<std::string> out;
+        for (const auto* model : models) {
+            out.push_back(model->id);
+        }
+        return out;
+    };
+    EXPECT_EQ(ids(offeredCloudChatModels({}, false)), (std::vector<std::string>{"sarvo-cloud"}));
+    CloudModelPricing grokOff;
+    grokOff.inactiveModelKeys = {"grok-4.6"};
+    EXPECT_EQ(ids(offeredCloudChatModels(grokOff, true)),
+              (std::vector<std::string>{"sarvo-cloud", "velkar-cloud", "near-glm-cloud"}));
 }
 
 TEST(CloudCredits, RefreshesQuicklyWhileCreditsAreHeld) {
@@ -178,6 +191,20 @@ TEST_F(CloudAccountTest, ReceiptsAreKeptSettledAndDropped) {
     EXPECT_EQ(receipts->load().size(), 1U);
     prefs->setString(kCloudBillingReceiptsKey, "[1]");
     EXPECT_TRUE(receipts->load().empty());
+}
+
+TEST_F(CloudAccountTest, AFailedLookupKeepsEveryReceipt) {
+    CloudBillingReceipts receipts(
+        prefs,
+        [](std::vector<std::string>) -> Task<std::map<std::string, std::int64_t>> {
+            throw std::runtime_error("offline");
+            co_return std::map<std::string, std::int64_t>{};
+        },
+        [](std::string, std::int64_t) -> Task<void> { co_return; });
+    wait(receipts.record("a", "c"));
+    receipts.release("a");
+    EXPECT_EQ(wait(receipts.reconcile()), 1);
+    EXPECT_TRUE(receipts.load().contains("a"));
 }
 
 TEST_F(CloudAccountTest, ReconcileRetriesAfterFiveSecondsWhileReceiptsRemain) {

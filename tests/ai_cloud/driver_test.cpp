@@ -210,3 +210,26 @@ TEST_F(CloudBridgeTest, RefusedCheckpointsSendNothing) {
 
 }  // namespace
 }  // namespace kestrova::ai
+
+#include "features/ai/cloud/bridge/cloud_selection.h"
+
+namespace kestrova::ai {
+namespace {
+
+TEST_F(CloudBridgeTest, SelectionGetsADurableCloudService) {
+    EXPECT_EQ(cloudChatModelInfo("near-glm-cloud")->label, "GLM 5.3 Flash (NEAR AI)");
+    EXPECT_TRUE(cloudChatModelInfo("near-glm-cloud")->debugOnly);
+    EXPECT_FALSE(cloudChatModelInfo("gemma-4-e2b"));
+    const auto source = cloudServiceSource([this](const std::string& id) {
+        return std::static_pointer_cast<LocalAiBridge>(bridge(id));
+    });
+    const auto service = source("sarvo-cloud");
+    EXPECT_TRUE(service->supportsDurableRecovery());
+    server.queueAiReply(
+        events({sb::aiStatusEvent("r1"), sb::aiTextEvent("Hi"), sb::aiCompletionEvent(3, 1)}));
+    EXPECT_EQ(collectRun(service->generate(ask())).lines({"text", "complete"}),
+              (std::vector<std::string>{"text:Hi", "complete:ok"}));
+}
+
+}  // namespace
+}  // namespace kestrova::ai

@@ -64,6 +64,25 @@ TEST(CloudRelayReader, SplitsLinesAndReadsDataObjects) {
     ASSERT_EQ(events.size(), 1U);  // no end marker: the last line counts
     EXPECT_EQ(relayEventType(events[0]), "completion");
 
+    // Plain pieces of one chunk come out as one; escaped ones go through the parser.
+    CloudRelayEventReader pieces;
+    events = pieces.feed(
+        "data: {\"type\":\"text\",\"token\":\"a\"}\n\n"
+        "data: {\"type\":\"text\",\"token\":\"b\\\"\"}\n"
+        "data: {\"type\":\"text\",\"token\":\"c\"}\n"
+        "data: {\"type\":\"text\",\"token\":\"d\"}\n");
+    ASSERT_EQ(events.size(), 3U);
+    EXPECT_EQ(events[0]["token"], "a");
+    EXPECT_EQ(events[1]["token"], "b\"");
+    EXPECT_EQ(events[2]["token"], "cd");
+    EXPECT_EQ(pieces.feed("data: {\"type\":\"text\",\"token\":\"e\"}\n").at(0)["token"], "e");
+    EXPECT_THROW(pieces.feed("data: {\"type\":\"text\",\"token\":\"\xC3\x28\"}\n"),
+                 CloudRelayStreamError);
+
+    CloudRelayEventReader bounded(16);
+    bounded.feed("data: {\"a\":1}");
+    EXPECT_THROW(bounded.feed("       "), CloudRelayStreamError);
+
     CloudRelayEventReader arrays;
     EXPECT_THROW(arrays.feed("data: [1]\n"), CloudRelayStreamError);
     CloudRelayEventReader broken;
@@ -83,9 +102,9 @@ class RelayLinkTest : public testing::CloudTest {
         std::vector<std::string> types;
         CloudStopwatch watch(clock);
         CloudLatencyProbe probe;
-        wait(link.stream(body, watch, &probe, [&](Json event) -> Task<void> {
-            types.push_back(relayEventType(event));
-            co_return;
+        wait(link.stream(body, watch, &probe, [&](Json& event) -> std::optional<Task<void>> {
+            types.emplace_back(relayEventType(event));
+            return std::nullopt;
         }));
         return types;
     }
@@ -132,6 +151,14 @@ TEST_F(RelayLinkTest, SendsTheRequestAndRefreshesTheTokenOnceAfterA401) {
     server.queueAiReply(testing::answer(401, R"({"error":"AI_AUTH_REQUIRED"})"));
     const auto error = failureOf(*l);
     EXPECT_EQ(testing::textOfError(error), "CloudAiDeniedException(AI_AUTH_REQUIRED)");
+}
+
+TEST_F(RelayLinkTest, NoTokenIsADenialWithoutARequest) {
+    auto config = relayConfig();
+    config.accessToken = [](bool) -> Task<std::optional<std::string>> { co_return std::nullopt; };
+    CloudRelayLink l(config, cancel.token(), "c1");
+    EXPECT_EQ(testing::textOfError(failureOf(l)), "CloudAiDeniedException(AI_AUTH_REQUIRED)");
+    EXPECT_TRUE(server.receivedAiRequests().empty());
 }
 
 TEST_F(RelayLinkTest, ErrorAnswersBecomeProviderFailuresOrDenials) {
@@ -195,6 +222,17 @@ TEST_F(RelayLinkTest, RetryWaitsGrowAndLongWaitsStartOver) {
                   (std::vector<std::string>{"Waiting for AI availability…", "Resuming…"}));
         EXPECT_EQ(l->capacityWait(), c.firstWait);
     }
+    // Waits that together pass two minutes turn into a long wait, which starts the count over.
+    for (int i = 0; i < 3; ++i) {
+        server.queueAiReply(testing::events({standin::aiErrorEvent("BUSY", 503, 50000.0, true)}));
+    }
+    server.queueAiReply(testing::events(kDone));
+    clock->sleeps.clear();
+    auto windowed = link();
+    streamOnce(*windowed);
+    EXPECT_EQ(clock->sleeps, (std::vector<Ms>{50100ms, 50100ms, 60100ms}));
+    EXPECT_EQ(windowed->retry.retryCount, 0);
+
     // The relay's own hint wins, rounded up.
     server.queueAiReply(testing::events({standin::aiErrorEvent("BUSY", 429, 2400.2, true)}));
     server.queueAiReply(testing::events(kDone));
@@ -296,6 +334,29 @@ TEST_F(RelayLinkTest, WarmUpsAreSpacedThirtySecondsApart) {
     ASSERT_EQ(requests.size(), 1U);
     EXPECT_EQ(requests[0].method, "OPTIONS");
     EXPECT_TRUE(requests[0].authorization.empty());
+}
+
+TEST_F(RelayLinkTest, ClosingTheClientAbortsTheBodyInFlight) {
+    auto reply = testing::events({standin::aiStatusEvent("r"), standin::aiTextEvent("a"),
+                                  standin::aiTextEvent("b"), standin::aiCompletionEvent(1, 1)});
+    reply.gap = 300ms;
+    server.queueAiReply(reply);
+    auto pooled = std::make_shared<PooledRelayClient>(http);
+    auto config = relayConfig();
+    config.client = pooled;
+    CloudRelayLink l(config, cancel.token(), "c1");
+    CloudStopwatch watch(clock);
+    std::vector<std::string> types;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(wait(l.stream(chatBody(), watch, nullptr,
+                               [&](Json& event) -> std::optional<Task<void>> {
+                                   types.emplace_back(relayEventType(event));
+                                   pooled->close();
+                                   return std::nullopt;
+                               })),
+                 backend::HttpClientException);
+    EXPECT_EQ(types, (std::vector<std::string>{"status"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms);
 }
 
 TEST(PooledRelayClient, RefusesOnceClosed) {

@@ -53,10 +53,10 @@ struct HostileAnswer {
 // One scripted answer of "ai-generate", taken in order by the next requests.
 struct AiGenerateReply {
     int status = 200;
-    std::string body;                     // for a status other than 200 (sent as JSON text)
-    std::vector<std::string> events;      // JSON texts, one "data:" line each
-    std::optional<std::size_t> cutAfter;  // the body ends after this many events
-    std::chrono::milliseconds gap{0};     // before each event
+    std::string body;                       // for a status other than 200 (sent as JSON text)
+    std::vector<std::string> events;        // JSON texts, one "data:" line each
+    std::optional<std::size_t> cutAfter{};  // the body ends after this many events
+    std::chrono::milliseconds gap{0};       // before each event
 };
 
 // One request "ai-generate" got, as it arrived.
@@ -78,7 +78,7 @@ struct AiUsageEvent {
 struct AiModelPriceRow {
     std::string modelKey;
     std::int64_t creditWeightBps = 10000;
-    std::optional<bool> isActive;
+    std::optional<bool> isActive{};
 };
 
 // The relay's event lines, as the stand-in's scripts write them.

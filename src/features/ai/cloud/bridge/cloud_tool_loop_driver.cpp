@@ -3,6 +3,7 @@
 #include "core/async/stream_controller.h"
 #include "core/json/json_reader.h"
 #include "core/text/base64.h"
+#include "features/ai/cloud/bridge/cloud_event_fields.h"
 #include "features/ai/cloud/bridge/cloud_provider_state.h"
 #include "features/ai/cloud/relay/cloud_ai_errors.h"
 #include "features/ai/cloud/relay/cloud_relay_reader.h"
@@ -13,17 +14,6 @@
 namespace kestrova::ai {
 namespace {
 
-std::string textOf(const Json& event, const char* key, const char* fallback = "") {
-    return event.contains(key) && event[key].is_string() ? event[key].get<std::string>()
-                                                         : std::string(fallback);
-}
-
-void readCount(const Json& event, const char* key, std::int64_t& into) {
-    if (event.contains(key) && event[key].is_number()) {
-        into = static_cast<std::int64_t>(event[key].get<double>());
-    }
-}
-
 std::vector<AiFunctionDefinition> definitionsOf(const LocalAiGenerateRequest& request) {
     if (!request.functionSet || !request.functionSet->registry) {
         return {};
@@ -32,11 +22,6 @@ std::vector<AiFunctionDefinition> definitionsOf(const LocalAiGenerateRequest& re
 }
 
 }  // namespace
-
-struct CloudToolLoopDriver::SegmentRun {
-    StreamController<AiSegmentEvent> out;
-    CancellationSource cancel;
-};
 
 CloudToolLoopDriver::CloudToolLoopDriver(CloudChatModel model, LocalAiGenerateRequest request,
                                          std::string systemInstruction, CloudRelayConfig relay,
@@ -160,173 +145,6 @@ void CloudToolLoopDriver::clearPending() {
     link_.retry.retryNotBefore.reset();
 }
 
-Stream<AiSegmentEvent> CloudToolLoopDriver::nextSegment() {
-    auto run = std::make_shared<SegmentRun>();
-    std::weak_ptr<SegmentRun> weak = run;
-    run->out.setOnListen([self = shared_from_this(), run] {
-        spawn(runSegment(self, run), "cloud segment");
-        run->out.setOnListen({});
-    });
-    run->out.setOnCancel([weak] {
-        if (auto r = weak.lock()) {
-            r->cancel.cancel();
-        }
-    });
-    return run->out.stream();
-}
-
-Task<void> CloudToolLoopDriver::runSegment(std::shared_ptr<CloudToolLoopDriver> self,
-                                           std::shared_ptr<SegmentRun> run) {
-    auto& out = run->out;
-    try {
-        self->fitHistory();
-        Json body = self->link_.retry.pendingFeature == "chat" && self->link_.retry.pendingBody
-                        ? *self->link_.retry.pendingBody
-                        : self->chatBody();
-        std::optional<AiDecisionLineReader> reader;
-        if (self->request_.decisions) {
-            reader.emplace(self->request_.decisions,
-                           static_cast<int>(self->toolResultMessages_.size()));
-        }
-        CloudLatencyProbe probe;
-        CloudStopwatch watch(self->link_.clock().loop);
-        std::string answer;
-        std::string reasoning;
-        Json toolCalls = Json::array();
-        Json segmentItems = Json::array();
-        std::optional<CloudResponseVerification> verification;
-        bool completed = false;
-        bool mayBeIncomplete = false;
-        std::int64_t inputTokens = 0;
-        std::int64_t outputTokens = 0;
-        std::optional<std::int64_t> firstOutputMs;
-        std::int64_t doneMs = 0;
-        const bool readsReasoningState = self->model_.id == kReasoningStateModelId;
-        auto sink = [&](Json event) -> Task<void> {
-            const std::string type = relayEventType(event);
-            if (isRelayOutputEvent(type)) {
-                if (!probe.latency.appFirstEventMs) {
-                    probe.latency.appFirstEventMs = watch.elapsedMs();
-                }
-                self->sentImages_ = true;
-                if (self->phase_ == "model_pending") {
-                    self->phase_ = "model_streaming";
-                    auto saving = self->saveCheckpoint();
-                    co_await std::move(saving);
-                }
-            }
-            const bool marks = type == "text" || type == "thinking" || type == "tool_call" ||
-                               type == "provider_state" ||
-                               (type == "reasoning_state" && readsReasoningState);
-            if (marks && !firstOutputMs) {
-                firstOutputMs = watch.elapsedMs();
-            }
-            if (type == "text") {
-                if (!probe.latency.appFirstOutputMs) {
-                    probe.latency.appFirstOutputMs = watch.elapsedMs();
-                }
-                const std::string piece = textOf(event, "token");
-                answer += piece;
-                const std::string shown = reader ? reader->addText(piece) : piece;
-                if (!shown.empty()) {
-                    out.add(AiSegmentTextEvent{shown});
-                }
-            } else if (type == "thinking") {
-                const std::string piece = textOf(event, "content");
-                if (reader) {
-                    reader->addThinking(piece);
-                }
-                out.add(AiSegmentThinkingEvent{piece});
-            } else if (type == "reasoning_state" && readsReasoningState) {
-                const std::string piece = textOf(event, "content");
-                reasoning += piece;
-                if (reader) {
-                    reader->addThinking(piece);
-                }
-                if (!piece.empty()) {
-                    out.add(AiSegmentThinkingEvent{piece});
-                }
-            } else if (type == "restart") {
-                reasoning.clear();
-                if (self->request_.decisions) {
-                    // A fresh reader forgets the void reasoning; answer text has not started.
-                    reader.emplace(self->request_.decisions,
-                                   static_cast<int>(self->toolResultMessages_.size()));
-                }
-                out.add(AiSegmentThinkingEvent{"\n\n"});
-            } else if (type == "tool_call") {
-                if (!probe.latency.appFirstOutputMs) {
-                    probe.latency.appFirstOutputMs = watch.elapsedMs();
-                }
-                const std::string id = textOf(event, "id");
-                const std::string name = textOf(event, "name");
-                const std::string arguments = textOf(event, "arguments", "{}");
-                Json decoded = Json::object();
-                if (auto parsed = tryReadJson<Json>(arguments); parsed && parsed->is_object()) {
-                    decoded = std::move(*parsed);
-                }
-                toolCalls.push_back({{"id", id}, {"name", name}, {"arguments", arguments}});
-                out.add(AiSegmentToolCallEvent{AiFunctionCall{name, decoded, id}});
-            } else if (type == "provider_state") {
-                if (event.contains("item") && event["item"].is_object()) {
-                    segmentItems.push_back(event["item"]);
-                    self->providerItems_.push_back(event["item"]);
-                }
-            } else if (type == "verification") {
-                verification = CloudResponseVerification::fromEvent(event);
-            } else if (type == "completion") {
-                completed = true;
-                doneMs = watch.elapsedMs();
-                probe.latency.providerTiming =
-                    relayTimingMap(event.contains("timing") ? event["timing"] : Json());
-                mayBeIncomplete =
-                    event.contains("mayBeIncomplete") && event["mayBeIncomplete"] == true;
-                readCount(event, "inputTokens", inputTokens);
-                readCount(event, "outputTokens", outputTokens);
-            }
-        };
-        auto streaming = self->link_.stream(body, watch, &probe, sink, run->cancel.token());
-        co_await std::move(streaming);
-        watch.stop();
-        if (reader) {
-            if (const std::string held = reader->flush(); !held.empty()) {
-                out.add(AiSegmentTextEvent{held});
-            }
-        }
-        if (!completed) {
-            throw CloudAiProviderException(kStreamIncompleteCode);
-        }
-        if (self->model_.verifiable) {
-            self->verifications_.push_back(
-                verification.value_or(CloudResponseVerification::unavailable()));
-        }
-        self->clearPending();
-        Json message = {{"role", "assistant"}, {"content", answer}};
-        if (!toolCalls.empty() && !reasoning.empty()) {
-            message["reasoning_content"] = reasoning;
-        }
-        if (!toolCalls.empty()) {
-            message["tool_calls"] = toolCalls;
-        }
-        if (!segmentItems.empty()) {
-            message["provider_items"] = segmentItems;
-        }
-        self->messages_.push_back(std::move(message));
-        AiInferenceMetrics metrics;
-        metrics.readTokens = inputTokens;
-        metrics.generatedTokens = outputTokens;
-        const std::int64_t firstOutput = firstOutputMs.value_or(watch.elapsedMs());
-        metrics.readDurationMs = inputTokens < 1 ? 0 : firstOutput;
-        const std::int64_t generating = doneMs - firstOutput;
-        metrics.generationDurationMs = generating < 1 || outputTokens < 1 ? 0 : generating;
-        out.add(
-            AiSegmentCompletionEvent{mayBeIncomplete && toolCalls.empty(), metrics, probe.latency});
-    } catch (...) {
-        out.addError(std::current_exception());
-    }
-    out.close();
-}
-
 Task<void> CloudToolLoopDriver::submitResult(AiFunctionCall call,
                                              std::optional<std::string> providerCallId,
                                              Json result) {
@@ -389,8 +207,8 @@ Task<AiUtilityGenerationResult> CloudToolLoopDriver::generateUtility(
     std::int64_t inputTokens = 0;
     std::int64_t outputTokens = 0;
     std::optional<CloudResponseVerification> verification;
-    auto sink = [&](Json event) -> Task<void> {
-        const std::string type = relayEventType(event);
+    auto sink = [&](Json& event) -> std::optional<Task<void>> {
+        const std::string_view type = relayEventType(event);
         if (type == "text") {
             if (!firstToken) {
                 firstToken = watch.elapsedMs();
@@ -403,7 +221,7 @@ Task<AiUtilityGenerationResult> CloudToolLoopDriver::generateUtility(
         } else if (type == "verification") {
             verification = CloudResponseVerification::fromEvent(event);
         }
-        co_return;
+        return std::nullopt;
     };
     auto streaming = link_.stream(body, watch, nullptr, sink);
     co_await std::move(streaming);

@@ -232,8 +232,10 @@ Task<void> CloudRelayLink::stream(Json body, CloudStopwatch& watch, CloudLatency
     while (true) {
         throwIfCancelled();
         if (reasoningSeen) {
-            auto passing = sink(Json{{"type", "restart"}});
-            co_await std::move(passing);
+            Json restart = {{"type", "restart"}};
+            if (auto passing = sink(restart)) {
+                co_await std::move(*passing);
+            }
             reasoningSeen = false;
         }
         std::optional<std::string> requestId;
@@ -257,7 +259,7 @@ Task<void> CloudRelayLink::stream(Json body, CloudStopwatch& watch, CloudLatency
                     ended = true;
                 }
                 for (auto& event : events) {
-                    const std::string type = relayEventType(event);
+                    const std::string_view type = relayEventType(event);
                     if (type == "status") {
                         if (probe) {
                             probe->latency.relayTiming =
@@ -302,8 +304,9 @@ Task<void> CloudRelayLink::stream(Json body, CloudStopwatch& watch, CloudLatency
                     if (type == "completion") {
                         completed = true;
                     }
-                    auto passing = sink(std::move(event));
-                    co_await std::move(passing);
+                    if (auto passing = sink(event)) {
+                        co_await std::move(*passing);
+                    }
                 }
             }
             if (!completed && !outputStarted) {

@@ -77,7 +77,9 @@ struct CloudRetryState {
 
 class CloudRelayLink {
   public:
-    using EventSink = std::function<Task<void>(Json event)>;
+    // Takes each passed-on event; returns work to await before the next one, if any (most
+    // events need none, and a coroutine per event would cost more than reading it).
+    using EventSink = std::function<std::optional<Task<void>>(Json& event)>;
 
     CloudRelayLink(CloudRelayConfig config, CancellationToken cancelled,
                    std::string conversationId);

@@ -26,7 +26,10 @@ class PooledRelayClient final : public backend::HttpClient {
     bool isClosed() const { return closed_.isCancelled(); }
 
   private:
+    Stream<backend::Bytes> abortable(Stream<backend::Bytes> body, const std::string& url);
+
     std::shared_ptr<backend::HttpClient> pool_;
+    std::vector<std::shared_ptr<void>> keepAlive_;  // the body relays of this client's requests
     CancellationSource closed_;
     std::vector<CancellationRegistration> links_;
 };

@@ -1,0 +1,90 @@
+#include "features/ai/cloud/services/cloud_ai_account_state.h"
+
+namespace kestrova::ai {
+
+CloudAiAccountState::CloudAiAccountState(std::shared_ptr<CloudAiBackendPort> port,
+                                         std::shared_ptr<CloudBillingReceipts> receipts,
+                                         std::shared_ptr<AiLoopClock> clock)
+    : port_(std::move(port)), receipts_(std::move(receipts)), clock_(std::move(clock)) {}
+
+void CloudAiAccountState::changed() {
+    for (const auto& listener : listeners_) {
+        listener();
+    }
+}
+
+void CloudAiAccountState::schedule(std::unique_ptr<AiLoopTimer>& timer, std::chrono::seconds after,
+                                   Task<void> (CloudAiAccountState::*read)()) {
+    std::weak_ptr<CloudAiAccountState> weak = weak_from_this();
+    timer = clock_->schedule(after, [weak, read] {
+        if (auto self = weak.lock()) {
+            spawn((self.get()->*read)(), "cloud account refresh");
+        }
+    });
+}
+
+Task<void> CloudAiAccountState::refreshSnapshot() {
+    auto keep = shared_from_this();
+    // A read that fails keeps the regular refresh.
+    schedule(snapshotTimer_, std::chrono::seconds(900), &CloudAiAccountState::refreshSnapshot);
+    if (receipts_) {
+        spawn(
+            [](std::shared_ptr<CloudBillingReceipts> receipts) -> Task<void> {
+                co_await receipts->reconcile();
+            }(receipts_),
+            "cloud billing reconcile");
+    }
+    try {
+        auto reading = readAiCreditSnapshot(port_, schedule_);
+        const auto read = co_await std::move(reading);
+        snapshot_ = read.snapshot;
+        schedule(snapshotTimer_, read.refreshAfter, &CloudAiAccountState::refreshSnapshot);
+    } catch (...) {
+        snapshot_.reset();
+        lastError_ = std::current_exception();
+    }
+    changed();
+}
+
+Task<void> CloudAiAccountState::refreshServiceStatus() {
+    auto keep = shared_from_this();
+    auto reading = readCloudAiServiceStatus(port_);
+    service_ = co_await std::move(reading);
+    if (port_->signedIn()) {
+        schedule(serviceTimer_, std::chrono::seconds(900),
+                 &CloudAiAccountState::refreshServiceStatus);
+    } else {
+        serviceTimer_.reset();
+    }
+    changed();
+}
+
+Task<void> CloudAiAccountState::refreshConsent() {
+    auto keep = shared_from_this();
+    try {
+        auto reading = readAiConsentStatus(port_);
+        consent_ = co_await std::move(reading);
+    } catch (...) {
+        consent_.reset();
+        lastError_ = std::current_exception();
+    }
+    changed();
+}
+
+Task<void> CloudAiAccountState::refreshPricing() {
+    auto keep = shared_from_this();
+    auto reading = readCloudModelPricing(port_);
+    pricing_ = co_await std::move(reading);
+    changed();
+}
+
+Task<void> CloudAiAccountState::userChanged(std::optional<std::string> userId) {
+    auto keep = shared_from_this();
+    verifications_.userChanged(userId);
+    co_await refreshServiceStatus();
+    co_await refreshConsent();
+    co_await refreshSnapshot();
+    co_await refreshPricing();
+}
+
+}  // namespace kestrova::ai

@@ -1,0 +1,17 @@
+// The credits a conversation's cloud replies have cost so far, as the database sums them.
+#pragma once
+
+#include <string>
+
+#include "core/async/stream.h"
+
+namespace kestrova::db {
+class AppDatabase;
+}
+
+namespace kestrova::ai {
+
+// The summed cloud cost of the conversation's live messages in credits, again on every change.
+Stream<double> aiChatCreditsUsed(db::AppDatabase& database, std::string conversationId);
+
+}  // namespace kestrova::ai
