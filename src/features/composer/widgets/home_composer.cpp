@@ -256,7 +256,7 @@ void HomeComposer::render() {
         const char* source = s->source == home::ReminderSuggestionSource::voiceTranscript
                                  ? "Transcript"
                                  : "Reminder";
-        suggestion_.show(
+        suggestion_.update(
             std::string(source) + ": " + home::reminderDateLabel(s->suggestion.reminderAt, clock),
             s->suggestion.reminderContext);
     }
@@ -280,17 +280,17 @@ void HomeComposer::render() {
 
     if (imagePending) {
         const auto& image = *m.pendingImage();
-        imageCard_.show(image.bytes, image.name, image.message.value_or(""), m.imageBusy());
+        imageCard_.update(image.bytes, image.name, image.message.value_or(""), m.imageBusy());
     }
     imageSlot_.set_reveal_child(imagePending);
 
     const bool voiceShown = m.recording() || voicePending;
     if (m.recording() || !voicePending) {
-        voicePanel_.show(m.recording(), m.voiceLevel().duration, m.voiceLevel().samples,
-                         m.voiceBusy());
+        voicePanel_.update(m.recording(), m.voiceLevel().duration, m.voiceLevel().samples,
+                           m.voiceBusy());
     } else {
         const auto& voice = *m.pendingVoice();
-        voicePanel_.show(false, voice.duration, voice.waveformSamples, m.voiceBusy());
+        voicePanel_.update(false, voice.duration, voice.waveformSamples, m.voiceBusy());
     }
     voiceSlot_.set_reveal_child(voiceShown);
 

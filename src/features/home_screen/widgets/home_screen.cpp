@@ -137,6 +137,13 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
                   .factory = host_.editorFactory,
                   .newNote = [this] { newNote(); },
                   .titleOf = [this](std::int64_t id) { return titleOf(id); },
+                  .labelOf = [this](std::int64_t id) { return labelOf(id); },
+                  .searchNotes =
+                      [this] {
+                          if (host_.openSearch) {
+                              host_.openSearch();
+                          }
+                      },
               },
               makeEditorWorkspaceNotifier(container)),
       data_(std::make_shared<NoteListData>()) {
