@@ -92,7 +92,7 @@ void paintHighlight(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget
 
 EditorWorkspaceView::EditorWorkspaceView(ProviderContainer& container,
                                          EditorWorkspaceViewPorts ports,
-                                         std::unique_ptr<EditorWorkspaceNotifier> workspace)
+                                         std::shared_ptr<EditorWorkspaceNotifier> workspace)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 1),
       container_(container),
       ports_(std::move(ports)),

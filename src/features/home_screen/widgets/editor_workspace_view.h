@@ -36,7 +36,7 @@ struct EditorWorkspaceViewPorts {
 class EditorWorkspaceView : public Gtk::Box {
   public:
     EditorWorkspaceView(ProviderContainer& container, EditorWorkspaceViewPorts ports,
-                        std::unique_ptr<EditorWorkspaceNotifier> workspace);
+                        std::shared_ptr<EditorWorkspaceNotifier> workspace);
     ~EditorWorkspaceView() override;
 
     EditorWorkspaceNotifier& workspace() { return *workspace_; }
@@ -72,7 +72,8 @@ class EditorWorkspaceView : public Gtk::Box {
 
     ProviderContainer& container_;
     EditorWorkspaceViewPorts ports_;
-    std::unique_ptr<EditorWorkspaceNotifier> workspace_;
+    // The app-wide holder; this view only mirrors it while it exists.
+    std::shared_ptr<EditorWorkspaceNotifier> workspace_;
     std::vector<std::unique_ptr<PaneView>> panes_;
     EditorPaneView start_;
     std::shared_ptr<struct TabDragRecord> tabDrag_;
