@@ -264,6 +264,14 @@ void HomeComposer::render() {
 
     const auto& toggles = session_.toggles();
     setActive(attach_, imagePending || m.imageBusy());
+    // A spinner stands in for the icon while an image is picked or saved.
+    if (m.imageBusy() && attach_.get_image() != &attachSpinner_) {
+        attachSpinner_.start();
+        attach_.set_image(attachSpinner_);
+    } else if (!m.imageBusy() && attach_.get_image() == &attachSpinner_) {
+        attachSpinner_.stop();
+        attach_.set_image_from_icon_name("image-x-generic-symbolic", Gtk::ICON_SIZE_SMALL_TOOLBAR);
+    }
     attach_.set_sensitive(!m.recording() && !voicePending && !imagePending && !m.imageBusy());
     setActive(task_, toggles.isTask);
     task_.set_image_from_icon_name(
