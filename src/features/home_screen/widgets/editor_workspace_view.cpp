@@ -51,6 +51,8 @@ constexpr const char* kEditorAreaCss = R"(
 .editor-tab:hover { background-color: alpha(currentColor, 0.05); }
 .editor-tab.active-tab { box-shadow: inset 0 -2px alpha(currentColor, 0.3); }
 .editor-tab.active-tab-focused { box-shadow: inset 0 -2px @theme_selected_bg_color; }
+.drop-armed { box-shadow: inset 0 0 0 2px alpha(@theme_selected_bg_color, 0.9);
+  background-color: alpha(@theme_selected_bg_color, 0.06); border-radius: 8px; }
 .keycap { border-radius: 6px; padding: 2px 6px; font-weight: 600;
   background-color: alpha(currentColor, 0.06); border: 1px solid alpha(currentColor, 0.15); }
 )";
@@ -109,6 +111,15 @@ EditorWorkspaceView::EditorWorkspaceView(ProviderContainer& container,
     set_hexpand(true);
     set_vexpand(true);
     set_homogeneous(true);
+    // A note dragged over the start pane lands in a new first pane: the whole area lights up.
+    start_.signal_drag_motion().connect(
+        [this](const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) {
+            start_.get_style_context()->add_class("drop-armed");
+            return false;
+        });
+    start_.signal_drag_leave().connect([this](const Glib::RefPtr<Gdk::DragContext>&, guint) {
+        start_.get_style_context()->remove_class("drop-armed");
+    });
     // Deferred: a change may come from a tab button that the rebuild destroys.
     workspace_->setListener([this](const EditorWorkspace&) {
         if (!pendingSync_.connected()) {
