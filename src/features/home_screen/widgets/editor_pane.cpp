@@ -30,8 +30,7 @@ void startAction(Gtk::Button& button, const char* icon, const std::string& label
     if (!keys.empty())
         box->pack_start(*keycap(keys), Gtk::PACK_SHRINK, 1);
     button.add(*box);
-    if (primary)
-        button.get_style_context()->add_class("suggested-action");
+    button.get_style_context()->add_class(primary ? "start-action-primary" : "start-action");
 }
 
 }  // namespace
@@ -83,6 +82,8 @@ EditorPaneView::EditorPaneView(ProviderContainer& container, EditorFactory facto
     startActions_.set_column_spacing(8);
     startActions_.set_row_spacing(8);
     startActions_.set_max_children_per_line(4);
+    startActions_.set_min_children_per_line(2);
+    startActions_.set_halign(Gtk::ALIGN_START);
     startActions_.set_homogeneous(false);
     startActions_.add(startNew_);
     startActions_.add(startSearch_);

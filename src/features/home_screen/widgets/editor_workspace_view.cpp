@@ -53,6 +53,11 @@ constexpr const char* kEditorAreaCss = R"(
 .editor-tab.active-tab-focused { box-shadow: inset 0 -2px @theme_selected_bg_color; }
 .drop-armed { box-shadow: inset 0 0 0 2px alpha(@theme_selected_bg_color, 0.9);
   background-color: alpha(@theme_selected_bg_color, 0.06); border-radius: 8px; }
+.start-action, .start-action-primary { border-radius: 12px; padding: 6px 12px; }
+.start-action-primary { background-image: none;
+  background-color: alpha(@theme_selected_bg_color, 0.12);
+  border: 1px solid alpha(@theme_selected_bg_color, 0.5); }
+.start-action-primary image { color: @theme_selected_bg_color; }
 .keycap { border-radius: 6px; padding: 2px 6px; font-weight: 600;
   background-color: alpha(currentColor, 0.06); border: 1px solid alpha(currentColor, 0.15); }
 )";
