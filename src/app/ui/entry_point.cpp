@@ -2,8 +2,8 @@
 // background sync that a host may start by name.
 #include <memory>
 
+#include "app/launch_options.h"
 #include "app/startup/headless_sync.h"
-#include "app/ui/main_app.h"
 #include "app/ui/startup_shell.h"
 #include "app/ui/sync_refresh_channel.h"
 #include "core/async/main_loop.h"

@@ -135,16 +135,6 @@ std::unique_ptr<ScreenRegistry> crashGuardedScreens() {
 
 }  // namespace
 
-LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
-    LaunchOptions options;
-    for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
-        if (std::string_view(argv[i]) == "--capture") {
-            options.capture = true;
-        }
-    }
-    return options;
-}
-
 MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                  engine::PluginRegistry* plugins, LaunchOptions launch)
     : container_({themeStartupSnapshotProvider.overrideWithValue(snapshot),

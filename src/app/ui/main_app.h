@@ -14,6 +14,7 @@
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
+#include "app/launch_options.h"
 #include "app/root/root_ports.h"
 #include "core/state/provider_container.h"
 #include "design/theme/theme_preferences.h"
@@ -59,15 +60,6 @@ class MainAppState;
 class RootPromptController;
 class RootPromptCoordinator;
 class RootWindowAdapter;
-
-// How the application was asked to start.
-struct LaunchOptions {
-    // Straight into the capture box (`runner --capture`, the desktop's quick-capture action).
-    bool capture = false;
-};
-
-// The launch options read from the program's arguments; unknown arguments are ignored.
-LaunchOptions parseLaunchOptions(int argc, const char* const* argv);
 
 class MainApp {
   public:

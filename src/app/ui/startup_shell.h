@@ -7,8 +7,8 @@
 
 #include <memory>
 
+#include "app/launch_options.h"
 #include "app/startup/startup_sequence.h"
-#include "app/ui/main_app.h"
 #include "engine/engine_api.h"
 
 namespace kestrova::design {

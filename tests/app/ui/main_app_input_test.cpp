@@ -126,5 +126,17 @@ TEST_F(MainAppInputTest, EscapeClosesTheSettingsOverlayButNotTheHome) {
     closeWindow(app);
 }
 
+TEST_F(MainAppInputTest, ACaptureLaunchOpensWithTheCaptureFieldFocused) {
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr, LaunchOptions{.capture = true});
+    showInWindow(app);
+    home::HomeScreen* screen = homeScreen(app);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->composer(), nullptr);
+    Gtk::Widget* field = findNamed(*screen, "composer-field");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return field->has_focus(); }, 3000));
+    closeWindow(app);
+}
+
 }  // namespace
 }  // namespace kestrova::app

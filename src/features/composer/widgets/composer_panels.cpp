@@ -113,7 +113,7 @@ ReminderSuggestionCard::ReminderSuggestionCard(SuggestionCardActions actions)
     pack_start(discard_, Gtk::PACK_SHRINK);
 }
 
-void ReminderSuggestionCard::show(const std::string& title, const std::string& context) {
+void ReminderSuggestionCard::update(const std::string& title, const std::string& context) {
     title_.set_text(title);
     context_.set_text(context);
 }
@@ -179,8 +179,8 @@ PendingImageCard::PendingImageCard(std::function<void()> discard, std::function<
     top_.pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
 }
 
-void PendingImageCard::show(const std::vector<std::uint8_t>& bytes, const std::string& name,
-                            const std::string& message, bool busy) {
+void PendingImageCard::update(const std::vector<std::uint8_t>& bytes, const std::string& name,
+                              const std::string& message, bool busy) {
     if (shownBytes_ != &bytes || shownSize_ != bytes.size()) {
         shownBytes_ = &bytes;
         shownSize_ = bytes.size();
@@ -235,8 +235,8 @@ VoicePanel::VoicePanel(std::function<void()> discard, std::function<void()> save
     top_.pack_start(meter_, Gtk::PACK_SHRINK);
 }
 
-void VoicePanel::show(bool recording, std::chrono::milliseconds duration,
-                      std::vector<double> samples, bool busy) {
+void VoicePanel::update(bool recording, std::chrono::milliseconds duration,
+                        std::vector<double> samples, bool busy) {
     badge_.set_from_icon_name(recording ? "media-record-symbolic" : "audio-x-generic-symbolic",
                               Gtk::ICON_SIZE_LARGE_TOOLBAR);
     title_.set_text(recording ? "Recording voice note" : "Voice note ready");

@@ -39,7 +39,7 @@ struct SuggestionCardActions {
 class ReminderSuggestionCard : public Gtk::Box {
   public:
     explicit ReminderSuggestionCard(SuggestionCardActions actions);
-    void show(const std::string& title, const std::string& context);
+    void update(const std::string& title, const std::string& context);
     Gtk::Button& useButton() { return use_; }
     Gtk::Button& discardButton() { return discard_; }
     const Gtk::Label& titleLabel() const { return title_; }
@@ -72,8 +72,8 @@ class WrappingCard : public Gtk::Box {
 class PendingImageCard : public WrappingCard {
   public:
     PendingImageCard(std::function<void()> discard, std::function<void()> save);
-    void show(const std::vector<std::uint8_t>& bytes, const std::string& name,
-              const std::string& message, bool busy);
+    void update(const std::vector<std::uint8_t>& bytes, const std::string& name,
+                const std::string& message, bool busy);
     Gtk::Button& saveButton() { return save_; }
 
   private:
@@ -93,8 +93,8 @@ class PendingImageCard : public WrappingCard {
 class VoicePanel : public WrappingCard {
   public:
     VoicePanel(std::function<void()> discard, std::function<void()> save);
-    void show(bool recording, std::chrono::milliseconds duration, std::vector<double> samples,
-              bool busy);
+    void update(bool recording, std::chrono::milliseconds duration, std::vector<double> samples,
+                bool busy);
     Gtk::Button& saveButton() { return save_; }
     Gtk::Button& discardButton() { return discard_; }
     const Gtk::Label& titleLabel() const { return title_; }

@@ -256,7 +256,7 @@ void HomeComposer::render() {
         const char* source = s->source == home::ReminderSuggestionSource::voiceTranscript
                                  ? "Transcript"
                                  : "Reminder";
-        suggestion_.show(
+        suggestion_.update(
             std::string(source) + ": " + home::reminderDateLabel(s->suggestion.reminderAt, clock),
             s->suggestion.reminderContext);
     }
@@ -264,6 +264,14 @@ void HomeComposer::render() {
 
     const auto& toggles = session_.toggles();
     setActive(attach_, imagePending || m.imageBusy());
+    // A spinner stands in for the icon while an image is picked or saved.
+    if (m.imageBusy() && attach_.get_image() != &attachSpinner_) {
+        attachSpinner_.start();
+        attach_.set_image(attachSpinner_);
+    } else if (!m.imageBusy() && attach_.get_image() == &attachSpinner_) {
+        attachSpinner_.stop();
+        attach_.set_image_from_icon_name("image-x-generic-symbolic", Gtk::ICON_SIZE_SMALL_TOOLBAR);
+    }
     attach_.set_sensitive(!m.recording() && !voicePending && !imagePending && !m.imageBusy());
     setActive(task_, toggles.isTask);
     task_.set_image_from_icon_name(
@@ -280,17 +288,17 @@ void HomeComposer::render() {
 
     if (imagePending) {
         const auto& image = *m.pendingImage();
-        imageCard_.show(image.bytes, image.name, image.message.value_or(""), m.imageBusy());
+        imageCard_.update(image.bytes, image.name, image.message.value_or(""), m.imageBusy());
     }
     imageSlot_.set_reveal_child(imagePending);
 
     const bool voiceShown = m.recording() || voicePending;
     if (m.recording() || !voicePending) {
-        voicePanel_.show(m.recording(), m.voiceLevel().duration, m.voiceLevel().samples,
-                         m.voiceBusy());
+        voicePanel_.update(m.recording(), m.voiceLevel().duration, m.voiceLevel().samples,
+                           m.voiceBusy());
     } else {
         const auto& voice = *m.pendingVoice();
-        voicePanel_.show(false, voice.duration, voice.waveformSamples, m.voiceBusy());
+        voicePanel_.update(false, voice.duration, voice.waveformSamples, m.voiceBusy());
     }
     voiceSlot_.set_reveal_child(voiceShown);
 

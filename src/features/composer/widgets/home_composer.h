@@ -10,6 +10,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
+#include <gtkmm/spinner.h>
 
 #include <chrono>
 #include <functional>
@@ -83,6 +84,7 @@ class HomeComposer : public home::CaptureComposerView {
     Gtk::Revealer hotbarSlot_;
     Gtk::Box hotbar_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Button attach_;
+    Gtk::Spinner attachSpinner_;
     Gtk::Button task_;
     Gtk::Button reminder_;
     Gtk::Button due_;

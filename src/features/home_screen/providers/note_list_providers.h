@@ -16,20 +16,27 @@
 #include "core/state/providers.h"
 #include "db/app_database.h"
 #include "features/home_screen/providers/context_card_data.h"
+#include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/providers/thought_labels.h"
 
 namespace kestrova::notes {
 
 // The ids of every note open in any tab of any pane, without repeats, ascending, joined by ",".
-inline const auto openThoughtIdsKeyProvider = Provider<std::string>(
-    [](Ref&) { return std::string(); }, {.name = "openThoughtIdsKeyProvider"});
+inline const auto openThoughtIdsKeyProvider =
+    Provider<std::string>([](Ref& ref) { return ref.watch(openThoughtIdsKeyStateProvider); },
+                          {.name = "openThoughtIdsKeyProvider"});
 
 struct EditorWorkspacePort {
     // Closes every tab of these notes in every pane and forgets them as recently closed.
     std::function<void(const std::set<std::int64_t>&)> closeTabsForThoughts;
 };
 inline const auto editorWorkspacePortProvider = Provider<EditorWorkspacePort>(
-    [](Ref&) { return EditorWorkspacePort{[](const std::set<std::int64_t>&) {}}; },
+    [](Ref& ref) {
+        auto holder = ref.watch(editorWorkspaceProvider);
+        return EditorWorkspacePort{[holder](const std::set<std::int64_t>& ids) {
+            holder->closeTabsForThoughts(std::vector<std::int64_t>(ids.begin(), ids.end()));
+        }};
+    },
     {.name = "editorWorkspacePortProvider"});
 
 struct ExpandedRiverThoughts {

@@ -76,6 +76,8 @@ void EditorWorkspaceNotifier::persist() {
 void EditorWorkspaceNotifier::notify() {
     if (listener_)
         listener_(state_);
+    if (observer_)
+        observer_(state_);
 }
 
 void EditorWorkspaceNotifier::apply(

@@ -55,6 +55,8 @@ class EditorWorkspaceNotifier {
 
     // Runs after every stored change (workspace or recently closed list).
     void setListener(Listener listener) { listener_ = std::move(listener); }
+    // A second, app-wide watcher (the open-notes key other views watch).
+    void setObserver(Listener observer) { observer_ = std::move(observer); }
 
     void apply(const std::function<EditorWorkspace(const EditorWorkspace&)>& transform);
     void closeTab(std::int64_t paneId, std::int64_t tabId);
@@ -82,6 +84,7 @@ class EditorWorkspaceNotifier {
     std::set<std::int64_t> blankNotes_;
     std::optional<std::int64_t> autofocusThoughtId_;
     Listener listener_;
+    Listener observer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,40 +1,120 @@
 #include "features/home_screen/widgets/editor_pane.h"
 
+#include <gtkmm/image.h>
+
+#include "features/home_screen/logic/editor_tab_strip_rules.h"
 #include "features/home_screen/logic/shortcut_label.h"
 #include "features/home_screen/widgets/note_drag.h"
 
 namespace kestrova::home {
 
+namespace {
+
+// A shortcut in a small rounded box.
+Gtk::Label* keycap(const std::string& keys) {
+    auto* label = Gtk::make_managed<Gtk::Label>(keys);
+    label->get_style_context()->add_class("keycap");
+    label->set_valign(Gtk::ALIGN_CENTER);
+    return label;
+}
+
+void startAction(Gtk::Button& button, const char* icon, const std::string& label,
+                 const std::string& keys, bool primary) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 9);
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+    auto* text = Gtk::make_managed<Gtk::Label>();
+    text->set_markup("<b>" + Glib::Markup::escape_text(label) + "</b>");
+    box->pack_start(*image, Gtk::PACK_SHRINK);
+    box->pack_start(*text, Gtk::PACK_SHRINK);
+    if (!keys.empty())
+        box->pack_start(*keycap(keys), Gtk::PACK_SHRINK, 1);
+    button.add(*box);
+    button.get_style_context()->add_class(primary ? "start-action-primary" : "start-action");
+}
+
+}  // namespace
+
 EditorPaneView::EditorPaneView(ProviderContainer& container, EditorFactory factory,
                                std::function<void()> newNote,
-                               std::function<void(std::int64_t thoughtId)> noteDropped)
+                               std::function<void(std::int64_t thoughtId)> noteDropped,
+                               std::function<void()> searchNotes)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       container_(container),
       factory_(std::move(factory)),
-      newNote_(std::move(newNote)) {
+      newNote_(std::move(newNote)),
+      searchNotes_(std::move(searchNotes)) {
     set_name(kName);
     set_hexpand(true);
     set_vexpand(true);
+    start_.set_name("editor-start-pane");
     start_.set_valign(Gtk::ALIGN_CENTER);
     start_.set_halign(Gtk::ALIGN_CENTER);
-    startTitle_.set_markup("<big><b>No note open</b></big>");
-    startHint_.set_text("Pick a note from the list, or start a new one (" +
-                        shortcutLabel({"n", true}) + ").");
+    start_.set_margin_start(28);
+    start_.set_margin_end(28);
+    start_.set_margin_top(24);
+    start_.set_margin_bottom(28);
+    startTitle_.set_markup("<big><b>Nothing open</b></big>");
+    startTitle_.set_xalign(0);
+    startHint_.set_text("Pick a note from the sidebar, or start here.");
     startHint_.get_style_context()->add_class("dim-label");
+    startHint_.set_xalign(0);
     startHint_.set_line_wrap(true);
-    startHint_.set_justify(Gtk::JUSTIFY_CENTER);
-    startNew_.set_label("New note");
-    startNew_.get_style_context()->add_class("suggested-action");
-    startNew_.set_halign(Gtk::ALIGN_CENTER);
+    startHint_.set_margin_top(4);
+    startAction(startNew_, "list-add-symbolic", "New note", shortcutLabel({"n", true}), true);
+    startNew_.set_name("start-new-note");
     startNew_.signal_clicked().connect([this] {
         if (newNote_) {
             newNote_();
         }
     });
+    startAction(startSearch_, "system-search-symbolic", "Search notes", shortcutLabel({"o", true}),
+                false);
+    startSearch_.set_name("start-search-notes");
+    startSearch_.signal_clicked().connect([this] {
+        if (searchNotes_) {
+            searchNotes_();
+        }
+    });
+    // A wrapping row: a narrow pane never has to widen for it.
+    startActions_.set_margin_top(20);
+    startActions_.set_selection_mode(Gtk::SELECTION_NONE);
+    startActions_.set_column_spacing(8);
+    startActions_.set_row_spacing(8);
+    startActions_.set_max_children_per_line(4);
+    startActions_.set_min_children_per_line(2);
+    startActions_.set_halign(Gtk::ALIGN_START);
+    startActions_.set_homogeneous(false);
+    startActions_.add(startNew_);
+    startActions_.add(startSearch_);
     start_.pack_start(startTitle_, Gtk::PACK_SHRINK);
     start_.pack_start(startHint_, Gtk::PACK_SHRINK);
-    start_.pack_start(startNew_, Gtk::PACK_SHRINK, 6);
+    start_.pack_start(startActions_, Gtk::PACK_SHRINK);
+    // One tip a day, the same all day.
+    if (const auto tip = tipOfTheDay(startPaneTips(), dayOfYear())) {
+        tipRow_.set_name("editor-start-tip");
+        tipRow_.set_margin_top(22);
+        auto* icon = Gtk::make_managed<Gtk::Image>();
+        icon->set_from_icon_name("dialog-information-symbolic", Gtk::ICON_SIZE_BUTTON);
+        icon->get_style_context()->add_class("dim-label");
+        auto* text = Gtk::make_managed<Gtk::Label>(tip->text);
+        text->set_line_wrap(true);
+        text->set_xalign(0);
+        text->set_max_width_chars(60);
+        text->set_width_chars(12);
+        text->get_style_context()->add_class("dim-label");
+        tipRow_.pack_start(*icon, Gtk::PACK_SHRINK);
+        tipRow_.pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
+        if (!tip->shortcut.empty())
+            tipRow_.pack_start(*keycap(tip->shortcut), Gtk::PACK_SHRINK);
+        start_.pack_start(tipRow_, Gtk::PACK_SHRINK);
+    }
     start_.show_all();
+    // Scrolls when the pane is too small, and never makes the pane wider.
+    startScroll_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_AUTOMATIC);
+    startScroll_.add(start_);
+    startScroll_.set_shadow_type(Gtk::SHADOW_NONE);
+    startScroll_.show_all();
     drag_dest_set(noteDragTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
     signal_drag_data_received().connect([this, noteDropped = std::move(noteDropped)](
                                             const Glib::RefPtr<Gdk::DragContext>&, int, int,
@@ -56,8 +136,8 @@ EditorPaneView::~EditorPaneView() {
 }
 
 void EditorPaneView::showStart() {
-    if (start_.get_parent() == nullptr) {
-        pack_start(start_, Gtk::PACK_EXPAND_WIDGET);
+    if (startScroll_.get_parent() == nullptr) {
+        pack_start(startScroll_, Gtk::PACK_EXPAND_WIDGET);
     }
 }
 
@@ -77,8 +157,8 @@ void EditorPaneView::open(std::optional<std::int64_t> thoughtId, bool focus) {
         showStart();
         return;
     }
-    if (start_.get_parent() == this) {
-        remove(start_);
+    if (startScroll_.get_parent() == this) {
+        remove(startScroll_);
     }
     editor_ = factory_ ? factory_(*thoughtId) : makePlainNoteEditor(container_, *thoughtId);
     if (!editor_) {

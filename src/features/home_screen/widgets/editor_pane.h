@@ -6,7 +6,9 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +27,8 @@ class EditorPaneView : public Gtk::Box {
 
     EditorPaneView(ProviderContainer& container, EditorFactory factory,
                    std::function<void()> newNote,
-                   std::function<void(std::int64_t thoughtId)> noteDropped);
+                   std::function<void(std::int64_t thoughtId)> noteDropped,
+                   std::function<void()> searchNotes = {});
     ~EditorPaneView() override;
 
     void open(std::optional<std::int64_t> thoughtId, bool focus = false);
@@ -40,10 +43,15 @@ class EditorPaneView : public Gtk::Box {
     std::function<void()> newNote_;
     std::optional<std::int64_t> thoughtId_;
     std::unique_ptr<Gtk::Widget> editor_;
-    Gtk::Box start_{Gtk::ORIENTATION_VERTICAL, 10};
+    std::function<void()> searchNotes_;
+    Gtk::ScrolledWindow startScroll_;
+    Gtk::Box start_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Label startTitle_;
     Gtk::Label startHint_;
+    Gtk::FlowBox startActions_;
     Gtk::Button startNew_;
+    Gtk::Button startSearch_;
+    Gtk::Box tipRow_{Gtk::ORIENTATION_HORIZONTAL, 10};
 };
 
 // The stand-in editor: the first line is the title, the rest the note's text, saved a moment

@@ -1,13 +1,12 @@
 #include "features/home_screen/widgets/editor_workspace_view.h"
 
-#include <gtkmm/button.h>
-#include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/viewport.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/overlay.h>
 
 #include <algorithm>
 #include <charconv>
 
+#include "features/home_screen/widgets/editor_tab_strip.h"
 #include "features/home_screen/widgets/note_drag.h"
 
 namespace kestrova::home {
@@ -15,30 +14,24 @@ namespace kestrova::home {
 struct EditorWorkspaceView::PaneView {
     std::int64_t paneId = 0;
     Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
-    // Many tabs scroll sideways instead of widening the window.
-    Gtk::ScrolledWindow stripScroll;
-    Gtk::Viewport stripPort{Gtk::Adjustment::create(0, 0, 0), Gtk::Adjustment::create(0, 0, 0)};
-    Gtk::Box strip{Gtk::ORIENTATION_HORIZONTAL, 2};
-    std::vector<std::unique_ptr<Gtk::Widget>> tabWidgets;
+    std::unique_ptr<EditorTabStrip> strip;
+    // The editor with the drop highlight over it.
+    Gtk::Overlay editorArea;
+    Gtk::DrawingArea highlight;
+    std::optional<EditorPaneDropZone> zone;
     std::unique_ptr<EditorPaneView> editor;
 
     // Children leave their parents before anything is destroyed, innermost first.
     ~PaneView() {
-        for (auto& widget : tabWidgets)
-            strip.remove(*widget);
-        stripPort.remove();
-        stripScroll.remove();
-        column.remove(stripScroll);
         if (editor)
-            column.remove(*editor);
+            editorArea.remove();
+        column.remove(editorArea);
+        if (strip)
+            column.remove(*strip);
     }
 };
 
 namespace {
-
-std::vector<Gtk::TargetEntry> tabTargets() {
-    return {Gtk::TargetEntry(kEditorTabTarget, Gtk::TARGET_SAME_APP)};
-}
 
 std::optional<std::pair<std::int64_t, std::int64_t>> parseTabPayload(const std::string& text) {
     const auto comma = text.find(',');
@@ -53,21 +46,85 @@ std::optional<std::pair<std::int64_t, std::int64_t>> parseTabPayload(const std::
     return std::make_pair(pane, tab);
 }
 
+constexpr const char* kEditorAreaCss = R"(
+.editor-tab { border-radius: 8px 8px 0 0; }
+.editor-tab:hover { background-color: alpha(currentColor, 0.05); }
+.editor-tab.active-tab { box-shadow: inset 0 -2px alpha(currentColor, 0.3); }
+.editor-tab.active-tab-focused { box-shadow: inset 0 -2px @theme_selected_bg_color; }
+.drop-armed { box-shadow: inset 0 0 0 2px alpha(@theme_selected_bg_color, 0.9);
+  background-color: alpha(@theme_selected_bg_color, 0.06); border-radius: 8px; }
+.start-action, .start-action-primary { border-radius: 12px; padding: 6px 12px; }
+.start-action-primary { background-image: none;
+  background-color: alpha(@theme_selected_bg_color, 0.12);
+  border: 1px solid alpha(@theme_selected_bg_color, 0.5); }
+.start-action-primary image { color: @theme_selected_bg_color; }
+.keycap { border-radius: 6px; padding: 2px 6px; font-weight: 600;
+  background-color: alpha(currentColor, 0.06); border: 1px solid alpha(currentColor, 0.15); }
+)";
+
+// The drop highlight: the whole pane, or the half a new pane would take.
+void paintHighlight(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget,
+                    std::optional<EditorPaneDropZone> zone) {
+    if (!zone)
+        return;
+    const double w = widget.get_allocated_width();
+    const double h = widget.get_allocated_height();
+    Gdk::RGBA accent;
+    if (!widget.get_style_context()->lookup_color("theme_selected_bg_color", accent))
+        accent.set_rgba(0.2, 0.4, 0.9, 1);
+    double x = 0, y = 0, rw = w, rh = h, radius = 8, fill = 0.06;
+    if (*zone != EditorPaneDropZone::center) {
+        y = 6;
+        rh = h - 12;
+        rw = w / 2 - 9;
+        x = *zone == EditorPaneDropZone::before ? 6 : w / 2 + 3;
+        radius = 20;
+        fill = 0.14;
+    }
+    radius = std::min({radius, rw / 2, rh / 2});
+    cr->begin_new_sub_path();
+    cr->arc(x + rw - radius, y + radius, radius, -M_PI / 2, 0);
+    cr->arc(x + rw - radius, y + rh - radius, radius, 0, M_PI / 2);
+    cr->arc(x + radius, y + rh - radius, radius, M_PI / 2, M_PI);
+    cr->arc(x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+    cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), fill);
+    cr->fill_preserve();
+    cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), 0.9);
+    cr->set_line_width(1.4);
+    cr->stroke();
+}
+
 }  // namespace
 
 EditorWorkspaceView::EditorWorkspaceView(ProviderContainer& container,
                                          EditorWorkspaceViewPorts ports,
-                                         std::unique_ptr<EditorWorkspaceNotifier> workspace)
+                                         std::shared_ptr<EditorWorkspaceNotifier> workspace)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 1),
       container_(container),
       ports_(std::move(ports)),
       workspace_(std::move(workspace)),
-      start_(container, ports_.factory, ports_.newNote,
-             [this](std::int64_t id) { dropNote(id, std::nullopt); }) {
+      start_(
+          container, ports_.factory, ports_.newNote,
+          [this](std::int64_t id) { dropNote(id, std::nullopt); }, ports_.searchNotes),
+      tabDrag_(std::make_shared<TabDragRecord>()) {
     set_name("editor-workspace");
+    css_ = Gtk::CssProvider::create();
+    css_->load_from_data(kEditorAreaCss);
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css_,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     set_hexpand(true);
     set_vexpand(true);
     set_homogeneous(true);
+    // A note dragged over the start pane lands in a new first pane: the whole area lights up.
+    start_.signal_drag_motion().connect(
+        [this](const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) {
+            start_.get_style_context()->add_class("drop-armed");
+            return false;
+        });
+    start_.signal_drag_leave().connect([this](const Glib::RefPtr<Gdk::DragContext>&, guint) {
+        start_.get_style_context()->remove_class("drop-armed");
+    });
     // Deferred: a change may come from a tab button that the rebuild destroys.
     workspace_->setListener([this](const EditorWorkspace&) {
         if (!pendingSync_.connected()) {
@@ -86,6 +143,7 @@ EditorWorkspaceView::EditorWorkspaceView(ProviderContainer& container,
 }
 
 EditorWorkspaceView::~EditorWorkspaceView() {
+    Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css_);
     workspace_->setListener({});
     pendingSync_.disconnect();
     for (auto& view : panes_) {
@@ -136,17 +194,59 @@ void EditorWorkspaceView::dropNote(std::int64_t thoughtId, std::optional<std::in
 void EditorWorkspaceView::dropTab(std::int64_t fromPaneId, std::int64_t tabId,
                                   std::int64_t targetPaneId, double xFraction) {
     const int limit = paneLimit();
+    const auto zone = tabZone(targetPaneId, fromPaneId, tabId, xFraction);
+    if (!zone)
+        return;  // a tab over the middle of its own pane
     workspace_->apply([&](const EditorWorkspace& w) {
-        if (xFraction < 0.3 || xFraction > 0.7) {
-            const auto side = xFraction < 0.3 ? PaneSide::before : PaneSide::after;
-            if (auto split = w.moveTabToNewPane(side, targetPaneId, fromPaneId, limit, tabId)) {
-                return *split;
-            }
-        }
-        if (fromPaneId == targetPaneId)
-            return w;
-        return w.moveTab(fromPaneId, tabId, targetPaneId);
+        if (*zone == EditorPaneDropZone::center)
+            return w.moveTab(fromPaneId, tabId, targetPaneId);
+        const auto side = *zone == EditorPaneDropZone::before ? PaneSide::before : PaneSide::after;
+        return w.moveTabToNewPane(side, targetPaneId, fromPaneId, limit, tabId).value_or(w);
     });
+}
+
+std::optional<EditorPaneDropZone> EditorWorkspaceView::tabZone(std::int64_t paneId,
+                                                               std::int64_t fromPaneId,
+                                                               std::int64_t tabId,
+                                                               double xFraction) const {
+    const EditorWorkspace& w = workspace_->state();
+    const bool canSplit =
+        w.moveTabToNewPane(PaneSide::after, paneId, fromPaneId, paneLimit(), tabId).has_value();
+    return paneDropZone(PaneDragKind::tab, xFraction, canSplit, fromPaneId == paneId);
+}
+
+void EditorWorkspaceView::dropTabOnStrip(std::int64_t paneId, std::int64_t fromPaneId,
+                                         std::int64_t tabId, double x) {
+    if (auto* strip = stripOf(paneId))
+        strip->dropTabAt(fromPaneId, tabId, x);
+}
+
+void EditorWorkspaceView::dropNoteOnStrip(std::int64_t paneId, std::int64_t thoughtId, double x) {
+    if (auto* strip = stripOf(paneId))
+        strip->dropNoteAt(thoughtId, x);
+}
+
+EditorTabStrip* EditorWorkspaceView::stripOf(std::int64_t paneId) {
+    for (auto& view : panes_) {
+        if (view->paneId == paneId)
+            return view->strip.get();
+    }
+    return nullptr;
+}
+
+std::optional<EditorPaneDropZone> EditorWorkspaceView::highlightOf(std::int64_t paneId) const {
+    for (const auto& view : panes_) {
+        if (view->paneId == paneId)
+            return view->zone;
+    }
+    return std::nullopt;
+}
+
+void EditorWorkspaceView::setHighlight(PaneView& view, std::optional<EditorPaneDropZone> zone) {
+    if (view.zone == zone)
+        return;
+    view.zone = zone;
+    view.highlight.queue_draw();
 }
 
 EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t paneId) {
@@ -157,23 +257,71 @@ EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t pan
     auto view = std::make_unique<PaneView>();
     view->paneId = paneId;
     view->column.set_name("editor-pane-column");
-    view->strip.set_name("editor-tab-strip");
+    EditorTabStripCallbacks callbacks;
+    callbacks.select = [this, paneId](std::int64_t tabId) {
+        workspace_->apply([&](const EditorWorkspace& w) { return w.selectTab(paneId, tabId); });
+    };
+    callbacks.close = [this, paneId](std::int64_t tabId) { workspace_->closeTab(paneId, tabId); };
+    callbacks.tabDropped = [this, paneId](std::int64_t from, std::int64_t tabId, int index) {
+        workspace_->apply(
+            [&](const EditorWorkspace& w) { return w.moveTab(from, tabId, paneId, index); });
+    };
+    callbacks.noteDropped = [this, paneId](std::int64_t thoughtId, int index) {
+        workspace_->apply(
+            [&](const EditorWorkspace& w) { return w.openThought(thoughtId, paneId, index); });
+    };
+    callbacks.newTab = [this, paneId] { spawn(workspace_->openBlankNote(paneId), "new tab"); };
+    callbacks.closeActiveTab = [this, paneId] {
+        if (const auto* pane = workspace_->state().find(paneId); pane && pane->activeTab())
+            workspace_->closeTab(paneId, pane->activeTab()->id);
+    };
+    callbacks.reopenClosedTab = [this] { workspace_->reopenClosedTab(); };
+    callbacks.reopenClosedNote = [this](std::int64_t id) { workspace_->reopenClosedNote(id); };
+    callbacks.recentlyClosed = [this] { return workspace_->recentlyClosed().ids(); };
+    callbacks.labelOf = ports_.labelOf;
+    view->strip = std::make_unique<EditorTabStrip>(paneId, tabDrag_, std::move(callbacks));
     view->editor =
         std::make_unique<EditorPaneView>(container_, ports_.factory, ports_.newNote,
                                          [this, paneId](std::int64_t id) { dropNote(id, paneId); });
-    view->stripScroll.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
-    view->stripPort.add(view->strip);
-    view->stripPort.set_shadow_type(Gtk::SHADOW_NONE);
-    view->stripScroll.add(view->stripPort);
-    view->column.pack_start(view->stripScroll, Gtk::PACK_SHRINK);
-    view->column.pack_start(*view->editor, Gtk::PACK_EXPAND_WIDGET);
-    view->column.drag_dest_set(tabTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
     PaneView* raw = view.get();
-    view->column.signal_drag_data_received().connect(
+    view->highlight.signal_draw().connect([raw](const Cairo::RefPtr<Cairo::Context>& cr) {
+        paintHighlight(cr, raw->highlight, raw->zone);
+        return true;
+    });
+    view->editorArea.add(*view->editor);
+    view->editorArea.add_overlay(view->highlight);
+    view->editorArea.set_overlay_pass_through(view->highlight, true);
+    view->column.pack_start(*view->strip, Gtk::PACK_SHRINK);
+    view->column.pack_start(view->editorArea, Gtk::PACK_EXPAND_WIDGET);
+    view->strip->show();
+    view->editorArea.show();
+    view->editor->show();
+    view->highlight.show();
+
+    // Tabs dropped on the pane: the outer 30 % split a new pane off when there is room.
+    view->editorArea.drag_dest_set({Gtk::TargetEntry(kEditorTabTarget, Gtk::TARGET_SAME_APP)},
+                                   Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
+    view->editorArea.signal_drag_motion().connect(
+        [this, raw](const Glib::RefPtr<Gdk::DragContext>&, int x, int, guint) {
+            std::optional<EditorPaneDropZone> zone;
+            if (tabDrag_->paneAndTab) {
+                const double width = std::max(1, raw->editorArea.get_allocated_width());
+                zone = tabZone(raw->paneId, tabDrag_->paneAndTab->first,
+                               tabDrag_->paneAndTab->second, x / width);
+            }
+            setHighlight(*raw, zone);
+            return false;
+        });
+    view->editorArea.signal_drag_leave().connect(
+        [this, raw](const Glib::RefPtr<Gdk::DragContext>&, guint) {
+            setHighlight(*raw, std::nullopt);
+        });
+    view->editorArea.signal_drag_data_received().connect(
         [this, raw](const Glib::RefPtr<Gdk::DragContext>&, int x, int,
                     const Gtk::SelectionData& data, guint, guint) {
+            setHighlight(*raw, std::nullopt);
             const auto payload = parseTabPayload(data.get_data_as_string());
-            const int width = std::max(1, raw->column.get_allocated_width());
+            const int width = std::max(1, raw->editorArea.get_allocated_width());
             if (!payload)
                 return;
             const double fraction = static_cast<double>(x) / width;
@@ -183,71 +331,18 @@ EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t pan
                 dropTab(payload->first, payload->second, target, fraction);
             });
         });
+    // Notes dragged over the editor land in this pane as a whole.
+    view->editor->signal_drag_motion().connect(
+        [this, raw](const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) {
+            setHighlight(*raw, EditorPaneDropZone::center);
+            return false;
+        });
+    view->editor->signal_drag_leave().connect(
+        [this, raw](const Glib::RefPtr<Gdk::DragContext>&, guint) {
+            setHighlight(*raw, std::nullopt);
+        });
     panes_.push_back(std::move(view));
     return *panes_.back();
-}
-
-void EditorWorkspaceView::rebuildTabs(PaneView& view, const EditorPane& pane, bool focused) {
-    for (auto& widget : view.tabWidgets)
-        view.strip.remove(*widget);
-    view.tabWidgets.clear();
-    const std::int64_t paneId = pane.id;
-    for (const auto& tab : pane.tabs) {
-        auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-        box->set_name("editor-tab");
-        auto* select = Gtk::manage(new Gtk::Button());
-        const std::string title = ports_.titleOf ? ports_.titleOf(tab.thoughtId) : std::string();
-        auto* label = Gtk::manage(new Gtk::Label(title.empty() ? "Untitled" : title));
-        label->set_ellipsize(Pango::ELLIPSIZE_END);
-        label->set_max_width_chars(18);
-        select->add(*label);
-        select->set_relief(Gtk::RELIEF_NONE);
-        const bool active = pane.activeTabId == tab.id;
-        if (active)
-            box->get_style_context()->add_class(focused ? "active-tab-focused" : "active-tab");
-        select->set_tooltip_text(title.empty() ? "Untitled" : title);
-        const std::int64_t tabId = tab.id;
-        select->signal_clicked().connect([this, paneId, tabId] {
-            workspace_->apply([&](const EditorWorkspace& w) { return w.selectTab(paneId, tabId); });
-        });
-        select->signal_button_press_event().connect(
-            [this, paneId, tabId](GdkEventButton* event) {
-                if (event->button != 2)
-                    return false;
-                // A middle click closes without selecting; after the click, since it rebuilds.
-                Glib::signal_idle().connect_once(
-                    [this, paneId, tabId] { workspace_->closeTab(paneId, tabId); });
-                return true;
-            },
-            false);
-        select->drag_source_set(tabTargets(), Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
-        select->signal_drag_data_get().connect(
-            [paneId, tabId](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data, guint,
-                            guint) {
-                data.set(kEditorTabTarget, std::to_string(paneId) + "," + std::to_string(tabId));
-            });
-        auto* close = Gtk::manage(new Gtk::Button());
-        close->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
-        close->set_relief(Gtk::RELIEF_NONE);
-        close->set_tooltip_text(active && focused ? "Close tab (Ctrl+W)" : "Close tab");
-        close->signal_clicked().connect([this, paneId, tabId] {
-            Glib::signal_idle().connect_once(
-                [this, paneId, tabId] { workspace_->closeTab(paneId, tabId); });
-        });
-        box->pack_start(*select, Gtk::PACK_SHRINK);
-        box->pack_start(*close, Gtk::PACK_SHRINK);
-        view.strip.pack_start(*box, Gtk::PACK_SHRINK);
-        view.tabWidgets.push_back(std::move(box));
-    }
-    auto add = std::make_unique<Gtk::Button>();
-    add->set_image_from_icon_name("list-add-symbolic", Gtk::ICON_SIZE_MENU);
-    add->set_relief(Gtk::RELIEF_NONE);
-    add->set_tooltip_text("New tab (Ctrl+T)");
-    add->signal_clicked().connect(
-        [this, paneId] { spawn(workspace_->openBlankNote(paneId), "new tab"); });
-    view.strip.pack_start(*add, Gtk::PACK_SHRINK);
-    view.tabWidgets.push_back(std::move(add));
-    view.strip.show_all();
 }
 
 void EditorWorkspaceView::sync() {
@@ -273,14 +368,15 @@ void EditorWorkspaceView::sync() {
     for (const auto& pane : w.panes()) {
         PaneView& view = paneViewFor(pane.id);
         const bool isFocused = focused && focused->id == pane.id;
-        rebuildTabs(view, pane, isFocused);
+        view.strip->showPane(pane, isFocused, w.panes().size() > 1);
         // In the window first: only a shown editor can take the focus. Columns that stay are
         // only moved, never taken out, so their editors keep the keyboard focus.
         if (view.column.get_parent() != this) {
             pack_start(view.column, Gtk::PACK_EXPAND_WIDGET);
         }
         reorder_child(view.column, static_cast<int>(&pane - w.panes().data()));
-        view.column.show_all();
+        // Each part shows its own children (a tab's close button is hidden until hovered).
+        view.column.show();
         const bool focus = isFocused && (focusNext_ || workspace_->autofocusThoughtId());
         view.editor->open(pane.activeTab()->thoughtId, focus);
         if (focus)

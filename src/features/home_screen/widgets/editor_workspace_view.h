@@ -5,6 +5,7 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "features/home_screen/logic/editor_tab_strip_rules.h"
 #include "features/home_screen/services/editor_workspace_notifier.h"
 #include "features/home_screen/widgets/editor_pane.h"
 
@@ -25,12 +27,16 @@ struct EditorWorkspaceViewPorts {
     EditorFactory factory;
     std::function<void()> newNote;
     std::function<std::string(std::int64_t thoughtId)> titleOf;
+    // A note's label for tabs and the recently closed list; none when the note is not known.
+    std::function<std::optional<std::string>(std::int64_t thoughtId)> labelOf;
+    // The start pane's "Search notes".
+    std::function<void()> searchNotes;
 };
 
 class EditorWorkspaceView : public Gtk::Box {
   public:
     EditorWorkspaceView(ProviderContainer& container, EditorWorkspaceViewPorts ports,
-                        std::unique_ptr<EditorWorkspaceNotifier> workspace);
+                        std::shared_ptr<EditorWorkspaceNotifier> workspace);
     ~EditorWorkspaceView() override;
 
     EditorWorkspaceNotifier& workspace() { return *workspace_; }
@@ -47,19 +53,31 @@ class EditorWorkspaceView : public Gtk::Box {
     // A tab dropped on a pane at a fraction of its width: the outer 30 % split a new pane off.
     void dropTab(std::int64_t fromPaneId, std::int64_t tabId, std::int64_t targetPaneId,
                  double xFraction);
+    // A tab or note dropped on a pane's tab strip at `x` in its row of tabs.
+    void dropTabOnStrip(std::int64_t paneId, std::int64_t fromPaneId, std::int64_t tabId, double x);
+    void dropNoteOnStrip(std::int64_t paneId, std::int64_t thoughtId, double x);
+    // Where a tab dragged over a pane at a fraction of its width would land (the highlight).
+    std::optional<EditorPaneDropZone> tabZone(std::int64_t paneId, std::int64_t fromPaneId,
+                                              std::int64_t tabId, double xFraction) const;
+    // The strip of a pane, for tests and the window's key handling.
+    class EditorTabStrip* stripOf(std::int64_t paneId);
+    std::optional<EditorPaneDropZone> highlightOf(std::int64_t paneId) const;
     // Mirrors the holder's workspace.
     void sync();
 
   private:
     struct PaneView;
     PaneView& paneViewFor(std::int64_t paneId);
-    void rebuildTabs(PaneView& view, const EditorPane& pane, bool focused);
+    void setHighlight(PaneView& view, std::optional<EditorPaneDropZone> zone);
 
     ProviderContainer& container_;
     EditorWorkspaceViewPorts ports_;
-    std::unique_ptr<EditorWorkspaceNotifier> workspace_;
+    // The app-wide holder; this view only mirrors it while it exists.
+    std::shared_ptr<EditorWorkspaceNotifier> workspace_;
     std::vector<std::unique_ptr<PaneView>> panes_;
     EditorPaneView start_;
+    std::shared_ptr<struct TabDragRecord> tabDrag_;
+    Glib::RefPtr<Gtk::CssProvider> css_;
     bool focusNext_ = false;
     sigc::connection pendingSync_;
 };

@@ -8,6 +8,7 @@
 #include "core/prefs/preferences_store.h"
 #include "features/home_screen/logic/home_layout.h"
 #include "features/home_screen/logic/shortcut_label.h"
+#include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/providers/repository_providers.h"
@@ -21,31 +22,6 @@ namespace {
 
 constexpr int kWidthSaveMs = 400;
 
-// The workspace holder over the notes repository and the preferences store of the container.
-std::unique_ptr<EditorWorkspaceNotifier> makeEditorWorkspaceNotifier(ProviderContainer& container) {
-    EditorWorkspacePorts ports;
-    ports.createBlankNote = [&container]() -> Task<std::int64_t> {
-        auto repository = container.read(notes::thoughtsRepositoryProvider);
-        notes::NewThoughtFields fields;
-        fields.riverId = container.read(notes::selectedRiverIdProvider);
-        co_return co_await repository->create("", fields);
-    };
-    ports.isBlankThought = [&container](std::int64_t id) -> Task<bool> {
-        auto repository = container.read(notes::thoughtsRepositoryProvider);
-        co_return co_await repository->isBlankThought(id);
-    };
-    ports.deleteThought = [&container](std::int64_t id) -> Task<void> {
-        auto repository = container.read(notes::thoughtsRepositoryProvider);
-        co_await repository->deleteThought(id);
-    };
-    std::shared_ptr<PreferencesStore> prefs;
-    try {
-        prefs = container.read(preferencesStoreProvider);
-    } catch (const std::exception& e) {
-        debugLog(std::string("Editor workspace without stored state: ") + e.what());
-    }
-    return std::make_unique<EditorWorkspaceNotifier>(std::move(prefs), std::move(ports));
-}
 constexpr int kRailWidth = 60;
 
 Gtk::Button& flatIcon(Gtk::Button& button, const char* icon, const std::string& tooltip) {
@@ -138,8 +114,15 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
                   .factory = host_.editorFactory,
                   .newNote = [this] { newNote(); },
                   .titleOf = [this](std::int64_t id) { return titleOf(id); },
+                  .labelOf = [this](std::int64_t id) { return labelOf(id); },
+                  .searchNotes =
+                      [this] {
+                          if (host_.openSearch) {
+                              host_.openSearch();
+                          }
+                      },
               },
-              makeEditorWorkspaceNotifier(container)),
+              container.read(notes::editorWorkspaceProvider)),
       data_(std::make_shared<NoteListData>()) {
     set_name(kName);
     buildLayout();

@@ -114,6 +114,8 @@ class HomeScreen : public Gtk::Box {
     std::optional<std::int64_t> selectedRiver() const;
     std::vector<std::int64_t> openIds() const;
     std::string titleOf(std::int64_t thoughtId) const;
+    // The note's tab label ("Untitled" without a title); none when the note is not in the list.
+    std::optional<std::string> labelOf(std::int64_t thoughtId) const;
 
     ProviderContainer& container_;
     HomeHost host_;

@@ -268,6 +268,18 @@ std::string HomeScreen::titleOf(std::int64_t thoughtId) const {
     return {};
 }
 
+std::optional<std::string> HomeScreen::labelOf(std::int64_t thoughtId) const {
+    if (data_ && data_->notes) {
+        for (const auto& note : *data_->notes) {
+            if (note.id == thoughtId) {
+                const std::string title = notes::previewOfTitle(note.title.value_or(""));
+                return title.empty() ? "Untitled" : title;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 void HomeScreen::recordScrollOffset() {
     if (!restoredView_) {
         return;  // the list is switching views: this is not the user's scroll

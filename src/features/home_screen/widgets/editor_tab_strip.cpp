@@ -1,0 +1,452 @@
+#include "features/home_screen/widgets/editor_tab_strip.h"
+
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/separatormenuitem.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "features/home_screen/logic/shortcut_label.h"
+#include "features/home_screen/widgets/editor_workspace_view.h"
+#include "features/home_screen/widgets/note_drag.h"
+
+namespace kestrova::home {
+
+namespace {
+
+constexpr int kStripHeight = 48;
+constexpr int kTabHeight = 32;
+constexpr double kFadeWidth = 20;
+
+std::vector<Gtk::TargetEntry> stripTargets() {
+    auto targets = noteDragTargets();
+    targets.emplace_back(kEditorTabTarget, Gtk::TARGET_SAME_APP);
+    return targets;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> parseTab(const std::string& text) {
+    const auto comma = text.find(',');
+    if (comma == std::string::npos)
+        return std::nullopt;
+    std::int64_t pane = 0;
+    std::int64_t tab = 0;
+    if (std::from_chars(text.data(), text.data() + comma, pane).ec != std::errc() ||
+        std::from_chars(text.data() + comma + 1, text.data() + text.size(), tab).ec != std::errc())
+        return std::nullopt;
+    return std::make_pair(pane, tab);
+}
+
+Gtk::MenuItem* menuItem(const std::string& label, const std::string& shortcut, bool enabled,
+                        std::function<void()> action) {
+    auto* item = Gtk::make_managed<Gtk::MenuItem>();
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 24);
+    auto* text = Gtk::make_managed<Gtk::Label>(label);
+    text->set_xalign(0);
+    text->set_ellipsize(Pango::ELLIPSIZE_END);
+    text->set_lines(2);
+    text->set_line_wrap(true);
+    text->set_max_width_chars(36);
+    box->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
+    if (!shortcut.empty()) {
+        auto* keys = Gtk::make_managed<Gtk::Label>(shortcut);
+        keys->get_style_context()->add_class("dim-label");
+        box->pack_end(*keys, Gtk::PACK_SHRINK);
+    }
+    item->add(*box);
+    item->set_sensitive(enabled);
+    item->signal_activate().connect([action = std::move(action)] {
+        // After the menu has gone: the action may rebuild the strip that owns it.
+        Glib::signal_idle().connect_once(action);
+    });
+    return item;
+}
+
+}  // namespace
+
+EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecord> drag,
+                               EditorTabStripCallbacks callbacks)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4),
+      paneId_(paneId),
+      drag_(std::move(drag)),
+      callbacks_(std::move(callbacks)) {
+    set_name("editor-tab-strip");
+    set_size_request(-1, kStripHeight);
+    row_.set_name("editor-tab-row");
+    row_.set_valign(Gtk::ALIGN_CENTER);
+    // Scrolls sideways without bars, and never widens the pane.
+    scroll_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+    scroll_.add(row_);
+    scroll_.set_hexpand(true);
+    scroll_.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
+    scroll_.signal_scroll_event().connect(sigc::mem_fun(*this, &EditorTabStrip::onScroll), false);
+    scroll_.get_hadjustment()->signal_value_changed().connect([this] { markLayer_.queue_draw(); });
+    scroll_.signal_size_allocate().connect([this](Gtk::Allocation&) { layoutTabs(); });
+    markLayer_.signal_draw().connect(sigc::mem_fun(*this, &EditorTabStrip::drawMark));
+    area_.add(scroll_);
+    area_.add_overlay(markLayer_);
+    area_.set_overlay_pass_through(markLayer_, true);
+    pack_start(area_, Gtk::PACK_EXPAND_WIDGET);
+
+    options_.set_image_from_icon_name("view-more-horizontal-symbolic", Gtk::ICON_SIZE_MENU);
+    options_.set_relief(Gtk::RELIEF_NONE);
+    options_.set_tooltip_text("Tab options");
+    options_.set_name("editor-tab-options");
+    options_.set_size_request(40, 40);
+    options_.set_valign(Gtk::ALIGN_CENTER);
+    options_.signal_clicked().connect([this] {
+        Gtk::Menu& menu = buildMenu();
+        menu.popup_at_widget(&options_, Gdk::GRAVITY_SOUTH_EAST, Gdk::GRAVITY_NORTH_EAST, nullptr);
+    });
+    newTab_.set_image_from_icon_name("list-add-symbolic", Gtk::ICON_SIZE_MENU);
+    newTab_.set_relief(Gtk::RELIEF_NONE);
+    newTab_.set_name("editor-new-tab");
+    newTab_.set_tooltip_text("New tab (" + shortcutLabel({"t", true}) + ")");
+    newTab_.set_valign(Gtk::ALIGN_CENTER);
+    newTab_.signal_clicked().connect([this] {
+        if (callbacks_.newTab)
+            callbacks_.newTab();
+    });
+    actions_.pack_start(options_, Gtk::PACK_SHRINK);
+    actions_.pack_start(newTab_, Gtk::PACK_SHRINK);
+    pack_start(actions_, Gtk::PACK_SHRINK);
+    show_all();
+
+    area_.drag_dest_set(stripTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
+    area_.signal_drag_motion().connect(
+        [this](const Glib::RefPtr<Gdk::DragContext>&, int x, int, guint) {
+            const double rowX = x + scroll_.get_hadjustment()->get_value();
+            std::optional<std::int64_t> pane;
+            std::optional<std::int64_t> tab;
+            if (drag_ && drag_->paneAndTab) {
+                pane = drag_->paneAndTab->first;
+                tab = drag_->paneAndTab->second;
+            }
+            const auto index = indexAt(rowX, pane, tab);
+            if (index != mark_) {
+                mark_ = index;
+                markLayer_.queue_draw();
+            }
+            return false;
+        });
+    area_.signal_drag_leave().connect([this](const Glib::RefPtr<Gdk::DragContext>&, guint) {
+        mark_.reset();
+        markLayer_.queue_draw();
+    });
+    area_.signal_drag_data_received().connect([this](const Glib::RefPtr<Gdk::DragContext>&, int x,
+                                                     int, const Gtk::SelectionData& data, guint,
+                                                     guint) {
+        const double rowX = x + scroll_.get_hadjustment()->get_value();
+        mark_.reset();
+        markLayer_.queue_draw();
+        if (data.get_target() == kEditorTabTarget) {
+            if (const auto tab = parseTab(data.get_data_as_string()))
+                dropTabAt(tab->first, tab->second, rowX);
+            return;
+        }
+        const auto ids = noteDragIds(data);
+        if (!ids.empty())
+            dropNoteAt(ids.front(), rowX);
+    });
+}
+
+EditorTabStrip::~EditorTabStrip() {
+    if (revealTick_ != 0)
+        scroll_.remove_tick_callback(revealTick_);
+    for (auto& tab : tabs_)
+        row_.remove(*tab);
+}
+
+std::optional<int> EditorTabStrip::indexAt(double x, std::optional<std::int64_t> draggedFromPane,
+                                           std::optional<std::int64_t> draggedTab) const {
+    std::optional<int> own;
+    if (draggedFromPane == paneId_ && draggedTab) {
+        const int p = pane_.indexOfTab(*draggedTab);
+        if (p >= 0)
+            own = p;
+    }
+    return tabInsertionIndex(x, tabWidth_, static_cast<int>(pane_.tabs.size()), own);
+}
+
+void EditorTabStrip::dropTabAt(std::int64_t fromPaneId, std::int64_t tabId, double x) {
+    const auto index = indexAt(x, fromPaneId, tabId);
+    if (index && callbacks_.tabDropped) {
+        // After the drag ends: the dragged tab's widget may go away with the change.
+        Glib::signal_idle().connect_once([cb = callbacks_.tabDropped, fromPaneId, tabId,
+                                          i = *index] { cb(fromPaneId, tabId, i); });
+    }
+}
+
+void EditorTabStrip::dropNoteAt(std::int64_t thoughtId, double x) {
+    const auto index = indexAt(x, std::nullopt, std::nullopt);
+    if (index && callbacks_.noteDropped) {
+        Glib::signal_idle().connect_once(
+            [cb = callbacks_.noteDropped, thoughtId, i = *index] { cb(thoughtId, i); });
+    }
+}
+
+void EditorTabStrip::showPane(const EditorPane& pane, bool focused, bool severalPanes) {
+    const bool reveal = pane.activeTabId != pane_.activeTabId ||
+                        pane.tabs.size() != pane_.tabs.size() || tabs_.empty();
+    pane_ = pane;
+    focused_ = focused;
+    severalPanes_ = severalPanes;
+    rebuild();
+    if (reveal) {
+        Glib::signal_idle().connect_once(sigc::track_obj([this] { revealActive(true); }, *this));
+    }
+}
+
+void EditorTabStrip::rebuild() {
+    for (auto& tab : tabs_)
+        row_.remove(*tab);
+    tabs_.clear();
+    tabWidth_ = editorTabWidth(scroll_.get_allocated_width() > 1
+                                   ? std::optional<double>(scroll_.get_allocated_width())
+                                   : std::nullopt,
+                               pane_.tabs.size());
+    for (const auto& tab : pane_.tabs) {
+        const bool active = pane_.activeTabId == tab.id;
+        const std::int64_t tabId = tab.id;
+        auto hover = std::make_unique<Gtk::EventBox>();
+        hover->set_name("editor-tab");
+        hover->add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        auto style = hover->get_style_context();
+        style->add_class("editor-tab");
+        if (active)
+            style->add_class(focused_ && severalPanes_ ? "active-tab-focused" : "active-tab");
+        const auto label = callbacks_.labelOf ? callbacks_.labelOf(tab.thoughtId) : std::nullopt;
+        const std::string title = label.value_or("");
+        auto* select = Gtk::make_managed<Gtk::Button>();
+        auto* text = Gtk::make_managed<Gtk::Label>(title);
+        text->set_ellipsize(Pango::ELLIPSIZE_END);
+        text->set_xalign(0);
+        select->add(*text);
+        select->set_relief(Gtk::RELIEF_NONE);
+        select->set_tooltip_text(title);
+        select->signal_clicked().connect([this, tabId] {
+            if (callbacks_.select)
+                callbacks_.select(tabId);
+        });
+        select->signal_button_press_event().connect(
+            [this, tabId](GdkEventButton* event) {
+                if (event->button != 2)
+                    return false;
+                // A middle click closes without selecting; after the click, since it rebuilds.
+                Glib::signal_idle().connect_once([cb = callbacks_.close, tabId] {
+                    if (cb)
+                        cb(tabId);
+                });
+                return true;
+            },
+            false);
+        select->drag_source_set({Gtk::TargetEntry(kEditorTabTarget, Gtk::TARGET_SAME_APP)},
+                                Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
+        const std::int64_t paneId = paneId_;
+        select->signal_drag_begin().connect(
+            [drag = drag_, paneId, tabId](const Glib::RefPtr<Gdk::DragContext>&) {
+                if (drag)
+                    drag->paneAndTab = std::make_pair(paneId, tabId);
+            });
+        select->signal_drag_end().connect([drag = drag_](const Glib::RefPtr<Gdk::DragContext>&) {
+            if (drag)
+                drag->paneAndTab.reset();
+        });
+        select->signal_drag_data_get().connect(
+            [paneId, tabId](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data, guint,
+                            guint) {
+                data.set(kEditorTabTarget, std::to_string(paneId) + "," + std::to_string(tabId));
+            });
+        auto* close = Gtk::make_managed<Gtk::Button>();
+        close->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
+        close->set_relief(Gtk::RELIEF_NONE);
+        close->set_name("editor-tab-close");
+        close->set_tooltip_text(
+            active && focused_ ? "Close tab (" + shortcutLabel({"w", true}) + ")" : "Close tab");
+        close->signal_clicked().connect([this, tabId] {
+            Glib::signal_idle().connect_once([cb = callbacks_.close, tabId] {
+                if (cb)
+                    cb(tabId);
+            });
+        });
+        box->pack_start(*select, Gtk::PACK_EXPAND_WIDGET);
+        box->pack_start(*close, Gtk::PACK_SHRINK);
+        hover->add(*box);
+        hover->set_size_request(static_cast<int>(tabWidth_), kTabHeight);
+        hover->show_all();
+        // The close button stands on the active tab, and on another while the mouse is over it.
+        close->set_visible(active);
+        if (!active) {
+            hover->signal_enter_notify_event().connect([close](GdkEventCrossing*) {
+                close->show();
+                return false;
+            });
+            hover->signal_leave_notify_event().connect([close](GdkEventCrossing* e) {
+                if (e->detail != GDK_NOTIFY_INFERIOR)
+                    close->hide();
+                return false;
+            });
+        }
+        row_.pack_start(*hover, Gtk::PACK_SHRINK);
+        tabs_.push_back(std::move(hover));
+    }
+    row_.show();
+}
+
+void EditorTabStrip::layoutTabs() {
+    const double w =
+        editorTabWidth(static_cast<double>(scroll_.get_allocated_width()), pane_.tabs.size());
+    if (std::abs(w - tabWidth_) < 0.5)
+        return;
+    tabWidth_ = w;
+    // Not inside this allocation.
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [this] {
+            for (auto& tab : tabs_)
+                tab->set_size_request(static_cast<int>(tabWidth_), kTabHeight);
+            revealActive(false);
+        },
+        *this));
+}
+
+void EditorTabStrip::revealActive(bool animate) {
+    const int p = pane_.indexOfTab(pane_.activeTabId);
+    auto adj = scroll_.get_hadjustment();
+    if (p < 0 || scroll_.get_allocated_width() <= 1)
+        return;
+    const double start = p * (tabWidth_ + kTabGap);
+    const double offset = adj->get_value();
+    const double visible = adj->get_page_size();
+    double target = offset;
+    if (start < offset)
+        target = start;
+    else if (start + tabWidth_ > offset + visible)
+        target = start + tabWidth_ - visible;
+    else
+        return;
+    target = std::clamp(target, 0.0, std::max(0.0, adj->get_upper() - visible));
+    if (revealTick_ != 0) {
+        scroll_.remove_tick_callback(revealTick_);
+        revealTick_ = 0;
+    }
+    if (!animate) {
+        adj->set_value(target);
+        return;
+    }
+    // 180 ms, easing out (cubic).
+    const double from = offset;
+    const gint64 began = g_get_monotonic_time();
+    revealTick_ = scroll_.add_tick_callback(
+        [this, from, target, began](const Glib::RefPtr<Gdk::FrameClock>&) {
+            const double t = std::min(1.0, (g_get_monotonic_time() - began) / 180000.0);
+            const double eased = 1 - std::pow(1 - t, 3);
+            scroll_.get_hadjustment()->set_value(from + (target - from) * eased);
+            if (t >= 1) {
+                revealTick_ = 0;
+                return false;
+            }
+            return true;
+        });
+}
+
+bool EditorTabStrip::onScroll(GdkEventScroll* event) {
+    auto adj = scroll_.get_hadjustment();
+    const double largest = adj->get_upper() - adj->get_page_size();
+    if (largest <= 0)
+        return false;  // the strip fits: the wheel is left to others
+    double delta = 0;
+    if (event->direction == GDK_SCROLL_SMOOTH) {
+        delta = event->delta_x != 0 ? event->delta_x : event->delta_y;
+        delta *= 40;
+    } else if (event->direction == GDK_SCROLL_DOWN || event->direction == GDK_SCROLL_RIGHT) {
+        delta = 40;
+    } else {
+        delta = -40;
+    }
+    if (delta == 0)
+        return false;
+    adj->set_value(std::clamp(adj->get_value() + delta, 0.0, largest));
+    return true;
+}
+
+bool EditorTabStrip::drawMark(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double width = markLayer_.get_allocated_width();
+    const double height = markLayer_.get_allocated_height();
+    auto adj = scroll_.get_hadjustment();
+    const double offset = adj->get_value();
+    const double largest = adj->get_upper() - adj->get_page_size();
+    Gdk::RGBA background;
+    if (!get_style_context()->lookup_color("theme_bg_color", background))
+        background.set_rgba(1, 1, 1, 1);
+    // Edge fades where more tabs lie beyond the visible part.
+    const double band = std::min(kFadeWidth, width / 2);
+    const auto fade = [&](double x0, double x1, bool leftEdge) {
+        auto gradient = Cairo::LinearGradient::create(x0, 0, x1, 0);
+        gradient->add_color_stop_rgba(leftEdge ? 0 : 1, background.get_red(),
+                                      background.get_green(), background.get_blue(), 1);
+        gradient->add_color_stop_rgba(leftEdge ? 1 : 0, background.get_red(),
+                                      background.get_green(), background.get_blue(), 0);
+        cr->set_source(gradient);
+        cr->rectangle(x0, 0, x1 - x0, height);
+        cr->fill();
+    };
+    if (offset > 0.5)
+        fade(0, band, true);
+    if (offset < largest - 0.5)
+        fade(width - band, width, false);
+    if (mark_) {
+        const double x =
+            insertionMarkX(*mark_, tabWidth_, static_cast<int>(pane_.tabs.size())) - offset;
+        Gdk::RGBA accent;
+        if (!get_style_context()->lookup_color("theme_selected_bg_color", accent))
+            accent.set_rgba(0.2, 0.4, 0.9, 1);
+        cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), 1);
+        const double h = kTabHeight - 6;
+        cr->rectangle(x, (height - h) / 2, 2, h);
+        cr->fill();
+    }
+    return true;
+}
+
+Gtk::Menu& EditorTabStrip::buildMenu() {
+    menu_ = std::make_unique<Gtk::Menu>();
+    menu_->set_name("editor-tab-options-menu");
+    menu_->set_size_request(260, -1);
+    const auto closed =
+        callbacks_.recentlyClosed ? callbacks_.recentlyClosed() : std::vector<std::int64_t>{};
+    menu_->append(*menuItem("New tab", shortcutLabel({"t", true}), true, [this] {
+        if (callbacks_.newTab)
+            callbacks_.newTab();
+    }));
+    menu_->append(*menuItem("Reopen closed tab", shortcutLabel({"t", true, false, true}),
+                            !closed.empty(), [this] {
+                                if (callbacks_.reopenClosedTab)
+                                    callbacks_.reopenClosedTab();
+                            }));
+    menu_->append(*menuItem("Close tab", shortcutLabel({"w", true}), true, [this] {
+        if (callbacks_.closeActiveTab)
+            callbacks_.closeActiveTab();
+    }));
+    const auto entries = recentlyClosedEntries(closed, callbacks_.labelOf);
+    if (!entries.empty()) {
+        menu_->append(*Gtk::make_managed<Gtk::SeparatorMenuItem>());
+        auto* header = menuItem("Recently closed", "", false, [] {});
+        header->set_name("recently-closed-header");
+        menu_->append(*header);
+        for (const auto& entry : entries) {
+            auto* item = menuItem(entry.title, "", true, [this, id = entry.thoughtId] {
+                if (callbacks_.reopenClosedNote)
+                    callbacks_.reopenClosedNote(id);
+            });
+            item->set_name("recently-closed-entry");
+            menu_->append(*item);
+        }
+    }
+    menu_->show_all();
+    return *menu_;
+}
+
+}  // namespace kestrova::home

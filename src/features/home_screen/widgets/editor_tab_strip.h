@@ -1,0 +1,92 @@
+// The strip above a pane's editor: the pane's tabs in a row that scrolls sideways (wheel
+// included), sized by the tab width rule, taking dragged tabs and notes at the place the
+// insertion mark shows; and at its right end the pane's actions: the "Tab options" menu (new,
+// reopen and close tab, the recently closed notes) and a "New tab" button. It changes nothing
+// itself: every event goes to its callbacks.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/home_screen/logic/editor_tab_strip_rules.h"
+#include "features/home_screen/logic/editor_workspace.h"
+
+namespace kestrova::home {
+
+// The tab being dragged in this workspace, while one is (drag data only arrives on drop).
+struct TabDragRecord {
+    std::optional<std::pair<std::int64_t, std::int64_t>> paneAndTab;
+};
+
+struct EditorTabStripCallbacks {
+    std::function<void(std::int64_t tabId)> select;
+    std::function<void(std::int64_t tabId)> close;
+    std::function<void(std::int64_t fromPaneId, std::int64_t tabId, int index)> tabDropped;
+    std::function<void(std::int64_t thoughtId, int index)> noteDropped;
+    std::function<void()> newTab;
+    std::function<void()> closeActiveTab;
+    std::function<void()> reopenClosedTab;
+    std::function<void(std::int64_t thoughtId)> reopenClosedNote;
+    std::function<std::vector<std::int64_t>()> recentlyClosed;
+    std::function<std::optional<std::string>(std::int64_t thoughtId)> labelOf;
+};
+
+class EditorTabStrip : public Gtk::Box {
+  public:
+    EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecord> drag,
+                   EditorTabStripCallbacks callbacks);
+    ~EditorTabStrip() override;
+
+    // Shows the pane; the active tab is scrolled into view when it or the tab count changed.
+    void showPane(const EditorPane& pane, bool focused, bool severalPanes);
+    double tabWidth() const { return tabWidth_; }
+    std::optional<int> markIndex() const { return mark_; }
+    // The drop at `x` in the tab row (as a real drop ends): a tab of a pane, or a note.
+    void dropTabAt(std::int64_t fromPaneId, std::int64_t tabId, double x);
+    void dropNoteAt(std::int64_t thoughtId, double x);
+    // Where a drag at `x` would land (the insertion mark while hovering).
+    std::optional<int> indexAt(double x, std::optional<std::int64_t> draggedFromPane,
+                               std::optional<std::int64_t> draggedTab) const;
+    Gtk::Menu& buildMenu();
+    Gtk::ScrolledWindow& scroller() { return scroll_; }
+
+  private:
+    void rebuild();
+    void revealActive(bool animate);
+    void layoutTabs();
+    bool onScroll(GdkEventScroll* event);
+    bool drawMark(const Cairo::RefPtr<Cairo::Context>& cr);
+
+    std::int64_t paneId_;
+    std::shared_ptr<TabDragRecord> drag_;
+    EditorTabStripCallbacks callbacks_;
+    EditorPane pane_;
+    bool focused_ = false;
+    bool severalPanes_ = false;
+    double tabWidth_ = kMaxTabWidth;
+    std::optional<int> mark_;
+
+    Gtk::Overlay area_;
+    Gtk::ScrolledWindow scroll_;
+    Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, static_cast<int>(kTabGap)};
+    Gtk::DrawingArea markLayer_;
+    std::vector<std::unique_ptr<Gtk::Widget>> tabs_;
+    Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 0};
+    Gtk::Button options_;
+    Gtk::Button newTab_;
+    std::unique_ptr<Gtk::Menu> menu_;
+    guint revealTick_ = 0;
+};
+
+}  // namespace kestrova::home

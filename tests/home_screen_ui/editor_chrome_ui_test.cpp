@@ -1,0 +1,197 @@
+// The editor's tab strips and pane chrome as real widgets: tab widths, drops at a place in the
+// strip, the pane's drop zones, the "Tab options" menu with the recently closed notes, the
+// wheel over an overflowing strip, and the start pane.
+#include <gtest/gtest.h>
+
+#include <gtkmm/label.h>
+#include <gtkmm/menuitem.h>
+
+#include "features/home_screen/widgets/editor_tab_strip.h"
+#include "home_ui_support.h"
+
+namespace kestrova::home {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::dataHome;
+using testing::HomeRig;
+
+class EditorChromeUi : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dataHome();
+        if (!design::gallery::initGtk())
+            GTEST_SKIP() << "no display";
+        bindMainContext();
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    }
+    fs::path freshFile(const std::string& name) {
+        const fs::path file = dataHome() / (name + ".sqlite");
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove(file.string() + suffix);
+        return file;
+    }
+    std::vector<std::int64_t> noteIds(HomeScreen& screen, std::size_t count) {
+        std::vector<std::int64_t> out;
+        for (const auto& e : screen.list().data()->model.entries) {
+            if (e.kind == NoteListEntryKind::thought && out.size() < count)
+                out.push_back(e.thought->id);
+        }
+        return out;
+    }
+    std::vector<std::int64_t> tabNotes(EditorWorkspaceView& area, std::size_t pane = 0) {
+        std::vector<std::int64_t> out;
+        for (const auto& tab : area.workspace().state().panes().at(pane).tabs)
+            out.push_back(tab.thoughtId);
+        return out;
+    }
+    void screenshot(Gtk::Window& window, const std::string& name) {
+        window.queue_draw();
+        gtk_test::pump(150);
+        const int w = window.get_allocated_width();
+        const int h = window.get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
+        surface->flush();
+        auto shot = Glib::wrap(gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, w, h));
+        ASSERT_TRUE(shot);
+        design::gallery::saveArtifact(shot, name);
+    }
+    static std::string textOf(Gtk::Widget& widget) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(&widget))
+            return label->get_text();
+        std::string out;
+        if (auto* c = dynamic_cast<Gtk::Container*>(&widget)) {
+            for (auto* child : c->get_children())
+                out += textOf(*child);
+        }
+        return out;
+    }
+};
+
+TEST_F(EditorChromeUi, TabsDropAtTheirPlaceAndPanesShowWhereATabWouldGo) {
+    HomeRig rig(freshFile("chrome-strip"), 1920, 900, true);
+    HomeScreen& screen = rig.screen();
+    EditorWorkspaceView& area = screen.workspace();
+    const auto ids = noteIds(screen, 5);
+    ASSERT_EQ(ids.size(), 5u);
+    for (int i = 0; i < 3; ++i)
+        area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(ids[i]); });
+    gtk_test::pump(300);
+    const std::int64_t pane = area.workspace().state().panes().at(0).id;
+    EditorTabStrip* strip = area.stripOf(pane);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_DOUBLE_EQ(strip->tabWidth(), 220);  // three tabs fit at full width
+
+    // The middle tab over its own place lands nowhere; dropped at the front it moves there.
+    const std::int64_t middleTab = area.workspace().state().panes()[0].tabs[1].id;
+    EXPECT_FALSE(strip->indexAt(300, pane, middleTab).has_value());
+    area.dropTabOnStrip(pane, pane, middleTab, 300);
+    gtk_test::pump(100);
+    EXPECT_EQ(tabNotes(area), (std::vector<std::int64_t>{ids[0], ids[1], ids[2]}));
+    area.dropTabOnStrip(pane, pane, middleTab, 10);
+    gtk_test::pump(150);
+    EXPECT_EQ(tabNotes(area), (std::vector<std::int64_t>{ids[1], ids[0], ids[2]}));
+
+    // A note from the list dropped between the first two tabs opens there, active.
+    area.dropNoteOnStrip(pane, ids[3], 230);
+    gtk_test::pump(150);
+    EXPECT_EQ(tabNotes(area), (std::vector<std::int64_t>{ids[1], ids[3], ids[0], ids[2]}));
+    const auto& p0 = area.workspace().state().panes()[0];
+    EXPECT_EQ(p0.activeTab()->thoughtId, ids[3]);
+
+    // A tab of this pane: its middle lands nowhere, its outer 30 % split a pane off.
+    const std::int64_t tab = p0.tabs[0].id;
+    EXPECT_FALSE(area.tabZone(pane, pane, tab, 0.5).has_value());
+    EXPECT_EQ(area.tabZone(pane, pane, tab, 0.1), EditorPaneDropZone::before);
+    EXPECT_EQ(area.tabZone(pane, pane, tab, 0.9), EditorPaneDropZone::after);
+    area.dropTab(pane, tab, pane, 0.5);
+    gtk_test::pump(100);
+    EXPECT_EQ(area.paneCount(), 1);
+    area.dropTab(pane, tab, pane, 0.9);
+    gtk_test::pump(200);
+    ASSERT_EQ(area.paneCount(), 2);
+    EXPECT_EQ(tabNotes(area, 1), (std::vector<std::int64_t>{ids[1]}));
+    // A tab of another pane over this pane's middle goes in whole.
+    const std::int64_t other = area.workspace().state().panes()[1].id;
+    const std::int64_t moved = area.workspace().state().panes()[1].tabs[0].id;
+    EXPECT_EQ(area.tabZone(pane, other, moved, 0.5), EditorPaneDropZone::center);
+}
+
+TEST_F(EditorChromeUi, TheTabMenuReopensRecentlyClosedNotes) {
+    HomeRig rig(freshFile("chrome-menu"), 1600, 900, true);
+    HomeScreen& screen = rig.screen();
+    EditorWorkspaceView& area = screen.workspace();
+    const auto ids = noteIds(screen, 3);
+    for (const auto id : ids)
+        area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(id); });
+    gtk_test::pump(300);
+    const std::int64_t pane = area.workspace().state().panes().at(0).id;
+    EditorTabStrip* strip = area.stripOf(pane);
+    ASSERT_NE(strip, nullptr);
+
+    auto items = strip->buildMenu().get_children();
+    ASSERT_EQ(items.size(), 3u);  // nothing closed yet: no "Recently closed"
+    EXPECT_EQ(textOf(*items[1]), "Reopen closed tabCtrl+Shift+T");
+    EXPECT_FALSE(items[1]->get_sensitive());
+
+    const auto& tabs = area.workspace().state().panes()[0].tabs;
+    area.workspace().closeTab(pane, tabs[0].id);
+    gtk_test::pump(200);
+    items = area.stripOf(pane)->buildMenu().get_children();
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_TRUE(items[1]->get_sensitive());
+    EXPECT_EQ(textOf(*items[4]), "Recently closed");
+    ASSERT_EQ(items[5]->get_name(), "recently-closed-entry");
+    dynamic_cast<Gtk::MenuItem*>(items[5])->activate();
+    gtk_test::pump(200);
+    EXPECT_TRUE(area.workspace().state().openThoughtIds().count(ids[0]));
+    EXPECT_TRUE(area.workspace().recentlyClosed().empty());
+}
+
+TEST_F(EditorChromeUi, AnOverflowingStripScrollsWithTheWheelAndRevealsTheActiveTab) {
+    HomeRig rig(freshFile("chrome-wheel"), 1300, 800, true);
+    HomeScreen& screen = rig.screen();
+    EditorWorkspaceView& area = screen.workspace();
+    const auto ids = noteIds(screen, 12);
+    for (const auto id : ids)
+        area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(id); });
+    gtk_test::pump(500);
+    const std::int64_t pane = area.workspace().state().panes().at(0).id;
+    EditorTabStrip* strip = area.stripOf(pane);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_DOUBLE_EQ(strip->tabWidth(), kMinTabWidth);
+    auto adj = strip->scroller().get_hadjustment();
+    ASSERT_GT(adj->get_upper() - adj->get_page_size(), 0);
+    // The last tab opened is active and was scrolled into view.
+    EXPECT_GT(adj->get_value(), 0);
+
+    adj->set_value(0);
+    GdkEvent* event = gdk_event_new(GDK_SCROLL);
+    event->scroll.window =
+        GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(strip->scroller().gobj()))));
+    event->scroll.direction = GDK_SCROLL_DOWN;
+    event->scroll.device =
+        gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    gtk_widget_event(GTK_WIDGET(strip->scroller().gobj()), event);
+    gdk_event_free(event);
+    EXPECT_GT(adj->get_value(), 0);
+
+    screenshot(rig.window(), "home-editor-tab-strip");
+}
+
+TEST_F(EditorChromeUi, TheStartPaneOffersActionsAndTheTipOfTheDay) {
+    HomeRig rig(freshFile("chrome-start"), 1400, 800, false);
+    Gtk::Widget& start = rig.screen().editorPane();
+    const std::string text = textOf(start);
+    EXPECT_NE(text.find("Nothing open"), std::string::npos);
+    EXPECT_NE(text.find("Pick a note from the sidebar, or start here."), std::string::npos);
+    EXPECT_NE(text.find("New note"), std::string::npos);
+    EXPECT_NE(text.find("Search notes"), std::string::npos);
+    EXPECT_NE(text.find(tipOfTheDay(startPaneTips(), dayOfYear())->text), std::string::npos);
+    screenshot(rig.window(), "home-editor-start-pane");
+}
+
+}  // namespace
+}  // namespace kestrova::home
