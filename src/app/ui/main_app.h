@@ -110,6 +110,8 @@ class MainApp {
     sigc::signal<void(AppLifecycleState)> editorLifecycle_;
     // Keeps the note-chat sensitivity rule alive for the application's life.
     ProviderSubscription noteChatSensitivity_;
+    // Keeps the background indexer of the retrieval index alive with the app.
+    ProviderSubscription searchIndexer_;
 };
 
 }  // namespace kestrova::app
