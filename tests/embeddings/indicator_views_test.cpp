@@ -75,6 +75,14 @@ TEST(SearchSettingsValues, DownloadPolicyAndPlacement) {
     const SearchModelPlacement even{{{"gpu", 0.5}, {"cpu", 0.5}}};
     EXPECT_EQ(even.dominant()->first, "gpu");
     EXPECT_FALSE(SearchModelPlacement{}.dominant());
+    EXPECT_EQ(placementText(split), "CPU · 75%");
+    EXPECT_EQ(placementText(placementOnDevice("gpu")), "GPU · 100%");
+    EXPECT_EQ(placementText({}), "Unknown");
+    EXPECT_EQ(modelRowValue({SearchModelInstallStatus::downloading, 0.254, {}, {}}),
+              "Downloading 25%");
+    EXPECT_EQ(modelRowValue({SearchModelInstallStatus::verifying, {}, {}, {}}),
+              "Checking download");
+    EXPECT_EQ(modelRowValue({SearchModelInstallStatus::installed, {}, {}, "/m"}), std::nullopt);
 }
 
 }  // namespace

@@ -17,8 +17,16 @@ void showIndexDetails(ProviderContainer& container, Gtk::Widget& from) {
     auto dialog = retrieval::makeEmbeddingIndexDetailsDialog(parent, view);
     const auto status = container.read(retrieval::aiEmbeddingIndexStatusProvider);
     const auto* value = status.valueOrNull();
-    view->update({value ? std::optional<retrieval::AiEmbeddingIndexStatus>(*value) : std::nullopt,
-                  std::nullopt, container.read(embeddings::aiRetrievalIndexRuntimeProvider)});
+    retrieval::IndexDetailsInput input;
+    if (value) {
+        input.status = *value;
+    }
+    input.runtime = container.read(embeddings::aiRetrievalIndexRuntimeProvider);
+    input.modelValue =
+        embeddings::modelRowValue(container.read(embeddings::searchModelInstallProvider));
+    const auto placement = container.read(embeddings::searchModelPlacementProvider);
+    input.engineValue = placement ? embeddings::placementText(*placement) : "Checking…";
+    view->update(input);
     dialog->run();
 }
 
