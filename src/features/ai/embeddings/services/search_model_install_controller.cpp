@@ -54,8 +54,7 @@ bool SearchModelInstallController::pause() {
 void SearchModelInstallController::remove() {
     ports_.installer->cancel();
     ports_.installer->removeAll();
-    state_ = {};
-    build();
+    build();  // back to checking, told to the listener like any other change
 }
 
 Task<void> SearchModelInstallController::maybeInstall(bool userAsked) {
