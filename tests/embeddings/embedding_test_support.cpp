@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "core/async/timer.h"
 #include "gguf_gen/gguf_writer.h"
 
 namespace kestrova::testing {
@@ -23,6 +24,16 @@ const std::filesystem::path& tinyEmbeddingModel() {
         return file;
     }();
     return path;
+}
+
+namespace {
+Task<void> sleepOnLoop(int ms) {
+    co_await delay(std::chrono::milliseconds(ms));
+}
+}  // namespace
+
+void pumpFor(int ms) {
+    runUntilComplete(sleepOnLoop(ms));
 }
 
 }  // namespace kestrova::testing

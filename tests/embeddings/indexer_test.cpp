@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "core/async/manual_timer_source.h"
+#include "embeddings/embedding_test_support.h"
 #include "features/ai/embeddings/services/ai_retrieval_background_coordinator.h"
 #include "features/ai/retrieval/services/ai_retrieval_source_sync_service.h"
 #include "features/ai/retrieval/services/retrieval_rows.h"
@@ -107,6 +108,19 @@ TEST_F(IndexerTest, DisabledIsInertAndABusyChatPausesAPass) {
     wait(on->tick());
     EXPECT_EQ(runtime.activity, AiRetrievalIndexActivity::pausedAppClosing);
     EXPECT_EQ(syncs, 0);
+
+    // Coming back from detached runs a pass at once; paused to resumed runs nothing extra.
+    on->start();  // created while detached
+    lifecycle = AppLifecycleState::resumed;
+    on->lifecycleChanged();
+    pumpFor(20);
+    EXPECT_EQ(syncs, 1);
+    lifecycle = AppLifecycleState::paused;
+    on->lifecycleChanged();
+    lifecycle = AppLifecycleState::resumed;
+    on->lifecycleChanged();
+    pumpFor(20);
+    EXPECT_EQ(syncs, 1);
 }
 
 TEST_F(IndexerTest, ABacklogSkipsTheSyncForEightPassesAndTheNinthRunsIt) {
