@@ -1,10 +1,9 @@
 // One batch of the background indexer: claim, prepare (deletes and foreign-space jobs), embed
 // and commit, each job under its own failure guard.
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
+#include "core/log/debug_log.h"
 #include "features/ai/embeddings/services/ai_retrieval_background_coordinator.h"
 #include "features/ai/embeddings/services/retrieval_job_payload.h"
 
@@ -17,10 +16,7 @@ struct BatchItem {
 };
 
 void debugLine(const std::string& line) {
-    static const bool enabled = std::getenv("KESTROVA_INDEXER_LOG") != nullptr;
-    if (enabled) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-    }
+    debugLog(line, "RETRIEVAL");
 }
 
 std::int64_t msSince(std::chrono::steady_clock::time_point start) {

@@ -1,9 +1,9 @@
 #include "features/ai/embeddings/services/llama_embedding_service.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "core/async/main_loop.h"
+#include "core/log/debug_log.h"
 
 namespace kestrova::embeddings {
 
@@ -205,7 +205,7 @@ void LlamaEmbeddingService::queueUnload(std::function<bool()> skip) {
             co_await std::move(unloading);
             markLoaded(false);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s unload failed: %s\n", options_.modelName.c_str(), e.what());
+            debugLog(options_.modelName + " unload failed: ", "SEARCH_MODEL", e.what());
         }
     };
     Task<void> queued = runQueued(std::move(unload));

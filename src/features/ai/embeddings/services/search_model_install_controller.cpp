@@ -1,8 +1,7 @@
 #include "features/ai/embeddings/services/search_model_install_controller.h"
 
-#include <cstdio>
-
 #include "core/async/main_loop.h"
+#include "core/log/debug_log.h"
 
 namespace kestrova::embeddings {
 
@@ -135,7 +134,7 @@ Task<void> SearchModelInstallController::decide(bool userAsked) {
     if (paused) {
         setState({S::waitingForNetwork, std::nullopt, "Paused.", std::nullopt});
     } else {
-        std::fprintf(stderr, "Search model install failed: %s\n", failure.c_str());
+        debugLog("Search model install failed: ", "SEARCH_MODEL", failure);
         setState({S::failed, std::nullopt, failure, std::nullopt});
     }
 }
