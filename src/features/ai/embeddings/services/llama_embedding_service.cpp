@@ -109,6 +109,7 @@ Task<bool> LlamaEmbeddingService::isReady() {
         }
         auto loading = runtime_->load(file);
         device_ = co_await std::move(loading);
+        lastPath_ = file;
         markLoaded(true);
     };
     Task<void> queued = runQueued(std::move(load));
@@ -135,7 +136,15 @@ Task<std::vector<AiEmbeddingResult>> LlamaEmbeddingService::embedTexts(
     std::vector<std::vector<float>> vectors;
     std::function<Task<void>()> batch = [&]() -> Task<void> {
         if (!loaded_) {
-            throw std::logic_error(options_.modelName + " is not installed or not supported here.");
+            // Unloaded between the readiness test and this turn (background, memory pressure):
+            // load the same file again rather than fail the batch.
+            if (!lastPath_ || disposed_) {
+                throw std::logic_error(options_.modelName +
+                                       " is not installed or not supported here.");
+            }
+            auto loading = runtime_->load(*lastPath_);
+            device_ = co_await std::move(loading);
+            markLoaded(true);
         }
         auto tokenizing = runtime_->tokenize(std::move(prompts));
         tokens = co_await std::move(tokenizing);
