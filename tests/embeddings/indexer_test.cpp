@@ -24,6 +24,8 @@ struct FakeEmbedding final : AiEmbeddingService {
     bool ready = true;
     int dropResults = 0;
     int emptyAt = -1;
+    int shortAt = -1;     // a vector of the wrong width
+    int truncateAt = -1;  // cut after 5 characters
     int batches = 0;
     const AiEmbeddingSpace& space() const override { return currentEmbeddingSpace(); }
     Task<AiEmbeddingSpace> resolveSpace() override { co_return currentEmbeddingSpace(); }
@@ -36,9 +38,14 @@ struct FakeEmbedding final : AiEmbeddingService {
         for (std::size_t i = 0; i + dropResults < texts.size(); ++i) {
             AiEmbeddingResult r;
             if (static_cast<int>(i) != emptyAt) {
-                r.vector.assign(768, 1.0f / std::sqrt(768.0f));
+                r.vector.assign(static_cast<int>(i) == shortAt ? 10 : 768,
+                                1.0f / std::sqrt(768.0f));
             }
             r.tokenCount = 5;
+            if (static_cast<int>(i) == truncateAt) {
+                r.truncated = true;
+                r.keptCharacters = 5;
+            }
             out.push_back(std::move(r));
         }
         co_return out;
@@ -194,6 +201,24 @@ TEST_F(IndexerTest, AnEmptyVectorFailsOnlyItsJob) {
                     "'Embedding runtime returned an empty vector for thought:%.'"),
               1);
     EXPECT_EQ(runtime.embeddedThisSession, 2);
+}
+
+TEST_F(IndexerTest, AWrongVectorFailsOnlyItsJobAndATruncatedChunkIsSplit) {
+    addNotes(3);
+    embedding->shortAt = 0;
+    embedding->truncateAt = 2;
+    auto indexer = make();
+    wait(indexer->tick());
+    EXPECT_EQ(jobs("failed"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ai_retrieval_jobs WHERE error_message LIKE "
+                    "'Refusing an incompatible vector for %'"),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ai_retrieval_embeddings"), 2);
+    EXPECT_EQ(runtime.embeddedThisSession, 2);
+    EXPECT_EQ(runtime.truncatedThisSession, 1);
+    // The tail of the cut chunk is a chunk of its own, queued for a vector.
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ai_retrieval_chunks"), 4);
+    EXPECT_EQ(jobs("pending"), 1);
 }
 
 }  // namespace
