@@ -120,13 +120,16 @@ TEST_F(IndexerTest, DisabledIsInertAndABusyChatPausesAPass) {
     on->start();  // created while detached
     lifecycle = AppLifecycleState::resumed;
     on->lifecycleChanged();
-    pumpFor(20);
+    for (int i = 0; i < 200 && (syncs < 1 || on->running()); ++i) {
+        pumpFor(10);
+    }
     EXPECT_EQ(syncs, 1);
     lifecycle = AppLifecycleState::paused;
     on->lifecycleChanged();
     lifecycle = AppLifecycleState::resumed;
     on->lifecycleChanged();
-    pumpFor(20);
+    pumpFor(50);
+    EXPECT_FALSE(on->running());
     EXPECT_EQ(syncs, 1);
 }
 
