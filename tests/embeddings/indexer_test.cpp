@@ -206,6 +206,29 @@ TEST_F(IndexerTest, AnEmptyVectorFailsOnlyItsJob) {
     EXPECT_EQ(runtime.embeddedThisSession, 2);
 }
 
+TEST_F(IndexerTest, ADeletedNoteIsRemovedWithoutEmbeddingAndAForeignJobIsDiscarded) {
+    const auto id = addNote(*db, {.title = "Gone", .body = "Soon deleted"});
+    auto indexer = make();
+    wait(indexer->tick());
+    ASSERT_EQ(jobs("complete"), 1);
+    wait(db->customUpdate("UPDATE thoughts SET deleted = 1 WHERE id = ?", {id},
+                          {{"thoughts", db::UpdateKind::update}}));
+    // A queued job of another model's space, claimed in the same batch.
+    wait(db->customInsert(
+        "INSERT INTO ai_retrieval_jobs (entry_key, chunk_key, operation, payload, priority, "
+        "status, created_at, updated_at) VALUES ('thought:99', 'thought:99#0', 'upsert', "
+        "'{\"text\":\"x\",\"embeddingSpaceId\":\"old-space\"}', 1, 'pending', 0, 0)",
+        {}, {{"ai_retrieval_jobs", db::UpdateKind::insert}}));
+    const int batchesBefore = embedding->batches;
+    wait(indexer->tick());
+    EXPECT_EQ(embedding->batches, batchesBefore);  // nothing to embed
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ai_retrieval_chunks"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ai_retrieval_jobs WHERE entry_key = 'thought:99'"),
+              0);
+    EXPECT_EQ(runtime.discardedThisSession, 1);
+    EXPECT_FALSE(timers->pendingDelays().empty());  // it changed something: a follow-up
+}
+
 TEST_F(IndexerTest, AWrongVectorFailsOnlyItsJobAndATruncatedChunkIsSplit) {
     addNotes(3);
     embedding->shortAt = 0;

@@ -33,32 +33,38 @@ Task<void> AiRetrievalBackgroundCoordinator::work(PassCounts* counts) {
     auto claiming = repo.claimPendingJobs(kBatchSize);
     const std::vector<retrieval::AiRetrievalJob> claimed = co_await std::move(claiming);
 
+    // Prepare in one transaction: foreign-space jobs go, delete jobs remove their entry's chunks,
+    // unreadable payloads fail; everything else joins the batch.
     std::vector<BatchItem> batch;
+    std::vector<retrieval::AiJobPreparation> preparations;
+    using Kind = retrieval::AiJobPreparation::Kind;
     for (const retrieval::AiRetrievalJob& job : claimed) {
-        std::string failure;
         try {
             AiRetrievalJobPayload payload = readJobPayload(job.payload);
             if (payload.operation != "delete" &&
                 (payload.embeddingSpaceId != space.id || payload.embeddingVersion != 1)) {
-                auto deleting = repo.deleteJob(job.id);
-                co_await std::move(deleting);
-                ++counts->discardedNow;
+                preparations.push_back({Kind::discard, job.id, job.entryKey, {}});
             } else if (payload.operation == "delete") {
-                auto removing = repo.deleteEntryChunks(job.entryKey);
-                co_await std::move(removing);
-                auto completing = repo.completeJob(job.id, job.entryKey);
-                co_await std::move(completing);
-                ++counts->processed;
+                preparations.push_back({Kind::deleteEntry, job.id, job.entryKey, {}});
             } else {
                 batch.push_back({job, std::move(payload)});
             }
-            continue;
         } catch (const std::exception& e) {
-            failure = e.what();
+            preparations.push_back({Kind::fail, job.id, job.entryKey, e.what()});
         }
-        auto marking = repo.markJobFailed(job.id, failure);
-        co_await std::move(marking);
-        debugLine("AI retrieval background indexing failed: " + failure);
+    }
+    if (!preparations.empty()) {
+        auto preparing = repo.applyJobPreparations(preparations);
+        const auto outcomes = co_await std::move(preparing);
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            if (outcomes[i]) {
+                debugLine("AI retrieval background indexing failed: " + *outcomes[i]);
+            } else if (preparations[i].kind == Kind::discard) {
+                ++counts->discardedNow;
+            } else {
+                ++counts->processed;
+            }
+        }
     }
 
     std::int64_t embedded = 0;

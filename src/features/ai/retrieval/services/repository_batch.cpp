@@ -80,4 +80,49 @@ Task<std::vector<std::optional<std::string>>> AiRetrievalIndexRepository::commit
     co_return co_await std::move(pending);
 }
 
+Task<std::vector<std::optional<std::string>>> AiRetrievalIndexRepository::applyJobPreparations(
+    std::vector<AiJobPreparation> items) {
+    const std::int64_t now = rows::seconds(clock_());
+    auto pending = db_.transaction([now, items = std::move(items)](db::Session& s) {
+        std::vector<std::optional<std::string>> out;
+        out.reserve(items.size());
+        for (const AiJobPreparation& item : items) {
+            std::optional<std::string> failure;
+            if (item.kind == AiJobPreparation::Kind::fail) {
+                failure = item.failure;
+            } else {
+                try {
+                    s.transaction([&](db::Session& inner) {
+                        if (item.kind == AiJobPreparation::Kind::discard) {
+                            rows::write(inner, "DELETE FROM ai_retrieval_jobs WHERE id = ?",
+                                        {item.jobId}, "ai_retrieval_jobs", db::UpdateKind::remove);
+                            return;
+                        }
+                        store::deleteEntryChunks(inner, item.entryKey);
+                        rows::write(inner,
+                                    "UPDATE ai_retrieval_jobs SET status = 'complete', "
+                                    "updated_at = ? WHERE id = ?",
+                                    {now, item.jobId}, "ai_retrieval_jobs");
+                        rows::write(inner,
+                                    "UPDATE ai_retrieval_entries SET indexed_at = ?, updated_at "
+                                    "= ? WHERE entry_key = ?",
+                                    {now, now, item.entryKey}, "ai_retrieval_entries");
+                    });
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
+            }
+            if (failure) {
+                rows::write(s,
+                            "UPDATE ai_retrieval_jobs SET status = 'failed', error_message = ?, "
+                            "updated_at = ? WHERE id = ?",
+                            {*failure, now, item.jobId}, "ai_retrieval_jobs");
+            }
+            out.push_back(std::move(failure));
+        }
+        return out;
+    });
+    co_return co_await std::move(pending);
+}
+
 }  // namespace kestrova::retrieval
