@@ -34,15 +34,21 @@ std::filesystem::path programDir() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
+// Written once and removed when the program ends.
+struct ModelFile {
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("kestrova-bench-embedding-" + std::to_string(getpid()) + ".gguf"))
+                           .string();
+    ModelFile() { gguf::writeTinyLlamaModel(path, gguf::tinyEmbeddingModelOptions()); }
+    ~ModelFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
 const std::string& modelPath() {
-    static const std::string path = [] {
-        const auto file = std::filesystem::temp_directory_path() /
-                          ("kestrova-bench-embedding-" + std::to_string(getpid()) + ".gguf");
-        gguf::writeTinyLlamaModel(file, gguf::tinyEmbeddingModelOptions());
-        std::atexit([] { std::filesystem::remove(modelPath()); });
-        return file.string();
-    }();
-    return path;
+    static const ModelFile file;
+    return file.path;
 }
 
 LlamaRuntime& runtime() {

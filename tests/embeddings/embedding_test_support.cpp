@@ -12,18 +12,27 @@ llama::LlamaRuntime& embeddingBundleRuntime() {
     return runtime;
 }
 
+namespace {
+
+// Written once per program and removed when the program ends.
+struct TinyEmbeddingFile {
+    std::filesystem::path path;
+    TinyEmbeddingFile()
+        : path(std::filesystem::temp_directory_path() /
+               ("kestrova-tiny-embedding-" + std::to_string(::getpid()) + ".gguf")) {
+        gguf::writeTinyLlamaModel(path, gguf::tinyEmbeddingModelOptions());
+    }
+    ~TinyEmbeddingFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
+}  // namespace
+
 const std::filesystem::path& tinyEmbeddingModel() {
-    static const std::filesystem::path path = [] {
-        const auto file = std::filesystem::temp_directory_path() /
-                          ("kestrova-tiny-embedding-" + std::to_string(::getpid()) + ".gguf");
-        gguf::writeTinyLlamaModel(file, gguf::tinyEmbeddingModelOptions());
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove(tinyEmbeddingModel(), ignored);
-        });
-        return file;
-    }();
-    return path;
+    static const TinyEmbeddingFile file;
+    return file.path;
 }
 
 namespace {
