@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "core/async/timer.h"
 #include "gguf_gen/gguf_writer.h"
 
 namespace kestrova::testing {
@@ -11,18 +12,37 @@ llama::LlamaRuntime& embeddingBundleRuntime() {
     return runtime;
 }
 
+namespace {
+
+// Written once per program and removed when the program ends.
+struct TinyEmbeddingFile {
+    std::filesystem::path path;
+    TinyEmbeddingFile()
+        : path(std::filesystem::temp_directory_path() /
+               ("kestrova-tiny-embedding-" + std::to_string(::getpid()) + ".gguf")) {
+        gguf::writeTinyLlamaModel(path, gguf::tinyEmbeddingModelOptions());
+    }
+    ~TinyEmbeddingFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
+}  // namespace
+
 const std::filesystem::path& tinyEmbeddingModel() {
-    static const std::filesystem::path path = [] {
-        const auto file = std::filesystem::temp_directory_path() /
-                          ("kestrova-tiny-embedding-" + std::to_string(::getpid()) + ".gguf");
-        gguf::writeTinyLlamaModel(file, gguf::tinyEmbeddingModelOptions());
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove(tinyEmbeddingModel(), ignored);
-        });
-        return file;
-    }();
-    return path;
+    static const TinyEmbeddingFile file;
+    return file.path;
+}
+
+namespace {
+Task<void> sleepOnLoop(int ms) {
+    co_await delay(std::chrono::milliseconds(ms));
+}
+}  // namespace
+
+void pumpFor(int ms) {
+    runUntilComplete(sleepOnLoop(ms));
 }
 
 }  // namespace kestrova::testing

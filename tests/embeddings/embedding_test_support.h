@@ -20,4 +20,7 @@ T await(Task<T> task) {
     return runUntilComplete(std::move(task));
 }
 
+// Lets the main loop run for `ms` (work posted to it, replies of worker threads).
+void pumpFor(int ms);
+
 }  // namespace kestrova::testing

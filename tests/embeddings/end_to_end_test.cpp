@@ -119,6 +119,11 @@ TEST_F(EndToEnd, IndexedNotesGiveAFusedListAndAMissingModelKeywordsOnly) {
     await(indexer(missing)->tick());
     EXPECT_EQ(runtime.modelState, AiRetrievalModelState::unavailable);
     EXPECT_GT(count("SELECT COUNT(*) AS n FROM ai_retrieval_jobs WHERE status = 'pending'"), 0);
+
+    // Disposal unloads the loaded models on the main loop.
+    embedding->dispose();
+    cold->dispose();
+    pumpFor(200);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "core/async/manual_timer_source.h"
+#include "embeddings/embedding_test_support.h"
 #include "features/ai/embeddings/services/ai_retrieval_background_coordinator.h"
 #include "features/ai/retrieval/services/ai_retrieval_source_sync_service.h"
 #include "features/ai/retrieval/services/retrieval_rows.h"
@@ -23,6 +24,8 @@ struct FakeEmbedding final : AiEmbeddingService {
     bool ready = true;
     int dropResults = 0;
     int emptyAt = -1;
+    int shortAt = -1;     // a vector of the wrong width
+    int truncateAt = -1;  // cut after 5 characters
     int batches = 0;
     const AiEmbeddingSpace& space() const override { return currentEmbeddingSpace(); }
     Task<AiEmbeddingSpace> resolveSpace() override { co_return currentEmbeddingSpace(); }
@@ -35,9 +38,14 @@ struct FakeEmbedding final : AiEmbeddingService {
         for (std::size_t i = 0; i + dropResults < texts.size(); ++i) {
             AiEmbeddingResult r;
             if (static_cast<int>(i) != emptyAt) {
-                r.vector.assign(768, 1.0f / std::sqrt(768.0f));
+                r.vector.assign(static_cast<int>(i) == shortAt ? 10 : 768,
+                                1.0f / std::sqrt(768.0f));
             }
             r.tokenCount = 5;
+            if (static_cast<int>(i) == truncateAt) {
+                r.truncated = true;
+                r.keptCharacters = 5;
+            }
             out.push_back(std::move(r));
         }
         co_return out;
@@ -107,6 +115,22 @@ TEST_F(IndexerTest, DisabledIsInertAndABusyChatPausesAPass) {
     wait(on->tick());
     EXPECT_EQ(runtime.activity, AiRetrievalIndexActivity::pausedAppClosing);
     EXPECT_EQ(syncs, 0);
+
+    // Coming back from detached runs a pass at once; paused to resumed runs nothing extra.
+    on->start();  // created while detached
+    lifecycle = AppLifecycleState::resumed;
+    on->lifecycleChanged();
+    for (int i = 0; i < 200 && (syncs < 1 || on->running()); ++i) {
+        pumpFor(10);
+    }
+    EXPECT_EQ(syncs, 1);
+    lifecycle = AppLifecycleState::paused;
+    on->lifecycleChanged();
+    lifecycle = AppLifecycleState::resumed;
+    on->lifecycleChanged();
+    pumpFor(50);
+    EXPECT_FALSE(on->running());
+    EXPECT_EQ(syncs, 1);
 }
 
 TEST_F(IndexerTest, ABacklogSkipsTheSyncForEightPassesAndTheNinthRunsIt) {
@@ -180,6 +204,47 @@ TEST_F(IndexerTest, AnEmptyVectorFailsOnlyItsJob) {
                     "'Embedding runtime returned an empty vector for thought:%.'"),
               1);
     EXPECT_EQ(runtime.embeddedThisSession, 2);
+}
+
+TEST_F(IndexerTest, ADeletedNoteIsRemovedWithoutEmbeddingAndAForeignJobIsDiscarded) {
+    const auto id = addNote(*db, {.title = "Gone", .body = "Soon deleted"});
+    auto indexer = make();
+    wait(indexer->tick());
+    ASSERT_EQ(jobs("complete"), 1);
+    wait(db->customUpdate("UPDATE thoughts SET deleted = 1 WHERE id = ?", {id},
+                          {{"thoughts", db::UpdateKind::update}}));
+    // A queued job of another model's space, claimed in the same batch.
+    wait(db->customInsert(
+        "INSERT INTO ai_retrieval_jobs (entry_key, chunk_key, operation, payload, priority, "
+        "status, created_at, updated_at) VALUES ('thought:99', 'thought:99#0', 'upsert', "
+        "'{\"text\":\"x\",\"embeddingSpaceId\":\"old-space\"}', 1, 'pending', 0, 0)",
+        {}, {{"ai_retrieval_jobs", db::UpdateKind::insert}}));
+    const int batchesBefore = embedding->batches;
+    wait(indexer->tick());
+    EXPECT_EQ(embedding->batches, batchesBefore);  // nothing to embed
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ai_retrieval_chunks"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ai_retrieval_jobs WHERE entry_key = 'thought:99'"),
+              0);
+    EXPECT_EQ(runtime.discardedThisSession, 1);
+    EXPECT_FALSE(timers->pendingDelays().empty());  // it changed something: a follow-up
+}
+
+TEST_F(IndexerTest, AWrongVectorFailsOnlyItsJobAndATruncatedChunkIsSplit) {
+    addNotes(3);
+    embedding->shortAt = 0;
+    embedding->truncateAt = 2;
+    auto indexer = make();
+    wait(indexer->tick());
+    EXPECT_EQ(jobs("failed"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ai_retrieval_jobs WHERE error_message LIKE "
+                    "'Refusing an incompatible vector for %'"),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ai_retrieval_embeddings"), 2);
+    EXPECT_EQ(runtime.embeddedThisSession, 2);
+    EXPECT_EQ(runtime.truncatedThisSession, 1);
+    // The tail of the cut chunk is a chunk of its own, queued for a vector.
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ai_retrieval_chunks"), 4);
+    EXPECT_EQ(jobs("pending"), 1);
 }
 
 }  // namespace

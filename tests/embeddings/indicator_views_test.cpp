@@ -1,6 +1,7 @@
 // What the header marks show for each install state and index status.
 #include <gtest/gtest.h>
 
+#include "features/ai/embeddings/models/search_model_placement.h"
 #include "features/ai/embeddings/services/search_indicator_views.h"
 
 namespace kestrova::embeddings {
@@ -52,6 +53,36 @@ TEST(SearchIndicatorViews, ActivityMarkNeedsWorkAndAnInstalledModel) {
     EXPECT_FALSE(embeddingActivityView(std::nullopt, S::installed, runtime).visible);
     EXPECT_DOUBLE_EQ(glowStrength(0.5), 1.0);
     EXPECT_DOUBLE_EQ(glowStrength(0.0), 0.5);
+}
+
+}  // namespace
+}  // namespace kestrova::embeddings
+
+namespace kestrova::embeddings {
+namespace {
+
+TEST(SearchSettingsValues, DownloadPolicyAndPlacement) {
+    EXPECT_EQ(parseDownloadPolicy("always"), SearchModelDownloadPolicy::always);
+    for (const std::optional<std::string>& stored :
+         {std::optional<std::string>{}, std::optional<std::string>{"wifiOnly"},
+          std::optional<std::string>{"Always"}, std::optional<std::string>{""}}) {
+        EXPECT_EQ(parseDownloadPolicy(stored), SearchModelDownloadPolicy::wifiOnly);
+    }
+    EXPECT_EQ(policyName(SearchModelDownloadPolicy::always), "always");
+    EXPECT_EQ(placementOnDevice("gpu").dominant(), (std::pair<std::string, double>{"gpu", 1.0}));
+    const SearchModelPlacement split{{{"gpu", 0.25}, {"cpu", 0.75}}};
+    EXPECT_EQ(split.dominant()->first, "cpu");
+    const SearchModelPlacement even{{{"gpu", 0.5}, {"cpu", 0.5}}};
+    EXPECT_EQ(even.dominant()->first, "gpu");
+    EXPECT_FALSE(SearchModelPlacement{}.dominant());
+    EXPECT_EQ(placementText(split), "CPU · 75%");
+    EXPECT_EQ(placementText(placementOnDevice("gpu")), "GPU · 100%");
+    EXPECT_EQ(placementText({}), "Unknown");
+    EXPECT_EQ(modelRowValue({SearchModelInstallStatus::downloading, 0.254, {}, {}}),
+              "Downloading 25%");
+    EXPECT_EQ(modelRowValue({SearchModelInstallStatus::verifying, {}, {}, {}}),
+              "Checking download");
+    EXPECT_EQ(modelRowValue({SearchModelInstallStatus::installed, {}, {}, "/m"}), std::nullopt);
 }
 
 }  // namespace

@@ -154,6 +154,13 @@ TEST(LlamaEmbeddingServiceTest, MemoryPressureUnloadsOnlyALoadedIdleModel) {
     // The next embedding loads again.
     (void)await(f.service->embedTexts({"a"}, AiEmbeddingTask::retrievalDocument));
     EXPECT_EQ(f.runtime->calls[2], "load /models/search.gguf");
+    // An unload that slips in between the readiness test and the batch: the batch reloads.
+    f.service->releaseUnderMemoryPressure();
+    (void)await(f.service->embedTexts({"b"}, AiEmbeddingTask::retrievalDocument));
+    EXPECT_EQ(
+        f.runtime->calls,
+        (std::vector<std::string>{"load /models/search.gguf", "unload", "load /models/search.gguf",
+                                  "embed 1", "unload", "load /models/search.gguf", "embed 1"}));
 }
 
 }  // namespace

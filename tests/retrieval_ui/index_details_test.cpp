@@ -48,12 +48,14 @@ TEST(IndexDetailsView, ShowsStatusAndSavesAScreenshot) {
                  RemainingByTier{{AiRetrievalIndexTier::normal, 1},
                                  {AiRetrievalIndexTier::sensitive, 0},
                                  {AiRetrievalIndexTier::archived, 0}},
-                 {AiRetrievalModelState::loaded, AiRetrievalIndexActivity::processing, 12, 0, 0}});
+                 {AiRetrievalModelState::loaded, AiRetrievalIndexActivity::processing, 12, 0, 0},
+                 std::nullopt,
+                 "CPU \xC2\xB7 100%"});
     const auto shown = texts(view);
     for (const char* text :
          {"Embedding local notes and chats", "75%", "3/4 indexed \xE2\x80\xA2 1 failed",
           "2 waiting \xC2\xB7 1 running", "12 embedded", "1 left", "done",
-          "1 failed and will be retried.\nmodel crashed"}) {
+          "1 failed and will be retried.\nmodel crashed", "Engine", "CPU \xC2\xB7 100%"}) {
         EXPECT_TRUE(has(shown, text)) << text;
     }
     gtk_test::pumpUntil([] { return false; }, 200);
@@ -64,11 +66,13 @@ TEST(IndexDetailsView, ShowsStatusAndSavesAScreenshot) {
     pixbuf->save((dir / "index_details.png").string(), "png");
     EXPECT_TRUE(std::filesystem::exists(dir / "index_details.png"));
 
-    view.update({AiEmbeddingIndexStatus{}, std::nullopt, {}});
+    view.update({AiEmbeddingIndexStatus{}, std::nullopt, {}, "Downloading 40%", std::nullopt});
     const auto empty = texts(view);
     EXPECT_TRUE(has(empty, "Preparing local memory"));
     EXPECT_TRUE(has(empty, "0%"));
     EXPECT_TRUE(has(empty, "\xE2\x80\x94"));
+    EXPECT_TRUE(has(empty, "Downloading 40%"));
+    EXPECT_FALSE(has(empty, "Engine"));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "engine/plugin_registry.h"
 #include "engine/plugins/audio_recording.h"
 #include "engine/plugins/clipboard.h"
+#include "features/ai/embeddings/providers/embedding_providers.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/composer/ui/transcription_channel.h"
@@ -100,6 +101,34 @@ thought_editor::AppLifecycleState toEditorLifecycle(AppLifecycleState state) {
     return thought_editor::AppLifecycleState::detached;
 }
 
+embeddings::AppLifecycleState toEmbeddingLifecycle(AppLifecycleState state) {
+    switch (state) {
+        case AppLifecycleState::resumed:
+            return embeddings::AppLifecycleState::resumed;
+        case AppLifecycleState::inactive:
+            return embeddings::AppLifecycleState::inactive;
+        case AppLifecycleState::hidden:
+            return embeddings::AppLifecycleState::hidden;
+        case AppLifecycleState::paused:
+            return embeddings::AppLifecycleState::paused;
+        case AppLifecycleState::detached:
+            break;
+    }
+    return embeddings::AppLifecycleState::detached;
+}
+
+std::vector<ProviderOverride> containerOverrides(design::ThemeStartupSnapshot snapshot) {
+    std::vector<ProviderOverride> overrides{
+        themeStartupSnapshotProvider.overrideWithValue(snapshot),
+        databaseProvider.overrideWith(
+            [](Ref&) { return std::shared_ptr<db::AppDatabase>(db::openDefaultAppDatabase()); })};
+    // Search by meaning runs on llama.cpp when the library loads.
+    for (auto& embedding : embeddings::embeddingOverrides()) {
+        overrides.push_back(std::move(embedding));
+    }
+    return overrides;
+}
+
 sensitive::AppLifecycleState toVaultLifecycle(AppLifecycleState state) {
     switch (state) {
         case AppLifecycleState::resumed:
@@ -137,11 +166,7 @@ std::unique_ptr<ScreenRegistry> crashGuardedScreens() {
 
 MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                  engine::PluginRegistry* plugins, LaunchOptions launch)
-    : container_({themeStartupSnapshotProvider.overrideWithValue(snapshot),
-                  databaseProvider.overrideWith([](Ref&) {
-                      return std::shared_ptr<db::AppDatabase>(db::openDefaultAppDatabase());
-                  })}),
-      themeSettings_(std::make_unique<ThemeSettings>()) {
+    : container_(containerOverrides(snapshot)), themeSettings_(std::make_unique<ThemeSettings>()) {
     theme_ = design::startThemeSession(container_.read(preferencesStoreProvider), *themeSettings_);
     themeSettings_->session = theme_.get();
 
@@ -165,6 +190,8 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         });
 
     installHomeScreen(slot, plugins, launch);
+    searchIndexer_ =
+        container_.listen(embeddings::aiRetrievalBackgroundCoordinatorProvider, [](const auto&) {});
     screens_ = crashGuardedScreens();
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
     frame_ = std::make_unique<AppFrame>();
@@ -244,6 +271,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         container_.notifier(sensitive::sensitiveVaultProvider)
             ->onLifecycleChanged(toVaultLifecycle(state));
         editorLifecycle_.emit(state);
+        container_.notifier(embeddings::appLifecycleProvider)->report(toEmbeddingLifecycle(state));
     };
     deps.navigation = {
         .currentLocation = [] { return std::optional<std::string>(appRouter().currentLocation()); },

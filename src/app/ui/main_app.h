@@ -119,6 +119,9 @@ class MainApp {
     ProviderSubscription sensitiveFoldersListener_;
     std::shared_ptr<std::set<std::int64_t>> sensitiveFolders_ =
         std::make_shared<std::set<std::int64_t>>();
+
+    // Keeps the background indexer of the retrieval index alive with the app.
+    ProviderSubscription searchIndexer_;
 };
 
 }  // namespace kestrova::app

@@ -12,9 +12,9 @@ LlamaEmbeddingRuntime::~LlamaEmbeddingRuntime() {
     if (tokenizer_) {
         tokenizer_->close();
     }
-    if (engine_) {
-        spawn(engine_->dispose(), "search model engine disposal");
-    }
+    // Dropping the engine stops and joins its worker (after the request in hand), which frees
+    // the model; nothing is left waiting on a main loop that may not run again.
+    engine_.reset();
 }
 
 Task<std::string> LlamaEmbeddingRuntime::load(std::string modelPath) {

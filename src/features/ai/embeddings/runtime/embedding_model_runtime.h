@@ -29,8 +29,10 @@ class EmbeddingModelRuntime {
 struct LlamaEmbeddingRuntimeOptions {
     std::string modelName;
     int maxTokens = 512;
-    int batchTokens = 4096;  // tokens of one decode: every text is at most maxTokens
-    int sequences = 64;      // texts of one decode at most
+    // Tokens of one decode (every text is at most maxTokens). Packed texts attend over the whole
+    // decode, masked, so a larger one costs more than it saves.
+    int batchTokens = 2048;
+    int sequences = 64;  // texts of one decode at most
     int gpuLayers = 999;
 };
 

@@ -1,9 +1,7 @@
 #include "features/ai/embeddings/services/ai_retrieval_background_coordinator.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "core/async/main_loop.h"
+#include "core/log/debug_log.h"
 
 namespace kestrova::embeddings {
 
@@ -18,12 +16,9 @@ constexpr milliseconds kPruneInterval{300'000};
 constexpr milliseconds kEnqueueInterval{300'000};
 constexpr int kQueueLimit = 4 * AiRetrievalBackgroundCoordinator::kBatchSize;
 
-// Developer output only; nothing depends on it.
+// Developer output only (debug builds); nothing depends on it.
 void debugLine(const std::string& line) {
-    static const bool enabled = std::getenv("KESTROVA_INDEXER_LOG") != nullptr;
-    if (enabled) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-    }
+    debugLog(line, "RETRIEVAL");
 }
 
 Task<void> tickLogged(std::shared_ptr<AiRetrievalBackgroundCoordinator> indexer) {

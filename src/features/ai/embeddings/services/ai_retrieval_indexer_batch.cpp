@@ -1,10 +1,9 @@
 // One batch of the background indexer: claim, prepare (deletes and foreign-space jobs), embed
 // and commit, each job under its own failure guard.
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
+#include "core/log/debug_log.h"
 #include "features/ai/embeddings/services/ai_retrieval_background_coordinator.h"
 #include "features/ai/embeddings/services/retrieval_job_payload.h"
 
@@ -17,10 +16,7 @@ struct BatchItem {
 };
 
 void debugLine(const std::string& line) {
-    static const bool enabled = std::getenv("KESTROVA_INDEXER_LOG") != nullptr;
-    if (enabled) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-    }
+    debugLog(line, "RETRIEVAL");
 }
 
 std::int64_t msSince(std::chrono::steady_clock::time_point start) {
@@ -37,32 +33,38 @@ Task<void> AiRetrievalBackgroundCoordinator::work(PassCounts* counts) {
     auto claiming = repo.claimPendingJobs(kBatchSize);
     const std::vector<retrieval::AiRetrievalJob> claimed = co_await std::move(claiming);
 
+    // Prepare in one transaction: foreign-space jobs go, delete jobs remove their entry's chunks,
+    // unreadable payloads fail; everything else joins the batch.
     std::vector<BatchItem> batch;
+    std::vector<retrieval::AiJobPreparation> preparations;
+    using Kind = retrieval::AiJobPreparation::Kind;
     for (const retrieval::AiRetrievalJob& job : claimed) {
-        std::string failure;
         try {
             AiRetrievalJobPayload payload = readJobPayload(job.payload);
             if (payload.operation != "delete" &&
                 (payload.embeddingSpaceId != space.id || payload.embeddingVersion != 1)) {
-                auto deleting = repo.deleteJob(job.id);
-                co_await std::move(deleting);
-                ++counts->discardedNow;
+                preparations.push_back({Kind::discard, job.id, job.entryKey, {}});
             } else if (payload.operation == "delete") {
-                auto removing = repo.deleteEntryChunks(job.entryKey);
-                co_await std::move(removing);
-                auto completing = repo.completeJob(job.id, job.entryKey);
-                co_await std::move(completing);
-                ++counts->processed;
+                preparations.push_back({Kind::deleteEntry, job.id, job.entryKey, {}});
             } else {
                 batch.push_back({job, std::move(payload)});
             }
-            continue;
         } catch (const std::exception& e) {
-            failure = e.what();
+            preparations.push_back({Kind::fail, job.id, job.entryKey, e.what()});
         }
-        auto marking = repo.markJobFailed(job.id, failure);
-        co_await std::move(marking);
-        debugLine("AI retrieval background indexing failed: " + failure);
+    }
+    if (!preparations.empty()) {
+        auto preparing = repo.applyJobPreparations(preparations);
+        const auto outcomes = co_await std::move(preparing);
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            if (outcomes[i]) {
+                debugLine("AI retrieval background indexing failed: " + *outcomes[i]);
+            } else if (preparations[i].kind == Kind::discard) {
+                ++counts->discardedNow;
+            } else {
+                ++counts->processed;
+            }
+        }
     }
 
     std::int64_t embedded = 0;
@@ -99,45 +101,47 @@ Task<void> AiRetrievalBackgroundCoordinator::work(PassCounts* counts) {
             debugLine("AI retrieval embedding batch failed: " + batchFailure);
         }
         const auto commitStart = std::chrono::steady_clock::now();
-        for (std::size_t i = 0; i < results.size(); ++i) {
-            const BatchItem& item = batch[i];
-            retrieval::AiEmbeddingResult& result = results[i];
-            std::string failure;
-            try {
-                if (result.vector.empty()) {
-                    throw std::logic_error("Embedding runtime returned an empty vector for " +
-                                           item.job.entryKey + ".");
-                }
+        if (!results.empty()) {
+            // The whole batch is one transaction; each job keeps its own failure guard.
+            std::vector<retrieval::AiEmbeddingCommitItem> items;
+            items.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const BatchItem& item = batch[i];
+                retrieval::AiEmbeddingResult& result = results[i];
+                retrieval::AiEmbeddingCommitItem commit;
+                commit.jobId = item.job.id;
+                commit.entryKey = item.job.entryKey;
                 const std::optional<std::string> chunkKey =
                     item.payload.chunkKey ? item.payload.chunkKey : item.job.chunkKey;
-                if (!chunkKey) {
-                    throw std::logic_error("An upsert job for " + item.job.entryKey +
-                                           " names no chunk.");
+                if (result.vector.empty()) {
+                    commit.failure =
+                        "Embedding runtime returned an empty vector for " + item.job.entryKey + ".";
+                } else if (!chunkKey) {
+                    commit.failure = "An upsert job for " + item.job.entryKey + " names no chunk.";
+                } else {
+                    commit.chunkKey = *chunkKey;
+                    commit.vector = std::move(result.vector);
+                    commit.spaceId = item.payload.embeddingSpaceId;
+                    commit.version = item.payload.embeddingVersion;
+                    commit.tokenCount = result.tokenCount;
+                    commit.truncated = result.truncated;
+                    commit.keptCharacters = result.keptCharacters;
                 }
-                auto storing = repo.storeEmbedding(
-                    *chunkKey, std::move(result.vector), item.payload.embeddingSpaceId,
-                    item.payload.embeddingVersion, result.tokenCount, result.truncated);
-                co_await std::move(storing);
-                auto completing = repo.completeJob(item.job.id, item.job.entryKey);
-                co_await std::move(completing);
+                items.push_back(std::move(commit));
+            }
+            auto committing = repo.commitEmbeddings(std::move(items));
+            const auto outcomes = co_await std::move(committing);
+            for (std::size_t i = 0; i < outcomes.size(); ++i) {
+                if (outcomes[i]) {
+                    debugLine("AI retrieval background indexing failed: " + *outcomes[i]);
+                    continue;
+                }
                 ++counts->processed;
                 ++embedded;
-                if (result.truncated) {
+                if (results[i].truncated) {
                     ++truncated;
-                    if (result.keptCharacters) {
-                        // The tail becomes a chunk of its own with its own job.
-                        auto splitting =
-                            repo.splitTruncatedChunk(*chunkKey, *result.keptCharacters);
-                        (void)co_await std::move(splitting);
-                    }
                 }
-                continue;
-            } catch (const std::exception& e) {
-                failure = e.what();
             }
-            auto marking = repo.markJobFailed(item.job.id, failure);
-            co_await std::move(marking);
-            debugLine("AI retrieval background indexing failed: " + failure);
         }
         if (embedded > 0) {
             debugLine("[embed] " + std::to_string(n) + " jobs — channel " +

@@ -1,9 +1,9 @@
 #include "features/ai/embeddings/services/llama_embedding_service.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "core/async/main_loop.h"
+#include "core/log/debug_log.h"
 
 namespace kestrova::embeddings {
 
@@ -109,6 +109,7 @@ Task<bool> LlamaEmbeddingService::isReady() {
         }
         auto loading = runtime_->load(file);
         device_ = co_await std::move(loading);
+        lastPath_ = file;
         markLoaded(true);
     };
     Task<void> queued = runQueued(std::move(load));
@@ -135,7 +136,15 @@ Task<std::vector<AiEmbeddingResult>> LlamaEmbeddingService::embedTexts(
     std::vector<std::vector<float>> vectors;
     std::function<Task<void>()> batch = [&]() -> Task<void> {
         if (!loaded_) {
-            throw std::logic_error(options_.modelName + " is not installed or not supported here.");
+            // Unloaded between the readiness test and this turn (background, memory pressure):
+            // load the same file again rather than fail the batch.
+            if (!lastPath_ || disposed_) {
+                throw std::logic_error(options_.modelName +
+                                       " is not installed or not supported here.");
+            }
+            auto loading = runtime_->load(*lastPath_);
+            device_ = co_await std::move(loading);
+            markLoaded(true);
         }
         auto tokenizing = runtime_->tokenize(std::move(prompts));
         tokens = co_await std::move(tokenizing);
@@ -205,7 +214,7 @@ void LlamaEmbeddingService::queueUnload(std::function<bool()> skip) {
             co_await std::move(unloading);
             markLoaded(false);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s unload failed: %s\n", options_.modelName.c_str(), e.what());
+            debugLog(options_.modelName + " unload failed: ", "SEARCH_MODEL", e.what());
         }
     };
     Task<void> queued = runQueued(std::move(unload));

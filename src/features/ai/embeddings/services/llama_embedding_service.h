@@ -61,6 +61,7 @@ class LlamaEmbeddingService final : public retrieval::AiEmbeddingService,
     int inFlight_ = 0;
     Completer<void> queueTail_;
     std::optional<std::string> device_;
+    std::optional<std::string> lastPath_;  // the file of the last load
 };
 
 // The prompt the model sees for one text.

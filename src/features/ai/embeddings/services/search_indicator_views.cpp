@@ -59,6 +59,42 @@ EmbeddingActivityView embeddingActivityView(
     return view;
 }
 
+std::optional<std::string> modelRowValue(const SearchModelInstallState& state) {
+    using S = SearchModelInstallStatus;
+    const std::string pct =
+        state.fraction
+            ? " " + std::to_string(static_cast<int>(std::lround(*state.fraction * 100))) + "%"
+            : "";
+    switch (state.status) {
+        case S::downloading:
+            return "Downloading" + pct;
+        case S::waitingForNetwork:
+            return "Waiting for Wi-Fi";
+        case S::verifying:
+            return "Checking download";
+        case S::compiling:
+            return "Installing" + pct;
+        case S::failed:
+            return "Download failed";
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string placementText(const SearchModelPlacement& placement) {
+    const auto dominant = placement.dominant();
+    if (!dominant) {
+        return "Unknown";
+    }
+    const std::string& unit = dominant->first;
+    const std::string name = unit == "ane"   ? "Neural Engine"
+                             : unit == "gpu" ? "GPU"
+                             : unit == "cpu" ? "CPU"
+                                             : "Unassigned";
+    return name + " · " + std::to_string(static_cast<int>(std::floor(dominant->second * 100))) +
+           "%";
+}
+
 double glowStrength(double t) {
     return (std::sin(M_PI * t) + 1.0) / 2.0;
 }

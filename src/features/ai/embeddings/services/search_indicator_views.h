@@ -6,6 +6,7 @@
 #include <string>
 
 #include "features/ai/embeddings/models/search_model_install_state.h"
+#include "features/ai/embeddings/models/search_model_placement.h"
 #include "features/ai/retrieval/models/ai_embedding_index_status.h"
 #include "features/ai/retrieval/models/ai_retrieval_index_runtime.h"
 
@@ -32,6 +33,12 @@ struct EmbeddingActivityView {
 EmbeddingActivityView embeddingActivityView(
     const std::optional<retrieval::AiEmbeddingIndexStatus>& status,
     SearchModelInstallStatus installStatus, const retrieval::AiRetrievalIndexRuntime& runtime);
+
+// The details dialog's "Model" value while the search model installs; none: the model state's
+// own label.
+std::optional<std::string> modelRowValue(const SearchModelInstallState& state);
+// "Unknown" without units, else the dominant unit's label, " · " and its share in whole percent.
+std::string placementText(const SearchModelPlacement& placement);
 
 // The glow of the "e" at t (0..1): g = (sin(pi t) + 1) / 2, from 0.5 to 1.
 double glowStrength(double t);

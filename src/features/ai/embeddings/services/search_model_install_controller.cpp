@@ -1,8 +1,7 @@
 #include "features/ai/embeddings/services/search_model_install_controller.h"
 
-#include <cstdio>
-
 #include "core/async/main_loop.h"
+#include "core/log/debug_log.h"
 
 namespace kestrova::embeddings {
 
@@ -54,8 +53,7 @@ bool SearchModelInstallController::pause() {
 void SearchModelInstallController::remove() {
     ports_.installer->cancel();
     ports_.installer->removeAll();
-    state_ = {};
-    build();
+    build();  // back to checking, told to the listener like any other change
 }
 
 Task<void> SearchModelInstallController::maybeInstall(bool userAsked) {
@@ -136,7 +134,7 @@ Task<void> SearchModelInstallController::decide(bool userAsked) {
     if (paused) {
         setState({S::waitingForNetwork, std::nullopt, "Paused.", std::nullopt});
     } else {
-        std::fprintf(stderr, "Search model install failed: %s\n", failure.c_str());
+        debugLog("Search model install failed: ", "SEARCH_MODEL", failure);
         setState({S::failed, std::nullopt, failure, std::nullopt});
     }
 }

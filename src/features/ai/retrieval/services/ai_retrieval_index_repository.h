@@ -39,6 +39,29 @@ struct AiRetrievalJob {
 
 using RemainingByTier = std::map<AiRetrievalIndexTier, std::int64_t>;
 
+// What the indexer's prepare step does with one claimed job.
+struct AiJobPreparation {
+    enum class Kind { discard, deleteEntry, fail };
+    Kind kind = Kind::discard;
+    std::int64_t jobId = 0;
+    std::string entryKey;
+    std::string failure;  // for fail
+};
+
+// One embedded job of a batch. With `failure` set the job is only marked failed with it.
+struct AiEmbeddingCommitItem {
+    std::int64_t jobId = 0;
+    std::string entryKey;
+    std::string chunkKey;
+    std::vector<float> vector;
+    std::string spaceId;
+    int version = 1;
+    std::optional<std::int64_t> tokenCount;
+    bool truncated = false;
+    std::optional<int> keptCharacters;  // a truncated chunk is split there
+    std::optional<std::string> failure;
+};
+
 class AiRetrievalIndexRepository : public AiRetrievalSearchSource {
   public:
     using Clock = std::function<DateTime()>;
@@ -82,6 +105,16 @@ class AiRetrievalIndexRepository : public AiRetrievalSearchSource {
     Task<void> storeEmbedding(std::string chunkKey, std::vector<float> vector, std::string spaceId,
                               int version, std::optional<std::int64_t> tokenCount, bool truncated);
     Task<bool> splitTruncatedChunk(std::string chunkKey, int keptCharacters);
+    // The prepare step in one transaction: discard deletes the job; deleteEntry removes the
+    // entry's chunks and completes the job; fail marks it failed. Per item, in order: none when
+    // done, else the failure of that item (its job is then marked failed).
+    Task<std::vector<std::optional<std::string>>> applyJobPreparations(
+        std::vector<AiJobPreparation> items);
+    // A whole batch in one transaction: per item, store the vector, complete the job and split a
+    // truncated chunk, each item all or nothing; an item that fails (or came failed) marks its
+    // job failed in the same transaction. Per item, in order: none when done, else the failure.
+    Task<std::vector<std::optional<std::string>>> commitEmbeddings(
+        std::vector<AiEmbeddingCommitItem> items);
 
     // Source queries of the source sync.
     Task<std::vector<AiRetrievalSourceSnapshot>> staleThoughtSnapshots(int limit);

@@ -51,5 +51,14 @@ void enqueueJob(db::Session& s, StoreContext& ctx, const std::optional<std::stri
 std::int64_t markEntriesDeleted(db::Session& s, StoreContext& ctx,
                                 const std::vector<std::string>& entryKeys);
 void deleteEntryChunks(db::Session& s, const std::string& entryKey);
+// The vector of a chunk (upserted) and the chunk's token count and truncation flag.
+void writeEmbedding(db::Session& s, const std::string& chunkKey,
+                    const std::vector<std::uint8_t>& bytes, std::int64_t dimension,
+                    const std::string& spaceId, int version, std::optional<std::int64_t> tokenCount,
+                    bool truncated, std::int64_t now);
+// Cuts a chunk where its embedded text stopped fitting; the tail becomes a new chunk with its
+// own job. False when there is nothing sensible to cut.
+bool splitTruncatedChunk(db::Session& s, StoreContext& ctx, const std::string& chunkKey,
+                         int keptCharacters);
 
 }  // namespace kestrova::retrieval::store

@@ -120,6 +120,27 @@ Task<std::int64_t> AiRetrievalIndexRepository::enqueueMissingEmbeddings(int limi
     co_return co_await std::move(pending);
 }
 
+void store::writeEmbedding(db::Session& s, const std::string& chunkKey,
+                           const std::vector<std::uint8_t>& bytes, std::int64_t dimension,
+                           const std::string& spaceId, int version,
+                           std::optional<std::int64_t> tokenCount, bool truncated,
+                           std::int64_t now) {
+    rows::write(s,
+                "INSERT INTO ai_retrieval_embeddings (chunk_key, embedding, dimension, "
+                "embedding_space_id, embedding_version, updated_at) VALUES (?, ?, ?, ?, ?, ?) "
+                "ON CONFLICT(chunk_key) DO UPDATE SET embedding = excluded.embedding, "
+                "dimension = excluded.dimension, embedding_space_id = "
+                "excluded.embedding_space_id, embedding_version = excluded.embedding_version, "
+                "updated_at = excluded.updated_at",
+                {chunkKey, bytes, dimension, spaceId, std::int64_t{version}, now},
+                "ai_retrieval_embeddings", db::UpdateKind::insert);
+    rows::write(s,
+                "UPDATE ai_retrieval_chunks SET token_count = ?, was_truncated = ?, "
+                "updated_at = ? WHERE chunk_key = ?",
+                {db::toSqlValue(tokenCount), std::int64_t{truncated ? 1 : 0}, now, chunkKey},
+                "ai_retrieval_chunks");
+}
+
 Task<void> AiRetrievalIndexRepository::storeEmbedding(std::string chunkKey,
                                                       std::vector<float> vector,
                                                       std::string spaceId, int version,
@@ -135,95 +156,87 @@ Task<void> AiRetrievalIndexRepository::storeEmbedding(std::string chunkKey,
     changedChunks_.insert(chunkKey);
     const std::int64_t now = rows::seconds(clock_());
     auto pending = db_.transaction([=, bytes = encodeVector(vector)](db::Session& s) {
-        rows::write(s,
-                    "INSERT INTO ai_retrieval_embeddings (chunk_key, embedding, dimension, "
-                    "embedding_space_id, embedding_version, updated_at) VALUES (?, ?, ?, ?, ?, ?) "
-                    "ON CONFLICT(chunk_key) DO UPDATE SET embedding = excluded.embedding, "
-                    "dimension = excluded.dimension, embedding_space_id = "
-                    "excluded.embedding_space_id, embedding_version = excluded.embedding_version, "
-                    "updated_at = excluded.updated_at",
-                    {chunkKey, bytes, static_cast<std::int64_t>(vector.size()), spaceId,
-                     std::int64_t{version}, now},
-                    "ai_retrieval_embeddings", db::UpdateKind::insert);
-        rows::write(s,
-                    "UPDATE ai_retrieval_chunks SET token_count = ?, was_truncated = ?, "
-                    "updated_at = ? WHERE chunk_key = ?",
-                    {db::toSqlValue(tokenCount), std::int64_t{truncated ? 1 : 0}, now, chunkKey},
-                    "ai_retrieval_chunks");
+        store::writeEmbedding(s, chunkKey, bytes, static_cast<std::int64_t>(vector.size()), spaceId,
+                              version, tokenCount, truncated, now);
     });
     co_await std::move(pending);
+}
+
+bool store::splitTruncatedChunk(db::Session& s, StoreContext& ctx, const std::string& chunkKey,
+                                int keptCharacters) {
+    const auto found =
+        s.select("SELECT * FROM ai_retrieval_chunks WHERE chunk_key = ?", {chunkKey});
+    if (found.empty()) {
+        return false;
+    }
+    const db::ResultRow& row = found.front();
+    const std::string prefix = rows::text(row, "prefix");
+    const std::string chunkText = rows::text(row, "chunk_text");
+    const std::string embedding = prefixedText(prefix, chunkText);
+    std::size_t fitted = 0;
+    int taken = 0;
+    for (const auto& g : search::graphemes(embedding)) {
+        if (taken++ >= keptCharacters) {
+            break;
+        }
+        fitted += text::utf16Length(g);
+    }
+    const long cut = static_cast<long>(fitted) -
+                     (prefix.empty() ? 0 : static_cast<long>(text::utf16Length(prefix)) + 2);
+    const auto length = static_cast<long>(text::utf16Length(chunkText));
+    if (cut < 1 || cut > length - 1) {
+        rows::write(s, "UPDATE ai_retrieval_chunks SET was_truncated = 0 WHERE chunk_key = ?",
+                    {chunkKey}, "ai_retrieval_chunks");
+        return false;
+    }
+    const std::u16string units = text::toUtf16(chunkText);
+    long split = -1;
+    for (long i = cut; i >= 0; --i) {
+        const char16_t u = units[static_cast<std::size_t>(i)];
+        if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == 0x00A0 || u == 0x3000) {
+            split = i;
+            break;
+        }
+    }
+    if (split < 1) {
+        split = cut;
+    }
+    const auto at = static_cast<std::size_t>(split);
+    const std::string head(text::trimRight(text::fromUtf16(units.substr(0, at))));
+    const std::string tail(text::trimLeft(text::fromUtf16(units.substr(at))));
+    if (head.empty() || tail.empty()) {
+        return false;
+    }
+    const std::string entryKey = rows::text(row, "entry_key");
+    const auto next = rows::integer(
+        s.select("SELECT COALESCE(MAX(chunk_index), -1) + 1 AS next FROM ai_retrieval_chunks "
+                 "WHERE entry_key = ?",
+                 {entryKey})
+            .front(),
+        "next");
+    const std::string newKey = entryKey + "#" + std::to_string(next);
+    rows::write(s,
+                "UPDATE ai_retrieval_chunks SET chunk_text = ?, was_truncated = 0, updated_at "
+                "= ? WHERE chunk_key = ?",
+                {head, ctx.now, chunkKey}, "ai_retrieval_chunks");
+    rows::write(s,
+                "INSERT INTO ai_retrieval_chunks (chunk_key, entry_key, chunk_index, "
+                "heading_path, prefix, chunk_text, start_offset, end_offset, "
+                "chunking_version, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {newKey, entryKey, next, rows::text(row, "heading_path"), prefix, tail,
+                 rows::integer(row, "start_offset") + split, rows::integer(row, "end_offset"),
+                 std::int64_t{kCurrentChunkingVersion}, ctx.now},
+                "ai_retrieval_chunks", db::UpdateKind::insert);
+    store::enqueueChunkEmbedding(s, ctx, newKey, entryKey, prefixedText(prefix, tail),
+                                 AiRetrievalIndexTier::normal);
+    return true;
 }
 
 Task<bool> AiRetrievalIndexRepository::splitTruncatedChunk(std::string chunkKey,
                                                            int keptCharacters) {
     auto ctx = std::make_shared<StoreContext>(StoreContext{rows::seconds(clock_()), enabled_, {}});
     auto pending = db_.transaction([ctx, chunkKey, keptCharacters](db::Session& s) {
-        const auto found =
-            s.select("SELECT * FROM ai_retrieval_chunks WHERE chunk_key = ?", {chunkKey});
-        if (found.empty()) {
-            return false;
-        }
-        const db::ResultRow& row = found.front();
-        const std::string prefix = rows::text(row, "prefix");
-        const std::string chunkText = rows::text(row, "chunk_text");
-        const std::string embedding = prefixedText(prefix, chunkText);
-        std::size_t fitted = 0;
-        int taken = 0;
-        for (const auto& g : search::graphemes(embedding)) {
-            if (taken++ >= keptCharacters) {
-                break;
-            }
-            fitted += text::utf16Length(g);
-        }
-        const long cut = static_cast<long>(fitted) -
-                         (prefix.empty() ? 0 : static_cast<long>(text::utf16Length(prefix)) + 2);
-        const auto length = static_cast<long>(text::utf16Length(chunkText));
-        if (cut < 1 || cut > length - 1) {
-            rows::write(s, "UPDATE ai_retrieval_chunks SET was_truncated = 0 WHERE chunk_key = ?",
-                        {chunkKey}, "ai_retrieval_chunks");
-            return false;
-        }
-        const std::u16string units = text::toUtf16(chunkText);
-        long split = -1;
-        for (long i = cut; i >= 0; --i) {
-            const char16_t u = units[static_cast<std::size_t>(i)];
-            if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == 0x00A0 || u == 0x3000) {
-                split = i;
-                break;
-            }
-        }
-        if (split < 1) {
-            split = cut;
-        }
-        const auto at = static_cast<std::size_t>(split);
-        const std::string head(text::trimRight(text::fromUtf16(units.substr(0, at))));
-        const std::string tail(text::trimLeft(text::fromUtf16(units.substr(at))));
-        if (head.empty() || tail.empty()) {
-            return false;
-        }
-        const std::string entryKey = rows::text(row, "entry_key");
-        const auto next = rows::integer(
-            s.select("SELECT COALESCE(MAX(chunk_index), -1) + 1 AS next FROM ai_retrieval_chunks "
-                     "WHERE entry_key = ?",
-                     {entryKey})
-                .front(),
-            "next");
-        const std::string newKey = entryKey + "#" + std::to_string(next);
-        rows::write(s,
-                    "UPDATE ai_retrieval_chunks SET chunk_text = ?, was_truncated = 0, updated_at "
-                    "= ? WHERE chunk_key = ?",
-                    {head, ctx->now, chunkKey}, "ai_retrieval_chunks");
-        rows::write(s,
-                    "INSERT INTO ai_retrieval_chunks (chunk_key, entry_key, chunk_index, "
-                    "heading_path, prefix, chunk_text, start_offset, end_offset, "
-                    "chunking_version, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    {newKey, entryKey, next, rows::text(row, "heading_path"), prefix, tail,
-                     rows::integer(row, "start_offset") + split, rows::integer(row, "end_offset"),
-                     std::int64_t{kCurrentChunkingVersion}, ctx->now},
-                    "ai_retrieval_chunks", db::UpdateKind::insert);
-        store::enqueueChunkEmbedding(s, *ctx, newKey, entryKey, prefixedText(prefix, tail),
-                                     AiRetrievalIndexTier::normal);
-        return true;
+        return store::splitTruncatedChunk(s, *ctx, chunkKey, keptCharacters);
     });
     co_return co_await std::move(pending);
 }

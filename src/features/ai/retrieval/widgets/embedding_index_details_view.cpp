@@ -112,8 +112,11 @@ void EmbeddingIndexDetailsView::update(const IndexDetailsInput& input) {
 
         const auto& runtime = input.runtime;
         stateRow(content_, modelIcon(runtime.modelState), "Model",
-                 std::string(label(runtime.modelState)),
+                 input.modelValue.value_or(std::string(label(runtime.modelState))),
                  runtime.modelState == AiRetrievalModelState::loaded);
+        if (input.engineValue) {
+            stateRow(content_, "computer-symbolic", "Engine", *input.engineValue, false);
+        }
         stateRow(content_, activityIcon(runtime.activity), std::string(label(runtime.activity)),
                  std::to_string(runtime.embeddedThisSession) + " embedded",
                  runtime.activity == AiRetrievalIndexActivity::processing);

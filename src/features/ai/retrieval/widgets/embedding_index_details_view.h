@@ -22,6 +22,10 @@ struct IndexDetailsInput {
     std::optional<AiEmbeddingIndexStatus> status;  // none: "Starting up…"
     std::optional<RemainingByTier> remaining;
     AiRetrievalIndexRuntime runtime;
+    // The "Model" value from the search model's install state; none: the model state's label.
+    std::optional<std::string> modelValue;
+    // The "Engine" row, shown once the placement is known ("Checking…" or where it runs).
+    std::optional<std::string> engineValue;
 };
 
 class EmbeddingIndexDetailsView : public Gtk::ScrolledWindow {

@@ -1,0 +1,76 @@
+// The header marks of search by meaning on screen: the pill while downloading and verifying, the
+// glowing "e" with a three-quarters built index, and nothing for a paused install.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "features/ai/embeddings/widgets/search_indicators.h"
+#include "ui/harness/ui_harness.h"
+
+namespace kestrova::embeddings {
+namespace {
+
+using S = SearchModelInstallStatus;
+const std::filesystem::path kArtifacts = KESTROVA_ARTIFACT_DIR;
+
+struct SearchIndicators : ::testing::Test {
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) {
+            GTEST_SKIP() << "no display";
+        }
+        std::filesystem::create_directories(kArtifacts);
+        kestrova::testing::UiHarnessOptions options;
+        options.dataHome = kArtifacts / "data";
+        options.width = 420;
+        options.height = 120;
+        harness = std::make_unique<kestrova::testing::UiHarness>(options);
+    }
+    void shoot(Gtk::Widget& widget, const std::string& name) {
+        harness->show(widget);
+        harness->waitForNextFrame();
+        harness->savePng(kArtifacts / (name + ".png"));
+        EXPECT_TRUE(std::filesystem::exists(kArtifacts / (name + ".png")));
+    }
+    std::unique_ptr<kestrova::testing::UiHarness> harness;
+};
+
+TEST_F(SearchIndicators, PillDownloadingAndVerifying) {
+    Gtk::Box header(Gtk::ORIENTATION_HORIZONTAL);
+    header.set_border_width(12);
+    SearchModelDownloadIndicator pill;
+    header.pack_start(pill, Gtk::PACK_SHRINK);
+    pill.update({S::downloading, 0.42, std::nullopt, std::nullopt});
+    EXPECT_TRUE(pill.get_visible());
+    shoot(header, "pill-downloading");
+    pill.update({S::verifying, 0.42, std::nullopt, std::nullopt});
+    EXPECT_EQ(pill.get_tooltip_text(),
+              "Search finds notes by meaning once this finishes. Until then it uses note text.");
+    shoot(header, "pill-verifying");
+    pill.update({S::failed, std::nullopt, "search.gguf returned HTTP 403.", std::nullopt});
+    shoot(header, "pill-failed");
+    pill.update({S::waitingForNetwork, std::nullopt, "Paused.", std::nullopt});
+    EXPECT_FALSE(pill.get_visible());
+}
+
+TEST_F(SearchIndicators, GlowingEAtThreeQuarters) {
+    retrieval::AiEmbeddingIndexStatus status;
+    status.totalEntries = 4;
+    status.upToDateEntries = 3;
+    const auto view = embeddingActivityView(status, S::installed, {});
+    Gtk::Box header(Gtk::ORIENTATION_HORIZONTAL, 8);
+    header.set_border_width(12);
+    AiEmbeddingActivityIndicator mark;
+    mark.update(view);
+    Gtk::Label text(view.text);  // the tooltip, shown beside the mark for the picture
+    header.pack_start(mark, Gtk::PACK_SHRINK);
+    header.pack_start(text, Gtk::PACK_SHRINK);
+    text.show();
+    EXPECT_TRUE(mark.get_visible());
+    EXPECT_EQ(mark.get_tooltip_text(), view.text);
+    shoot(header, "e-mark-75");
+    mark.update({});
+    EXPECT_FALSE(mark.get_visible());
+}
+
+}  // namespace
+}  // namespace kestrova::embeddings
