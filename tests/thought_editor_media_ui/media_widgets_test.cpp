@@ -13,12 +13,17 @@
 #include "../notes/notes_test_support.h"
 #include "core/async/main_loop.h"
 #include "features/home_screen/providers/thoughts_repository.h"
+#include "features/thought_editor/export/ui/pdf_export_action.h"
 #include "features/thought_editor/media/media_nodes.h"
 #include "features/thought_editor/media/ui/media_block_widgets.h"
 #include "features/thought_editor/view/ui/document_view.h"
 #include "gallery_support.h"
 
 namespace kestrova::media {
+
+template <typename Pred>
+bool pumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
 namespace {
 
 using notes::testing::openTestDatabase;
@@ -27,8 +32,10 @@ using thought_editor::BlockKind;
 using thought_editor::Document;
 using thought_editor::Editor;
 
+}  // namespace
+
 template <typename Pred>
-bool pumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+bool pumpUntil(Pred done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) {
@@ -40,6 +47,8 @@ bool pumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds
     }
     return true;
 }
+
+namespace {
 
 std::vector<std::uint8_t> picture(int width, int height, const char* type, guint32 colour) {
     auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, width, height);
@@ -282,3 +291,59 @@ TEST_F(MediaWidgetsTest, AudioPlaysToItsEnd) {
 
 }  // namespace
 }  // namespace kestrova::media
+
+namespace kestrova::pdf {
+namespace {
+
+TEST(PdfExportAction, SavesWhereTheUserChoseOrSaysNothingToExport) {
+    if (!design::gallery::initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    bindMainContext();
+    char pattern[] = "/tmp/kv-pdf-ui-XXXXXX";
+    const std::filesystem::path root = mkdtemp(pattern);
+    Gtk::Window window;
+    window.show_all();
+    std::vector<std::string> toasts;
+    std::optional<std::optional<std::filesystem::path>> finished;
+
+    PdfExportRequest empty;
+    empty.note = db::Thought{};
+    empty.document = thought_editor::Document(
+        {thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("  "))});
+    empty.title = " ";
+    empty.toast = [&](const std::string& m, bool) { toasts.push_back(m); };
+    empty.done = [&](auto saved) { finished = saved; };
+    exportNoteAsPdf(window, empty);
+    EXPECT_EQ(toasts, std::vector<std::string>{"Nothing to export"});
+    ASSERT_TRUE(finished);
+    EXPECT_FALSE(*finished);
+
+    finished.reset();
+    PdfExportRequest request = empty;
+    request.title = "Plan";
+    request.mediaFolder = root / "media_assets";
+    request.document = thought_editor::Document(
+        {thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("Body"))});
+    std::string suggested;
+    request.chooseDestination = [&](Gtk::Widget&, const std::string& name, auto answer) {
+        suggested = name;
+        answer(root / "saved.pdf");
+    };
+    bool offered = false;
+    request.offerFolder = [&](Gtk::Widget&, const std::filesystem::path&) { offered = true; };
+    exportNoteAsPdf(window, request);
+    ASSERT_TRUE(media::pumpUntil([&] { return finished.has_value(); }));
+    ASSERT_TRUE(*finished);
+    EXPECT_EQ(**finished, root / "saved.pdf");
+    EXPECT_TRUE(suggested.starts_with("Plan-"));
+    EXPECT_TRUE(offered);
+    std::ifstream in(root / "saved.pdf", std::ios::binary);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF");
+    std::filesystem::remove_all(root);
+}
+
+}  // namespace
+}  // namespace kestrova::pdf

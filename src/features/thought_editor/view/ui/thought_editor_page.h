@@ -48,6 +48,8 @@ struct ThoughtEditorPageOptions {
         std::function<Gtk::Widget*(const BlockPtr&)> createWidget;
         std::function<bool(Gtk::Widget&, const BlockPtr&)> updateWidget;
         std::function<void(Gtk::Widget& parent, bool imagesOnly)> pickAndInsert;
+        // The note's export to PDF, given the title field's text.
+        std::function<void(Gtk::Widget& parent, const std::string& title)> exportPdf;
     };
     std::function<std::shared_ptr<MediaHost>(ThoughtEditorState& state)> mediaHost;
     // The inline calculator's settings as they are now (the defaults when not given).
@@ -76,6 +78,7 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Button& forwardButton() { return forward_; }
     Gtk::Button& undoButton() { return undo_; }
     Gtk::Button& redoButton() { return redo_; }
+    Gtk::Button& exportButton() { return export_; }
     // The floating "Saving" badge (revealed while the indicator shows).
     Gtk::Revealer& savingBadge() { return saving_; }
     // Opens another note in this page, remembered on the back stack.
@@ -136,6 +139,7 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Image savingIcon_;
     Gtk::Button undo_;
     Gtk::Button redo_;
+    Gtk::Button export_;
     std::unique_ptr<CloudChangeBar> cloudBar_;
     std::unique_ptr<FindBar> findBar_;
     Gtk::Overlay overlay_;  // the scroller, and the caret popups over it
