@@ -3,6 +3,7 @@
 // played to its end.
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/clipboard.h>
 #include <gtkmm/window.h>
 #include <unistd.h>
 
@@ -347,3 +348,80 @@ TEST(PdfExportAction, SavesWhereTheUserChoseOrSaysNothingToExport) {
 
 }  // namespace
 }  // namespace kestrova::pdf
+
+namespace kestrova::media {
+namespace {
+
+TEST_F(MediaWidgetsTest, PastedPictureAndPairingByDrop) {
+    Editor editor(Document({thought_editor::makeParagraph(
+        thought_editor::AttributedText::fromUtf8("Notes"), "paragraph", "p")}));
+    auto media = embeds(editor);
+    auto caret = std::make_shared<thought_editor::ChangeSelectionRequest>();
+    caret->selection = thought_editor::DocumentSelection::collapsed({"p", 5});
+    editor.execute(caret);
+
+    Gtk::Window window;
+    window.show_all();
+    auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 64, 48);
+    pixbuf->fill(0x33aa55ff);
+    Gtk::Clipboard::get()->set_image(pixbuf);
+    std::optional<bool> taken;
+    media->pasteFromClipboard([&](bool t) { taken = t; });
+    ASSERT_TRUE(pumpUntil([&] { return taken.has_value(); }));
+    EXPECT_TRUE(*taken);
+    std::vector<BlockPtr> images;
+    ASSERT_TRUE(pumpUntil([&] {
+        images.clear();
+        for (const auto& b : editor.document().blocks()) {
+            if (b->kind == BlockKind::Image) {
+                images.push_back(b);
+            }
+        }
+        return !images.empty();
+    }));
+    const auto asset = *wait(assets_->getByAssetId(*assetIdFromMediaUri(images[0]->url)));
+    ASSERT_TRUE(asset.displayName);
+    EXPECT_TRUE(asset.displayName->starts_with("Image "));
+    EXPECT_EQ(asset.displayName->size(), 11u);
+    EXPECT_EQ(asset.intrinsicWidth, 64);
+
+    // Plain text on the clipboard is left to the text paste.
+    Gtk::Clipboard::get()->set_text("just words");
+    taken.reset();
+    media->pasteFromClipboard([&](bool t) { taken = t; });
+    ASSERT_TRUE(pumpUntil([&] { return taken.has_value(); }));
+    EXPECT_FALSE(*taken);
+
+    // A second picture dropped onto the first makes a row, split in half.
+    const auto second =
+        makeImageNode(addAsset(picture(40, 40, "png", 0xaa3355ff), "b.png", "image"), 200);
+    auto insert = std::make_shared<thought_editor::InsertNodeRequest>();
+    insert->index = editor.document().size();
+    insert->block = second;
+    editor.execute(insert);
+    ImageBlockWidget target(*media, images[0]);
+    target.acceptDroppedImage(second->id);
+    BlockPtr row;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& b : editor.document().blocks()) {
+            if (b->kind == BlockKind::ImageRow) {
+                row = b;
+            }
+        }
+        return row != nullptr;
+    }));
+    EXPECT_EQ(row->split, 50);
+    EXPECT_EQ(row->imageRowItems[1].assetId, assetIdFromMediaUri(second->url));
+    for (const auto& b : editor.document().blocks()) {
+        EXPECT_NE(b->kind, BlockKind::Image) << "both pictures moved into the row";
+    }
+    ImageRowWidget shown(*media, row);
+    ASSERT_TRUE(pumpUntil([&] {
+        return findChild<MediaImageView>(shown) &&
+               findChild<MediaImageView>(shown)->viewState() != ImageViewState::loading;
+    }));
+    design::gallery::saveArtifact(design::gallery::render(shown, 620, 240), "image-row");
+}
+
+}  // namespace
+}  // namespace kestrova::media

@@ -372,6 +372,9 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
         host->pickAndInsert = [embeds](Gtk::Widget& parent, bool imagesOnly) {
             embeds->pickAndInsert(parent, imagesOnly);
         };
+        host->pasteFiles = [embeds](std::function<void(bool)> fallback) {
+            embeds->pasteFromClipboard(std::move(fallback));
+        };
         host->exportPdf = [&state, assets, this](Gtk::Widget& parent, const std::string& title) {
             pdf::PdfExportRequest request;
             request.note = state.currentThought();

@@ -1,6 +1,8 @@
 #include "features/thought_editor/media/ui/media_block_widgets.h"
 
 #include <gdkmm/general.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
@@ -70,7 +72,32 @@ bool webAddress(const std::string& address) {
     return address.starts_with("http://") || address.starts_with("https://");
 }
 
+// Pictures of a note dragged onto each other inside the app.
+const char* const kImageNodeTarget = "application/x-kestrova-image-node";
+
 }  // namespace
+
+void attachContextMenu(Gtk::Widget& widget,
+                       std::vector<std::pair<std::string, std::function<void()>>> actions) {
+    widget.add_events(Gdk::BUTTON_PRESS_MASK);
+    widget.signal_button_press_event().connect(
+        [&widget, actions = std::move(actions)](GdkEventButton* event) {
+            if (event->type != GDK_BUTTON_PRESS || event->button != 3) {
+                return false;
+            }
+            auto* menu = Gtk::manage(new Gtk::Menu());
+            for (const auto& [label, run] : actions) {
+                auto* item = Gtk::manage(new Gtk::MenuItem(label));
+                item->signal_activate().connect(run);
+                menu->append(*item);
+            }
+            menu->attach_to_widget(widget);
+            menu->show_all();
+            menu->popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
+            return true;
+        },
+        false);
+}
 
 // --- image view ---
 
@@ -197,7 +224,28 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     grip_.add(*Gtk::manage(new Gtk::Image("view-fullscreen-symbolic", Gtk::ICON_SIZE_MENU)));
     overlay_.add_overlay(grip_);
     add(overlay_);
+    const std::vector<Gtk::TargetEntry> targets{
+        Gtk::TargetEntry(kImageNodeTarget, Gtk::TARGET_SAME_APP, 0)};
+    drag_source_set(targets, Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
+    signal_drag_data_get().connect([this](const Glib::RefPtr<Gdk::DragContext>&,
+                                          Gtk::SelectionData& data, guint,
+                                          guint) { data.set(kImageNodeTarget, block_->id); });
+    drag_dest_set(targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
+    signal_drag_data_received().connect([this](const Glib::RefPtr<Gdk::DragContext>& context, int,
+                                               int, const Gtk::SelectionData& data, guint,
+                                               guint time) {
+        acceptDroppedImage(data.get_data_as_string());
+        context->drag_finish(true, false, time);
+    });
+    attachContextMenu(*this,
+                      {{"Source…", [this] { embeds_.editImageSource(*this, block_->id); }},
+                       {"Delete image…", [this] { embeds_.deleteBlock(*this, block_->id); }}});
     show_all();
+}
+
+void ImageBlockWidget::acceptDroppedImage(const std::string& nodeId) {
+    // The edit replaces this widget; the pairing runs once the drop has finished.
+    embeds_.pairSoon(block_->id, nodeId);
 }
 
 int ImageBlockWidget::displayWidth() const {
@@ -247,16 +295,21 @@ bool ImageBlockWidget::onGripRelease(GdkEventButton* event) {
 // --- image row ---
 
 ImageRowWidget::ImageRowWidget(MediaEmbeds& embeds, BlockPtr block)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6), block_(std::move(block)) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6), embeds_(embeds), block_(std::move(block)) {
     get_style_context()->add_class("kv-embed");
     const int height = block_->displayHeight.value_or(kDefaultRowHeight);
     constexpr int kRowWidth = 600;
     const int first = kRowWidth * block_->split / 100;
     for (std::size_t i = 0; i < block_->imageRowItems.size(); ++i) {
         const int width = i == 0 ? first : kRowWidth - first;
-        pack_start(*Gtk::manage(new MediaImageView(
-                       embeds, mediaUriForAsset(block_->imageRowItems[i].assetId), width, height)),
-                   false, false);
+        auto* cell = Gtk::manage(new Gtk::EventBox());
+        cell->add(*Gtk::manage(new MediaImageView(
+            embeds, mediaUriForAsset(block_->imageRowItems[i].assetId), width, height)));
+        attachContextMenu(
+            *cell,
+            {{"Ungroup", [this] { embeds_.ungroupRow(block_->id); }},
+             {"Delete image…", [this, cell, i] { embeds_.deleteRowItem(*cell, block_->id, i); }}});
+        pack_start(*cell, false, false);
     }
     show_all();
 }
@@ -283,6 +336,9 @@ FileBlockWidget::FileBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     box_.pack_start(texts_, true, true);
     box_.pack_start(openButton_, false, false);
     add(box_);
+    attachContextMenu(*this,
+                      {{"Open", [this] { open(); }},
+                       {"Delete attachment…", [this] { embeds_.deleteBlock(*this, block_->id); }}});
     const auto name = block_->altText.empty() ? std::nullopt : std::optional(block_->altText);
     title_.set_text(attachmentDisplayTitle(name, std::nullopt, std::nullopt));
     const auto ext = extensionOfName(title_.get_text());
@@ -385,6 +441,8 @@ AudioBlockWidget::AudioBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     box_.pack_start(slider_, true, true);
     box_.pack_start(time_, false, false);
     add(box_);
+    attachContextMenu(*this,
+                      {{"Delete voice note…", [this] { embeds_.deleteBlock(*this, block_->id); }}});
     controller_.setOnChange([this] { refresh(); });
     show_all();
     load();

@@ -13,12 +13,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "features/thought_editor/media/audio_playback_controller.h"
 #include "features/thought_editor/media/image_probe.h"
 #include "features/thought_editor/media/ui/media_embeds.h"
 
 namespace kestrova::media {
+
+// A right-click menu of labelled actions on a widget.
+void attachContextMenu(Gtk::Widget& widget,
+                       std::vector<std::pair<std::string, std::function<void()>>> actions);
 
 // What the image view shows: the picture, a placeholder while loading, or why it cannot.
 enum class ImageViewState { loading, shown, broken, missing, remoteNotLoaded };
@@ -60,6 +66,8 @@ class ImageBlockWidget : public Gtk::EventBox {
     int displayWidth() const;
     // The end of a resize with the grip: commits the width (limited to 120..2000).
     void resizeTo(int width);
+    // Another picture of the note was dropped on this one: the two become a row.
+    void acceptDroppedImage(const std::string& nodeId);
 
   private:
     bool onGripPress(GdkEventButton* event);
@@ -81,6 +89,7 @@ class ImageRowWidget : public Gtk::Box {
     const thought_editor::BlockPtr& block() const { return block_; }
 
   private:
+    MediaEmbeds& embeds_;
     thought_editor::BlockPtr block_;
 };
 

@@ -300,6 +300,14 @@ void DocumentView::pasteClipboard() {
             }
             const std::string html = data.get_length() > 0 ? data.get_data_as_string() : "";
             if (html.find(kDocumentMarkerAttribute) == std::string::npos) {
+                if (hooks_.pasteFiles) {
+                    hooks_.pasteFiles([alive, pasteText](bool taken) {
+                        if (*alive && !taken) {
+                            pasteText();
+                        }
+                    });
+                    return;
+                }
                 pasteText();
                 return;
             }

@@ -58,6 +58,9 @@ struct DocumentViewHooks {
     // Widgets of media blocks; a plain card when not given.
     std::function<Gtk::Widget*(const BlockPtr& block)> createMediaWidget;
     std::function<bool(Gtk::Widget& widget, const BlockPtr& block)> updateMediaWidget;
+    // Files on the clipboard (a picture, a copied file) are pasted through this first; it calls
+    // back with false when it took nothing, and the text paste follows.
+    std::function<void(std::function<void(bool taken)>)> pasteFiles;
     // The note picker of a link to another note in a table cell.
     std::function<void(std::function<void(std::optional<formulas::NotePickerEntry>)>)> pickNoteLink;
 };

@@ -268,6 +268,7 @@ void ThoughtEditorPage::rebuildView() {
     if (media_) {
         hooks.createMediaWidget = media_->createWidget;
         hooks.updateMediaWidget = media_->updateWidget;
+        hooks.pasteFiles = media_->pasteFiles;
     }
     if (thoughts_ != nullptr) {
         hooks.pickNoteLink =

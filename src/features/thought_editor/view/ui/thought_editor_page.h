@@ -48,6 +48,8 @@ struct ThoughtEditorPageOptions {
         std::function<Gtk::Widget*(const BlockPtr&)> createWidget;
         std::function<bool(Gtk::Widget&, const BlockPtr&)> updateWidget;
         std::function<void(Gtk::Widget& parent, bool imagesOnly)> pickAndInsert;
+        // Pastes files from the clipboard; answers false through the callback when it took none.
+        std::function<void(std::function<void(bool)>)> pasteFiles;
         // The note's export to PDF, given the title field's text.
         std::function<void(Gtk::Widget& parent, const std::string& title)> exportPdf;
     };
