@@ -129,11 +129,22 @@ void MediaImageView::setDisplaySize(int width, int height) {
             height_ > 0
                 ? height_
                 : std::max(1, static_cast<int>(gdk_pixbuf_get_height(pixbuf_.get()) * scale));
-        picture_.set(
-            Glib::wrap(gdk_pixbuf_scale_simple(pixbuf_.get(), width_, h, GDK_INTERP_BILINEAR)));
+        // At the decoded width the picture is shown as it is: no second copy of its pixels.
+        if (width_ == gdk_pixbuf_get_width(pixbuf_.get())) {
+            picture_.set(Glib::wrap(GDK_PIXBUF(g_object_ref(pixbuf_.get()))));
+        } else {
+            picture_.set(
+                Glib::wrap(gdk_pixbuf_scale_simple(pixbuf_.get(), width_, h, GDK_INTERP_BILINEAR)));
+        }
         picture_.set_size_request(width_, h);
     } else {
         picture_.set_size_request(width_, height_ > 0 ? height_ : width_ * 3 / 4);
+    }
+}
+
+void MediaImageView::ensureResolution() {
+    if (pixbuf_ && width_ * std::max(1, get_scale_factor()) > gdk_pixbuf_get_width(pixbuf_.get())) {
+        load();
     }
 }
 
@@ -162,7 +173,9 @@ void MediaImageView::load() {
         showState(ImageViewState::broken, "Image unavailable");
         return;
     }
-    showState(ImageViewState::loading, "");
+    if (!pixbuf_) {
+        showState(ImageViewState::loading, "");
+    }
     const int scale = std::max(1, get_scale_factor());
     auto run = [](MediaImageView* self, std::shared_ptr<bool> alive,
                   notes::MediaAssetsRepository* assets, LocalMediaStore store, std::string id,
@@ -197,8 +210,8 @@ void MediaImageView::load() {
         self->setDisplaySize(self->width_, self->height_);
         self->showState(ImageViewState::shown, "");
     };
-    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId,
-              std::max(width_, 720) * scale, embeds_.context().downloads),
+    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId, width_ * scale,
+              embeds_.context().downloads),
           "media image load");
 }
 
@@ -258,6 +271,7 @@ void ImageBlockWidget::setBlock(BlockPtr block) {
     block_ = std::move(block);
     if (sameAddress) {
         view_->setDisplaySize(displayWidth(), 0);
+        view_->ensureResolution();  // widened past the decoded pixels: decode again, sharper
     }
 }
 

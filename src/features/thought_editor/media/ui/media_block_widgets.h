@@ -38,6 +38,8 @@ class MediaImageView : public Gtk::Overlay {
     ImageViewState viewState() const { return state_; }
     const Gtk::Image& picture() const { return picture_; }
     void setDisplaySize(int width, int height);
+    // Decodes again when the shown width outgrew the decoded pixels.
+    void ensureResolution();
     // Runs after the picture was shown or given up.
     void setOnSettled(std::function<void()> onSettled) { onSettled_ = std::move(onSettled); }
 
