@@ -425,3 +425,42 @@ TEST_F(MediaWidgetsTest, PastedPictureAndPairingByDrop) {
 
 }  // namespace
 }  // namespace kestrova::media
+
+namespace kestrova::media {
+namespace {
+
+TEST_F(MediaWidgetsTest, DesktopDropsInsertAtTheDropPoint) {
+    Editor editor(
+        Document({thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("first"),
+                                                "paragraph", "a"),
+                  thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("second"),
+                                                "paragraph", "b")}));
+    auto media = embeds(editor);
+    thought_editor::view::DocumentViewHooks hooks;
+    std::optional<thought_editor::view::DroppedFiles> received;
+    hooks.dropFiles = [&](thought_editor::view::DroppedFiles files, auto) { received = files; };
+    thought_editor::view::DocumentView view(editor, hooks);
+    // File drags are offered to the view before its own text targets.
+    GtkTargetList* targets = gtk_drag_dest_get_target_list(GTK_WIDGET(view.gobj()));
+    guint info = 0;
+    ASSERT_TRUE(gtk_target_list_find(targets, gdk_atom_intern("text/uri-list", FALSE), &info));
+    EXPECT_EQ(info, 7001u);
+
+    const auto file = root_ / "notes.txt";
+    std::ofstream(file) << "some notes";
+    media->insertDropped({file.string(), (root_ / "missing.bin").string()}, "",
+                         picture(30, 20, "png", 0x123456ff),
+                         thought_editor::DocumentPosition{"a", 5});
+    ASSERT_TRUE(pumpUntil([&] { return editor.document().size() >= 4; }));
+    const auto& blocks = editor.document().blocks();
+    EXPECT_EQ(blocks[0]->id, "a");
+    EXPECT_EQ(blocks[1]->kind, BlockKind::Image) << "inserted where it was dropped";
+    EXPECT_EQ(blocks[2]->kind, BlockKind::File);
+    EXPECT_EQ(blocks[2]->altText, "notes.txt");
+
+    media->insertDropped({(root_ / "missing.bin").string()}, "", {}, std::nullopt);
+    EXPECT_EQ(toasts_.back(), "Drop files to insert");
+}
+
+}  // namespace
+}  // namespace kestrova::media

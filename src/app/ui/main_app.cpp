@@ -375,6 +375,11 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
         host->pasteFiles = [embeds](std::function<void(bool)> fallback) {
             embeds->pasteFromClipboard(std::move(fallback));
         };
+        host->dropFiles = [embeds](thought_editor::view::DroppedFiles files,
+                                   std::optional<thought_editor::DocumentPosition> at) {
+            embeds->insertDropped(files.paths, files.imageMimeType, std::move(files.imageBytes),
+                                  at);
+        };
         host->exportPdf = [&state, assets, this](Gtk::Widget& parent, const std::string& title) {
             pdf::PdfExportRequest request;
             request.note = state.currentThought();

@@ -249,6 +249,60 @@ void MediaEmbeds::pasteFromClipboard(std::function<void(bool)> done) {
     });
 }
 
+void MediaEmbeds::insertDropped(const std::vector<std::string>& paths,
+                                const std::string& imageMimeType,
+                                std::vector<std::uint8_t> imageBytes,
+                                std::optional<thought_editor::DocumentPosition> at) {
+    if (context_.editor != nullptr) {
+        const auto point = mediaInsertionPoint(
+            context_.editor->document(),
+            at ? std::optional(thought_editor::DocumentSelection::collapsed(*at)) : std::nullopt);
+        if (point) {
+            auto caret = std::make_shared<thought_editor::ChangeSelectionRequest>();
+            caret->selection = thought_editor::DocumentSelection::collapsed(*point);
+            context_.editor->execute(caret);
+        }
+    }
+    std::vector<PickedAttachment> files;
+    if (!imageBytes.empty()) {
+        files.push_back({std::move(imageBytes), imageMimeType, defaultPastedImageName()});
+    }
+    for (const auto& path : paths) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            continue;
+        }
+        const auto size = std::filesystem::file_size(path, ec);
+        if (ec || size == 0) {
+            continue;
+        }
+        if (size >= static_cast<std::uintmax_t>(kMaxSyncableFileBytes)) {
+            if (context_.toast) {
+                context_.toast(
+                    "File Too Large: this file won't be synced, it's too large for your "
+                    "current plan",
+                    true);
+            }
+            continue;
+        }
+        std::ifstream in(path, std::ios::binary);
+        PickedAttachment file;
+        file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        file.fileName = std::filesystem::path(path).filename().string();
+        file.mimeType = effectiveMimeType(std::nullopt, file.fileName);
+        if (!file.bytes.empty()) {
+            files.push_back(std::move(file));
+        }
+    }
+    if (files.empty()) {
+        if (context_.toast) {
+            context_.toast("Drop files to insert", false);
+        }
+        return;
+    }
+    insertFiles(std::move(files));
+}
+
 void MediaEmbeds::deleteBlock(Gtk::Widget& parent, const std::string& nodeId) {
     if (context_.editor == nullptr) {
         return;

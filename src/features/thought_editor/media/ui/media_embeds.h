@@ -60,6 +60,12 @@ class MediaEmbeds {
     void pickAndInsert(Gtk::Widget& parent, bool imagesOnly);
     // Inserts files given by paste or drop, one after another.
     void insertFiles(std::vector<PickedAttachment> files);
+    // Files dropped from the desktop: the caret goes to the drop point (the end of the note
+    // when there is none), then every readable file is inserted; "Drop files to insert" when
+    // none was.
+    void insertDropped(const std::vector<std::string>& paths, const std::string& imageMimeType,
+                       std::vector<std::uint8_t> imageBytes,
+                       std::optional<thought_editor::DocumentPosition> at);
     // Takes the first picture or copied file from the clipboard; `done(false)` when there is
     // none, so the caller pastes text instead.
     void pasteFromClipboard(std::function<void(bool taken)> done);

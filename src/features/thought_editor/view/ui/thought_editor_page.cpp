@@ -269,6 +269,7 @@ void ThoughtEditorPage::rebuildView() {
         hooks.createMediaWidget = media_->createWidget;
         hooks.updateMediaWidget = media_->updateWidget;
         hooks.pasteFiles = media_->pasteFiles;
+        hooks.dropFiles = media_->dropFiles;
     }
     if (thoughts_ != nullptr) {
         hooks.pickNoteLink =

@@ -50,6 +50,8 @@ struct ThoughtEditorPageOptions {
         std::function<void(Gtk::Widget& parent, bool imagesOnly)> pickAndInsert;
         // Pastes files from the clipboard; answers false through the callback when it took none.
         std::function<void(std::function<void(bool)>)> pasteFiles;
+        // Files dropped from the desktop onto the note.
+        std::function<void(DroppedFiles, std::optional<DocumentPosition>)> dropFiles;
         // The note's export to PDF, given the title field's text.
         std::function<void(Gtk::Widget& parent, const std::string& title)> exportPdf;
     };
