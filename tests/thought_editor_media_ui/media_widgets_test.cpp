@@ -1,6 +1,7 @@
 // Media blocks as the user sees them: inserted by the picker into a live document view, drawn
 // at their width, resized through the grip's commit, broken pictures, attachment cards and audio
 // played to its end.
+#include <cairo-pdf.h>
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/clipboard.h>
@@ -460,6 +461,66 @@ TEST_F(MediaWidgetsTest, DesktopDropsInsertAtTheDropPoint) {
 
     media->insertDropped({(root_ / "missing.bin").string()}, "", {}, std::nullopt);
     EXPECT_EQ(toasts_.back(), "Drop files to insert");
+}
+
+}  // namespace
+}  // namespace kestrova::media
+
+namespace kestrova::media {
+namespace {
+
+TEST_F(MediaWidgetsTest, AttachmentPreviewShowsPdfPages) {
+    // A one-page PDF drawn with Cairo.
+    std::vector<std::uint8_t> pdf;
+    {
+        auto* surface = cairo_pdf_surface_create_for_stream(
+            [](void* closure, const unsigned char* data, unsigned int length) {
+                auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+                out->insert(out->end(), data, data + length);
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &pdf, 200, 100);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+        cairo_rectangle(cr, 20, 20, 160, 60);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
+    }
+    const auto id = addAsset(pdf, "scan.pdf", "file");
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p")}));
+    auto media = embeds(editor);
+    std::optional<AttachmentPreviewContent> shown;
+    std::function<void()> openExternally;
+    media->context().showPreview = [&](Gtk::Widget&, AttachmentPreviewContent content,
+                                       std::function<void()> open) {
+        shown = std::move(content);
+        openExternally = std::move(open);
+    };
+    FileBlockWidget card(*media, makeFileNode(mediaUriForAsset(id), "scan.pdf"));
+    ASSERT_TRUE(pumpUntil([&] { return card.subtitle().get_text() != "Preparing attachment…"; }));
+    card.preview();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->prepared.kind, AttachmentPreviewKind::pdf);
+    EXPECT_EQ(shown->fileName, "scan.pdf");
+    openExternally();
+    EXPECT_EQ(opened_.size(), 1u);
+
+    Gtk::Window window;
+    window.set_default_size(800, 600);
+    window.show_all();
+    Gtk::Dialog* dialog = showAttachmentPreview(window, *shown, [] {});
+    pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    auto* page = dialog->get_content_area();
+    design::gallery::saveArtifact(
+        Glib::wrap(gdk_pixbuf_get_from_window(dialog->get_window()->gobj(), 0, 0,
+                                              dialog->get_allocated_width(),
+                                              dialog->get_allocated_height())),
+        "pdf-preview");
+    EXPECT_NE(page, nullptr);
+    dialog->response(Gtk::RESPONSE_CLOSE);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(50));
 }
 
 }  // namespace

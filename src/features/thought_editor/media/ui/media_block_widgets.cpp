@@ -13,6 +13,9 @@
 #include "core/log/debug_log.h"
 #include "features/thought_editor/media/attachment_labels.h"
 #include "features/thought_editor/media/media_nodes.h"
+#include "features/thought_editor/media/media_preview.h"
+#include "features/thought_editor/media/media_types.h"
+#include "features/thought_editor/media/ui/attachment_preview.h"
 
 namespace kestrova::media {
 
@@ -256,6 +259,27 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     show_all();
 }
 
+void ImageBlockWidget::openPreview() {
+    const auto assetId = assetIdFromMediaUri(block_->url);
+    if (!assetId) {
+        return;
+    }
+    auto run = [](ImageBlockWidget* self, std::shared_ptr<bool> alive,
+                  notes::MediaAssetsRepository* assets, LocalMediaStore store,
+                  std::string id) -> Task<void> {
+        AssetFile file = co_await readAssetFile(assets, store, id, true);
+        if (!*alive || !file.bytes || file.bytes->empty()) {
+            co_return;
+        }
+        showImagePreview(
+            *self,
+            file.asset && file.asset->displayName ? *file.asset->displayName : std::string("Image"),
+            std::move(*file.bytes));
+    };
+    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId),
+          "media image preview");
+}
+
 void ImageBlockWidget::acceptDroppedImage(const std::string& nodeId) {
     // The edit replaces this widget; the pairing runs once the drop has finished.
     embeds_.pairSoon(block_->id, nodeId);
@@ -345,7 +369,7 @@ FileBlockWidget::FileBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     texts_.pack_start(subtitle_, false, false);
     openButton_.set_label("Open");
     openButton_.set_relief(Gtk::RELIEF_NONE);
-    openButton_.signal_clicked().connect([this] { open(); });
+    openButton_.signal_clicked().connect([this] { preview(); });
     box_.pack_start(icon_, false, false);
     box_.pack_start(texts_, true, true);
     box_.pack_start(openButton_, false, false);
@@ -431,6 +455,47 @@ void FileBlockWidget::open() {
     }
 }
 
+void FileBlockWidget::preview() {
+    if (!asset_) {
+        return;
+    }
+    const auto store = embeds_.store();
+    auto path = store.confinedPath(asset_->localPath);
+    if (!path && asset_->fileExtension) {
+        path = store.assetPath(asset_->assetId, *asset_->fileExtension);
+    }
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (path) {
+        gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+        try {
+            bytes = store.readLocalFileBytes(uri != nullptr ? std::string(uri) : "");
+        } catch (const std::exception& e) {
+            debugLog("Could not read an attachment", {}, e.what());
+        }
+        g_free(uri);
+    }
+    auto& ctx = embeds_.context();
+    if (!bytes || bytes->empty()) {
+        markMissing(ctx.assets, asset_->assetId);
+        if (ctx.toast) {
+            ctx.toast(mediaAvailabilityNotice(asset_, {}, std::nullopt).message, true);
+        }
+        return;
+    }
+    const auto ext = normalizeFileExtension(asset_->fileExtension);
+    AttachmentPreviewContent content;
+    content.fileName = title_.get_text();
+    content.subtitle = subtitle_.get_text();
+    content.iconName = attachmentIconName(attachmentKindIcon(ext, asset_->mimeType));
+    content.prepared = prepareAttachmentPreview(*bytes, ext, asset_->mimeType);
+    content.bytes = std::move(*bytes);
+    ctx.showPreview(*this, std::move(content), [this, alive = alive_] {
+        if (*alive) {
+            open();
+        }
+    });
+}
+
 // --- audio block ---
 
 AudioBlockWidget::AudioBlockWidget(MediaEmbeds& embeds, BlockPtr block)
@@ -454,6 +519,15 @@ AudioBlockWidget::AudioBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     box_.pack_start(play_, false, false);
     box_.pack_start(slider_, true, true);
     box_.pack_start(time_, false, false);
+    transcribe_.set_label("Transcribe");
+    transcribe_.set_sensitive(false);
+    // Transcription of voice notes does not run on this platform yet.
+    transcribe_.signal_clicked().connect([this] {
+        if (embeds_.context().toast) {
+            embeds_.context().toast("Coming soon to Linux", false);
+        }
+    });
+    box_.pack_start(transcribe_, false, false);
     add(box_);
     attachContextMenu(*this,
                       {{"Delete voice note…", [this] { embeds_.deleteBlock(*this, block_->id); }}});
@@ -469,6 +543,7 @@ void AudioBlockWidget::refresh() {
         Gtk::ICON_SIZE_BUTTON);
     play_.set_tooltip_text(playing ? "Pause" : "Play");
     play_.set_sensitive(controller_.source().has_value() && !controller_.error());
+    transcribe_.set_sensitive(controller_.source().has_value() && !controller_.error());
     const auto duration = controller_.durationMs();
     const auto position = std::min(controller_.positionMs(), std::max<std::int64_t>(duration, 0));
     settingSlider_ = true;

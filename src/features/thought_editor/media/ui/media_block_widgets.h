@@ -62,6 +62,7 @@ class MediaImageView : public Gtk::Overlay {
 class ImageBlockWidget : public Gtk::EventBox {
   public:
     ImageBlockWidget(MediaEmbeds& embeds, thought_editor::BlockPtr block);
+    ~ImageBlockWidget() override { *alive_ = false; }
     const thought_editor::BlockPtr& block() const { return block_; }
     void setBlock(thought_editor::BlockPtr block);
     MediaImageView& view() { return *view_; }
@@ -70,6 +71,8 @@ class ImageBlockWidget : public Gtk::EventBox {
     void resizeTo(int width);
     // Another picture of the note was dropped on this one: the two become a row.
     void acceptDroppedImage(const std::string& nodeId);
+    // The picture full-window (a double click).
+    void openPreview();
 
   private:
     bool onGripPress(GdkEventButton* event);
@@ -83,6 +86,7 @@ class ImageBlockWidget : public Gtk::EventBox {
     Gtk::EventBox grip_;
     std::optional<double> dragStartX_;
     int dragStartWidth_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class ImageRowWidget : public Gtk::Box {
@@ -101,7 +105,10 @@ class FileBlockWidget : public Gtk::EventBox {
     ~FileBlockWidget() override { *alive_ = false; }
     const Gtk::Label& title() const { return title_; }
     const Gtk::Label& subtitle() const { return subtitle_; }
+    // Opens the file with the desktop (asking first for anything runnable).
     void open();
+    // The full-window preview, whose "Open Externally" runs open().
+    void preview();
 
   private:
     void load();
@@ -137,6 +144,7 @@ class AudioBlockWidget : public Gtk::EventBox {
     Gtk::Button play_;
     Gtk::Scale slider_{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Label time_;
+    Gtk::Button transcribe_;
     bool settingSlider_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

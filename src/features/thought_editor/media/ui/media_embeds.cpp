@@ -40,6 +40,12 @@ MediaEmbeds::MediaEmbeds(MediaEmbedContext context) : context_(std::move(context
             }
         };
     }
+    if (!context_.showPreview) {
+        context_.showPreview = [](Gtk::Widget& parent, AttachmentPreviewContent content,
+                                  std::function<void()> openExternally) {
+            showAttachmentPreview(parent, std::move(content), std::move(openExternally));
+        };
+    }
     if (!context_.confirmDeletion) {
         context_.confirmDeletion = [](Gtk::Widget& parent, const std::string& title,
                                       const std::string& message) {

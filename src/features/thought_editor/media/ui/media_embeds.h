@@ -16,6 +16,7 @@
 #include "features/thought_editor/media/local_media_store.h"
 #include "features/thought_editor/media/media_availability.h"
 #include "features/thought_editor/media/media_insertion.h"
+#include "features/thought_editor/media/ui/attachment_preview.h"
 
 namespace kestrova::media {
 
@@ -40,6 +41,10 @@ struct MediaEmbedContext {
     // Asks for an image's source address, prefilled; none when cancelled; default: a dialog.
     std::function<std::optional<std::string>(Gtk::Widget& parent, const std::string& current)>
         askImageSource;
+    // Shows an attachment's preview; default: the full-window preview dialog.
+    std::function<void(Gtk::Widget& parent, AttachmentPreviewContent content,
+                       std::function<void()> openExternally)>
+        showPreview;
     // Asked before opening a file the desktop could run; default: a dialog.
     std::function<bool(Gtk::Widget& parent, const std::string& name)> confirmOpenExecutable;
 };
