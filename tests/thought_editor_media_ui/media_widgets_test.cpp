@@ -18,6 +18,7 @@
 #include "features/thought_editor/export/ui/pdf_export_action.h"
 #include "features/thought_editor/media/media_nodes.h"
 #include "features/thought_editor/media/ui/media_block_widgets.h"
+#include "features/thought_editor/media/ui/media_download_status_view.h"
 #include "features/thought_editor/view/ui/document_view.h"
 #include "gallery_support.h"
 
@@ -521,6 +522,79 @@ TEST_F(MediaWidgetsTest, AttachmentPreviewShowsPdfPages) {
     EXPECT_NE(page, nullptr);
     dialog->response(Gtk::RESPONSE_CLOSE);
     pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+}
+
+}  // namespace
+}  // namespace kestrova::media
+
+namespace kestrova::media {
+namespace {
+
+// A download coordinator the test drives by hand.
+class FakeDownloads : public MediaDownloadSource {
+  public:
+    MediaDownloadState stateFor(const std::string&) const override { return state; }
+    void request(const std::string& id, bool) override { requests.push_back(id); }
+    void retry(const std::string& id) override { retries.push_back(id); }
+    std::shared_ptr<void> listen(const std::string&,
+                                 std::function<void(const MediaDownloadState&)> l) override {
+        listener = std::move(l);
+        return std::make_shared<int>(0);
+    }
+    void set(MediaDownloadState next) {
+        state = next;
+        if (listener) {
+            listener(state);
+        }
+    }
+    MediaDownloadState state;
+    std::vector<std::string> requests;
+    std::vector<std::string> retries;
+    std::function<void(const MediaDownloadState&)> listener;
+};
+
+TEST_F(MediaWidgetsTest, MissingPictureDownloadsAndThenShows) {
+    // A row whose file is not on this device yet.
+    const auto id = thought_editor::newNodeId();
+    notes::NewMediaAsset asset;
+    asset.assetId = id;
+    asset.thoughtId = note_;
+    asset.mediaType = "image";
+    asset.fileExtension = "png";
+    asset.byteSize = 2048;
+    wait(assets_->createAsset(asset));
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p")}));
+    auto downloads = std::make_shared<FakeDownloads>();
+    auto media = embeds(editor);
+    media->context().downloads = downloads;
+    MediaImageView view(*media, mediaUriForAsset(id), 300, 0);
+    ASSERT_TRUE(pumpUntil([&] { return view.viewState() == ImageViewState::missing; }));
+    auto* panel = dynamic_cast<MediaDownloadStatusView*>(view.statusPanel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !downloads->requests.empty(); }));
+    EXPECT_EQ(downloads->requests.front(), id);
+    EXPECT_EQ(panel->title().get_text(), "Downloading");
+
+    MediaDownloadState half;
+    half.stage = MediaDownloadStage::downloading;
+    half.receivedBytes = 1024;
+    half.totalBytes = 2048;
+    downloads->set(half);
+    EXPECT_EQ(panel->message().get_text(), "1.0 KB of 2.0 KB · 50%");
+    MediaDownloadState failed;
+    failed.stage = MediaDownloadStage::failed;
+    downloads->set(failed);
+    EXPECT_EQ(panel->title().get_text(), "Download failed");
+    panel->action().clicked();
+    EXPECT_EQ(downloads->retries, std::vector<std::string>{id});
+
+    // The file arrives: the coordinator goes back to idle and the picture shows.
+    LocalMediaStore(root_ / "media_assets")
+        .writeAsset(id, picture(60, 40, "png", 0x44aa88ff), "png", std::nullopt);
+    downloads->set(half);
+    downloads->set(MediaDownloadState{});
+    ASSERT_TRUE(pumpUntil([&] { return view.viewState() == ImageViewState::shown; }));
+    EXPECT_EQ(view.statusPanel(), nullptr);
 }
 
 }  // namespace

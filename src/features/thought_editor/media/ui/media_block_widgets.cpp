@@ -16,6 +16,7 @@
 #include "features/thought_editor/media/media_preview.h"
 #include "features/thought_editor/media/media_types.h"
 #include "features/thought_editor/media/ui/attachment_preview.h"
+#include "features/thought_editor/media/ui/media_download_status_view.h"
 
 namespace kestrova::media {
 
@@ -151,6 +152,29 @@ void MediaImageView::ensureResolution() {
     }
 }
 
+void MediaImageView::showMissing(const std::optional<db::MediaAsset>& asset,
+                                 const std::string& assetId) {
+    if (status_ == nullptr) {
+        status_ = Gtk::manage(new MediaDownloadStatusView(
+            embeds_.context().downloads, assetId, asset, width_ < 260, true, [this] {
+                // The file arrived: the panel goes (after its own callback) and the picture loads.
+                Glib::signal_idle().connect_once([this, alive = alive_] {
+                    if (!*alive) {
+                        return;
+                    }
+                    if (status_ != nullptr) {
+                        Gtk::Container::remove(*status_);
+                        status_ = nullptr;
+                    }
+                    load();
+                });
+            }));
+        add_overlay(*status_);
+        status_->show();
+    }
+    showState(ImageViewState::missing, "");
+}
+
 void MediaImageView::showState(ImageViewState state, const std::string& text) {
     state_ = state;
     note_.set_text(text);
@@ -182,7 +206,7 @@ void MediaImageView::load() {
     const int scale = std::max(1, get_scale_factor());
     auto run = [](MediaImageView* self, std::shared_ptr<bool> alive,
                   notes::MediaAssetsRepository* assets, LocalMediaStore store, std::string id,
-                  int width, std::shared_ptr<MediaDownloadSource> downloads) -> Task<void> {
+                  int width) -> Task<void> {
         AssetFile file = co_await readAssetFile(assets, store, id, true);
         if (!*alive) {
             co_return;
@@ -191,12 +215,7 @@ void MediaImageView::load() {
             if (file.asset && file.asset->localPath) {
                 markMissing(assets, id);
             }
-            MediaDownloadState state = downloads ? downloads->stateFor(id) : MediaDownloadState{};
-            if (downloads) {
-                downloads->request(id, false);
-            }
-            self->showState(ImageViewState::missing,
-                            mediaAvailabilityNotice(file.asset, state, std::nullopt).title);
+            self->showMissing(file.asset, id);
             co_return;
         }
         co_await onWorker();
@@ -213,8 +232,7 @@ void MediaImageView::load() {
         self->setDisplaySize(self->width_, self->height_);
         self->showState(ImageViewState::shown, "");
     };
-    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId, width_ * scale,
-              embeds_.context().downloads),
+    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId, width_ * scale),
           "media image load");
 }
 

@@ -37,6 +37,8 @@ class MediaImageView : public Gtk::Overlay {
     ~MediaImageView() override;
     ImageViewState viewState() const { return state_; }
     const Gtk::Image& picture() const { return picture_; }
+    // The download panel while the file is not on this device.
+    Gtk::Widget* statusPanel() const { return status_; }
     void setDisplaySize(int width, int height);
     // Decodes again when the shown width outgrew the decoded pixels.
     void ensureResolution();
@@ -46,9 +48,11 @@ class MediaImageView : public Gtk::Overlay {
   private:
     void load();
     void showState(ImageViewState state, const std::string& text);
+    void showMissing(const std::optional<db::MediaAsset>& asset, const std::string& assetId);
 
     MediaEmbeds& embeds_;
     std::string address_;
+    Gtk::Widget* status_ = nullptr;
     int width_;
     int height_;
     ImageViewState state_ = ImageViewState::loading;
