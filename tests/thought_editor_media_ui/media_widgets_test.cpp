@@ -599,3 +599,39 @@ TEST_F(MediaWidgetsTest, MissingPictureDownloadsAndThenShows) {
 
 }  // namespace
 }  // namespace kestrova::media
+
+namespace kestrova::media {
+namespace {
+
+TEST_F(MediaWidgetsTest, CopiedPicturesOfferPngFirst) {
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p")}));
+    auto media = embeds(editor);
+    Gtk::Window window;
+    window.show_all();
+    const auto targetsAfterCopy = [&](const std::string& id) {
+        toasts_.clear();
+        media->copyImage(id);
+        EXPECT_TRUE(pumpUntil([&] { return !toasts_.empty(); }));
+        std::optional<std::vector<std::string>> images;
+        Gtk::Clipboard::get()->request_targets([&](const std::vector<Glib::ustring>& targets) {
+            images.emplace();
+            for (const auto& t : targets) {
+                if (t.raw().starts_with("image/")) {
+                    images->push_back(t);
+                }
+            }
+        });
+        EXPECT_TRUE(pumpUntil([&] { return images.has_value(); }));
+        return images.value_or(std::vector<std::string>{});
+    };
+    const auto gif = addAsset(picture(8, 8, "bmp", 0x112233ff), "dot.bmp", "image");
+    EXPECT_EQ(targetsAfterCopy(gif), (std::vector<std::string>{"image/png", "image/bmp"}));
+    EXPECT_EQ(toasts_.back(), "Image copied");
+    const auto jpeg = addAsset(picture(8, 8, "jpeg", 0x112233ff), "dot.jpg", "image");
+    EXPECT_EQ(targetsAfterCopy(jpeg), (std::vector<std::string>{"image/jpeg"}));
+    targetsAfterCopy("gone");  // nothing to copy: the clipboard keeps what it had
+    EXPECT_EQ(toasts_.back(), "Unable to copy image");
+}
+
+}  // namespace
+}  // namespace kestrova::media

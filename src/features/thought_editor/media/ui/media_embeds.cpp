@@ -14,6 +14,7 @@
 #include "core/async/task.h"
 #include "core/log/debug_log.h"
 #include "features/thought_editor/logic/document.h"
+#include "features/thought_editor/media/image_probe.h"
 #include "features/thought_editor/media/media_actions.h"
 #include "features/thought_editor/media/media_nodes.h"
 #include "features/thought_editor/media/media_transfer.h"
@@ -366,6 +367,68 @@ void MediaEmbeds::editImageSource(Gtk::Widget& parent, const std::string& nodeId
     if (auto answer = context_.askImageSource(parent, imageSourceUrl(*block).value_or(""))) {
         setImageSource(*context_.editor, nodeId, *answer);
     }
+}
+
+void MediaEmbeds::copyImage(const std::string& assetId) {
+    auto run = [](MediaEmbeds* self, std::shared_ptr<bool> alive,
+                  notes::MediaAssetsRepository* assets, LocalMediaStore store,
+                  std::string id) -> Task<void> {
+        std::optional<db::MediaAsset> asset;
+        if (assets != nullptr) {
+            auto reading = assets->getByAssetId(id);
+            asset = co_await std::move(reading);
+        }
+        std::optional<std::vector<std::uint8_t>> bytes;
+        if (asset && asset->localPath) {
+            try {
+                bytes = store.readLocalFileBytes(asset->localPath);
+            } catch (const std::exception& e) {
+                debugLog("Could not read a picture to copy", {}, e.what());
+            }
+        }
+        if (!*alive) {
+            co_return;
+        }
+        const auto format = bytes ? clipboardImageFormatFor(*bytes, asset->mimeType) : std::nullopt;
+        std::optional<std::vector<std::uint8_t>> png;
+        if (bytes && format != "image/png" && format != "image/jpeg") {
+            png = reencodeAsPng(*bytes);
+        }
+        if (!bytes || bytes->empty() || (!format && !png)) {
+            if (self->context_.toast) {
+                self->context_.toast("Unable to copy image", true);
+            }
+            co_return;
+        }
+        // Offered in the picture's own format and, for other types, as PNG first.
+        std::vector<Gtk::TargetEntry> targets;
+        auto offered =
+            std::make_shared<std::vector<std::pair<std::string, std::vector<std::uint8_t>>>>();
+        if (png) {
+            offered->push_back({"image/png", std::move(*png)});
+        }
+        if (format) {
+            offered->push_back({*format, std::move(*bytes)});
+        }
+        for (const auto& [mime, data] : *offered) {
+            targets.emplace_back(mime);
+        }
+        Gtk::Clipboard::get()->set(
+            targets,
+            [offered](Gtk::SelectionData& data, guint) {
+                const std::string target = data.get_target();
+                for (const auto& [mime, payload] : *offered) {
+                    if (mime == target) {
+                        data.set(target, 8, payload.data(), static_cast<int>(payload.size()));
+                    }
+                }
+            },
+            [] {});
+        if (self->context_.toast) {
+            self->context_.toast("Image copied", false);
+        }
+    };
+    spawn(run(this, alive_, context_.assets, store(), assetId), "media image copy");
 }
 
 void pickFileWithChooser(Gtk::Widget& parent, bool imagesOnly,

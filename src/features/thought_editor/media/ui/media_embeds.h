@@ -83,6 +83,8 @@ class MediaEmbeds {
     // The same once the current event (a drop) is over.
     void pairSoon(const std::string& targetId, const std::string& droppedId);
     void editImageSource(Gtk::Widget& parent, const std::string& nodeId);
+    // Puts a picture on the clipboard: PNG and JPEG as they are, other types as PNG first.
+    void copyImage(const std::string& assetId);
 
     MediaEmbedContext& context() { return context_; }
     MediaInsertionPorts insertionPorts() const;
