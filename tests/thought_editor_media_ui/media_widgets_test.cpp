@@ -423,6 +423,11 @@ TEST_F(MediaWidgetsTest, PastedPictureAndPairingByDrop) {
                findChild<MediaImageView>(shown)->viewState() != ImageViewState::loading;
     }));
     design::gallery::saveArtifact(design::gallery::render(shown, 620, 240), "image-row");
+    // Dragging the divider and the bottom edge ends in commits within the row's limits.
+    shown.commitSplit(95);
+    shown.commitHeight(1000);
+    EXPECT_EQ(editor.document().byId(row->id)->split, 80);
+    EXPECT_EQ(editor.document().byId(row->id)->displayHeight, 720);
 }
 
 }  // namespace

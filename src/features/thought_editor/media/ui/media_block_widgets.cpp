@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kDefaultImageWidth = 360;
 constexpr int kDefaultRowHeight = 220;
+constexpr int kRowWidth = 600;
 
 // The asset's row and, read off the main loop, the bytes of its file (confined to the store).
 struct AssetFile {
@@ -127,23 +128,26 @@ MediaImageView::~MediaImageView() {
 void MediaImageView::setDisplaySize(int width, int height) {
     width_ = width;
     height_ = height;
-    if (pixbuf_) {
-        const double scale = static_cast<double>(width_) / gdk_pixbuf_get_width(pixbuf_.get());
-        const int h =
-            height_ > 0
-                ? height_
-                : std::max(1, static_cast<int>(gdk_pixbuf_get_height(pixbuf_.get()) * scale));
-        // At the decoded width the picture is shown as it is: no second copy of its pixels.
-        if (width_ == gdk_pixbuf_get_width(pixbuf_.get())) {
-            picture_.set(Glib::wrap(GDK_PIXBUF(g_object_ref(pixbuf_.get()))));
-        } else {
-            picture_.set(
-                Glib::wrap(gdk_pixbuf_scale_simple(pixbuf_.get(), width_, h, GDK_INTERP_BILINEAR)));
-        }
-        picture_.set_size_request(width_, h);
-    } else {
+    if (!pixbuf_) {
         picture_.set_size_request(width_, height_ > 0 ? height_ : width_ * 3 / 4);
+        return;
     }
+    const double pw = gdk_pixbuf_get_width(pixbuf_.get());
+    const double ph = gdk_pixbuf_get_height(pixbuf_.get());
+    // Fitted inside the box (a fixed height, as in a row, letterboxes instead of stretching).
+    double scale = width_ / pw;
+    if (height_ > 0) {
+        scale = std::min(scale, height_ / ph);
+    }
+    const int w = std::max(1, static_cast<int>(std::lround(pw * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(ph * scale)));
+    // At the decoded size the picture is shown as it is: no second copy of its pixels.
+    if (w == static_cast<int>(pw) && h == static_cast<int>(ph)) {
+        picture_.set(Glib::wrap(GDK_PIXBUF(g_object_ref(pixbuf_.get()))));
+    } else {
+        picture_.set(Glib::wrap(gdk_pixbuf_scale_simple(pixbuf_.get(), w, h, GDK_INTERP_BILINEAR)));
+    }
+    picture_.set_size_request(width_, height_ > 0 ? height_ : h);
 }
 
 void MediaImageView::ensureResolution() {
@@ -206,7 +210,7 @@ void MediaImageView::load() {
     const int scale = std::max(1, get_scale_factor());
     auto run = [](MediaImageView* self, std::shared_ptr<bool> alive,
                   notes::MediaAssetsRepository* assets, LocalMediaStore store, std::string id,
-                  int width) -> Task<void> {
+                  int width, int height) -> Task<void> {
         AssetFile file = co_await readAssetFile(assets, store, id, true);
         if (!*alive) {
             co_return;
@@ -219,7 +223,7 @@ void MediaImageView::load() {
             co_return;
         }
         co_await onWorker();
-        PixbufPtr pixbuf = decodeImageScaled(*file.bytes, width, 0);
+        PixbufPtr pixbuf = decodeImageScaled(*file.bytes, width, height);
         co_await onMain();
         if (!*alive) {
             co_return;
@@ -232,7 +236,8 @@ void MediaImageView::load() {
         self->setDisplaySize(self->width_, self->height_);
         self->showState(ImageViewState::shown, "");
     };
-    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId, width_ * scale),
+    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId, width_ * scale,
+              std::max(0, height_) * scale),
           "media image load");
 }
 
@@ -351,23 +356,103 @@ bool ImageBlockWidget::onGripRelease(GdkEventButton* event) {
 // --- image row ---
 
 ImageRowWidget::ImageRowWidget(MediaEmbeds& embeds, BlockPtr block)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6), embeds_(embeds), block_(std::move(block)) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), embeds_(embeds), block_(std::move(block)) {
     get_style_context()->add_class("kv-embed");
     const int height = block_->displayHeight.value_or(kDefaultRowHeight);
-    constexpr int kRowWidth = 600;
-    const int first = kRowWidth * block_->split / 100;
+    const int available = kRowWidth - 8;
+    const int first = available * block_->split / 100;
     for (std::size_t i = 0; i < block_->imageRowItems.size(); ++i) {
-        const int width = i == 0 ? first : kRowWidth - first;
         auto* cell = Gtk::manage(new Gtk::EventBox());
-        cell->add(*Gtk::manage(new MediaImageView(
-            embeds, mediaUriForAsset(block_->imageRowItems[i].assetId), width, height)));
+        auto* view = Gtk::manage(
+            new MediaImageView(embeds, mediaUriForAsset(block_->imageRowItems[i].assetId),
+                               i == 0 ? first : available - first, height));
+        views_.push_back(view);
+        cell->add(*view);
         attachContextMenu(
             *cell,
             {{"Ungroup", [this] { embeds_.ungroupRow(block_->id); }},
              {"Delete image…", [this, cell, i] { embeds_.deleteRowItem(*cell, block_->id, i); }}});
-        pack_start(*cell, false, false);
+        if (i == 1) {
+            // The divider between the two pictures moves the split.
+            divider_.set_size_request(8, -1);
+            divider_.get_style_context()->add_class("kv-row-divider");
+            divider_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
+                                Gdk::POINTER_MOTION_MASK);
+            divider_.signal_button_press_event().connect([this](GdkEventButton* e) {
+                dragStart_ = e->x_root;
+                dragSplit_ = block_->split;
+                return true;
+            });
+            divider_.signal_motion_notify_event().connect([this](GdkEventMotion* e) {
+                if (dragStart_) {
+                    const int delta = static_cast<int>((e->x_root - *dragStart_) * 100 / kRowWidth);
+                    layoutCells(std::clamp(dragSplit_ + delta, kMinSplit, kMaxSplit),
+                                block_->displayHeight.value_or(kDefaultRowHeight));
+                }
+                return true;
+            });
+            divider_.signal_button_release_event().connect([this](GdkEventButton* e) {
+                if (dragStart_) {
+                    const int delta = static_cast<int>((e->x_root - *dragStart_) * 100 / kRowWidth);
+                    dragStart_.reset();
+                    commitSplit(dragSplit_ + delta);
+                }
+                return true;
+            });
+            cells_.pack_start(divider_, false, false);
+        }
+        cells_.pack_start(*cell, false, false);
     }
+    pack_start(cells_, false, false);
+    // The bottom edge changes the height.
+    bottom_.set_size_request(kRowWidth, 8);
+    bottom_.get_style_context()->add_class("kv-row-resize");
+    bottom_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
+                       Gdk::POINTER_MOTION_MASK);
+    bottom_.signal_button_press_event().connect([this](GdkEventButton* e) {
+        dragStart_ = e->y_root;
+        dragHeight_ = block_->displayHeight.value_or(kDefaultRowHeight);
+        return true;
+    });
+    bottom_.signal_motion_notify_event().connect([this](GdkEventMotion* e) {
+        if (dragStart_) {
+            layoutCells(block_->split,
+                        std::clamp(dragHeight_ + static_cast<int>(e->y_root - *dragStart_),
+                                   kMinRowHeight, kMaxRowHeight));
+        }
+        return true;
+    });
+    bottom_.signal_button_release_event().connect([this](GdkEventButton* e) {
+        if (dragStart_) {
+            const int height = dragHeight_ + static_cast<int>(e->y_root - *dragStart_);
+            dragStart_.reset();
+            commitHeight(height);
+        }
+        return true;
+    });
+    pack_start(bottom_, false, false);
+    layoutCells(block_->split, height);
     show_all();
+}
+
+void ImageRowWidget::layoutCells(int split, int height) {
+    const int available = kRowWidth - 8;
+    const int first = available * split / 100;
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+        views_[i]->setDisplaySize(i == 0 ? first : available - first, height);
+    }
+}
+
+void ImageRowWidget::commitSplit(int percent) {
+    if (embeds_.context().editor != nullptr) {
+        commitImageRowSplit(*embeds_.context().editor, block_->id, percent);
+    }
+}
+
+void ImageRowWidget::commitHeight(int height) {
+    if (embeds_.context().editor != nullptr) {
+        commitImageRowHeight(*embeds_.context().editor, block_->id, height);
+    }
 }
 
 // --- file block ---

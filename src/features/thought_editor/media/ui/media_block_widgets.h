@@ -97,10 +97,22 @@ class ImageRowWidget : public Gtk::Box {
   public:
     ImageRowWidget(MediaEmbeds& embeds, thought_editor::BlockPtr block);
     const thought_editor::BlockPtr& block() const { return block_; }
+    // The ends of a drag of the divider or of the bottom edge: commit the new split or height.
+    void commitSplit(int percent);
+    void commitHeight(int height);
 
   private:
+    void layoutCells(int split, int height);
+
     MediaEmbeds& embeds_;
     thought_editor::BlockPtr block_;
+    Gtk::Box cells_{Gtk::ORIENTATION_HORIZONTAL, 0};
+    Gtk::EventBox divider_;
+    Gtk::EventBox bottom_;
+    std::vector<MediaImageView*> views_;
+    std::optional<double> dragStart_;
+    int dragSplit_ = 50;
+    int dragHeight_ = 0;
 };
 
 class FileBlockWidget : public Gtk::EventBox {
