@@ -64,7 +64,8 @@ bool AppSyncEngine::ensureBuilt() {
     deps.outbox = outbox;
     deps.media = std::make_shared<MediaSyncService>(
         database, *client,
-        std::make_shared<MediaFileStore>(applicationSupportDirectory() / "media"));
+        // The one media folder the editor's local media store also reads and cleans.
+        std::make_shared<MediaFileStore>(applicationSupportDirectory() / "media_assets"));
     deps.database = database;
     deps.gateway = gateway_;
     deps.importer = importer;
