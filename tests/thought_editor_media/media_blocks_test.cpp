@@ -229,3 +229,19 @@ TEST_F(InsertionTest, FilesDroppedOnTheListBecomeNotes) {
 
 }  // namespace
 }  // namespace kestrova::media
+
+namespace kestrova::media {
+namespace {
+
+TEST_F(InsertionTest, AnEditorClosedMeanwhileIsNotTouched) {
+    auto editor = std::make_unique<Editor>(Document({para("x", "p")}));
+    auto p = ports(*editor);
+    p.editorAlive = std::make_shared<bool>(false);
+    editor.reset();  // the page went while the file was being stored
+    EXPECT_FALSE(wait(insertFileAttachment(p, {{1, 2, 3}, {}, "a.txt"})));
+    // The row and file wait for the note's next clean-up, which finds them unreferenced.
+    EXPECT_EQ(wait(assets_->listForThought(note_)).size(), 1u);
+}
+
+}  // namespace
+}  // namespace kestrova::media

@@ -125,6 +125,7 @@ MediaInsertionPorts MediaEmbeds::insertionPorts() const {
     ports.openNoteId = context_.openNoteId;
     ports.toast = context_.toast;
     ports.scheduleReconcile = context_.scheduleReconcile;
+    ports.editorAlive = alive_;
     return ports;
 }
 
