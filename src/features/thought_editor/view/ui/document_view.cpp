@@ -10,6 +10,7 @@
 #include "features/thought_editor/code/ui/code_block_chrome.h"
 #include "features/thought_editor/code/ui/code_highlighting.h"
 #include "features/thought_editor/code/ui/code_syntax_tags.h"
+#include "features/thought_editor/logic/note_edit_commands.h"
 #include "features/thought_editor/view/block_text.h"
 #include "features/thought_editor/view/task_check_state.h"
 #include "features/thought_editor/view/ui/embed_widgets.h"
@@ -148,6 +149,23 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     }
 }
 
+void DocumentView::dropLinks(const std::string& links, double x, double y) {
+    if (links.empty()) {
+        return;
+    }
+    std::vector<RequestPtr> requests;
+    if (const auto at = positionAt(x, y)) {
+        auto caret = std::make_shared<ChangeSelectionRequest>();
+        caret->selection = DocumentSelection::collapsed(*at);
+        requests.push_back(caret);
+    }
+    auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
+    paste->text = links;
+    paste->parseMarkdown = true;
+    requests.push_back(paste);
+    submit(requests);
+}
+
 void DocumentView::acceptFileDrops() {
     // Ours come first, so a file manager's drag (which also offers text) lands as files.
     std::vector<GtkTargetEntry> ours;
@@ -176,14 +194,23 @@ void DocumentView::acceptFileDrops() {
                          auto* view = static_cast<DocumentView*>(self);
                          DroppedFiles files;
                          if (info == kDropUris) {
+                             std::string links;
                              gchar** uris = gtk_selection_data_get_uris(data);
                              for (gchar** u = uris; u != nullptr && *u != nullptr; ++u) {
                                  if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
                                      files.paths.emplace_back(path);
                                      g_free(path);
+                                 } else {
+                                     links += (links.empty() ? "" : "\n") + std::string(*u);
                                  }
                              }
                              g_strfreev(uris);
+                             if (files.paths.empty()) {
+                                 // Web links dragged from a browser land as text, as before.
+                                 gtk_drag_finish(context, !links.empty(), FALSE, time);
+                                 view->dropLinks(links, x, y);
+                                 return;
+                             }
                          } else {
                              gchar* target = gdk_atom_name(gtk_selection_data_get_target(data));
                              files.imageMimeType = target != nullptr ? target : "";

@@ -129,6 +129,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     static constexpr guint kDropUris = 7001;
     static constexpr guint kDropImage = 7002;
     void acceptFileDrops();
+    void dropLinks(const std::string& links, double x, double y);
     static void onInsertText(GtkTextBuffer* buffer, GtkTextIter* location, gchar* text, gint length,
                              gpointer self);
     static void onDeleteRange(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end,
