@@ -284,6 +284,10 @@ TEST_F(MediaWidgetsTest, AudioPlaysToItsEnd) {
     window.show_all();
     ASSERT_TRUE(pumpUntil([&] { return audio->controller().durationMs() > 0; }));
     EXPECT_EQ(audio->timeLabel().get_text(), "0:01");
+    EXPECT_TRUE(audio->controller().canSeek());
+    audio->controller().seek(60'000);  // past the end: held at the end
+    EXPECT_LE(audio->controller().positionMs(), audio->controller().durationMs());
+    audio->controller().seek(0);
     audio->playButton().clicked();
     EXPECT_EQ(audio->controller().state(), PlaybackState::playing);
     ASSERT_TRUE(pumpUntil([&] { return audio->controller().state() == PlaybackState::completed; }));

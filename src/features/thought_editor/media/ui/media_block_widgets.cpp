@@ -653,8 +653,9 @@ void AudioBlockWidget::refresh() {
     slider_.set_range(0, std::max<double>(1, static_cast<double>(duration)));
     slider_.set_value(static_cast<double>(position));
     settingSlider_ = false;
-    if (controller_.error()) {
-        time_.set_text("Can't play this audio");
+    slider_.set_sensitive(controller_.canSeek());
+    if (controller_.isUnavailable()) {
+        time_.set_text("Audio unavailable");
     } else if (playing || controller_.state() == PlaybackState::paused ||
                controller_.state() == PlaybackState::completed) {
         time_.set_text(formatPlaybackDuration(position) + " / " + formatPlaybackDuration(duration));
