@@ -3,9 +3,11 @@
 #include <gdkmm/general.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/separatormenuitem.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/async/main_loop.h"
 #include "core/async/task.h"
@@ -91,7 +93,13 @@ void attachContextMenu(Gtk::Widget& widget,
                 return false;
             }
             auto* menu = Gtk::manage(new Gtk::Menu());
+            bool first = true;
             for (const auto& [label, run] : actions) {
+                // The destructive action stands apart, below a divider.
+                if (label.starts_with("Delete") && !first) {
+                    menu->append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
+                }
+                first = false;
                 auto* item = Gtk::manage(new Gtk::MenuItem(label));
                 item->signal_activate().connect(run);
                 menu->append(*item);
@@ -248,9 +256,11 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     get_style_context()->add_class("kv-embed");
     view_ = Gtk::manage(new MediaImageView(embeds_, block_->url, displayWidth(), 0));
     overlay_.add(*view_);
-    grip_.set_size_request(14, 14);
+    // A touch area of 28 x 72 around an upright capsule on the right edge.
+    grip_.set_size_request(28, 72);
     grip_.set_halign(Gtk::ALIGN_END);
-    grip_.set_valign(Gtk::ALIGN_END);
+    grip_.set_valign(Gtk::ALIGN_CENTER);
+    grip_.set_visible_window(false);
     grip_.get_style_context()->add_class("kv-resize-grip");
     grip_.set_tooltip_text("Resize");
     grip_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
@@ -260,7 +270,34 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
         sigc::mem_fun(*this, &ImageBlockWidget::onGripMotion), false);
     grip_.signal_button_release_event().connect(
         sigc::mem_fun(*this, &ImageBlockWidget::onGripRelease), false);
-    grip_.add(*Gtk::manage(new Gtk::Image("view-fullscreen-symbolic", Gtk::ICON_SIZE_MENU)));
+    auto* capsule = Gtk::manage(new Gtk::DrawingArea());
+    capsule->signal_draw().connect([this, capsule](const Cairo::RefPtr<Cairo::Context>& cr) {
+        const double thickness = dragStartX_ ? 6 : 5;
+        const double length = 40;
+        const double x = (capsule->get_allocated_width() - thickness) / 2;
+        const double y = (capsule->get_allocated_height() - length) / 2;
+        const double r = thickness / 2;
+        cr->begin_new_sub_path();
+        cr->arc(x + r, y + r, r, M_PI, 2 * M_PI);
+        cr->arc(x + r, y + length - r, r, 0, M_PI);
+        cr->close_path();
+        if (dragStartX_) {
+            const auto accent = get_style_context()->get_color(Gtk::STATE_FLAG_LINK);
+            cr->set_source_rgb(accent.get_red(), accent.get_green(), accent.get_blue());
+            cr->fill();
+        } else {
+            cr->set_source_rgba(1, 1, 1, 0.94);
+            cr->fill_preserve();
+            cr->set_source_rgba(0, 0, 0, 0.28);
+            cr->set_line_width(0.5);
+            cr->stroke();
+        }
+        return true;
+    });
+    grip_.add(*capsule);
+    grip_.signal_realize().connect([this] {
+        grip_.get_window()->set_cursor(Gdk::Cursor::create(grip_.get_display(), "ew-resize"));
+    });
     overlay_.add_overlay(grip_);
     add(overlay_);
     const std::vector<Gtk::TargetEntry> targets{
@@ -331,6 +368,7 @@ void ImageBlockWidget::resizeTo(int width) {
 bool ImageBlockWidget::onGripPress(GdkEventButton* event) {
     dragStartX_ = event->x_root;
     dragStartWidth_ = displayWidth();
+    grip_.queue_draw();
     return true;
 }
 
@@ -348,6 +386,7 @@ bool ImageBlockWidget::onGripRelease(GdkEventButton* event) {
     if (dragStartX_) {
         const int width = dragStartWidth_ + static_cast<int>(event->x_root - *dragStartX_);
         dragStartX_.reset();
+        grip_.queue_draw();
         resizeTo(width);
     }
     return true;
