@@ -16,6 +16,7 @@
 #include "core/async/main_loop.h"
 #include "features/home_screen/providers/thoughts_repository.h"
 #include "features/thought_editor/export/ui/pdf_export_action.h"
+#include "features/thought_editor/media/media_actions.h"
 #include "features/thought_editor/media/media_nodes.h"
 #include "features/thought_editor/media/ui/media_block_widgets.h"
 #include "features/thought_editor/media/ui/media_download_status_view.h"
@@ -213,6 +214,10 @@ TEST_F(MediaWidgetsTest, PickedPictureShowsInTheDocumentAndResizes) {
     auto shown = const_cast<Gtk::Image&>(widget->view().picture()).get_pixbuf();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->get_width(), 720);
+
+    EXPECT_FALSE(widget->sourceStrip().get_visible());
+    EXPECT_EQ(sourceStripText("https://photos.example.com/trip?id=4"), "photos.example.com");
+    EXPECT_EQ(sourceStripText("not an address"), "not an address");
 
     widget->resizeTo(90);
     EXPECT_EQ(imageDisplayWidth(*editor.document().byId(image->id)), 120);
@@ -640,6 +645,26 @@ TEST_F(MediaWidgetsTest, CopiedPicturesOfferPngFirst) {
     EXPECT_EQ(targetsAfterCopy(jpeg), (std::vector<std::string>{"image/jpeg"}));
     targetsAfterCopy("gone");  // nothing to copy: the clipboard keeps what it had
     EXPECT_EQ(toasts_.back(), "Unable to copy image");
+}
+
+}  // namespace
+}  // namespace kestrova::media
+
+namespace kestrova::media {
+namespace {
+
+TEST_F(MediaWidgetsTest, SourceStripShowsTheHostAndFollowsTheBlock) {
+    const auto id = addAsset(picture(20, 20, "png", 0x101010ff), "s.png", "image");
+    Editor editor(Document(
+        {thought_editor::makeParagraph({}, "paragraph", "p"), makeImageNode(id, 200, "img")}));
+    auto media = embeds(editor);
+    ASSERT_TRUE(setImageSource(editor, "img", "news.example.org/story"));
+    ImageBlockWidget widget(*media, editor.document().byId("img"));
+    EXPECT_TRUE(widget.sourceStrip().get_visible());
+    EXPECT_EQ(widget.sourceStrip().get_label(), "news.example.org");
+    ASSERT_TRUE(setImageSource(editor, "img", ""));
+    widget.setBlock(editor.document().byId("img"));
+    EXPECT_FALSE(widget.sourceStrip().get_visible());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "features/thought_editor/media/ui/media_block_support.h"
 
 #include <gdkmm/general.h>
+#include <giomm/appinfo.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separatormenuitem.h>
@@ -259,7 +260,25 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
         grip_.get_window()->set_cursor(Gdk::Cursor::create(grip_.get_display(), "ew-resize"));
     });
     overlay_.add_overlay(grip_);
-    add(overlay_);
+    column_.pack_start(overlay_, false, false);
+    source_.set_relief(Gtk::RELIEF_NONE);
+    source_.set_halign(Gtk::ALIGN_START);
+    source_.set_image_from_icon_name("insert-link-symbolic", Gtk::ICON_SIZE_MENU);
+    source_.set_always_show_image(true);
+    source_.set_no_show_all(true);
+    source_.signal_clicked().connect([this] {
+        // Sources are stored as http(s) addresses only; the browser opens them.
+        if (auto url = imageSourceUrl(*block_)) {
+            try {
+                Gio::AppInfo::launch_default_for_uri(*url);
+            } catch (const Glib::Error& e) {
+                debugLog("Could not open an image source", {}, e.what().raw());
+            }
+        }
+    });
+    column_.pack_start(source_, false, false);
+    add(column_);
+    showSource();
     const std::vector<Gtk::TargetEntry> targets{
         Gtk::TargetEntry(kImageNodeTarget, Gtk::TARGET_SAME_APP, 0)};
     drag_source_set(targets, Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
@@ -310,9 +329,29 @@ int ImageBlockWidget::displayWidth() const {
                       kMaxImageWidth);
 }
 
+void ImageBlockWidget::showSource() {
+    const auto url = imageSourceUrl(*block_);
+    source_.set_label(url ? sourceStripText(*url) : "");
+    source_.set_tooltip_text(url.value_or(""));
+    source_.set_visible(url.has_value());
+}
+
+std::string sourceStripText(const std::string& source) {
+    GUri* uri = g_uri_parse(source.c_str(), G_URI_FLAGS_NONE, nullptr);
+    std::string out = source;
+    if (uri != nullptr) {
+        if (const char* host = g_uri_get_host(uri); host != nullptr && *host != '\0') {
+            out = host;
+        }
+        g_uri_unref(uri);
+    }
+    return out;
+}
+
 void ImageBlockWidget::setBlock(BlockPtr block) {
     const bool sameAddress = block->url == block_->url;
     block_ = std::move(block);
+    showSource();
     if (sameAddress) {
         view_->setDisplaySize(displayWidth(), 0);
         view_->ensureResolution();  // widened past the decoded pixels: decode again, sharper

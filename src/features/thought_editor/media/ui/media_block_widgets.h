@@ -22,6 +22,9 @@
 
 namespace kestrova::media {
 
+// What a source strip shows of an address: its host, else the text as stored.
+std::string sourceStripText(const std::string& source);
+
 // A right-click menu of labelled actions on a widget.
 void attachContextMenu(Gtk::Widget& widget,
                        std::vector<std::pair<std::string, std::function<void()>>> actions);
@@ -77,6 +80,7 @@ class ImageBlockWidget : public Gtk::EventBox {
     void acceptDroppedImage(const std::string& nodeId);
     // The picture full-window (a double click).
     void openPreview();
+    const Gtk::Button& sourceStrip() const { return source_; }
 
   private:
     bool onGripPress(GdkEventButton* event);
@@ -85,7 +89,11 @@ class ImageBlockWidget : public Gtk::EventBox {
 
     MediaEmbeds& embeds_;
     thought_editor::BlockPtr block_;
+    void showSource();
+
+    Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 2};
     Gtk::Overlay overlay_;
+    Gtk::Button source_;  // the web page the picture came from, by its host
     MediaImageView* view_ = nullptr;
     Gtk::EventBox grip_;
     std::optional<double> dragStartX_;
