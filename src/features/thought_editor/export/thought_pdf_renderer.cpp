@@ -14,6 +14,7 @@ namespace kestrova::pdf {
 namespace {
 
 using SurfacePtr = std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)>;
+using ContextPtr = std::unique_ptr<cairo_t, void (*)(cairo_t*)>;
 
 // Pixels of a pixbuf as a Cairo image (premultiplied ARGB), for drawing without GDK.
 SurfacePtr surfaceOf(GdkPixbuf* pixbuf) {
@@ -406,15 +407,10 @@ int countPages(const PdfDocModel& model) {
     // A surface that draws nothing: only the cursor moves.
     SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1),
                        cairo_surface_destroy);
-    cairo_t* cr = cairo_create(surface.get());
-    int pages = 0;
-    {
-        PageFlow flow(cr, false, 0);
-        Renderer(flow, model).run();
-        pages = flow.page();
-    }
-    cairo_destroy(cr);
-    return pages;
+    const ContextPtr cr(cairo_create(surface.get()), cairo_destroy);
+    PageFlow flow(cr.get(), false, 0);
+    Renderer(flow, model).run();
+    return flow.page();
 }
 
 }  // namespace
@@ -430,12 +426,11 @@ std::vector<std::uint8_t> renderThoughtPdf(const PdfDocModel& model) {
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_AUTHOR, "Kestrova");
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Kestrova");
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_SUBJECT, "Note export");
-    cairo_t* cr = cairo_create(surface.get());
     {
-        PageFlow flow(cr, true, pages);
+        const ContextPtr cr(cairo_create(surface.get()), cairo_destroy);
+        PageFlow flow(cr.get(), true, pages);
         Renderer(flow, model).run();
     }
-    cairo_destroy(cr);
     cairo_surface_finish(surface.get());
     const cairo_status_t status = cairo_surface_status(surface.get());
     if (status != CAIRO_STATUS_SUCCESS) {
