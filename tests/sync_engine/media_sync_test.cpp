@@ -83,6 +83,9 @@ TEST(MediaFileStoreNames, NamesFromOtherDevicesStayInsideTheFolder) {
     EXPECT_EQ(std::filesystem::path(path).parent_path(), dir / "media");
     EXPECT_FALSE(store.read((dir / "outside.txt").string()));
     EXPECT_EQ(store.read(path), (std::vector<std::uint8_t>{1, 2, 3}));
+    // The editor stores file URIs: they read the same, and stay confined to the folder.
+    EXPECT_EQ(store.read("file://" + path), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(store.read("file://" + (dir / "outside.txt").string()));
     std::filesystem::remove_all(dir);
 }
 

@@ -6,6 +6,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "../notes/notes_test_support.h"
 #include "features/home_screen/providers/thoughts_repository.h"
@@ -183,6 +184,63 @@ TEST_F(InsertionTest, NothingIsStoredWithoutANoteOrText) {
     EXPECT_FALSE(wait(insertFileAttachment(
         big, {std::vector<std::uint8_t>(kMaxSyncableFileBytes, 0), {}, "video.mov"})));
     EXPECT_EQ(filesStored(), 0u);
+}
+
+}  // namespace
+}  // namespace kestrova::media
+
+#include "features/thought_editor/logic/conversions.h"
+#include "features/thought_editor/media/dropped_notes.h"
+
+namespace kestrova::media {
+namespace {
+
+TEST_F(InsertionTest, FilesDroppedOnTheListBecomeNotes) {
+    const auto store = LocalMediaStore(root_ / "media_assets");
+    const auto image = wait(createThoughtFromDroppedAttachment(
+        notes_.get(), assets_.get(), store,
+        {jpegBytes(40, 30), "image/jpeg", "summer_trip-2024.jpg"}, std::nullopt));
+    ASSERT_TRUE(image);
+    const auto note = *wait(notes_->getThoughtById(*image));
+    EXPECT_EQ(note.title, "summer trip 2024");
+    EXPECT_EQ(note.bodyFormat, "superdoc");
+    const auto document = thought_editor::thoughtToDocument(note);
+    // The body format keeps a paragraph after a trailing embed, for the caret.
+    ASSERT_GE(document.size(), 1u);
+    EXPECT_EQ(document.at(0)->kind, BlockKind::Image);
+    EXPECT_EQ(thought_editor::documentToPlaintext(document), "");
+    const auto assets = wait(assets_->listForThought(*image));
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_EQ(assets[0].intrinsicWidth, 40);
+
+    EXPECT_FALSE(wait(createThoughtFromDroppedAttachment(
+        notes_.get(), assets_.get(), store,
+        {std::vector<std::uint8_t>(kMaxSyncableFileBytes, 1), {}, "big.mov"}, std::nullopt)));
+    // A store that cannot be written leaves no note behind.
+    const auto before = wait(notes_->getThoughtById(note_));
+    const auto blocked = root_ / "blocked";
+    std::ofstream(blocked) << "a file where the folder should be";
+    EXPECT_FALSE(wait(createThoughtFromDroppedAttachment(
+        notes_.get(), assets_.get(), LocalMediaStore(blocked / "media"),
+        {{1, 2, 3}, "application/pdf", "a.pdf"}, std::nullopt)));
+    EXPECT_EQ(filesStored(), 1u);
+    ASSERT_TRUE(before);
+}
+
+}  // namespace
+}  // namespace kestrova::media
+
+namespace kestrova::media {
+namespace {
+
+TEST_F(InsertionTest, AnEditorClosedMeanwhileIsNotTouched) {
+    auto editor = std::make_unique<Editor>(Document({para("x", "p")}));
+    auto p = ports(*editor);
+    p.editorAlive = std::make_shared<bool>(false);
+    editor.reset();  // the page went while the file was being stored
+    EXPECT_FALSE(wait(insertFileAttachment(p, {{1, 2, 3}, {}, "a.txt"})));
+    // The row and file wait for the note's next clean-up, which finds them unreferenced.
+    EXPECT_EQ(wait(assets_->listForThought(note_)).size(), 1u);
 }
 
 }  // namespace

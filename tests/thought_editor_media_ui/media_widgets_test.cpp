@@ -1,8 +1,10 @@
 // Media blocks as the user sees them: inserted by the picker into a live document view, drawn
 // at their width, resized through the grip's commit, broken pictures, attachment cards and audio
 // played to its end.
+#include <cairo-pdf.h>
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/clipboard.h>
 #include <gtkmm/window.h>
 #include <unistd.h>
 
@@ -13,12 +15,19 @@
 #include "../notes/notes_test_support.h"
 #include "core/async/main_loop.h"
 #include "features/home_screen/providers/thoughts_repository.h"
+#include "features/thought_editor/export/ui/pdf_export_action.h"
+#include "features/thought_editor/media/media_actions.h"
 #include "features/thought_editor/media/media_nodes.h"
 #include "features/thought_editor/media/ui/media_block_widgets.h"
+#include "features/thought_editor/media/ui/media_download_status_view.h"
 #include "features/thought_editor/view/ui/document_view.h"
 #include "gallery_support.h"
 
 namespace kestrova::media {
+
+template <typename Pred>
+bool pumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
 namespace {
 
 using notes::testing::openTestDatabase;
@@ -27,8 +36,10 @@ using thought_editor::BlockKind;
 using thought_editor::Document;
 using thought_editor::Editor;
 
+}  // namespace
+
 template <typename Pred>
-bool pumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+bool pumpUntil(Pred done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) {
@@ -40,6 +51,8 @@ bool pumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds
     }
     return true;
 }
+
+namespace {
 
 std::vector<std::uint8_t> picture(int width, int height, const char* type, guint32 colour) {
     auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, width, height);
@@ -202,6 +215,10 @@ TEST_F(MediaWidgetsTest, PickedPictureShowsInTheDocumentAndResizes) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->get_width(), 720);
 
+    EXPECT_FALSE(widget->sourceStrip().get_visible());
+    EXPECT_EQ(sourceStripText("https://photos.example.com/trip?id=4"), "photos.example.com");
+    EXPECT_EQ(sourceStripText("not an address"), "not an address");
+
     widget->resizeTo(90);
     EXPECT_EQ(imageDisplayWidth(*editor.document().byId(image->id)), 120);
     ASSERT_TRUE(pumpUntil([&] {
@@ -272,12 +289,382 @@ TEST_F(MediaWidgetsTest, AudioPlaysToItsEnd) {
     window.show_all();
     ASSERT_TRUE(pumpUntil([&] { return audio->controller().durationMs() > 0; }));
     EXPECT_EQ(audio->timeLabel().get_text(), "0:01");
+    EXPECT_TRUE(audio->controller().canSeek());
+    audio->controller().seek(60'000);  // past the end: held at the end
+    EXPECT_LE(audio->controller().positionMs(), audio->controller().durationMs());
+    audio->controller().seek(0);
     audio->playButton().clicked();
     EXPECT_EQ(audio->controller().state(), PlaybackState::playing);
     ASSERT_TRUE(pumpUntil([&] { return audio->controller().state() == PlaybackState::completed; }));
     EXPECT_EQ(audio->timeLabel().get_text(), "0:01 / 0:01");
     window.remove();
     design::gallery::saveArtifact(design::gallery::render(*audio, 400, 60), "audio-block");
+}
+
+}  // namespace
+}  // namespace kestrova::media
+
+namespace kestrova::pdf {
+namespace {
+
+TEST(PdfExportAction, SavesWhereTheUserChoseOrSaysNothingToExport) {
+    if (!design::gallery::initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    bindMainContext();
+    char pattern[] = "/tmp/kv-pdf-ui-XXXXXX";
+    const std::filesystem::path root = mkdtemp(pattern);
+    Gtk::Window window;
+    window.show_all();
+    std::vector<std::string> toasts;
+    std::optional<std::optional<std::filesystem::path>> finished;
+
+    PdfExportRequest empty;
+    empty.note = db::Thought{};
+    empty.document = thought_editor::Document(
+        {thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("  "))});
+    empty.title = " ";
+    empty.toast = [&](const std::string& m, bool) { toasts.push_back(m); };
+    empty.done = [&](auto saved) { finished = saved; };
+    exportNoteAsPdf(window, empty);
+    EXPECT_EQ(toasts, std::vector<std::string>{"Nothing to export"});
+    ASSERT_TRUE(finished);
+    EXPECT_FALSE(*finished);
+
+    finished.reset();
+    PdfExportRequest request = empty;
+    request.title = "Plan";
+    request.mediaFolder = root / "media_assets";
+    request.document = thought_editor::Document(
+        {thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("Body"))});
+    std::string suggested;
+    request.chooseDestination = [&](Gtk::Widget&, const std::string& name, auto answer) {
+        suggested = name;
+        answer(root / "saved.pdf");
+    };
+    bool offered = false;
+    request.offerFolder = [&](Gtk::Widget&, const std::filesystem::path&) { offered = true; };
+    exportNoteAsPdf(window, request);
+    ASSERT_TRUE(media::pumpUntil([&] { return finished.has_value(); }));
+    ASSERT_TRUE(*finished);
+    EXPECT_EQ(**finished, root / "saved.pdf");
+    EXPECT_TRUE(suggested.starts_with("Plan-"));
+    EXPECT_TRUE(offered);
+    std::ifstream in(root / "saved.pdf", std::ios::binary);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF");
+    std::filesystem::remove_all(root);
+}
+
+}  // namespace
+}  // namespace kestrova::pdf
+
+namespace kestrova::media {
+namespace {
+
+TEST_F(MediaWidgetsTest, PastedPictureAndPairingByDrop) {
+    Editor editor(Document({thought_editor::makeParagraph(
+        thought_editor::AttributedText::fromUtf8("Notes"), "paragraph", "p")}));
+    auto media = embeds(editor);
+    auto caret = std::make_shared<thought_editor::ChangeSelectionRequest>();
+    caret->selection = thought_editor::DocumentSelection::collapsed({"p", 5});
+    editor.execute(caret);
+
+    Gtk::Window window;
+    window.show_all();
+    auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 64, 48);
+    pixbuf->fill(0x33aa55ff);
+    Gtk::Clipboard::get()->set_image(pixbuf);
+    std::optional<bool> taken;
+    media->pasteFromClipboard([&](bool t) { taken = t; });
+    ASSERT_TRUE(pumpUntil([&] { return taken.has_value(); }));
+    EXPECT_TRUE(*taken);
+    std::vector<BlockPtr> images;
+    ASSERT_TRUE(pumpUntil([&] {
+        images.clear();
+        for (const auto& b : editor.document().blocks()) {
+            if (b->kind == BlockKind::Image) {
+                images.push_back(b);
+            }
+        }
+        return !images.empty();
+    }));
+    const auto asset = *wait(assets_->getByAssetId(*assetIdFromMediaUri(images[0]->url)));
+    ASSERT_TRUE(asset.displayName);
+    EXPECT_TRUE(asset.displayName->starts_with("Image "));
+    EXPECT_EQ(asset.displayName->size(), 11u);
+    EXPECT_EQ(asset.intrinsicWidth, 64);
+
+    // Plain text on the clipboard is left to the text paste.
+    Gtk::Clipboard::get()->set_text("just words");
+    taken.reset();
+    media->pasteFromClipboard([&](bool t) { taken = t; });
+    ASSERT_TRUE(pumpUntil([&] { return taken.has_value(); }));
+    EXPECT_FALSE(*taken);
+
+    // A second picture dropped onto the first makes a row, split in half.
+    const auto second =
+        makeImageNode(addAsset(picture(40, 40, "png", 0xaa3355ff), "b.png", "image"), 200);
+    auto insert = std::make_shared<thought_editor::InsertNodeRequest>();
+    insert->index = editor.document().size();
+    insert->block = second;
+    editor.execute(insert);
+    ImageBlockWidget target(*media, images[0]);
+    target.acceptDroppedImage(second->id);
+    BlockPtr row;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& b : editor.document().blocks()) {
+            if (b->kind == BlockKind::ImageRow) {
+                row = b;
+            }
+        }
+        return row != nullptr;
+    }));
+    EXPECT_EQ(row->split, 50);
+    EXPECT_EQ(row->imageRowItems[1].assetId, assetIdFromMediaUri(second->url));
+    for (const auto& b : editor.document().blocks()) {
+        EXPECT_NE(b->kind, BlockKind::Image) << "both pictures moved into the row";
+    }
+    ImageRowWidget shown(*media, row);
+    ASSERT_TRUE(pumpUntil([&] {
+        return findChild<MediaImageView>(shown) &&
+               findChild<MediaImageView>(shown)->viewState() != ImageViewState::loading;
+    }));
+    design::gallery::saveArtifact(design::gallery::render(shown, 620, 240), "image-row");
+    // Dragging the divider and the bottom edge ends in commits within the row's limits.
+    shown.commitSplit(95);
+    shown.commitHeight(1000);
+    EXPECT_EQ(editor.document().byId(row->id)->split, 80);
+    EXPECT_EQ(editor.document().byId(row->id)->displayHeight, 720);
+}
+
+}  // namespace
+}  // namespace kestrova::media
+
+namespace kestrova::media {
+namespace {
+
+TEST_F(MediaWidgetsTest, DesktopDropsInsertAtTheDropPoint) {
+    Editor editor(
+        Document({thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("first"),
+                                                "paragraph", "a"),
+                  thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("second"),
+                                                "paragraph", "b")}));
+    auto media = embeds(editor);
+    thought_editor::view::DocumentViewHooks hooks;
+    std::optional<thought_editor::view::DroppedFiles> received;
+    hooks.dropFiles = [&](thought_editor::view::DroppedFiles files, auto) { received = files; };
+    thought_editor::view::DocumentView view(editor, hooks);
+    // File drags are offered to the view before its own text targets.
+    GtkTargetList* targets = gtk_drag_dest_get_target_list(GTK_WIDGET(view.gobj()));
+    guint info = 0;
+    ASSERT_TRUE(gtk_target_list_find(targets, gdk_atom_intern("text/uri-list", FALSE), &info));
+    EXPECT_EQ(info, 7001u);
+
+    const auto file = root_ / "notes.txt";
+    std::ofstream(file) << "some notes";
+    media->insertDropped({file.string(), (root_ / "missing.bin").string()}, "",
+                         picture(30, 20, "png", 0x123456ff),
+                         thought_editor::DocumentPosition{"a", 5});
+    ASSERT_TRUE(pumpUntil([&] { return editor.document().size() >= 4; }));
+    const auto& blocks = editor.document().blocks();
+    EXPECT_EQ(blocks[0]->id, "a");
+    EXPECT_EQ(blocks[1]->kind, BlockKind::Image) << "inserted where it was dropped";
+    EXPECT_EQ(blocks[2]->kind, BlockKind::File);
+    EXPECT_EQ(blocks[2]->altText, "notes.txt");
+
+    media->insertDropped({(root_ / "missing.bin").string()}, "", {}, std::nullopt);
+    EXPECT_EQ(toasts_.back(), "Drop files to insert");
+}
+
+}  // namespace
+}  // namespace kestrova::media
+
+namespace kestrova::media {
+namespace {
+
+TEST_F(MediaWidgetsTest, AttachmentPreviewShowsPdfPages) {
+    // A one-page PDF drawn with Cairo.
+    std::vector<std::uint8_t> pdf;
+    {
+        auto* surface = cairo_pdf_surface_create_for_stream(
+            [](void* closure, const unsigned char* data, unsigned int length) {
+                auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+                out->insert(out->end(), data, data + length);
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &pdf, 200, 100);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+        cairo_rectangle(cr, 20, 20, 160, 60);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
+    }
+    const auto id = addAsset(pdf, "scan.pdf", "file");
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p")}));
+    auto media = embeds(editor);
+    std::optional<AttachmentPreviewContent> shown;
+    std::function<void()> openExternally;
+    media->context().showPreview = [&](Gtk::Widget&, AttachmentPreviewContent content,
+                                       std::function<void()> open) {
+        shown = std::move(content);
+        openExternally = std::move(open);
+    };
+    FileBlockWidget card(*media, makeFileNode(mediaUriForAsset(id), "scan.pdf"));
+    ASSERT_TRUE(pumpUntil([&] { return card.subtitle().get_text() != "Preparing attachment…"; }));
+    card.preview();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->prepared.kind, AttachmentPreviewKind::pdf);
+    EXPECT_EQ(shown->fileName, "scan.pdf");
+    openExternally();
+    EXPECT_EQ(opened_.size(), 1u);
+
+    Gtk::Window window;
+    window.set_default_size(800, 600);
+    window.show_all();
+    Gtk::Dialog* dialog = showAttachmentPreview(window, *shown, [] {});
+    pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    auto* page = dialog->get_content_area();
+    design::gallery::saveArtifact(
+        Glib::wrap(gdk_pixbuf_get_from_window(dialog->get_window()->gobj(), 0, 0,
+                                              dialog->get_allocated_width(),
+                                              dialog->get_allocated_height())),
+        "pdf-preview");
+    EXPECT_NE(page, nullptr);
+    dialog->response(Gtk::RESPONSE_CLOSE);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+}
+
+}  // namespace
+}  // namespace kestrova::media
+
+namespace kestrova::media {
+namespace {
+
+// A download coordinator the test drives by hand.
+class FakeDownloads : public MediaDownloadSource {
+  public:
+    MediaDownloadState stateFor(const std::string&) const override { return state; }
+    void request(const std::string& id, bool) override { requests.push_back(id); }
+    void retry(const std::string& id) override { retries.push_back(id); }
+    std::shared_ptr<void> listen(const std::string&,
+                                 std::function<void(const MediaDownloadState&)> l) override {
+        listener = std::move(l);
+        return std::make_shared<int>(0);
+    }
+    void set(MediaDownloadState next) {
+        state = next;
+        if (listener) {
+            listener(state);
+        }
+    }
+    MediaDownloadState state;
+    std::vector<std::string> requests;
+    std::vector<std::string> retries;
+    std::function<void(const MediaDownloadState&)> listener;
+};
+
+TEST_F(MediaWidgetsTest, MissingPictureDownloadsAndThenShows) {
+    // A row whose file is not on this device yet.
+    const auto id = thought_editor::newNodeId();
+    notes::NewMediaAsset asset;
+    asset.assetId = id;
+    asset.thoughtId = note_;
+    asset.mediaType = "image";
+    asset.fileExtension = "png";
+    asset.byteSize = 2048;
+    wait(assets_->createAsset(asset));
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p")}));
+    auto downloads = std::make_shared<FakeDownloads>();
+    auto media = embeds(editor);
+    media->context().downloads = downloads;
+    MediaImageView view(*media, mediaUriForAsset(id), 300, 0);
+    ASSERT_TRUE(pumpUntil([&] { return view.viewState() == ImageViewState::missing; }));
+    auto* panel = dynamic_cast<MediaDownloadStatusView*>(view.statusPanel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !downloads->requests.empty(); }));
+    EXPECT_EQ(downloads->requests.front(), id);
+    EXPECT_EQ(panel->title().get_text(), "Downloading");
+
+    MediaDownloadState half;
+    half.stage = MediaDownloadStage::downloading;
+    half.receivedBytes = 1024;
+    half.totalBytes = 2048;
+    downloads->set(half);
+    EXPECT_EQ(panel->message().get_text(), "1.0 KB of 2.0 KB · 50%");
+    MediaDownloadState failed;
+    failed.stage = MediaDownloadStage::failed;
+    downloads->set(failed);
+    EXPECT_EQ(panel->title().get_text(), "Download failed");
+    panel->action().clicked();
+    EXPECT_EQ(downloads->retries, std::vector<std::string>{id});
+
+    // The file arrives: the coordinator goes back to idle and the picture shows.
+    LocalMediaStore(root_ / "media_assets")
+        .writeAsset(id, picture(60, 40, "png", 0x44aa88ff), "png", std::nullopt);
+    downloads->set(half);
+    downloads->set(MediaDownloadState{});
+    ASSERT_TRUE(pumpUntil([&] { return view.viewState() == ImageViewState::shown; }));
+    EXPECT_EQ(view.statusPanel(), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrova::media
+
+namespace kestrova::media {
+namespace {
+
+TEST_F(MediaWidgetsTest, CopiedPicturesOfferPngFirst) {
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p")}));
+    auto media = embeds(editor);
+    Gtk::Window window;
+    window.show_all();
+    const auto targetsAfterCopy = [&](const std::string& id) {
+        toasts_.clear();
+        media->copyImage(id);
+        EXPECT_TRUE(pumpUntil([&] { return !toasts_.empty(); }));
+        std::optional<std::vector<std::string>> images;
+        Gtk::Clipboard::get()->request_targets([&](const std::vector<Glib::ustring>& targets) {
+            images.emplace();
+            for (const auto& t : targets) {
+                if (t.raw().starts_with("image/")) {
+                    images->push_back(t);
+                }
+            }
+        });
+        EXPECT_TRUE(pumpUntil([&] { return images.has_value(); }));
+        return images.value_or(std::vector<std::string>{});
+    };
+    const auto gif = addAsset(picture(8, 8, "bmp", 0x112233ff), "dot.bmp", "image");
+    EXPECT_EQ(targetsAfterCopy(gif), (std::vector<std::string>{"image/png", "image/bmp"}));
+    EXPECT_EQ(toasts_.back(), "Image copied");
+    const auto jpeg = addAsset(picture(8, 8, "jpeg", 0x112233ff), "dot.jpg", "image");
+    EXPECT_EQ(targetsAfterCopy(jpeg), (std::vector<std::string>{"image/jpeg"}));
+    targetsAfterCopy("gone");  // nothing to copy: the clipboard keeps what it had
+    EXPECT_EQ(toasts_.back(), "Unable to copy image");
+}
+
+}  // namespace
+}  // namespace kestrova::media
+
+namespace kestrova::media {
+namespace {
+
+TEST_F(MediaWidgetsTest, SourceStripShowsTheHostAndFollowsTheBlock) {
+    const auto id = addAsset(picture(20, 20, "png", 0x101010ff), "s.png", "image");
+    Editor editor(Document(
+        {thought_editor::makeParagraph({}, "paragraph", "p"), makeImageNode(id, 200, "img")}));
+    auto media = embeds(editor);
+    ASSERT_TRUE(setImageSource(editor, "img", "news.example.org/story"));
+    ImageBlockWidget widget(*media, editor.document().byId("img"));
+    EXPECT_TRUE(widget.sourceStrip().get_visible());
+    EXPECT_EQ(widget.sourceStrip().get_label(), "news.example.org");
+    ASSERT_TRUE(setImageSource(editor, "img", ""));
+    widget.setBlock(editor.document().byId("img"));
+    EXPECT_FALSE(widget.sourceStrip().get_visible());
 }
 
 }  // namespace

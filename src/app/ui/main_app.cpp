@@ -46,6 +46,7 @@
 #include "features/search/sheets/widgets/palette_host.h"
 #include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
+#include "features/thought_editor/export/ui/pdf_export_action.h"
 #include "features/thought_editor/logic/formulas/inline_calculator_editor.h"
 #include "features/thought_editor/media/ui/media_embeds.h"
 #include "features/thought_editor/providers/thought_editor_providers.h"
@@ -470,6 +471,29 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
         };
         host->pickAndInsert = [embeds](Gtk::Widget& parent, bool imagesOnly) {
             embeds->pickAndInsert(parent, imagesOnly);
+        };
+        host->pasteFiles = [embeds](std::function<void(bool)> fallback) {
+            embeds->pasteFromClipboard(std::move(fallback));
+        };
+        host->dropFiles = [embeds](thought_editor::view::DroppedFiles files,
+                                   std::optional<thought_editor::DocumentPosition> at) {
+            embeds->insertDropped(files.paths, files.imageMimeType, std::move(files.imageBytes),
+                                  at);
+        };
+        host->exportPdf = [&state, assets, this](Gtk::Widget& parent, const std::string& title) {
+            pdf::PdfExportRequest request;
+            request.note = state.currentThought();
+            request.document = state.editor().document();
+            request.title = title;
+            request.assets = assets;
+            request.toast = [this](const std::string& message, bool isError) {
+                if (frame_) {
+                    SnackbarOptions options;
+                    options.isError = isError;
+                    showCustomSnackbar(*frame_, message, options);
+                }
+            };
+            pdf::exportNoteAsPdf(parent, std::move(request));
         };
         return host;
     };

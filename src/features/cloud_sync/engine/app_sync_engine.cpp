@@ -70,7 +70,8 @@ bool AppSyncEngine::ensureBuilt() {
     watching.preferences = [prefs] { return prefs.get(); };
     media_ = std::make_shared<MediaSyncService>(
         database, *client,
-        std::make_shared<MediaFileStore>(applicationSupportDirectory() / "media"));
+        // The one media folder the editor's local media store also reads and cleans.
+        std::make_shared<MediaFileStore>(applicationSupportDirectory() / "media_assets"));
     media_->setProgressClientFactory([] { return std::make_shared<backend::SoupHttpClient>(); });
     watching.media = media_;
     watcher_ = std::make_shared<SyncWatcher>(std::move(watching));

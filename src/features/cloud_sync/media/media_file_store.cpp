@@ -1,6 +1,7 @@
 #include "features/cloud_sync/media/media_file_store.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -52,7 +53,14 @@ std::optional<std::string> MediaFileStore::safeExtension(
     return text;
 }
 
-std::optional<std::vector<std::uint8_t>> MediaFileStore::read(const std::string& path) const {
+std::optional<std::vector<std::uint8_t>> MediaFileStore::read(const std::string& location) const {
+    // Rows written by the editor hold a file URI, rows written here a plain path.
+    std::string path = location;
+    if (location.starts_with("file:")) {
+        gchar* converted = g_filename_from_uri(location.c_str(), nullptr, nullptr);
+        path = converted != nullptr ? converted : "";
+        g_free(converted);
+    }
     if (path.empty() || !inside(folder_, path)) {
         return std::nullopt;
     }

@@ -15,8 +15,9 @@ class MediaFileStore {
   public:
     explicit MediaFileStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-    // The bytes of a stored file; none when `path` is missing, empty or outside the folder.
-    std::optional<std::vector<std::uint8_t>> read(const std::string& path) const;
+    // The bytes of a stored file (a path or a file URI); none when it is missing, empty or
+    // outside the folder.
+    std::optional<std::vector<std::uint8_t>> read(const std::string& location) const;
     // Writes the file atomically (temporary file, fsync, rename) and returns its path.
     std::string write(const std::string& assetId, const std::optional<std::string>& extension,
                       const std::vector<std::uint8_t>& bytes) const;

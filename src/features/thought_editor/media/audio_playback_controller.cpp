@@ -2,6 +2,8 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
+
 namespace kestrova::media {
 
 AudioPlaybackController::AudioPlaybackController() {
@@ -94,12 +96,16 @@ void AudioPlaybackController::stop() {
 }
 
 void AudioPlaybackController::seek(std::int64_t positionMs) {
-    if (playbin_ == nullptr || !source_) {
+    if (!canSeek()) {
         return;
     }
+    const std::int64_t target = std::clamp<std::int64_t>(positionMs, 0, durationMs_);
+    if (state_ == PlaybackState::completed) {
+        state_ = PlaybackState::paused;
+    }
     gst_element_seek_simple(playbin_, GST_FORMAT_TIME,
-                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
-                            std::max<std::int64_t>(0, positionMs) * GST_MSECOND);
+                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                            target * GST_MSECOND);
     notify();
 }
 
@@ -119,7 +125,7 @@ std::int64_t AudioPlaybackController::positionMs() const {
     if (playbin_ == nullptr || !gst_element_query_position(playbin_, GST_FORMAT_TIME, &position)) {
         return 0;
     }
-    return position / GST_MSECOND;
+    return std::clamp<std::int64_t>(position / GST_MSECOND, 0, durationMs_);
 }
 
 void AudioPlaybackController::readDuration() {

@@ -30,7 +30,12 @@ class AudioPlaybackController {
     void togglePlayPause();
 
     PlaybackState state() const { return state_; }
+    // A source is set and nothing failed.
+    bool isReady() const { return playbin_ != nullptr && source_ && !error_; }
+    bool canSeek() const { return isReady() && durationMs_ > 0; }
+    bool isUnavailable() const { return error_.has_value() || !source_; }
     std::int64_t durationMs() const { return durationMs_; }
+    // Within 0..duration.
     std::int64_t positionMs() const;
     const std::optional<std::string>& error() const { return error_; }
 

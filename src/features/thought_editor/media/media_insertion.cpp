@@ -114,6 +114,9 @@ Task<void> rollBack(MediaInsertionPorts ports, Stored stored, std::string messag
 
 Task<InsertedBlock> finish(MediaInsertionPorts ports, Stored stored, BlockPtr block,
                            const char* failureMessage) {
+    if (ports.editorAlive && !*ports.editorAlive) {
+        co_return std::nullopt;
+    }
     if (ports.rememberLocation) {
         ports.rememberLocation(stored.assetId, stored.location);
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ struct MediaInsertionPorts {
         rememberLocation;
     // Runs blocking file work; default: the shared worker pool.
     bool fileWorkOnWorker = true;
+    // False once the editor is gone: the block step is skipped (the note's next clean-up removes
+    // the file and row nobody refers to).
+    std::shared_ptr<bool> editorAlive;
 };
 
 // What insertion answers: the placed block's id, or none.

@@ -2,4 +2,5 @@
 # (gdk-pixbuf, capped), audio playback (GStreamer) and the insertion pipeline; ui/ holds the
 # block widgets and pickers.
 set(MODULE_DEPS features_thought_editor features_home_screen)
-target_link_libraries(mc_${id} PUBLIC PkgConfig::GDKPIXBUF PkgConfig::GSTPLAYER)
+target_link_libraries(mc_${id} PUBLIC PkgConfig::GDKPIXBUF PkgConfig::GSTPLAYER PkgConfig::LIBZIP
+                      PkgConfig::POPPLER)

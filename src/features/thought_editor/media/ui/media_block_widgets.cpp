@@ -1,9 +1,15 @@
 #include "features/thought_editor/media/ui/media_block_widgets.h"
+#include "features/thought_editor/media/ui/media_block_support.h"
 
 #include <gdkmm/general.h>
+#include <giomm/appinfo.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/separatormenuitem.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/async/main_loop.h"
 #include "core/async/task.h"
@@ -11,66 +17,61 @@
 #include "core/log/debug_log.h"
 #include "features/thought_editor/media/attachment_labels.h"
 #include "features/thought_editor/media/media_nodes.h"
+#include "features/thought_editor/media/media_preview.h"
+#include "features/thought_editor/media/media_types.h"
+#include "features/thought_editor/media/ui/attachment_preview.h"
+#include "features/thought_editor/media/ui/media_download_status_view.h"
 
 namespace kestrova::media {
 
 using thought_editor::BlockPtr;
 
+using detail::AssetFile;
+using detail::markMissing;
+using detail::readAssetFile;
+
 namespace {
 
 constexpr int kDefaultImageWidth = 360;
 constexpr int kDefaultRowHeight = 220;
-
-// The asset's row and, read off the main loop, the bytes of its file (confined to the store).
-struct AssetFile {
-    std::optional<db::MediaAsset> asset;
-    std::optional<std::vector<std::uint8_t>> bytes;
-    std::optional<std::filesystem::path> path;
-};
-
-Task<AssetFile> readAssetFile(notes::MediaAssetsRepository* assets, LocalMediaStore store,
-                              std::string assetId, bool readBytes) {
-    AssetFile out;
-    if (assets != nullptr) {
-        auto reading = assets->getByAssetId(assetId);
-        out.asset = co_await std::move(reading);
-    }
-    if (!out.asset) {
-        co_return out;
-    }
-    co_await onWorker();
-    try {
-        out.path = store.confinedPath(out.asset->localPath);
-        if (!out.path && out.asset->fileExtension) {
-            out.path = store.assetPath(assetId, *out.asset->fileExtension);
-        }
-        if (out.path && !std::filesystem::is_regular_file(*out.path)) {
-            out.path.reset();
-        }
-        if (out.path && readBytes) {
-            gchar* uri = g_filename_to_uri(out.path->c_str(), nullptr, nullptr);
-            out.bytes = store.readLocalFileBytes(uri != nullptr ? std::string(uri) : "");
-            g_free(uri);
-        }
-    } catch (const std::exception& e) {
-        debugLog("Could not read a media file", {}, e.what());
-    }
-    co_await onMain();
-    co_return out;
-}
-
-// An empty or missing file marks the asset missing so that sync fetches it again.
-void markMissing(notes::MediaAssetsRepository* assets, const std::string& assetId) {
-    if (assets != nullptr) {
-        spawn(assets->markAssetMissing(assetId), "mark media missing");
-    }
-}
+constexpr int kRowWidth = 600;
 
 bool webAddress(const std::string& address) {
     return address.starts_with("http://") || address.starts_with("https://");
 }
 
+// Pictures of a note dragged onto each other inside the app.
+const char* const kImageNodeTarget = "application/x-kestrova-image-node";
+
 }  // namespace
+
+void attachContextMenu(Gtk::Widget& widget,
+                       std::vector<std::pair<std::string, std::function<void()>>> actions) {
+    widget.add_events(Gdk::BUTTON_PRESS_MASK);
+    widget.signal_button_press_event().connect(
+        [&widget, actions = std::move(actions)](GdkEventButton* event) {
+            if (event->type != GDK_BUTTON_PRESS || event->button != 3) {
+                return false;
+            }
+            auto* menu = Gtk::manage(new Gtk::Menu());
+            bool first = true;
+            for (const auto& [label, run] : actions) {
+                // The destructive action stands apart, below a divider.
+                if (label.starts_with("Delete") && !first) {
+                    menu->append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
+                }
+                first = false;
+                auto* item = Gtk::manage(new Gtk::MenuItem(label));
+                item->signal_activate().connect(run);
+                menu->append(*item);
+            }
+            menu->attach_to_widget(widget);
+            menu->show_all();
+            menu->popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
+            return true;
+        },
+        false);
+}
 
 // --- image view ---
 
@@ -96,18 +97,55 @@ MediaImageView::~MediaImageView() {
 void MediaImageView::setDisplaySize(int width, int height) {
     width_ = width;
     height_ = height;
-    if (pixbuf_) {
-        const double scale = static_cast<double>(width_) / gdk_pixbuf_get_width(pixbuf_.get());
-        const int h =
-            height_ > 0
-                ? height_
-                : std::max(1, static_cast<int>(gdk_pixbuf_get_height(pixbuf_.get()) * scale));
-        picture_.set(
-            Glib::wrap(gdk_pixbuf_scale_simple(pixbuf_.get(), width_, h, GDK_INTERP_BILINEAR)));
-        picture_.set_size_request(width_, h);
-    } else {
+    if (!pixbuf_) {
         picture_.set_size_request(width_, height_ > 0 ? height_ : width_ * 3 / 4);
+        return;
     }
+    const double pw = gdk_pixbuf_get_width(pixbuf_.get());
+    const double ph = gdk_pixbuf_get_height(pixbuf_.get());
+    // Fitted inside the box (a fixed height, as in a row, letterboxes instead of stretching).
+    double scale = width_ / pw;
+    if (height_ > 0) {
+        scale = std::min(scale, height_ / ph);
+    }
+    const int w = std::max(1, static_cast<int>(std::lround(pw * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(ph * scale)));
+    // At the decoded size the picture is shown as it is: no second copy of its pixels.
+    if (w == static_cast<int>(pw) && h == static_cast<int>(ph)) {
+        picture_.set(Glib::wrap(GDK_PIXBUF(g_object_ref(pixbuf_.get()))));
+    } else {
+        picture_.set(Glib::wrap(gdk_pixbuf_scale_simple(pixbuf_.get(), w, h, GDK_INTERP_BILINEAR)));
+    }
+    picture_.set_size_request(width_, height_ > 0 ? height_ : h);
+}
+
+void MediaImageView::ensureResolution() {
+    if (pixbuf_ && width_ * std::max(1, get_scale_factor()) > gdk_pixbuf_get_width(pixbuf_.get())) {
+        load();
+    }
+}
+
+void MediaImageView::showMissing(const std::optional<db::MediaAsset>& asset,
+                                 const std::string& assetId) {
+    if (status_ == nullptr) {
+        status_ = Gtk::manage(new MediaDownloadStatusView(
+            embeds_.context().downloads, assetId, asset, width_ < 260, true, [this] {
+                // The file arrived: the panel goes (after its own callback) and the picture loads.
+                Glib::signal_idle().connect_once([this, alive = alive_] {
+                    if (!*alive) {
+                        return;
+                    }
+                    if (status_ != nullptr) {
+                        Gtk::Container::remove(*status_);
+                        status_ = nullptr;
+                    }
+                    load();
+                });
+            }));
+        add_overlay(*status_);
+        status_->show();
+    }
+    showState(ImageViewState::missing, "");
 }
 
 void MediaImageView::showState(ImageViewState state, const std::string& text) {
@@ -135,11 +173,13 @@ void MediaImageView::load() {
         showState(ImageViewState::broken, "Image unavailable");
         return;
     }
-    showState(ImageViewState::loading, "");
+    if (!pixbuf_) {
+        showState(ImageViewState::loading, "");
+    }
     const int scale = std::max(1, get_scale_factor());
     auto run = [](MediaImageView* self, std::shared_ptr<bool> alive,
                   notes::MediaAssetsRepository* assets, LocalMediaStore store, std::string id,
-                  int width, std::shared_ptr<MediaDownloadSource> downloads) -> Task<void> {
+                  int width, int height) -> Task<void> {
         AssetFile file = co_await readAssetFile(assets, store, id, true);
         if (!*alive) {
             co_return;
@@ -148,16 +188,11 @@ void MediaImageView::load() {
             if (file.asset && file.asset->localPath) {
                 markMissing(assets, id);
             }
-            MediaDownloadState state = downloads ? downloads->stateFor(id) : MediaDownloadState{};
-            if (downloads) {
-                downloads->request(id, false);
-            }
-            self->showState(ImageViewState::missing,
-                            mediaAvailabilityNotice(file.asset, state, std::nullopt).title);
+            self->showMissing(file.asset, id);
             co_return;
         }
         co_await onWorker();
-        PixbufPtr pixbuf = decodeImageScaled(*file.bytes, width, 0);
+        PixbufPtr pixbuf = decodeImageScaled(*file.bytes, width, height);
         co_await onMain();
         if (!*alive) {
             co_return;
@@ -170,8 +205,8 @@ void MediaImageView::load() {
         self->setDisplaySize(self->width_, self->height_);
         self->showState(ImageViewState::shown, "");
     };
-    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId,
-              std::max(width_, 720) * scale, embeds_.context().downloads),
+    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId, width_ * scale,
+              std::max(0, height_) * scale),
           "media image load");
 }
 
@@ -182,9 +217,11 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     get_style_context()->add_class("kv-embed");
     view_ = Gtk::manage(new MediaImageView(embeds_, block_->url, displayWidth(), 0));
     overlay_.add(*view_);
-    grip_.set_size_request(14, 14);
+    // A touch area of 28 x 72 around an upright capsule on the right edge.
+    grip_.set_size_request(28, 72);
     grip_.set_halign(Gtk::ALIGN_END);
-    grip_.set_valign(Gtk::ALIGN_END);
+    grip_.set_valign(Gtk::ALIGN_CENTER);
+    grip_.set_visible_window(false);
     grip_.get_style_context()->add_class("kv-resize-grip");
     grip_.set_tooltip_text("Resize");
     grip_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
@@ -194,10 +231,97 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
         sigc::mem_fun(*this, &ImageBlockWidget::onGripMotion), false);
     grip_.signal_button_release_event().connect(
         sigc::mem_fun(*this, &ImageBlockWidget::onGripRelease), false);
-    grip_.add(*Gtk::manage(new Gtk::Image("view-fullscreen-symbolic", Gtk::ICON_SIZE_MENU)));
+    auto* capsule = Gtk::manage(new Gtk::DrawingArea());
+    capsule->signal_draw().connect([this, capsule](const Cairo::RefPtr<Cairo::Context>& cr) {
+        const double thickness = dragStartX_ ? 6 : 5;
+        const double length = 40;
+        const double x = (capsule->get_allocated_width() - thickness) / 2;
+        const double y = (capsule->get_allocated_height() - length) / 2;
+        const double r = thickness / 2;
+        cr->begin_new_sub_path();
+        cr->arc(x + r, y + r, r, M_PI, 2 * M_PI);
+        cr->arc(x + r, y + length - r, r, 0, M_PI);
+        cr->close_path();
+        if (dragStartX_) {
+            const auto accent = get_style_context()->get_color(Gtk::STATE_FLAG_LINK);
+            cr->set_source_rgb(accent.get_red(), accent.get_green(), accent.get_blue());
+            cr->fill();
+        } else {
+            cr->set_source_rgba(1, 1, 1, 0.94);
+            cr->fill_preserve();
+            cr->set_source_rgba(0, 0, 0, 0.28);
+            cr->set_line_width(0.5);
+            cr->stroke();
+        }
+        return true;
+    });
+    grip_.add(*capsule);
+    grip_.signal_realize().connect([this] {
+        grip_.get_window()->set_cursor(Gdk::Cursor::create(grip_.get_display(), "ew-resize"));
+    });
     overlay_.add_overlay(grip_);
-    add(overlay_);
+    column_.pack_start(overlay_, false, false);
+    source_.set_relief(Gtk::RELIEF_NONE);
+    source_.set_halign(Gtk::ALIGN_START);
+    source_.set_image_from_icon_name("insert-link-symbolic", Gtk::ICON_SIZE_MENU);
+    source_.set_always_show_image(true);
+    source_.set_no_show_all(true);
+    source_.signal_clicked().connect([this] {
+        // Sources are stored as http(s) addresses only; the browser opens them.
+        if (auto url = imageSourceUrl(*block_)) {
+            try {
+                Gio::AppInfo::launch_default_for_uri(*url);
+            } catch (const Glib::Error& e) {
+                debugLog("Could not open an image source", {}, e.what().raw());
+            }
+        }
+    });
+    column_.pack_start(source_, false, false);
+    add(column_);
+    showSource();
+    const std::vector<Gtk::TargetEntry> targets{
+        Gtk::TargetEntry(kImageNodeTarget, Gtk::TARGET_SAME_APP, 0)};
+    drag_source_set(targets, Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
+    signal_drag_data_get().connect([this](const Glib::RefPtr<Gdk::DragContext>&,
+                                          Gtk::SelectionData& data, guint,
+                                          guint) { data.set(kImageNodeTarget, block_->id); });
+    drag_dest_set(targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
+    signal_drag_data_received().connect([this](const Glib::RefPtr<Gdk::DragContext>& context, int,
+                                               int, const Gtk::SelectionData& data, guint,
+                                               guint time) {
+        acceptDroppedImage(data.get_data_as_string());
+        context->drag_finish(true, false, time);
+    });
+    attachContextMenu(*this,
+                      {{"Source…", [this] { embeds_.editImageSource(*this, block_->id); }},
+                       {"Delete image…", [this] { embeds_.deleteBlock(*this, block_->id); }}});
     show_all();
+}
+
+void ImageBlockWidget::openPreview() {
+    const auto assetId = assetIdFromMediaUri(block_->url);
+    if (!assetId) {
+        return;
+    }
+    auto run = [](ImageBlockWidget* self, std::shared_ptr<bool> alive,
+                  notes::MediaAssetsRepository* assets, LocalMediaStore store,
+                  std::string id) -> Task<void> {
+        AssetFile file = co_await readAssetFile(assets, store, id, true);
+        if (!*alive || !file.bytes || file.bytes->empty()) {
+            co_return;
+        }
+        showImagePreview(
+            *self,
+            file.asset && file.asset->displayName ? *file.asset->displayName : std::string("Image"),
+            std::move(*file.bytes));
+    };
+    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId),
+          "media image preview");
+}
+
+void ImageBlockWidget::acceptDroppedImage(const std::string& nodeId) {
+    // The edit replaces this widget; the pairing runs once the drop has finished.
+    embeds_.pairSoon(block_->id, nodeId);
 }
 
 int ImageBlockWidget::displayWidth() const {
@@ -205,11 +329,32 @@ int ImageBlockWidget::displayWidth() const {
                       kMaxImageWidth);
 }
 
+void ImageBlockWidget::showSource() {
+    const auto url = imageSourceUrl(*block_);
+    source_.set_label(url ? sourceStripText(*url) : "");
+    source_.set_tooltip_text(url.value_or(""));
+    source_.set_visible(url.has_value());
+}
+
+std::string sourceStripText(const std::string& source) {
+    GUri* uri = g_uri_parse(source.c_str(), G_URI_FLAGS_NONE, nullptr);
+    std::string out = source;
+    if (uri != nullptr) {
+        if (const char* host = g_uri_get_host(uri); host != nullptr && *host != '\0') {
+            out = host;
+        }
+        g_uri_unref(uri);
+    }
+    return out;
+}
+
 void ImageBlockWidget::setBlock(BlockPtr block) {
     const bool sameAddress = block->url == block_->url;
     block_ = std::move(block);
+    showSource();
     if (sameAddress) {
         view_->setDisplaySize(displayWidth(), 0);
+        view_->ensureResolution();  // widened past the decoded pixels: decode again, sharper
     }
 }
 
@@ -222,6 +367,7 @@ void ImageBlockWidget::resizeTo(int width) {
 bool ImageBlockWidget::onGripPress(GdkEventButton* event) {
     dragStartX_ = event->x_root;
     dragStartWidth_ = displayWidth();
+    grip_.queue_draw();
     return true;
 }
 
@@ -239,6 +385,7 @@ bool ImageBlockWidget::onGripRelease(GdkEventButton* event) {
     if (dragStartX_) {
         const int width = dragStartWidth_ + static_cast<int>(event->x_root - *dragStartX_);
         dragStartX_.reset();
+        grip_.queue_draw();
         resizeTo(width);
     }
     return true;
@@ -247,193 +394,103 @@ bool ImageBlockWidget::onGripRelease(GdkEventButton* event) {
 // --- image row ---
 
 ImageRowWidget::ImageRowWidget(MediaEmbeds& embeds, BlockPtr block)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6), block_(std::move(block)) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), embeds_(embeds), block_(std::move(block)) {
     get_style_context()->add_class("kv-embed");
     const int height = block_->displayHeight.value_or(kDefaultRowHeight);
-    constexpr int kRowWidth = 600;
-    const int first = kRowWidth * block_->split / 100;
+    const int available = kRowWidth - 8;
+    const int first = available * block_->split / 100;
     for (std::size_t i = 0; i < block_->imageRowItems.size(); ++i) {
-        const int width = i == 0 ? first : kRowWidth - first;
-        pack_start(*Gtk::manage(new MediaImageView(
-                       embeds, mediaUriForAsset(block_->imageRowItems[i].assetId), width, height)),
-                   false, false);
-    }
-    show_all();
-}
-
-// --- file block ---
-
-FileBlockWidget::FileBlockWidget(MediaEmbeds& embeds, BlockPtr block)
-    : embeds_(embeds), block_(std::move(block)) {
-    get_style_context()->add_class("kv-card");
-    get_style_context()->add_class("kv-embed");
-    box_.set_border_width(10);
-    title_.set_xalign(0);
-    title_.set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
-    title_.set_max_width_chars(40);
-    title_.get_style_context()->add_class("kv-attachment-title");
-    subtitle_.set_xalign(0);
-    subtitle_.get_style_context()->add_class("dim-label");
-    texts_.pack_start(title_, false, false);
-    texts_.pack_start(subtitle_, false, false);
-    openButton_.set_label("Open");
-    openButton_.set_relief(Gtk::RELIEF_NONE);
-    openButton_.signal_clicked().connect([this] { open(); });
-    box_.pack_start(icon_, false, false);
-    box_.pack_start(texts_, true, true);
-    box_.pack_start(openButton_, false, false);
-    add(box_);
-    const auto name = block_->altText.empty() ? std::nullopt : std::optional(block_->altText);
-    title_.set_text(attachmentDisplayTitle(name, std::nullopt, std::nullopt));
-    const auto ext = extensionOfName(title_.get_text());
-    icon_.set_from_icon_name(attachmentIconName(attachmentKindIcon(ext, std::nullopt)),
-                             Gtk::ICON_SIZE_DND);
-    subtitle_.set_text("Preparing attachment…");
-    show_all();
-    load();
-}
-
-void FileBlockWidget::load() {
-    const auto assetId = assetIdFromMediaUri(block_->url);
-    if (!assetId) {
-        subtitle_.set_text(attachmentKindLabel(extensionOfName(title_.get_text()), std::nullopt));
-        return;
-    }
-    auto run = [](FileBlockWidget* self, std::shared_ptr<bool> alive,
-                  notes::MediaAssetsRepository* assets, LocalMediaStore store,
-                  std::string id) -> Task<void> {
-        AssetFile file = co_await readAssetFile(assets, store, id, false);
-        if (!*alive) {
-            co_return;
+        auto* cell = Gtk::manage(new Gtk::EventBox());
+        auto* view = Gtk::manage(
+            new MediaImageView(embeds, mediaUriForAsset(block_->imageRowItems[i].assetId),
+                               i == 0 ? first : available - first, height));
+        views_.push_back(view);
+        cell->add(*view);
+        attachContextMenu(
+            *cell,
+            {{"Ungroup", [this] { embeds_.ungroupRow(block_->id); }},
+             {"Delete image…", [this, cell, i] { embeds_.deleteRowItem(*cell, block_->id, i); }}});
+        if (i == 1) {
+            // The divider between the two pictures moves the split.
+            divider_.set_size_request(8, -1);
+            divider_.get_style_context()->add_class("kv-row-divider");
+            divider_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
+                                Gdk::POINTER_MOTION_MASK);
+            divider_.signal_button_press_event().connect([this](GdkEventButton* e) {
+                dragStart_ = e->x_root;
+                dragSplit_ = block_->split;
+                return true;
+            });
+            divider_.signal_motion_notify_event().connect([this](GdkEventMotion* e) {
+                if (dragStart_) {
+                    const int delta = static_cast<int>((e->x_root - *dragStart_) * 100 / kRowWidth);
+                    layoutCells(std::clamp(dragSplit_ + delta, kMinSplit, kMaxSplit),
+                                block_->displayHeight.value_or(kDefaultRowHeight));
+                }
+                return true;
+            });
+            divider_.signal_button_release_event().connect([this](GdkEventButton* e) {
+                if (dragStart_) {
+                    const int delta = static_cast<int>((e->x_root - *dragStart_) * 100 / kRowWidth);
+                    dragStart_.reset();
+                    commitSplit(dragSplit_ + delta);
+                }
+                return true;
+            });
+            cells_.pack_start(divider_, false, false);
         }
-        self->asset_ = file.asset;
-        const auto name =
-            self->block_->altText.empty() ? std::nullopt : std::optional(self->block_->altText);
-        if (!file.asset) {
-            self->subtitle_.set_text(
-                attachmentKindLabel(extensionOfName(self->title_.get_text()), std::nullopt));
-            co_return;
-        }
-        self->title_.set_text(
-            attachmentDisplayTitle(name, file.asset->fileExtension, file.asset->mimeType));
-        const auto ext = extensionOfName(self->title_.get_text());
-        self->icon_.set_from_icon_name(
-            attachmentIconName(attachmentKindIcon(ext, file.asset->mimeType)), Gtk::ICON_SIZE_DND);
-        std::string subtitle = attachmentKindLabel(ext, file.asset->mimeType) + " • " +
-                               formatByteSize(file.asset->byteSize);
-        if (!file.path) {
-            subtitle += " • " + mediaAvailabilityNotice(file.asset, {}, std::nullopt).title;
-        }
-        self->subtitle_.set_text(subtitle);
-    };
-    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId),
-          "media file load");
-}
-
-void FileBlockWidget::open() {
-    if (!asset_) {
-        return;
+        cells_.pack_start(*cell, false, false);
     }
-    const auto store = embeds_.store();
-    auto path = store.confinedPath(asset_->localPath);
-    if (!path && asset_->fileExtension) {
-        path = store.assetPath(asset_->assetId, *asset_->fileExtension);
-    }
-    if (!path || !std::filesystem::is_regular_file(*path)) {
-        if (embeds_.context().toast) {
-            embeds_.context().toast(mediaAvailabilityNotice(asset_, {}, std::nullopt).message,
-                                    false);
-        }
-        return;
-    }
-    // A program or script is never started by a click: the user confirms first.
-    gboolean uncertain = FALSE;
-    gchar* type = g_content_type_guess(path->c_str(), nullptr, 0, &uncertain);
-    const bool executable = type != nullptr && g_content_type_can_be_executable(type);
-    g_free(type);
-    auto& ctx = embeds_.context();
-    if (executable &&
-        !(ctx.confirmOpenExecutable && ctx.confirmOpenExecutable(*this, title_.get_text()))) {
-        return;
-    }
-    if (ctx.openFile) {
-        ctx.openFile(path->string());
-    }
-}
-
-// --- audio block ---
-
-AudioBlockWidget::AudioBlockWidget(MediaEmbeds& embeds, BlockPtr block)
-    : embeds_(embeds), block_(std::move(block)) {
-    get_style_context()->add_class("kv-card");
-    get_style_context()->add_class("kv-embed");
-    box_.set_border_width(8);
-    play_.set_image_from_icon_name("media-playback-start-symbolic", Gtk::ICON_SIZE_BUTTON);
-    play_.set_tooltip_text("Play");
-    play_.set_sensitive(false);
-    play_.signal_clicked().connect([this] { controller_.togglePlayPause(); });
-    slider_.set_draw_value(false);
-    slider_.set_range(0, 1);
-    slider_.set_size_request(220, -1);
-    slider_.signal_value_changed().connect([this] {
-        if (!settingSlider_) {
-            controller_.seek(static_cast<std::int64_t>(slider_.get_value()));
-        }
+    pack_start(cells_, false, false);
+    // The bottom edge changes the height.
+    bottom_.set_size_request(kRowWidth, 8);
+    bottom_.get_style_context()->add_class("kv-row-resize");
+    bottom_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
+                       Gdk::POINTER_MOTION_MASK);
+    bottom_.signal_button_press_event().connect([this](GdkEventButton* e) {
+        dragStart_ = e->y_root;
+        dragHeight_ = block_->displayHeight.value_or(kDefaultRowHeight);
+        return true;
     });
-    time_.set_text("0:00");
-    box_.pack_start(play_, false, false);
-    box_.pack_start(slider_, true, true);
-    box_.pack_start(time_, false, false);
-    add(box_);
-    controller_.setOnChange([this] { refresh(); });
+    bottom_.signal_motion_notify_event().connect([this](GdkEventMotion* e) {
+        if (dragStart_) {
+            layoutCells(block_->split,
+                        std::clamp(dragHeight_ + static_cast<int>(e->y_root - *dragStart_),
+                                   kMinRowHeight, kMaxRowHeight));
+        }
+        return true;
+    });
+    bottom_.signal_button_release_event().connect([this](GdkEventButton* e) {
+        if (dragStart_) {
+            const int height = dragHeight_ + static_cast<int>(e->y_root - *dragStart_);
+            dragStart_.reset();
+            commitHeight(height);
+        }
+        return true;
+    });
+    pack_start(bottom_, false, false);
+    layoutCells(block_->split, height);
     show_all();
-    load();
 }
 
-void AudioBlockWidget::refresh() {
-    const bool playing = controller_.state() == PlaybackState::playing;
-    play_.set_image_from_icon_name(
-        playing ? "media-playback-pause-symbolic" : "media-playback-start-symbolic",
-        Gtk::ICON_SIZE_BUTTON);
-    play_.set_tooltip_text(playing ? "Pause" : "Play");
-    play_.set_sensitive(controller_.source().has_value() && !controller_.error());
-    const auto duration = controller_.durationMs();
-    const auto position = std::min(controller_.positionMs(), std::max<std::int64_t>(duration, 0));
-    settingSlider_ = true;
-    slider_.set_range(0, std::max<double>(1, static_cast<double>(duration)));
-    slider_.set_value(static_cast<double>(position));
-    settingSlider_ = false;
-    if (controller_.error()) {
-        time_.set_text("Can't play this audio");
-    } else if (playing || controller_.state() == PlaybackState::paused ||
-               controller_.state() == PlaybackState::completed) {
-        time_.set_text(formatPlaybackDuration(position) + " / " + formatPlaybackDuration(duration));
-    } else {
-        time_.set_text(formatPlaybackDuration(duration));
+void ImageRowWidget::layoutCells(int split, int height) {
+    const int available = kRowWidth - 8;
+    const int first = available * split / 100;
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+        views_[i]->setDisplaySize(i == 0 ? first : available - first, height);
     }
 }
 
-void AudioBlockWidget::load() {
-    const auto assetId = assetIdFromMediaUri(block_->url);
-    if (!assetId) {
-        time_.set_text("Audio unavailable");
-        return;
+void ImageRowWidget::commitSplit(int percent) {
+    if (embeds_.context().editor != nullptr) {
+        commitImageRowSplit(*embeds_.context().editor, block_->id, percent);
     }
-    auto run = [](AudioBlockWidget* self, std::shared_ptr<bool> alive,
-                  notes::MediaAssetsRepository* assets, LocalMediaStore store,
-                  std::string id) -> Task<void> {
-        AssetFile file = co_await readAssetFile(assets, store, id, false);
-        if (!*alive) {
-            co_return;
-        }
-        if (!file.path) {
-            self->time_.set_text(mediaAvailabilityNotice(file.asset, {}, std::nullopt).title);
-            co_return;
-        }
-        self->controller_.setSource(file.path->string());
-    };
-    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId),
-          "media audio load");
+}
+
+void ImageRowWidget::commitHeight(int height) {
+    if (embeds_.context().editor != nullptr) {
+        commitImageRowHeight(*embeds_.context().editor, block_->id, height);
+    }
 }
 
 }  // namespace kestrova::media

@@ -13,12 +13,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "features/thought_editor/media/audio_playback_controller.h"
 #include "features/thought_editor/media/image_probe.h"
 #include "features/thought_editor/media/ui/media_embeds.h"
 
 namespace kestrova::media {
+
+// What a source strip shows of an address: its host, else the text as stored.
+std::string sourceStripText(const std::string& source);
+
+// A right-click menu of labelled actions on a widget.
+void attachContextMenu(Gtk::Widget& widget,
+                       std::vector<std::pair<std::string, std::function<void()>>> actions);
 
 // What the image view shows: the picture, a placeholder while loading, or why it cannot.
 enum class ImageViewState { loading, shown, broken, missing, remoteNotLoaded };
@@ -31,16 +40,22 @@ class MediaImageView : public Gtk::Overlay {
     ~MediaImageView() override;
     ImageViewState viewState() const { return state_; }
     const Gtk::Image& picture() const { return picture_; }
+    // The download panel while the file is not on this device.
+    Gtk::Widget* statusPanel() const { return status_; }
     void setDisplaySize(int width, int height);
+    // Decodes again when the shown width outgrew the decoded pixels.
+    void ensureResolution();
     // Runs after the picture was shown or given up.
     void setOnSettled(std::function<void()> onSettled) { onSettled_ = std::move(onSettled); }
 
   private:
     void load();
     void showState(ImageViewState state, const std::string& text);
+    void showMissing(const std::optional<db::MediaAsset>& asset, const std::string& assetId);
 
     MediaEmbeds& embeds_;
     std::string address_;
+    Gtk::Widget* status_ = nullptr;
     int width_;
     int height_;
     ImageViewState state_ = ImageViewState::loading;
@@ -54,12 +69,18 @@ class MediaImageView : public Gtk::Overlay {
 class ImageBlockWidget : public Gtk::EventBox {
   public:
     ImageBlockWidget(MediaEmbeds& embeds, thought_editor::BlockPtr block);
+    ~ImageBlockWidget() override { *alive_ = false; }
     const thought_editor::BlockPtr& block() const { return block_; }
     void setBlock(thought_editor::BlockPtr block);
     MediaImageView& view() { return *view_; }
     int displayWidth() const;
     // The end of a resize with the grip: commits the width (limited to 120..2000).
     void resizeTo(int width);
+    // Another picture of the note was dropped on this one: the two become a row.
+    void acceptDroppedImage(const std::string& nodeId);
+    // The picture full-window (a double click).
+    void openPreview();
+    const Gtk::Button& sourceStrip() const { return source_; }
 
   private:
     bool onGripPress(GdkEventButton* event);
@@ -68,20 +89,38 @@ class ImageBlockWidget : public Gtk::EventBox {
 
     MediaEmbeds& embeds_;
     thought_editor::BlockPtr block_;
+    void showSource();
+
+    Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 2};
     Gtk::Overlay overlay_;
+    Gtk::Button source_;  // the web page the picture came from, by its host
     MediaImageView* view_ = nullptr;
     Gtk::EventBox grip_;
     std::optional<double> dragStartX_;
     int dragStartWidth_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class ImageRowWidget : public Gtk::Box {
   public:
     ImageRowWidget(MediaEmbeds& embeds, thought_editor::BlockPtr block);
     const thought_editor::BlockPtr& block() const { return block_; }
+    // The ends of a drag of the divider or of the bottom edge: commit the new split or height.
+    void commitSplit(int percent);
+    void commitHeight(int height);
 
   private:
+    void layoutCells(int split, int height);
+
+    MediaEmbeds& embeds_;
     thought_editor::BlockPtr block_;
+    Gtk::Box cells_{Gtk::ORIENTATION_HORIZONTAL, 0};
+    Gtk::EventBox divider_;
+    Gtk::EventBox bottom_;
+    std::vector<MediaImageView*> views_;
+    std::optional<double> dragStart_;
+    int dragSplit_ = 50;
+    int dragHeight_ = 0;
 };
 
 class FileBlockWidget : public Gtk::EventBox {
@@ -90,7 +129,10 @@ class FileBlockWidget : public Gtk::EventBox {
     ~FileBlockWidget() override { *alive_ = false; }
     const Gtk::Label& title() const { return title_; }
     const Gtk::Label& subtitle() const { return subtitle_; }
+    // Opens the file with the desktop (asking first for anything runnable).
     void open();
+    // The full-window preview, whose "Open Externally" runs open().
+    void preview();
 
   private:
     void load();
@@ -126,6 +168,7 @@ class AudioBlockWidget : public Gtk::EventBox {
     Gtk::Button play_;
     Gtk::Scale slider_{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Label time_;
+    Gtk::Button transcribe_;
     bool settingSlider_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

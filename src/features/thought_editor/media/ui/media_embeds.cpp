@@ -2,6 +2,8 @@
 
 #include <giomm/appinfo.h>
 #include <giomm/file.h>
+#include <gtkmm/clipboard.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
@@ -12,6 +14,10 @@
 #include "core/async/task.h"
 #include "core/log/debug_log.h"
 #include "features/thought_editor/logic/document.h"
+#include "features/thought_editor/media/image_probe.h"
+#include "features/thought_editor/media/media_actions.h"
+#include "features/thought_editor/media/media_nodes.h"
+#include "features/thought_editor/media/media_transfer.h"
 #include "features/thought_editor/media/ui/media_block_widgets.h"
 
 namespace kestrova::media {
@@ -32,6 +38,57 @@ MediaEmbeds::MediaEmbeds(MediaEmbedContext context) : context_(std::move(context
                 Gio::AppInfo::launch_default_for_uri(Gio::File::create_for_path(path)->get_uri());
             } catch (const Glib::Error& e) {
                 debugLog("Could not open an attachment", {}, e.what().raw());
+            }
+        };
+    }
+    if (!context_.showPreview) {
+        context_.showPreview = [](Gtk::Widget& parent, AttachmentPreviewContent content,
+                                  std::function<void()> openExternally) {
+            showAttachmentPreview(parent, std::move(content), std::move(openExternally));
+        };
+    }
+    if (!context_.confirmDeletion) {
+        context_.confirmDeletion = [](Gtk::Widget& parent, const std::string& title,
+                                      const std::string& message) {
+            Gtk::MessageDialog dialog(title, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+            if (auto* window = dynamic_cast<Gtk::Window*>(parent.get_toplevel())) {
+                dialog.set_transient_for(*window);
+            }
+            dialog.set_secondary_text(message);
+            dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+            dialog.add_button("Delete", Gtk::RESPONSE_ACCEPT)
+                ->get_style_context()
+                ->add_class("destructive-action");
+            return dialog.run() == Gtk::RESPONSE_ACCEPT;
+        };
+    }
+    if (!context_.askImageSource) {
+        context_.askImageSource = [](Gtk::Widget& parent,
+                                     const std::string& current) -> std::optional<std::string> {
+            Gtk::Dialog dialog("Image source", true);
+            if (auto* window = dynamic_cast<Gtk::Window*>(parent.get_toplevel())) {
+                dialog.set_transient_for(*window);
+            }
+            Gtk::Entry field;
+            field.set_placeholder_text("https://example.com/page");
+            field.set_input_purpose(Gtk::INPUT_PURPOSE_URL);
+            field.set_text(current);
+            field.set_activates_default(true);
+            dialog.get_content_area()->pack_start(field, true, true);
+            dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+            if (!Glib::ustring(current).empty()) {
+                dialog.add_button("Remove", Gtk::RESPONSE_REJECT);
+            }
+            dialog.add_button("Save", Gtk::RESPONSE_ACCEPT);
+            dialog.set_default_response(Gtk::RESPONSE_ACCEPT);
+            dialog.show_all();
+            switch (dialog.run()) {
+                case Gtk::RESPONSE_ACCEPT:
+                    return field.get_text();
+                case Gtk::RESPONSE_REJECT:
+                    return std::string();
+                default:
+                    return std::nullopt;
             }
         };
     }
@@ -68,6 +125,7 @@ MediaInsertionPorts MediaEmbeds::insertionPorts() const {
     ports.openNoteId = context_.openNoteId;
     ports.toast = context_.toast;
     ports.scheduleReconcile = context_.scheduleReconcile;
+    ports.editorAlive = alive_;
     return ports;
 }
 
@@ -125,6 +183,253 @@ void MediaEmbeds::insertFiles(std::vector<PickedAttachment> files) {
         }
     };
     spawn(run(insertionPorts(), std::move(files)), "media insertion");
+}
+
+void MediaEmbeds::pasteFromClipboard(std::function<void(bool)> done) {
+    auto clipboard = Gtk::Clipboard::get();
+    clipboard->request_targets([this, alive = alive_, clipboard,
+                                done = std::move(done)](const std::vector<Glib::ustring>& offered) {
+        if (!*alive) {
+            return;
+        }
+        const auto has = [&](const std::string& target) {
+            return std::find(offered.begin(), offered.end(), target) != offered.end();
+        };
+        // A picture first, in the order of the image formats.
+        for (const auto& mime : droppedImageMimeTypes()) {
+            if (!has(mime)) {
+                continue;
+            }
+            clipboard->request_contents(mime,
+                                        [this, alive, mime, done](const Gtk::SelectionData& data) {
+                                            if (!*alive) {
+                                                return;
+                                            }
+                                            if (data.get_length() <= 0) {
+                                                done(false);
+                                                return;
+                                            }
+                                            const auto* raw = data.get_data();
+                                            PickedAttachment file;
+                                            file.bytes.assign(raw, raw + data.get_length());
+                                            file.mimeType = mime;
+                                            file.fileName = defaultPastedImageName();
+                                            insertFiles({std::move(file)});
+                                            done(true);
+                                        });
+            return;
+        }
+        // Files copied in a file manager: the first local one.
+        if (has("text/uri-list")) {
+            clipboard->request_uris([this, alive, done](const std::vector<Glib::ustring>& uris) {
+                if (!*alive) {
+                    return;
+                }
+                for (const auto& uri : uris) {
+                    const auto file = Gio::File::create_for_uri(uri);
+                    if (!file->is_native() || file->get_path().empty()) {
+                        continue;
+                    }
+                    std::error_code ec;
+                    const auto size = std::filesystem::file_size(file->get_path(), ec);
+                    if (ec || size == 0 ||
+                        size >= static_cast<std::uintmax_t>(kMaxSyncableFileBytes)) {
+                        continue;
+                    }
+                    std::ifstream in(file->get_path(), std::ios::binary);
+                    PickedAttachment picked;
+                    picked.bytes.assign(std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>());
+                    picked.fileName = file->get_basename();
+                    picked.mimeType = effectiveMimeType(std::nullopt, picked.fileName);
+                    if (picked.bytes.empty()) {
+                        continue;
+                    }
+                    insertFiles({std::move(picked)});
+                    done(true);
+                    return;
+                }
+                done(false);
+            });
+            return;
+        }
+        done(false);
+    });
+}
+
+void MediaEmbeds::insertDropped(const std::vector<std::string>& paths,
+                                const std::string& imageMimeType,
+                                std::vector<std::uint8_t> imageBytes,
+                                std::optional<thought_editor::DocumentPosition> at) {
+    if (context_.editor != nullptr) {
+        const auto point = mediaInsertionPoint(
+            context_.editor->document(),
+            at ? std::optional(thought_editor::DocumentSelection::collapsed(*at)) : std::nullopt);
+        if (point) {
+            auto caret = std::make_shared<thought_editor::ChangeSelectionRequest>();
+            caret->selection = thought_editor::DocumentSelection::collapsed(*point);
+            context_.editor->execute(caret);
+        }
+    }
+    std::vector<PickedAttachment> files;
+    if (!imageBytes.empty()) {
+        files.push_back({std::move(imageBytes), imageMimeType, defaultPastedImageName()});
+    }
+    for (const auto& path : paths) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            continue;
+        }
+        const auto size = std::filesystem::file_size(path, ec);
+        if (ec || size == 0) {
+            continue;
+        }
+        if (size >= static_cast<std::uintmax_t>(kMaxSyncableFileBytes)) {
+            if (context_.toast) {
+                context_.toast(
+                    "File Too Large: this file won't be synced, it's too large for your "
+                    "current plan",
+                    true);
+            }
+            continue;
+        }
+        std::ifstream in(path, std::ios::binary);
+        PickedAttachment file;
+        file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        file.fileName = std::filesystem::path(path).filename().string();
+        file.mimeType = effectiveMimeType(std::nullopt, file.fileName);
+        if (!file.bytes.empty()) {
+            files.push_back(std::move(file));
+        }
+    }
+    if (files.empty()) {
+        if (context_.toast) {
+            context_.toast("Drop files to insert", false);
+        }
+        return;
+    }
+    insertFiles(std::move(files));
+}
+
+void MediaEmbeds::deleteBlock(Gtk::Widget& parent, const std::string& nodeId) {
+    if (context_.editor == nullptr) {
+        return;
+    }
+    const auto block = context_.editor->document().byId(nodeId);
+    const auto texts = block ? deletionTextsFor(*block, false) : std::nullopt;
+    if (texts && context_.confirmDeletion(parent, texts->title, texts->message)) {
+        deleteMediaNode(*context_.editor, nodeId);
+    }
+}
+
+void MediaEmbeds::deleteRowItem(Gtk::Widget& parent, const std::string& nodeId, std::size_t index) {
+    if (context_.editor == nullptr) {
+        return;
+    }
+    const auto block = context_.editor->document().byId(nodeId);
+    const auto texts = block ? deletionTextsFor(*block, true) : std::nullopt;
+    if (texts && context_.confirmDeletion(parent, texts->title, texts->message)) {
+        deleteImageRowItem(*context_.editor, nodeId, index);
+    }
+}
+
+void MediaEmbeds::ungroupRow(const std::string& nodeId) {
+    if (context_.editor != nullptr) {
+        ungroupImageRow(*context_.editor, nodeId);
+    }
+}
+
+void MediaEmbeds::pair(const std::string& targetId, const std::string& droppedId) {
+    if (context_.editor == nullptr) {
+        return;
+    }
+    if (pairImages(*context_.editor, targetId, droppedId) == PairResult::refusedUnmanaged &&
+        context_.toast) {
+        context_.toast("Only managed images can be paired", true);
+    }
+}
+
+void MediaEmbeds::pairSoon(const std::string& targetId, const std::string& droppedId) {
+    Glib::signal_idle().connect_once([this, alive = alive_, targetId, droppedId] {
+        if (*alive) {
+            pair(targetId, droppedId);
+        }
+    });
+}
+
+void MediaEmbeds::editImageSource(Gtk::Widget& parent, const std::string& nodeId) {
+    if (context_.editor == nullptr) {
+        return;
+    }
+    const auto block = context_.editor->document().byId(nodeId);
+    if (!block || block->kind != BlockKind::Image) {
+        return;
+    }
+    if (auto answer = context_.askImageSource(parent, imageSourceUrl(*block).value_or(""))) {
+        setImageSource(*context_.editor, nodeId, *answer);
+    }
+}
+
+void MediaEmbeds::copyImage(const std::string& assetId) {
+    auto run = [](MediaEmbeds* self, std::shared_ptr<bool> alive,
+                  notes::MediaAssetsRepository* assets, LocalMediaStore store,
+                  std::string id) -> Task<void> {
+        std::optional<db::MediaAsset> asset;
+        if (assets != nullptr) {
+            auto reading = assets->getByAssetId(id);
+            asset = co_await std::move(reading);
+        }
+        std::optional<std::vector<std::uint8_t>> bytes;
+        if (asset && asset->localPath) {
+            try {
+                bytes = store.readLocalFileBytes(asset->localPath);
+            } catch (const std::exception& e) {
+                debugLog("Could not read a picture to copy", {}, e.what());
+            }
+        }
+        if (!*alive) {
+            co_return;
+        }
+        const auto format = bytes ? clipboardImageFormatFor(*bytes, asset->mimeType) : std::nullopt;
+        std::optional<std::vector<std::uint8_t>> png;
+        if (bytes && format != "image/png" && format != "image/jpeg") {
+            png = reencodeAsPng(*bytes);
+        }
+        if (!bytes || bytes->empty() || (!format && !png)) {
+            if (self->context_.toast) {
+                self->context_.toast("Unable to copy image", true);
+            }
+            co_return;
+        }
+        // Offered in the picture's own format and, for other types, as PNG first.
+        std::vector<Gtk::TargetEntry> targets;
+        auto offered =
+            std::make_shared<std::vector<std::pair<std::string, std::vector<std::uint8_t>>>>();
+        if (png) {
+            offered->push_back({"image/png", std::move(*png)});
+        }
+        if (format) {
+            offered->push_back({*format, std::move(*bytes)});
+        }
+        for (const auto& [mime, data] : *offered) {
+            targets.emplace_back(mime);
+        }
+        Gtk::Clipboard::get()->set(
+            targets,
+            [offered](Gtk::SelectionData& data, guint) {
+                const std::string target = data.get_target();
+                for (const auto& [mime, payload] : *offered) {
+                    if (mime == target) {
+                        data.set(target, 8, payload.data(), static_cast<int>(payload.size()));
+                    }
+                }
+            },
+            [] {});
+        if (self->context_.toast) {
+            self->context_.toast("Image copied", false);
+        }
+    };
+    spawn(run(this, alive_, context_.assets, store(), assetId), "media image copy");
 }
 
 void pickFileWithChooser(Gtk::Widget& parent, bool imagesOnly,

@@ -16,6 +16,7 @@
 #include "features/thought_editor/media/local_media_store.h"
 #include "features/thought_editor/media/media_availability.h"
 #include "features/thought_editor/media/media_insertion.h"
+#include "features/thought_editor/media/ui/attachment_preview.h"
 
 namespace kestrova::media {
 
@@ -34,6 +35,16 @@ struct MediaEmbedContext {
         pickFile;
     // Opens a local file with the desktop; default: the desktop's handler for its type.
     std::function<void(const std::string& path)> openFile;
+    // Asks before a media block goes; default: a dialog with "Cancel" and "Delete".
+    std::function<bool(Gtk::Widget& parent, const std::string& title, const std::string& message)>
+        confirmDeletion;
+    // Asks for an image's source address, prefilled; none when cancelled; default: a dialog.
+    std::function<std::optional<std::string>(Gtk::Widget& parent, const std::string& current)>
+        askImageSource;
+    // Shows an attachment's preview; default: the full-window preview dialog.
+    std::function<void(Gtk::Widget& parent, AttachmentPreviewContent content,
+                       std::function<void()> openExternally)>
+        showPreview;
     // Asked before opening a file the desktop could run; default: a dialog.
     std::function<bool(Gtk::Widget& parent, const std::string& name)> confirmOpenExecutable;
 };
@@ -54,6 +65,26 @@ class MediaEmbeds {
     void pickAndInsert(Gtk::Widget& parent, bool imagesOnly);
     // Inserts files given by paste or drop, one after another.
     void insertFiles(std::vector<PickedAttachment> files);
+    // Files dropped from the desktop: the caret goes to the drop point (the end of the note
+    // when there is none), then every readable file is inserted; "Drop files to insert" when
+    // none was.
+    void insertDropped(const std::vector<std::string>& paths, const std::string& imageMimeType,
+                       std::vector<std::uint8_t> imageBytes,
+                       std::optional<thought_editor::DocumentPosition> at);
+    // Takes the first picture or copied file from the clipboard; `done(false)` when there is
+    // none, so the caller pastes text instead.
+    void pasteFromClipboard(std::function<void(bool taken)> done);
+
+    // The media blocks' own actions, asked from their widgets.
+    void deleteBlock(Gtk::Widget& parent, const std::string& nodeId);
+    void deleteRowItem(Gtk::Widget& parent, const std::string& nodeId, std::size_t index);
+    void ungroupRow(const std::string& nodeId);
+    void pair(const std::string& targetId, const std::string& droppedId);
+    // The same once the current event (a drop) is over.
+    void pairSoon(const std::string& targetId, const std::string& droppedId);
+    void editImageSource(Gtk::Widget& parent, const std::string& nodeId);
+    // Puts a picture on the clipboard: PNG and JPEG as they are, other types as PNG first.
+    void copyImage(const std::string& assetId);
 
     MediaEmbedContext& context() { return context_; }
     MediaInsertionPorts insertionPorts() const;

@@ -159,8 +159,20 @@ void DocumentView::pasteClipboard(bool parseMarkdown) {
                     return;
                 }
                 const std::string text = data.get_length() > 0 ? data.get_data_as_string() : "";
-                if (text.find(kDocumentMarkerAttribute) == std::string::npos ||
-                    !pasteDocument(documentFromClipboardHtml(text))) {
+                if (text.find(kDocumentMarkerAttribute) == std::string::npos) {
+                    // A picture or a copied file goes in as media; otherwise the text follows.
+                    if (hooks_.pasteFiles) {
+                        hooks_.pasteFiles([alive, plainText](bool taken) {
+                            if (*alive && !taken) {
+                                plainText();
+                            }
+                        });
+                        return;
+                    }
+                    plainText();
+                    return;
+                }
+                if (!pasteDocument(documentFromClipboardHtml(text))) {
                     plainText();
                 }
             });

@@ -10,6 +10,7 @@
 #include "features/thought_editor/code/ui/code_block_chrome.h"
 #include "features/thought_editor/code/ui/code_highlighting.h"
 #include "features/thought_editor/code/ui/code_syntax_tags.h"
+#include "features/thought_editor/logic/note_edit_commands.h"
 #include "features/thought_editor/view/block_text.h"
 #include "features/thought_editor/view/task_check_state.h"
 #include "features/thought_editor/view/ui/embed_widgets.h"
@@ -145,6 +146,87 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
                      }),
                      this);
     signal_draw().connect(sigc::mem_fun(*this, &DocumentView::drawOverlays), true);
+    if (hooks_.dropFiles) {
+        acceptFileDrops();
+    }
+}
+
+void DocumentView::dropLinks(const std::string& links, double x, double y) {
+    if (links.empty()) {
+        return;
+    }
+    std::vector<RequestPtr> requests;
+    if (const auto at = positionAt(x, y)) {
+        auto caret = std::make_shared<ChangeSelectionRequest>();
+        caret->selection = DocumentSelection::collapsed(*at);
+        requests.push_back(caret);
+    }
+    auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
+    paste->text = links;
+    paste->parseMarkdown = true;
+    requests.push_back(paste);
+    submit(requests);
+}
+
+void DocumentView::acceptFileDrops() {
+    // Ours come first, so a file manager's drag (which also offers text) lands as files.
+    std::vector<GtkTargetEntry> ours;
+    ours.push_back({const_cast<gchar*>("text/uri-list"), 0, kDropUris});
+    for (const char* mime : {"image/png", "image/jpeg", "image/gif", "image/webp", "image/tiff",
+                             "image/heic", "image/heif", "image/bmp", "image/x-icon"}) {
+        ours.push_back({const_cast<gchar*>(mime), 0, kDropImage});
+    }
+    GtkWidget* widget = GTK_WIDGET(gobj());
+    GtkTargetList* list = gtk_target_list_new(ours.data(), static_cast<guint>(ours.size()));
+    if (GtkTargetList* existing = gtk_drag_dest_get_target_list(widget)) {
+        gint count = 0;
+        GtkTargetEntry* table = gtk_target_table_new_from_list(existing, &count);
+        gtk_target_list_add_table(list, table, static_cast<guint>(count));
+        gtk_target_table_free(table, count);
+    }
+    gtk_drag_dest_set_target_list(widget, list);
+    gtk_target_list_unref(list);
+    g_signal_connect(widget, "drag-data-received",
+                     G_CALLBACK(+[](GtkWidget* w, GdkDragContext* context, gint x, gint y,
+                                    GtkSelectionData* data, guint info, guint time, gpointer self) {
+                         if (info != kDropUris && info != kDropImage) {
+                             return;  // text: the view's own drop
+                         }
+                         g_signal_stop_emission_by_name(w, "drag-data-received");
+                         auto* view = static_cast<DocumentView*>(self);
+                         DroppedFiles files;
+                         if (info == kDropUris) {
+                             std::string links;
+                             gchar** uris = gtk_selection_data_get_uris(data);
+                             for (gchar** u = uris; u != nullptr && *u != nullptr; ++u) {
+                                 if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
+                                     files.paths.emplace_back(path);
+                                     g_free(path);
+                                 } else {
+                                     links += (links.empty() ? "" : "\n") + std::string(*u);
+                                 }
+                             }
+                             g_strfreev(uris);
+                             if (files.paths.empty()) {
+                                 // Web links dragged from a browser land as text, as before.
+                                 gtk_drag_finish(context, !links.empty(), FALSE, time);
+                                 view->dropLinks(links, x, y);
+                                 return;
+                             }
+                         } else {
+                             gchar* target = gdk_atom_name(gtk_selection_data_get_target(data));
+                             files.imageMimeType = target != nullptr ? target : "";
+                             g_free(target);
+                             const gint length = gtk_selection_data_get_length(data);
+                             const guchar* raw = gtk_selection_data_get_data(data);
+                             if (raw != nullptr && length > 0) {
+                                 files.imageBytes.assign(raw, raw + length);
+                             }
+                         }
+                         gtk_drag_finish(context, TRUE, FALSE, time);
+                         view->hooks_.dropFiles(std::move(files), view->positionAt(x, y));
+                     }),
+                     this);
 }
 
 DocumentView::~DocumentView() {

@@ -7,11 +7,13 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/textview.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "features/thought_editor/logic/editor.h"
 #include "features/thought_editor/state/dead_key_ime_guard.h"
@@ -33,6 +35,13 @@ class CodeBlockChrome;
 namespace kestrova::thought_editor::view {
 
 struct WikiLinkInlineTarget;
+
+// Files dragged in from the desktop: local paths, or the bytes of a dragged picture.
+struct DroppedFiles {
+    std::vector<std::string> paths;
+    std::string imageMimeType;
+    std::vector<std::uint8_t> imageBytes;
+};
 
 struct DocumentViewHooks {
     // A click on a link of the app's own schemes (notes, citations, media).
@@ -63,6 +72,12 @@ struct DocumentViewHooks {
     // Widgets of media blocks; a plain card when not given.
     std::function<Gtk::Widget*(const BlockPtr& block)> createMediaWidget;
     std::function<bool(Gtk::Widget& widget, const BlockPtr& block)> updateMediaWidget;
+    // Files on the clipboard (a picture, a copied file) are pasted through this first; it calls
+    // back with false when it took nothing, and the text paste follows.
+    std::function<void(std::function<void(bool taken)>)> pasteFiles;
+    // Files dropped from the desktop at a document position (none: no position there). Only
+    // when given does the view take file and picture drops; text drops stay the view's own.
+    std::function<void(DroppedFiles files, std::optional<DocumentPosition> at)> dropFiles;
     // The note picker of a link to another note in a table cell.
     std::function<void(std::function<void(std::optional<formulas::NotePickerEntry>)>)> pickNoteLink;
     // The wiki-link panel's keys, offered first inside a table cell; true when the panel took it.
@@ -119,6 +134,11 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void on_size_allocate(Gtk::Allocation& allocation) override;
 
   private:
+    // Drops of files and pictures from the desktop go to `dropFiles`.
+    static constexpr guint kDropUris = 7001;
+    static constexpr guint kDropImage = 7002;
+    void acceptFileDrops();
+    void dropLinks(const std::string& links, double x, double y);
     static void onInsertText(GtkTextBuffer* buffer, GtkTextIter* location, gchar* text, gint length,
                              gpointer self);
     static void onDeleteRange(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end,

@@ -111,6 +111,18 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
         });
     }
     header_.pack_end(actions_, false, false);
+
+    if (options_.mediaHost) {
+        media_ = options_.mediaHost(*state_);
+    }
+    if (media_ && media_->exportPdf) {
+        export_.set_image_from_icon_name("document-send-symbolic", Gtk::ICON_SIZE_BUTTON);
+        export_.set_relief(Gtk::RELIEF_NONE);
+        export_.set_tooltip_text("Export as PDF");
+        export_.get_accessible()->set_name("Export as PDF");
+        export_.signal_clicked().connect([this] { media_->exportPdf(*this, title_.get_text()); });
+        header_.pack_end(export_, false, false);
+    }
     header_.pack_end(redo_, false, false);
     header_.pack_end(undo_, false, false);
     header_.pack_end(saving_, false, false);
@@ -263,6 +275,8 @@ void ThoughtEditorPage::rebuildView() {
     if (media_) {
         hooks.createMediaWidget = media_->createWidget;
         hooks.updateMediaWidget = media_->updateWidget;
+        hooks.pasteFiles = media_->pasteFiles;
+        hooks.dropFiles = media_->dropFiles;
     }
     if (thoughts_ != nullptr) {
         hooks.pickNoteLink =

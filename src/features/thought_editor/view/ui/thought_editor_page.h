@@ -51,6 +51,12 @@ struct ThoughtEditorPageOptions {
         std::function<Gtk::Widget*(const BlockPtr&)> createWidget;
         std::function<bool(Gtk::Widget&, const BlockPtr&)> updateWidget;
         std::function<void(Gtk::Widget& parent, bool imagesOnly)> pickAndInsert;
+        // Pastes files from the clipboard; answers false through the callback when it took none.
+        std::function<void(std::function<void(bool)>)> pasteFiles;
+        // Files dropped from the desktop onto the note.
+        std::function<void(DroppedFiles, std::optional<DocumentPosition>)> dropFiles;
+        // The note's export to PDF, given the title field's text.
+        std::function<void(Gtk::Widget& parent, const std::string& title)> exportPdf;
     };
     std::function<std::shared_ptr<MediaHost>(ThoughtEditorState& state)> mediaHost;
     // The inline calculator's settings as they are now (the defaults when not given).
@@ -102,6 +108,8 @@ class ThoughtEditorPage : public Gtk::Box {
     void runNoteAction(NoteAction action, const db::Thought& note);
     // Title and body as one text on the clipboard ("Nothing to copy" when both are empty).
     void copyNote();
+
+    Gtk::Button& exportButton() { return export_; }
     // The floating "Saving" badge (revealed while the indicator shows).
     Gtk::Revealer& savingBadge() { return saving_; }
     // Opens another note in this page, remembered on the back stack.
@@ -170,6 +178,8 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Button actions_;
     std::unique_ptr<NoteActionsMenu> actionsMenu_;
     std::shared_ptr<NoteActionsHost> actionsHost_;
+
+    Gtk::Button export_;
     std::unique_ptr<CloudChangeBar> cloudBar_;
     std::unique_ptr<FindBar> findBar_;
     Gtk::Overlay overlay_;  // the scroller, and the caret popups over it

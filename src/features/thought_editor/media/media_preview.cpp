@@ -1,0 +1,191 @@
+#include "features/thought_editor/media/media_preview.h"
+
+#include <glib.h>
+#include <zip.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/text/case.h"
+#include "core/text/regex.h"
+#include "core/text/whitespace.h"
+#include "features/thought_editor/media/media_types.h"
+
+namespace kestrova::media {
+namespace {
+
+constexpr std::string_view kDocx =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+
+std::string lowerTrimmed(const std::optional<std::string>& value) {
+    return value ? text::toLower(text::trim(*value)) : std::string();
+}
+
+// Refuses archives whose document part would unpack to more than this.
+constexpr zip_uint64_t kMaxDocumentXml = 64ull * 1024 * 1024;
+
+}  // namespace
+
+AttachmentPreviewKind attachmentPreviewKind(const std::optional<std::string>& extension,
+                                            const std::optional<std::string>& mimeType) {
+    const std::string m = lowerTrimmed(mimeType);
+    const std::string e = normalizeFileExtension(extension).value_or("");
+    if (m == "application/pdf" || e == "pdf") {
+        return AttachmentPreviewKind::pdf;
+    }
+    if (m == kDocx || e == "docx") {
+        return AttachmentPreviewKind::docxText;
+    }
+    if (m.starts_with("text/") || m == "application/json" || m == "application/xml" ||
+        m == "application/yaml" || m == "application/x-yaml" || m == "application/rtf") {
+        return AttachmentPreviewKind::plainText;
+    }
+    for (const char* text :
+         {"txt", "md", "markdown", "csv", "log", "json", "xml", "yaml", "yml", "rtf"}) {
+        if (e == text) {
+            return AttachmentPreviewKind::plainText;
+        }
+    }
+    return AttachmentPreviewKind::unsupported;
+}
+
+std::optional<std::string> mimeTypeForFileName(const std::optional<std::string>& extension) {
+    static const std::map<std::string, std::string> kTable{
+        {"pdf", "application/pdf"},   {"doc", "application/msword"}, {"docx", std::string(kDocx)},
+        {"json", "application/json"}, {"xml", "application/xml"},    {"yaml", "application/yaml"},
+        {"yml", "application/yaml"},  {"rtf", "application/rtf"},    {"txt", "text/plain"},
+        {"log", "text/plain"},        {"md", "text/markdown"},       {"markdown", "text/markdown"},
+        {"csv", "text/csv"},          {"jpg", "image/jpeg"},         {"jpeg", "image/jpeg"},
+        {"png", "image/png"},         {"gif", "image/gif"},          {"webp", "image/webp"},
+        {"heic", "image/heic"},       {"heif", "image/heif"},        {"bmp", "image/bmp"},
+        {"tiff", "image/tiff"},       {"tif", "image/tiff"},         {"mp3", "audio/mpeg"},
+        {"m4a", "audio/mp4"},         {"wav", "audio/wav"},          {"ogg", "audio/ogg"},
+        {"opus", "audio/ogg"},        {"aac", "audio/aac"},          {"flac", "audio/flac"},
+        {"webm", "audio/webm"},       {"weba", "audio/webm"},
+    };
+    const auto e = normalizeFileExtension(extension);
+    if (!e) {
+        return std::nullopt;
+    }
+    const auto it = kTable.find(*e);
+    return it == kTable.end() ? std::nullopt : std::optional(it->second);
+}
+
+std::string fileExtensionForMime(const std::optional<std::string>& mimeType) {
+    const std::string m = lowerTrimmed(mimeType);
+    if (m == "application/pdf")
+        return "pdf";
+    if (m == "application/msword")
+        return "doc";
+    if (m == kDocx)
+        return "docx";
+    if (m == "text/plain")
+        return "txt";
+    return "bin";
+}
+
+std::string unescapeXmlEntities(const std::string& input) {
+    static const std::vector<std::pair<std::string_view, std::string_view>> kEntities{
+        {"&amp;", "&"},  {"&lt;", "<"},   {"&gt;", ">"},   {"&quot;", "\""},
+        {"&apos;", "'"}, {"&#10;", "\n"}, {"&#13;", "\r"}, {"&#9;", "\t"}};
+    std::string out;
+    std::size_t i = 0;
+    while (i < input.size()) {
+        bool replaced = false;
+        if (input[i] == '&') {
+            for (const auto& [entity, value] : kEntities) {
+                if (std::string_view(input).substr(i).starts_with(entity)) {
+                    out += value;
+                    i += entity.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) {
+            out += input[i++];
+        }
+    }
+    return out;
+}
+
+std::string textOfBytes(std::span<const std::uint8_t> bytes) {
+    gchar* valid = g_utf8_make_valid(reinterpret_cast<const gchar*>(bytes.data()),
+                                     static_cast<gssize>(bytes.size()));
+    std::string out(valid);
+    g_free(valid);
+    return out;
+}
+
+std::optional<std::string> extractDocxText(std::span<const std::uint8_t> bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source == nullptr) {
+        zip_error_fini(&error);
+        return std::nullopt;
+    }
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (archive == nullptr) {
+        zip_source_free(source);
+        return std::nullopt;
+    }
+    std::unique_ptr<zip_t, void (*)(zip_t*)> owner(archive, [](zip_t* z) { zip_discard(z); });
+    zip_stat_t stat;
+    if (zip_stat(archive, "word/document.xml", 0, &stat) != 0 ||
+        (stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > kMaxDocumentXml) {
+        return std::nullopt;
+    }
+    zip_file_t* file = zip_fopen(archive, "word/document.xml", 0);
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> xml(stat.size);
+    const zip_int64_t read = zip_fread(file, xml.data(), stat.size);
+    zip_fclose(file);
+    if (read < 0) {
+        return std::nullopt;
+    }
+    xml.resize(static_cast<std::size_t>(read));
+    try {
+        std::string text = textOfBytes(xml);
+        text = text::Regex("<w:tab[^>]*/>").replaceAll(text, "\t");
+        text = text::Regex("<w:br[^>]*/>").replaceAll(text, "\n");
+        text = text::Regex("</w:p>").replaceAll(text, "\n\n");
+        text = text::Regex("</w:tr>").replaceAll(text, "\n");
+        text = text::Regex("</w:tc>").replaceAll(text, "\t");
+        text = text::Regex("<[^>]+>").replaceAll(text, "");
+        text = unescapeXmlEntities(text);
+        text = text::Regex("\u00A0").replaceAll(text, " ");
+        text = text::Regex("\n{3,}").replaceAll(text, "\n\n");
+        text = text::Regex("\t{2,}").replaceAll(text, "\t");
+        const std::string trimmed(text::trim(text));
+        return trimmed.empty() ? std::nullopt : std::optional(trimmed);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace kestrova::media
+
+namespace kestrova::media {
+
+PreparedAttachmentPreview prepareAttachmentPreview(std::span<const std::uint8_t> bytes,
+                                                   const std::optional<std::string>& extension,
+                                                   const std::optional<std::string>& mimeType) {
+    PreparedAttachmentPreview out;
+    out.kind = attachmentPreviewKind(extension, mimeType);
+    if (out.kind == AttachmentPreviewKind::plainText) {
+        out.text = textOfBytes(bytes);
+    } else if (out.kind == AttachmentPreviewKind::docxText) {
+        out.text = extractDocxText(bytes);
+        if (!out.text) {
+            out.kind = AttachmentPreviewKind::unsupported;
+        }
+    }
+    return out;
+}
+
+}  // namespace kestrova::media

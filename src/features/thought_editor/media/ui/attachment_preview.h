@@ -1,0 +1,33 @@
+// The full-window preview of an attachment: a PDF drawn page by page with poppler, the text of a
+// text file or Word document, or a notice that there is no preview; "Open Externally" hands the
+// file to the desktop. Also the full-window view of a picture.
+#pragma once
+
+#include <gtkmm/dialog.h>
+#include <gtkmm/window.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "features/thought_editor/media/media_preview.h"
+
+namespace kestrova::media {
+
+struct AttachmentPreviewContent {
+    std::string fileName;
+    std::string subtitle;  // kind label • size
+    std::string iconName;
+    PreparedAttachmentPreview prepared;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Shows the preview over `parent`'s window; `openExternally` runs from its button.
+Gtk::Dialog* showAttachmentPreview(Gtk::Widget& parent, AttachmentPreviewContent content,
+                                   std::function<void()> openExternally);
+// A picture on black, fitted to the window.
+Gtk::Dialog* showImagePreview(Gtk::Widget& parent, const std::string& title,
+                              std::vector<std::uint8_t> bytes);
+
+}  // namespace kestrova::media

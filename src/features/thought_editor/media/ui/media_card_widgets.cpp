@@ -1,0 +1,263 @@
+#include "features/thought_editor/media/ui/media_block_support.h"
+#include "features/thought_editor/media/ui/media_block_widgets.h"
+
+#include <gdkmm/general.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/separatormenuitem.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/async/main_loop.h"
+#include "core/async/task.h"
+#include "core/async/worker_pool.h"
+#include "core/log/debug_log.h"
+#include "features/thought_editor/media/attachment_labels.h"
+#include "features/thought_editor/media/media_nodes.h"
+#include "features/thought_editor/media/media_preview.h"
+#include "features/thought_editor/media/media_types.h"
+#include "features/thought_editor/media/ui/attachment_preview.h"
+#include "features/thought_editor/media/ui/media_download_status_view.h"
+
+namespace kestrova::media {
+
+using detail::AssetFile;
+using detail::markMissing;
+using detail::readAssetFile;
+using thought_editor::BlockPtr;
+
+// --- file block ---
+
+FileBlockWidget::FileBlockWidget(MediaEmbeds& embeds, BlockPtr block)
+    : embeds_(embeds), block_(std::move(block)) {
+    get_style_context()->add_class("kv-card");
+    get_style_context()->add_class("kv-embed");
+    box_.set_border_width(10);
+    title_.set_xalign(0);
+    title_.set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
+    title_.set_max_width_chars(40);
+    title_.get_style_context()->add_class("kv-attachment-title");
+    subtitle_.set_xalign(0);
+    subtitle_.get_style_context()->add_class("dim-label");
+    texts_.pack_start(title_, false, false);
+    texts_.pack_start(subtitle_, false, false);
+    openButton_.set_label("Open");
+    openButton_.set_relief(Gtk::RELIEF_NONE);
+    openButton_.signal_clicked().connect([this] { preview(); });
+    box_.pack_start(icon_, false, false);
+    box_.pack_start(texts_, true, true);
+    box_.pack_start(openButton_, false, false);
+    add(box_);
+    attachContextMenu(*this,
+                      {{"Open", [this] { open(); }},
+                       {"Delete attachment…", [this] { embeds_.deleteBlock(*this, block_->id); }}});
+    const auto name = block_->altText.empty() ? std::nullopt : std::optional(block_->altText);
+    title_.set_text(attachmentDisplayTitle(name, std::nullopt, std::nullopt));
+    const auto ext = extensionOfName(title_.get_text());
+    icon_.set_from_icon_name(attachmentIconName(attachmentKindIcon(ext, std::nullopt)),
+                             Gtk::ICON_SIZE_DND);
+    subtitle_.set_text("Preparing attachment…");
+    show_all();
+    load();
+}
+
+void FileBlockWidget::load() {
+    const auto assetId = assetIdFromMediaUri(block_->url);
+    if (!assetId) {
+        subtitle_.set_text(attachmentKindLabel(extensionOfName(title_.get_text()), std::nullopt));
+        return;
+    }
+    auto run = [](FileBlockWidget* self, std::shared_ptr<bool> alive,
+                  notes::MediaAssetsRepository* assets, LocalMediaStore store,
+                  std::string id) -> Task<void> {
+        AssetFile file = co_await readAssetFile(assets, store, id, false);
+        if (!*alive) {
+            co_return;
+        }
+        self->asset_ = file.asset;
+        const auto name =
+            self->block_->altText.empty() ? std::nullopt : std::optional(self->block_->altText);
+        if (!file.asset) {
+            self->subtitle_.set_text(
+                attachmentKindLabel(extensionOfName(self->title_.get_text()), std::nullopt));
+            co_return;
+        }
+        self->title_.set_text(
+            attachmentDisplayTitle(name, file.asset->fileExtension, file.asset->mimeType));
+        const auto ext = extensionOfName(self->title_.get_text());
+        self->icon_.set_from_icon_name(
+            attachmentIconName(attachmentKindIcon(ext, file.asset->mimeType)), Gtk::ICON_SIZE_DND);
+        std::string subtitle = attachmentKindLabel(ext, file.asset->mimeType) + " • " +
+                               formatByteSize(file.asset->byteSize);
+        if (!file.path) {
+            subtitle += " • " + mediaAvailabilityNotice(file.asset, {}, std::nullopt).title;
+        }
+        self->subtitle_.set_text(subtitle);
+    };
+    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId),
+          "media file load");
+}
+
+void FileBlockWidget::open() {
+    if (!asset_) {
+        return;
+    }
+    const auto store = embeds_.store();
+    auto path = store.confinedPath(asset_->localPath);
+    if (!path && asset_->fileExtension) {
+        path = store.assetPath(asset_->assetId, *asset_->fileExtension);
+    }
+    if (!path || !std::filesystem::is_regular_file(*path)) {
+        if (embeds_.context().toast) {
+            embeds_.context().toast(mediaAvailabilityNotice(asset_, {}, std::nullopt).message,
+                                    false);
+        }
+        return;
+    }
+    // A program or script is never started by a click: the user confirms first.
+    gboolean uncertain = FALSE;
+    gchar* type = g_content_type_guess(path->c_str(), nullptr, 0, &uncertain);
+    const bool executable = type != nullptr && g_content_type_can_be_executable(type);
+    g_free(type);
+    auto& ctx = embeds_.context();
+    if (executable &&
+        !(ctx.confirmOpenExecutable && ctx.confirmOpenExecutable(*this, title_.get_text()))) {
+        return;
+    }
+    if (ctx.openFile) {
+        ctx.openFile(path->string());
+    }
+}
+
+void FileBlockWidget::preview() {
+    if (!asset_) {
+        return;
+    }
+    const auto store = embeds_.store();
+    auto path = store.confinedPath(asset_->localPath);
+    if (!path && asset_->fileExtension) {
+        path = store.assetPath(asset_->assetId, *asset_->fileExtension);
+    }
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (path) {
+        gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+        try {
+            bytes = store.readLocalFileBytes(uri != nullptr ? std::string(uri) : "");
+        } catch (const std::exception& e) {
+            debugLog("Could not read an attachment", {}, e.what());
+        }
+        g_free(uri);
+    }
+    auto& ctx = embeds_.context();
+    if (!bytes || bytes->empty()) {
+        markMissing(ctx.assets, asset_->assetId);
+        if (ctx.toast) {
+            ctx.toast(mediaAvailabilityNotice(asset_, {}, std::nullopt).message, true);
+        }
+        return;
+    }
+    const auto ext = normalizeFileExtension(asset_->fileExtension);
+    AttachmentPreviewContent content;
+    content.fileName = title_.get_text();
+    content.subtitle = subtitle_.get_text();
+    content.iconName = attachmentIconName(attachmentKindIcon(ext, asset_->mimeType));
+    content.prepared = prepareAttachmentPreview(*bytes, ext, asset_->mimeType);
+    content.bytes = std::move(*bytes);
+    ctx.showPreview(*this, std::move(content), [this, alive = alive_] {
+        if (*alive) {
+            open();
+        }
+    });
+}
+
+// --- audio block ---
+
+AudioBlockWidget::AudioBlockWidget(MediaEmbeds& embeds, BlockPtr block)
+    : embeds_(embeds), block_(std::move(block)) {
+    get_style_context()->add_class("kv-card");
+    get_style_context()->add_class("kv-embed");
+    box_.set_border_width(8);
+    play_.set_image_from_icon_name("media-playback-start-symbolic", Gtk::ICON_SIZE_BUTTON);
+    play_.set_tooltip_text("Play");
+    play_.set_sensitive(false);
+    play_.signal_clicked().connect([this] { controller_.togglePlayPause(); });
+    slider_.set_draw_value(false);
+    slider_.set_range(0, 1);
+    slider_.set_size_request(220, -1);
+    slider_.signal_value_changed().connect([this] {
+        if (!settingSlider_) {
+            controller_.seek(static_cast<std::int64_t>(slider_.get_value()));
+        }
+    });
+    time_.set_text("0:00");
+    box_.pack_start(play_, false, false);
+    box_.pack_start(slider_, true, true);
+    box_.pack_start(time_, false, false);
+    transcribe_.set_label("Transcribe");
+    transcribe_.set_sensitive(false);
+    // Transcription of voice notes does not run on this platform yet.
+    transcribe_.signal_clicked().connect([this] {
+        if (embeds_.context().toast) {
+            embeds_.context().toast("Coming soon to Linux", false);
+        }
+    });
+    box_.pack_start(transcribe_, false, false);
+    add(box_);
+    attachContextMenu(*this,
+                      {{"Delete voice note…", [this] { embeds_.deleteBlock(*this, block_->id); }}});
+    controller_.setOnChange([this] { refresh(); });
+    show_all();
+    load();
+}
+
+void AudioBlockWidget::refresh() {
+    const bool playing = controller_.state() == PlaybackState::playing;
+    play_.set_image_from_icon_name(
+        playing ? "media-playback-pause-symbolic" : "media-playback-start-symbolic",
+        Gtk::ICON_SIZE_BUTTON);
+    play_.set_tooltip_text(playing ? "Pause" : "Play");
+    play_.set_sensitive(controller_.source().has_value() && !controller_.error());
+    transcribe_.set_sensitive(controller_.source().has_value() && !controller_.error());
+    const auto duration = controller_.durationMs();
+    const auto position = std::min(controller_.positionMs(), std::max<std::int64_t>(duration, 0));
+    settingSlider_ = true;
+    slider_.set_range(0, std::max<double>(1, static_cast<double>(duration)));
+    slider_.set_value(static_cast<double>(position));
+    settingSlider_ = false;
+    slider_.set_sensitive(controller_.canSeek());
+    if (controller_.isUnavailable()) {
+        time_.set_text("Audio unavailable");
+    } else if (playing || controller_.state() == PlaybackState::paused ||
+               controller_.state() == PlaybackState::completed) {
+        time_.set_text(formatPlaybackDuration(position) + " / " + formatPlaybackDuration(duration));
+    } else {
+        time_.set_text(formatPlaybackDuration(duration));
+    }
+}
+
+void AudioBlockWidget::load() {
+    const auto assetId = assetIdFromMediaUri(block_->url);
+    if (!assetId) {
+        time_.set_text("Audio unavailable");
+        return;
+    }
+    auto run = [](AudioBlockWidget* self, std::shared_ptr<bool> alive,
+                  notes::MediaAssetsRepository* assets, LocalMediaStore store,
+                  std::string id) -> Task<void> {
+        AssetFile file = co_await readAssetFile(assets, store, id, false);
+        if (!*alive) {
+            co_return;
+        }
+        if (!file.path) {
+            self->time_.set_text(mediaAvailabilityNotice(file.asset, {}, std::nullopt).title);
+            co_return;
+        }
+        self->controller_.setSource(file.path->string());
+    };
+    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId),
+          "media audio load");
+}
+
+}  // namespace kestrova::media

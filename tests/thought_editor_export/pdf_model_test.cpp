@@ -1,0 +1,101 @@
+// The print model of a note: block mapping, list ordinals, runs and links, tables, sources and
+// the export file name.
+#include <gtest/gtest.h>
+
+#include "features/thought_editor/export/thought_pdf_export_service.h"
+#include "features/thought_editor/export/thought_pdf_model.h"
+#include "features/thought_editor/logic/document.h"
+#include "features/thought_editor/media/media_nodes.h"
+
+namespace kestrova::pdf {
+namespace {
+
+using thought_editor::AttributedText;
+using thought_editor::BlockPtr;
+using thought_editor::Document;
+
+BlockPtr para(const std::string& text, const std::string& type = "paragraph") {
+    return thought_editor::makeParagraph(AttributedText::fromUtf8(text), type);
+}
+BlockPtr item(const std::string& text, bool ordered, int indent) {
+    return thought_editor::makeListItem(AttributedText::fromUtf8(text), ordered, indent);
+}
+
+std::vector<int> ordinals(const PdfDocModel& model) {
+    std::vector<int> out;
+    for (const auto& block : model.blocks) {
+        if (const auto* li = std::get_if<PdfListItem>(&block)) {
+            out.push_back(li->ordinal.value_or(0));
+        }
+    }
+    return out;
+}
+
+TEST(PdfModel, ListOrdinalsFollowIndentAndRestart) {
+    const auto build = [](std::vector<BlockPtr> blocks) {
+        return buildPdfDocModel({}, Document(std::move(blocks)), {}, {}, "t");
+    };
+    EXPECT_EQ(ordinals(build({item("a", true, 0), item("b", true, 0), item("c", true, 1),
+                              item("d", true, 0)})),
+              (std::vector<int>{1, 2, 1, 3}));
+    EXPECT_EQ(ordinals(build({item("a", true, 0), item("x", false, 0), item("b", true, 0),
+                              para("p"), item("c", true, 0)})),
+              (std::vector<int>{1, 0, 1, 1}));
+    EXPECT_EQ(ordinals(build({item("a", true, 1), item("b", true, 1), item("c", true, 0),
+                              item("d", true, 1)})),
+              (std::vector<int>{1, 2, 1, 1}));
+}
+
+TEST(PdfModel, BlocksRunsAndLinks) {
+    auto styled = AttributedText::fromUtf8("abcdefg");
+    styled.addAttribution(thought_editor::Attribution::bold(), 2, 5);
+    auto linked = AttributedText::fromUtf8("note web");
+    linked.addAttribution(thought_editor::Attribution::link("kestrova://thought/abc%20d"), 0, 4);
+    linked.addAttribution(thought_editor::Attribution::link("https://x.test/a?b"), 5, 8);
+    auto code = para("line 1\nline 2", "code");
+    const Document document({
+        thought_editor::makeParagraph(styled),
+        thought_editor::makeParagraph(linked),
+        para("Title", "header5"),
+        code,
+        media::makeImageNode("gone", 300),
+        media::makeImageRowNode({{"left", {}}, {"gone", {}}}, 95),
+        media::makeAudioNode("kestrova-media://asset/a"),
+        media::makeFileNode("kestrova-media://asset/f", "  "),
+    });
+    const ImageBytesByAsset images{{"left", {1, 2, 3}}};
+    const auto model = buildPdfDocModel({}, document, images, {}, "  ");
+    EXPECT_EQ(model.title, "Untitled");
+    ASSERT_EQ(model.blocks.size(), 7u) << "the missing image is left out";
+    const auto& runs = std::get<PdfParagraph>(model.blocks[0]).inlines;
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[1], (PdfInline{.text = "cde", .bold = true}));
+    const auto& links = std::get<PdfParagraph>(model.blocks[1]).inlines;
+    EXPECT_EQ(links[0].link, PdfLink(PdfWikiLink{"abc d"}));
+    EXPECT_EQ(links[2].link, PdfLink(PdfWebLink{"https://x.test/a?b"}));
+    EXPECT_EQ(std::get<PdfHeading>(model.blocks[2]).level, 5);
+    EXPECT_EQ(std::get<PdfCodeBlock>(model.blocks[3]).code, "line 1\nline 2");
+    const auto& row = std::get<PdfImageRow>(model.blocks[4]);
+    EXPECT_TRUE(row.leftBytes);
+    EXPECT_FALSE(row.rightBytes);
+    EXPECT_EQ(row.splitPercent, 80);  // the row keeps the editor's limits
+    EXPECT_EQ(std::get<PdfAttachment>(model.blocks[5]).label, "Audio recording");
+    EXPECT_EQ(std::get<PdfAttachment>(model.blocks[6]).label, "File attachment");
+}
+
+TEST(PdfModel, SourceTitlesAndFileNames) {
+    EXPECT_EQ(pdfSourceTitle(" T ", "p", "b"), "T");
+    EXPECT_EQ(pdfSourceTitle(std::nullopt, " ", " "), "Untitled source");
+    EXPECT_EQ(pdfSourceTitle(std::nullopt, std::nullopt, std::string(100, 'x')),
+              std::string(80, 'x') + "…");
+    const auto now = std::chrono::system_clock::now();
+    const auto stamp = pdfExportFileName("", now).substr(8);  // "thought-" cut off
+    EXPECT_EQ(pdfExportFileName(" Trip: Rome / Day 1 ", now), "Trip-Rome-Day-1-" + stamp);
+    EXPECT_EQ(pdfExportFileName("???", now), "thought-" + stamp);
+    EXPECT_EQ(pdfExportFileName("Notes...", now), "Notes-" + stamp);
+    EXPECT_EQ(pdfExportFileName("../../etc/passwd", now), "etcpasswd-" + stamp);
+    EXPECT_EQ(stamp.size(), std::string("20261217-101010.pdf").size());
+}
+
+}  // namespace
+}  // namespace kestrova::pdf
