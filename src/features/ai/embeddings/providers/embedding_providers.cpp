@@ -206,7 +206,7 @@ const Provider<std::shared_ptr<AiRetrievalBackgroundCoordinator>>
                         co_return co_await std::move(pass);
                     },
                     embedding, enabled, mainLoopTimerSource(),
-                    [container] { return container->read(aiChatRuntimeBusyProvider); },
+                    [container] { return container->read(ai::aiChatRuntimeBusyProvider); },
                     [container] { return container->read(appLifecycleProvider); },
                     [container] { return container->read(aiRetrievalIndexRuntimeProvider); },
                     [container](const retrieval::AiRetrievalIndexRuntime& r) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/state/providers.h"
+#include "features/ai/chat/providers/ai_chat_run_holders.h"
 #include "features/ai/embeddings/models/app_lifecycle.h"
 #include "features/ai/embeddings/models/search_model_placement.h"
 #include "features/ai/embeddings/services/ai_retrieval_background_coordinator.h"
@@ -25,15 +26,6 @@ class AppLifecycleNotifier : public Notifier<std::optional<AppLifecycleState>> {
 };
 inline const auto appLifecycleProvider =
     NotifierProvider<AppLifecycleNotifier>({.name = "appLifecycleProvider"});
-
-// Set by the chat while a reply keeps the on-device runtime busy.
-class AiChatRuntimeBusyNotifier : public Notifier<bool> {
-  public:
-    bool build() override { return false; }
-    void set(bool busy) { setState(busy); }
-};
-inline const auto aiChatRuntimeBusyProvider =
-    NotifierProvider<AiChatRuntimeBusyNotifier>({.name = "aiChatRuntimeBusyProvider"});
 
 class AiRetrievalIndexRuntimeNotifier : public Notifier<retrieval::AiRetrievalIndexRuntime> {
   public:
