@@ -51,6 +51,7 @@ class SensitivePrivacyCover;
 
 namespace kestrova::app {
 
+class AccountWiring;
 class AppFrame;
 class FinderWiring;
 class GtkRootPromptUi;
@@ -78,6 +79,7 @@ class MainApp {
     RouterView& routerView() { return *routerView_; }
     FinderWiring& finder() { return *finder_; }
     db::DatabaseLockRecovery& lockRecovery() { return *lockRecovery_; }
+    AccountWiring& account() { return *account_; }
 
   private:
     class ThemeSettings;
@@ -103,6 +105,7 @@ class MainApp {
     std::shared_ptr<GtkRootPromptUi> promptUi_;
     std::unique_ptr<RootPromptController> prompts_;
     std::shared_ptr<cloud_sync::AppSyncEngine> syncEngine_;
+    std::unique_ptr<AccountWiring> account_;
     std::unique_ptr<MainAppState> root_;
     std::unique_ptr<RootWindowAdapter> lifecycle_;
     sigc::connection brightness_;

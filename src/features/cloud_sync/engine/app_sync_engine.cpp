@@ -48,6 +48,8 @@ bool AppSyncEngine::ensureBuilt() {
     auto importer = std::make_shared<SyncImportService>(imports);
     auto exporter = std::make_shared<SyncExportService>(database);
     auto outbox = std::make_shared<SyncOutboxService>(database);
+    outbox_ = outbox;
+    database_ = database;
     std::shared_ptr<PreferencesStore> prefs = inputs_.preferences;
     SyncWatcherDependencies watching;
     watching.database = database;
@@ -100,6 +102,17 @@ Task<SyncResult> AppSyncEngine::sync(std::string password, SyncActivitySource so
     }
     auto pass = orchestrator_->sync(std::move(password), source, forceFullSync);
     co_return co_await std::move(pass);
+}
+
+void AppSyncEngine::reset() {
+    if (watcher_) {
+        watcher_->stop(true);
+    }
+    orchestrator_.reset();
+    watcher_.reset();
+    gateway_.reset();
+    outbox_.reset();
+    database_.reset();
 }
 
 Task<bool> AppSyncEngine::hasPassword() {

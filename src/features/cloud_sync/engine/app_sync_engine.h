@@ -34,6 +34,7 @@ namespace kestrova::cloud_sync {
 class SyncOrchestrator;
 class AccountMismatchNotifier;
 class SyncWatcher;
+class SyncOutboxService;
 
 struct AppSyncEngineInputs {
     std::function<std::shared_ptr<db::AppDatabase>()> database;
@@ -64,6 +65,17 @@ class AppSyncEngine {
     void startWatcher();
     void stopWatcher(bool clearPendingState);
     Task<void> flushWatcher();
+    // The pieces the account flows drive (reset, re-key, deletion); each null without a backend.
+    bool build() { return ensureBuilt(); }
+    std::shared_ptr<services::EncryptionPasswordService> passwords() const { return passwords_; }
+    std::shared_ptr<backend::SupabaseSyncService> gateway() const { return gateway_; }
+    SyncOrchestrator* orchestrator() const { return orchestrator_.get(); }
+    std::shared_ptr<SyncOutboxService> outbox() const { return outbox_; }
+    std::shared_ptr<db::AppDatabase> database() const { return database_; }
+    // Forgets the engine built over the current database and client (after a reopen or
+    // sign-out), so the next use builds it over the new ones.
+    void reset();
+
     // Null without a backend.
     std::unique_ptr<SyncRealtimeSignalService> makeRealtimeSignal(std::function<void()> trigger,
                                                                   std::chrono::milliseconds window);
@@ -76,6 +88,8 @@ class AppSyncEngine {
     std::shared_ptr<backend::SupabaseSyncService> gateway_;
     std::shared_ptr<SyncWatcher> watcher_;
     std::unique_ptr<SyncOrchestrator> orchestrator_;
+    std::shared_ptr<SyncOutboxService> outbox_;
+    std::shared_ptr<db::AppDatabase> database_;
 };
 
 }  // namespace kestrova::cloud_sync

@@ -52,6 +52,8 @@ struct HomeHost {
     std::function<Task<bool>(std::exception_ptr)> recoverLockedDatabase;
     // Whether cloud sync is on (signed in, allowed): recovery can then download the notes again.
     std::function<bool()> cloudSyncAllowed;
+    // The cloud icon for the rail; null: none.
+    std::function<std::unique_ptr<Gtk::Widget>()> syncIndicator;
 };
 
 }  // namespace kestrova::home

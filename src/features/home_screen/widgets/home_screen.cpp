@@ -235,6 +235,11 @@ void HomeScreen::buildLayout() {
         button->signal_clicked().connect(action);
         rail_.pack_start(*button, Gtk::PACK_SHRINK);
     }
+    if (host_.syncIndicator) {
+        if (auto indicator = host_.syncIndicator()) {
+            rail_.pack_end(*Gtk::manage(indicator.release()), Gtk::PACK_SHRINK);
+        }
+    }
     content_.pack_start(sidebar_, Gtk::PACK_SHRINK);
     content_.pack_start(rail_, Gtk::PACK_SHRINK);
     content_.pack_start(split_, Gtk::PACK_EXPAND_WIDGET);

@@ -1,0 +1,402 @@
+// The account's long flows: sign-out, local wipe and recovery, cloud reset and re-key, account
+// deletion and the first-sync setup after a sign-in.
+#include <glib.h>
+
+#include "app/root/main_app_state.h"
+#include "app/router/app_router.h"
+#include "app/ui/account_wiring.h"
+#include "core/async/timer.h"
+#include "core/platform/app_directories.h"
+#include "core/prefs/preferences_provider.h"
+#include "db/app_database.h"
+#include "features/cloud_sync/account/cloud_account_deletion_service.h"
+#include "features/cloud_sync/account/logout_service.h"
+#include "features/cloud_sync/account/widgets/account_dialogs.h"
+#include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
+#include "features/cloud_sync/engine/app_sync_engine.h"
+#include "features/cloud_sync/engine/cloud_data_reset_service.h"
+#include "features/cloud_sync/engine/local_data_owner.h"
+#include "features/cloud_sync/engine/local_database_wipe.h"
+#include "features/cloud_sync/engine/sync_outbox_service.h"
+#include "features/sensitive/sensitive_providers.h"
+#include "services/backend/backend_client.h"
+#include "services/backend/supabase_startup.h"
+#include "services/encryption/encryption_password_service.h"
+
+namespace kestrova::app {
+namespace {
+
+using cloud_sync::CloudSyncLegalGate;
+
+constexpr const char* kSetPasswordMessage =
+    "Create a password to encrypt your data before uploading to the cloud. This is separate from "
+    "your login password.";
+constexpr const char* kEnterPasswordMessage =
+    "Enter the encryption password you created on your first device to decrypt your cloud data.";
+constexpr const char* kWrongPasswordMessage =
+    "That password does not open your cloud data. Enter the encryption password you created on "
+    "your first device.";
+
+Task<std::shared_ptr<db::AppDatabase>> reopenAside(db::DatabaseSlot slot) {
+    db::DatabaseRecoveryController controller(slot);
+    db::DatabaseReopenOptions options;
+    // The damaged or old file is kept aside, never deleted outright.
+    options.moveLocalStorageAside = true;
+    auto reopening = controller.reopen(options);
+    co_return co_await std::move(reopening);
+}
+
+std::string errorOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// Whether the account's cloud copy already holds rows; none when that cannot be found out.
+Task<std::optional<bool>> cloudHoldsRows() {
+    backend::BackendClient* client = backend::supabaseClientOrNull();
+    if (client == nullptr) {
+        co_return std::nullopt;
+    }
+    try {
+        auto query = client->from("sync_rows").select("row_id").limit(1).execute();
+        const backend::Json rows = co_await std::move(query);
+        co_return rows.is_array() && !rows.empty();
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void AccountWiring::resetAccountScopedState() {
+    in_.engine->reset();
+    in_.container->notifier(sensitive::sensitiveVaultProvider)->hide();
+    account_->sessionChanged();
+}
+
+Task<std::optional<cloud_sync::SignOutChoice>> AccountWiring::askSignOut() {
+    cloud_account::SignOutSummary summary;
+    auto database = in_.slot.read();
+    try {
+        auto reading = database->customSelect(
+            "SELECT last_sync_status, last_sync_error, last_sync_at, last_upload_at FROM "
+            "sync_metadata LIMIT 1");
+        const auto rows = co_await std::move(reading);
+        if (rows.empty()) {
+            summary.hasCompletedInitialSync = false;
+        } else {
+            auto text = [&](std::size_t i) {
+                const auto* v = std::get_if<std::string>(&rows.front().value(i));
+                return v != nullptr ? *v : std::string();
+            };
+            std::string status = text(0);
+            for (char& c : status) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            const bool quota = text(1).find("QUOTA_EXCEEDED") != std::string::npos;
+            const bool never = std::holds_alternative<std::nullptr_t>(rows.front().value(2)) &&
+                               std::holds_alternative<std::nullptr_t>(rows.front().value(3));
+            summary.hasCompletedInitialSync = status.find("success") != std::string::npos ||
+                                              status.find("conflict") != std::string::npos ||
+                                              quota || !never;
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        auto counting = database->customSelect(
+            "SELECT COUNT(DISTINCT table_name || '::' || row_id) FROM sync_outbox WHERE table_name "
+            "IN ('thoughts','rivers','ai_chats','ai_chat_messages','media_assets','custom_themes')");
+        const auto rows = co_await std::move(counting);
+        if (!rows.empty()) {
+            if (const auto* n = std::get_if<std::int64_t>(&rows.front().value(0))) {
+                summary.pendingChanges = *n;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    auto prefs = in_.container->read(preferencesStoreProvider);
+    cloud_sync::LocalDataOwnerService owners([prefs] { return prefs.get(); });
+    const auto owner = owners.readOwner();
+    const auto& user = account_->state().user;
+    if (owner && user && owner->userId != user->id) {
+        summary.otherOwner = owner;
+    }
+    auto asking = cloud_account::askSignOutChoice(in_.window(), summary);
+    co_return co_await std::move(asking);
+}
+
+Task<void> AccountWiring::runLogout() {
+    cloud_account::LogoutDependencies deps;
+    db::DatabaseSlot slot = in_.slot;
+    deps.database = slot.read;
+    deps.backend = account_->backendPtr();
+    deps.passwords = in_.engine->passwords();
+    deps.secrets = in_.secrets;
+    auto prefs = in_.container->read(preferencesStoreProvider);
+    deps.preferences = [prefs] { return prefs.get(); };
+    deps.applicationSupport = applicationSupportDirectory();
+    const std::filesystem::path tmp = g_get_tmp_dir();
+    deps.exportFolders = {tmp, tmp / "share_plus"};
+    deps.replaceDatabaseFiles = [slot]() -> Task<void> {
+        auto reopening = reopenAside(slot);
+        co_await std::move(reopening);
+    };
+    in_.engine->stopWatcher(true);
+    cloud_account::LogoutService service(std::move(deps));
+    auto running = service.signOut();
+    co_await std::move(running);
+}
+
+void AccountWiring::clearLocalData(bool recoverOnly) {
+    spawn(wipe(recoverOnly), "local wipe");
+}
+
+Task<void> AccountWiring::wipe(bool recoverOnly) {
+    std::weak_ptr<char> alive = alive_;
+    Gtk::Window* window = in_.window();
+    auto confirming = cloud_account::confirmAction(
+        window, recoverOnly ? "Recover database?" : "Clear local data?",
+        recoverOnly ? "The damaged database is kept aside and a fresh one is opened. Your cloud "
+                      "data downloads again when you are signed in."
+                    : "Every note, folder and file on this device is removed. What has synced "
+                      "comes back from your cloud account.",
+        recoverOnly ? "Recover Database" : "Clear Local Data");
+    if (!co_await std::move(confirming) || alive.expired()) {
+        co_return;
+    }
+    recovery_->reset();
+    auto dialog = std::make_shared<cloud_account::DbRecoveryProgressDialog>(
+        window, recoverOnly ? "Recovering database" : "Clearing local data", recovery_);
+    dialog->signal_response().connect([dialog](int) mutable {
+        Glib::signal_idle().connect_once([dialog] {});
+        dialog.reset();
+    });
+    dialog->show();
+    cloud_sync::LocalDatabaseWipeDependencies deps;
+    deps.recovery = recovery_;
+    deps.applicationSupport = applicationSupportDirectory();
+    deps.reopenFresh = [slot = in_.slot]() { return reopenAside(slot); };
+    const std::filesystem::path tmp = g_get_tmp_dir();
+    deps.removeExportLeftovers = [tmp] {
+        cloud_account::deleteExportLeftovers({tmp, tmp / "share_plus"});
+    };
+    in_.engine->stopWatcher(true);
+    try {
+        cloud_sync::LocalDatabaseWipeService service(std::move(deps));
+        auto wiping = service.wipe();
+        co_await std::move(wiping);
+    } catch (const std::exception&) {
+        co_return;  // the dialog shows the failure
+    }
+    if (alive.expired()) {
+        co_return;
+    }
+    in_.engine->reset();
+    in_.container->notifier(sensitive::sensitiveVaultProvider)->hide();
+    if (account_->state().signedIn()) {
+        recovery_->succeed(recoverOnly ? "Recovery complete" : "Local data cleared",
+                           "Your cloud data is downloading in the background.");
+        if (root_ != nullptr) {
+            root_->scheduleAutoSync(AutoSyncRequest{true, false, "local-wipe", std::nullopt});
+        }
+    } else {
+        recovery_->succeed(recoverOnly ? "Recovery complete" : "Local data cleared");
+    }
+}
+
+void AccountWiring::clearCloudData() {
+    spawn(resetCloud(false), "cloud reset");
+}
+
+void AccountWiring::changeEncryptionPassword() {
+    spawn(resetCloud(true), "cloud re-key");
+}
+
+Task<void> AccountWiring::resetCloud(bool rekey) {
+    std::weak_ptr<char> alive = alive_;
+    Gtk::Window* window = in_.window();
+    auto confirming = cloud_account::confirmAction(
+        window, rekey ? "Change encryption password?" : "Clear cloud data?",
+        rekey ? "Your cloud copy is encrypted again under the new password. Your other devices "
+                "will ask for it the next time they sync."
+              : "Your synced notes are deleted online and uploaded again from this device. Notes "
+                "that only the cloud holds are downloaded first.",
+        rekey ? "Change Password" : "Clear Cloud Data");
+    if (!co_await std::move(confirming) || alive.expired() || !in_.engine->build()) {
+        co_return;
+    }
+    auto reading = in_.engine->passwords()->getPassword();
+    std::optional<std::string> current = co_await std::move(reading);
+    if (!current) {
+        auto asking = cloud_account::askEncryptionPassword(window, false, kEnterPasswordMessage);
+        current = co_await std::move(asking);
+    }
+    if (!current || alive.expired()) {
+        co_return;
+    }
+    std::optional<std::string> next;
+    if (rekey) {
+        auto asking = cloud_account::askEncryptionPassword(
+            window, true,
+            "Choose your new encryption password. Your other devices will ask for it the next "
+            "time they sync.");
+        next = co_await std::move(asking);
+        if (!next || alive.expired()) {
+            co_return;
+        }
+    }
+    cloud_sync::CloudDataResetDependencies deps;
+    deps.database = in_.engine->database();
+    deps.gateway = in_.engine->gateway();
+    deps.orchestrator = in_.engine->orchestrator();
+    deps.outbox = in_.engine->outbox();
+    deps.passwords = in_.engine->passwords();
+    auto prefs = in_.container->read(preferencesStoreProvider);
+    deps.preferences = [prefs] { return prefs.get(); };
+    cloud_sync::CloudDataResetService service(std::move(deps));
+    try {
+        if (rekey) {
+            auto running = service.rekey(*current, *next);
+            co_await std::move(running);
+        } else {
+            auto running = service.clearCloudData(*current);
+            co_await std::move(running);
+        }
+        in_.toast(rekey ? "Encryption password changed. Your notes are uploading again."
+                        : "Cloud data cleared. Your notes are uploading again.",
+                  false);
+        if (root_ != nullptr) {
+            root_->scheduleAutoSync(AutoSyncRequest{true, false, "cloud-reset", std::nullopt});
+        }
+    } catch (...) {
+        in_.toast((rekey ? "Couldn't change the encryption password: "
+                         : "Couldn't clear cloud data: ") +
+                      errorOf(std::current_exception()),
+                  true);
+    }
+}
+
+void AccountWiring::deleteCloudAccount() {
+    spawn(deleteAccount(), "account deletion");
+}
+
+Task<void> AccountWiring::deleteAccount() {
+    std::weak_ptr<char> alive = alive_;
+    auto confirming = cloud_account::confirmCloudAccountDeletion(in_.window());
+    if (!co_await std::move(confirming) || alive.expired()) {
+        co_return;
+    }
+    cloud_account::CloudAccountDeletionDependencies deps;
+    deps.database = in_.slot.read;
+    deps.account = account_;
+    deps.passwords = in_.engine->passwords();
+    auto prefs = in_.container->read(preferencesStoreProvider);
+    deps.owners =
+        std::make_shared<cloud_sync::LocalDataOwnerService>([prefs] { return prefs.get(); });
+    auto engine = in_.engine;
+    deps.stopWatcher = [engine] { engine->stopWatcher(true); };
+    cloud_account::CloudAccountDeletionService service(std::move(deps));
+    try {
+        auto deleting = service.deleteCloudAccount();
+        co_await std::move(deleting);
+        account_->lowerSyncSetupTrigger();
+        in_.engine->reset();
+        in_.toast("Cloud account and synced cloud data deleted. Local data on this device remains.",
+                  false);
+        appRouter().goNamed("data-management");
+    } catch (const cloud_account::CloudAccountDeletionException& error) {
+        in_.toast(error.what(), true);
+    } catch (const std::exception&) {
+        in_.toast("Couldn't delete your cloud account. Please try again.", true);
+    }
+}
+
+void AccountWiring::runFirstSyncSetup() {
+    if (setupRunning_ || !account_->state().syncSetupTrigger || !account_->state().signedIn()) {
+        return;
+    }
+    setupRunning_ = true;
+    account_->lowerSyncSetupTrigger();
+    spawn(firstSyncSetup(), "first sync setup");
+}
+
+Task<void> AccountWiring::firstSyncSetup() {
+    std::weak_ptr<char> alive = alive_;
+    struct Done {
+        AccountWiring* self;
+        std::weak_ptr<char> alive;
+        ~Done() {
+            if (!alive.expired()) {
+                self->setupRunning_ = false;
+            }
+        }
+    } done{this, alive};
+    // The terms first: wait for the status, then ask when it requires acceptance.
+    for (int i = 0; i < 100 && !alive.expired() &&
+                    account_->state().legalGate() == CloudSyncLegalGate::checking;
+         ++i) {
+        co_await delay(std::chrono::milliseconds(100));
+    }
+    if (alive.expired() || !account_->state().signedIn()) {
+        co_return;
+    }
+    if (account_->state().legalGate() == CloudSyncLegalGate::acceptanceRequired &&
+        account_->state().legal.status) {
+        Completer<bool> accepted;
+        cloud_account::promptAndAcceptLegalDocuments(
+            "in_app_modal", in_.window(), account_, *account_->state().legal.status, openers(),
+            true, [accepted](bool ok) mutable { accepted.complete(ok); });
+        if (!co_await accepted.future() || alive.expired()) {
+            co_return;
+        }
+    }
+    if (!in_.engine->build()) {
+        co_return;
+    }
+    auto checking = in_.engine->hasPassword();
+    if (co_await std::move(checking)) {
+        if (root_ != nullptr && !alive.expired()) {
+            root_->scheduleAutoSync(AutoSyncRequest{true, false, "sign-in", std::nullopt});
+        }
+        co_return;
+    }
+    auto probing = cloudHoldsRows();
+    const std::optional<bool> holdsRows = co_await std::move(probing);
+    const bool existing = holdsRows.value_or(true);
+    std::string message = existing ? kEnterPasswordMessage : kSetPasswordMessage;
+    for (int attempt = 0; attempt < 3 && !alive.expired(); ++attempt) {
+        auto asking = cloud_account::askEncryptionPassword(in_.window(), !existing, message);
+        const std::optional<std::string> password = co_await std::move(asking);
+        if (!password || alive.expired()) {
+            co_return;
+        }
+        auto saving = in_.engine->passwords()->savePassword(*password);
+        co_await std::move(saving);
+        auto syncing = in_.engine->sync(*password, cloud_sync::SyncActivitySource::manual, true);
+        const cloud_sync::SyncResult result = co_await std::move(syncing);
+        if (const auto* error = std::get_if<cloud_sync::SyncError>(&result)) {
+            if (error->code == cloud_sync::SyncErrorCode::wrongPassword) {
+                message = kWrongPasswordMessage;
+                continue;
+            }
+            if (!alive.expired()) {
+                in_.toast(error->message, true);
+            }
+            co_return;
+        }
+        if (!alive.expired()) {
+            in_.toast("Cloud sync is on. Your notes are backed up.", false);
+            if (root_ != nullptr) {
+                root_->scheduleAutoSync(AutoSyncRequest{false, true, "sign-in", std::nullopt});
+            }
+        }
+        co_return;
+    }
+}
+
+}  // namespace kestrova::app
