@@ -110,7 +110,8 @@ Task<std::optional<cloud_sync::SignOutChoice>> AccountWiring::askSignOut() {
     try {
         auto counting = database->customSelect(
             "SELECT COUNT(DISTINCT table_name || '::' || row_id) FROM sync_outbox WHERE table_name "
-            "IN ('thoughts','rivers','ai_chats','ai_chat_messages','media_assets','custom_themes')");
+            "IN "
+            "('thoughts','rivers','ai_chats','ai_chat_messages','media_assets','custom_themes')");
         const auto rows = co_await std::move(counting);
         if (!rows.empty()) {
             if (const auto* n = std::get_if<std::int64_t>(&rows.front().value(0))) {
@@ -274,10 +275,10 @@ Task<void> AccountWiring::resetCloud(bool rekey) {
             root_->scheduleAutoSync(AutoSyncRequest{true, false, "cloud-reset", std::nullopt});
         }
     } catch (...) {
-        in_.toast((rekey ? "Couldn't change the encryption password: "
-                         : "Couldn't clear cloud data: ") +
-                      errorOf(std::current_exception()),
-                  true);
+        in_.toast(
+            (rekey ? "Couldn't change the encryption password: " : "Couldn't clear cloud data: ") +
+                errorOf(std::current_exception()),
+            true);
     }
 }
 

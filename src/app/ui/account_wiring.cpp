@@ -174,9 +174,9 @@ void AccountWiring::connectRoot(MainAppState& root) {
 
 void AccountWiring::onAccountChanged(const cloud_account::CloudAccountState& state) {
     if (root_ != nullptr) {
-        root_->setCurrentUser(state.user ? std::optional(SignedInUser{state.user->id,
-                                                                      state.user->email})
-                                         : std::nullopt);
+        root_->setCurrentUser(state.user
+                                  ? std::optional(SignedInUser{state.user->id, state.user->email})
+                                  : std::nullopt);
         root_->setCloudSyncEnabled(state.cloudSyncEnabled);
         root_->setLegalGate(state.legalGate());
         root_->setCloudSyncAllowed(state.cloudSyncAllowed());
@@ -205,7 +205,8 @@ void AccountWiring::openLink(const std::string& uri) {
 
 void AccountWiring::installScreens() {
     appScreenRegistry().setFactory(
-        ScreenKind::cloudAuth, [this](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
+        ScreenKind::cloudAuth,
+        [this](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
             const auto* args = std::get_if<WholeLocationArgs>(&context.entry.route.args);
             cloud_account::CloudAuthHooks hooks;
             hooks.goHome = [] { appRouter().go("/"); };
@@ -252,8 +253,8 @@ void AccountWiring::installScreens() {
 }
 
 void AccountWiring::removeScreens() {
-    for (ScreenKind kind : {ScreenKind::cloudAuth, ScreenKind::resetPassword,
-                            ScreenKind::dataManagement}) {
+    for (ScreenKind kind :
+         {ScreenKind::cloudAuth, ScreenKind::resetPassword, ScreenKind::dataManagement}) {
         appScreenRegistry().setFactory(kind, {});
     }
 }

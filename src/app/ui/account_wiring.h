@@ -37,8 +37,8 @@ struct AccountWiringInputs {
     std::shared_ptr<cloud_sync::AccountMismatchNotifier> mismatches;
     db::DatabaseSlot slot;
     std::function<Gtk::Window*()> window = [] { return nullptr; };
-    std::function<void(const std::string& message, bool isError)> toast =
-        [](const std::string&, bool) {};
+    std::function<void(const std::string& message, bool isError)> toast = [](const std::string&,
+                                                                             bool) {};
     std::function<bool(const std::string& address)> openUrl = [](const std::string&) {
         return false;
     };

@@ -105,8 +105,9 @@ Task<void> ResetPasswordModel::checkRecoveryLink() {
         changed();
     } catch (const backend::AuthException&) {
         if (!alive.expired()) {
-            markMissing("That reset link has expired or was already used. Request a new one "
-                        "from the sign-in screen.");
+            markMissing(
+                "That reset link has expired or was already used. Request a new one "
+                "from the sign-in screen.");
         }
     } catch (const std::exception&) {
         if (!alive.expired()) {
@@ -120,14 +121,14 @@ Task<void> ResetPasswordModel::savePassword(std::string password, std::string co
     if (!verified_ || saving_) {
         co_return;
     }
-    passwordError_ = password.empty()      ? std::optional<std::string>("Please enter a new password")
-                     : password.size() < 6 ? std::optional<std::string>(
-                                                 "Password must be at least 6 characters")
-                                           : std::nullopt;
-    confirmError_ = confirmation.empty() ? std::optional<std::string>(
-                                               "Please confirm your new password")
-                    : confirmation != password ? std::optional<std::string>("Passwords do not match")
-                                               : std::nullopt;
+    passwordError_ = password.empty() ? std::optional<std::string>("Please enter a new password")
+                     : password.size() < 6
+                         ? std::optional<std::string>("Password must be at least 6 characters")
+                         : std::nullopt;
+    confirmError_ =
+        confirmation.empty()       ? std::optional<std::string>("Please confirm your new password")
+        : confirmation != password ? std::optional<std::string>("Passwords do not match")
+                                   : std::nullopt;
     if (passwordError_ || confirmError_) {
         changed();
         co_return;
@@ -147,8 +148,9 @@ Task<void> ResetPasswordModel::savePassword(std::string password, std::string co
         }
     } catch (const std::exception&) {
         if (!alive.expired()) {
-            error_ = "Something went wrong while contacting the authentication service. Please try "
-                     "again.";
+            error_ =
+                "Something went wrong while contacting the authentication service. Please try "
+                "again.";
         }
     }
     if (alive.expired()) {

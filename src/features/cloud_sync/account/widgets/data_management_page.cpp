@@ -38,10 +38,11 @@ Gtk::Label& sectionTitle(Gtk::Box& box, const std::string& text) {
 }  // namespace
 
 DataManagementPage::DataManagementPage(std::shared_ptr<CloudAccount> account,
-                                       CloudSyncCardHooks cardHooks,
-                                       DataManagementActions actions)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), account_(std::move(account)),
-      actions_(std::move(actions)), card_(account_, std::move(cardHooks)) {
+                                       CloudSyncCardHooks cardHooks, DataManagementActions actions)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      account_(std::move(account)),
+      actions_(std::move(actions)),
+      card_(account_, std::move(cardHooks)) {
     ensureAccountStyles();
     auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     bar->set_border_width(8);
@@ -74,21 +75,20 @@ DataManagementPage::DataManagementPage(std::shared_ptr<CloudAccount> account,
     actionRow(cloudActions_, "Change Encryption Password",
               "Re-encrypt your cloud copy under a new password", nullptr,
               [this] { actions_.changeEncryptionPassword(); });
-    actionRow(cloudActions_, "Delete Cloud Account", "Delete synced cloud data and the cloud account",
-              "account-danger", [this] { actions_.deleteCloudAccount(); });
+    actionRow(cloudActions_, "Delete Cloud Account",
+              "Delete synced cloud data and the cloud account", "account-danger",
+              [this] { actions_.deleteCloudAccount(); });
     body->pack_start(cloudActions_, Gtk::PACK_SHRINK);
     sectionTitle(signInRequired_, "Cloud");
     actionRow(signInRequired_, "Sign in required", "Sign in to manage destructive cloud actions",
-              nullptr,
-              [this] { actions_.toast("Sign in to manage your cloud account.", true); });
+              nullptr, [this] { actions_.toast("Sign in to manage your cloud account.", true); });
     body->pack_start(signInRequired_, Gtk::PACK_SHRINK);
 
     sectionTitle(*body, "This device");
     actionRow(*body, "Clear Local Data", "Remove every note and file on this device",
               "account-danger", [this] { actions_.clearLocalData(); });
-    actionRow(*body, "Recover Database",
-              "Keep the damaged database aside and start a fresh one", nullptr,
-              [this] { actions_.recoverDatabase(); });
+    actionRow(*body, "Recover Database", "Keep the damaged database aside and start a fresh one",
+              nullptr, [this] { actions_.recoverDatabase(); });
 
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);

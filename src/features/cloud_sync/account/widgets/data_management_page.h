@@ -20,8 +20,8 @@ struct DataManagementActions {
     std::function<void()> deleteCloudAccount = [] {};
     std::function<void()> clearLocalData = [] {};
     std::function<void()> recoverDatabase = [] {};
-    std::function<void(const std::string& message, bool isError)> toast =
-        [](const std::string&, bool) {};
+    std::function<void(const std::string& message, bool isError)> toast = [](const std::string&,
+                                                                             bool) {};
 };
 
 class DataManagementPage : public Gtk::Box {

@@ -45,7 +45,8 @@ ResetPasswordScreen::ResetPasswordScreen(std::shared_ptr<CloudAccount> account,
     body->pack_start(heading_, Gtk::PACK_SHRINK);
     body->pack_start(spinner_, Gtk::PACK_SHRINK);
 
-    auto* intro = Gtk::make_managed<Gtk::Label>("Choose a new password for signing in to Kestrova.");
+    auto* intro =
+        Gtk::make_managed<Gtk::Label>("Choose a new password for signing in to Kestrova.");
     form_.pack_start(*intro, Gtk::PACK_SHRINK);
     for (auto [entry, error, hint] :
          {std::tuple{&password_, &passwordError_, "At least 6 characters"},
