@@ -175,3 +175,41 @@ TEST(SignOutTexts, ExplanationAndWarningFollowTheSummary) {
 
 }  // namespace
 }  // namespace kestrova::cloud_account
+
+#include "features/cloud_sync/account/sync_progress_texts.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+TEST(SyncProgressTexts, CountsBannerAndCounterFollowTheSweep) {
+    EXPECT_EQ(compactCount(999), "999");
+    EXPECT_EQ(compactCount(1500), "1.5k");
+    EXPECT_EQ(compactCount(12345), "12k");
+    EXPECT_EQ(compactCount(9999), "10.0k");
+
+    cloud_sync::SyncIndicatorState state;
+    EXPECT_FALSE(firstSyncBannerTexts(state));
+    EXPECT_FALSE(batchCounterTexts(state));
+    state.sweepPhase = cloud_sync::SyncSweepPhase::downloading;
+    state.sweepRows = 999;
+    EXPECT_FALSE(firstSyncBannerTexts(state));  // the counter only
+    EXPECT_EQ(batchCounterTexts(state)->accessibleLabel, "Downloading your data, 999 items so far");
+    state.sweepRows = 1000;
+    EXPECT_EQ(firstSyncBannerTexts(state)->firstLine, "Downloading your library \u2014 1.0k items");
+    EXPECT_FALSE(firstSyncBannerTexts(state)->fraction);
+
+    state.sweepPhase = cloud_sync::SyncSweepPhase::importing;
+    state.sweepRows = 2500;
+    state.sweepTotalRows = 2500;
+    EXPECT_FALSE(batchCounterTexts(state));  // nothing remaining
+    const auto banner = firstSyncBannerTexts(state);
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->firstLine, "Putting everything back in place \u2014 2.5k of 2.5k");
+    EXPECT_EQ(banner->fraction, 1.0);
+    state.sweepTotalRows.reset();  // total unknown: neither view
+    EXPECT_FALSE(firstSyncBannerTexts(state));
+    EXPECT_FALSE(batchCounterTexts(state));
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account

@@ -154,21 +154,78 @@ Task<void> AccountWiring::runLogout() {
 }
 
 void AccountWiring::clearLocalData(bool recoverOnly) {
-    spawn(wipe(recoverOnly), "local wipe");
+    auto run = [](AccountWiring* self, bool recover, std::weak_ptr<char> alive) -> Task<void> {
+        auto wiping = self->wipe(recover, true);
+        co_await std::move(wiping);
+        (void)alive;
+    };
+    spawn(run(this, recoverOnly, alive_), "local wipe");
 }
 
-Task<void> AccountWiring::wipe(bool recoverOnly) {
+void AccountWiring::showMismatchDialog(
+    Gtk::Window& window, const AccountMismatch& mismatch,
+    std::function<void(std::optional<AccountMismatchChoice>)> done) {
+    auto run = [](Gtk::Window* parent, AccountMismatch m,
+                  std::function<void(std::optional<AccountMismatchChoice>)> finish) -> Task<void> {
+        auto asking =
+            cloud_account::askAccountMismatchChoice(parent, m.ownerEmail, m.signedInEmail);
+        const auto choice = co_await std::move(asking);
+        if (!choice) {
+            finish(std::nullopt);
+        } else {
+            finish(*choice == cloud_sync::AccountMismatchChoice::signInToOwner
+                       ? AccountMismatchChoice::signInToOwner
+                       : AccountMismatchChoice::exportThenRemove);
+        }
+    };
+    spawn(run(&window, mismatch, std::move(done)), "account mismatch");
+}
+
+void AccountWiring::showRemoveNotesDialog(Gtk::Window& window, const AccountMismatch& mismatch,
+                                          std::function<void(bool)> done) {
+    auto run = [](Gtk::Window* parent, AccountMismatch m,
+                  std::function<void(bool)> finish) -> Task<void> {
+        auto asking = cloud_account::confirmRemoveLocalNotes(parent, m.ownerEmail, m.signedInEmail);
+        finish(co_await std::move(asking));
+    };
+    spawn(run(&window, mismatch, std::move(done)), "remove local notes");
+}
+
+Task<bool> AccountWiring::removeLocalNotesForNewAccount() {
+    auto wiping = wipe(false, false);
+    if (!co_await std::move(wiping)) {
+        co_return false;
+    }
+    // Each clean-up step on its own: one failing does not keep the others from running.
+    try {
+        auto clearing = in_.engine->passwords()->clearPassword();
+        co_await std::move(clearing);
+    } catch (const std::exception&) {
+    }
+    try {
+        in_.container->notifier(sensitive::sensitiveVaultProvider)->hide();
+    } catch (const std::exception&) {
+    }
+    auto prefs = in_.container->read(preferencesStoreProvider);
+    cloud_sync::LocalDataOwnerService([prefs] { return prefs.get(); }).forgetOwner();
+    in_.mismatches->clear();
+    co_return true;
+}
+
+Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask) {
     std::weak_ptr<char> alive = alive_;
     Gtk::Window* window = in_.window();
-    auto confirming = cloud_account::confirmAction(
-        window, recoverOnly ? "Recover database?" : "Clear local data?",
-        recoverOnly ? "The damaged database is kept aside and a fresh one is opened. Your cloud "
-                      "data downloads again when you are signed in."
-                    : "Every note, folder and file on this device is removed. What has synced "
-                      "comes back from your cloud account.",
-        recoverOnly ? "Recover Database" : "Clear Local Data");
-    if (!co_await std::move(confirming) || alive.expired()) {
-        co_return;
+    if (ask) {
+        auto confirming = cloud_account::confirmAction(
+            window, recoverOnly ? "Recover database?" : "Clear local data?",
+            recoverOnly ? "The damaged database is kept aside and a fresh one is opened. Your "
+                          "cloud data downloads again when you are signed in."
+                        : "Every note, folder and file on this device is removed. What has synced "
+                          "comes back from your cloud account.",
+            recoverOnly ? "Recover Database" : "Clear Local Data");
+        if (!co_await std::move(confirming) || alive.expired()) {
+            co_return false;
+        }
     }
     recovery_->reset();
     auto dialog = std::make_shared<cloud_account::DbRecoveryProgressDialog>(
@@ -192,10 +249,10 @@ Task<void> AccountWiring::wipe(bool recoverOnly) {
         auto wiping = service.wipe();
         co_await std::move(wiping);
     } catch (const std::exception&) {
-        co_return;  // the dialog shows the failure
+        co_return false;  // the dialog shows the failure
     }
     if (alive.expired()) {
-        co_return;
+        co_return true;
     }
     in_.engine->reset();
     in_.container->notifier(sensitive::sensitiveVaultProvider)->hide();
@@ -208,6 +265,7 @@ Task<void> AccountWiring::wipe(bool recoverOnly) {
     } else {
         recovery_->succeed(recoverOnly ? "Recovery complete" : "Local data cleared");
     }
+    co_return true;
 }
 
 void AccountWiring::clearCloudData() {

@@ -102,8 +102,11 @@ class AccountWiring::PromptPort final : public RootPromptAccountPort {
         spawn(run(owner_.account_, std::move(done)), "switch account");
     }
     void removeLocalNotes(const AccountMismatch&, std::function<void(bool)> done) override {
-        owner_.clearLocalData(false);
-        done(true);
+        auto run = [](AccountWiring* owner, std::function<void(bool)> finish) -> Task<void> {
+            auto removing = owner->removeLocalNotesForNewAccount();
+            finish(co_await std::move(removing));
+        };
+        spawn(run(&owner_, std::move(done)), "remove local notes");
     }
 
   private:

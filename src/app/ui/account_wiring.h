@@ -59,6 +59,11 @@ class AccountWiring {
     // The terms flow of the root prompt ("in_app_modal", no toast).
     void runLegalPrompt(Gtk::Window& window, const LegalAcceptanceStatus& status,
                         std::function<void(bool)> done);
+    // The mismatch prompt's two dialogs.
+    void showMismatchDialog(Gtk::Window& window, const AccountMismatch& mismatch,
+                            std::function<void(std::optional<AccountMismatchChoice>)> done);
+    void showRemoveNotesDialog(Gtk::Window& window, const AccountMismatch& mismatch,
+                               std::function<void(bool)> done);
     // Follows the account into the root state from now on.
     void connectRoot(MainAppState& root);
     void installScreens();
@@ -79,7 +84,9 @@ class AccountWiring {
     Task<std::optional<cloud_sync::SignOutChoice>> askSignOut();
     Task<void> runLogout();
     Task<void> firstSyncSetup();
-    Task<void> wipe(bool recoverOnly);
+    // False when the wipe did not finish (the dialog says why).
+    Task<bool> wipe(bool recoverOnly, bool ask);
+    Task<bool> removeLocalNotesForNewAccount();
     Task<void> resetCloud(bool rekey);
     Task<void> deleteAccount();
     cloud_account::LegalLinkOpeners openers() const;

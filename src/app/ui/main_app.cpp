@@ -35,6 +35,7 @@
 #include "engine/plugin_registry.h"
 #include "engine/plugins/clipboard.h"
 #include "engine/plugins/url_launcher.h"
+#include "features/cloud_sync/account/widgets/first_sync_progress_banner.h"
 #include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/home_screen/providers/repository_providers.h"
@@ -168,6 +169,8 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     frame_->setPage(&finder_->host());
     privacyCover_ = std::make_unique<sensitive::SensitivePrivacyCover>(container_);
     frame_->setLayer(FrameLayer::privacyCover, privacyCover_.get());
+    syncBanner_ = std::make_unique<cloud_account::FirstSyncProgressBanner>(container_);
+    frame_->setLayer(FrameLayer::firstSyncBanner, syncBanner_.get());
     noteChatSensitivity_ = container_.listen(sensitive::noteChatSensitivityProvider, [](bool) {});
     host_ = std::make_unique<design::AppHostView>(*frame_);
 
@@ -224,6 +227,16 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     promptHooks.legalAcceptance = [this](Gtk::Window& window, const LegalAcceptanceStatus& status,
                                          std::function<void(bool)> done) {
         account_->runLegalPrompt(window, status, std::move(done));
+    };
+    promptHooks.accountMismatchDialog =
+        [this](Gtk::Window& window, const AccountMismatch& mismatch,
+               std::function<void(std::optional<AccountMismatchChoice>)> done) {
+            account_->showMismatchDialog(window, mismatch, std::move(done));
+        };
+    promptHooks.removeLocalNotesDialog = [this](Gtk::Window& window,
+                                                const AccountMismatch& mismatch,
+                                                std::function<void(bool)> done) {
+        account_->showRemoveNotesDialog(window, mismatch, std::move(done));
     };
     promptHooks.mainWindow = [] { return rootNavigatorKey().window(); };
     promptHooks.openRoute = [](const std::string& name, std::function<void()> closed) {

@@ -49,6 +49,10 @@ namespace kestrova::sensitive {
 class SensitivePrivacyCover;
 }
 
+namespace kestrova::cloud_account {
+class FirstSyncProgressBanner;
+}
+
 namespace kestrova::app {
 
 class AccountWiring;
@@ -99,6 +103,8 @@ class MainApp {
     // Last in the frame: blanks the window while sensitive notes are shown and the app is away.
     // Declared before the frame, which lets go of its layers when it goes.
     std::unique_ptr<sensitive::SensitivePrivacyCover> privacyCover_;
+    // The card at the bottom during a large first download.
+    std::unique_ptr<cloud_account::FirstSyncProgressBanner> syncBanner_;
     std::unique_ptr<AppFrame> frame_;
     std::unique_ptr<design::AppHostView> host_;
     std::shared_ptr<RootPromptCoordinator> promptSlot_;
