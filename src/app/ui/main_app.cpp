@@ -153,27 +153,6 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         co_await std::move(reopening);
     });
 
-    appScreenRegistry().setFactory(
-        ScreenKind::thoughtEditor,
-        [this](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
-            const auto* args = std::get_if<ThoughtEditorArgs>(&context.entry.route.args);
-            return makeThoughtEditorPage(args ? args->thoughtId : 0,
-                                         args && args->activateKeyboard);
-        });
-
-    installHomeScreen(slot);
-    screens_ = crashGuardedScreens();
-    routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
-    frame_ = std::make_unique<AppFrame>();
-    finder_ = std::make_unique<FinderWiring>(container_, *routerView_);
-    frame_->setPage(&finder_->host());
-    privacyCover_ = std::make_unique<sensitive::SensitivePrivacyCover>(container_);
-    frame_->setLayer(FrameLayer::privacyCover, privacyCover_.get());
-    syncBanner_ = std::make_unique<cloud_account::FirstSyncProgressBanner>(container_);
-    frame_->setLayer(FrameLayer::firstSyncBanner, syncBanner_.get());
-    noteChatSensitivity_ = container_.listen(sensitive::noteChatSensitivityProvider, [](bool) {});
-    host_ = std::make_unique<design::AppHostView>(*frame_);
-
     // The sync engine: passes over the app's database and backend client, the password in the
     // desktop keyring, markers and quota blocks in the preferences.
     auto secrets = std::make_shared<services::LibsecretStore>();
@@ -220,6 +199,27 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     };
     account_ = std::make_unique<AccountWiring>(std::move(accountInputs));
     account_->installScreens();
+
+    appScreenRegistry().setFactory(
+        ScreenKind::thoughtEditor,
+        [this](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
+            const auto* args = std::get_if<ThoughtEditorArgs>(&context.entry.route.args);
+            return makeThoughtEditorPage(args ? args->thoughtId : 0,
+                                         args && args->activateKeyboard);
+        });
+
+    installHomeScreen(slot);
+    screens_ = crashGuardedScreens();
+    routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
+    frame_ = std::make_unique<AppFrame>();
+    finder_ = std::make_unique<FinderWiring>(container_, *routerView_);
+    frame_->setPage(&finder_->host());
+    privacyCover_ = std::make_unique<sensitive::SensitivePrivacyCover>(container_);
+    frame_->setLayer(FrameLayer::privacyCover, privacyCover_.get());
+    syncBanner_ = std::make_unique<cloud_account::FirstSyncProgressBanner>(container_);
+    frame_->setLayer(FrameLayer::firstSyncBanner, syncBanner_.get());
+    noteChatSensitivity_ = container_.listen(sensitive::noteChatSensitivityProvider, [](bool) {});
+    host_ = std::make_unique<design::AppHostView>(*frame_);
 
     auto reporter = container_.read(error_report::errorReporterProvider);
     promptSlot_ = std::make_shared<RootPromptCoordinator>();
