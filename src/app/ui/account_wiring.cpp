@@ -9,6 +9,7 @@
 #include "app/router/ui/screen_registry.h"
 #include "app/startup/deep_link.h"
 #include "core/prefs/preferences_provider.h"
+#include "features/cloud_sync/account/widgets/account_dialogs.h"
 #include "features/cloud_sync/account/widgets/cloud_auth_screen.h"
 #include "features/cloud_sync/account/widgets/data_management_page.h"
 #include "features/cloud_sync/account/widgets/reset_password_screen.h"
@@ -16,6 +17,8 @@
 #include "features/cloud_sync/engine/app_sync_engine.h"
 #include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/local_database_wipe.h"
+#include "features/cloud_sync/engine/sync_quota_block.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "services/backend/supabase_startup.h"
 
 namespace kestrova::app {
@@ -139,7 +142,18 @@ AccountWiring::AccountWiring(AccountWiringInputs inputs)
     account_ = std::make_shared<cloud_account::CloudAccount>(backend, in_.secrets);
     listener_ = account_->listen(
         [this](const cloud_account::CloudAccountState& state) { onAccountChanged(state); });
-    spawn(account_->start(), "cloud account");
+    // The session restored at start is no sign-in: only later changes reset the icon and quotas.
+    auto start = [](std::shared_ptr<cloud_account::CloudAccount> account, AccountWiring* self,
+                    std::weak_ptr<char> alive) -> Task<void> {
+        auto starting = account->start();
+        co_await std::move(starting);
+        if (!alive.expired()) {
+            const auto& user = account->state().user;
+            self->lastUserId_ = user ? user->id : "";
+            self->trackUsers_ = true;
+        }
+    };
+    spawn(start(account_, this, alive_), "cloud account");
 }
 
 AccountWiring::~AccountWiring() {
@@ -176,6 +190,19 @@ void AccountWiring::connectRoot(MainAppState& root) {
 }
 
 void AccountWiring::onAccountChanged(const cloud_account::CloudAccountState& state) {
+    // A sign-in clears the cloud icon's issue, a sign-out resets it; either lifts quota blocks.
+    const std::string userId = state.user ? state.user->id : "";
+    if (trackUsers_ && userId != lastUserId_) {
+        auto indicator = in_.container->notifier(cloud_sync::syncIndicatorProvider);
+        if (userId.empty()) {
+            indicator->signedOut();
+        } else {
+            indicator->clearIssue();
+        }
+        auto prefs = in_.container->read(preferencesStoreProvider);
+        cloud_sync::SyncQuotaBlock([prefs] { return prefs.get(); }).clear();
+        lastUserId_ = userId;
+    }
     if (root_ != nullptr) {
         root_->setCurrentUser(state.user
                                   ? std::optional(SignedInUser{state.user->id, state.user->email})
@@ -196,8 +223,18 @@ void AccountWiring::onAccountChanged(const cloud_account::CloudAccountState& sta
 }
 
 std::unique_ptr<Gtk::Widget> AccountWiring::makeSyncIndicator() {
+    auto window = in_.window;
     return std::make_unique<cloud_account::SyncIndicatorButton>(
-        account_, *in_.container, [](const std::string& route) { appRouter().pushNamed(route); });
+        account_, *in_.container, [](const std::string& route) { appRouter().pushNamed(route); },
+        [window](std::function<void()> signIn) {
+            auto run = [](Gtk::Window* parent, std::function<void()> then) -> Task<void> {
+                auto asking = cloud_account::askCloudSyncInvite(parent);
+                if (co_await std::move(asking)) {
+                    then();
+                }
+            };
+            spawn(run(window(), std::move(signIn)), "sync invitation");
+        });
 }
 
 void AccountWiring::openLink(const std::string& uri) {

@@ -99,6 +99,8 @@ class AccountWiring {
     int listener_ = 0;
     MainAppState* root_ = nullptr;
     bool setupRunning_ = false;
+    std::string lastUserId_;
+    bool trackUsers_ = false;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 

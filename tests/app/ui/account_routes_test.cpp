@@ -3,6 +3,7 @@
 // reset page, and the terms prompt of the root shows the real dialog.
 #include <gtest/gtest.h>
 
+#include <gtkmm/dialog.h>
 #include <gtkmm/window.h>
 
 #include <memory>
@@ -83,7 +84,21 @@ TEST_F(AccountRoutesTest, TheAppReachesEveryAccountPage) {
         },
         5000));
     EXPECT_EQ(icon->look().state, cloud_account::CloudIconState::signedOut);
-    icon->clicked();
+    EXPECT_EQ(icon->get_tooltip_text(), "Sync is off");
+    icon->clicked();  // the invitation first
+    Gtk::Dialog* invite = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+                if (auto* d = dynamic_cast<Gtk::Dialog*>(top);
+                    d != nullptr && d->get_visible() && d->get_title() == "Sync your notes") {
+                    invite = d;
+                }
+            }
+            return invite != nullptr;
+        },
+        3000));
+    invite->response(Gtk::RESPONSE_ACCEPT);
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] { return dynamic_cast<cloud_account::CloudAuthScreen*>(topPage(app)) != nullptr; },
         3000));

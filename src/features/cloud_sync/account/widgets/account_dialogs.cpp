@@ -128,6 +128,28 @@ Task<bool> confirmAction(Gtk::Window* parent, std::string title, std::string mes
     co_return response == Gtk::RESPONSE_ACCEPT;
 }
 
+Task<bool> askCloudSyncInvite(Gtk::Window* parent) {
+    auto dialog = makeDialog(parent, "Sync your notes");
+    auto* content = dialog->get_content_area();
+    content->set_size_request(360, -1);
+    auto& first = addText(*content,
+                          "Your notes stay on this device. Sign in to have them on all "
+                          "your devices, encrypted before they leave this one.");
+    first.set_justify(Gtk::JUSTIFY_CENTER);
+    first.set_xalign(0.5);
+    auto& second =
+        addText(*content, "The server only sees what sync needs, like timestamps.", "dim-label");
+    second.set_justify(Gtk::JUSTIFY_CENTER);
+    second.set_xalign(0.5);
+    dialog->add_button("Not now", Gtk::RESPONSE_CANCEL);
+    dialog->add_button("Sign in", Gtk::RESPONSE_ACCEPT)
+        ->get_style_context()
+        ->add_class("suggested-action");
+    dialog->show_all_children();
+    const int response = co_await runDialog(dialog);
+    co_return response == Gtk::RESPONSE_ACCEPT;
+}
+
 Task<std::optional<cloud_sync::AccountMismatchChoice>> askAccountMismatchChoice(
     Gtk::Window* parent, std::optional<std::string> ownerEmail,
     std::optional<std::string> signedInEmail) {

@@ -30,6 +30,9 @@ Task<bool> confirmCloudAccountDeletion(Gtk::Window* parent);
 Task<bool> confirmAction(Gtk::Window* parent, std::string title, std::string message,
                          std::string confirmLabel, bool destructive = true);
 
+// "Sync your notes": true for "Sign in", false for "Not now" or a dismissal.
+Task<bool> askCloudSyncInvite(Gtk::Window* parent);
+
 // The notes belong to another account: none for "Not now" or a dismissal.
 Task<std::optional<cloud_sync::AccountMismatchChoice>> askAccountMismatchChoice(
     Gtk::Window* parent, std::optional<std::string> ownerEmail,

@@ -4,15 +4,27 @@ namespace kestrova::cloud_account {
 
 SyncIndicatorButton::SyncIndicatorButton(std::shared_ptr<CloudAccount> account,
                                          ProviderContainer& container,
-                                         std::function<void(const std::string& route)> openRoute)
+                                         std::function<void(const std::string& route)> openRoute,
+                                         std::function<void(std::function<void()>)> invite)
     : account_(std::move(account)), container_(container) {
     set_relief(Gtk::RELIEF_NONE);
     set_name("cloud-sync-indicator");
     add(icon_);
-    signal_clicked().connect([this, openRoute = std::move(openRoute)] {
-        if (openRoute) {
-            openRoute(look_.route);
+    signal_clicked().connect([this, openRoute = std::move(openRoute), invite = std::move(invite)] {
+        if (!openRoute) {
+            return;
         }
+        if (look_.state == CloudIconState::signedOut && invite) {
+            // The sign-in page opens only after the invitation closed, while this icon lives.
+            std::weak_ptr<char> alive = alive_;
+            invite([alive, openRoute] {
+                if (!alive.expired()) {
+                    openRoute("cloud-auth");
+                }
+            });
+            return;
+        }
+        openRoute(look_.route);
     });
     listener_ = account_->listen([this](const CloudAccountState&) { refresh(); });
     indicator_ = container_.listen(cloud_sync::syncIndicatorProvider,

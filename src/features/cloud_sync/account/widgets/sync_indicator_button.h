@@ -15,8 +15,11 @@ namespace kestrova::cloud_account {
 
 class SyncIndicatorButton : public Gtk::Button {
   public:
+    // `invite` (may be empty) shows the invitation while nobody is signed in and runs the
+    // sign-in it is given on "Sign in"; empty: the sign-in page opens at once.
     SyncIndicatorButton(std::shared_ptr<CloudAccount> account, ProviderContainer& container,
-                        std::function<void(const std::string& route)> openRoute);
+                        std::function<void(const std::string& route)> openRoute,
+                        std::function<void(std::function<void()> signIn)> invite = {});
     ~SyncIndicatorButton() override;
 
     const CloudIconLook& look() const { return look_; }
@@ -31,6 +34,7 @@ class SyncIndicatorButton : public Gtk::Button {
     ProviderSubscription activity_;
     Gtk::Image icon_;
     CloudIconLook look_;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 }  // namespace kestrova::cloud_account
