@@ -213,3 +213,46 @@ TEST(SyncProgressTexts, CountsBannerAndCounterFollowTheSweep) {
 
 }  // namespace
 }  // namespace kestrova::cloud_account
+
+#include "features/cloud_sync/account/sync_state_rules.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+TEST(SyncStateRules, FirstSyncOutboxAndMediaGates) {
+    EXPECT_FALSE(hasCompletedInitialSync(std::nullopt));
+    EXPECT_TRUE(hasCompletedInitialSync(SyncMetadataSummary{" SUCCESS ", {}, false, false}));
+    EXPECT_FALSE(hasCompletedInitialSync(SyncMetadataSummary{"error", {}, false, false}));
+    EXPECT_TRUE(hasCompletedInitialSync(
+        SyncMetadataSummary{"error", "REJECTED_QUOTA_EXCEEDED", false, false}));
+    EXPECT_TRUE(hasCompletedInitialSync(SyncMetadataSummary{"error", {}, false, true}));
+
+    const auto stats = syncOutboxStats({{"thoughts", "a", 5},
+                                        {"thoughts", "a", 7},
+                                        {"thoughts", "a", std::nullopt},
+                                        {"recap_cards", "r", 9}});
+    EXPECT_EQ(stats.pendingCount, 1);
+    EXPECT_EQ(stats.latestNextAttemptAt, 9);  // the uncounted table's time too
+    EXPECT_EQ(syncOutboxStats({}).pendingCount, 0);
+
+    using CT = ConnectionType;
+    using cloud_sync::NetworkKind;
+    EXPECT_EQ(networkKindOf({CT::wifi, CT::mobile}), NetworkKind::unmetered);
+    EXPECT_EQ(networkKindOf({CT::vpn}), NetworkKind::unknown);
+    EXPECT_EQ(networkKindOf({}), NetworkKind::offline);
+    EXPECT_EQ(networkKindOf({CT::none}), NetworkKind::offline);
+    EXPECT_EQ(networkKindOf({CT::mobile}), NetworkKind::metered);
+
+    using P = cloud_sync::MediaDownloadPolicy;
+    EXPECT_TRUE(mediaSweepAllowed(true, P::always, NetworkKind::unknown));
+    EXPECT_TRUE(mediaSweepAllowed(true, P::always, NetworkKind::metered));
+    EXPECT_FALSE(mediaSweepAllowed(true, P::always, NetworkKind::offline));
+    EXPECT_TRUE(mediaSweepAllowed(true, P::wifiOnly, NetworkKind::unmetered));
+    EXPECT_FALSE(mediaSweepAllowed(true, P::wifiOnly, NetworkKind::metered));
+    EXPECT_FALSE(mediaSweepAllowed(true, P::onDemand, NetworkKind::unmetered));
+    EXPECT_FALSE(mediaSweepAllowed(false, P::always, NetworkKind::unmetered));  // terms, switch
+    EXPECT_FALSE(mediaSweepAllowed(true, std::nullopt, NetworkKind::unmetered));
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account

@@ -11,6 +11,7 @@
 #include "db/app_database.h"
 #include "features/cloud_sync/account/cloud_account_deletion_service.h"
 #include "features/cloud_sync/account/logout_service.h"
+#include "features/cloud_sync/account/sync_state_rules.h"
 #include "features/cloud_sync/account/widgets/account_dialogs.h"
 #include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
@@ -44,6 +45,15 @@ Task<std::shared_ptr<db::AppDatabase>> reopenAside(db::DatabaseSlot slot) {
     options.moveLocalStorageAside = true;
     auto reopening = controller.reopen(options);
     co_return co_await std::move(reopening);
+}
+
+// Sign-out removes a damaged database's files outright: nothing of the account may stay behind.
+Task<void> replaceDeleting(db::DatabaseSlot slot) {
+    db::DatabaseRecoveryController controller(slot);
+    db::DatabaseReopenOptions options;
+    options.deleteLocalStorage = true;
+    auto reopening = controller.reopen(options);
+    co_await std::move(reopening);
 }
 
 std::string errorOf(const std::exception_ptr& error) {
@@ -87,24 +97,17 @@ Task<std::optional<cloud_sync::SignOutChoice>> AccountWiring::askSignOut() {
             "SELECT last_sync_status, last_sync_error, last_sync_at, last_upload_at FROM "
             "sync_metadata LIMIT 1");
         const auto rows = co_await std::move(reading);
-        if (rows.empty()) {
-            summary.hasCompletedInitialSync = false;
-        } else {
-            auto text = [&](std::size_t i) {
+        std::optional<cloud_account::SyncMetadataSummary> row;
+        if (!rows.empty()) {
+            auto text = [&](std::size_t i) -> std::optional<std::string> {
                 const auto* v = std::get_if<std::string>(&rows.front().value(i));
-                return v != nullptr ? *v : std::string();
+                return v != nullptr ? std::optional(*v) : std::nullopt;
             };
-            std::string status = text(0);
-            for (char& c : status) {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
-            const bool quota = text(1).find("QUOTA_EXCEEDED") != std::string::npos;
-            const bool never = std::holds_alternative<std::nullptr_t>(rows.front().value(2)) &&
-                               std::holds_alternative<std::nullptr_t>(rows.front().value(3));
-            summary.hasCompletedInitialSync = status.find("success") != std::string::npos ||
-                                              status.find("conflict") != std::string::npos ||
-                                              quota || !never;
+            row = cloud_account::SyncMetadataSummary{
+                text(0), text(1), !std::holds_alternative<std::nullptr_t>(rows.front().value(2)),
+                !std::holds_alternative<std::nullptr_t>(rows.front().value(3))};
         }
+        summary.hasCompletedInitialSync = cloud_account::hasCompletedInitialSync(row);
     } catch (const std::exception&) {
     }
     try {
@@ -143,10 +146,7 @@ Task<void> AccountWiring::runLogout() {
     deps.applicationSupport = applicationSupportDirectory();
     const std::filesystem::path tmp = g_get_tmp_dir();
     deps.exportFolders = {tmp, tmp / "share_plus"};
-    deps.replaceDatabaseFiles = [slot]() -> Task<void> {
-        auto reopening = reopenAside(slot);
-        co_await std::move(reopening);
-    };
+    deps.replaceDatabaseFiles = [slot]() { return replaceDeleting(slot); };
     in_.engine->stopWatcher(true);
     cloud_account::LogoutService service(std::move(deps));
     auto running = service.signOut();

@@ -108,7 +108,11 @@ void AppSyncEngine::reset() {
     if (watcher_) {
         watcher_->stop(true);
     }
-    orchestrator_.reset();
+    // A pass may still be running on the old engine: it is kept until this object goes, never
+    // destroyed under its own feet.
+    if (orchestrator_) {
+        retired_.push_back(std::move(orchestrator_));
+    }
     watcher_.reset();
     gateway_.reset();
     outbox_.reset();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/async/task.h"
 #include "core/prefs/preferences_store.h"
@@ -88,6 +89,7 @@ class AppSyncEngine {
     std::shared_ptr<backend::SupabaseSyncService> gateway_;
     std::shared_ptr<SyncWatcher> watcher_;
     std::unique_ptr<SyncOrchestrator> orchestrator_;
+    std::vector<std::unique_ptr<SyncOrchestrator>> retired_;
     std::shared_ptr<SyncOutboxService> outbox_;
     std::shared_ptr<db::AppDatabase> database_;
 };
