@@ -260,11 +260,29 @@ TEST_F(AccountUiTest, AccountCardShowsTheStateAndAsksForTheTerms) {
     EXPECT_EQ(card.status().get_text(), "Your notes are syncing.");
     bothThemes(window(), "account-card-connected");
 
+    // A switch that cannot be saved still stops sync, and says so.
+    switchStore->failNextWrites(1, services::SecretStoreError("io", "keyring locked"));
     card.syncSwitch().set_active(false);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !toasts.empty(); }, 3000));
-    EXPECT_EQ(toasts.back().first, "Cloud sync turned off.");
+    EXPECT_EQ(toasts.back(),
+              std::make_pair(std::string("Cloud sync stopped, but the setting could not be saved."),
+                             true));
     EXPECT_EQ(card.pill().get_text(), "Disabled");
+    EXPECT_FALSE(account->state().cloudSyncAllowed());
+    card.syncSwitch().set_active(true);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return toasts.size() == 2; }, 3000));
+    EXPECT_EQ(toasts.back().first, "Cloud sync turned on.");
+    card.syncSwitch().set_active(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return toasts.size() == 3; }, 3000));
+    EXPECT_EQ(toasts.back().first, "Cloud sync turned off.");
     EXPECT_EQ(card.status().get_text(), "Sync is off.");
+
+    // Changed documents: the dialog leads with what changed.
+    auto changed = *account->state().legal.status;
+    changed.hasPriorAcceptance = true;
+    LegalAcceptanceDialog update(&window(), changed, hooks.openers);
+    EXPECT_EQ(update.rowLabels().front(), "What changed");
+    EXPECT_EQ(update.rowLabels().size(), 3U);
 }
 
 }  // namespace

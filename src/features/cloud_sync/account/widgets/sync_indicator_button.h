@@ -2,8 +2,10 @@
 // click opens the sign-in screen or the account's data page.
 #pragma once
 
+#include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
+#include <gtkmm/label.h>
 
 #include <functional>
 #include <memory>
@@ -23,6 +25,8 @@ class SyncIndicatorButton : public Gtk::Button {
     ~SyncIndicatorButton() override;
 
     const CloudIconLook& look() const { return look_; }
+    // The counter of a large download or import beside the icon ("" while none runs).
+    std::string counterText() const { return counter_.get_visible() ? counter_.get_text() : ""; }
 
   private:
     void refresh();
@@ -32,7 +36,9 @@ class SyncIndicatorButton : public Gtk::Button {
     int listener_ = 0;
     ProviderSubscription indicator_;
     ProviderSubscription activity_;
+    Gtk::Box content_{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Image icon_;
+    Gtk::Label counter_;
     CloudIconLook look_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
