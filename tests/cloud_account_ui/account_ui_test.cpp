@@ -2,6 +2,7 @@
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
 #include "core/async/main_loop.h"
@@ -283,6 +284,51 @@ TEST_F(AccountUiTest, AccountCardShowsTheStateAndAsksForTheTerms) {
     LegalAcceptanceDialog update(&window(), changed, hooks.openers);
     EXPECT_EQ(update.rowLabels().front(), "What changed");
     EXPECT_EQ(update.rowLabels().size(), 3U);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account
+
+#include "features/cloud_sync/account/widgets/first_sync_progress_banner.h"
+#include "features/cloud_sync/account/widgets/sync_aurora_glow.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+TEST_F(AccountUiTest, ProgressViewsFollowTheSyncWork) {
+    ProviderContainer container;
+    Gtk::Overlay overlay;
+    overlay.set_size_request(720, 400);
+    SyncAuroraGlow glow(container);
+    glow.set_size_request(168, 104);
+    glow.set_halign(Gtk::ALIGN_END);
+    glow.set_valign(Gtk::ALIGN_START);
+    FirstSyncProgressBanner banner(container);
+    overlay.add_overlay(glow);
+    overlay.add_overlay(banner);
+    show(overlay);
+    EXPECT_FALSE(glow.get_visible());  // nothing built while sync rests
+
+    auto activity = container.notifier(cloud_sync::syncActivityProvider);
+    activity->begin(cloud_sync::SyncActivitySource::auto_);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return glow.strength() > 0.95; }, 3000));
+    EXPECT_TRUE(glow.get_visible());
+
+    auto indicator = container.notifier(cloud_sync::syncIndicatorProvider);
+    indicator->showDownloadProgress(999);
+    EXPECT_FALSE(banner.get_reveal_child());
+    indicator->showDownloadProgress(1000);
+    EXPECT_TRUE(banner.get_reveal_child());
+    EXPECT_EQ(banner.firstLine(), "Downloading your library \u2014 1.0k items");
+    gtk_test::pump(400);
+    screenshot(window(), "sync-progress");
+
+    indicator->clearProgress();
+    EXPECT_FALSE(banner.get_reveal_child());
+    activity->end(cloud_sync::SyncActivitySource::auto_);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !glow.get_visible(); }, 3000));
+    EXPECT_EQ(glow.strength(), 0);
+    window().remove();
 }
 
 }  // namespace

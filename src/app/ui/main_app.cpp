@@ -36,6 +36,7 @@
 #include "engine/plugins/clipboard.h"
 #include "engine/plugins/url_launcher.h"
 #include "features/cloud_sync/account/widgets/first_sync_progress_banner.h"
+#include "features/cloud_sync/account/widgets/sync_aurora_glow.h"
 #include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/home_screen/providers/repository_providers.h"
@@ -216,6 +217,8 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     frame_->setPage(&finder_->host());
     privacyCover_ = std::make_unique<sensitive::SensitivePrivacyCover>(container_);
     frame_->setLayer(FrameLayer::privacyCover, privacyCover_.get());
+    syncGlow_ = std::make_unique<cloud_account::SyncAuroraGlow>(container_);
+    frame_->setLayer(FrameLayer::syncGlow, syncGlow_.get());
     syncBanner_ = std::make_unique<cloud_account::FirstSyncProgressBanner>(container_);
     frame_->setLayer(FrameLayer::firstSyncBanner, syncBanner_.get());
     noteChatSensitivity_ = container_.listen(sensitive::noteChatSensitivityProvider, [](bool) {});

@@ -51,7 +51,8 @@ class SensitivePrivacyCover;
 
 namespace kestrova::cloud_account {
 class FirstSyncProgressBanner;
-}
+class SyncAuroraGlow;
+}  // namespace kestrova::cloud_account
 
 namespace kestrova::app {
 
@@ -105,6 +106,8 @@ class MainApp {
     std::unique_ptr<sensitive::SensitivePrivacyCover> privacyCover_;
     // The card at the bottom during a large first download.
     std::unique_ptr<cloud_account::FirstSyncProgressBanner> syncBanner_;
+    // The glow in the top-right corner while sync works.
+    std::unique_ptr<cloud_account::SyncAuroraGlow> syncGlow_;
     std::unique_ptr<AppFrame> frame_;
     std::unique_ptr<design::AppHostView> host_;
     std::shared_ptr<RootPromptCoordinator> promptSlot_;
