@@ -256,3 +256,56 @@ TEST(SyncStateRules, FirstSyncOutboxAndMediaGates) {
 
 }  // namespace
 }  // namespace kestrova::cloud_account
+
+#include "core/state/provider_container.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+TEST(SyncIndicatorRules, RepeatsAreQuietAndGenericFailuresSurfaceOncePerFiveMinutes) {
+    ProviderContainer container;
+    auto indicator = container.notifier(cloud_sync::syncIndicatorProvider);
+    DateTime clock{1'000'000'000'000, true};
+    indicator->setClock([&] { return clock; });
+    auto advance = [&](std::int64_t seconds) { clock.epochMicros += seconds * 1'000'000; };
+
+    indicator->reportIssue("X", false);
+    const auto first = indicator->state().lastErrorAt;
+    advance(29);
+    indicator->reportIssue("X", false);
+    EXPECT_EQ(indicator->state().lastErrorAt, first);  // within 30 s: nothing changes
+    advance(1);
+    indicator->reportIssue("X", false);
+    EXPECT_NE(indicator->state().lastErrorAt, first);
+    indicator->reportIssue("Y", true);  // another issue shows at once
+    EXPECT_EQ(indicator->state().issueMessage, "Y");
+    EXPECT_TRUE(indicator->state().lastErrorWasUserVisible);
+
+    indicator->reportIssue("Cloud sync failed. Please try again.", true);
+    EXPECT_TRUE(indicator->state().lastErrorWasUserVisible);
+    advance(240);
+    indicator->reportIssue("Background sync failed. Tap the cloud icon to retry.", true);
+    EXPECT_FALSE(indicator->state().lastErrorWasUserVisible);  // a generic text, too soon
+    advance(60);
+    indicator->reportIssue("Cloud sync failed. Please try again.", true);
+    EXPECT_TRUE(indicator->state().lastErrorWasUserVisible);
+
+    // A sign-out forgets the throttle; a re-sign-in need clears the sweep.
+    indicator->signedOut();
+    indicator->reportIssue("Cloud sync failed. Please try again.", true);
+    EXPECT_TRUE(indicator->state().lastErrorWasUserVisible);
+    indicator->showDownloadProgress(50);
+    indicator->requireReauth("Session expired. Please sign in again.");
+    EXPECT_FALSE(indicator->state().sweepPhase);
+    indicator->clearStaleGenericIssue();  // not while a sign-in is needed
+    EXPECT_TRUE(indicator->state().requiresReauth);
+    indicator->setPendingLocalChanges(3);
+    indicator->markSuccess();
+    EXPECT_FALSE(indicator->state().requiresReauth);
+    EXPECT_FALSE(indicator->state().lastErrorAt);
+    EXPECT_EQ(indicator->state().pendingLocalChanges, 0);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account
