@@ -1,6 +1,7 @@
 // The account's long flows: sign-out, local wipe and recovery, cloud reset and re-key, account
 // deletion and the first-sync setup after a sign-in.
 #include <glib.h>
+#include <glibmm/main.h>
 
 #include "app/root/main_app_state.h"
 #include "app/router/app_router.h"
@@ -379,6 +380,18 @@ void AccountWiring::runFirstSyncSetup() {
     if (setupRunning_ || !account_->state().syncSetupTrigger || !account_->state().signedIn()) {
         return;
     }
+    // Another root prompt is showing: try again once it had time to close.
+    if (in_.promptSlot && !in_.promptSlot->tryAcquire(RootPromptOwner::syncSetup)) {
+        std::weak_ptr<char> alive = alive_;
+        Glib::signal_timeout().connect_once(
+            [this, alive] {
+                if (!alive.expired()) {
+                    runFirstSyncSetup();
+                }
+            },
+            500);
+        return;
+    }
     setupRunning_ = true;
     account_->lowerSyncSetupTrigger();
     spawn(firstSyncSetup(), "first sync setup");
@@ -392,6 +405,9 @@ Task<void> AccountWiring::firstSyncSetup() {
         ~Done() {
             if (!alive.expired()) {
                 self->setupRunning_ = false;
+                if (self->in_.promptSlot) {
+                    self->in_.promptSlot->release(RootPromptOwner::syncSetup);
+                }
             }
         }
     } done{this, alive};

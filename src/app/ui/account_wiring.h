@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "app/prompts/root_prompt_coordinator.h"
 #include "app/prompts/root_prompt_ports.h"
 #include "core/async/task.h"
 #include "core/state/provider_container.h"
@@ -35,6 +36,8 @@ struct AccountWiringInputs {
     std::shared_ptr<cloud_sync::AppSyncEngine> engine;
     std::shared_ptr<services::SecretStore> secrets;
     std::shared_ptr<cloud_sync::AccountMismatchNotifier> mismatches;
+    // The one slot of root prompts: the first-sync setup takes it while it runs.
+    std::shared_ptr<RootPromptCoordinator> promptSlot;
     db::DatabaseSlot slot;
     std::function<Gtk::Window*()> window = [] { return nullptr; };
     std::function<void(const std::string& message, bool isError)> toast = [](const std::string&,

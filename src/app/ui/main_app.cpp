@@ -177,7 +177,9 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     // The cloud account: session, switch and terms, its pages and flows.
     std::shared_ptr<platform::UrlLauncher> urls =
         plugins != nullptr ? plugins->find<platform::UrlLauncher>() : nullptr;
+    promptSlot_ = std::make_shared<RootPromptCoordinator>();
     AccountWiringInputs accountInputs;
+    accountInputs.promptSlot = promptSlot_;
     accountInputs.container = &container_;
     accountInputs.engine = syncEngine_;
     accountInputs.secrets = secrets;
@@ -225,7 +227,6 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     host_ = std::make_unique<design::AppHostView>(*frame_);
 
     auto reporter = container_.read(error_report::errorReporterProvider);
-    promptSlot_ = std::make_shared<RootPromptCoordinator>();
     GtkRootPromptUi::Hooks promptHooks;
     promptHooks.legalAcceptance = [this](Gtk::Window& window, const LegalAcceptanceStatus& status,
                                          std::function<void(bool)> done) {
