@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
             } else if (arg == "--privacy-version") {
                 switches.privacyVersion = value();
             } else if (arg == "--delete-account-status") {
-                switches.deleteAccountAnswer = ScriptedAnswer{std::stoi(value()), std::nullopt, ""};
+                switches.deleteAccountAnswer =
+                    kestrova::standin::ScriptedAnswer{std::stoi(value()), std::nullopt, ""};
             } else if (arg == "--error-report-status") {
                 const int status = std::stoi(value());
                 if (!switches.errorReportAnswer) {
