@@ -195,8 +195,11 @@ TEST_F(AccountUiTest, CloudIconFollowsTheAccountAndTheSyncState) {
     ProviderContainer container;
     std::string opened;
     SyncIndicatorButton icon(account, container, [&](const std::string& route) { opened = route; });
+    window().set_default_size(160, 48);
+    window().resize(160, 48);
     show(icon);
     EXPECT_EQ(icon.look().state, CloudIconState::signedOut);
+    bothThemes(window(), "cloud-icon-signed-out");
     icon.clicked();
     EXPECT_EQ(opened, "cloud-auth");
 
@@ -204,18 +207,26 @@ TEST_F(AccountUiTest, CloudIconFollowsTheAccountAndTheSyncState) {
     EXPECT_EQ(icon.look().state, CloudIconState::paused);  // terms not accepted yet
     wait(account->acceptLegalDocuments("settings_screen"));
     EXPECT_EQ(icon.look().state, CloudIconState::synced);
+    bothThemes(window(), "cloud-icon-synced");
     icon.clicked();
     EXPECT_EQ(opened, "data-management");
 
     container.notifier(cloud_sync::syncActivityProvider)
         ->begin(cloud_sync::SyncActivitySource::manual);
     EXPECT_EQ(icon.look().state, CloudIconState::syncing);
+    container.notifier(cloud_sync::syncIndicatorProvider)->showDownloadProgress(1500);
+    EXPECT_EQ(icon.counterText(), "1.5k");
+    EXPECT_EQ(icon.get_tooltip_text(), "Downloading your data, 1500 items so far");
+    bothThemes(window(), "cloud-icon-downloading");
+    container.notifier(cloud_sync::syncIndicatorProvider)->clearProgress();
+    EXPECT_EQ(icon.counterText(), "");
     container.notifier(cloud_sync::syncActivityProvider)
         ->end(cloud_sync::SyncActivitySource::manual);
     container.notifier(cloud_sync::syncIndicatorProvider)
         ->reportIssue("Cloud sync failed. Please try again.", true);
     EXPECT_EQ(icon.look().state, CloudIconState::issue);
     EXPECT_EQ(icon.get_tooltip_text(), "Cloud sync failed. Please try again.");
+    bothThemes(window(), "cloud-icon-issue");
     container.notifier(cloud_sync::syncIndicatorProvider)
         ->requireReauth("Session expired. Please sign in again.");
     EXPECT_EQ(icon.look().state, CloudIconState::reauth);
