@@ -91,6 +91,7 @@ void AccountWiring::resetAccountScopedState() {
 }
 
 Task<std::optional<cloud_sync::SignOutChoice>> AccountWiring::askSignOut() {
+    std::weak_ptr<char> alive = alive_;
     cloud_account::SignOutSummary summary;
     auto database = in_.slot.read();
     try {
@@ -123,6 +124,9 @@ Task<std::optional<cloud_sync::SignOutChoice>> AccountWiring::askSignOut() {
             }
         }
     } catch (const std::exception&) {
+    }
+    if (alive.expired()) {
+        co_return std::nullopt;
     }
     auto prefs = in_.container->read(preferencesStoreProvider);
     cloud_sync::LocalDataOwnerService owners([prefs] { return prefs.get(); });
@@ -193,8 +197,9 @@ void AccountWiring::showRemoveNotesDialog(Gtk::Window& window, const AccountMism
 }
 
 Task<bool> AccountWiring::removeLocalNotesForNewAccount() {
+    std::weak_ptr<char> alive = alive_;
     auto wiping = wipe(false, false);
-    if (!co_await std::move(wiping)) {
+    if (!co_await std::move(wiping) || alive.expired()) {
         co_return false;
     }
     // Each clean-up step on its own: one failing does not keep the others from running.
@@ -202,6 +207,9 @@ Task<bool> AccountWiring::removeLocalNotesForNewAccount() {
         auto clearing = in_.engine->passwords()->clearPassword();
         co_await std::move(clearing);
     } catch (const std::exception&) {
+    }
+    if (alive.expired()) {
+        co_return false;
     }
     try {
         in_.container->notifier(sensitive::sensitiveVaultProvider)->hide();
@@ -327,6 +335,9 @@ Task<void> AccountWiring::resetCloud(bool rekey) {
             auto running = service.clearCloudData(*current);
             co_await std::move(running);
         }
+        if (alive.expired()) {
+            co_return;
+        }
         in_.toast(rekey ? "Encryption password changed. Your notes are uploading again."
                         : "Cloud data cleared. Your notes are uploading again.",
                   false);
@@ -334,6 +345,9 @@ Task<void> AccountWiring::resetCloud(bool rekey) {
             root_->scheduleAutoSync(AutoSyncRequest{true, false, "cloud-reset", std::nullopt});
         }
     } catch (...) {
+        if (alive.expired()) {
+            co_return;
+        }
         in_.toast(
             (rekey ? "Couldn't change the encryption password: " : "Couldn't clear cloud data: ") +
                 errorOf(std::current_exception()),
@@ -364,15 +378,22 @@ Task<void> AccountWiring::deleteAccount() {
     try {
         auto deleting = service.deleteCloudAccount();
         co_await std::move(deleting);
+        if (alive.expired()) {
+            co_return;
+        }
         account_->lowerSyncSetupTrigger();
         in_.engine->reset();
         in_.toast("Cloud account and synced cloud data deleted. Local data on this device remains.",
                   false);
         appRouter().goNamed("data-management");
     } catch (const cloud_account::CloudAccountDeletionException& error) {
-        in_.toast(error.what(), true);
+        if (!alive.expired()) {
+            in_.toast(error.what(), true);
+        }
     } catch (const std::exception&) {
-        in_.toast("Couldn't delete your cloud account. Please try again.", true);
+        if (!alive.expired()) {
+            in_.toast("Couldn't delete your cloud account. Please try again.", true);
+        }
     }
 }
 
@@ -434,7 +455,11 @@ Task<void> AccountWiring::firstSyncSetup() {
         co_return;
     }
     auto checking = in_.engine->hasPassword();
-    if (co_await std::move(checking)) {
+    const bool hasPassword = co_await std::move(checking);
+    if (alive.expired()) {
+        co_return;
+    }
+    if (hasPassword) {
         if (root_ != nullptr && !alive.expired()) {
             root_->scheduleAutoSync(AutoSyncRequest{true, false, "sign-in", std::nullopt});
         }
@@ -442,6 +467,9 @@ Task<void> AccountWiring::firstSyncSetup() {
     }
     auto probing = cloudHoldsRows();
     const std::optional<bool> holdsRows = co_await std::move(probing);
+    if (alive.expired()) {
+        co_return;
+    }
     const bool existing = holdsRows.value_or(true);
     std::string message = existing ? kEnterPasswordMessage : kSetPasswordMessage;
     for (int attempt = 0; attempt < 3 && !alive.expired(); ++attempt) {
@@ -452,6 +480,9 @@ Task<void> AccountWiring::firstSyncSetup() {
         }
         auto saving = in_.engine->passwords()->savePassword(*password);
         co_await std::move(saving);
+        if (alive.expired()) {
+            co_return;
+        }
         auto syncing = in_.engine->sync(*password, cloud_sync::SyncActivitySource::manual, true);
         const cloud_sync::SyncResult result = co_await std::move(syncing);
         if (const auto* error = std::get_if<cloud_sync::SyncError>(&result)) {
