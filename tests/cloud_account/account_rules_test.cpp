@@ -209,6 +209,13 @@ TEST(SyncProgressTexts, CountsBannerAndCounterFollowTheSweep) {
     state.sweepTotalRows.reset();  // total unknown: neither view
     EXPECT_FALSE(firstSyncBannerTexts(state));
     EXPECT_FALSE(batchCounterTexts(state));
+
+    EXPECT_EQ(cloudOnlyFilesMessage(1),
+              "1 file in your notes is not on this device, so it can't be encrypted again. Set "
+              "\u201cDownload attachments\u201d to Always in Settings, wait for them to arrive, "
+              "then try again.");
+    EXPECT_EQ(cloudOnlyFilesMessage(3).substr(0, 48),
+              "3 files in your notes are not on this device, so");
 }
 
 }  // namespace

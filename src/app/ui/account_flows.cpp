@@ -12,6 +12,7 @@
 #include "db/app_database.h"
 #include "features/cloud_sync/account/cloud_account_deletion_service.h"
 #include "features/cloud_sync/account/logout_service.h"
+#include "features/cloud_sync/account/sync_progress_texts.h"
 #include "features/cloud_sync/account/sync_state_rules.h"
 #include "features/cloud_sync/account/widgets/account_dialogs.h"
 #include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
@@ -55,16 +56,6 @@ Task<void> replaceDeleting(db::DatabaseSlot slot) {
     options.deleteLocalStorage = true;
     auto reopening = controller.reopen(options);
     co_await std::move(reopening);
-}
-
-std::string errorOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 // Whether the account's cloud copy already holds rows; none when that cannot be found out.
@@ -300,23 +291,12 @@ Task<void> AccountWiring::resetCloud(bool rekey) {
     }
     auto reading = in_.engine->passwords()->getPassword();
     std::optional<std::string> current = co_await std::move(reading);
-    if (!current) {
+    if (!current && !alive.expired()) {
         auto asking = cloud_account::askEncryptionPassword(window, false, kEnterPasswordMessage);
         current = co_await std::move(asking);
     }
     if (!current || alive.expired()) {
         co_return;
-    }
-    std::optional<std::string> next;
-    if (rekey) {
-        auto asking = cloud_account::askEncryptionPassword(
-            window, true,
-            "Choose your new encryption password. Your other devices will ask for it the next "
-            "time they sync.");
-        next = co_await std::move(asking);
-        if (!next || alive.expired()) {
-            co_return;
-        }
     }
     cloud_sync::CloudDataResetDependencies deps;
     deps.database = in_.engine->database();
@@ -327,6 +307,40 @@ Task<void> AccountWiring::resetCloud(bool rekey) {
     auto prefs = in_.container->read(preferencesStoreProvider);
     deps.preferences = [prefs] { return prefs.get(); };
     cloud_sync::CloudDataResetService service(std::move(deps));
+    std::optional<std::string> next;
+    if (rekey) {
+        // Everything of this account reaches the device before its copy is encrypted again.
+        auto syncing = in_.engine->sync(*current, cloud_sync::SyncActivitySource::manual, false);
+        const cloud_sync::SyncResult synced = co_await std::move(syncing);
+        if (alive.expired()) {
+            co_return;
+        }
+        if (!std::holds_alternative<cloud_sync::SyncSuccess>(synced)) {
+            in_.toast(
+                "Couldn't sync before changing the password. Check your connection and try "
+                "again.",
+                true);
+            co_return;
+        }
+        auto counting = service.countCloudOnlyFiles();
+        const std::int64_t cloudOnly = co_await std::move(counting);
+        if (alive.expired()) {
+            co_return;
+        }
+        if (cloudOnly > 0) {
+            in_.toast(cloud_account::cloudOnlyFilesMessage(cloudOnly), true);
+            co_return;
+        }
+        auto asking = cloud_account::askEncryptionPassword(
+            window, true,
+            "Choose your new encryption password. Your other devices will ask for it the next "
+            "time they sync.");
+        next = co_await std::move(asking);
+        if (!next || alive.expired()) {
+            co_return;
+        }
+    }
+    bool done = false;
     try {
         if (rekey) {
             auto running = service.rekey(*current, *next);
@@ -335,24 +349,24 @@ Task<void> AccountWiring::resetCloud(bool rekey) {
             auto running = service.clearCloudData(*current);
             co_await std::move(running);
         }
-        if (alive.expired()) {
-            co_return;
-        }
-        in_.toast(rekey ? "Encryption password changed. Your notes are uploading again."
-                        : "Cloud data cleared. Your notes are uploading again.",
-                  false);
-        if (root_ != nullptr) {
-            root_->scheduleAutoSync(AutoSyncRequest{true, false, "cloud-reset", std::nullopt});
-        }
-    } catch (...) {
-        if (alive.expired()) {
-            co_return;
-        }
-        in_.toast(
-            (rekey ? "Couldn't change the encryption password: " : "Couldn't clear cloud data: ") +
-                errorOf(std::current_exception()),
-            true);
+        done = true;
+    } catch (const std::exception&) {
     }
+    if (alive.expired()) {
+        co_return;
+    }
+    if (!done) {
+        in_.toast(rekey ? "Couldn't change the password. Check your connection and try again."
+                        : "Couldn't clear cloud data. Check your connection and try again.",
+                  true);
+        co_return;
+    }
+    in_.toast(rekey ? "Encryption password changed. Uploading your notes again\u2026"
+                    : "Cloud data cleared. Uploading your notes\u2026",
+              false);
+    auto uploading =
+        in_.engine->sync(rekey ? *next : *current, cloud_sync::SyncActivitySource::manual, true);
+    co_await std::move(uploading);
 }
 
 void AccountWiring::deleteCloudAccount() {

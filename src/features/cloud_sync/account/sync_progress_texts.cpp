@@ -66,4 +66,12 @@ std::optional<CounterTexts> batchCounterTexts(const cloud_sync::SyncIndicatorSta
         "Downloading your data, " + std::to_string(state.sweepRows) + " items so far"};
 }
 
+std::string cloudOnlyFilesMessage(std::int64_t n) {
+    const bool one = n == 1;
+    return std::to_string(n) + " " + (one ? "file" : "files") + " in your notes " +
+           (one ? "is" : "are") + " not on this device, so " + (one ? "it" : "they") +
+           " can't be encrypted again. Set \u201cDownload attachments\u201d to Always in Settings, "
+           "wait for them to arrive, then try again.";
+}
+
 }  // namespace kestrova::cloud_account

@@ -28,4 +28,7 @@ struct CounterTexts {
 };
 std::optional<CounterTexts> batchCounterTexts(const cloud_sync::SyncIndicatorState& state);
 
+// Why the encryption password cannot change while `n` files exist only in the cloud.
+std::string cloudOnlyFilesMessage(std::int64_t n);
+
 }  // namespace kestrova::cloud_account
