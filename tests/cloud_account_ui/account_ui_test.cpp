@@ -344,3 +344,33 @@ TEST_F(AccountUiTest, ProgressViewsFollowTheSyncWork) {
 
 }  // namespace
 }  // namespace kestrova::cloud_account
+
+#include "features/cloud_sync/account/widgets/data_management_page.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+TEST_F(AccountUiTest, DataPageOffersTheWaysOutOnlyWhileSignedIn) {
+    std::vector<std::pair<std::string, bool>> toasts;
+    DataManagementActions actions;
+    actions.toast = [&](const std::string& m, bool e) { toasts.emplace_back(m, e); };
+    DataManagementPage page(account, {}, actions);
+    show(page);
+    EXPECT_FALSE(page.leaveButtonsShown());
+    EXPECT_FALSE(page.cloudActionsShown());
+
+    signUp("leave@example.com");
+    EXPECT_TRUE(page.leaveButtonsShown());
+    EXPECT_TRUE(page.cloudActionsShown());
+    EXPECT_EQ(page.disableSyncButton().get_label(), "Disable sync on this device");
+    bothThemes(window(), "data-page");
+    page.disableSyncButton().clicked();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !toasts.empty(); }, 3000));
+    EXPECT_EQ(toasts.back().first, "Cloud sync disabled on this device.");
+    EXPECT_EQ(page.disableSyncButton().get_label(), "Sync already disabled on this device");
+    EXPECT_TRUE(account->state().signedIn());  // turning sync off signs nobody out
+    window().remove();
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account

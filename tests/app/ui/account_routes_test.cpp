@@ -111,6 +111,7 @@ TEST_F(AccountRoutesTest, TheAppReachesEveryAccountPage) {
         3000));
     auto* page = dynamic_cast<cloud_account::DataManagementPage*>(topPage(app));
     EXPECT_FALSE(page->cloudActionsShown());  // signed out: "Sign in required"
+    EXPECT_FALSE(page->leaveButtonsShown());
     EXPECT_EQ(page->card().pill().get_text(), "Offline");
     appRouter().pop();
     pump();
