@@ -175,3 +175,144 @@ TEST(SignOutTexts, ExplanationAndWarningFollowTheSummary) {
 
 }  // namespace
 }  // namespace kestrova::cloud_account
+
+#include "features/cloud_sync/account/sync_progress_texts.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+TEST(SyncProgressTexts, CountsBannerAndCounterFollowTheSweep) {
+    EXPECT_EQ(compactCount(999), "999");
+    EXPECT_EQ(compactCount(1500), "1.5k");
+    EXPECT_EQ(compactCount(12345), "12k");
+    EXPECT_EQ(compactCount(9999), "10.0k");
+
+    cloud_sync::SyncIndicatorState state;
+    EXPECT_FALSE(firstSyncBannerTexts(state));
+    EXPECT_FALSE(batchCounterTexts(state));
+    state.sweepPhase = cloud_sync::SyncSweepPhase::downloading;
+    state.sweepRows = 999;
+    EXPECT_FALSE(firstSyncBannerTexts(state));  // the counter only
+    EXPECT_EQ(batchCounterTexts(state)->accessibleLabel, "Downloading your data, 999 items so far");
+    state.sweepRows = 1000;
+    EXPECT_EQ(firstSyncBannerTexts(state)->firstLine, "Downloading your library \u2014 1.0k items");
+    EXPECT_FALSE(firstSyncBannerTexts(state)->fraction);
+
+    state.sweepPhase = cloud_sync::SyncSweepPhase::importing;
+    state.sweepRows = 2500;
+    state.sweepTotalRows = 2500;
+    EXPECT_FALSE(batchCounterTexts(state));  // nothing remaining
+    const auto banner = firstSyncBannerTexts(state);
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->firstLine, "Putting everything back in place \u2014 2.5k of 2.5k");
+    EXPECT_EQ(banner->fraction, 1.0);
+    state.sweepTotalRows.reset();  // total unknown: neither view
+    EXPECT_FALSE(firstSyncBannerTexts(state));
+    EXPECT_FALSE(batchCounterTexts(state));
+
+    EXPECT_EQ(cloudOnlyFilesMessage(1),
+              "1 file in your notes is not on this device, so it can't be encrypted again. Set "
+              "\u201cDownload attachments\u201d to Always in Settings, wait for them to arrive, "
+              "then try again.");
+    EXPECT_EQ(cloudOnlyFilesMessage(3).substr(0, 48),
+              "3 files in your notes are not on this device, so");
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account
+
+#include "features/cloud_sync/account/sync_state_rules.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+TEST(SyncStateRules, FirstSyncOutboxAndMediaGates) {
+    EXPECT_FALSE(hasCompletedInitialSync(std::nullopt));
+    EXPECT_TRUE(hasCompletedInitialSync(SyncMetadataSummary{" SUCCESS ", {}, false, false}));
+    EXPECT_FALSE(hasCompletedInitialSync(SyncMetadataSummary{"error", {}, false, false}));
+    EXPECT_TRUE(hasCompletedInitialSync(
+        SyncMetadataSummary{"error", "REJECTED_QUOTA_EXCEEDED", false, false}));
+    EXPECT_TRUE(hasCompletedInitialSync(SyncMetadataSummary{"error", {}, false, true}));
+
+    const auto stats = syncOutboxStats({{"thoughts", "a", 5},
+                                        {"thoughts", "a", 7},
+                                        {"thoughts", "a", std::nullopt},
+                                        {"recap_cards", "r", 9}});
+    EXPECT_EQ(stats.pendingCount, 1);
+    EXPECT_EQ(stats.latestNextAttemptAt, 9);  // the uncounted table's time too
+    EXPECT_EQ(syncOutboxStats({}).pendingCount, 0);
+
+    using CT = ConnectionType;
+    using cloud_sync::NetworkKind;
+    EXPECT_EQ(networkKindOf({CT::wifi, CT::mobile}), NetworkKind::unmetered);
+    EXPECT_EQ(networkKindOf({CT::vpn}), NetworkKind::unknown);
+    EXPECT_EQ(networkKindOf({}), NetworkKind::offline);
+    EXPECT_EQ(networkKindOf({CT::none}), NetworkKind::offline);
+    EXPECT_EQ(networkKindOf({CT::mobile}), NetworkKind::metered);
+
+    using P = cloud_sync::MediaDownloadPolicy;
+    EXPECT_TRUE(mediaSweepAllowed(true, P::always, NetworkKind::unknown));
+    EXPECT_TRUE(mediaSweepAllowed(true, P::always, NetworkKind::metered));
+    EXPECT_FALSE(mediaSweepAllowed(true, P::always, NetworkKind::offline));
+    EXPECT_TRUE(mediaSweepAllowed(true, P::wifiOnly, NetworkKind::unmetered));
+    EXPECT_FALSE(mediaSweepAllowed(true, P::wifiOnly, NetworkKind::metered));
+    EXPECT_FALSE(mediaSweepAllowed(true, P::onDemand, NetworkKind::unmetered));
+    EXPECT_FALSE(mediaSweepAllowed(false, P::always, NetworkKind::unmetered));  // terms, switch
+    EXPECT_FALSE(mediaSweepAllowed(true, std::nullopt, NetworkKind::unmetered));
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account
+
+#include "core/state/provider_container.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+TEST(SyncIndicatorRules, RepeatsAreQuietAndGenericFailuresSurfaceOncePerFiveMinutes) {
+    ProviderContainer container;
+    auto indicator = container.notifier(cloud_sync::syncIndicatorProvider);
+    DateTime clock{1'000'000'000'000, true};
+    indicator->setClock([&] { return clock; });
+    auto advance = [&](std::int64_t seconds) { clock.epochMicros += seconds * 1'000'000; };
+
+    indicator->reportIssue("X", false);
+    const auto first = indicator->state().lastErrorAt;
+    advance(29);
+    indicator->reportIssue("X", false);
+    EXPECT_EQ(indicator->state().lastErrorAt, first);  // within 30 s: nothing changes
+    advance(1);
+    indicator->reportIssue("X", false);
+    EXPECT_NE(indicator->state().lastErrorAt, first);
+    indicator->reportIssue("Y", true);  // another issue shows at once
+    EXPECT_EQ(indicator->state().issueMessage, "Y");
+    EXPECT_TRUE(indicator->state().lastErrorWasUserVisible);
+
+    indicator->reportIssue("Cloud sync failed. Please try again.", true);
+    EXPECT_TRUE(indicator->state().lastErrorWasUserVisible);
+    advance(240);
+    indicator->reportIssue("Background sync failed. Tap the cloud icon to retry.", true);
+    EXPECT_FALSE(indicator->state().lastErrorWasUserVisible);  // a generic text, too soon
+    advance(60);
+    indicator->reportIssue("Cloud sync failed. Please try again.", true);
+    EXPECT_TRUE(indicator->state().lastErrorWasUserVisible);
+
+    // A sign-out forgets the throttle; a re-sign-in need clears the sweep.
+    indicator->signedOut();
+    indicator->reportIssue("Cloud sync failed. Please try again.", true);
+    EXPECT_TRUE(indicator->state().lastErrorWasUserVisible);
+    indicator->showDownloadProgress(50);
+    indicator->requireReauth("Session expired. Please sign in again.");
+    EXPECT_FALSE(indicator->state().sweepPhase);
+    indicator->clearStaleGenericIssue();  // not while a sign-in is needed
+    EXPECT_TRUE(indicator->state().requiresReauth);
+    indicator->setPendingLocalChanges(3);
+    indicator->markSuccess();
+    EXPECT_FALSE(indicator->state().requiresReauth);
+    EXPECT_FALSE(indicator->state().lastErrorAt);
+    EXPECT_EQ(indicator->state().pendingLocalChanges, 0);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account

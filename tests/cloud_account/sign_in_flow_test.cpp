@@ -171,6 +171,27 @@ TEST_F(SignInFlow, StoredSwitchReadsOnlyExactTrueAsOn) {
     }
 }
 
+TEST_F(SignInFlow, LeavingTheScreenWhileARequestRunsChangesNothing) {
+    wait(device->client->auth().signUp("gone@example.com", "correct horse"));
+    wait(device->client->auth().signOut());
+    account->account->sessionChanged();
+    model->fields() = {"gone@example.com", "correct horse", ""};
+    bool finished = false;
+    auto run = [](CloudAuthModel* m, bool* done) -> Task<void> {
+        auto request = m->handleAuth();
+        co_await std::move(request);
+        *done = true;
+    };
+    spawn(run(model.get(), &finished), "sign-in");
+    EXPECT_TRUE(model->state().isLoading);
+    // The request's frame outlives the model; it must not touch it when it ends.
+    auto keepAlive = std::move(model);
+    keepAlive.reset();
+    ASSERT_TRUE(pumpUntil([&] { return finished; }));
+    EXPECT_EQ(wentHome, 0);
+    EXPECT_TRUE(account->account->state().signedIn());  // the sign-in itself went through
+}
+
 TEST_F(SignInFlow, ConfirmationLinkErrorsOpenTheVerificationHelp) {
     CloudAuthModel expired(account->account, {},
                            "/cloud-auth#error=access_denied&error_code=otp_expired", "");

@@ -201,3 +201,59 @@ TEST_F(AccountRemoval, DeletionKeepsNotesAndForgetsTheAccount) {
 
 }  // namespace
 }  // namespace kestrova::cloud_account
+
+namespace kestrova::cloud_account {
+namespace {
+
+TEST_F(AccountRemoval, ADamagedDatabaseIsReplacedThroughItsFilesNotPatchedInPlace) {
+    std::filesystem::create_directories(folder);
+    const auto path = (folder / "damaged.sqlite").string();
+    {
+        db::AppDatabase seeded(path);
+        wait(seeded.customStatement("CREATE TABLE filler(x TEXT)"));
+        for (int i = 0; i < 40; ++i) {
+            wait(seeded.customStatement(
+                "INSERT INTO thoughts (body) VALUES (hex(randomblob(2000)))"));
+        }
+        wait(seeded.customStatement("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    {
+        // Scribble over the pages after the schema: reads of the notes now fail as malformed.
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(0, std::ios::end);
+        const auto size = static_cast<std::streamoff>(file.tellp());
+        for (std::streamoff at = size / 2; at + 4096 <= size; at += 4096) {
+            file.seekp(at);
+            const std::string garbage(4096, '\x5a');
+            file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+        }
+    }
+    auto damaged = std::make_shared<db::AppDatabase>(path);
+    auto replacement = std::make_shared<db::AppDatabase>(":memory:");  // the fresh database
+    std::shared_ptr<db::AppDatabase> current = damaged;
+    int replaced = 0;
+    auto device = addDevice();
+    AccountDevice account(*device);
+    LogoutDependencies deps;
+    deps.database = [&] { return current; };
+    deps.backend = account.backend;
+    deps.secrets = device->secrets;
+    deps.replaceDatabaseFiles = [&]() -> Task<void> {
+        ++replaced;
+        current = replacement;
+        co_return;
+    };
+    try {
+        wait(LogoutService(deps).signOut());
+    } catch (const LogoutException& error) {
+        EXPECT_EQ(std::string(error.what()).find("Local database wipe"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(replaced, 1);
+    // The damaged file was left to the recovery controller, its schema never edited in place.
+    const auto schema = wait(current->customSelect("SELECT COUNT(*) FROM sqlite_master"));
+    EXPECT_GT(std::get<std::int64_t>(schema.front().value(0)), 0);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account

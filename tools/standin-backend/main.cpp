@@ -60,6 +60,13 @@ int main(int argc, char** argv) {
                 switches.silentPathPrefix = value();
             } else if (arg == "--ignore-heartbeats") {
                 switches.ignoreHeartbeats = true;
+            } else if (arg == "--terms-version") {
+                switches.termsVersion = value();
+            } else if (arg == "--privacy-version") {
+                switches.privacyVersion = value();
+            } else if (arg == "--delete-account-status") {
+                switches.deleteAccountAnswer =
+                    kestrova::standin::ScriptedAnswer{std::stoi(value()), std::nullopt, ""};
             } else if (arg == "--error-report-status") {
                 const int status = std::stoi(value());
                 if (!switches.errorReportAnswer) {

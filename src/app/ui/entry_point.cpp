@@ -1,8 +1,12 @@
 // libmindcore's entry points, called by the engine: the interactive start-up, and the headless
 // background sync that a host may start by name.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/launch_options.h"
+
+#include "app/startup/deep_link.h"
 #include "app/startup/headless_sync.h"
 #include "app/ui/startup_shell.h"
 #include "app/ui/sync_refresh_channel.h"
@@ -12,6 +16,13 @@
 
 extern "C" KESTROVA_EXPORT void kestrova_entry(kestrova::engine::EngineHandle* engine, int argc,
                                                const char* const* argv) {
+    // Links the browser handed over ("kestrova://cloud-auth?...") wait for the router; the
+    // launch options (--capture) are read below.
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    kestrova::app::rememberStartupLinks(arguments);
     // Lives as long as the process: it owns the root view and, later, the running application.
     // It is never destroyed: at exit its teardown would reach singletons already gone.
     static kestrova::app::StartupShell* const shell =

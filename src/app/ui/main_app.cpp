@@ -19,7 +19,10 @@
 #include "app/router/ui/screen_registry.h"
 #include "app/router/ui/window_drop_context.h"
 #include "app/startup/media_download_source.h"
+
+#include "app/startup/deep_link.h"
 #include "app/startup/theme_startup_snapshot_provider.h"
+#include "app/ui/account_wiring.h"
 #include "app/ui/crash_screen.h"
 #include "app/ui/editor_link_search.h"
 #include "app/ui/finder_wiring.h"
@@ -31,11 +34,17 @@
 #include "db/lock_recovery/database_recovery_controller.h"
 #include "db/startup/startup_open.h"
 #include "design/widgets/theme_session.h"
+#include "engine/method_channel.h"
 #include "engine/plugin_registry.h"
 #include "engine/plugins/audio_recording.h"
 #include "engine/plugins/clipboard.h"
 #include "features/ai/embeddings/providers/embedding_providers.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
+
+#include "engine/plugins/url_launcher.h"
+#include "features/cloud_sync/account/widgets/first_sync_progress_banner.h"
+#include "features/cloud_sync/account/widgets/sync_aurora_glow.h"
+#include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/composer/ui/transcription_channel.h"
 #include "features/composer/widgets/composer_factory.h"
@@ -182,6 +191,55 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         co_await std::move(reopening);
     });
 
+    // The sync engine: passes over the app's database and backend client, the password in the
+    // desktop keyring, markers and quota blocks in the preferences.
+    auto secrets = std::make_shared<services::LibsecretStore>();
+    auto mismatches = std::make_shared<cloud_sync::AccountMismatchNotifier>();
+    cloud_sync::AppSyncEngineInputs syncInputs;
+    syncInputs.database = [this] { return container_.read(databaseProvider); };
+    syncInputs.client = [] { return backend::supabaseClientOrNull(); };
+    syncInputs.secrets = secrets;
+    syncInputs.preferences = container_.read(preferencesStoreProvider);
+    syncInputs.indicator = std::make_shared<cloud_sync::ContainerSyncIndicator>(container_);
+    syncInputs.editor = container_.read(thought_editor::syncEditorPortProvider);
+    syncInputs.mismatches = mismatches;
+    syncInputs.onPassBegin = [this](cloud_sync::SyncActivitySource source) {
+        container_.notifier(cloud_sync::syncActivityProvider)->begin(source);
+    };
+    syncInputs.onPassEnd = [this](cloud_sync::SyncActivitySource source) {
+        container_.notifier(cloud_sync::syncActivityProvider)->end(source);
+    };
+    syncEngine_ = std::make_shared<cloud_sync::AppSyncEngine>(std::move(syncInputs));
+
+    // The cloud account: session, switch and terms, its pages and flows.
+    std::shared_ptr<platform::UrlLauncher> urls =
+        plugins != nullptr ? plugins->find<platform::UrlLauncher>() : nullptr;
+    promptSlot_ = std::make_shared<RootPromptCoordinator>();
+    AccountWiringInputs accountInputs;
+    accountInputs.promptSlot = promptSlot_;
+    accountInputs.container = &container_;
+    accountInputs.engine = syncEngine_;
+    accountInputs.secrets = secrets;
+    accountInputs.mismatches = mismatches;
+    accountInputs.slot = slot;
+    accountInputs.window = [] { return rootNavigatorKey().window(); };
+    accountInputs.toast = [this](const std::string& message, bool isError) {
+        if (frame_) {
+            SnackbarOptions options;
+            options.isError = isError;
+            showCustomSnackbar(*frame_, message, std::move(options));
+        }
+    };
+    accountInputs.openUrl = [urls](const std::string& url) {
+        if (urls == nullptr || !urls->canLaunch(url)) {
+            return false;
+        }
+        urls->launchUrl(url, [](auto) {});
+        return true;
+    };
+    account_ = std::make_unique<AccountWiring>(std::move(accountInputs));
+    account_->installScreens();
+
     appScreenRegistry().setFactory(
         ScreenKind::thoughtEditor,
         [this](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
@@ -200,14 +258,29 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     frame_->setPage(&finder_->host());
     privacyCover_ = std::make_unique<sensitive::SensitivePrivacyCover>(container_);
     frame_->setLayer(FrameLayer::privacyCover, privacyCover_.get());
+    syncGlow_ = std::make_unique<cloud_account::SyncAuroraGlow>(container_);
+    frame_->setLayer(FrameLayer::syncGlow, syncGlow_.get());
+    syncBanner_ = std::make_unique<cloud_account::FirstSyncProgressBanner>(container_);
+    frame_->setLayer(FrameLayer::firstSyncBanner, syncBanner_.get());
     noteChatSensitivity_ = container_.listen(sensitive::noteChatSensitivityProvider, [](bool) {});
     host_ = std::make_unique<design::AppHostView>(*frame_);
 
     auto reporter = container_.read(error_report::errorReporterProvider);
-    promptSlot_ = std::make_shared<RootPromptCoordinator>();
-    // The account dialogs come with the account subsystem; until then the prompt module's own
-    // answers apply (terms not accepted, mismatch dialogs dismissed).
     GtkRootPromptUi::Hooks promptHooks;
+    promptHooks.legalAcceptance = [this](Gtk::Window& window, const LegalAcceptanceStatus& status,
+                                         std::function<void(bool)> done) {
+        account_->runLegalPrompt(window, status, std::move(done));
+    };
+    promptHooks.accountMismatchDialog =
+        [this](Gtk::Window& window, const AccountMismatch& mismatch,
+               std::function<void(std::optional<AccountMismatchChoice>)> done) {
+            account_->showMismatchDialog(window, mismatch, std::move(done));
+        };
+    promptHooks.removeLocalNotesDialog = [this](Gtk::Window& window,
+                                                const AccountMismatch& mismatch,
+                                                std::function<void(bool)> done) {
+        account_->showRemoveNotesDialog(window, mismatch, std::move(done));
+    };
     promptHooks.mainWindow = [] { return rootNavigatorKey().window(); };
     promptHooks.openRoute = [](const std::string& name, std::function<void()> closed) {
         appRouter().pushNamed(name, {}, {}, {}, [closed = std::move(closed)](std::any) {
@@ -219,7 +292,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     promptUi_ = std::make_shared<GtkRootPromptUi>(std::move(promptHooks));
     prompts_ = std::make_unique<RootPromptController>(RootPromptController::Inputs{
         .coordinator = promptSlot_,
-        .account = nullptr,
+        .account = account_->promptPort(),
         .ui = promptUi_,
         .clock = nullptr,
         .reporter = reporter,
@@ -240,21 +313,6 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         deps.errorReporter = std::make_unique<RootReporter>(reporter);
     }
     deps.sync.isPowerSaving = powerStateQuery();
-    // The sync engine: passes over the app's database and backend client, the password in the
-    // desktop keyring, markers and quota blocks in the preferences.
-    cloud_sync::AppSyncEngineInputs syncInputs;
-    syncInputs.database = [this] { return container_.read(databaseProvider); };
-    syncInputs.client = [] { return backend::supabaseClientOrNull(); };
-    syncInputs.secrets = std::make_shared<services::LibsecretStore>();
-    syncInputs.preferences = container_.read(preferencesStoreProvider);
-    syncInputs.indicator = std::make_shared<cloud_sync::ContainerSyncIndicator>(container_);
-    syncInputs.editor = container_.read(thought_editor::syncEditorPortProvider);
-    syncInputs.onPassBegin = [this](cloud_sync::SyncActivitySource source) {
-        container_.notifier(cloud_sync::syncActivityProvider)->begin(source);
-    };
-    syncInputs.onPassEnd = [this](cloud_sync::SyncActivitySource source) {
-        container_.notifier(cloud_sync::syncActivityProvider)->end(source);
-    };
     deps.sync.requireReauth = [this](std::string message) {
         container_.notifier(cloud_sync::syncIndicatorProvider)->requireReauth(message);
     };
@@ -264,7 +322,9 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     deps.sync.clearGenericIssue = [this] {
         container_.notifier(cloud_sync::syncIndicatorProvider)->clearStaleGenericIssue();
     };
-    syncEngine_ = std::make_shared<cloud_sync::AppSyncEngine>(std::move(syncInputs));
+    deps.account.invalidateLegalStatus = [account = account_->account()] {
+        account->refreshLegalStatus();
+    };
     connectSyncEngine(deps.sync, syncEngine_);
     // The vault hears of every lifecycle change first, so the cover is up before anything else
     // reacts to the app going away.
@@ -288,6 +348,22 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         .cancelPending = [] {},
     };
     root_ = std::make_unique<MainAppState>(std::move(deps), AccountSnapshot{});
+    account_->connectRoot(*root_);
+
+    // Links from the browser: those the launcher started with, and those it forwards later.
+    engine::Messenger::instance().setHandler(
+        kDeepLinkChannel,
+        [this](const engine::MethodCall& call, std::shared_ptr<engine::MethodReply> reply) {
+            if (call.method == "open" && call.arguments.is_string() && account_) {
+                account_->openLink(call.arguments.get<std::string>());
+            }
+            reply->success();
+        });
+    Glib::signal_idle().connect_once([this] {
+        for (const auto& link : takeStartupLinks()) {
+            account_->openLink(link);
+        }
+    });
 
     // The desktop's light or dark preference reaches the root as a platform-brightness change.
     brightness_ = theme_->appearance().signalChanged().connect(
@@ -357,7 +433,12 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
     host.recoverLockedDatabase = [this](std::exception_ptr error) {
         return lockRecovery_->recoverNow(std::move(error));
     };
-    host.cloudSyncAllowed = [] { return false; };  // until the sync account lands
+    host.cloudSyncAllowed = [this] {
+        return account_ && account_->account()->state().cloudSyncAllowed();
+    };
+    host.syncIndicator = [this]() -> std::unique_ptr<Gtk::Widget> {
+        return account_ ? account_->makeSyncIndicator() : nullptr;
+    };
     host.editorFactory = [this](std::int64_t thoughtId) -> std::unique_ptr<Gtk::Widget> {
         return makeThoughtEditorPage(thoughtId, false, true);
     };
@@ -513,6 +594,7 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
 
 MainApp::~MainApp() {
     appScreenRegistry().setFactory(ScreenKind::home, {});
+    engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
     brightness_.disconnect();
     noteChatSensitivity_.close();
     sensitiveFoldersListener_.close();
@@ -522,6 +604,7 @@ MainApp::~MainApp() {
     }
     root_.reset();
     prompts_.reset();
+    account_.reset();
 }
 
 GtkWidget* MainApp::rootWidget() {

@@ -51,8 +51,14 @@ namespace kestrova::sensitive {
 class SensitivePrivacyCover;
 }
 
+namespace kestrova::cloud_account {
+class FirstSyncProgressBanner;
+class SyncAuroraGlow;
+}  // namespace kestrova::cloud_account
+
 namespace kestrova::app {
 
+class AccountWiring;
 class AppFrame;
 class FinderWiring;
 class GtkRootPromptUi;
@@ -80,6 +86,7 @@ class MainApp {
     RouterView& routerView() { return *routerView_; }
     FinderWiring& finder() { return *finder_; }
     db::DatabaseLockRecovery& lockRecovery() { return *lockRecovery_; }
+    AccountWiring& account() { return *account_; }
 
   private:
     class ThemeSettings;
@@ -102,12 +109,17 @@ class MainApp {
     // Last in the frame: blanks the window while sensitive notes are shown and the app is away.
     // Declared before the frame, which lets go of its layers when it goes.
     std::unique_ptr<sensitive::SensitivePrivacyCover> privacyCover_;
+    // The card at the bottom during a large first download.
+    std::unique_ptr<cloud_account::FirstSyncProgressBanner> syncBanner_;
+    // The glow in the top-right corner while sync works.
+    std::unique_ptr<cloud_account::SyncAuroraGlow> syncGlow_;
     std::unique_ptr<AppFrame> frame_;
     std::unique_ptr<design::AppHostView> host_;
     std::shared_ptr<RootPromptCoordinator> promptSlot_;
     std::shared_ptr<GtkRootPromptUi> promptUi_;
     std::unique_ptr<RootPromptController> prompts_;
     std::shared_ptr<cloud_sync::AppSyncEngine> syncEngine_;
+    std::unique_ptr<AccountWiring> account_;
     std::unique_ptr<MainAppState> root_;
     std::unique_ptr<RootWindowAdapter> lifecycle_;
     sigc::connection brightness_;

@@ -214,8 +214,13 @@ Task<void> CloudAuthModel::createAccount(std::string email, std::string password
 
 Task<void> CloudAuthModel::signInWith(std::string email, std::string password) {
     std::weak_ptr<char> alive = alive_;
-    auto signingIn = account_->backend().signIn(email, password);
+    std::shared_ptr<CloudAccount> account = account_;
+    auto signingIn = account->backend().signIn(email, password);
     std::optional<AccountUser> user = co_await std::move(signingIn);
+    if (alive.expired()) {
+        account->sessionChanged();  // the session stands; the screen that asked is gone
+        co_return;
+    }
     if (!user) {
         user = account_->backend().sessionUser();
     }
@@ -372,10 +377,12 @@ Task<void> CloudAuthModel::signOut() {
         co_return;
     }
     beginRequest();
+    // The forgetting must happen even when the screen went away during the sign-out.
+    auto resetScopedState = hooks_.resetAccountScopedState;
     try {
         auto running = hooks_.runSignOut();
         co_await std::move(running);
-        hooks_.resetAccountScopedState();
+        resetScopedState();
         if (!alive.expired()) {
             state_.successMessage =
                 "Signed out. Verified local app data wipe completed on this device.";

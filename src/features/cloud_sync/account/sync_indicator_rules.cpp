@@ -15,8 +15,8 @@ CloudIconLook cloudIconLook(const CloudAccountState& account,
     }
     if (!account.signedIn()) {
         look.state = CloudIconState::signedOut;
-        look.iconName = "network-offline-symbolic";
-        look.tooltip = "Sign in to back up your notes.";
+        look.iconName = "weather-overcast-symbolic";
+        look.tooltip = "Sync is off";
         return look;
     }
     if (account.cloudSyncEnabled == false) {

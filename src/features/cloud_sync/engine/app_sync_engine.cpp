@@ -58,6 +58,8 @@ bool AppSyncEngine::ensureBuilt() {
     auto importer = std::make_shared<SyncImportService>(imports);
     auto exporter = std::make_shared<SyncExportService>(database);
     auto outbox = std::make_shared<SyncOutboxService>(database);
+    outbox_ = outbox;
+    database_ = database;
     std::shared_ptr<PreferencesStore> prefs = inputs_.preferences;
     SyncWatcherDependencies watching;
     watching.database = database;
@@ -169,6 +171,31 @@ Task<SyncResult> AppSyncEngine::sync(std::string password, SyncActivitySource so
     }
     auto pass = orchestrator_->sync(std::move(password), source, forceFullSync);
     co_return co_await std::move(pass);
+}
+
+void AppSyncEngine::reset() {
+    if (watcher_) {
+        watcher_->stop(true);
+    }
+    // A pass may still be running on the old engine: it is kept until this object goes, never
+    // destroyed under its own feet.
+    if (orchestrator_) {
+        retired_.push_back(std::move(orchestrator_));
+    }
+    watcher_.reset();
+    gateway_.reset();
+    outbox_.reset();
+    database_.reset();
+    // Another account's files are fetched by a coordinator of its own.
+    if (prefetcher_) {
+        prefetcher_->dispose();
+        prefetcher_.reset();
+    }
+    if (downloads_) {
+        downloads_->dispose();
+        downloads_.reset();
+    }
+    media_.reset();
 }
 
 Task<bool> AppSyncEngine::hasPassword() {

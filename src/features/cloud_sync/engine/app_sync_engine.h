@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/async/task.h"
 #include "core/prefs/preferences_store.h"
@@ -37,6 +38,7 @@ class MediaDownloadCoordinator;
 class MediaPrefetcher;
 class AccountMismatchNotifier;
 class SyncWatcher;
+class SyncOutboxService;
 
 struct AppSyncEngineInputs {
     std::function<std::shared_ptr<db::AppDatabase>()> database;
@@ -72,6 +74,17 @@ class AppSyncEngine {
     void startWatcher();
     void stopWatcher(bool clearPendingState);
     Task<void> flushWatcher();
+    // The pieces the account flows drive (reset, re-key, deletion); each null without a backend.
+    bool build() { return ensureBuilt(); }
+    std::shared_ptr<services::EncryptionPasswordService> passwords() const { return passwords_; }
+    std::shared_ptr<backend::SupabaseSyncService> gateway() const { return gateway_; }
+    SyncOrchestrator* orchestrator() const { return orchestrator_.get(); }
+    std::shared_ptr<SyncOutboxService> outbox() const { return outbox_; }
+    std::shared_ptr<db::AppDatabase> database() const { return database_; }
+    // Forgets the engine built over the current database and client (after a reopen or
+    // sign-out), so the next use builds it over the new ones.
+    void reset();
+
     // Null without a backend.
     std::unique_ptr<SyncRealtimeSignalService> makeRealtimeSignal(std::function<void()> trigger,
                                                                   std::chrono::milliseconds window);
@@ -94,6 +107,9 @@ class AppSyncEngine {
     std::shared_ptr<MediaSyncService> media_;
     std::shared_ptr<MediaDownloadCoordinator> downloads_;
     std::shared_ptr<MediaPrefetcher> prefetcher_;
+    std::vector<std::unique_ptr<SyncOrchestrator>> retired_;
+    std::shared_ptr<SyncOutboxService> outbox_;
+    std::shared_ptr<db::AppDatabase> database_;
 };
 
 }  // namespace kestrova::cloud_sync

@@ -7,8 +7,14 @@ namespace {
 
 constexpr const char* kBackgroundIssue = "Background sync failed. Tap the cloud icon to retry.";
 constexpr const char* kGenericIssue = "Cloud sync failed. Please try again.";
+constexpr std::int64_t kRepeatGuardMicros = 30'000'000;
+constexpr std::int64_t kGenericSurfaceMicros = 300'000'000;
 
 }  // namespace
+
+bool isGenericSyncFailureMessage(const std::string& message) {
+    return message == kBackgroundIssue || message == kGenericIssue;
+}
 
 void SyncActivityNotifier::begin(SyncActivitySource source) {
     if (state().activeSources.contains(source)) {
@@ -40,16 +46,40 @@ void SyncIndicatorNotifier::requireReauth(const std::string& message) {
     SyncIndicatorState next = state();
     next.requiresReauth = true;
     next.issueMessage = message;
-    next.lastErrorAt = DateTime::nowUtc();
+    next.lastErrorAt = now();
     next.lastErrorWasUserVisible = true;
+    next.sweepPhase.reset();
+    next.sweepRows = 0;
+    next.sweepTotalRows.reset();
+    next.importingThoughtsCount = 0;
     publishIfChanged(next);
 }
 
 void SyncIndicatorNotifier::reportIssue(const std::string& message, bool userVisible) {
+    const DateTime at = now();
+    // The same issue again within 30 s changes nothing (the first report's time stays).
+    if (state().issueMessage == message && state().lastErrorAt &&
+        at.epochMicros - state().lastErrorAt->epochMicros < kRepeatGuardMicros) {
+        return;
+    }
+    const bool generic = isGenericSyncFailureMessage(message);
+    const bool surface = userVisible && (!generic || !lastGenericFailureShownAt_ ||
+                                         at.epochMicros - lastGenericFailureShownAt_->epochMicros >=
+                                             kGenericSurfaceMicros);
+    if (surface && generic) {
+        lastGenericFailureShownAt_ = at;
+    }
     SyncIndicatorState next = state();
+    next.requiresReauth = false;
     next.issueMessage = message;
-    next.lastErrorAt = DateTime::nowUtc();
-    next.lastErrorWasUserVisible = userVisible;
+    next.lastErrorAt = at;
+    next.lastErrorWasUserVisible = surface;
+    publishIfChanged(next);
+}
+
+void SyncIndicatorNotifier::setImportingThoughts(std::int64_t count) {
+    SyncIndicatorState next = state();
+    next.importingThoughtsCount = count > 0 ? 1 : 0;
     publishIfChanged(next);
 }
 
@@ -66,8 +96,14 @@ void SyncIndicatorNotifier::markSuccess() {
     SyncIndicatorState next = state();
     next.requiresReauth = false;
     next.issueMessage.reset();
+    next.lastErrorAt.reset();
     next.lastErrorWasUserVisible = false;
-    next.lastSuccessAt = DateTime::nowUtc();
+    next.lastSuccessAt = now();
+    next.pendingLocalChanges = 0;
+    next.sweepPhase.reset();
+    next.sweepRows = 0;
+    next.sweepTotalRows.reset();
+    next.importingThoughtsCount = 0;
     publishIfChanged(next);
 }
 
@@ -107,8 +143,8 @@ void SyncIndicatorNotifier::clearProgress() {
 }
 
 void SyncIndicatorNotifier::clearStaleGenericIssue() {
-    if (state().requiresReauth ||
-        (state().issueMessage != kBackgroundIssue && state().issueMessage != kGenericIssue)) {
+    if (state().requiresReauth || !state().issueMessage ||
+        !isGenericSyncFailureMessage(*state().issueMessage)) {
         return;
     }
     SyncIndicatorState next = state();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -59,11 +60,25 @@ class SyncIndicatorNotifier : public Notifier<SyncIndicatorState> {
     void clearProgress();
     // Forgets the two generic failure texts (the shell's probe, after a quiet success).
     void clearStaleGenericIssue();
-    void signedOut() { setState({}); }
+    // 1 while an import batch holding notes is applied.
+    void setImportingThoughts(std::int64_t count);
+    void signedOut() {
+        lastGenericFailureShownAt_.reset();
+        setState({});
+    }
+    // The clock of the repeat guard and of the generic-failure throttle (tests).
+    void setClock(std::function<DateTime()> clock) { clock_ = std::move(clock); }
 
   private:
     void publishIfChanged(const SyncIndicatorState& next);
+    DateTime now() const { return clock_ ? clock_() : DateTime::nowUtc(); }
+
+    std::function<DateTime()> clock_;
+    std::optional<DateTime> lastGenericFailureShownAt_;
 };
+
+// The two generic failure texts: surfaced to the user at most once every 300 s.
+bool isGenericSyncFailureMessage(const std::string& message);
 
 inline const auto syncIndicatorProvider =
     NotifierProvider<SyncIndicatorNotifier>({.name = "syncIndicatorProvider"});

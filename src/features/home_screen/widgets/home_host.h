@@ -57,6 +57,8 @@ struct HomeHost {
     bool startInComposer = false;
     // Whether cloud sync is on (signed in, allowed): recovery can then download the notes again.
     std::function<bool()> cloudSyncAllowed;
+    // The cloud icon for the rail; null: none.
+    std::function<std::unique_ptr<Gtk::Widget>()> syncIndicator;
 };
 
 }  // namespace kestrova::home

@@ -232,6 +232,17 @@ void HomeScreen::buildLayout() {
         button->signal_clicked().connect(action);
         rail_.pack_start(*button, Gtk::PACK_SHRINK);
     }
+    // The cloud icon, at the foot of the rail and of the wide layout's sidebar.
+    if (host_.syncIndicator) {
+        if (auto indicator = host_.syncIndicator()) {
+            rail_.pack_end(*Gtk::manage(indicator.release()), Gtk::PACK_SHRINK);
+        }
+        if (auto indicator = host_.syncIndicator()) {
+            indicator->set_halign(Gtk::ALIGN_START);
+            indicator->set_margin_start(8);
+            sidebar_.pack_end(*Gtk::manage(indicator.release()), Gtk::PACK_SHRINK);
+        }
+    }
     content_.pack_start(sidebar_, Gtk::PACK_SHRINK);
     content_.pack_start(rail_, Gtk::PACK_SHRINK);
     content_.pack_start(split_, Gtk::PACK_EXPAND_WIDGET);

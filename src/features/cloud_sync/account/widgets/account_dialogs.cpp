@@ -128,6 +128,80 @@ Task<bool> confirmAction(Gtk::Window* parent, std::string title, std::string mes
     co_return response == Gtk::RESPONSE_ACCEPT;
 }
 
+Task<bool> askCloudSyncInvite(Gtk::Window* parent) {
+    auto dialog = makeDialog(parent, "Sync your notes");
+    auto* content = dialog->get_content_area();
+    content->set_size_request(360, -1);
+    auto& first = addText(*content,
+                          "Your notes stay on this device. Sign in to have them on all "
+                          "your devices, encrypted before they leave this one.");
+    first.set_justify(Gtk::JUSTIFY_CENTER);
+    first.set_xalign(0.5);
+    auto& second =
+        addText(*content, "The server only sees what sync needs, like timestamps.", "dim-label");
+    second.set_justify(Gtk::JUSTIFY_CENTER);
+    second.set_xalign(0.5);
+    dialog->add_button("Not now", Gtk::RESPONSE_CANCEL);
+    dialog->add_button("Sign in", Gtk::RESPONSE_ACCEPT)
+        ->get_style_context()
+        ->add_class("suggested-action");
+    dialog->show_all_children();
+    const int response = co_await runDialog(dialog);
+    co_return response == Gtk::RESPONSE_ACCEPT;
+}
+
+Task<std::optional<cloud_sync::AccountMismatchChoice>> askAccountMismatchChoice(
+    Gtk::Window* parent, std::optional<std::string> ownerEmail,
+    std::optional<std::string> signedInEmail) {
+    auto dialog = makeDialog(parent, "These notes belong to another account");
+    auto* content = dialog->get_content_area();
+    addText(*content,
+            "The notes on this device sync with " + ownerEmail.value_or("another account") + ". " +
+                (signedInEmail ? "You're signed in as " + *signedInEmail
+                               : std::string("You're signed in with a different account")) +
+                ", so sync is paused to keep the two accounts apart.");
+    addText(*content, "Sign in to " + ownerEmail.value_or("that account") +
+                          " to keep syncing these notes. Or export them, then remove them from "
+                          "this device so " +
+                          signedInEmail.value_or("this account") + " can sync.");
+    dialog->add_button("Not now", Gtk::RESPONSE_CANCEL);
+    dialog->add_button("Export, then remove", 1);
+    dialog->add_button("Sign in to the other account", 2)
+        ->get_style_context()
+        ->add_class("suggested-action");
+    dialog->show_all_children();
+    const int response = co_await runDialog(dialog);
+    if (response == 1) {
+        co_return cloud_sync::AccountMismatchChoice::exportThenRemove;
+    }
+    if (response == 2) {
+        co_return cloud_sync::AccountMismatchChoice::signInToOwner;
+    }
+    co_return std::nullopt;
+}
+
+Task<bool> confirmRemoveLocalNotes(Gtk::Window* parent, std::optional<std::string> ownerEmail,
+                                   std::optional<std::string> signedInEmail) {
+    auto dialog = makeDialog(parent, "Remove the notes from this device?");
+    auto* content = dialog->get_content_area();
+    addText(*content,
+            "This deletes the notes, folders, attachments and AI chats on this device, "
+            "with the encryption password and sensitive notes PIN, so " +
+                signedInEmail.value_or("this account") + " can sync. It can't be undone.");
+    addText(*content,
+            "Sensitive notes are in your export only if you ticked \u201cInclude "
+            "sensitive notes\u201d.");
+    addText(*content, "Notes that synced to " + ownerEmail.value_or("the other account") +
+                          " stay in that account.");
+    dialog->add_button("Cancel", Gtk::RESPONSE_CANCEL);
+    dialog->add_button("Remove notes", Gtk::RESPONSE_ACCEPT)
+        ->get_style_context()
+        ->add_class("destructive-action");
+    dialog->show_all_children();
+    const int response = co_await runDialog(dialog);
+    co_return response == Gtk::RESPONSE_ACCEPT;
+}
+
 DbRecoveryProgressDialog::DbRecoveryProgressDialog(
     Gtk::Window* parent, std::string title,
     std::shared_ptr<cloud_sync::DbRecoveryNotifier> recovery)

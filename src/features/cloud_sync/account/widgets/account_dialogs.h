@@ -30,6 +30,17 @@ Task<bool> confirmCloudAccountDeletion(Gtk::Window* parent);
 Task<bool> confirmAction(Gtk::Window* parent, std::string title, std::string message,
                          std::string confirmLabel, bool destructive = true);
 
+// "Sync your notes": true for "Sign in", false for "Not now" or a dismissal.
+Task<bool> askCloudSyncInvite(Gtk::Window* parent);
+
+// The notes belong to another account: none for "Not now" or a dismissal.
+Task<std::optional<cloud_sync::AccountMismatchChoice>> askAccountMismatchChoice(
+    Gtk::Window* parent, std::optional<std::string> ownerEmail,
+    std::optional<std::string> signedInEmail);
+// "Remove the notes from this device?"; false for "Cancel" or a dismissal.
+Task<bool> confirmRemoveLocalNotes(Gtk::Window* parent, std::optional<std::string> ownerEmail,
+                                   std::optional<std::string> signedInEmail);
+
 // Shows the recovery's phases until it succeeds or fails; closes with "Close" at the end.
 class DbRecoveryProgressDialog : public Gtk::Dialog {
   public:

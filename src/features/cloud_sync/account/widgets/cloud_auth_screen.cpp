@@ -92,10 +92,10 @@ CloudAuthScreen::CloudAuthScreen(std::shared_ptr<CloudAccount> account, CloudAut
     heading_.get_style_context()->add_class("account-heading");
     intro_.set_justify(Gtk::JUSTIFY_CENTER);
     intro_.set_line_wrap(true);
-    for (Gtk::Widget* w : {static_cast<Gtk::Widget*>(&icon_), static_cast<Gtk::Widget*>(&heading_),
-                           static_cast<Gtk::Widget*>(&connectedEmail_),
-                           static_cast<Gtk::Widget*>(&connectedId_),
-                           static_cast<Gtk::Widget*>(&intro_)}) {
+    for (Gtk::Widget* w :
+         {static_cast<Gtk::Widget*>(&icon_), static_cast<Gtk::Widget*>(&heading_),
+          static_cast<Gtk::Widget*>(&connectedEmail_), static_cast<Gtk::Widget*>(&connectedId_),
+          static_cast<Gtk::Widget*>(&intro_)}) {
         body_.pack_start(*w, Gtk::PACK_SHRINK);
     }
     body_.pack_start(resetInfo_, Gtk::PACK_SHRINK);
@@ -321,8 +321,7 @@ void CloudAuthScreen::refresh() {
     clearSession_.set_sensitive(!s.isLoading);
 
     const auto target = model_->resendTargetEmail();
-    showIf(verification_,
-           !connected && s.showVerificationHelp && !unconfirmed && !s.isResetMode);
+    showIf(verification_, !connected && s.showVerificationHelp && !unconfirmed && !s.isResetMode);
     verificationText_.setText(
         s.verificationLinkExpired
             ? (target ? "This account still needs email verification. You can send a fresh "

@@ -52,7 +52,8 @@ Gtk::Label& label(Gtk::Box& box, const std::string& text, const char* cssClass =
 }  // namespace
 
 CloudSyncCard::CloudSyncCard(std::shared_ptr<CloudAccount> account, CloudSyncCardHooks hooks)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), account_(std::move(account)),
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
+      account_(std::move(account)),
       hooks_(std::move(hooks)) {
     ensureAccountStyles();
     get_style_context()->add_class("frame");
@@ -146,8 +147,8 @@ CloudSyncCard::CloudSyncCard(std::shared_ptr<CloudAccount> account, CloudSyncCar
     accountButton_.signal_clicked().connect([this] { hooks_.openSignIn(); });
     pack_start(accountButton_, Gtk::PACK_SHRINK);
 
-    for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&policy_, &termsNotice_,
-                                                               &verifyNotice_, &badge_}) {
+    for (Gtk::Widget* w :
+         std::initializer_list<Gtk::Widget*>{&policy_, &termsNotice_, &verifyNotice_, &badge_}) {
         w->set_no_show_all(true);
     }
     show_all();
@@ -235,8 +236,8 @@ void CloudSyncCard::reviewTerms() {
     promptAndAcceptLegalDocuments("settings_screen", window, account_, *status, openers, true,
                                   [alive, openers](bool accepted) {
                                       if (!accepted && !alive.expired()) {
-                                          openers.toast("Sync stays off until you accept the terms.",
-                                                        true);
+                                          openers.toast(
+                                              "Sync stays off until you accept the terms.", true);
                                       }
                                   });
 }

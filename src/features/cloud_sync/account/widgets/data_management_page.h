@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "features/cloud_sync/account/widgets/cloud_sync_card.h"
 
@@ -20,8 +21,8 @@ struct DataManagementActions {
     std::function<void()> deleteCloudAccount = [] {};
     std::function<void()> clearLocalData = [] {};
     std::function<void()> recoverDatabase = [] {};
-    std::function<void(const std::string& message, bool isError)> toast =
-        [](const std::string&, bool) {};
+    std::function<void(const std::string& message, bool isError)> toast = [](const std::string&,
+                                                                             bool) {};
 };
 
 class DataManagementPage : public Gtk::Box {
@@ -32,9 +33,13 @@ class DataManagementPage : public Gtk::Box {
 
     CloudSyncCard& card() { return card_; }
     bool cloudActionsShown() const { return cloudActions_.get_visible(); }
+    Gtk::Button& disableSyncButton() { return disable_; }
+    bool leaveButtonsShown() const { return leaveButtons_.get_visible(); }
 
   private:
     void refresh();
+    void buildLeaveCard(Gtk::Box& body);
+    void disableSync();
 
     std::shared_ptr<CloudAccount> account_;
     DataManagementActions actions_;
@@ -42,6 +47,13 @@ class DataManagementPage : public Gtk::Box {
     CloudSyncCard card_;
     Gtk::Box cloudActions_{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::Box signInRequired_{Gtk::ORIENTATION_VERTICAL, 6};
+    // Leaving cloud sync: turning it off here, or the destructive actions below.
+    Gtk::Label leaveText_;
+    Gtk::Box leaveButtons_{Gtk::ORIENTATION_VERTICAL, 6};
+    Gtk::Button disable_;
+    Gtk::Button* firstDestructive_ = nullptr;
+    std::optional<bool> enabledWhenBuilt_;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 }  // namespace kestrova::cloud_account

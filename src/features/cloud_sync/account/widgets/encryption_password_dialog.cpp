@@ -146,10 +146,9 @@ void showEncryptionPasswordDialog(Gtk::Window* parent, bool isNewPassword, std::
 Task<std::optional<std::string>> askEncryptionPassword(Gtk::Window* parent, bool isNewPassword,
                                                        std::string message) {
     Completer<std::optional<std::string>> answer;
-    showEncryptionPasswordDialog(parent, isNewPassword, std::move(message),
-                                 [answer](std::optional<std::string> value) mutable {
-                                     answer.complete(std::move(value));
-                                 });
+    showEncryptionPasswordDialog(
+        parent, isNewPassword, std::move(message),
+        [answer](std::optional<std::string> value) mutable { answer.complete(std::move(value)); });
     co_return co_await answer.future();
 }
 

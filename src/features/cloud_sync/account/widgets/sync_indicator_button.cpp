@@ -1,18 +1,35 @@
 #include "features/cloud_sync/account/widgets/sync_indicator_button.h"
 
+#include "features/cloud_sync/account/sync_progress_texts.h"
+
 namespace kestrova::cloud_account {
 
 SyncIndicatorButton::SyncIndicatorButton(std::shared_ptr<CloudAccount> account,
                                          ProviderContainer& container,
-                                         std::function<void(const std::string& route)> openRoute)
+                                         std::function<void(const std::string& route)> openRoute,
+                                         std::function<void(std::function<void()>)> invite)
     : account_(std::move(account)), container_(container) {
     set_relief(Gtk::RELIEF_NONE);
     set_name("cloud-sync-indicator");
-    add(icon_);
-    signal_clicked().connect([this, openRoute = std::move(openRoute)] {
-        if (openRoute) {
-            openRoute(look_.route);
+    content_.pack_start(icon_, Gtk::PACK_SHRINK);
+    content_.pack_start(counter_, Gtk::PACK_SHRINK);
+    counter_.set_no_show_all(true);
+    add(content_);
+    signal_clicked().connect([this, openRoute = std::move(openRoute), invite = std::move(invite)] {
+        if (!openRoute) {
+            return;
         }
+        if (look_.state == CloudIconState::signedOut && invite) {
+            // The sign-in page opens only after the invitation closed, while this icon lives.
+            std::weak_ptr<char> alive = alive_;
+            invite([alive, openRoute] {
+                if (!alive.expired()) {
+                    openRoute("cloud-auth");
+                }
+            });
+            return;
+        }
+        openRoute(look_.route);
     });
     listener_ = account_->listen([this](const CloudAccountState&) { refresh(); });
     indicator_ = container_.listen(cloud_sync::syncIndicatorProvider,
@@ -35,6 +52,13 @@ void SyncIndicatorButton::refresh() {
     look_ = cloudIconLook(account_->state(), indicator, !activity.activeSources.empty());
     icon_.set_from_icon_name(look_.iconName, Gtk::ICON_SIZE_BUTTON);
     set_tooltip_text(look_.tooltip);
+    if (const auto counter = batchCounterTexts(indicator)) {
+        counter_.set_markup("<b>" + Glib::Markup::escape_text(counter->text) + "</b>");
+        counter_.show();
+        set_tooltip_text(counter->accessibleLabel);
+    } else {
+        counter_.hide();
+    }
 }
 
 }  // namespace kestrova::cloud_account

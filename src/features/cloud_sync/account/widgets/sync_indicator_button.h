@@ -2,8 +2,10 @@
 // click opens the sign-in screen or the account's data page.
 #pragma once
 
+#include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
+#include <gtkmm/label.h>
 
 #include <functional>
 #include <memory>
@@ -15,11 +17,16 @@ namespace kestrova::cloud_account {
 
 class SyncIndicatorButton : public Gtk::Button {
   public:
+    // `invite` (may be empty) shows the invitation while nobody is signed in and runs the
+    // sign-in it is given on "Sign in"; empty: the sign-in page opens at once.
     SyncIndicatorButton(std::shared_ptr<CloudAccount> account, ProviderContainer& container,
-                        std::function<void(const std::string& route)> openRoute);
+                        std::function<void(const std::string& route)> openRoute,
+                        std::function<void(std::function<void()> signIn)> invite = {});
     ~SyncIndicatorButton() override;
 
     const CloudIconLook& look() const { return look_; }
+    // The counter of a large download or import beside the icon ("" while none runs).
+    std::string counterText() const { return counter_.get_visible() ? counter_.get_text() : ""; }
 
   private:
     void refresh();
@@ -29,8 +36,11 @@ class SyncIndicatorButton : public Gtk::Button {
     int listener_ = 0;
     ProviderSubscription indicator_;
     ProviderSubscription activity_;
+    Gtk::Box content_{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Image icon_;
+    Gtk::Label counter_;
     CloudIconLook look_;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 }  // namespace kestrova::cloud_account

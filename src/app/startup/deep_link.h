@@ -1,0 +1,23 @@
+// Links the browser hands back to the app (e-mail confirmation, password recovery) arrive as
+// "kestrova://<route>?<query>#<fragment>". Only the two account routes may be reached this way;
+// the fragment's parameters join the query so the route sees them all.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrova::app {
+
+inline constexpr const char* kDeepLinkScheme = "kestrova";
+inline constexpr const char* kDeepLinkChannel = "app.kestrova/links";
+
+// The router location of a link, or none for any other address.
+std::optional<std::string> deepLinkLocation(const std::string& uri);
+
+// The links the launcher passed at start, kept until the app can open them. Process-wide: the
+// entry point runs before the application object exists.
+void rememberStartupLinks(const std::vector<std::string>& arguments);
+std::vector<std::string> takeStartupLinks();
+
+}  // namespace kestrova::app

@@ -1,0 +1,522 @@
+// The account's long flows: sign-out, local wipe and recovery, cloud reset and re-key, account
+// deletion and the first-sync setup after a sign-in.
+#include <glib.h>
+#include <glibmm/main.h>
+
+#include "app/root/main_app_state.h"
+#include "app/router/app_router.h"
+#include "app/ui/account_wiring.h"
+#include "core/async/timer.h"
+#include "core/platform/app_directories.h"
+#include "core/prefs/preferences_provider.h"
+#include "db/app_database.h"
+#include "features/cloud_sync/account/cloud_account_deletion_service.h"
+#include "features/cloud_sync/account/logout_service.h"
+#include "features/cloud_sync/account/sync_progress_texts.h"
+#include "features/cloud_sync/account/sync_state_rules.h"
+#include "features/cloud_sync/account/widgets/account_dialogs.h"
+#include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
+#include "features/cloud_sync/engine/app_sync_engine.h"
+#include "features/cloud_sync/engine/cloud_data_reset_service.h"
+#include "features/cloud_sync/engine/local_data_owner.h"
+#include "features/cloud_sync/engine/local_database_wipe.h"
+#include "features/cloud_sync/engine/sync_outbox_service.h"
+#include "features/sensitive/sensitive_providers.h"
+#include "services/backend/backend_client.h"
+#include "services/backend/supabase_startup.h"
+#include "services/encryption/encryption_password_service.h"
+
+namespace kestrova::app {
+namespace {
+
+using cloud_sync::CloudSyncLegalGate;
+
+constexpr const char* kSetPasswordMessage =
+    "Create a password to encrypt your data before uploading to the cloud. This is separate from "
+    "your login password.";
+constexpr const char* kEnterPasswordMessage =
+    "Enter the encryption password you created on your first device to decrypt your cloud data.";
+constexpr const char* kWrongPasswordMessage =
+    "That password does not open your cloud data. Enter the encryption password you created on "
+    "your first device.";
+
+Task<std::shared_ptr<db::AppDatabase>> reopenAside(db::DatabaseSlot slot) {
+    db::DatabaseRecoveryController controller(slot);
+    db::DatabaseReopenOptions options;
+    // The damaged or old file is kept aside, never deleted outright.
+    options.moveLocalStorageAside = true;
+    auto reopening = controller.reopen(options);
+    co_return co_await std::move(reopening);
+}
+
+// Sign-out removes a damaged database's files outright: nothing of the account may stay behind.
+Task<void> replaceDeleting(db::DatabaseSlot slot) {
+    db::DatabaseRecoveryController controller(slot);
+    db::DatabaseReopenOptions options;
+    options.deleteLocalStorage = true;
+    auto reopening = controller.reopen(options);
+    co_await std::move(reopening);
+}
+
+// Whether the account's cloud copy already holds rows; none when that cannot be found out.
+Task<std::optional<bool>> cloudHoldsRows() {
+    backend::BackendClient* client = backend::supabaseClientOrNull();
+    if (client == nullptr) {
+        co_return std::nullopt;
+    }
+    try {
+        auto query = client->from("sync_rows").select("row_id").limit(1).execute();
+        const backend::Json rows = co_await std::move(query);
+        co_return rows.is_array() && !rows.empty();
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void AccountWiring::resetAccountScopedState() {
+    in_.engine->reset();
+    in_.container->notifier(sensitive::sensitiveVaultProvider)->hide();
+    account_->sessionChanged();
+}
+
+Task<std::optional<cloud_sync::SignOutChoice>> AccountWiring::askSignOut() {
+    std::weak_ptr<char> alive = alive_;
+    cloud_account::SignOutSummary summary;
+    auto database = in_.slot.read();
+    try {
+        auto reading = database->customSelect(
+            "SELECT last_sync_status, last_sync_error, last_sync_at, last_upload_at FROM "
+            "sync_metadata LIMIT 1");
+        const auto rows = co_await std::move(reading);
+        std::optional<cloud_account::SyncMetadataSummary> row;
+        if (!rows.empty()) {
+            auto text = [&](std::size_t i) -> std::optional<std::string> {
+                const auto* v = std::get_if<std::string>(&rows.front().value(i));
+                return v != nullptr ? std::optional(*v) : std::nullopt;
+            };
+            row = cloud_account::SyncMetadataSummary{
+                text(0), text(1), !std::holds_alternative<std::nullptr_t>(rows.front().value(2)),
+                !std::holds_alternative<std::nullptr_t>(rows.front().value(3))};
+        }
+        summary.hasCompletedInitialSync = cloud_account::hasCompletedInitialSync(row);
+    } catch (const std::exception&) {
+    }
+    try {
+        auto counting = database->customSelect(
+            "SELECT COUNT(DISTINCT table_name || '::' || row_id) FROM sync_outbox WHERE table_name "
+            "IN "
+            "('thoughts','rivers','ai_chats','ai_chat_messages','media_assets','custom_themes')");
+        const auto rows = co_await std::move(counting);
+        if (!rows.empty()) {
+            if (const auto* n = std::get_if<std::int64_t>(&rows.front().value(0))) {
+                summary.pendingChanges = *n;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    if (alive.expired()) {
+        co_return std::nullopt;
+    }
+    auto prefs = in_.container->read(preferencesStoreProvider);
+    cloud_sync::LocalDataOwnerService owners([prefs] { return prefs.get(); });
+    const auto owner = owners.readOwner();
+    const auto& user = account_->state().user;
+    if (owner && user && owner->userId != user->id) {
+        summary.otherOwner = owner;
+    }
+    auto asking = cloud_account::askSignOutChoice(in_.window(), summary);
+    co_return co_await std::move(asking);
+}
+
+Task<void> AccountWiring::runLogout() {
+    cloud_account::LogoutDependencies deps;
+    db::DatabaseSlot slot = in_.slot;
+    deps.database = slot.read;
+    deps.backend = account_->backendPtr();
+    deps.passwords = in_.engine->passwords();
+    deps.secrets = in_.secrets;
+    auto prefs = in_.container->read(preferencesStoreProvider);
+    deps.preferences = [prefs] { return prefs.get(); };
+    deps.applicationSupport = applicationSupportDirectory();
+    const std::filesystem::path tmp = g_get_tmp_dir();
+    deps.exportFolders = {tmp, tmp / "share_plus"};
+    deps.replaceDatabaseFiles = [slot]() { return replaceDeleting(slot); };
+    in_.engine->stopWatcher(true);
+    cloud_account::LogoutService service(std::move(deps));
+    auto running = service.signOut();
+    co_await std::move(running);
+}
+
+void AccountWiring::clearLocalData(bool recoverOnly) {
+    auto run = [](AccountWiring* self, bool recover, std::weak_ptr<char> alive) -> Task<void> {
+        auto wiping = self->wipe(recover, true);
+        co_await std::move(wiping);
+        (void)alive;
+    };
+    spawn(run(this, recoverOnly, alive_), "local wipe");
+}
+
+void AccountWiring::showMismatchDialog(
+    Gtk::Window& window, const AccountMismatch& mismatch,
+    std::function<void(std::optional<AccountMismatchChoice>)> done) {
+    auto run = [](Gtk::Window* parent, AccountMismatch m,
+                  std::function<void(std::optional<AccountMismatchChoice>)> finish) -> Task<void> {
+        auto asking =
+            cloud_account::askAccountMismatchChoice(parent, m.ownerEmail, m.signedInEmail);
+        const auto choice = co_await std::move(asking);
+        if (!choice) {
+            finish(std::nullopt);
+        } else {
+            finish(*choice == cloud_sync::AccountMismatchChoice::signInToOwner
+                       ? AccountMismatchChoice::signInToOwner
+                       : AccountMismatchChoice::exportThenRemove);
+        }
+    };
+    spawn(run(&window, mismatch, std::move(done)), "account mismatch");
+}
+
+void AccountWiring::showRemoveNotesDialog(Gtk::Window& window, const AccountMismatch& mismatch,
+                                          std::function<void(bool)> done) {
+    auto run = [](Gtk::Window* parent, AccountMismatch m,
+                  std::function<void(bool)> finish) -> Task<void> {
+        auto asking = cloud_account::confirmRemoveLocalNotes(parent, m.ownerEmail, m.signedInEmail);
+        finish(co_await std::move(asking));
+    };
+    spawn(run(&window, mismatch, std::move(done)), "remove local notes");
+}
+
+Task<bool> AccountWiring::removeLocalNotesForNewAccount() {
+    std::weak_ptr<char> alive = alive_;
+    auto wiping = wipe(false, false);
+    if (!co_await std::move(wiping) || alive.expired()) {
+        co_return false;
+    }
+    // Each clean-up step on its own: one failing does not keep the others from running.
+    try {
+        auto clearing = in_.engine->passwords()->clearPassword();
+        co_await std::move(clearing);
+    } catch (const std::exception&) {
+    }
+    if (alive.expired()) {
+        co_return false;
+    }
+    try {
+        in_.container->notifier(sensitive::sensitiveVaultProvider)->hide();
+    } catch (const std::exception&) {
+    }
+    auto prefs = in_.container->read(preferencesStoreProvider);
+    cloud_sync::LocalDataOwnerService([prefs] { return prefs.get(); }).forgetOwner();
+    in_.mismatches->clear();
+    co_return true;
+}
+
+Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask) {
+    std::weak_ptr<char> alive = alive_;
+    Gtk::Window* window = in_.window();
+    if (ask) {
+        auto confirming = cloud_account::confirmAction(
+            window, recoverOnly ? "Recover database?" : "Clear local data?",
+            recoverOnly ? "The damaged database is kept aside and a fresh one is opened. Your "
+                          "cloud data downloads again when you are signed in."
+                        : "Every note, folder and file on this device is removed. What has synced "
+                          "comes back from your cloud account.",
+            recoverOnly ? "Recover Database" : "Clear Local Data");
+        if (!co_await std::move(confirming) || alive.expired()) {
+            co_return false;
+        }
+    }
+    recovery_->reset();
+    auto dialog = std::make_shared<cloud_account::DbRecoveryProgressDialog>(
+        window, recoverOnly ? "Recovering database" : "Clearing local data", recovery_);
+    dialog->signal_response().connect([dialog](int) mutable {
+        Glib::signal_idle().connect_once([dialog] {});
+        dialog.reset();
+    });
+    dialog->show();
+    cloud_sync::LocalDatabaseWipeDependencies deps;
+    deps.recovery = recovery_;
+    deps.applicationSupport = applicationSupportDirectory();
+    deps.reopenFresh = [slot = in_.slot]() { return reopenAside(slot); };
+    const std::filesystem::path tmp = g_get_tmp_dir();
+    deps.removeExportLeftovers = [tmp] {
+        cloud_account::deleteExportLeftovers({tmp, tmp / "share_plus"});
+    };
+    in_.engine->stopWatcher(true);
+    try {
+        cloud_sync::LocalDatabaseWipeService service(std::move(deps));
+        auto wiping = service.wipe();
+        co_await std::move(wiping);
+    } catch (const std::exception&) {
+        co_return false;  // the dialog shows the failure
+    }
+    if (alive.expired()) {
+        co_return true;
+    }
+    in_.engine->reset();
+    in_.container->notifier(sensitive::sensitiveVaultProvider)->hide();
+    if (account_->state().signedIn()) {
+        recovery_->succeed(recoverOnly ? "Recovery complete" : "Local data cleared",
+                           "Your cloud data is downloading in the background.");
+        if (root_ != nullptr) {
+            root_->scheduleAutoSync(AutoSyncRequest{true, false, "local-wipe", std::nullopt});
+        }
+    } else {
+        recovery_->succeed(recoverOnly ? "Recovery complete" : "Local data cleared");
+    }
+    co_return true;
+}
+
+void AccountWiring::clearCloudData() {
+    spawn(resetCloud(false), "cloud reset");
+}
+
+void AccountWiring::changeEncryptionPassword() {
+    spawn(resetCloud(true), "cloud re-key");
+}
+
+Task<void> AccountWiring::resetCloud(bool rekey) {
+    std::weak_ptr<char> alive = alive_;
+    Gtk::Window* window = in_.window();
+    auto confirming = cloud_account::confirmAction(
+        window, rekey ? "Change encryption password?" : "Clear cloud data?",
+        rekey ? "Your cloud copy is encrypted again under the new password. Your other devices "
+                "will ask for it the next time they sync."
+              : "Your synced notes are deleted online and uploaded again from this device. Notes "
+                "that only the cloud holds are downloaded first.",
+        rekey ? "Change Password" : "Clear Cloud Data");
+    if (!co_await std::move(confirming) || alive.expired() || !in_.engine->build()) {
+        co_return;
+    }
+    auto reading = in_.engine->passwords()->getPassword();
+    std::optional<std::string> current = co_await std::move(reading);
+    if (!current && !alive.expired()) {
+        auto asking = cloud_account::askEncryptionPassword(window, false, kEnterPasswordMessage);
+        current = co_await std::move(asking);
+    }
+    if (!current || alive.expired()) {
+        co_return;
+    }
+    cloud_sync::CloudDataResetDependencies deps;
+    deps.database = in_.engine->database();
+    deps.gateway = in_.engine->gateway();
+    deps.orchestrator = in_.engine->orchestrator();
+    deps.outbox = in_.engine->outbox();
+    deps.passwords = in_.engine->passwords();
+    auto prefs = in_.container->read(preferencesStoreProvider);
+    deps.preferences = [prefs] { return prefs.get(); };
+    cloud_sync::CloudDataResetService service(std::move(deps));
+    std::optional<std::string> next;
+    if (rekey) {
+        // Everything of this account reaches the device before its copy is encrypted again.
+        auto syncing = in_.engine->sync(*current, cloud_sync::SyncActivitySource::manual, false);
+        const cloud_sync::SyncResult synced = co_await std::move(syncing);
+        if (alive.expired()) {
+            co_return;
+        }
+        if (!std::holds_alternative<cloud_sync::SyncSuccess>(synced)) {
+            in_.toast(
+                "Couldn't sync before changing the password. Check your connection and try "
+                "again.",
+                true);
+            co_return;
+        }
+        auto counting = service.countCloudOnlyFiles();
+        const std::int64_t cloudOnly = co_await std::move(counting);
+        if (alive.expired()) {
+            co_return;
+        }
+        if (cloudOnly > 0) {
+            in_.toast(cloud_account::cloudOnlyFilesMessage(cloudOnly), true);
+            co_return;
+        }
+        auto asking = cloud_account::askEncryptionPassword(
+            window, true,
+            "Choose your new encryption password. Your other devices will ask for it the next "
+            "time they sync.");
+        next = co_await std::move(asking);
+        if (!next || alive.expired()) {
+            co_return;
+        }
+    }
+    bool done = false;
+    try {
+        if (rekey) {
+            auto running = service.rekey(*current, *next);
+            co_await std::move(running);
+        } else {
+            auto running = service.clearCloudData(*current);
+            co_await std::move(running);
+        }
+        done = true;
+    } catch (const std::exception&) {
+    }
+    if (alive.expired()) {
+        co_return;
+    }
+    if (!done) {
+        in_.toast(rekey ? "Couldn't change the password. Check your connection and try again."
+                        : "Couldn't clear cloud data. Check your connection and try again.",
+                  true);
+        co_return;
+    }
+    in_.toast(rekey ? "Encryption password changed. Uploading your notes again\u2026"
+                    : "Cloud data cleared. Uploading your notes\u2026",
+              false);
+    auto uploading =
+        in_.engine->sync(rekey ? *next : *current, cloud_sync::SyncActivitySource::manual, true);
+    co_await std::move(uploading);
+}
+
+void AccountWiring::deleteCloudAccount() {
+    spawn(deleteAccount(), "account deletion");
+}
+
+Task<void> AccountWiring::deleteAccount() {
+    std::weak_ptr<char> alive = alive_;
+    auto confirming = cloud_account::confirmCloudAccountDeletion(in_.window());
+    if (!co_await std::move(confirming) || alive.expired()) {
+        co_return;
+    }
+    cloud_account::CloudAccountDeletionDependencies deps;
+    deps.database = in_.slot.read;
+    deps.account = account_;
+    deps.passwords = in_.engine->passwords();
+    auto prefs = in_.container->read(preferencesStoreProvider);
+    deps.owners =
+        std::make_shared<cloud_sync::LocalDataOwnerService>([prefs] { return prefs.get(); });
+    auto engine = in_.engine;
+    deps.stopWatcher = [engine] { engine->stopWatcher(true); };
+    cloud_account::CloudAccountDeletionService service(std::move(deps));
+    try {
+        auto deleting = service.deleteCloudAccount();
+        co_await std::move(deleting);
+        if (alive.expired()) {
+            co_return;
+        }
+        account_->lowerSyncSetupTrigger();
+        in_.engine->reset();
+        in_.toast("Cloud account and synced cloud data deleted. Local data on this device remains.",
+                  false);
+        appRouter().goNamed("data-management");
+    } catch (const cloud_account::CloudAccountDeletionException& error) {
+        if (!alive.expired()) {
+            in_.toast(error.what(), true);
+        }
+    } catch (const std::exception&) {
+        if (!alive.expired()) {
+            in_.toast("Couldn't delete your cloud account. Please try again.", true);
+        }
+    }
+}
+
+void AccountWiring::runFirstSyncSetup() {
+    if (setupRunning_ || !account_->state().syncSetupTrigger || !account_->state().signedIn()) {
+        return;
+    }
+    // Another root prompt is showing: try again once it had time to close.
+    if (in_.promptSlot && !in_.promptSlot->tryAcquire(RootPromptOwner::syncSetup)) {
+        std::weak_ptr<char> alive = alive_;
+        Glib::signal_timeout().connect_once(
+            [this, alive] {
+                if (!alive.expired()) {
+                    runFirstSyncSetup();
+                }
+            },
+            500);
+        return;
+    }
+    setupRunning_ = true;
+    account_->lowerSyncSetupTrigger();
+    spawn(firstSyncSetup(), "first sync setup");
+}
+
+Task<void> AccountWiring::firstSyncSetup() {
+    std::weak_ptr<char> alive = alive_;
+    struct Done {
+        AccountWiring* self;
+        std::weak_ptr<char> alive;
+        ~Done() {
+            if (!alive.expired()) {
+                self->setupRunning_ = false;
+                if (self->in_.promptSlot) {
+                    self->in_.promptSlot->release(RootPromptOwner::syncSetup);
+                }
+            }
+        }
+    } done{this, alive};
+    // The terms first: wait for the status, then ask when it requires acceptance.
+    for (int i = 0; i < 100 && !alive.expired() &&
+                    account_->state().legalGate() == CloudSyncLegalGate::checking;
+         ++i) {
+        co_await delay(std::chrono::milliseconds(100));
+    }
+    if (alive.expired() || !account_->state().signedIn()) {
+        co_return;
+    }
+    if (account_->state().legalGate() == CloudSyncLegalGate::acceptanceRequired &&
+        account_->state().legal.status) {
+        Completer<bool> accepted;
+        cloud_account::promptAndAcceptLegalDocuments(
+            "in_app_modal", in_.window(), account_, *account_->state().legal.status, openers(),
+            true, [accepted](bool ok) mutable { accepted.complete(ok); });
+        if (!co_await accepted.future() || alive.expired()) {
+            co_return;
+        }
+    }
+    if (!in_.engine->build()) {
+        co_return;
+    }
+    auto checking = in_.engine->hasPassword();
+    const bool hasPassword = co_await std::move(checking);
+    if (alive.expired()) {
+        co_return;
+    }
+    if (hasPassword) {
+        if (root_ != nullptr && !alive.expired()) {
+            root_->scheduleAutoSync(AutoSyncRequest{true, false, "sign-in", std::nullopt});
+        }
+        co_return;
+    }
+    auto probing = cloudHoldsRows();
+    const std::optional<bool> holdsRows = co_await std::move(probing);
+    if (alive.expired()) {
+        co_return;
+    }
+    const bool existing = holdsRows.value_or(true);
+    std::string message = existing ? kEnterPasswordMessage : kSetPasswordMessage;
+    for (int attempt = 0; attempt < 3 && !alive.expired(); ++attempt) {
+        auto asking = cloud_account::askEncryptionPassword(in_.window(), !existing, message);
+        const std::optional<std::string> password = co_await std::move(asking);
+        if (!password || alive.expired()) {
+            co_return;
+        }
+        auto saving = in_.engine->passwords()->savePassword(*password);
+        co_await std::move(saving);
+        if (alive.expired()) {
+            co_return;
+        }
+        auto syncing = in_.engine->sync(*password, cloud_sync::SyncActivitySource::manual, true);
+        const cloud_sync::SyncResult result = co_await std::move(syncing);
+        if (const auto* error = std::get_if<cloud_sync::SyncError>(&result)) {
+            if (error->code == cloud_sync::SyncErrorCode::wrongPassword) {
+                message = kWrongPasswordMessage;
+                continue;
+            }
+            if (!alive.expired()) {
+                in_.toast(error->message, true);
+            }
+            co_return;
+        }
+        if (!alive.expired()) {
+            in_.toast("Cloud sync is on. Your notes are backed up.", false);
+            if (root_ != nullptr) {
+                root_->scheduleAutoSync(AutoSyncRequest{false, true, "sign-in", std::nullopt});
+            }
+        }
+        co_return;
+    }
+}
+
+}  // namespace kestrova::app

@@ -1,0 +1,302 @@
+#include "app/ui/account_wiring.h"
+
+#include <glibmm/main.h>
+
+#include <cstdlib>
+
+#include "app/root/main_app_state.h"
+#include "app/router/app_router.h"
+#include "app/router/ui/screen_registry.h"
+#include "app/startup/deep_link.h"
+#include "core/prefs/preferences_provider.h"
+#include "features/cloud_sync/account/widgets/account_dialogs.h"
+#include "features/cloud_sync/account/widgets/cloud_auth_screen.h"
+#include "features/cloud_sync/account/widgets/data_management_page.h"
+#include "features/cloud_sync/account/widgets/reset_password_screen.h"
+#include "features/cloud_sync/account/widgets/sync_indicator_button.h"
+#include "features/cloud_sync/engine/app_sync_engine.h"
+#include "features/cloud_sync/engine/local_data_owner.h"
+#include "features/cloud_sync/engine/local_database_wipe.h"
+#include "features/cloud_sync/engine/sync_quota_block.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
+#include "services/backend/supabase_startup.h"
+
+namespace kestrova::app {
+namespace {
+
+// A build setting with an environment override for development.
+std::string setting(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+std::string termsUrl() {
+    return setting("KESTROVA_TERMS_URL", "https://kestrova.app/terms");
+}
+std::string privacyUrl() {
+    return setting("KESTROVA_PRIVACY_URL", "https://kestrova.app/privacy");
+}
+std::string siteUrl() {
+    return setting("KESTROVA_SITE_URL", "https://kestrova.app");
+}
+std::string passwordResetRedirect() {
+    return setting("KESTROVA_RESET_REDIRECT", "https://app.kestrova.app/#/reset-password");
+}
+
+void goBackOrSettings() {
+    if (appRouter().canPop()) {
+        appRouter().pop();
+    } else {
+        appRouter().goNamed("settings");
+    }
+}
+
+}  // namespace
+
+// The prompts read the account and the mismatch the sync engine found.
+class AccountWiring::PromptPort final : public RootPromptAccountPort {
+  public:
+    explicit PromptPort(AccountWiring& owner) : owner_(owner) {}
+
+    std::optional<std::string> signedInUserId() override {
+        const auto& user = owner_.account_->state().user;
+        return user ? std::optional(user->id) : std::nullopt;
+    }
+    std::optional<bool> cloudSyncEnabled() override {
+        return owner_.account_->state().cloudSyncEnabled;
+    }
+    bool syncSetupTriggerRaised() override { return owner_.account_->state().syncSetupTrigger; }
+    void raiseSyncSetupTrigger() override { owner_.account_->raiseSyncSetupTrigger(); }
+    void loadLegalStatus(std::function<void(LegalStatusResult)> done) override {
+        auto load = [](std::shared_ptr<cloud_account::CloudAccount> account,
+                       std::function<void(LegalStatusResult)> finish) -> Task<void> {
+            auto reload = account->reloadLegalStatus();
+            co_await std::move(reload);
+            finish(resultOf(account->state()));
+        };
+        spawn(load(owner_.account_, std::move(done)), "legal status");
+    }
+    std::optional<LegalAcceptanceStatus> loadedLegalStatus() override {
+        return resultOf(owner_.account_->state()).status;
+    }
+    std::optional<AccountMismatch> currentMismatch() override {
+        const auto& current = owner_.in_.mismatches->current();
+        if (!current) {
+            return std::nullopt;
+        }
+        return AccountMismatch{current->owner.userId, current->owner.email, current->userId,
+                               current->email};
+    }
+    void clearMismatch() override { owner_.in_.mismatches->clear(); }
+    void dismissMismatch() override { owner_.in_.mismatches->dismiss(); }
+    void signOut(std::function<void(std::optional<std::string>)> done) override {
+        auto run = [](std::shared_ptr<cloud_account::CloudAccount> account,
+                      std::function<void(std::optional<std::string>)> finish) -> Task<void> {
+            std::optional<std::string> error;
+            try {
+                auto out = account->backend().signOut();
+                co_await std::move(out);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            account->sessionChanged();
+            finish(error);
+        };
+        spawn(run(owner_.account_, std::move(done)), "switch account");
+    }
+    void removeLocalNotes(const AccountMismatch&, std::function<void(bool)> done) override {
+        auto run = [](AccountWiring* owner, std::function<void(bool)> finish) -> Task<void> {
+            auto removing = owner->removeLocalNotesForNewAccount();
+            finish(co_await std::move(removing));
+        };
+        spawn(run(&owner_, std::move(done)), "remove local notes");
+    }
+
+  private:
+    static LegalStatusResult resultOf(const cloud_account::CloudAccountState& state) {
+        LegalStatusResult result;
+        if (!state.signedIn()) {
+            return result;
+        }
+        if (state.legal.failed) {
+            result.error = "Could not reach the server for the legal acceptance check.";
+            return result;
+        }
+        if (const auto& status = state.legal.status) {
+            result.status = LegalAcceptanceStatus{
+                state.legalGate() == cloud_sync::CloudSyncLegalGate::acceptanceRequired,
+                status->termsVersion, status->privacyVersion};
+        }
+        return result;
+    }
+
+    AccountWiring& owner_;
+};
+
+AccountWiring::AccountWiring(AccountWiringInputs inputs)
+    : in_(std::move(inputs)), recovery_(std::make_shared<cloud_sync::DbRecoveryNotifier>()) {
+    auto backend = in_.backend ? in_.backend
+                               : cloud_account::makeClientAccountBackend(
+                                     [] { return backend::supabaseClientOrNull(); },
+                                     [] { return backend::ensureSupabaseInitialized(); });
+    account_ = std::make_shared<cloud_account::CloudAccount>(backend, in_.secrets);
+    listener_ = account_->listen(
+        [this](const cloud_account::CloudAccountState& state) { onAccountChanged(state); });
+    // The session restored at start is no sign-in: only later changes reset the icon and quotas.
+    auto start = [](std::shared_ptr<cloud_account::CloudAccount> account, AccountWiring* self,
+                    std::weak_ptr<char> alive) -> Task<void> {
+        auto starting = account->start();
+        co_await std::move(starting);
+        if (!alive.expired()) {
+            const auto& user = account->state().user;
+            self->lastUserId_ = user ? user->id : "";
+            self->trackUsers_ = true;
+        }
+    };
+    spawn(start(account_, this, alive_), "cloud account");
+}
+
+AccountWiring::~AccountWiring() {
+    account_->unlisten(listener_);
+    removeScreens();
+}
+
+std::shared_ptr<RootPromptAccountPort> AccountWiring::promptPort() {
+    return std::make_shared<PromptPort>(*this);
+}
+
+cloud_account::LegalLinkOpeners AccountWiring::openers() const {
+    cloud_account::LegalLinkOpeners openers;
+    openers.openUrl = in_.openUrl;
+    openers.toast = in_.toast;
+    openers.legalUpdatesUrl = siteUrl() + "/legal-updates";
+    return openers;
+}
+
+void AccountWiring::runLegalPrompt(Gtk::Window& window, const LegalAcceptanceStatus&,
+                                   std::function<void(bool)> done) {
+    const auto& status = account_->state().legal.status;
+    if (!status) {
+        done(false);
+        return;
+    }
+    cloud_account::promptAndAcceptLegalDocuments("in_app_modal", &window, account_, *status,
+                                                 openers(), false, std::move(done));
+}
+
+void AccountWiring::connectRoot(MainAppState& root) {
+    root_ = &root;
+    onAccountChanged(account_->state());
+}
+
+void AccountWiring::onAccountChanged(const cloud_account::CloudAccountState& state) {
+    // A sign-in clears the cloud icon's issue, a sign-out resets it; either lifts quota blocks.
+    const std::string userId = state.user ? state.user->id : "";
+    if (trackUsers_ && userId != lastUserId_) {
+        auto indicator = in_.container->notifier(cloud_sync::syncIndicatorProvider);
+        if (userId.empty()) {
+            indicator->signedOut();
+        } else {
+            indicator->clearIssue();
+        }
+        auto prefs = in_.container->read(preferencesStoreProvider);
+        cloud_sync::SyncQuotaBlock([prefs] { return prefs.get(); }).clear();
+        lastUserId_ = userId;
+    }
+    if (root_ != nullptr) {
+        root_->setCurrentUser(state.user
+                                  ? std::optional(SignedInUser{state.user->id, state.user->email})
+                                  : std::nullopt);
+        root_->setCloudSyncEnabled(state.cloudSyncEnabled);
+        root_->setLegalGate(state.legalGate());
+        root_->setCloudSyncAllowed(state.cloudSyncAllowed());
+    }
+    if (state.signedIn() && state.syncSetupTrigger && !setupRunning_) {
+        std::weak_ptr<char> alive = alive_;
+        // After the sign-in screen has gone home.
+        Glib::signal_idle().connect_once([this, alive] {
+            if (!alive.expired()) {
+                runFirstSyncSetup();
+            }
+        });
+    }
+}
+
+std::unique_ptr<Gtk::Widget> AccountWiring::makeSyncIndicator() {
+    auto window = in_.window;
+    return std::make_unique<cloud_account::SyncIndicatorButton>(
+        account_, *in_.container, [](const std::string& route) { appRouter().pushNamed(route); },
+        [window](std::function<void()> signIn) {
+            auto run = [](Gtk::Window* parent, std::function<void()> then) -> Task<void> {
+                auto asking = cloud_account::askCloudSyncInvite(parent);
+                if (co_await std::move(asking)) {
+                    then();
+                }
+            };
+            spawn(run(window(), std::move(signIn)), "sync invitation");
+        });
+}
+
+void AccountWiring::openLink(const std::string& uri) {
+    if (const auto location = deepLinkLocation(uri)) {
+        appRouter().push(*location);
+    }
+}
+
+void AccountWiring::installScreens() {
+    appScreenRegistry().setFactory(
+        ScreenKind::cloudAuth,
+        [this](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
+            const auto* args = std::get_if<WholeLocationArgs>(&context.entry.route.args);
+            cloud_account::CloudAuthHooks hooks;
+            hooks.goHome = [] { appRouter().go("/"); };
+            hooks.pushRoute = [](std::string route) { appRouter().pushNamed(route); };
+            hooks.openUrl = in_.openUrl;
+            hooks.confirmSignOut = [this] { return askSignOut(); };
+            hooks.runSignOut = [this] { return runLogout(); };
+            hooks.resetAccountScopedState = [this] { resetAccountScopedState(); };
+            return std::make_unique<cloud_account::CloudAuthScreen>(
+                account_, std::move(hooks), args ? args->location : "/cloud-auth",
+                passwordResetRedirect(), goBackOrSettings, termsUrl(), privacyUrl());
+        });
+    appScreenRegistry().setFactory(
+        ScreenKind::resetPassword,
+        [this](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
+            const auto* args = std::get_if<WholeLocationArgs>(&context.entry.route.args);
+            cloud_account::ResetPasswordHooks hooks;
+            hooks.goToSignIn = [] { appRouter().goNamed("cloud-auth"); };
+            hooks.openApp = [this] {
+                account_->raiseSyncSetupTrigger();
+                appRouter().go("/");
+            };
+            return std::make_unique<cloud_account::ResetPasswordScreen>(
+                account_, std::move(hooks), args ? args->location : "/reset-password");
+        });
+    appScreenRegistry().setFactory(
+        ScreenKind::dataManagement, [this](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
+            cloud_account::CloudSyncCardHooks card;
+            card.openSignIn = [] { appRouter().pushNamed("cloud-auth"); };
+            card.openers = openers();
+            auto prefs = in_.container->read(preferencesStoreProvider);
+            card.preferences = [prefs] { return prefs.get(); };
+            cloud_account::DataManagementActions actions;
+            actions.goBack = goBackOrSettings;
+            actions.clearCloudData = [this] { clearCloudData(); };
+            actions.changeEncryptionPassword = [this] { changeEncryptionPassword(); };
+            actions.deleteCloudAccount = [this] { deleteCloudAccount(); };
+            actions.clearLocalData = [this] { clearLocalData(false); };
+            actions.recoverDatabase = [this] { clearLocalData(true); };
+            actions.toast = in_.toast;
+            return std::make_unique<cloud_account::DataManagementPage>(account_, std::move(card),
+                                                                       std::move(actions));
+        });
+}
+
+void AccountWiring::removeScreens() {
+    for (ScreenKind kind :
+         {ScreenKind::cloudAuth, ScreenKind::resetPassword, ScreenKind::dataManagement}) {
+        appScreenRegistry().setFactory(kind, {});
+    }
+}
+
+}  // namespace kestrova::app

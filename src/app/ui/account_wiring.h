@@ -1,0 +1,110 @@
+// AccountWiring: the cloud account inside the running app. It owns the account state over the
+// process-wide backend client and the desktop keyring, installs the account pages on their
+// routes (sign-in, password reset, the account's data page), feeds the root state and the root
+// prompts, runs the first-sync setup when a sign-in asks for it, and carries out sign-out, local
+// wipe and recovery, cloud reset, re-key and account deletion.
+#pragma once
+
+#include <gtkmm/widget.h>
+#include <gtkmm/window.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/prompts/root_prompt_coordinator.h"
+#include "app/prompts/root_prompt_ports.h"
+#include "core/async/task.h"
+#include "core/state/provider_container.h"
+#include "db/lock_recovery/database_recovery_controller.h"
+#include "features/cloud_sync/account/cloud_account.h"
+#include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
+#include "features/cloud_sync/models/sync_enums.h"
+
+namespace kestrova::cloud_sync {
+class AppSyncEngine;
+class AccountMismatchNotifier;
+class DbRecoveryNotifier;
+}  // namespace kestrova::cloud_sync
+
+namespace kestrova::app {
+
+class MainAppState;
+
+struct AccountWiringInputs {
+    ProviderContainer* container = nullptr;
+    std::shared_ptr<cloud_sync::AppSyncEngine> engine;
+    std::shared_ptr<services::SecretStore> secrets;
+    std::shared_ptr<cloud_sync::AccountMismatchNotifier> mismatches;
+    // The one slot of root prompts: the first-sync setup takes it while it runs.
+    std::shared_ptr<RootPromptCoordinator> promptSlot;
+    db::DatabaseSlot slot;
+    std::function<Gtk::Window*()> window = [] { return nullptr; };
+    std::function<void(const std::string& message, bool isError)> toast = [](const std::string&,
+                                                                             bool) {};
+    std::function<bool(const std::string& address)> openUrl = [](const std::string&) {
+        return false;
+    };
+    // Tests: the account service; unset: the process-wide backend client.
+    std::shared_ptr<cloud_account::AccountBackend> backend;
+};
+
+class AccountWiring {
+  public:
+    explicit AccountWiring(AccountWiringInputs inputs);
+    ~AccountWiring();
+    AccountWiring(const AccountWiring&) = delete;
+    AccountWiring& operator=(const AccountWiring&) = delete;
+
+    const std::shared_ptr<cloud_account::CloudAccount>& account() const { return account_; }
+    // The prompts' view of the account.
+    std::shared_ptr<RootPromptAccountPort> promptPort();
+    // The terms flow of the root prompt ("in_app_modal", no toast).
+    void runLegalPrompt(Gtk::Window& window, const LegalAcceptanceStatus& status,
+                        std::function<void(bool)> done);
+    // The mismatch prompt's two dialogs.
+    void showMismatchDialog(Gtk::Window& window, const AccountMismatch& mismatch,
+                            std::function<void(std::optional<AccountMismatchChoice>)> done);
+    void showRemoveNotesDialog(Gtk::Window& window, const AccountMismatch& mismatch,
+                               std::function<void(bool)> done);
+    // Follows the account into the root state from now on.
+    void connectRoot(MainAppState& root);
+    void installScreens();
+    void removeScreens();
+    std::unique_ptr<Gtk::Widget> makeSyncIndicator();
+    // Opens a "kestrova://" link from the browser.
+    void openLink(const std::string& uri);
+
+    // The flows of the account's pages.
+    void clearLocalData(bool recoverOnly);
+    void clearCloudData();
+    void changeEncryptionPassword();
+    void deleteCloudAccount();
+    void runFirstSyncSetup();
+
+  private:
+    class PromptPort;
+    Task<std::optional<cloud_sync::SignOutChoice>> askSignOut();
+    Task<void> runLogout();
+    Task<void> firstSyncSetup();
+    // False when the wipe did not finish (the dialog says why).
+    Task<bool> wipe(bool recoverOnly, bool ask);
+    Task<bool> removeLocalNotesForNewAccount();
+    Task<void> resetCloud(bool rekey);
+    Task<void> deleteAccount();
+    cloud_account::LegalLinkOpeners openers() const;
+    void onAccountChanged(const cloud_account::CloudAccountState& state);
+    void resetAccountScopedState();
+
+    AccountWiringInputs in_;
+    std::shared_ptr<cloud_account::CloudAccount> account_;
+    std::shared_ptr<cloud_sync::DbRecoveryNotifier> recovery_;
+    int listener_ = 0;
+    MainAppState* root_ = nullptr;
+    bool setupRunning_ = false;
+    std::string lastUserId_;
+    bool trackUsers_ = false;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+};
+
+}  // namespace kestrova::app

@@ -1,0 +1,32 @@
+// The card at the bottom of the window during a large download or import: what is happening,
+// "Keep the app open", and a thin bar. It takes no pointer input.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
+#include <gtkmm/revealer.h>
+
+#include "core/state/provider_container.h"
+
+namespace kestrova::cloud_account {
+
+class FirstSyncProgressBanner : public Gtk::Revealer {
+  public:
+    explicit FirstSyncProgressBanner(ProviderContainer& container);
+    ~FirstSyncProgressBanner() override;
+    std::string firstLine() const { return first_.get_text(); }
+
+  private:
+    void refresh();
+
+    ProviderContainer& container_;
+    ProviderSubscription subscription_;
+    sigc::connection pulse_;
+    Gtk::Box card_{Gtk::ORIENTATION_VERTICAL, 6};
+    Gtk::Label first_;
+    Gtk::Label second_;
+    Gtk::ProgressBar bar_;
+};
+
+}  // namespace kestrova::cloud_account

@@ -1,0 +1,106 @@
+// A sign-in in the running app leads through the terms and the encryption password to a first
+// sync against the stand-in backend.
+#include <gtest/gtest.h>
+
+#include <gtkmm/window.h>
+
+#include <memory>
+
+#include "app/router/app_router.h"
+#include "app/router/route_restoration.h"
+#include "app/router/ui/router_view.h"
+#include "app/ui/account_wiring.h"
+#include "app/ui/main_app.h"
+#include "app_ui_support.h"
+#include "core/async/main_loop.h"
+#include "core/async/run_until_complete.h"
+#include "db/app_database.h"
+#include "db/database_provider.h"
+#include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
+#include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
+#include "features/home_screen/widgets/home_screen.h"
+#include "services/backend/supabase_startup.h"
+#include "standin_backend.h"
+#include "support/gtk_pump.h"
+#include "ui/gallery/gallery_support.h"
+
+namespace kestrova::app {
+namespace {
+
+using testing::privateDataHome;
+using testing::pump;
+
+template <typename D>
+D* shownDialog() {
+    for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+        if (auto* dialog = dynamic_cast<D*>(top); dialog != nullptr && dialog->get_visible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+TEST(FirstSyncSetupTest, SignInLeadsThroughTermsAndPasswordToAFirstSync) {
+    privateDataHome();
+    if (!design::gallery::initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    bindMainContext();
+    standin::StandinBackend server;
+    backend::setBackendStartupOverrides(
+        {nullptr, std::make_shared<services::MemorySecretStore>(),
+         backend::BackendSettings{server.baseUrl(), server.publicKey()}});
+    if (!hasAppRouter()) {
+        configureAppRouter(AppRouteRestorePlan{});
+    }
+    appRouter().go("/");
+    pump();
+
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    auto window = std::make_unique<Gtk::Window>();
+    window->set_default_size(1280, 720);
+    window->add(*Glib::wrap(app.rootWidget()));
+    window->show_all();
+    auto account = app.account().account();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return account->backend().available(); }, 10000));
+
+    runUntilComplete(
+        account->backend().signUp("first@example.com", "correct horse", backend::Json::object()));
+    account->sessionChanged();
+    account->raiseSyncSetupTrigger();
+
+    cloud_account::LegalAcceptanceDialog* terms = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return (terms = shownDialog<cloud_account::LegalAcceptanceDialog>()) != nullptr; },
+        10000));
+    terms->setAgreed(true);
+    terms->submit();
+
+    cloud_account::EncryptionPasswordDialog* password = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return (password = shownDialog<cloud_account::EncryptionPasswordDialog>()) != nullptr;
+        },
+        10000));
+    EXPECT_EQ(password->get_title(), "Set Encryption Password");  // the cloud holds nothing yet
+    password->passwordEntry().set_text("Lantern-river-77");
+    password->confirmEntry().set_text("Lantern-river-77");
+    password->submit();
+
+    auto database = app.container().read(databaseProvider);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            const auto rows = runUntilComplete(
+                database->customSelect("SELECT last_sync_status FROM sync_metadata"));
+            const auto* status =
+                rows.empty() ? nullptr : std::get_if<std::string>(&rows.front().value(0));
+            return status != nullptr && *status == "success";
+        },
+        20000));
+    EXPECT_TRUE(account->state().cloudSyncAllowed());
+    EXPECT_FALSE(account->state().syncSetupTrigger);
+    window->remove();
+}
+
+}  // namespace
+}  // namespace kestrova::app

@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/window.h>
+
+#include "core/async/main_loop.h"
+#include "core/async/run_until_complete.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/cloud_sync/account/encryption_password_rule.h"
+#include "features/cloud_sync/account/widgets/cloud_auth_screen.h"
+#include "features/cloud_sync/account/widgets/cloud_sync_card.h"
+#include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
+#include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
+#include "features/cloud_sync/account/widgets/sync_indicator_button.h"
+#include "services/backend/backend_client.h"
+#include "services/backend/soup_http_client.h"
+#include "services/backend/stalled_request_guard.h"
+#include "standin_backend.h"
+#include "support/gtk_pump.h"
+#include "ui/gallery/gallery_support.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+template <typename T>
+T wait(Task<T> task) {
+    return runUntilComplete(std::move(task));
+}
+
+class AccountUiTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!gtk_test::initGtk()) {
+            GTEST_SKIP() << "no display";
+        }
+        bindMainContext();
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+        client = std::make_unique<backend::BackendClient>(
+            backend::BackendSettings{server.baseUrl(), server.publicKey()},
+            std::make_shared<backend::StalledRequestGuard>(
+                std::make_shared<backend::SoupHttpClient>(), std::chrono::seconds(20)),
+            sessionStore);
+        auto* raw = client.get();
+        account = std::make_shared<CloudAccount>(
+            makeClientAccountBackend([raw] { return raw; }, {}), switchStore);
+        wait(account->start());
+        window_ = std::make_unique<Gtk::Window>();
+        window().set_default_size(720, 900);
+    }
+    void TearDown() override {
+        if (window_) {
+            window().remove();
+            window_.reset();
+            gtk_test::pump(20);
+        }
+    }
+
+    void show(Gtk::Widget& widget) {
+        window().remove();
+        window().add(widget);
+        window().show_all();
+        gtk_test::pump(100);
+    }
+    void screenshot(Gtk::Window& target, const std::string& name) {
+        target.queue_draw();
+        gtk_test::pump(150);
+        const int w = target.get_allocated_width();
+        const int h = target.get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(target.gobj()), cr->cobj());
+        surface->flush();
+        auto shot = Glib::wrap(gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, w, h));
+        ASSERT_TRUE(shot);
+        design::gallery::saveArtifact(shot, name);
+    }
+    void bothThemes(Gtk::Window& target, const std::string& name) {
+        screenshot(target, name + "-light");
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+        screenshot(target, name + "-dark");
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    }
+    void signUp(const std::string& email) {
+        wait(client->auth().signUp(email, "correct horse"));
+        account->sessionChanged();
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                return account->state().legalGate() != cloud_sync::CloudSyncLegalGate::checking;
+            },
+            5000));
+    }
+
+    standin::StandinBackend server;
+    std::shared_ptr<services::MemorySecretStore> sessionStore =
+        std::make_shared<services::MemorySecretStore>();
+    std::shared_ptr<services::MemorySecretStore> switchStore =
+        std::make_shared<services::MemorySecretStore>();
+    std::unique_ptr<backend::BackendClient> client;
+    std::shared_ptr<CloudAccount> account;
+    // Made once GTK is up.
+    std::unique_ptr<Gtk::Window> window_;
+    Gtk::Window& window() { return *window_; }
+};
+
+TEST_F(AccountUiTest, SignInScreenSignsInThroughItsFields) {
+    wait(client->auth().signUp("ui@example.com", "correct horse"));
+    wait(client->auth().signOut());
+    account->sessionChanged();
+    int wentHome = 0;
+    CloudAuthHooks hooks;
+    hooks.goHome = [&] { ++wentHome; };
+    CloudAuthScreen screen(account, hooks, "/cloud-auth", "https://app.invalid/#/reset-password",
+                           {}, "https://legal.invalid/terms", "https://legal.invalid/privacy");
+    show(screen);
+    EXPECT_EQ(screen.heading().get_text(), "Sign In to Sync");
+    EXPECT_EQ(screen.primaryButton().get_label(), "Sign In");
+    bothThemes(window(), "sign-in");
+
+    // Account creation waits for the terms box.
+    screen.toggleButton().clicked();
+    EXPECT_EQ(screen.primaryButton().get_label(), "Create Account");
+    EXPECT_FALSE(screen.primaryButton().get_sensitive());
+    EXPECT_TRUE(screen.confirmEntry().get_visible());
+    screen.legalCheck().set_active(true);
+    EXPECT_TRUE(screen.primaryButton().get_sensitive());
+    screenshot(window(), "sign-up-light");
+    screen.toggleButton().clicked();
+    EXPECT_FALSE(screen.confirmEntry().get_visible());
+
+    screen.emailEntry().set_text(" ui@example.com ");
+    screen.passwordEntry().set_text("wrong horse");
+    screen.primaryButton().clicked();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !screen.errorText().empty(); }, 5000));
+    EXPECT_EQ(screen.errorText(), "Incorrect email or password. (Code: 400)");
+    EXPECT_EQ(screen.passwordEntry().get_text(), "wrong horse");
+    screenshot(window(), "sign-in-wrong-password");
+
+    screen.passwordEntry().set_text("correct horse");
+    screen.passwordEntry().activate();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return wentHome == 1; }, 5000));
+    EXPECT_EQ(screen.heading().get_text(), "Connected");
+    EXPECT_TRUE(screen.signOutButton().get_visible());
+    EXPECT_TRUE(account->state().syncSetupTrigger);
+    bothThemes(window(), "sign-in-connected");
+}
+
+TEST_F(AccountUiTest, EncryptionPasswordDialogAppliesTheRuleBeforeItCloses) {
+    window().show_all();
+    EncryptionPasswordDialog set(&window(), true, "Create a password to encrypt your data.");
+    set.show();
+    gtk_test::pump(50);
+    set.passwordEntry().set_text("Abcdefghij12");
+    set.confirmEntry().set_text("Abcdefghij13");
+    set.submit();
+    EXPECT_EQ(set.errorText(), "Passwords do not match.");
+    set.passwordEntry().set_text("abcdefghij12");
+    set.confirmEntry().set_text("abcdefghij12");
+    set.submit();
+    EXPECT_EQ(set.errorText(), std::string(kEncryptionPasswordRule));
+    screenshot(set, "encryption-password-set-light");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+    screenshot(set, "encryption-password-set-dark");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    set.passwordEntry().activate();  // Enter moves on to the confirmation
+    EXPECT_TRUE(set.confirmEntry().is_focus());
+    set.passwordEntry().set_text(" Abcdefghij1 ");
+    set.confirmEntry().set_text(" Abcdefghij1 ");
+    set.submit();
+    EXPECT_EQ(set.result(), " Abcdefghij1 ");  // exactly as typed
+    set.hide();
+
+    std::optional<std::optional<std::string>> answer;
+    showEncryptionPasswordDialog(&window(), false, "Enter it.",
+                                 [&](std::optional<std::string> value) { answer = value; });
+    gtk_test::pump(50);
+    Gtk::Window* shown = nullptr;
+    for (auto* top : Gtk::Window::list_toplevels()) {
+        if (dynamic_cast<EncryptionPasswordDialog*>(top) != nullptr && top->get_visible()) {
+            shown = top;
+        }
+    }
+    ASSERT_NE(shown, nullptr);
+    auto* enter = dynamic_cast<EncryptionPasswordDialog*>(shown);
+    enter->passwordEntry().set_text("seven77");
+    enter->passwordEntry().activate();
+    EXPECT_EQ(enter->errorText(), "Password must be at least 8 characters.");
+    enter->response(Gtk::RESPONSE_CANCEL);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return answer.has_value(); }, 1000));
+    EXPECT_EQ(*answer, std::nullopt);  // "Cancel" answers nothing, whatever was typed
+}
+
+TEST_F(AccountUiTest, CloudIconFollowsTheAccountAndTheSyncState) {
+    ProviderContainer container;
+    std::string opened;
+    SyncIndicatorButton icon(account, container, [&](const std::string& route) { opened = route; });
+    window().set_default_size(160, 48);
+    window().resize(160, 48);
+    show(icon);
+    EXPECT_EQ(icon.look().state, CloudIconState::signedOut);
+    bothThemes(window(), "cloud-icon-signed-out");
+    icon.clicked();
+    EXPECT_EQ(opened, "cloud-auth");
+
+    signUp("icon@example.com");
+    EXPECT_EQ(icon.look().state, CloudIconState::paused);  // terms not accepted yet
+    wait(account->acceptLegalDocuments("settings_screen"));
+    EXPECT_EQ(icon.look().state, CloudIconState::synced);
+    bothThemes(window(), "cloud-icon-synced");
+    icon.clicked();
+    EXPECT_EQ(opened, "data-management");
+
+    container.notifier(cloud_sync::syncActivityProvider)
+        ->begin(cloud_sync::SyncActivitySource::manual);
+    EXPECT_EQ(icon.look().state, CloudIconState::syncing);
+    container.notifier(cloud_sync::syncIndicatorProvider)->showDownloadProgress(1500);
+    EXPECT_EQ(icon.counterText(), "1.5k");
+    EXPECT_EQ(icon.get_tooltip_text(), "Downloading your data, 1500 items so far");
+    bothThemes(window(), "cloud-icon-downloading");
+    container.notifier(cloud_sync::syncIndicatorProvider)->clearProgress();
+    EXPECT_EQ(icon.counterText(), "");
+    container.notifier(cloud_sync::syncActivityProvider)
+        ->end(cloud_sync::SyncActivitySource::manual);
+    container.notifier(cloud_sync::syncIndicatorProvider)
+        ->reportIssue("Cloud sync failed. Please try again.", true);
+    EXPECT_EQ(icon.look().state, CloudIconState::issue);
+    EXPECT_EQ(icon.get_tooltip_text(), "Cloud sync failed. Please try again.");
+    bothThemes(window(), "cloud-icon-issue");
+    container.notifier(cloud_sync::syncIndicatorProvider)
+        ->requireReauth("Session expired. Please sign in again.");
+    EXPECT_EQ(icon.look().state, CloudIconState::reauth);
+    icon.clicked();
+    EXPECT_EQ(opened, "cloud-auth");
+    container.notifier(cloud_sync::syncIndicatorProvider)->clearIssue();
+    wait(account->setCloudSyncEnabled(false));
+    EXPECT_EQ(icon.look().state, CloudIconState::disabled);
+}
+
+TEST_F(AccountUiTest, AccountCardShowsTheStateAndAsksForTheTerms) {
+    std::vector<std::pair<std::string, bool>> toasts;
+    CloudSyncCardHooks hooks;
+    hooks.openers.toast = [&](const std::string& m, bool e) { toasts.emplace_back(m, e); };
+    CloudSyncCard card(account, hooks);
+    show(card);
+    EXPECT_EQ(card.pill().get_text(), "Offline");
+    EXPECT_EQ(card.status().get_text(), "Sign in to back up your notes.");
+    EXPECT_EQ(card.accountButton().get_label(), "Sign In to Cloud Sync");
+    EXPECT_FALSE(card.termsNoticeShown());
+    bothThemes(window(), "account-card-signed-out");
+
+    signUp("card@example.com");
+    EXPECT_EQ(card.pill().get_text(), "Action required");
+    EXPECT_EQ(card.status().get_text(), "Accept the terms to turn on sync.");
+    EXPECT_TRUE(card.termsNoticeShown());
+    EXPECT_EQ(card.accountButton().get_label(), "Manage Account");
+    bothThemes(window(), "account-card-terms");
+
+    // The terms dialog: "Accept" without the tick asks for it.
+    LegalAcceptanceDialog dialog(&window(), *account->state().legal.status, hooks.openers);
+    dialog.show();
+    EXPECT_EQ(dialog.rowLabels(), (std::vector<std::string>{"Terms of Service", "Privacy Policy"}));
+    dialog.submit();
+    EXPECT_TRUE(dialog.hintShown());
+    dialog.setAgreed(true);
+    EXPECT_FALSE(dialog.hintShown());
+    screenshot(dialog, "terms-dialog");
+    dialog.hide();
+
+    wait(account->acceptLegalDocuments("settings_screen"));
+    EXPECT_EQ(card.pill().get_text(), "Connected");
+    EXPECT_EQ(card.status().get_text(), "Your notes are syncing.");
+    bothThemes(window(), "account-card-connected");
+
+    // A switch that cannot be saved still stops sync, and says so.
+    switchStore->failNextWrites(1, services::SecretStoreError("io", "keyring locked"));
+    card.syncSwitch().set_active(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !toasts.empty(); }, 3000));
+    EXPECT_EQ(toasts.back(),
+              std::make_pair(std::string("Cloud sync stopped, but the setting could not be saved."),
+                             true));
+    EXPECT_EQ(card.pill().get_text(), "Disabled");
+    EXPECT_FALSE(account->state().cloudSyncAllowed());
+    card.syncSwitch().set_active(true);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return toasts.size() == 2; }, 3000));
+    EXPECT_EQ(toasts.back().first, "Cloud sync turned on.");
+    card.syncSwitch().set_active(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return toasts.size() == 3; }, 3000));
+    EXPECT_EQ(toasts.back().first, "Cloud sync turned off.");
+    EXPECT_EQ(card.status().get_text(), "Sync is off.");
+
+    // Changed documents: the dialog leads with what changed.
+    auto changed = *account->state().legal.status;
+    changed.hasPriorAcceptance = true;
+    LegalAcceptanceDialog update(&window(), changed, hooks.openers);
+    EXPECT_EQ(update.rowLabels().front(), "What changed");
+    EXPECT_EQ(update.rowLabels().size(), 3U);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account
+
+#include "features/cloud_sync/account/widgets/first_sync_progress_banner.h"
+#include "features/cloud_sync/account/widgets/sync_aurora_glow.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+TEST_F(AccountUiTest, ProgressViewsFollowTheSyncWork) {
+    ProviderContainer container;
+    Gtk::Overlay overlay;
+    overlay.set_size_request(720, 400);
+    SyncAuroraGlow glow(container);
+    glow.set_size_request(168, 104);
+    glow.set_halign(Gtk::ALIGN_END);
+    glow.set_valign(Gtk::ALIGN_START);
+    FirstSyncProgressBanner banner(container);
+    overlay.add_overlay(glow);
+    overlay.add_overlay(banner);
+    show(overlay);
+    EXPECT_FALSE(glow.get_visible());  // nothing built while sync rests
+
+    auto activity = container.notifier(cloud_sync::syncActivityProvider);
+    activity->begin(cloud_sync::SyncActivitySource::auto_);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return glow.strength() > 0.95; }, 3000));
+    EXPECT_TRUE(glow.get_visible());
+
+    auto indicator = container.notifier(cloud_sync::syncIndicatorProvider);
+    indicator->showDownloadProgress(999);
+    EXPECT_FALSE(banner.get_reveal_child());
+    indicator->showDownloadProgress(1000);
+    EXPECT_TRUE(banner.get_reveal_child());
+    EXPECT_EQ(banner.firstLine(), "Downloading your library \u2014 1.0k items");
+    gtk_test::pump(400);
+    screenshot(window(), "sync-progress");
+
+    indicator->clearProgress();
+    EXPECT_FALSE(banner.get_reveal_child());
+    activity->end(cloud_sync::SyncActivitySource::auto_);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !glow.get_visible(); }, 3000));
+    EXPECT_EQ(glow.strength(), 0);
+    window().remove();
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account
+
+#include "features/cloud_sync/account/widgets/data_management_page.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+TEST_F(AccountUiTest, DataPageOffersTheWaysOutOnlyWhileSignedIn) {
+    std::vector<std::pair<std::string, bool>> toasts;
+    DataManagementActions actions;
+    actions.toast = [&](const std::string& m, bool e) { toasts.emplace_back(m, e); };
+    DataManagementPage page(account, {}, actions);
+    show(page);
+    EXPECT_FALSE(page.leaveButtonsShown());
+    EXPECT_FALSE(page.cloudActionsShown());
+
+    signUp("leave@example.com");
+    EXPECT_TRUE(page.leaveButtonsShown());
+    EXPECT_TRUE(page.cloudActionsShown());
+    EXPECT_EQ(page.disableSyncButton().get_label(), "Disable sync on this device");
+    bothThemes(window(), "data-page");
+    page.disableSyncButton().clicked();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !toasts.empty(); }, 3000));
+    EXPECT_EQ(toasts.back().first, "Cloud sync disabled on this device.");
+    EXPECT_EQ(page.disableSyncButton().get_label(), "Sync already disabled on this device");
+    EXPECT_TRUE(account->state().signedIn());  // turning sync off signs nobody out
+    window().remove();
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account
