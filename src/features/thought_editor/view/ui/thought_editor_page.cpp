@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -132,6 +133,25 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_vexpand(true);
     overlay_.add(scroller_);
+    dragCard_.get_style_context()->add_class("kv-drag-preview");
+    auto dragCss = Gtk::CssProvider::create();
+    dragCss->load_from_data(
+        ".kv-drag-preview { background-color: @theme_base_color; border-radius: 10px;"
+        " border: 1px solid alpha(@borders, 0.45); padding: 9px 12px; font-size: 12px;"
+        " box-shadow: 0 5px 16px alpha(black, 0.12); }");
+    dragCard_.get_style_context()->add_provider(dragCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    dragCard_.set_halign(Gtk::ALIGN_START);
+    dragCard_.set_valign(Gtk::ALIGN_START);
+    dragCard_.set_xalign(0);
+    dragCard_.set_lines(3);
+    dragCard_.set_line_wrap(true);
+    dragCard_.set_ellipsize(Pango::ELLIPSIZE_END);
+    dragCard_.set_size_request(200, -1);
+    dragCard_.set_max_width_chars(1);  // the size request sets the width
+    dragCard_.set_opacity(0.88);
+    dragCard_.set_no_show_all(true);
+    overlay_.add_overlay(dragCard_);
+    overlay_.set_overlay_pass_through(dragCard_, true);
     pack_start(overlay_, true, true);
     scroller_.add(column_);
     scroller_.get_vadjustment()->signal_value_changed().connect([this] { onScrolled(); });
@@ -164,6 +184,7 @@ ThoughtEditorPage::~ThoughtEditorPage() {
     scrollToSpotlight_.disconnect();
     slashUpdate_.disconnect();
     wikiPanel_.reset();
+    drag_.reset();
     slashMenu_.reset();
     if (restoreTick_ != 0) {
         remove_tick_callback(restoreTick_);
@@ -240,6 +261,7 @@ void ThoughtEditorPage::rebuildView() {
     const bool hadFocus = view_ && view_->has_focus();
     slashUpdate_.disconnect();
     wikiPanel_.reset();
+    drag_.reset();
     slashMenu_.reset();
     if (view_) {
         column_.remove(*view_);
@@ -296,6 +318,9 @@ void ThoughtEditorPage::rebuildView() {
     wikiHost.search = options_.wikiLinkSearch;
     wikiHost.recommended = options_.recommendedLinks;
     wikiPanel_ = std::make_unique<WikiLinkPanel>(overlay_, *view_, std::move(wikiHost));
+    drag_ = std::make_unique<BlockDragController>(*view_, &scroller_);
+    drag_->setPreviewHandler(
+        [this](const std::string* text, double x, double y) { showDragPreview(text, x, y); });
     column_.pack_start(*view_, false, true);
     column_.show_all();
     if (hadFocus) {
@@ -337,6 +362,23 @@ void ThoughtEditorPage::spotlightBlock(std::size_t index) {
     });
 }
 
+void ThoughtEditorPage::showDragPreview(const std::string* text, double x, double y) {
+    int ox = 0;
+    int oy = 0;
+    if (text == nullptr || !view_ ||
+        !view_->translate_coordinates(overlay_, static_cast<int>(x), static_cast<int>(y), ox, oy)) {
+        dragCard_.hide();
+        return;
+    }
+    // Beside the pointer, kept inside the page.
+    const int width = overlay_.get_allocated_width();
+    const int height = overlay_.get_allocated_height();
+    dragCard_.set_text(*text);
+    dragCard_.set_margin_start(std::clamp(ox + 16, 8, std::max(8, width - 210)));
+    dragCard_.set_margin_top(std::clamp(oy - 64, 8, std::max(8, height - 80)));
+    dragCard_.show();
+}
+
 void ThoughtEditorPage::showTitleFromState() {
     const std::string& text = state_->title().text();
     if (title_.get_text() == text) {
@@ -368,6 +410,13 @@ void ThoughtEditorPage::onTitleChanged() {
 }
 
 bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
+    // A key ends a drag; Escape does nothing else, other keys go on.
+    if (drag_ && drag_->dragging()) {
+        drag_->cancel();
+        if (event->keyval == GDK_KEY_Escape) {
+            return true;
+        }
+    }
     if (wikiPanel_ && wikiPanel_->handleKey(event)) {
         return true;
     }

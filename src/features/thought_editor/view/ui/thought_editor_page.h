@@ -25,6 +25,7 @@
 #include "features/thought_editor/state/note_action_flows.h"
 #include "features/thought_editor/state/note_links.h"
 #include "features/thought_editor/state/thought_editor_state.h"
+#include "features/thought_editor/view/ui/block_drag_controller.h"
 #include "features/thought_editor/view/ui/cloud_change_bar.h"
 #include "features/thought_editor/view/ui/document_view.h"
 #include "features/thought_editor/view/ui/find_bar.h"
@@ -83,6 +84,7 @@ class ThoughtEditorPage : public Gtk::Box {
     FindBar& findBar() { return *findBar_; }
     SlashMenuPopup* slashMenu() { return slashMenu_.get(); }
     WikiLinkPanel* wikiLinkPanel() { return wikiPanel_.get(); }
+    BlockDragController* blockDrag() { return drag_.get(); }
     const NoteNavigationStacks& navigation() const { return navigation_; }
     Gtk::Button& backButton() { return back_; }
     Gtk::Button& forwardButton() { return forward_; }
@@ -145,6 +147,7 @@ class ThoughtEditorPage : public Gtk::Box {
     void runSlashCommand(const SlashCommand& command);
     void buildNoteActions();
     void shareNote();
+    void showDragPreview(const std::string* text, double x, double y);
 
     ThoughtEditorPageOptions options_;
     notes::ThoughtsRepository* thoughts_ = nullptr;
@@ -172,6 +175,8 @@ class ThoughtEditorPage : public Gtk::Box {
     std::unique_ptr<DocumentView> view_;
     std::unique_ptr<SlashMenuPopup> slashMenu_;
     std::unique_ptr<WikiLinkPanel> wikiPanel_;
+    std::unique_ptr<BlockDragController> drag_;
+    Gtk::Label dragCard_;  // the dragged content's preview, over the page
     sigc::connection scrollToSpotlight_;
     std::function<void()> onShown_;
     sigc::connection slashUpdate_;
