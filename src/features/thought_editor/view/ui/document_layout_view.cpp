@@ -122,11 +122,6 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
             continue;
         }
         const Block& block = *binding_->renderedAtLine(*line);
-        if (spotlight_ && *spotlight_ == id) {
-            setSource(cr, style.link, 0.12);
-            cr->rectangle(rect.x, rect.y, get_allocated_width() - rect.x, rect.height);
-            cr->fill();
-        }
         if (block.kind == BlockKind::Paragraph && block.blockType() == "blockquote") {
             Gdk::Rectangle first;
             get_iter_location(get_buffer()->get_iter_at_line(*line), first);
@@ -166,6 +161,7 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->move_to(start.x - w - 8, start.y + (start.height - h) / 2.0);
         layout->show_in_cairo_context(cr);
     }
+    paintSpotlightVeil(cr);
     if (dropLine_) {
         setSource(cr, style.link);
         cr->rectangle(12, std::max(0.0, *dropLine_ - 1), get_allocated_width() - 24, 3);

@@ -22,6 +22,7 @@
 #include "features/thought_editor/logic/formulas/table_editor_operations.h"
 #include "features/thought_editor/view/clipboard_guard.h"
 #include "features/thought_editor/view/document_layout.h"
+#include "features/thought_editor/view/search_spotlight.h"
 #include "features/thought_editor/view/ui/buffer_binding.h"
 #include "features/thought_editor/view/ui/editor_tag_table.h"
 #include "features/thought_editor/view/ui/embed_factory.h"
@@ -85,7 +86,11 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     std::optional<DocumentSelection> bufferSelection() const;
     // Draw-pass overlays: a drop line at a y (widget coordinates) and a spotlighted block.
     void setDropLine(std::optional<double> y);
+    // A search jump's spotlight on a block: the veil, the plate and its sweep or stars run on
+    // their own clock until the first selection the user makes fades them out.
     void setSpotlight(std::optional<std::string> nodeId);
+    void revealSpotlight();
+    const SearchSpotlightClock& spotlight() const { return spotlight_; }
     // Re-reads the theme (the view follows the app theme by itself).
     void applyTheme();
 
@@ -141,6 +146,11 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void syncCodeChrome(const std::vector<ChangeEvent>* events);
     void placeCodeChrome();
     bool drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr);
+    bool drawUnderlays(const Cairo::RefPtr<Cairo::Context>& cr);
+    // The lit block's text rectangle (the caret's for an empty block).
+    std::optional<LayoutRect> spotlightRect() const;
+    void paintSpotlightVeil(const Cairo::RefPtr<Cairo::Context>& cr);
+    void keepSpotlightTicking();
     int contentWidth() const;
     void scheduleCalculatorRefresh();
     void acceptCalculatorResult(calculator::InlineCalculatorAcceptance acceptance, bool isAuto);
@@ -201,7 +211,8 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     std::map<std::string, code::CodeBlockChrome*>
         chromes_;  // owned by the view  // code blocks without a stored one
     std::optional<double> dropLine_;
-    std::optional<std::string> spotlight_;
+    SearchSpotlightClock spotlight_;
+    guint spotlightTick_ = 0;
     sigc::connection themeConnection_;
     std::unique_ptr<formulas::TableCalculationController> calculations_;
     std::unique_ptr<formulas::TableEditorOperations> tableOps_;
