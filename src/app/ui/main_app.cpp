@@ -370,6 +370,12 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
             true);
     }
     options.sensitiveFolders = [folders = sensitiveFolders_] { return *folders; };
+    options.showFolder = [this](std::optional<std::int64_t> folder) {
+        container_.notifier(notes::selectedRiverIdProvider)->select(folder);
+        if (appRouter().currentLocation() != "/") {
+            appRouter().go("/");
+        }
+    };
     if (!embedded) {
         options.leaveEditor = [] {
             if (appRouter().canPop()) {

@@ -12,6 +12,7 @@
 #include "core/text/utf.h"
 #include "features/thought_editor/logic/format_commands.h"
 #include "features/thought_editor/logic/markdown_extensions.h"
+#include "features/thought_editor/state/editor_toolbar.h"
 #include "features/thought_editor/state/save_indicator.h"
 #include "features/thought_editor/view/ui/note_picker_dialog.h"
 
@@ -80,6 +81,9 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
         }
     });
     cloudBar_ = std::make_unique<CloudChangeBar>(*state_);
+    buildChrome();
+    header_.pack_start(leave_, false, false);
+    header_.pack_start(crumbBox_, false, false);
     for (auto [button, icon, label] : {std::tuple{&back_, "go-previous-symbolic", "Back"},
                                        std::tuple{&forward_, "go-next-symbolic", "Forward"}}) {
         button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
@@ -114,6 +118,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     header_.pack_end(actions_, false, false);
     header_.pack_end(redo_, false, false);
     header_.pack_end(undo_, false, false);
+    header_.pack_end(linkNote_, false, false);
     header_.pack_end(saving_, false, false);
     header_.pack_end(*cloudBar_, false, false);
     header_.set_margin_start(8);
@@ -185,6 +190,7 @@ ThoughtEditorPage::~ThoughtEditorPage() {
     slashUpdate_.disconnect();
     wikiPanel_.reset();
     drag_.reset();
+    selectionToolbar_.reset();
     slashMenu_.reset();
     if (restoreTick_ != 0) {
         remove_tick_callback(restoreTick_);
@@ -217,6 +223,7 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
             showTitleFromState();
             break;
         case EditorStateChange::loaded:
+            showBreadcrumb();
             if (state_->loadError()) {
                 showMessage("Error loading thought: " + *state_->loadError());
             } else if (!state_->currentThought()) {
@@ -262,6 +269,7 @@ void ThoughtEditorPage::rebuildView() {
     slashUpdate_.disconnect();
     wikiPanel_.reset();
     drag_.reset();
+    selectionToolbar_.reset();
     slashMenu_.reset();
     if (view_) {
         column_.remove(*view_);
@@ -319,8 +327,14 @@ void ThoughtEditorPage::rebuildView() {
     wikiHost.recommended = options_.recommendedLinks;
     wikiPanel_ = std::make_unique<WikiLinkPanel>(overlay_, *view_, std::move(wikiHost));
     drag_ = std::make_unique<BlockDragController>(*view_, &scroller_);
-    drag_->setPreviewHandler(
-        [this](const std::string* text, double x, double y) { showDragPreview(text, x, y); });
+    drag_->setPreviewHandler([this](const std::string* text, double x, double y) {
+        if (selectionToolbar_ && text != nullptr) {
+            selectionToolbar_->hide();  // a drag hides the toolbar
+        }
+        showDragPreview(text, x, y);
+    });
+    selectionToolbar_ = std::make_unique<SelectionToolbar>(
+        *view_, [this](std::function<void(std::string)> answer) { askForLink(std::move(answer)); });
     column_.pack_start(*view_, false, true);
     column_.show_all();
     if (hadFocus) {
@@ -499,6 +513,9 @@ void ThoughtEditorPage::scheduleSlashMenuUpdate() {
 
 void ThoughtEditorPage::updateCaretPopups() {
     updateSlashMenu();
+    if (selectionToolbar_ && !(drag_ && drag_->dragging())) {
+        selectionToolbar_->update();
+    }
     if (wikiPanel_) {
         wikiPanel_->check();
     }
@@ -598,6 +615,7 @@ void ThoughtEditorPage::runSlashCommand(const SlashCommand& command) {
 
 void ThoughtEditorPage::onScrolled() {
     state_->scrollPositionChanged(scroller_.get_vadjustment()->get_value(), 0);
+    crumbBox_.set_opacity(breadcrumbOpacity(scroller_.get_vadjustment()->get_value()));
     scrollRest_.disconnect();
     scrollRest_ = Glib::signal_timeout().connect(
         [this] {

@@ -30,6 +30,7 @@
 #include "features/thought_editor/view/ui/document_view.h"
 #include "features/thought_editor/view/ui/find_bar.h"
 #include "features/thought_editor/view/ui/note_actions_menu.h"
+#include "features/thought_editor/view/ui/selection_toolbar.h"
 #include "features/thought_editor/view/ui/slash_menu_popup.h"
 #include "features/thought_editor/view/ui/wiki_link_panel.h"
 
@@ -62,6 +63,10 @@ struct ThoughtEditorPageOptions {
     std::function<void(const EditorToast&)> rootToast;
     // The folders that are sensitive now.
     std::function<std::set<std::int64_t>()> sensitiveFolders;
+    // Makes the note's folder the home screen's selected folder and goes home (the breadcrumb).
+    std::function<void(std::optional<std::int64_t> folderId)> showFolder;
+    // Asks for a web address for the selection; a dialog over the page when not given.
+    std::function<void(std::function<void(std::string)>)> askLink;
     // Asks before a delete; a dialog over the page when not given.
     std::function<Task<bool>(DeleteDialogText)> confirmDelete;
 };
@@ -85,6 +90,13 @@ class ThoughtEditorPage : public Gtk::Box {
     SlashMenuPopup* slashMenu() { return slashMenu_.get(); }
     WikiLinkPanel* wikiLinkPanel() { return wikiPanel_.get(); }
     BlockDragController* blockDrag() { return drag_.get(); }
+    SelectionToolbar* selectionToolbar() { return selectionToolbar_.get(); }
+    Gtk::Button& leaveButton() { return leave_; }
+    Gtk::Label& breadcrumb() { return crumb_; }
+    Gtk::Button& linkNoteButton() { return linkNote_; }
+    // "Link a note": a picked note is linked at the caret (its title as the text).
+    void insertNoteLink();
+    void insertNoteLinkTo(const db::Thought& note);
     const NoteNavigationStacks& navigation() const { return navigation_; }
     Gtk::Button& backButton() { return back_; }
     Gtk::Button& forwardButton() { return forward_; }
@@ -148,6 +160,9 @@ class ThoughtEditorPage : public Gtk::Box {
     void buildNoteActions();
     void shareNote();
     void showDragPreview(const std::string* text, double x, double y);
+    void buildChrome();
+    void showBreadcrumb();
+    void askForLink(std::function<void(std::string)> answer);
 
     ThoughtEditorPageOptions options_;
     notes::ThoughtsRepository* thoughts_ = nullptr;
@@ -163,6 +178,12 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Button undo_;
     Gtk::Button redo_;
     Gtk::Button actions_;
+    Gtk::Button leave_;
+    Gtk::EventBox crumbBox_;
+    Gtk::Label crumb_;
+    Gtk::Button linkNote_;
+    std::optional<std::int64_t> crumbFolder_;
+    std::uint64_t crumbGeneration_ = 0;
     std::unique_ptr<NoteActionsMenu> actionsMenu_;
     std::shared_ptr<NoteActionsHost> actionsHost_;
     std::unique_ptr<CloudChangeBar> cloudBar_;
@@ -176,6 +197,7 @@ class ThoughtEditorPage : public Gtk::Box {
     std::unique_ptr<SlashMenuPopup> slashMenu_;
     std::unique_ptr<WikiLinkPanel> wikiPanel_;
     std::unique_ptr<BlockDragController> drag_;
+    std::unique_ptr<SelectionToolbar> selectionToolbar_;
     Gtk::Label dragCard_;  // the dragged content's preview, over the page
     sigc::connection scrollToSpotlight_;
     std::function<void()> onShown_;

@@ -1,0 +1,117 @@
+// The page's header and selection toolbar: the breadcrumb reads the folder or "Home" and fades
+// as the note scrolls, the floating toolbar follows an expanded selection (its Bold is marked
+// when a selected word is bold) and runs its commands, Link adds a web link, and "Link a note"
+// needs a caret and links a picked note by its title.
+#include "features/thought_editor/state/editor_toolbar.h"
+#include "page_fixture.h"
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST(EditorToolbarRules, BreadcrumbAndToolbarTable) {
+    EXPECT_EQ(breadcrumbLabel(std::nullopt), "Home");
+    EXPECT_EQ(breadcrumbLabel("Garden"), "Garden");
+    EXPECT_DOUBLE_EQ(breadcrumbOpacity(0), 1);
+    EXPECT_DOUBLE_EQ(breadcrumbOpacity(12), 0.5);
+    EXPECT_DOUBLE_EQ(breadcrumbOpacity(30), 0);
+    EXPECT_TRUE(breadcrumbTakesTaps(breadcrumbOpacity(22)));
+    EXPECT_FALSE(breadcrumbTakesTaps(breadcrumbOpacity(22.9)));
+
+    auto text = AttributedText::fromUtf8("one bold word");
+    text.addAttribution(Attribution::bold(), 4, 8);
+    auto paragraph = makeParagraph(text);
+    auto table = std::make_shared<Block>();
+    table->id = newNodeId();
+    table->kind = BlockKind::Table;
+    Document doc({paragraph, table});
+    const DocumentSelection all{{paragraph->id, 0}, {paragraph->id, 13}};
+    EXPECT_TRUE(showsSelectionToolbar(doc, all));
+    EXPECT_FALSE(showsSelectionToolbar(doc, DocumentSelection::collapsed({paragraph->id, 2})));
+    EXPECT_FALSE(showsSelectionToolbar(doc, DocumentSelection{{table->id, 0}, {table->id, 1}}));
+    EXPECT_TRUE(showsSelectionToolbar(doc, DocumentSelection{{paragraph->id, 2}, {table->id, 0}}));
+    const auto buttons = selectionToolbarButtons(doc, all);
+    ASSERT_EQ(buttons.size(), 9u);
+    EXPECT_EQ(buttons[0].tooltip, "Bold");
+    EXPECT_TRUE(buttons[0].active);
+    EXPECT_FALSE(buttons[1].active);
+    EXPECT_TRUE(buttons[3].dividerBefore);
+    EXPECT_FALSE(
+        selectionToolbarButtons(doc, DocumentSelection{{paragraph->id, 0}, {paragraph->id, 3}})[0]
+            .active);
+}
+
+class ChromePageTest : public PageFixture {
+  protected:
+    Gtk::Button* toolbarButton(const std::string& tooltip) {
+        for (const auto& [button, widget] : page->selectionToolbar()->buttons()) {
+            if (button.tooltip == tooltip) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(ChromePageTest, TheToolbarFollowsTheSelectionAndLinksTheText) {
+    const auto id = createNote("Chrome\nmake this bold");
+    ThoughtEditorPageOptions options;
+    options.askLink = [](std::function<void(std::string)> answer) { answer(" example.org/a "); };
+    auto& p = open(id, std::move(options));
+    EXPECT_EQ(p.breadcrumb().get_text(), "Home");
+    view().grab_focus();
+    auto buffer = view().get_buffer();
+    buffer->select_range(buffer->get_iter_at_offset(10), buffer->get_iter_at_offset(14));
+    settle();
+    p.updateCaretPopups();
+    ASSERT_TRUE(p.selectionToolbar()->isShown());
+    screenshot("selection-toolbar");
+    ASSERT_NE(toolbarButton("Bold"), nullptr);
+    EXPECT_FALSE(toolbarButton("Bold")->get_style_context()->has_class("kv-active"));
+    toolbarButton("Bold")->clicked();
+    settle();
+    const auto& text = p.state().document().at(0)->text;
+    EXPECT_TRUE(text.hasAttributionAt(Attribution::bold(), 11));
+    EXPECT_FALSE(text.hasAttributionAt(Attribution::bold(), 9));
+    ASSERT_NE(toolbarButton("Bold"), nullptr);
+    EXPECT_TRUE(toolbarButton("Bold")->get_style_context()->has_class("kv-active"));
+    toolbarButton("Link")->clicked();
+    settle();
+    // The answer is used as typed (trimmed), without a scheme put in front.
+    EXPECT_TRUE(
+        p.state().document().at(0)->text.hasAttributionAt(Attribution::link("example.org/a"), 11));
+
+    buffer->place_cursor(buffer->get_iter_at_offset(2));
+    settle();
+    p.updateCaretPopups();
+    EXPECT_FALSE(p.selectionToolbar()->isShown());
+}
+
+TEST_F(ChromePageTest, LinkANoteNeedsACaretAndLinksByTitle) {
+    const auto other = createNote("Groceries\nmilk");
+    const auto id = createNote("Linker\nbuy");
+    std::vector<std::string> toasts;
+    ThoughtEditorPageOptions options;
+    options.toast = [&](Gtk::Widget&, const std::string& m) { toasts.push_back(m); };
+    auto& p = open(id, std::move(options));
+    if (!p.state().editor().selection()) {
+        p.insertNoteLink();
+        EXPECT_EQ(toasts, (std::vector<std::string>{"Place the caret to insert a link"}));
+    }
+    view().grab_focus();
+    auto buffer = view().get_buffer();
+    buffer->place_cursor(buffer->end());
+    settle();
+    key(view(), GDK_KEY_space);
+    p.insertNoteLinkTo(row(other));
+    settle();
+    const auto& text = p.state().document().at(0)->text;
+    EXPECT_EQ(text.toUtf8(), "buy Groceries");
+    EXPECT_TRUE(text.hasAttributionAt(
+        Attribution::link(wikiLinkAddress(wikiLinkTargetText(row(other)))), 6));
+    EXPECT_FALSE(text.hasAttributionAt(
+        Attribution::link(wikiLinkAddress(wikiLinkTargetText(row(other)))), 2));
+    EXPECT_EQ(p.state().editor().selection()->extent.offset, 13u);
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
