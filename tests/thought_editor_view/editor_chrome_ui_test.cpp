@@ -2,6 +2,8 @@
 // as the note scrolls, the floating toolbar follows an expanded selection (its Bold is marked
 // when a selected word is bold) and runs its commands, Link adds a web link, and "Link a note"
 // needs a caret and links a picked note by its title.
+#include <gtkmm/clipboard.h>
+
 #include "features/thought_editor/state/editor_toolbar.h"
 #include "page_fixture.h"
 
@@ -111,6 +113,50 @@ TEST_F(ChromePageTest, LinkANoteNeedsACaretAndLinksByTitle) {
     EXPECT_FALSE(text.hasAttributionAt(
         Attribution::link(wikiLinkAddress(wikiLinkTargetText(row(other)))), 2));
     EXPECT_EQ(p.state().editor().selection()->extent.offset, 13u);
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST(EmailCopyGaps, OffsetsTable) {
+    struct Case {
+        std::string text;
+        std::vector<EmailCopyGap> expected;
+    };
+    const std::vector<Case> cases = {
+        {"no address here", {}},
+        {"ana@example.org", {{0, 15, "ana@example.org"}}},
+        {"to é ana@ex.io, bo@ex.io", {{5, 14, "ana@ex.io"}, {16, 24, "bo@ex.io"}}},
+        {"🙂 x@y.de", {{3, 9, "x@y.de"}}},  // an emoji is two UTF-16 units
+        {"broken@", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(emailCopyGaps(*makeParagraph(AttributedText::fromUtf8(c.text))), c.expected);
+    }
+    auto code = makeParagraph(AttributedText::fromUtf8("ana@example.org"));
+    auto coded = std::make_shared<Block>(*code);
+    coded->metadata["blockType"] = "code";
+    EXPECT_TRUE(emailCopyGaps(*coded).empty());
+}
+
+TEST_F(ChromePageTest, AnAddressGetsACopyButtonInItsGap) {
+    const auto id = createNote("Mail\nwrite to ana@example.org today\n\n```\nbo@example.org\n```");
+    auto& p = open(id);
+    gtk_test::pump(10);
+    settle();
+    ASSERT_NE(p.emailCopyButtons(), nullptr);
+    const auto& placed = p.emailCopyButtons()->buttons();
+    ASSERT_EQ(placed.size(), 1u);  // none in the code block
+    EXPECT_EQ(placed[0].address, "ana@example.org");
+    EXPECT_GT(placed[0].x, 0);
+    EXPECT_TRUE(placed[0].widget->get_visible());
+    screenshot("email-copy-button");
+    dynamic_cast<Gtk::Button*>(placed[0].widget)->clicked();
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "ana@example.org");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "app/ui/crash_screen.h"
 #include "app/ui/editor_link_search.h"
 #include "app/ui/finder_wiring.h"
+#include "app/widgets/email_copy_button.h"
 #include "core/error_report/error_providers.h"
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
@@ -370,6 +371,9 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
             true);
     }
     options.sensitiveFolders = [folders = sensitiveFolders_] { return *folders; };
+    options.emailCopyButton = [](const std::string& address) -> Gtk::Widget* {
+        return Gtk::manage(new EmailCopyButton(address));
+    };
     options.showFolder = [this](std::optional<std::int64_t> folder) {
         container_.notifier(notes::selectedRiverIdProvider)->select(folder);
         if (appRouter().currentLocation() != "/") {

@@ -191,6 +191,8 @@ ThoughtEditorPage::~ThoughtEditorPage() {
     wikiPanel_.reset();
     drag_.reset();
     selectionToolbar_.reset();
+    emailRefresh_.disconnect();
+    emails_.reset();
     slashMenu_.reset();
     if (restoreTick_ != 0) {
         remove_tick_callback(restoreTick_);
@@ -270,6 +272,8 @@ void ThoughtEditorPage::rebuildView() {
     wikiPanel_.reset();
     drag_.reset();
     selectionToolbar_.reset();
+    emailRefresh_.disconnect();
+    emails_.reset();
     slashMenu_.reset();
     if (view_) {
         column_.remove(*view_);
@@ -297,6 +301,7 @@ void ThoughtEditorPage::rebuildView() {
     hooks.selectionChanged = [this] { scheduleSlashMenuUpdate(); };
     hooks.documentChanged = [this] {
         findBar_->refresh();
+        scheduleEmailRefresh();
         scheduleSlashMenuUpdate();
     };
     view_ = std::make_unique<DocumentView>(state_->editor(), std::move(hooks));
@@ -331,8 +336,14 @@ void ThoughtEditorPage::rebuildView() {
         if (selectionToolbar_ && text != nullptr) {
             selectionToolbar_->hide();  // a drag hides the toolbar
         }
+        if (emails_) {
+            emails_->setHidden(text != nullptr);
+        }
         showDragPreview(text, x, y);
     });
+    emails_ = std::make_unique<EmailCopyButtons>(*view_, options_.emailCopyButton);
+    view_->signal_size_allocate().connect([this](Gtk::Allocation&) { scheduleEmailRefresh(); });
+    scheduleEmailRefresh();
     selectionToolbar_ = std::make_unique<SelectionToolbar>(
         *view_, [this](std::function<void(std::string)> answer) { askForLink(std::move(answer)); });
     column_.pack_start(*view_, false, true);
@@ -507,6 +518,18 @@ void ThoughtEditorPage::scheduleSlashMenuUpdate() {
     }
     slashUpdate_ = Glib::signal_idle().connect([this] {
         updateCaretPopups();
+        return false;
+    });
+}
+
+void ThoughtEditorPage::scheduleEmailRefresh() {
+    if (emailRefresh_.connected()) {
+        return;
+    }
+    emailRefresh_ = Glib::signal_idle().connect([this] {
+        if (emails_) {
+            emails_->refresh();
+        }
         return false;
     });
 }

@@ -28,6 +28,7 @@
 #include "features/thought_editor/view/ui/block_drag_controller.h"
 #include "features/thought_editor/view/ui/cloud_change_bar.h"
 #include "features/thought_editor/view/ui/document_view.h"
+#include "features/thought_editor/view/ui/email_copy_buttons.h"
 #include "features/thought_editor/view/ui/find_bar.h"
 #include "features/thought_editor/view/ui/note_actions_menu.h"
 #include "features/thought_editor/view/ui/selection_toolbar.h"
@@ -67,6 +68,8 @@ struct ThoughtEditorPageOptions {
     std::function<void(std::optional<std::int64_t> folderId)> showFolder;
     // Asks for a web address for the selection; a dialog over the page when not given.
     std::function<void(std::function<void(std::string)>)> askLink;
+    // The copy button after an e-mail address (a managed widget); a plain one when not given.
+    EmailCopyButtonFactory emailCopyButton;
     // Asks before a delete; a dialog over the page when not given.
     std::function<Task<bool>(DeleteDialogText)> confirmDelete;
 };
@@ -91,6 +94,7 @@ class ThoughtEditorPage : public Gtk::Box {
     WikiLinkPanel* wikiLinkPanel() { return wikiPanel_.get(); }
     BlockDragController* blockDrag() { return drag_.get(); }
     SelectionToolbar* selectionToolbar() { return selectionToolbar_.get(); }
+    EmailCopyButtons* emailCopyButtons() { return emails_.get(); }
     Gtk::Button& leaveButton() { return leave_; }
     Gtk::Label& breadcrumb() { return crumb_; }
     Gtk::Button& linkNoteButton() { return linkNote_; }
@@ -161,6 +165,7 @@ class ThoughtEditorPage : public Gtk::Box {
     void shareNote();
     void showDragPreview(const std::string* text, double x, double y);
     void buildChrome();
+    void scheduleEmailRefresh();
     void showBreadcrumb();
     void askForLink(std::function<void(std::string)> answer);
 
@@ -198,6 +203,8 @@ class ThoughtEditorPage : public Gtk::Box {
     std::unique_ptr<WikiLinkPanel> wikiPanel_;
     std::unique_ptr<BlockDragController> drag_;
     std::unique_ptr<SelectionToolbar> selectionToolbar_;
+    std::unique_ptr<EmailCopyButtons> emails_;
+    sigc::connection emailRefresh_;
     Gtk::Label dragCard_;  // the dragged content's preview, over the page
     sigc::connection scrollToSpotlight_;
     std::function<void()> onShown_;
