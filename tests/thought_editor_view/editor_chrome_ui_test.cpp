@@ -161,3 +161,46 @@ TEST_F(ChromePageTest, AnAddressGetsACopyButtonInItsGap) {
 
 }  // namespace
 }  // namespace kestrova::thought_editor::view
+
+#include "features/thought_editor/view/app_dialog_layout.h"
+#include "features/thought_editor/view/ui/app_dialog_gate.h"
+#include "features/thought_editor/view/ui/note_picker_dialog.h"
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST(AppDialogLayout, Table) {
+    const auto wide = appDialogLayout(1280, 800, true);
+    EXPECT_FALSE(wide.fullScreen);
+    EXPECT_DOUBLE_EQ(wide.width, 560);
+    EXPECT_DOUBLE_EQ(wide.topGap, 96);
+    EXPECT_DOUBLE_EQ(appDialogLayout(400, 1200, false).width, 376);  // a 400 wide screen
+    EXPECT_TRUE(appDialogLayout(400, 800, true).fullScreen);         // a phone-sized window
+    EXPECT_FALSE(appDialogLayout(400, 800, false).fullScreen);
+    EXPECT_DOUBLE_EQ(appDialogLayout(1280, 100, false).topGap, 24);
+    EXPECT_DOUBLE_EQ(appDialogLayout(1280, 2000, false).topGap, 120);
+}
+
+TEST_F(ChromePageTest, OnlyOnePaletteSheetAtATime) {
+    ASSERT_FALSE(AppDialogGate::isOpen());
+    std::vector<std::optional<formulas::NotePickerEntry>> answers;
+    pickNoteWithDialog(nullptr, {{1, std::nullopt, std::string("One")}},
+                       [&](auto picked) { answers.push_back(picked); });
+    EXPECT_TRUE(AppDialogGate::isOpen());
+    pickNoteWithDialog(nullptr, {}, [&](auto picked) { answers.push_back(picked); });
+    ASSERT_EQ(answers.size(), 1u);  // the second answers nothing at once
+    EXPECT_FALSE(answers[0]);
+    for (auto* top : Gtk::Window::list_toplevels()) {
+        if (auto* dialog = dynamic_cast<NotePickerDialog*>(top)) {
+            dialog->response(Gtk::RESPONSE_OK);
+        }
+    }
+    gtk_test::pump(5);
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_TRUE(answers[1]);
+    EXPECT_EQ(answers[1]->id, 1);
+    EXPECT_FALSE(AppDialogGate::isOpen());
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
