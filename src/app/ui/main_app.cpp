@@ -371,6 +371,7 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
             true);
     }
     options.sensitiveFolders = [folders = sensitiveFolders_] { return *folders; };
+    options.taskMetadata = container_.read(notes::taskMetadataRepositoryProvider).get();
     options.emailCopyButton = [](const std::string& address) -> Gtk::Widget* {
         return Gtk::manage(new EmailCopyButton(address));
     };

@@ -124,6 +124,22 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     header_.set_margin_start(8);
     header_.set_margin_end(8);
     pack_start(header_, false, false);
+    buildNoteActions();
+    if (options_.taskMetadata != nullptr) {
+        ScheduleChipsHost chips;
+        chips.tasks = options_.taskMetadata;
+        chips.actions = actionsHost_;
+        chips.note = [this] { return state_->currentThought(); };
+        chips.sensitiveFolders = options_.sensitiveFolders;
+        chips.askEdit = options_.askDateEdit;
+        chips.pickDateTime = options_.pickDateTime;
+        chips.confirmRestore = options_.confirmRestore;
+        chips_ = std::make_unique<ScheduleChipsRow>(std::move(chips));
+        chips_->set_margin_start(12);
+        chips_->set_margin_end(12);
+        chips_->set_margin_bottom(8);
+        pack_start(*chips_, false, false);
+    }
     findBar_ = std::make_unique<FindBar>(*state_, [this] {
         if (view_) {
             view_->grab_focus();
@@ -175,7 +191,6 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     showMessage("");
     overlay_.set_visible(false);
 
-    buildNoteActions();
     stateListener_ = state_->addListener([this](EditorStateChange c) { onStateChange(c); });
     state_->setFocusTitleWhenLoaded(options_.focusTitle);
     state_->init();
@@ -224,8 +239,16 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
         case EditorStateChange::titleReplaced:
             showTitleFromState();
             break;
+        case EditorStateChange::rowChanged:
+            if (chips_) {
+                chips_->refresh();
+            }
+            break;
         case EditorStateChange::loaded:
             showBreadcrumb();
+            if (chips_) {
+                chips_->refresh();
+            }
             if (state_->loadError()) {
                 showMessage("Error loading thought: " + *state_->loadError());
             } else if (!state_->currentThought()) {

@@ -31,6 +31,7 @@
 #include "features/thought_editor/view/ui/email_copy_buttons.h"
 #include "features/thought_editor/view/ui/find_bar.h"
 #include "features/thought_editor/view/ui/note_actions_menu.h"
+#include "features/thought_editor/view/ui/schedule_chips_row.h"
 #include "features/thought_editor/view/ui/selection_toolbar.h"
 #include "features/thought_editor/view/ui/slash_menu_popup.h"
 #include "features/thought_editor/view/ui/wiki_link_panel.h"
@@ -68,6 +69,12 @@ struct ThoughtEditorPageOptions {
     std::function<void(std::optional<std::int64_t> folderId)> showFolder;
     // Asks for a web address for the selection; a dialog over the page when not given.
     std::function<void(std::function<void(std::string)>)> askLink;
+    // The schedule chips' writes; no chips row without it.
+    notes::TaskMetadataRepository* taskMetadata = nullptr;
+    // The chips' sheets and pickers (dialogs when not given; see ScheduleChipsHost).
+    std::function<Task<std::optional<DateEditAction>>(std::string, bool)> askDateEdit;
+    std::function<Task<std::optional<DateTime>>(std::optional<DateTime>)> pickDateTime;
+    std::function<Task<bool>()> confirmRestore;
     // The copy button after an e-mail address (a managed widget); a plain one when not given.
     EmailCopyButtonFactory emailCopyButton;
     // Asks before a delete; a dialog over the page when not given.
@@ -95,6 +102,7 @@ class ThoughtEditorPage : public Gtk::Box {
     BlockDragController* blockDrag() { return drag_.get(); }
     SelectionToolbar* selectionToolbar() { return selectionToolbar_.get(); }
     EmailCopyButtons* emailCopyButtons() { return emails_.get(); }
+    ScheduleChipsRow* scheduleChips() { return chips_.get(); }
     Gtk::Button& leaveButton() { return leave_; }
     Gtk::Label& breadcrumb() { return crumb_; }
     Gtk::Button& linkNoteButton() { return linkNote_; }
@@ -204,6 +212,7 @@ class ThoughtEditorPage : public Gtk::Box {
     std::unique_ptr<BlockDragController> drag_;
     std::unique_ptr<SelectionToolbar> selectionToolbar_;
     std::unique_ptr<EmailCopyButtons> emails_;
+    std::unique_ptr<ScheduleChipsRow> chips_;
     sigc::connection emailRefresh_;
     Gtk::Label dragCard_;  // the dragged content's preview, over the page
     sigc::connection scrollToSpotlight_;
