@@ -6,7 +6,6 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
-#include <charconv>
 #include <tuple>
 
 #include "core/text/utf.h"
@@ -772,24 +771,31 @@ void ThoughtEditorPage::openInternalLink(const std::string& url) {
     if (!target || target->empty()) {
         return;
     }
-    std::int64_t id = 0;
-    const auto* end = target->data() + target->size();
-    if (const auto [ptr, ec] = std::from_chars(target->data(), end, id);
-        ec == std::errc() && ptr == end) {
-        navigateToThought(id);
-        return;
-    }
-    // A sync id: found through the notes repository.
+    // An id, a sync id or a title; sensitive notes only while they are shown.
     auto open = [](ThoughtEditorPage* page, std::shared_ptr<bool> alive,
-                   notes::ThoughtsRepository* thoughts, std::string syncId) -> Task<void> {
-        auto finding = thoughts->getThoughtBySyncId(syncId);
-        std::optional<db::Thought> row = co_await std::move(finding);
-        if (*alive && row) {
-            page->navigateToThought(row->id);
+                   notes::ThoughtsRepository* thoughts, std::string target, bool includeSensitive,
+                   std::int64_t from) -> Task<void> {
+        std::optional<db::Thought> row;
+        try {
+            auto finding = thoughts->resolveThoughtReference(target, includeSensitive);
+            row = co_await std::move(finding);
+        } catch (const std::exception& e) {
+            g_warning("resolving a note link failed: %s", e.what());
         }
+        // A link of a note the page no longer shows is not followed.
+        if (!*alive || page->state_->activeThoughtId() != from) {
+            co_return;
+        }
+        if (!row) {
+            page->showToast("No thought found for \"" + target + "\"");
+            co_return;
+        }
+        page->navigateToThought(row->id);
     };
     if (thoughts_ != nullptr) {
-        spawn(open(this, alive_, thoughts_, *target), "opening a linked note");
+        const bool includeSensitive = !(options_.vaultHidden && options_.vaultHidden());
+        spawn(open(this, alive_, thoughts_, *target, includeSensitive, state_->activeThoughtId()),
+              "opening a linked note");
     }
 }
 
