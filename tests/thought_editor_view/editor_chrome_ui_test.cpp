@@ -204,3 +204,42 @@ TEST_F(ChromePageTest, OnlyOnePaletteSheetAtATime) {
 
 }  // namespace
 }  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(ChromePageTest, ADroppedSourceLandsBelowTheBlockWithItsCitation) {
+    const auto insight = createNote("Insight\nfirst\n\nsecond");
+    std::vector<std::int64_t> ingested;
+    ThoughtEditorPageOptions options;
+    options.insightSources.ensureCitationNumber = [](std::int64_t) -> Task<int> { co_return 2; };
+    options.insightSources.markSourceIngested = [&](std::int64_t id) -> Task<void> {
+        ingested.push_back(id);
+        co_return;
+    };
+    auto& p = open(insight, std::move(options));
+    db::Thought source;
+    source.id = 77;
+    source.insightId = insight;
+    source.title = "Source";
+    source.bodyPlaintext = "quoted line";
+    std::optional<LayoutRect> first;
+    for (const auto& b : view().blockRects()) {
+        if (b.nodeId == p.state().document().at(0)->id) {
+            first = b.rect;
+        }
+    }
+    ASSERT_TRUE(first);
+    p.importInsightSource(source, first->y + first->height * 0.75);  // the lower half: after
+    settle();
+    EXPECT_EQ(p.blockTexts(),
+              (std::vector<std::string>{"first", "Source", "quoted line [2]", "second"}));
+    EXPECT_EQ(ingested, (std::vector<std::int64_t>{77}));
+    source.insightId = insight + 100;  // another insight's source: refused
+    p.importInsightSource(source, first->y + 1);
+    settle();
+    EXPECT_EQ(p.blockTexts().size(), 4u);
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view

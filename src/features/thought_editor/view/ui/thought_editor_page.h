@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "features/thought_editor/state/insight_source_import.h"
 #include "features/thought_editor/state/note_action_flows.h"
 #include "features/thought_editor/state/note_links.h"
 #include "features/thought_editor/state/thought_editor_state.h"
@@ -75,6 +76,8 @@ struct ThoughtEditorPageOptions {
     std::function<Task<std::optional<DateEditAction>>(std::string, bool)> askDateEdit;
     std::function<Task<std::optional<DateTime>>(std::optional<DateTime>)> pickDateTime;
     std::function<Task<bool>()> confirmRestore;
+    // The insight store's calls behind dropping a source onto its insight.
+    InsightSourcePorts insightSources;
     // The copy button after an e-mail address (a managed widget); a plain one when not given.
     EmailCopyButtonFactory emailCopyButton;
     // Asks before a delete; a dialog over the page when not given.
@@ -109,6 +112,9 @@ class ThoughtEditorPage : public Gtk::Box {
     // "Link a note": a picked note is linked at the caret (its title as the text).
     void insertNoteLink();
     void insertNoteLinkTo(const db::Thought& note);
+    // A source note dropped at `y` (document view coordinates) on its insight: its blocks go
+    // before or after the block there, ending with the linked citation.
+    void importInsightSource(const db::Thought& source, double y);
     const NoteNavigationStacks& navigation() const { return navigation_; }
     Gtk::Button& backButton() { return back_; }
     Gtk::Button& forwardButton() { return forward_; }

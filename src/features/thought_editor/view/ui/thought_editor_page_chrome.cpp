@@ -207,3 +207,66 @@ void ThoughtEditorPage::askForLink(std::function<void(std::string)> answer) {
 }
 
 }  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+
+void ThoughtEditorPage::importInsightSource(const db::Thought& source, double y) {
+    if (!view_ ||
+        !acceptsInsightSource(source, state_->activeThoughtId(),
+                              state_->isPreviewingRemoteChange()) ||
+        !options_.insightSources.ensureCitationNumber) {
+        return;
+    }
+    const auto at = view_->positionAt(8, y);
+    if (!at) {
+        return;
+    }
+    bool after = true;
+    for (const auto& block : view_->blockRects()) {
+        if (block.nodeId == at->nodeId) {
+            after = y >= block.rect.y + block.rect.height / 2;
+        }
+    }
+    auto run = [](ThoughtEditorPage* page, std::shared_ptr<bool> alive, db::Thought source,
+                  std::string nodeId, bool after, std::int64_t noteId,
+                  const Editor* editor) -> Task<void> {
+        try {
+            auto numbering = page->options_.insightSources.ensureCitationNumber(source.id);
+            const int n = co_await std::move(numbering);
+            // Nothing is written once the page shows another note, editor or a cloud preview.
+            if (!*alive || page->state_->activeThoughtId() != noteId ||
+                &page->state_->editor() != editor || page->state_->isPreviewingRemoteChange() ||
+                !page->view_) {
+                co_return;
+            }
+            const auto index = page->state_->document().indexOf(nodeId);
+            if (!index) {
+                co_return;
+            }
+            std::vector<RequestPtr> requests;
+            std::size_t next = *index + (after ? 1 : 0);
+            for (auto& block : sourceImportNodes(source, n)) {
+                auto insert = std::make_shared<InsertNodeRequest>();
+                insert->index = next++;
+                insert->block = std::move(block);
+                requests.push_back(insert);
+            }
+            page->view_->submit(requests);
+            auto drafting = page->state_->writeDraft();
+            co_await std::move(drafting);
+            if (*alive && page->options_.insightSources.markSourceIngested) {
+                auto marking = page->options_.insightSources.markSourceIngested(source.id);
+                co_await std::move(marking);
+            }
+        } catch (const std::exception& e) {
+            if (*alive) {
+                page->showToast(std::string("Could not import source: ") + e.what());
+            }
+        }
+    };
+    spawn(
+        run(this, alive_, source, at->nodeId, after, state_->activeThoughtId(), &state_->editor()),
+        "importing an insight source");
+}
+
+}  // namespace kestrova::thought_editor::view
