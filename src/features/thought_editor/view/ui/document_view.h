@@ -57,6 +57,9 @@ struct DocumentViewHooks {
     // the view sets itself as the guard's client for as long as it lives.
     DeadKeyImeGuard* inputGuard = nullptr;
 
+    // True while another caret popup (the slash menu, the "[[" panel) is shown: the calculator
+    // then offers nothing, so only one popup offers itself at the caret.
+    std::function<bool()> caretPopupShown;
     // The inline calculator's current settings (the defaults when not given).
     std::function<calculator::InlineCalculatorSettings()> calculatorSettings;
     // The note picker of a link to another note in a table cell.

@@ -313,6 +313,9 @@ void ThoughtEditorPage::rebuildView() {
     };
     hooks.inputGuard = &state_->deadKeyImeGuard();
     hooks.calculatorSettings = options_.calculatorSettings;
+    hooks.caretPopupShown = [this] {
+        return (slashMenu_ && slashMenu_->isShown()) || (wikiPanel_ && wikiPanel_->isShown());
+    };
     if (thoughts_ != nullptr) {
         hooks.pickNoteLink =
             [this](std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
@@ -557,12 +560,20 @@ void ThoughtEditorPage::scheduleEmailRefresh() {
 }
 
 void ThoughtEditorPage::updateCaretPopups() {
+    const bool popupWas =
+        (slashMenu_ && slashMenu_->isShown()) || (wikiPanel_ && wikiPanel_->isShown());
     updateSlashMenu();
     if (selectionToolbar_ && !(drag_ && drag_->dragging())) {
         selectionToolbar_->update();
     }
     if (wikiPanel_) {
         wikiPanel_->check();
+    }
+    // The calculator's offer gives way to a caret popup and comes back when it closes.
+    const bool popupNow =
+        (slashMenu_ && slashMenu_->isShown()) || (wikiPanel_ && wikiPanel_->isShown());
+    if (view_ && (popupWas || popupNow)) {
+        view_->refreshCalculator();
     }
 }
 
