@@ -243,3 +243,24 @@ TEST_F(ChromePageTest, ADroppedSourceLandsBelowTheBlockWithItsCitation) {
 
 }  // namespace
 }  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(ChromePageTest, TitleUndoKeysWalkTheNoteHistory) {
+    const auto id = createNote("Before\nbody");
+    auto& p = open(id);
+    p.titleEntry().set_text("After");
+    advance(450ms);
+    ASSERT_EQ(row(id).title.value_or(""), "After");
+    p.titleEntry().grab_focus();
+    key(p.titleEntry(), GDK_KEY_z, GDK_CONTROL_MASK);
+    settle();
+    EXPECT_EQ(p.titleEntry().get_text(), "Before");
+    key(p.titleEntry(), GDK_KEY_z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    settle();
+    EXPECT_EQ(p.titleEntry().get_text(), "After");
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view

@@ -485,6 +485,17 @@ bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
     if (command && key == GDK_KEY_d) {
         return dismissPopups(true);
     }
+    // The title's own undo and redo keys walk the note's history (an entry has no undo).
+    if (title_.is_focus()) {
+        const bool ctrl = (modifiers & (GDK_CONTROL_MASK | GDK_SUPER_MASK | GDK_META_MASK)) != 0 &&
+                          (modifiers & GDK_MOD1_MASK) == 0;
+        const bool shift = (modifiers & GDK_SHIFT_MASK) != 0;
+        if (ctrl && (key == GDK_KEY_z || key == GDK_KEY_y)) {
+            const bool redo = key == GDK_KEY_y || shift;
+            spawn(redo ? state_->performRedo() : state_->performUndo(), "title undo");
+            return true;
+        }
+    }
     if (event->keyval == GDK_KEY_Escape && modifiers == 0) {
         return state_->handleEscapeKey() || dismissPopups(false);
     }
