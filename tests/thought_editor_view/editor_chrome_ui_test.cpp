@@ -264,3 +264,56 @@ TEST_F(ChromePageTest, TitleUndoKeysWalkTheNoteHistory) {
 
 }  // namespace
 }  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(ChromePageTest, WebAddressesInTheTitleGetButtons) {
+    const auto id = createNote("Plain title\nbody");
+    auto& p = open(id);
+    EXPECT_FALSE(p.titleLinks().get_visible());
+    p.titleEntry().set_text("Read www.example.org and https://kestrova.app/docs.");
+    settle();
+    ASSERT_TRUE(p.titleLinks().get_visible());
+    const auto buttons = p.titleLinks().get_children();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->get_tooltip_text(), "https://www.example.org");
+    EXPECT_EQ(buttons[1]->get_tooltip_text(), "https://kestrova.app/docs");
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(ChromePageTest, ALinkShowsItsAddressAsTooltip) {
+    const auto id = createNote("Tips\nsee [the site](https://example.org/page) now");
+    auto& p = open(id);
+    const auto& text = p.state().document().at(0)->text;
+    ASSERT_EQ(text.toUtf8(), "see the site now");
+    auto buffer = view().get_buffer();
+    Gdk::Rectangle onLink;
+    view().get_iter_location(buffer->get_iter_at_offset(6), onLink);
+    int wx = 0;
+    int wy = 0;
+    view().buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, onLink.get_x() + 1,
+                                   onLink.get_y() + onLink.get_height() / 2, wx, wy);
+    gboolean shown = FALSE;
+    GtkTooltip* tooltip = GTK_TOOLTIP(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+    g_signal_emit_by_name(view().gobj(), "query-tooltip", wx, wy, FALSE, tooltip, &shown);
+    EXPECT_TRUE(shown);
+    g_object_unref(tooltip);
+    Gdk::Rectangle plain;
+    view().get_iter_location(buffer->get_iter_at_offset(1), plain);
+    view().buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, plain.get_x() + 1,
+                                   plain.get_y() + plain.get_height() / 2, wx, wy);
+    tooltip = GTK_TOOLTIP(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+    shown = TRUE;
+    g_signal_emit_by_name(view().gobj(), "query-tooltip", wx, wy, FALSE, tooltip, &shown);
+    EXPECT_FALSE(shown);
+    g_object_unref(tooltip);
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view

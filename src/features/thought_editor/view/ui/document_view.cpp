@@ -141,6 +141,8 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
                      }),
                      this);
     signal_draw().connect(sigc::mem_fun(*this, &DocumentView::drawUnderlays), false);
+    set_has_tooltip(true);
+    signal_query_tooltip().connect(sigc::mem_fun(*this, &DocumentView::linkTooltip));
     signal_draw().connect(sigc::mem_fun(*this, &DocumentView::drawOverlays), true);
 }
 

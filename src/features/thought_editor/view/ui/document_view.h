@@ -38,6 +38,8 @@ struct DocumentViewHooks {
     std::function<void(const std::string& url)> openInternalLink;
     // Opens an address outside the app (default: the desktop's handler).
     std::function<void(const std::string& url)> openExternal;
+    // The tooltip of a citation "[n]" under the pointer (its source's title); none: the address.
+    std::function<std::optional<std::string>(int n)> citationTooltip;
     // Asked before opening a link of an unknown scheme; true opens it.
     std::function<bool(const std::string& url)> confirmUnknownLink;
     // True while the note's hidden text is locked: copy and cut then write nothing.
@@ -150,6 +152,8 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void placeCodeChrome();
     bool drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr);
     bool drawUnderlays(const Cairo::RefPtr<Cairo::Context>& cr);
+    // The address of the link under the pointer as the view's tooltip.
+    bool linkTooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
     // The lit block's text rectangle (the caret's for an empty block).
     std::optional<LayoutRect> spotlightRect() const;
     void paintSpotlightVeil(const Cairo::RefPtr<Cairo::Context>& cr);

@@ -123,6 +123,9 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     header_.set_margin_start(8);
     header_.set_margin_end(8);
     pack_start(header_, false, false);
+    titleLinks_.set_margin_start(12);
+    titleLinks_.set_no_show_all(true);
+    pack_start(titleLinks_, false, false);
     buildNoteActions();
     if (options_.taskMetadata != nullptr) {
         ScheduleChipsHost chips;
@@ -440,6 +443,7 @@ void ThoughtEditorPage::showTitleFromState() {
 }
 
 void ThoughtEditorPage::onTitleChanged() {
+    showTitleLinks();
     if (settingTitle_) {
         return;
     }

@@ -108,6 +108,7 @@ class ThoughtEditorPage : public Gtk::Box {
     ScheduleChipsRow* scheduleChips() { return chips_.get(); }
     Gtk::Button& leaveButton() { return leave_; }
     Gtk::Label& breadcrumb() { return crumb_; }
+    Gtk::Box& titleLinks() { return titleLinks_; }
     Gtk::Button& linkNoteButton() { return linkNote_; }
     // "Link a note": a picked note is linked at the caret (its title as the text).
     void insertNoteLink();
@@ -181,6 +182,7 @@ class ThoughtEditorPage : public Gtk::Box {
     void buildChrome();
     void scheduleEmailRefresh();
     void showBreadcrumb();
+    void showTitleLinks();
     void askForLink(std::function<void(std::string)> answer);
 
     ThoughtEditorPageOptions options_;
@@ -201,6 +203,7 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::EventBox crumbBox_;
     Gtk::Label crumb_;
     Gtk::Button linkNote_;
+    Gtk::Box titleLinks_{Gtk::ORIENTATION_HORIZONTAL, 6};  // one button per web address
     std::optional<std::int64_t> crumbFolder_;
     std::uint64_t crumbGeneration_ = 0;
     std::unique_ptr<NoteActionsMenu> actionsMenu_;

@@ -270,3 +270,39 @@ void ThoughtEditorPage::importInsightSource(const db::Thought& source, double y)
 }
 
 }  // namespace kestrova::thought_editor::view
+
+#include "features/thought_editor/logic/title_link_utils.h"
+
+namespace kestrova::thought_editor::view {
+
+void ThoughtEditorPage::showTitleLinks() {
+    for (auto* child : titleLinks_.get_children()) {
+        titleLinks_.remove(*child);  // managed: removing frees it
+    }
+    const auto matches = externalLinkMatches(title_.get_text().raw());
+    for (const auto& match : matches) {
+        auto* button = Gtk::manage(new Gtk::Button());
+        button->set_image_from_icon_name("web-browser-symbolic", Gtk::ICON_SIZE_MENU);
+        button->set_label(match.text);
+        button->set_always_show_image(true);
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->set_focus_on_click(false);
+        button->set_tooltip_text(match.address);
+        button->get_style_context()->add_class("kv-title-link");
+        button->signal_clicked().connect([this, address = match.address] {
+            // Only web addresses are found in a title: they open outside the app.
+            GError* error = nullptr;
+            auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+            if (!gtk_show_uri_on_window(window != nullptr ? window->gobj() : nullptr,
+                                        address.c_str(), GDK_CURRENT_TIME, &error)) {
+                g_clear_error(&error);
+                showToast("Unable to open link");
+            }
+        });
+        titleLinks_.pack_start(*button, false, false);
+    }
+    titleLinks_.set_visible(!matches.empty());
+    titleLinks_.show_all_children();
+}
+
+}  // namespace kestrova::thought_editor::view
