@@ -90,6 +90,18 @@ TEST_F(WikiLinkPageTest, BracketsOfferNotesAndEnterLinksTheHighlightedOne) {
     EXPECT_EQ(p.titleEntry().get_text(), "Groceries");
 }
 
+TEST_F(WikiLinkPageTest, AnUnknownNoteLinkSaysSo) {
+    const auto id = createNote("Main\nx");
+    std::vector<std::string> toasts;
+    ThoughtEditorPageOptions options;
+    options.toast = [&](Gtk::Widget&, const std::string& m) { toasts.push_back(m); };
+    auto& p = open(id, std::move(options));
+    p.openInternalLink("kestrova://thought/no-such-note");
+    settle();
+    EXPECT_EQ(p.state().activeThoughtId(), id);
+    EXPECT_EQ(toasts, (std::vector<std::string>{"No thought found for \"no-such-note\""}));
+}
+
 TEST_F(WikiLinkPageTest, EscapeKeepsThePanelClosedUntilTheNextCharacterAndCreateMakesANote) {
     createNote("Other\nx");
     const auto main = createNote("Main\n");

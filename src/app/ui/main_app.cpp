@@ -26,6 +26,7 @@
 #include "app/ui/crash_screen.h"
 #include "app/ui/editor_link_search.h"
 #include "app/ui/finder_wiring.h"
+#include "app/widgets/email_copy_button.h"
 #include "core/error_report/error_providers.h"
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
@@ -494,6 +495,16 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
             true);
     }
     options.sensitiveFolders = [folders = sensitiveFolders_] { return *folders; };
+    options.taskMetadata = container_.read(notes::taskMetadataRepositoryProvider).get();
+    options.emailCopyButton = [](const std::string& address) -> Gtk::Widget* {
+        return Gtk::manage(new EmailCopyButton(address));
+    };
+    options.showFolder = [this](std::optional<std::int64_t> folder) {
+        container_.notifier(notes::selectedRiverIdProvider)->select(folder);
+        if (appRouter().currentLocation() != "/") {
+            appRouter().go("/");
+        }
+    };
     if (!embedded) {
         options.leaveEditor = [] {
             if (appRouter().canPop()) {

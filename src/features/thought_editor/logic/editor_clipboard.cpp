@@ -579,21 +579,29 @@ std::string clipboardHtmlForRange(const Document& document, const DocumentSelect
     return html + "</div>";
 }
 
+std::vector<std::string> mediaReferencesOf(const Block& block) {
+    std::vector<std::string> out;
+    if (block.kind == BlockKind::Image) {
+        if (auto id = assetIdOfMediaLink(block.url)) {
+            out.push_back(*id);
+        }
+    } else if (block.kind == BlockKind::ImageRow) {
+        for (const auto& item : block.imageRowItems) {
+            auto id = text::trim(item.assetId);
+            if (!id.empty()) {
+                out.emplace_back(id);
+            }
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> imageAssetIdsInRange(const Document& document,
                                               const DocumentSelection& range) {
     std::vector<std::string> out;
     for (const auto& b : blocksInSelection(document, range)) {
-        if (b->kind == BlockKind::Image) {
-            if (auto id = assetIdOfMediaLink(b->url)) {
-                out.push_back(*id);
-            }
-        } else if (b->kind == BlockKind::ImageRow) {
-            for (const auto& item : b->imageRowItems) {
-                auto id = text::trim(item.assetId);
-                if (!id.empty()) {
-                    out.emplace_back(id);
-                }
-            }
+        for (auto& id : mediaReferencesOf(*b)) {
+            out.push_back(std::move(id));
         }
     }
     return out;

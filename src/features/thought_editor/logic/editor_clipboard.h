@@ -20,6 +20,9 @@ inline constexpr std::string_view kNodeCountAttribute = "data-kestrova-node-coun
 std::vector<BlockPtr> clipboardBlocksForRange(const Document& document,
                                               const DocumentSelection& range);
 std::string clipboardHtmlForRange(const Document& document, const DocumentSelection& range);
+// The managed pictures a block shows: an image's asset (a "kestrova-media://asset/..." link
+// only), an image row's assets in order (blank ones left out); nothing for other blocks.
+std::vector<std::string> mediaReferencesOf(const Block& block);
 std::vector<std::string> imageAssetIdsInRange(const Document& document,
                                               const DocumentSelection& range);
 bool rangeConsistsOfImageBlocks(const Document& document, const DocumentSelection& range);

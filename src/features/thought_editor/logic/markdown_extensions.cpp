@@ -1,5 +1,7 @@
 #include "features/thought_editor/logic/markdown_extensions.h"
 
+#include "features/thought_editor/logic/text_helpers.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -307,36 +309,11 @@ std::string labelCitations(std::string_view text) {
 
 void normalizeEmailLinks(Document& document) {
     for (auto& block : document.mutableBlocks()) {
-        if (!block->isTextBlock() || block->text.text.find(u'@') == std::u16string::npos) {
+        if (!block->isTextBlock()) {
             continue;
         }
-        AttributedText t = block->text;
-        bool changed = false;
-        for (const auto& span : block->text.spans) {
-            if (span.attribution.kind != Attribution::Kind::Link) {
-                continue;
-            }
-            const auto url = text::trim(span.attribution.value);
-            if (url.size() < 7 || !text::equalsIgnoreCase(url.substr(0, 7), "mailto:")) {
-                continue;
-            }
-            const auto address = url.substr(7);
-            if (address.find('?') != std::string_view::npos) {
-                continue;
-            }
-            auto decoded = text::percentDecode(address);
-            if (!decoded) {
-                continue;
-            }
-            const std::string linked =
-                text::fromUtf16(t.text.substr(span.start, span.end - span.start));
-            if (text::toLower(text::trim(*decoded)) == text::toLower(text::trim(linked))) {
-                t.removeAttribution(span.attribution, span.start, span.end);
-                changed = true;
-            }
-        }
-        if (changed) {
-            block = withText(*block, std::move(t));
+        if (auto cleaned = withoutMailtoSelfLinks(block->text)) {
+            block = withText(*block, std::move(*cleaned));
         }
     }
 }

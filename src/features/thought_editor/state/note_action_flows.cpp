@@ -168,6 +168,22 @@ Task<void> confirmAndDelete(std::shared_ptr<NoteActionsHost> host, db::Thought n
     }
 }
 
+Task<void> toggleCommitmentStatus(notes::TaskMetadataRepository& tasks,
+                                  std::shared_ptr<NoteActionsHost> host, db::Thought note) {
+    const bool wasDone = note.status == "done";
+    auto step = tasks.setStatus(note.id, wasDone ? "open" : "done");
+    co_await std::move(step);
+    say(*host, {wasDone ? "Commitment reopened" : "Commitment marked complete", false, "task"});
+}
+
+Task<void> updateNoteSchedule(notes::TaskMetadataRepository& tasks,
+                              std::shared_ptr<NoteActionsHost> host, std::int64_t noteId,
+                              notes::ScheduleUpdate change) {
+    auto step = tasks.updateSchedule(noteId, std::move(change));
+    co_await std::move(step);
+    say(*host, {"Commitment updated & syncing", false, "event"});
+}
+
 Task<void> toggleSensitive(std::shared_ptr<NoteActionsHost> host, db::Thought note,
                            bool inSensitiveFolder) {
     const bool hidden = host->sensitiveHidden && host->sensitiveHidden();

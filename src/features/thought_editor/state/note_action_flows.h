@@ -13,6 +13,7 @@
 
 #include "core/async/task.h"
 #include "db/app_database.h"
+#include "features/home_screen/providers/task_metadata_repository.h"
 #include "features/home_screen/providers/thoughts_repository.h"
 #include "features/thought_editor/state/note_actions.h"
 
@@ -50,6 +51,14 @@ Task<void> archiveWithUndo(std::shared_ptr<NoteActionsHost> host, db::Thought no
 Task<void> restoreArchived(std::shared_ptr<NoteActionsHost> host, db::Thought note);
 Task<void> confirmAndDelete(std::shared_ptr<NoteActionsHost> host, db::Thought note,
                             bool isSourcePane);
+// The schedule chips' writes: "Commitment marked complete" / "Commitment reopened", and
+// "Commitment updated & syncing" after any schedule change. Write failures are not caught.
+Task<void> toggleCommitmentStatus(notes::TaskMetadataRepository& tasks,
+                                  std::shared_ptr<NoteActionsHost> host, db::Thought note);
+Task<void> updateNoteSchedule(notes::TaskMetadataRepository& tasks,
+                              std::shared_ptr<NoteActionsHost> host, std::int64_t noteId,
+                              notes::ScheduleUpdate change);
+
 Task<void> toggleSensitive(std::shared_ptr<NoteActionsHost> host, db::Thought note,
                            bool inSensitiveFolder);
 

@@ -58,7 +58,9 @@ enum class EditorStateChange {
     loaded,
     inputRoleLost,
     scrollRestore,
-    focusTitle
+    focusTitle,
+    // The note's row changed (its flags or schedule) without a new document.
+    rowChanged
 };
 
 // Makes a text block end with the linked citation marker "[n]" (the twin editor's citations).

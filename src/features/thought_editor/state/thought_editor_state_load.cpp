@@ -103,6 +103,7 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
     const bool isNewThought = !currentThought_ || currentThought_->id != row->id;
     if (isPreviewingRemoteChange_ && !isNewThought) {
         currentThought_ = row;
+        notify(EditorStateChange::rowChanged);
         return {};
     }
     const bool timestampChanged =
@@ -120,6 +121,7 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
         restartSaveTimer();
     }
     currentThought_ = row;
+    notify(EditorStateChange::rowChanged);
     auto takeSavedForms = [&] {
         lastSavedTitle_ = row->title.value_or("");
         lastSavedBody_ = row->body;

@@ -47,7 +47,8 @@ void DocumentView::hideCalculator() {
 
 void DocumentView::refreshCalculator() {
     const auto settings = calculatorSettings();
-    if (settings.mode == InlineCalculatorMode::off || !is_focus() || composing()) {
+    if (settings.mode == InlineCalculatorMode::off || !is_focus() || composing() ||
+        (hooks_.caretPopupShown && hooks_.caretPopupShown())) {
         hideCalculator();
         return;
     }

@@ -314,6 +314,9 @@ void DocumentView::openLink(const std::string& url) {
                                     GDK_CURRENT_TIME, &error)) {
             g_warning("could not open link: %s", error != nullptr ? error->message : "");
             g_clear_error(&error);
+            if (hooks_.showMessage) {
+                hooks_.showMessage("Unable to open link");
+            }
         }
     };
     switch (linkOpeningFor(url)) {

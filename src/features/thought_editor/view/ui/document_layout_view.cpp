@@ -122,11 +122,6 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
             continue;
         }
         const Block& block = *binding_->renderedAtLine(*line);
-        if (spotlight_ && *spotlight_ == id) {
-            setSource(cr, style.link, 0.12);
-            cr->rectangle(rect.x, rect.y, get_allocated_width() - rect.x, rect.height);
-            cr->fill();
-        }
         if (block.kind == BlockKind::Paragraph && block.blockType() == "blockquote") {
             Gdk::Rectangle first;
             get_iter_location(get_buffer()->get_iter_at_line(*line), first);
@@ -166,10 +161,53 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->move_to(start.x - w - 8, start.y + (start.height - h) / 2.0);
         layout->show_in_cairo_context(cr);
     }
+    paintSpotlightVeil(cr);
     if (dropLine_) {
         setSource(cr, style.link);
         cr->rectangle(12, std::max(0.0, *dropLine_ - 1), get_allocated_width() - 24, 3);
         cr->fill();
+    }
+    return false;
+}
+
+}  // namespace kestrova::thought_editor::view
+
+#include "features/thought_editor/state/note_links.h"
+
+namespace kestrova::thought_editor::view {
+
+bool DocumentView::linkTooltip(int x, int y, bool keyboard,
+                               const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+    if (keyboard) {
+        return false;
+    }
+    int bx = 0;
+    int by = 0;
+    window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, x, y, bx, by);
+    Gtk::TextIter iter;
+    get_iter_at_location(iter, bx, by);
+    Gdk::Rectangle at;
+    get_iter_location(iter, at);
+    // Within 8 pixels of the character only, so empty space beside a line shows nothing.
+    if (bx < at.get_x() - 8 || bx > at.get_x() + at.get_width() + 8 || by < at.get_y() - 8 ||
+        by > at.get_y() + at.get_height() + 8) {
+        return false;
+    }
+    const auto position = binding_->positionAt(iter);
+    const auto block = position ? editor_.document().byId(position->nodeId) : nullptr;
+    if (!block || !block->isTextBlock() || position->offset >= block->text.length()) {
+        return false;
+    }
+    for (const auto& a : block->text.attributionsAt(position->offset)) {
+        if (a.kind != Attribution::Kind::Link) {
+            continue;
+        }
+        std::string label = a.value;
+        if (const auto n = citationIndexFromUri(a.value); n && hooks_.citationTooltip) {
+            label = hooks_.citationTooltip(*n).value_or(label);
+        }
+        tooltip->set_text(label);
+        return true;
     }
     return false;
 }

@@ -145,6 +145,9 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
                          static_cast<DocumentView*>(self)->pasteClipboard();
                      }),
                      this);
+    signal_draw().connect(sigc::mem_fun(*this, &DocumentView::drawUnderlays), false);
+    set_has_tooltip(true);
+    signal_query_tooltip().connect(sigc::mem_fun(*this, &DocumentView::linkTooltip));
     signal_draw().connect(sigc::mem_fun(*this, &DocumentView::drawOverlays), true);
     if (hooks_.dropFiles) {
         acceptFileDrops();
@@ -231,6 +234,9 @@ void DocumentView::acceptFileDrops() {
 
 DocumentView::~DocumentView() {
     *alive_ = false;
+    if (spotlightTick_ != 0) {
+        remove_tick_callback(spotlightTick_);
+    }
     if (hooks_.inputGuard != nullptr && hooks_.inputGuard->client() == &inputClient_) {
         hooks_.inputGuard->setClient(nullptr);
     }
@@ -432,6 +438,7 @@ void DocumentView::onMarkSet(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* m
         mark != gtk_text_buffer_get_selection_bound(buffer)) {
         return;
     }
+    view->revealSpotlight();  // the user moved the selection: the spotlight has done its work
     if (!view->selectionDirty_) {
         view->selectionDirty_ = true;
         // Others reading the editor's selection see it after this main-loop turn.
@@ -466,11 +473,6 @@ void DocumentView::colourCode(const Block& block, const Gtk::TextIter& start) {
 
 void DocumentView::setDropLine(std::optional<double> y) {
     dropLine_ = y;
-    queue_draw();
-}
-
-void DocumentView::setSpotlight(std::optional<std::string> nodeId) {
-    spotlight_ = std::move(nodeId);
     queue_draw();
 }
 

@@ -24,6 +24,7 @@
 #include "features/thought_editor/logic/formulas/table_editor_operations.h"
 #include "features/thought_editor/view/clipboard_guard.h"
 #include "features/thought_editor/view/document_layout.h"
+#include "features/thought_editor/view/search_spotlight.h"
 #include "features/thought_editor/view/ui/buffer_binding.h"
 #include "features/thought_editor/view/ui/editor_tag_table.h"
 #include "features/thought_editor/view/ui/embed_factory.h"
@@ -48,6 +49,8 @@ struct DocumentViewHooks {
     std::function<void(const std::string& url)> openInternalLink;
     // Opens an address outside the app (default: the desktop's handler).
     std::function<void(const std::string& url)> openExternal;
+    // The tooltip of a citation "[n]" under the pointer (its source's title); none: the address.
+    std::function<std::optional<std::string>(int n)> citationTooltip;
     // Asked before opening a link of an unknown scheme; true opens it.
     std::function<bool(const std::string& url)> confirmUnknownLink;
     // True while the note's hidden text is locked: copy and cut then write nothing.
@@ -67,6 +70,9 @@ struct DocumentViewHooks {
     // the view sets itself as the guard's client for as long as it lives.
     DeadKeyImeGuard* inputGuard = nullptr;
 
+    // True while another caret popup (the slash menu, the "[[" panel) is shown: the calculator
+    // then offers nothing, so only one popup offers itself at the caret.
+    std::function<bool()> caretPopupShown;
     // The inline calculator's current settings (the defaults when not given).
     std::function<calculator::InlineCalculatorSettings()> calculatorSettings;
     // Widgets of media blocks; a plain card when not given.
@@ -109,7 +115,11 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     std::optional<DocumentSelection> bufferSelection() const;
     // Draw-pass overlays: a drop line at a y (widget coordinates) and a spotlighted block.
     void setDropLine(std::optional<double> y);
+    // A search jump's spotlight on a block: the veil, the plate and its sweep or stars run on
+    // their own clock until the first selection the user makes fades them out.
     void setSpotlight(std::optional<std::string> nodeId);
+    void revealSpotlight();
+    const SearchSpotlightClock& spotlight() const { return spotlight_; }
     // Re-reads the theme (the view follows the app theme by itself).
     void applyTheme();
 
@@ -170,6 +180,13 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void syncCodeChrome(const std::vector<ChangeEvent>* events);
     void placeCodeChrome();
     bool drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr);
+    bool drawUnderlays(const Cairo::RefPtr<Cairo::Context>& cr);
+    // The address of the link under the pointer as the view's tooltip.
+    bool linkTooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
+    // The lit block's text rectangle (the caret's for an empty block).
+    std::optional<LayoutRect> spotlightRect() const;
+    void paintSpotlightVeil(const Cairo::RefPtr<Cairo::Context>& cr);
+    void keepSpotlightTicking();
     int contentWidth() const;
     void scheduleCalculatorRefresh();
     void acceptCalculatorResult(calculator::InlineCalculatorAcceptance acceptance, bool isAuto);
@@ -230,7 +247,8 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     std::map<std::string, code::CodeBlockChrome*>
         chromes_;  // owned by the view  // code blocks without a stored one
     std::optional<double> dropLine_;
-    std::optional<std::string> spotlight_;
+    SearchSpotlightClock spotlight_;
+    guint spotlightTick_ = 0;
     sigc::connection themeConnection_;
     std::unique_ptr<formulas::TableCalculationController> calculations_;
     std::unique_ptr<formulas::TableEditorOperations> tableOps_;

@@ -55,6 +55,7 @@ EditorTextStyle editorTextStyleFor(const design::AppThemeData& theme, bool compa
     s.quoteBar = styler.quoteBar;
     s.bullet = styler.bullet;
     s.selection = design::withOpacity(scheme.primary, 0.25);
+    s.surface = scheme.surface;
     if (!base.text.fontFamily.empty()) {
         s.textFamily = base.text.fontFamily;
     }

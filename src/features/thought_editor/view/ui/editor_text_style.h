@@ -42,6 +42,7 @@ struct EditorTextStyle {
     design::Argb quoteBar = 0xFF999999;
     design::Argb bullet = 0xFF777777;
     design::Argb selection = 0x400000FF;
+    design::Argb surface = 0xFFFFFFFF;  // the editor's background (the spotlight's veil)
     std::string textFamily = "Inter";
     std::string monoFamily = "DejaVu Sans Mono";
     bool dark = false;

@@ -1,7 +1,13 @@
 #include "features/thought_editor/view/ui/note_picker_dialog.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/label.h>
+
+#include <algorithm>
+
 #include <gtkmm/scrolledwindow.h>
+#include "features/thought_editor/view/app_dialog_layout.h"
+#include "features/thought_editor/view/ui/app_dialog_gate.h"
 
 namespace kestrova::thought_editor::view {
 
@@ -13,7 +19,18 @@ NotePickerDialog::NotePickerDialog(Gtk::Window* parent,
     if (parent != nullptr) {
         set_transient_for(*parent);
     }
-    set_default_size(420, 420);
+    // Placed like the app's other palette sheets: near the top centre of the window.
+    int width = 0;
+    int height = 0;
+    if (parent != nullptr) {
+        parent->get_size(width, height);
+    }
+    const auto layout = appDialogLayout(width > 0 ? width : 800, height > 0 ? height : 600, true);
+    if (layout.fullScreen && parent != nullptr) {
+        set_default_size(width, height);
+    } else {
+        set_default_size(static_cast<int>(std::min(layout.width, 420.0)), 420);
+    }
     add_button("Cancel", Gtk::RESPONSE_CANCEL);
     add_button("Link", Gtk::RESPONSE_OK);
     set_default_response(Gtk::RESPONSE_OK);
@@ -62,6 +79,11 @@ std::optional<formulas::NotePickerEntry> NotePickerDialog::chosen() const {
 
 void pickNoteWithDialog(Gtk::Window* parent, std::vector<formulas::NotePickerEntry> notes,
                         std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
+    // Never two palette sheets at a time.
+    if (!AppDialogGate::tryOpen()) {
+        done(std::nullopt);
+        return;
+    }
     auto dialog = std::make_shared<NotePickerDialog>(parent, std::move(notes));
     auto holder = std::make_shared<std::shared_ptr<NotePickerDialog>>(dialog);
     dialog->signal_response().connect([holder, done = std::move(done)](int response) {
@@ -71,6 +93,7 @@ void pickNoteWithDialog(Gtk::Window* parent, std::vector<formulas::NotePickerEnt
         }
         const auto picked = response == Gtk::RESPONSE_OK ? self->chosen() : std::nullopt;
         self->hide();
+        AppDialogGate::close();
         // Released after this handler returns, never inside it.
         Glib::signal_idle().connect_once([holder] { holder->reset(); });
         done(picked);

@@ -2,15 +2,16 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
-#include <charconv>
 #include <tuple>
 
 #include "core/text/utf.h"
 #include "features/thought_editor/logic/format_commands.h"
 #include "features/thought_editor/logic/markdown_extensions.h"
+#include "features/thought_editor/state/editor_toolbar.h"
 #include "features/thought_editor/state/save_indicator.h"
 #include "features/thought_editor/view/ui/note_picker_dialog.h"
 
@@ -79,6 +80,9 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
         }
     });
     cloudBar_ = std::make_unique<CloudChangeBar>(*state_);
+    buildChrome();
+    header_.pack_start(leave_, false, false);
+    header_.pack_start(crumbBox_, false, false);
     for (auto [button, icon, label] : {std::tuple{&back_, "go-previous-symbolic", "Back"},
                                        std::tuple{&forward_, "go-next-symbolic", "Forward"}}) {
         button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
@@ -125,11 +129,31 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     }
     header_.pack_end(redo_, false, false);
     header_.pack_end(undo_, false, false);
+    header_.pack_end(linkNote_, false, false);
     header_.pack_end(saving_, false, false);
     header_.pack_end(*cloudBar_, false, false);
     header_.set_margin_start(8);
     header_.set_margin_end(8);
     pack_start(header_, false, false);
+    titleLinks_.set_margin_start(12);
+    titleLinks_.set_no_show_all(true);
+    pack_start(titleLinks_, false, false);
+    buildNoteActions();
+    if (options_.taskMetadata != nullptr) {
+        ScheduleChipsHost chips;
+        chips.tasks = options_.taskMetadata;
+        chips.actions = actionsHost_;
+        chips.note = [this] { return state_->currentThought(); };
+        chips.sensitiveFolders = options_.sensitiveFolders;
+        chips.askEdit = options_.askDateEdit;
+        chips.pickDateTime = options_.pickDateTime;
+        chips.confirmRestore = options_.confirmRestore;
+        chips_ = std::make_unique<ScheduleChipsRow>(std::move(chips));
+        chips_->set_margin_start(12);
+        chips_->set_margin_end(12);
+        chips_->set_margin_bottom(8);
+        pack_start(*chips_, false, false);
+    }
     findBar_ = std::make_unique<FindBar>(*state_, [this] {
         if (view_) {
             view_->grab_focus();
@@ -144,6 +168,25 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_vexpand(true);
     overlay_.add(scroller_);
+    dragCard_.get_style_context()->add_class("kv-drag-preview");
+    auto dragCss = Gtk::CssProvider::create();
+    dragCss->load_from_data(
+        ".kv-drag-preview { background-color: @theme_base_color; border-radius: 10px;"
+        " border: 1px solid alpha(@borders, 0.45); padding: 9px 12px; font-size: 12px;"
+        " box-shadow: 0 5px 16px alpha(black, 0.12); }");
+    dragCard_.get_style_context()->add_provider(dragCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    dragCard_.set_halign(Gtk::ALIGN_START);
+    dragCard_.set_valign(Gtk::ALIGN_START);
+    dragCard_.set_xalign(0);
+    dragCard_.set_lines(3);
+    dragCard_.set_line_wrap(true);
+    dragCard_.set_ellipsize(Pango::ELLIPSIZE_END);
+    dragCard_.set_size_request(200, -1);
+    dragCard_.set_max_width_chars(1);  // the size request sets the width
+    dragCard_.set_opacity(0.88);
+    dragCard_.set_no_show_all(true);
+    overlay_.add_overlay(dragCard_);
+    overlay_.set_overlay_pass_through(dragCard_, true);
     pack_start(overlay_, true, true);
     scroller_.add(column_);
     scroller_.get_vadjustment()->signal_value_changed().connect([this] { onScrolled(); });
@@ -162,7 +205,6 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     showMessage("");
     overlay_.set_visible(false);
 
-    buildNoteActions();
     stateListener_ = state_->addListener([this](EditorStateChange c) { onStateChange(c); });
     state_->setFocusTitleWhenLoaded(options_.focusTitle);
     state_->init();
@@ -176,6 +218,10 @@ ThoughtEditorPage::~ThoughtEditorPage() {
     scrollToSpotlight_.disconnect();
     slashUpdate_.disconnect();
     wikiPanel_.reset();
+    drag_.reset();
+    selectionToolbar_.reset();
+    emailRefresh_.disconnect();
+    emails_.reset();
     slashMenu_.reset();
     if (restoreTick_ != 0) {
         remove_tick_callback(restoreTick_);
@@ -207,7 +253,16 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
         case EditorStateChange::titleReplaced:
             showTitleFromState();
             break;
+        case EditorStateChange::rowChanged:
+            if (chips_) {
+                chips_->refresh();
+            }
+            break;
         case EditorStateChange::loaded:
+            showBreadcrumb();
+            if (chips_) {
+                chips_->refresh();
+            }
             if (state_->loadError()) {
                 showMessage("Error loading thought: " + *state_->loadError());
             } else if (!state_->currentThought()) {
@@ -252,6 +307,10 @@ void ThoughtEditorPage::rebuildView() {
     const bool hadFocus = view_ && view_->has_focus();
     slashUpdate_.disconnect();
     wikiPanel_.reset();
+    drag_.reset();
+    selectionToolbar_.reset();
+    emailRefresh_.disconnect();
+    emails_.reset();
     slashMenu_.reset();
     if (view_) {
         column_.remove(*view_);
@@ -278,6 +337,9 @@ void ThoughtEditorPage::rebuildView() {
         hooks.pasteFiles = media_->pasteFiles;
         hooks.dropFiles = media_->dropFiles;
     }
+    hooks.caretPopupShown = [this] {
+        return (slashMenu_ && slashMenu_->isShown()) || (wikiPanel_ && wikiPanel_->isShown());
+    };
     if (thoughts_ != nullptr) {
         hooks.pickNoteLink =
             [this](std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
@@ -298,6 +360,7 @@ void ThoughtEditorPage::rebuildView() {
     };
     hooks.documentChanged = [this] {
         findBar_->refresh();
+        scheduleEmailRefresh();
         scheduleSlashMenuUpdate();
     };
     view_ = std::make_unique<DocumentView>(state_->editor(), std::move(hooks));
@@ -327,6 +390,21 @@ void ThoughtEditorPage::rebuildView() {
     wikiHost.search = options_.wikiLinkSearch;
     wikiHost.recommended = options_.recommendedLinks;
     wikiPanel_ = std::make_unique<WikiLinkPanel>(overlay_, *view_, std::move(wikiHost));
+    drag_ = std::make_unique<BlockDragController>(*view_, &scroller_);
+    drag_->setPreviewHandler([this](const std::string* text, double x, double y) {
+        if (selectionToolbar_ && text != nullptr) {
+            selectionToolbar_->hide();  // a drag hides the toolbar
+        }
+        if (emails_) {
+            emails_->setHidden(text != nullptr);
+        }
+        showDragPreview(text, x, y);
+    });
+    emails_ = std::make_unique<EmailCopyButtons>(*view_, options_.emailCopyButton);
+    view_->signal_size_allocate().connect([this](Gtk::Allocation&) { scheduleEmailRefresh(); });
+    scheduleEmailRefresh();
+    selectionToolbar_ = std::make_unique<SelectionToolbar>(
+        *view_, [this](std::function<void(std::string)> answer) { askForLink(std::move(answer)); });
     column_.pack_start(*view_, false, true);
     column_.show_all();
     if (hadFocus) {
@@ -368,6 +446,23 @@ void ThoughtEditorPage::spotlightBlock(std::size_t index) {
     });
 }
 
+void ThoughtEditorPage::showDragPreview(const std::string* text, double x, double y) {
+    int ox = 0;
+    int oy = 0;
+    if (text == nullptr || !view_ ||
+        !view_->translate_coordinates(overlay_, static_cast<int>(x), static_cast<int>(y), ox, oy)) {
+        dragCard_.hide();
+        return;
+    }
+    // Beside the pointer, kept inside the page.
+    const int width = overlay_.get_allocated_width();
+    const int height = overlay_.get_allocated_height();
+    dragCard_.set_text(*text);
+    dragCard_.set_margin_start(std::clamp(ox + 16, 8, std::max(8, width - 210)));
+    dragCard_.set_margin_top(std::clamp(oy - 64, 8, std::max(8, height - 80)));
+    dragCard_.show();
+}
+
 void ThoughtEditorPage::showTitleFromState() {
     const std::string& text = state_->title().text();
     if (title_.get_text() == text) {
@@ -379,6 +474,7 @@ void ThoughtEditorPage::showTitleFromState() {
 }
 
 void ThoughtEditorPage::onTitleChanged() {
+    showTitleLinks();
     if (settingTitle_) {
         return;
     }
@@ -399,6 +495,13 @@ void ThoughtEditorPage::onTitleChanged() {
 }
 
 bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
+    // A key ends a drag; Escape does nothing else, other keys go on.
+    if (drag_ && drag_->dragging()) {
+        drag_->cancel();
+        if (event->keyval == GDK_KEY_Escape) {
+            return true;
+        }
+    }
     if (wikiPanel_ && wikiPanel_->handleKey(event)) {
         return true;
     }
@@ -416,6 +519,17 @@ bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
     }
     if (command && key == GDK_KEY_d) {
         return dismissPopups(true);
+    }
+    // The title's own undo and redo keys walk the note's history (an entry has no undo).
+    if (title_.is_focus()) {
+        const bool ctrl = (modifiers & (GDK_CONTROL_MASK | GDK_SUPER_MASK | GDK_META_MASK)) != 0 &&
+                          (modifiers & GDK_MOD1_MASK) == 0;
+        const bool shift = (modifiers & GDK_SHIFT_MASK) != 0;
+        if (ctrl && (key == GDK_KEY_z || key == GDK_KEY_y)) {
+            const bool redo = key == GDK_KEY_y || shift;
+            spawn(redo ? state_->performRedo() : state_->performUndo(), "title undo");
+            return true;
+        }
     }
     if (event->keyval == GDK_KEY_Escape && modifiers == 0) {
         return state_->handleEscapeKey() || dismissPopups(false);
@@ -479,10 +593,33 @@ void ThoughtEditorPage::scheduleSlashMenuUpdate() {
     });
 }
 
+void ThoughtEditorPage::scheduleEmailRefresh() {
+    if (emailRefresh_.connected()) {
+        return;
+    }
+    emailRefresh_ = Glib::signal_idle().connect([this] {
+        if (emails_) {
+            emails_->refresh();
+        }
+        return false;
+    });
+}
+
 void ThoughtEditorPage::updateCaretPopups() {
+    const bool popupWas =
+        (slashMenu_ && slashMenu_->isShown()) || (wikiPanel_ && wikiPanel_->isShown());
     updateSlashMenu();
+    if (selectionToolbar_ && !(drag_ && drag_->dragging())) {
+        selectionToolbar_->update();
+    }
     if (wikiPanel_) {
         wikiPanel_->check();
+    }
+    // The calculator's offer gives way to a caret popup and comes back when it closes.
+    const bool popupNow =
+        (slashMenu_ && slashMenu_->isShown()) || (wikiPanel_ && wikiPanel_->isShown());
+    if (view_ && (popupWas || popupNow)) {
+        view_->refreshCalculator();
     }
 }
 
@@ -583,6 +720,7 @@ void ThoughtEditorPage::runSlashCommand(const SlashCommand& command) {
 
 void ThoughtEditorPage::onScrolled() {
     state_->scrollPositionChanged(scroller_.get_vadjustment()->get_value(), 0);
+    crumbBox_.set_opacity(breadcrumbOpacity(scroller_.get_vadjustment()->get_value()));
     scrollRest_.disconnect();
     scrollRest_ = Glib::signal_timeout().connect(
         [this] {
@@ -693,24 +831,31 @@ void ThoughtEditorPage::openInternalLink(const std::string& url) {
     if (!target || target->empty()) {
         return;
     }
-    std::int64_t id = 0;
-    const auto* end = target->data() + target->size();
-    if (const auto [ptr, ec] = std::from_chars(target->data(), end, id);
-        ec == std::errc() && ptr == end) {
-        navigateToThought(id);
-        return;
-    }
-    // A sync id: found through the notes repository.
+    // An id, a sync id or a title; sensitive notes only while they are shown.
     auto open = [](ThoughtEditorPage* page, std::shared_ptr<bool> alive,
-                   notes::ThoughtsRepository* thoughts, std::string syncId) -> Task<void> {
-        auto finding = thoughts->getThoughtBySyncId(syncId);
-        std::optional<db::Thought> row = co_await std::move(finding);
-        if (*alive && row) {
-            page->navigateToThought(row->id);
+                   notes::ThoughtsRepository* thoughts, std::string target, bool includeSensitive,
+                   std::int64_t from) -> Task<void> {
+        std::optional<db::Thought> row;
+        try {
+            auto finding = thoughts->resolveThoughtReference(target, includeSensitive);
+            row = co_await std::move(finding);
+        } catch (const std::exception& e) {
+            g_warning("resolving a note link failed: %s", e.what());
         }
+        // A link of a note the page no longer shows is not followed.
+        if (!*alive || page->state_->activeThoughtId() != from) {
+            co_return;
+        }
+        if (!row) {
+            page->showToast("No thought found for \"" + target + "\"");
+            co_return;
+        }
+        page->navigateToThought(row->id);
     };
     if (thoughts_ != nullptr) {
-        spawn(open(this, alive_, thoughts_, *target), "opening a linked note");
+        const bool includeSensitive = !(options_.vaultHidden && options_.vaultHidden());
+        spawn(open(this, alive_, thoughts_, *target, includeSensitive, state_->activeThoughtId()),
+              "opening a linked note");
     }
 }
 

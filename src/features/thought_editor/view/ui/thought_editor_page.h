@@ -22,13 +22,18 @@
 #include <string>
 #include <vector>
 
+#include "features/thought_editor/state/insight_source_import.h"
 #include "features/thought_editor/state/note_action_flows.h"
 #include "features/thought_editor/state/note_links.h"
 #include "features/thought_editor/state/thought_editor_state.h"
+#include "features/thought_editor/view/ui/block_drag_controller.h"
 #include "features/thought_editor/view/ui/cloud_change_bar.h"
 #include "features/thought_editor/view/ui/document_view.h"
+#include "features/thought_editor/view/ui/email_copy_buttons.h"
 #include "features/thought_editor/view/ui/find_bar.h"
 #include "features/thought_editor/view/ui/note_actions_menu.h"
+#include "features/thought_editor/view/ui/schedule_chips_row.h"
+#include "features/thought_editor/view/ui/selection_toolbar.h"
 #include "features/thought_editor/view/ui/slash_menu_popup.h"
 #include "features/thought_editor/view/ui/wiki_link_panel.h"
 
@@ -75,6 +80,20 @@ struct ThoughtEditorPageOptions {
     std::function<void(const EditorToast&)> rootToast;
     // The folders that are sensitive now.
     std::function<std::set<std::int64_t>()> sensitiveFolders;
+    // Makes the note's folder the home screen's selected folder and goes home (the breadcrumb).
+    std::function<void(std::optional<std::int64_t> folderId)> showFolder;
+    // Asks for a web address for the selection; a dialog over the page when not given.
+    std::function<void(std::function<void(std::string)>)> askLink;
+    // The schedule chips' writes; no chips row without it.
+    notes::TaskMetadataRepository* taskMetadata = nullptr;
+    // The chips' sheets and pickers (dialogs when not given; see ScheduleChipsHost).
+    std::function<Task<std::optional<DateEditAction>>(std::string, bool)> askDateEdit;
+    std::function<Task<std::optional<DateTime>>(std::optional<DateTime>)> pickDateTime;
+    std::function<Task<bool>()> confirmRestore;
+    // The insight store's calls behind dropping a source onto its insight.
+    InsightSourcePorts insightSources;
+    // The copy button after an e-mail address (a managed widget); a plain one when not given.
+    EmailCopyButtonFactory emailCopyButton;
     // Asks before a delete; a dialog over the page when not given.
     std::function<Task<bool>(DeleteDialogText)> confirmDelete;
 };
@@ -97,6 +116,20 @@ class ThoughtEditorPage : public Gtk::Box {
     FindBar& findBar() { return *findBar_; }
     SlashMenuPopup* slashMenu() { return slashMenu_.get(); }
     WikiLinkPanel* wikiLinkPanel() { return wikiPanel_.get(); }
+    BlockDragController* blockDrag() { return drag_.get(); }
+    SelectionToolbar* selectionToolbar() { return selectionToolbar_.get(); }
+    EmailCopyButtons* emailCopyButtons() { return emails_.get(); }
+    ScheduleChipsRow* scheduleChips() { return chips_.get(); }
+    Gtk::Button& leaveButton() { return leave_; }
+    Gtk::Label& breadcrumb() { return crumb_; }
+    Gtk::Box& titleLinks() { return titleLinks_; }
+    Gtk::Button& linkNoteButton() { return linkNote_; }
+    // "Link a note": a picked note is linked at the caret (its title as the text).
+    void insertNoteLink();
+    void insertNoteLinkTo(const db::Thought& note);
+    // A source note dropped at `y` (document view coordinates) on its insight: its blocks go
+    // before or after the block there, ending with the linked citation.
+    void importInsightSource(const db::Thought& source, double y);
     const NoteNavigationStacks& navigation() const { return navigation_; }
     Gtk::Button& backButton() { return back_; }
     Gtk::Button& forwardButton() { return forward_; }
@@ -161,6 +194,12 @@ class ThoughtEditorPage : public Gtk::Box {
     void runSlashCommand(const SlashCommand& command);
     void buildNoteActions();
     void shareNote();
+    void showDragPreview(const std::string* text, double x, double y);
+    void buildChrome();
+    void scheduleEmailRefresh();
+    void showBreadcrumb();
+    void showTitleLinks();
+    void askForLink(std::function<void(std::string)> answer);
 
     ThoughtEditorPageOptions options_;
     notes::ThoughtsRepository* thoughts_ = nullptr;
@@ -176,6 +215,13 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Button undo_;
     Gtk::Button redo_;
     Gtk::Button actions_;
+    Gtk::Button leave_;
+    Gtk::EventBox crumbBox_;
+    Gtk::Label crumb_;
+    Gtk::Button linkNote_;
+    Gtk::Box titleLinks_{Gtk::ORIENTATION_HORIZONTAL, 6};  // one button per web address
+    std::optional<std::int64_t> crumbFolder_;
+    std::uint64_t crumbGeneration_ = 0;
     std::unique_ptr<NoteActionsMenu> actionsMenu_;
     std::shared_ptr<NoteActionsHost> actionsHost_;
 
@@ -190,6 +236,12 @@ class ThoughtEditorPage : public Gtk::Box {
     std::unique_ptr<DocumentView> view_;
     std::unique_ptr<SlashMenuPopup> slashMenu_;
     std::unique_ptr<WikiLinkPanel> wikiPanel_;
+    std::unique_ptr<BlockDragController> drag_;
+    std::unique_ptr<SelectionToolbar> selectionToolbar_;
+    std::unique_ptr<EmailCopyButtons> emails_;
+    std::unique_ptr<ScheduleChipsRow> chips_;
+    sigc::connection emailRefresh_;
+    Gtk::Label dragCard_;  // the dragged content's preview, over the page
     sigc::connection scrollToSpotlight_;
     std::function<void()> onShown_;
     sigc::connection slashUpdate_;

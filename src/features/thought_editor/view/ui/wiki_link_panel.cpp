@@ -231,6 +231,9 @@ Task<void> WikiLinkPanel::runSearch(Current current, std::shared_ptr<bool> alive
             if (host_.search) {
                 auto searching = host_.search(query, sensitive, sources, openId);
                 hits = co_await std::move(searching);
+                if (!*alive) {
+                    co_return;  // the panel went while the search ran
+                }
             } else if (host_.thoughts != nullptr) {
                 // Without the note search: the newest notes whose title holds the query.
                 auto loading = host_.thoughts->noteLinkCandidates(openId);
@@ -257,6 +260,9 @@ Task<void> WikiLinkPanel::runSearch(Current current, std::shared_ptr<bool> alive
             std::set<std::int64_t> excluded{openId};
             auto loading = host_.thoughts->recentLinkTargets(excluded, sensitive, sources);
             std::vector<db::Thought> recent = co_await std::move(loading);
+            if (!*alive) {
+                co_return;
+            }
             std::vector<db::Thought> recommended;
             if (host_.recommended) {
                 for (const auto& note : recent) {
@@ -264,6 +270,9 @@ Task<void> WikiLinkPanel::runSearch(Current current, std::shared_ptr<bool> alive
                 }
                 auto recommending = host_.recommended(excluded, sensitive, sources);
                 recommended = co_await std::move(recommending);
+                if (!*alive) {
+                    co_return;
+                }
             }
             WikiLinkPanelModel merged;
             setRecentAndRecommended(merged, recent, recommended);
@@ -278,6 +287,9 @@ Task<void> WikiLinkPanel::runSearch(Current current, std::shared_ptr<bool> alive
             if (!insights.empty()) {
                 auto reading = host_.thoughts->getThoughtsByIds(insights, sensitive);
                 const auto rows = co_await std::move(reading);
+                if (!*alive) {
+                    co_return;
+                }
                 for (const auto& note : results) {
                     const auto found = note.insightId ? rows.find(*note.insightId) : rows.end();
                     if (found != rows.end()) {

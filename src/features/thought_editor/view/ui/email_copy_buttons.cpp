@@ -1,0 +1,109 @@
+#include "features/thought_editor/view/ui/email_copy_buttons.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/clipboard.h>
+
+namespace kestrova::thought_editor::view {
+
+EmailCopyButtons::EmailCopyButtons(DocumentView& view, EmailCopyButtonFactory factory)
+    : view_(view), factory_(std::move(factory)) {
+    auto table = view_.get_buffer()->get_tag_table();
+    auto tag = [&](const char* name, double spacing) {
+        auto found = table->lookup(name);
+        if (!found) {
+            found = Gtk::TextTag::create(name);
+            found->property_letter_spacing() = static_cast<int>(spacing * PANGO_SCALE);
+            table->add(found);
+        }
+        return found;
+    };
+    gap_ = tag("kv-email-copy-gap", 2 * kEmailCopyGap);
+}
+
+EmailCopyButtons::~EmailCopyButtons() {
+    for (auto& placed : placed_) {
+        view_.remove(*placed.widget);  // managed: this frees it
+    }
+}
+
+Gtk::Widget* EmailCopyButtons::makeButton(const std::string& address) {
+    if (factory_) {
+        if (Gtk::Widget* made = factory_(address)) {
+            return made;
+        }
+    }
+    auto* button = Gtk::manage(new Gtk::Button());
+    button->set_image_from_icon_name("edit-copy-symbolic", Gtk::ICON_SIZE_MENU);
+    button->set_relief(Gtk::RELIEF_NONE);
+    button->set_focus_on_click(false);
+    button->set_can_focus(false);
+    button->set_tooltip_text("Copy " + address);
+    button->get_style_context()->add_class("kv-email-copy");
+    button->signal_clicked().connect([address] { Gtk::Clipboard::get()->set_text(address); });
+    return button;
+}
+
+void EmailCopyButtons::setHidden(bool hidden) {
+    if (hidden_ == hidden) {
+        return;
+    }
+    hidden_ = hidden;
+    for (auto& placed : placed_) {
+        placed.widget->set_visible(!hidden);
+    }
+}
+
+void EmailCopyButtons::refresh() {
+    auto buffer = view_.get_buffer();
+    buffer->remove_tag(gap_, buffer->begin(), buffer->end());
+    std::vector<Placed> kept;
+    std::vector<Placed> old = std::move(placed_);
+    placed_.clear();
+    const Document& document = view_.editor().document();
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        const Block& block = *document.at(i);
+        for (const auto& gap : emailCopyGaps(block)) {
+            const auto last = view_.binding().iterAt({block.id, gap.end - 1});
+            const auto end = view_.binding().iterAt({block.id, gap.end});
+            if (!last || !end) {
+                continue;
+            }
+            const bool endsLine = end->ends_line();
+            if (!endsLine) {
+                auto after = *end;
+                after.forward_char();
+                buffer->apply_tag(gap_, *end, after);
+            }
+            Gdk::Rectangle rect;
+            view_.get_iter_location(*last, rect);
+            if (rect.get_width() <= 0 || rect.get_height() <= 0) {
+                continue;
+            }
+            // Right after the address's last character: the gap, or the free end of the line.
+            Placed placed;
+            placed.address = gap.address;
+            placed.x = rect.get_x() + rect.get_width();
+            placed.y = rect.get_y();
+            // A button for the same address is moved rather than made again.
+            const auto reuse = std::find_if(
+                old.begin(), old.end(), [&](const Placed& p) { return p.address == gap.address; });
+            if (reuse != old.end()) {
+                placed.widget = reuse->widget;
+                old.erase(reuse);
+                view_.move_child(*placed.widget, placed.x, placed.y);
+            } else {
+                placed.widget = makeButton(gap.address);
+                placed.widget->set_size_request(static_cast<int>(kEmailCopyGap), rect.get_height());
+                view_.add_child_in_window(*placed.widget, Gtk::TEXT_WINDOW_TEXT, placed.x,
+                                          placed.y);
+            }
+            placed.widget->set_visible(!hidden_);
+            placed_.push_back(placed);
+        }
+    }
+    for (auto& gone : old) {
+        view_.remove(*gone.widget);
+    }
+}
+
+}  // namespace kestrova::thought_editor::view

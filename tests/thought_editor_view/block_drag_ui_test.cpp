@@ -1,0 +1,134 @@
+// Block dragging on the real page with synthesised pointer events: a long press picks up the
+// first of three blocks, moving below the second shows the drop line, and the release moves it
+// (one undo step); a short press is only a caret, Escape cancels, and the preview texts.
+#include <chrono>
+#include <thread>
+
+#include "page_fixture.h"
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+class BlockDragPageTest : public PageFixture {
+  protected:
+    void pointer(GdkEventType type, double x, double y) {
+        GdkWindow* text = view().get_window(Gtk::TEXT_WINDOW_TEXT)->gobj();
+        int bx = 0;
+        int by = 0;
+        view().window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, static_cast<int>(x),
+                                       static_cast<int>(y), bx, by);
+        int tx = 0;
+        int ty = 0;
+        view().buffer_to_window_coords(Gtk::TEXT_WINDOW_TEXT, bx, by, tx, ty);
+        GdkEvent* e = gdk_event_new(type);
+        GdkDisplay* display = gdk_display_get_default();
+        GdkDevice* mouse = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+        if (type == GDK_MOTION_NOTIFY) {
+            e->motion.window = GDK_WINDOW(g_object_ref(text));
+            e->motion.x = tx;
+            e->motion.y = ty;
+            e->motion.state = GDK_BUTTON1_MASK;
+            e->motion.time = GDK_CURRENT_TIME;
+        } else {
+            e->button.window = GDK_WINDOW(g_object_ref(text));
+            e->button.x = tx;
+            e->button.y = ty;
+            e->button.button = 1;
+            e->button.time = GDK_CURRENT_TIME;
+            e->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+        }
+        gdk_event_set_device(e, mouse);
+        gtk_widget_event(GTK_WIDGET(view().gobj()), e);
+        gdk_event_free(e);
+    }
+    void waitMs(int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            gtk_test::pump(5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    LayoutRect rectOf(std::size_t index) {
+        const std::string id = page->state().document().at(index)->id;
+        for (const auto& b : view().blockRects()) {
+            if (b.nodeId == id) {
+                return b.rect;
+            }
+        }
+        ADD_FAILURE() << "block " << index << " not laid out";
+        return {};
+    }
+    std::vector<std::string> texts() { return page->blockTexts(); }
+};
+
+TEST_F(BlockDragPageTest, ALongPressPicksUpABlockAndTheReleaseMovesIt) {
+    const auto id = createNote("Drag\nfirst line\n\nsecond line\n\nthird line");
+    auto& p = open(id);
+    view().grab_focus();
+    settle();
+    ASSERT_EQ(texts(), (std::vector<std::string>{"first line", "second line", "third line"}));
+    const auto first = rectOf(0);
+    const auto second = rectOf(1);
+    const double x = first.x + 30;
+    const double y0 = first.y + first.height / 2;
+
+    pointer(GDK_BUTTON_PRESS, x, y0);
+    waitMs(BlockDragController::kLongPressMs + 80);
+    ASSERT_NE(p.blockDrag(), nullptr);
+    ASSERT_TRUE(p.blockDrag()->dragging());
+    EXPECT_FALSE(p.blockDrag()->isTextDrag());
+    EXPECT_EQ(p.blockDrag()->previewText(), "first line");
+    // The first block's centre passes the second's threshold.
+    pointer(GDK_MOTION_NOTIFY, x, second.y + second.height * 0.6);
+    ASSERT_TRUE(p.blockDrag()->dropIndex());
+    EXPECT_EQ(*p.blockDrag()->dropIndex(), 1u);
+    screenshot("block-drag");
+    pointer(GDK_BUTTON_RELEASE, x, second.y + second.height * 0.6);
+    settle();
+    EXPECT_FALSE(p.blockDrag()->dragging());
+    EXPECT_EQ(texts(), (std::vector<std::string>{"second line", "first line", "third line"}));
+    EXPECT_EQ(testing::expectedBufferText(p.state().document()),
+              view().get_buffer()->get_slice(view().get_buffer()->begin(),
+                                             view().get_buffer()->end(), true));
+    p.state().editor().undo();  // one step brings the order back
+    settle();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"first line", "second line", "third line"}));
+}
+
+TEST_F(BlockDragPageTest, AShortPressOrEscapeMovesNothing) {
+    const auto id = createNote("Drag\nalpha\n\nbeta");
+    auto& p = open(id);
+    view().grab_focus();
+    settle();
+    const auto first = rectOf(0);
+    const auto second = rectOf(1);
+    pointer(GDK_BUTTON_PRESS, first.x + 20, first.y + first.height / 2);
+    waitMs(60);
+    pointer(GDK_BUTTON_RELEASE, first.x + 20, first.y + first.height / 2);
+    waitMs(BlockDragController::kLongPressMs + 40);
+    EXPECT_FALSE(p.blockDrag()->dragging());
+
+    pointer(GDK_BUTTON_PRESS, first.x + 20, first.y + first.height / 2);
+    waitMs(BlockDragController::kLongPressMs + 80);
+    ASSERT_TRUE(p.blockDrag()->dragging());
+    pointer(GDK_MOTION_NOTIFY, first.x + 20, second.y + second.height * 0.6);
+    key(view(), GDK_KEY_Escape);
+    EXPECT_FALSE(p.blockDrag()->dragging());
+    pointer(GDK_BUTTON_RELEASE, first.x + 20, second.y + second.height * 0.6);
+    settle();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"alpha", "beta"}));
+}
+
+TEST(BlockDragPreview, Texts) {
+    auto task = std::make_shared<Block>();
+    task->kind = BlockKind::Task;
+    task->completed = true;
+    task->text = AttributedText::fromUtf8("call Ana");
+    EXPECT_EQ(blockDragPreview(*task), "\u2611 call Ana");
+    task->completed = false;
+    EXPECT_EQ(blockDragPreview(*task), "\u2610 call Ana");
+    EXPECT_EQ(blockDragPreview(*makeParagraph(AttributedText())), "Empty paragraph");
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view

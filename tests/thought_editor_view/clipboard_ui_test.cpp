@@ -1,0 +1,156 @@
+// Copy and paste between two notes on the real page: a copy offers the app's fragment format,
+// HTML and plain text, a paste into another note keeps the blocks, Ctrl+Shift+V pastes the
+// markdown as literal text, a cut takes the copied text away, and white space alone copies
+// nothing. The clipboard's headless rules come first as tables.
+#include <gtkmm/clipboard.h>
+
+#include <algorithm>
+
+#include "features/thought_editor/logic/editor_clipboard.h"
+#include "page_fixture.h"
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST(ClipboardRules, TargetsAndWholeNoteText) {
+    ClipboardContent text{"a", "<div>a</div>", false};
+    EXPECT_EQ(clipboardTargetsFor(text),
+              (std::vector<std::string>{"app.kestrova.editor-fragment", "text/html", "UTF8_STRING",
+                                        "text/plain;charset=utf-8", "text/plain"}));
+    ClipboardContent pictures{"", "<div></div>", true};
+    EXPECT_EQ(clipboardTargetsFor(pictures),
+              (std::vector<std::string>{"app.kestrova.editor-fragment"}));
+
+    EXPECT_EQ(noteClipboardText("", "body\n\n"), "body");
+    EXPECT_EQ(noteClipboardText("  Title ", "body"), "Title\n\nbody");
+    EXPECT_EQ(noteClipboardText("Title", "  \n"), "Title");
+    EXPECT_EQ(noteClipboardText(" ", " \n"), std::nullopt);
+
+    Document blank({makeParagraph(AttributedText::fromUtf8("   "))});
+    const std::string id = blank.at(0)->id;
+    EXPECT_FALSE(clipboardContentFor(blank, {{id, 0}, {id, 3}}, false));
+}
+
+class ClipboardPageTest : public PageFixture {
+  protected:
+    void selectAll() {
+        view().grab_focus();
+        auto buffer = view().get_buffer();
+        buffer->select_range(buffer->begin(), buffer->end());
+        settle();
+    }
+    void caretAtEnd() {
+        view().grab_focus();
+        auto buffer = view().get_buffer();
+        buffer->place_cursor(buffer->end());
+        settle();
+    }
+    void pump() {
+        for (int i = 0; i < 4; ++i) {
+            gtk_test::pump(20);
+            settle();
+        }
+    }
+};
+
+TEST_F(ClipboardPageTest, CopyBetweenNotesKeepsTheBlocksAndOffersThreeFormats) {
+    const auto from = createNote("From\n# Heading\n\n- first item\n- [ ] a task");
+    const auto to = createNote("To\nstart");
+    open(from);
+    selectAll();
+    g_signal_emit_by_name(view().gobj(), "copy-clipboard");
+    const auto targets = Gtk::Clipboard::get()->wait_for_targets();
+    for (const char* wanted : {"app.kestrova.editor-fragment", "text/html", "UTF8_STRING"}) {
+        EXPECT_NE(std::find(targets.begin(), targets.end(), wanted), targets.end()) << wanted;
+    }
+    close();
+
+    auto& p = open(to);
+    caretAtEnd();
+    key(view(), GDK_KEY_Return);  // into an empty paragraph: the first block keeps its kind
+    g_signal_emit_by_name(view().gobj(), "paste-clipboard");
+    pump();
+    const Document& doc = p.state().document();
+    ASSERT_EQ(doc.size(), 4u);
+    std::vector<std::string> kinds;
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+        kinds.push_back(doc.at(i)->kind == BlockKind::Task       ? "task"
+                        : doc.at(i)->kind == BlockKind::ListItem ? "item"
+                                                                 : doc.at(i)->blockType());
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"paragraph", "header1", "item", "task"}));
+    EXPECT_EQ(doc.at(1)->text.toUtf8(), "Heading");
+    EXPECT_EQ(doc.at(3)->text.toUtf8(), "a task");
+    EXPECT_EQ(testing::expectedBufferText(doc),
+              view().get_buffer()->get_slice(view().get_buffer()->begin(),
+                                             view().get_buffer()->end(), true));
+}
+
+TEST_F(ClipboardPageTest, CtrlShiftVPastesMarkdownAsLiteralTextAndCutTakesItAway) {
+    const auto id = createNote("Plain\nkeep");
+    auto& p = open(id);
+    Gtk::Clipboard::get()->set_text("# not a heading");
+    caretAtEnd();
+    key(view(), GDK_KEY_V, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    pump();
+    const Document& doc = p.state().document();
+    ASSERT_EQ(doc.size(), 1u);
+    EXPECT_EQ(doc.at(0)->text.toUtf8(), "keep# not a heading");
+    EXPECT_EQ(doc.at(0)->blockType(), "paragraph");
+
+    auto buffer = view().get_buffer();
+    buffer->select_range(buffer->get_iter_at_offset(0), buffer->get_iter_at_offset(4));
+    settle();
+    g_signal_emit_by_name(view().gobj(), "cut-clipboard");
+    settle();
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "keep");
+    EXPECT_EQ(p.state().document().at(0)->text.toUtf8(), "# not a heading");
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+#include <gdkmm/pixbuf.h>
+
+#include "features/thought_editor/view/ui/image_transcode.h"
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST(ClipboardRules, ManagedPicturesOfABlock) {
+    auto image = std::make_shared<Block>();
+    image->kind = BlockKind::Image;
+    image->url = "kestrova-media://asset/a1";
+    EXPECT_EQ(mediaReferencesOf(*image), (std::vector<std::string>{"a1"}));
+    image->url = "https://example.org/cat.png";  // not a managed asset: nothing
+    EXPECT_TRUE(mediaReferencesOf(*image).empty());
+    auto row = std::make_shared<Block>();
+    row->kind = BlockKind::ImageRow;
+    row->imageRowItems = {{" r1 ", std::nullopt}, {"  ", std::nullopt}, {"r2", std::nullopt}};
+    EXPECT_EQ(mediaReferencesOf(*row), (std::vector<std::string>{"r1", "r2"}));
+    EXPECT_TRUE(mediaReferencesOf(*makeParagraph(AttributedText::fromUtf8("x"))).empty());
+}
+
+TEST(ClipboardRules, PicturesBecomePngOrNothing) {
+    if (!design::gallery::initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 4, 3);
+    pixbuf->fill(0x336699ff);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    pixbuf->save_to_buffer(buffer, size, "bmp");
+    const std::vector<std::uint8_t> bmp(reinterpret_cast<std::uint8_t*>(buffer),
+                                        reinterpret_cast<std::uint8_t*>(buffer) + size);
+    g_free(buffer);
+    const auto png = transcodeImageToPng(bmp);
+    ASSERT_TRUE(png);
+    ASSERT_GT(png->size(), 8u);
+    EXPECT_EQ((*png)[1], 'P');  // the PNG signature
+    EXPECT_EQ((*png)[2], 'N');
+    EXPECT_FALSE(transcodeImageToPng({'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}));
+    EXPECT_FALSE(transcodeImageToPng({}));
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view

@@ -1,0 +1,319 @@
+// The page's header and selection toolbar: the breadcrumb reads the folder or "Home" and fades
+// as the note scrolls, the floating toolbar follows an expanded selection (its Bold is marked
+// when a selected word is bold) and runs its commands, Link adds a web link, and "Link a note"
+// needs a caret and links a picked note by its title.
+#include <gtkmm/clipboard.h>
+
+#include "features/thought_editor/state/editor_toolbar.h"
+#include "page_fixture.h"
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST(EditorToolbarRules, BreadcrumbAndToolbarTable) {
+    EXPECT_EQ(breadcrumbLabel(std::nullopt), "Home");
+    EXPECT_EQ(breadcrumbLabel("Garden"), "Garden");
+    EXPECT_DOUBLE_EQ(breadcrumbOpacity(0), 1);
+    EXPECT_DOUBLE_EQ(breadcrumbOpacity(12), 0.5);
+    EXPECT_DOUBLE_EQ(breadcrumbOpacity(30), 0);
+    EXPECT_TRUE(breadcrumbTakesTaps(breadcrumbOpacity(22)));
+    EXPECT_FALSE(breadcrumbTakesTaps(breadcrumbOpacity(22.9)));
+
+    auto text = AttributedText::fromUtf8("one bold word");
+    text.addAttribution(Attribution::bold(), 4, 8);
+    auto paragraph = makeParagraph(text);
+    auto table = std::make_shared<Block>();
+    table->id = newNodeId();
+    table->kind = BlockKind::Table;
+    Document doc({paragraph, table});
+    const DocumentSelection all{{paragraph->id, 0}, {paragraph->id, 13}};
+    EXPECT_TRUE(showsSelectionToolbar(doc, all));
+    EXPECT_FALSE(showsSelectionToolbar(doc, DocumentSelection::collapsed({paragraph->id, 2})));
+    EXPECT_FALSE(showsSelectionToolbar(doc, DocumentSelection{{table->id, 0}, {table->id, 1}}));
+    EXPECT_TRUE(showsSelectionToolbar(doc, DocumentSelection{{paragraph->id, 2}, {table->id, 0}}));
+    const auto buttons = selectionToolbarButtons(doc, all);
+    ASSERT_EQ(buttons.size(), 9u);
+    EXPECT_EQ(buttons[0].tooltip, "Bold");
+    EXPECT_TRUE(buttons[0].active);
+    EXPECT_FALSE(buttons[1].active);
+    EXPECT_TRUE(buttons[3].dividerBefore);
+    EXPECT_FALSE(
+        selectionToolbarButtons(doc, DocumentSelection{{paragraph->id, 0}, {paragraph->id, 3}})[0]
+            .active);
+}
+
+class ChromePageTest : public PageFixture {
+  protected:
+    Gtk::Button* toolbarButton(const std::string& tooltip) {
+        for (const auto& [button, widget] : page->selectionToolbar()->buttons()) {
+            if (button.tooltip == tooltip) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(ChromePageTest, TheToolbarFollowsTheSelectionAndLinksTheText) {
+    const auto id = createNote("Chrome\nmake this bold");
+    ThoughtEditorPageOptions options;
+    options.askLink = [](std::function<void(std::string)> answer) { answer(" example.org/a "); };
+    auto& p = open(id, std::move(options));
+    EXPECT_EQ(p.breadcrumb().get_text(), "Home");
+    view().grab_focus();
+    auto buffer = view().get_buffer();
+    buffer->select_range(buffer->get_iter_at_offset(10), buffer->get_iter_at_offset(14));
+    settle();
+    p.updateCaretPopups();
+    ASSERT_TRUE(p.selectionToolbar()->isShown());
+    screenshot("selection-toolbar");
+    ASSERT_NE(toolbarButton("Bold"), nullptr);
+    EXPECT_FALSE(toolbarButton("Bold")->get_style_context()->has_class("kv-active"));
+    toolbarButton("Bold")->clicked();
+    settle();
+    const auto& text = p.state().document().at(0)->text;
+    EXPECT_TRUE(text.hasAttributionAt(Attribution::bold(), 11));
+    EXPECT_FALSE(text.hasAttributionAt(Attribution::bold(), 9));
+    ASSERT_NE(toolbarButton("Bold"), nullptr);
+    EXPECT_TRUE(toolbarButton("Bold")->get_style_context()->has_class("kv-active"));
+    toolbarButton("Link")->clicked();
+    settle();
+    // The answer is used as typed (trimmed), without a scheme put in front.
+    EXPECT_TRUE(
+        p.state().document().at(0)->text.hasAttributionAt(Attribution::link("example.org/a"), 11));
+
+    buffer->place_cursor(buffer->get_iter_at_offset(2));
+    settle();
+    p.updateCaretPopups();
+    EXPECT_FALSE(p.selectionToolbar()->isShown());
+}
+
+TEST_F(ChromePageTest, LinkANoteNeedsACaretAndLinksByTitle) {
+    const auto other = createNote("Groceries\nmilk");
+    const auto id = createNote("Linker\nbuy");
+    std::vector<std::string> toasts;
+    ThoughtEditorPageOptions options;
+    options.toast = [&](Gtk::Widget&, const std::string& m) { toasts.push_back(m); };
+    auto& p = open(id, std::move(options));
+    if (!p.state().editor().selection()) {
+        p.insertNoteLink();
+        EXPECT_EQ(toasts, (std::vector<std::string>{"Place the caret to insert a link"}));
+    }
+    view().grab_focus();
+    auto buffer = view().get_buffer();
+    buffer->place_cursor(buffer->end());
+    settle();
+    key(view(), GDK_KEY_space);
+    p.insertNoteLinkTo(row(other));
+    settle();
+    const auto& text = p.state().document().at(0)->text;
+    EXPECT_EQ(text.toUtf8(), "buy Groceries");
+    EXPECT_TRUE(text.hasAttributionAt(
+        Attribution::link(wikiLinkAddress(wikiLinkTargetText(row(other)))), 6));
+    EXPECT_FALSE(text.hasAttributionAt(
+        Attribution::link(wikiLinkAddress(wikiLinkTargetText(row(other)))), 2));
+    EXPECT_EQ(p.state().editor().selection()->extent.offset, 13u);
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST(EmailCopyGaps, OffsetsTable) {
+    struct Case {
+        std::string text;
+        std::vector<EmailCopyGap> expected;
+    };
+    const std::vector<Case> cases = {
+        {"no address here", {}},
+        {"ana@example.org", {{0, 15, "ana@example.org"}}},
+        {"to é ana@ex.io, bo@ex.io", {{5, 14, "ana@ex.io"}, {16, 24, "bo@ex.io"}}},
+        {"🙂 x@y.de", {{3, 9, "x@y.de"}}},  // an emoji is two UTF-16 units
+        {"broken@", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(emailCopyGaps(*makeParagraph(AttributedText::fromUtf8(c.text))), c.expected);
+    }
+    auto code = makeParagraph(AttributedText::fromUtf8("ana@example.org"));
+    auto coded = std::make_shared<Block>(*code);
+    coded->metadata["blockType"] = "code";
+    EXPECT_TRUE(emailCopyGaps(*coded).empty());
+}
+
+TEST_F(ChromePageTest, AnAddressGetsACopyButtonInItsGap) {
+    const auto id = createNote("Mail\nwrite to ana@example.org today\n\n```\nbo@example.org\n```");
+    auto& p = open(id);
+    gtk_test::pump(10);
+    settle();
+    ASSERT_NE(p.emailCopyButtons(), nullptr);
+    const auto& placed = p.emailCopyButtons()->buttons();
+    ASSERT_EQ(placed.size(), 1u);  // none in the code block
+    EXPECT_EQ(placed[0].address, "ana@example.org");
+    EXPECT_GT(placed[0].x, 0);
+    EXPECT_TRUE(placed[0].widget->get_visible());
+    screenshot("email-copy-button");
+    dynamic_cast<Gtk::Button*>(placed[0].widget)->clicked();
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "ana@example.org");
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+#include "features/thought_editor/view/app_dialog_layout.h"
+#include "features/thought_editor/view/ui/app_dialog_gate.h"
+#include "features/thought_editor/view/ui/note_picker_dialog.h"
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST(AppDialogLayout, Table) {
+    const auto wide = appDialogLayout(1280, 800, true);
+    EXPECT_FALSE(wide.fullScreen);
+    EXPECT_DOUBLE_EQ(wide.width, 560);
+    EXPECT_DOUBLE_EQ(wide.topGap, 96);
+    EXPECT_DOUBLE_EQ(appDialogLayout(400, 1200, false).width, 376);  // a 400 wide screen
+    EXPECT_TRUE(appDialogLayout(400, 800, true).fullScreen);         // a phone-sized window
+    EXPECT_FALSE(appDialogLayout(400, 800, false).fullScreen);
+    EXPECT_DOUBLE_EQ(appDialogLayout(1280, 100, false).topGap, 24);
+    EXPECT_DOUBLE_EQ(appDialogLayout(1280, 2000, false).topGap, 120);
+}
+
+TEST_F(ChromePageTest, OnlyOnePaletteSheetAtATime) {
+    ASSERT_FALSE(AppDialogGate::isOpen());
+    std::vector<std::optional<formulas::NotePickerEntry>> answers;
+    pickNoteWithDialog(nullptr, {{1, std::nullopt, std::string("One")}},
+                       [&](auto picked) { answers.push_back(picked); });
+    EXPECT_TRUE(AppDialogGate::isOpen());
+    pickNoteWithDialog(nullptr, {}, [&](auto picked) { answers.push_back(picked); });
+    ASSERT_EQ(answers.size(), 1u);  // the second answers nothing at once
+    EXPECT_FALSE(answers[0]);
+    for (auto* top : Gtk::Window::list_toplevels()) {
+        if (auto* dialog = dynamic_cast<NotePickerDialog*>(top)) {
+            dialog->response(Gtk::RESPONSE_OK);
+        }
+    }
+    gtk_test::pump(5);
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_TRUE(answers[1]);
+    EXPECT_EQ(answers[1]->id, 1);
+    EXPECT_FALSE(AppDialogGate::isOpen());
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(ChromePageTest, ADroppedSourceLandsBelowTheBlockWithItsCitation) {
+    const auto insight = createNote("Insight\nfirst\n\nsecond");
+    std::vector<std::int64_t> ingested;
+    ThoughtEditorPageOptions options;
+    options.insightSources.ensureCitationNumber = [](std::int64_t) -> Task<int> { co_return 2; };
+    options.insightSources.markSourceIngested = [&](std::int64_t id) -> Task<void> {
+        ingested.push_back(id);
+        co_return;
+    };
+    auto& p = open(insight, std::move(options));
+    db::Thought source;
+    source.id = 77;
+    source.insightId = insight;
+    source.title = "Source";
+    source.bodyPlaintext = "quoted line";
+    std::optional<LayoutRect> first;
+    for (const auto& b : view().blockRects()) {
+        if (b.nodeId == p.state().document().at(0)->id) {
+            first = b.rect;
+        }
+    }
+    ASSERT_TRUE(first);
+    p.importInsightSource(source, first->y + first->height * 0.75);  // the lower half: after
+    settle();
+    EXPECT_EQ(p.blockTexts(),
+              (std::vector<std::string>{"first", "Source", "quoted line [2]", "second"}));
+    EXPECT_EQ(ingested, (std::vector<std::int64_t>{77}));
+    source.insightId = insight + 100;  // another insight's source: refused
+    p.importInsightSource(source, first->y + 1);
+    settle();
+    EXPECT_EQ(p.blockTexts().size(), 4u);
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(ChromePageTest, TitleUndoKeysWalkTheNoteHistory) {
+    const auto id = createNote("Before\nbody");
+    auto& p = open(id);
+    p.titleEntry().set_text("After");
+    advance(450ms);
+    ASSERT_EQ(row(id).title.value_or(""), "After");
+    p.titleEntry().grab_focus();
+    key(p.titleEntry(), GDK_KEY_z, GDK_CONTROL_MASK);
+    settle();
+    EXPECT_EQ(p.titleEntry().get_text(), "Before");
+    key(p.titleEntry(), GDK_KEY_z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    settle();
+    EXPECT_EQ(p.titleEntry().get_text(), "After");
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(ChromePageTest, WebAddressesInTheTitleGetButtons) {
+    const auto id = createNote("Plain title\nbody");
+    auto& p = open(id);
+    EXPECT_FALSE(p.titleLinks().get_visible());
+    p.titleEntry().set_text("Read www.example.org and https://kestrova.app/docs.");
+    settle();
+    ASSERT_TRUE(p.titleLinks().get_visible());
+    const auto buttons = p.titleLinks().get_children();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->get_tooltip_text(), "https://www.example.org");
+    EXPECT_EQ(buttons[1]->get_tooltip_text(), "https://kestrova.app/docs");
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(ChromePageTest, ALinkShowsItsAddressAsTooltip) {
+    const auto id = createNote("Tips\nsee [the site](https://example.org/page) now");
+    auto& p = open(id);
+    const auto& text = p.state().document().at(0)->text;
+    ASSERT_EQ(text.toUtf8(), "see the site now");
+    auto buffer = view().get_buffer();
+    Gdk::Rectangle onLink;
+    view().get_iter_location(buffer->get_iter_at_offset(6), onLink);
+    int wx = 0;
+    int wy = 0;
+    view().buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, onLink.get_x() + 1,
+                                   onLink.get_y() + onLink.get_height() / 2, wx, wy);
+    gboolean shown = FALSE;
+    GtkTooltip* tooltip = GTK_TOOLTIP(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+    g_signal_emit_by_name(view().gobj(), "query-tooltip", wx, wy, FALSE, tooltip, &shown);
+    EXPECT_TRUE(shown);
+    g_object_unref(tooltip);
+    Gdk::Rectangle plain;
+    view().get_iter_location(buffer->get_iter_at_offset(1), plain);
+    view().buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, plain.get_x() + 1,
+                                   plain.get_y() + plain.get_height() / 2, wx, wy);
+    tooltip = GTK_TOOLTIP(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+    shown = TRUE;
+    g_signal_emit_by_name(view().gobj(), "query-tooltip", wx, wy, FALSE, tooltip, &shown);
+    EXPECT_FALSE(shown);
+    g_object_unref(tooltip);
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
