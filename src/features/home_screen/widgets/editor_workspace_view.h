@@ -25,6 +25,8 @@ struct EditorWorkspaceViewPorts {
     EditorFactory factory;
     std::function<void()> newNote;
     std::function<std::string(std::int64_t thoughtId)> titleOf;
+    // After the panes follow a change of the workspace (the context card follows the open note).
+    std::function<void()> changed;
 };
 
 class EditorWorkspaceView : public Gtk::Box {

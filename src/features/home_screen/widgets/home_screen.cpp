@@ -133,11 +133,18 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
       }),
       pinStrip_([this](std::vector<std::int64_t> ids) { pinNotes(std::move(ids)); }),
       list_(makeListCallbacks()),
+      card_(container,
+            [this](std::int64_t id) {
+                // A listed note opens in a tab: its own when it has one, else a new one.
+                editor_.workspace().apply(
+                    [id](const EditorWorkspace& w) { return w.openThought(id); });
+            }),
       editor_(container,
               EditorWorkspaceViewPorts{
                   .factory = host_.editorFactory,
                   .newNote = [this] { newNote(); },
                   .titleOf = [this](std::int64_t id) { return titleOf(id); },
+                  .changed = [this] { followOpenNote(); },
               },
               makeEditorWorkspaceNotifier(container)),
       data_(std::make_shared<NoteListData>()) {
@@ -267,7 +274,15 @@ void HomeScreen::buildLayout() {
     backButton_.set_halign(Gtk::ALIGN_START);
     backButton_.signal_clicked().connect([this] { showPhonePage("list"); });
     editorColumn_.pack_start(backButton_, Gtk::PACK_SHRINK);
-    editorColumn_.pack_start(editor_, Gtk::PACK_EXPAND_WIDGET);
+    editorRow_.pack_start(editor_, Gtk::PACK_EXPAND_WIDGET);
+    cardColumn_.set_size_request(260, -1);
+    cardColumn_.set_hexpand(false);  // the card's own expanding title must not widen the column
+    cardColumn_.set_margin_start(8);
+    cardColumn_.set_margin_end(10);
+    cardColumn_.set_margin_top(10);
+    cardColumn_.pack_start(card_, Gtk::PACK_SHRINK);
+    editorRow_.pack_start(cardColumn_, Gtk::PACK_SHRINK);
+    editorColumn_.pack_start(editorRow_, Gtk::PACK_EXPAND_WIDGET);
     split_.set_name("desktop-split-handle");
     split_.pack1(listColumn_, false, false);
     split_.pack2(editorColumn_, true, false);
@@ -300,6 +315,7 @@ void HomeScreen::applyLayout(int width, int height) {
     wide_ = isWideDesktop(width, height);
     sidebar_.set_visible(desktop_ ? wide_ : phonePage_ == "folders");
     rail_.set_visible(desktop_ && !wide_);
+    cardColumn_.set_visible(desktop_ && wide_);
     foldersButton_.set_visible(!desktop_);
     backButton_.set_visible(!desktop_);
     if (desktop_) {

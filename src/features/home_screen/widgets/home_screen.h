@@ -21,6 +21,7 @@
 #include "features/home_screen/logic/scroll_offsets.h"
 #include "features/home_screen/logic/thought_multi_selection.h"
 #include "features/home_screen/services/home_moves.h"
+#include "features/home_screen/widgets/context_card.h"
 #include "features/home_screen/widgets/crumb_bar.h"
 #include "features/home_screen/widgets/database_state_views.h"
 #include "features/home_screen/widgets/editor_pane.h"
@@ -52,6 +53,7 @@ class HomeScreen : public Gtk::Box {
     // The editor of the focused pane (the start pane while nothing is open).
     EditorPaneView& editorPane() { return editor_.focusedEditor(); }
     EditorWorkspaceView& workspace() { return editor_; }
+    DesktopContextCard& contextCard() { return card_; }
     Gtk::Paned& split() { return split_; }
     // The state shown in the main column: "content", "loading" or "error".
     std::string mainState() const { return body_.get_visible_child_name(); }
@@ -84,6 +86,8 @@ class HomeScreen : public Gtk::Box {
     void runGroupAction(std::vector<std::int64_t> ids, int action);
     void deleteNotes(std::vector<std::int64_t> ids);
     void processThought(std::int64_t id);
+    // The context card follows the note of the focused pane's active tab.
+    void followOpenNote();
     void showThoughtMenu(std::int64_t id, const GdkEventButton* event);
     FolderSidebarActions makeSidebarActions();
     void buildLayout();
@@ -129,6 +133,9 @@ class HomeScreen : public Gtk::Box {
     NoteListView list_;
     Gtk::Box editorColumn_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Button backButton_;
+    Gtk::Box editorRow_{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Box cardColumn_{Gtk::ORIENTATION_VERTICAL};
+    DesktopContextCard card_;
     EditorWorkspaceView editor_;
     std::unique_ptr<DatabaseLoadingView> loading_;
     std::unique_ptr<NotesLoadErrorView> error_;

@@ -161,6 +161,12 @@ void HomeScreen::processThought(std::int64_t id) {
     container_.notifier(notes::processingThoughtIdProvider)->set(id);
 }
 
+void HomeScreen::followOpenNote() {
+    const EditorPane* pane = editor_.workspace().state().focusedPane();
+    const EditorTab* tab = pane != nullptr ? pane->activeTab() : nullptr;
+    card_.setThought(tab != nullptr ? std::optional<std::int64_t>(tab->thoughtId) : std::nullopt);
+}
+
 void HomeScreen::showThoughtMenu(std::int64_t id, const GdkEventButton* event) {
     const ThoughtMultiSelection selection = container_.read(thoughtMultiSelectionProvider);
     rowMenu_ = std::make_unique<Gtk::Menu>();

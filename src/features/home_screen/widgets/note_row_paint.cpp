@@ -293,9 +293,12 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
                                              x + 16, titleMid, design::TextAnchor::middleLeft);
         x += 16 + extent.width + 8;
     }
-    // The time label at the right of the ink layout.
+    // The time label at the right of the ink layout; the quick actions take its place on hover.
     double textRight = right - 10;
-    if (inked) {
+    const bool quickActionsShown = flags.hovered;
+    if (quickActionsShown) {
+        textRight = right - 6 - (flags.showOpenBeside ? 3 : 2) * 30;
+    } else if (inked) {
         const std::string time = inkRowTimeLabel(note.createdAt, now);
         const design::TextSpec timeSpec{11.5, 500};
         const double tw = design::measureText(widget, time, timeSpec).width;
