@@ -75,6 +75,7 @@ struct Rows {
     Cairo::RefPtr<Cairo::ImageSurface> surface =
         Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 360, 2400);
     Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create(surface);
+    home::RowTextCache texts;  // as the list keeps it between frames
     Rows() {
         for (const db::Thought& n : notes) {
             home::NoteListEntry e;
@@ -95,7 +96,7 @@ void BM_NoteRowPaint(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const home::NoteListEntry& e = rows.entries[i++ % rows.entries.size()];
-        home::paintNoteRow(rows.widget, rows.cr, e, 0, 360, flags, now);
+        home::paintNoteRow(rows.widget, rows.cr, e, 0, 360, flags, now, &rows.texts);
     }
     rows.surface->flush();
 }
@@ -115,7 +116,7 @@ void BM_NoteListFrame40Rows(benchmark::State& state) {
         for (const home::NoteListEntry& e : rows.entries) {
             home::NoteRowFlags flags;
             flags.hovered = e.thought->id == 7;
-            home::paintNoteRow(rows.widget, rows.cr, e, y, 360, flags, now);
+            home::paintNoteRow(rows.widget, rows.cr, e, y, 360, flags, now, &rows.texts);
             y += home::noteRowHeight(e);
         }
     }

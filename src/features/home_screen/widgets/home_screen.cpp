@@ -169,6 +169,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
         }
     });
     listen();
+    listenToProcessing();
     signal_hierarchy_changed().connect(sigc::mem_fun(*this, &HomeScreen::onHierarchyChanged));
     signal_size_allocate().connect([this](Gtk::Allocation&) {
         int w = get_allocated_width();
@@ -201,6 +202,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
 
 HomeScreen::~HomeScreen() {
     *alive_ = false;
+    processing_ = nullptr;
+    processingPopover_.reset();
     if (scrollSave_.connected()) {
         saveScrollOffsets();
     }

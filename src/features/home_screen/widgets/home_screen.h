@@ -11,6 +11,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/paned.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/stack.h>
 
 #include <memory>
@@ -31,6 +32,7 @@
 #include "features/home_screen/widgets/home_host.h"
 #include "features/home_screen/widgets/note_list_view.h"
 #include "features/home_screen/widgets/pin_strip.h"
+#include "features/home_screen/widgets/processing_pane.h"
 
 namespace kestrova::home {
 
@@ -71,6 +73,13 @@ class HomeScreen : public Gtk::Box {
     // Pins the dropped notes (the group of the dragged one), with Undo for a single note.
     void pinNotes(std::vector<std::int64_t> ids);
     PinStrip& pinStrip() { return pinStrip_; }
+    // The processing pane open beside a row (null while none is).
+    ProcessingPaneView* processingPane() { return processing_; }
+    // Replaces the date and reminder dialogs (tests).
+    using DateTimePicker = std::function<Task<std::optional<DateTime>>(std::optional<DateTime>)>;
+    using ReminderEditor = std::function<Task<std::optional<notes::ReminderEdit>>(
+        std::optional<std::string>, std::optional<DateTime>)>;
+    void setProcessingPickers(DateTimePicker pickDateTime, ReminderEditor editReminder);
     CrumbBar& crumbs() { return crumbs_; }
     bool stepBack();
     // Applies the layout for a window of this size.
@@ -86,6 +95,10 @@ class HomeScreen : public Gtk::Box {
     void runGroupAction(std::vector<std::int64_t> ids, int action);
     void deleteNotes(std::vector<std::int64_t> ids);
     void processThought(std::int64_t id);
+    // The processing pane (home_screen_processing.cpp).
+    notes::ProcessingPorts processingPorts();
+    void followProcessing(std::optional<std::int64_t> thoughtId);
+    void listenToProcessing();
     // The context card follows the note of the focused pane's active tab.
     void followOpenNote();
     void showThoughtMenu(std::int64_t id, const GdkEventButton* event);
@@ -168,6 +181,12 @@ class HomeScreen : public Gtk::Box {
     sigc::connection windowKey_;
     sigc::connection widthSave_;
     std::unique_ptr<Gtk::Menu> rowMenu_;
+    std::unique_ptr<Gtk::Popover> processingPopover_;
+    ProcessingPaneView* processing_ = nullptr;  // owned by the popover
+    std::optional<std::vector<db::River>> processingFolders_;
+    bool processingFoldersFailed_ = false;
+    DateTimePicker pickDateTime_;
+    ReminderEditor editReminder_;
 };
 
 }  // namespace kestrova::home

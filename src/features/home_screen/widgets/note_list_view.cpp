@@ -58,8 +58,10 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
     canvas_.signal_drag_leave().connect(sigc::mem_fun(*this, &NoteListView::onDragLeave));
     canvas_.signal_drag_data_received().connect(
         sigc::mem_fun(*this, &NoteListView::onDragReceived));
-    design::ThemeRuntime::instance().signalChanged().connect(
-        sigc::mem_fun(canvas_, &Gtk::Widget::queue_draw));
+    design::ThemeRuntime::instance().signalChanged().connect([this] {
+        texts_.clear();  // the fonts may differ
+        canvas_.queue_draw();
+    });
 }
 
 void NoteListView::setData(std::shared_ptr<const NoteListData> data) {
@@ -220,6 +222,7 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
             state.selected = selected_.contains(e.thought->id);
             state.open = open_.contains(e.thought->id);
             state.note = rowFlags(static_cast<int>(i));
+            state.texts = &texts_;
             state.hovered = state.note.hovered;
         }
         paintRow(canvas_, cr, e, y, width, state, now);

@@ -133,6 +133,7 @@ class NoteListView : public Gtk::Box {
     bool dragging_ = false;
     std::vector<std::int64_t> dragIds_;
     std::optional<NoteRowPart> hoverPart_;
+    RowTextCache texts_;
     std::optional<NoteRowPart> pressedPart_;
 
     // A task toggle's local state until the data confirms it: the value and the toggle's number.

@@ -135,14 +135,41 @@ std::optional<RowRect> linkRect(const NoteListEntry& e, const MarkLayout& m) {
     return std::nullopt;
 }
 
-void paintPills(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
+// Text through the cache when there is one: `anchor` is topLeft or middleLeft.
+design::TextExtent text(RowTextCache* cache, Gtk::Widget& widget,
+                        const Cairo::RefPtr<Cairo::Context>& cr, const std::string& value,
+                        const design::TextSpec& spec, Argb color, double x, double y,
+                        design::TextAnchor anchor) {
+    if (cache == nullptr) {
+        return design::drawText(widget, cr, value, spec, color, x, y, anchor);
+    }
+    const auto layout = cache->layout(widget, value, spec);
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    const double top = anchor == design::TextAnchor::middleLeft ? y - h / 2.0 : y;
+    cairo::setColor(cr, color);
+    cr->move_to(x, top);
+    layout->show_in_cairo_context(cr);
+    return {static_cast<double>(w), static_cast<double>(h)};
+}
+
+double textWidth(RowTextCache* cache, Gtk::Widget& widget, const std::string& value,
+                 const design::TextSpec& spec) {
+    if (cache == nullptr) {
+        return design::measureText(widget, value, spec).width;
+    }
+    int w = 0, h = 0;
+    cache->layout(widget, value, spec)->get_pixel_size(w, h);
+    return w;
+}
+
+void paintPills(RowTextCache* cache, Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
                 const std::vector<CommitmentPill>& pills, double x, double y, double maxRight) {
     const design::AppThemeData& t = theme();
     const design::TextSpec spec{12, 500, 0, "Inter", 1, 220};
     for (const CommitmentPill& pill : pills) {
         const Argb color = pill.color.value_or(withOpacity(t.scheme.onSurface, 0.8));
-        const double textWidth = design::measureText(widget, pill.text, spec).width;
-        const double w = 8 + 12 + 4 + textWidth + 9;
+        const double w = 8 + 12 + 4 + textWidth(cache, widget, pill.text, spec) + 9;
         if (x + w > maxRight && x > 0) {
             break;  // one line of pills; the rest would overflow the row
         }
@@ -153,13 +180,29 @@ void paintPills(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         cr->set_line_width(1);
         cr->stroke();
         paintPillIcon(cr, pill.icon, x + 8, y + 4, 12, color);
-        design::drawText(widget, cr, pill.text, spec, color, x + 24, y + 10,
-                         design::TextAnchor::middleLeft);
+        text(cache, widget, cr, pill.text, spec, color, x + 24, y + 10,
+             design::TextAnchor::middleLeft);
         x += w + 6;
     }
 }
 
 }  // namespace
+
+Glib::RefPtr<Pango::Layout> RowTextCache::layout(Gtk::Widget& widget, const std::string& value,
+                                                 const design::TextSpec& spec) {
+    std::string key = value;
+    key += '\x1f' + std::to_string(spec.size) + ' ' + std::to_string(spec.weight) + ' ' +
+           std::to_string(static_cast<int>(spec.maxWidth)) + ' ' + std::to_string(spec.maxLines);
+    if (const auto it = layouts_.find(key); it != layouts_.end()) {
+        return it->second;
+    }
+    if (layouts_.size() > 4096) {
+        layouts_.clear();  // a long scroll: start again rather than grow without bound
+    }
+    auto made = design::makeLayout(widget, value, spec);
+    layouts_.emplace(std::move(key), made);
+    return made;
+}
 
 double noteRowHeight(const NoteListEntry& e) {
     if (compactRow(e)) {
@@ -224,7 +267,7 @@ std::string noteRowTooltip(const NoteListEntry& e, NoteRowPart part) {
 
 void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
                   const NoteListEntry& e, double y, double width, const NoteRowFlags& flags,
-                  const DateTime& now) {
+                  const DateTime& now, RowTextCache* texts) {
     const design::AppThemeData& t = theme();
     const design::InkTokens ink = t.inkTokens();
     const bool inked = inkLayout(e);
@@ -289,8 +332,8 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         const Argb color =
             !t.ink ? t.semantic.projectColor : t.scheme.onSurfaceVariantOrOnSurface();
         paintProgressRing(cr, x, titleMid - 6, 12, *m.visual.progress, color);
-        const auto extent = design::drawText(widget, cr, *m.visual.progressLabel, markSpec, color,
-                                             x + 16, titleMid, design::TextAnchor::middleLeft);
+        const auto extent = text(texts, widget, cr, *m.visual.progressLabel, markSpec, color,
+                                 x + 16, titleMid, design::TextAnchor::middleLeft);
         x += 16 + extent.width + 8;
     }
     // The time label at the right of the ink layout; the quick actions take its place on hover.
@@ -301,9 +344,9 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     } else if (inked) {
         const std::string time = inkRowTimeLabel(note.createdAt, now);
         const design::TextSpec timeSpec{11.5, 500};
-        const double tw = design::measureText(widget, time, timeSpec).width;
-        design::drawText(widget, cr, time, timeSpec, ink.textTertiary, right - 10 - tw, titleMid,
-                         design::TextAnchor::middleLeft);
+        const double tw = textWidth(texts, widget, time, timeSpec);
+        text(texts, widget, cr, time, timeSpec, ink.textTertiary, right - 10 - tw, titleMid,
+             design::TextAnchor::middleLeft);
         textRight -= tw + 10;
     }
     const std::string label = rowLabel(note, facts.hasAudio, facts.textLength);
@@ -315,8 +358,8 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     const design::TextSpec titleSpec{
         compact ? 13.5 : (inked ? 14.5 : 15), inked ? 600 : (compact ? 500 : 400), 0, "Inter", 1,
         std::max(20.0, textRight - x)};
-    const auto titleExtent = design::drawText(widget, cr, label, titleSpec, titleColor, x, titleMid,
-                                              design::TextAnchor::middleLeft);
+    const auto titleExtent = text(texts, widget, cr, label, titleSpec, titleColor, x, titleMid,
+                                  design::TextAnchor::middleLeft);
     if (done && !label.empty()) {
         cr->move_to(x, titleMid + 0.5);
         cr->line_to(x + titleExtent.width, titleMid + 0.5);
@@ -326,14 +369,14 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     }
     double lineTop = titleTop + kTitleLine;
     if (hasSecondLine(e)) {
-        design::drawText(widget, cr, facts.leadingText,
-                         {13, 400, 0, "Inter", 1, std::max(20.0, right - 10 - m.textX)},
-                         ink.textSecondary, m.textX, lineTop + kSecondLine / 2,
-                         design::TextAnchor::middleLeft);
+        text(texts, widget, cr, facts.leadingText,
+             {13, 400, 0, "Inter", 1, std::max(20.0, right - 10 - m.textX)}, ink.textSecondary,
+             m.textX, lineTop + kSecondLine / 2, design::TextAnchor::middleLeft);
         lineTop += kSecondLine;
     }
     if (hasPills(e)) {
-        paintPills(widget, cr, commitmentPills(note, t, now), m.textX, lineTop + 3, right - 8);
+        paintPills(texts, widget, cr, commitmentPills(note, t, now), m.textX, lineTop + 3,
+                   right - 8);
     }
     if (inked) {
         cr->move_to(left + 14, y + h - 0.5);
@@ -357,15 +400,16 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         cr->set_line_width(1.55);
         cr->stroke();
     }
-    const NoteRowGeometry geometry = noteRowGeometry(e, width, flags);
+    const NoteRowGeometry geometry =
+        flags.hovered ? noteRowGeometry(e, width, flags) : NoteRowGeometry{};
     if (done && geometry.quickActions.empty()) {
         const design::TextSpec badge{11, 600};
-        const double bw = design::measureText(widget, "Done", badge).width + 14;
+        const double bw = textWidth(texts, widget, "Done", badge) + 14;
         cairo::roundedRect(cr, right - bw - 6, y + 6, bw, 18, 9);
         cairo::setColor(cr, withOpacity(completion, 0.07));
         cr->fill();
-        design::drawText(widget, cr, "Done", badge, withOpacity(completion, 0.6), right - bw + 1,
-                         y + 15, design::TextAnchor::middleLeft);
+        text(texts, widget, cr, "Done", badge, withOpacity(completion, 0.6), right - bw + 1, y + 15,
+             design::TextAnchor::middleLeft);
     }
     for (const auto& [part, rect] : geometry.quickActions) {
         const bool hot = flags.hoveredPart == part;

@@ -9,12 +9,26 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/time/date_time.h"
+#include "design/widgets/text_painter.h"
 #include "features/home_screen/logic/note_list_model.h"
 
 namespace kestrova::home {
+
+// Pango layouts of row texts kept between frames, so scrolling does not shape the same texts
+// again. Owned by the list; cleared when the theme changes.
+class RowTextCache {
+  public:
+    Glib::RefPtr<Pango::Layout> layout(Gtk::Widget& widget, const std::string& text,
+                                       const design::TextSpec& spec);
+    void clear() { layouts_.clear(); }
+
+  private:
+    std::unordered_map<std::string, Glib::RefPtr<Pango::Layout>> layouts_;
+};
 
 enum class NoteRowPart { body, checkbox, openLink, openBeside, process, archive };
 
@@ -55,6 +69,6 @@ std::string noteRowTooltip(const NoteListEntry& entry, NoteRowPart part);
 
 void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
                   const NoteListEntry& entry, double y, double width, const NoteRowFlags& flags,
-                  const DateTime& now);
+                  const DateTime& now, RowTextCache* texts = nullptr);
 
 }  // namespace kestrova::home
