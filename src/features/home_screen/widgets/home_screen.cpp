@@ -170,6 +170,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
     });
     listen();
     listenToProcessing();
+    listenToBulkRequests();
     signal_hierarchy_changed().connect(sigc::mem_fun(*this, &HomeScreen::onHierarchyChanged));
     signal_size_allocate().connect([this](Gtk::Allocation&) {
         int w = get_allocated_width();
@@ -204,6 +205,7 @@ HomeScreen::~HomeScreen() {
     *alive_ = false;
     processing_ = nullptr;
     processingPopover_.reset();
+    closeBulkPane();
     if (scrollSave_.connected()) {
         saveScrollOffsets();
     }

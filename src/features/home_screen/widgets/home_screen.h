@@ -8,6 +8,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/dialog.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/paned.h>
@@ -30,6 +31,7 @@
 #include "features/home_screen/widgets/folder_sidebar.h"
 #include "features/home_screen/widgets/home_bulk_host.h"
 #include "features/home_screen/widgets/home_host.h"
+#include "features/home_screen/widgets/multi_processing_pane.h"
 #include "features/home_screen/widgets/note_list_view.h"
 #include "features/home_screen/widgets/pin_strip.h"
 #include "features/home_screen/widgets/processing_pane.h"
@@ -80,6 +82,8 @@ class HomeScreen : public Gtk::Box {
     using ReminderEditor = std::function<Task<std::optional<notes::ReminderEdit>>(
         std::optional<std::string>, std::optional<DateTime>)>;
     void setProcessingPickers(DateTimePicker pickDateTime, ReminderEditor editReminder);
+    // The bulk processing pane of the multi-selection (null while none is open).
+    MultiProcessingPane* bulkPane() { return bulk_; }
     CrumbBar& crumbs() { return crumbs_; }
     bool stepBack();
     // Applies the layout for a window of this size.
@@ -99,6 +103,10 @@ class HomeScreen : public Gtk::Box {
     notes::ProcessingPorts processingPorts();
     void followProcessing(std::optional<std::int64_t> thoughtId);
     void listenToProcessing();
+    // The bulk processing pane (home_screen_bulk.cpp).
+    void openBulkPane();
+    void closeBulkPane();
+    void listenToBulkRequests();
     // The context card follows the note of the focused pane's active tab.
     void followOpenNote();
     void showThoughtMenu(std::int64_t id, const GdkEventButton* event);
@@ -185,6 +193,8 @@ class HomeScreen : public Gtk::Box {
     ProcessingPaneView* processing_ = nullptr;  // owned by the popover
     std::optional<std::vector<db::River>> processingFolders_;
     bool processingFoldersFailed_ = false;
+    std::unique_ptr<Gtk::Dialog> bulkDialog_;
+    MultiProcessingPane* bulk_ = nullptr;  // owned by the dialog
     DateTimePicker pickDateTime_;
     ReminderEditor editReminder_;
 };

@@ -247,6 +247,9 @@ void HomeScreen::listenToProcessing() {
             if (processing_) {
                 processing_->setFolders(processingFolders_, processingFoldersFailed_);
             }
+            if (bulk_) {
+                bulk_->setFolders(processingFolders_, processingFoldersFailed_);
+            }
         },
         true));
 }
