@@ -33,7 +33,13 @@ TEST_F(NoteRowsUi, TheBulkPaneEditsFiveNotes) {
     for (const auto id : ids) {
         selection->toggle(id, {});
     }
-    rig->container().notifier(notes::multiProcessingRequestProvider)->set(true);
+    // The glass button shows over the list for the selection and asks for the pane.
+    gtk_test::pumpUntil([&] { return rig->screen().processButton().get_visible(); }, 2000);
+    GlassProcessButton& glass = rig->screen().processButton();
+    ASSERT_TRUE(glass.get_visible());
+    EXPECT_EQ(glass.get_tooltip_text(), "Process 5 notes");
+    screenshot(rig->window(), "note-rows-glass-button");
+    gtk_test::clickCentre(GTK_WIDGET(glass.gobj()));
     gtk_test::pumpUntil([&] { return rig->screen().bulkPane() != nullptr; }, 3000);
     MultiProcessingPane* pane = rig->screen().bulkPane();
     ASSERT_NE(pane, nullptr);

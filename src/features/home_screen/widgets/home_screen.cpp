@@ -11,6 +11,7 @@
 #include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/providers/repository_providers.h"
+#include "features/home_screen/providers/task_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/services/thought_bulk_actions.h"
 #include "features/sensitive/sensitive_providers.h"
@@ -133,6 +134,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
       }),
       pinStrip_([this](std::vector<std::int64_t> ids) { pinNotes(std::move(ids)); }),
       list_(makeListCallbacks()),
+      processButton_(
+          [this] { container_.notifier(notes::multiProcessingRequestProvider)->set(true); }),
       card_(container,
             [this](std::int64_t id) {
                 // A listed note opens in a tab: its own when it has one, else a new one.
@@ -271,7 +274,13 @@ void HomeScreen::buildLayout() {
     listColumn_.pack_start(listHeader_, Gtk::PACK_SHRINK);
     listColumn_.pack_start(crumbs_, Gtk::PACK_SHRINK);
     listColumn_.pack_start(pinStrip_, Gtk::PACK_SHRINK);
-    listColumn_.pack_start(list_, Gtk::PACK_EXPAND_WIDGET);
+    listOverlay_.add(list_);
+    processButton_.set_halign(Gtk::ALIGN_END);
+    processButton_.set_valign(Gtk::ALIGN_END);
+    processButton_.set_margin_end(18);
+    processButton_.set_margin_bottom(18);
+    listOverlay_.add_overlay(processButton_);
+    listColumn_.pack_start(listOverlay_, Gtk::PACK_EXPAND_WIDGET);
     listColumn_.set_size_request(kMinListWidth, -1);
 
     flatIcon(backButton_, "go-previous-symbolic", "Back");

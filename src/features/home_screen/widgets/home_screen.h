@@ -11,6 +11,7 @@
 #include <gtkmm/dialog.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/stack.h>
@@ -29,6 +30,7 @@
 #include "features/home_screen/widgets/editor_pane.h"
 #include "features/home_screen/widgets/editor_workspace_view.h"
 #include "features/home_screen/widgets/folder_sidebar.h"
+#include "features/home_screen/widgets/glass_process_button.h"
 #include "features/home_screen/widgets/home_bulk_host.h"
 #include "features/home_screen/widgets/home_host.h"
 #include "features/home_screen/widgets/multi_processing_pane.h"
@@ -84,6 +86,7 @@ class HomeScreen : public Gtk::Box {
     void setProcessingPickers(DateTimePicker pickDateTime, ReminderEditor editReminder);
     // The bulk processing pane of the multi-selection (null while none is open).
     MultiProcessingPane* bulkPane() { return bulk_; }
+    GlassProcessButton& processButton() { return processButton_; }
     CrumbBar& crumbs() { return crumbs_; }
     bool stepBack();
     // Applies the layout for a window of this size.
@@ -152,6 +155,8 @@ class HomeScreen : public Gtk::Box {
     CrumbBar crumbs_;
     PinStrip pinStrip_;
     NoteListView list_;
+    Gtk::Overlay listOverlay_;
+    GlassProcessButton processButton_;
     Gtk::Box editorColumn_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Button backButton_;
     Gtk::Box editorRow_{Gtk::ORIENTATION_HORIZONTAL};

@@ -119,6 +119,7 @@ void HomeScreen::wireRowActions(NoteListCallbacks& c) {
         if (opened) {
             return std::nullopt;
         }
+        list_.shakeThought(id);
         return std::string("There is no room for another pane. Close a pane or widen the window.");
     };
     c.toggleTask = [this](std::int64_t id, bool nowDone, std::function<void(bool)> done) {

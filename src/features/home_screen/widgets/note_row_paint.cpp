@@ -349,6 +349,11 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
              design::TextAnchor::middleLeft);
         textRight -= tw + 10;
     }
+    // The "Done" badge sits just before the time label; the title keeps clear of it.
+    const double badgeRight = inked ? textRight + 4 : right - 6;
+    if (done && !quickActionsShown) {
+        textRight -= 52;
+    }
     const std::string label = rowLabel(note, facts.hasAudio, facts.textLength);
     const Argb titleColor =
         done         ? withOpacity(t.scheme.onSurface, 0.4)
@@ -403,12 +408,14 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     const NoteRowGeometry geometry =
         flags.hovered ? noteRowGeometry(e, width, flags) : NoteRowGeometry{};
     if (done && geometry.quickActions.empty()) {
+        // Left of the ink layout's time label, else at the row's top right.
         const design::TextSpec badge{11, 600};
         const double bw = textWidth(texts, widget, "Done", badge) + 14;
-        cairo::roundedRect(cr, right - bw - 6, y + 6, bw, 18, 9);
+        const double bx = badgeRight - bw;
+        cairo::roundedRect(cr, bx, titleMid - 9, bw, 18, 9);
         cairo::setColor(cr, withOpacity(completion, 0.07));
         cr->fill();
-        text(texts, widget, cr, "Done", badge, withOpacity(completion, 0.6), right - bw + 1, y + 15,
+        text(texts, widget, cr, "Done", badge, withOpacity(completion, 0.6), bx + 7, titleMid,
              design::TextAnchor::middleLeft);
     }
     for (const auto& [part, rect] : geometry.quickActions) {
