@@ -289,12 +289,19 @@ void HomeScreen::buildLayout() {
     backButton_.signal_clicked().connect([this] { showPhonePage("list"); });
     editorColumn_.pack_start(backButton_, Gtk::PACK_SHRINK);
     editorRow_.pack_start(editor_, Gtk::PACK_EXPAND_WIDGET);
-    cardColumn_.set_size_request(260, -1);
+    // The card asks for 260 px but never for a minimum: a window may still shrink past the
+    // layout breakpoint, where the column hides.
+    card_.set_size_request(260, -1);
+    cardScroll_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+    cardScroll_.set_propagate_natural_width(true);
+    cardScroll_.set_propagate_natural_height(true);
+    cardScroll_.set_shadow_type(Gtk::SHADOW_NONE);
+    cardScroll_.add(card_);
     cardColumn_.set_hexpand(false);  // the card's own expanding title must not widen the column
     cardColumn_.set_margin_start(8);
     cardColumn_.set_margin_end(10);
     cardColumn_.set_margin_top(10);
-    cardColumn_.pack_start(card_, Gtk::PACK_SHRINK);
+    cardColumn_.pack_start(cardScroll_, Gtk::PACK_SHRINK);
     editorRow_.pack_start(cardColumn_, Gtk::PACK_SHRINK);
     editorColumn_.pack_start(editorRow_, Gtk::PACK_EXPAND_WIDGET);
     split_.set_name("desktop-split-handle");

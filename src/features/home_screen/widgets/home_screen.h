@@ -14,6 +14,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
 
 #include <memory>
@@ -161,6 +162,7 @@ class HomeScreen : public Gtk::Box {
     Gtk::Button backButton_;
     Gtk::Box editorRow_{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Box cardColumn_{Gtk::ORIENTATION_VERTICAL};
+    Gtk::ScrolledWindow cardScroll_;
     DesktopContextCard card_;
     EditorWorkspaceView editor_;
     std::unique_ptr<DatabaseLoadingView> loading_;

@@ -82,6 +82,9 @@ void NoteListView::setData(std::shared_ptr<const NoteListData> data) {
     hover_ = -1;
     dropHover_ = -1;
     pressed_ = -1;
+    if (data_) {
+        noticeChanges();
+    }
     relayout();
 }
 

@@ -96,6 +96,7 @@ class NoteListView : public Gtk::Box {
     Glib::RefPtr<Gtk::Adjustment> adjustment() { return adjustment_; }
 
   private:
+    enum class RowAnimation { shake, flash, pulse };
     bool onDraw(const Cairo::RefPtr<Cairo::Context>& cr);
     bool onScroll(GdkEventScroll* event);
     bool onPress(GdkEventButton* event);
@@ -114,7 +115,10 @@ class NoteListView : public Gtk::Box {
     void toggleTask(std::int64_t thoughtId);
     void showBesideNotice(int index, std::string text);
     void hideBesideNotice();
-    bool onShakeTick();
+    bool onAnimationTick();
+    void startAnimation(std::int64_t thoughtId, RowAnimation kind);
+    double animationProgress(std::int64_t thoughtId, RowAnimation kind) const;
+    void noticeChanges();
     void updateAdjustment();
     int dropFolderAt(int y) const;
 
@@ -144,8 +148,15 @@ class NoteListView : public Gtk::Box {
     };
     std::map<std::int64_t, PendingDone> pendingDone_;
     int doneSerial_ = 0;
-    std::map<std::int64_t, gint64> shakes_;  // start time (monotonic µs) of each running shake
-    guint shakeTick_ = 0;
+    // Running row animations: their start (monotonic µs) by note and kind; the last done and
+    // checklist state seen of each note, to notice a task done or an item ticked.
+    std::map<std::pair<std::int64_t, RowAnimation>, gint64> animations_;
+    struct SeenState {
+        bool done = false;
+        std::int64_t tasksDone = 0, tasksTotal = 0;
+    };
+    std::map<std::int64_t, SeenState> seen_;
+    guint animationTick_ = 0;
     std::string noticeText_;
     std::int64_t noticeThought_ = 0;
     std::unique_ptr<Gtk::Popover> notice_;

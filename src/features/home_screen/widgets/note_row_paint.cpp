@@ -405,6 +405,24 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         cr->set_line_width(1.55);
         cr->stroke();
     }
+    if (flags.flash >= 0) {
+        // The row is washed in the completion colour while a check pops in at its centre.
+        const double a = 1 - std::pow(1 - flags.flash, 3);
+        cairo::roundedRect(cr, left, y + 1, right - left, h - 2, 8);
+        cairo::setColor(cr, withOpacity(completion, 0.24 * (1 - a)));
+        cr->fill();
+        const double c1 = 1.70158;
+        const double back = 1 + (c1 + 1) * std::pow(a - 1, 3) + c1 * std::pow(a - 1, 2);
+        const double r = 12 * (0.8 + 0.45 * back);
+        const double cx = (left + right) / 2;
+        const double cy = y + h / 2;
+        const double opacity = 1 - 0.7 * a;
+        cr->arc(cx, cy, r, 0, 2 * M_PI);
+        cairo::setColor(cr, withOpacity(completion, 0.9 * opacity));
+        cr->fill();
+        paintRowGlyph(cr, RowGlyph::check, cx - r * 0.6, cy - r * 0.6, r * 1.2,
+                      withOpacity(t.scheme.surface, opacity));
+    }
     const NoteRowGeometry geometry =
         flags.hovered ? noteRowGeometry(e, width, flags) : NoteRowGeometry{};
     if (done && geometry.quickActions.empty()) {

@@ -40,7 +40,9 @@ struct NoteRowFlags {
     bool showOpenBeside = false;  // the quick action applies to this row
     std::optional<bool> optimisticDone;
     std::optional<NoteRowPart> hoveredPart;
-    double shake = 0;  // the shake's progress while it runs, else 0
+    double shake = 0;   // the shake's progress while it runs, else 0
+    double flash = -1;  // the task completion flash's progress while it runs, else -1
+    double pulse = -1;  // the checklist pulse's progress while it runs, else -1
 };
 
 struct RowRect {
