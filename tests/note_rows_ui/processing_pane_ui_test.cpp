@@ -67,3 +67,33 @@ TEST_F(NoteRowsUi, TheProcessingPaneChangesTheDueDateAndTheFolder) {
 
 }  // namespace
 }  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+TEST_F(NoteRowsUi, OnANarrowWindowThePaneIsASheetThatADragDismisses) {
+    auto rig = start("processing-sheet", 600, 900);
+    const auto id = note(*rig, "Buy seeds");
+    ASSERT_GE(entryOf(*rig, id), 0);
+    gtk_test::pumpUntil([&] { return !rig->screen().desktopLayout(); }, 3000);
+    ASSERT_FALSE(rig->screen().desktopLayout());
+    rig->container().notifier(notes::processingThoughtIdProvider)->set(id);
+    gtk_test::pumpUntil([&] { return rig->screen().processingSheet() != nullptr; }, 3000);
+    ProcessingSheet* sheet = rig->screen().processingSheet();
+    ASSERT_NE(sheet, nullptr);
+    screenshot(rig->window(), "note-rows-processing-sheet");
+    sheet->dragBy(0, 9);
+    EXPECT_EQ(sheet->drag().offsetY(), 0);
+    sheet->dragBy(0, 1);
+    EXPECT_EQ(sheet->drag().offsetY(), 10);
+    sheet->release(0, 0);  // at rest short of 130 px: back in place
+    EXPECT_EQ(sheet->drag().offsetY(), 0);
+    sheet->dragBy(0, 40);
+    sheet->release(0, 400);  // a flick that projects past 130 px closes it
+    gtk_test::pumpUntil([&] { return rig->screen().processingSheet() == nullptr; }, 3000);
+    EXPECT_EQ(rig->screen().processingSheet(), nullptr);
+    EXPECT_FALSE(rig->container().read(notes::processingThoughtIdProvider).has_value());
+}
+
+}  // namespace
+}  // namespace kestrova::home

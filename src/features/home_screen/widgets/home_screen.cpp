@@ -208,6 +208,7 @@ HomeScreen::~HomeScreen() {
     *alive_ = false;
     processing_ = nullptr;
     processingPopover_.reset();
+    processingSheet_.reset();
     closeBulkPane();
     if (scrollSave_.connected()) {
         saveScrollOffsets();

@@ -38,6 +38,7 @@
 #include "features/home_screen/widgets/note_list_view.h"
 #include "features/home_screen/widgets/pin_strip.h"
 #include "features/home_screen/widgets/processing_pane.h"
+#include "features/home_screen/widgets/processing_sheet.h"
 
 namespace kestrova::home {
 
@@ -80,6 +81,7 @@ class HomeScreen : public Gtk::Box {
     PinStrip& pinStrip() { return pinStrip_; }
     // The processing pane open beside a row (null while none is).
     ProcessingPaneView* processingPane() { return processing_; }
+    ProcessingSheet* processingSheet() { return processingSheet_.get(); }
     // Replaces the date and reminder dialogs (tests).
     using DateTimePicker = std::function<Task<std::optional<DateTime>>(std::optional<DateTime>)>;
     using ReminderEditor = std::function<Task<std::optional<notes::ReminderEdit>>(
@@ -197,7 +199,8 @@ class HomeScreen : public Gtk::Box {
     sigc::connection widthSave_;
     std::unique_ptr<Gtk::Menu> rowMenu_;
     std::unique_ptr<Gtk::Popover> processingPopover_;
-    ProcessingPaneView* processing_ = nullptr;  // owned by the popover
+    std::unique_ptr<ProcessingSheet> processingSheet_;  // narrow windows
+    ProcessingPaneView* processing_ = nullptr;          // owned by the popover or the sheet
     std::optional<std::vector<db::River>> processingFolders_;
     bool processingFoldersFailed_ = false;
     std::unique_ptr<Gtk::Dialog> bulkDialog_;

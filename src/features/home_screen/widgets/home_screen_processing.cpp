@@ -196,6 +196,10 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
     }
     processing_ = nullptr;
     processingPopover_.reset();
+    if (processingSheet_) {
+        static_cast<Gtk::Container&>(listOverlay_).remove(*processingSheet_);
+        processingSheet_.reset();
+    }
     if (!thoughtId) {
         return;
     }
@@ -206,6 +210,26 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
     }
     list_.revealThought(*thoughtId);
     const db::Thought note = *list_.data()->model.entries[index].thought;
+    if (!desktop_) {
+        // Narrow windows: a sheet over the list that a drag down or left dismisses.
+        auto* pane = Gtk::make_managed<ProcessingPaneView>(note, processingPorts());
+        const auto close = [this] {
+            container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt);
+        };
+        pane->closeButton().signal_clicked().connect(close);
+        pane->setFolders(processingFolders_, processingFoldersFailed_);
+        processing_ = pane;
+        processingSheet_ = std::make_unique<ProcessingSheet>(*pane, [this, close] {
+            Glib::signal_idle().connect_once([close, alive = std::weak_ptr<bool>(alive_)] {
+                if (alive.lock()) {
+                    close();
+                }
+            });
+        });
+        listOverlay_.add_overlay(*processingSheet_);
+        processingSheet_->show_all();
+        return;
+    }
     processingPopover_ = std::make_unique<Gtk::Popover>(list_.canvas());
     processingPopover_->set_name("processing-popover");
     processingPopover_->set_position(Gtk::POS_RIGHT);
