@@ -12,7 +12,8 @@ namespace kestrova::home {
 namespace {
 
 gint64 durationOf(int kind) {
-    static constexpr gint64 kMicros[] = {450'000, 420'000, 260'000};  // shake, flash, pulse
+    // shake, flash, pulse, outline
+    static constexpr gint64 kMicros[] = {450'000, 420'000, 260'000, 220'000};
     return kMicros[kind];
 }
 constexpr unsigned kConfirmHoldMs = 3000;
@@ -46,6 +47,7 @@ NoteRowFlags NoteListView::rowFlags(int index) const {
     flags.shake = std::max(0.0, animationProgress(id, RowAnimation::shake));
     flags.flash = animationProgress(id, RowAnimation::flash);
     flags.pulse = animationProgress(id, RowAnimation::pulse);
+    flags.outline = animationProgress(id, RowAnimation::outline);
     return flags;
 }
 

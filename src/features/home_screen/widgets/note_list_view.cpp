@@ -97,6 +97,17 @@ void NoteListView::setSelection(std::set<std::int64_t> selected) {
 
 void NoteListView::setOpenIds(std::set<std::int64_t> open) {
     if (open != open_) {
+        // Notes that start or stop being shown by a pane fade their outline in or out.
+        for (const std::int64_t id : open) {
+            if (!open_.contains(id)) {
+                startAnimation(id, RowAnimation::outline);
+            }
+        }
+        for (const std::int64_t id : open_) {
+            if (!open.contains(id)) {
+                startAnimation(id, RowAnimation::outline);
+            }
+        }
         open_ = std::move(open);
         canvas_.queue_draw();
     }

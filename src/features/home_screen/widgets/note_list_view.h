@@ -96,7 +96,7 @@ class NoteListView : public Gtk::Box {
     Glib::RefPtr<Gtk::Adjustment> adjustment() { return adjustment_; }
 
   private:
-    enum class RowAnimation { shake, flash, pulse };
+    enum class RowAnimation { shake, flash, pulse, outline };
     bool onDraw(const Cairo::RefPtr<Cairo::Context>& cr);
     bool onScroll(GdkEventScroll* event);
     bool onPress(GdkEventButton* event);

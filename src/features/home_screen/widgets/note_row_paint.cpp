@@ -397,13 +397,34 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         cairo::setColor(cr, withOpacity(t.scheme.primary, 0.58));
         cr->set_line_width(1.4);
         cr->stroke();
-    } else if (flags.open && !t.ink) {
-        // The outline of the note an editor pane shows, in the colours of its traits.
+    } else if ((flags.open || flags.outline >= 0) && !t.ink) {
+        // The outline of the note an editor pane shows, in the colours of its traits: one colour
+        // solid, several as a sweep from the top, clockwise, back to the first. It fades and
+        // grows in (or out) over its animation.
         const auto colors = outlineColorsOf(note, t.semantic, stats.total, facts.textLength > 0);
+        const double p = flags.outline >= 0 ? flags.outline : 1;
+        const double x2 = 1 - std::pow(1 - (flags.open ? p : 1 - p), 3);
+        cr->save();
+        const double cx = (left + right) / 2;
+        const double cy = y + h / 2;
+        cr->translate(cx, cy);
+        cr->scale(0.93 + 0.07 * x2, 0.93 + 0.07 * x2);
+        cr->translate(-cx, -cy);
         cairo::roundedRect(cr, left + 1.25, y + 1.25, right - left - 2.5, h - 2.5, 8);
-        cairo::setColor(cr, colors.front());
+        if (colors.size() == 1) {
+            cairo::setColor(cr, withOpacity(colors.front(), x2));
+        } else {
+            design::Gradient stops;
+            for (std::size_t i = 0; i <= colors.size(); ++i) {
+                stops.push_back({static_cast<double>(i) / colors.size(),
+                                 withOpacity(colors[i % colors.size()], x2)});
+            }
+            cr->set_source(
+                cairo::sweepGradient(cx, cy, std::hypot(right - left, h) / 2, stops, -M_PI / 2, 0));
+        }
         cr->set_line_width(1.55);
         cr->stroke();
+        cr->restore();
     }
     if (flags.flash >= 0) {
         // The row is washed in the completion colour while a check pops in at its centre.
