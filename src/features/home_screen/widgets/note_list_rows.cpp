@@ -25,8 +25,8 @@ NoteListView::~NoteListView() {
     if (animationTick_ != 0) {
         canvas_.remove_tick_callback(animationTick_);
     }
-    for (auto& [id, pending] : pendingDone_) {
-        pending.timer.disconnect();
+    for (auto& [id, hold] : doneHolds_) {
+        hold.disconnect();
     }
     noticeTimer_.disconnect();
 }
@@ -52,8 +52,7 @@ NoteRowFlags NoteListView::rowFlags(int index) const {
 }
 
 std::optional<bool> NoteListView::optimisticDone(std::int64_t thoughtId) const {
-    const auto it = pendingDone_.find(thoughtId);
-    return it == pendingDone_.end() ? std::nullopt : std::optional<bool>(it->second.value);
+    return done_.value(thoughtId);
 }
 
 void NoteListView::onRowPart(std::int64_t thoughtId, NoteRowPart part) {
@@ -103,29 +102,27 @@ void NoteListView::toggleTask(std::int64_t thoughtId) {
         return;
     }
     const db::Thought& note = *data_->model.entries[index].thought;
-    const bool current = optimisticDone(thoughtId).value_or(note.status == "done");
-    const int serial = ++doneSerial_;
-    PendingDone& pending = pendingDone_[thoughtId];
-    pending.timer.disconnect();
-    pending.value = !current;
-    pending.serial = serial;
+    const int serial = done_.begin(thoughtId, note.status == "done");
+    const bool nowDone = *done_.value(thoughtId);
+    doneHolds_[thoughtId].disconnect();
+    // Tracked even before a hold starts, so that confirmations are looked for.
+    doneHolds_[thoughtId] = sigc::connection();
     canvas_.queue_draw();
-    // Only the latest toggle of a note may end its local state.
-    callbacks_.toggleTask(thoughtId, !current, [this, thoughtId, serial](bool ok) {
-        const auto it = pendingDone_.find(thoughtId);
-        if (it == pendingDone_.end() || it->second.serial != serial) {
-            return;
-        }
+    callbacks_.toggleTask(thoughtId, nowDone, [this, thoughtId, serial](bool ok) {
         if (!ok) {
-            pendingDone_.erase(it);
-            shakeThought(thoughtId);
+            if (done_.failed(thoughtId, serial)) {
+                doneHolds_.erase(thoughtId);
+                shakeThought(thoughtId);
+            }
             return;
         }
-        it->second.timer = Glib::signal_timeout().connect(
+        if (!done_.succeeded(thoughtId, serial)) {
+            return;
+        }
+        doneHolds_[thoughtId] = Glib::signal_timeout().connect(
             [this, thoughtId, serial] {
-                const auto at = pendingDone_.find(thoughtId);
-                if (at != pendingDone_.end() && at->second.serial == serial) {
-                    pendingDone_.erase(at);
+                if (done_.expire(thoughtId, serial)) {
+                    doneHolds_.erase(thoughtId);
                     canvas_.queue_draw();
                 }
                 return false;

@@ -67,15 +67,12 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
 void NoteListView::setData(std::shared_ptr<const NoteListData> data) {
     data_ = std::move(data);
     // A task toggle the stored note now shows is confirmed: the row follows the data again.
-    if (data_ && !pendingDone_.empty()) {
+    if (data_ && !doneHolds_.empty()) {
         for (const NoteListEntry& e : data_->model.entries) {
-            if (e.kind != NoteListEntryKind::thought) {
-                continue;
-            }
-            const auto it = pendingDone_.find(e.thought->id);
-            if (it != pendingDone_.end() && (e.thought->status == "done") == it->second.value) {
-                it->second.timer.disconnect();
-                pendingDone_.erase(it);
+            if (e.kind == NoteListEntryKind::thought &&
+                done_.confirm(e.thought->id, e.thought->status == "done")) {
+                doneHolds_[e.thought->id].disconnect();
+                doneHolds_.erase(e.thought->id);
             }
         }
     }

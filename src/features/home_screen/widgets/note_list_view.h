@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "features/home_screen/logic/optimistic_done.h"
 #include "features/home_screen/widgets/note_list_data.h"
 #include "features/home_screen/widgets/note_row_paint.h"
 
@@ -140,14 +141,9 @@ class NoteListView : public Gtk::Box {
     RowTextCache texts_;
     std::optional<NoteRowPart> pressedPart_;
 
-    // A task toggle's local state until the data confirms it: the value and the toggle's number.
-    struct PendingDone {
-        bool value = false;
-        int serial = 0;
-        sigc::connection timer;
-    };
-    std::map<std::int64_t, PendingDone> pendingDone_;
-    int doneSerial_ = 0;
+    // The task checkboxes' local state and the 3 s holds after a successful write.
+    OptimisticDone done_;
+    std::map<std::int64_t, sigc::connection> doneHolds_;
     // Running row animations: their start (monotonic µs) by note and kind; the last done and
     // checklist state seen of each note, to notice a task done or an item ticked.
     std::map<std::pair<std::int64_t, RowAnimation>, gint64> animations_;
