@@ -63,6 +63,17 @@ TEST_F(NoteRowsUi, TheProcessingPaneChangesTheDueDateAndTheFolder) {
     gtk_test::pumpUntil([&] { return !stored(*rig, id)->riverId; }, 3000);
     EXPECT_FALSE(stored(*rig, id)->riverId.has_value());
     EXPECT_EQ(rig->snackbars.back().message, "Move undone");
+
+    // One pane at a time: asking for another note's pane replaces this one and stays open.
+    const auto other = note(*rig, "Water the roses");
+    ASSERT_GE(entryOf(*rig, other), 0);
+    rig->container().notifier(notes::processingThoughtIdProvider)->set(id);
+    gtk_test::pumpUntil([&] { return rig->screen().processingPane() != nullptr; }, 3000);
+    rig->container().notifier(notes::processingThoughtIdProvider)->set(other);
+    gtk_test::pump(300);
+    ASSERT_NE(rig->screen().processingPane(), nullptr);
+    EXPECT_EQ(rig->screen().processingPane()->controller().thought().id, other);
+    EXPECT_EQ(rig->container().read(notes::processingThoughtIdProvider), other);
 }
 
 }  // namespace

@@ -191,14 +191,23 @@ notes::ProcessingPorts HomeScreen::processingPorts() {
 }
 
 void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
+    // The pane may be closing from inside one of its own button handlers: it is hidden now and
+    // destroyed once that handler has returned.
+    processing_ = nullptr;
     if (processingPopover_) {
         processingPopover_->popdown();
+        std::shared_ptr<Gtk::Popover> old(std::move(processingPopover_));
+        Glib::signal_idle().connect_once([old] {});
     }
-    processing_ = nullptr;
-    processingPopover_.reset();
     if (processingSheet_) {
-        static_cast<Gtk::Container&>(listOverlay_).remove(*processingSheet_);
-        processingSheet_.reset();
+        processingSheet_->hide();
+        std::shared_ptr<ProcessingSheet> old(std::move(processingSheet_));
+        Glib::signal_idle().connect_once(
+            [old, alive = std::weak_ptr<bool>(alive_), overlay = &listOverlay_] {
+                if (alive.lock()) {
+                    static_cast<Gtk::Container*>(overlay)->remove(*old);
+                }
+            });
     }
     if (!thoughtId) {
         return;
@@ -241,9 +250,11 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
     processing_ = pane;
     processingPopover_->add(*pane);
     // A click outside (the scrim) closes it the same way as the pane's own close.
-    processingPopover_->signal_closed().connect([this] {
-        Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock()) {
+    // Only while this note's pane is the one asked for: opening another note's pane closes this
+    // popover too, and that must not close the new one.
+    processingPopover_->signal_closed().connect([this, id = *thoughtId] {
+        Glib::signal_idle().connect_once([this, id, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock() && container_.read(notes::processingThoughtIdProvider) == id) {
                 container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt);
             }
         });
