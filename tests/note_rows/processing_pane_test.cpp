@@ -174,6 +174,22 @@ TEST(ProcessingPane, MoveWithUndoAndTheSameNoteRebuilt) {
     EXPECT_TRUE(pane.values().isPinned);
 }
 
+TEST(ProcessingPane, InASheetPinClosesFirstAndItsErrorStillShows) {
+    Fake fake;
+    fake.fail = true;
+    std::unique_ptr<ProcessingPaneController> pane;
+    ProcessingPorts ports = fake.ports();
+    ports.close = [&pane]() -> Task<void> {
+        pane.reset();  // the sheet goes, and the pane with it
+        co_return;
+    };
+    pane = std::make_unique<ProcessingPaneController>(note(), ports);
+    runUntilComplete(pane->togglePin(true));
+    EXPECT_EQ(pane, nullptr);
+    EXPECT_EQ(fake.writes.back(), "pin");
+    EXPECT_EQ(fake.rootMessages.back(), "Unable to pin note");
+}
+
 TEST(ProcessingPane, APaneGoneDuringItsWriteIsLeftAlone) {
     Fake fake;
     Completer<void> gate;

@@ -222,6 +222,7 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
     if (!desktop_) {
         // Narrow windows: a sheet over the list that a drag down or left dismisses.
         auto* pane = Gtk::make_managed<ProcessingPaneView>(note, processingPorts());
+        pane->setPresentedAsSheet(true);
         const auto close = [this] {
             container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt);
         };

@@ -96,7 +96,7 @@ ProcessingPaneView::ProcessingPaneView(db::Thought thought, notes::ProcessingPor
                     spawn(c.toggleEvent(), "processing event");
                     break;
                 default:
-                    spawn(c.togglePin(false), "processing pin");
+                    spawn(c.togglePin(presentedAsSheet_), "processing pin");
                     break;
             }
         });

@@ -31,6 +31,8 @@ class ProcessingPaneView : public Gtk::Box {
     // The folders offered (none while loading: a note in place of the list).
     void setFolders(std::optional<std::vector<db::River>> folders, bool failed = false);
     void setThought(const db::Thought& thought) { controller_->setThought(thought); }
+    // In a sheet a pin change closes the pane before it writes.
+    void setPresentedAsSheet(bool sheet) { presentedAsSheet_ = sheet; }
 
     // The controls, for tests: Task, Due, Reminder, Event, Pin.
     Gtk::ToggleButton& toggle(int index) { return toggles_[index]; }
@@ -48,6 +50,7 @@ class ProcessingPaneView : public Gtk::Box {
     std::optional<std::vector<db::River>> folders_;
     bool foldersFailed_ = false;
     bool updating_ = false;
+    bool presentedAsSheet_ = false;
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Label title_;
     Gtk::Button close_;
