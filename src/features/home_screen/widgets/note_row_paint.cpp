@@ -282,9 +282,15 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     const bool done = rowTaskDone(note, flags.optimisticDone);
 
     cr->save();
-    // The shake: three damped swings.
     if (flags.shake > 0) {
-        cr->translate(std::sin(flags.shake * 6 * M_PI) * 6 * (1 - flags.shake), 0);
+        cr->translate(6 * std::sin(6 * M_PI * flags.shake), 0);  // three full swings
+    }
+    // A row that looks done (a done task, or a complete checklist) is drawn dimmed.
+    const bool looksDone = (stats.total > 0 && stats.done == stats.total) || done;
+    if (looksDone) {
+        cr->rectangle(0, y, width, h);  // keeps the group as small as the row
+        cr->clip();
+        cr->push_group();
     }
     if (flags.hovered || flags.dropTarget || flags.open) {
         const Argb fill = flags.dropTarget ? withOpacity(t.scheme.primary, 0.16)
@@ -382,6 +388,10 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     if (hasPills(e)) {
         paintPills(texts, widget, cr, commitmentPills(note, t, now), m.textX, lineTop + 3,
                    right - 8);
+    }
+    if (looksDone) {
+        cr->pop_group_to_source();
+        cr->paint_with_alpha(0.55);
     }
     if (inked) {
         cr->move_to(left + 14, y + h - 0.5);
