@@ -12,8 +12,8 @@ namespace kestrova::home {
 namespace {
 
 gint64 durationOf(int kind) {
-    // shake, flash, pulse, outline
-    static constexpr gint64 kMicros[] = {450'000, 420'000, 260'000, 220'000};
+    // shake, flash, pulse, outline, celebrate
+    static constexpr gint64 kMicros[] = {450'000, 420'000, 260'000, 220'000, 1'800'000};
     return kMicros[kind];
 }
 constexpr unsigned kConfirmHoldMs = 3000;
@@ -48,6 +48,7 @@ NoteRowFlags NoteListView::rowFlags(int index) const {
     flags.flash = animationProgress(id, RowAnimation::flash);
     flags.pulse = animationProgress(id, RowAnimation::pulse);
     flags.outline = animationProgress(id, RowAnimation::outline);
+    flags.celebrate = animationProgress(id, RowAnimation::celebrate);
     return flags;
 }
 
@@ -188,6 +189,18 @@ void NoteListView::noticeChanges() {
             if (now.tasksTotal >= 1 && now.tasksTotal == it->second.tasksTotal &&
                 now.tasksDone > it->second.tasksDone) {
                 startAnimation(n.id, RowAnimation::pulse);
+            }
+        }
+        // A checklist completed within the last minute celebrates once; unticking an item lets
+        // a later completion celebrate again.
+        const bool complete = now.tasksTotal >= 1 && now.tasksDone == now.tasksTotal;
+        if (!complete) {
+            celebrated_.erase(n.id);
+        } else if (!celebrated_.contains(n.id)) {
+            const DateTime when = n.completedAt.value_or(n.updatedAt);
+            if (DateTime::now().epochMicros - when.epochMicros < 60'000'000) {
+                celebrated_.insert(n.id);
+                startAnimation(n.id, RowAnimation::celebrate);
             }
         }
         next.emplace(n.id, now);

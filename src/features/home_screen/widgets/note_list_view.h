@@ -97,7 +97,7 @@ class NoteListView : public Gtk::Box {
     Glib::RefPtr<Gtk::Adjustment> adjustment() { return adjustment_; }
 
   private:
-    enum class RowAnimation { shake, flash, pulse, outline };
+    enum class RowAnimation { shake, flash, pulse, outline, celebrate };
     bool onDraw(const Cairo::RefPtr<Cairo::Context>& cr);
     bool onScroll(GdkEventScroll* event);
     bool onPress(GdkEventButton* event);
@@ -152,6 +152,8 @@ class NoteListView : public Gtk::Box {
         std::int64_t tasksDone = 0, tasksTotal = 0;
     };
     std::map<std::int64_t, SeenState> seen_;
+    // Checklists whose celebration has played: a row rebuilt for them does not play it again.
+    std::set<std::int64_t> celebrated_;
     guint animationTick_ = 0;
     std::string noticeText_;
     std::int64_t noticeThought_ = 0;

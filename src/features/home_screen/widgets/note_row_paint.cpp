@@ -6,6 +6,7 @@
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/text_painter.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/home_screen/logic/project_done_check.h"
 #include "features/home_screen/logic/thought_body_facts.h"
 #include "features/home_screen/logic/thought_traits.h"
 #include "features/home_screen/logic/thought_visual.h"
@@ -453,6 +454,20 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         cr->fill();
         paintRowGlyph(cr, RowGlyph::check, cx - r * 0.6, cy - r * 0.6, r * 1.2,
                       withOpacity(t.scheme.surface, opacity));
+    }
+    if (flags.celebrate >= 0) {
+        // The whole checklist is ticked: a wash, then a disc with a check over the row's centre.
+        const ProjectDoneCheckFrame f = projectDoneCheckFrame(flags.celebrate, false);
+        const Argb accent = t.semantic.projectColor;
+        cairo::roundedRect(cr, left, y + 1, right - left, h - 2, 10);
+        cairo::setColor(cr, withOpacity(accent, f.washOpacity));
+        cr->fill();
+        const double size = 30 * f.discScale;
+        cr->push_group();
+        paintDoneCheck(cr, (left + right - size) / 2, y + (h - size) / 2, size, f.check, f.ring,
+                       f.fillStrength, accent, ink.surface);
+        cr->pop_group_to_source();
+        cr->paint_with_alpha(f.discOpacity);
     }
     const NoteRowGeometry geometry =
         flags.hovered ? noteRowGeometry(e, width, flags) : NoteRowGeometry{};

@@ -40,10 +40,11 @@ struct NoteRowFlags {
     bool showOpenBeside = false;  // the quick action applies to this row
     std::optional<bool> optimisticDone;
     std::optional<NoteRowPart> hoveredPart;
-    double shake = 0;     // the shake's progress while it runs, else 0
-    double flash = -1;    // the task completion flash's progress while it runs, else -1
-    double pulse = -1;    // the checklist pulse's progress while it runs, else -1
-    double outline = -1;  // the open note's outline fading in or out, else -1
+    double shake = 0;       // the shake's progress while it runs, else 0
+    double flash = -1;      // the task completion flash's progress while it runs, else -1
+    double pulse = -1;      // the checklist pulse's progress while it runs, else -1
+    double outline = -1;    // the open note's outline fading in or out, else -1
+    double celebrate = -1;  // a just-completed checklist's celebration, else -1
 };
 
 struct RowRect {
