@@ -82,9 +82,11 @@ Task<std::vector<db::Thought>> cardBacklinks(db::AppDatabase& database,
         idArray += (idArray.empty() ? "[" : ",") + std::to_string(id);
     }
     idArray += "]";
+    // The found ids lead (CROSS JOIN keeps that order), so each note is looked up by its id;
+    // left to itself SQLite may walk an index over every live note instead.
     const std::string sql =
-        "SELECT " + listRowColumnsSql() +
-        " FROM thoughts WHERE deleted = 0 AND id IN (SELECT value FROM json_each(?)) " +
+        "WITH found(fid) AS (SELECT value FROM json_each(?)) SELECT " + listRowColumnsSql() +
+        " FROM found CROSS JOIN thoughts ON thoughts.id = found.fid WHERE deleted = 0 " +
         sensitiveListFilter(accessFor(includeSensitive)) + " ORDER BY updated_at DESC LIMIT " +
         std::to_string(kCardBacklinkLimit);
     auto reading = database.customSelect(sql, {std::move(idArray)});

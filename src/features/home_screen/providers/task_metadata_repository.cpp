@@ -47,25 +47,27 @@ bool TaskMetadataRepository::hasTaskMetadata(const db::Thought& n) {
            n.reminderContext;
 }
 
-Task<void> TaskMetadataRepository::writeStatus(
-    std::int64_t thoughtId,
-    std::function<std::optional<db::Thought>(const db::Thought&, const DateTime&)> next) {
+void TaskMetadataRepository::writeStatusIn(db::Session& s, std::int64_t thoughtId,
+                                           const StatusChange& next, const DateTime& now) {
+    const std::string device = db::deviceId(s, db_);
+    const auto& t = db_.thoughts();
+    const db::Thought before = s.selectSingle(t, {.where = t.id.equals(thoughtId)});
+    const auto after = next(before, now);
+    if (!after) {
+        return;
+    }
+    db::ColumnMap c = statusColumns(before, *after);
+    stamp(c, now, before.version + 1, device);
+    s.update(t, c, t.id.equals(thoughtId));
+    if (recorder_ != nullptr) {
+        recorder_->recordTaskStatusChange(s, *after, before);
+    }
+}
+
+Task<void> TaskMetadataRepository::writeStatus(std::int64_t thoughtId, StatusChange next) {
     const DateTime now = clock_();
-    auto writing = db_.transaction([this, thoughtId, next, now](db::Session& s) {
-        const std::string device = db::deviceId(s, db_);
-        const auto& t = db_.thoughts();
-        const db::Thought before = s.selectSingle(t, {.where = t.id.equals(thoughtId)});
-        const auto after = next(before, now);
-        if (!after) {
-            return;
-        }
-        db::ColumnMap c = statusColumns(before, *after);
-        stamp(c, now, before.version + 1, device);
-        s.update(t, c, t.id.equals(thoughtId));
-        if (recorder_ != nullptr) {
-            recorder_->recordTaskStatusChange(s, *after, before);
-        }
-    });
+    auto writing = db_.transaction(
+        [this, thoughtId, next, now](db::Session& s) { writeStatusIn(s, thoughtId, next, now); });
     co_await std::move(writing);
 }
 
@@ -82,34 +84,77 @@ Task<void> TaskMetadataRepository::toggleStatus(std::int64_t thoughtId, std::str
     return setStatus(thoughtId, currentStatus == "open" ? "done" : "open");
 }
 
+namespace {
+
+std::optional<db::Thought> openTaskOf(const db::Thought& before, const DateTime&) {
+    if (before.isTask && before.status == "open") {
+        return std::nullopt;
+    }
+    db::Thought after = before;
+    after.status = "open";
+    after.isTask = true;
+    return after;
+}
+
+std::optional<db::Thought> plainNoteOf(const db::Thought& before, const DateTime&) {
+    if (!before.isTask && before.status == "open" && !before.completedAt) {
+        return std::nullopt;
+    }
+    db::Thought after = before;
+    after.status = "open";
+    after.isTask = false;
+    after.completedAt.reset();
+    return after;
+}
+
+}  // namespace
+
 Task<void> TaskMetadataRepository::markOpenTask(std::int64_t thoughtId) {
-    return writeStatus(thoughtId, [](const db::Thought& before, const DateTime&) {
-        if (before.isTask && before.status == "open") {
-            return std::optional<db::Thought>();
-        }
-        db::Thought after = before;
-        after.status = "open";
-        after.isTask = true;
-        return std::optional<db::Thought>(after);
-    });
+    return writeStatus(thoughtId, openTaskOf);
 }
 
 Task<void> TaskMetadataRepository::unmarkTask(std::int64_t thoughtId) {
-    return writeStatus(thoughtId, [](const db::Thought& before, const DateTime&) {
-        if (!before.isTask && before.status == "open" && !before.completedAt) {
-            return std::optional<db::Thought>();
-        }
-        db::Thought after = before;
-        after.status = "open";
-        after.isTask = false;
-        after.completedAt.reset();
-        return std::optional<db::Thought>(after);
-    });
+    return writeStatus(thoughtId, plainNoteOf);
+}
+
+void TaskMetadataRepository::markOpenTaskIn(db::Session& s, std::int64_t thoughtId) {
+    writeStatusIn(s, thoughtId, openTaskOf, clock_());
+}
+
+void TaskMetadataRepository::unmarkTaskIn(db::Session& s, std::int64_t thoughtId) {
+    writeStatusIn(s, thoughtId, plainNoteOf, clock_());
+}
+
+void TaskMetadataRepository::updateTaskFieldsIn(db::Session& s, std::int64_t thoughtId, bool isTask,
+                                                std::string status,
+                                                std::optional<DateTime> completedAt) {
+    writeStatusIn(
+        s, thoughtId,
+        [isTask, status, completedAt](const db::Thought& before,
+                                      const DateTime&) -> std::optional<db::Thought> {
+            if (before.isTask == isTask && before.status == status &&
+                sameStored(before.completedAt, completedAt)) {
+                return std::nullopt;
+            }
+            db::Thought after = before;
+            after.isTask = isTask;
+            after.status = status;
+            after.completedAt = completedAt;
+            return after;
+        },
+        clock_());
 }
 
 Task<void> TaskMetadataRepository::updateSchedule(std::int64_t thoughtId, ScheduleUpdate u) {
+    auto writing = db_.transaction(
+        [this, thoughtId, u](db::Session& s) { updateScheduleIn(s, thoughtId, u); });
+    co_await std::move(writing);
+}
+
+void TaskMetadataRepository::updateScheduleIn(db::Session& s, std::int64_t thoughtId,
+                                              const ScheduleUpdate& u) {
     const DateTime now = clock_();
-    auto writing = db_.transaction([this, thoughtId, u, now](db::Session& s) {
+    {
         const std::string device = db::deviceId(s, db_);
         const auto& t = db_.thoughts();
         const db::Thought stored = s.selectSingle(t, {.where = t.id.equals(thoughtId)});
@@ -171,8 +216,7 @@ Task<void> TaskMetadataRepository::updateSchedule(std::int64_t thoughtId, Schedu
         c.add("end_date", db::toSqlValue(finalEnd));
         stamp(c, now, stored.version + 1, device);
         s.update(t, c, t.id.equals(thoughtId));
-    });
-    co_await std::move(writing);
+    }
 }
 
 }  // namespace kestrova::notes

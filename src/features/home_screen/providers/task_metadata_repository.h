@@ -43,13 +43,25 @@ class TaskMetadataRepository {
     // Times are compared as stored instants: a same moment given in another zone is no change.
     Task<void> updateSchedule(std::int64_t thoughtId, ScheduleUpdate update);
 
+    // Worker side, for callers that write several notes in one transaction of their own (run
+    // inside AppDatabase::transaction; a failure throws and rolls the caller's transaction back).
+    void markOpenTaskIn(db::Session& s, std::int64_t thoughtId);
+    void unmarkTaskIn(db::Session& s, std::int64_t thoughtId);
+    void updateScheduleIn(db::Session& s, std::int64_t thoughtId, const ScheduleUpdate& update);
+    // Puts back a note's task state (an undo); nothing is written when it already holds it.
+    void updateTaskFieldsIn(db::Session& s, std::int64_t thoughtId, bool isTask, std::string status,
+                            std::optional<DateTime> completedAt);
+    db::AppDatabase& database() { return db_; }
+
     // Whether the note carries any task or schedule field.
     static bool hasTaskMetadata(const db::Thought& note);
 
   private:
-    Task<void> writeStatus(
-        std::int64_t thoughtId,
-        std::function<std::optional<db::Thought>(const db::Thought&, const DateTime&)> next);
+    using StatusChange =
+        std::function<std::optional<db::Thought>(const db::Thought&, const DateTime&)>;
+    Task<void> writeStatus(std::int64_t thoughtId, StatusChange next);
+    void writeStatusIn(db::Session& s, std::int64_t thoughtId, const StatusChange& next,
+                       const DateTime& now);
 
     db::AppDatabase& db_;
     RecapMetricsRecorder* recorder_;

@@ -359,6 +359,9 @@ void EditorWorkspaceView::sync() {
         if (start_.get_parent() != this)
             pack_start(start_, Gtk::PACK_EXPAND_WIDGET);
         start_.show();
+        if (ports_.changed) {
+            ports_.changed();
+        }
         return;
     }
     if (start_.get_parent() == this)
@@ -391,6 +394,9 @@ void EditorWorkspaceView::sync() {
         }
     }
     panes_ = std::move(ordered);
+    if (ports_.changed) {
+        ports_.changed();
+    }
 }
 
 }  // namespace kestrova::home

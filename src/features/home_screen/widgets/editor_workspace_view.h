@@ -31,6 +31,9 @@ struct EditorWorkspaceViewPorts {
     std::function<std::optional<std::string>(std::int64_t thoughtId)> labelOf;
     // The start pane's "Search notes".
     std::function<void()> searchNotes;
+
+    // After the panes follow a change of the workspace (the context card follows the open note).
+    std::function<void()> changed;
 };
 
 class EditorWorkspaceView : public Gtk::Box {

@@ -11,7 +11,9 @@
 
 namespace kestrova::home {
 
-class HomeBulkHost final : public notes::BulkActionHost {
+// Made with make_shared: a toast's Undo holds the host, so it outlives the action that showed it.
+class HomeBulkHost final : public notes::BulkActionHost,
+                           public std::enable_shared_from_this<HomeBulkHost> {
   public:
     HomeBulkHost(std::function<void(HomeSnackbar)> toast, std::weak_ptr<bool> alive,
                  std::function<void(const std::vector<std::int64_t>&)> unselect = {})
@@ -25,7 +27,9 @@ class HomeBulkHost final : public notes::BulkActionHost {
         message.duration = toast.duration;
         if (toast.actionLabel && toast.onAction) {
             message.actionLabel = *toast.actionLabel;
-            message.onAction = [undo = toast.onAction] { spawn(undo(), "bulk undo"); };
+            message.onAction = [self = shared_from_this(), undo = toast.onAction] {
+                spawn(undo(), "bulk undo");
+            };
         }
         toast_(std::move(message));
     }

@@ -12,6 +12,7 @@
 #include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/providers/repository_providers.h"
+#include "features/home_screen/providers/task_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/services/thought_bulk_actions.h"
 #include "features/sensitive/sensitive_providers.h"
@@ -109,6 +110,14 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
       }),
       pinStrip_([this](std::vector<std::int64_t> ids) { pinNotes(std::move(ids)); }),
       list_(makeListCallbacks()),
+      processButton_(
+          [this] { container_.notifier(notes::multiProcessingRequestProvider)->set(true); }),
+      card_(container,
+            [this](std::int64_t id) {
+                // A listed note opens in a tab: its own when it has one, else a new one.
+                editor_.workspace().apply(
+                    [id](const EditorWorkspace& w) { return w.openThought(id); });
+            }),
       editor_(container,
               EditorWorkspaceViewPorts{
                   .factory = host_.editorFactory,
@@ -121,6 +130,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
                               host_.openSearch();
                           }
                       },
+
+                  .changed = [this] { followOpenNote(); },
               },
               container.read(notes::editorWorkspaceProvider)),
       data_(std::make_shared<NoteListData>()) {
@@ -146,6 +157,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
         }
     });
     listen();
+    listenToProcessing();
+    listenToBulkRequests();
     signal_hierarchy_changed().connect(sigc::mem_fun(*this, &HomeScreen::onHierarchyChanged));
     signal_size_allocate().connect([this](Gtk::Allocation&) {
         int w = get_allocated_width();
@@ -190,6 +203,11 @@ HomeScreen::~HomeScreen() {
         listColumn_.remove(*composer_);
         composer_.reset();
     }
+
+    processing_ = nullptr;
+    processingPopover_.reset();
+    processingSheet_.reset();
+    closeBulkPane();
     if (scrollSave_.connected()) {
         saveScrollOffsets();
     }
@@ -266,7 +284,13 @@ void HomeScreen::buildLayout() {
     listColumn_.pack_start(listHeader_, Gtk::PACK_SHRINK);
     listColumn_.pack_start(crumbs_, Gtk::PACK_SHRINK);
     listColumn_.pack_start(pinStrip_, Gtk::PACK_SHRINK);
-    listColumn_.pack_start(list_, Gtk::PACK_EXPAND_WIDGET);
+    listOverlay_.add(list_);
+    processButton_.set_halign(Gtk::ALIGN_END);
+    processButton_.set_valign(Gtk::ALIGN_END);
+    processButton_.set_margin_end(18);
+    processButton_.set_margin_bottom(18);
+    listOverlay_.add_overlay(processButton_);
+    listColumn_.pack_start(listOverlay_, Gtk::PACK_EXPAND_WIDGET);
     listColumn_.set_size_request(kMinListWidth, -1);
 
     flatIcon(backButton_, "go-previous-symbolic", "Back");
@@ -274,7 +298,22 @@ void HomeScreen::buildLayout() {
     backButton_.set_halign(Gtk::ALIGN_START);
     backButton_.signal_clicked().connect([this] { showPhonePage("list"); });
     editorColumn_.pack_start(backButton_, Gtk::PACK_SHRINK);
-    editorColumn_.pack_start(editor_, Gtk::PACK_EXPAND_WIDGET);
+    editorRow_.pack_start(editor_, Gtk::PACK_EXPAND_WIDGET);
+    // The card asks for 260 px but never for a minimum: a window may still shrink past the
+    // layout breakpoint, where the column hides.
+    card_.set_size_request(260, -1);
+    cardScroll_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+    cardScroll_.set_propagate_natural_width(true);
+    cardScroll_.set_propagate_natural_height(true);
+    cardScroll_.set_shadow_type(Gtk::SHADOW_NONE);
+    cardScroll_.add(card_);
+    cardColumn_.set_hexpand(false);  // the card's own expanding title must not widen the column
+    cardColumn_.set_margin_start(8);
+    cardColumn_.set_margin_end(10);
+    cardColumn_.set_margin_top(10);
+    cardColumn_.pack_start(cardScroll_, Gtk::PACK_SHRINK);
+    editorRow_.pack_start(cardColumn_, Gtk::PACK_SHRINK);
+    editorColumn_.pack_start(editorRow_, Gtk::PACK_EXPAND_WIDGET);
     split_.set_name("desktop-split-handle");
     split_.pack1(listColumn_, false, false);
     split_.pack2(editorColumn_, true, false);
@@ -310,6 +349,7 @@ void HomeScreen::applyLayout(int width, int height) {
     }
     sidebar_.set_visible(desktop_ ? wide_ : phonePage_ == "folders");
     rail_.set_visible(desktop_ && !wide_);
+    cardColumn_.set_visible(desktop_ && wide_);
     foldersButton_.set_visible(!desktop_);
     backButton_.set_visible(!desktop_);
     if (desktop_) {

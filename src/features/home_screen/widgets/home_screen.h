@@ -8,9 +8,13 @@
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/dialog.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/paned.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
 
 #include <memory>
@@ -22,15 +26,20 @@
 #include "features/home_screen/logic/thought_multi_selection.h"
 #include "features/home_screen/services/home_capture_session.h"
 #include "features/home_screen/services/home_moves.h"
+#include "features/home_screen/widgets/context_card.h"
 #include "features/home_screen/widgets/crumb_bar.h"
 #include "features/home_screen/widgets/database_state_views.h"
 #include "features/home_screen/widgets/editor_pane.h"
 #include "features/home_screen/widgets/editor_workspace_view.h"
 #include "features/home_screen/widgets/folder_sidebar.h"
+#include "features/home_screen/widgets/glass_process_button.h"
 #include "features/home_screen/widgets/home_bulk_host.h"
 #include "features/home_screen/widgets/home_host.h"
+#include "features/home_screen/widgets/multi_processing_pane.h"
 #include "features/home_screen/widgets/note_list_view.h"
 #include "features/home_screen/widgets/pin_strip.h"
+#include "features/home_screen/widgets/processing_pane.h"
+#include "features/home_screen/widgets/processing_sheet.h"
 
 namespace kestrova::home {
 
@@ -53,6 +62,7 @@ class HomeScreen : public Gtk::Box {
     // The editor of the focused pane (the start pane while nothing is open).
     EditorPaneView& editorPane() { return editor_.focusedEditor(); }
     EditorWorkspaceView& workspace() { return editor_; }
+    DesktopContextCard& contextCard() { return card_; }
     Gtk::Paned& split() { return split_; }
     // The state shown in the main column: "content", "loading" or "error".
     std::string mainState() const { return body_.get_visible_child_name(); }
@@ -75,6 +85,18 @@ class HomeScreen : public Gtk::Box {
     CaptureComposerView* composer() { return composer_.get(); }
     // Puts the keyboard in the capture field (the quick-capture action).
     void focusComposer();
+
+    // The processing pane open beside a row (null while none is).
+    ProcessingPaneView* processingPane() { return processing_; }
+    ProcessingSheet* processingSheet() { return processingSheet_.get(); }
+    // Replaces the date and reminder dialogs (tests).
+    using DateTimePicker = std::function<Task<std::optional<DateTime>>(std::optional<DateTime>)>;
+    using ReminderEditor = std::function<Task<std::optional<notes::ReminderEdit>>(
+        std::optional<std::string>, std::optional<DateTime>)>;
+    void setProcessingPickers(DateTimePicker pickDateTime, ReminderEditor editReminder);
+    // The bulk processing pane of the multi-selection (null while none is open).
+    MultiProcessingPane* bulkPane() { return bulk_; }
+    GlassProcessButton& processButton() { return processButton_; }
     CrumbBar& crumbs() { return crumbs_; }
     bool stepBack();
     // Applies the layout for a window of this size.
@@ -90,6 +112,16 @@ class HomeScreen : public Gtk::Box {
     void runGroupAction(std::vector<std::int64_t> ids, int action);
     void deleteNotes(std::vector<std::int64_t> ids);
     void processThought(std::int64_t id);
+    // The processing pane (home_screen_processing.cpp).
+    notes::ProcessingPorts processingPorts();
+    void followProcessing(std::optional<std::int64_t> thoughtId);
+    void listenToProcessing();
+    // The bulk processing pane (home_screen_bulk.cpp).
+    void openBulkPane();
+    void closeBulkPane();
+    void listenToBulkRequests();
+    // The context card follows the note of the focused pane's active tab.
+    void followOpenNote();
     void showThoughtMenu(std::int64_t id, const GdkEventButton* event);
     FolderSidebarActions makeSidebarActions();
     void buildLayout();
@@ -136,8 +168,14 @@ class HomeScreen : public Gtk::Box {
     CrumbBar crumbs_;
     PinStrip pinStrip_;
     NoteListView list_;
+    Gtk::Overlay listOverlay_;
+    GlassProcessButton processButton_;
     Gtk::Box editorColumn_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Button backButton_;
+    Gtk::Box editorRow_{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Box cardColumn_{Gtk::ORIENTATION_VERTICAL};
+    Gtk::ScrolledWindow cardScroll_;
+    DesktopContextCard card_;
     EditorWorkspaceView editor_;
     // The session outlives the box that shows it.
     std::unique_ptr<HomeCaptureSession> capture_;
@@ -173,6 +211,15 @@ class HomeScreen : public Gtk::Box {
     sigc::connection windowKey_;
     sigc::connection widthSave_;
     std::unique_ptr<Gtk::Menu> rowMenu_;
+    std::unique_ptr<Gtk::Popover> processingPopover_;
+    std::unique_ptr<ProcessingSheet> processingSheet_;  // narrow windows
+    ProcessingPaneView* processing_ = nullptr;          // owned by the popover or the sheet
+    std::optional<std::vector<db::River>> processingFolders_;
+    bool processingFoldersFailed_ = false;
+    std::unique_ptr<Gtk::Dialog> bulkDialog_;
+    MultiProcessingPane* bulk_ = nullptr;  // owned by the dialog
+    DateTimePicker pickDateTime_;
+    ReminderEditor editReminder_;
 };
 
 }  // namespace kestrova::home

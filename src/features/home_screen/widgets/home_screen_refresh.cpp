@@ -107,6 +107,7 @@ void HomeScreen::listen() {
         thoughtMultiSelectionProvider,
         [this](const ThoughtMultiSelection& value) {
             selection_ = value;
+            processButton_.setCount(desktop_ ? value.ids.size() : 0);
             list_.setSelection({value.ids.begin(), value.ids.end()});
         },
         true));

@@ -119,6 +119,7 @@ void HomeScreen::wireRowActions(NoteListCallbacks& c) {
         if (opened) {
             return std::nullopt;
         }
+        list_.shakeThought(id);
         return std::string("There is no room for another pane. Close a pane or widen the window.");
     };
     c.toggleTask = [this](std::int64_t id, bool nowDone, std::function<void(bool)> done) {
@@ -159,6 +160,12 @@ void HomeScreen::wireRowActions(NoteListCallbacks& c) {
 
 void HomeScreen::processThought(std::int64_t id) {
     container_.notifier(notes::processingThoughtIdProvider)->set(id);
+}
+
+void HomeScreen::followOpenNote() {
+    const EditorPane* pane = editor_.workspace().state().focusedPane();
+    const EditorTab* tab = pane != nullptr ? pane->activeTab() : nullptr;
+    card_.setThought(tab != nullptr ? std::optional<std::int64_t>(tab->thoughtId) : std::nullopt);
 }
 
 void HomeScreen::showThoughtMenu(std::int64_t id, const GdkEventButton* event) {

@@ -20,6 +20,7 @@ struct RowPaintState {
     bool open = false;        // shown by an editor pane
     bool dropTarget = false;  // a drag that it accepts hovers over it
     NoteRowFlags note{};      // a note row's own state (quick actions, task override, shake)
+    RowTextCache* texts = nullptr;
 };
 
 double rowHeight(const NoteListEntry& entry);

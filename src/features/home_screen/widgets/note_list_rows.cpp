@@ -1,26 +1,32 @@
 // The note rows' own interaction inside the list: quick actions, the task checkbox with its local
 // state until the data confirms it, the open-link button, the "Open beside" notice and the shake.
 #include <gtkmm/label.h>
+#include <gtkmm/settings.h>
 
 #include "features/home_screen/logic/note_row_content.h"
+#include "features/home_screen/logic/thought_body_facts.h"
 #include "features/home_screen/widgets/note_list_view.h"
 
 namespace kestrova::home {
 
 namespace {
 
-constexpr gint64 kShakeMicros = 450'000;
+gint64 durationOf(int kind) {
+    // shake, flash, pulse, outline, celebrate
+    static constexpr gint64 kMicros[] = {450'000, 420'000, 260'000, 220'000, 1'800'000};
+    return kMicros[kind];
+}
 constexpr unsigned kConfirmHoldMs = 3000;
 constexpr unsigned kNoticeMs = 4000;
 
 }  // namespace
 
 NoteListView::~NoteListView() {
-    if (shakeTick_ != 0) {
-        canvas_.remove_tick_callback(shakeTick_);
+    if (animationTick_ != 0) {
+        canvas_.remove_tick_callback(animationTick_);
     }
-    for (auto& [id, pending] : pendingDone_) {
-        pending.timer.disconnect();
+    for (auto& [id, hold] : doneHolds_) {
+        hold.disconnect();
     }
     noticeTimer_.disconnect();
 }
@@ -38,16 +44,16 @@ NoteRowFlags NoteListView::rowFlags(int index) const {
         }
     }
     flags.optimisticDone = optimisticDone(id);
-    if (const auto it = shakes_.find(id); it != shakes_.end()) {
-        const gint64 now = g_get_monotonic_time();
-        flags.shake = std::clamp(static_cast<double>(now - it->second) / kShakeMicros, 0.0, 1.0);
-    }
+    flags.shake = std::max(0.0, animationProgress(id, RowAnimation::shake));
+    flags.flash = animationProgress(id, RowAnimation::flash);
+    flags.pulse = animationProgress(id, RowAnimation::pulse);
+    flags.outline = animationProgress(id, RowAnimation::outline);
+    flags.celebrate = animationProgress(id, RowAnimation::celebrate);
     return flags;
 }
 
 std::optional<bool> NoteListView::optimisticDone(std::int64_t thoughtId) const {
-    const auto it = pendingDone_.find(thoughtId);
-    return it == pendingDone_.end() ? std::nullopt : std::optional<bool>(it->second.value);
+    return done_.value(thoughtId);
 }
 
 void NoteListView::onRowPart(std::int64_t thoughtId, NoteRowPart part) {
@@ -97,29 +103,27 @@ void NoteListView::toggleTask(std::int64_t thoughtId) {
         return;
     }
     const db::Thought& note = *data_->model.entries[index].thought;
-    const bool current = optimisticDone(thoughtId).value_or(note.status == "done");
-    const int serial = ++doneSerial_;
-    PendingDone& pending = pendingDone_[thoughtId];
-    pending.timer.disconnect();
-    pending.value = !current;
-    pending.serial = serial;
+    const int serial = done_.begin(thoughtId, note.status == "done");
+    const bool nowDone = *done_.value(thoughtId);
+    doneHolds_[thoughtId].disconnect();
+    // Tracked even before a hold starts, so that confirmations are looked for.
+    doneHolds_[thoughtId] = sigc::connection();
     canvas_.queue_draw();
-    // Only the latest toggle of a note may end its local state.
-    callbacks_.toggleTask(thoughtId, !current, [this, thoughtId, serial](bool ok) {
-        const auto it = pendingDone_.find(thoughtId);
-        if (it == pendingDone_.end() || it->second.serial != serial) {
-            return;
-        }
+    callbacks_.toggleTask(thoughtId, nowDone, [this, thoughtId, serial](bool ok) {
         if (!ok) {
-            pendingDone_.erase(it);
-            shakeThought(thoughtId);
+            if (done_.failed(thoughtId, serial)) {
+                doneHolds_.erase(thoughtId);
+                shakeThought(thoughtId);
+            }
             return;
         }
-        it->second.timer = Glib::signal_timeout().connect(
+        if (!done_.succeeded(thoughtId, serial)) {
+            return;
+        }
+        doneHolds_[thoughtId] = Glib::signal_timeout().connect(
             [this, thoughtId, serial] {
-                const auto at = pendingDone_.find(thoughtId);
-                if (at != pendingDone_.end() && at->second.serial == serial) {
-                    pendingDone_.erase(at);
+                if (done_.expire(thoughtId, serial)) {
+                    doneHolds_.erase(thoughtId);
                     canvas_.queue_draw();
                 }
                 return false;
@@ -129,23 +133,79 @@ void NoteListView::toggleTask(std::int64_t thoughtId) {
 }
 
 void NoteListView::shakeThought(std::int64_t thoughtId) {
-    shakes_[thoughtId] = g_get_monotonic_time();
-    if (shakeTick_ == 0) {
-        shakeTick_ = canvas_.add_tick_callback(
-            [this](const Glib::RefPtr<Gdk::FrameClock>&) { return onShakeTick(); });
+    startAnimation(thoughtId, RowAnimation::shake);
+}
+
+void NoteListView::startAnimation(std::int64_t thoughtId, RowAnimation kind) {
+    // Under reduced motion the rows jump to their end state.
+    if (!Gtk::Settings::get_default()->property_gtk_enable_animations()) {
+        return;
+    }
+    animations_[{thoughtId, kind}] = g_get_monotonic_time();
+    if (animationTick_ == 0) {
+        animationTick_ = canvas_.add_tick_callback(
+            [this](const Glib::RefPtr<Gdk::FrameClock>&) { return onAnimationTick(); });
     }
     canvas_.queue_draw();
 }
 
-bool NoteListView::onShakeTick() {
+double NoteListView::animationProgress(std::int64_t thoughtId, RowAnimation kind) const {
+    const auto it = animations_.find({thoughtId, kind});
+    if (it == animations_.end()) {
+        return -1;
+    }
+    const double t = static_cast<double>(g_get_monotonic_time() - it->second) /
+                     static_cast<double>(durationOf(static_cast<int>(kind)));
+    return std::clamp(t, 0.0, 1.0);
+}
+
+bool NoteListView::onAnimationTick() {
     const gint64 now = g_get_monotonic_time();
-    std::erase_if(shakes_, [now](const auto& s) { return now - s.second > kShakeMicros; });
+    std::erase_if(animations_, [now](const auto& a) {
+        return now - a.second > durationOf(static_cast<int>(a.first.second));
+    });
     canvas_.queue_draw();
-    if (shakes_.empty()) {
-        shakeTick_ = 0;
+    if (animations_.empty()) {
+        animationTick_ = 0;
         return false;
     }
     return true;
+}
+
+void NoteListView::noticeChanges() {
+    // A task that became done flashes; a ticked checklist item (same total) pulses the mark.
+    std::map<std::int64_t, SeenState> next;
+    for (const NoteListEntry& e : data_->model.entries) {
+        if (e.kind != NoteListEntryKind::thought) {
+            continue;
+        }
+        const db::Thought& n = *e.thought;
+        const db::TaskStats stats = notes::taskStatsOf(n);
+        const SeenState now{n.isTask && n.status == "done", stats.done, stats.total};
+        if (const auto it = seen_.find(n.id); it != seen_.end()) {
+            if (now.done && !it->second.done) {
+                startAnimation(n.id, RowAnimation::flash);
+            }
+            if (now.tasksTotal >= 1 && now.tasksTotal == it->second.tasksTotal &&
+                now.tasksDone > it->second.tasksDone) {
+                startAnimation(n.id, RowAnimation::pulse);
+            }
+        }
+        // A checklist completed within the last minute celebrates once; unticking an item lets
+        // a later completion celebrate again.
+        const bool complete = now.tasksTotal >= 1 && now.tasksDone == now.tasksTotal;
+        if (!complete) {
+            celebrated_.erase(n.id);
+        } else if (!celebrated_.contains(n.id)) {
+            const DateTime when = n.completedAt.value_or(n.updatedAt);
+            if (DateTime::now().epochMicros - when.epochMicros < 60'000'000) {
+                celebrated_.insert(n.id);
+                startAnimation(n.id, RowAnimation::celebrate);
+            }
+        }
+        next.emplace(n.id, now);
+    }
+    seen_ = std::move(next);
 }
 
 void NoteListView::showBesideNotice(int index, std::string text) {

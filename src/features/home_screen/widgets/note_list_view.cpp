@@ -58,28 +58,30 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
     canvas_.signal_drag_leave().connect(sigc::mem_fun(*this, &NoteListView::onDragLeave));
     canvas_.signal_drag_data_received().connect(
         sigc::mem_fun(*this, &NoteListView::onDragReceived));
-    design::ThemeRuntime::instance().signalChanged().connect(
-        sigc::mem_fun(canvas_, &Gtk::Widget::queue_draw));
+    design::ThemeRuntime::instance().signalChanged().connect([this] {
+        texts_.clear();  // the fonts may differ
+        canvas_.queue_draw();
+    });
 }
 
 void NoteListView::setData(std::shared_ptr<const NoteListData> data) {
     data_ = std::move(data);
     // A task toggle the stored note now shows is confirmed: the row follows the data again.
-    if (data_ && !pendingDone_.empty()) {
+    if (data_ && !doneHolds_.empty()) {
         for (const NoteListEntry& e : data_->model.entries) {
-            if (e.kind != NoteListEntryKind::thought) {
-                continue;
-            }
-            const auto it = pendingDone_.find(e.thought->id);
-            if (it != pendingDone_.end() && (e.thought->status == "done") == it->second.value) {
-                it->second.timer.disconnect();
-                pendingDone_.erase(it);
+            if (e.kind == NoteListEntryKind::thought &&
+                done_.confirm(e.thought->id, e.thought->status == "done")) {
+                doneHolds_[e.thought->id].disconnect();
+                doneHolds_.erase(e.thought->id);
             }
         }
     }
     hover_ = -1;
     dropHover_ = -1;
     pressed_ = -1;
+    if (data_) {
+        noticeChanges();
+    }
     relayout();
 }
 
@@ -92,6 +94,17 @@ void NoteListView::setSelection(std::set<std::int64_t> selected) {
 
 void NoteListView::setOpenIds(std::set<std::int64_t> open) {
     if (open != open_) {
+        // Notes that start or stop being shown by a pane fade their outline in or out.
+        for (const std::int64_t id : open) {
+            if (!open_.contains(id)) {
+                startAnimation(id, RowAnimation::outline);
+            }
+        }
+        for (const std::int64_t id : open_) {
+            if (!open.contains(id)) {
+                startAnimation(id, RowAnimation::outline);
+            }
+        }
         open_ = std::move(open);
         canvas_.queue_draw();
     }
@@ -220,6 +233,7 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
             state.selected = selected_.contains(e.thought->id);
             state.open = open_.contains(e.thought->id);
             state.note = rowFlags(static_cast<int>(i));
+            state.texts = &texts_;
             state.hovered = state.note.hovered;
         }
         paintRow(canvas_, cr, e, y, width, state, now);

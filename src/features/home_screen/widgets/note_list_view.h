@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "features/home_screen/logic/optimistic_done.h"
 #include "features/home_screen/widgets/note_list_data.h"
 #include "features/home_screen/widgets/note_row_paint.h"
 
@@ -96,6 +97,7 @@ class NoteListView : public Gtk::Box {
     Glib::RefPtr<Gtk::Adjustment> adjustment() { return adjustment_; }
 
   private:
+    enum class RowAnimation { shake, flash, pulse, outline, celebrate };
     bool onDraw(const Cairo::RefPtr<Cairo::Context>& cr);
     bool onScroll(GdkEventScroll* event);
     bool onPress(GdkEventButton* event);
@@ -114,7 +116,10 @@ class NoteListView : public Gtk::Box {
     void toggleTask(std::int64_t thoughtId);
     void showBesideNotice(int index, std::string text);
     void hideBesideNotice();
-    bool onShakeTick();
+    bool onAnimationTick();
+    void startAnimation(std::int64_t thoughtId, RowAnimation kind);
+    double animationProgress(std::int64_t thoughtId, RowAnimation kind) const;
+    void noticeChanges();
     void updateAdjustment();
     int dropFolderAt(int y) const;
 
@@ -133,18 +138,23 @@ class NoteListView : public Gtk::Box {
     bool dragging_ = false;
     std::vector<std::int64_t> dragIds_;
     std::optional<NoteRowPart> hoverPart_;
+    RowTextCache texts_;
     std::optional<NoteRowPart> pressedPart_;
 
-    // A task toggle's local state until the data confirms it: the value and the toggle's number.
-    struct PendingDone {
-        bool value = false;
-        int serial = 0;
-        sigc::connection timer;
+    // The task checkboxes' local state and the 3 s holds after a successful write.
+    OptimisticDone done_;
+    std::map<std::int64_t, sigc::connection> doneHolds_;
+    // Running row animations: their start (monotonic µs) by note and kind; the last done and
+    // checklist state seen of each note, to notice a task done or an item ticked.
+    std::map<std::pair<std::int64_t, RowAnimation>, gint64> animations_;
+    struct SeenState {
+        bool done = false;
+        std::int64_t tasksDone = 0, tasksTotal = 0;
     };
-    std::map<std::int64_t, PendingDone> pendingDone_;
-    int doneSerial_ = 0;
-    std::map<std::int64_t, gint64> shakes_;  // start time (monotonic µs) of each running shake
-    guint shakeTick_ = 0;
+    std::map<std::int64_t, SeenState> seen_;
+    // Checklists whose celebration has played: a row rebuilt for them does not play it again.
+    std::set<std::int64_t> celebrated_;
+    guint animationTick_ = 0;
     std::string noticeText_;
     std::int64_t noticeThought_ = 0;
     std::unique_ptr<Gtk::Popover> notice_;

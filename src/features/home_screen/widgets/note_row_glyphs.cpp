@@ -187,6 +187,36 @@ void paintPillIcon(const Cairo::RefPtr<Cairo::Context>& cr, PillIcon icon, doubl
     }
 }
 
+void paintDoneCheck(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double size,
+                    double check, double ring, double fill, Argb accent, Argb base) {
+    const double cx = x + size / 2;
+    const double cy = y + size / 2;
+    const double r = size / 2;
+    if (ring > 0 && ring < 1) {
+        cr->arc(cx, cy, r + 0.75 * r * ring, 0, 2 * M_PI);
+        stroke(cr, withOpacity(accent, (1 - ring) * 0.45), 1.5);
+    }
+    cr->arc(cx, cy, r, 0, 2 * M_PI);
+    cairo::setColor(cr, base);
+    cr->fill();
+    cr->arc(cx, cy, r, 0, 2 * M_PI);
+    cairo::setColor(cr, withOpacity(accent, fill * 0.2));
+    cr->fill();
+    if (check <= 0) {
+        return;
+    }
+    const double s = size;
+    const auto lerp = [](double a, double b, double f) { return a + (b - a) * f; };
+    const double f1 = std::min(1.0, check / 0.33);
+    cr->move_to(x + 0.29 * s, y + 0.52 * s);
+    cr->line_to(x + lerp(0.29, 0.44, f1) * s, y + lerp(0.52, 0.67, f1) * s);
+    if (check > 0.33) {
+        const double f2 = std::min(1.0, (check - 0.33) / 0.67);
+        cr->line_to(x + lerp(0.44, 0.72, f2) * s, y + lerp(0.67, 0.36, f2) * s);
+    }
+    stroke(cr, accent, 2.4);
+}
+
 void paintRowGlyph(const Cairo::RefPtr<Cairo::Context>& cr, RowGlyph glyph, double x, double y,
                    double size, Argb color) {
     const Grid g(cr, x, y, size);

@@ -25,6 +25,10 @@ void paintCheckbox(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, 
                    bool checked, design::Argb fill, design::Argb border, design::Argb mark);
 void paintPillIcon(const Cairo::RefPtr<Cairo::Context>& cr, PillIcon icon, double x, double y,
                    double size, design::Argb color);
+// The completed project's done check in a square of `size` at (x, y): the spreading ring, the
+// disc in `base` with the accent's fill, and the two strokes of the check as far as `check`.
+void paintDoneCheck(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double size,
+                    double check, double ring, double fill, design::Argb accent, design::Argb base);
 void paintRowGlyph(const Cairo::RefPtr<Cairo::Context>& cr, RowGlyph glyph, double x, double y,
                    double size, design::Argb color);
 

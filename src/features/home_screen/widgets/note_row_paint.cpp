@@ -6,6 +6,7 @@
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/text_painter.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/home_screen/logic/project_done_check.h"
 #include "features/home_screen/logic/thought_body_facts.h"
 #include "features/home_screen/logic/thought_traits.h"
 #include "features/home_screen/logic/thought_visual.h"
@@ -135,14 +136,41 @@ std::optional<RowRect> linkRect(const NoteListEntry& e, const MarkLayout& m) {
     return std::nullopt;
 }
 
-void paintPills(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
+// Text through the cache when there is one: `anchor` is topLeft or middleLeft.
+design::TextExtent text(RowTextCache* cache, Gtk::Widget& widget,
+                        const Cairo::RefPtr<Cairo::Context>& cr, const std::string& value,
+                        const design::TextSpec& spec, Argb color, double x, double y,
+                        design::TextAnchor anchor) {
+    if (cache == nullptr) {
+        return design::drawText(widget, cr, value, spec, color, x, y, anchor);
+    }
+    const auto layout = cache->layout(widget, value, spec);
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    const double top = anchor == design::TextAnchor::middleLeft ? y - h / 2.0 : y;
+    cairo::setColor(cr, color);
+    cr->move_to(x, top);
+    layout->show_in_cairo_context(cr);
+    return {static_cast<double>(w), static_cast<double>(h)};
+}
+
+double textWidth(RowTextCache* cache, Gtk::Widget& widget, const std::string& value,
+                 const design::TextSpec& spec) {
+    if (cache == nullptr) {
+        return design::measureText(widget, value, spec).width;
+    }
+    int w = 0, h = 0;
+    cache->layout(widget, value, spec)->get_pixel_size(w, h);
+    return w;
+}
+
+void paintPills(RowTextCache* cache, Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
                 const std::vector<CommitmentPill>& pills, double x, double y, double maxRight) {
     const design::AppThemeData& t = theme();
     const design::TextSpec spec{12, 500, 0, "Inter", 1, 220};
     for (const CommitmentPill& pill : pills) {
         const Argb color = pill.color.value_or(withOpacity(t.scheme.onSurface, 0.8));
-        const double textWidth = design::measureText(widget, pill.text, spec).width;
-        const double w = 8 + 12 + 4 + textWidth + 9;
+        const double w = 8 + 12 + 4 + textWidth(cache, widget, pill.text, spec) + 9;
         if (x + w > maxRight && x > 0) {
             break;  // one line of pills; the rest would overflow the row
         }
@@ -153,13 +181,29 @@ void paintPills(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         cr->set_line_width(1);
         cr->stroke();
         paintPillIcon(cr, pill.icon, x + 8, y + 4, 12, color);
-        design::drawText(widget, cr, pill.text, spec, color, x + 24, y + 10,
-                         design::TextAnchor::middleLeft);
+        text(cache, widget, cr, pill.text, spec, color, x + 24, y + 10,
+             design::TextAnchor::middleLeft);
         x += w + 6;
     }
 }
 
 }  // namespace
+
+Glib::RefPtr<Pango::Layout> RowTextCache::layout(Gtk::Widget& widget, const std::string& value,
+                                                 const design::TextSpec& spec) {
+    std::string key = value;
+    key += '\x1f' + std::to_string(spec.size) + ' ' + std::to_string(spec.weight) + ' ' +
+           std::to_string(static_cast<int>(spec.maxWidth)) + ' ' + std::to_string(spec.maxLines);
+    if (const auto it = layouts_.find(key); it != layouts_.end()) {
+        return it->second;
+    }
+    if (layouts_.size() > 4096) {
+        layouts_.clear();  // a long scroll: start again rather than grow without bound
+    }
+    auto made = design::makeLayout(widget, value, spec);
+    layouts_.emplace(std::move(key), made);
+    return made;
+}
 
 double noteRowHeight(const NoteListEntry& e) {
     if (compactRow(e)) {
@@ -224,7 +268,7 @@ std::string noteRowTooltip(const NoteListEntry& e, NoteRowPart part) {
 
 void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
                   const NoteListEntry& e, double y, double width, const NoteRowFlags& flags,
-                  const DateTime& now) {
+                  const DateTime& now, RowTextCache* texts) {
     const design::AppThemeData& t = theme();
     const design::InkTokens ink = t.inkTokens();
     const bool inked = inkLayout(e);
@@ -239,9 +283,15 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     const bool done = rowTaskDone(note, flags.optimisticDone);
 
     cr->save();
-    // The shake: three damped swings.
     if (flags.shake > 0) {
-        cr->translate(std::sin(flags.shake * 6 * M_PI) * 6 * (1 - flags.shake), 0);
+        cr->translate(6 * std::sin(6 * M_PI * flags.shake), 0);  // three full swings
+    }
+    // A row that looks done (a done task, or a complete checklist) is drawn dimmed.
+    const bool looksDone = (stats.total > 0 && stats.done == stats.total) || done;
+    if (looksDone) {
+        cr->rectangle(0, y, width, h);  // keeps the group as small as the row
+        cr->clip();
+        cr->push_group();
     }
     if (flags.hovered || flags.dropTarget || flags.open) {
         const Argb fill = flags.dropTarget ? withOpacity(t.scheme.primary, 0.16)
@@ -289,19 +339,27 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         const Argb color =
             !t.ink ? t.semantic.projectColor : t.scheme.onSurfaceVariantOrOnSurface();
         paintProgressRing(cr, x, titleMid - 6, 12, *m.visual.progress, color);
-        const auto extent = design::drawText(widget, cr, *m.visual.progressLabel, markSpec, color,
-                                             x + 16, titleMid, design::TextAnchor::middleLeft);
+        const auto extent = text(texts, widget, cr, *m.visual.progressLabel, markSpec, color,
+                                 x + 16, titleMid, design::TextAnchor::middleLeft);
         x += 16 + extent.width + 8;
     }
-    // The time label at the right of the ink layout.
+    // The time label at the right of the ink layout; the quick actions take its place on hover.
     double textRight = right - 10;
-    if (inked) {
+    const bool quickActionsShown = flags.hovered;
+    if (quickActionsShown) {
+        textRight = right - 6 - (flags.showOpenBeside ? 3 : 2) * 30;
+    } else if (inked) {
         const std::string time = inkRowTimeLabel(note.createdAt, now);
         const design::TextSpec timeSpec{11.5, 500};
-        const double tw = design::measureText(widget, time, timeSpec).width;
-        design::drawText(widget, cr, time, timeSpec, ink.textTertiary, right - 10 - tw, titleMid,
-                         design::TextAnchor::middleLeft);
+        const double tw = textWidth(texts, widget, time, timeSpec);
+        text(texts, widget, cr, time, timeSpec, ink.textTertiary, right - 10 - tw, titleMid,
+             design::TextAnchor::middleLeft);
         textRight -= tw + 10;
+    }
+    // The "Done" badge sits just before the time label; the title keeps clear of it.
+    const double badgeRight = inked ? textRight + 4 : right - 6;
+    if (done && !quickActionsShown) {
+        textRight -= 52;
     }
     const std::string label = rowLabel(note, facts.hasAudio, facts.textLength);
     const Argb titleColor =
@@ -312,8 +370,8 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     const design::TextSpec titleSpec{
         compact ? 13.5 : (inked ? 14.5 : 15), inked ? 600 : (compact ? 500 : 400), 0, "Inter", 1,
         std::max(20.0, textRight - x)};
-    const auto titleExtent = design::drawText(widget, cr, label, titleSpec, titleColor, x, titleMid,
-                                              design::TextAnchor::middleLeft);
+    const auto titleExtent = text(texts, widget, cr, label, titleSpec, titleColor, x, titleMid,
+                                  design::TextAnchor::middleLeft);
     if (done && !label.empty()) {
         cr->move_to(x, titleMid + 0.5);
         cr->line_to(x + titleExtent.width, titleMid + 0.5);
@@ -323,14 +381,18 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     }
     double lineTop = titleTop + kTitleLine;
     if (hasSecondLine(e)) {
-        design::drawText(widget, cr, facts.leadingText,
-                         {13, 400, 0, "Inter", 1, std::max(20.0, right - 10 - m.textX)},
-                         ink.textSecondary, m.textX, lineTop + kSecondLine / 2,
-                         design::TextAnchor::middleLeft);
+        text(texts, widget, cr, facts.leadingText,
+             {13, 400, 0, "Inter", 1, std::max(20.0, right - 10 - m.textX)}, ink.textSecondary,
+             m.textX, lineTop + kSecondLine / 2, design::TextAnchor::middleLeft);
         lineTop += kSecondLine;
     }
     if (hasPills(e)) {
-        paintPills(widget, cr, commitmentPills(note, t, now), m.textX, lineTop + 3, right - 8);
+        paintPills(texts, widget, cr, commitmentPills(note, t, now), m.textX, lineTop + 3,
+                   right - 8);
+    }
+    if (looksDone) {
+        cr->pop_group_to_source();
+        cr->paint_with_alpha(0.55);
     }
     if (inked) {
         cr->move_to(left + 14, y + h - 0.5);
@@ -346,23 +408,79 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         cairo::setColor(cr, withOpacity(t.scheme.primary, 0.58));
         cr->set_line_width(1.4);
         cr->stroke();
-    } else if (flags.open && !t.ink) {
-        // The outline of the note an editor pane shows, in the colours of its traits.
+    } else if ((flags.open || flags.outline >= 0) && !t.ink) {
+        // The outline of the note an editor pane shows, in the colours of its traits: one colour
+        // solid, several as a sweep from the top, clockwise, back to the first. It fades and
+        // grows in (or out) over its animation.
         const auto colors = outlineColorsOf(note, t.semantic, stats.total, facts.textLength > 0);
+        const double p = flags.outline >= 0 ? flags.outline : 1;
+        const double x2 = 1 - std::pow(1 - (flags.open ? p : 1 - p), 3);
+        cr->save();
+        const double cx = (left + right) / 2;
+        const double cy = y + h / 2;
+        cr->translate(cx, cy);
+        cr->scale(0.93 + 0.07 * x2, 0.93 + 0.07 * x2);
+        cr->translate(-cx, -cy);
         cairo::roundedRect(cr, left + 1.25, y + 1.25, right - left - 2.5, h - 2.5, 8);
-        cairo::setColor(cr, colors.front());
+        if (colors.size() == 1) {
+            cairo::setColor(cr, withOpacity(colors.front(), x2));
+        } else {
+            design::Gradient stops;
+            for (std::size_t i = 0; i <= colors.size(); ++i) {
+                stops.push_back({static_cast<double>(i) / colors.size(),
+                                 withOpacity(colors[i % colors.size()], x2)});
+            }
+            cr->set_source(
+                cairo::sweepGradient(cx, cy, std::hypot(right - left, h) / 2, stops, -M_PI / 2, 0));
+        }
         cr->set_line_width(1.55);
         cr->stroke();
+        cr->restore();
     }
-    const NoteRowGeometry geometry = noteRowGeometry(e, width, flags);
+    if (flags.flash >= 0) {
+        // The row is washed in the completion colour while a check pops in at its centre.
+        const double a = 1 - std::pow(1 - flags.flash, 3);
+        cairo::roundedRect(cr, left, y + 1, right - left, h - 2, 8);
+        cairo::setColor(cr, withOpacity(completion, 0.24 * (1 - a)));
+        cr->fill();
+        const double c1 = 1.70158;
+        const double back = 1 + (c1 + 1) * std::pow(a - 1, 3) + c1 * std::pow(a - 1, 2);
+        const double r = 12 * (0.8 + 0.45 * back);
+        const double cx = (left + right) / 2;
+        const double cy = y + h / 2;
+        const double opacity = 1 - 0.7 * a;
+        cr->arc(cx, cy, r, 0, 2 * M_PI);
+        cairo::setColor(cr, withOpacity(completion, 0.9 * opacity));
+        cr->fill();
+        paintRowGlyph(cr, RowGlyph::check, cx - r * 0.6, cy - r * 0.6, r * 1.2,
+                      withOpacity(t.scheme.surface, opacity));
+    }
+    if (flags.celebrate >= 0) {
+        // The whole checklist is ticked: a wash, then a disc with a check over the row's centre.
+        const ProjectDoneCheckFrame f = projectDoneCheckFrame(flags.celebrate, false);
+        const Argb accent = t.semantic.projectColor;
+        cairo::roundedRect(cr, left, y + 1, right - left, h - 2, 10);
+        cairo::setColor(cr, withOpacity(accent, f.washOpacity));
+        cr->fill();
+        const double size = 30 * f.discScale;
+        cr->push_group();
+        paintDoneCheck(cr, (left + right - size) / 2, y + (h - size) / 2, size, f.check, f.ring,
+                       f.fillStrength, accent, ink.surface);
+        cr->pop_group_to_source();
+        cr->paint_with_alpha(f.discOpacity);
+    }
+    const NoteRowGeometry geometry =
+        flags.hovered ? noteRowGeometry(e, width, flags) : NoteRowGeometry{};
     if (done && geometry.quickActions.empty()) {
+        // Left of the ink layout's time label, else at the row's top right.
         const design::TextSpec badge{11, 600};
-        const double bw = design::measureText(widget, "Done", badge).width + 14;
-        cairo::roundedRect(cr, right - bw - 6, y + 6, bw, 18, 9);
+        const double bw = textWidth(texts, widget, "Done", badge) + 14;
+        const double bx = badgeRight - bw;
+        cairo::roundedRect(cr, bx, titleMid - 9, bw, 18, 9);
         cairo::setColor(cr, withOpacity(completion, 0.07));
         cr->fill();
-        design::drawText(widget, cr, "Done", badge, withOpacity(completion, 0.6), right - bw + 1,
-                         y + 15, design::TextAnchor::middleLeft);
+        text(texts, widget, cr, "Done", badge, withOpacity(completion, 0.6), bx + 7, titleMid,
+             design::TextAnchor::middleLeft);
     }
     for (const auto& [part, rect] : geometry.quickActions) {
         const bool hot = flags.hoveredPart == part;

@@ -9,12 +9,26 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/time/date_time.h"
+#include "design/widgets/text_painter.h"
 #include "features/home_screen/logic/note_list_model.h"
 
 namespace kestrova::home {
+
+// Pango layouts of row texts kept between frames, so scrolling does not shape the same texts
+// again. Owned by the list; cleared when the theme changes.
+class RowTextCache {
+  public:
+    Glib::RefPtr<Pango::Layout> layout(Gtk::Widget& widget, const std::string& text,
+                                       const design::TextSpec& spec);
+    void clear() { layouts_.clear(); }
+
+  private:
+    std::unordered_map<std::string, Glib::RefPtr<Pango::Layout>> layouts_;
+};
 
 enum class NoteRowPart { body, checkbox, openLink, openBeside, process, archive };
 
@@ -26,7 +40,11 @@ struct NoteRowFlags {
     bool showOpenBeside = false;  // the quick action applies to this row
     std::optional<bool> optimisticDone;
     std::optional<NoteRowPart> hoveredPart;
-    double shake = 0;  // the shake's progress while it runs, else 0
+    double shake = 0;       // the shake's progress while it runs, else 0
+    double flash = -1;      // the task completion flash's progress while it runs, else -1
+    double pulse = -1;      // the checklist pulse's progress while it runs, else -1
+    double outline = -1;    // the open note's outline fading in or out, else -1
+    double celebrate = -1;  // a just-completed checklist's celebration, else -1
 };
 
 struct RowRect {
@@ -55,6 +73,6 @@ std::string noteRowTooltip(const NoteListEntry& entry, NoteRowPart part);
 
 void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
                   const NoteListEntry& entry, double y, double width, const NoteRowFlags& flags,
-                  const DateTime& now);
+                  const DateTime& now, RowTextCache* texts = nullptr);
 
 }  // namespace kestrova::home

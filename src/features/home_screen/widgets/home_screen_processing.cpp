@@ -1,0 +1,293 @@
+// The processing pane as the home screen hosts it: in a popover beside the note's row while
+// processingThoughtIdProvider names the note, with the data layer's writes, the date and
+// reminder pickers, the first-reminder prompt and the messages.
+#include <gtkmm/calendar.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/spinbutton.h>
+
+#include "core/prefs/preferences_provider.h"
+#include "features/home_screen/providers/folder_providers.h"
+#include "features/home_screen/providers/repository_providers.h"
+#include "features/home_screen/providers/task_metadata_repository.h"
+#include "features/home_screen/providers/task_providers.h"
+#include "features/home_screen/widgets/home_screen.h"
+
+namespace kestrova::home {
+
+namespace {
+
+constexpr const char* kPromptedKey = "notification_prompted_after_first_reminder_v1";
+constexpr std::int64_t kDayMicros = 86'400'000'000LL;
+
+// A date and a time in one dialog; days outside the offered range are brought into it.
+std::optional<DateTime> runDateTimeDialog(Gtk::Window* parent, const std::string& title,
+                                          std::optional<DateTime> initial, Gtk::Entry* note,
+                                          bool* removed) {
+    const DateTime now = DateTime::now();
+    const DateTime start = (initial ? *initial : now).toLocal();
+    Gtk::Dialog dialog(title, true);
+    if (parent != nullptr) {
+        dialog.set_transient_for(*parent);
+    }
+    dialog.set_name("date-time-picker");
+    Gtk::Calendar calendar;
+    calendar.select_month(start.month() - 1, start.year());
+    calendar.select_day(start.day());
+    Gtk::Box time(Gtk::ORIENTATION_HORIZONTAL, 6);
+    Gtk::SpinButton hour(Gtk::Adjustment::create(start.hour(), 0, 23, 1, 1, 0));
+    Gtk::SpinButton minute(Gtk::Adjustment::create(start.minute(), 0, 59, 1, 5, 0));
+    time.pack_start(hour, Gtk::PACK_SHRINK);
+    time.pack_start(*Gtk::make_managed<Gtk::Label>(":"), Gtk::PACK_SHRINK);
+    time.pack_start(minute, Gtk::PACK_SHRINK);
+    dialog.get_content_area()->pack_start(calendar, Gtk::PACK_SHRINK);
+    dialog.get_content_area()->pack_start(time, Gtk::PACK_SHRINK);
+    if (note != nullptr) {
+        dialog.get_content_area()->pack_start(*note, Gtk::PACK_SHRINK);
+        dialog.add_button("Remove", Gtk::RESPONSE_REJECT);
+    }
+    dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+    dialog.add_button("OK", Gtk::RESPONSE_OK);
+    dialog.show_all();
+    const int answer = dialog.run();
+    if (answer == Gtk::RESPONSE_REJECT && removed != nullptr) {
+        *removed = true;
+        return std::nullopt;
+    }
+    if (answer != Gtk::RESPONSE_OK) {
+        return std::nullopt;
+    }
+    guint y = 0, m = 0, d = 0;
+    calendar.get_date(y, m, d);
+    DateTime picked =
+        DateTime::localFrom(static_cast<int>(y), static_cast<int>(m) + 1, static_cast<int>(d),
+                            hour.get_value_as_int(), minute.get_value_as_int());
+    const DateTime first = DateTime::fromMicros(now.epochMicros - 365 * kDayMicros);
+    const DateTime last = DateTime::fromMicros(now.epochMicros + 1095 * kDayMicros);
+    if (picked.epochMicros < first.epochMicros) {
+        picked = first;
+    } else if (picked.epochMicros > last.epochMicros) {
+        picked = last;
+    }
+    return picked;
+}
+
+}  // namespace
+
+void HomeScreen::setProcessingPickers(DateTimePicker pickDateTime, ReminderEditor editReminder) {
+    pickDateTime_ = std::move(pickDateTime);
+    editReminder_ = std::move(editReminder);
+}
+
+notes::ProcessingPorts HomeScreen::processingPorts() {
+    auto repo = container_.read(notes::thoughtsRepositoryProvider);
+    auto tasks = container_.read(notes::taskMetadataRepositoryProvider);
+    std::weak_ptr<bool> alive = alive_;
+    notes::ProcessingPorts p;
+    p.updateSchedule = [tasks](std::int64_t id, notes::ScheduleUpdate u) {
+        return tasks->updateSchedule(id, u);
+    };
+    p.markOpenTask = [tasks](std::int64_t id) { return tasks->markOpenTask(id); };
+    p.unmarkTask = [tasks](std::int64_t id) { return tasks->unmarkTask(id); };
+    p.pin = [repo](std::int64_t id) { return repo->pinThought(id); };
+    p.unpin = [repo](std::int64_t id) { return repo->unpinThought(id); };
+    p.move = [repo](std::int64_t id, std::optional<std::int64_t> to) {
+        return repo->moveThought(id, to);
+    };
+    p.pickDateTime = [this,
+                      alive](std::optional<DateTime> initial) -> Task<std::optional<DateTime>> {
+        if (!alive.lock()) {
+            co_return std::nullopt;
+        }
+        if (pickDateTime_) {
+            auto picking = pickDateTime_(initial);
+            co_return co_await std::move(picking);
+        }
+        co_return runDateTimeDialog(dynamic_cast<Gtk::Window*>(get_toplevel()), "Pick a time",
+                                    initial, nullptr, nullptr);
+    };
+    p.editReminder = [this, alive](
+                         std::optional<std::string> text,
+                         std::optional<DateTime> at) -> Task<std::optional<notes::ReminderEdit>> {
+        if (!alive.lock()) {
+            co_return std::nullopt;
+        }
+        if (editReminder_) {
+            auto editing = editReminder_(text, at);
+            co_return co_await std::move(editing);
+        }
+        Gtk::Entry note;
+        note.set_placeholder_text("Reminder note");
+        note.set_text(text.value_or(""));
+        bool removed = false;
+        const auto picked = runDateTimeDialog(dynamic_cast<Gtk::Window*>(get_toplevel()),
+                                              "Reminder", at, &note, &removed);
+        if (removed) {
+            co_return notes::ReminderEdit{true};
+        }
+        if (!picked) {
+            co_return std::nullopt;
+        }
+        co_return notes::ReminderEdit{false, picked, note.get_text()};
+    };
+    p.promptAfterFirstReminder = [this, alive]() -> Task<void> {
+        auto prefs = container_.read(preferencesStoreProvider);
+        if (!alive.lock() || !prefs || prefs->getBool(kPromptedKey).value_or(false)) {
+            co_return;
+        }
+        Gtk::MessageDialog dialog("Enable notifications?", false, Gtk::MESSAGE_QUESTION,
+                                  Gtk::BUTTONS_NONE, true);
+        dialog.set_name("notifications-prompt");
+        dialog.set_secondary_text(
+            "To alert you when reminders are due, allow local notifications on this device.");
+        dialog.add_button("Not now", Gtk::RESPONSE_CANCEL);
+        dialog.add_button("Enable", Gtk::RESPONSE_ACCEPT);
+        const bool enable = dialog.run() == Gtk::RESPONSE_ACCEPT;
+        prefs->setBool(kPromptedKey, true);
+        if (enable && alive.lock()) {
+            // Desktop notifications need no permission here.
+            snackbar(toast("Notifications enabled."));
+        }
+    };
+    p.paneMessage = [this, alive](std::string text, bool isError) {
+        if (alive.lock() && processing_) {
+            snackbar(toast(std::move(text), isError));
+        }
+    };
+    p.rootMessage = [this, alive](std::string text, bool isError, std::string actionLabel,
+                                  std::function<void()> action) {
+        if (!alive.lock()) {
+            return;
+        }
+        HomeSnackbar message = toast(std::move(text), isError);
+        if (action) {
+            message.actionLabel = std::move(actionLabel);
+            message.onAction = std::move(action);
+            message.duration = std::chrono::seconds(5);
+        }
+        snackbar(std::move(message));
+    };
+    p.close = [this, alive]() -> Task<void> {
+        if (alive.lock()) {
+            container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt);
+        }
+        co_return;
+    };
+    p.announceArrival = [this, alive](std::int64_t riverId) {
+        if (alive.lock()) {
+            container_.notifier(notes::folderArrivalProvider)->announce(riverId);
+        }
+    };
+    p.folderName = [this](std::int64_t riverId) {
+        for (const db::River& r : processingFolders_.value_or(std::vector<db::River>{})) {
+            if (r.id == riverId) {
+                return r.name;
+            }
+        }
+        return std::string("river");
+    };
+    return p;
+}
+
+void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
+    // The pane may be closing from inside one of its own button handlers: it is hidden now and
+    // destroyed once that handler has returned.
+    processing_ = nullptr;
+    if (processingPopover_) {
+        processingPopover_->popdown();
+        std::shared_ptr<Gtk::Popover> old(std::move(processingPopover_));
+        Glib::signal_idle().connect_once([old] {});
+    }
+    if (processingSheet_) {
+        processingSheet_->hide();
+        std::shared_ptr<ProcessingSheet> old(std::move(processingSheet_));
+        Glib::signal_idle().connect_once(
+            [old, alive = std::weak_ptr<bool>(alive_), overlay = &listOverlay_] {
+                if (alive.lock()) {
+                    static_cast<Gtk::Container*>(overlay)->remove(*old);
+                }
+            });
+    }
+    if (!thoughtId) {
+        return;
+    }
+    const int index = list_.thoughtIndex(*thoughtId);
+    if (index < 0) {
+        container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt);
+        return;
+    }
+    list_.revealThought(*thoughtId);
+    const db::Thought note = *list_.data()->model.entries[index].thought;
+    if (!desktop_) {
+        // Narrow windows: a sheet over the list that a drag down or left dismisses.
+        auto* pane = Gtk::make_managed<ProcessingPaneView>(note, processingPorts());
+        pane->setPresentedAsSheet(true);
+        const auto close = [this] {
+            container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt);
+        };
+        pane->closeButton().signal_clicked().connect(close);
+        pane->setFolders(processingFolders_, processingFoldersFailed_);
+        processing_ = pane;
+        processingSheet_ = std::make_unique<ProcessingSheet>(*pane, [this, close] {
+            Glib::signal_idle().connect_once([close, alive = std::weak_ptr<bool>(alive_)] {
+                if (alive.lock()) {
+                    close();
+                }
+            });
+        });
+        listOverlay_.add_overlay(*processingSheet_);
+        processingSheet_->show_all();
+        return;
+    }
+    processingPopover_ = std::make_unique<Gtk::Popover>(list_.canvas());
+    processingPopover_->set_name("processing-popover");
+    processingPopover_->set_position(Gtk::POS_RIGHT);
+    processingPopover_->set_pointing_to(list_.rowRect(index));
+    auto* pane = Gtk::make_managed<ProcessingPaneView>(note, processingPorts());
+    pane->closeButton().signal_clicked().connect(
+        [this] { container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt); });
+    pane->setFolders(processingFolders_, processingFoldersFailed_);
+    processing_ = pane;
+    processingPopover_->add(*pane);
+    // A click outside (the scrim) closes it the same way as the pane's own close.
+    // Only while this note's pane is the one asked for: opening another note's pane closes this
+    // popover too, and that must not close the new one.
+    processingPopover_->signal_closed().connect([this, id = *thoughtId] {
+        Glib::signal_idle().connect_once([this, id, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock() && container_.read(notes::processingThoughtIdProvider) == id) {
+                container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt);
+            }
+        });
+    });
+    processingPopover_->popup();
+}
+
+void HomeScreen::listenToProcessing() {
+    subscriptions_.push_back(container_.listen(
+        notes::processingThoughtIdProvider,
+        [this](const std::optional<std::int64_t>& id) { followProcessing(id); }, false));
+    subscriptions_.push_back(container_.listen(
+        notes::riversStreamProvider,
+        [this](const AsyncValue<std::vector<db::River>>& value) {
+            processingFoldersFailed_ = value.hasError() && !value.hasValue();
+            if (const auto* folders = value.valueOrNull()) {
+                std::vector<db::River> live;
+                for (const db::River& r : *folders) {
+                    if (!r.deleted) {
+                        live.push_back(r);
+                    }
+                }
+                processingFolders_ = std::move(live);
+            }
+            if (processing_) {
+                processing_->setFolders(processingFolders_, processingFoldersFailed_);
+            }
+            if (bulk_) {
+                bulk_->setFolders(processingFolders_, processingFoldersFailed_);
+            }
+        },
+        true));
+}
+
+}  // namespace kestrova::home

@@ -1,0 +1,246 @@
+#include "features/home_screen/widgets/processing_pane.h"
+
+#include "core/async/task.h"
+#include "core/text/utf.h"
+#include "features/home_screen/logic/note_row_content.h"
+#include "features/home_screen/logic/thought_traits.h"
+
+namespace kestrova::home {
+
+namespace {
+
+constexpr const char* kToggleLabels[] = {"Task", "Due", "Reminder", "Event", "Pin"};
+
+// The status chips' texts from the pane's current values.
+std::vector<std::string> statusChips(const notes::ProcessingValues& v, const DateTime& now) {
+    std::vector<std::string> chips;
+    if (v.isTask) {
+        chips.push_back(v.taskStatus == "done"
+                            ? (v.taskCompletedAt
+                                   ? relativeTimeLabel("Completed", *v.taskCompletedAt, now)
+                                   : std::string("Done"))
+                            : std::string("Open"));
+    }
+    if (v.dueDate) {
+        chips.push_back(dueStatusLabel(*v.dueDate, now));
+    }
+    if (v.reminderAt) {
+        std::string text = relativeTimeLabel("Reminds", *v.reminderAt, now);
+        if (v.reminderContext) {
+            std::string context = *v.reminderContext;
+            // Counted in UTF-16 units, cut on a character boundary.
+            if (text::utf16Length(context) > 72) {
+                context = text::utf16Substring(context, 0, 69);
+                context.append("...");
+            }
+            text.append(": ").append(context);
+        }
+        chips.push_back(text);
+    }
+    if (v.startDate) {
+        chips.push_back("Starts " + weekdayTimeLabel(*v.startDate));
+    }
+    if (v.endDate) {
+        chips.push_back("Ends " + weekdayTimeLabel(*v.endDate));
+    }
+    return chips;
+}
+
+}  // namespace
+
+ProcessingPaneView::ProcessingPaneView(db::Thought thought, notes::ProcessingPorts ports)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
+      controller_(
+          std::make_unique<notes::ProcessingPaneController>(std::move(thought), std::move(ports))) {
+    set_name(kName);
+    set_border_width(14);
+    set_size_request(420, 520);
+    const std::string headerText = notes::previewOrTitle(controller_->thought());
+    title_.set_text(headerText);
+    title_.set_xalign(0);
+    title_.set_line_wrap(true);
+    title_.set_lines(3);
+    title_.set_ellipsize(Pango::ELLIPSIZE_END);
+    title_.set_visible(!headerText.empty());
+    title_.set_no_show_all(true);
+    close_.set_image_from_icon_name("window-close-symbolic");
+    close_.set_relief(Gtk::RELIEF_NONE);
+    close_.set_tooltip_text("Close");
+    close_.set_size_request(40, 40);
+    close_.set_name("processing-close");
+    header_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+    header_.pack_end(close_, Gtk::PACK_SHRINK);
+    pack_start(header_, Gtk::PACK_SHRINK);
+
+    toggleRow_.set_homogeneous(true);
+    for (int i = 0; i < 5; ++i) {
+        toggles_[i].set_label(kToggleLabels[i]);
+        toggles_[i].set_name(std::string("processing-") + kToggleLabels[i]);
+        toggles_[i].signal_toggled().connect([this, i] {
+            if (updating_) {
+                return;
+            }
+            refresh();  // the controller decides the shown state
+            auto& c = *controller_;
+            switch (i) {
+                case 0:
+                    spawn(c.toggleTask(), "processing task");
+                    break;
+                case 1:
+                    spawn(c.toggleDue(), "processing due");
+                    break;
+                case 2:
+                    spawn(c.editReminder(), "processing reminder");
+                    break;
+                case 3:
+                    spawn(c.toggleEvent(), "processing event");
+                    break;
+                default:
+                    spawn(c.togglePin(presentedAsSheet_), "processing pin");
+                    break;
+            }
+        });
+        toggleRow_.pack_start(toggles_[i], Gtk::PACK_EXPAND_WIDGET);
+    }
+    pack_start(toggleRow_, Gtk::PACK_SHRINK);
+    pack_start(chips_, Gtk::PACK_SHRINK);
+    heading_.set_xalign(0);
+    heading_.set_opacity(0.7);
+    pack_start(heading_, Gtk::PACK_SHRINK);
+    folderList_.set_selection_mode(Gtk::SELECTION_SINGLE);
+    folderList_.set_name("processing-folders");
+    folderList_.signal_row_selected().connect([this](Gtk::ListBoxRow* row) {
+        if (updating_ || row == nullptr) {
+            return;
+        }
+        const int index = row->get_index();
+        controller_->selectDestination(
+            index == 0 ? std::nullopt : std::optional<std::int64_t>((*folders_)[index - 1].id));
+    });
+    scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller_.add(folderList_);
+    scroller_.set_vexpand(true);
+    pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
+    foldersNote_.set_no_show_all(true);
+    pack_start(foldersNote_, Gtk::PACK_SHRINK);
+    moveContent_.set_halign(Gtk::ALIGN_CENTER);
+    moveContent_.pack_start(spinner_, Gtk::PACK_SHRINK);
+    moveContent_.pack_start(moveLabel_, Gtk::PACK_SHRINK);
+    spinner_.set_no_show_all(true);
+    move_.add(moveContent_);
+    move_.set_name("processing-move");
+    move_.signal_clicked().connect(
+        [this] { spawn(controller_->moveThought(), "processing move"); });
+    pack_start(move_, Gtk::PACK_SHRINK);
+    controller_->setChanged([this] { refresh(); });
+    show_all();
+    refresh();
+}
+
+ProcessingPaneView::~ProcessingPaneView() {
+    controller_->setChanged({});
+}
+
+void ProcessingPaneView::setFolders(std::optional<std::vector<db::River>> folders, bool failed) {
+    folders_ = std::move(folders);
+    foldersFailed_ = failed;
+    fillFolders();
+    refresh();
+}
+
+void ProcessingPaneView::fillFolders() {
+    updating_ = true;
+    for (Gtk::Widget* child : folderList_.get_children()) {
+        folderList_.remove(*child);  // managed rows die with their removal
+    }
+    const bool listed = folders_.has_value() && !foldersFailed_;
+    scroller_.set_visible(listed);
+    foldersNote_.set_visible(!listed);
+    foldersNote_.set_text(foldersFailed_ ? "Unable to load folders" : "Loading folders…");
+    if (listed) {
+        const auto add = [this](const std::string& text) {
+            auto* label = Gtk::make_managed<Gtk::Label>(text);
+            label->set_xalign(0);
+            label->set_margin_start(8);
+            label->set_margin_top(6);
+            label->set_margin_bottom(6);
+            folderList_.append(*label);
+        };
+        add("Home");
+        for (const db::River& river : *folders_) {
+            add(river.name);
+        }
+        folderList_.show_all();
+    }
+    updating_ = false;
+}
+
+bool ProcessingPaneView::chooseDestination(std::optional<std::int64_t> riverId) {
+    if (!folders_) {
+        return false;
+    }
+    int index = 0;
+    if (riverId) {
+        const auto it = std::find_if(folders_->begin(), folders_->end(),
+                                     [&](const db::River& r) { return r.id == *riverId; });
+        if (it == folders_->end()) {
+            return false;
+        }
+        index = static_cast<int>(it - folders_->begin()) + 1;
+    }
+    folderList_.select_row(*folderList_.get_row_at_index(index));
+    return true;
+}
+
+std::vector<std::string> ProcessingPaneView::chipTexts() const {
+    std::vector<std::string> texts;
+    for (const Gtk::Widget* child : chips_.get_children()) {
+        texts.push_back(static_cast<const Gtk::Label*>(child)->get_text());
+    }
+    return texts;
+}
+
+void ProcessingPaneView::refresh() {
+    const notes::ProcessingValues& v = controller_->values();
+    updating_ = true;
+    const bool active[] = {v.isTask, v.dueDate.has_value(), v.reminderAt.has_value(),
+                           v.startDate || v.endDate, v.isPinned};
+    for (int i = 0; i < 5; ++i) {
+        toggles_[i].set_active(active[i]);
+    }
+    toggles_[4].set_label(v.isPinned ? "Unpin" : "Pin");
+    for (Gtk::Widget* child : chips_.get_children()) {
+        chips_.remove(*child);
+    }
+    for (const std::string& text : statusChips(v, DateTime::now())) {
+        auto* chip = Gtk::make_managed<Gtk::Label>(text);
+        chip->set_ellipsize(Pango::ELLIPSIZE_END);
+        chip->get_style_context()->add_class("processing-chip");
+        chips_.pack_start(*chip, Gtk::PACK_SHRINK);
+    }
+    chips_.show_all();
+    // The list shows the chosen destination.
+    if (folders_ && !foldersFailed_) {
+        int index = 0;
+        if (v.selectedRiverId) {
+            const auto it =
+                std::find_if(folders_->begin(), folders_->end(),
+                             [&](const db::River& r) { return r.id == *v.selectedRiverId; });
+            index = it == folders_->end() ? -1 : static_cast<int>(it - folders_->begin()) + 1;
+        }
+        if (index >= 0) {
+            folderList_.select_row(*folderList_.get_row_at_index(index));
+        } else {
+            folderList_.unselect_all();
+        }
+    }
+    move_.set_sensitive(controller_->canMove() && folders_ && !foldersFailed_);
+    spinner_.set_visible(v.isMoving);
+    moveLabel_.set_visible(!v.isMoving);
+    if (v.isMoving) {
+        spinner_.start();
+    }
+    updating_ = false;
+}
+
+}  // namespace kestrova::home

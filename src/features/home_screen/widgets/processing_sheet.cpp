@@ -1,0 +1,97 @@
+#include "features/home_screen/widgets/processing_sheet.h"
+
+#include "design/widgets/cairo_effects.h"
+#include "design/widgets/theme_runtime.h"
+
+namespace kestrova::home {
+
+namespace {
+
+constexpr int kSide = 12;
+constexpr int kTop = 26;
+
+}  // namespace
+
+ProcessingSheet::ProcessingSheet(Gtk::Widget& pane, std::function<void()> close)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10), close_(std::move(close)) {
+    set_name(kName);
+    set_valign(Gtk::ALIGN_START);
+    set_halign(Gtk::ALIGN_FILL);
+    handle_.set_size_request(44, 5);
+    handle_.set_halign(Gtk::ALIGN_CENTER);
+    handle_.set_margin_top(8);
+    handle_.set_tooltip_text("Swipe down or left to close the processing sheet.");
+    handle_.get_accessible()->set_name("Drag handle");
+    handle_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
+        const design::AppThemeData& t = design::ThemeRuntime::instance().drawn();
+        design::cairo::roundedRect(cr, 0, 0, 44, 5, 2.5);
+        design::cairo::setColor(cr,
+                                design::withOpacity(t.scheme.onSurfaceVariantOrOnSurface(), 0.42));
+        cr->fill();
+        return true;
+    });
+    // The card behind the handle and the pane: surface colour, rounded, a soft shadow.
+    signal_draw().connect(
+        [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+            const design::AppThemeData& t = design::ThemeRuntime::instance().drawn();
+            const double w = get_allocated_width();
+            const double h = get_allocated_height();
+            design::cairo::roundedRect(cr, 0, 2, w, h - 2, 18);
+            design::cairo::setColor(cr, design::withOpacity(design::kBlack, 0.12));
+            cr->fill();
+            design::cairo::roundedRect(cr, 0, 0, w, h - 2, 18);
+            design::cairo::setColor(cr, t.scheme.surface);
+            cr->fill();
+            return false;
+        },
+        false);
+    pack_start(handle_, Gtk::PACK_SHRINK);
+    pack_start(pane, Gtk::PACK_EXPAND_WIDGET);
+    gesture_ = Gtk::GestureDrag::create(*this);
+    gesture_->set_propagation_phase(Gtk::PHASE_BUBBLE);
+    gesture_->signal_drag_begin().connect([this](double, double) {
+        drag_.start();
+        lastX_ = lastY_ = 0;
+        lastTime_ = g_get_monotonic_time();
+        vx_ = vy_ = 0;
+    });
+    gesture_->signal_drag_update().connect([this](double x, double y) {
+        const gint64 now = g_get_monotonic_time();
+        const double dt = std::max<gint64>(1, now - lastTime_) / 1e6;
+        vx_ = (x - lastX_) / dt;
+        vy_ = (y - lastY_) / dt;
+        dragBy(x - lastX_, y - lastY_);
+        lastX_ = x;
+        lastY_ = y;
+        lastTime_ = now;
+    });
+    gesture_->signal_drag_end().connect([this](double, double) { release(vx_, vy_); });
+    apply();
+}
+
+void ProcessingSheet::dragBy(double dx, double dy) {
+    drag_.update(dx, dy);
+    apply();
+}
+
+void ProcessingSheet::release(double vx, double vy) {
+    if (drag_.end(vx, vy).close) {
+        if (close_) {
+            close_();
+        }
+        return;
+    }
+    apply();  // back in place
+}
+
+void ProcessingSheet::apply() {
+    // GTK 3 cannot move a child freely: the margins carry the offsets.
+    const int y = static_cast<int>(drag_.offsetY());
+    const int x = static_cast<int>(drag_.offsetX());
+    set_margin_top(kTop + std::max(0, y));
+    set_margin_start(std::max(0, kSide + x));
+    set_margin_end(kSide - std::min(0, x));
+    set_opacity(drag_.opacity());
+}
+
+}  // namespace kestrova::home

@@ -1,0 +1,38 @@
+// The processing pane as a sheet on narrow windows: a drag handle over the pane, moved by a drag
+// down or to the left that closes it past the threshold (ProcessingSheetDrag) and springs back
+// otherwise. The desktop shows the same pane in a popover instead.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/gesturedrag.h>
+
+#include <functional>
+
+#include "features/home_screen/logic/processing_sheet_drag.h"
+
+namespace kestrova::home {
+
+class ProcessingSheet : public Gtk::Box {
+  public:
+    static constexpr const char* kName = "processing-sheet";
+    ProcessingSheet(Gtk::Widget& pane, std::function<void()> close);
+
+    // Feeds a drag as the gesture would (tests): movements, then the release velocity in px/s.
+    void dragBy(double dx, double dy);
+    void release(double vx, double vy);
+    const ProcessingSheetDrag& drag() const { return drag_; }
+
+  private:
+    void apply();
+
+    std::function<void()> close_;
+    ProcessingSheetDrag drag_;
+    Gtk::DrawingArea handle_;
+    Glib::RefPtr<Gtk::GestureDrag> gesture_;
+    double lastX_ = 0, lastY_ = 0;
+    gint64 lastTime_ = 0;
+    double vx_ = 0, vy_ = 0;
+};
+
+}  // namespace kestrova::home

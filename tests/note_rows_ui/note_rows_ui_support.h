@@ -1,0 +1,82 @@
+// A home screen on a small database of notes made for the row tests, and helpers to point at a
+// part of a note row and take screenshots.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "features/home_screen/providers/repository_providers.h"
+#include "home_screen_ui/home_ui_support.h"
+
+namespace kestrova::home::testing {
+
+class NoteRowsUi : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dataHome();
+        if (!design::gallery::initGtk()) {
+            GTEST_SKIP() << "no display";
+        }
+        if (!gtk_test::hasXTest()) {
+            GTEST_SKIP() << "the display has no XTEST";
+        }
+        bindMainContext();
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    }
+
+    std::unique_ptr<HomeRig> start(const std::string& name, int width = 1400, int height = 820) {
+        const fs::path file = dataHome() / (name + ".sqlite");
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            fs::remove(file.string() + suffix);
+        }
+        return std::make_unique<HomeRig>(file, width, height, false);
+    }
+
+    notes::ThoughtsRepository& repo(HomeRig& rig) {
+        return *rig.container().read(notes::thoughtsRepositoryProvider);
+    }
+
+    std::int64_t note(HomeRig& rig, std::string title, std::string body = {}) {
+        return runUntilComplete(repo(rig).create(std::move(title), {.body = std::move(body)}));
+    }
+
+    std::optional<db::Thought> stored(HomeRig& rig, std::int64_t id) {
+        return runUntilComplete(repo(rig).getThoughtById(id));
+    }
+
+    // Waits until the list shows the note; its entry index.
+    int entryOf(HomeRig& rig, std::int64_t id) {
+        gtk_test::pumpUntil([&] { return rig.screen().list().thoughtIndex(id) >= 0; }, 5000);
+        return rig.screen().list().thoughtIndex(id);
+    }
+
+    // Moves the real pointer to a point of a note row (row coordinates).
+    void pointAtRow(HomeRig& rig, std::int64_t id, double x, double y) {
+        NoteListView& list = rig.screen().list();
+        const Gdk::Rectangle r = list.rowRect(entryOf(rig, id));
+        gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), static_cast<int>(x),
+                            r.get_y() + static_cast<int>(y));
+        gtk_test::pump(120);
+    }
+
+    void click() {
+        gtk_test::button(true);
+        gtk_test::button(false);
+        gtk_test::pump(200);
+    }
+
+    void screenshot(Gtk::Window& window, const std::string& name) {
+        window.queue_draw();
+        gtk_test::pump(150);
+        const int w = window.get_allocated_width();
+        const int h = window.get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
+        surface->flush();
+        auto shot = Glib::wrap(gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, w, h));
+        ASSERT_TRUE(shot);
+        design::gallery::saveArtifact(shot, name);
+    }
+};
+
+}  // namespace kestrova::home::testing

@@ -1,0 +1,110 @@
+// The processing pane opened from a row's "Process" quick action: it changes the note's due date
+// and moves it into a folder, with Undo.
+#include "features/home_screen/providers/task_providers.h"
+#include "features/home_screen/widgets/note_row_paint.h"
+#include "note_rows_ui_support.h"
+
+namespace kestrova::home {
+namespace {
+
+using testing::NoteRowsUi;
+
+TEST_F(NoteRowsUi, TheProcessingPaneChangesTheDueDateAndTheFolder) {
+    auto rig = start("processing");
+    const auto folder = runUntilComplete(
+        rig->container().read(notes::riversRepositoryProvider)->createRiver("Garden", 0xFF4CAF50));
+    const auto id = note(*rig, "Plant the tulips");
+    ASSERT_GE(entryOf(*rig, id), 0);
+    const DateTime due = DateTime::localFrom(2031, 4, 2, 9, 30);
+    rig->screen().setProcessingPickers(
+        [due](std::optional<DateTime>) -> Task<std::optional<DateTime>> { co_return due; }, {});
+
+    // "Process" from the row's quick actions.
+    NoteListView& list = rig->screen().list();
+    NoteRowFlags flags;
+    flags.hovered = true;
+    const NoteRowGeometry g = noteRowGeometry(list.data()->model.entries[list.thoughtIndex(id)],
+                                              list.canvas().get_allocated_width(), flags);
+    RowRect process;
+    for (const auto& [part, rect] : g.quickActions) {
+        if (part == NoteRowPart::process) {
+            process = rect;
+        }
+    }
+    pointAtRow(*rig, id, 60, 20);
+    pointAtRow(*rig, id, process.x + process.w / 2, process.y + process.h / 2);
+    click();
+    gtk_test::pumpUntil([&] { return rig->screen().processingPane() != nullptr; }, 3000);
+    ProcessingPaneView* pane = rig->screen().processingPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(rig->container().read(notes::processingThoughtIdProvider), id);
+    EXPECT_FALSE(pane->moveButton().get_sensitive());  // the note's own place is chosen
+
+    pane->toggle(1).clicked();  // Due
+    gtk_test::pumpUntil([&] { return stored(*rig, id)->dueDate.has_value(); }, 3000);
+    ASSERT_TRUE(stored(*rig, id)->dueDate.has_value());
+    EXPECT_EQ(stored(*rig, id)->dueDate->epochMicros, due.epochMicros);
+    EXPECT_TRUE(pane->toggle(1).get_active());
+    ASSERT_FALSE(pane->chipTexts().empty());
+    EXPECT_EQ(pane->chipTexts().front().rfind("Due in ", 0), 0U);
+
+    gtk_test::pumpUntil([&] { return pane->chooseDestination(folder); }, 3000);
+    EXPECT_TRUE(pane->moveButton().get_sensitive());
+    screenshot(rig->window(), "note-rows-processing-pane");
+    pane->moveButton().clicked();
+    gtk_test::pumpUntil([&] { return stored(*rig, id)->riverId == folder; }, 3000);
+    EXPECT_EQ(stored(*rig, id)->riverId, folder);
+    gtk_test::pumpUntil([&] { return rig->screen().processingPane() == nullptr; }, 3000);
+    EXPECT_EQ(rig->screen().processingPane(), nullptr);
+    gtk_test::pumpUntil([&] { return !rig->snackbars.empty(); }, 3000);
+    ASSERT_FALSE(rig->snackbars.empty());
+    EXPECT_EQ(rig->snackbars.back().message, "Thought moved to Garden");
+    rig->snackbars.back().onAction();
+    gtk_test::pumpUntil([&] { return !stored(*rig, id)->riverId; }, 3000);
+    EXPECT_FALSE(stored(*rig, id)->riverId.has_value());
+    EXPECT_EQ(rig->snackbars.back().message, "Move undone");
+
+    // One pane at a time: asking for another note's pane replaces this one and stays open.
+    const auto other = note(*rig, "Water the roses");
+    ASSERT_GE(entryOf(*rig, other), 0);
+    rig->container().notifier(notes::processingThoughtIdProvider)->set(id);
+    gtk_test::pumpUntil([&] { return rig->screen().processingPane() != nullptr; }, 3000);
+    rig->container().notifier(notes::processingThoughtIdProvider)->set(other);
+    gtk_test::pump(300);
+    ASSERT_NE(rig->screen().processingPane(), nullptr);
+    EXPECT_EQ(rig->screen().processingPane()->controller().thought().id, other);
+    EXPECT_EQ(rig->container().read(notes::processingThoughtIdProvider), other);
+}
+
+}  // namespace
+}  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+TEST_F(NoteRowsUi, OnANarrowWindowThePaneIsASheetThatADragDismisses) {
+    auto rig = start("processing-sheet", 600, 900);
+    const auto id = note(*rig, "Buy seeds");
+    ASSERT_GE(entryOf(*rig, id), 0);
+    gtk_test::pumpUntil([&] { return !rig->screen().desktopLayout(); }, 3000);
+    ASSERT_FALSE(rig->screen().desktopLayout());
+    rig->container().notifier(notes::processingThoughtIdProvider)->set(id);
+    gtk_test::pumpUntil([&] { return rig->screen().processingSheet() != nullptr; }, 3000);
+    ProcessingSheet* sheet = rig->screen().processingSheet();
+    ASSERT_NE(sheet, nullptr);
+    screenshot(rig->window(), "note-rows-processing-sheet");
+    sheet->dragBy(0, 9);
+    EXPECT_EQ(sheet->drag().offsetY(), 0);
+    sheet->dragBy(0, 1);
+    EXPECT_EQ(sheet->drag().offsetY(), 10);
+    sheet->release(0, 0);  // at rest short of 130 px: back in place
+    EXPECT_EQ(sheet->drag().offsetY(), 0);
+    sheet->dragBy(0, 40);
+    sheet->release(0, 400);  // a flick that projects past 130 px closes it
+    gtk_test::pumpUntil([&] { return rig->screen().processingSheet() == nullptr; }, 3000);
+    EXPECT_EQ(rig->screen().processingSheet(), nullptr);
+    EXPECT_FALSE(rig->container().read(notes::processingThoughtIdProvider).has_value());
+}
+
+}  // namespace
+}  // namespace kestrova::home
