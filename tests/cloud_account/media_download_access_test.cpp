@@ -15,13 +15,13 @@ TEST_F(MediaAccess, AFileIsFetchedOnlyWithTheSwitchASignInAndThePassword) {
     auto signedOut = std::make_unique<cloud_sync::testing::SyncDevice>(*server, folder / "out");
     AccountDevice nobody(*signedOut);
     auto refused = wait(mediaDownloadAccess(*nobody.account, *signedOut->passwords));
-    EXPECT_EQ(refused.refusal, "Sign in to cloud sync to download this file.");
+    EXPECT_EQ(refused.message, "Sign in to cloud sync to download this file.");
 
     auto device = addDevice();
     AccountDevice account(*device);
     wait(device->passwords->clearPassword());
     refused = wait(mediaDownloadAccess(*account.account, *device->passwords));
-    EXPECT_EQ(refused.refusal, "Enter your encryption password to open synced files.");
+    EXPECT_EQ(refused.message, "Enter your encryption password to open synced files.");
 
     // The terms gate plays no part: the user opened the file.
     wait(device->passwords->savePassword("river stone lantern"));
@@ -31,7 +31,7 @@ TEST_F(MediaAccess, AFileIsFetchedOnlyWithTheSwitchASignInAndThePassword) {
 
     wait(account.account->setCloudSyncEnabled(false));
     refused = wait(mediaDownloadAccess(*account.account, *device->passwords));
-    EXPECT_EQ(refused.refusal, "Cloud sync is off on this device, so files cannot be fetched.");
+    EXPECT_EQ(refused.message, "Cloud sync is off on this device, so files cannot be fetched.");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/ui/main_app.h"
 
+#include <gio/gio.h>
+
 #include <utility>
 
 #include <sigc++/adaptors/track_obj.h>
@@ -40,6 +42,9 @@
 #include "engine/plugins/audio_recording.h"
 #include "engine/plugins/clipboard.h"
 #include "features/ai/embeddings/providers/embedding_providers.h"
+#include "features/cloud_sync/account/media_download_access.h"
+#include "features/cloud_sync/account/sync_state_rules.h"
+#include "features/cloud_sync/account/widgets/cloud_sync_card.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
 
 #include "engine/plugins/url_launcher.h"
@@ -140,6 +145,19 @@ std::vector<ProviderOverride> containerOverrides(design::ThemeStartupSnapshot sn
     return overrides;
 }
 
+// The desktop's view of the connection: offline, metered (a phone's hotspot) or not.
+cloud_sync::NetworkKind currentNetworkKind() {
+    GNetworkMonitor* monitor = g_network_monitor_get_default();
+    if (monitor == nullptr) {
+        return cloud_sync::NetworkKind::unknown;
+    }
+    if (!g_network_monitor_get_network_available(monitor)) {
+        return cloud_sync::NetworkKind::offline;
+    }
+    return g_network_monitor_get_network_metered(monitor) ? cloud_sync::NetworkKind::metered
+                                                          : cloud_sync::NetworkKind::unmetered;
+}
+
 sensitive::AppLifecycleState toVaultLifecycle(AppLifecycleState state) {
     switch (state) {
         case AppLifecycleState::resumed:
@@ -209,6 +227,26 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     };
     syncInputs.onPassEnd = [this](cloud_sync::SyncActivitySource source) {
         container_.notifier(cloud_sync::syncActivityProvider)->end(source);
+    };
+    // Files from other devices: fetched with the account's key while its switch and sign-in
+    // allow, and swept in the background as the download policy and the network allow.
+    syncInputs.mediaAccess = [this]() -> Task<cloud_sync::MediaDownloadAccess> {
+        if (!account_ || !syncEngine_ || !syncEngine_->passwords()) {
+            co_return cloud_sync::MediaDownloadAccess{
+                std::nullopt, "Sign in to cloud sync to download this file."};
+        }
+        auto asking =
+            cloud_account::mediaDownloadAccess(*account_->account(), *syncEngine_->passwords());
+        co_return co_await std::move(asking);
+    };
+    syncInputs.mediaSweepAllowed = [this] {
+        if (!account_) {
+            return false;
+        }
+        const auto prefs = container_.read(preferencesStoreProvider);
+        return cloud_account::mediaSweepAllowed(account_->account()->state().cloudSyncAllowed(),
+                                                cloud_account::readMediaDownloadPolicy(prefs.get()),
+                                                currentNetworkKind());
     };
     syncEngine_ = std::make_shared<cloud_sync::AppSyncEngine>(std::move(syncInputs));
 

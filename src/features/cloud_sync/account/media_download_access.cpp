@@ -19,7 +19,7 @@ Task<MediaDownloadAccess> mediaDownloadAccess(const CloudAccount& account,
     try {
         auto deriving = passwords.getOrDeriveKey();
         services::Bytes key = co_await std::move(deriving);
-        co_return MediaDownloadAccess{std::move(key), std::nullopt};
+        co_return MediaDownloadAccess{std::move(key), std::string()};
     } catch (const cloud_sync::EncryptionPasswordException&) {
         co_return MediaDownloadAccess{std::nullopt,
                                       "Enter your encryption password to open synced files."};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/async/task.h"
+#include "features/cloud_sync/media/media_download_coordinator.h"
 #include "services/encryption/aes_gcm.h"
 
 namespace kestrova::services {
@@ -17,11 +18,8 @@ namespace kestrova::cloud_account {
 
 class CloudAccount;
 
-struct MediaDownloadAccess {
-    std::optional<services::Bytes> key;  // granted
-    std::optional<std::string> refusal;  // refused
-    bool granted() const { return key.has_value(); }
-};
+// The key, or the message of a refusal (the coordinator's own value).
+using MediaDownloadAccess = cloud_sync::MediaDownloadAccess;
 
 // Failures other than a missing or unusable password pass on to the caller.
 Task<MediaDownloadAccess> mediaDownloadAccess(const CloudAccount& account,

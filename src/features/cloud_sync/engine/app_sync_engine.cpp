@@ -81,7 +81,7 @@ bool AppSyncEngine::ensureBuilt() {
     deps.watcher = watcher_;
     deps.outbox = outbox;
     deps.media = media_;
-    buildMediaDownloads(database, client);
+    buildMediaDownloads(database);
     deps.database = database;
     deps.gateway = gateway_;
     deps.importer = importer;
@@ -121,28 +121,14 @@ Task<void> readDeviceIdInto(std::shared_ptr<db::AppDatabase> database,
 }
 }  // namespace
 
-void AppSyncEngine::buildMediaDownloads(std::shared_ptr<db::AppDatabase> database,
-                                        backend::BackendClient* client) {
-    auto passwords = passwords_;
-    auto cloudSyncOn = inputs_.cloudSyncOn;
-    auto access = [passwords, cloudSyncOn, client]() -> Task<MediaDownloadAccess> {
-        MediaDownloadAccess answer;
-        if (cloudSyncOn && !cloudSyncOn()) {
-            answer.message = "Cloud sync is off on this device, so files cannot be fetched.";
-            co_return answer;
-        }
-        if (!client->auth().currentSession()) {
-            answer.message = "Sign in to cloud sync to download this file.";
-            co_return answer;
-        }
-        try {
-            auto deriving = passwords->getOrDeriveKey();
-            answer.key = co_await std::move(deriving);
-        } catch (const EncryptionPasswordException&) {
-            answer.message = "Enter your encryption password to open synced files.";
-        }
-        co_return answer;
-    };
+void AppSyncEngine::buildMediaDownloads(std::shared_ptr<db::AppDatabase> database) {
+    std::function<Task<MediaDownloadAccess>()> access = inputs_.mediaAccess;
+    if (!access) {
+        access = []() -> Task<MediaDownloadAccess> {
+            co_return MediaDownloadAccess{std::nullopt,
+                                          "Sign in to cloud sync to download this file."};
+        };
+    }
     auto ids = std::make_shared<std::string>();
     spawn(readDeviceIdInto(database, ids), "device id for media downloads");
     downloads_ = std::make_shared<MediaDownloadCoordinator>(

@@ -16,6 +16,7 @@
 #include "features/cloud_sync/engine/sync_engine_ports.h"
 #include "features/cloud_sync/engine/sync_realtime_signal.h"
 #include "features/cloud_sync/import/sync_editor_port.h"
+#include "features/cloud_sync/media/media_download_coordinator.h"
 #include "features/cloud_sync/models/sync_result.h"
 
 namespace kestrova::db {
@@ -54,8 +55,9 @@ struct AppSyncEngineInputs {
         std::make_shared<AccountMismatchNotifier>();
     std::function<void(SyncActivitySource)> onPassBegin = [](SyncActivitySource) {};
     std::function<void(SyncActivitySource)> onPassEnd = [](SyncActivitySource) {};
-    // Whether this device's cloud-sync switch is on (files are fetched only then).
-    std::function<bool()> cloudSyncOn = [] { return true; };
+    // Whether a file may be fetched now, with the key (the account's switch, sign-in and
+    // password); none: every download is refused until the app connects its account.
+    std::function<Task<MediaDownloadAccess>()> mediaAccess;
     // Whether a background sweep for missing files may run now (download policy and network);
     // closed until the app connects its policy.
     std::function<bool()> mediaSweepAllowed = [] { return false; };
@@ -96,8 +98,7 @@ class AppSyncEngine {
 
   private:
     bool ensureBuilt();
-    void buildMediaDownloads(std::shared_ptr<db::AppDatabase> database,
-                             backend::BackendClient* client);
+    void buildMediaDownloads(std::shared_ptr<db::AppDatabase> database);
 
     AppSyncEngineInputs inputs_;
     std::shared_ptr<services::EncryptionPasswordService> passwords_;

@@ -26,6 +26,7 @@ namespace kestrova::cloud_sync {
 struct MediaDownloadAccess {
     std::optional<std::vector<std::uint8_t>> key;
     std::string message;
+    bool granted() const { return key.has_value(); }
 };
 
 // What a download needs to know of an asset's row.
