@@ -28,6 +28,7 @@
 #include "app/ui/crash_screen.h"
 #include "app/ui/editor_link_search.h"
 #include "app/ui/finder_wiring.h"
+#include "app/ui/header_search_glyphs.h"
 #include "app/widgets/email_copy_button.h"
 #include "core/error_report/error_providers.h"
 #include "core/prefs/preferences_provider.h"
@@ -480,6 +481,24 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
     };
     host.editorFactory = [this](std::int64_t thoughtId) -> std::unique_ptr<Gtk::Widget> {
         return makeThoughtEditorPage(thoughtId, false, true);
+    };
+    // The search model's download pill and the indexing mark beside the list's title.
+    host.headerStatus = [this]() -> std::unique_ptr<Gtk::Widget> {
+        const auto glyphs = headerSearchGlyphs(container_);
+        auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+        bool any = false;
+        for (const auto kind :
+             {HeaderItemKind::searchModelDownload, HeaderItemKind::indexingActivity}) {
+            if (auto glyph = glyphs(kind, false)) {
+                box->pack_start(*Gtk::manage(glyph.release()), Gtk::PACK_SHRINK);
+                any = true;
+            }
+        }
+        if (!any) {
+            return nullptr;
+        }
+        box->show_all();
+        return box;
     };
     appScreenRegistry().setFactory(
         ScreenKind::home, [this, host](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {

@@ -82,7 +82,7 @@ EditorPaneView::EditorPaneView(ProviderContainer& container, EditorFactory facto
     startActions_.set_column_spacing(8);
     startActions_.set_row_spacing(8);
     startActions_.set_max_children_per_line(4);
-    startActions_.set_min_children_per_line(2);
+    startActions_.set_min_children_per_line(1);
     startActions_.set_halign(Gtk::ALIGN_START);
     startActions_.set_homogeneous(false);
     startActions_.add(startNew_);

@@ -59,6 +59,9 @@ struct HomeHost {
     std::function<bool()> cloudSyncAllowed;
     // The cloud icon for the rail; null: none.
     std::function<std::unique_ptr<Gtk::Widget>()> syncIndicator;
+    // Status marks of background work (the search model's download, indexing) for the list's
+    // header; none when there is nothing to show.
+    std::function<std::unique_ptr<Gtk::Widget>()> headerStatus;
 };
 
 }  // namespace kestrova::home

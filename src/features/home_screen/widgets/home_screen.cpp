@@ -279,6 +279,11 @@ void HomeScreen::buildLayout() {
     listHeader_.pack_start(foldersButton_, Gtk::PACK_SHRINK);
     listHeader_.pack_start(listTitle_, Gtk::PACK_EXPAND_WIDGET);
     listHeader_.pack_start(listCount_, Gtk::PACK_SHRINK);
+    if (host_.headerStatus) {
+        if (auto status = host_.headerStatus()) {
+            listHeader_.pack_start(*Gtk::manage(status.release()), Gtk::PACK_SHRINK);
+        }
+    }
     listHeader_.pack_start(newNoteButton_, Gtk::PACK_SHRINK);
     listColumn_.set_name("home-list-column");
     listColumn_.pack_start(listHeader_, Gtk::PACK_SHRINK);
