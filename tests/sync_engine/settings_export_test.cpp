@@ -1,6 +1,7 @@
 // The settings, notification, theme and recap rows travel to the other device: the readings of
 // their raw columns, and a round trip through the stand-in.
 #include "features/cloud_sync/export/sync_raw_exports.h"
+#include "features/cloud_sync/models/sync_usage_snapshot.h"
 #include "sync_engine_test_support.h"
 
 namespace kestrova::cloud_sync::testing {
@@ -95,6 +96,52 @@ TEST_F(SettingsExport, SettingsThemesAndRecapsReachTheOtherDevice) {
               1);
     EXPECT_EQ(b->count("SELECT words_added FROM recap_daily_thought_metrics"), 12);
     EXPECT_EQ(b->count("SELECT COUNT(*) FROM notification_occurrences WHERE sync_id = 'occ-1'"), 1);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+TEST(SyncUsageSnapshot, ReadingAndLabels) {
+    using Json = nlohmann::ordered_json;
+    const auto read = [](const char* text) {
+        return SyncUsageSnapshotSummary::fromJson(Json::parse(text));
+    };
+    const auto empty = read("{}");
+    EXPECT_EQ(empty.rowQuotaBytes, 10485760);
+    EXPECT_EQ(empty.fileQuotaBytes, 26214400);
+    // Rows default to the total minus files; numbers are read leniently.
+    const auto s = read(R"({"current_sync_storage_bytes": 5242880, "current_sync_rows_count": "12",
+                            "current_sync_file_storage_bytes": 1048576.4})");
+    EXPECT_EQ(s.rowsCount, 12);
+    EXPECT_EQ(s.fileBytes, 1048576);
+    EXPECT_EQ(s.rowBytes, 4194304);
+    EXPECT_EQ(s.notesPercentLabel(), "40.0");
+    EXPECT_EQ(s.notesUsageLabel(), "4.00 MB / 10.0 MB");
+    EXPECT_DOUBLE_EQ(s.notesFraction(), 0.4);
+    EXPECT_FALSE(s.isAtLimit());
+    EXPECT_EQ(remainingFileSyncBytes(s), 26214400 - 1048576);
+    EXPECT_FALSE(remainingFileSyncBytes(std::nullopt));
+    EXPECT_TRUE(read(R"({"current_sync_row_storage_bytes": 10485760})").isAtLimit());
+    EXPECT_EQ(read(R"({"current_sync_row_storage_bytes": -5})").rowBytes, 0);
+    EXPECT_EQ(syncUsageSizeLabel(std::int64_t{150} << 20), "150 MB");
+    EXPECT_EQ(syncUsageSizeLabel(std::int64_t{3} << 29), "1.50 GB");
+}
+
+using UsageSnapshot = SyncEngineTest;
+
+TEST_F(UsageSnapshot, FetchedForTheSignedInUser) {
+    auto a = addDevice();
+    a->createNote("counted");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    EXPECT_FALSE(wait(fetchSyncUsageSnapshot(*a->gateway, false)));
+    const auto answer = wait(fetchSyncUsageSnapshot(*a->gateway, true));
+    ASSERT_TRUE(answer);
+    const auto summary = SyncUsageSnapshotSummary::fromJson(*answer);
+    EXPECT_GT(summary.rowsCount, 0);
+    EXPECT_GT(summary.rowBytes, 0);
 }
 
 }  // namespace

@@ -147,14 +147,16 @@ void StandinBackend::Impl::handleRpc(Request& request, const std::string& name,
                         "SELECT COUNT(*), COALESCE(SUM(LENGTH(data)), 0) FROM objects WHERE "
                         "owner = ?");
         files.bind(1, claims.sub).step();
-        respondJson(
-            request.msg, 200,
-            Json{{"row_count", rows.integer(0)},
-                 {"row_bytes", rows.integer(1)},
-                 {"usage_events", events.integer(0)},
-                 {"file_count", files.integer(0)},
-                 {"file_bytes", files.integer(1)},
-                 {"row_quota", switches.rowQuota ? Json(*switches.rowQuota) : Json(nullptr)}});
+        // The plan snapshot's keys as the app reads them; quotas are the stand-in's defaults.
+        respondJson(request.msg, 200,
+                    Json{{"current_sync_storage_bytes", rows.integer(1) + files.integer(1)},
+                         {"current_sync_rows_count", rows.integer(0)},
+                         {"current_sync_row_storage_bytes", rows.integer(1)},
+                         {"sync_row_quota_bytes", 10485760},
+                         {"current_sync_file_storage_bytes", files.integer(1)},
+                         {"sync_file_quota_bytes", 26214400},
+                         {"usage_events", events.integer(0)},
+                         {"file_count", files.integer(0)}});
         return;
     }
     respondJson(

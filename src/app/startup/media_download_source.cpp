@@ -21,9 +21,14 @@ static_assert(static_cast<int>(media::MediaDownloadStage::blocked) ==
 
 class CoordinatorSource final : public media::MediaDownloadSource {
   public:
-    explicit CoordinatorSource(
-        std::function<std::shared_ptr<cloud_sync::MediaDownloadCoordinator>()> coordinator)
-        : coordinator_(std::move(coordinator)) {}
+    CoordinatorSource(
+        std::function<std::shared_ptr<cloud_sync::MediaDownloadCoordinator>()> coordinator,
+        std::function<std::optional<std::int64_t>()> remaining)
+        : coordinator_(std::move(coordinator)), remaining_(std::move(remaining)) {}
+
+    std::optional<std::int64_t> remainingFileBytes() const override {
+        return remaining_ ? remaining_() : std::nullopt;
+    }
 
     media::MediaDownloadState stateFor(const std::string& assetId) const override {
         const auto c = coordinator_();
@@ -61,13 +66,16 @@ class CoordinatorSource final : public media::MediaDownloadSource {
 
   private:
     std::function<std::shared_ptr<cloud_sync::MediaDownloadCoordinator>()> coordinator_;
+    std::function<std::optional<std::int64_t>()> remaining_;
 };
 
 }  // namespace
 
 std::shared_ptr<media::MediaDownloadSource> coordinatorDownloadSource(
-    std::function<std::shared_ptr<cloud_sync::MediaDownloadCoordinator>()> coordinator) {
-    return std::make_shared<CoordinatorSource>(std::move(coordinator));
+    std::function<std::shared_ptr<cloud_sync::MediaDownloadCoordinator>()> coordinator,
+    std::function<std::optional<std::int64_t>()> remainingFileBytes) {
+    return std::make_shared<CoordinatorSource>(std::move(coordinator),
+                                               std::move(remainingFileBytes));
 }
 
 }  // namespace kestrova::app

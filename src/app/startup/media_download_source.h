@@ -14,7 +14,9 @@ class MediaDownloadCoordinator;
 namespace kestrova::app {
 
 // `coordinator` is asked on every use (the engine builds it once a backend is signed in).
+// `remainingFileBytes` is what the plan still allows for files, when known.
 std::shared_ptr<media::MediaDownloadSource> coordinatorDownloadSource(
-    std::function<std::shared_ptr<cloud_sync::MediaDownloadCoordinator>()> coordinator);
+    std::function<std::shared_ptr<cloud_sync::MediaDownloadCoordinator>()> coordinator,
+    std::function<std::optional<std::int64_t>()> remainingFileBytes = {});
 
 }  // namespace kestrova::app

@@ -609,6 +609,11 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
         context.downloads = coordinatorDownloadSource(
             [this]() -> std::shared_ptr<cloud_sync::MediaDownloadCoordinator> {
                 return syncEngine_ ? syncEngine_->mediaDownloads() : nullptr;
+            },
+            [this]() -> std::optional<std::int64_t> {
+                return syncEngine_
+                           ? cloud_sync::remainingFileSyncBytes(syncEngine_->usageSnapshot())
+                           : std::nullopt;
             });
         auto embeds = std::make_shared<media::MediaEmbeds>(std::move(context));
         auto host = std::make_shared<thought_editor::view::ThoughtEditorPageOptions::MediaHost>();

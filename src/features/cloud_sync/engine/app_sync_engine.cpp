@@ -1,5 +1,6 @@
 #include "features/cloud_sync/engine/app_sync_engine.h"
 
+#include "core/log/debug_log.h"
 #include "core/platform/app_directories.h"
 #include "db/app_database.h"
 #include "db/tables/sync_metadata.h"
@@ -29,6 +30,7 @@ AppSyncEngine::AppSyncEngine(AppSyncEngineInputs inputs) : inputs_(std::move(inp
 }
 
 AppSyncEngine::~AppSyncEngine() {
+    *alive_ = false;
     if (prefetcher_) {
         prefetcher_->dispose();
     }
@@ -108,6 +110,7 @@ bool AppSyncEngine::ensureBuilt() {
         if (prefetcher_) {
             prefetcher_->poke();
         }
+        spawn(refreshUsageSnapshot(), "plan snapshot");
     };
     orchestrator_ = std::make_unique<SyncOrchestrator>(std::move(deps));
     return true;
@@ -135,6 +138,27 @@ void AppSyncEngine::buildMediaDownloads(std::shared_ptr<db::AppDatabase> databas
         mediaDownloadDeps(database, media_, access, [ids] { return *ids; }));
     prefetcher_ = std::make_shared<MediaPrefetcher>(
         mediaPrefetcherDeps(media_, downloads_, inputs_.mediaSweepAllowed, {}));
+}
+
+Task<void> AppSyncEngine::refreshUsageSnapshot() {
+    const auto gateway = gateway_;
+    const auto alive = alive_;
+    if (!gateway) {
+        co_return;
+    }
+    const bool signedIn = gateway->client().auth().currentSession().has_value();
+    std::optional<SyncUsageSnapshotSummary> next;
+    try {
+        auto fetching = fetchSyncUsageSnapshot(*gateway, signedIn);
+        if (const auto answer = co_await std::move(fetching)) {
+            next = SyncUsageSnapshotSummary::fromJson(*answer);
+        }
+    } catch (const std::exception& e) {
+        debugLog("plan snapshot unavailable", "SYNC", e.what());
+    }
+    if (*alive) {
+        usage_ = next;
+    }
 }
 
 std::shared_ptr<MediaDownloadCoordinator> AppSyncEngine::mediaDownloads() {

@@ -18,6 +18,7 @@
 #include "features/cloud_sync/import/sync_editor_port.h"
 #include "features/cloud_sync/media/media_download_coordinator.h"
 #include "features/cloud_sync/models/sync_result.h"
+#include "features/cloud_sync/models/sync_usage_snapshot.h"
 
 namespace kestrova::db {
 class AppDatabase;
@@ -95,6 +96,9 @@ class AppSyncEngine {
     std::shared_ptr<MediaDownloadCoordinator> mediaDownloads();
     // Asks for a background sweep (after a pass, when the gate opens, on return to the app).
     void pokeMediaPrefetch();
+    // The plan snapshot as last read after a pass (none signed out, or before the first read).
+    const std::optional<SyncUsageSnapshotSummary>& usageSnapshot() const { return usage_; }
+    Task<void> refreshUsageSnapshot();
 
   private:
     bool ensureBuilt();
@@ -108,6 +112,8 @@ class AppSyncEngine {
     std::shared_ptr<MediaSyncService> media_;
     std::shared_ptr<MediaDownloadCoordinator> downloads_;
     std::shared_ptr<MediaPrefetcher> prefetcher_;
+    std::optional<SyncUsageSnapshotSummary> usage_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<std::unique_ptr<SyncOrchestrator>> retired_;
     std::shared_ptr<SyncOutboxService> outbox_;
     std::shared_ptr<db::AppDatabase> database_;

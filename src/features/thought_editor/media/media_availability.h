@@ -68,6 +68,8 @@ class MediaDownloadSource {
     // Calls `listener` on every state change of the asset until the returned handle goes.
     virtual std::shared_ptr<void> listen(
         const std::string& assetId, std::function<void(const MediaDownloadState&)> listener) = 0;
+    // What the plan still allows for files, when known (a full cloud explains a missing file).
+    virtual std::optional<std::int64_t> remainingFileBytes() const { return std::nullopt; }
 };
 
 // The source used while no coordinator is wired: nothing downloads.

@@ -92,7 +92,10 @@ void FileBlockWidget::load() {
         std::string subtitle = attachmentKindLabel(ext, file.asset->mimeType) + " • " +
                                formatByteSize(file.asset->byteSize);
         if (!file.path) {
-            subtitle += " • " + mediaAvailabilityNotice(file.asset, {}, std::nullopt).title;
+            subtitle +=
+                " • " + mediaAvailabilityNotice(
+                            file.asset, {}, self->embeds_.context().downloads->remainingFileBytes())
+                            .title;
         }
         self->subtitle_.set_text(subtitle);
     };
@@ -111,8 +114,11 @@ void FileBlockWidget::open() {
     }
     if (!path || !std::filesystem::is_regular_file(*path)) {
         if (embeds_.context().toast) {
-            embeds_.context().toast(mediaAvailabilityNotice(asset_, {}, std::nullopt).message,
-                                    false);
+            embeds_.context().toast(
+                mediaAvailabilityNotice(asset_, {},
+                                        embeds_.context().downloads->remainingFileBytes())
+                    .message,
+                false);
         }
         return;
     }
@@ -154,7 +160,9 @@ void FileBlockWidget::preview() {
     if (!bytes || bytes->empty()) {
         markMissing(ctx.assets, asset_->assetId);
         if (ctx.toast) {
-            ctx.toast(mediaAvailabilityNotice(asset_, {}, std::nullopt).message, true);
+            ctx.toast(
+                mediaAvailabilityNotice(asset_, {}, ctx.downloads->remainingFileBytes()).message,
+                true);
         }
         return;
     }
@@ -251,7 +259,10 @@ void AudioBlockWidget::load() {
             co_return;
         }
         if (!file.path) {
-            self->time_.set_text(mediaAvailabilityNotice(file.asset, {}, std::nullopt).title);
+            self->time_.set_text(
+                mediaAvailabilityNotice(file.asset, {},
+                                        self->embeds_.context().downloads->remainingFileBytes())
+                    .title);
             co_return;
         }
         self->controller_.setSource(file.path->string());

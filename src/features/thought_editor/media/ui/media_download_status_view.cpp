@@ -122,12 +122,13 @@ void MediaDownloadStatusView::show(const MediaDownloadState& state) {
         });
     }
     lastStage_ = state.stage;
-    const auto notice = mediaAvailabilityNotice(asset_, state, std::nullopt);
+    const auto remaining = downloads_->remainingFileBytes();
+    const auto notice = mediaAvailabilityNotice(asset_, state, remaining);
     const auto texts = mediaStatusTexts(notice, state, autoDownload_);
     ring_.set_visible(texts.progress);
     icon_.set_visible(!texts.progress);
     ring_.setFraction(state.fraction());
-    const bool full = storageFullNotice(asset_, std::nullopt).has_value();
+    const bool full = storageFullNotice(asset_, remaining).has_value();
     const char* iconName = "network-offline-symbolic";
     if (!full) {
         switch (state.stage) {
