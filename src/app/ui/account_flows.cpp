@@ -5,6 +5,7 @@
 
 #include "app/root/main_app_state.h"
 #include "app/router/app_router.h"
+#include "app/ui/account_flow_support.h"
 #include "app/ui/account_wiring.h"
 #include "core/async/timer.h"
 #include "core/platform/app_directories.h"
@@ -31,15 +32,6 @@ namespace {
 
 using cloud_sync::CloudSyncLegalGate;
 
-constexpr const char* kSetPasswordMessage =
-    "Create a password to encrypt your data before uploading to the cloud. This is separate from "
-    "your login password.";
-constexpr const char* kEnterPasswordMessage =
-    "Enter the encryption password you created on your first device to decrypt your cloud data.";
-constexpr const char* kWrongPasswordMessage =
-    "That password does not open your cloud data. Enter the encryption password you created on "
-    "your first device.";
-
 Task<std::shared_ptr<db::AppDatabase>> reopenAside(db::DatabaseSlot slot) {
     db::DatabaseRecoveryController controller(slot);
     db::DatabaseReopenOptions options;
@@ -58,7 +50,8 @@ Task<void> replaceDeleting(db::DatabaseSlot slot) {
     co_await std::move(reopening);
 }
 
-// Whether the account's cloud copy already holds rows; none when that cannot be found out.
+}  // namespace
+
 Task<std::optional<bool>> cloudHoldsRows() {
     backend::BackendClient* client = backend::supabaseClientOrNull();
     if (client == nullptr) {
@@ -72,8 +65,6 @@ Task<std::optional<bool>> cloudHoldsRows() {
         co_return std::nullopt;
     }
 }
-
-}  // namespace
 
 void AccountWiring::resetAccountScopedState() {
     in_.engine->reset();

@@ -20,6 +20,7 @@
 #include "features/cloud_sync/account/cloud_account.h"
 #include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
 #include "features/cloud_sync/models/sync_enums.h"
+#include "features/cloud_sync/models/sync_result.h"
 
 namespace kestrova::cloud_sync {
 class AppSyncEngine;
@@ -81,9 +82,17 @@ class AccountWiring {
     void changeEncryptionPassword();
     void deleteCloudAccount();
     void runFirstSyncSetup();
+    // A sync the user asked for: none when a check stopped it (its message shown), when the
+    // user cancelled the password, or when the app went away.
+    Task<std::optional<cloud_sync::SyncResult>> runManualSync(bool showSuccessToast,
+                                                              bool forceFullSync);
 
   private:
     class PromptPort;
+    enum class PasswordAcceptance { accepted, rejected, failed };
+    Task<PasswordAcceptance> acceptManualSyncPassword(std::string password);
+    Task<std::optional<std::string>> promptManualSyncPassword(bool isNew, std::string message);
+    Task<std::optional<std::string>> ensureManualSyncPassword(bool cloudHasData);
     Task<std::optional<cloud_sync::SignOutChoice>> askSignOut();
     Task<void> runLogout();
     Task<void> firstSyncSetup();

@@ -46,8 +46,11 @@ void FinderWiring::openCommandPalette() {
     ProviderContainer& container = container_;
     // Only what this build has: the routed screens of the registry are still placeholders, so
     // their commands stay out until each screen lands.
-    const auto commands = [&container] {
+    const auto commands = [&container, syncNow = syncNow_] {
         search::AppCommandPorts ports;
+        if (syncNow) {
+            ports.syncNow = [syncNow](search::AppCommandContext) { return syncNow(); };
+        }
         ports.routeAvailable = [](std::string_view) { return false; };
         ports.sensitiveShown = [&container] {
             return !container.read(sensitive::sensitiveAccessProvider).isHidden();

@@ -22,6 +22,8 @@ namespace kestrova::app {
 class FinderWiring {
   public:
     FinderWiring(ProviderContainer& container, Gtk::Widget& routedContent);
+    // The palette's "Sync now" (none: the command is left out).
+    void setSyncNow(std::function<Task<void>()> syncNow) { syncNow_ = std::move(syncNow); }
     ~FinderWiring();
     FinderWiring(const FinderWiring&) = delete;
     FinderWiring& operator=(const FinderWiring&) = delete;
@@ -36,6 +38,7 @@ class FinderWiring {
   private:
     ProviderContainer& container_;
     std::unique_ptr<search::PaletteHost> host_;
+    std::function<Task<void>()> syncNow_;
 };
 
 }  // namespace kestrova::app

@@ -295,6 +295,13 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
     frame_ = std::make_unique<AppFrame>();
     finder_ = std::make_unique<FinderWiring>(container_, *routerView_);
+    // The palette's sync shows its outcome and may run a whole pass again.
+    finder_->setSyncNow([this]() -> Task<void> {
+        if (account_) {
+            auto running = account_->runManualSync(true, true);
+            co_await std::move(running);
+        }
+    });
     frame_->setPage(&finder_->host());
     privacyCover_ = std::make_unique<sensitive::SensitivePrivacyCover>(container_);
     frame_->setLayer(FrameLayer::privacyCover, privacyCover_.get());

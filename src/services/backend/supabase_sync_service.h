@@ -48,6 +48,9 @@ class SupabaseSyncService : public services::EncryptionSaltGateway {
                                                   std::optional<DateTime> timeCursor);
     // Every row of the named tables.
     Task<DownloadRowsResult> downloadTableRows(std::set<std::string> tableNames);
+    // The user's newest live data row, to check an encryption password against; none when the
+    // account holds no data yet. SyncDownloadException on failure (an expired session rethrows).
+    Task<std::optional<cloud_sync::EncryptedSyncRow>> fetchKeyCheckRow();
     // The cloud's current copies of the outcomes' rows (conflict winners), 200 ids to a read.
     Task<DownloadRowsResult> downloadRowsByKeys(std::vector<UploadRowOutcome> outcomes);
 

@@ -297,4 +297,30 @@ std::int64_t wireSize(const std::vector<cloud_sync::EncryptedSyncRow>& rows) {
     return total;
 }
 
+Task<std::optional<EncryptedSyncRow>> SupabaseSyncService::fetchKeyCheckRow() {
+    const std::string userId = requireUserId();
+    std::exception_ptr failure;
+    try {
+        auto query = client_.from(kSyncRowsTable)
+                         .select("*")
+                         .eq("user_id", userId)
+                         .neq("table_name", cloud_sync::kMetadataTableName)
+                         .eq("deleted", false);
+        query.order("server_seq", {.ascending = false, .nullsFirst = false}).limit(1);
+        auto reading = query.execute();
+        const Json page = co_await std::move(reading);
+        std::vector<EncryptedSyncRow> rows;
+        keepRows(page, rows);
+        if (rows.empty()) {
+            co_return std::nullopt;
+        }
+        co_return rows.front();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowIfSessionExpired(failure);
+    throw cloud_sync::SyncDownloadException("Failed to download the key check row: " +
+                                            describeError(failure));
+}
+
 }  // namespace kestrova::backend

@@ -20,6 +20,7 @@
 #include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "services/backend/supabase_startup.h"
+#include "services/secure_storage/libsecret_store.h"
 #include "standin_backend.h"
 #include "support/gtk_pump.h"
 #include "ui/gallery/gallery_support.h"
@@ -40,12 +41,18 @@ D* shownDialog() {
     return nullptr;
 }
 
+// The session keyring outlives each test: a password another test stored must not count.
+void forgetStoredSecrets() {
+    runUntilComplete(services::LibsecretStore().removeAll());
+}
+
 TEST(FirstSyncSetupTest, SignInLeadsThroughTermsAndPasswordToAFirstSync) {
     privateDataHome();
     if (!design::gallery::initGtk()) {
         GTEST_SKIP() << "no display";
     }
     bindMainContext();
+    forgetStoredSecrets();
     standin::StandinBackend server;
     backend::setBackendStartupOverrides(
         {nullptr, std::make_shared<services::MemorySecretStore>(),
@@ -100,6 +107,79 @@ TEST(FirstSyncSetupTest, SignInLeadsThroughTermsAndPasswordToAFirstSync) {
     EXPECT_TRUE(account->state().cloudSyncAllowed());
     EXPECT_FALSE(account->state().syncSetupTrigger);
     window->remove();
+    forgetStoredSecrets();
+}
+
+// "Sync now" from the palette: signed out it stops with its message; signed in it asks for the
+// terms and a password that opens the (empty) cloud copy, runs one pass, and next time runs at
+// once.
+TEST(ManualSyncTest, ChecksFirstThenRunsOnePass) {
+    privateDataHome();
+    if (!design::gallery::initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    bindMainContext();
+    forgetStoredSecrets();
+    standin::StandinBackend server;
+    backend::setBackendStartupOverrides(
+        {nullptr, std::make_shared<services::MemorySecretStore>(),
+         backend::BackendSettings{server.baseUrl(), server.publicKey()}});
+    if (!hasAppRouter()) {
+        configureAppRouter(AppRouteRestorePlan{});
+    }
+    appRouter().go("/");
+    pump();
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    auto window = std::make_unique<Gtk::Window>();
+    window->set_default_size(1280, 720);
+    window->add(*Glib::wrap(app.rootWidget()));
+    window->show_all();
+    auto account = app.account().account();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return account->backend().available(); }, 10000));
+
+    using Outcome = std::optional<std::optional<cloud_sync::SyncResult>>;
+    auto run = [&app](std::shared_ptr<Outcome> out) -> Task<void> {
+        auto running = app.account().runManualSync(true, false);
+        *out = co_await std::move(running);
+    };
+    auto signedOut = std::make_shared<Outcome>();
+    spawn(run(signedOut), "manual sync");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return signedOut->has_value(); }, 10000));
+    EXPECT_FALSE(signedOut->value());  // "Sign in to sync with the cloud."
+
+    runUntilComplete(
+        account->backend().signUp("manual@example.com", "correct horse", backend::Json::object()));
+    account->sessionChanged();
+    // The terms are accepted beforehand (their dialog is the first-sync test's): the runner
+    // goes on to the password.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return account->state().legalGate() != cloud_sync::CloudSyncLegalGate::checking; },
+        10000));
+    runUntilComplete(account->acceptLegalDocuments("manual_sync"));
+    auto first = std::make_shared<Outcome>();
+    spawn(run(first), "manual sync");
+    cloud_account::EncryptionPasswordDialog* password = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return (password = shownDialog<cloud_account::EncryptionPasswordDialog>()) != nullptr;
+        },
+        10000));
+    password->passwordEntry().set_text("Lantern-river-77");
+    password->confirmEntry().set_text("Lantern-river-77");
+    password->submit();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return first->has_value(); }, 20000));
+    ASSERT_TRUE(first->value());
+    EXPECT_TRUE(std::holds_alternative<cloud_sync::SyncSuccess>(*first->value()));
+
+    // The password is stored now: the next sync asks nothing.
+    auto second = std::make_shared<Outcome>();
+    spawn(run(second), "manual sync");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return second->has_value(); }, 20000));
+    ASSERT_TRUE(second->value());
+    EXPECT_TRUE(std::holds_alternative<cloud_sync::SyncSuccess>(*second->value()));
+    EXPECT_EQ(shownDialog<cloud_account::EncryptionPasswordDialog>(), nullptr);
+    window->remove();
+    forgetStoredSecrets();
 }
 
 }  // namespace

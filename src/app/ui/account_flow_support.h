@@ -1,0 +1,23 @@
+// What the account's flows share: the encryption password prompts' texts and whether the
+// account's cloud copy already holds data.
+#pragma once
+
+#include <optional>
+
+#include "core/async/task.h"
+
+namespace kestrova::app {
+
+inline constexpr const char* kSetPasswordMessage =
+    "Create a password to encrypt your data before uploading to the cloud. This is separate from "
+    "your login password.";
+inline constexpr const char* kEnterPasswordMessage =
+    "Enter the encryption password you created on your first device to decrypt your cloud data.";
+inline constexpr const char* kWrongPasswordMessage =
+    "That password does not open your cloud data. Enter the encryption password you created on "
+    "your first device.";
+
+// Whether the account's cloud copy already holds rows; none when that cannot be found out.
+Task<std::optional<bool>> cloudHoldsRows();
+
+}  // namespace kestrova::app

@@ -1,0 +1,257 @@
+// A sync the user asked for (the command palette's "Sync now" and the like): the switch, the
+// sign-in and the terms first, then an encryption password that opens the account's cloud data,
+// one pass, and its outcome as a short message, a password prompt or the sign-in page.
+#include "app/router/app_router.h"
+#include "app/ui/account_flow_support.h"
+#include "app/ui/account_wiring.h"
+#include "core/async/completer.h"
+#include "core/async/timer.h"
+#include "features/cloud_sync/account/cloud_account.h"
+#include "features/cloud_sync/account/manual_sync_key_check.h"
+#include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
+#include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
+#include "features/cloud_sync/engine/app_sync_engine.h"
+#include "features/cloud_sync/engine/sync_quota_block.h"
+#include "services/backend/backend_client.h"
+#include "services/backend/supabase_startup.h"
+#include "services/backend/supabase_sync_service.h"
+#include "services/encryption/encryption_password_service.h"
+#include "services/encryption/sync_salt_coordinator.h"
+
+namespace kestrova::app {
+
+namespace {
+constexpr const char* kUnreachable = "Couldn't reach the cloud to check the password. Try again.";
+}  // namespace
+
+Task<AccountWiring::PasswordAcceptance> AccountWiring::acceptManualSyncPassword(
+    std::string password) {
+    std::weak_ptr<char> alive = alive_;
+    auto passwords = in_.engine->passwords();
+    auto gateway = in_.engine->gateway();
+    try {
+        services::SyncSaltCoordinator salt(*gateway, *passwords);
+        auto agreeing = salt.sync();
+        co_await std::move(agreeing);
+    } catch (const std::exception&) {
+        if (!alive.expired()) {
+            in_.toast(kUnreachable, true);
+        }
+        co_return PasswordAcceptance::failed;
+    }
+    try {
+        auto saving = passwords->savePassword(password);
+        co_await std::move(saving);
+    } catch (const std::exception& e) {
+        if (!alive.expired()) {
+            in_.toast(e.what(), true);
+        }
+        co_return PasswordAcceptance::failed;
+    }
+    services::Bytes key;
+    bool derived = false;
+    try {
+        auto deriving = passwords->getOrDeriveKey(password);
+        key = co_await std::move(deriving);
+        derived = true;
+    } catch (const std::exception&) {
+    }
+    if (!derived) {
+        auto clearing = passwords->clearPassword();
+        co_await std::move(clearing);
+        if (!alive.expired()) {
+            in_.toast("Unable to derive encryption key. Check your password and try again.", true);
+        }
+        co_return PasswordAcceptance::failed;
+    }
+    std::optional<cloud_sync::CloudKeyCheck> check;
+    try {
+        auto checking = cloud_account::checkKeyAgainstCloud(*gateway, std::move(key));
+        check = co_await std::move(checking);
+    } catch (const std::exception&) {
+    }
+    if (!check || *check == cloud_sync::CloudKeyCheck::wrong) {
+        auto clearing = passwords->clearPassword();
+        co_await std::move(clearing);
+        if (!alive.expired()) {
+            in_.toast(check ? "Wrong encryption password. Try again." : kUnreachable, true);
+        }
+        co_return check ? PasswordAcceptance::rejected : PasswordAcceptance::failed;
+    }
+    if (!alive.expired()) {
+        in_.toast("Encryption key derived successfully.", false);
+    }
+    co_return PasswordAcceptance::accepted;
+}
+
+Task<std::optional<std::string>> AccountWiring::promptManualSyncPassword(bool isNew,
+                                                                         std::string message) {
+    std::weak_ptr<char> alive = alive_;
+    for (int attempt = 0; attempt < 3 && !alive.expired(); ++attempt) {
+        auto asking = cloud_account::askEncryptionPassword(in_.window(), isNew, message);
+        const std::optional<std::string> password = co_await std::move(asking);
+        if (!password || alive.expired()) {
+            co_return std::nullopt;
+        }
+        auto accepting = acceptManualSyncPassword(*password);
+        const PasswordAcceptance acceptance = co_await std::move(accepting);
+        if (acceptance == PasswordAcceptance::accepted) {
+            co_return password;
+        }
+        if (acceptance == PasswordAcceptance::failed) {
+            co_return std::nullopt;
+        }
+        message = kWrongPasswordMessage;
+    }
+    co_return std::nullopt;
+}
+
+Task<std::optional<std::string>> AccountWiring::ensureManualSyncPassword(bool cloudHasData) {
+    auto passwords = in_.engine->passwords();
+    auto checking = passwords->hasPassword();
+    if (!co_await std::move(checking)) {
+        auto asking = cloudHasData ? promptManualSyncPassword(false, kEnterPasswordMessage)
+                                   : promptManualSyncPassword(true, kSetPasswordMessage);
+        co_return co_await std::move(asking);
+    }
+    bool usable = true;
+    try {
+        auto deriving = passwords->getOrDeriveKey();
+        co_await std::move(deriving);
+    } catch (const std::exception&) {
+        usable = false;
+    }
+    if (!usable) {
+        auto asking =
+            promptManualSyncPassword(false, "Enter your encryption password to continue syncing.");
+        co_return co_await std::move(asking);
+    }
+    auto reading = passwords->getPassword();
+    std::optional<std::string> stored = co_await std::move(reading);
+    if (!stored || stored->empty()) {
+        co_return std::nullopt;
+    }
+    co_return stored;
+}
+
+Task<std::optional<cloud_sync::SyncResult>> AccountWiring::runManualSync(bool showSuccessToast,
+                                                                         bool forceFullSync) {
+    std::weak_ptr<char> alive = alive_;
+    const auto& state = account_->state();
+    if (state.cloudSyncEnabled == false) {
+        in_.toast("Cloud sync is disabled. Enable it in Settings to sync.", true);
+        co_return std::nullopt;
+    }
+    if (!state.signedIn()) {
+        in_.toast("Sign in to sync with the cloud.", true);
+        co_return std::nullopt;
+    }
+    // The terms: wait for their status (a failed load counts as none).
+    for (int i = 0; i < 100 && !alive.expired() && account_->state().legal.loading; ++i) {
+        co_await delay(std::chrono::milliseconds(100));
+    }
+    if (alive.expired()) {
+        co_return std::nullopt;
+    }
+    const auto status = account_->state().legal.status;
+    if (!status) {
+        in_.toast(
+            "Unable to verify the current cloud sync terms right now. Sync stays paused "
+            "until that check succeeds.",
+            true);
+        co_return std::nullopt;
+    }
+    if (status->requiresAcceptance || !status->acceptedCurrentDocuments) {
+        Completer<bool> accepted;
+        cloud_account::promptAndAcceptLegalDocuments(
+            "manual_sync", in_.window(), account_, *status, openers(), false,
+            [accepted](bool ok) mutable { accepted.complete(ok); });
+        const bool ok = co_await accepted.future();
+        if (alive.expired()) {
+            co_return std::nullopt;
+        }
+        if (!ok) {
+            in_.toast(
+                "Cloud sync stays disabled until you accept the Terms of Service and "
+                "acknowledge the Privacy Policy.",
+                true);
+            co_return std::nullopt;
+        }
+    }
+    if (!in_.engine->build()) {
+        in_.toast("Sign in to sync with the cloud.", true);
+        co_return std::nullopt;
+    }
+    auto probing = cloudHoldsRows();
+    const bool cloudHasData = (co_await std::move(probing)).value_or(false);
+    if (alive.expired()) {
+        co_return std::nullopt;
+    }
+    auto ensuring = ensureManualSyncPassword(cloudHasData);
+    std::optional<std::string> password = co_await std::move(ensuring);
+    while (password && !alive.expired()) {
+        auto syncing =
+            in_.engine->sync(*password, cloud_sync::SyncActivitySource::manual, forceFullSync);
+        cloud_sync::SyncResult result = co_await std::move(syncing);
+        if (alive.expired()) {
+            co_return result;
+        }
+        if (const auto* success = std::get_if<cloud_sync::SyncSuccess>(&result)) {
+            if (showSuccessToast) {
+                in_.toast(success->message, false);
+            }
+            co_return result;
+        }
+        if (const auto* conflict = std::get_if<cloud_sync::SyncConflict>(&result)) {
+            in_.toast(
+                "Sync completed with conflicts (" + std::to_string(conflict->conflicts) + ").",
+                true);
+            co_return result;
+        }
+        const auto& error = std::get<cloud_sync::SyncError>(result);
+        if (error.code == cloud_sync::SyncErrorCode::accountMismatch) {
+            co_return result;  // the mismatch prompt takes over
+        }
+        if (error.code == cloud_sync::SyncErrorCode::quotaExceeded ||
+            cloud_sync::isQuotaExceededError(error.message, error.message)) {
+            in_.toast(
+                "Cloud sync is full. Deleting notes or files on this device frees space on "
+                "the next sync.",
+                true);
+            co_return result;
+        }
+        if (error.code == cloud_sync::SyncErrorCode::storageNotConfigured) {
+            in_.toast("Cloud sync failed. Please try again.", true);
+            co_return result;
+        }
+        if (error.message == "WRONG_PASSWORD") {
+            in_.toast("Wrong encryption password. Try again.", true);
+            auto asking = promptManualSyncPassword(
+                false, "\xF0\x9F\x94\x90 Re-enter your encryption password to continue syncing.");
+            password = co_await std::move(asking);
+            if (!password) {
+                co_return result;
+            }
+            continue;
+        }
+        if (error.message == "SESSION_EXPIRED") {
+            in_.toast("Session expired. Please sign in again.", true);
+            if (auto* client = backend::supabaseClientOrNull()) {
+                try {
+                    auto leaving = client->auth().signOut();
+                    co_await std::move(leaving);
+                } catch (const std::exception&) {
+                }
+            }
+            if (!alive.expired()) {
+                appRouter().goNamed("cloud-auth");
+            }
+            co_return result;
+        }
+        in_.toast("Sync failed: " + error.message, true);
+        co_return result;
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace kestrova::app
