@@ -172,10 +172,9 @@ std::string resendButtonLabel(std::optional<std::chrono::milliseconds> remaining
         return "Resend Verification Email";
     }
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*remaining).count();
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "Resend in %lld:%02lld",
-                  static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
-    return buffer;
+    const long long secondsPart = seconds % 60;
+    return "Resend in " + std::to_string(seconds / 60) + ":" + (secondsPart < 10 ? "0" : "") +
+           std::to_string(secondsPart);
 }
 
 std::map<std::string, std::string> linkParameters(const std::string& uri) {
