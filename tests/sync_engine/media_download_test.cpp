@@ -117,6 +117,9 @@ TEST(MediaDownloadCoordinator, TwoUserDownloadsRunAndTheUserGoesAheadOfPrefetch)
     EXPECT_FALSE(runUntilComplete(std::move(prefetches[1])));
     fake.finish("p2", Outcome::downloaded);
     EXPECT_EQ(coordinator->stateFor("p2").stage, Stage::idle);
+    // The downloads still running end too, so nothing is left waiting.
+    fake.finish("c", Outcome::downloaded);
+    fake.finish("p3", Outcome::downloaded);
 }
 
 TEST(MediaDownloadCoordinator, AFailedDownloadWaitsTwentySecondsUnlessForced) {
