@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_gtk.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
 #include "core/state/provider_container.h"
@@ -32,17 +33,7 @@ using Clock = std::chrono::steady_clock;
 using namespace kestrova;
 
 bool initGtk() {
-    static const bool ok = [] {
-        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
-            return false;
-        }
-        Gtk::Main::init_gtkmm_internals();
-        Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
-        bindMainContext();
-        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-        return true;
-    }();
-    return ok;
+    return bench::initThemedGtk();
 }
 
 fs::path fixtureFile(int notes, int folders) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_gtk.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
 #include "db/app_database.h"
@@ -28,17 +29,7 @@ using namespace kestrova;
 constexpr int kNotes = 100'000;
 
 bool initGtk() {
-    static const bool ok = [] {
-        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
-            return false;
-        }
-        Gtk::Main::init_gtkmm_internals();
-        Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
-        bindMainContext();
-        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-        return true;
-    }();
-    return ok;
+    return bench::initThemedGtk();
 }
 
 // Forty varied rows: plain notes, tasks with due dates, events, pinned notes, links.

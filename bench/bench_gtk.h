@@ -1,0 +1,30 @@
+// GTK for the benchmarks that draw real widgets (run under a display, e.g. xvfb-run): one-time
+// initialisation with animations off, the main context bound and the light theme applied.
+#pragma once
+
+#include <gtkmm/main.h>
+#include <gtkmm/settings.h>
+
+#include <cstdlib>
+
+#include "core/async/main_loop.h"
+#include "design/widgets/theme_runtime.h"
+
+namespace kestrova::bench {
+
+// False when there is no display (the benchmark then skips).
+inline bool initThemedGtk() {
+    static const bool ok = [] {
+        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
+            return false;
+        }
+        Gtk::Main::init_gtkmm_internals();
+        Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+        bindMainContext();
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+        return true;
+    }();
+    return ok;
+}
+
+}  // namespace kestrova::bench
