@@ -33,6 +33,8 @@ void ensureAccountStyles() {
     auto provider = Gtk::CssProvider::create();
     provider->load_from_data(R"(
         .account-notice { border-radius: 10px; padding: 10px 12px; }
+        .account-card { border: 1px solid alpha(currentColor, 0.16); border-radius: 14px;
+                        padding: 16px 20px; }
         .account-success { background-color: alpha(#2e7d32, 0.14); color: #2e7d32; }
         .account-error { background-color: alpha(#c62828, 0.14); color: #c62828; }
         .account-warning { background-color: alpha(#ef6c00, 0.16); }

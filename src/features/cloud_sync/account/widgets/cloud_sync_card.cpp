@@ -56,8 +56,7 @@ CloudSyncCard::CloudSyncCard(std::shared_ptr<CloudAccount> account, CloudSyncCar
       account_(std::move(account)),
       hooks_(std::move(hooks)) {
     ensureAccountStyles();
-    get_style_context()->add_class("frame");
-    set_border_width(20);
+    get_style_context()->add_class("account-card");
 
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     auto* icon = Gtk::make_managed<Gtk::Image>();

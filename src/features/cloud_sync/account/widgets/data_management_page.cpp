@@ -107,8 +107,7 @@ DataManagementPage::DataManagementPage(std::shared_ptr<CloudAccount> account,
 
 void DataManagementPage::buildLeaveCard(Gtk::Box& body) {
     auto* leave = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    leave->get_style_context()->add_class("frame");
-    leave->set_border_width(16);
+    leave->get_style_context()->add_class("account-card");
     sectionTitle(*leave, "Leave cloud sync");
     leaveText_.set_xalign(0);
     leaveText_.set_line_wrap(true);
