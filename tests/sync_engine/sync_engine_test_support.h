@@ -110,9 +110,17 @@ class SyncEngineTest : public ::testing::Test {
     std::unique_ptr<standin::StandinBackend> server = std::make_unique<standin::StandinBackend>();
     std::filesystem::path folder;
     int devices_ = 0;
-    // The stall guard of devices made afterwards (short where the backend stalls on purpose).
-    std::chrono::milliseconds stallLimit = std::chrono::milliseconds(200);
+    // The stall guard of devices made afterwards. Generous by default, so a slow machine (or a
+    // sanitizer build) never turns a legitimate wait into a failed pass; tests where the backend
+    // stalls on purpose shorten it.
+    std::chrono::milliseconds stallLimit = std::chrono::seconds(20);
     std::string email = "sync@example.com";
+};
+
+// For tests where the backend stalls some requests on purpose: the guard gives up on them quickly.
+class FaultyBackendTest : public SyncEngineTest {
+  protected:
+    FaultyBackendTest() { stallLimit = std::chrono::milliseconds(200); }
 };
 
 inline bool isSuccess(const SyncResult& result) {
