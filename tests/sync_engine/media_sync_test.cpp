@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "services/encryption/aes_gcm.h"
-#include "sync_engine_test_support.h"
 #include "support/temp_dir.h"
+#include "sync_engine_test_support.h"
 
 namespace kestrova::cloud_sync::testing {
 namespace {

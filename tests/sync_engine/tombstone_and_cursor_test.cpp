@@ -1,8 +1,8 @@
 // Tombstone purge by age and by whether the deletion reached the cloud, and the cursor rules.
 #include "features/cloud_sync/engine/sync_cursors.h"
 #include "features/cloud_sync/engine/sync_orchestrator.h"
-#include "sync_engine_test_support.h"
 #include "support/temp_dir.h"
+#include "sync_engine_test_support.h"
 
 namespace kestrova::cloud_sync::testing {
 namespace {
