@@ -9,7 +9,7 @@
 namespace kestrova::cloud_sync::testing {
 namespace {
 
-using FaultConvergence = FaultyBackendTest;
+using FaultConvergence = SyncEngineTest;
 
 bool inHistory(SyncDevice& d, const std::string& note, const std::string& text) {
     return d.count(

@@ -6,7 +6,7 @@
 namespace kestrova::cloud_sync::testing {
 namespace {
 
-using WatcherOutbox = FaultyBackendTest;
+using WatcherOutbox = SyncEngineTest;
 
 void pauseFor(std::chrono::milliseconds duration) {
     wait([](std::chrono::milliseconds d) -> Task<void> {
