@@ -55,6 +55,7 @@
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/composer/ui/transcription_channel.h"
 #include "features/composer/widgets/composer_factory.h"
+#include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
@@ -569,6 +570,14 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
             appRouter().go("/");
         }
     };
+    if (embedded) {
+        // A note link clicked with Control held opens beside the pane (or as a tab).
+        options.onOpenThought = [this](std::int64_t thoughtId) {
+            if (auto workspace = container_.read(notes::editorWorkspaceProvider)) {
+                workspace->openInNewPane(thoughtId);
+            }
+        };
+    }
     if (!embedded) {
         options.leaveEditor = [] {
             if (appRouter().canPop()) {

@@ -148,6 +148,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
         chips.askEdit = options_.askDateEdit;
         chips.pickDateTime = options_.pickDateTime;
         chips.confirmRestore = options_.confirmRestore;
+        chips.editReminder = options_.editReminder;
         chips_ = std::make_unique<ScheduleChipsRow>(std::move(chips));
         chips_->set_margin_start(12);
         chips_->set_margin_end(12);
@@ -187,6 +188,25 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     dragCard_.set_no_show_all(true);
     overlay_.add_overlay(dragCard_);
     overlay_.set_overlay_pass_through(dragCard_, true);
+    linkTooltip_.set_name("editor-link-tooltip");
+    linkTooltip_.get_style_context()->add_class("kv-link-tooltip");
+    auto tooltipCss = Gtk::CssProvider::create();
+    tooltipCss->load_from_data(
+        ".kv-link-tooltip { background-color: alpha(@theme_base_color, 0.96); border-radius: 8px;"
+        " padding: 7px 10px; box-shadow: 0 3px 10px alpha(black, 0.18); }");
+    linkTooltip_.get_style_context()->add_provider(tooltipCss,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    linkTooltip_.set_halign(Gtk::ALIGN_START);
+    linkTooltip_.set_valign(Gtk::ALIGN_START);
+    linkTooltip_.set_xalign(0);
+    linkTooltip_.set_lines(2);
+    linkTooltip_.set_line_wrap(true);
+    linkTooltip_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    linkTooltip_.set_ellipsize(Pango::ELLIPSIZE_END);
+    linkTooltip_.set_max_width_chars(1);  // the size request sets the width
+    linkTooltip_.set_no_show_all(true);
+    overlay_.add_overlay(linkTooltip_);
+    overlay_.set_overlay_pass_through(linkTooltip_, true);
     pack_start(overlay_, true, true);
     scroller_.add(column_);
     scroller_.get_vadjustment()->signal_value_changed().connect([this] { onScrolled(); });
@@ -213,6 +233,8 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
 
 ThoughtEditorPage::~ThoughtEditorPage() {
     *alive_ = false;
+    holdTimer_.disconnect();
+    linkTooltipTimer_.disconnect();
     actionsMenu_.reset();
     scrollRest_.disconnect();
     scrollToSpotlight_.disconnect();
@@ -305,6 +327,9 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
 
 void ThoughtEditorPage::rebuildView() {
     const bool hadFocus = view_ && view_->has_focus();
+    linkHold_.cancel();
+    holdTimer_.disconnect();
+    hideLinkTooltip();
     slashUpdate_.disconnect();
     wikiPanel_.reset();
     drag_.reset();
@@ -322,7 +347,14 @@ void ThoughtEditorPage::rebuildView() {
         return row && row->isSensitive && options_.vaultHidden && options_.vaultHidden();
     };
     hooks.showMessage = [this](const std::string& message) { showToast(message); };
-    hooks.openInternalLink = [this](const std::string& url) { openInternalLink(url); };
+    hooks.openInternalLink = [this](const std::string& url) {
+        hideLinkTooltip();
+        openInternalLink(url);
+    };
+    hooks.openInternalLinkInNewPane = [this](const std::string& url) {
+        hideLinkTooltip();
+        openInternalLink(url, true);
+    };
     hooks.runHistory = [this](bool redo) {
         spawn(redo ? state_->performRedo() : state_->performUndo(), "editor undo");
     };
@@ -379,6 +411,8 @@ void ThoughtEditorPage::rebuildView() {
         return false;
     });
     view_->set_editable(!state_->isPreviewingRemoteChange());
+    attachLinkHold();
+    attachInsightSourceDrop();
     slashMenu_ = std::make_unique<SlashMenuPopup>(
         overlay_, *view_, [this](const SlashCommand& command) { applySlashCommand(command); });
     WikiLinkPanelHost wikiHost;
@@ -394,6 +428,11 @@ void ThoughtEditorPage::rebuildView() {
     drag_->setPreviewHandler([this](const std::string* text, double x, double y) {
         if (selectionToolbar_ && text != nullptr) {
             selectionToolbar_->hide();  // a drag hides the toolbar
+        }
+        if (text != nullptr) {  // and ends a hold on a link
+            linkHold_.cancel();
+            holdTimer_.disconnect();
+            hideLinkTooltip();
         }
         if (emails_) {
             emails_->setHidden(text != nullptr);
@@ -769,37 +808,6 @@ void ThoughtEditorPage::showToast(const std::string& message) {
     }
 }
 
-void ThoughtEditorPage::navigateToThought(std::int64_t thoughtId) {
-    if (!navigation_.navigate(state_->activeThoughtId(), thoughtId)) {
-        return;
-    }
-    state_->openThought(thoughtId);
-    showNavigationButtons();
-    if (options_.onNavigateToThought) {
-        options_.onNavigateToThought(thoughtId);
-    }
-}
-
-void ThoughtEditorPage::navigateBack() {
-    if (const auto id = navigation_.back(state_->activeThoughtId())) {
-        state_->openThought(*id, true);
-        showNavigationButtons();
-        if (options_.onNavigateToThought) {
-            options_.onNavigateToThought(*id);
-        }
-    }
-}
-
-void ThoughtEditorPage::navigateForward() {
-    if (const auto id = navigation_.forward(state_->activeThoughtId())) {
-        state_->openThought(*id, true);
-        showNavigationButtons();
-        if (options_.onNavigateToThought) {
-            options_.onNavigateToThought(*id);
-        }
-    }
-}
-
 void ThoughtEditorPage::showSaveState() {
     saving_.set_reveal_child(showsSavingIndicator(*state_));
     const UndoRedoAvailability available = state_->undoRedoAvailability();
@@ -810,52 +818,6 @@ void ThoughtEditorPage::showSaveState() {
                                  std::pair{&redo_, available.redoCloud && available.canRedo}}) {
         auto style = button->get_style_context();
         cloud ? style->add_class("kv-cloud-step") : style->remove_class("kv-cloud-step");
-    }
-}
-
-void ThoughtEditorPage::showNavigationButtons() {
-    const bool any = navigation_.canGoBack() || navigation_.canGoForward();
-    back_.set_visible(any);
-    forward_.set_visible(any);
-    back_.set_sensitive(navigation_.canGoBack());
-    forward_.set_sensitive(navigation_.canGoForward());
-}
-
-void ThoughtEditorPage::openInternalLink(const std::string& url) {
-    if (const auto n = citationIndexFromUri(url)) {
-        // Sources of insights arrive with the insights feature; until then no citation resolves.
-        showToast("No source found for [" + std::to_string(*n) + "]");
-        return;
-    }
-    const auto target = internalLinkTarget(url);
-    if (!target || target->empty()) {
-        return;
-    }
-    // An id, a sync id or a title; sensitive notes only while they are shown.
-    auto open = [](ThoughtEditorPage* page, std::shared_ptr<bool> alive,
-                   notes::ThoughtsRepository* thoughts, std::string target, bool includeSensitive,
-                   std::int64_t from) -> Task<void> {
-        std::optional<db::Thought> row;
-        try {
-            auto finding = thoughts->resolveThoughtReference(target, includeSensitive);
-            row = co_await std::move(finding);
-        } catch (const std::exception& e) {
-            g_warning("resolving a note link failed: %s", e.what());
-        }
-        // A link of a note the page no longer shows is not followed.
-        if (!*alive || page->state_->activeThoughtId() != from) {
-            co_return;
-        }
-        if (!row) {
-            page->showToast("No thought found for \"" + target + "\"");
-            co_return;
-        }
-        page->navigateToThought(row->id);
-    };
-    if (thoughts_ != nullptr) {
-        const bool includeSensitive = !(options_.vaultHidden && options_.vaultHidden());
-        spawn(open(this, alive_, thoughts_, *target, includeSensitive, state_->activeThoughtId()),
-              "opening a linked note");
     }
 }
 

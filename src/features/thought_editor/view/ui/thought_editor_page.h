@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "features/thought_editor/state/insight_source_import.h"
+#include "features/thought_editor/state/link_hold.h"
 #include "features/thought_editor/state/note_action_flows.h"
 #include "features/thought_editor/state/note_links.h"
 #include "features/thought_editor/state/thought_editor_state.h"
@@ -50,6 +51,9 @@ struct ThoughtEditorPageOptions {
     std::function<void(Gtk::Widget&, const std::string&)> toast;
     // The page opened another note in place (a note link, back or forward): the host follows.
     std::function<void(std::int64_t thoughtId)> onNavigateToThought;
+    // Opens a note in a new pane (a link clicked with Control or Meta held); without it such
+    // links open in place.
+    std::function<void(std::int64_t thoughtId)> onOpenThought;
     // The widgets and pickers of media blocks, made once per page over its editor state; without
     // it media blocks show as cards and the picture and file commands are not offered.
     struct MediaHost {
@@ -90,6 +94,8 @@ struct ThoughtEditorPageOptions {
     std::function<Task<std::optional<DateEditAction>>(std::string, bool)> askDateEdit;
     std::function<Task<std::optional<DateTime>>(std::optional<DateTime>)> pickDateTime;
     std::function<Task<bool>()> confirmRestore;
+    std::function<Task<std::optional<ReminderEdit>>(std::optional<DateTime>, std::string)>
+        editReminder;
     // The insight store's calls behind dropping a source onto its insight.
     InsightSourcePorts insightSources;
     // The copy button after an e-mail address (a managed widget); a plain one when not given.
@@ -130,6 +136,14 @@ class ThoughtEditorPage : public Gtk::Box {
     // A source note dropped at `y` (document view coordinates) on its insight: its blocks go
     // before or after the block there, ending with the linked citation.
     void importInsightSource(const db::Thought& source, double y);
+    // A dragged source hovering the document (its drag payload): whether it is taken; the
+    // document shows its drop outline while it is.
+    bool hoverInsightSource(const std::string& payload);
+    void endInsightSourceHover();
+    bool insightDropOutlined() const { return insightOutline_; }
+    // The drop of a dragged source at `y` (document view coordinates): the source is read and
+    // imported when it is this insight's.
+    void dropInsightSource(const std::string& payload, double y);
     const NoteNavigationStacks& navigation() const { return navigation_; }
     Gtk::Button& backButton() { return back_; }
     Gtk::Button& forwardButton() { return forward_; }
@@ -149,8 +163,17 @@ class ThoughtEditorPage : public Gtk::Box {
     void navigateToThought(std::int64_t thoughtId);
     void navigateBack();
     void navigateForward();
-    // A note link, citation or other address of the app's own schemes.
-    void openInternalLink(const std::string& url);
+    // A note link, citation or other address of the app's own schemes; `newPane` opens the note
+    // through `onOpenThought` when the host gives it.
+    void openInternalLink(const std::string& url, bool newPane = false);
+    // A finger or pen pressed, moved or lifted at a point of the document view (widget
+    // coordinates): holding a link 500 ms shows its address (a citation: its source) for 2 s;
+    // lifting over the held citation opens its source. A mouse only ends a hold.
+    void linkPointerPressed(double x, double y, bool isMouse);
+    void linkPointerMoved(double x, double y);
+    void linkPointerReleased(double x, double y);
+    // The link tooltip's text while it shows (hover tooltips are the view's own).
+    std::optional<std::string> linkTooltipText() const;
     // Looks for a "/" trigger at the caret and shows or hides the slash menu (after each key and
     // document change; tests call it directly).
     void updateSlashMenu();
@@ -200,6 +223,11 @@ class ThoughtEditorPage : public Gtk::Box {
     void showBreadcrumb();
     void showTitleLinks();
     void askForLink(std::function<void(std::string)> answer);
+    void attachLinkHold();
+    void attachInsightSourceDrop();
+    void holdFired();
+    void showLinkTooltip(double x, double y, const std::string& label);
+    void hideLinkTooltip();
 
     ThoughtEditorPageOptions options_;
     notes::ThoughtsRepository* thoughts_ = nullptr;
@@ -242,6 +270,15 @@ class ThoughtEditorPage : public Gtk::Box {
     std::unique_ptr<ScheduleChipsRow> chips_;
     sigc::connection emailRefresh_;
     Gtk::Label dragCard_;  // the dragged content's preview, over the page
+    LinkHold linkHold_;
+    bool insightOutline_ = false;
+    // The payload of the source hovering now (asked for once per drag), and a drop under way.
+    std::optional<std::string> hoveringSource_;
+    bool droppingSource_ = false;
+    double sourceDropY_ = 0;
+    sigc::connection holdTimer_;
+    sigc::connection linkTooltipTimer_;
+    Gtk::Label linkTooltip_;  // the long-press tooltip, over the page
     sigc::connection scrollToSpotlight_;
     std::function<void()> onShown_;
     sigc::connection slashUpdate_;
