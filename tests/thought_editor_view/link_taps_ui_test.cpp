@@ -103,3 +103,25 @@ TEST_F(LinkTapsTest, MovingAwayOrAMouseHoldsNothing) {
 
 }  // namespace
 }  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(LinkTapsTest, AnEmbeddedEditorOpensItsNoteFullScreen) {
+    const auto id = createNote("Pane\nbody");
+    std::vector<std::int64_t> full;
+    auto o = options();
+    o.embedded = true;
+    o.openFullScreen = [&](std::int64_t note) { full.push_back(note); };
+    auto& p = open(id, std::move(o));
+    ASSERT_TRUE(p.fullScreenButton().get_visible());
+    EXPECT_EQ(p.fullScreenButton().get_tooltip_text(), "Full screen");
+    p.fullScreenButton().clicked();
+    EXPECT_EQ(full, std::vector<std::int64_t>{id});
+    close();
+    auto& routed = open(id, options());  // the routed editor has no such button
+    EXPECT_FALSE(routed.fullScreenButton().get_visible());
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view

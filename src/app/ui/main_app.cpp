@@ -577,6 +577,9 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
                 workspace->openInNewPane(thoughtId);
             }
         };
+        options.openFullScreen = [](std::int64_t thoughtId) {
+            appRouter().push("/edit-thought/" + std::to_string(thoughtId));
+        };
     }
     if (!embedded) {
         options.leaveEditor = [] {

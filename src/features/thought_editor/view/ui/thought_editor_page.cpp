@@ -115,6 +115,23 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
         });
     }
     header_.pack_end(actions_, false, false);
+    // An embedded editor can open its note as the routed, full-size editor.
+    if (options_.embedded && options_.openFullScreen) {
+        fullScreen_.set_image_from_icon_name("view-fullscreen-symbolic", Gtk::ICON_SIZE_MENU);
+        fullScreen_.set_relief(Gtk::RELIEF_NONE);
+        fullScreen_.set_tooltip_text("Full screen");
+        fullScreen_.get_accessible()->set_name("Full screen");
+        fullScreen_.set_focus_on_click(false);
+        fullScreen_.signal_clicked().connect([this] {
+            if (actionsMenu_ && actionsMenu_->menuShown()) {
+                actionsMenu_->toggle();
+            }
+            if (state_->activeThoughtId() > 0) {
+                options_.openFullScreen(state_->activeThoughtId());
+            }
+        });
+        header_.pack_end(fullScreen_, false, false);
+    }
 
     if (options_.mediaHost) {
         media_ = options_.mediaHost(*state_);
@@ -222,8 +239,8 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     message_.set_vexpand(true);
     pack_start(message_, true, true);
     show_all_children();
-    showMessage("");
-    overlay_.set_visible(false);
+    // Until the note arrives (the document and its chrome follow the first load).
+    showMessage("Loading...");
 
     stateListener_ = state_->addListener([this](EditorStateChange c) { onStateChange(c); });
     state_->setFocusTitleWhenLoaded(options_.focusTitle);

@@ -76,6 +76,8 @@ struct ThoughtEditorPageOptions {
     // Shown inside a pane or panel (not a route of its own): marking the note sensitive while
     // sensitive notes are hidden leaves a routed editor only.
     bool embedded = false;
+    // An embedded editor's "Full screen": the note in the routed editor; no button without it.
+    std::function<void(std::int64_t thoughtId)> openFullScreen;
     // Closes a routed editor (after a delete); nothing when not given.
     std::function<void()> leaveEditor;
     // A toast with an action (Undo) over the page, and the app's toast that outlives the page
@@ -150,6 +152,7 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Button& undoButton() { return undo_; }
     Gtk::Button& redoButton() { return redo_; }
     Gtk::Button& actionsButton() { return actions_; }
+    Gtk::Button& fullScreenButton() { return fullScreen_; }
     NoteActionsMenu& actionsMenu() { return *actionsMenu_; }
     // Runs one action of the menu on the note as the menu read it.
     void runNoteAction(NoteAction action, const db::Thought& note);
@@ -243,6 +246,7 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Button undo_;
     Gtk::Button redo_;
     Gtk::Button actions_;
+    Gtk::Button fullScreen_;
     Gtk::Button leave_;
     Gtk::EventBox crumbBox_;
     Gtk::Label crumb_;
