@@ -56,6 +56,11 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
     select->set_name("editor-tab-select");
     select->set_relief(Gtk::RELIEF_NONE);
     select->set_tooltip_text(title);
+    // Read out as a button named by the note, selected while it is the active tab.
+    select->get_accessible()->set_name(title);
+    if (active) {
+        select->get_accessible()->set_description("Selected");
+    }
     auto* face = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     auto* glyph = Gtk::make_managed<ThoughtGlyphIcon>(kGlyphSize);
     glyph->set_name("editor-tab-glyph");
@@ -125,6 +130,7 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
     close->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
     close->set_relief(Gtk::RELIEF_NONE);
     close->set_name("editor-tab-close");
+    close->get_accessible()->set_name("Close tab");
     close->set_tooltip_text(active && focused_ ? "Close tab (" + shortcutLabel({"w", true}) + ")"
                                                : "Close tab");
     close->signal_clicked().connect([this, tabId] { runLater(callbacks_.close, tabId); });

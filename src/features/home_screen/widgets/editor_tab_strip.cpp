@@ -123,14 +123,18 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
                 tab = drag_->paneAndTab->second;
             }
             const auto index = indexAt(rowX, pane, tab);
-            if (index != mark_) {
+            // A note from the list (not a tab) arms the strip's outline while it hovers.
+            const bool note = !(drag_ && drag_->paneAndTab);
+            if (index != mark_ || note != noteHover_) {
                 mark_ = index;
+                noteHover_ = note;
                 markLayer_.queue_draw();
             }
             return false;
         });
     area_.signal_drag_leave().connect([this](const Glib::RefPtr<Gdk::DragContext>&, guint) {
         mark_.reset();
+        noteHover_ = false;
         markLayer_.queue_draw();
     });
     area_.signal_drag_data_received().connect([this](const Glib::RefPtr<Gdk::DragContext>&, int x,
@@ -138,6 +142,7 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
                                                      guint) {
         const double rowX = x + scroll_.get_hadjustment()->get_value();
         mark_.reset();
+        noteHover_ = false;
         markLayer_.queue_draw();
         if (data.get_target() == kEditorTabTarget) {
             if (const auto tab = parseTab(data.get_data_as_string()))
@@ -324,6 +329,28 @@ bool EditorTabStrip::drawMark(const Cairo::RefPtr<Cairo::Context>& cr) {
         fade(0, band, true);
     if (offset < largest - 0.5)
         fade(width - band, width, false);
+    if (noteHover_) {
+        // The note-drop outline: as wide as the tab area, the tab height + 8 tall, centred.
+        Gdk::RGBA accent;
+        if (!get_style_context()->lookup_color("theme_selected_bg_color", accent))
+            accent.set_rgba(0.2, 0.4, 0.9, 1);
+        const double h = std::min<double>(height - 1.4, kEditorTabHeight + 8);
+        const double y = (height - h) / 2;
+        const double x0 = 0.7;
+        const double w = width - 1.4;
+        const double r = std::min(14.0, h / 2);
+        cr->begin_new_sub_path();
+        cr->arc(x0 + w - r, y + r, r, -M_PI / 2, 0);
+        cr->arc(x0 + w - r, y + h - r, r, 0, M_PI / 2);
+        cr->arc(x0 + r, y + h - r, r, M_PI / 2, M_PI);
+        cr->arc(x0 + r, y + r, r, M_PI, 3 * M_PI / 2);
+        cr->close_path();
+        cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), 0.06);
+        cr->fill_preserve();
+        cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), 0.9);
+        cr->set_line_width(1.4);
+        cr->stroke();
+    }
     if (mark_) {
         const double x =
             insertionMarkX(*mark_, tabWidth_, static_cast<int>(pane_.tabs.size())) - offset;

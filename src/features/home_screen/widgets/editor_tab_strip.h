@@ -61,6 +61,8 @@ class EditorTabStrip : public Gtk::Box {
     void showPane(const EditorPane& pane, bool focused, bool severalPanes);
     double tabWidth() const { return tabWidth_; }
     std::optional<int> markIndex() const { return mark_; }
+    // Whether a note from the list hovers the strip (its drop outline shows).
+    bool noteDropArmed() const { return noteHover_; }
     // The drop at `x` in the tab row (as a real drop ends): a tab of a pane, or a note.
     void dropTabAt(std::int64_t fromPaneId, std::int64_t tabId, double x);
     void dropNoteAt(std::int64_t thoughtId, double x);
@@ -92,6 +94,7 @@ class EditorTabStrip : public Gtk::Box {
     bool severalPanes_ = false;
     double tabWidth_ = kMaxTabWidth;
     std::optional<int> mark_;
+    bool noteHover_ = false;
 
     Gtk::Overlay area_;
     Gtk::ScrolledWindow scroll_;
