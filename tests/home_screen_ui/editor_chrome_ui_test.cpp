@@ -10,6 +10,7 @@
 
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/widgets/editor_tab_strip.h"
+#include "features/home_screen/widgets/hosted_editor.h"
 #include "features/home_screen/widgets/thought_glyph_icon.h"
 #include "home_ui_support.h"
 
@@ -270,6 +271,60 @@ TEST_F(EditorChromeUi, TabsShowTheNotesGlyphAndSensitiveDotAndADraggedTabCarries
     auto shot = Glib::wrap(
         gdk_pixbuf_get_from_surface(face->cobj(), 0, 0, face->get_width(), face->get_height()));
     design::gallery::saveArtifact(shot, "home-editor-dragged-tab-face");
+}
+
+}  // namespace
+}  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+// An editor that can open another note in place, as the note editor does with a link.
+class NavigatingEditor : public Gtk::Label, public HostedEditor {
+  public:
+    explicit NavigatingEditor(std::int64_t id, int* made) : Gtk::Label(std::to_string(id)) {
+        ++*made;
+    }
+    void setNavigationListener(std::function<void(std::int64_t)> listener) override {
+        listener_ = std::move(listener);
+    }
+    void navigate(std::int64_t id) {
+        set_text(std::to_string(id));
+        listener_(id);
+    }
+
+  private:
+    std::function<void(std::int64_t)> listener_;
+};
+
+TEST_F(EditorChromeUi, ATabFollowsItsEditorToANoteOpenedInPlace) {
+    int made = 0;
+    NavigatingEditor* last = nullptr;
+    HomeRig rig(freshFile("chrome-follow"), 1400, 800, true,
+                [&](std::int64_t id) -> std::unique_ptr<Gtk::Widget> {
+                    auto editor = std::make_unique<NavigatingEditor>(id, &made);
+                    last = editor.get();
+                    return editor;
+                });
+    HomeScreen& screen = rig.screen();
+    EditorWorkspaceView& area = screen.workspace();
+    const auto ids = noteIds(screen, 3);
+    ASSERT_EQ(ids.size(), 3u);
+    area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(ids[0]); });
+    area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(ids[1]); });
+    gtk_test::pump(200);
+    ASSERT_NE(last, nullptr);
+    const int before = made;
+    NavigatingEditor* editor = last;
+    editor->navigate(ids[2]);  // a new note: the active tab shows it, with the same editor
+    gtk_test::pump(200);
+    EXPECT_EQ(tabNotes(area), (std::vector<std::int64_t>{ids[0], ids[2]}));
+    EXPECT_EQ(made, before);
+    editor->navigate(ids[0]);  // a note with a tab in this pane: that tab is selected
+    gtk_test::pump(200);
+    EXPECT_EQ(tabNotes(area), (std::vector<std::int64_t>{ids[0], ids[2]}));
+    EXPECT_EQ(area.workspace().state().panes()[0].activeTab()->thoughtId, ids[0]);
+    EXPECT_EQ(made, before);
 }
 
 }  // namespace

@@ -336,6 +336,15 @@ EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t pan
     view->editor =
         std::make_unique<EditorPaneView>(container_, ports_.factory, ports_.newNote,
                                          [this, paneId](std::int64_t id) { dropNote(id, paneId); });
+    // An editor that opened another note in place: its tab shows that note now (the note's own
+    // tab in this pane is selected instead when it has one).
+    view->editor->setNavigated([this, paneId](std::int64_t id) {
+        workspace_->apply([&](const EditorWorkspace& w) {
+            if (const auto open = w.findThoughtTab(id, paneId); open && open->paneId == paneId)
+                return w.selectTab(paneId, open->tabId);
+            return w.showThoughtInActiveTab(paneId, id);
+        });
+    });
     PaneView* raw = view.get();
     view->highlight.signal_draw().connect([raw](const Cairo::RefPtr<Cairo::Context>& cr) {
         paintHighlight(cr, raw->highlight, raw->zone);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "features/home_screen/widgets/hosted_editor.h"
 #include "features/thought_editor/state/insight_source_import.h"
 #include "features/thought_editor/state/link_hold.h"
 #include "features/thought_editor/state/note_action_flows.h"
@@ -106,7 +107,7 @@ struct ThoughtEditorPageOptions {
     std::function<Task<bool>(DeleteDialogText)> confirmDelete;
 };
 
-class ThoughtEditorPage : public Gtk::Box {
+class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
   public:
     // A user scroll counts as come to rest after this long without movement.
     static constexpr int kScrollRestMs = 150;
@@ -162,6 +163,10 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Button& exportButton() { return export_; }
     // The floating "Saving" badge (revealed while the indicator shows).
     Gtk::Revealer& savingBadge() { return saving_; }
+    // A pane hosting the page hears of every note it opens in place (its tab follows).
+    void setNavigationListener(std::function<void(std::int64_t)> listener) override {
+        navigationListener_ = std::move(listener);
+    }
     // Opens another note in this page, remembered on the back stack.
     void navigateToThought(std::int64_t thoughtId);
     void navigateBack();
@@ -227,6 +232,7 @@ class ThoughtEditorPage : public Gtk::Box {
     void showTitleLinks();
     void askForLink(std::function<void(std::string)> answer);
     void attachLinkHold();
+    void announceNavigation(std::int64_t thoughtId);
     void attachInsightSourceDrop();
     void holdFired();
     void showLinkTooltip(double x, double y, const std::string& label);
@@ -285,6 +291,7 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Label linkTooltip_;  // the long-press tooltip, over the page
     sigc::connection scrollToSpotlight_;
     std::function<void()> onShown_;
+    std::function<void(std::int64_t)> navigationListener_;
     sigc::connection slashUpdate_;
     int stateListener_ = 0;
     bool settingTitle_ = false;

@@ -178,8 +178,15 @@ void ThoughtEditorPage::navigateToThought(std::int64_t thoughtId) {
     }
     state_->openThought(thoughtId);
     showNavigationButtons();
+    announceNavigation(thoughtId);
+}
+
+void ThoughtEditorPage::announceNavigation(std::int64_t thoughtId) {
     if (options_.onNavigateToThought) {
         options_.onNavigateToThought(thoughtId);
+    }
+    if (navigationListener_) {
+        navigationListener_(thoughtId);
     }
 }
 
@@ -187,9 +194,7 @@ void ThoughtEditorPage::navigateBack() {
     if (const auto id = navigation_.back(state_->activeThoughtId())) {
         state_->openThought(*id, true);
         showNavigationButtons();
-        if (options_.onNavigateToThought) {
-            options_.onNavigateToThought(*id);
-        }
+        announceNavigation(*id);
     }
 }
 
@@ -197,9 +202,7 @@ void ThoughtEditorPage::navigateForward() {
     if (const auto id = navigation_.forward(state_->activeThoughtId())) {
         state_->openThought(*id, true);
         showNavigationButtons();
-        if (options_.onNavigateToThought) {
-            options_.onNavigateToThought(*id);
-        }
+        announceNavigation(*id);
     }
 }
 
