@@ -125,3 +125,32 @@ TEST_F(LinkTapsTest, AnEmbeddedEditorOpensItsNoteFullScreen) {
 
 }  // namespace
 }  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(LinkTapsTest, TheLockHidingASensitiveNoteShowsNoteNotFoundUntilItOpens) {
+    const auto id = createNote("Secret\nbody");
+    wait(thoughts->setThoughtSensitive(id, true));
+    bool hidden = false;
+    std::function<void()> changed;
+    auto o = options();
+    o.vaultHidden = [&] { return hidden; };
+    o.watchVault = [&](std::function<void()> callback) -> std::shared_ptr<void> {
+        changed = std::move(callback);
+        return std::make_shared<int>(0);
+    };
+    auto& p = open(id, std::move(o));
+    EXPECT_EQ(p.statusText(), "");
+    ASSERT_TRUE(changed);
+    hidden = true;
+    changed();
+    EXPECT_EQ(p.statusText(), "Note not found");
+    hidden = false;
+    changed();
+    EXPECT_EQ(p.statusText(), "");
+    EXPECT_TRUE(p.documentView()->is_visible());
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view

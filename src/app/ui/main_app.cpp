@@ -16,6 +16,7 @@
 #include "app/root/ui/power_state_channel.h"
 #include "app/root/ui/root_window_adapter.h"
 #include "app/router/route_restoration.h"
+#include "app/router/route_table.h"
 #include "app/router/ui/root_navigator.h"
 #include "app/router/ui/router_view.h"
 #include "app/router/ui/screen_registry.h"
@@ -578,7 +579,7 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
             }
         };
         options.openFullScreen = [](std::int64_t thoughtId) {
-            appRouter().push("/edit-thought/" + std::to_string(thoughtId));
+            appRouter().push(namedLocation("edit-thought", {{"id", std::to_string(thoughtId)}}));
         };
     }
     if (!embedded) {
@@ -592,6 +593,11 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
     }
     options.vaultHidden = [this] {
         return container_.read(sensitive::sensitiveAccessProvider).isHidden();
+    };
+    options.watchVault = [this](std::function<void()> changed) -> std::shared_ptr<void> {
+        return std::make_shared<ProviderSubscription>(container_.listen(
+            sensitive::sensitiveAccessProvider,
+            [changed = std::move(changed)](const sensitive::SensitiveAccess&) { changed(); }));
     };
     options.toast = [](Gtk::Widget& page, const std::string& message) {
         showCustomSnackbar(page, message);

@@ -243,6 +243,9 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     showMessage("Loading...");
 
     stateListener_ = state_->addListener([this](EditorStateChange c) { onStateChange(c); });
+    if (options_.watchVault) {
+        vaultWatch_ = options_.watchVault([this] { applyVaultGate(); });
+    }
     state_->setFocusTitleWhenLoaded(options_.focusTitle);
     state_->init();
     showSaveState();
@@ -250,6 +253,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
 
 ThoughtEditorPage::~ThoughtEditorPage() {
     *alive_ = false;
+    vaultWatch_.reset();
     holdTimer_.disconnect();
     linkTooltipTimer_.disconnect();
     actionsMenu_.reset();
@@ -275,6 +279,29 @@ ThoughtEditorPage::~ThoughtEditorPage() {
     state_->dispose();
 }
 
+void ThoughtEditorPage::applyVaultGate() {
+    const auto& row = state_->currentThought();
+    if (!row || state_->loadError()) {
+        return;
+    }
+    bool hidden = false;
+    if (options_.vaultHidden && options_.vaultHidden()) {
+        const auto folders =
+            options_.sensitiveFolders ? options_.sensitiveFolders() : std::set<std::int64_t>{};
+        hidden = row->isSensitive || (row->riverId && folders.contains(*row->riverId));
+    }
+    if (hidden == vaultGated_) {
+        return;
+    }
+    // The lock hides the note: its text leaves the screen until the lock opens again.
+    vaultGated_ = hidden;
+    showMessage(hidden ? "Note not found" : "");
+}
+
+std::string ThoughtEditorPage::statusText() const {
+    return message_.get_visible() ? std::string(message_.get_text()) : std::string();
+}
+
 void ThoughtEditorPage::showMessage(const std::string& text) {
     message_.set_text(text);
     message_.set_visible(!text.empty());
@@ -296,6 +323,7 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
             if (chips_) {
                 chips_->refresh();
             }
+            applyVaultGate();
             break;
         case EditorStateChange::loaded:
             showBreadcrumb();
@@ -312,7 +340,9 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
                     showTitleFromState();
                 }
                 showMessage("");
-                if (options_.focusOnOpen && !focusedOnce_ && view_) {
+                vaultGated_ = false;
+                applyVaultGate();
+                if (options_.focusOnOpen && !focusedOnce_ && view_ && !vaultGated_) {
                     focusedOnce_ = true;
                     view_->grab_focus();
                 }

@@ -48,6 +48,9 @@ struct ThoughtEditorPageOptions {
     bool focusTitle = false;
     // True while sensitive notes are hidden: a sensitive note's text never reaches the clipboard.
     std::function<bool()> vaultHidden;
+    // Calls back whenever the sensitive-notes lock opens or closes, for as long as the returned
+    // token lives: a note the lock hides gives way to "Note not found".
+    std::function<std::shared_ptr<void>(std::function<void()>)> watchVault;
     // The app's toast, shown over the page.
     std::function<void(Gtk::Widget&, const std::string&)> toast;
     // The page opened another note in place (a note link, back or forward): the host follows.
@@ -154,6 +157,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     Gtk::Button& redoButton() { return redo_; }
     Gtk::Button& actionsButton() { return actions_; }
     Gtk::Button& fullScreenButton() { return fullScreen_; }
+    // The status text shown instead of the note ("Loading...", "Note not found", an error), or "".
+    std::string statusText() const;
     NoteActionsMenu& actionsMenu() { return *actionsMenu_; }
     // Runs one action of the menu on the note as the menu read it.
     void runNoteAction(NoteAction action, const db::Thought& note);
@@ -233,6 +238,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     void askForLink(std::function<void(std::string)> answer);
     void attachLinkHold();
     void announceNavigation(std::int64_t thoughtId);
+    void applyVaultGate();
     void attachInsightSourceDrop();
     void holdFired();
     void showLinkTooltip(double x, double y, const std::string& label);
@@ -292,6 +298,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     sigc::connection scrollToSpotlight_;
     std::function<void()> onShown_;
     std::function<void(std::int64_t)> navigationListener_;
+    std::shared_ptr<void> vaultWatch_;
+    bool vaultGated_ = false;
     sigc::connection slashUpdate_;
     int stateListener_ = 0;
     bool settingTitle_ = false;
