@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "design/chrome/pointer_modality.h"
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/widgets/editor_tab_strip.h"
 #include "features/home_screen/widgets/hosted_editor.h"
@@ -325,6 +326,42 @@ TEST_F(EditorChromeUi, ATabFollowsItsEditorToANoteOpenedInPlace) {
     EXPECT_EQ(tabNotes(area), (std::vector<std::int64_t>{ids[0], ids[2]}));
     EXPECT_EQ(area.workspace().state().panes()[0].activeTab()->thoughtId, ids[0]);
     EXPECT_EQ(made, before);
+}
+
+}  // namespace
+}  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+TEST_F(EditorChromeUi, AfterATouchTabsGrowToFingerSize) {
+    HomeRig rig(freshFile("chrome-touch"), 1400, 800, true);
+    EditorWorkspaceView& area = rig.screen().workspace();
+    const auto ids = noteIds(rig.screen(), 2);
+    ASSERT_EQ(ids.size(), 2u);
+    for (const auto id : ids)
+        area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(id); });
+    gtk_test::pump(200);
+    const std::int64_t pane = area.workspace().state().panes().at(0).id;
+    const auto firstTab = [&] {
+        return area.stripOf(pane)->tabWidget(area.workspace().state().panes()[0].tabs[0].id);
+    };
+    const auto requested = [&] {
+        int w = 0;
+        int h = 0;
+        firstTab()->get_size_request(w, h);
+        return h;
+    };
+    EXPECT_EQ(requested(), kEditorTabHeight);
+    auto& modality = design::PointerModality::instance();
+    modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::touch);
+    gtk_test::pump(200);
+    EXPECT_EQ(area.stripOf(pane)->tabHeight(), kEditorTouchTabHeight);
+    EXPECT_EQ(requested(), kEditorTouchTabHeight);
+    EXPECT_EQ(firstTab()->get_allocated_height(), kEditorTouchTabHeight);
+    modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::mouse);
+    gtk_test::pump(200);
+    EXPECT_EQ(requested(), kEditorTabHeight);
 }
 
 }  // namespace

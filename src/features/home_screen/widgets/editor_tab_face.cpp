@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+#include "design/chrome/pointer_modality.h"
 #include "design/widgets/marks.h"
 #include "features/home_screen/logic/shortcut_label.h"
 #include "features/home_screen/widgets/editor_tab_strip.h"
@@ -138,11 +139,14 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
     box->pack_start(*select, Gtk::PACK_EXPAND_WIDGET);
     box->pack_start(*close, Gtk::PACK_SHRINK);
     hover->add(*box);
-    hover->set_size_request(static_cast<int>(tabWidth_), kEditorTabHeight);
+    const bool touch = design::PointerModality::instance().isTouch();
+    hover->set_size_request(static_cast<int>(tabWidth_), tabHeight());
+    close->set_size_request(touch ? 36 : 22, touch ? 36 : 22);
     hover->show_all();
-    // The close button stands on the active tab, and on another while the mouse is over it.
+    // The close button stands on the active tab, and on another while the mouse is over it (a
+    // finger has no hover: there only the active tab has one).
     close->set_visible(active);
-    if (!active) {
+    if (!active && !touch) {
         hover->signal_enter_notify_event().connect([close](GdkEventCrossing*) {
             close->show();
             return false;

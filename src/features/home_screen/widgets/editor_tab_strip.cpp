@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "design/chrome/pointer_modality.h"
 #include "features/home_screen/logic/shortcut_label.h"
 #include "features/home_screen/widgets/editor_workspace_view.h"
 #include "features/home_screen/widgets/note_drag.h"
@@ -112,6 +113,10 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
     pack_start(actions_, Gtk::PACK_SHRINK);
     show_all();
 
+    // Tabs grow to finger size (and lose the hover-only close buttons) after a touch, and back.
+    modalityListener_ = design::PointerModality::instance().addListener([this](bool) {
+        Glib::signal_idle().connect_once(sigc::track_obj([this] { rebuild(); }, *this));
+    });
     area_.drag_dest_set(stripTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
     area_.signal_drag_motion().connect(
         [this](const Glib::RefPtr<Gdk::DragContext>&, int x, int, guint) {
@@ -155,7 +160,12 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
     });
 }
 
+int EditorTabStrip::tabHeight() const {
+    return design::PointerModality::instance().isTouch() ? kEditorTouchTabHeight : kEditorTabHeight;
+}
+
 EditorTabStrip::~EditorTabStrip() {
+    design::PointerModality::instance().removeListener(modalityListener_);
     if (revealTick_ != 0)
         scroll_.remove_tick_callback(revealTick_);
     for (auto& tab : tabs_)
@@ -238,7 +248,7 @@ void EditorTabStrip::layoutTabs() {
     Glib::signal_idle().connect_once(sigc::track_obj(
         [this] {
             for (auto& tab : tabs_)
-                tab->set_size_request(static_cast<int>(tabWidth_), kEditorTabHeight);
+                tab->set_size_request(static_cast<int>(tabWidth_), tabHeight());
             revealActive(false);
         },
         *this));
@@ -334,7 +344,7 @@ bool EditorTabStrip::drawMark(const Cairo::RefPtr<Cairo::Context>& cr) {
         Gdk::RGBA accent;
         if (!get_style_context()->lookup_color("theme_selected_bg_color", accent))
             accent.set_rgba(0.2, 0.4, 0.9, 1);
-        const double h = std::min<double>(height - 1.4, kEditorTabHeight + 8);
+        const double h = std::min<double>(height - 1.4, tabHeight() + 8);
         const double y = (height - h) / 2;
         const double x0 = 0.7;
         const double w = width - 1.4;
@@ -358,7 +368,7 @@ bool EditorTabStrip::drawMark(const Cairo::RefPtr<Cairo::Context>& cr) {
         if (!get_style_context()->lookup_color("theme_selected_bg_color", accent))
             accent.set_rgba(0.2, 0.4, 0.9, 1);
         cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), 1);
-        const double h = kEditorTabHeight - 6;
+        const double h = tabHeight() - 6;
         cr->rectangle(x, (height - h) / 2, 2, h);
         cr->fill();
     }

@@ -27,6 +27,7 @@
 namespace kestrova::home {
 
 inline constexpr int kEditorTabHeight = 32;
+inline constexpr int kEditorTouchTabHeight = 44;
 
 // The tab being dragged in this workspace, while one is (drag data only arrives on drop).
 struct TabDragRecord {
@@ -60,6 +61,8 @@ class EditorTabStrip : public Gtk::Box {
     // Shows the pane; the active tab is scrolled into view when it or the tab count changed.
     void showPane(const EditorPane& pane, bool focused, bool severalPanes);
     double tabWidth() const { return tabWidth_; }
+    // 44 after a finger or pen last touched the app, else 32.
+    int tabHeight() const;
     std::optional<int> markIndex() const { return mark_; }
     // Whether a note from the list hovers the strip (its drop outline shows).
     bool noteDropArmed() const { return noteHover_; }
@@ -110,6 +113,7 @@ class EditorTabStrip : public Gtk::Box {
     Gtk::Button newTab_;
     std::unique_ptr<Gtk::Menu> menu_;
     guint revealTick_ = 0;
+    int modalityListener_ = 0;
 };
 
 }  // namespace kestrova::home
