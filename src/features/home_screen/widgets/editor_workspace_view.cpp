@@ -153,9 +153,9 @@ EditorWorkspaceView::EditorWorkspaceView(ProviderContainer& container,
 void EditorWorkspaceView::listenToLabels() {
     // Labels and folders change the tab faces only; a failed read leaves the titles alone.
     const auto refresh = [this] {
-        if (!pendingSync_.connected()) {
-            pendingSync_ = Glib::signal_idle().connect([this] {
-                sync();
+        if (!pendingFaces_.connected()) {
+            pendingFaces_ = Glib::signal_idle().connect([this] {
+                refreshTabFaces();
                 return false;
             });
         }
@@ -184,9 +184,20 @@ void EditorWorkspaceView::listenToLabels() {
     }
 }
 
+void EditorWorkspaceView::refreshTabFaces() {
+    const EditorWorkspace& w = workspace_->state();
+    const auto* focused = w.focusedPane();
+    for (auto& view : panes_) {
+        if (const auto* pane = w.find(view->paneId)) {
+            view->strip->showPane(*pane, focused && focused->id == pane->id, w.panes().size() > 1);
+        }
+    }
+}
+
 EditorWorkspaceView::~EditorWorkspaceView() {
     labelsListener_.close();
     foldersListener_.close();
+    pendingFaces_.disconnect();
     Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css_);
     workspace_->setListener({});
     pendingSync_.disconnect();

@@ -76,6 +76,8 @@ class EditorWorkspaceView : public Gtk::Box {
     PaneView& paneViewFor(std::int64_t paneId);
     void setHighlight(PaneView& view, std::optional<EditorPaneDropZone> zone);
     void listenToLabels();
+    // The tab strips again (new labels or sensitive folders); the editors stay as they are.
+    void refreshTabFaces();
 
     ProviderContainer& container_;
     EditorWorkspaceViewPorts ports_;
@@ -87,6 +89,7 @@ class EditorWorkspaceView : public Gtk::Box {
     Glib::RefPtr<Gtk::CssProvider> css_;
     bool focusNext_ = false;
     sigc::connection pendingSync_;
+    sigc::connection pendingFaces_;
     // The open notes' labels (glyph, title, sensitive flag) and the sensitive folders.
     notes::ThoughtLabelMap labels_;
     std::set<std::int64_t> sensitiveFolders_;
