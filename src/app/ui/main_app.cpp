@@ -16,6 +16,7 @@
 #include "app/root/ui/power_state_channel.h"
 #include "app/root/ui/root_window_adapter.h"
 #include "app/router/route_restoration.h"
+#include "app/router/route_table.h"
 #include "app/router/ui/root_navigator.h"
 #include "app/router/ui/router_view.h"
 #include "app/router/ui/screen_registry.h"
@@ -55,6 +56,7 @@
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/composer/ui/transcription_channel.h"
 #include "features/composer/widgets/composer_factory.h"
+#include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
@@ -569,6 +571,17 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
             appRouter().go("/");
         }
     };
+    if (embedded) {
+        // A note link clicked with Control held opens beside the pane (or as a tab).
+        options.onOpenThought = [this](std::int64_t thoughtId) {
+            if (auto workspace = container_.read(notes::editorWorkspaceProvider)) {
+                workspace->openInNewPane(thoughtId);
+            }
+        };
+        options.openFullScreen = [](std::int64_t thoughtId) {
+            appRouter().push(namedLocation("edit-thought", {{"id", std::to_string(thoughtId)}}));
+        };
+    }
     if (!embedded) {
         options.leaveEditor = [] {
             if (appRouter().canPop()) {
@@ -580,6 +593,11 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
     }
     options.vaultHidden = [this] {
         return container_.read(sensitive::sensitiveAccessProvider).isHidden();
+    };
+    options.watchVault = [this](std::function<void()> changed) -> std::shared_ptr<void> {
+        return std::make_shared<ProviderSubscription>(container_.listen(
+            sensitive::sensitiveAccessProvider,
+            [changed = std::move(changed)](const sensitive::SensitiveAccess&) { changed(); }));
     };
     options.toast = [](Gtk::Widget& page, const std::string& message) {
         showCustomSnackbar(page, message);
