@@ -57,27 +57,6 @@ class ManualClock final : public AiLoopClock {
 };
 
 // One question; the answer text is kept so the test can see the greedy word.
-class OneQuestion : public AiTurnDecisions {
-  public:
-    void parseLine(const std::string&, int) override {}
-    std::optional<AiDecisionQuestion> nextQuestion() override {
-        if (asked_) {
-            return std::nullopt;
-        }
-        asked_ = true;
-        return AiDecisionQuestion{"Route:", 6};
-    }
-    std::string record(const std::string& answerText) override {
-        answers.push_back(answerText);
-        return "Route: chat.\n";
-    }
-    bool isQuick() const override { return true; }
-    std::vector<std::string> answers;
-
-  private:
-    bool asked_ = false;
-};
-
 llama::LlamaRuntime& runtime() {
     static llama::LlamaRuntime shared(std::filesystem::path(KESTROVA_BUNDLE_DIR) / "lib");
     return shared;
@@ -93,7 +72,7 @@ struct LlamaBridgeTest : ::testing::Test {
             [] { return llama::LlamaEngine::start(runtime()); }, clock);
         LlamaCppBridgeDeps deps;
         deps.host = host;
-        deps.contextTokensFor = [](const LocalChatModel&) { return 256; };
+        deps.contextTokensFor = [](const LocalChatModel&) { return 1024; };
         deps.modelPathFor = [this](const LocalChatModel&) { return model; };
         deps.runner = std::make_shared<AiToolLoopRunner>(clock);
         bridge = std::make_shared<LlamaCppAiBridge>(deps);
@@ -130,15 +109,21 @@ std::string noteDetails(const testing::CollectedRun& run, const std::string& id)
 }
 
 TEST_F(LlamaBridgeTest, TurnsKeepTheModelLoadedUntilIdle) {
-    auto decisions = std::make_shared<OneQuestion>();
+    // No history, no memory, no reasoning: the route, then the length.
+    std::vector<std::string> answers;
+    auto decisions = std::make_shared<AiTurnDecisions>(
+        false, false, false, "hi there", std::vector<AiPromptSkill>{},
+        [&answers](AiDecision, const std::string& answer) { answers.push_back(answer); });
     auto first = request("hi there");
     first.decisions = decisions;
     const auto one = collectRun(bridge->generate(first));
     ASSERT_FALSE(one.error) << one.errorText();
     EXPECT_NE(noteDetails(one, "context_window").find("; loaded in "), std::string::npos);
-    EXPECT_NE(noteDetails(one, "llama_prompt_read").find("2 calls"), std::string::npos)
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_FALSE(decisions->nextQuestion().has_value());
+    // Each answer is a greedy run of its own, then the reply.
+    EXPECT_NE(noteDetails(one, "llama_prompt_read").find("3 calls"), std::string::npos)
         << noteDetails(one, "llama_prompt_read");
-    ASSERT_EQ(decisions->answers.size(), 1u);
     EXPECT_EQ(one.lines({"thinking"}).front(), std::string("thinking:") + kSettleThinking);
     // Four tokens of " the" fill the output limit: the reply may be cut.
     EXPECT_EQ(one.lines({"complete"}), std::vector<std::string>{"complete:cut"});
