@@ -11,6 +11,7 @@
 #include "features/ai/runtime/ollama/ollama_ai_bridge.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
 #include "llama/temp_dir.h"
+#include "standin_ollama.h"
 
 namespace kestrova::ai {
 namespace {
@@ -79,6 +80,25 @@ TEST_F(ProvidersTest, OllamaEndpointComesFromThePreferenceOrTheEnvironment) {
     ::setenv("KESTROVA_OLLAMA_URL", "http://localhost:9999/", 1);
     auto overridden = container(true);
     EXPECT_EQ(overridden->read(ollamaEndpointProvider), "http://localhost:9999");
+}
+
+TEST_F(ProvidersTest, OllamaIdsResolveToTheListedModel) {
+    standin::StandinOllama server;
+    server.addModel("qwen3:8b", 100,
+                    {{"details", {{"parameter_size", "8.2B"}, {"quantization_level", "Q4_K_M"}}},
+                     {"model_info", {{"qwen3.context_length", 40960}}},
+                     {"capabilities", {"completion", "tools"}}});
+    auto app = container(true);
+    EXPECT_TRUE(runUntilComplete(app->future(ollamaModelsProvider)).empty());
+    app->notifier(ollamaEndpointProvider)->setPreference(server.baseUrl());
+    const auto listed = runUntilComplete(app->future(ollamaModelsProvider));
+    ASSERT_EQ(listed.size(), 1u);
+    const auto resolved = app->read(effectiveLocalChatModelProvider("ollama:qwen3:8b"));
+    EXPECT_EQ(resolved.model, listed.front().toChatModel());
+    EXPECT_TRUE(resolved.model.supportsTools);
+    const auto unlisted = app->read(effectiveLocalChatModelProvider("ollama:other"));
+    EXPECT_EQ(unlisted.model.id, "ollama:other");
+    EXPECT_FALSE(unlisted.model.supportsTools);
 }
 
 TEST_F(ProvidersTest, DecisionsFollowTheProfileAndNameTheEffectiveModel) {

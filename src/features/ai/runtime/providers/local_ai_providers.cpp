@@ -249,6 +249,16 @@ void OllamaEndpointNotifier::setPreference(const std::string& address) {
     setState(ollamaEndpoint(prefs ? prefs->getString(kOllamaEndpointPreference) : std::nullopt));
 }
 
+const FutureProvider<std::vector<OllamaModelInfo>> ollamaModelsProvider(
+    [](Ref ref) -> Task<std::vector<OllamaModelInfo>> {
+        const auto endpoint = ref.watch(ollamaEndpointProvider);
+        if (!endpoint) {
+            co_return std::vector<OllamaModelInfo>{};
+        }
+        co_return co_await listOllamaModels(*endpoint, {}, systemLoopClock());
+    },
+    {.name = "ollamaModelsProvider"});
+
 const Provider<LocalAiServiceSources> localAiServiceSourcesProvider(
     [](Ref& ref) {
         LocalAiServiceSources sources;
@@ -284,10 +294,22 @@ const Family<Provider<ResolvedLocalChatModel>, std::string> effectiveLocalChatMo
                 }
             }
             const auto cloud = ref.watch(cloudChatModelsProvider);
+            std::vector<OllamaModelInfo> listed;
+            if (modelId.starts_with(kOllamaIdPrefix)) {
+                const auto models = ref.watch(ollamaModelsProvider);
+                if (const auto* value = models.valueOrNull()) {
+                    listed = *value;
+                }
+            }
             return effectiveLocalChatModel(
                 modelId.empty() ? std::nullopt : std::optional(modelId), levels,
                 [cloud](const std::string& id) { return cloud && cloud(id).has_value(); },
-                [](const std::string& name) {
+                [listed](const std::string& name) {
+                    for (const auto& model : listed) {
+                        if (model.name == name) {
+                            return model.toChatModel();
+                        }
+                    }
                     OllamaModelInfo info;
                     info.name = name;
                     return info.toChatModel();

@@ -18,6 +18,7 @@
 #include "features/ai/runtime/llama/llama_runtime_host.h"
 #include "features/ai/runtime/models/device_profile.h"
 #include "features/ai/runtime/models/local_model_load_history.h"
+#include "features/ai/runtime/ollama/ollama_model_info.h"
 #include "features/ai/runtime/services/local_ai_selection.h"
 #include "features/ai/runtime/services/local_model_downloads_controller.h"
 #include "features/ai/runtime/services/scheduled_local_ai_service.h"
@@ -86,12 +87,17 @@ class OllamaEndpointNotifier : public Notifier<std::optional<std::string>> {
 inline const auto ollamaEndpointProvider =
     NotifierProvider<OllamaEndpointNotifier>({.name = "ollamaEndpointProvider"});
 
+// The models the Ollama server lists (`/api/tags`, then `/api/show` each); empty without an
+// endpoint.
+extern const FutureProvider<std::vector<OllamaModelInfo>> ollamaModelsProvider;
+
 extern const Provider<LocalAiServiceSources> localAiServiceSourcesProvider;
 // The service that answers for a chosen model id (never fails: an id that cannot run here gets
 // the unavailable service with its reason).
 extern const Family<Provider<std::shared_ptr<LocalAiService>>, std::string>
     localAiServiceForModelProvider;
-// The on-device model that stands for a chosen id ("" for none).
+// The on-device model that stands for a chosen id ("" for none); an "ollama:" id is the listed
+// model of that name, or a model with only that name.
 extern const Family<Provider<ResolvedLocalChatModel>, std::string> effectiveLocalChatModelProvider;
 
 }  // namespace kestrova::ai
