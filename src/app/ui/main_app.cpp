@@ -30,6 +30,7 @@
 #include "app/ui/editor_link_search.h"
 #include "app/ui/finder_wiring.h"
 #include "app/ui/header_search_glyphs.h"
+#include "app/widgets/app_header_actions.h"
 #include "app/widgets/email_copy_button.h"
 #include "core/error_report/error_providers.h"
 #include "core/prefs/preferences_provider.h"
@@ -497,22 +498,30 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
     host.editorFactory = [this](std::int64_t thoughtId) -> std::unique_ptr<Gtk::Widget> {
         return makeThoughtEditorPage(thoughtId, false, true);
     };
-    // The header's status glyphs in the row's order: the on-device models' download ring (shown
-    // while one downloads), the search model's download pill and the indexing mark.
+    // The header's action row with its status glyphs: the on-device models' download ring (shown
+    // while one downloads), the search model's pill and the indexing mark. The home screen has
+    // its own folder, settings and sync controls, so the row carries no section buttons.
     host.headerStatus = [this]() -> std::unique_ptr<Gtk::Widget> {
-        const auto searchGlyphs = headerSearchGlyphs(container_);
-        auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-        for (const auto kind : {HeaderItemKind::modelDownloads, HeaderItemKind::searchModelDownload,
-                                HeaderItemKind::indexingActivity}) {
+        AppHeaderActionsConfig config;
+        config.showSections = false;
+        config.signedOutTrailing = AppHeaderSignedOutTrailing::none;
+        AppHeaderActionsPorts ports;
+        ports.statusGlyph = [this, searchGlyphs = headerSearchGlyphs(container_)](
+                                HeaderItemKind kind, bool compact) -> std::unique_ptr<Gtk::Widget> {
             auto glyph = kind == HeaderItemKind::modelDownloads
-                             ? ai::makeLocalModelDownloadGlyph(container_)
-                             : searchGlyphs(kind, false);
-            if (glyph) {
-                box->pack_start(*Gtk::manage(glyph.release()), Gtk::PACK_SHRINK);
+                             ? ai::makeLocalModelDownloadGlyph(container_, compact)
+                             : searchGlyphs(kind, compact);
+            if (!glyph) {
+                return nullptr;
             }
-        }
-        box->show_all();
-        return box;
+            // The row shows what it packs; the slot keeps a glyph's own hidden state.
+            auto slot = std::make_unique<Gtk::Box>();
+            slot->pack_start(*Gtk::manage(glyph.release()), Gtk::PACK_SHRINK);
+            return slot;
+        };
+        auto row = std::make_unique<AppHeaderActions>(config, std::move(ports));
+        row->show();
+        return row;
     };
     appScreenRegistry().setFactory(
         ScreenKind::home, [this, host](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
