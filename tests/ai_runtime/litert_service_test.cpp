@@ -8,6 +8,9 @@
 
 #include "ai_harness/kit/loop_events.h"
 #include "ai_harness/kit/loop_fixture.h"
+#include "core/async/completer.h"
+#include "core/async/main_loop.h"
+#include "core/async/run_until_complete.h"
 #include "core/async/stream_controller.h"
 #include "features/ai/runtime/litert/gemma_local_ai_service.h"
 #include "llama/temp_dir.h"
@@ -27,6 +30,8 @@ struct Reply {
 
 struct Script {
     std::deque<Reply> replies;
+    // When set, loads wait for it.
+    std::optional<Completer<>> loadGate;
     std::vector<LiteRtLoadOptions> loads;
     std::vector<LiteRtMessage> messages;
     int closedModels = 0;
@@ -84,6 +89,9 @@ class FakeRuntime final : public LiteRtRuntime {
     Task<void> activate(LocalChatModel) override { co_return; }
     Task<std::shared_ptr<LiteRtModel>> loadActiveModel(LiteRtLoadOptions options) override {
         script_->loads.push_back(options);
+        if (script_->loadGate) {
+            co_await script_->loadGate->future();
+        }
         co_return std::make_shared<FakeModel>(script_);
     }
 
@@ -181,6 +189,39 @@ TEST_F(GemmaServiceTest, AMemoryFailureRecordsTheWindowAndReleasesTheModel) {
     EXPECT_FALSE(service->hasLoadedModel());
     EXPECT_EQ(history->failedWindowsFor(model.id, modelBuildKey(model)),
               std::set<int>{script->loads[0].maxTokens});
+}
+
+TEST_F(GemmaServiceTest, PausingDuringALoadForgetsTheAttempt) {
+    const auto model = chatModelForId("gemma-4-e2b");
+    script->loadGate.emplace();
+    script->replies = {{{}, std::string("RESOURCE_EXHAUSTED: out of device memory")}};
+    std::optional<std::string> error;
+    bool done = false;
+    StreamSubscription subscription =
+        service->generate(request()).listen([](LocalAiStreamEvent) {},
+                                            [&](std::exception_ptr failure) {
+                                                try {
+                                                    std::rethrow_exception(failure);
+                                                } catch (const std::exception& e) {
+                                                    error = e.what();
+                                                }
+                                                done = true;
+                                            },
+                                            [&] { done = true; });
+    const auto turn = [] { runUntilComplete([]() -> Task<void> { co_await onMain(); }()); };
+    for (int i = 0; i < 100 && script->loads.empty(); ++i) {
+        turn();
+    }
+    ASSERT_EQ(script->loads.size(), 1u);
+    service->handleAppPaused();
+    script->loadGate->complete();
+    for (int i = 0; i < 100 && !done; ++i) {
+        turn();
+    }
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("RESOURCE_EXHAUSTED"), std::string::npos);
+    EXPECT_TRUE(history->failedWindowsFor(model.id, modelBuildKey(model)).empty());
 }
 
 TEST_F(GemmaServiceTest, ATransportFailureRetriesOnCpuOnlyBeforeAnythingWasShown) {
