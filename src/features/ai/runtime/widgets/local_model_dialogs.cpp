@@ -167,6 +167,11 @@ class WizardDialog final : public SelfClosingDialog {
         (void)container_.read(localModelDownloadsProvider);
         in.stateFor = [downloads](const std::string& id) { return downloads->stateFor(id); };
         in.network = currentNetworkKind();
+        if (const auto cloud = container_.read(cloudChatModelsProvider)) {
+            if (const auto info = cloud(current_)) {
+                in.currentCloudModelName = info->label;
+            }
+        }
         const auto screen = setupWizardScreen(in);
         shown_ = screen.shownModelId;
         card_.show(screen);
