@@ -153,6 +153,11 @@ TEST_F(ProvidersTest, DownloadStatesAreReadFromTheModelFolder) {
               LocalModelDownloadStatus::notInstalled);
     EXPECT_TRUE(app->read(anyLocalChatModelInstalledProvider));
     EXPECT_TRUE(app->read(activeLocalModelDownloadsProvider).empty());
+
+    EXPECT_FALSE(app->read(offlineModelSuggestionDismissedProvider));
+    app->notifier(offlineModelSuggestionDismissedProvider)->dismiss();
+    EXPECT_TRUE(app->read(offlineModelSuggestionDismissedProvider));
+    EXPECT_TRUE(container(true)->read(offlineModelSuggestionDismissedProvider));
 }
 
 }  // namespace

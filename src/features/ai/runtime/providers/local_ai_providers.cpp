@@ -7,6 +7,7 @@
 #include "features/ai/harness/tools/ai_loop_clock.h"
 #include "features/ai/runtime/llama/llama_cpp_ai_bridge.h"
 #include "features/ai/runtime/ollama/ollama_ai_bridge.h"
+#include "features/ai/runtime/services/model_status_texts.h"
 #include "kestro_llama/llama_runtime.h"
 
 namespace kestrova::ai {
@@ -199,6 +200,15 @@ const Provider<bool> anyLocalChatModelInstalledProvider(
         return false;
     },
     {.name = "anyLocalChatModelInstalledProvider"});
+
+bool OfflineModelSuggestionNotifier::build() {
+    return OfflineModelSuggestionController(ref().read(preferencesStoreProvider)).dismissed();
+}
+
+void OfflineModelSuggestionNotifier::dismiss() {
+    setState(true);
+    OfflineModelSuggestionController(ref().read(preferencesStoreProvider)).dismiss();
+}
 
 const Provider<std::shared_ptr<LlamaRuntimeHost>> llamaRuntimeHostProvider(
     [](Ref&) { return LlamaRuntimeHost::create(); }, {.name = "llamaRuntimeHostProvider"});

@@ -72,6 +72,17 @@ inline const auto localModelDownloadsProvider =
 extern const Provider<std::vector<LocalModelDownloadState>> activeLocalModelDownloadsProvider;
 extern const Provider<bool> anyLocalChatModelInstalledProvider;
 
+// Whether the chat's suggestion to add an on-device model was dismissed.
+class OfflineModelSuggestionNotifier : public Notifier<bool> {
+  public:
+    bool build() override;
+    // Hidden at once; a failed write does not bring it back.
+    void dismiss();
+};
+inline const auto offlineModelSuggestionDismissedProvider =
+    NotifierProvider<OfflineModelSuggestionNotifier>(
+        {.name = "offlineModelSuggestionDismissedProvider"});
+
 extern const Provider<std::shared_ptr<LlamaRuntimeHost>> llamaRuntimeHostProvider;
 // The llama.cpp scheduler: one on-device run at a time, for the process's life.
 extern const Provider<std::shared_ptr<ScheduledLocalAiService>> llamaLocalAiServiceProvider;
