@@ -23,10 +23,14 @@ struct AttachmentPreviewContent {
     std::vector<std::uint8_t> bytes;
 };
 
+// A dialog as large as `parent`'s window that deletes itself once answered.
+Gtk::Dialog* fullWindowDialog(Gtk::Widget& parent, const std::string& title);
+
 // Shows the preview over `parent`'s window; `openExternally` runs from its button.
 Gtk::Dialog* showAttachmentPreview(Gtk::Widget& parent, AttachmentPreviewContent content,
                                    std::function<void()> openExternally);
-// A picture on black, fitted to the window.
+// A picture on black, fitted to the window, with zoom (1x to 5x, wheel or keys), pan, drag down to
+// close and a close button.
 Gtk::Dialog* showImagePreview(Gtk::Widget& parent, const std::string& title,
                               std::vector<std::uint8_t> bytes);
 

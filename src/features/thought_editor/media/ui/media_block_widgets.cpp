@@ -292,18 +292,64 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
         acceptDroppedImage(data.get_data_as_string());
         context->drag_finish(true, false, time);
     });
-    attachContextMenu(*this,
-                      {{"Source…", [this] { embeds_.editImageSource(*this, block_->id); }},
-                       {"Delete image…", [this] { embeds_.deleteBlock(*this, block_->id); }}});
+    overlay_.add_overlay(bar_);
+    add_events(Gdk::BUTTON_PRESS_MASK);
+    signal_button_press_event().connect(sigc::mem_fun(*this, &ImageBlockWidget::onPress), false);
+    showBarOnHover(*this, bar_, [this] {
+        if (dragStartX_) {
+            return false;  // no bar while resizing
+        }
+        bar_.setActions(actions(), compactImageActionBar(displayWidth(), false));
+        return true;
+    });
     show_all();
 }
 
-void ImageBlockWidget::openPreview() {
+void ImageBlockWidget::showActionBar() {
+    bar_.setActions(actions(), compactImageActionBar(displayWidth(), false));
+    bar_.show();
+}
+
+std::vector<ImageAction> ImageBlockWidget::actions() {
     const auto assetId = assetIdFromMediaUri(block_->url);
-    if (!assetId) {
-        return;
+    const auto state = view_->viewState();
+    ImageActionHandlers handlers;
+    handlers.hasDisplaySource =
+        assetId && (state == ImageViewState::shown || state == ImageViewState::broken);
+    handlers.hasSourceUrl = imageSourceUrl(*block_).has_value();
+    if (assetId) {
+        handlers.copy = [this, id = *assetId] { embeds_.copyImage(id); };
     }
-    auto run = [](ImageBlockWidget* self, std::shared_ptr<bool> alive,
+    handlers.view = [this] { openPreview(); };
+    handlers.editSource = [this] { embeds_.editImageSource(*this, block_->id); };
+    handlers.remove = [this] { embeds_.deleteBlock(*this, block_->id); };
+    return imageActions(handlers);
+}
+
+bool ImageBlockWidget::onPress(GdkEventButton* event) {
+    if (event->type != GDK_BUTTON_PRESS) {
+        return false;
+    }
+    if (event->button == 3) {
+        showImageActionMenu(*this, event, actions());
+        return true;
+    }
+    if (event->button == 1 &&
+        taps_.registerTap(std::nullopt, static_cast<std::int64_t>(event->time) * 1000)) {
+        openPreview();
+    }
+    return false;  // the press may still start a drag of the picture
+}
+
+void ImageBlockWidget::openPreview() {
+    if (const auto assetId = assetIdFromMediaUri(block_->url)) {
+        openImageAssetPreview(embeds_, *this, alive_, *assetId);
+    }
+}
+
+void openImageAssetPreview(MediaEmbeds& embeds, Gtk::Widget& owner, std::shared_ptr<bool> alive,
+                           const std::string& assetId) {
+    auto run = [](Gtk::Widget* owner, std::shared_ptr<bool> alive,
                   notes::MediaAssetsRepository* assets, LocalMediaStore store,
                   std::string id) -> Task<void> {
         AssetFile file = co_await readAssetFile(assets, store, id, true);
@@ -311,11 +357,11 @@ void ImageBlockWidget::openPreview() {
             co_return;
         }
         showImagePreview(
-            *self,
+            *owner,
             file.asset && file.asset->displayName ? *file.asset->displayName : std::string("Image"),
             std::move(*file.bytes));
     };
-    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId),
+    spawn(run(&owner, std::move(alive), embeds.context().assets, embeds.store(), assetId),
           "media image preview");
 }
 
@@ -365,6 +411,7 @@ void ImageBlockWidget::resizeTo(int width) {
 }
 
 bool ImageBlockWidget::onGripPress(GdkEventButton* event) {
+    bar_.hide();
     dragStartX_ = event->x_root;
     dragStartWidth_ = displayWidth();
     grip_.queue_draw();
@@ -406,10 +453,21 @@ ImageRowWidget::ImageRowWidget(MediaEmbeds& embeds, BlockPtr block)
                                i == 0 ? first : available - first, height));
         views_.push_back(view);
         cell->add(*view);
-        attachContextMenu(
-            *cell,
-            {{"Ungroup", [this] { embeds_.ungroupRow(block_->id); }},
-             {"Delete image…", [this, cell, i] { embeds_.deleteRowItem(*cell, block_->id, i); }}});
+        cell->add_events(Gdk::BUTTON_PRESS_MASK);
+        cell->signal_button_press_event().connect([this, cell, i](GdkEventButton* event) {
+            if (event->type != GDK_BUTTON_PRESS) {
+                return false;
+            }
+            if (event->button == 3) {
+                selectedCell_ = i;
+                showImageActionMenu(*cell, event, cellActions(i));
+                return true;
+            }
+            if (event->button == 1) {
+                tapCell(i, static_cast<std::int64_t>(event->time) * 1000);
+            }
+            return false;
+        });
         if (i == 1) {
             // The divider between the two pictures moves the split.
             divider_.set_size_request(8, -1);
@@ -417,6 +475,7 @@ ImageRowWidget::ImageRowWidget(MediaEmbeds& embeds, BlockPtr block)
             divider_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
                                 Gdk::POINTER_MOTION_MASK);
             divider_.signal_button_press_event().connect([this](GdkEventButton* e) {
+                bar_.hide();
                 dragStart_ = e->x_root;
                 dragSplit_ = block_->split;
                 return true;
@@ -441,13 +500,23 @@ ImageRowWidget::ImageRowWidget(MediaEmbeds& embeds, BlockPtr block)
         }
         cells_.pack_start(*cell, false, false);
     }
-    pack_start(cells_, false, false);
+    overlay_.add(cells_);
+    overlay_.add_overlay(bar_);
+    pack_start(overlay_, false, false);
+    showBarOnHover(*this, bar_, [this] {
+        if (dragStart_) {
+            return false;  // no bar while resizing
+        }
+        bar_.setActions(cellActions(selectedCell_), compactImageActionBar(kRowWidth, true));
+        return true;
+    });
     // The bottom edge changes the height.
     bottom_.set_size_request(kRowWidth, 8);
     bottom_.get_style_context()->add_class("kv-row-resize");
     bottom_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
                        Gdk::POINTER_MOTION_MASK);
     bottom_.signal_button_press_event().connect([this](GdkEventButton* e) {
+        bar_.hide();
         dragStart_ = e->y_root;
         dragHeight_ = block_->displayHeight.value_or(kDefaultRowHeight);
         return true;
@@ -471,6 +540,46 @@ ImageRowWidget::ImageRowWidget(MediaEmbeds& embeds, BlockPtr block)
     pack_start(bottom_, false, false);
     layoutCells(block_->split, height);
     show_all();
+}
+
+std::vector<ImageAction> ImageRowWidget::cellActions(std::size_t index) {
+    if (index >= block_->imageRowItems.size() || index >= views_.size()) {
+        return {};
+    }
+    const auto& item = block_->imageRowItems[index];
+    const auto state = views_[index]->viewState();
+    ImageActionHandlers handlers;
+    handlers.hasDisplaySource = state == ImageViewState::shown || state == ImageViewState::broken;
+    handlers.hasSourceUrl = item.source && !item.source->empty();
+    handlers.copy = [this, id = item.assetId] { embeds_.copyImage(id); };
+    handlers.view = [this, id = item.assetId] {
+        openImageAssetPreview(embeds_, *this, alive_, id);
+    };
+    handlers.editSource = [this, index] { embeds_.editRowItemSource(*this, block_->id, index); };
+    if (block_->imageRowItems.size() == 2) {
+        handlers.ungroup = [this] { embeds_.ungroupRow(block_->id); };
+    }
+    handlers.remove = [this, index] { embeds_.deleteRowItem(*this, block_->id, index); };
+    return imageActions(handlers);
+}
+
+void ImageRowWidget::tapCell(std::size_t index, std::int64_t nowMicros) {
+    selectedCell_ = index;
+    if (bar_.get_visible()) {
+        showActionBar();
+    }
+    if (taps_.registerTap(static_cast<int>(index), nowMicros)) {
+        for (const auto& action : cellActions(index)) {
+            if (action.label == "View") {
+                action.run();
+            }
+        }
+    }
+}
+
+void ImageRowWidget::showActionBar() {
+    bar_.setActions(cellActions(selectedCell_), compactImageActionBar(kRowWidth, true));
+    bar_.show();
 }
 
 void ImageRowWidget::layoutCells(int split, int height) {

@@ -15,6 +15,7 @@
 #include "core/async/worker_pool.h"
 #include "core/log/debug_log.h"
 #include "features/thought_editor/media/attachment_labels.h"
+#include "features/thought_editor/media/audio_status.h"
 #include "features/thought_editor/media/media_nodes.h"
 #include "features/thought_editor/media/media_preview.h"
 #include "features/thought_editor/media/media_types.h"
@@ -188,18 +189,19 @@ AudioBlockWidget::AudioBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     get_style_context()->add_class("kv-embed");
     box_.set_border_width(8);
     play_.set_image_from_icon_name("media-playback-start-symbolic", Gtk::ICON_SIZE_BUTTON);
-    play_.set_tooltip_text("Play");
+    play_.set_tooltip_text("Play voice note");
     play_.set_sensitive(false);
-    play_.signal_clicked().connect([this] { controller_.togglePlayPause(); });
+    play_.signal_clicked().connect(
+        [this] { spawn(controller_.togglePlayback(), "voice note toggle"); });
     slider_.set_draw_value(false);
     slider_.set_range(0, 1);
     slider_.set_size_request(220, -1);
     slider_.signal_value_changed().connect([this] {
         if (!settingSlider_) {
-            controller_.seek(static_cast<std::int64_t>(slider_.get_value()));
+            spawn(controller_.seekToMilliseconds(slider_.get_value()), "voice note seek");
         }
     });
-    time_.set_text("0:00");
+    time_.set_text("Preparing audio…");
     box_.pack_start(play_, false, false);
     box_.pack_start(slider_, true, true);
     box_.pack_start(time_, false, false);
@@ -221,28 +223,21 @@ AudioBlockWidget::AudioBlockWidget(MediaEmbeds& embeds, BlockPtr block)
 }
 
 void AudioBlockWidget::refresh() {
-    const bool playing = controller_.state() == PlaybackState::playing;
-    play_.set_image_from_icon_name(
-        playing ? "media-playback-pause-symbolic" : "media-playback-start-symbolic",
-        Gtk::ICON_SIZE_BUTTON);
-    play_.set_tooltip_text(playing ? "Pause" : "Play");
-    play_.set_sensitive(controller_.source().has_value() && !controller_.error());
+    const bool playing = controller_.playerState().playing;
+    play_.set_image_from_icon_name(controller_.isBusy() ? "content-loading-symbolic"
+                                   : playing            ? "media-playback-pause-symbolic"
+                                                        : "media-playback-start-symbolic",
+                                   Gtk::ICON_SIZE_BUTTON);
+    play_.set_tooltip_text(playing ? "Pause voice note" : "Play voice note");
+    play_.set_sensitive(controller_.isReady());
     transcribe_.set_sensitive(controller_.source().has_value() && !controller_.error());
-    const auto duration = controller_.durationMs();
-    const auto position = std::min(controller_.positionMs(), std::max<std::int64_t>(duration, 0));
+    const AudioSliderValues slider = audioSliderValues(controller_);
     settingSlider_ = true;
-    slider_.set_range(0, std::max<double>(1, static_cast<double>(duration)));
-    slider_.set_value(static_cast<double>(position));
+    slider_.set_range(0, slider.maximum);
+    slider_.set_value(slider.value);
     settingSlider_ = false;
-    slider_.set_sensitive(controller_.canSeek());
-    if (controller_.isUnavailable()) {
-        time_.set_text("Audio unavailable");
-    } else if (playing || controller_.state() == PlaybackState::paused ||
-               controller_.state() == PlaybackState::completed) {
-        time_.set_text(formatPlaybackDuration(position) + " / " + formatPlaybackDuration(duration));
-    } else {
-        time_.set_text(formatPlaybackDuration(duration));
-    }
+    slider_.set_sensitive(slider.enabled);
+    time_.set_text(audioCardStatusLine(controller_, unavailable_));
 }
 
 void AudioBlockWidget::load() {
@@ -251,23 +246,26 @@ void AudioBlockWidget::load() {
         time_.set_text("Audio unavailable");
         return;
     }
-    auto run = [](AudioBlockWidget* self, std::shared_ptr<bool> alive,
-                  notes::MediaAssetsRepository* assets, LocalMediaStore store,
-                  std::string id) -> Task<void> {
+    // The resolver keeps why the file is not here, for the card's status line.
+    auto resolve = [](AudioBlockWidget* self, std::shared_ptr<bool> alive,
+                      notes::MediaAssetsRepository* assets, LocalMediaStore store,
+                      std::string id) -> Task<std::optional<ResolvedAudioPlaybackSource>> {
         AssetFile file = co_await readAssetFile(assets, store, id, false);
         if (!*alive) {
-            co_return;
+            co_return std::nullopt;
         }
         if (!file.path) {
-            self->time_.set_text(
+            self->unavailable_ =
                 mediaAvailabilityNotice(file.asset, {},
                                         self->embeds_.context().downloads->remainingFileBytes())
-                    .title);
-            co_return;
+                    .title;
+            co_return std::nullopt;
         }
-        self->controller_.setSource(file.path->string());
+        co_return ResolvedAudioPlaybackSource{file.path->string(), true};
     };
-    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId),
+    spawn(controller_.load([=, this, alive = alive_, assets = embeds_.context().assets,
+                            store = embeds_.store(),
+                            id = *assetId] { return resolve(this, alive, assets, store, id); }),
           "media audio load");
 }
 
