@@ -1,5 +1,7 @@
 // The processing pane opened from a row's "Process" quick action: it changes the note's due date
 // and moves it into a folder, with Undo.
+#include <gtkmm/settings.h>
+
 #include "features/home_screen/providers/task_providers.h"
 #include "features/home_screen/widgets/note_row_paint.h"
 #include "note_rows_ui_support.h"
@@ -99,6 +101,20 @@ TEST_F(NoteRowsUi, OnANarrowWindowThePaneIsASheetThatADragDismisses) {
     EXPECT_EQ(sheet->drag().offsetY(), 10);
     sheet->release(0, 0);  // at rest short of 130 px: back in place
     EXPECT_EQ(sheet->drag().offsetY(), 0);
+    {
+        // With motion on, the sheet springs back from where it was let go.
+        auto settings = Gtk::Settings::get_default();
+        const bool animations = settings->property_gtk_enable_animations();
+        settings->property_gtk_enable_animations() = true;
+        sheet->dragBy(0, 10);
+        sheet->dragBy(0, 110);
+        sheet->release(0, 0);
+        EXPECT_TRUE(sheet->springingBack());
+        EXPECT_GT(sheet->shownOffsetY(), 100);
+        EXPECT_TRUE(gtk_test::pumpUntil([&] { return !sheet->springingBack(); }, 3000));
+        EXPECT_NEAR(sheet->shownOffsetY(), 0, 1);
+        settings->property_gtk_enable_animations() = animations;
+    }
     sheet->dragBy(0, 40);
     sheet->release(0, 400);  // a flick that projects past 130 px closes it
     gtk_test::pumpUntil([&] { return rig->screen().processingSheet() == nullptr; }, 3000);

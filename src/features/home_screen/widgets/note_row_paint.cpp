@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/aurora/aurora_tokens.h"
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/text_painter.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/home_screen/logic/note_row_content.h"
 #include "features/home_screen/logic/project_done_check.h"
+#include "features/home_screen/logic/row_swipe.h"
 #include "features/home_screen/logic/thought_body_facts.h"
 #include "features/home_screen/logic/thought_traits.h"
 #include "features/home_screen/logic/thought_visual.h"
@@ -55,6 +58,12 @@ bool hasSecondLine(const NoteListEntry& e) {
 double topPad(const NoteListEntry& e) {
     return compactRow(e) ? 9 : 12;
 }
+
+// What a sideways swipe reveals: to the right the process panel in the colours of what the note
+// is, livelier as the swipe goes on; to the left a muted panel with the archive icon.
+void paintSwipeBackground(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
+                          const db::Thought& note, double x, double y, double w, double h,
+                          double offset, RowTextCache* texts);
 
 // One mark of the title line: an icon of the visual, or the open-link button.
 struct Mark {
@@ -282,13 +291,18 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     const db::TaskStats stats = notes::taskStatsOf(note);
     const bool done = rowTaskDone(note, flags.optimisticDone);
 
+    if (flags.swipe != 0) {
+        paintSwipeBackground(widget, cr, note, left, y, right - left, h, flags.swipe, texts);
+    }
     cr->save();
     if (flags.shake > 0) {
         cr->translate(6 * std::sin(6 * M_PI * flags.shake), 0);  // three full swings
     }
+    cr->translate(flags.swipe, 0);
     // A row that looks done (a done task, or a complete checklist) is drawn dimmed.
     const bool looksDone = (stats.total > 0 && stats.done == stats.total) || done;
-    if (looksDone) {
+    const double opacity = noteRowOpacity(looksDone, flags.dim);
+    if (opacity < 1) {
         cr->rectangle(0, y, width, h);  // keeps the group as small as the row
         cr->clip();
         cr->push_group();
@@ -327,6 +341,12 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         } else {
             paintThoughtGlyph(cr, *mark.glyph, mark.x, titleMid - kIcon / 2, kIcon, mark.color);
         }
+        // Notes holding media wear the badge on their main icon, reaching a little past it.
+        if (&mark == &m.marks.front() && mark.glyph && m.visual.showAttachmentIndicator &&
+            !m.visual.secondaryIcon && !m.visual.tertiaryIcon) {
+            paintAttachmentBadge(cr, mark.x + kIcon + 3 - 11, titleMid + kIcon / 2 + 2 - 11,
+                                 mark.color, t.scheme.surface, t.card.color);
+        }
     }
     double x = m.textX;
     if (note.pinnedAt) {
@@ -342,6 +362,16 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         const auto extent = text(texts, widget, cr, *m.visual.progressLabel, markSpec, color,
                                  x + 16, titleMid, design::TextAnchor::middleLeft);
         x += 16 + extent.width + 8;
+    }
+    if (flags.sensitive) {
+        // The sensitive dot, last of the marks, in the error colour.
+        const double d = design::sensitiveDotBox(std::nullopt, std::nullopt,
+                                                 design::ThemeRuntime::densityOf(widget))
+                             .diameter;
+        cr->arc(x + d / 2, titleMid, d / 2, 0, 2 * M_PI);
+        cairo::setColor(cr, t.scheme.error);
+        cr->fill();
+        x += d + 6;
     }
     // The time label at the right of the ink layout; the quick actions take its place on hover.
     double textRight = right - 10;
@@ -390,9 +420,12 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         paintPills(texts, widget, cr, commitmentPills(note, t, now), m.textX, lineTop + 3,
                    right - 8);
     }
-    if (looksDone) {
+    if (flags.grabHold > 0) {
+        paintGrabHoldHint(cr, left, y + 1, right - left, h - 2, t.scheme.primary, flags.grabHold);
+    }
+    if (opacity < 1) {
         cr->pop_group_to_source();
-        cr->paint_with_alpha(0.55);
+        cr->paint_with_alpha(opacity);
     }
     if (inked) {
         cr->move_to(left + 14, y + h - 0.5);
@@ -510,5 +543,104 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     }
     cr->restore();
 }
+
+void paintGrabHoldHint(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w,
+                       double h, Argb color, double value) {
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    const double a = std::clamp(value, 0.0, 1.0);
+    const double e = 1 - std::pow(1 - a, 3);
+    cr->save();
+    cairo::roundedRect(cr, x, y, w, h, 8);
+    cr->clip();
+    cairo::setColor(cr, withOpacity(color, 0.04 + 0.04 * e));
+    cr->paint();
+    cr->arc(x + w / 2, y + h / 2, std::hypot(w, h) * (0.1 + 0.54 * e), 0, 2 * M_PI);
+    cairo::setColor(cr, withOpacity(color, std::clamp(0.13 - 0.08 * e, 0.04, 0.13)));
+    cr->fill();
+    const double track = std::max(0.0, w - 20);
+    cairo::roundedRect(cr, x + 10, y + h - 4.5, track, 2.5, 1.25);
+    cairo::setColor(cr, withOpacity(color, 0.14));
+    cr->fill();
+    if (track > 0 && a > 0) {
+        cairo::roundedRect(cr, x + 10, y + h - 4.5, track * a, 2.5, 1.25);
+        cairo::setColor(cr, withOpacity(color, 0.62));
+        cr->fill();
+    }
+    cr->restore();
+    cairo::roundedRect(cr, x + 1, y + 1, w - 2, h - 2, 8);
+    cairo::setColor(cr, withOpacity(color, 0.16 + 0.2 * e));
+    cr->set_line_width(1.4);
+    cr->stroke();
+}
+
+namespace {
+
+void paintSwipeBackground(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
+                          const db::Thought& note, double x, double y, double w, double h,
+                          double offset, RowTextCache* texts) {
+    const design::AppThemeData& t = theme();
+    const Argb base = t.scheme.surfaceContainerHigh;
+    cr->save();
+    cairo::roundedRect(cr, x, y + 1, w, h - 2, 8);
+    cr->clip();
+    if (offset < 0) {
+        cairo::setColor(cr, base);
+        cr->paint();
+        const Argb muted = t.scheme.onSurfaceVariantOrOnSurface();
+        paintRowGlyph(cr, RowGlyph::archive, x + w - 40, y + h / 2 - 11, 22, muted);
+        cr->restore();
+        return;
+    }
+    const double progress = std::clamp(offset / std::max(1.0, w), 0.0, 1.0);
+    const double eased = 1 - std::pow(1 - progress, 3);
+    const auto colors =
+        processSwipeColors(note, rowLinkAddress(note).has_value(), t.semantic, t.scheme.primary);
+    // The two ends: the trait colours laid over the base one after the other, in list order at
+    // the left and in reverse order at the right, each weighing more further down the list.
+    const auto blendAll = [&](bool reverse) {
+        Argb out = base;
+        for (std::size_t i = 0; i < colors.size(); ++i) {
+            const Argb c = colors[reverse ? colors.size() - 1 - i : i];
+            const double weight =
+                std::min(0.35, (0.12 + 0.1 * static_cast<double>(i)) * (0.4 + 0.6 * eased));
+            out = design::alphaBlend(withOpacity(c, weight), out);
+        }
+        return out;
+    };
+    auto gradient = Cairo::LinearGradient::create(x, 0, x + w, 0);
+    const Argb leftEnd = blendAll(false);
+    const Argb rightEnd = blendAll(true);
+    const auto stop = [&](double at, Argb c, double alpha) {
+        gradient->add_color_stop_rgba(at, design::redOf(c) / 255.0, design::greenOf(c) / 255.0,
+                                      design::blueOf(c) / 255.0, alpha);
+    };
+    stop(0, leftEnd, 1);
+    stop(1, rightEnd, 1);
+    cr->set_source(gradient);
+    cr->paint();
+    // A band of the first colour sweeping across with the swipe.
+    const double bandX = x + (w + 130) * eased - 130;
+    auto band = Cairo::LinearGradient::create(bandX, 0, bandX + 120, 0);
+    const Argb first = colors.front();
+    const auto bandStop = [&](double at, double alpha) {
+        band->add_color_stop_rgba(at, design::redOf(first) / 255.0, design::greenOf(first) / 255.0,
+                                  design::blueOf(first) / 255.0, alpha);
+    };
+    bandStop(0, 0);
+    bandStop(0.5, 0.08 + 0.2 * eased);
+    bandStop(1, 0);
+    cr->set_source(band);
+    cr->rectangle(bandX, y, 120, h);
+    cr->fill();
+    paintRowGlyph(cr, RowGlyph::process, x + 14, y + h / 2 - 10, 20, first);
+    const Argb second = colors.size() > 1 ? colors[1] : first;
+    text(texts, widget, cr, "Process", {13, 700}, withOpacity(second, 0.48 + 0.52 * eased), x + 40,
+         y + h / 2, design::TextAnchor::middleLeft);
+    cr->restore();
+}
+
+}  // namespace
 
 }  // namespace kestrova::home

@@ -1,7 +1,12 @@
 #include "features/home_screen/widgets/processing_sheet.h"
 
+#include <gtkmm/settings.h>
+
+#include <algorithm>
+
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/home_screen/logic/processing_entrance.h"
 
 namespace kestrova::home {
 
@@ -13,7 +18,10 @@ constexpr int kTop = 26;
 }  // namespace
 
 ProcessingSheet::ProcessingSheet(Gtk::Widget& pane, std::function<void()> close)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10), close_(std::move(close)) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10),
+      close_(std::move(close)),
+      springX_(design::AppSprings::sheet()),
+      springY_(design::AppSprings::sheet()) {
     set_name(kName);
     set_valign(Gtk::ALIGN_START);
     set_halign(Gtk::ALIGN_FILL);
@@ -50,6 +58,9 @@ ProcessingSheet::ProcessingSheet(Gtk::Widget& pane, std::function<void()> close)
     gesture_ = Gtk::GestureDrag::create(*this);
     gesture_->set_propagation_phase(Gtk::PHASE_BUBBLE);
     gesture_->signal_drag_begin().connect([this](double, double) {
+        // A new drag stops a spring-back where it is.
+        springX_.jumpTo(0);
+        springY_.jumpTo(0);
         drag_.start();
         lastX_ = lastY_ = 0;
         lastTime_ = g_get_monotonic_time();
@@ -66,7 +77,51 @@ ProcessingSheet::ProcessingSheet(Gtk::Widget& pane, std::function<void()> close)
         lastTime_ = now;
     });
     gesture_->signal_drag_end().connect([this](double, double) { release(vx_, vy_); });
+    signal_map().connect([this] {
+        entrance_ = 0;
+        entranceStart_ = g_get_monotonic_time();
+        runFrames();
+    });
+    signal_unmap().connect([this] {
+        if (tick_ != 0) {
+            remove_tick_callback(tick_);
+            tick_ = 0;
+        }
+    });
     apply();
+}
+
+double ProcessingSheet::shownOffsetX() const {
+    return springingBack() ? springX_.value() : drag_.offsetX();
+}
+
+double ProcessingSheet::shownOffsetY() const {
+    return springingBack() ? springY_.value() : drag_.offsetY();
+}
+
+void ProcessingSheet::runFrames() {
+    if (tick_ == 0) {
+        lastFrame_ = g_get_monotonic_time();
+        tick_ =
+            add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) { return onFrame(); });
+    }
+    apply();
+}
+
+bool ProcessingSheet::onFrame() {
+    const gint64 now = g_get_monotonic_time();
+    const double dt = static_cast<double>(now - lastFrame_) / 1e6;
+    lastFrame_ = now;
+    springX_.tick(dt);
+    springY_.tick(dt);
+    entrance_ =
+        std::min(1.0, static_cast<double>(now - entranceStart_) / (kProcessingEntranceMs * 1000.0));
+    apply();
+    if (springingBack() || entrance_ < 1) {
+        return true;
+    }
+    tick_ = 0;
+    return false;
 }
 
 void ProcessingSheet::dragBy(double dx, double dy) {
@@ -75,23 +130,36 @@ void ProcessingSheet::dragBy(double dx, double dy) {
 }
 
 void ProcessingSheet::release(double vx, double vy) {
+    const double x = drag_.offsetX();
+    const double y = drag_.offsetY();
     if (drag_.end(vx, vy).close) {
         if (close_) {
             close_();
         }
         return;
     }
-    apply();  // back in place
+    // Back in place on the sheet spring, from where it was let go; at once under reduced motion.
+    if (Gtk::Settings::get_default()->property_gtk_enable_animations() && (x != 0 || y != 0)) {
+        springX_.jumpTo(x);
+        springY_.jumpTo(y);
+        springX_.animateTo(0, x != 0 ? vx : 0.0);
+        springY_.animateTo(0, y != 0 ? vy : 0.0);
+        runFrames();
+        return;
+    }
+    apply();
 }
 
 void ProcessingSheet::apply() {
     // GTK 3 cannot move a child freely: the margins carry the offsets.
-    const int y = static_cast<int>(drag_.offsetY());
-    const int x = static_cast<int>(drag_.offsetX());
+    const bool reduced = !Gtk::Settings::get_default()->property_gtk_enable_animations();
+    const ProcessingEntranceFrame frame = processingEntranceFrame(entrance_, true, reduced);
+    const int y = static_cast<int>(shownOffsetY() + frame.shift);
+    const int x = static_cast<int>(shownOffsetX());
     set_margin_top(kTop + std::max(0, y));
     set_margin_start(std::max(0, kSide + x));
     set_margin_end(kSide - std::min(0, x));
-    set_opacity(drag_.opacity());
+    set_opacity(drag_.opacity() * frame.opacity);
 }
 
 }  // namespace kestrova::home
