@@ -41,6 +41,7 @@ TEST_F(NoteRowsUi, TheProcessingPaneChangesTheDueDateAndTheFolder) {
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(rig->container().read(notes::processingThoughtIdProvider), id);
     EXPECT_FALSE(pane->moveButton().get_sensitive());  // the note's own place is chosen
+    EXPECT_TRUE(rig->screen().processingScrimShown()) << "the screen dims behind the popover";
 
     pane->toggle(1).clicked();  // Due
     gtk_test::pumpUntil([&] { return stored(*rig, id)->dueDate.has_value(); }, 3000);
@@ -94,7 +95,10 @@ TEST_F(NoteRowsUi, OnANarrowWindowThePaneIsASheetThatADragDismisses) {
     gtk_test::pumpUntil([&] { return rig->screen().processingSheet() != nullptr; }, 3000);
     ProcessingSheet* sheet = rig->screen().processingSheet();
     ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return sheet->entrance() >= 1; }, 2000))
+        << "the sheet comes in over 210 ms";
     screenshot(rig->window(), "note-rows-processing-sheet");
+    EXPECT_TRUE(rig->screen().processingScrimShown());
     sheet->dragBy(0, 9);
     EXPECT_EQ(sheet->drag().offsetY(), 0);
     sheet->dragBy(0, 1);
@@ -120,6 +124,21 @@ TEST_F(NoteRowsUi, OnANarrowWindowThePaneIsASheetThatADragDismisses) {
     gtk_test::pumpUntil([&] { return rig->screen().processingSheet() == nullptr; }, 3000);
     EXPECT_EQ(rig->screen().processingSheet(), nullptr);
     EXPECT_FALSE(rig->container().read(notes::processingThoughtIdProvider).has_value());
+    EXPECT_FALSE(rig->screen().processingScrimShown());
+
+    // A press on the scrim closes the sheet too.
+    rig->container().notifier(notes::processingThoughtIdProvider)->set(id);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return rig->screen().processingScrim() != nullptr; }, 3000));
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.button = 1;
+    press->button.window =
+        GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(rig->window().gobj()))));
+    gtk_widget_event(GTK_WIDGET(rig->screen().processingScrim()->gobj()), press);
+    gdk_event_free(press);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return !rig->container().read(notes::processingThoughtIdProvider).has_value(); },
+        3000));
 }
 
 }  // namespace
