@@ -139,6 +139,30 @@ TEST_F(NoteRowsUi, OnANarrowWindowThePaneIsASheetThatADragDismisses) {
     EXPECT_TRUE(gtk_test::pumpUntil(
         [&] { return !rig->container().read(notes::processingThoughtIdProvider).has_value(); },
         3000));
+
+    // With motion on, a close goes out over 170 ms before the pane is gone.
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings->property_gtk_enable_animations();
+    settings->property_gtk_enable_animations() = true;
+    rig->container().notifier(notes::processingThoughtIdProvider)->set(id);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return rig->screen().processingSheet() != nullptr &&
+                   rig->screen().processingSheet()->entrance() >= 1;
+        },
+        3000));
+    ProcessingSheet* leaving = rig->screen().processingSheet();
+    leaving->dragBy(0, 10);
+    leaving->dragBy(0, 30);
+    leaving->release(0, 2000);
+    EXPECT_TRUE(leaving->closing());
+    EXPECT_TRUE(rig->container().read(notes::processingThoughtIdProvider).has_value())
+        << "still there while it goes out";
+    leaving->dragBy(0, 50);  // ignored while closing
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return !rig->container().read(notes::processingThoughtIdProvider).has_value(); },
+        3000));
+    settings->property_gtk_enable_animations() = animations;
 }
 
 }  // namespace

@@ -237,7 +237,12 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
         const auto close = [this] {
             container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt);
         };
-        pane->closeButton().signal_clicked().connect(close);
+        const auto closeAnimated = [this] {
+            if (processingSheet_) {
+                processingSheet_->closeAnimated();
+            }
+        };
+        pane->closeButton().signal_clicked().connect(closeAnimated);
         pane->setFolders(processingFolders_, processingFoldersFailed_);
         processing_ = pane;
         // Behind the sheet, over the list: 32 % black that closes the sheet when pressed.
@@ -250,8 +255,8 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
             cr->paint();
             return false;
         });
-        processingScrim_->signal_button_press_event().connect([close](GdkEventButton*) {
-            Glib::signal_idle().connect_once(close);
+        processingScrim_->signal_button_press_event().connect([closeAnimated](GdkEventButton*) {
+            closeAnimated();
             return true;
         });
         listOverlay_.add_overlay(*processingScrim_);

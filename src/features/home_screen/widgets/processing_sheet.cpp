@@ -92,11 +92,11 @@ ProcessingSheet::ProcessingSheet(Gtk::Widget& pane, std::function<void()> close)
 }
 
 double ProcessingSheet::shownOffsetX() const {
-    return springingBack() ? springX_.value() : drag_.offsetX();
+    return springingBack() || closing_ ? springX_.value() : drag_.offsetX();
 }
 
 double ProcessingSheet::shownOffsetY() const {
-    return springingBack() ? springY_.value() : drag_.offsetY();
+    return springingBack() || closing_ ? springY_.value() : drag_.offsetY();
 }
 
 void ProcessingSheet::runFrames() {
@@ -114,6 +114,22 @@ bool ProcessingSheet::onFrame() {
     lastFrame_ = now;
     springX_.tick(dt);
     springY_.tick(dt);
+    if (closing_) {
+        const double out = static_cast<double>(now - exitStart_) / (kProcessingExitMs * 1000.0);
+        entrance_ = std::max(0.0, 1 - out);
+        apply();
+        if (out < 1) {
+            return true;
+        }
+        tick_ = 0;
+        // Closed from the main loop: closing replaces this sheet.
+        Glib::signal_idle().connect_once([close = close_] {
+            if (close) {
+                close();
+            }
+        });
+        return false;
+    }
     entrance_ =
         std::min(1.0, static_cast<double>(now - entranceStart_) / (kProcessingEntranceMs * 1000.0));
     apply();
@@ -125,17 +141,48 @@ bool ProcessingSheet::onFrame() {
 }
 
 void ProcessingSheet::dragBy(double dx, double dy) {
+    if (closing_) {
+        return;  // a drag cannot fight the way out
+    }
     drag_.update(dx, dy);
     apply();
 }
 
-void ProcessingSheet::release(double vx, double vy) {
-    const double x = drag_.offsetX();
-    const double y = drag_.offsetY();
-    if (drag_.end(vx, vy).close) {
+void ProcessingSheet::closeAnimated(SheetDismissAxis axis, double velocity) {
+    if (closing_) {
+        return;
+    }
+    closing_ = true;
+    if (!Gtk::Settings::get_default()->property_gtk_enable_animations() || !get_mapped()) {
         if (close_) {
             close_();
         }
+        return;
+    }
+    // Flung out along the dismissing axis without waiting for it; the fade decides the end.
+    const Gtk::Widget* parent = get_parent();
+    const double height = parent != nullptr ? parent->get_allocated_height() : 900;
+    const double width = parent != nullptr ? parent->get_allocated_width() : 420;
+    if (axis == SheetDismissAxis::vertical) {
+        springY_.animateTo(std::max(1.0, height), velocity);
+    } else if (axis == SheetDismissAxis::horizontal) {
+        springX_.animateTo(-std::max(1.0, width), velocity);
+    }
+    exitStart_ = g_get_monotonic_time();
+    runFrames();
+}
+
+void ProcessingSheet::release(double vx, double vy) {
+    if (closing_) {
+        return;
+    }
+    const double x = drag_.offsetX();
+    const double y = drag_.offsetY();
+    const SheetRelease released = drag_.end(vx, vy);
+    if (released.close) {
+        springX_.jumpTo(x);
+        springY_.jumpTo(y);
+        closeAnimated(released.axis, released.velocity);
         return;
     }
     // Back in place on the sheet spring, from where it was let go; at once under reduced motion.

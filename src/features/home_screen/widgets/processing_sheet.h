@@ -29,6 +29,10 @@ class ProcessingSheet : public Gtk::Box {
     double shownOffsetY() const;
     bool springingBack() const { return springX_.isAnimating() || springY_.isAnimating(); }
     double entrance() const { return entrance_; }
+    // Goes out (170 ms; flung along `axis` after a dismissing drag), then closes; at once under
+    // reduced motion. A second request while going out does nothing.
+    void closeAnimated(SheetDismissAxis axis = SheetDismissAxis::none, double velocity = 0);
+    bool closing() const { return closing_; }
 
   private:
     void apply();
@@ -46,6 +50,8 @@ class ProcessingSheet : public Gtk::Box {
     design::SpringValue springY_;
     double entrance_ = 1;  // rises in over 210 ms when shown
     gint64 entranceStart_ = 0;
+    bool closing_ = false;
+    gint64 exitStart_ = 0;
     gint64 lastFrame_ = 0;
     guint tick_ = 0;
 };
