@@ -172,7 +172,7 @@ TEST_F(AudioPlaybackTest, AResolverWithNothingIsUnavailableWithoutError) {
 TEST_F(AudioPlaybackTest, FailuresOfTheLoadBecomeTheErrorUntilTheNextLoad) {
     run(controller_.load(fileAt("/m/a.broken")));
     EXPECT_EQ(controller_.error(), "cannot open");
-    EXPECT_EQ(audioCardStatusLine(controller_, "x"), "Audio unavailable");
+    EXPECT_EQ(audioCardStatusLine(controller_, std::nullopt, {}), "Audio unavailable");
     run(controller_.load([]() -> Task<std::optional<ResolvedAudioPlaybackSource>> {
         throw std::runtime_error("resolver failed");
         co_return std::nullopt;
@@ -230,6 +230,49 @@ TEST_F(AudioPlaybackTest, SeeksAreLimitedToTheDurationAndNeedAFiniteTarget) {
     log_->position = 5000;  // a player that overshoots is still shown within the duration
     EXPECT_EQ(controller_.positionMs(), 1000);
     EXPECT_EQ(audioSliderValues(controller_).value, 1000);
+}
+
+TEST_F(AudioPlaybackTest, TheCardSaysWhyAndOffersWhatHelps) {
+    run(controller_.load(
+        []() -> Task<std::optional<ResolvedAudioPlaybackSource>> { co_return std::nullopt; }));
+    struct Case {
+        MediaDownloadStage stage;
+        std::optional<std::int64_t> received;
+        const char* text;
+        AudioCardControl control;
+    };
+    const Case cases[] = {
+        {MediaDownloadStage::idle, {}, "Audio unavailable", AudioCardControl::play},
+        {MediaDownloadStage::queued, {}, "Downloading…", AudioCardControl::progress},
+        {MediaDownloadStage::downloading, {}, "Downloading…", AudioCardControl::progress},
+        {MediaDownloadStage::downloading, 333, "Downloading… 33%", AudioCardControl::progress},
+        {MediaDownloadStage::failed, {}, "Download failed", AudioCardControl::retry},
+        {MediaDownloadStage::awaitingUpload,
+         {},
+         "Waiting on another device",
+         AudioCardControl::retry},
+        {MediaDownloadStage::unavailable, {}, "Not in your cloud", AudioCardControl::play},
+        {MediaDownloadStage::blocked, {}, "Can't download here", AudioCardControl::retry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MediaDownloadState state;
+        state.stage = c.stage;
+        if (c.received) {
+            state.receivedBytes = *c.received;
+            state.totalBytes = 1000;
+        }
+        EXPECT_EQ(audioCardStatusLine(controller_, std::nullopt, state), c.text);
+        EXPECT_EQ(audioCardControl(controller_, state), c.control);
+    }
+    db::MediaAsset full;
+    full.unavailableReason = " cloud_storage_full ";
+    EXPECT_EQ(audioCardStatusLine(controller_, full, {}), "Not enough sync storage");
+    run(controller_.load(fileAt("/m/a.wav")));
+    MediaDownloadState failed;
+    failed.stage = MediaDownloadStage::failed;
+    EXPECT_EQ(audioCardStatusLine(controller_, full, failed), "0:01") << "the file is here";
+    EXPECT_EQ(audioCardControl(controller_, failed), AudioCardControl::play);
 }
 
 }  // namespace

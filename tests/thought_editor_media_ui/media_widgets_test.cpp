@@ -115,7 +115,8 @@ TEST_F(MediaWidgetsTest, AudioPlaysToItsEnd) {
     window.add(*audio);
     window.show_all();
     ASSERT_TRUE(pumpUntil([&] { return audio->controller().durationMs() > 0; }));
-    EXPECT_EQ(audio->timeLabel().get_text(), "0:01");
+    EXPECT_EQ(audio->statusLabel().get_text(), "0:01");
+    EXPECT_EQ(audio->positionLabel().get_text(), "0:00");
     EXPECT_TRUE(audio->controller().canSeek());
     EXPECT_EQ(audio->playButton().get_tooltip_text(), "Play voice note");
     spawn(audio->controller().seekToMilliseconds(60'000), "seek");  // past the end: held there
@@ -127,7 +128,7 @@ TEST_F(MediaWidgetsTest, AudioPlaysToItsEnd) {
     ASSERT_TRUE(pumpUntil([&] {
         return audio->controller().playerState().processing == AudioProcessingState::completed;
     }));
-    EXPECT_EQ(audio->timeLabel().get_text(), "0:01 / 0:01");
+    EXPECT_EQ(audio->positionLabel().get_text(), "0:01");
     window.remove();
     design::gallery::saveArtifact(design::gallery::render(*audio, 400, 60), "audio-block");
 }
@@ -397,6 +398,53 @@ class FakeDownloads : public MediaDownloadSource {
     std::vector<std::string> retries;
     std::function<void(const MediaDownloadState&)> listener;
 };
+
+TEST_F(MediaWidgetsTest, MissingVoiceNoteDownloadsAndThenPlays) {
+    const auto id = thought_editor::newNodeId();
+    notes::NewMediaAsset asset;
+    asset.assetId = id;
+    asset.thoughtId = note_;
+    asset.mediaType = "audio";
+    asset.fileExtension = "wav";
+    asset.byteSize = 16044;
+    wait(assets_->createAsset(asset));
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p")}));
+    auto downloads = std::make_shared<FakeDownloads>();
+    auto media = embeds(editor);
+    media->context().downloads = downloads;
+    Gtk::Window window;
+    auto* audio = Gtk::manage(new AudioBlockWidget(*media, makeAudioNode(mediaUriForAsset(id))));
+    window.add(*audio);
+    window.show_all();
+    ASSERT_TRUE(pumpUntil([&] { return !downloads->requests.empty(); }))
+        << "asked for once the load came back empty";
+    EXPECT_EQ(audio->statusLabel().get_text(), "Audio unavailable");
+    MediaDownloadState half;
+    half.stage = MediaDownloadStage::downloading;
+    half.receivedBytes = 8022;
+    half.totalBytes = 16044;
+    downloads->set(half);
+    EXPECT_EQ(audio->statusLabel().get_text(), "Downloading… 50%");
+    EXPECT_TRUE(audio->showsProgressRing());
+    EXPECT_FALSE(audio->playButton().get_visible());
+    MediaDownloadState failed;
+    failed.stage = MediaDownloadStage::failed;
+    downloads->set(failed);
+    EXPECT_EQ(audio->statusLabel().get_text(), "Download failed");
+    ASSERT_TRUE(audio->retryButton().get_visible());
+    audio->retryButton().clicked();
+    EXPECT_EQ(downloads->retries, std::vector<std::string>{id});
+    window.remove();
+    design::gallery::saveArtifact(design::gallery::render(*audio, 420, 120), "audio-missing");
+    window.add(*audio);
+    // The file arrives: fetched, then idle again, and the card loads it.
+    LocalMediaStore(root_ / "media_assets").writeAsset(id, wavOneSecond(), "wav", std::nullopt);
+    downloads->set(half);
+    downloads->set(MediaDownloadState{});
+    ASSERT_TRUE(pumpUntil([&] { return audio->controller().isReady(); }));
+    EXPECT_EQ(audio->statusLabel().get_text(), "0:01");
+    EXPECT_TRUE(audio->playButton().get_visible());
+}
 
 TEST_F(MediaWidgetsTest, MissingPictureDownloadsAndThenShows) {
     // A row whose file is not on this device yet.

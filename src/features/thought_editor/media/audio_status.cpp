@@ -1,7 +1,9 @@
 #include "features/thought_editor/media/audio_status.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "core/text/whitespace.h"
 #include "features/thought_editor/media/attachment_labels.h"
 
 namespace kestrova::media {
@@ -17,23 +19,59 @@ std::string audioPreviewStatusLine(const AudioPlaybackController& controller) {
 }
 
 std::string audioCardStatusLine(const AudioPlaybackController& controller,
-                                const std::string& unavailable) {
+                                const std::optional<db::MediaAsset>& asset,
+                                const MediaDownloadState& download) {
     if (controller.error()) {
         return "Audio unavailable";
     }
-    const auto duration = controller.durationMs();
-    if (duration > 0) {
-        const auto state = controller.playerState();
-        const auto position = controller.positionMs();
-        if (state.playing || state.processing == AudioProcessingState::completed || position > 0) {
-            return formatPlaybackDuration(position) + " / " + formatPlaybackDuration(duration);
-        }
-        return formatPlaybackDuration(duration);
+    if (controller.durationMs() > 0) {
+        return formatPlaybackDuration(controller.durationMs());
     }
     if (controller.isLoading() || controller.source()) {
         return "Preparing audio…";
     }
-    return unavailable;
+    if (asset && asset->unavailableReason &&
+        text::trim(*asset->unavailableReason) == "cloud_storage_full") {
+        return "Not enough sync storage";
+    }
+    switch (download.stage) {
+        case MediaDownloadStage::idle:
+            return "Audio unavailable";
+        case MediaDownloadStage::queued:
+            return "Downloading…";
+        case MediaDownloadStage::downloading:
+            if (const auto fraction = download.fraction()) {
+                return "Downloading… " + std::to_string(std::lround(*fraction * 100)) + "%";
+            }
+            return "Downloading…";
+        case MediaDownloadStage::failed:
+            return "Download failed";
+        case MediaDownloadStage::awaitingUpload:
+            return "Waiting on another device";
+        case MediaDownloadStage::unavailable:
+            return "Not in your cloud";
+        case MediaDownloadStage::blocked:
+            return "Can't download here";
+    }
+    return "Audio unavailable";
+}
+
+AudioCardControl audioCardControl(const AudioPlaybackController& controller,
+                                  const MediaDownloadState& download) {
+    if (controller.source()) {
+        return AudioCardControl::play;
+    }
+    switch (download.stage) {
+        case MediaDownloadStage::failed:
+        case MediaDownloadStage::blocked:
+        case MediaDownloadStage::awaitingUpload:
+            return controller.error() ? AudioCardControl::play : AudioCardControl::retry;
+        case MediaDownloadStage::queued:
+        case MediaDownloadStage::downloading:
+            return AudioCardControl::progress;
+        default:
+            return AudioCardControl::play;
+    }
 }
 
 AudioSliderValues audioSliderValues(const AudioPlaybackController& controller) {

@@ -20,6 +20,7 @@
 #include "features/thought_editor/media/image_controls.h"
 #include "features/thought_editor/media/image_probe.h"
 #include "features/thought_editor/media/ui/image_action_bar.h"
+#include "features/thought_editor/media/ui/media_download_status_view.h"
 #include "features/thought_editor/media/ui/media_embeds.h"
 
 namespace kestrova::media {
@@ -176,28 +177,46 @@ class FileBlockWidget : public Gtk::EventBox {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// The voice note card: "Voice note" with its status line and, at the right, play/pause (a
+// spinner while busy), a retry while the download failed, or the download's ring; a slider, the
+// position and "Transcribe" below. Follows the asset's download and loads again when it arrives.
 class AudioBlockWidget : public Gtk::EventBox {
   public:
     AudioBlockWidget(MediaEmbeds& embeds, thought_editor::BlockPtr block);
     ~AudioBlockWidget() override { *alive_ = false; }
     AudioPlaybackController& controller() { return controller_; }
     Gtk::Button& playButton() { return play_; }
-    const Gtk::Label& timeLabel() const { return time_; }
+    Gtk::Button& retryButton() { return retry_; }
+    const Gtk::Label& statusLabel() const { return status_; }
+    const Gtk::Label& positionLabel() const { return position_; }
+    bool showsProgressRing() const { return ring_.get_visible(); }
 
   private:
     void load();
     void refresh();
+    void followDownload(const MediaDownloadState& state);
 
     MediaEmbeds& embeds_;
     thought_editor::BlockPtr block_;
+    std::optional<std::string> assetId_;
     AudioPlaybackController controller_;
-    Gtk::Box box_{Gtk::ORIENTATION_HORIZONTAL, 8};
+    std::optional<db::MediaAsset> asset_;
+    MediaDownloadState download_;
+    std::shared_ptr<void> downloadSubscription_;
+    Gtk::Box box_{Gtk::ORIENTATION_VERTICAL, 10};
+    Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 10};
+    Gtk::Image badge_;
+    Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL, 2};
+    Gtk::Label title_;
+    Gtk::Label status_;
     Gtk::Button play_;
+    Gtk::Button retry_;
+    MediaDownloadProgressRing ring_{18, 2};
     Gtk::Scale slider_{Gtk::ORIENTATION_HORIZONTAL};
-    Gtk::Label time_;
+    Gtk::Box footer_{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Label position_;
     Gtk::Button transcribe_;
     bool settingSlider_ = false;
-    std::string unavailable_ = "Audio unavailable";
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
