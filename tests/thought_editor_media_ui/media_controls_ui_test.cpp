@@ -66,6 +66,20 @@ TEST_F(MediaWidgetsControlsTest, ActionBarOffersThePicturesActions) {
     window.show_all();
     ASSERT_TRUE(pumpUntil([&] { return image->view().viewState() == ImageViewState::shown; }));
     EXPECT_FALSE(image->actionBar().get_visible()) << "hidden until the pointer comes";
+    EXPECT_FALSE(image->grip().get_visible());
+    const auto crossing = [&](GdkEventType type) {
+        GdkEvent* event = gdk_event_new(type);
+        event->crossing.window = GDK_WINDOW(g_object_ref(image->get_window()->gobj()));
+        event->crossing.detail = GDK_NOTIFY_NONLINEAR;
+        gtk_widget_event(GTK_WIDGET(image->gobj()), event);
+        gdk_event_free(event);
+    };
+    crossing(GDK_ENTER_NOTIFY);
+    EXPECT_TRUE(image->actionBar().get_visible()) << "the pointer came";
+    EXPECT_TRUE(image->grip().get_visible());
+    crossing(GDK_LEAVE_NOTIFY);
+    EXPECT_FALSE(image->actionBar().get_visible());
+    EXPECT_FALSE(image->grip().get_visible());
     image->showActionBar();
     EXPECT_TRUE(image->actionBar().get_visible());
     EXPECT_FALSE(image->actionBar().compact());

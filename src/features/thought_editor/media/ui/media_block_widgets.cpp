@@ -302,12 +302,35 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
         bar_.setActions(actions(), compactImageActionBar(displayWidth(), false));
         return true;
     });
+    // The grip shows while the pointer is over the picture or a resize runs.
+    grip_.set_no_show_all(true);
+    signal_enter_notify_event().connect(
+        [this](GdkEventCrossing*) {
+            if (Gtk::Widget* capsule = grip_.get_child()) {
+                capsule->show();
+            }
+            grip_.show();
+            return false;
+        },
+        false);
+    signal_leave_notify_event().connect(
+        [this](GdkEventCrossing* event) {
+            if (event->detail != GDK_NOTIFY_INFERIOR && !dragStartX_) {
+                grip_.hide();
+            }
+            return false;
+        },
+        false);
     show_all();
 }
 
 void ImageBlockWidget::showActionBar() {
     bar_.setActions(actions(), compactImageActionBar(displayWidth(), false));
     bar_.show();
+    if (Gtk::Widget* capsule = grip_.get_child()) {
+        capsule->show();
+    }
+    grip_.show();
 }
 
 std::vector<ImageAction> ImageBlockWidget::actions() {

@@ -91,6 +91,7 @@ class ImageBlockWidget : public Gtk::EventBox {
     // Copy, View, Source / Add source, Delete: the bar's and the menu's actions.
     std::vector<ImageAction> actions();
     ImageActionBar& actionBar() { return bar_; }
+    const Gtk::EventBox& grip() const { return grip_; }
     // Shows the bar with fresh actions, as the pointer entering does.
     void showActionBar();
 
