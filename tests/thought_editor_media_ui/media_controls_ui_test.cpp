@@ -163,14 +163,40 @@ TEST_F(MediaWidgetsControlsTest, RowCellsOfferTheirOwnActionsAndPreviewOnADouble
     auto* row = Gtk::manage(new ImageRowWidget(*media, editor.document().byId("row")));
     window.add(*row);
     window.show_all();
-    ASSERT_TRUE(pumpUntil([&] {
+    // Both pictures shown: each cell offers the full list.
+    const auto labelsOf = [&](std::size_t index) {
         std::vector<std::string> labels;
-        for (const auto& a : row->cellActions(1)) {
+        for (const auto& a : row->cellActions(index)) {
             labels.push_back(a.label);
         }
-        return labels ==
-               std::vector<std::string>{"Copy", "View", "Add source", "Ungroup", "Delete"};
+        return labels;
+    };
+    ASSERT_TRUE(pumpUntil([&] {
+        const std::vector<std::string> full{"Copy", "View", "Add source", "Ungroup", "Delete"};
+        return labelsOf(0) == full && labelsOf(1) == full;
     }));
+    // The pointer over a cell brings the bar up; it stays while the pointer is on the row.
+    Gtk::Widget* cell = findChild<MediaImageView>(*row)->get_parent();
+    const auto crossing = [&](GdkEventType type, double xRoot, double yRoot) {
+        GdkEvent* event = gdk_event_new(type);
+        event->crossing.window = GDK_WINDOW(g_object_ref(cell->get_window()->gobj()));
+        event->crossing.detail = GDK_NOTIFY_NONLINEAR;
+        event->crossing.x_root = xRoot;
+        event->crossing.y_root = yRoot;
+        gtk_widget_event(GTK_WIDGET(cell->gobj()), event);
+        gdk_event_free(event);
+    };
+    int ox = 0;
+    int oy = 0;
+    row->get_window()->get_origin(ox, oy);
+    const Gtk::Allocation a = row->get_allocation();
+    crossing(GDK_ENTER_NOTIFY, ox + a.get_x() + 5, oy + a.get_y() + 5);
+    EXPECT_TRUE(row->actionBar().get_visible());
+    crossing(GDK_LEAVE_NOTIFY, ox + a.get_x() + a.get_width() - 5, oy + a.get_y() + 5);
+    EXPECT_TRUE(row->actionBar().get_visible()) << "onto the other cell of the row";
+    crossing(GDK_LEAVE_NOTIFY, ox + a.get_x() - 50, oy + a.get_y() - 50);
+    EXPECT_FALSE(row->actionBar().get_visible()) << "off the row";
+
     row->tapCell(1, 0);
     EXPECT_EQ(row->selectedCell(), 1u);
     row->showActionBar();

@@ -6,6 +6,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
 
+#include <functional>
 #include <vector>
 
 #include "features/thought_editor/media/image_controls.h"
@@ -29,8 +30,10 @@ class ImageActionBar : public Gtk::EventBox {
 void showImageActionMenu(Gtk::Widget& widget, const GdkEventButton* event,
                          std::vector<ImageAction> actions);
 
-// Shows `bar` while the pointer is over `block`: on entering, `prepare` fills the bar and says
-// whether it may show; leaving for somewhere outside the block hides it.
-void showBarOnHover(Gtk::Widget& block, Gtk::Widget& bar, std::function<bool()> prepare);
+// Shows `bar` while the pointer is over `area` (a widget with a window of its own): on entering,
+// `prepare` fills the bar and says whether it may show; leaving hides it unless the pointer is
+// still inside `region` (the whole block, when `area` is one part of it).
+void showBarOnHover(Gtk::Widget& area, Gtk::Widget& bar, std::function<bool()> prepare,
+                    Gtk::Widget* region = nullptr);
 
 }  // namespace kestrova::media

@@ -526,13 +526,23 @@ ImageRowWidget::ImageRowWidget(MediaEmbeds& embeds, BlockPtr block)
     overlay_.add(cells_);
     overlay_.add_overlay(bar_);
     pack_start(overlay_, false, false);
-    showBarOnHover(*this, bar_, [this] {
-        if (dragStart_) {
-            return false;  // no bar while resizing
+    // A box has no window of its own: the cells bring the bar up, and it stays while the pointer
+    // is anywhere on the row.
+    for (Gtk::Widget* cell : cells_.get_children()) {
+        if (cell == &divider_) {
+            continue;
         }
-        bar_.setActions(cellActions(selectedCell_), compactImageActionBar(kRowWidth, true));
-        return true;
-    });
+        showBarOnHover(
+            *cell, bar_,
+            [this] {
+                if (dragStart_) {
+                    return false;  // no bar while resizing
+                }
+                bar_.setActions(cellActions(selectedCell_), compactImageActionBar(kRowWidth, true));
+                return true;
+            },
+            this);
+    }
     // The bottom edge changes the height.
     bottom_.set_size_request(kRowWidth, 8);
     bottom_.get_style_context()->add_class("kv-row-resize");
