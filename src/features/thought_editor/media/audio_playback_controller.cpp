@@ -227,8 +227,12 @@ void AudioPlaybackController::dispose() {
     core_->disposed = true;
     ++core_->generation;
     core_->player->subscribe({});
-    // Playback stops at once; a pending step finds the generation gone and does nothing.
-    spawn(swallow(core_->player->stop()), "audio stop");
+    // Playback stops at once; a pending step finds the generation gone and does nothing. The
+    // stop holds the core, so the player outlives it even when the controller goes first.
+    auto stopping = [](std::shared_ptr<Core> core) -> Task<void> {
+        co_await swallow(core->player->stop());
+    };
+    spawn(stopping(core_), "audio stop");
     core_->onChange = nullptr;
 }
 

@@ -214,14 +214,16 @@ bool ImagePreviewCard::on_button_release_event(GdkEventButton* event) {
     return true;
 }
 
-Gtk::Dialog* showImagePreview(Gtk::Widget& parent, const std::string& title,
-                              std::vector<std::uint8_t> bytes) {
+PixbufPtr decodePreviewPicture(const std::vector<std::uint8_t>& bytes) {
+    return decodeImageScaled(bytes, kPreviewDecodeSide, kPreviewDecodeSide);
+}
+
+Gtk::Dialog* showImagePreview(Gtk::Widget& parent, const std::string& title, PixbufPtr picture) {
     auto* dialog = fullWindowDialog(parent, title);
     dialog->set_decorated(false);
     auto* overlay = Gtk::manage(new Gtk::Overlay());
-    auto* card = Gtk::manage(
-        new ImagePreviewCard(decodeImageScaled(bytes, kPreviewDecodeSide, kPreviewDecodeSide),
-                             [dialog] { dialog->response(Gtk::RESPONSE_CLOSE); }));
+    auto* card = Gtk::manage(new ImagePreviewCard(
+        std::move(picture), [dialog] { dialog->response(Gtk::RESPONSE_CLOSE); }));
     card->set_name("image-preview-card");
     overlay->add(*card);
     auto* close = Gtk::manage(new Gtk::Button());

@@ -379,10 +379,17 @@ void openImageAssetPreview(MediaEmbeds& embeds, Gtk::Widget& owner, std::shared_
         if (!*alive || !file.bytes || file.bytes->empty()) {
             co_return;
         }
+        // A large photo takes a while to decode: not on the main loop.
+        co_await onWorker();
+        PixbufPtr picture = decodePreviewPicture(*file.bytes);
+        co_await onMain();
+        if (!*alive) {
+            co_return;
+        }
         showImagePreview(
             *owner,
             file.asset && file.asset->displayName ? *file.asset->displayName : std::string("Image"),
-            std::move(*file.bytes));
+            std::move(picture));
     };
     spawn(run(&owner, std::move(alive), embeds.context().assets, embeds.store(), assetId),
           "media image preview");
