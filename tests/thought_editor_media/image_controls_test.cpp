@@ -42,6 +42,19 @@ TEST(ImageActions, NarrowBlocksShowIconsOnly) {
     EXPECT_FALSE(compactImageActionBar(440, true));
 }
 
+TEST(GripShine, SweepsFromBeforeTheBarToPastItsEndAndFadesAtBothEnds) {
+    const GripShine start = gripShine(0, 40);
+    EXPECT_NEAR(start.strength, 0, 1e-12);
+    EXPECT_DOUBLE_EQ(start.bandEnd, -36);
+    const GripShine middle = gripShine(0.5, 40);
+    EXPECT_DOUBLE_EQ(middle.strength, 1);
+    EXPECT_DOUBLE_EQ(middle.bandEnd, 20);
+    const GripShine end = gripShine(1, 40);
+    EXPECT_NEAR(end.strength, 0, 1e-12);
+    EXPECT_DOUBLE_EQ(end.bandEnd, 76);
+    EXPECT_DOUBLE_EQ(gripShine(7, 40).bandEnd, 76) << "held within its run";
+}
+
 TEST(DoubleTap, SameKeyWithin300Milliseconds) {
     DoubleTapDetector taps;
     EXPECT_FALSE(taps.registerTap(std::nullopt, 0));

@@ -3,6 +3,7 @@
 // the audio preview screen playing a recording.
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/button.h>
+#include <gtkmm/settings.h>
 
 #include "features/thought_editor/media/ui/audio_preview.h"
 #include "features/thought_editor/media/ui/image_preview_card.h"
@@ -77,9 +78,28 @@ TEST_F(MediaWidgetsControlsTest, ActionBarOffersThePicturesActions) {
     crossing(GDK_ENTER_NOTIFY);
     EXPECT_TRUE(image->actionBar().get_visible()) << "the pointer came";
     EXPECT_TRUE(image->grip().get_visible());
+    EXPECT_FALSE(image->gripCapsule().shine()) << "no shine under reduced motion";
     crossing(GDK_LEAVE_NOTIFY);
     EXPECT_FALSE(image->actionBar().get_visible());
     EXPECT_FALSE(image->grip().get_visible());
+    {
+        // With motion on, the grip shines once, 180 ms after the pointer came.
+        auto settings = Gtk::Settings::get_default();
+        const bool animations = settings->property_gtk_enable_animations();
+        settings->property_gtk_enable_animations() = true;
+        crossing(GDK_ENTER_NOTIFY);
+        EXPECT_FALSE(image->gripCapsule().shine());
+        EXPECT_TRUE(pumpUntil([&] { return image->gripCapsule().shine().has_value(); },
+                              std::chrono::seconds(2)));
+        pumpUntil([&] { return image->gripCapsule().shine().value_or(1) > 0.45; },
+                  std::chrono::seconds(2));
+        design::gallery::saveArtifact(snapshot(*image), "image-grip-shine");
+        image->gripCapsule().setActive(true);  // a press on the grip stops it at once
+        EXPECT_FALSE(image->gripCapsule().shine());
+        image->gripCapsule().setActive(false);
+        crossing(GDK_LEAVE_NOTIFY);
+        settings->property_gtk_enable_animations() = animations;
+    }
     image->showActionBar();
     EXPECT_TRUE(image->actionBar().get_visible());
     EXPECT_FALSE(image->actionBar().compact());

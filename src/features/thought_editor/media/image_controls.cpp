@@ -1,6 +1,7 @@
 #include "features/thought_editor/media/image_controls.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrova::media {
 
@@ -37,6 +38,12 @@ bool compactImageActionBar(int width, bool isRow) {
 
 bool dividerBefore(const std::vector<ImageAction>& actions, std::size_t index) {
     return index > 0 && index < actions.size() && actions[index].destructive;
+}
+
+GripShine gripShine(double t, double length) {
+    const double v = std::clamp(t, 0.0, 1.0);
+    const double eased = v < 0.5 ? 4 * v * v * v : 1 - std::pow(-2 * v + 2, 3) / 2;
+    return {std::sin(M_PI * v), -0.9 * length + 2.8 * length * eased};
 }
 
 bool DoubleTapDetector::registerTap(std::optional<int> key, std::int64_t nowMicros) {

@@ -34,6 +34,17 @@ bool compactImageActionBar(int width, bool isRow);
 // Menu items that stand below a divider: a destructive action that is not the first.
 bool dividerBefore(const std::vector<ImageAction>& actions, std::size_t index);
 
+// The resize grip's shine at progress t (0..1) along a bar of `length`: its strength
+// s = sin(π t) and where the colour band ends along the bar, sweeping from before the bar's start
+// to past its end.
+struct GripShine {
+    double strength = 0;
+    double bandEnd = 0;
+};
+GripShine gripShine(double t, double length);
+inline constexpr int kGripShineDelayMs = 180;
+inline constexpr int kGripShineMs = 1500;
+
 // Two taps with the same key within 300 ms; the second clears the record.
 class DoubleTapDetector {
   public:

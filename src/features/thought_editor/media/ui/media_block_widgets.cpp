@@ -231,31 +231,8 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
         sigc::mem_fun(*this, &ImageBlockWidget::onGripMotion), false);
     grip_.signal_button_release_event().connect(
         sigc::mem_fun(*this, &ImageBlockWidget::onGripRelease), false);
-    auto* capsule = Gtk::manage(new Gtk::DrawingArea());
-    capsule->signal_draw().connect([this, capsule](const Cairo::RefPtr<Cairo::Context>& cr) {
-        const double thickness = dragStartX_ ? 6 : 5;
-        const double length = 40;
-        const double x = (capsule->get_allocated_width() - thickness) / 2;
-        const double y = (capsule->get_allocated_height() - length) / 2;
-        const double r = thickness / 2;
-        cr->begin_new_sub_path();
-        cr->arc(x + r, y + r, r, M_PI, 2 * M_PI);
-        cr->arc(x + r, y + length - r, r, 0, M_PI);
-        cr->close_path();
-        if (dragStartX_) {
-            const auto accent = get_style_context()->get_color(Gtk::STATE_FLAG_LINK);
-            cr->set_source_rgb(accent.get_red(), accent.get_green(), accent.get_blue());
-            cr->fill();
-        } else {
-            cr->set_source_rgba(1, 1, 1, 0.94);
-            cr->fill_preserve();
-            cr->set_source_rgba(0, 0, 0, 0.28);
-            cr->set_line_width(0.5);
-            cr->stroke();
-        }
-        return true;
-    });
-    grip_.add(*capsule);
+    capsule_ = Gtk::manage(new ImageResizeGripCapsule());
+    grip_.add(*capsule_);
     grip_.signal_realize().connect([this] {
         grip_.get_window()->set_cursor(Gdk::Cursor::create(grip_.get_display(), "ew-resize"));
     });
@@ -306,9 +283,8 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     grip_.set_no_show_all(true);
     signal_enter_notify_event().connect(
         [this](GdkEventCrossing*) {
-            if (Gtk::Widget* capsule = grip_.get_child()) {
-                capsule->show();
-            }
+            capsule_->show();
+            capsule_->setSelected(true);
             grip_.show();
             return false;
         },
@@ -316,6 +292,7 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     signal_leave_notify_event().connect(
         [this](GdkEventCrossing* event) {
             if (event->detail != GDK_NOTIFY_INFERIOR && !dragStartX_) {
+                capsule_->setSelected(false);
                 grip_.hide();
             }
             return false;
@@ -327,9 +304,8 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
 void ImageBlockWidget::showActionBar() {
     bar_.setActions(actions(), compactImageActionBar(displayWidth(), false));
     bar_.show();
-    if (Gtk::Widget* capsule = grip_.get_child()) {
-        capsule->show();
-    }
+    capsule_->show();
+    capsule_->setSelected(true);
     grip_.show();
 }
 
@@ -442,6 +418,7 @@ void ImageBlockWidget::resizeTo(int width) {
 
 bool ImageBlockWidget::onGripPress(GdkEventButton* event) {
     bar_.hide();
+    capsule_->setActive(true);  // stops the shine
     dragStartX_ = event->x_root;
     dragStartWidth_ = displayWidth();
     grip_.queue_draw();
@@ -462,7 +439,7 @@ bool ImageBlockWidget::onGripRelease(GdkEventButton* event) {
     if (dragStartX_) {
         const int width = dragStartWidth_ + static_cast<int>(event->x_root - *dragStartX_);
         dragStartX_.reset();
-        grip_.queue_draw();
+        capsule_->setActive(false);
         resizeTo(width);
     }
     return true;

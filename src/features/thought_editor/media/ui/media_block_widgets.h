@@ -20,6 +20,7 @@
 #include "features/thought_editor/media/image_controls.h"
 #include "features/thought_editor/media/image_probe.h"
 #include "features/thought_editor/media/ui/image_action_bar.h"
+#include "features/thought_editor/media/ui/image_resize_grip.h"
 #include "features/thought_editor/media/ui/media_download_status_view.h"
 #include "features/thought_editor/media/ui/media_embeds.h"
 
@@ -92,6 +93,7 @@ class ImageBlockWidget : public Gtk::EventBox {
     std::vector<ImageAction> actions();
     ImageActionBar& actionBar() { return bar_; }
     const Gtk::EventBox& grip() const { return grip_; }
+    ImageResizeGripCapsule& gripCapsule() { return *capsule_; }
     // Shows the bar with fresh actions, as the pointer entering does.
     void showActionBar();
 
@@ -110,6 +112,7 @@ class ImageBlockWidget : public Gtk::EventBox {
     Gtk::Button source_;  // the web page the picture came from, by its host
     MediaImageView* view_ = nullptr;
     Gtk::EventBox grip_;
+    ImageResizeGripCapsule* capsule_ = nullptr;
     ImageActionBar bar_;
     DoubleTapDetector taps_;
     std::optional<double> dragStartX_;
