@@ -18,6 +18,8 @@ constexpr double kTouchLockPx = 10;
 }  // namespace
 
 void NoteListView::attachSwipe() {
+    // Touch-only: it follows the pointer events GTK emulates from a touchscreen, so a tap on a
+    // row stays a click and mouse drags stay the list's own note drags.
     touchSwipe_ = Gtk::GestureDrag::create(canvas_);
     touchSwipe_->set_touch_only(true);
     touchSwipe_->signal_drag_begin().connect([this](double, double) { touchSwiping_ = false; });
