@@ -75,11 +75,6 @@ NoteRowPart noteRowPartAt(const NoteListEntry& entry, double width, const NoteRo
 // The tooltip of a part ("Open beside", "Process", "Archive", "Open link: …"); empty for none.
 std::string noteRowTooltip(const NoteListEntry& entry, NoteRowPart part);
 
-// The hint that a held row is about to be picked up: a wash, a growing disc, a filling track
-// along the bottom and an outline, in `color`, for the hint's value (0..1).
-void paintGrabHoldHint(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w,
-                       double h, design::Argb color, double value);
-
 void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
                   const NoteListEntry& entry, double y, double width, const NoteRowFlags& flags,
                   const DateTime& now, RowTextCache* texts = nullptr);
