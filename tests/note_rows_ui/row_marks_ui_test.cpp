@@ -12,7 +12,7 @@ namespace {
 using testing::NoteRowsUi;
 
 Cairo::RefPtr<Cairo::ImageSurface> drawRow(const db::Thought& note, const NoteRowFlags& flags) {
-    static Gtk::Label pango;  // the row's texts are shaped through a widget's context
+    Gtk::Label pango;  // the row's texts are shaped through a widget's context
     NoteListEntry entry;
     entry.kind = NoteListEntryKind::thought;
     entry.thought = &note;
