@@ -69,6 +69,8 @@
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
 #include "features/thought_editor/export/ui/pdf_export_action.h"
 #include "features/thought_editor/logic/formulas/inline_calculator_editor.h"
+#include "features/thought_editor/media/dropped_notes.h"
+#include "features/thought_editor/media/media_transfer.h"
 #include "features/thought_editor/media/ui/media_embeds.h"
 #include "features/thought_editor/providers/thought_editor_providers.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
@@ -500,6 +502,43 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
     host.editorFactory = [this](std::int64_t thoughtId) -> std::unique_ptr<Gtk::Widget> {
         return makeThoughtEditorPage(thoughtId, false, true);
     };
+    // Each file dropped on the note list becomes a note of its own in the selected folder.
+    host.filesDroppedOnList = [this](Gtk::Widget&, home::ListFileDrop drop) {
+        auto services = thought_editor::readThoughtEditorServices(container_);
+        if (services.thoughts == nullptr || services.media == nullptr) {
+            return;
+        }
+        std::vector<media::PickedAttachment> pictures;
+        if (!drop.imageBytes.empty()) {
+            pictures.push_back(
+                {std::move(drop.imageBytes), drop.imageMimeType, media::defaultPastedImageName()});
+        }
+        auto run = [](MainApp* self, std::shared_ptr<bool> alive,
+                      Task<media::DroppedNotesResult> creating) -> Task<void> {
+            const media::DroppedNotesResult result = co_await std::move(creating);
+            if (!*alive || !self->frame_) {
+                co_return;
+            }
+            SnackbarOptions error;
+            error.isError = true;
+            if (result.tooLarge > 0) {
+                showCustomSnackbar(*self->frame_,
+                                   "File Too Large: this file won't be synced, it's too large for "
+                                   "your current plan",
+                                   error);
+            }
+            if (result.created.empty()) {
+                showCustomSnackbar(*self->frame_, "Drop files onto the note list to create notes");
+            }
+        };
+        spawn(run(this, alive_,
+                  media::createThoughtsFromDroppedFiles(
+                      services.thoughts, services.media,
+                      services.mediaFolder ? media::LocalMediaStore(*services.mediaFolder)
+                                           : media::LocalMediaStore(),
+                      std::move(drop.paths), std::move(pictures), drop.folderId)),
+              "notes from dropped files");
+    };
     // The header's action row with its status glyphs: the on-device models' download ring (shown
     // while one downloads), the search model's pill and the indexing mark. The home screen has
     // its own folder, settings and sync controls, so the row carries no section buttons.
@@ -707,6 +746,7 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
 }
 
 MainApp::~MainApp() {
+    *alive_ = false;
     appScreenRegistry().setFactory(ScreenKind::home, {});
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
     brightness_.disconnect();

@@ -113,6 +113,8 @@ void HomeScreen::listen() {
         true));
     subscriptions_.push_back(
         container_.listen(sensitive::sensitiveAccessProvider, refreshSoon, true));
+    subscriptions_.push_back(
+        container_.listen(sensitive::sensitiveScopeProvider, refreshSoon, true));
 }
 
 void HomeScreen::scheduleRefresh() {
@@ -156,6 +158,13 @@ void HomeScreen::refresh() {
             scrollOffsets_[listView_] = std::max(0.0, list_.scrollOffset());
         }
         restoredView_.reset();
+    }
+    if (!container_.read(sensitive::sensitiveAccessProvider).isHidden()) {
+        // Kept: the scope points into the value read.
+        const auto scopeValue = container_.read(sensitive::sensitiveScopeProvider);
+        if (const auto* scope = scopeValue.valueOrNull()) {
+            next->sensitiveMarks = *scope;
+        }
     }
     composeInto(*next, std::move(input));
     list_.setData(next);
