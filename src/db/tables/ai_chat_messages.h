@@ -55,6 +55,7 @@ Task<std::int64_t> insertAiChatMessage(AppDatabase& db, NewAiChatMessage message
 // A message that does not exist is a silent no-op.
 Task<void> updateAiChatMessage(AppDatabase& db, AiChatMessageUpdate update);
 // The same inside a caller's transaction.
-void updateAiChatMessage(Session& session, const AppDatabase& db, const AiChatMessageUpdate& update);
+void updateAiChatMessage(Session& session, const AppDatabase& db,
+                         const AiChatMessageUpdate& update);
 
 }  // namespace kestrova::db

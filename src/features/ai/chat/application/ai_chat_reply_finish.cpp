@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/text/whitespace.h"
-#include "features/ai/chat/application/ai_chat_turn_inputs_access.h"
 #include "features/ai/chat/application/ai_chat_reply_run.h"
 #include "features/ai/chat/application/ai_chat_reply_run_record.h"
+#include "features/ai/chat/application/ai_chat_turn_inputs_access.h"
 #include "features/ai/chat/models/ai_message_reasoning.h"
 #include "features/ai/chat/services/ai_failure_messages.h"
 #include "features/ai/chat/services/ai_reply_progress.h"
@@ -20,8 +20,8 @@ std::vector<std::string> splitSummary(const std::string& summary) {
     std::size_t start = 0;
     while (!summary.empty()) {
         const std::size_t at = summary.find(" · ", start);
-        parts.push_back(summary.substr(start, at == std::string::npos ? std::string::npos
-                                                                       : at - start));
+        parts.push_back(
+            summary.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos) {
             break;
         }
@@ -69,11 +69,13 @@ Task<void> AiChatReplyRunner::onSnapshot(std::shared_ptr<Run> run, AiHarnessChec
         runner["working"] = AiTaskSession::toJson(session ? session->value() : std::nullopt);
         fields.runnerState = freezeAiCheckpointJson(runner);
         AiTurnCheckpoint first(std::move(fields));
-        co_await deps_.store->save(first, {}, {}, std::nullopt);
+        auto pending = deps_.store->save(first, {}, {}, std::nullopt);
+        co_await std::move(pending);
         s.checkpoint = first;
         if (!s.disposed && !s.detached) {
-            const bool held = co_await deps_.store->acquireLease(
-                first.conversationId(), first.turnId(), deps_.writer->executorId());
+            auto pending1 = deps_.store->acquireLease(first.conversationId(), first.turnId(),
+                                                      deps_.writer->executorId());
+            const bool held = co_await std::move(pending1);
             if (!held) {
                 s.leaseLost = true;
                 throw AiTurnCheckpointConflict("Another executor owns this reply.");
@@ -81,8 +83,9 @@ Task<void> AiChatReplyRunner::onSnapshot(std::shared_ptr<Run> run, AiHarnessChec
             deps_.writer->extendLeaseExpiry();
             deps_.writer->scheduleLeaseRenewal();
             if (s.stopRequested) {
-                co_await deps_.writer->queue("stopped",
-                                             {.status = AiTurnCheckpointStatus::cancelled});
+                auto pending2 =
+                    deps_.writer->queue("stopped", {.status = AiTurnCheckpointStatus::cancelled});
+                co_await std::move(pending2);
             }
         }
     }
@@ -112,7 +115,9 @@ Task<void> AiChatReplyRunner::onSnapshot(std::shared_ptr<Run> run, AiHarnessChec
 Task<void> AiChatReplyRunner::onDraft(std::shared_ptr<Run> run, AiProposedNote note) {
     const auto self = shared_from_this();
     // A proposed note rides on the reply row as a draft the user may save.
-    co_await deps_.rows->appendDraft(run->replyId, std::move(note.title), std::move(note.text));
+    auto pending3 =
+        deps_.rows->appendDraft(run->replyId, std::move(note.title), std::move(note.text));
+    co_await std::move(pending3);
 }
 
 Task<void> AiChatReplyRunner::finish(std::shared_ptr<Run> run) {
@@ -133,7 +138,8 @@ Task<void> AiChatReplyRunner::finish(std::shared_ptr<Run> run) {
                        "ms. AI stream: " + std::to_string(elapsed) + "ms.\n" + summary);
     const std::string finalText = std::string(
         text::trim(run->turn.harness->finalAnswer(*run->replyBuffer, run->request.text)));
-    const AiInferenceMetrics metrics = run->pipeline ? run->pipeline->metrics() : AiInferenceMetrics{};
+    const AiInferenceMetrics metrics =
+        run->pipeline ? run->pipeline->metrics() : AiInferenceMetrics{};
     std::optional<std::string> cardsJson;
     try {
         cardsJson = co_await run->turn.harness->replyCardsJson();
@@ -164,9 +170,10 @@ Task<void> AiChatReplyRunner::finish(std::shared_ptr<Run> run) {
         .generatedTokenCount = positive(metrics.generatedTokens),
         .generationDurationMs = positive(metrics.generationDurationMs).value_or(elapsed),
         .touchConversation = true};
-    co_await deps_.writer->queue("completed", {.partialAnswer = finalText,
-                                               .status = AiTurnCheckpointStatus::completed,
-                                               .updateReply = std::move(update)});
+    auto pending4 = deps_.writer->queue("completed", {.partialAnswer = finalText,
+                                                      .status = AiTurnCheckpointStatus::completed,
+                                                      .updateReply = std::move(update)});
+    co_await std::move(pending4);
     if (!s.isCurrent(run->replyId)) {
         co_return;
     }
@@ -239,10 +246,11 @@ Task<void> AiChatReplyRunner::fail(std::shared_ptr<Run> run, std::exception_ptr 
     if (run->isCloud() && isCloudAiPausedError(error)) {
         host.cloudServicePaused();
     }
-    const std::string failureText = friendlyAiErrorMessage(
-        error, run->model ? run->model->cloudLabel : std::nullopt, run->isCloud(), false,
-        host.localRuntimeEnabled());
-    const auto row = co_await deps_.rows->read(run->replyId);
+    const std::string failureText =
+        friendlyAiErrorMessage(error, run->model ? run->model->cloudLabel : std::nullopt,
+                               run->isCloud(), false, host.localRuntimeEnabled());
+    auto pending5 = deps_.rows->read(run->replyId);
+    const auto row = co_await std::move(pending5);
     if (!s.isCurrent(run->replyId)) {
         co_return;
     }
@@ -264,11 +272,12 @@ Task<void> AiChatReplyRunner::fail(std::shared_ptr<Run> run, std::exception_ptr 
         .touchConversation = true};
     std::exception_ptr writeFailure;
     try {
-        co_await deps_.writer->queue(
-            blocked ? "recovery_blocked" : "failed",
-            {.partialAnswer = partial,
-             .status = blocked ? AiTurnCheckpointStatus::needsAction : AiTurnCheckpointStatus::failed,
-             .updateReply = update});
+        auto pending6 = deps_.writer->queue(blocked ? "recovery_blocked" : "failed",
+                                            {.partialAnswer = partial,
+                                             .status = blocked ? AiTurnCheckpointStatus::needsAction
+                                                               : AiTurnCheckpointStatus::failed,
+                                             .updateReply = update});
+        co_await std::move(pending6);
     } catch (...) {
         writeFailure = std::current_exception();
     }
@@ -277,7 +286,8 @@ Task<void> AiChatReplyRunner::fail(std::shared_ptr<Run> run, std::exception_ptr 
         s.recoveryReason = kNotSaved;
         std::exception_ptr rowFailure;
         try {
-            co_await deps_.rows->update(update);
+            auto pending7 = deps_.rows->update(update);
+            co_await std::move(pending7);
         } catch (...) {
             rowFailure = std::current_exception();
         }

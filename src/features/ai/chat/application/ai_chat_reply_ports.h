@@ -16,10 +16,10 @@
 #include "features/ai/chat/application/ai_chat_turn_inputs_access.h"
 #include "features/ai/cloud/models/cloud_chat_model.h"
 #include "features/ai/harness/common/ai_turn_engine.h"
+#include "features/ai/harness/common/ai_turn_model.h"
 #include "features/ai/harness/run/ai_harness.h"
 #include "features/ai/harness/storage/ai_turn_checkpoint_store.h"
 #include "features/ai/harness/tools/ai_note_tool_handlers.h"
-#include "features/ai/harness/common/ai_turn_model.h"
 
 namespace kestrova::ai {
 

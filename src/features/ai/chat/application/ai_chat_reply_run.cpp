@@ -4,14 +4,13 @@
 
 #include "core/async/stream_iterator.h"
 #include "core/text/whitespace.h"
-#include "features/ai/chat/application/ai_chat_turn_inputs_access.h"
 #include "features/ai/chat/application/ai_chat_reply_run_record.h"
+#include "features/ai/chat/application/ai_chat_turn_inputs_access.h"
 #include "features/ai/chat/services/ai_failure_messages.h"
 
 namespace kestrova::ai {
 
-AiChatReplyRunner::AiChatReplyRunner(Dependencies dependencies)
-    : deps_(std::move(dependencies)) {}
+AiChatReplyRunner::AiChatReplyRunner(Dependencies dependencies) : deps_(std::move(dependencies)) {}
 
 void AiChatReplyRunner::mark(const char* label) {
     if (deps_.state->timeline) {
@@ -58,8 +57,9 @@ Task<void> AiChatReplyRunner::runTurn(AiChatReplyRequest request) {
     run->turnId = host.turnId();
     mark("send");
     run->chatModelId = chatModelIdOf(*run->request.inputs);
-    co_await host.beginChatTurn(isCloudChatModelId(run->chatModelId), run->conversationId,
-                                run->chatModelId, run->turnId);
+    auto pending = host.beginChatTurn(isCloudChatModelId(run->chatModelId), run->conversationId,
+                                      run->chatModelId, run->turnId);
+    co_await std::move(pending);
     mark("review hand-off");
     if (s.stopped()) {
         if (!s.detached) {
@@ -72,15 +72,17 @@ Task<void> AiChatReplyRunner::runTurn(AiChatReplyRequest request) {
     if (run->resuming()) {
         run->replyId = parseReplyId(run->request.restoredCheckpoint->replyMessageId());
     } else {
-        run->replyId = co_await deps_.rows->insertStreaming(run->conversationId);
+        auto pending1 = deps_.rows->insertStreaming(run->conversationId);
+        run->replyId = co_await std::move(pending1);
     }
     if (s.stopped()) {
         if (!s.detached) {
             host.endChatTurn(run->turnId);
-            co_await deps_.rows->update({.messageId = run->replyId,
-                                         .content = kStoppedBeforeCompletion,
-                                         .status = "cancelled",
-                                         .touchConversation = true});
+            auto pending2 = deps_.rows->update({.messageId = run->replyId,
+                                                .content = kStoppedBeforeCompletion,
+                                                .status = "cancelled",
+                                                .touchConversation = true});
+            co_await std::move(pending2);
         }
         co_return;
     }
@@ -106,19 +108,22 @@ Task<void> AiChatReplyRunner::runTurn(AiChatReplyRequest request) {
 
     std::exception_ptr failure;
     try {
-        co_await body(run);
+        auto pending3 = body(run);
+        co_await std::move(pending3);
     } catch (...) {
         failure = std::current_exception();
     }
     std::exception_ptr escaped;
     if (failure) {
         try {
-            co_await fail(run, failure);
+            auto pending4 = fail(run, failure);
+            co_await std::move(pending4);
         } catch (...) {
             escaped = std::current_exception();
         }
     }
-    co_await cleanup(run);
+    auto pending5 = cleanup(run);
+    co_await std::move(pending5);
     if (escaped) {
         std::rethrow_exception(escaped);
     }
@@ -130,7 +135,8 @@ Task<void> AiChatReplyRunner::body(std::shared_ptr<Run> run) {
     if (isCloudChatModelId(run->chatModelId) && !run->cloudModel) {
         throw AiChatStateError(cloudModelAccessMessage(run->chatModelId, {}));
     }
-    run->model = co_await deps_.engine->chooseModel(run->request.inputs, run->cloudModel);
+    auto pending6 = deps_.engine->chooseModel(run->request.inputs, run->cloudModel);
+    run->model = co_await std::move(pending6);
     if (s.stopped()) {
         co_return;
     }
@@ -157,11 +163,13 @@ Task<void> AiChatReplyRunner::body(std::shared_ptr<Run> run) {
     }
     mark("model");
 
-    run->scope = co_await deps_.engine->sensitiveScope(run->conversationId, run->request.inputs);
+    auto pending7 = deps_.engine->sensitiveScope(run->conversationId, run->request.inputs);
+    run->scope = co_await std::move(pending7);
     const AiChatSensitiveScope scope = run->scope;
-    std::vector<std::int64_t> openNoteIds = co_await host.resolveTurnContext(
-        scope.includesSensitive, run->request.text, prepared.prepared.request,
-        prepared.prepared.onDeviceThinking);
+    auto pending8 =
+        host.resolveTurnContext(scope.includesSensitive, run->request.text,
+                                prepared.prepared.request, prepared.prepared.onDeviceThinking);
+    std::vector<std::int64_t> openNoteIds = co_await std::move(pending8);
     mark("notes & privacy");
     if (!s.isCurrent(run->replyId)) {
         co_return;
@@ -188,7 +196,9 @@ Task<void> AiChatReplyRunner::body(std::shared_ptr<Run> run) {
         return []() -> Task<void> { co_return; }();
     };
     AiChatReplyHost* hostPtr = &host;
-    assembly.onEdit = [hostPtr](AiProposedEdit edit) { return hostPtr->proposeEdit(std::move(edit)); };
+    assembly.onEdit = [hostPtr](AiProposedEdit edit) {
+        return hostPtr->proposeEdit(std::move(edit));
+    };
     assembly.onPlan = [run](std::vector<AiPlanStep> steps) {
         if (run->handler) {
             run->handler->recordPlan(steps);
@@ -196,16 +206,18 @@ Task<void> AiChatReplyRunner::body(std::shared_ptr<Run> run) {
     };
     // The plan can arrive before the first event: the handler exists before the harness runs.
     run->handler = std::make_unique<AiChatStreamHandler>(
-        AiChatStreamHandler::Dependencies{deps_.state, &host, deps_.rows,
-                                          deps_.writer, deps_.timers, deps_.streamingText},
+        AiChatStreamHandler::Dependencies{deps_.state, &host, deps_.rows, deps_.writer,
+                                          deps_.timers, deps_.streamingText},
         run->replyId, run->replyBuffer);
-    run->turn = co_await deps_.engine->assemble(std::move(assembly));
+    auto pending9 = deps_.engine->assemble(std::move(assembly));
+    run->turn = co_await std::move(pending9);
     if (AiTaskSessionNotifier* session = host.taskSession()) {
         session->transition(AiTaskState::synthesizingDraft, "Generating reply",
                             AiProgressItemState::running);
     }
     s.update([&] { s.usageEstimate = run->turn.usage; });
-    co_await stream(run);
+    auto pending10 = stream(run);
+    co_await std::move(pending10);
 }
 
 Task<void> AiChatReplyRunner::stream(std::shared_ptr<Run> run) {
@@ -236,7 +248,8 @@ Task<void> AiChatReplyRunner::stream(std::shared_ptr<Run> run) {
             co_await run->handler->persist();
         }
     }
-    co_await finish(run);
+    auto pending11 = finish(run);
+    co_await std::move(pending11);
 }
 
 Task<void> AiChatReplyRunner::cleanup(std::shared_ptr<Run> run) {

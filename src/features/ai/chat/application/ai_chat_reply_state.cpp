@@ -5,7 +5,9 @@ namespace kestrova::ai {
 AiTurnTimeline::AiTurnTimeline(std::shared_ptr<TimerSource> clock)
     : clock_(std::move(clock)), start_(clock_->now()) {}
 
-std::int64_t AiTurnTimeline::elapsedMs() const { return (clock_->now() - start_).count(); }
+std::int64_t AiTurnTimeline::elapsedMs() const {
+    return (clock_->now() - start_).count();
+}
 
 void AiTurnTimeline::mark(std::string label) {
     const std::int64_t elapsed = elapsedMs();

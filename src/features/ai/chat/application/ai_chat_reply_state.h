@@ -15,10 +15,10 @@
 
 #include "core/async/timer_source.h"
 #include "features/ai/harness/common/ai_runtime_budget.h"
+#include "features/ai/harness/common/ai_turn_model.h"
 #include "features/ai/harness/models/ai_turn_checkpoint.h"
 #include "features/ai/harness/run/ai_turn_generation_pipeline.h"
 #include "features/ai/local/runtime/local_ai_stream_event.h"
-#include "features/ai/harness/common/ai_turn_model.h"
 
 namespace kestrova::ai {
 

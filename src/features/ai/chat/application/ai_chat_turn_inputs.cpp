@@ -2,12 +2,16 @@
 
 namespace kestrova::ai {
 
-std::string chatModelIdOf(const AiChatTurnInputs& inputs) { return inputs.settings.chatModelId; }
+std::string chatModelIdOf(const AiChatTurnInputs& inputs) {
+    return inputs.settings.chatModelId;
+}
 
 nlohmann::ordered_json settingsJsonOf(const AiChatTurnInputs& inputs) {
     return inputs.settings.toJson();
 }
 
-bool hasAttachments(const AiChatTurnInputs& inputs) { return !inputs.attachments.empty(); }
+bool hasAttachments(const AiChatTurnInputs& inputs) {
+    return !inputs.attachments.empty();
+}
 
 }  // namespace kestrova::ai

@@ -57,7 +57,8 @@ std::optional<AiReasoningStep> AiReasoningStep::fromJson(const Json& json) {
         return std::nullopt;
     }
     const auto label = json.find("label");
-    if (label == json.end() || !label->is_string() || label->get_ref<const std::string&>().empty()) {
+    if (label == json.end() || !label->is_string() ||
+        label->get_ref<const std::string&>().empty()) {
         return std::nullopt;
     }
     AiReasoningStep step;

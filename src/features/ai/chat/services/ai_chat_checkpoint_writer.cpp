@@ -26,7 +26,9 @@ AiChatCheckpointWriter::AiChatCheckpointWriter(Dependencies dependencies)
     tail_.complete();
 }
 
-AiChatCheckpointWriter::~AiChatCheckpointWriter() { renewTimer_.cancel(); }
+AiChatCheckpointWriter::~AiChatCheckpointWriter() {
+    renewTimer_.cancel();
+}
 
 Task<void> AiChatCheckpointWriter::queue(std::string reason, AiCheckpointWrite write) {
     Completer<void> previous = tail_;
@@ -51,7 +53,8 @@ Task<void> AiChatCheckpointWriter::step(std::shared_ptr<AiChatCheckpointWriter> 
         // One failed write never blocks the next.
     }
     try {
-        co_await self->write(std::move(reason), std::move(write));
+        auto pending = self->write(std::move(reason), std::move(write));
+        co_await std::move(pending);
         done.complete();
     } catch (...) {
         done.completeError(std::current_exception());
@@ -65,7 +68,8 @@ Task<void> AiChatCheckpointWriter::write(std::string reason, AiCheckpointWrite w
     }
     if (!state.checkpoint) {
         if (write.updateReply) {
-            co_await deps_.rows->update(*write.updateReply);
+            auto pending1 = deps_.rows->update(*write.updateReply);
+            co_await std::move(pending1);
         }
         co_return;
     }
@@ -76,15 +80,16 @@ Task<void> AiChatCheckpointWriter::write(std::string reason, AiCheckpointWrite w
         co_return;
     }
     if (leaseExpiresAt_ && deps_.clock() >= *leaseExpiresAt_) {
-        const bool renewed = co_await renewRunLease(current);
+        auto pending2 = renewRunLease(current);
+        const bool renewed = co_await std::move(pending2);
         if (!renewed) {
             deps_.state->leaseLost = true;
             throw AiTurnCheckpointConflict("The execution lease was lost.");
         }
     }
     const AiTimePoint now = deps_.clock();
-    FrozenJson execution = write.execution ? freezeAiCheckpointJson(*write.execution)
-                                           : current.executionState();
+    FrozenJson execution =
+        write.execution ? freezeAiCheckpointJson(*write.execution) : current.executionState();
     const std::optional<AiTimePoint> retryNotBefore =
         execution ? retryTime(*execution) : std::nullopt;
 
@@ -96,13 +101,13 @@ Task<void> AiChatCheckpointWriter::write(std::string reason, AiCheckpointWrite w
         runner["recoveryReason"] = state.recoveryReason ? Json(*state.recoveryReason) : Json();
         runnerState = freezeAiCheckpointJson(runner);
     }
-    std::string partial = write.partialAnswer     ? *write.partialAnswer
+    std::string partial = write.partialAnswer ? *write.partialAnswer
                           : state.replyBuffer ? *state.replyBuffer
                                               : current.partialAnswer();
-    AiTurnCheckpointStatus status =
-        write.status ? *write.status
-        : (retryNotBefore && *retryNotBefore > now) ? AiTurnCheckpointStatus::waitingForCapacity
-                                                    : AiTurnCheckpointStatus::running;
+    AiTurnCheckpointStatus status = write.status ? *write.status
+                                    : (retryNotBefore && *retryNotBefore > now)
+                                        ? AiTurnCheckpointStatus::waitingForCapacity
+                                        : AiTurnCheckpointStatus::running;
 
     AiTurnCheckpointChanges changes;
     changes.status = status;
@@ -125,19 +130,22 @@ Task<void> AiChatCheckpointWriter::write(std::string reason, AiCheckpointWrite w
     std::vector<AiTurnJournalEvent> events;
     events.emplace_back(next.journalSequence(), reason, now,
                         journalDataForTransition(current, next));
-    co_await deps_.rows->saveCheckpoint(*deps_.store, next, std::move(events),
-                                        receiptsForTransition(current, next), deps_.executorId,
-                                        std::move(write.updateReply));
+    auto pending3 = deps_.rows->saveCheckpoint(*deps_.store, next, std::move(events),
+                                               receiptsForTransition(current, next),
+                                               deps_.executorId, std::move(write.updateReply));
+    co_await std::move(pending3);
     deps_.state->checkpoint = std::move(next);
 }
 
 Task<bool> AiChatCheckpointWriter::renewRunLease(AiTurnCheckpoint checkpoint) {
     try {
-        bool held = co_await deps_.store->renewLease(checkpoint.conversationId(),
-                                                     checkpoint.turnId(), deps_.executorId);
+        auto pending4 = deps_.store->renewLease(checkpoint.conversationId(), checkpoint.turnId(),
+                                                deps_.executorId);
+        bool held = co_await std::move(pending4);
         if (!held) {
-            held = co_await deps_.store->acquireLease(checkpoint.conversationId(),
+            auto pending5 = deps_.store->acquireLease(checkpoint.conversationId(),
                                                       checkpoint.turnId(), deps_.executorId);
+            held = co_await std::move(pending5);
         }
         if (!held) {
             co_return false;
@@ -153,8 +161,8 @@ Task<bool> AiChatCheckpointWriter::renewRunLease(AiTurnCheckpoint checkpoint) {
 }
 
 void AiChatCheckpointWriter::extendLeaseExpiry() {
-    leaseExpiresAt_ = deps_.clock() + std::chrono::duration_cast<std::chrono::microseconds>(
-                                          kLeaseValidity);
+    leaseExpiresAt_ =
+        deps_.clock() + std::chrono::duration_cast<std::chrono::microseconds>(kLeaseValidity);
 }
 
 void AiChatCheckpointWriter::scheduleLeaseRenewal() {
@@ -172,7 +180,8 @@ Task<void> AiChatCheckpointWriter::renewTick() {
     if (!checkpoint || isTerminal(checkpoint->status())) {
         co_return;
     }
-    if (co_await renewRunLease(*checkpoint)) {
+    auto pending6 = renewRunLease(*checkpoint);
+    if (co_await std::move(pending6)) {
         co_return;
     }
     deps_.state->leaseLost = true;
@@ -196,8 +205,9 @@ Task<void> AiChatCheckpointWriter::releaseRunLease() {
         co_return;
     }
     try {
-        co_await deps_.store->releaseLease(checkpoint->conversationId(), checkpoint->turnId(),
-                                           deps_.executorId);
+        auto pending7 = deps_.store->releaseLease(checkpoint->conversationId(),
+                                                  checkpoint->turnId(), deps_.executorId);
+        co_await std::move(pending7);
     } catch (const std::exception& error) {
         if (!deps_.state->disposed && deps_.host) {
             deps_.host->logDiagnostic(std::string("Could not release AI run lease: ") +

@@ -9,7 +9,8 @@ namespace kestrova::ai {
 
 Task<void> appendDraftAttachment(db::AppDatabase& database, std::int64_t messageId,
                                  std::string title, std::string text) {
-    const auto message = co_await db::getAiChatMessageById(database, messageId);
+    auto pending = db::getAiChatMessageById(database, messageId);
+    const auto message = co_await std::move(pending);
     if (!message) {
         co_return;
     }
@@ -21,8 +22,9 @@ Task<void> appendDraftAttachment(db::AppDatabase& database, std::int64_t message
     draft.content = std::move(text);
     draft.kind = AiIngestedAttachmentKind::thoughtDraft;
     column.attachments.push_back(std::move(draft));
-    co_await db::updateAiChatMessageAttachments(
+    auto pending1 = db::updateAiChatMessageAttachments(
         database, encodeAttachmentList(column.attachments, column.undecoded), messageId);
+    co_await std::move(pending1);
 }
 
 }  // namespace kestrova::ai

@@ -9,20 +9,23 @@ namespace kestrova::ai {
 
 Task<std::int64_t> AiDatabaseReplyRows::insertStreaming(std::string conversationId) {
     const auto database = database_;
-    co_return co_await db::insertAiChatMessage(*database, {.conversationId = conversationId,
-                                                           .role = "assistant",
-                                                           .content = "",
-                                                           .status = "streaming"});
+    auto pending = db::insertAiChatMessage(*database, {.conversationId = conversationId,
+                                                       .role = "assistant",
+                                                       .content = "",
+                                                       .status = "streaming"});
+    co_return co_await std::move(pending);
 }
 
 Task<void> AiDatabaseReplyRows::update(db::AiChatMessageUpdate update) {
     const auto database = database_;
-    co_await db::updateAiChatMessage(*database, std::move(update));
+    auto pending1 = db::updateAiChatMessage(*database, std::move(update));
+    co_await std::move(pending1);
 }
 
 Task<std::optional<AiChatReplyRows::Row>> AiDatabaseReplyRows::read(std::int64_t id) {
     const auto database = database_;
-    const auto message = co_await db::getAiChatMessageById(*database, id);
+    auto pending2 = db::getAiChatMessageById(*database, id);
+    const auto message = co_await std::move(pending2);
     if (!message) {
         co_return std::nullopt;
     }
@@ -32,16 +35,17 @@ Task<std::optional<AiChatReplyRows::Row>> AiDatabaseReplyRows::read(std::int64_t
 Task<void> AiDatabaseReplyRows::persistStreamingText(std::int64_t id, std::string text) {
     const auto database = database_;
     // Content and status alone: a streaming snapshot is no edit to sync or date.
-    co_await database->run([id, text = std::move(text)](db::Session& s) {
+    auto pending3 = database->run([id, text = std::move(text)](db::Session& s) {
         s.runUpdate("UPDATE ai_chat_messages SET content = ?, status = 'streaming' WHERE id = ?",
                     {db::SqlValue(text), db::SqlValue(id)});
     });
+    co_await std::move(pending3);
 }
 
-Task<void> AiDatabaseReplyRows::appendDraft(std::int64_t id, std::string title,
-                                            std::string text) {
+Task<void> AiDatabaseReplyRows::appendDraft(std::int64_t id, std::string title, std::string text) {
     const auto database = database_;
-    co_await appendDraftAttachment(*database, id, std::move(title), std::move(text));
+    auto pending4 = appendDraftAttachment(*database, id, std::move(title), std::move(text));
+    co_await std::move(pending4);
 }
 
 Task<void> AiDatabaseReplyRows::saveCheckpoint(AiTurnCheckpointStore& store,
@@ -57,8 +61,9 @@ Task<void> AiDatabaseReplyRows::saveCheckpoint(AiTurnCheckpointStore& store,
             db::updateAiChatMessage(s, *database, update);
         };
     }
-    co_await store.save(std::move(checkpoint), std::move(events), std::move(receipts),
-                        std::move(leaseOwner), std::move(hook));
+    auto pending5 = store.save(std::move(checkpoint), std::move(events), std::move(receipts),
+                               std::move(leaseOwner), std::move(hook));
+    co_await std::move(pending5);
 }
 
 }  // namespace kestrova::ai

@@ -11,7 +11,9 @@ AiChatStreamHandler::AiChatStreamHandler(Dependencies dependencies, std::int64_t
                                          std::shared_ptr<std::string> replyBuffer)
     : deps_(std::move(dependencies)), replyId_(replyId), replyBuffer_(std::move(replyBuffer)) {}
 
-void AiChatStreamHandler::startStopwatch() { stopwatchStart_ = deps_.timers->now(); }
+void AiChatStreamHandler::startStopwatch() {
+    stopwatchStart_ = deps_.timers->now();
+}
 
 std::int64_t AiChatStreamHandler::elapsedMs() const {
     return (deps_.timers->now() - stopwatchStart_).count();
@@ -43,10 +45,10 @@ bool AiChatStreamHandler::handle(const LocalAiStreamEvent& event) {
                     activity.state == AiToolActivityState::done     ? AiProgressItemState::done
                     : activity.state == AiToolActivityState::failed ? AiProgressItemState::failed
                                                                     : AiProgressItemState::running;
-                recordProgress("tool_" + activity.id, activity.message, state,
-                               activity.details.empty() ? std::nullopt
-                                                        : std::optional(activity.details),
-                               activity.line);
+                recordProgress(
+                    "tool_" + activity.id, activity.message, state,
+                    activity.details.empty() ? std::nullopt : std::optional(activity.details),
+                    activity.line);
             } else if constexpr (std::is_same_v<E, LocalAiContextUsageEvent>) {
                 AiChatReplyState& s = *deps_.state;
                 const std::string conversation = s.runConversationId.value_or("");
@@ -86,11 +88,13 @@ void AiChatStreamHandler::onText(const std::string& text) {
 
 Task<void> AiChatStreamHandler::persist() {
     const std::chrono::milliseconds now = deps_.timers->now();
-    co_await deps_.rows->persistStreamingText(replyId_, *replyBuffer_);
+    auto pending = deps_.rows->persistStreamingText(replyId_, *replyBuffer_);
+    co_await std::move(pending);
     AiChatReplyState& state = *deps_.state;
     if (!state.lastPartialCheckpointAt || now - *state.lastPartialCheckpointAt >= kPersistEvery) {
         state.lastPartialCheckpointAt = now;
-        co_await deps_.writer->queue("partial_reply");
+        auto pending1 = deps_.writer->queue("partial_reply");
+        co_await std::move(pending1);
     }
     lastPersistedAt_ = now;
 }

@@ -19,7 +19,7 @@
 namespace kestrova::db {
 class AppDatabase;
 class Session;
-}
+}  // namespace kestrova::db
 
 namespace kestrova::ai {
 
