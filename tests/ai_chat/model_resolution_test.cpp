@@ -134,7 +134,7 @@ TEST(ChatModelResolution, RunModelChoice) {
     try {
         runUntilComplete(chooseChatRunModel(sources, "sarvo-cloud"));
         ADD_FAILURE();
-    } catch (const AiChatStateError& e) {
+    } catch (const AiChatModelChoiceError& e) {
         EXPECT_STREQ(e.what(), "no cloud for sarvo-cloud");
     }
     // A cloud run never checks files and stands in with the default entry.

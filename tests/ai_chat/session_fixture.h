@@ -12,6 +12,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/run_until_complete.h"
+#include "core/async/timer.h"
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "db/query/sql_value.h"
@@ -25,8 +26,8 @@ struct ScriptedReplies;
 
 class ScriptedRun : public AiChatReplyRun {
   public:
-    ScriptedRun(ScriptedReplies& owner, AiChatReplyRequest request,
-                std::shared_ptr<AiChatReplyHost> host)
+    ScriptedRun(ScriptedReplies& owner, AiChatReplyTurn request,
+                std::shared_ptr<AiChatReplyOwner> host)
         : owner_(owner), request_(std::move(request)), host_(std::move(host)) {}
     Task<void> run() override;
     std::optional<std::int64_t> messageId() const override { return messageId_; }
@@ -37,8 +38,8 @@ class ScriptedRun : public AiChatReplyRun {
 
   private:
     ScriptedReplies& owner_;
-    AiChatReplyRequest request_;
-    std::shared_ptr<AiChatReplyHost> host_;
+    AiChatReplyTurn request_;
+    std::shared_ptr<AiChatReplyOwner> host_;
     std::optional<std::int64_t> messageId_;
     std::string partial_;
     bool completed_ = false;
@@ -46,13 +47,13 @@ class ScriptedRun : public AiChatReplyRun {
 };
 
 struct ScriptedReplies : AiChatReplyStarter {
-    std::shared_ptr<AiChatReplyRun> create(AiChatReplyRequest request,
-                                           std::shared_ptr<AiChatReplyHost> host) override {
+    std::shared_ptr<AiChatReplyRun> create(AiChatReplyTurn request,
+                                           std::shared_ptr<AiChatReplyOwner> host) override {
         requests.push_back(request);
         return std::make_shared<ScriptedRun>(*this, std::move(request), std::move(host));
     }
     std::shared_ptr<db::AppDatabase> db;
-    std::vector<AiChatReplyRequest> requests;
+    std::vector<AiChatReplyTurn> requests;
     std::string streamed = "Hello";
     bool hold = false;
     int stops = 0;
@@ -126,6 +127,14 @@ class SessionTest : public ::testing::Test {
         auto controller = AiChatSessionController::create(ports);
         wait(controller->defaultSettingsLoaded());
         return controller;
+    }
+    // Lets the main loop deliver what is queued (watch emissions) until `done` holds, for at
+    // most a second.
+    template <typename F>
+    void settle(F done) {
+        for (int i = 0; i < 100 && !done(); ++i) {
+            wait([]() -> Task<void> { co_await delay(std::chrono::milliseconds(10)); }());
+        }
     }
     std::vector<db::ResultRow> rows(std::string sql) {
         return wait(db->customSelect(std::move(sql)));

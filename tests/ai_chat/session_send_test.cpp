@@ -22,7 +22,7 @@ TEST_F(SessionTest, AttachmentsWithoutTextAskToDescribeTheImage) {
     c->setPendingAttachments({image("a1")});
     wait(c->submit(""));
     ASSERT_EQ(replies->requests.size(), 1u);
-    const AiChatReplyRequest& request = replies->requests[0];
+    const AiChatReplyTurn& request = replies->requests[0];
     EXPECT_EQ(request.text, "Describe the attached image.");
     ASSERT_EQ(request.attachments.size(), 1u);
     EXPECT_EQ(request.attachments[0].id, "a1");
@@ -209,6 +209,8 @@ TEST_F(SessionTest, HistoryOfTheNextTurn) {
     EXPECT_EQ(history[1].role, "assistant");
     EXPECT_EQ(history[1].content, "Hello");
     EXPECT_EQ(replies->requests[1].text, "second");
+    // The conversation's watch delivers the four rows.
+    settle([&] { return c->messages().size() == 4; });
     EXPECT_EQ(c->messages().size(), 4u);
 }
 

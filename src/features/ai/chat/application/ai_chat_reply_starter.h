@@ -19,7 +19,7 @@
 namespace kestrova::ai {
 
 // The turn as the controller took it when the request started.
-struct AiChatReplyRequest {
+struct AiChatReplyTurn {
     std::string conversationId;
     std::string turnId;
     std::string sessionKey;
@@ -46,9 +46,9 @@ struct AiProposedThoughtEdit {
 };
 
 // The controller's side of a run. Every call comes on the main loop.
-class AiChatReplyHost {
+class AiChatReplyOwner {
   public:
-    virtual ~AiChatReplyHost() = default;
+    virtual ~AiChatReplyOwner() = default;
     // The run is to end: disposal, stop or the application closing.
     virtual bool replyStopped() const = 0;
     virtual bool detached() const = 0;
@@ -81,8 +81,8 @@ class AiChatReplyRun {
 class AiChatReplyStarter {
   public:
     virtual ~AiChatReplyStarter() = default;
-    virtual std::shared_ptr<AiChatReplyRun> create(AiChatReplyRequest request,
-                                                   std::shared_ptr<AiChatReplyHost> host) = 0;
+    virtual std::shared_ptr<AiChatReplyRun> create(AiChatReplyTurn request,
+                                                   std::shared_ptr<AiChatReplyOwner> host) = 0;
 };
 
 }  // namespace kestrova::ai

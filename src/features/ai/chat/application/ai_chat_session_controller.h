@@ -24,7 +24,7 @@ namespace kestrova::ai {
 inline constexpr const char* kDescribeAttachedImage = "Describe the attached image.";
 inline constexpr const char* kStoppedBeforeCompletion = "Stopped before completion.";
 
-class AiChatSessionController : public AiChatReplyHost,
+class AiChatSessionController : public AiChatReplyOwner,
                                 public std::enable_shared_from_this<AiChatSessionController> {
   public:
     static std::shared_ptr<AiChatSessionController> create(AiChatSessionPorts ports);
@@ -93,7 +93,7 @@ class AiChatSessionController : public AiChatReplyHost,
     void prewarmCloud();
     Task<void> dispose();
 
-    // AiChatReplyHost.
+    // AiChatReplyOwner.
     bool replyStopped() const override { return disposed_ || stopRequested_; }
     bool detached() const override { return detached_; }
     void replyStreaming(std::int64_t messageId) override;

@@ -264,7 +264,7 @@ Task<void> AiChatSessionController::startRun(std::vector<AiIngestedAttachment> a
     if (!ports_.replies || !conversationId_) {
         co_return;
     }
-    AiChatReplyRequest request{
+    AiChatReplyTurn request{
         .conversationId = *conversationId_,
         .turnId = turnId(),
         .sessionKey = sessionKey_,

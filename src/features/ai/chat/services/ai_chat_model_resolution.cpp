@@ -94,9 +94,9 @@ Task<ChatRunModelChoice> chooseChatRunModel(ChatRunModelSources sources, std::st
         choice.cloudModel = cloudChatModelForId(modelId);
     }
     if (isCloudChatModelId(modelId) && choice.cloudModel == nullptr) {
-        throw AiChatStateError(sources.cloudAccessMessage
-                                   ? sources.cloudAccessMessage(modelId)
-                                   : std::string("Cloud AI is unavailable."));
+        throw AiChatModelChoiceError(sources.cloudAccessMessage
+                                         ? sources.cloudAccessMessage(modelId)
+                                         : std::string("Cloud AI is unavailable."));
     }
     choice.isOllama = startsWithOllama(modelId);
     if (choice.isOllama) {
@@ -117,7 +117,7 @@ Task<ChatRunModelChoice> chooseChatRunModel(ChatRunModelSources sources, std::st
         const std::optional<LocalAiBridgeKind> kind =
             sources.bridgeKind ? sources.bridgeKind() : std::nullopt;
         if (!kind) {
-            throw AiChatStateError("On-device AI is not set up on this device.");
+            throw AiChatModelChoiceError("On-device AI is not set up on this device.");
         }
         if (*kind == LocalAiBridgeKind::gemmaPlugin) {
             std::vector<LocalChatModel> catalog =

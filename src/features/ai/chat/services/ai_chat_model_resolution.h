@@ -22,7 +22,7 @@ namespace kestrova::ai {
 
 // A failure of the chat's own state (a cloud model chosen while cloud AI is unavailable); its
 // text is what the user sees.
-class AiChatStateError : public std::runtime_error {
+class AiChatModelChoiceError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
