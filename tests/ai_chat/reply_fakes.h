@@ -158,6 +158,8 @@ class FakeHost final : public AiChatReplyHost {
     void pauseDuplicateRun() override { ++pauses; }
     void triggerChatSync(const std::string& reason) override { syncs.push_back(reason); }
     void logDiagnostic(const std::string& message) override { diagnostics.push_back(message); }
+    bool cloudAvailable() const override { return cloud; }
+    void cloudRunEnded() override { ++cloudRunsEnded; }
 
     const AiProgressItem* item(const std::string& key) const {
         if (!session.value()) {
@@ -176,6 +178,8 @@ class FakeHost final : public AiChatReplyHost {
     std::vector<std::string> begun, ended, syncs, diagnostics;
     std::vector<AiChatFinishedTurn> reviewed;
     int pauses = 0;
+    bool cloud = false;
+    int cloudRunsEnded = 0;
 };
 
 class NullTurnService final : public AiTurnService {
