@@ -20,7 +20,7 @@ namespace kestrova::ai::testing {
 
 // Default inputs (no attachments, no history, default settings); made apart from the runtime's
 // headers, which clash with the turn engine's.
-std::shared_ptr<const AiChatTurnInputs> makeTurnInputs();
+std::shared_ptr<const AiChatTurnInputs> makeTurnInputs(std::string modelId = "");
 
 // Everything written, in order: "insert", "persist:<text>", "update:<status>:<content>",
 // "save:<reason>:<status>", "acquire", "renew", "release".
@@ -280,6 +280,7 @@ struct ReplyRig {
     AiChatStreamHandler::Dependencies handlerDeps();
     // Starts the run; it goes as far as it can without the test.
     void start(std::string text = "hello", std::optional<AiTurnCheckpoint> restored = {});
+    std::string modelId;
     // Runs everything ready on the main loop.
     static void pump();
     void text(std::string piece);

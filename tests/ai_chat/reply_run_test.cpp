@@ -132,6 +132,16 @@ TEST(ReplyRun, FailureBeforeAnyTextStoresTheFailureTextAlone) {
     EXPECT_FALSE(contains(*rig.log, "save:failed:failed"));
 }
 
+TEST(ReplyRun, CloudModelWithoutCloudShowsWhyInsteadOfAGenericFailure) {
+    ReplyRig rig;
+    rig.modelId = "sarvo-cloud";
+    rig.start();
+    ASSERT_TRUE(rig.finished);
+    EXPECT_EQ(rig.rows->rows.at(7).status, "error");
+    EXPECT_EQ(rig.rows->rows.at(7).content, cloudModelAccessMessage("sarvo-cloud", {}));
+    EXPECT_FALSE(rig.engine->assembled);  // no model was chosen
+}
+
 TEST(ReplyRun, StopDuringTheReviewHandOffCreatesNoRow) {
     ReplyRig rig;
     rig.host.onBegin = [&] { rig.stop(); };
