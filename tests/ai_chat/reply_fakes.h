@@ -240,6 +240,7 @@ class FakeEngine final : public AiChatReplyEngine {
         AiChatRunModel model;
         model.cloudModel = cloud;
         model.model.id = "tiny";
+        model.reviewScore = reviewScore;
         co_return model;
     }
     AiChatPreparedRun prepare(const AiChatTurnInputs&, const AiChatRunModel& model,
@@ -271,6 +272,7 @@ class FakeEngine final : public AiChatReplyEngine {
     std::optional<AiChatAssembly> assembled;
     std::exception_ptr chooseError;
     std::exception_ptr assemblyError;
+    std::optional<int> reviewScore;
 };
 
 // One controller's worth of run machinery over the fakes, on a manual clock.

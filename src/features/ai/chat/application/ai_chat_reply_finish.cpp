@@ -184,7 +184,7 @@ Task<void> AiChatReplyRunner::finish(std::shared_ptr<Run> run) {
                             handler.limitReached() ? kSafetyLimit : "Reply ready",
                             AiProgressItemState::done);
     }
-    if (!finalText.empty() && !handler.limitReached()) {
+    if (!finalText.empty() && !handler.limitReached() && !s.detached) {
         const AiChatRunModel& model = *run->model;
         host.recordFinishedTurn(AiChatFinishedTurn{
             .conversationId = run->conversationId,
