@@ -100,6 +100,19 @@ class AiChatSessionController : public AiChatReplyOwner,
     void replyEnded() override;
     Task<std::optional<std::string>> proposeEdit(AiProposedThoughtEdit edit) override;
     Task<std::string> linkifyCitations(std::string text) override;
+    void replyText(std::optional<std::int64_t> messageId, const std::string& text) override;
+    void replyCheckpoint(std::optional<AiTurnCheckpoint> checkpoint,
+                         std::optional<std::string> recoveryReason) override;
+    void replyChatSync(std::string reason) override;
+    void replyLeaseLost() override;
+    void replyDiagnostic(const std::string& message) override { diagnostic(message); }
+
+    // The reply text the conversation view shows while it streams.
+    struct StreamingReply {
+        std::int64_t messageId = 0;
+        std::string text;
+    };
+    const std::optional<StreamingReply>& streamingReply() const { return streamingReply_; }
 
   private:
     struct AttachmentCacheEntry {
@@ -136,7 +149,9 @@ class AiChatSessionController : public AiChatReplyOwner,
     void startTaskSession(const std::string& text);
     Task<void> triggerChatSync(std::string reason);
     Task<std::optional<AiTurnCheckpoint>> acquireRunLease(AiTurnCheckpoint checkpoint);
-    Task<void> onRunLeaseBusy(AiTurnCheckpoint checkpoint);
+    Task<void> onRunLeaseBusy(
+        AiTurnCheckpoint checkpoint,
+        std::string notice = "This reply is still running in another window.");
     Task<void> releaseRunLease();
     Task<void> restartBody(std::int64_t messageId, std::optional<std::string> editedContent,
                            std::function<void()> onAccepted, std::uint64_t epoch, bool& ran);
@@ -190,6 +205,7 @@ class AiChatSessionController : public AiChatReplyOwner,
     std::optional<std::string> runConversationId_;
     std::optional<std::int64_t> streamingMessageId_;
     std::shared_ptr<AiChatReplyRun> run_;
+    std::optional<StreamingReply> streamingReply_;
 };
 
 }  // namespace kestrova::ai

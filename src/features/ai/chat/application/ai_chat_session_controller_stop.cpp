@@ -125,7 +125,9 @@ Task<std::optional<AiTurnCheckpoint>> AiChatSessionController::acquireRunLease(
     co_return std::nullopt;
 }
 
-Task<void> AiChatSessionController::onRunLeaseBusy(AiTurnCheckpoint checkpoint) {
+Task<void> AiChatSessionController::onRunLeaseBusy(AiTurnCheckpoint checkpoint,
+                                                   std::string busyNotice) {
+    auto self = shared_from_this();
     const std::optional<AiTurnCheckpoint> reloaded =
         co_await ports_.checkpointStore->load(checkpoint.conversationId(), checkpoint.turnId());
     if (disposed_) {
@@ -137,7 +139,7 @@ Task<void> AiChatSessionController::onRunLeaseBusy(AiTurnCheckpoint checkpoint) 
             awaitingLease_ = true;
             recoveryReason_ = "This reply is waiting for its previous session to end.";
         });
-        notice("This reply is still running in another window.");
+        notice(busyNotice);
         if (ports_.leaseWaiter) {
             co_await ports_.leaseWaiter(*reloaded);
         }
