@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/async/run_until_complete.h"
+#include "features/ai/chat/services/ai_chat_model_chooser.h"
 #include "features/ai/chat/services/ai_chat_model_resolution.h"
 
 namespace kestrova::ai {
@@ -155,6 +156,28 @@ TEST(ChatModelResolution, RunModelChoice) {
     EXPECT_TRUE(ollama.isOllama);
     EXPECT_EQ(ollama.model.id, "ollama:llama3");
     EXPECT_TRUE(asked.empty());
+}
+
+TEST(ChatModelResolution, ChoiceForTheReplyEngineCarriesTheFallback) {
+    ChatRunModelSources sources;
+    sources.bridgeKind = [] { return LocalAiBridgeKind::gemmaPlugin; };
+    std::vector<LocalChatModel> catalog = kCatalog;
+    catalog[1].rating = {
+        .score = 41, .evidence = AiRatingEvidence::estimated, .date = "2026-01-02"};
+    catalog[1].parameterBillions = 2.5;
+    sources.catalog = [catalog] { return catalog; };
+    sources.integrityCheck =
+        statuses({{"large", Status::notInstalled}, {"mid", Status::ready}}, nullptr);
+    auto chooser = std::make_shared<AiChatModelChooser>(sources);
+    const AiChatChosenModel chosen = runUntilComplete(chooseChatModel(chooser, "large"));
+    EXPECT_EQ(chosen.id, "mid");
+    EXPECT_EQ(chosen.rating.score, 41);
+    EXPECT_EQ(chosen.rating.evidence, "estimated");
+    EXPECT_EQ(chosen.parameterBillions, 2.5);
+    EXPECT_FALSE(chosen.cloudModelId);
+    EXPECT_EQ(chosen.fallbackMessage, "Using Mid fallback");
+    ASSERT_TRUE(chosen.fallbackDetails);
+    EXPECT_TRUE(chosen.fallbackDetails->starts_with("Large is not installed; using Mid"));
 }
 
 }  // namespace
