@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "core/async/stream_iterator.h"
 #include "core/text/whitespace.h"
 #include "features/ai/chat/application/ai_chat_reply_run_record.h"
 #include "features/ai/chat/application/ai_chat_turn_inputs_access.h"
@@ -221,7 +220,6 @@ Task<void> AiChatReplyRunner::body(std::shared_ptr<Run> run) {
 }
 
 Task<void> AiChatReplyRunner::stream(std::shared_ptr<Run> run) {
-    AiChatReplyState& s = *deps_.state;
     std::weak_ptr<AiChatReplyRunner> weak = weak_from_this();
     AiChatCheckpointWriter* writer = deps_.writer.get();
     run->handler->startStopwatch();
@@ -238,15 +236,9 @@ Task<void> AiChatReplyRunner::stream(std::shared_ptr<Run> run) {
             return []() -> Task<void> { co_return; }();
         },
         run->turn.restartCheckpoint, run->turn.restartExecution);
-    auto it = events.iterator();
-    while (co_await it.moveNext()) {
-        if (s.streamingMessageId != run->replyId) {
-            it.cancel();
-            co_return;
-        }
-        if (run->handler->handle(it.current())) {
-            co_await run->handler->persist();
-        }
+    auto reading = run->handler->consume(std::move(events));
+    if (!co_await std::move(reading)) {
+        co_return;
     }
     auto pending11 = finish(run);
     co_await std::move(pending11);

@@ -1,5 +1,7 @@
 #include "features/ai/chat/application/ai_chat_turn_inputs.h"
 
+#include "features/ai/chat/application/ai_chat_turn_facts.h"
+
 namespace kestrova::ai {
 
 std::string chatModelIdOf(const AiChatTurnInputs& inputs) {
@@ -12,6 +14,43 @@ nlohmann::ordered_json settingsJsonOf(const AiChatTurnInputs& inputs) {
 
 bool hasAttachments(const AiChatTurnInputs& inputs) {
     return !inputs.attachments.empty();
+}
+
+}  // namespace kestrova::ai
+
+namespace kestrova::ai {
+
+AiChatTurnFacts turnFactsOf(const AiChatTurnInputs& inputs) {
+    AiChatTurnFacts facts;
+    const AiChatModelSettings& s = inputs.settings;
+    facts.chatModelId = s.chatModelId;
+    if (s.thinking) {
+        facts.thinkingLevel = std::string(thinkingLevelName(*s.thinking));
+    }
+    facts.preferredName = s.preferredName;
+    facts.systemPrompt = s.systemPrompt;
+    facts.includeArchivedThoughts = s.includeArchivedThoughts;
+    facts.includeSensitiveThoughts = s.includeSensitiveThoughts;
+    const auto imagesOf = [](const std::vector<LocalAiImageInput>& images) {
+        std::vector<AiChatFactImage> out;
+        for (const auto& image : images) {
+            out.push_back({image.label, image.bytes, image.mimeType});
+        }
+        return out;
+    };
+    for (const auto& message : inputs.history) {
+        facts.history.push_back(
+            {message.role, message.content, message.providerStateJson, imagesOf(message.images)});
+    }
+    facts.hasAttachments = !inputs.attachments.empty();
+    facts.attachmentContext = attachmentContextText(inputs.attachments);
+    facts.images = imagesOf(attachmentImageInputs(inputs.attachments));
+    for (const auto& attachment : inputs.attachments) {
+        if (attachment.hasImageBytes()) {
+            ++facts.imageCount;
+        }
+    }
+    return facts;
 }
 
 }  // namespace kestrova::ai

@@ -11,15 +11,15 @@
 namespace kestrova::ai {
 
 struct AiReasoningStep {
-    std::string label;
-    std::optional<std::string> details;
+    std::string label{};
+    std::optional<std::string> details{};
     bool failed = false;
-    std::optional<std::string> tool;
-    std::optional<std::string> verb;
-    std::optional<std::string> preview;
-    std::optional<std::int64_t> ms;
-    std::optional<std::string> error;
-    std::vector<std::string> notes;
+    std::optional<std::string> tool{};
+    std::optional<std::string> verb{};
+    std::optional<std::string> preview{};
+    std::optional<std::int64_t> ms{};
+    std::optional<std::string> error{};
+    std::vector<std::string> notes{};
 
     // Members in a fixed order, each only when it carries something.
     nlohmann::ordered_json toJson() const;

@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "core/async/completer.h"
 #include "core/text/whitespace.h"
 
 namespace kestrova::ai {
@@ -17,6 +18,76 @@ void AiChatStreamHandler::startStopwatch() {
 
 std::int64_t AiChatStreamHandler::elapsedMs() const {
     return (deps_.timers->now() - stopwatchStart_).count();
+}
+
+struct AiChatStreamHandler::Reading {
+    StreamSubscription subscription;
+    Completer<bool> done;
+    bool finished = false;
+
+    void finish(bool toTheEnd) {
+        if (!finished) {
+            finished = true;
+            done.complete(toTheEnd);
+        }
+    }
+    void fail(std::exception_ptr error) {
+        if (!finished) {
+            finished = true;
+            done.completeError(error);
+        }
+    }
+};
+
+Task<bool> AiChatStreamHandler::consume(Stream<LocalAiStreamEvent> events) {
+    auto reading = std::make_shared<Reading>();
+    // A callback per event, not an iterator: the common piece costs a buffer append.
+    reading->subscription = events.listen(
+        [this, reading](LocalAiStreamEvent event) {
+            if (reading->finished) {
+                return;
+            }
+            if (deps_.state->streamingMessageId != replyId_) {
+                reading->subscription.cancel();
+                reading->finish(false);
+                return;
+            }
+            if (handle(event)) {
+                reading->subscription.pause();
+                spawn(persistThenResume(this, reading), "streamed reply write");
+            }
+        },
+        [reading](std::exception_ptr error) { reading->fail(std::move(error)); },
+        [reading] { reading->finish(true); }, true);
+    auto finished = reading->done.future();
+    std::exception_ptr failure;
+    bool toTheEnd = false;
+    try {
+        toTheEnd = co_await std::move(finished);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Drops the handlers, which hold the reading.
+    reading->subscription.cancel();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return toTheEnd;
+}
+
+Task<void> AiChatStreamHandler::persistThenResume(AiChatStreamHandler* self,
+                                                  std::shared_ptr<Reading> reading) {
+    try {
+        auto pending = self->persist();
+        co_await std::move(pending);
+    } catch (...) {
+        reading->subscription.cancel();
+        reading->fail(std::current_exception());
+        co_return;
+    }
+    if (!reading->finished) {
+        reading->subscription.resume();
+    }
 }
 
 bool AiChatStreamHandler::handle(const LocalAiStreamEvent& event) {
@@ -80,10 +151,8 @@ void AiChatStreamHandler::onText(const std::string& text) {
     }
     replyBuffer_->append(text);
     scheduleReplyFlush();
-    const std::chrono::milliseconds now = deps_.timers->now();
-    if (!lastPersistedAt_ || now - *lastPersistedAt_ >= kPersistEvery) {
-        persistDue_ = true;
-    }
+    // The persist timer runs for the second after each row write; no clock read per piece.
+    persistDue_ = !persistTimer_.isSet();
 }
 
 Task<void> AiChatStreamHandler::persist() {
@@ -96,7 +165,10 @@ Task<void> AiChatStreamHandler::persist() {
         auto pending1 = deps_.writer->queue("partial_reply");
         co_await std::move(pending1);
     }
-    lastPersistedAt_ = now;
+    const std::chrono::milliseconds wait = kPersistEvery - (deps_.timers->now() - now);
+    if (wait > std::chrono::milliseconds(0)) {
+        persistTimer_.start(deps_.timers->oneShot(wait, [this] { persistTimer_.clear(); }));
+    }
 }
 
 void AiChatStreamHandler::onThinking(const std::string& text) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/stream.h"
 #include "core/async/task.h"
 #include "core/async/timer_source.h"
 #include "features/ai/chat/application/ai_chat_reply_host.h"
@@ -43,8 +44,13 @@ class AiChatStreamHandler {
     void startStopwatch();
     std::int64_t elapsedMs() const;
 
+    // Reads the harness's events to their end (true), or until the reply is no longer the
+    // controller's streaming one (false: the stream is cancelled). A failed stream or a failed
+    // write ends it with that failure. Delivery pauses while a due row write is stored.
+    Task<bool> consume(Stream<LocalAiStreamEvent> events);
+
     // Handles one event; true when the reply text is due to be stored (then await persist()
-    // before reading the next event).
+    // before the next event).
     bool handle(const LocalAiStreamEvent& event);
     Task<void> persist();
     // The harness's plan callback.
@@ -58,6 +64,9 @@ class AiChatStreamHandler {
     const std::optional<std::string>& providerState() const { return providerState_; }
 
   private:
+    struct Reading;
+    static Task<void> persistThenResume(AiChatStreamHandler* self,
+                                        std::shared_ptr<Reading> reading);
     void onText(const std::string& text);
     void onThinking(const std::string& text);
     void scheduleReplyFlush();
@@ -75,8 +84,8 @@ class AiChatStreamHandler {
     std::optional<std::int64_t> firstThinkingMs_;
     bool limitReached_ = false;
     std::optional<std::string> providerState_;
-    // None: nothing stored yet, so the first piece is stored at once.
-    std::optional<std::chrono::milliseconds> lastPersistedAt_;
+    // Set for the second after each row write (none yet: the first piece is stored at once).
+    TimerSlot persistTimer_;
     bool persistDue_ = false;
 };
 
