@@ -41,5 +41,8 @@ struct AiChatTurnFacts {
 };
 
 AiChatTurnFacts turnFactsOf(const AiChatTurnInputs& inputs);
+// The token estimate of the turn (the context ring's figure).
+int estimateTurnTokens(const AiChatTurnInputs& inputs, int contextTokens, int outputTokens,
+                       const std::string& text);
 
 }  // namespace kestrova::ai

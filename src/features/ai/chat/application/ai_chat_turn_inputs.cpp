@@ -1,6 +1,7 @@
 #include "features/ai/chat/application/ai_chat_turn_inputs.h"
 
 #include "features/ai/chat/application/ai_chat_turn_facts.h"
+#include "features/ai/chat/services/ai_token_usage.h"
 
 namespace kestrova::ai {
 
@@ -51,6 +52,17 @@ AiChatTurnFacts turnFactsOf(const AiChatTurnInputs& inputs) {
         }
     }
     return facts;
+}
+
+int estimateTurnTokens(const AiChatTurnInputs& inputs, int contextTokens, int outputTokens,
+                       const std::string& text) {
+    int images = 0;
+    for (const auto& attachment : inputs.attachments) {
+        if (attachment.hasImageBytes()) {
+            ++images;
+        }
+    }
+    return estimateTurn(contextTokens, inputs.history, images, outputTokens, text).tokens;
 }
 
 }  // namespace kestrova::ai
