@@ -168,12 +168,11 @@ TEST(ChatModelResolution, ChoiceForTheReplyEngineCarriesTheFallback) {
     sources.catalog = [catalog] { return catalog; };
     sources.integrityCheck =
         statuses({{"large", Status::notInstalled}, {"mid", Status::ready}}, nullptr);
-    auto chooser = std::make_shared<AiChatModelChooser>(sources);
-    const AiChatChosenModel chosen = runUntilComplete(chooseChatModel(chooser, "large"));
-    EXPECT_EQ(chosen.id, "mid");
-    EXPECT_EQ(chosen.rating.score, 41);
-    EXPECT_EQ(chosen.rating.evidence, "estimated");
-    EXPECT_EQ(chosen.parameterBillions, 2.5);
+    const auto chooser = chatModelChooser(sources);
+    const AiChatModelChoiceFacts chosen = runUntilComplete(chooser("large"));
+    EXPECT_EQ(chosen.model.id, "mid");
+    EXPECT_EQ(chosen.model.ratingScore, 41);
+    EXPECT_EQ(chosen.model.parameterBillions, 2.5);
     EXPECT_FALSE(chosen.cloudModelId);
     EXPECT_EQ(chosen.fallbackMessage, "Using Mid fallback");
     ASSERT_TRUE(chosen.fallbackDetails);

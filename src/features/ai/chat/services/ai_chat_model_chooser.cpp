@@ -1,58 +1,13 @@
 #include "features/ai/chat/services/ai_chat_model_chooser.h"
 
+#include <memory>
+
 namespace kestrova::ai {
 namespace {
 
-AiChatRatingFacts ratingFacts(const AiModelRating& rating) {
-    AiChatRatingFacts facts;
-    facts.score = rating.score;
-    facts.date = rating.date;
-    switch (rating.evidence) {
-        case AiRatingEvidence::supported:
-            facts.evidence = "supported";
-            break;
-        case AiRatingEvidence::estimated:
-            facts.evidence = "estimated";
-            break;
-        case AiRatingEvidence::derived:
-            facts.evidence = "derived";
-            break;
-        case AiRatingEvidence::unrated:
-            facts.evidence = "unrated";
-            break;
-    }
-    return facts;
-}
-
-}  // namespace
-
-AiChatChosenModel chosenModelFacts(const ChatRunModelChoice& choice) {
-    const LocalChatModel& m = choice.model;
-    AiChatChosenModel facts;
-    if (choice.cloudModel != nullptr) {
-        facts.cloudModelId = choice.cloudModel->id;
-    }
-    facts.ollama = choice.isOllama;
-    facts.id = m.id;
-    facts.displayName = m.displayName;
-    facts.contextTokens = m.contextTokens;
-    facts.maxContextTokens = m.maxContextTokens;
-    facts.maxOutputTokens = m.maxOutputTokens;
-    facts.supportsThinking = m.supportsThinking;
-    facts.thinkingOptional = m.thinkingOptional;
-    facts.supportsImages = m.supportsImages;
-    facts.rating = ratingFacts(m.rating);
-    facts.ratingWithoutThinking = ratingFacts(m.ratingWithoutThinking);
-    if (m.parameterBillions > 0) {
-        facts.parameterBillions = m.parameterBillions;
-    }
-    facts.deviceContextSize = choice.deviceContextSize;
-    return facts;
-}
-
-Task<AiChatChosenModel> chooseChatModel(std::shared_ptr<AiChatModelChooser> chooser,
-                                        std::string modelId) {
-    ChatRunModelSources sources = chooser->sources();
+Task<AiChatModelChoiceFacts> choose(std::shared_ptr<const ChatRunModelSources> shared,
+                                    std::string modelId) {
+    ChatRunModelSources sources = *shared;
     std::optional<std::pair<std::string, std::string>> fallback;
     // The run records the fallback's progress item itself, from the values handed back.
     sources.recordFallback = [&fallback](const std::string& message, const std::string& details) {
@@ -60,12 +15,44 @@ Task<AiChatChosenModel> chooseChatModel(std::shared_ptr<AiChatModelChooser> choo
     };
     Task<ChatRunModelChoice> choosing = chooseChatRunModel(std::move(sources), std::move(modelId));
     const ChatRunModelChoice choice = co_await std::move(choosing);
-    AiChatChosenModel facts = chosenModelFacts(choice);
+    AiChatModelChoiceFacts facts = chosenModelFacts(choice);
     if (fallback) {
         facts.fallbackMessage = fallback->first;
         facts.fallbackDetails = fallback->second;
     }
     co_return facts;
+}
+
+}  // namespace
+
+AiChatModelChoiceFacts chosenModelFacts(const ChatRunModelChoice& choice) {
+    const LocalChatModel& m = choice.model;
+    AiChatModelChoiceFacts facts;
+    if (choice.cloudModel != nullptr) {
+        facts.cloudModelId = choice.cloudModel->id;
+    }
+    facts.ollama = choice.isOllama;
+    facts.model.id = m.id;
+    facts.model.displayName = m.displayName;
+    facts.model.contextTokens = m.contextTokens;
+    facts.model.maxContextTokens = m.maxContextTokens;
+    facts.model.maxOutputTokens = m.maxOutputTokens;
+    facts.model.supportsThinking = m.supportsThinking;
+    facts.model.thinkingOptional = m.thinkingOptional;
+    facts.model.supportsImages = m.supportsImages;
+    facts.model.ratingScore = m.rating.score;
+    facts.model.ratingWithoutThinkingScore = m.ratingWithoutThinking.score;
+    if (m.parameterBillions > 0) {
+        facts.model.parameterBillions = m.parameterBillions;
+    }
+    facts.deviceContextSize = choice.deviceContextSize;
+    return facts;
+}
+
+std::function<Task<AiChatModelChoiceFacts>(std::string chatModelId)> chatModelChooser(
+    ChatRunModelSources sources) {
+    auto shared = std::make_shared<const ChatRunModelSources>(std::move(sources));
+    return [shared](std::string modelId) { return choose(shared, std::move(modelId)); };
 }
 
 }  // namespace kestrova::ai

@@ -1,22 +1,22 @@
-// The app's sources of a reply's model choice, held for the reply engine (which reaches it
-// through chooseChatModel in ai_chat_model_choice.h).
+// The reply engine's model choice (AiChatTurnEngineParts::chooseModel) over the app's sources:
+// the catalogue entry with its nearest-smaller ready fallback, an Ollama model or the cloud
+// model, handed across as plain values.
 #pragma once
 
-#include "features/ai/chat/services/ai_chat_model_choice.h"
+#include <functional>
+#include <string>
+
+#include "core/async/task.h"
+#include "features/ai/chat/application/ai_chat_model_facts.h"
 #include "features/ai/chat/services/ai_chat_model_resolution.h"
 
 namespace kestrova::ai {
 
-class AiChatModelChooser {
-  public:
-    explicit AiChatModelChooser(ChatRunModelSources sources) : sources_(std::move(sources)) {}
-    const ChatRunModelSources& sources() const { return sources_; }
+AiChatModelChoiceFacts chosenModelFacts(const ChatRunModelChoice& choice);
 
-  private:
-    ChatRunModelSources sources_;
-};
-
-// The plain values of a catalogue entry or Ollama model.
-AiChatChosenModel chosenModelFacts(const ChatRunModelChoice& choice);
+// Fails as chooseChatRunModel does; a fallback comes back as its message and details, for the
+// run's progress item.
+std::function<Task<AiChatModelChoiceFacts>(std::string chatModelId)> chatModelChooser(
+    ChatRunModelSources sources);
 
 }  // namespace kestrova::ai
