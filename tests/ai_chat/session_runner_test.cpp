@@ -85,5 +85,42 @@ TEST_F(SessionRunnerTest, StopMidStreamKeepsThePartialText) {
     EXPECT_FALSE(c->pendingRecovery());
 }
 
+TEST_F(SessionRunnerTest, DiscardingAnInterruptedReplyWritesCheckpointAndRowTogether) {
+    const std::string conversation = "c1";
+    exec("INSERT INTO ai_chats (conversation_id, version) VALUES ('c1', 1)");
+    exec(
+        "INSERT INTO ai_chat_messages (conversation_id, role, content, status, created_at, "
+        "updated_at) VALUES ('c1', 'assistant', '', 'streaming', 1, 1)");
+    AiTurnCheckpointFields f;
+    f.conversationId = conversation;
+    f.turnId = "old:1";
+    f.replyMessageId = "1";
+    f.status = AiTurnCheckpointStatus::paused;
+    f.createdAt = aiTimeFromMillis(1000);
+    f.updatedAt = aiTimeFromMillis(1000);
+    f.request = freezeAiCheckpointJson(Json{{"prompt", "q"}});
+    f.revision = 1;
+    const AiTurnCheckpoint saved(f);
+    wait(checkpointStore->save(saved));
+    auto c = make();
+    wait(c->switchConversation(conversation));
+    c->adoptRecovery(saved, "Interrupted.");
+    wait([&]() -> Task<void> {
+        Completer<> done;
+        spawn(submitThenSignal(c, "next", &done));
+        co_await untilRunning();
+        harnessEnd(*engine.rig);
+        co_await done.future();
+    }());
+    EXPECT_EQ(text("SELECT status FROM ai_turn_checkpoints WHERE turn_id = 'old:1'"), "cancelled");
+    EXPECT_EQ(text("SELECT lease_owner_id FROM ai_turn_checkpoints WHERE turn_id = 'old:1'"),
+              "NULL");
+    EXPECT_EQ(count("ai_turn_journal", "turn_id = 'old:1'"), 1);
+    EXPECT_EQ(text("SELECT content FROM ai_chat_messages WHERE id = 1"),
+              "Stopped before completion.");
+    EXPECT_EQ(text("SELECT status FROM ai_chat_messages WHERE id = 1"), "cancelled");
+    EXPECT_FALSE(c->recoveryReason());
+}
+
 }  // namespace
 }  // namespace kestrova::ai::testing

@@ -30,7 +30,7 @@ class AiChatEngineReplies::Handle : public AiChatReplyRun {
         const auto& buffer = replies_->state_->replyBuffer;
         return buffer ? *buffer : std::string();
     }
-    Task<void> stop() override {
+    Task<void> stop(std::string reason) override {
         const std::shared_ptr<AiChatEngineReplies> replies = replies_;
         AiChatReplyState& state = *replies->state_;
         const std::string partial = partialText();
@@ -50,7 +50,7 @@ class AiChatEngineReplies::Handle : public AiChatReplyRun {
         write.partialAnswer = partial;
         write.status = AiTurnCheckpointStatus::cancelled;
         try {
-            Task<void> queued = replies->writer_->queue(std::string("stopped"), std::move(write));
+            Task<void> queued = replies->writer_->queue(std::move(reason), std::move(write));
             co_await std::move(queued);
         } catch (const std::exception& e) {
             // A refused write (lease gone, no checkpoint yet) leaves the row to the controller.
@@ -232,6 +232,45 @@ void AiChatEngineReplies::logDiagnostic(const std::string& message) {
     if (const auto owner = owner_.lock()) {
         owner->replyDiagnostic(message);
     }
+}
+
+Task<void> AiChatEngineReplies::discard(AiTurnCheckpoint checkpoint,
+                                        std::optional<std::int64_t> replyId, std::string content) {
+    const auto self = shared_from_this();
+    AiChatReplyState& state = *state_;
+    state.checkpoint = checkpoint;
+    state.leaseLost = false;
+    state.replyBuffer.reset();
+    writer_->extendLeaseExpiry();
+    AiCheckpointWrite write;
+    write.partialAnswer = checkpoint.partialAnswer();
+    write.status = AiTurnCheckpointStatus::cancelled;
+    if (replyId) {
+        db::AiChatMessageUpdate update;
+        update.messageId = *replyId;
+        update.content = std::move(content);
+        update.status = "cancelled";
+        write.updateReply = std::move(update);
+    }
+    std::exception_ptr failure;
+    try {
+        Task<void> queued = writer_->queue(std::string("discarded"), std::move(write));
+        co_await std::move(queued);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    Task<void> release = writer_->releaseRunLease();
+    co_await std::move(release);
+    publishCheckpoint();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+Task<void> discardEngineReply(AiChatEngineReplies& replies, AiTurnCheckpoint checkpoint,
+                              std::optional<std::int64_t> replyId, std::string content) {
+    Task<void> discarding = replies.discard(std::move(checkpoint), replyId, std::move(content));
+    co_await std::move(discarding);
 }
 
 std::shared_ptr<AiChatReplyRun> startEngineReply(AiChatEngineReplies& replies,

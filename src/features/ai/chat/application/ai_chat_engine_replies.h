@@ -40,6 +40,9 @@ class AiChatEngineReplies : public AiChatReplyHost,
                                           std::string text, AiChatReplyFacts facts,
                                           std::shared_ptr<AiChatReplyOwner> owner);
 
+    Task<void> discard(AiTurnCheckpoint checkpoint, std::optional<std::int64_t> replyId,
+                       std::string content);
+
     const std::shared_ptr<AiChatReplyState>& state() const { return state_; }
     const std::shared_ptr<AiChatCheckpointWriter>& writer() const { return writer_; }
 

@@ -60,9 +60,10 @@ class AiChatReplyRun {
     virtual std::optional<std::int64_t> messageId() const = 0;
     // The reply text so far.
     virtual std::string partialText() const = 0;
-    // Ends the generation, queues the "stopped" checkpoint (the partial text, cancelled) and
+    // Ends the generation, queues the checkpoint with the reason ("stopped", "disposed"; the
+    // partial text, cancelled) and
     // waits for every checkpoint write queued so far.
-    virtual Task<void> stop() = 0;
+    virtual Task<void> stop(std::string reason) = 0;
     // True once the turn's checkpoint was written as completed.
     virtual bool completed() const = 0;
     virtual Task<void> releaseLease() = 0;
@@ -81,6 +82,10 @@ struct AiChatReplyFacts {
 // cannot include the turn engine's headers.
 class AiChatEngineReplies;
 struct AiChatTurnInputs;
+// Cancels a saved reply whose lease the controller holds: the checkpoint ("discarded") and the
+// reply row's update in one write, then the lease is released.
+Task<void> discardEngineReply(AiChatEngineReplies& replies, AiTurnCheckpoint checkpoint,
+                              std::optional<std::int64_t> replyId, std::string content);
 std::shared_ptr<AiChatReplyRun> startEngineReply(AiChatEngineReplies& replies,
                                                  std::shared_ptr<const AiChatTurnInputs> inputs,
                                                  std::string text, AiChatReplyFacts facts,

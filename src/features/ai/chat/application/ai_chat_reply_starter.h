@@ -40,6 +40,12 @@ class AiChatReplyStarter {
     virtual ~AiChatReplyStarter() = default;
     virtual std::shared_ptr<AiChatReplyRun> create(AiChatReplyTurn request,
                                                    std::shared_ptr<AiChatReplyOwner> host) = 0;
+    // Cancels a saved reply whose lease the controller holds (checkpoint "discarded" and the
+    // row together); false when this starter leaves that to the controller.
+    virtual Task<bool> discard(AiTurnCheckpoint /*checkpoint*/,
+                               std::optional<std::int64_t> /*replyId*/, std::string /*content*/) {
+        co_return false;
+    }
 };
 
 }  // namespace kestrova::ai

@@ -19,4 +19,13 @@ std::shared_ptr<AiChatReplyRun> AiChatRunnerReplies::create(
                             std::move(owner));
 }
 
+Task<bool> AiChatRunnerReplies::discard(AiTurnCheckpoint checkpoint,
+                                        std::optional<std::int64_t> replyId, std::string content) {
+    const std::shared_ptr<AiChatEngineReplies> replies = replies_;
+    Task<void> discarding =
+        discardEngineReply(*replies, std::move(checkpoint), replyId, std::move(content));
+    co_await std::move(discarding);
+    co_return true;
+}
+
 }  // namespace kestrova::ai

@@ -15,6 +15,8 @@ class AiChatRunnerReplies : public AiChatReplyStarter {
         : replies_(std::move(replies)) {}
     std::shared_ptr<AiChatReplyRun> create(AiChatReplyTurn turn,
                                            std::shared_ptr<AiChatReplyOwner> owner) override;
+    Task<bool> discard(AiTurnCheckpoint checkpoint, std::optional<std::int64_t> replyId,
+                       std::string content) override;
 
   private:
     std::shared_ptr<AiChatEngineReplies> replies_;

@@ -148,6 +148,7 @@ class AiChatSessionController : public AiChatReplyOwner,
                                                           std::string text);
     void startTaskSession(const std::string& text);
     Task<void> triggerChatSync(std::string reason);
+    Task<void> stopWith(std::string reason);
     Task<std::optional<AiTurnCheckpoint>> acquireRunLease(AiTurnCheckpoint checkpoint);
     Task<void> onRunLeaseBusy(
         AiTurnCheckpoint checkpoint,
