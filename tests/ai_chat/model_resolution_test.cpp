@@ -5,8 +5,8 @@
 #include <map>
 
 #include "core/async/run_until_complete.h"
-#include "features/ai/chat/services/ai_chat_model_chooser.h"
 #include "features/ai/chat/services/ai_chat_model_resolution.h"
+#include "features/ai/chat/services/ai_chat_reply_model_facts.h"
 
 namespace kestrova::ai {
 namespace {
@@ -168,8 +168,7 @@ TEST(ChatModelResolution, ChoiceForTheReplyEngineCarriesTheFallback) {
     sources.catalog = [catalog] { return catalog; };
     sources.integrityCheck =
         statuses({{"large", Status::notInstalled}, {"mid", Status::ready}}, nullptr);
-    const auto chooser = chatModelChooser(sources);
-    const AiChatModelChoiceFacts chosen = runUntilComplete(chooser("large"));
+    const AiChatModelChoiceFacts chosen = runUntilComplete(chooseReplyModelFacts(sources, "large"));
     EXPECT_EQ(chosen.model.id, "mid");
     EXPECT_EQ(chosen.model.ratingScore, 41);
     EXPECT_EQ(chosen.model.parameterBillions, 2.5);

@@ -216,6 +216,18 @@ TEST_F(SessionTest, DisposalStopsTheStreamingReply) {
     EXPECT_EQ(changes, afterDispose);  // no notifications after disposal
 }
 
+TEST_F(SessionTest, RecentChatsFollowTheSensitiveLock) {
+    exec("INSERT INTO ai_chats (conversation_id, version) VALUES ('plain', 1)");
+    exec("INSERT INTO ai_chats (conversation_id, version, is_sensitive) VALUES ('secret', 1, 1)");
+    auto c = make();
+    EXPECT_EQ(wait(c->watchActiveChats().first()).size(), 2u);
+    EXPECT_EQ(wait(c->watchActiveChats().first()).size(), 2u);  // the kept stream listens again
+    sensitiveHidden = true;
+    const auto shown = wait(c->watchActiveChats().first());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].conversationId, "plain");
+}
+
 TEST_F(SessionTest, HistoryOfTheNextTurn) {
     auto c = make();
     wait(c->submit("first"));

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "core/async/completer.h"
+#include "core/async/stream.h"
 #include "core/async/stream_subscription.h"
 #include "db/gen/ai_chat_messages.h"
+#include "db/gen/ai_chats.h"
 #include "features/ai/chat/application/ai_chat_session_ports.h"
 
 namespace kestrova::ai {
@@ -81,6 +83,10 @@ class AiChatSessionController : public AiChatReplyOwner,
     Task<AiThoughtContextResolution> resolveThoughtContext(std::string request);
     // A message's attachments, decoded once per column text.
     std::vector<AiIngestedAttachment> attachmentsOf(const db::AiChatMessage& message);
+
+    // The recent chats, sensitive ones only while sensitive notes are shown; rebuilt only when
+    // that changes.
+    Stream<std::vector<db::AiChat>> watchActiveChats();
 
     // Conversation and replies.
     Task<void> switchConversation(std::optional<std::string> conversationId);
@@ -207,6 +213,7 @@ class AiChatSessionController : public AiChatReplyOwner,
     std::optional<std::int64_t> streamingMessageId_;
     std::shared_ptr<AiChatReplyRun> run_;
     std::optional<StreamingReply> streamingReply_;
+    std::optional<std::pair<bool, Stream<std::vector<db::AiChat>>>> activeChats_;
 };
 
 }  // namespace kestrova::ai
