@@ -208,6 +208,39 @@ Task<std::optional<std::string>> AiChatEngineReplies::proposeEdit(AiProposedEdit
     co_return co_await std::move(proposing);
 }
 
+Task<std::vector<std::int64_t>> AiChatEngineReplies::resolveTurnContext(bool includeSensitive,
+                                                                        std::string requestText,
+                                                                        AiTurnRequest request,
+                                                                        bool thinking) {
+    if (!parts_.resolveTurnContext) {
+        co_return std::vector<std::int64_t>{};
+    }
+    Task<std::vector<std::int64_t>> resolving = parts_.resolveTurnContext(
+        includeSensitive, std::move(requestText), std::move(request), thinking);
+    co_return co_await std::move(resolving);
+}
+
+Task<void> AiChatEngineReplies::beginChatTurn(bool isCloud, std::string conversationId,
+                                              std::string modelId, std::string turnId) {
+    if (parts_.beginChatTurn) {
+        Task<void> beginning = parts_.beginChatTurn(isCloud, std::move(conversationId),
+                                                    std::move(modelId), std::move(turnId));
+        co_await std::move(beginning);
+    }
+}
+
+void AiChatEngineReplies::endChatTurn(const std::string& turnId) {
+    if (parts_.endChatTurn) {
+        parts_.endChatTurn(turnId);
+    }
+}
+
+void AiChatEngineReplies::recordFinishedTurn(const AiChatFinishedTurn& turn) {
+    if (parts_.recordFinishedTurn) {
+        parts_.recordFinishedTurn(turn);
+    }
+}
+
 void AiChatEngineReplies::pauseDuplicateRun() {
     if (const auto owner = owner_.lock()) {
         owner->replyLeaseLost();

@@ -26,6 +26,15 @@ struct AiChatEngineRepliesParts {
     std::function<std::optional<std::string>()> checkpointAccountId;
     std::function<bool()> cloudAvailable;
     std::function<bool()> localRuntimeEnabled;
+    // The background review's hand-offs and the open-note context of a turn; each may be empty.
+    std::function<Task<void>(bool isCloud, std::string conversationId, std::string modelId,
+                             std::string turnId)>
+        beginChatTurn;
+    std::function<void(const std::string& turnId)> endChatTurn;
+    std::function<void(const AiChatFinishedTurn& turn)> recordFinishedTurn;
+    std::function<Task<std::vector<std::int64_t>>(bool includeSensitive, std::string requestText,
+                                                  AiTurnRequest request, bool thinking)>
+        resolveTurnContext;
     // The lease owner: the controller's executor id.
     std::string executorId;
 };
@@ -56,6 +65,14 @@ class AiChatEngineReplies : public AiChatReplyHost,
     std::optional<std::string> checkpointAccountId() override;
     AiTaskSessionNotifier* taskSession() override;
     Task<std::optional<std::string>> proposeEdit(AiProposedEdit edit) override;
+    Task<std::vector<std::int64_t>> resolveTurnContext(bool includeSensitive,
+                                                       std::string requestText,
+                                                       AiTurnRequest request,
+                                                       bool thinking) override;
+    Task<void> beginChatTurn(bool isCloud, std::string conversationId, std::string modelId,
+                             std::string turnId) override;
+    void endChatTurn(const std::string& turnId) override;
+    void recordFinishedTurn(const AiChatFinishedTurn& turn) override;
     void pauseDuplicateRun() override;
     void triggerChatSync(const std::string& reason) override;
     bool cloudAvailable() const override;
