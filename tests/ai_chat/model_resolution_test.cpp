@@ -6,6 +6,7 @@
 
 #include "core/async/run_until_complete.h"
 #include "features/ai/chat/services/ai_chat_model_resolution.h"
+#include "features/ai/chat/services/ai_chat_reply_model_facts.h"
 
 namespace kestrova::ai {
 namespace {
@@ -155,6 +156,26 @@ TEST(ChatModelResolution, RunModelChoice) {
     EXPECT_TRUE(ollama.isOllama);
     EXPECT_EQ(ollama.model.id, "ollama:llama3");
     EXPECT_TRUE(asked.empty());
+}
+
+TEST(ChatModelResolution, ChoiceForTheReplyEngineCarriesTheFallback) {
+    ChatRunModelSources sources;
+    sources.bridgeKind = [] { return LocalAiBridgeKind::gemmaPlugin; };
+    std::vector<LocalChatModel> catalog = kCatalog;
+    catalog[1].rating = {
+        .score = 41, .evidence = AiRatingEvidence::estimated, .date = "2026-01-02"};
+    catalog[1].parameterBillions = 2.5;
+    sources.catalog = [catalog] { return catalog; };
+    sources.integrityCheck =
+        statuses({{"large", Status::notInstalled}, {"mid", Status::ready}}, nullptr);
+    const AiChatModelChoiceFacts chosen = runUntilComplete(chooseReplyModelFacts(sources, "large"));
+    EXPECT_EQ(chosen.model.id, "mid");
+    EXPECT_EQ(chosen.model.ratingScore, 41);
+    EXPECT_EQ(chosen.model.parameterBillions, 2.5);
+    EXPECT_FALSE(chosen.cloudModelId);
+    EXPECT_EQ(chosen.fallbackMessage, "Using Mid fallback");
+    ASSERT_TRUE(chosen.fallbackDetails);
+    EXPECT_TRUE(chosen.fallbackDetails->starts_with("Large is not installed; using Mid"));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class ScriptedRun : public AiChatReplyRun {
     Task<void> run() override;
     std::optional<std::int64_t> messageId() const override { return messageId_; }
     std::string partialText() const override { return partial_; }
-    Task<void> stop() override;
+    Task<void> stop(std::string reason) override;
     bool completed() const override { return completed_; }
     Task<void> releaseLease() override { co_return; }
 
@@ -57,6 +57,7 @@ struct ScriptedReplies : AiChatReplyStarter {
     std::string streamed = "Hello";
     bool hold = false;
     int stops = 0;
+    std::vector<std::string> stopReasons;
     Completer<> streaming;
 };
 
@@ -86,8 +87,9 @@ inline Task<void> ScriptedRun::run() {
     host_->replyEnded();
 }
 
-inline Task<void> ScriptedRun::stop() {
+inline Task<void> ScriptedRun::stop(std::string reason) {
     ++owner_.stops;
+    owner_.stopReasons.push_back(std::move(reason));
     if (!gate_.isCompleted()) {
         gate_.complete();
     }
@@ -116,7 +118,12 @@ class SessionTest : public ::testing::Test {
     }
     ~SessionTest() override {
         runUntilComplete(db->close());
-        std::filesystem::remove_all(prefsDir);
+        // The preferences flush what they still hold when the last owner lets go.
+        ports = {};
+        settingsStore.reset();
+        prefs.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(prefsDir, ignored);
     }
 
     template <typename T>

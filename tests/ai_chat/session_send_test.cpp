@@ -196,6 +196,38 @@ TEST_F(SessionTest, StopWithNothingStreamedWritesStoppedBeforeCompletion) {
     EXPECT_EQ(text("SELECT status FROM ai_chat_messages WHERE role = 'assistant'"), "cancelled");
 }
 
+TEST_F(SessionTest, DisposalStopsTheStreamingReply) {
+    replies->hold = true;
+    auto c = make();
+    int changes = 0;
+    c->addListener([&] { ++changes; });
+    wait([&]() -> Task<void> {
+        Completer<> done;
+        spawn(submitThenSignal(c, "hello", &done));
+        co_await replies->streaming.future();
+        co_await c->dispose();
+        co_await done.future();
+    }());
+    const int afterDispose = changes;
+    EXPECT_EQ(replies->stopReasons, std::vector<std::string>{"disposed"});
+    EXPECT_EQ(text("SELECT status FROM ai_chat_messages WHERE role = 'assistant'"), "cancelled");
+    EXPECT_TRUE(c->isDisposed());
+    c->setPendingAttachments({image("late")});
+    EXPECT_EQ(changes, afterDispose);  // no notifications after disposal
+}
+
+TEST_F(SessionTest, RecentChatsFollowTheSensitiveLock) {
+    exec("INSERT INTO ai_chats (conversation_id, version) VALUES ('plain', 1)");
+    exec("INSERT INTO ai_chats (conversation_id, version, is_sensitive) VALUES ('secret', 1, 1)");
+    auto c = make();
+    EXPECT_EQ(wait(c->watchActiveChats().first()).size(), 2u);
+    EXPECT_EQ(wait(c->watchActiveChats().first()).size(), 2u);  // the kept stream listens again
+    sensitiveHidden = true;
+    const auto shown = wait(c->watchActiveChats().first());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].conversationId, "plain");
+}
+
 TEST_F(SessionTest, HistoryOfTheNextTurn) {
     auto c = make();
     wait(c->submit("first"));

@@ -14,7 +14,9 @@ std::shared_ptr<AiChatSessionController> AiChatSessionController::create(AiChatS
 }
 
 AiChatSessionController::AiChatSessionController(AiChatSessionPorts ports)
-    : ports_(std::move(ports)), sessionKey_(randomUuid()), executorId_(randomUuid()) {}
+    : ports_(std::move(ports)),
+      sessionKey_(randomUuid()),
+      executorId_(ports_.executorId.empty() ? randomUuid() : ports_.executorId) {}
 
 AiChatSessionController::~AiChatSessionController() = default;
 
@@ -257,6 +259,9 @@ void AiChatSessionController::prewarmCloud() {
 // --- reply host ---
 
 void AiChatSessionController::replyStreaming(std::int64_t messageId) {
+    if (isGenerating_ && streamingMessageId_ == messageId) {
+        return;
+    }
     update([&] {
         isGenerating_ = true;
         streamingMessageId_ = messageId;
@@ -265,10 +270,45 @@ void AiChatSessionController::replyStreaming(std::int64_t messageId) {
 }
 
 void AiChatSessionController::replyEnded() {
+    if (!isGenerating_ && !streamingMessageId_) {
+        return;
+    }
     update([&] {
         isGenerating_ = false;
         streamingMessageId_.reset();
     });
+}
+
+void AiChatSessionController::replyText(std::optional<std::int64_t> messageId,
+                                        const std::string& text) {
+    update([&] {
+        if (messageId) {
+            streamingReply_ = StreamingReply{*messageId, text};
+        } else {
+            streamingReply_.reset();
+        }
+    });
+}
+
+void AiChatSessionController::replyCheckpoint(std::optional<AiTurnCheckpoint> checkpoint,
+                                              std::optional<std::string> recoveryReason) {
+    // Taken over quietly: the run's own changes already notify.
+    checkpoint_ = std::move(checkpoint);
+    recoveryReason_ = std::move(recoveryReason);
+}
+
+void AiChatSessionController::replyChatSync(std::string reason) {
+    spawn(triggerChatSync(std::move(reason)), "AI chat sync trigger");
+}
+
+void AiChatSessionController::replyLeaseLost() {
+    if (!checkpoint_ || !ports_.checkpointStore) {
+        return;
+    }
+    spawn(onRunLeaseBusy(*checkpoint_,
+                         "This reply paused so it cannot run twice. It will continue when it is "
+                         "safe to."),
+          "AI chat run pause");
 }
 
 }  // namespace kestrova::ai

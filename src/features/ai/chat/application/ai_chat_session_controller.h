@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "core/async/completer.h"
+#include "core/async/stream.h"
 #include "core/async/stream_subscription.h"
 #include "db/gen/ai_chat_messages.h"
+#include "db/gen/ai_chats.h"
 #include "features/ai/chat/application/ai_chat_session_ports.h"
 
 namespace kestrova::ai {
@@ -82,6 +84,10 @@ class AiChatSessionController : public AiChatReplyOwner,
     // A message's attachments, decoded once per column text.
     std::vector<AiIngestedAttachment> attachmentsOf(const db::AiChatMessage& message);
 
+    // The recent chats, sensitive ones only while sensitive notes are shown; rebuilt only when
+    // that changes.
+    Stream<std::vector<db::AiChat>> watchActiveChats();
+
     // Conversation and replies.
     Task<void> switchConversation(std::optional<std::string> conversationId);
     Task<void> submit(std::string text, std::function<void()> onStored = {},
@@ -100,6 +106,19 @@ class AiChatSessionController : public AiChatReplyOwner,
     void replyEnded() override;
     Task<std::optional<std::string>> proposeEdit(AiProposedThoughtEdit edit) override;
     Task<std::string> linkifyCitations(std::string text) override;
+    void replyText(std::optional<std::int64_t> messageId, const std::string& text) override;
+    void replyCheckpoint(std::optional<AiTurnCheckpoint> checkpoint,
+                         std::optional<std::string> recoveryReason) override;
+    void replyChatSync(std::string reason) override;
+    void replyLeaseLost() override;
+    void replyDiagnostic(const std::string& message) override { diagnostic(message); }
+
+    // The reply text the conversation view shows while it streams.
+    struct StreamingReply {
+        std::int64_t messageId = 0;
+        std::string text;
+    };
+    const std::optional<StreamingReply>& streamingReply() const { return streamingReply_; }
 
   private:
     struct AttachmentCacheEntry {
@@ -135,8 +154,11 @@ class AiChatSessionController : public AiChatReplyOwner,
                                                           std::string text);
     void startTaskSession(const std::string& text);
     Task<void> triggerChatSync(std::string reason);
+    Task<void> stopWith(std::string reason);
     Task<std::optional<AiTurnCheckpoint>> acquireRunLease(AiTurnCheckpoint checkpoint);
-    Task<void> onRunLeaseBusy(AiTurnCheckpoint checkpoint);
+    Task<void> onRunLeaseBusy(
+        AiTurnCheckpoint checkpoint,
+        std::string notice = "This reply is still running in another window.");
     Task<void> releaseRunLease();
     Task<void> restartBody(std::int64_t messageId, std::optional<std::string> editedContent,
                            std::function<void()> onAccepted, std::uint64_t epoch, bool& ran);
@@ -190,6 +212,8 @@ class AiChatSessionController : public AiChatReplyOwner,
     std::optional<std::string> runConversationId_;
     std::optional<std::int64_t> streamingMessageId_;
     std::shared_ptr<AiChatReplyRun> run_;
+    std::optional<StreamingReply> streamingReply_;
+    std::optional<std::pair<bool, Stream<std::vector<db::AiChat>>>> activeChats_;
 };
 
 }  // namespace kestrova::ai

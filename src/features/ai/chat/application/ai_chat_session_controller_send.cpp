@@ -86,6 +86,15 @@ Task<void> AiChatSessionController::switchConversation(std::optional<std::string
                 }));
 }
 
+Stream<std::vector<db::AiChat>> AiChatSessionController::watchActiveChats() {
+    const bool includeSensitive = !(ports_.sensitiveHidden && ports_.sensitiveHidden());
+    if (!activeChats_ || activeChats_->first != includeSensitive) {
+        activeChats_.emplace(includeSensitive,
+                             db::watchActiveAiChats(*ports_.database, includeSensitive));
+    }
+    return activeChats_->second;
+}
+
 Task<void> AiChatSessionController::submit(
     std::string text, std::function<void()> onStored,
     std::function<void(const std::string&)> onConversationStarted) {

@@ -38,6 +38,11 @@ std::optional<std::int64_t> messageIdOf(const std::string& text) {
 }  // namespace
 
 Task<void> AiChatSessionController::stop() {
+    Task<void> stopping = stopWith(std::string("stopped"));
+    co_await std::move(stopping);
+}
+
+Task<void> AiChatSessionController::stopWith(std::string reason) {
     auto self = shared_from_this();
     stopRequested_ = true;
     if (runConversationId_ && ports_.activeRuns) {
@@ -57,7 +62,7 @@ Task<void> AiChatSessionController::stop() {
         }
     }
     if (run) {
-        co_await run->stop();
+        co_await run->stop(std::move(reason));
     }
     if (detached_ || (run && run->completed())) {
         co_return;
@@ -125,7 +130,9 @@ Task<std::optional<AiTurnCheckpoint>> AiChatSessionController::acquireRunLease(
     co_return std::nullopt;
 }
 
-Task<void> AiChatSessionController::onRunLeaseBusy(AiTurnCheckpoint checkpoint) {
+Task<void> AiChatSessionController::onRunLeaseBusy(AiTurnCheckpoint checkpoint,
+                                                   std::string busyNotice) {
+    auto self = shared_from_this();
     const std::optional<AiTurnCheckpoint> reloaded =
         co_await ports_.checkpointStore->load(checkpoint.conversationId(), checkpoint.turnId());
     if (disposed_) {
@@ -137,7 +144,7 @@ Task<void> AiChatSessionController::onRunLeaseBusy(AiTurnCheckpoint checkpoint) 
             awaitingLease_ = true;
             recoveryReason_ = "This reply is waiting for its previous session to end.";
         });
-        notice("This reply is still running in another window.");
+        notice(busyNotice);
         if (ports_.leaseWaiter) {
             co_await ports_.leaseWaiter(*reloaded);
         }
@@ -169,7 +176,23 @@ Task<void> AiChatSessionController::discardPendingRecovery() {
     std::exception_ptr failure;
     try {
         const std::optional<AiTurnCheckpoint> reloaded = co_await acquireRunLease(*pending);
-        if (reloaded) {
+        const std::optional<std::int64_t> replyId =
+            reloaded ? messageIdOf(reloaded->replyMessageId()) : std::nullopt;
+        const std::string content = reloaded && !reloaded->partialAnswer().empty()
+                                        ? reloaded->partialAnswer()
+                                        : std::string(kStoppedBeforeCompletion);
+        bool handled = false;
+        if (reloaded && ports_.replies) {
+            Task<bool> discarding = ports_.replies->discard(*reloaded, replyId, content);
+            handled = co_await std::move(discarding);
+            if (handled) {
+                update([&] {
+                    checkpoint_.reset();
+                    recoveryReason_.reset();
+                });
+            }
+        }
+        if (reloaded && !handled) {
             AiTurnCheckpointChanges changes;
             changes.status = AiTurnCheckpointStatus::cancelled;
             changes.revision = reloaded->revision() + 1;
@@ -181,13 +204,9 @@ Task<void> AiChatSessionController::discardPendingRecovery() {
                 std::optional<std::string>(executorId_));
             co_await std::move(save);
             checkpoint_ = cancelled;
-            const std::optional<std::int64_t> replyId = messageIdOf(reloaded->replyMessageId());
             if (replyId && ports_.database) {
-                const std::string partial = reloaded->partialAnswer();
                 db::AiChatMessageUpdate reply{
-                    .messageId = *replyId,
-                    .content = partial.empty() ? std::string(kStoppedBeforeCompletion) : partial,
-                    .status = "cancelled"};
+                    .messageId = *replyId, .content = content, .status = "cancelled"};
                 Task<void> write = db::updateAiChatMessage(*ports_.database, std::move(reply));
                 co_await std::move(write);
             }
@@ -349,7 +368,7 @@ Task<void> AiChatSessionController::dispose() {
     }
     const bool generating = isGenerating_ || run_ != nullptr;
     if (generating) {
-        co_await stop();
+        co_await stopWith(std::string("disposed"));
     }
     disposed_ = true;
     ++epoch_;

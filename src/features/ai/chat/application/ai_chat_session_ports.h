@@ -61,6 +61,9 @@ struct AiThoughtContextResolution {
 };
 
 struct AiChatSessionPorts {
+    // The lease owner of this controller's turns; a fresh UUID when empty. The coordinator picks
+    // one so the reply runner's checkpoint writer can share it.
+    std::string executorId;
     std::shared_ptr<db::AppDatabase> database;
     std::shared_ptr<AiChatSettingsStore> settingsStore;
     std::shared_ptr<AiTurnCheckpointStore> checkpointStore;
