@@ -1,15 +1,18 @@
 // One reply end to end on a database file with the real checkpoint store and message rows: the
 // tiny GGUF model through the llama.cpp runtime, or the default cloud model through the backend
-// stand-in's relay; the chat's turn service and the turn engine's harness (with small note,
-// memory and skill sources).
+// stand-in's relay; the chat's turn service and the turn engine's harness. The cloud reply's
+// harness has the app's note library, memory and skills; the tiny model's has small ones, so its
+// prompt stays short.
 #include "core/async/run_until_complete.h"
 #include "core/async/timer_source.h"
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "db/query/sql_value.h"
 #include "features/ai/chat/application/ai_chat_turn_engine.h"
+#include "features/ai/chat/services/ai_chat_harness_factory.h"
 #include "features/ai/chat/services/ai_chat_reply_rows.h"
 #include "features/ai/chat/services/ai_chat_turn_service.h"
+#include "harness_sources_support.h"
 #include "integration_runtime.h"
 #include "llama/temp_dir.h"
 #include "reply_fakes.h"
@@ -52,7 +55,8 @@ class Skills final : public AiHarnessSkillSource {
 
 struct ReplyOnDatabase {
     ReplyOnDatabase(AiChatRuntime runtime, AiChatModelFacts model,
-                    std::optional<std::string> cloudModelId = std::nullopt) {
+                    std::optional<std::string> cloudModelId = std::nullopt,
+                    bool appHarness = false) {
         db::installSchemaCreation(*database);
         AiChatTurnEngineParts parts;
         parts.chooseModel = [model, cloudModelId](std::string) -> Task<AiChatModelChoiceFacts> {
@@ -66,12 +70,25 @@ struct ReplyOnDatabase {
         };
         parts.database = database;
         parts.sensitiveNotesShown = [] { return false; };
-        parts.harness = [](AiChatHarnessRequest) -> Task<AiChatHarnessParts> {
-            AiChatHarnessParts harness;
-            harness.dependencies.notes = std::make_shared<Notes>();
-            harness.dependencies.memory = std::make_shared<Memory>();
-            harness.dependencies.skills = std::make_shared<Skills>();
-            co_return harness;
+        // A fixed clock keeps the prompt, and so the random model's reply, the same every run.
+        parts.now = [] { return DateTime{.epochMicros = 1'750'000'000'000'000, .utc = false}; };
+        parts.harness = [this,
+                         appHarness](AiChatHarnessRequest request) -> Task<AiChatHarnessParts> {
+            if (!appHarness) {
+                AiChatHarnessParts small;
+                small.dependencies.notes = std::make_shared<Notes>();
+                small.dependencies.memory = std::make_shared<Memory>();
+                small.dependencies.skills = std::make_shared<Skills>();
+                co_return small;
+            }
+            AiChatHarnessServices services;
+            services.database = database;
+            services.loadThought = [](std::int64_t) -> Task<std::optional<db::Thought>> {
+                co_return std::nullopt;
+            };
+            services.memory = [this](bool) { return side.memory; };
+            services.skills = [this](bool) { return side.skills; };
+            co_return chatHarnessParts(services, std::move(request));
         };
         state->conversationId = "conv-int";
         state->timeline = std::make_shared<AiTurnTimeline>(timers);
@@ -112,6 +129,7 @@ struct ReplyOnDatabase {
     }
 
     kestrova::testing::TempDir dir;
+    SideObjects side = normalSideObjects();
     std::shared_ptr<db::AppDatabase> database =
         std::make_shared<db::AppDatabase>((dir.path() / "app.db").string());
     std::shared_ptr<AiDatabaseTurnCheckpointStore> store =
@@ -170,7 +188,7 @@ TEST(ReplyIntegration, TinyGgufReplyLeavesRowCheckpointAndJournal) {
 TEST(ReplyIntegration, CloudReplyThroughTheBackendStandIn) {
     const auto cloud = startCloudStandin();
     queueCloudReply(*cloud, "Hello from ", "the cloud.");
-    ReplyOnDatabase rig(cloud->runtime, cloud->model, std::string("sarvo-cloud"));
+    ReplyOnDatabase rig(cloud->runtime, cloud->model, std::string("sarvo-cloud"), true);
     rig.host.cloud = true;
     runUntilComplete(rig.runner->runTurn({cloudModelInputs(), "Say hello", std::nullopt}));
 

@@ -105,6 +105,9 @@ Task<AiChatAssembledTurn> AiChatTurnEngine::assemble(AiChatAssembly assembly) {
     request.includeArchivedThoughts = facts.includeArchivedThoughts;
     request.cloud = cloud;
     request.readsMemory = assembly.model.readsMemory;
+    request.tier = chatHarnessTier(cloud, assembly.model.model, assembly.prepared.onDeviceThinking);
+    request.maxFunctionResultCharacters = assembly.prepared.budget.maxFunctionResultCharacters;
+    request.summaryLimits = chatSummaryLimits(cloud, assembly.model.model);
     request.onDraft = assembly.onDraft;
     request.onEdit = assembly.onEdit;
     request.onPlan = assembly.onPlan;

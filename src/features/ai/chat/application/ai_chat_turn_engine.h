@@ -26,6 +26,10 @@ struct AiChatHarnessRequest {
     bool includeArchivedThoughts = false;
     bool cloud = false;
     bool readsMemory = true;
+    // What the turn's functions are sized by: the standard tier searches in focus.
+    AiHarnessTier tier = AiHarnessTier::full;
+    int maxFunctionResultCharacters = 6000;
+    AiSummaryLimits summaryLimits;
     AiDraftHandler onDraft;
     AiEditHandler onEdit;
     std::function<void(std::vector<AiPlanStep>)> onPlan;
