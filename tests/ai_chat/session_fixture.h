@@ -56,6 +56,7 @@ struct ScriptedReplies : AiChatReplyStarter {
     std::vector<AiChatReplyTurn> requests;
     std::string streamed = "Hello";
     bool hold = false;
+    std::optional<std::string> failWith;  // the run fails after making its row
     int stops = 0;
     std::vector<std::string> stopReasons;
     Completer<> streaming;
@@ -73,6 +74,9 @@ inline Task<void> ScriptedRun::run() {
     partial_ = owner_.streamed;
     if (!owner_.streaming.isCompleted()) {
         owner_.streaming.complete();
+    }
+    if (owner_.failWith) {
+        throw std::runtime_error(*owner_.failWith);
     }
     if (owner_.hold) {
         co_await gate_.future();
