@@ -23,4 +23,18 @@ std::shared_ptr<TinyLlama> startTinyLlama(const std::filesystem::path& modelFile
 // Settings naming the tiny model's catalogue entry, no history, no attachments.
 std::shared_ptr<const AiChatTurnInputs> tinyModelInputs();
 
+// The backend stand-in with a signed-in account, whose AI relay answers the next request with
+// `events` (JSON texts), and the default cloud model's bridge over it.
+struct CloudStandin {
+    AiChatRuntime runtime;
+    AiChatModelFacts model;
+    std::function<std::vector<std::string>()> requestBodies;
+    std::shared_ptr<void> keep;
+};
+std::shared_ptr<CloudStandin> startCloudStandin();
+// The stand-in's relay events of a plain reply: its text in two pieces, a provider state item
+// and the completion.
+void queueCloudReply(CloudStandin& standin, const std::string& first, const std::string& second);
+std::shared_ptr<const AiChatTurnInputs> cloudModelInputs();
+
 }  // namespace kestrova::ai::testing

@@ -1,6 +1,7 @@
 // One reply end to end on a database file with the real checkpoint store and message rows: the
-// tiny GGUF model through the llama.cpp runtime, the chat's turn service and the turn engine's
-// harness (with small note, memory and skill sources).
+// tiny GGUF model through the llama.cpp runtime, or the default cloud model through the backend
+// stand-in's relay; the chat's turn service and the turn engine's harness (with small note,
+// memory and skill sources).
 #include "core/async/run_until_complete.h"
 #include "core/async/timer_source.h"
 #include "db/app_database.h"
@@ -50,11 +51,13 @@ class Skills final : public AiHarnessSkillSource {
 };
 
 struct ReplyOnDatabase {
-    explicit ReplyOnDatabase(AiChatRuntime runtime, AiChatModelFacts model) {
+    ReplyOnDatabase(AiChatRuntime runtime, AiChatModelFacts model,
+                    std::optional<std::string> cloudModelId = std::nullopt) {
         db::installSchemaCreation(*database);
         AiChatTurnEngineParts parts;
-        parts.chooseModel = [model](std::string) -> Task<AiChatModelChoiceFacts> {
+        parts.chooseModel = [model, cloudModelId](std::string) -> Task<AiChatModelChoiceFacts> {
             AiChatModelChoiceFacts choice;
+            choice.cloudModelId = cloudModelId;
             choice.model = model;
             co_return choice;
         };
@@ -162,6 +165,40 @@ TEST(ReplyIntegration, TinyGgufReplyLeavesRowCheckpointAndJournal) {
         EXPECT_TRUE(rig.container.read(aiActiveConversationRunsProvider).empty());
     }
     runUntilComplete(tiny->unload());
+}
+
+TEST(ReplyIntegration, CloudReplyThroughTheBackendStandIn) {
+    const auto cloud = startCloudStandin();
+    queueCloudReply(*cloud, "Hello from ", "the cloud.");
+    ReplyOnDatabase rig(cloud->runtime, cloud->model, std::string("sarvo-cloud"));
+    rig.host.cloud = true;
+    runUntilComplete(rig.runner->runTurn({cloudModelInputs(), "Say hello", std::nullopt}));
+
+    const auto message = rig.rowsOf(
+        "SELECT status, content, provider_state_json, generated_token_count FROM "
+        "ai_chat_messages");
+    ASSERT_EQ(message.size(), 1u);
+    EXPECT_EQ(message[0][0], "complete")
+        << message[0][1] << " / "
+        << (rig.host.diagnostics.empty() ? "" : rig.host.diagnostics.front());
+    EXPECT_EQ(message[0][1], "Hello from the cloud.");
+    EXPECT_NE(message[0][2], "NULL");  // the provider state is kept for the next turn
+    EXPECT_EQ(message[0][3], "6");
+    const auto bodies = cloud->requestBodies();
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_NE(bodies[0].find("Say hello"), std::string::npos);
+
+    const auto saved = runUntilComplete(rig.store->load("conv-int", "s:1"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->status(), AiTurnCheckpointStatus::completed);
+    EXPECT_EQ(saved->partialAnswer(), "Hello from the cloud.");
+    const auto journal = rig.rowsOf(
+        "SELECT json_extract(event_json, '$.kind') FROM ai_turn_journal ORDER BY sequence");
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.back()[0], "completed");
+    EXPECT_EQ(rig.rowsOf("SELECT lease_owner_id FROM ai_turn_checkpoints")[0][0], "NULL");
+    EXPECT_EQ(rig.host.cloudRunsEnded, 1);
+    EXPECT_FALSE(rig.container.read(aiChatRuntimeBusyProvider));  // cloud runs keep it free
 }
 
 }  // namespace

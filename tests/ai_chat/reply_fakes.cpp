@@ -52,7 +52,7 @@ void ReplyRig::pump() {
 }
 
 void ReplyRig::start(std::string text, std::optional<AiTurnCheckpoint> restored) {
-    auto inputs = makeTurnInputs();
+    auto inputs = makeTurnInputs(modelId);
     auto body = [](ReplyRig* rig, AiChatReplyRequest request) -> Task<void> {
         try {
             auto pending = rig->runner->runTurn(std::move(request));

@@ -20,7 +20,7 @@ namespace kestrova::ai::testing {
 
 // Default inputs (no attachments, no history, default settings); made apart from the runtime's
 // headers, which clash with the turn engine's.
-std::shared_ptr<const AiChatTurnInputs> makeTurnInputs();
+std::shared_ptr<const AiChatTurnInputs> makeTurnInputs(std::string modelId = "");
 
 // Everything written, in order: "insert", "persist:<text>", "update:<status>:<content>",
 // "save:<reason>:<status>", "acquire", "renew", "release".
@@ -158,6 +158,8 @@ class FakeHost final : public AiChatReplyHost {
     void pauseDuplicateRun() override { ++pauses; }
     void triggerChatSync(const std::string& reason) override { syncs.push_back(reason); }
     void logDiagnostic(const std::string& message) override { diagnostics.push_back(message); }
+    bool cloudAvailable() const override { return cloud; }
+    void cloudRunEnded() override { ++cloudRunsEnded; }
 
     const AiProgressItem* item(const std::string& key) const {
         if (!session.value()) {
@@ -176,6 +178,8 @@ class FakeHost final : public AiChatReplyHost {
     std::vector<std::string> begun, ended, syncs, diagnostics;
     std::vector<AiChatFinishedTurn> reviewed;
     int pauses = 0;
+    bool cloud = false;
+    int cloudRunsEnded = 0;
 };
 
 class NullTurnService final : public AiTurnService {
@@ -236,6 +240,7 @@ class FakeEngine final : public AiChatReplyEngine {
         AiChatRunModel model;
         model.cloudModel = cloud;
         model.model.id = "tiny";
+        model.reviewScore = reviewScore;
         co_return model;
     }
     AiChatPreparedRun prepare(const AiChatTurnInputs&, const AiChatRunModel& model,
@@ -267,6 +272,7 @@ class FakeEngine final : public AiChatReplyEngine {
     std::optional<AiChatAssembly> assembled;
     std::exception_ptr chooseError;
     std::exception_ptr assemblyError;
+    std::optional<int> reviewScore;
 };
 
 // One controller's worth of run machinery over the fakes, on a manual clock.
@@ -276,6 +282,7 @@ struct ReplyRig {
     AiChatStreamHandler::Dependencies handlerDeps();
     // Starts the run; it goes as far as it can without the test.
     void start(std::string text = "hello", std::optional<AiTurnCheckpoint> restored = {});
+    std::string modelId;
     // Runs everything ready on the main loop.
     static void pump();
     void text(std::string piece);

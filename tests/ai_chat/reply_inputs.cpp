@@ -2,8 +2,12 @@
 
 namespace kestrova::ai::testing {
 
-std::shared_ptr<const AiChatTurnInputs> makeTurnInputs() {
-    return std::make_shared<AiChatTurnInputs>();
+std::shared_ptr<const AiChatTurnInputs> makeTurnInputs(std::string modelId) {
+    auto inputs = std::make_shared<AiChatTurnInputs>();
+    if (!modelId.empty()) {
+        inputs->settings.chatModelId = std::move(modelId);
+    }
+    return inputs;
 }
 
 }  // namespace kestrova::ai::testing

@@ -132,6 +132,16 @@ TEST(ReplyRun, FailureBeforeAnyTextStoresTheFailureTextAlone) {
     EXPECT_FALSE(contains(*rig.log, "save:failed:failed"));
 }
 
+TEST(ReplyRun, CloudModelWithoutCloudShowsWhyInsteadOfAGenericFailure) {
+    ReplyRig rig;
+    rig.modelId = "sarvo-cloud";
+    rig.start();
+    ASSERT_TRUE(rig.finished);
+    EXPECT_EQ(rig.rows->rows.at(7).status, "error");
+    EXPECT_EQ(rig.rows->rows.at(7).content, cloudModelAccessMessage("sarvo-cloud", {}));
+    EXPECT_FALSE(rig.engine->assembled);  // no model was chosen
+}
+
 TEST(ReplyRun, StopDuringTheReviewHandOffCreatesNoRow) {
     ReplyRig rig;
     rig.host.onBegin = [&] { rig.stop(); };
@@ -234,6 +244,55 @@ TEST(ReplyRun, FailureCheckpointThatCannotBeSavedStillWritesTheRow) {
               "This reply paused because its work could not be saved. Resume when storage is "
               "available.");
     EXPECT_EQ(rig.rows->rows.at(7).status, "error");
+}
+
+TEST(ReplyRun, CloudReplyRatedHighEnoughIsReviewed) {
+    ReplyRig rig;
+    rig.modelId = "sarvo-cloud";
+    rig.host.cloud = true;
+    rig.engine->reviewScore = 18;
+    rig.start();
+    rig.text("Answer");
+    rig.engine->harness->events.close();
+    ReplyRig::pump();
+    ASSERT_EQ(rig.host.reviewed.size(), 1u);
+    EXPECT_TRUE(rig.host.reviewed[0].reviewAllowed);
+    EXPECT_TRUE(rig.host.reviewed[0].isCloud);
+    EXPECT_FALSE(rig.container.read(aiChatRuntimeBusyProvider));
+    EXPECT_EQ(rig.host.cloudRunsEnded, 1);
+}
+
+TEST(ReplyRun, ResumedReplyFailingBeforeNewTextKeepsTheRowsText) {
+    ReplyRig rig;
+    rig.rows->rows[7] = {"Row text", "streaming", {}, 0};
+    AiTurnCheckpointChanges empty;
+    empty.partialAnswer = "";
+    const AiTurnCheckpoint saved = rig.runningCheckpoint().copyWith(empty);
+    rig.state->checkpoint = saved;
+    rig.engine->chooseError = std::make_exception_ptr(std::runtime_error("no model"));
+    rig.start("hello", saved);
+    ASSERT_TRUE(rig.finished);
+    EXPECT_TRUE(rig.rows->rows.at(7).content.starts_with("Row text\n\n"));
+    EXPECT_TRUE(contains(*rig.log, "save:failed:failed"));  // a runtime error does not block
+}
+
+TEST(ReplyRun, DetachedControllerLeavesRegistriesAndReviewAlone) {
+    ReplyRig rig;
+    rig.start();
+    rig.engine->harness->snapshot();
+    ReplyRig::pump();
+    rig.text("Part");
+    rig.state->detached = true;  // the application is closing
+    rig.engine->harness->events.close();
+    ReplyRig::pump();
+    ASSERT_TRUE(rig.finished);
+    EXPECT_FALSE(contains(*rig.log, "save:completed:completed"));
+    EXPECT_EQ(rig.rows->rows.at(7).status, "streaming");
+    EXPECT_EQ(rig.container.read(aiActiveConversationRunsProvider),
+              std::set<std::string>{"conv-1"});
+    EXPECT_TRUE(rig.host.ended.empty());
+    EXPECT_TRUE(rig.host.reviewed.empty());
+    ASSERT_TRUE(rig.state->checkpoint);  // still running: resumable at the next start
 }
 
 TEST(ReplyRun, BlankConversationDoesNothing) {

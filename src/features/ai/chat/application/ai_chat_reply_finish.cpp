@@ -184,7 +184,7 @@ Task<void> AiChatReplyRunner::finish(std::shared_ptr<Run> run) {
                             handler.limitReached() ? kSafetyLimit : "Reply ready",
                             AiProgressItemState::done);
     }
-    if (!finalText.empty() && !handler.limitReached()) {
+    if (!finalText.empty() && !handler.limitReached() && !s.detached) {
         const AiChatRunModel& model = *run->model;
         host.recordFinishedTurn(AiChatFinishedTurn{
             .conversationId = run->conversationId,
@@ -246,9 +246,16 @@ Task<void> AiChatReplyRunner::fail(std::shared_ptr<Run> run, std::exception_ptr 
     if (run->isCloud() && isCloudAiPausedError(error)) {
         host.cloudServicePaused();
     }
-    const std::string failureText =
-        friendlyAiErrorMessage(error, run->model ? run->model->cloudLabel : std::nullopt,
-                               run->isCloud(), false, host.localRuntimeEnabled());
+    std::string failureText;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AiChatStateError& own) {
+        failureText = own.what();
+    } catch (...) {
+        failureText =
+            friendlyAiErrorMessage(error, run->model ? run->model->cloudLabel : std::nullopt,
+                                   run->isCloud(), false, host.localRuntimeEnabled());
+    }
     auto pending5 = deps_.rows->read(run->replyId);
     const auto row = co_await std::move(pending5);
     if (!s.isCurrent(run->replyId)) {

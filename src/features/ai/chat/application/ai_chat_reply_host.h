@@ -68,6 +68,8 @@ class AiChatReplyHost {
     virtual void triggerChatSync(const std::string& /*reason*/) {}
 
     virtual bool cloudAvailable() const { return false; }
+    // Why a cloud model cannot answer now (the account and service state of the app).
+    virtual std::string cloudModelUnavailableText(const std::string& modelId) const;
     virtual bool localRuntimeEnabled() const { return true; }
     // The cloud refused because the service is paused: read its status again.
     virtual void cloudServicePaused() {}

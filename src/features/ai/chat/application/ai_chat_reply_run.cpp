@@ -40,6 +40,10 @@ std::int64_t parseReplyId(const std::string& text) {
 
 }  // namespace
 
+std::string AiChatReplyHost::cloudModelUnavailableText(const std::string& modelId) const {
+    return cloudModelAccessMessage(modelId, {});
+}
+
 Task<void> AiChatReplyRunner::runTurn(AiChatReplyRequest request) {
     const auto self = shared_from_this();
     AiChatReplyState& s = *deps_.state;
@@ -132,7 +136,7 @@ Task<void> AiChatReplyRunner::body(std::shared_ptr<Run> run) {
     AiChatReplyState& s = *deps_.state;
     AiChatReplyHost& host = *deps_.host;
     if (isCloudChatModelId(run->chatModelId) && !run->cloudModel) {
-        throw AiChatStateError(cloudModelAccessMessage(run->chatModelId, {}));
+        throw AiChatStateError(host.cloudModelUnavailableText(run->chatModelId));
     }
     auto pending6 = deps_.engine->chooseModel(run->request.inputs, run->cloudModel);
     run->model = co_await std::move(pending6);

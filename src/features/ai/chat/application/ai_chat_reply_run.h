@@ -19,6 +19,7 @@
 #include "features/ai/chat/application/ai_chat_reply_host.h"
 #include "features/ai/chat/application/ai_chat_reply_ports.h"
 #include "features/ai/chat/application/ai_chat_reply_state.h"
+#include "features/ai/chat/application/ai_chat_state_error.h"
 #include "features/ai/chat/providers/ai_chat_run_holders.h"
 #include "features/ai/chat/services/ai_chat_checkpoint_writer.h"
 
@@ -31,12 +32,6 @@ struct AiChatReplyRequest {
     // Present when resuming: the resume path already holds its lease and made it the state's
     // checkpoint; the reply row it names is taken over.
     std::optional<AiTurnCheckpoint> restoredCheckpoint;
-};
-
-// A failure the run raises itself (a cloud model id while cloud AI is unavailable).
-class AiChatStateError : public std::logic_error {
-  public:
-    using std::logic_error::logic_error;
 };
 
 class AiChatReplyRunner : public std::enable_shared_from_this<AiChatReplyRunner> {

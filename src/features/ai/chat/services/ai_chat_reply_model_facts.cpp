@@ -1,5 +1,7 @@
 #include "features/ai/chat/services/ai_chat_reply_model_facts.h"
 
+#include "features/ai/chat/application/ai_chat_state_error.h"
+
 namespace kestrova::ai {
 
 AiChatModelFacts modelFactsOf(const LocalChatModel& model) {
@@ -27,7 +29,18 @@ Task<AiChatModelChoiceFacts> chooseReplyModelFacts(ChatRunModelSources sources,
         *fallback = {message, details};
     };
     auto pending = chooseChatRunModel(std::move(sources), std::move(modelId));
-    const ChatRunModelChoice choice = co_await std::move(pending);
+    std::optional<ChatRunModelChoice> chosen;
+    std::optional<std::string> refusal;
+    try {
+        chosen = co_await std::move(pending);
+    } catch (const AiChatModelChoiceError& error) {
+        refusal = error.what();
+    }
+    if (refusal) {
+        // The reply shows this text as it is.
+        throw AiChatStateError(*refusal);
+    }
+    const ChatRunModelChoice& choice = *chosen;
     AiChatModelChoiceFacts facts;
     if (choice.cloudModel) {
         facts.cloudModelId = choice.cloudModel->id;
