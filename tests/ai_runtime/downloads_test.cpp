@@ -5,8 +5,8 @@
 #include "core/async/run_until_complete.h"
 #include "features/ai/runtime/install/model_file_verification.h"
 #include "features/ai/runtime/services/local_model_downloads_controller.h"
-#include "llama/temp_dir.h"
 #include "standin_modelhub.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::ai {
 namespace {

@@ -8,7 +8,7 @@
 #include "features/ai/runtime/llama/llama_cpp_tool_loop_driver.h"
 #include "features/ai/runtime/services/runtime_notes.h"
 #include "gguf_gen/gguf_writer.h"
-#include "llama/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::ai {
 namespace {

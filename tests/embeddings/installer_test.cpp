@@ -6,8 +6,8 @@
 #include "embeddings/embedding_test_support.h"
 #include "features/ai/embeddings/services/search_model_install_controller.h"
 #include "features/ai/runtime/install/model_file_verification.h"
-#include "llama/temp_dir.h"
 #include "standin_modelhub.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::testing {
 namespace {
