@@ -11,8 +11,8 @@
 #include "features/ai/chat/services/ai_chat_reply_rows.h"
 #include "features/ai/chat/services/ai_chat_turn_service.h"
 #include "integration_runtime.h"
-#include "llama/temp_dir.h"
 #include "reply_fakes.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::ai::testing {
 namespace {
