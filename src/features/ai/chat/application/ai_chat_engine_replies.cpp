@@ -174,16 +174,16 @@ AiChatEngineReplies::AiChatEngineReplies(AiChatEngineRepliesParts parts)
 
 std::shared_ptr<AiChatReplyRun> AiChatEngineReplies::start(
     std::shared_ptr<const AiChatTurnInputs> inputs, std::string text, AiChatReplyFacts facts,
-    std::shared_ptr<AiChatReplyOwner> owner) {
+    const std::shared_ptr<AiChatReplyOwner>& owner) {
     facts_ = std::move(facts);
     *owner_ = owner;
     AiChatReplyState& state = *state_;
+    state.detached = owner && owner->detached();
     state.stopRequested = false;
     state.leaseLost = false;
-    state.detached = owner && owner->detached();
     state.conversationId = facts_.conversationId;
+    // A fresh timeline per turn; the run sets its marks, "send" first.
     state.timeline = std::make_shared<AiTurnTimeline>(parts_.timers);
-    state.timeline->mark("send");
     auto handle = std::make_shared<Handle>(shared_from_this(),
                                            AiChatReplyRequest{.inputs = std::move(inputs),
                                                               .text = std::move(text),
@@ -260,8 +260,8 @@ Task<std::vector<std::int64_t>> AiChatEngineReplies::resolveTurnContext(bool inc
     if (!parts_.resolveTurnContext) {
         co_return std::vector<std::int64_t>{};
     }
-    Task<std::vector<std::int64_t>> resolving = parts_.resolveTurnContext(
-        includeSensitive, std::move(requestText), std::move(request), thinking);
+    Task<std::vector<std::int64_t>> resolving =
+        parts_.resolveTurnContext(includeSensitive, std::move(requestText), request, thinking);
     co_return co_await std::move(resolving);
 }
 
@@ -354,8 +354,8 @@ Task<void> discardEngineReply(AiChatEngineReplies& replies, AiTurnCheckpoint che
 std::shared_ptr<AiChatReplyRun> startEngineReply(AiChatEngineReplies& replies,
                                                  std::shared_ptr<const AiChatTurnInputs> inputs,
                                                  std::string text, AiChatReplyFacts facts,
-                                                 std::shared_ptr<AiChatReplyOwner> owner) {
-    return replies.start(std::move(inputs), std::move(text), std::move(facts), std::move(owner));
+                                                 const std::shared_ptr<AiChatReplyOwner>& owner) {
+    return replies.start(std::move(inputs), std::move(text), std::move(facts), owner);
 }
 
 }  // namespace kestrova::ai

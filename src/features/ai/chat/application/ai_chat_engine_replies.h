@@ -47,7 +47,7 @@ class AiChatEngineReplies : public AiChatReplyHost,
 
     std::shared_ptr<AiChatReplyRun> start(std::shared_ptr<const AiChatTurnInputs> inputs,
                                           std::string text, AiChatReplyFacts facts,
-                                          std::shared_ptr<AiChatReplyOwner> owner);
+                                          const std::shared_ptr<AiChatReplyOwner>& owner);
 
     Task<void> discard(AiTurnCheckpoint checkpoint, std::optional<std::int64_t> replyId,
                        std::string content);
