@@ -192,9 +192,13 @@ Task<void> AiChatReplyRunner::body(std::shared_ptr<Run> run) {
     assembly.openNoteIds = std::move(openNoteIds);
     assembly.contextThoughtIds = host.contextThoughtIds();
     assembly.openFolderId = host.selectedFolderId();
-    assembly.onDraft = [weak, run](AiProposedNote note) -> Task<void> {
-        if (const auto self = weak.lock()) {
-            return self->onDraft(run, std::move(note));
+    // The harness keeps these callbacks and the run keeps the harness: they hold the run weakly.
+    const std::weak_ptr<Run> weakRun = run;
+    assembly.onDraft = [weak, weakRun](AiProposedNote note) -> Task<void> {
+        const auto self = weak.lock();
+        const auto current = weakRun.lock();
+        if (self && current) {
+            return self->onDraft(current, std::move(note));
         }
         return []() -> Task<void> { co_return; }();
     };
@@ -202,9 +206,10 @@ Task<void> AiChatReplyRunner::body(std::shared_ptr<Run> run) {
     assembly.onEdit = [hostPtr](AiProposedEdit edit) {
         return hostPtr->proposeEdit(std::move(edit));
     };
-    assembly.onPlan = [run](std::vector<AiPlanStep> steps) {
-        if (run->handler) {
-            run->handler->recordPlan(steps);
+    assembly.onPlan = [weakRun](std::vector<AiPlanStep> steps) {
+        const auto current = weakRun.lock();
+        if (current && current->handler) {
+            current->handler->recordPlan(steps);
         }
     };
     // The plan can arrive before the first event: the handler exists before the harness runs.
@@ -225,7 +230,8 @@ Task<void> AiChatReplyRunner::body(std::shared_ptr<Run> run) {
 
 Task<void> AiChatReplyRunner::stream(std::shared_ptr<Run> run) {
     std::weak_ptr<AiChatReplyRunner> weak = weak_from_this();
-    AiChatCheckpointWriter* writer = deps_.writer.get();
+    const std::shared_ptr<AiChatCheckpointWriter> writer = deps_.writer;
+    const std::weak_ptr<Run> weakRun = run;
     run->handler->startStopwatch();
     Stream<LocalAiStreamEvent> events = run->turn.harness->run(
         run->turn.turn,
@@ -233,9 +239,11 @@ Task<void> AiChatReplyRunner::stream(std::shared_ptr<Run> run) {
             return writer->queue("execution_boundary",
                                  {.execution = std::move(execution), .harness = checkpoint});
         },
-        [weak, run](AiHarnessCheckpoint checkpoint) -> Task<void> {
-            if (const auto self = weak.lock()) {
-                return self->onSnapshot(run, std::move(checkpoint));
+        [weak, weakRun](AiHarnessCheckpoint checkpoint) -> Task<void> {
+            const auto self = weak.lock();
+            const auto current = weakRun.lock();
+            if (self && current) {
+                return self->onSnapshot(current, std::move(checkpoint));
             }
             return []() -> Task<void> { co_return; }();
         },
