@@ -45,6 +45,12 @@ void harnessComplete(EngineRig& rig) {
     rig.engine->harness->events.close();
 }
 
+Task<void> harnessDraft(EngineRig& rig, std::string title, std::string text) {
+    Task<void> drafting =
+        rig.engine->assembled->onDraft(AiProposedNote{std::move(title), std::move(text)});
+    co_await std::move(drafting);
+}
+
 void harnessEnd(EngineRig& rig) {
     rig.engine->harness->events.close();
 }

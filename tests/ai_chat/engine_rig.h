@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "core/async/task.h"
+
 namespace kestrova::db {
 class AppDatabase;
 }
@@ -30,6 +32,8 @@ bool harnessRunning(const EngineRig& rig);
 void harnessPrepared(EngineRig& rig);
 void harnessText(EngineRig& rig, std::string text);
 void harnessComplete(EngineRig& rig);
+// The model proposes a note: the run stores it as a draft of the reply.
+Task<void> harnessDraft(EngineRig& rig, std::string title, std::string text);
 // The harness's stream ends without a completion, as it does when its pipeline stops.
 void harnessEnd(EngineRig& rig);
 

@@ -14,8 +14,8 @@
 #include "features/ai/chat/services/ai_chat_turn_service.h"
 #include "harness_sources_support.h"
 #include "integration_runtime.h"
-#include "llama/temp_dir.h"
 #include "reply_fakes.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::ai::testing {
 namespace {

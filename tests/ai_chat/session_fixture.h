@@ -19,6 +19,7 @@
 #include "db/tables/ai_chat_messages.h"
 #include "features/ai/chat/application/ai_chat_session_controller.h"
 #include "features/ai/harness/storage/ai_turn_checkpoint_store.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::ai::testing {
 
@@ -56,6 +57,7 @@ struct ScriptedReplies : AiChatReplyStarter {
     std::vector<AiChatReplyTurn> requests;
     std::string streamed = "Hello";
     bool hold = false;
+    std::optional<std::string> failWith;  // the run fails after making its row
     int stops = 0;
     std::vector<std::string> stopReasons;
     Completer<> streaming;
@@ -73,6 +75,9 @@ inline Task<void> ScriptedRun::run() {
     partial_ = owner_.streamed;
     if (!owner_.streaming.isCompleted()) {
         owner_.streaming.complete();
+    }
+    if (owner_.failWith) {
+        throw std::runtime_error(*owner_.failWith);
     }
     if (owner_.hold) {
         co_await gate_.future();
@@ -100,7 +105,6 @@ class SessionTest : public ::testing::Test {
   protected:
     SessionTest() {
         db::installSchemaCreation(*db);
-        std::filesystem::create_directories(prefsDir);
         replies->db = db;
         ports.database = db;
         ports.settingsStore = settingsStore;
@@ -118,12 +122,11 @@ class SessionTest : public ::testing::Test {
     }
     ~SessionTest() override {
         runUntilComplete(db->close());
-        // The preferences flush what they still hold when the last owner lets go.
+        // The preferences flush what they still hold when the last owner lets go, before the
+        // folder goes.
         ports = {};
         settingsStore.reset();
         prefs.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(prefsDir, ignored);
     }
 
     template <typename T>
@@ -158,11 +161,8 @@ class SessionTest : public ::testing::Test {
     void exec(std::string sql) { wait(db->customStatement(std::move(sql))); }
 
     std::shared_ptr<db::AppDatabase> db = std::make_shared<db::AppDatabase>(":memory:");
-    std::filesystem::path prefsDir =
-        std::filesystem::temp_directory_path() /
-        ("chat-session-" + std::to_string(::getpid()) + "-" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::shared_ptr<PreferencesStore> prefs = std::make_shared<PreferencesStore>(prefsDir);
+    kestrova::testing::TempDir prefsDir;
+    std::shared_ptr<PreferencesStore> prefs = std::make_shared<PreferencesStore>(prefsDir.path());
     std::shared_ptr<AiChatSettingsStore> settingsStore =
         std::make_shared<AiChatSettingsStore>([p = prefs] { return p; });
     std::shared_ptr<AiDatabaseTurnCheckpointStore> checkpointStore =

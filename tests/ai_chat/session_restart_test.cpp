@@ -51,6 +51,55 @@ TEST_F(RestartTest, EditingAQuestionRewritesItAndAsksAgain) {
               "better question");
 }
 
+TEST_F(RestartTest, AFailedRestartIsReportedAndReleasesTheReviewHold) {
+    plant();
+    std::vector<std::string> review;
+    ports.beginChatTurn = [&](bool, const std::string& conversationId, const std::string&,
+                              const std::string& turnId) {
+        review.push_back("begin " + conversationId + " " + turnId);
+    };
+    ports.releaseChatTurn = [&](const std::string& turnId) {
+        review.push_back("release " + turnId);
+    };
+    std::vector<std::string> diagnostics;
+    ports.logDiagnostic = [&](const std::string& m) { diagnostics.push_back(m); };
+    auto c = make();
+    wait(c->switchConversation(conversation));
+    // Restarting a reply whose question is gone finishes early and lets the review go on.
+    exec("UPDATE ai_chat_messages SET deleted = 1 WHERE id = " + std::to_string(firstUser));
+    wait(c->restartFrom(firstReply));
+    ASSERT_EQ(review.size(), 0u);  // no question before the reply: nothing began
+    exec("UPDATE ai_chat_messages SET deleted = 0 WHERE id = " + std::to_string(firstUser));
+    exec("UPDATE ai_chats SET deleted = 1");
+    wait(c->restartFrom(firstReply));
+    ASSERT_EQ(review.size(), 2u);
+    EXPECT_TRUE(review[0].starts_with("begin " + conversation + " "));
+    EXPECT_EQ(review[1], "release " + review[0].substr(review[0].rfind(' ') + 1));
+    EXPECT_TRUE(notices.empty());
+    // A failure inside the restart is logged and shown once.
+    exec("UPDATE ai_chats SET deleted = 0");
+    replies->failWith = "runtime gone";
+    wait(c->restartFrom(firstReply));
+    EXPECT_EQ(notices,
+              std::vector<std::string>{"error: Could not resend this message. Please try again."});
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0], "Failed to restart AI chat turn: runtime gone");
+    EXPECT_FALSE(c->isSending());
+}
+
+TEST_F(SessionTest, CloudWarmUpOnlyForACloudModel) {
+    std::vector<std::string> warmed;
+    ports.prewarmCloud = [&](const std::string& id) { warmed.push_back(id); };
+    cloudAvailable = true;
+    auto c = make();
+    c->prewarmCloud();
+    wait(c->setChatModel("sarvo-cloud"));
+    c->prewarmCloud();
+    cloudAvailable = false;
+    c->prewarmCloud();
+    EXPECT_EQ(warmed, std::vector<std::string>{"sarvo-cloud"});
+}
+
 TEST_F(RestartTest, RestartsThatDoNothing) {
     plant();
     wait(controller->restartFrom(firstUser));                          // a question, no edit

@@ -85,6 +85,38 @@ TEST_F(SessionRunnerTest, StopMidStreamKeepsThePartialText) {
     EXPECT_FALSE(c->pendingRecovery());
 }
 
+TEST_F(SessionRunnerTest, ADraftsCitationsAreLabelledWithinTheTurnsScope) {
+    ports.resolveThought = [](std::string key,
+                              bool includeSensitive) -> Task<std::optional<AiCitedThought>> {
+        if (key == "1") {
+            co_return AiCitedThought{1, "", "Groceries", std::nullopt, ""};
+        }
+        if (key == "2" && includeSensitive) {
+            co_return AiCitedThought{2, "", "Diagnosis", std::nullopt, ""};
+        }
+        co_return std::nullopt;
+    };
+    auto c = make();
+    wait([&]() -> Task<void> {
+        Completer<> done;
+        spawn(submitThenSignal(c, "hello", &done));
+        co_await untilRunning();
+        harnessPrepared(*engine.rig);
+        co_await delay(std::chrono::milliseconds(20));
+        Task<void> drafting =
+            harnessDraft(*engine.rig, "Plan", "Buy [thought:1] and ask about [thought:2].");
+        co_await std::move(drafting);
+        harnessText(*engine.rig, "Drafted.");
+        harnessComplete(*engine.rig);
+        co_await done.future();
+    }());
+    const auto drafts = decodeAttachmentList(
+        text("SELECT attachments_json FROM ai_chat_messages WHERE role = 'assistant'"));
+    ASSERT_EQ(drafts.size(), 1u);
+    EXPECT_EQ(drafts[0].kind, AiIngestedAttachmentKind::thoughtDraft);
+    EXPECT_EQ(drafts[0].content, "Buy [Groceries](kestrova://thought/1) and ask about.");
+}
+
 TEST_F(SessionRunnerTest, DiscardingAnInterruptedReplyWritesCheckpointAndRowTogether) {
     const std::string conversation = "c1";
     exec("INSERT INTO ai_chats (conversation_id, version) VALUES ('c1', 1)");

@@ -228,6 +228,26 @@ TEST_F(SessionTest, RecentChatsFollowTheSensitiveLock) {
     EXPECT_EQ(shown[0].conversationId, "plain");
 }
 
+TEST_F(SessionTest, SettingsChangesAreShownAtOnceAndSaved) {
+    auto c = make();
+    wait(c->submit("hello"));
+    const std::string id = *c->conversationId();
+    c->setThinking(AiThinkingLevel::high);
+    EXPECT_EQ(c->currentSettings().thinking, AiThinkingLevel::high);
+    settle([&] { return wait(settingsStore->load(id)).thinking == AiThinkingLevel::high; });
+    EXPECT_EQ(wait(settingsStore->load(id)).thinking, AiThinkingLevel::high);
+    // The defaults of the next new chat are untouched.
+    EXPECT_FALSE(wait(settingsStore->loadDefault()).thinking);
+
+    // A build without on-device models shows the default cloud model; the stored id stays.
+    wait(c->setChatModel("minicpm5-1b"));
+    ports.localModelsAllowed = [] { return false; };
+    auto cloudOnly = make();
+    wait(cloudOnly->switchConversation(id));
+    EXPECT_EQ(cloudOnly->currentSettings().chatModelId, "sarvo-cloud");
+    EXPECT_EQ(wait(settingsStore->load(id)).chatModelId, "minicpm5-1b");
+}
+
 TEST_F(SessionTest, HistoryOfTheNextTurn) {
     auto c = make();
     wait(c->submit("first"));

@@ -18,11 +18,11 @@
 #include "features/ai/cloud/bridge/cloud_ai_bridge.h"
 #include "features/ai/cloud/relay/cloud_relay_link.h"
 #include "features/ai/harness/storage/ai_turn_checkpoint_store.h"
-#include "llama/temp_dir.h"
 #include "services/backend/backend_client.h"
 #include "services/backend/soup_http_client.h"
 #include "services/secure_storage/secret_store.h"
 #include "standin_backend.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::ai::testing {
 namespace {

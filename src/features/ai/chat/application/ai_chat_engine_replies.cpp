@@ -1,6 +1,49 @@
 #include "features/ai/chat/application/ai_chat_engine_replies.h"
 
 namespace kestrova::ai {
+namespace {
+
+// The reply's rows, with the citations of a note draft written as stable labelled links within
+// the turn's sensitive scope before the draft is stored (the controller labels them).
+class LinkingReplyRows final : public AiChatReplyRows {
+  public:
+    LinkingReplyRows(std::shared_ptr<AiChatReplyRows> rows,
+                     std::function<std::shared_ptr<AiChatReplyOwner>()> owner)
+        : rows_(std::move(rows)), owner_(std::move(owner)) {}
+
+    Task<std::int64_t> insertStreaming(std::string conversationId) override {
+        return rows_->insertStreaming(std::move(conversationId));
+    }
+    Task<void> update(db::AiChatMessageUpdate update) override {
+        return rows_->update(std::move(update));
+    }
+    Task<std::optional<Row>> read(std::int64_t id) override { return rows_->read(id); }
+    Task<void> persistStreamingText(std::int64_t id, std::string text) override {
+        return rows_->persistStreamingText(id, std::move(text));
+    }
+    Task<void> appendDraft(std::int64_t id, std::string title, std::string text) override {
+        const std::shared_ptr<AiChatReplyRows> rows = rows_;
+        if (const std::shared_ptr<AiChatReplyOwner> owner = owner_()) {
+            Task<std::string> linking = owner->linkifyCitations(std::move(text));
+            text = co_await std::move(linking);
+        }
+        Task<void> appending = rows->appendDraft(id, std::move(title), std::move(text));
+        co_await std::move(appending);
+    }
+    Task<void> saveCheckpoint(AiTurnCheckpointStore& store, AiTurnCheckpoint checkpoint,
+                              std::vector<AiTurnJournalEvent> events,
+                              std::vector<AiTurnOperationReceipt> receipts, std::string leaseOwner,
+                              std::optional<db::AiChatMessageUpdate> reply) override {
+        return rows_->saveCheckpoint(store, std::move(checkpoint), std::move(events),
+                                     std::move(receipts), std::move(leaseOwner), std::move(reply));
+    }
+
+  private:
+    std::shared_ptr<AiChatReplyRows> rows_;
+    std::function<std::shared_ptr<AiChatReplyOwner>()> owner_;
+};
+
+}  // namespace
 
 // One reply on the shared runner. The controller stops it through the shared state, which the
 // run reads again after every wait, and the checkpoint writer, which keeps the lease.
@@ -90,7 +133,7 @@ std::shared_ptr<AiChatEngineReplies> AiChatEngineReplies::create(AiChatEngineRep
     };
     replies->state_->onStreamingReply = [weak](const std::optional<AiStreamingReply>& reply) {
         const auto self = weak.lock();
-        const auto owner = self ? self->owner_.lock() : nullptr;
+        const auto owner = self ? self->owner_->lock() : nullptr;
         if (!owner) {
             return;
         }
@@ -105,6 +148,8 @@ std::shared_ptr<AiChatEngineReplies> AiChatEngineReplies::create(AiChatEngineRep
 
 AiChatEngineReplies::AiChatEngineReplies(AiChatEngineRepliesParts parts)
     : parts_(std::move(parts)) {
+    parts_.rows =
+        std::make_shared<LinkingReplyRows>(parts_.rows, [slot = owner_] { return slot->lock(); });
     writer_ = std::make_shared<AiChatCheckpointWriter>(
         AiChatCheckpointWriter::Dependencies{.state = state_,
                                              .host = this,
@@ -129,16 +174,16 @@ AiChatEngineReplies::AiChatEngineReplies(AiChatEngineRepliesParts parts)
 
 std::shared_ptr<AiChatReplyRun> AiChatEngineReplies::start(
     std::shared_ptr<const AiChatTurnInputs> inputs, std::string text, AiChatReplyFacts facts,
-    std::shared_ptr<AiChatReplyOwner> owner) {
+    const std::shared_ptr<AiChatReplyOwner>& owner) {
     facts_ = std::move(facts);
-    owner_ = owner;
+    *owner_ = owner;
     AiChatReplyState& state = *state_;
+    state.detached = owner && owner->detached();
     state.stopRequested = false;
     state.leaseLost = false;
-    state.detached = owner && owner->detached();
     state.conversationId = facts_.conversationId;
+    // A fresh timeline per turn; the run sets its marks, "send" first.
     state.timeline = std::make_shared<AiTurnTimeline>(parts_.timers);
-    state.timeline->mark("send");
     auto handle = std::make_shared<Handle>(shared_from_this(),
                                            AiChatReplyRequest{.inputs = std::move(inputs),
                                                               .text = std::move(text),
@@ -148,7 +193,7 @@ std::shared_ptr<AiChatReplyRun> AiChatEngineReplies::start(
 }
 
 void AiChatEngineReplies::stateChanged() {
-    const auto owner = owner_.lock();
+    const auto owner = owner_->lock();
     if (!owner) {
         return;
     }
@@ -164,7 +209,7 @@ void AiChatEngineReplies::stateChanged() {
 }
 
 void AiChatEngineReplies::publishCheckpoint() {
-    if (const auto owner = owner_.lock()) {
+    if (const auto owner = owner_->lock()) {
         owner->replyCheckpoint(state_->checkpoint, state_->recoveryReason);
     }
 }
@@ -178,7 +223,7 @@ AiTaskSessionNotifier* AiChatEngineReplies::taskSession() {
 }
 
 Task<std::optional<std::string>> AiChatEngineReplies::proposeEdit(AiProposedEdit edit) {
-    const auto owner = owner_.lock();
+    const auto owner = owner_->lock();
     if (!owner) {
         co_return std::string("That note is no longer available.");
     }
@@ -215,8 +260,8 @@ Task<std::vector<std::int64_t>> AiChatEngineReplies::resolveTurnContext(bool inc
     if (!parts_.resolveTurnContext) {
         co_return std::vector<std::int64_t>{};
     }
-    Task<std::vector<std::int64_t>> resolving = parts_.resolveTurnContext(
-        includeSensitive, std::move(requestText), std::move(request), thinking);
+    Task<std::vector<std::int64_t>> resolving =
+        parts_.resolveTurnContext(includeSensitive, std::move(requestText), request, thinking);
     co_return co_await std::move(resolving);
 }
 
@@ -242,13 +287,13 @@ void AiChatEngineReplies::recordFinishedTurn(const AiChatFinishedTurn& turn) {
 }
 
 void AiChatEngineReplies::pauseDuplicateRun() {
-    if (const auto owner = owner_.lock()) {
+    if (const auto owner = owner_->lock()) {
         owner->replyLeaseLost();
     }
 }
 
 void AiChatEngineReplies::triggerChatSync(const std::string& reason) {
-    if (const auto owner = owner_.lock()) {
+    if (const auto owner = owner_->lock()) {
         owner->replyChatSync(reason);
     }
 }
@@ -262,7 +307,7 @@ bool AiChatEngineReplies::localRuntimeEnabled() const {
 }
 
 void AiChatEngineReplies::logDiagnostic(const std::string& message) {
-    if (const auto owner = owner_.lock()) {
+    if (const auto owner = owner_->lock()) {
         owner->replyDiagnostic(message);
     }
 }
@@ -309,8 +354,8 @@ Task<void> discardEngineReply(AiChatEngineReplies& replies, AiTurnCheckpoint che
 std::shared_ptr<AiChatReplyRun> startEngineReply(AiChatEngineReplies& replies,
                                                  std::shared_ptr<const AiChatTurnInputs> inputs,
                                                  std::string text, AiChatReplyFacts facts,
-                                                 std::shared_ptr<AiChatReplyOwner> owner) {
-    return replies.start(std::move(inputs), std::move(text), std::move(facts), std::move(owner));
+                                                 const std::shared_ptr<AiChatReplyOwner>& owner) {
+    return replies.start(std::move(inputs), std::move(text), std::move(facts), owner);
 }
 
 }  // namespace kestrova::ai

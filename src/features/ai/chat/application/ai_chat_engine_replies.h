@@ -47,7 +47,7 @@ class AiChatEngineReplies : public AiChatReplyHost,
 
     std::shared_ptr<AiChatReplyRun> start(std::shared_ptr<const AiChatTurnInputs> inputs,
                                           std::string text, AiChatReplyFacts facts,
-                                          std::shared_ptr<AiChatReplyOwner> owner);
+                                          const std::shared_ptr<AiChatReplyOwner>& owner);
 
     Task<void> discard(AiTurnCheckpoint checkpoint, std::optional<std::int64_t> replyId,
                        std::string content);
@@ -89,7 +89,9 @@ class AiChatEngineReplies : public AiChatReplyHost,
     std::shared_ptr<AiChatCheckpointWriter> writer_;
     std::shared_ptr<AiChatReplyRunner> runner_;
     AiChatReplyFacts facts_;
-    std::weak_ptr<AiChatReplyOwner> owner_;
+    // Shared with the reply rows, which label a draft's citations through the owner.
+    std::shared_ptr<std::weak_ptr<AiChatReplyOwner>> owner_ =
+        std::make_shared<std::weak_ptr<AiChatReplyOwner>>();
     std::weak_ptr<Handle> current_;
 };
 

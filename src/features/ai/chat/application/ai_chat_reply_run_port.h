@@ -89,6 +89,6 @@ Task<void> discardEngineReply(AiChatEngineReplies& replies, AiTurnCheckpoint che
 std::shared_ptr<AiChatReplyRun> startEngineReply(AiChatEngineReplies& replies,
                                                  std::shared_ptr<const AiChatTurnInputs> inputs,
                                                  std::string text, AiChatReplyFacts facts,
-                                                 std::shared_ptr<AiChatReplyOwner> owner);
+                                                 const std::shared_ptr<AiChatReplyOwner>& owner);
 
 }  // namespace kestrova::ai

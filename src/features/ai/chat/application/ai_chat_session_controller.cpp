@@ -227,10 +227,13 @@ Task<AiThoughtContextResolution> AiChatSessionController::resolveThoughtContext(
         co_return AiThoughtContextResolution{};
     }
     std::vector<AiThoughtContextEntry> entries;
+    entries.reserve(attachments.size());
     for (const auto& attachment : attachments) {
         entries.push_back({attachment.thoughtId, attachment.label, attachment.excerpt});
     }
-    co_return co_await ports_.resolveThoughtContext(std::move(entries), std::move(request));
+    Task<AiThoughtContextResolution> resolving =
+        ports_.resolveThoughtContext(std::move(entries), std::move(request));
+    co_return co_await std::move(resolving);
 }
 
 std::vector<AiIngestedAttachment> AiChatSessionController::attachmentsOf(

@@ -78,7 +78,7 @@ Task<void> AiChatSessionController::switchConversation(std::optional<std::string
                     });
                     controller->update([&] { controller->messages_ = std::move(rows); });
                 },
-                [weak](std::exception_ptr error) {
+                [weak](const std::exception_ptr& error) {
                     if (const auto controller = weak.lock()) {
                         controller->diagnostic("Failed to watch AI chat messages: " +
                                                errorText(error));
