@@ -1,5 +1,6 @@
 // One generation request between the turn engine's pipeline and a model runtime, in plain terms
-// both sides can include (their own request and decision types share names but not shapes).
+// both sides can include (their request types and execution profiles share names but not
+// definitions).
 #pragma once
 
 #include <functional>
@@ -11,23 +12,11 @@
 #include "core/async/stream.h"
 #include "core/async/task.h"
 #include "features/ai/chat/application/ai_chat_turn_facts.h"
+#include "features/ai/harness/common/ai_turn_decisions.h"
 #include "features/ai/harness/tools/ai_function_budget.h"
 #include "features/ai/local/runtime/local_ai_stream_event.h"
 
 namespace kestrova::ai {
-
-// The turn's decision questions as a runtime asks them.
-struct AiChatDecisionHooks {
-    struct Question {
-        std::string text;
-        int maxTokens = 8;
-    };
-    std::function<std::optional<Question>()> nextQuestion;
-    std::function<std::string(const std::string& answerText)> record;
-    std::function<bool()> isQuick;
-    std::function<std::string()> protocolText;
-    std::function<void(const std::string& inside, int lookups)> parseLine;
-};
 
 struct AiChatGenerateFacts {
     std::string prompt;
@@ -45,7 +34,7 @@ struct AiChatGenerateFacts {
     int maxOutputTokens = 0;
     int maxContinuationRounds = 0;
     std::shared_ptr<const AiFunctionSet> functionSet;
-    std::shared_ptr<AiChatDecisionHooks> decisions;
+    std::shared_ptr<AiTurnDecisions> decisions;
     std::optional<Json> resumeState;
 };
 

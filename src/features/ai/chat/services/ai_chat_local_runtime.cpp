@@ -4,37 +4,6 @@ namespace kestrova::ai {
 
 namespace {
 
-class HookedDecisions final : public AiTurnDecisions {
-  public:
-    explicit HookedDecisions(std::shared_ptr<AiChatDecisionHooks> hooks)
-        : hooks_(std::move(hooks)) {}
-    void parseLine(const std::string& inside, int lookups) override {
-        if (hooks_->parseLine) {
-            hooks_->parseLine(inside, lookups);
-        }
-    }
-    std::optional<AiDecisionQuestion> nextQuestion() override {
-        if (!hooks_->nextQuestion) {
-            return std::nullopt;
-        }
-        const auto question = hooks_->nextQuestion();
-        if (!question) {
-            return std::nullopt;
-        }
-        return AiDecisionQuestion{question->text, question->maxTokens};
-    }
-    std::string record(const std::string& answerText) override {
-        return hooks_->record ? hooks_->record(answerText) : std::string();
-    }
-    bool isQuick() const override { return hooks_->isQuick && hooks_->isQuick(); }
-    std::string protocolText() const override {
-        return hooks_->protocolText ? hooks_->protocolText() : std::string();
-    }
-
-  private:
-    std::shared_ptr<AiChatDecisionHooks> hooks_;
-};
-
 AiExecutionProfile profileNamed(const std::string& name) {
     if (name == "direct") {
         return AiExecutionProfile::direct;
@@ -75,9 +44,7 @@ LocalAiGenerateRequest localRequestOf(AiChatGenerateFacts facts) {
     request.maxOutputTokens = facts.maxOutputTokens;
     request.maxContinuationRounds = facts.maxContinuationRounds;
     request.functionSet = std::move(facts.functionSet);
-    if (facts.decisions) {
-        request.decisions = std::make_shared<HookedDecisions>(std::move(facts.decisions));
-    }
+    request.decisions = std::move(facts.decisions);
     request.resumeState = std::move(facts.resumeState);
     return request;
 }

@@ -1,7 +1,5 @@
 #include "features/ai/chat/services/ai_chat_turn_service.h"
 
-#include "features/ai/harness/common/ai_turn_decisions.h"
-
 namespace kestrova::ai {
 
 namespace {
@@ -26,28 +24,6 @@ std::vector<AiChatFactImage> imagesOf(const std::vector<AiTurnImage>& images) {
     return out;
 }
 
-// The runtime asks one question at a time and records the answer to the last one asked.
-std::shared_ptr<AiChatDecisionHooks> hooksOver(std::shared_ptr<AiTurnDecisions> decisions) {
-    auto hooks = std::make_shared<AiChatDecisionHooks>();
-    auto asked = std::make_shared<std::optional<AiDecisionQuestion>>();
-    hooks->nextQuestion = [decisions, asked]() -> std::optional<AiChatDecisionHooks::Question> {
-        *asked = decisions->nextQuestion();
-        if (!*asked) {
-            return std::nullopt;
-        }
-        return AiChatDecisionHooks::Question{(*asked)->text, (*asked)->answerTokenLimit};
-    };
-    hooks->record = [decisions, asked](const std::string& answer) {
-        return *asked ? decisions->record(**asked, answer) : std::string();
-    };
-    hooks->isQuick = [decisions] { return decisions->isQuick(); };
-    hooks->protocolText = [decisions] { return decisions->instructions(); };
-    hooks->parseLine = [decisions](const std::string& inside, int lookups) {
-        decisions->parseLine(inside, lookups);
-    };
-    return hooks;
-}
-
 }  // namespace
 
 AiChatGenerateFacts AiChatTurnService::factsOf(AiTurnGenerateRequest request) {
@@ -69,9 +45,7 @@ AiChatGenerateFacts AiChatTurnService::factsOf(AiTurnGenerateRequest request) {
     facts.maxOutputTokens = request.maxOutputTokens;
     facts.maxContinuationRounds = request.maxContinuationRounds;
     facts.functionSet = std::move(request.functionSet);
-    if (request.decisions) {
-        facts.decisions = hooksOver(std::move(request.decisions));
-    }
+    facts.decisions = std::move(request.decisions);
     facts.resumeState = std::move(request.resumeState);
     return facts;
 }
