@@ -1,6 +1,7 @@
 #include "features/ai/chat/application/ai_chat_reply_run.h"
 
 #include <charconv>
+#include <stdexcept>
 
 #include "core/text/whitespace.h"
 #include "features/ai/chat/application/ai_chat_reply_run_record.h"
@@ -53,6 +54,9 @@ Task<void> AiChatReplyRunner::runTurn(AiChatReplyRequest request) {
     }
     if (!s.conversationId || text::trim(*s.conversationId).empty()) {
         co_return;
+    }
+    if (!request.inputs) {
+        throw std::invalid_argument("A reply needs its turn inputs.");
     }
     auto run = std::make_shared<Run>();
     run->request = std::move(request);
