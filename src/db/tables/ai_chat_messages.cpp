@@ -46,35 +46,38 @@ Task<std::int64_t> insertAiChatMessage(AppDatabase& db, NewAiChatMessage message
     });
 }
 
+void updateAiChatMessage(Session& s, const AppDatabase& db, const AiChatMessageUpdate& update) {
+    const std::optional<AiChatMessage> stored = getAiChatMessageById(s, db, update.messageId);
+    if (!stored) {
+        return;
+    }
+    const WriteStamp stamp{DateTime::nowUtc(), deviceId(s, db)};
+    AiChatMessagesCompanion changes{.content = update.content,
+                                    .status = update.status,
+                                    .readTokenCount = update.readTokenCount,
+                                    .readDurationMs = update.readDurationMs,
+                                    .generatedTokenCount = update.generatedTokenCount,
+                                    .generationDurationMs = update.generationDurationMs};
+    if (update.providerStateJson) {
+        changes.providerStateJson = *update.providerStateJson;
+    }
+    if (update.reasoningJson) {
+        changes.reasoningJson = *update.reasoningJson;
+    }
+    if (update.cardsJson) {
+        changes.cardsJson = *update.cardsJson;
+    }
+    const AiChatMessagesTable& messages = db.aiChatMessages();
+    s.update(messages, withUpdateBookkeeping(changes.toColumnMap(), stamp),
+             messages.id.equals(stored->id));
+    if (update.touchConversation) {
+        touchAiChat(s, db, stored->conversationId, std::nullopt, stamp);
+    }
+}
+
 Task<void> updateAiChatMessage(AppDatabase& db, AiChatMessageUpdate update) {
-    return db.run([&db, update = std::move(update)](Session& s) {
-        const std::optional<AiChatMessage> stored = getAiChatMessageById(s, db, update.messageId);
-        if (!stored) {
-            return;
-        }
-        const WriteStamp stamp{DateTime::nowUtc(), deviceId(s, db)};
-        AiChatMessagesCompanion changes{.content = update.content,
-                                        .status = update.status,
-                                        .readTokenCount = update.readTokenCount,
-                                        .readDurationMs = update.readDurationMs,
-                                        .generatedTokenCount = update.generatedTokenCount,
-                                        .generationDurationMs = update.generationDurationMs};
-        if (update.providerStateJson) {
-            changes.providerStateJson = *update.providerStateJson;
-        }
-        if (update.reasoningJson) {
-            changes.reasoningJson = *update.reasoningJson;
-        }
-        if (update.cardsJson) {
-            changes.cardsJson = *update.cardsJson;
-        }
-        const AiChatMessagesTable& messages = db.aiChatMessages();
-        s.update(messages, withUpdateBookkeeping(changes.toColumnMap(), stamp),
-                 messages.id.equals(stored->id));
-        if (update.touchConversation) {
-            touchAiChat(s, db, stored->conversationId, std::nullopt, stamp);
-        }
-    });
+    return db.run(
+        [&db, update = std::move(update)](Session& s) { updateAiChatMessage(s, db, update); });
 }
 
 }  // namespace kestrova::db

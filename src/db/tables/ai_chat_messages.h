@@ -54,5 +54,8 @@ Task<std::int64_t> insertAiChatMessage(AppDatabase& db, NewAiChatMessage message
 // Writes content, status, the four counts and the given JSON columns of an existing message.
 // A message that does not exist is a silent no-op.
 Task<void> updateAiChatMessage(AppDatabase& db, AiChatMessageUpdate update);
+// The same inside a caller's transaction.
+void updateAiChatMessage(Session& session, const AppDatabase& db,
+                         const AiChatMessageUpdate& update);
 
 }  // namespace kestrova::db

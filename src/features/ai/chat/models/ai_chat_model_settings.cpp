@@ -7,8 +7,6 @@
 namespace kestrova::ai {
 
 namespace {
-constexpr std::array<std::string_view, 7> kLevelNames = {"off",  "on",    "low", "medium",
-                                                         "high", "xhigh", "max"};
 constexpr const char* kRetiredSystemPrompt =
     "You are Kestrova's local AI assistant. Give clear, practical answers with enough detail to "
     "be useful. Use the user's notes, chat history, and attachments only when they are provided "
@@ -26,19 +24,6 @@ bool isTrue(const nlohmann::ordered_json& json, const char* key) {
     return it != json.end() && it->is_boolean() && it->get<bool>();
 }
 }  // namespace
-
-std::string_view thinkingLevelName(AiThinkingLevel level) {
-    return kLevelNames[static_cast<std::size_t>(level)];
-}
-
-std::optional<AiThinkingLevel> thinkingLevelNamed(std::string_view name) {
-    for (std::size_t i = 0; i < kLevelNames.size(); ++i) {
-        if (kLevelNames[i] == name) {
-            return static_cast<AiThinkingLevel>(i);
-        }
-    }
-    return std::nullopt;
-}
 
 AiChatModelSettings AiChatModelSettings::copyWith(const AiChatModelSettingsChange& c) const {
     AiChatModelSettings out = *this;

@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "features/ai/harness/common/ai_thinking_level.h"
+
 namespace kestrova::ai {
 
-enum class AiThinkingLevel { off, on, low, medium, high, xhigh, max };
-std::string_view thinkingLevelName(AiThinkingLevel level);
-std::optional<AiThinkingLevel> thinkingLevelNamed(std::string_view name);
+inline std::optional<AiThinkingLevel> thinkingLevelNamed(std::string_view name) {
+    return tryParseThinkingLevel(name);
+}
 
 inline constexpr const char* kDefaultChatModelId = "gemma-4-e2b";
 inline constexpr const char* kDefaultCloudChatModelId = "sarvo-cloud";

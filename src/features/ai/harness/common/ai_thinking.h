@@ -6,14 +6,10 @@
 #include <vector>
 
 #include "features/ai/harness/common/ai_model_rating.h"
+#include "features/ai/harness/common/ai_thinking_level.h"
 #include "features/ai/harness/common/ai_turn_model.h"
 
 namespace kestrova::ai {
-
-enum class AiThinkingLevel { off, on, low, medium, high, xhigh, max };
-std::string_view thinkingLevelName(AiThinkingLevel level);
-// A level from its wire name; anything else gives none.
-std::optional<AiThinkingLevel> tryParseThinkingLevel(std::string_view value);
 
 struct AiThinkingOption {
     AiThinkingLevel level = AiThinkingLevel::off;

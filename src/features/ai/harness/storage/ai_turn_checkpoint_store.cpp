@@ -251,7 +251,8 @@ void AiDatabaseTurnCheckpointStore::forget(const std::string& conversationId,
 Task<void> AiDatabaseTurnCheckpointStore::save(AiTurnCheckpoint checkpoint,
                                                std::vector<AiTurnJournalEvent> events,
                                                std::vector<AiTurnOperationReceipt> receipts,
-                                               std::optional<std::string> leaseOwnerId) {
+                                               std::optional<std::string> leaseOwnerId,
+                                               AiCheckpointSaveHook alsoInTransaction) {
     auto prepared = std::make_shared<PreparedSave>(checkpoint);
     for (const auto& turn : savedTurns_) {
         if (turn.conversationId == checkpoint.conversationId() &&
@@ -282,7 +283,12 @@ Task<void> AiDatabaseTurnCheckpointStore::save(AiTurnCheckpoint checkpoint,
     }
     auto database = database_;
     auto pending =
-        database->transaction([prepared](db::Session& s) { saveInTransaction(s, *prepared); });
+        database->transaction([prepared, hook = std::move(alsoInTransaction)](db::Session& s) {
+            saveInTransaction(s, *prepared);
+            if (hook) {
+                hook(s);
+            }
+        });
     co_await std::move(pending);
 
     forget(checkpoint.conversationId(), checkpoint.turnId());

@@ -18,11 +18,15 @@
 
 namespace kestrova::db {
 class AppDatabase;
-}
+class Session;
+}  // namespace kestrova::db
 
 namespace kestrova::ai {
 
 using AiCheckpointClock = std::function<AiTimePoint()>;
+// Runs inside a save's transaction after the checkpoint is written, so a row that must change
+// with the checkpoint (the reply it belongs to) changes with it or not at all.
+using AiCheckpointSaveHook = std::function<void(db::Session&)>;
 AiCheckpointClock systemCheckpointClock();
 
 class AiTurnCheckpointStore {
@@ -30,7 +34,8 @@ class AiTurnCheckpointStore {
     virtual ~AiTurnCheckpointStore() = default;
     virtual Task<void> save(AiTurnCheckpoint checkpoint, std::vector<AiTurnJournalEvent> events,
                             std::vector<AiTurnOperationReceipt> receipts,
-                            std::optional<std::string> leaseOwnerId) = 0;
+                            std::optional<std::string> leaseOwnerId,
+                            AiCheckpointSaveHook alsoInTransaction = {}) = 0;
     virtual Task<std::optional<AiTurnCheckpoint>> load(std::string conversationId,
                                                        std::string turnId) = 0;
     virtual Task<bool> acquireLease(std::string conversationId, std::string turnId,
@@ -59,7 +64,8 @@ class AiDatabaseTurnCheckpointStore : public AiTurnCheckpointStore {
 
     Task<void> save(AiTurnCheckpoint checkpoint, std::vector<AiTurnJournalEvent> events = {},
                     std::vector<AiTurnOperationReceipt> receipts = {},
-                    std::optional<std::string> leaseOwnerId = std::nullopt) override;
+                    std::optional<std::string> leaseOwnerId = std::nullopt,
+                    AiCheckpointSaveHook alsoInTransaction = {}) override;
     Task<std::optional<AiTurnCheckpoint>> load(std::string conversationId,
                                                std::string turnId) override;
     Task<bool> acquireLease(std::string conversationId, std::string turnId,

@@ -1,0 +1,160 @@
+// What the model proposes for notes: edit offers checked against the note as it is now, and
+// citations written as stable, labelled links within the turn's sensitive scope.
+#include <chrono>
+#include <vector>
+
+#include "core/text/whitespace.h"
+#include "features/ai/chat/application/ai_chat_session_controller.h"
+
+namespace kestrova::ai {
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(std::move(line));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    while (!lines.empty() && text::trim(lines.back()).empty()) {
+        lines.pop_back();
+    }
+    return lines;
+}
+
+std::size_t countOccurrences(const std::string& text, const std::string& needle) {
+    if (needle.empty()) {
+        return 0;
+    }
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + needle.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// The anchor as the line's plain text: list and heading markers and surrounding space dropped.
+std::string plainAnchor(std::string_view line) {
+    std::string_view s = text::trim(line);
+    while (!s.empty() && (s.front() == '#' || s.front() == '>')) {
+        s.remove_prefix(1);
+        s = text::trimLeft(s);
+    }
+    if (s.size() >= 2 && (s[0] == '-' || s[0] == '*' || s[0] == '+') && s[1] == ' ') {
+        s.remove_prefix(2);
+    }
+    for (std::string_view box : {"[ ] ", "[x] ", "[X] "}) {
+        if (s.starts_with(box)) {
+            s.remove_prefix(box.size());
+        }
+    }
+    return std::string(text::trim(s));
+}
+
+std::optional<std::string> operationFor(const std::optional<std::string>& command) {
+    if (!command) {
+        return std::nullopt;
+    }
+    for (const char* op : {"append", "insertAfter", "replace", "replaceTable"}) {
+        if (*command == op) {
+            return std::string(op);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Task<std::optional<std::string>> AiChatSessionController::proposeEdit(AiProposedThoughtEdit edit) {
+    auto self = shared_from_this();
+    std::optional<AiEditableThought> note;
+    if (ports_.thoughtById) {
+        Task<std::optional<AiEditableThought>> read = ports_.thoughtById(edit.thoughtId);
+        note = co_await std::move(read);
+    }
+    if (!note) {
+        co_return "That note is no longer available.";
+    }
+    const std::optional<std::string> operation = operationFor(edit.command);
+    const std::string_view anchor = text::trimLeft(edit.anchor);
+    if (anchor.starts_with("|")) {
+        const std::size_t count = countOccurrences(note->markdownBody, edit.anchor);
+        if (count == 0) {
+            co_return "That table is not in the note as it is now. Read the note again and give "
+                      "a line of the table.";
+        }
+        if (count > 1) {
+            co_return "That table appears more than once in the note, so the change cannot say "
+                      "which one. Tell the user.";
+        }
+    } else if (operation && *operation != "append") {
+        const std::string wanted = plainAnchor(edit.anchor);
+        const std::vector<std::string> lines =
+            linesOf(note->markdownBody.empty() ? note->plainBody : note->markdownBody);
+        if (lines.empty()) {
+            co_return "The note has 0 lines: no text, only its title. Use command append to add "
+                      "text.";
+        }
+        std::size_t matches = 0;
+        for (const std::string& line : lines) {
+            if (!wanted.empty() && plainAnchor(line) == wanted) {
+                ++matches;
+            }
+        }
+        if (matches == 0) {
+            co_return "That line is not in the note as it is now. Read the note again and give "
+                      "the line number.";
+        }
+        if (matches > 1) {
+            co_return "That line appears more than once in the note. Choose a line whose text is "
+                      "unique, or append instead.";
+        }
+    }
+    std::string newText;
+    if (operation) {
+        newText = co_await linkifyCitations(edit.text);
+        if (text::trim(newText).empty()) {
+            co_return "The change has no text.";
+        }
+    }
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    if (ports_.addEditProposal) {
+        ports_.addEditProposal({.id = "edit-" + std::to_string(micros),
+                                .thoughtId = note->id,
+                                .operation = operation,
+                                .newTitle = edit.newTitle,
+                                .anchor = edit.anchor,
+                                .newText = std::move(newText),
+                                .summary = edit.summary});
+    }
+    co_return std::nullopt;
+}
+
+Task<std::string> AiChatSessionController::linkifyCitations(std::string text) {
+    if (!ports_.resolveThought) {
+        co_return text;
+    }
+    // Sensitive notes are in scope only while they are shown and the turn may read them; a chat
+    // that may not read them must not write a sensitive note's title into another note.
+    bool includeSensitive = !(ports_.sensitiveHidden && ports_.sensitiveHidden());
+    if (includeSensitive && !settings().includeSensitiveThoughts) {
+        includeSensitive = co_await chatIsSensitive();
+    }
+    AiCitedThoughtResolver resolve = ports_.resolveThought;
+    Task<std::string> linked =
+        linkifyThoughtCitations(std::move(text), std::move(resolve), includeSensitive);
+    co_return co_await std::move(linked);
+}
+
+}  // namespace kestrova::ai

@@ -1,0 +1,50 @@
+// Note citations written into notes: "[thought:<key>]" in a proposed edit or draft becomes a
+// markdown app link labelled with the note's title, keyed by its sync id so the link survives
+// sync. Citations of notes the turn may not read are dropped, never labelled.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/async/task.h"
+
+namespace kestrova::ai {
+
+// A label safe inside a link: white space collapsed, "|" → "·", "[" → "(", "]" → ")"; empty
+// gives "Thought".
+std::string cleanCitationLabel(std::string_view label);
+
+// Standalone citations outside inline code become "[label](kestrova://thought/<key>)" ("·" in
+// the label written as "-"); one whose key has no label is left out with the spaces before it.
+std::string citationsToLinks(std::string_view text,
+                             const std::map<std::string, std::string>& labels);
+
+// The first of title and preview that is not blank (white space collapsed), else the body, cut
+// to `maxCharacters` user-perceived characters ("…" last); "Untitled thought" when all are blank.
+std::string thoughtCitationLabel(const std::optional<std::string>& body,
+                                 const std::optional<std::string>& preview,
+                                 const std::optional<std::string>& title,
+                                 std::size_t maxCharacters = 80);
+
+struct AiCitedThought {
+    std::int64_t id = 0;
+    std::string syncId;
+    std::string title;
+    std::optional<std::string> preview;
+    std::string bodyPlainText;
+};
+
+// Finds the note a key names; sensitive notes only when `includeSensitive`.
+using AiCitedThoughtResolver =
+    std::function<Task<std::optional<AiCitedThought>>(std::string key, bool includeSensitive)>;
+
+// Text that cites no note comes back unchanged. `includeSensitive` is the turn's sensitive
+// scope: a chat that may not read sensitive notes never writes a sensitive note's title.
+Task<std::string> linkifyThoughtCitations(std::string text, AiCitedThoughtResolver resolve,
+                                          bool includeSensitive);
+
+}  // namespace kestrova::ai

@@ -1,0 +1,158 @@
+// The controller driving the real reply runner: a sent message gets its reply row, the turn's
+// checkpoint and journal, and a stop mid-stream keeps the partial text.
+#include "engine_rig.h"
+#include "features/ai/chat/application/ai_chat_runner_replies.h"
+#include "session_fixture.h"
+
+namespace kestrova::ai::testing {
+namespace {
+
+class SessionRunnerTest : public SessionTest {
+  protected:
+    SessionRunnerTest() {
+        ports.executorId = "executor-1";
+        ports.replies = std::make_shared<AiChatRunnerReplies>(engine.replies);
+        ports.taskSession = [this](const std::string&) { return &session; };
+    }
+    Task<void> untilRunning() {
+        while (!harnessRunning(*engine.rig)) {
+            co_await delay(std::chrono::milliseconds(1));
+        }
+    }
+    static Task<void> submitThenSignal(std::shared_ptr<AiChatSessionController> c, std::string text,
+                                       Completer<>* done) {
+        co_await c->submit(std::move(text));
+        done->complete();
+    }
+
+    EngineRigParts engine = makeEngineRig(db, checkpointStore, "executor-1");
+    AiTaskSessionNotifier session{AiTaskOrchestrator()};
+};
+
+TEST_F(SessionRunnerTest, OneReplyFromItsRowToItsEnd) {
+    auto c = make();
+    std::vector<bool> generating;
+    c->addListener([&] {
+        if (generating.empty() || generating.back() != c->isGenerating()) {
+            generating.push_back(c->isGenerating());
+        }
+    });
+    wait([&]() -> Task<void> {
+        Completer<> done;
+        spawn(submitThenSignal(c, "hello", &done));
+        co_await untilRunning();
+        EXPECT_TRUE(c->isGenerating());
+        harnessPrepared(*engine.rig);
+        co_await delay(std::chrono::milliseconds(20));
+        harnessText(*engine.rig, "Hi ");
+        harnessText(*engine.rig, "there");
+        harnessComplete(*engine.rig);
+        co_await done.future();
+    }());
+    const std::string id = *c->conversationId();
+    EXPECT_EQ(text("SELECT content FROM ai_chat_messages WHERE role = 'assistant'"), "Hi there");
+    EXPECT_EQ(text("SELECT status FROM ai_chat_messages WHERE role = 'assistant'"), "complete");
+    EXPECT_EQ(text("SELECT status FROM ai_turn_checkpoints WHERE conversation_id = '" + id + "'"),
+              "completed");
+    EXPECT_EQ(text("SELECT lease_owner_id FROM ai_turn_checkpoints"), "NULL");
+    EXPECT_GT(count("ai_turn_journal", "conversation_id = '" + id + "'"), 0);
+    EXPECT_EQ(text("SELECT turn_id FROM ai_turn_checkpoints"), c->sessionKey() + ":1");
+    EXPECT_FALSE(c->isGenerating());
+    EXPECT_EQ(generating, (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(SessionRunnerTest, StopMidStreamKeepsThePartialText) {
+    auto c = make();
+    wait([&]() -> Task<void> {
+        Completer<> done;
+        spawn(submitThenSignal(c, "hello", &done));
+        co_await untilRunning();
+        harnessPrepared(*engine.rig);
+        co_await delay(std::chrono::milliseconds(20));
+        harnessText(*engine.rig, "Half");
+        co_await delay(std::chrono::milliseconds(20));
+        co_await c->stop();
+        harnessEnd(*engine.rig);
+        co_await done.future();
+    }());
+    const std::string id = *c->conversationId();
+    EXPECT_EQ(text("SELECT content FROM ai_chat_messages WHERE role = 'assistant'"), "Half");
+    EXPECT_EQ(text("SELECT status FROM ai_chat_messages WHERE role = 'assistant'"), "cancelled");
+    EXPECT_EQ(text("SELECT status FROM ai_turn_checkpoints WHERE conversation_id = '" + id + "'"),
+              "cancelled");
+    EXPECT_EQ(text("SELECT lease_owner_id FROM ai_turn_checkpoints"), "NULL");
+    EXPECT_FALSE(c->isGenerating());
+    EXPECT_FALSE(c->pendingRecovery());
+}
+
+TEST_F(SessionRunnerTest, ADraftsCitationsAreLabelledWithinTheTurnsScope) {
+    ports.resolveThought = [](std::string key,
+                              bool includeSensitive) -> Task<std::optional<AiCitedThought>> {
+        if (key == "1") {
+            co_return AiCitedThought{1, "", "Groceries", std::nullopt, ""};
+        }
+        if (key == "2" && includeSensitive) {
+            co_return AiCitedThought{2, "", "Diagnosis", std::nullopt, ""};
+        }
+        co_return std::nullopt;
+    };
+    auto c = make();
+    wait([&]() -> Task<void> {
+        Completer<> done;
+        spawn(submitThenSignal(c, "hello", &done));
+        co_await untilRunning();
+        harnessPrepared(*engine.rig);
+        co_await delay(std::chrono::milliseconds(20));
+        Task<void> drafting =
+            harnessDraft(*engine.rig, "Plan", "Buy [thought:1] and ask about [thought:2].");
+        co_await std::move(drafting);
+        harnessText(*engine.rig, "Drafted.");
+        harnessComplete(*engine.rig);
+        co_await done.future();
+    }());
+    const auto drafts = decodeAttachmentList(
+        text("SELECT attachments_json FROM ai_chat_messages WHERE role = 'assistant'"));
+    ASSERT_EQ(drafts.size(), 1u);
+    EXPECT_EQ(drafts[0].kind, AiIngestedAttachmentKind::thoughtDraft);
+    EXPECT_EQ(drafts[0].content, "Buy [Groceries](kestrova://thought/1) and ask about.");
+}
+
+TEST_F(SessionRunnerTest, DiscardingAnInterruptedReplyWritesCheckpointAndRowTogether) {
+    const std::string conversation = "c1";
+    exec("INSERT INTO ai_chats (conversation_id, version) VALUES ('c1', 1)");
+    exec(
+        "INSERT INTO ai_chat_messages (conversation_id, role, content, status, created_at, "
+        "updated_at) VALUES ('c1', 'assistant', '', 'streaming', 1, 1)");
+    AiTurnCheckpointFields f;
+    f.conversationId = conversation;
+    f.turnId = "old:1";
+    f.replyMessageId = "1";
+    f.status = AiTurnCheckpointStatus::paused;
+    f.createdAt = aiTimeFromMillis(1000);
+    f.updatedAt = aiTimeFromMillis(1000);
+    f.request = freezeAiCheckpointJson(Json{{"prompt", "q"}});
+    f.revision = 1;
+    const AiTurnCheckpoint saved(f);
+    wait(checkpointStore->save(saved));
+    auto c = make();
+    wait(c->switchConversation(conversation));
+    c->adoptRecovery(saved, "Interrupted.");
+    wait([&]() -> Task<void> {
+        Completer<> done;
+        spawn(submitThenSignal(c, "next", &done));
+        co_await untilRunning();
+        harnessEnd(*engine.rig);
+        co_await done.future();
+    }());
+    EXPECT_EQ(text("SELECT status FROM ai_turn_checkpoints WHERE turn_id = 'old:1'"), "cancelled");
+    EXPECT_EQ(text("SELECT lease_owner_id FROM ai_turn_checkpoints WHERE turn_id = 'old:1'"),
+              "NULL");
+    EXPECT_EQ(count("ai_turn_journal", "turn_id = 'old:1'"), 1);
+    EXPECT_EQ(text("SELECT content FROM ai_chat_messages WHERE id = 1"),
+              "Stopped before completion.");
+    EXPECT_EQ(text("SELECT status FROM ai_chat_messages WHERE id = 1"), "cancelled");
+    EXPECT_FALSE(c->recoveryReason());
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing
