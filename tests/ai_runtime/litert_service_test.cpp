@@ -13,8 +13,8 @@
 #include "core/async/run_until_complete.h"
 #include "core/async/stream_controller.h"
 #include "features/ai/runtime/litert/gemma_local_ai_service.h"
-#include "support/temp_dir.h"
 #include "manual_clock.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::ai {
 namespace {

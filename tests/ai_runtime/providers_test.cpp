@@ -10,8 +10,8 @@
 #include "core/prefs/preferences_provider.h"
 #include "features/ai/runtime/ollama/ollama_ai_bridge.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
-#include "support/temp_dir.h"
 #include "standin_ollama.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::ai {
 namespace {

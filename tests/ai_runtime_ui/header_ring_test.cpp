@@ -10,8 +10,8 @@
 #include "features/ai/runtime/providers/local_ai_providers.h"
 #include "features/ai/runtime/widgets/local_model_dialogs.h"
 #include "features/ai/runtime/widgets/model_status_widgets.h"
-#include "support/temp_dir.h"
 #include "standin_modelhub.h"
+#include "support/temp_dir.h"
 #include "ui/harness/ui_harness.h"
 
 namespace kestrova::ai {
