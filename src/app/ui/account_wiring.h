@@ -14,6 +14,7 @@
 
 #include "app/prompts/root_prompt_coordinator.h"
 #include "app/prompts/root_prompt_ports.h"
+#include "app/widgets/app_header_actions.h"
 #include "core/async/task.h"
 #include "core/state/provider_container.h"
 #include "db/lock_recovery/database_recovery_controller.h"
@@ -73,6 +74,10 @@ class AccountWiring {
     void installScreens();
     void removeScreens();
     std::unique_ptr<Gtk::Widget> makeSyncIndicator();
+    // The account's part of a header's actions: the signed-out invitation (the dialog, then the
+    // sign-in page) and named routes. The signed-in state comes with the header's environment
+    // (`CloudAccount::state().signedIn()`).
+    void fillHeaderPorts(AppHeaderActionsPorts& ports);
     // Opens a "kestrova://" link from the browser.
     void openLink(const std::string& uri);
 
