@@ -49,6 +49,9 @@ struct AccountWiringInputs {
     };
     // Tests: the account service; unset: the process-wide backend client.
     std::shared_ptr<cloud_account::AccountBackend> backend;
+    // Replans the local notifications after a manual pass brought changes in (the notification
+    // scheduler plugs in here; without one nothing is replanned).
+    std::function<void()> replanNotifications = [] {};
 };
 
 class AccountWiring {
@@ -74,6 +77,11 @@ class AccountWiring {
     void installScreens();
     void removeScreens();
     std::unique_ptr<Gtk::Widget> makeSyncIndicator();
+    // Where a manual pass that succeeded (or settled conflicts) asks for the notifications to be
+    // planned again.
+    void setNotificationReplanner(std::function<void()> replan) {
+        in_.replanNotifications = std::move(replan);
+    }
     // The account's part of a header's actions: the signed-out invitation (the dialog, then the
     // sign-in page) and named routes. The signed-in state comes with the header's environment
     // (`CloudAccount::state().signedIn()`).
