@@ -1,5 +1,7 @@
 #include "core/json/json_parser.h"
 
+#include "core/json/json_plain_bytes.h"
+
 #include <locale.h>
 
 #include <array>
@@ -11,15 +13,6 @@
 
 namespace kestrova::json_detail {
 namespace {
-
-// Bytes a string holds as they are: printable ASCII except the quote and the backslash.
-constexpr std::array<bool, 256> kPlainStringByte = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0x20; c < 0x80; ++c) {
-        table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
-    }
-    return table;
-}();
 
 unsigned char byteAt(const char* p) {
     return static_cast<unsigned char>(*p);
@@ -227,9 +220,7 @@ class Parser {
         ++p_;
         while (true) {
             const char* run = p_;
-            while (p_ != end_ && kPlainStringByte[byteAt(p_)]) {
-                ++p_;
-            }
+            p_ = plainRunEnd(p_, end_);
             out.append(run, p_);
             if (p_ == end_) {
                 return fail();

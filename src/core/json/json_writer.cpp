@@ -1,19 +1,12 @@
 #include "core/json/json_writer.h"
 
+#include "core/json/json_plain_bytes.h"
+
 #include <array>
 #include <charconv>
 
 namespace kestrova {
 namespace {
-
-// Bytes written as they are: printable ASCII except the quote and the backslash.
-constexpr std::array<bool, 256> kPlainByte = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0x20; c < 0x80; ++c) {
-        table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
-    }
-    return table;
-}();
 
 // The length of the valid UTF-8 sequence of two to four bytes at `at`, or 0.
 std::size_t multiByteLength(std::string_view text, std::size_t at) {
@@ -152,9 +145,8 @@ void appendJsonString(std::string& out, std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const std::size_t run = i;
-        while (i < text.size() && kPlainByte[static_cast<unsigned char>(text[i])]) {
-            ++i;
-        }
+        i = static_cast<std::size_t>(
+            json_detail::plainRunEnd(text.data() + i, text.data() + text.size()) - text.data());
         out.append(text.data() + run, i - run);
         if (i == text.size()) {
             break;
