@@ -170,6 +170,15 @@ TEST(JsonText, EdgeCasesParseAsTheLibraryParsesThem) {
         expectSameParse<OJson>(text);
         expectSameParse<nlohmann::json>(text);
     }
+    // Plain bytes are scanned eight at a time: a special byte anywhere around those steps.
+    for (const std::string special : {"\\n", "\"", "\x01", "\xC3\xA9", "\xFF", "\x7F", "\t"}) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            std::string body(20, 'b');
+            body.insert(at, special);
+            expectSameParse<OJson>("[\"" + body + "\"]");
+            expectSameText(OJson(body));
+        }
+    }
 }
 
 // Random documents: strings with escapes, control bytes, multi-byte and invalid sequences,
