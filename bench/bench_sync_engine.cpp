@@ -1,10 +1,12 @@
 // The first sync of 10k notes of about 2 KB: export, encrypt and compare-and-set upload from one
 // device, then the download, decryption and import on a fresh second device, both against the
 // loopback stand-in; beside them the bare row cipher over the same rows (encrypt and decrypt of
-// the wire rows) and bare AES-256-GCM over the same plaintext bytes. Counters are rows per second
-// and the ratio of each path to its bare baseline.
+// the wire rows, as one batch split over threads and in slices small enough to stay on one thread)
+// and bare AES-256-GCM over the same plaintext bytes. Counters are rows per second and the ratio of
+// each path to its bare baseline.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -114,7 +116,7 @@ void fillNotes(Device& d) {
 
 void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
     double uploadSeconds = 0, downloadSeconds = 0, encryptSeconds = 0, decryptSeconds = 0,
-           aesSeconds = 0;
+           aesSeconds = 0, encryptOneThreadSeconds = 0, decryptOneThreadSeconds = 0;
     int round = 0;
     for (auto _ : state) {
         standin::StandinBackend server;
@@ -154,6 +156,20 @@ void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
         const auto opened = services::decryptSyncRows(sealed.rows, key);
         decryptSeconds += seconds(Clock::now() - start);
         benchmark::DoNotOptimize(opened.rows.size());
+        // Slices below the size at which a batch is split: the cost per row on one thread.
+        constexpr std::size_t kSlice = 500;
+        for (std::size_t at = 0; at < plain.size(); at += kSlice) {
+            const std::vector<SyncRow> part(
+                plain.begin() + static_cast<std::ptrdiff_t>(at),
+                plain.begin() + static_cast<std::ptrdiff_t>(std::min(plain.size(), at + kSlice)));
+            start = Clock::now();
+            const auto partSealed = services::encryptSyncRows(key, part);
+            encryptOneThreadSeconds += seconds(Clock::now() - start);
+            start = Clock::now();
+            const auto partOpened = services::decryptSyncRows(partSealed.rows, key);
+            decryptOneThreadSeconds += seconds(Clock::now() - start);
+            benchmark::DoNotOptimize(partOpened.rows.size());
+        }
         std::vector<std::string> texts;
         for (const auto& row : plain) {
             texts.push_back(compactJson(row.toJson()));
@@ -177,6 +193,8 @@ void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
     state.counters["bare_aes_rows_per_s"] = n / aesSeconds;
     state.counters["row_encrypt_over_aes"] = encryptSeconds / aesSeconds;
     state.counters["row_decrypt_over_aes"] = decryptSeconds / aesSeconds;
+    state.counters["row_encrypt_1thread_over_aes"] = encryptOneThreadSeconds / aesSeconds;
+    state.counters["row_decrypt_1thread_over_aes"] = decryptOneThreadSeconds / aesSeconds;
 }
 BENCHMARK(BM_FirstSync10kNotesEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -221,6 +221,7 @@ TEST_F(ShellViews, HeaderRowPressesAndInvitation) {
     auto* invite = dynamic_cast<Gtk::Button*>(settingsRow.get_children().back());
     ASSERT_NE(invite, nullptr);
     EXPECT_EQ(invite->get_margin_end(), 6);
+    EXPECT_EQ(invite->get_tooltip_text(), "Sync is off");
     invite->clicked();
     ASSERT_TRUE(signIn);
     signIn();  // the row is not on screen: the sign-in goes nowhere

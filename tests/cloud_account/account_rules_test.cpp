@@ -316,3 +316,42 @@ TEST(SyncIndicatorRules, RepeatsAreQuietAndGenericFailuresSurfaceOncePerFiveMinu
 
 }  // namespace
 }  // namespace kestrova::cloud_account
+
+#include "core/async/run_until_complete.h"
+#include "features/cloud_sync/account/sensitive_pin_reset.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+// Removing another account's notes takes the sensitive-notes PIN and its throttle, nothing else;
+// a store failing on the first key still loses the second.
+TEST(SensitivePinReset, ClearsThePinAndItsThrottleOnly) {
+    auto secrets = std::make_shared<services::MemorySecretStore>();
+    runUntilComplete(secrets->write(kSensitivePinKey, "hash"));
+    runUntilComplete(secrets->write(kSensitivePinThrottleKey, "3"));
+    runUntilComplete(secrets->write("encryption_salt", "kept"));
+    runUntilComplete(clearSensitivePin(secrets));
+    EXPECT_EQ(secrets->peek(kSensitivePinKey), std::nullopt);
+    EXPECT_EQ(secrets->peek(kSensitivePinThrottleKey), std::nullopt);
+    EXPECT_EQ(secrets->peek("encryption_salt"), "kept");
+
+    struct FirstRemoveFails : services::SecretStore {
+        std::vector<std::string> removed;
+        Task<std::optional<std::string>> read(std::string) override { co_return std::nullopt; }
+        Task<void> write(std::string, std::string) override { co_return; }
+        Task<void> remove(std::string key) override {
+            if (removed.empty()) {
+                removed.push_back("");
+                throw std::runtime_error("keyring locked");
+            }
+            removed.push_back(key);
+            co_return;
+        }
+    };
+    auto failing = std::make_shared<FirstRemoveFails>();
+    EXPECT_THROW(runUntilComplete(clearSensitivePin(failing)), std::runtime_error);
+    EXPECT_EQ(failing->removed, (std::vector<std::string>{"", kSensitivePinThrottleKey}));
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account

@@ -9,6 +9,7 @@
 #include "core/async/run_until_complete.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/cloud_sync/account/encryption_password_rule.h"
+#include "features/cloud_sync/account/widgets/account_dialogs.h"
 #include "features/cloud_sync/account/widgets/cloud_auth_screen.h"
 #include "features/cloud_sync/account/widgets/cloud_sync_card.h"
 #include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
@@ -189,6 +190,47 @@ TEST_F(AccountUiTest, EncryptionPasswordDialogAppliesTheRuleBeforeItCloses) {
     enter->response(Gtk::RESPONSE_CANCEL);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return answer.has_value(); }, 1000));
     EXPECT_EQ(*answer, std::nullopt);  // "Cancel" answers nothing, whatever was typed
+}
+
+// Under 50 MiB a file passes at once; from 50 MiB the user is told, and answered false, only
+// while the asking screen is shown.
+TEST_F(AccountUiTest, LargeFilesAreToldNotToSync) {
+    Gtk::Label field("attachment");
+    show(field);
+    std::optional<bool> answer;
+    auto ask = [&answer](Gtk::Widget* context, std::int64_t size) -> Task<void> {
+        auto asking = confirmSyncableFileSize(context, size);
+        answer = co_await std::move(asking);
+    };
+    spawn(ask(&field, 52'428'799), "file size");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return answer.has_value(); }, 1000));
+    EXPECT_TRUE(*answer);
+
+    Gtk::Label gone("not shown");
+    answer.reset();
+    spawn(ask(&gone, 52'428'800), "file size");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return answer.has_value(); }, 1000));
+    EXPECT_FALSE(*answer);
+
+    answer.reset();
+    spawn(ask(&field, 52'428'800), "file size");
+    Gtk::Dialog* shown = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            for (auto* top : Gtk::Window::list_toplevels()) {
+                auto* dialog = dynamic_cast<Gtk::Dialog*>(top);
+                if (dialog != nullptr && dialog->get_visible() &&
+                    dialog->get_title() == "File Too Large") {
+                    shown = dialog;
+                }
+            }
+            return shown != nullptr;
+        },
+        3000));
+    EXPECT_FALSE(answer.has_value());
+    shown->response(Gtk::RESPONSE_OK);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return answer.has_value(); }, 1000));
+    EXPECT_FALSE(*answer);
 }
 
 TEST_F(AccountUiTest, CloudIconFollowsTheAccountAndTheSyncState) {

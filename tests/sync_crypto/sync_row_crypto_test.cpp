@@ -77,6 +77,35 @@ TEST(SyncRowCrypto, OneBadRowFailsAloneAndEmptyBatchesAnswerAtOnce) {
     EXPECT_TRUE(empty.rows.empty() && empty.failures.empty());
 }
 
+// A batch large enough to be split over threads answers exactly as one pass would: rows and
+// failures each in input order.
+TEST(SyncRowCrypto, LargeBatchesKeepInputOrder) {
+    std::vector<SyncRow> rows;
+    for (int i = 0; i < 2600; ++i) {
+        rows.push_back(sampleRow("r" + std::to_string(i), i % 7 + 1));
+    }
+    rows[1500].data["bad"] = "\xFF";  // cannot be written as JSON text
+    auto sealed = runUntilComplete(encryptSyncRowsInWorker(kKey, rows));
+    ASSERT_EQ(sealed.rows.size(), 2599U);
+    ASSERT_EQ(sealed.failures.size(), 1U);
+    EXPECT_EQ(sealed.failures[0].rowId, "r1500");
+    for (std::size_t i : {std::size_t{3}, std::size_t{1000}, std::size_t{2100}}) {
+        sealed.rows[i].nonce.clear();
+    }
+    const auto opened = runUntilComplete(decryptSyncRowsInWorker(sealed.rows, kKey));
+    ASSERT_EQ(opened.rows.size(), 2596U);
+    ASSERT_EQ(opened.failures.size(), 3U);
+    EXPECT_EQ(opened.failures[0].rowId, "r3");
+    EXPECT_EQ(opened.failures[1].rowId, "r1000");
+    EXPECT_EQ(opened.failures[2].rowId, "r2101");
+    std::vector<SyncRow> expected = rows;
+    expected.erase(expected.begin() + 2101);
+    expected.erase(expected.begin() + 1500);
+    expected.erase(expected.begin() + 1000);
+    expected.erase(expected.begin() + 3);
+    EXPECT_EQ(opened.rows, expected);
+}
+
 TEST(SyncRowCrypto, OlderPlaintextFormUsesTheClearFieldsAsFallbacks) {
     const auto opened = decryptSyncRows(
         {sealPlain(R"({"title":"Old","updated_at":"2024-02-03T00:00:00Z","version":"3"})",

@@ -39,6 +39,28 @@ TEST(SyncRowJson, OffsetTimeIsReadAsUtcAndWrittenBackCompactly) {
               R"("last_writer_device_id":null})");
 }
 
+// The plaintext that is encrypted is written straight from the row; it must be the text of the
+// tree form, and reading it back (with the data moved out) must give the row again.
+TEST(SyncRowJson, DirectTextIsTheTreeTextAndReadsBack) {
+    const std::vector<SyncRow> rows = {
+        SyncRow::fromJson(wireRow()),
+        SyncRow("ai_chat_messages", "m\"1\n",
+                Json{{"content", "line\n\ttab \x01 caf\xC3\xA9"},
+                     {"n", -3},
+                     {"f", 0.5},
+                     {"list", {1, "x"}}},
+                DateTime::utcFrom(2024, 1, 2, 3, 4, 5, 6, 123), true, 9, "dev\"ice"),
+        SyncRow("rivers", "", Json::object(), DateTime::utcFrom(1999), false, 1, std::nullopt)};
+    for (const SyncRow& row : rows) {
+        const std::string text = row.toJsonText();
+        EXPECT_EQ(text, compactJson(row.toJson()));
+        EXPECT_EQ(SyncRow::fromJson(Json::parse(text)), row);
+    }
+    SyncRow bad = rows[0];
+    bad.data["t"] = "\xC3";
+    EXPECT_THROW(bad.toJsonText(), nlohmann::json::type_error);
+}
+
 TEST(SyncRowJson, MicrosecondsGiveSixFractionDigits) {
     SyncRow row("t", "r", Json::object(), DateTime::utcFrom(2024, 1, 2, 3, 4, 5, 6, 123), false, 1,
                 std::nullopt);

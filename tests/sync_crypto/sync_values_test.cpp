@@ -56,6 +56,30 @@ TEST(SyncValues, ImportOrderPutsDatedRowsFirstThenById) {
         ids.push_back(r.rowId);
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"y", "z", "a", "b"}));
+
+    // The keyed sort gives the comparator's order, with the chosen rows ahead and ties stable.
+    rows.push_back(row("c", {{"createdAt", "2024-01-01T02:00:00+02:00"}, {"first", true}}));
+    rows.push_back(row("b", {{"first", true}}));
+    rows.push_back(row("x", {{"createdAt", "2024-01-01T00:00:00Z"}}));
+    std::vector<const SyncRow*> order;
+    for (const auto& r : rows) {
+        order.push_back(&r);
+    }
+    std::vector<const SyncRow*> expected = order;
+    const auto first = [](const SyncRow& r) { return r.data.contains("first"); };
+    std::stable_sort(expected.begin(), expected.end(), [&](const SyncRow* a, const SyncRow* b) {
+        if (first(*a) != first(*b)) {
+            return first(*a);
+        }
+        return byCreationThenSyncId(*a, *b);
+    });
+    sortByCreationThenSyncId(order, +first);
+    EXPECT_EQ(order, expected);
+    ids.clear();
+    for (const SyncRow* r : order) {
+        ids.push_back(r->rowId);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"c", "b", "x", "y", "z", "a", "b"}));
 }
 
 TEST(ImportValueReaders, ParseJsonInt) {

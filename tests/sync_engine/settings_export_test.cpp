@@ -2,6 +2,8 @@
 // their raw columns, and a round trip through the stand-in.
 #include "features/cloud_sync/export/sync_raw_exports.h"
 #include "features/cloud_sync/models/sync_usage_snapshot.h"
+
+#include <map>
 #include "sync_engine_test_support.h"
 
 namespace kestrova::cloud_sync::testing {
@@ -142,6 +144,62 @@ TEST_F(UsageSnapshot, FetchedForTheSignedInUser) {
     const auto summary = SyncUsageSnapshotSummary::fromJson(*answer);
     EXPECT_GT(summary.rowsCount, 0);
     EXPECT_GT(summary.rowBytes, 0);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+// Restricted to this device's writes, the export keeps only them (with their data), and a key
+// whose newest copy came from another device sends nothing; unrestricted, every key goes with
+// its newest copy.
+TEST(WriterRuleExport, OnlyThisDevicesNewestRowsGoWithTheirData) {
+    auto database = std::make_shared<db::AppDatabase>(":memory:");
+    db::installSchemaCreation(*database);
+    const std::int64_t now = DateTime::nowUtc().epochMillis() / 1000;
+    auto note = [&](const std::string& syncId, const std::string& body, std::int64_t version,
+                    std::optional<std::string> writer) {
+        runUntilComplete(database->customInsert(
+            "INSERT INTO thoughts (body, body_plaintext, sync_id, created_at, updated_at, "
+            "version, last_writer_device_id) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            {body, body, syncId, now, now, version,
+             writer ? db::SqlValue(*writer) : db::SqlValue(nullptr)},
+            {}));
+    };
+    note("mine", "written here", 1, " dev-a ");
+    note("theirs", "written there", 1, "dev-b");
+    note("nobody", "no writer", 1, std::nullopt);
+    note("shared", "older here", 1, "dev-a");
+    note("shared", "newer there", 5, "dev-b");
+    SyncExportService exporter(database);
+    ExportRequest request;
+    request.localDeviceId = "dev-a";
+    request.restrictToLocalWriter = true;
+    auto rows = runUntilComplete(exporter.exportPlainDelta(request));
+    std::vector<std::string> thoughts;
+    for (const auto& row : rows) {
+        if (row.tableName == "thoughts") {
+            thoughts.push_back(row.rowId);
+            EXPECT_EQ(row.data.value("body", ""), "written here");
+        }
+    }
+    EXPECT_EQ(thoughts, std::vector<std::string>{"mine"});
+
+    request.restrictToLocalWriter = false;
+    rows = runUntilComplete(exporter.exportPlainDelta(request));
+    std::map<std::string, std::string> bodies;
+    for (const auto& row : rows) {
+        if (row.tableName == "thoughts") {
+            bodies[row.rowId] = row.data.value("body", "");
+        }
+    }
+    EXPECT_EQ(bodies, (std::map<std::string, std::string>{{"mine", "written here"},
+                                                          {"nobody", "no writer"},
+                                                          {"shared", "newer there"},
+                                                          {"theirs", "written there"}}));
+    runUntilComplete(database->close());
 }
 
 }  // namespace

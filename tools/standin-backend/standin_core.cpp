@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/json/json_reader.h"
+#include "core/json/json_writer.h"
 #include "core/text/base64.h"
 #include "core/text/percent.h"
 #include "standin_internal.h"
@@ -39,8 +40,44 @@ Statement::Statement(sqlite3* db, const std::string& sql) : db_(db) {
         throw std::runtime_error(std::string("SQL error: ") + sqlite3_errmsg(db) + " in " + sql);
     }
 }
+Statement::Statement(StatementCache& cache, std::string sql)
+    : db_(cache.database()), stmt_(cache.take(sql)), cache_(&cache), sql_(std::move(sql)) {}
 Statement::~Statement() {
-    sqlite3_finalize(stmt_);
+    if (cache_ != nullptr) {
+        cache_->give(sql_, stmt_);
+    } else {
+        sqlite3_finalize(stmt_);
+    }
+}
+
+sqlite3_stmt* StatementCache::take(const std::string& sql) {
+    auto it = idle_.find(sql);
+    if (it != idle_.end() && !it->second.empty()) {
+        sqlite3_stmt* statement = it->second.back();
+        it->second.pop_back();
+        return statement;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+        SQLITE_OK) {
+        throw std::runtime_error(std::string("SQL error: ") + sqlite3_errmsg(db_) + " in " + sql);
+    }
+    return statement;
+}
+
+void StatementCache::give(const std::string& sql, sqlite3_stmt* statement) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    idle_[sql].push_back(statement);
+}
+
+void StatementCache::clear() {
+    for (auto& [sql, statements] : idle_) {
+        for (sqlite3_stmt* statement : statements) {
+            sqlite3_finalize(statement);
+        }
+    }
+    idle_.clear();
 }
 Statement& Statement::bind(int index, const Json& value) {
     if (value.is_null()) {
@@ -125,7 +162,7 @@ void respondBytes(SoupServerMessage* msg, int status, const std::string& content
 }
 
 void respondJson(SoupServerMessage* msg, int status, const Json& body) {
-    respondBytes(msg, status, "application/json", body.is_null() ? std::string() : body.dump());
+    respondBytes(msg, status, "application/json", body.is_null() ? std::string() : jsonText(body));
 }
 
 std::string StandinBackend::Impl::signToken(const Json& claims) const {
@@ -256,6 +293,7 @@ void StandinBackend::Impl::openDatabase() {
             row_version INTEGER NOT NULL DEFAULT 1, base_version INTEGER NOT NULL DEFAULT 0,
             last_writer_device_id TEXT, server_seq INTEGER,
             PRIMARY KEY(user_id, table_name, row_id));
+        CREATE INDEX IF NOT EXISTS sync_rows_by_seq ON sync_rows(user_id, server_seq);
         CREATE TABLE IF NOT EXISTS objects(bucket TEXT NOT NULL, path TEXT NOT NULL,
             owner TEXT NOT NULL, content_type TEXT, data BLOB, PRIMARY KEY(bucket, path));
         CREATE TABLE IF NOT EXISTS legal_acceptance(user_id TEXT PRIMARY KEY,
@@ -268,8 +306,8 @@ void StandinBackend::Impl::openDatabase() {
 }
 
 std::int64_t StandinBackend::Impl::nextServerSeq() {
-    exec("UPDATE counters SET value = value + 1 WHERE name = 'server_seq'");
-    Statement read(db, "SELECT value FROM counters WHERE name = 'server_seq'");
+    Statement(statements, "UPDATE counters SET value = value + 1 WHERE name = 'server_seq'").step();
+    Statement read(statements, "SELECT value FROM counters WHERE name = 'server_seq'");
     read.step();
     return read.integer(0);
 }
@@ -446,6 +484,7 @@ StandinBackend::~StandinBackend() {
     if (impl_->thread.joinable()) {
         impl_->thread.join();
     }
+    impl_->statements.clear();
     if (impl_->db != nullptr) {
         sqlite3_close(impl_->db);
     }

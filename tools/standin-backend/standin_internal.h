@@ -23,10 +23,33 @@ namespace kestrova::standin {
 
 using Json = nlohmann::ordered_json;
 
+// Prepared statements kept for reuse by their SQL text, so the hot paths (the compare-and-set
+// upload, row writes, pages of reads) do not compile the same SQL for every row. A statement in
+// use is taken out; a second user of the same text gets one of its own.
+class StatementCache {
+  public:
+    explicit StatementCache(sqlite3*& db) : db_(db) {}
+    ~StatementCache() { clear(); }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+    sqlite3* database() const { return db_; }
+    sqlite3_stmt* take(const std::string& sql);
+    // Resets the statement and keeps it for the next user of `sql`.
+    void give(const std::string& sql, sqlite3_stmt* statement);
+    // Finalizes every kept statement (before the database closes).
+    void clear();
+
+  private:
+    sqlite3*& db_;
+    std::map<std::string, std::vector<sqlite3_stmt*>> idle_;
+};
+
 // A bound SQL statement (parameters are always bound, never written into the SQL).
 class Statement {
   public:
     Statement(sqlite3* db, const std::string& sql);
+    // Borrows a prepared statement from the cache and gives it back when done.
+    Statement(StatementCache& cache, std::string sql);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -42,6 +65,8 @@ class Statement {
   private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+    StatementCache* cache_ = nullptr;
+    std::string sql_;
 };
 
 // The verified claims of a bearer token.
@@ -143,6 +168,7 @@ struct StandinBackend::Impl {
     GMainLoop* loop = nullptr;
     SoupServer* server = nullptr;
     sqlite3* db = nullptr;
+    StatementCache statements{db};
     std::vector<std::unique_ptr<RealtimeConnection>> realtime;
     std::jthread thread;
 
@@ -175,7 +201,7 @@ struct StandinBackend::Impl {
 
 std::int64_t nowSeconds();
 // Data rows of a user (the salt row is bookkeeping and does not count against a quota).
-std::int64_t dataRowCount(sqlite3* db, const std::string& userId);
+std::int64_t dataRowCount(StatementCache& statements, const std::string& userId);
 // Writes the given sync_rows columns of one row (insert, or update of the existing row) with a
 // new server sequence.
 void writeRow(StandinBackend::Impl& impl, const std::string& userId, const Json& row, bool exists);

@@ -321,17 +321,17 @@ std::string selectList(const std::vector<std::string>& columns) {
 }  // namespace
 
 // A data row counted against the quota (the salt row is bookkeeping).
-std::int64_t dataRowCount(sqlite3* db, const std::string& userId) {
-    Statement count(db,
+std::int64_t dataRowCount(StatementCache& statements, const std::string& userId) {
+    Statement count(statements,
                     "SELECT COUNT(*) FROM sync_rows WHERE user_id = ? AND table_name <> "
                     "'__metadata__'");
     count.bind(1, userId).step();
     return count.integer(0);
 }
 
-static bool rowExists(sqlite3* db, const std::string& userId, const std::string& table,
-                      const std::string& rowId) {
-    Statement exists(db,
+static bool rowExists(StatementCache& statements, const std::string& userId,
+                      const std::string& table, const std::string& rowId) {
+    Statement exists(statements,
                      "SELECT 1 FROM sync_rows WHERE user_id = ? AND table_name = ? AND "
                      "row_id = ?");
     return exists.bind(1, userId).bind(2, table).bind(3, rowId).step();
@@ -366,7 +366,7 @@ void writeRow(StandinBackend::Impl& impl, const std::string& userId, const Json&
             sql += (i == 0 ? "" : ", ") + names[i] + " = ?";
         }
         sql += " WHERE user_id = ? AND table_name = ? AND row_id = ?";
-        Statement update(impl.db, sql);
+        Statement update(impl.statements, sql);
         int index = 1;
         for (const Json& value : values) {
             update.bind(index++, value);
@@ -384,7 +384,7 @@ void writeRow(StandinBackend::Impl& impl, const std::string& userId, const Json&
         marks += ", ?";
     }
     sql += ") VALUES(" + marks + ")";
-    Statement insert(impl.db, sql);
+    Statement insert(impl.statements, sql);
     insert.bind(1, userId);
     int index = 2;
     for (const Json& value : values) {
@@ -431,7 +431,7 @@ void StandinBackend::Impl::handleRest(Request& request) {
             if (query.limit) {
                 sql += " LIMIT " + std::to_string(*query.limit);
             }
-            Statement select(db, sql);
+            Statement select(statements, sql);
             int index = 1;
             for (const Json& value : query.where.params) {
                 select.bind(index++, value);
@@ -478,7 +478,7 @@ void StandinBackend::Impl::handleRest(Request& request) {
                     }
                     const std::string table = row.value("table_name", "");
                     const std::string rowId = row.value("row_id", "");
-                    const bool exists = rowExists(db, claims->sub, table, rowId);
+                    const bool exists = rowExists(statements, claims->sub, table, rowId);
                     if (exists && ignore) {
                         continue;
                     }
@@ -489,7 +489,7 @@ void StandinBackend::Impl::handleRest(Request& request) {
                                                    "constraint \"sync_rows_pkey\""}}};
                     }
                     if (!exists && table != "__metadata__" && switches.rowQuota &&
-                        dataRowCount(db, claims->sub) >= *switches.rowQuota) {
+                        dataRowCount(statements, claims->sub) >= *switches.rowQuota) {
                         throw RestError{403, Json{{"code", "P0001"},
                                                   {"message", "sync quota_exceeded: notes"}}};
                     }

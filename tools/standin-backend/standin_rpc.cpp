@@ -62,7 +62,7 @@ void StandinBackend::Impl::handleRpc(Request& request, const std::string& name,
                 const std::string table = row.value("table_name", "");
                 const std::string rowId = row.value("row_id", "");
                 const std::int64_t base = row.value("base_version", std::int64_t{0});
-                Statement existing(db,
+                Statement existing(statements,
                                    "SELECT row_version, updated_at, last_writer_device_id FROM "
                                    "sync_rows WHERE user_id = ? AND table_name = ? AND row_id = ?");
                 const bool exists =
@@ -72,7 +72,7 @@ void StandinBackend::Impl::handleRpc(Request& request, const std::string& name,
                         outcomes.push_back(
                             casOutcome(row, "conflict_insert_precondition", nullptr));
                     } else if (switches.rowQuota &&
-                               dataRowCount(db, claims.sub) >= *switches.rowQuota) {
+                               dataRowCount(statements, claims.sub) >= *switches.rowQuota) {
                         outcomes.push_back(casOutcome(row, "rejected_quota_exceeded", nullptr));
                     } else {
                         writeRow(*this, claims.sub, row, false);
@@ -93,7 +93,8 @@ void StandinBackend::Impl::handleRpc(Request& request, const std::string& name,
         // Other devices of the user hear that the cloud copy changed, and who changed it.
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             if (outcomes[i].value("status", "").rfind("applied_", 0) == 0) {
-                Statement seq(db, "SELECT MAX(server_seq) FROM sync_rows WHERE user_id = ?");
+                Statement seq(statements,
+                              "SELECT MAX(server_seq) FROM sync_rows WHERE user_id = ?");
                 seq.bind(1, claims.sub).step();
                 broadcastToUser(claims.sub, "sync",
                                 Json{{"device_id", rows[i].value("last_writer_device_id", Json())},

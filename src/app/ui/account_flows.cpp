@@ -13,6 +13,7 @@
 #include "db/app_database.h"
 #include "features/cloud_sync/account/cloud_account_deletion_service.h"
 #include "features/cloud_sync/account/logout_service.h"
+#include "features/cloud_sync/account/sensitive_pin_reset.h"
 #include "features/cloud_sync/account/sync_progress_texts.h"
 #include "features/cloud_sync/account/sync_state_rules.h"
 #include "features/cloud_sync/account/widgets/account_dialogs.h"
@@ -189,6 +190,16 @@ Task<bool> AccountWiring::removeLocalNotesForNewAccount() {
         auto clearing = in_.engine->passwords()->clearPassword();
         co_await std::move(clearing);
     } catch (const std::exception&) {
+    }
+    if (alive.expired()) {
+        co_return false;
+    }
+    if (in_.secrets) {
+        try {
+            auto clearing = cloud_account::clearSensitivePin(in_.secrets);
+            co_await std::move(clearing);
+        } catch (const std::exception&) {
+        }
     }
     if (alive.expired()) {
         co_return false;

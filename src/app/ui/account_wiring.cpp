@@ -222,19 +222,32 @@ void AccountWiring::onAccountChanged(const cloud_account::CloudAccountState& sta
     }
 }
 
+namespace {
+
+// Shows the invitation over the window and runs `signIn` when the user accepts it.
+std::function<void(std::function<void()>)> syncInvitation(std::function<Gtk::Window*()> window) {
+    return [window = std::move(window)](std::function<void()> signIn) {
+        auto run = [](Gtk::Window* parent, std::function<void()> then) -> Task<void> {
+            auto asking = cloud_account::askCloudSyncInvite(parent);
+            if (co_await std::move(asking)) {
+                then();
+            }
+        };
+        spawn(run(window ? window() : nullptr, std::move(signIn)), "sync invitation");
+    };
+}
+
+}  // namespace
+
 std::unique_ptr<Gtk::Widget> AccountWiring::makeSyncIndicator() {
-    auto window = in_.window;
     return std::make_unique<cloud_account::SyncIndicatorButton>(
         account_, *in_.container, [](const std::string& route) { appRouter().pushNamed(route); },
-        [window](std::function<void()> signIn) {
-            auto run = [](Gtk::Window* parent, std::function<void()> then) -> Task<void> {
-                auto asking = cloud_account::askCloudSyncInvite(parent);
-                if (co_await std::move(asking)) {
-                    then();
-                }
-            };
-            spawn(run(window(), std::move(signIn)), "sync invitation");
-        });
+        syncInvitation(in_.window));
+}
+
+void AccountWiring::fillHeaderPorts(AppHeaderActionsPorts& ports) {
+    ports.showSyncInvitation = syncInvitation(in_.window);
+    ports.openNamedRoute = [](const std::string& route) { appRouter().pushNamed(route); };
 }
 
 void AccountWiring::openLink(const std::string& uri) {

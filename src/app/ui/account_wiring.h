@@ -14,6 +14,7 @@
 
 #include "app/prompts/root_prompt_coordinator.h"
 #include "app/prompts/root_prompt_ports.h"
+#include "app/widgets/app_header_actions.h"
 #include "core/async/task.h"
 #include "core/state/provider_container.h"
 #include "db/lock_recovery/database_recovery_controller.h"
@@ -48,6 +49,9 @@ struct AccountWiringInputs {
     };
     // Tests: the account service; unset: the process-wide backend client.
     std::shared_ptr<cloud_account::AccountBackend> backend;
+    // Replans the local notifications after a manual pass brought changes in (the notification
+    // scheduler plugs in here; without one nothing is replanned).
+    std::function<void()> replanNotifications = [] {};
 };
 
 class AccountWiring {
@@ -73,6 +77,15 @@ class AccountWiring {
     void installScreens();
     void removeScreens();
     std::unique_ptr<Gtk::Widget> makeSyncIndicator();
+    // Where a manual pass that succeeded (or settled conflicts) asks for the notifications to be
+    // planned again.
+    void setNotificationReplanner(std::function<void()> replan) {
+        in_.replanNotifications = std::move(replan);
+    }
+    // The account's part of a header's actions: the signed-out invitation (the dialog, then the
+    // sign-in page) and named routes. The signed-in state comes with the header's environment
+    // (`CloudAccount::state().signedIn()`).
+    void fillHeaderPorts(AppHeaderActionsPorts& ports);
     // Opens a "kestrova://" link from the browser.
     void openLink(const std::string& uri);
 

@@ -197,12 +197,18 @@ Task<std::optional<cloud_sync::SyncResult>> AccountWiring::runManualSync(bool sh
             co_return result;
         }
         if (const auto* success = std::get_if<cloud_sync::SyncSuccess>(&result)) {
+            if (in_.replanNotifications) {
+                in_.replanNotifications();
+            }
             if (showSuccessToast) {
                 in_.toast(success->message, false);
             }
             co_return result;
         }
         if (const auto* conflict = std::get_if<cloud_sync::SyncConflict>(&result)) {
+            if (in_.replanNotifications) {
+                in_.replanNotifications();
+            }
             in_.toast(
                 "Sync completed with conflicts (" + std::to_string(conflict->conflicts) + ").",
                 true);

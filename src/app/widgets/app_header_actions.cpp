@@ -156,10 +156,13 @@ std::unique_ptr<Gtk::Widget> AppHeaderActions::makeItem(const HeaderItem& item,
         case HeaderItemKind::syncInvite: {
             auto button = std::make_unique<Gtk::Button>();
             button->set_relief(Gtk::RELIEF_NONE);
-            button->set_tooltip_text("Sync your notes");
+            // A muted cloud that says sync is off; pressing it invites the user to sign in.
+            button->set_tooltip_text("Sync is off");
             auto* image = Gtk::make_managed<Gtk::Image>();
-            setTintedIcon(*image, "weather-overcast-symbolic", static_cast<int>(metrics.iconSize),
-                          design::ThemeRuntime::instance().drawn().scheme.primary);
+            setTintedIcon(
+                *image, "weather-overcast-symbolic", static_cast<int>(metrics.iconSize),
+                design::withOpacity(
+                    design::ThemeRuntime::instance().drawn().inkTokens().textPrimary, 0.35));
             button->add(*image);
             image->show();
             std::weak_ptr<char> alive = alive_;

@@ -2,14 +2,9 @@
 
 #include <utility>
 
+#include "core/json/json_parser.h"
+
 namespace kestrova {
-namespace {
-
-// Thrown from the parser callback to stop at the first container past the bound: parsing on
-// (nlohmann would only drop the deep value) would still walk the whole text.
-struct TooDeep {};
-
-}  // namespace
 
 std::string jsonReadFailureMessage(JsonReadFailure failure) {
     return failure == JsonReadFailure::tooDeep
@@ -19,25 +14,20 @@ std::string jsonReadFailureMessage(JsonReadFailure failure) {
 
 template <class J>
 std::optional<J> tryReadJson(std::string_view text, JsonReadFailure* failure) {
-    const typename J::parser_callback_t bound = [](int depth, typename J::parse_event_t event, J&) {
-        if ((event == J::parse_event_t::object_start || event == J::parse_event_t::array_start) &&
-            depth >= kMaxJsonDepth) {
-            throw TooDeep{};
-        }
-        return true;
-    };
-    try {
-        J value = J::parse(text.begin(), text.end(), bound, /*allow_exceptions=*/false);
-        if (!value.is_discarded()) {
+    J value;
+    switch (json_detail::parseJsonText(text, kMaxJsonDepth, value)) {
+        case json_detail::ParseOutcome::ok:
             return std::optional<J>(std::move(value));
-        }
-        if (failure != nullptr) {
-            *failure = JsonReadFailure::malformed;
-        }
-    } catch (const TooDeep&) {
-        if (failure != nullptr) {
-            *failure = JsonReadFailure::tooDeep;
-        }
+        case json_detail::ParseOutcome::tooDeep:
+            if (failure != nullptr) {
+                *failure = JsonReadFailure::tooDeep;
+            }
+            break;
+        case json_detail::ParseOutcome::malformed:
+            if (failure != nullptr) {
+                *failure = JsonReadFailure::malformed;
+            }
+            break;
     }
     return std::nullopt;
 }

@@ -1,6 +1,9 @@
 #include "core/text/utf.h"
 
 #include <cstdint>
+#include <cstring>
+
+#include <cstdint>
 #include <utility>
 
 namespace kestrova::text {
@@ -95,6 +98,15 @@ void appendUtf8(std::string& out, char32_t cp) {
 bool isValidUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
+        // Eight ASCII bytes at a time: most text is.
+        if (text.size() - i >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(text[i]) < 0x80) {
             ++i;
             continue;

@@ -109,6 +109,58 @@ void appendField(std::string& out, char letter, std::size_t count, const DateTim
     }
 }
 
+// The form times are written in ("2024-03-05T08:00:00.000Z", any number of fraction digits),
+// read without the pattern: sync reads thousands of them a pass. Anything else (or a value out of
+// range) is left to the full reader.
+std::optional<DateTime> readCanonicalUtc(std::string_view t) {
+    if (t.size() < 20 || t.back() != 'Z' || t[4] != '-' || t[7] != '-' || t[10] != 'T' ||
+        t[13] != ':' || t[16] != ':') {
+        return std::nullopt;
+    }
+    const auto number = [&](std::size_t at, std::size_t length) {
+        int value = 0;
+        for (std::size_t i = at; i < at + length; ++i) {
+            if (t[i] < '0' || t[i] > '9') {
+                return -1;
+            }
+            value = value * 10 + (t[i] - '0');
+        }
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    int micros = 0;
+    if (t.size() > 20) {
+        if ((t[19] != '.' && t[19] != ',') || t.size() == 21) {
+            return std::nullopt;
+        }
+        const std::size_t digits = t.size() - 21;
+        for (std::size_t i = 0; i < 6; ++i) {
+            const char c = i < digits ? t[20 + i] : '0';
+            if (c < '0' || c > '9') {
+                return std::nullopt;
+            }
+            micros = micros * 10 + (c - '0');
+        }
+        for (std::size_t i = 26; i < t.size() - 1; ++i) {
+            if (t[i] < '0' || t[i] > '9') {
+                return std::nullopt;
+            }
+        }
+    }
+    if (year < 0 || month < 1 || month > 12 || day < 1 ||
+        static_cast<unsigned>(day) > time::daysInMonth(year, static_cast<unsigned>(month)) ||
+        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+        return std::nullopt;
+    }
+    try {
+        return DateTime::fromMicros(
+            DateTime::utcFrom(year, month, day, hour, minute, second, 0, micros).epochMicros, true);
+    } catch (const std::out_of_range&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 std::string DateTime::toIso8601String() const {
@@ -120,6 +172,9 @@ std::string DateTime::toString() const {
 }
 
 std::optional<DateTime> parseIso8601(std::string_view text) {
+    if (const auto quick = readCanonicalUtc(text)) {
+        return quick;
+    }
     static const text::Regex kIso(
         R"(^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2}))"
         R"((?:[ T]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?)"

@@ -1,5 +1,6 @@
 #include "services/backend/rest_client.h"
 
+#include "core/json/json_writer.h"
 #include "core/text/percent.h"
 #include "services/backend/backend_errors.h"
 
@@ -170,7 +171,7 @@ Task<Json> PostgrestQuery::run(PostgrestQuery query) {
     }
     std::optional<std::string> body;
     if (query.body_) {
-        body = query.body_->dump();
+        body = jsonText(*query.body_);
     }
     auto call = query.transport_->call(query.method_, query.pathAndQuery(), std::move(body),
                                        std::move(headers), std::nullopt, kRestResponseCap);
@@ -203,7 +204,7 @@ Task<std::optional<Json>> PostgrestQuery::runMaybeSingle(PostgrestQuery query) {
 
 Task<Json> RestClient::rpc(std::string name, Json params) const {
     auto call = transport_->call("POST", "/rest/v1/rpc/" + text::percentEncodeComponent(name),
-                                 params.dump(), {}, std::nullopt, kRestResponseCap);
+                                 jsonText(params), {}, std::nullopt, kRestResponseCap);
     const BufferedResponse response = co_await std::move(call);
     if (response.statusCode < 200 || response.statusCode >= 300) {
         throwPostgrestError(response);

@@ -1,6 +1,9 @@
 #include "services/encryption/sync_row_crypto.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
+#include <thread>
 
 #include "core/json/json_reader.h"
 #include "core/text/base64.h"
@@ -28,7 +31,7 @@ Bytes decodeField(const std::string& text, const char* name) {
 }
 
 EncryptedSyncRow encryptOne(std::span<const std::uint8_t> key, const SyncRow& row) {
-    const std::string plain = cloud_sync::compactJson(row.toJson());
+    const std::string plain = row.toJsonText();
     const Bytes nonce = secureRandomBytes(kGcmNonceLength);
     const GcmSealed sealed = aesGcmEncrypt(key, nonce, asBytes(plain));
     EncryptedSyncRow out;
@@ -109,12 +112,12 @@ SyncRow decryptOne(const EncryptedSyncRow& envelope, std::span<const std::uint8_
     if (!text::isValidUtf8(text)) {
         throw SyncFormatException("Decrypted payload is not valid UTF-8");
     }
-    const Json object = readJsonOrDiscarded<Json>(text);
+    Json object = readJsonOrDiscarded<Json>(text);
     if (object.is_discarded() || !object.is_object()) {
         throw SyncFormatException("Decrypted payload is not a JSON object");
     }
     SyncRow row = object.contains("table_name") && object.contains("data")
-                      ? SyncRow::fromJson(object)
+                      ? SyncRow::fromJson(std::move(object))
                       : assembleFromDataMap(object, envelope);
     // The clear table name and row id decide where the import writes; a payload naming another
     // row would let whoever controls the server move content between rows under one key.
@@ -124,15 +127,14 @@ SyncRow decryptOne(const EncryptedSyncRow& envelope, std::span<const std::uint8_
     return row;
 }
 
-}  // namespace
-
-SyncRowCryptoBatchResult<EncryptedSyncRow> encryptSyncRows(std::span<const std::uint8_t> key,
-                                                           const std::vector<SyncRow>& rows) {
-    SyncRowCryptoBatchResult<EncryptedSyncRow> result;
+// Rows one by one; a row that fails is listed and the others go on.
+template <typename Out, typename In, typename Work>
+SyncRowCryptoBatchResult<Out> eachRow(std::span<const In> rows, const Work& work) {
+    SyncRowCryptoBatchResult<Out> result;
     result.rows.reserve(rows.size());
-    for (const SyncRow& row : rows) {
+    for (const In& row : rows) {
         try {
-            result.rows.push_back(encryptOne(key, row));
+            result.rows.push_back(work(row));
         } catch (const std::exception& error) {
             result.failures.push_back({row.tableName, row.rowId, error.what()});
         }
@@ -140,18 +142,64 @@ SyncRowCryptoBatchResult<EncryptedSyncRow> encryptSyncRows(std::span<const std::
     return result;
 }
 
+// A large batch (a first sync moves thousands of rows) is split over a few threads that each take
+// a contiguous part; the parts are joined back in input order, so the result is the same as one
+// pass over the rows.
+template <typename Out, typename In, typename Work>
+SyncRowCryptoBatchResult<Out> inChunks(const std::vector<In>& rows, const Work& work) {
+    constexpr std::size_t kRowsPerPart = 512;
+    constexpr std::size_t kMaxParts = 4;
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t parts =
+        std::min({kMaxParts, cores, std::max<std::size_t>(1, rows.size() / kRowsPerPart)});
+    const std::span<const In> all(rows);
+    if (parts <= 1) {
+        return eachRow<Out>(all, work);
+    }
+    const std::size_t size = (rows.size() + parts - 1) / parts;
+    std::vector<SyncRowCryptoBatchResult<Out>> results(parts);
+    std::vector<std::exception_ptr> errors(parts);
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t part = 1; part < parts; ++part) {
+            helpers.emplace_back([&, part] {
+                nameCurrentThread("cloud_sync.rows");
+                try {
+                    results[part] = eachRow<Out>(
+                        all.subspan(part * size).first(std::min(size, rows.size() - part * size)),
+                        work);
+                } catch (...) {
+                    errors[part] = std::current_exception();
+                }
+            });
+        }
+        results[0] = eachRow<Out>(all.first(size), work);
+    }
+    SyncRowCryptoBatchResult<Out> joined = std::move(results[0]);
+    for (std::size_t part = 1; part < parts; ++part) {
+        if (errors[part]) {
+            std::rethrow_exception(errors[part]);
+        }
+        std::move(results[part].rows.begin(), results[part].rows.end(),
+                  std::back_inserter(joined.rows));
+        std::move(results[part].failures.begin(), results[part].failures.end(),
+                  std::back_inserter(joined.failures));
+    }
+    return joined;
+}
+
+}  // namespace
+
+SyncRowCryptoBatchResult<EncryptedSyncRow> encryptSyncRows(std::span<const std::uint8_t> key,
+                                                           const std::vector<SyncRow>& rows) {
+    return inChunks<EncryptedSyncRow>(rows,
+                                      [key](const SyncRow& row) { return encryptOne(key, row); });
+}
+
 SyncRowCryptoBatchResult<SyncRow> decryptSyncRows(const std::vector<EncryptedSyncRow>& rows,
                                                   std::span<const std::uint8_t> key) {
-    SyncRowCryptoBatchResult<SyncRow> result;
-    result.rows.reserve(rows.size());
-    for (const EncryptedSyncRow& row : rows) {
-        try {
-            result.rows.push_back(decryptOne(row, key));
-        } catch (const std::exception& error) {
-            result.failures.push_back({row.tableName, row.rowId, error.what()});
-        }
-    }
-    return result;
+    return inChunks<SyncRow>(rows,
+                             [key](const EncryptedSyncRow& row) { return decryptOne(row, key); });
 }
 
 Bytes encryptMedia(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> key) {

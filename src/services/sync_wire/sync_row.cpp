@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/json/json_writer.h"
 #include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::cloud_sync {
@@ -118,7 +119,7 @@ std::optional<DateTime> parseSyncTime(std::string_view text) {
 }
 
 std::string compactJson(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::strict);
+    return jsonText(value);
 }
 
 std::optional<std::int64_t> parseDecimalInt(std::string_view text) {
@@ -163,7 +164,33 @@ Json SyncRow::toJson() const {
     return json;
 }
 
-SyncRow SyncRow::fromJson(const Json& map) {
+std::string SyncRow::toJsonText() const {
+    std::string out;
+    out.reserve(160 + tableName.size() + rowId.size());
+    out += "{\"table_name\":";
+    appendJsonString(out, tableName);
+    out += ",\"row_id\":";
+    appendJsonString(out, rowId);
+    out += ",\"data\":";
+    appendJsonText(out, data);
+    out += ",\"updated_at\":";
+    appendJsonString(out, syncTimeText(updatedAt));
+    out += deleted ? ",\"deleted\":true,\"version\":" : ",\"deleted\":false,\"version\":";
+    out += std::to_string(version);
+    out += ",\"last_writer_device_id\":";
+    if (lastWriterDeviceId) {
+        appendJsonString(out, *lastWriterDeviceId);
+    } else {
+        out += "null";
+    }
+    out += '}';
+    return out;
+}
+
+namespace {
+
+// Every field but the data map, which the callers copy or move in.
+SyncRow rowWithoutData(const Json& map) {
     if (!map.is_object()) {
         throw SyncTypeError("A sync row must be a JSON object");
     }
@@ -182,11 +209,24 @@ SyncRow SyncRow::fromJson(const Json& map) {
     SyncRow row;
     row.tableName = requireString(map, "table_name");
     row.rowId = requireString(map, "row_id");
-    row.data = *data;
     row.updatedAt = requireTime(map, "updated_at");
     row.deleted = requireBool(map, "deleted");
     row.version = version;
     row.lastWriterDeviceId = optionalString(map, "last_writer_device_id");
+    return row;
+}
+
+}  // namespace
+
+SyncRow SyncRow::fromJson(const Json& map) {
+    SyncRow row = rowWithoutData(map);
+    row.data = *field(map, "data");
+    return row;
+}
+
+SyncRow SyncRow::fromJson(Json&& map) {
+    SyncRow row = rowWithoutData(map);
+    row.data = std::move(*map.find("data"));
     return row;
 }
 

@@ -50,8 +50,12 @@ struct SyncRow {
             bool deleted, std::int64_t version, std::optional<std::string> lastWriterDeviceId);
 
     Json toJson() const;
+    // compactJson(toJson()), written without building the tree (the data map is not copied).
+    std::string toJsonText() const;
     // Throws SyncFormatException / SyncTypeError for a row that cannot be read.
     static SyncRow fromJson(const Json& map);
+    // The same, taking the data map out of `map` instead of copying it.
+    static SyncRow fromJson(Json&& map);
 
     friend bool operator==(const SyncRow&, const SyncRow&) = default;
 };

@@ -172,11 +172,15 @@ TEST(ManualSyncTest, ChecksFirstThenRunsOnePass) {
     EXPECT_TRUE(std::holds_alternative<cloud_sync::SyncSuccess>(*first->value()));
 
     // The password is stored now: the next sync asks nothing.
+    // A pass that went through asks for the notifications to be planned again.
+    int replans = 0;
+    app.account().setNotificationReplanner([&replans] { ++replans; });
     auto second = std::make_shared<Outcome>();
     spawn(run(second), "manual sync");
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return second->has_value(); }, 20000));
     ASSERT_TRUE(second->value());
     EXPECT_TRUE(std::holds_alternative<cloud_sync::SyncSuccess>(*second->value()));
+    EXPECT_EQ(replans, 1);
     EXPECT_EQ(shownDialog<cloud_account::EncryptionPasswordDialog>(), nullptr);
     window->remove();
     forgetStoredSecrets();

@@ -124,7 +124,9 @@ TEST(JsonReader, NoOtherCodeCallsTheParserDirectly) {
             if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".hpp")) {
                 continue;
             }
-            if (entry.path().parent_path() == root / "src/core/json") {
+            // The parser itself, and the fuzzer that holds it to the library's own parse.
+            if (entry.path().parent_path() == root / "src/core/json" ||
+                entry.path().parent_path() == root / "fuzz/json_text") {
                 continue;
             }
             std::ifstream in(entry.path());

@@ -119,6 +119,18 @@ TEST(Utf, IllFormedInputBecomesReplacementCharacters) {
     }
     EXPECT_TRUE(isValidUtf8(kMixed));
     EXPECT_EQ(fromUtf16(u"x\xD800y"), "x" + fffd + "y");  // lone surrogate
+    // Long ASCII runs are checked eight bytes at a time: a bad or multi-byte sequence at any
+    // place around those steps is still seen.
+    for (std::size_t at = 0; at < 20; ++at) {
+        std::string text(20, 'a');
+        text.insert(at, "\xFF");
+        EXPECT_FALSE(isValidUtf8(text)) << at;
+        text = std::string(20, 'a');
+        text.insert(at, "\xE2\x82\xAC");
+        EXPECT_TRUE(isValidUtf8(text)) << at;
+        text.resize(at + 2);  // cut inside the sequence
+        EXPECT_FALSE(isValidUtf8(text)) << at;
+    }
 }
 
 TEST(Utf, CodePointIteration) {

@@ -201,6 +201,26 @@ TEST(DateTime, RejectsMalformedOrImpossibleDates) {
     }
 }
 
+// The written form ("...Z") is read by a short path; it must agree with the full reader, reached
+// here through the same instant written with "+00:00", and refuse what the full reader refuses.
+TEST(DateTime, WrittenUtcFormReadsAsTheFullReaderReadsIt) {
+    const char* texts[] = {
+        "2024-03-05T07:08:09Z",           "2024-03-05T07:08:09.1Z",
+        "2024-03-05T07:08:09.123Z",       "2024-03-05T07:08:09,123456Z",
+        "2024-03-05T07:08:09.1234567Z",   "2024-02-29T23:59:59.999Z",
+        "2023-02-29T00:00:00Z",           "2024-13-01T00:00:00Z",
+        "2024-03-05T24:00:00Z",           "2024-03-05T07:60:09Z",
+        "2024-03-05T07:08:60Z",           "2024-03-05T07:08:09.Z",
+        "2024-03-05T07:08:09.12a4Z",      "2024-03-05T07:08:9Z",
+        "0001-01-01T00:00:00.000Z",       "9999-12-31T23:59:59.999999Z",
+        "2024-03-05T07:08:09.123456789Z", "20x4-03-05T07:08:09Z",
+    };
+    for (const std::string text : texts) {
+        std::string viaOffset = text.substr(0, text.size() - 1) + "+00:00";
+        EXPECT_EQ(parseIso8601(text), parseIso8601(viaOffset)) << text;
+    }
+}
+
 TEST(DateTime, IsoTextRoundTrips) {
     ScopedTimeZone zone("America/New_York");
     const DateTime values[] = {

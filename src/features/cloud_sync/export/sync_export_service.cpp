@@ -136,7 +136,23 @@ class ExportReader {
                 insight = it->second;
             }
         }
+        if (leftOutByWriter(note.lastWriterDeviceId)) {
+            // The writer rule drops this row after the dedupe: only what the dedupe compares is
+            // kept, not the data map (a fresh device would build every note body for nothing).
+            out_.emplace_back("thoughts", *note.syncId, Json::object(), note.updatedAt.toUtc(),
+                              note.deleted, note.version, note.lastWriterDeviceId);
+            return;
+        }
         out_.push_back(noteSyncRow(note, folderSyncId(note.riverId), insight));
+    }
+
+    // True when applyWriterRule will drop a row of this writer.
+    bool leftOutByWriter(const std::optional<std::string>& writer) const {
+        if (!r_.restrictToLocalWriter) {
+            return false;
+        }
+        const std::string device = trim(r_.localDeviceId);
+        return !device.empty() && (!writer || trim(*writer) != device);
     }
 
     void addFolder(const db::River& folder, bool recordParent) {

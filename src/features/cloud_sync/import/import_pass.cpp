@@ -193,20 +193,11 @@ void ImportPass::importBatch(const std::vector<SyncRow>& rows) {
     importEach(rowsOf(rows, "ai_chats"), &ImportPass::importAiChat);
 
     auto rivers = rowsOf(rows, "rivers");
-    std::stable_sort(rivers.begin(), rivers.end(), [](const SyncRow* a, const SyncRow* b) {
-        return byCreationThenSyncId(*a, *b);
-    });
+    sortByCreationThenSyncId(rivers);
     importEach(rivers, &ImportPass::importRiver);
 
     auto thoughts = rowsOf(rows, "thoughts");
-    std::stable_sort(thoughts.begin(), thoughts.end(), [](const SyncRow* a, const SyncRow* b) {
-        const bool ia = isInsightRow(*a);
-        const bool ib = isInsightRow(*b);
-        if (ia != ib) {
-            return ia;
-        }
-        return byCreationThenSyncId(*a, *b);
-    });
+    sortByCreationThenSyncId(thoughts, &isInsightRow);
     importEach(thoughts, &ImportPass::importThought);
 
     if (!pendingHistory_.empty()) {

@@ -1,5 +1,8 @@
 #include "features/cloud_sync/models/sync_values.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace kestrova::cloud_sync {
 namespace {
 
@@ -42,6 +45,29 @@ bool byCreationThenSyncId(const SyncRow& a, const SyncRow& b) {
         return ta.has_value();
     }
     return a.rowId < b.rowId;
+}
+
+void sortByCreationThenSyncId(std::vector<const SyncRow*>& rows, bool (*first)(const SyncRow&)) {
+    struct Keyed {
+        bool later;    // not among the first
+        bool undated;  // no creation time
+        std::int64_t micros;
+        const SyncRow* row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows.size());
+    for (const SyncRow* row : rows) {
+        const std::optional<DateTime> created = createdAtOf(*row);
+        keyed.push_back({first != nullptr && !first(*row), !created,
+                         created ? created->toUtc().epochMicros : 0, row});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return std::tie(a.later, a.undated, a.micros, a.row->rowId) <
+               std::tie(b.later, b.undated, b.micros, b.row->rowId);
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        rows[i] = keyed[i].row;
+    }
 }
 
 }  // namespace kestrova::cloud_sync

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/time/date_time.h"
 #include "features/cloud_sync/models/sync_enums.h"
@@ -48,5 +49,10 @@ struct SyncRowsDownloadCursor {
 // Strict weak order for the import: rows by the time under "createdAt" in their data (earlier
 // first; missing or unparsable after every dated row), then by row id.
 bool byCreationThenSyncId(const SyncRow& a, const SyncRow& b);
+
+// Stable sort in that order, rows for which `first` holds ahead of the others; each row's time is
+// read once instead of at every comparison.
+void sortByCreationThenSyncId(std::vector<const SyncRow*>& rows,
+                              bool (*first)(const SyncRow&) = nullptr);
 
 }  // namespace kestrova::cloud_sync

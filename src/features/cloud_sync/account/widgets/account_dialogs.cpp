@@ -7,6 +7,7 @@
 
 #include "core/async/completer.h"
 #include "features/cloud_sync/account/widgets/account_styles.h"
+#include "features/cloud_sync/engine/sync_environment.h"
 
 namespace kestrova::cloud_account {
 namespace {
@@ -126,6 +127,23 @@ Task<bool> confirmAction(Gtk::Window* parent, std::string title, std::string mes
     dialog->show_all_children();
     const int response = co_await runDialog(dialog);
     co_return response == Gtk::RESPONSE_ACCEPT;
+}
+
+Task<bool> confirmSyncableFileSize(Gtk::Widget* context, std::int64_t byteSize) {
+    if (cloud_sync::isSyncableFileSize(byteSize)) {
+        co_return true;
+    }
+    if (context == nullptr || !context->get_mapped()) {
+        co_return false;  // the screen has gone: nobody to tell
+    }
+    auto* parent = dynamic_cast<Gtk::Window*>(context->get_toplevel());
+    auto dialog = makeDialog(parent, cloud_sync::kFileTooLargeTitle);
+    dialog->get_content_area()->set_border_width(24);
+    addText(*dialog->get_content_area(), cloud_sync::kFileTooLargeText);
+    dialog->add_button("OK", Gtk::RESPONSE_OK);
+    dialog->show_all_children();
+    co_await runDialog(dialog);
+    co_return false;
 }
 
 Task<bool> askCloudSyncInvite(Gtk::Window* parent) {

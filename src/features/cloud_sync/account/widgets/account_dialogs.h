@@ -8,6 +8,7 @@
 #include <gtkmm/progressbar.h>
 #include <gtkmm/window.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +41,11 @@ Task<std::optional<cloud_sync::AccountMismatchChoice>> askAccountMismatchChoice(
 // "Remove the notes from this device?"; false for "Cancel" or a dismissal.
 Task<bool> confirmRemoveLocalNotes(Gtk::Window* parent, std::optional<std::string> ownerEmail,
                                    std::optional<std::string> signedInEmail);
+
+// True when a file of `byteSize` bytes may be attached with sync (under 50 MiB). A larger one
+// answers false after telling the user ("File Too Large") while `context` is still on screen.
+// The attachment paths ask before they store a picked, pasted or dropped file.
+Task<bool> confirmSyncableFileSize(Gtk::Widget* context, std::int64_t byteSize);
 
 // Shows the recovery's phases until it succeeds or fails; closes with "Close" at the end.
 class DbRecoveryProgressDialog : public Gtk::Dialog {

@@ -1,0 +1,58 @@
+// Differential: tryReadJson against nlohmann's parse, jsonText against dump().
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core/json/json_reader.h"
+#include "core/json/json_writer.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+bool sameValue(const Json& a, const Json& b) {
+    if (a.type() != b.type() || a.size() != b.size()) {
+        return false;
+    }
+    if (a.is_object()) {
+        auto ib = b.begin();
+        for (auto ia = a.begin(); ia != a.end(); ++ia, ++ib) {
+            if (ia.key() != ib.key() || !sameValue(ia.value(), ib.value())) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (a.is_array()) {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!sameValue(a[i], b[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return a.is_number_float() ? a.dump() == b.dump() : a == b;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // The library would only differ past the depth bound, where ours stops on purpose.
+    kestrova::JsonReadFailure failure = kestrova::JsonReadFailure::malformed;
+    const auto ours = kestrova::tryReadJson<Json>(text, &failure);
+    if (!ours && failure == kestrova::JsonReadFailure::tooDeep) {
+        return 0;
+    }
+    const Json theirs = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (ours.has_value() == theirs.is_discarded()) {
+        std::abort();
+    }
+    if (ours) {
+        if (!sameValue(*ours, theirs) || kestrova::jsonText(*ours) != ours->dump()) {
+            std::abort();
+        }
+    }
+    return 0;
+}

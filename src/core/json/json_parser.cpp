@@ -1,0 +1,435 @@
+#include "core/json/json_parser.h"
+
+#include "core/json/json_plain_bytes.h"
+
+#include <locale.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace kestrova::json_detail {
+namespace {
+
+unsigned char byteAt(const char* p) {
+    return static_cast<unsigned char>(*p);
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+void appendUtf8(std::string& out, int codepoint) {
+    const auto c = static_cast<unsigned>(codepoint);
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The C locale for decimal points, whatever locale the toolkit set for the process. Created once
+// and never freed: a read-only handle for the life of the process.
+locale_t cLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+template <class J>
+class Parser {
+  public:
+    Parser(std::string_view text, int maxDepth)
+        : p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
+
+    ParseOutcome run(J& out) {
+        if (p_ != end_ && byteAt(p_) == 0xEF) {
+            if (end_ - p_ < 3 || byteAt(p_ + 1) != 0xBB || byteAt(p_ + 2) != 0xBF) {
+                return ParseOutcome::malformed;
+            }
+            p_ += 3;
+        }
+        if (!value(out, 0)) {
+            return failure_;
+        }
+        skipSpace();
+        // A NUL byte ends the input, as it does for the library's own lexer.
+        return p_ == end_ || *p_ == '\0' ? ParseOutcome::ok : ParseOutcome::malformed;
+    }
+
+  private:
+    bool fail(ParseOutcome outcome = ParseOutcome::malformed) {
+        failure_ = outcome;
+        return false;
+    }
+
+    void skipSpace() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) {
+            ++p_;
+        }
+    }
+
+    bool literal(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+            std::string_view(p_, word.size()) != word) {
+            return fail();
+        }
+        p_ += word.size();
+        return true;
+    }
+
+    bool value(J& out, int depth) {
+        skipSpace();
+        if (p_ == end_) {
+            return fail();
+        }
+        switch (*p_) {
+            case '{':
+                return object(out, depth);
+            case '[':
+                return array(out, depth);
+            case '"': {
+                std::string text;
+                if (!string(text)) {
+                    return false;
+                }
+                out = J(std::move(text));
+                return true;
+            }
+            case 't':
+                out = true;
+                return literal("true");
+            case 'f':
+                out = false;
+                return literal("false");
+            case 'n':
+                out = nullptr;
+                return literal("null");
+            default:
+                if (*p_ == '-' || isDigit(*p_)) {
+                    return number(out);
+                }
+                return fail();
+        }
+    }
+
+    bool object(J& out, int depth) {
+        if (depth >= maxDepth_) {
+            return fail(ParseOutcome::tooDeep);
+        }
+        ++p_;
+        out = J(J::value_t::object);
+        skipSpace();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        while (true) {
+            skipSpace();
+            if (p_ == end_ || *p_ != '"') {
+                return fail();
+            }
+            std::string key;
+            if (!string(key)) {
+                return false;
+            }
+            skipSpace();
+            if (p_ == end_ || *p_ != ':') {
+                return fail();
+            }
+            ++p_;
+            // A repeated key keeps its first place and takes the last value.
+            if (!value(out[std::move(key)], depth + 1)) {
+                return false;
+            }
+            skipSpace();
+            if (p_ == end_) {
+                return fail();
+            }
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ == '}') {
+                ++p_;
+                return true;
+            }
+            return fail();
+        }
+    }
+
+    bool array(J& out, int depth) {
+        if (depth >= maxDepth_) {
+            return fail(ParseOutcome::tooDeep);
+        }
+        ++p_;
+        out = J(J::value_t::array);
+        auto& items = out.template get_ref<typename J::array_t&>();
+        skipSpace();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        while (true) {
+            items.emplace_back();
+            if (!value(items.back(), depth + 1)) {
+                return false;
+            }
+            skipSpace();
+            if (p_ == end_) {
+                return fail();
+            }
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ == ']') {
+                ++p_;
+                return true;
+            }
+            return fail();
+        }
+    }
+
+    bool string(std::string& out) {
+        ++p_;
+        while (true) {
+            const char* run = p_;
+            p_ = plainRunEnd(p_, end_);
+            out.append(run, p_);
+            if (p_ == end_) {
+                return fail();
+            }
+            const unsigned char c = byteAt(p_);
+            if (c == '"') {
+                ++p_;
+                return true;
+            }
+            if (c == '\\') {
+                if (!escape(out)) {
+                    return false;
+                }
+            } else if (c < 0x20 || !multiByte(out)) {
+                return fail();
+            }
+        }
+    }
+
+    // One UTF-8 sequence of two to four bytes, as RFC 3629 allows them (no overlong forms, no
+    // surrogates, nothing past U+10FFFF).
+    bool multiByte(std::string& out) {
+        const unsigned char lead = byteAt(p_);
+        int extra = 2;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+        } else if (lead == 0xE0) {
+            low = 0xA0;
+        } else if (lead == 0xED) {
+            high = 0x9F;
+        } else if (lead >= 0xE1 && lead <= 0xEF) {
+        } else if (lead == 0xF0) {
+            extra = 3;
+            low = 0x90;
+        } else if (lead >= 0xF1 && lead <= 0xF3) {
+            extra = 3;
+        } else if (lead == 0xF4) {
+            extra = 3;
+            high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end_ - p_ < extra + 1) {
+            return false;
+        }
+        for (int i = 1; i <= extra; ++i) {
+            const unsigned char next = byteAt(p_ + i);
+            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
+                return false;
+            }
+        }
+        out.append(p_, static_cast<std::size_t>(extra + 1));
+        p_ += extra + 1;
+        return true;
+    }
+
+    bool hex4(int& codepoint) {
+        if (end_ - p_ < 4) {
+            return false;
+        }
+        codepoint = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexValue(p_[i]);
+            if (digit < 0) {
+                return false;
+            }
+            codepoint = codepoint * 16 + digit;
+        }
+        p_ += 4;
+        return true;
+    }
+
+    bool escape(std::string& out) {
+        ++p_;
+        if (p_ == end_) {
+            return fail();
+        }
+        switch (*p_++) {
+            case '"':
+                out += '"';
+                return true;
+            case '\\':
+                out += '\\';
+                return true;
+            case '/':
+                out += '/';
+                return true;
+            case 'b':
+                out += '\b';
+                return true;
+            case 'f':
+                out += '\f';
+                return true;
+            case 'n':
+                out += '\n';
+                return true;
+            case 'r':
+                out += '\r';
+                return true;
+            case 't':
+                out += '\t';
+                return true;
+            case 'u':
+                break;
+            default:
+                return fail();
+        }
+        int codepoint = 0;
+        if (!hex4(codepoint)) {
+            return fail();
+        }
+        if (codepoint >= 0xD800 && codepoint <= 0xDBFF) {
+            int low = 0;
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') {
+                return fail();
+            }
+            p_ += 2;
+            if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) {
+                return fail();
+            }
+            codepoint = 0x10000 + ((codepoint - 0xD800) << 10) + (low - 0xDC00);
+        } else if (codepoint >= 0xDC00 && codepoint <= 0xDFFF) {
+            return fail();
+        }
+        appendUtf8(out, codepoint);
+        return true;
+    }
+
+    bool digits() {
+        if (p_ == end_ || !isDigit(*p_)) {
+            return fail();
+        }
+        while (p_ != end_ && isDigit(*p_)) {
+            ++p_;
+        }
+        return true;
+    }
+
+    bool number(J& out) {
+        const char* start = p_;
+        const bool negative = *p_ == '-';
+        if (negative) {
+            ++p_;
+        }
+        if (p_ != end_ && *p_ == '0') {
+            ++p_;
+        } else if (!digits()) {
+            return false;
+        }
+        bool integral = true;
+        if (p_ != end_ && *p_ == '.') {
+            integral = false;
+            ++p_;
+            if (!digits()) {
+                return false;
+            }
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            integral = false;
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) {
+                ++p_;
+            }
+            if (!digits()) {
+                return false;
+            }
+        }
+        if (integral) {
+            // Integers that do not fit read as doubles, like the library's own parser.
+            if (negative) {
+                std::int64_t number = 0;
+                if (std::from_chars(start, p_, number).ec == std::errc()) {
+                    out = J(static_cast<typename J::number_integer_t>(number));
+                    return true;
+                }
+            } else {
+                std::uint64_t number = 0;
+                if (std::from_chars(start, p_, number).ec == std::errc()) {
+                    out = J(static_cast<typename J::number_unsigned_t>(number));
+                    return true;
+                }
+            }
+        }
+        const std::string token(start, p_);
+        const double number = strtod_l(token.c_str(), nullptr, cLocale());
+        if (!std::isfinite(number)) {
+            return fail();
+        }
+        out = J(static_cast<typename J::number_float_t>(number));
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+    int maxDepth_;
+    ParseOutcome failure_ = ParseOutcome::malformed;
+};
+
+}  // namespace
+
+template <class J>
+ParseOutcome parseJsonText(std::string_view text, int maxDepth, J& out) {
+    return Parser<J>(text, maxDepth).run(out);
+}
+
+template ParseOutcome parseJsonText<nlohmann::json>(std::string_view, int, nlohmann::json&);
+template ParseOutcome parseJsonText<nlohmann::ordered_json>(std::string_view, int,
+                                                            nlohmann::ordered_json&);
+
+}  // namespace kestrova::json_detail

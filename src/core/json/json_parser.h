@@ -1,0 +1,21 @@
+// The parser behind json_reader.h: one pass over the text that builds the value directly,
+// copying runs of plain string bytes at once instead of feeding a token buffer byte by byte (the
+// library's own lexer spends most of its time there on the large payloads sync moves). It accepts
+// and produces exactly what nlohmann's parser does: the same grammar, a leading byte order mark,
+// strict UTF-8 in strings, surrogate pairs in escapes, integers as unsigned or signed with a
+// fall-back to double on overflow, a non-finite double refused, and a repeated key keeping its
+// first place with the last value. Only json_reader.cpp calls it.
+#pragma once
+
+#include <string_view>
+
+namespace kestrova::json_detail {
+
+enum class ParseOutcome { ok, malformed, tooDeep };
+
+// Parses the whole text into `out`; containers nested deeper than `maxDepth` give tooDeep as
+// soon as the first one is met.
+template <class J>
+ParseOutcome parseJsonText(std::string_view text, int maxDepth, J& out);
+
+}  // namespace kestrova::json_detail

@@ -1,0 +1,365 @@
+// The reader's parser and the compact writer against nlohmann's own parse and dump: the same
+// value (type for type, key order included) or the same refusal, for hand-picked edge cases and
+// for generated documents and their mutations.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/json/json_reader.h"
+#include "core/json/json_writer.h"
+
+namespace kestrova {
+namespace {
+
+using OJson = nlohmann::ordered_json;
+
+// Equal values of equal types all the way down (nlohmann's == takes 1u and 1 as equal).
+template <class J>
+bool sameValue(const J& a, const J& b) {
+    if (a.type() != b.type()) {
+        return false;
+    }
+    if (a.is_object()) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        auto ib = b.begin();
+        for (auto ia = a.begin(); ia != a.end(); ++ia, ++ib) {
+            if (ia.key() != ib.key() || !sameValue(ia.value(), ib.value())) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!sameValue(a[i], b[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (a.is_number_float()) {
+        // Bit for bit: -0.0 and 0.0 differ in text.
+        return a.dump() == b.dump();
+    }
+    return a == b;
+}
+
+template <class J>
+void expectSameParse(const std::string& text) {
+    SCOPED_TRACE(::testing::PrintToString(text.substr(0, 80)));
+    const J expected = J::parse(text.begin(), text.end(), nullptr, false);
+    const std::optional<J> actual = tryReadJson<J>(text);
+    ASSERT_EQ(actual.has_value(), !expected.is_discarded());
+    if (actual) {
+        EXPECT_TRUE(sameValue(*actual, expected)) << actual->dump() << " vs " << expected.dump();
+    }
+}
+
+void expectSameText(const OJson& value) {
+    std::string expected;
+    bool expectedThrows = false;
+    try {
+        expected = value.dump();
+    } catch (const nlohmann::json::type_error&) {
+        expectedThrows = true;
+    }
+    SCOPED_TRACE(expectedThrows ? std::string("(throws)") : expected.substr(0, 80));
+    if (expectedThrows) {
+        EXPECT_THROW(jsonText(value), nlohmann::json::type_error);
+    } else {
+        EXPECT_EQ(jsonText(value), expected);
+        EXPECT_EQ(jsonText(nlohmann::json(value)), nlohmann::json(value).dump());
+    }
+}
+
+TEST(JsonText, EdgeCasesParseAsTheLibraryParsesThem) {
+    const std::vector<std::string> texts = {
+        "",
+        " ",
+        "null",
+        "true",
+        "false",
+        "nul",
+        "truex",
+        "[truex]",
+        "0",
+        "-0",
+        "01",
+        "-",
+        "-a",
+        "1.",
+        ".5",
+        "+1",
+        "1e",
+        "1e+",
+        "1E-2",
+        "2.5e10",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "18446744073709551615",
+        "18446744073709551616",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "123456789012345678901234567890",
+        "0.1",
+        "3.14159265358979323846",
+        R"("")",
+        R"("a\"b\\c\/d\b\f\n\r\t")",
+        R"("\u0041\u00e9\u20AC")",
+        R"("\u0000x")",
+        R"("\ud83d\ude00")",
+        R"("\ud83d")",
+        R"("\ud83dx")",
+        R"("\ude00")",
+        R"("\ud83d\u0041")",
+        R"("\u12")",
+        R"("\x")",
+        "\"tab\there\"",
+        "\"nl\nhere\"",
+        "\"caf\xC3\xA9\"",
+        "\"\xC3\"",
+        "\"\xC0\xAF\"",
+        "\"\xED\xA0\x80\"",
+        "\"\xF4\x90\x80\x80\"",
+        "\"\xF0\x9F\x98\x80\"",
+        "\"\xE0\x80\xAF\"",
+        "\"\xEF\xBF\xBF\"",
+        "\"\x7F\"",
+        "\xEF\xBB\xBF{}",
+        "\xEF\xBB{}",
+        " \xEF\xBB\xBF{}",
+        "{}",
+        "[]",
+        "{ }",
+        "[ ]",
+        "[1,]",
+        "[,1]",
+        "{\"a\":1,}",
+        "{\"a\" 1}",
+        "{a:1}",
+        "{\"a\":1}x",
+        "{\"a\":1} ",
+        "{\"a\":1}\n\t\r",
+        std::string("{\"a\":1}\0junk", 12),
+        std::string("[1\0]", 4),
+        std::string("\0", 1),
+        R"({"k":1,"k":2,"j":3})",
+        R"({"b":{"x":[1,{"y":null}]},"a":[]})",
+        R"([1, 2.0, -3, "x", true, null, {}, []])",
+        "[1 2]",
+        "{\"a\":1 \"b\":2}",
+        "[\"unterminated",
+        "[1]]",
+        "{\"a\":[}",
+        "  [ 1 , [ 2 , [ 3 ] ] ]  ",
+        "1 2",
+        "/* c */ 1",
+        "NaN",
+        "Infinity",
+        "[1e5, 1E5, 1e-5, 0e0, -0.0, 0.000001]",
+    };
+    for (const std::string& text : texts) {
+        expectSameParse<OJson>(text);
+        expectSameParse<nlohmann::json>(text);
+    }
+    // Plain bytes are scanned eight at a time: a special byte anywhere around those steps.
+    for (const std::string special : {"\\n", "\"", "\x01", "\xC3\xA9", "\xFF", "\x7F", "\t"}) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            std::string body(20, 'b');
+            body.insert(at, special);
+            expectSameParse<OJson>("[\"" + body + "\"]");
+            expectSameText(OJson(body));
+        }
+    }
+}
+
+// Random documents: strings with escapes, control bytes, multi-byte and invalid sequences,
+// numbers of every kind, nesting; each written, then cut and mutated byte by byte.
+class Generator {
+  public:
+    explicit Generator(unsigned seed) : random_(seed) {}
+
+    std::string document(int depth = 0) {
+        switch (pick(depth > 4 ? 5 : 7)) {
+            case 0:
+                return "null";
+            case 1:
+                return pick(2) ? "true" : "false";
+            case 2:
+                return number();
+            case 3:
+            case 4:
+                return stringText();
+            case 5: {
+                std::string text = "[";
+                const int n = pick(5);
+                for (int i = 0; i < n; ++i) {
+                    text += (i ? "," : "") + space() + document(depth + 1) + space();
+                }
+                return text + "]";
+            }
+            default: {
+                std::string text = "{";
+                const int n = pick(5);
+                for (int i = 0; i < n; ++i) {
+                    text += (i ? "," : "") + stringText() + space() + ":" + document(depth + 1);
+                }
+                return text + "}";
+            }
+        }
+    }
+
+    std::string mutate(std::string text) {
+        if (text.empty()) {
+            return text;
+        }
+        const std::size_t at = static_cast<std::size_t>(pick(static_cast<int>(text.size())));
+        switch (pick(4)) {
+            case 0:
+                return text.substr(0, at);
+            case 1:
+                text.erase(at, 1);
+                return text;
+            case 2:
+                text[at] = static_cast<char>(pick(256));
+                return text;
+            default:
+                text.insert(at, 1, "{}[]\",:\\0-e.u"[pick(14)]);
+                return text;
+        }
+    }
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+
+  private:
+    std::string space() {
+        static const char* kSpaces[] = {"", "", " ", "\n", "\t", "\r\n "};
+        return kSpaces[pick(6)];
+    }
+
+    std::string number() {
+        static const char* kNumbers[] = {"0",
+                                         "-0",
+                                         "7",
+                                         "-12",
+                                         "4294967296",
+                                         "1.5",
+                                         "-2.25",
+                                         "1e3",
+                                         "2E-4",
+                                         "6.02e23",
+                                         "1e309",
+                                         "1e-320",
+                                         "0.1",
+                                         "99999999999999999999",
+                                         "-9223372036854775808",
+                                         "18446744073709551615"};
+        return kNumbers[pick(16)];
+    }
+
+    std::string stringText() {
+        static const char* kPieces[] = {"a",
+                                        "plain text ",
+                                        "\\\"",
+                                        "\\\\",
+                                        "\\/",
+                                        "\\n",
+                                        "\\u0001",
+                                        "\\u00e9",
+                                        "\\ud83d\\ude00",
+                                        "\\ud800",
+                                        "\xC3\xA9",
+                                        "\xE2\x82\xAC",
+                                        "\xF0\x9F\x98\x80",
+                                        "\xC3",
+                                        "\xFF",
+                                        "\x01",
+                                        "\x7F",
+                                        "\xED\xA0\x80",
+                                        "\t",
+                                        "QUJD+/=="};
+        std::string text = "\"";
+        const int n = pick(6);
+        for (int i = 0; i < n; ++i) {
+            text += kPieces[pick(20)];
+        }
+        return text + "\"";
+    }
+
+    std::mt19937 random_;
+};
+
+TEST(JsonText, GeneratedDocumentsAndMutationsParseAsTheLibraryParsesThem) {
+    Generator generator(20240611);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text = generator.document();
+        expectSameParse<OJson>(text);
+        std::string mutated = text;
+        for (int m = 0; m < 3; ++m) {
+            mutated = generator.mutate(mutated);
+            expectSameParse<OJson>(mutated);
+        }
+    }
+}
+
+TEST(JsonText, WriterWritesWhatDumpWrites) {
+    const std::vector<OJson> values = {
+        nullptr,
+        true,
+        false,
+        0,
+        -1,
+        std::int64_t{-9223372036854775807LL - 1},
+        std::uint64_t{18446744073709551615ULL},
+        1.5,
+        -0.0,
+        1e300,
+        0.1,
+        std::numeric_limits<double>::quiet_NaN(),
+        "",
+        "plain",
+        "q\"b\\s/",
+        "\b\f\n\r\t\x01\x1f\x7f",
+        "caf\xC3\xA9 \xF0\x9F\x98\x80",
+        "bad \xC3",
+        "bad \xFF here",
+        "\xED\xA0\x80",
+        OJson::object(),
+        OJson::array(),
+        OJson::binary({1, 2, 3}),
+        OJson{{"z", 1}, {"a", {1, "two", nullptr, {{"k", "v\n"}}}}, {"m", 2.5}},
+        OJson{{"bad\xFF", 1}},
+    };
+    for (const OJson& value : values) {
+        expectSameText(value);
+    }
+    // Values read back from generated text (mutations that still parse included).
+    Generator generator(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text = generator.document();
+        if (generator.pick(2) == 0) {
+            text = generator.mutate(text);
+        }
+        if (const auto value = tryReadJson<OJson>(text)) {
+            expectSameText(*value);
+        }
+    }
+}
+
+TEST(JsonText, StringsWithInvalidUtf8AreRefusedLikeDump) {
+    std::string out = "[";
+    EXPECT_THROW(appendJsonString(out, "ok \xC3"), nlohmann::json::type_error);
+    appendJsonString(out, "ok \xC3\xA9");
+    EXPECT_EQ(out, "[\"ok \xC3\xA9\"");
+}
+
+}  // namespace
+}  // namespace kestrova
