@@ -73,9 +73,6 @@ struct _MyApplication {
     char** entrypoint_arguments;
     // The one main window once built (a weak pointer: the application owns it).
     GtkWindow* window;
-    // Set once the window has been built: the engine runs the application once per process, so
-    // a request that arrives after the window closed (the app is ending) builds no second one.
-    gboolean window_built;
 };
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
@@ -118,12 +115,8 @@ static void my_application_activate(GApplication* application) {
         gtk_window_present(self->window);
         return;
     }
-    if (self->window_built) {
-        return;
-    }
     GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
     self->window = window;
-    self->window_built = TRUE;
     g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&self->window));
 
     gboolean is_x11 = FALSE;
@@ -288,7 +281,6 @@ static void my_application_class_init(MyApplicationClass* klass) {
 
 static void my_application_init(MyApplication* self) {
     self->window = nullptr;
-    self->window_built = FALSE;
 }
 
 GApplicationFlags my_application_flags(gboolean diagnostic_run) {
