@@ -290,10 +290,7 @@ GApplicationFlags my_application_flags(gboolean diagnostic_run) {
 MyApplication* my_application_new(void) {
     // Set before the application object exists so GLib and the desktop see this name.
     g_set_prgname(kApplicationId);
-    // An empty variable is a normal start, as the application itself reads it.
-    const char* selfTest = g_getenv(kSelfTestVariable);
-    const GApplicationFlags flags =
-        my_application_flags(selfTest != nullptr && selfTest[0] != '\0');
+    const GApplicationFlags flags = my_application_flags(g_getenv(kSelfTestVariable) != nullptr);
     return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", kApplicationId,
                                        "flags", flags, nullptr));
 }
