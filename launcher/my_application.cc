@@ -4,10 +4,8 @@
 #include <gdk/gdkx.h>
 #endif
 
-#include <memory>
 #include <string>
 
-#include "engine/method_channel.h"
 #include "engine/project.h"
 #include "engine/view.h"
 #include "generated_plugin_registrant.h"
@@ -21,49 +19,6 @@ constexpr const char* kHeaderBarWindowManager = "GNOME Shell";
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 720;
 constexpr const char* kViewBackground = "#000000";
-// Channels of the running application that take what a later start hands over.
-constexpr const char* kLinksChannel = "app.kestrova/links";
-constexpr const char* kLaunchChannel = "app.kestrova/launch";
-// A diagnostic run that never shows the application keeps to its own process.
-constexpr const char* kSelfTestVariable = "KESTROVA_LLAMA_SELF_TEST";
-// How long a handed-over request waits for the application to finish starting.
-constexpr int kHandOverRetryMs = 250;
-constexpr int kHandOverAttempts = 240;
-
-// Sends one call to the application, again later while it is still starting and has no handler
-// for the channel yet.
-void sendWhenHandled(std::string channel, std::string method, nlohmann::json arguments,
-                     int attemptsLeft) {
-    kestrova::engine::Messenger::instance().send(
-        channel, {method, arguments},
-        [channel, method, arguments, attemptsLeft](kestrova::engine::MethodResponse response) {
-            if (!response.isError() ||
-                response.errorCode != kestrova::engine::kMissingHandlerCode || attemptsLeft <= 1) {
-                return;
-            }
-            struct Retry {
-                std::string channel, method;
-                nlohmann::json arguments;
-                int attemptsLeft;
-            };
-            auto retry =
-                std::make_unique<Retry>(Retry{channel, method, arguments, attemptsLeft - 1});
-            // The timer owns the request until it fires (its destroy notify frees it).
-            g_timeout_add_full(
-                G_PRIORITY_DEFAULT, kHandOverRetryMs,
-                [](gpointer data) -> gboolean {
-                    const auto* r = static_cast<const Retry*>(data);
-                    sendWhenHandled(r->channel, r->method, r->arguments, r->attemptsLeft);
-                    return G_SOURCE_REMOVE;
-                },
-                retry.release(),
-                [](gpointer data) { std::unique_ptr<Retry>(static_cast<Retry*>(data)).reset(); });
-        });
-}
-
-bool isAppLink(const char* argument) {
-    return g_ascii_strncasecmp(argument, "kestrova:", 9) == 0;
-}
 
 }  // namespace
 
@@ -71,8 +26,6 @@ struct _MyApplication {
     GtkApplication parent_instance;
     // The arguments after the program name, handed to the application's entry point.
     char** entrypoint_arguments;
-    // The one main window once built (a weak pointer: the application owns it).
-    GtkWindow* window;
 };
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
@@ -109,15 +62,7 @@ static void set_window_icon(GtkWindow* window) {
 
 static void my_application_activate(GApplication* application) {
     MyApplication* self = MY_APPLICATION(application);
-    // A later start only brings the one window forward: a second window would be a second app
-    // over the same notes.
-    if (self->window != nullptr) {
-        gtk_window_present(self->window);
-        return;
-    }
     GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
-    self->window = window;
-    g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&self->window));
 
     gboolean is_x11 = FALSE;
     const char* wm_name = nullptr;
@@ -160,65 +105,6 @@ static void my_application_activate(GApplication* application) {
     gtk_widget_grab_focus(GTK_WIDGET(view));
 }
 
-// Links opened while the application runs (the browser handing back a sign-in link) go to its
-// links channel.
-static void my_application_open(GApplication* application, GFile** files, gint count,
-                                const gchar* hint) {
-    (void)hint;
-    MyApplication* self = MY_APPLICATION(application);
-    if (self->window == nullptr) {
-        g_application_activate(application);
-    }
-    for (gint i = 0; i < count; ++i) {
-        g_autofree char* uri = g_file_get_uri(files[i]);
-        if (uri != nullptr && isAppLink(uri)) {
-            sendWhenHandled(kLinksChannel, "open", uri, kHandOverAttempts);
-        }
-    }
-    if (self->window != nullptr) {
-        gtk_window_present(self->window);
-    }
-}
-
-// "runner --capture" while the application runs: the capture field of the running window.
-static void capture_activated(GSimpleAction* action, GVariant* parameter, gpointer data) {
-    (void)action;
-    (void)parameter;
-    MyApplication* self = MY_APPLICATION(data);
-    if (self->window == nullptr) {
-        g_application_activate(G_APPLICATION(self));
-    }
-    if (self->window != nullptr) {
-        gtk_window_present(self->window);
-    }
-    sendWhenHandled(kLaunchChannel, "capture", nullptr, kHandOverAttempts);
-}
-
-// In a later start, hands the links, the capture request or a plain start to the running
-// application and ends.
-static void hand_over(GApplication* application, gchar** arguments) {
-    GPtrArray* links = g_ptr_array_new_with_free_func(g_object_unref);
-    gboolean capture = FALSE;
-    for (gchar** a = arguments; a != nullptr && *a != nullptr; ++a) {
-        if (isAppLink(*a)) {
-            g_ptr_array_add(links, g_file_new_for_uri(*a));
-        } else if (g_strcmp0(*a, "--capture") == 0) {
-            capture = TRUE;
-        }
-    }
-    if (links->len > 0) {
-        g_application_open(application, reinterpret_cast<GFile**>(links->pdata),
-                           static_cast<gint>(links->len), "");
-    }
-    if (capture) {
-        g_action_group_activate_action(G_ACTION_GROUP(application), "capture", nullptr);
-    }
-    if (links->len == 0 && !capture) {
-        g_application_activate(application);
-    }
-    g_ptr_array_unref(links);
-}
-
 // Takes the command line as it is: every argument after the program name goes to the application
 // unparsed, so options meant for it never trip GTK's own option handling.
 static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments,
@@ -238,21 +124,13 @@ static gboolean my_application_local_command_line(GApplication* application, gch
         return TRUE;
     }
 
-    if (g_application_get_is_remote(application)) {
-        hand_over(application, self->entrypoint_arguments);
-    } else {
-        g_application_activate(application);
-    }
+    g_application_activate(application);
     *exit_status = 0;
     return TRUE;
 }
 
 static void my_application_startup(GApplication* application) {
     G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
-    static const GActionEntry kActions[] = {
-        {"capture", capture_activated, nullptr, nullptr, nullptr, {0, 0, 0}}};
-    g_action_map_add_action_entries(G_ACTION_MAP(application), kActions, G_N_ELEMENTS(kActions),
-                                    application);
 }
 
 static void my_application_shutdown(GApplication* application) {
@@ -262,35 +140,24 @@ static void my_application_shutdown(GApplication* application) {
 static void my_application_dispose(GObject* object) {
     MyApplication* self = MY_APPLICATION(object);
     g_clear_pointer(&self->entrypoint_arguments, g_strfreev);
-    if (self->window != nullptr) {
-        g_object_remove_weak_pointer(G_OBJECT(self->window),
-                                     reinterpret_cast<gpointer*>(&self->window));
-        self->window = nullptr;
-    }
     G_OBJECT_CLASS(my_application_parent_class)->dispose(object);
 }
 
 static void my_application_class_init(MyApplicationClass* klass) {
     G_APPLICATION_CLASS(klass)->startup = my_application_startup;
     G_APPLICATION_CLASS(klass)->activate = my_application_activate;
-    G_APPLICATION_CLASS(klass)->open = my_application_open;
     G_APPLICATION_CLASS(klass)->local_command_line = my_application_local_command_line;
     G_APPLICATION_CLASS(klass)->shutdown = my_application_shutdown;
     G_OBJECT_CLASS(klass)->dispose = my_application_dispose;
 }
 
 static void my_application_init(MyApplication* self) {
-    self->window = nullptr;
-}
-
-GApplicationFlags my_application_flags(gboolean diagnostic_run) {
-    return diagnostic_run ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_HANDLES_OPEN;
+    (void)self;
 }
 
 MyApplication* my_application_new(void) {
     // Set before the application object exists so GLib and the desktop see this name.
     g_set_prgname(kApplicationId);
-    const GApplicationFlags flags = my_application_flags(g_getenv(kSelfTestVariable) != nullptr);
     return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", kApplicationId,
-                                       "flags", flags, nullptr));
+                                       "flags", G_APPLICATION_NON_UNIQUE, nullptr));
 }

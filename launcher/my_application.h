@@ -8,16 +8,9 @@ G_BEGIN_DECLS
 
 G_DECLARE_FINAL_TYPE(MyApplication, my_application, MY, APPLICATION, GtkApplication)
 
-// Sets the program name and creates the application ("app.kestrova"). The application is unique
-// on the session bus: a later start hands its "kestrova:" links (open), "--capture" (the
-// "capture" action) or a plain start (activate, which brings the window forward) to the running
-// one and ends, so one set of notes never has two apps writing to it. The caller owns the
-// returned reference.
+// Sets the program name and creates the application ("app.kestrova", not unique). The caller
+// owns the returned reference.
 MyApplication* my_application_new(void);
-
-// The flags: unique and opening links, or, for a diagnostic run (the model self-test, which
-// prints a report and ends without a window), non-unique so it always runs in its own process.
-GApplicationFlags my_application_flags(gboolean diagnostic_run);
 
 // The title-bar rule: a header bar, except on an X11 screen whose window manager is not
 // "GNOME Shell", which gets a plain window title.

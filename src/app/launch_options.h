@@ -5,9 +5,6 @@
 
 namespace kestrova::app {
 
-// A later start of the launcher hands "--capture" to the running app here (method "capture").
-inline constexpr const char* kLaunchChannel = "app.kestrova/launch";
-
 struct LaunchOptions {
     // Straight into the capture box (`runner --capture`, the desktop's quick-capture action).
     bool capture = false;

@@ -7,8 +7,6 @@
 //                            window has been drawn after the first frame)
 //   KESTROVA_STANDIN_QUIT    when set, quits the default GApplication after the final report
 //   KESTROVA_STANDIN_HOLD    when set, waits until this file exists before quitting
-// Calls on the channels a later start hands over to (links, launch) are listed under
-// "handedOver" and the report is written again.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -19,7 +17,6 @@
 #include <string>
 
 #include "engine/engine_api.h"
-#include "engine/method_channel.h"
 #include "engine/view.h"
 
 namespace {
@@ -153,15 +150,6 @@ extern "C" KESTROVA_EXPORT void kestrova_entry(kestrova::engine::EngineHandle* e
     if (window != nullptr) {
         g_signal_connect(window, "map", G_CALLBACK(onWindowMapped), nullptr);
         g_signal_connect_after(window, "draw", G_CALLBACK(onWindowDrawn), nullptr);
-    }
-    for (const char* channel : {"app.kestrova/links", "app.kestrova/launch"}) {
-        kestrova::engine::Messenger::instance().setHandler(
-            channel, [channel](const kestrova::engine::MethodCall& call,
-                               std::shared_ptr<kestrova::engine::MethodReply> reply) {
-                probe().report["handedOver"].push_back({channel, call.method, call.arguments});
-                writeReport();
-                reply->success();
-            });
     }
     writeReport();
 }

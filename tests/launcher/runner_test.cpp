@@ -6,13 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "launcher/private_display.h"
 #include "launcher/subprocess.h"
-#include "my_application.h"
 
 namespace kestrova::testing {
 namespace {
@@ -113,7 +111,7 @@ TEST_F(RunnerTest, WindowAppearsOnlyAfterTheFirstFrameWithTheLauncherSettings) {
     EXPECT_EQ(r["background"], json({0.0, 0.0, 0.0, 1.0}));
     EXPECT_EQ(r["prgname"], "app.kestrova");
     EXPECT_EQ(r["applicationId"], "app.kestrova");
-    EXPECT_EQ(r["applicationFlags"], 4);  // unique, G_APPLICATION_HANDLES_OPEN
+    EXPECT_EQ(r["applicationFlags"], 32);  // G_APPLICATION_NON_UNIQUE only
     EXPECT_EQ(r["applicationType"], "MyApplication");
     // Xvfb runs no window manager, so GDK names none ("unknown"): on X11 anything but GNOME Shell
     // gets the plain title.
@@ -129,48 +127,35 @@ TEST_F(RunnerTest, PluginsRegisterInTheirFixedOrderBeforeTheApplicationStarts) {
     EXPECT_EQ(r["pluginsAtEntry"], json(kPluginOrder));
 }
 
-// One app per session: later starts hand their link, their capture request or a plain start to
-// the running app and end without a window of their own.
-TEST_F(RunnerTest, LaterStartsHandOverToTheRunningApp) {
+TEST_F(RunnerTest, TwoStartsGiveTwoIndependentProcessesAndWindows) {
     const fs::path hold = dir_ / "release";
-    const fs::path report = dir_ / "report-first.json";
-    auto env = environment(report);
-    env["KESTROVA_STANDIN_HOLD"] = hold.string();
-    ChildProcess first({kRunner, "first"}, env, dir_ / "output-first.txt");
-    const auto waitFor = [&](const std::function<bool(const json&)>& done) {
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    std::vector<fs::path> reports;
+    for (int i = 0; i < 2; ++i) {
+        reports.push_back(dir_ / ("report-" + std::to_string(i) + ".json"));
+        auto env = environment(reports.back());
+        env["KESTROVA_STANDIN_HOLD"] = hold.string();
+        children.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{kRunner, "instance-" + std::to_string(i)}, env,
+            dir_ / ("output-" + std::to_string(i) + ".txt")));
+        // The first window is up (and held open) before the second start.
         const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-        while (!done(readReport(report)) && std::chrono::steady_clock::now() < deadline &&
-               first.running()) {
+        while (!readReport(reports.back()).contains("width") &&
+               std::chrono::steady_clock::now() < deadline && children.back()->running()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return readReport(report);
-    };
-    ASSERT_TRUE(waitFor([](const json& r) { return r.contains("width"); }).contains("width"));
-
-    const std::string link = "kestrova://cloud-auth?code=abc&type=signup#access_token=t";
-    const std::vector<std::vector<std::string>> later = {{link}, {"--capture"}, {}};
-    for (const auto& args : later) {
-        ProcessResult result;
-        const json own =
-            run(args, result, {{"KESTROVA_STANDIN_REPORT", (dir_ / "own.json").string()}});
-        EXPECT_TRUE(result.exited && result.status == 0) << result.output;
-        EXPECT_TRUE(own.is_null()) << "a later start loaded the app itself: " << own.dump();
     }
-    const json r = waitFor(
-        [](const json& r) { return r.contains("handedOver") && r["handedOver"].size() >= 2; });
-    EXPECT_EQ(r["handedOver"], json({{"app.kestrova/links", "open", link},
-                                     {"app.kestrova/launch", "capture", nullptr}}));
     std::ofstream(hold) << "go";
-    const ProcessResult result = first.wait(kTimeout);
-    EXPECT_TRUE(result.exited && result.status == 0) << result.output;
-    EXPECT_EQ(readReport(report)["argv"], json({"first"}));
-    EXPECT_EQ(readReport(report)["firstFrames"], 1);
-}
-
-// The model self-test is a run of its own even while the app is open.
-TEST(RunnerFlags, DiagnosticRunsAreNotUnique) {
-    EXPECT_EQ(my_application_flags(FALSE), G_APPLICATION_HANDLES_OPEN);
-    EXPECT_EQ(my_application_flags(TRUE), G_APPLICATION_NON_UNIQUE);
+    std::vector<json> seen;
+    for (size_t i = 0; i < children.size(); ++i) {
+        ProcessResult result = children[i]->wait(kTimeout);
+        EXPECT_TRUE(result.exited && result.status == 0) << result.output;
+        seen.push_back(readReport(reports[i]));
+        ASSERT_TRUE(seen.back().contains("width")) << result.output;
+        EXPECT_EQ(seen.back()["argv"], json({"instance-" + std::to_string(i)}));
+        EXPECT_TRUE(seen.back()["windowVisibleAfterFirstFrame"].get<bool>());
+    }
+    EXPECT_NE(seen[0]["pid"], seen[1]["pid"]);
 }
 
 TEST_F(RunnerTest, GnomeShellOnX11KeepsTheHeaderBar) {

@@ -419,15 +419,6 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
             }
             reply->success();
         });
-    // "runner --capture" while the app runs: home, with the capture field focused.
-    engine::Messenger::instance().setHandler(
-        kLaunchChannel,
-        [this](const engine::MethodCall& call, std::shared_ptr<engine::MethodReply> reply) {
-            if (call.method == "capture") {
-                openCapture();
-            }
-            reply->success();
-        });
     Glib::signal_idle().connect_once([this] {
         for (const auto& link : takeStartupLinks()) {
             account_->openLink(link);
@@ -576,8 +567,6 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
     appScreenRegistry().setFactory(
         ScreenKind::home, [this, host](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
             auto screen = std::make_unique<home::HomeScreen>(container_, host);
-            homeScreen_ = screen.get();
-            homeScreenAlive_ = screen->liveness();
             screen->show();
             return screen;
         });
@@ -756,25 +745,10 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
     return page;
 }
 
-void MainApp::openCapture() {
-    // Going to the page shown would build it again and lose what it shows.
-    if (appRouter().currentLocation() != "/") {
-        appRouter().go("/");
-    }
-    // The home route's screen is built by the navigation; focus it once it is there.
-    Glib::signal_idle().connect_once([this] {
-        const auto alive = homeScreenAlive_.lock();
-        if (alive && *alive && homeScreen_ != nullptr) {
-            homeScreen_->focusComposer();
-        }
-    });
-}
-
 MainApp::~MainApp() {
     *alive_ = false;
     appScreenRegistry().setFactory(ScreenKind::home, {});
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
-    engine::Messenger::instance().setHandler(kLaunchChannel, {});
     brightness_.disconnect();
     noteChatSensitivity_.close();
     sensitiveFoldersListener_.close();

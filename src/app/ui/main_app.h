@@ -29,10 +29,6 @@ class RouterView;
 class ScreenRegistry;
 }  // namespace kestrova
 
-namespace kestrova::home {
-class HomeScreen;
-}  // namespace kestrova::home
-
 namespace kestrova::cloud_sync {
 class AppSyncEngine;
 }
@@ -108,10 +104,6 @@ class MainApp {
     std::shared_ptr<db::DatabaseLockRecovery> lockRecovery_;
     std::unique_ptr<ScreenRegistry> screens_;
     std::unique_ptr<RouterView> routerView_;
-    // The home screen shown last, for the capture request of a later start.
-    home::HomeScreen* homeScreen_ = nullptr;
-    std::weak_ptr<bool> homeScreenAlive_;
-    void openCapture();
     // Around the router's pages: the palette shortcuts and sheets.
     std::unique_ptr<FinderWiring> finder_;
     // Last in the frame: blanks the window while sensitive notes are shown and the app is away.

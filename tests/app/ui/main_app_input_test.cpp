@@ -18,7 +18,6 @@
 #include "core/async/run_until_complete.h"
 #include "db/app_database.h"
 #include "db/database_provider.h"
-#include "engine/method_channel.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
@@ -136,40 +135,6 @@ TEST_F(MainAppInputTest, ACaptureLaunchOpensWithTheCaptureFieldFocused) {
     Gtk::Widget* field = findNamed(*screen, "composer-field");
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return field->has_focus(); }, 3000));
-    closeWindow(app);
-}
-
-// A later start with --capture reaches the running app on its launch channel.
-TEST_F(MainAppInputTest, ACaptureRequestWhileRunningFocusesTheCaptureField) {
-    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr, LaunchOptions{});
-    showInWindow(app);
-    home::HomeScreen* screen = homeScreen(app);
-    ASSERT_NE(screen, nullptr);
-    Gtk::Widget* field = findNamed(*screen, "composer-field");
-    ASSERT_NE(field, nullptr);
-    gtk_test::pump(200);
-    ASSERT_FALSE(field->has_focus());
-    bool answered = false;
-    engine::Messenger::instance().send(
-        kLaunchChannel, {"capture", nullptr},
-        [&](const engine::MethodResponse& response) { answered = response.isSuccess(); });
-    EXPECT_TRUE(gtk_test::pumpUntil([&] { return answered && field->has_focus(); }, 3000));
-    EXPECT_EQ(homeScreen(app), screen);  // the page shown was kept, not built again
-
-    // From another page the request goes home first.
-    appRouter().go("/settings");
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return homeScreen(app) == nullptr; }, 3000));
-    answered = false;
-    engine::Messenger::instance().send(
-        kLaunchChannel, {"capture", nullptr},
-        [&](const engine::MethodResponse& response) { answered = response.isSuccess(); });
-    EXPECT_TRUE(gtk_test::pumpUntil(
-        [&] {
-            home::HomeScreen* home = homeScreen(app);
-            Gtk::Widget* shown = home != nullptr ? findNamed(*home, "composer-field") : nullptr;
-            return answered && shown != nullptr && shown->has_focus();
-        },
-        3000));
     closeWindow(app);
 }
 

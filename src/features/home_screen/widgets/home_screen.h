@@ -86,8 +86,6 @@ class HomeScreen : public Gtk::Box {
     CaptureComposerView* composer() { return composer_.get(); }
     // Puts the keyboard in the capture field (the quick-capture action).
     void focusComposer();
-    // Expires (or reads false) once the screen is gone: for holders of a plain pointer to it.
-    std::weak_ptr<bool> liveness() const { return alive_; }
 
     // The processing pane open beside a row (null while none is).
     ProcessingPaneView* processingPane() { return processing_; }
