@@ -2,12 +2,12 @@
 
 #include <gtkmm/window.h>
 
+#include "app/cloud_ai_wiring.h"
 #include "app/frame/ui/custom_snackbar.h"
 #include "core/platform/app_directories.h"
 #include "core/prefs/preferences_provider.h"
 #include "db/database_provider.h"
 #include "features/ai/chat/services/ai_chat_settings_store.h"
-#include "features/ai/cloud/bridge/cloud_selection.h"
 #include "features/ai/harness/memory/ai_memory_providers.h"
 #include "features/ai/harness/ui/ai_skills_and_memory_view.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
@@ -57,12 +57,15 @@ Task<void> saveDefaultModel(std::shared_ptr<ai::AiChatSettingsStore> store, std:
 
 std::vector<ProviderOverride> aiContainerOverrides(const std::filesystem::path& assets) {
     std::vector<ProviderOverride> overrides{
-        ai::cloudChatModelsProvider.overrideWithValue(ai::cloudChatModelInfo),
         ai::aiStorePortsProvider.overrideWith(
             [](Ref& ref) { return storePorts(&ref.container()); }),
     };
     if (!assets.empty()) {
         overrides.push_back(ai::aiAssetsRootProvider.overrideWithValue(assets));
+    }
+    // Selection offers and answers cloud ids once the account is signed in and not paused.
+    for (auto& cloud : cloudAiContainerOverrides()) {
+        overrides.push_back(std::move(cloud));
     }
     return overrides;
 }

@@ -6,6 +6,7 @@
 
 #include <sigc++/adaptors/track_obj.h>
 
+#include "app/cloud_ai_wiring.h"
 #include "app/frame/ui/app_frame.h"
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/prompts/root_prompt_controller.h"
@@ -291,6 +292,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     };
     account_ = std::make_unique<AccountWiring>(std::move(accountInputs));
     account_->installScreens();
+    cloudAiSignIn_ = std::make_unique<CloudAiSignInWatch>(container_, account_->account());
 
     appScreenRegistry().setFactory(
         ScreenKind::thoughtEditor,
@@ -758,6 +760,7 @@ MainApp::~MainApp() {
     }
     root_.reset();
     prompts_.reset();
+    cloudAiSignIn_.reset();
     account_.reset();
 }
 

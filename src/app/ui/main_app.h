@@ -60,6 +60,7 @@ namespace kestrova::app {
 
 class AccountWiring;
 class AppFrame;
+class CloudAiSignInWatch;
 class FinderWiring;
 class GtkRootPromptUi;
 class MainAppState;
@@ -122,6 +123,8 @@ class MainApp {
     std::unique_ptr<RootPromptController> prompts_;
     std::shared_ptr<cloud_sync::AppSyncEngine> syncEngine_;
     std::unique_ptr<AccountWiring> account_;
+    // Feeds sign-in changes to the container's cloud AI account.
+    std::unique_ptr<CloudAiSignInWatch> cloudAiSignIn_;
     std::unique_ptr<MainAppState> root_;
     std::unique_ptr<RootWindowAdapter> lifecycle_;
     sigc::connection brightness_;
