@@ -8,10 +8,6 @@ CloudTest::CloudTest() {
     client = std::make_unique<backend::BackendClient>(
         backend::BackendSettings{server.baseUrl(), server.publicKey()}, http, secrets);
     wait(client->auth().signUp("cloud@example.com", "correct horse"));
-    prefsDir = std::filesystem::temp_directory_path() /
-               ("kestrova-cloud-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(prefsDir);
     prefs = std::make_shared<PreferencesStore>(prefsDir);
 }
 

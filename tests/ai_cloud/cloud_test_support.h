@@ -20,6 +20,7 @@
 #include "services/backend/soup_http_client.h"
 #include "services/secure_storage/secret_store.h"
 #include "standin_backend.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::ai::testing {
 
@@ -74,7 +75,8 @@ class CloudTest : public ::testing::Test {
     std::vector<bool> tokenRequests;  // forceRefresh of each token request
     std::vector<std::string> statuses;
     std::vector<std::pair<std::string, std::int64_t>> billed;
-    std::filesystem::path prefsDir;
+    kestrova::testing::TempDir temp;
+    std::filesystem::path prefsDir = temp.path() / "prefs";
     std::shared_ptr<PreferencesStore> prefs;
 };
 

@@ -23,6 +23,7 @@
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/home_screen/widgets/markdown_text_field.h"
 #include "support/gtk_pump.h"
+#include "support/temp_dir.h"
 #include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
 
@@ -34,9 +35,7 @@ using namespace std::chrono_literals;
 
 fs::path scratch() {
     static const fs::path dir = [] {
-        const auto d =
-            fs::temp_directory_path() / ("kestrova-composer-ui-" + std::to_string(getpid()));
-        fs::create_directories(d);
+        const fs::path d = kestrova::testing::processTempDir();
         setenv("XDG_DATA_HOME", (d / "data").c_str(), 1);
         setenv("XDG_CACHE_HOME", (d / "cache").c_str(), 1);
         return d;

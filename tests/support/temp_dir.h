@@ -31,4 +31,11 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// One private folder for the whole test process, removed when the process ends (UI test programs
+// point the user data folders there before anything reads them).
+inline const std::filesystem::path& processTempDir() {
+    static const TempDir dir;
+    return dir.path();
+}
+
 }  // namespace kestrova::testing

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace kestrova::app::testing {
 
 inline std::filesystem::path privateDataHome() {
     static const std::filesystem::path dir = [] {
-        const auto d = std::filesystem::temp_directory_path() /
-                       ("kestrova-app-ui-" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
+        const auto d = kestrova::testing::processTempDir();
         setenv("XDG_DATA_HOME", d.c_str(), 1);
         return d;
     }();
