@@ -1,7 +1,9 @@
 // The rules of a reply's harness turn: budget, summary limits, tier, and a restored turn.
 #include <gtest/gtest.h>
 
+#include "features/ai/chat/services/ai_chat_local_runtime.h"
 #include "features/ai/chat/services/ai_chat_turn_assembly.h"
+#include "features/ai/chat/services/ai_chat_turn_service.h"
 
 namespace kestrova::ai {
 namespace {
@@ -101,6 +103,27 @@ TEST(TurnAssembly, InputsCarryTheFacts) {
     EXPECT_EQ(inputs.history[1].text, "hello");
     EXPECT_EQ(inputs.requestedContextTokens, 8192);
     EXPECT_EQ(turnMessagesOf(facts.history)[1].providerStateJson, "{}");
+}
+
+// The turn's request reaches the runtime with its profile and limits unchanged.
+TEST(TurnAssembly, GenerationRequestCrossesToTheRuntimeAsItIs) {
+    for (const auto profile :
+         {AiExecutionProfile::direct, AiExecutionProfile::grounded, AiExecutionProfile::deep}) {
+        AiTurnGenerateRequest turn;
+        turn.prompt = "Plan my week";
+        turn.executionProfile = profile;
+        turn.maxOutputTokens = 900;
+        turn.maxContinuationRounds = 3;
+        turn.decisions = std::make_shared<AiTurnDecisions>(false, false, false, "Plan my week");
+        const auto decisions = turn.decisions;
+        const LocalAiGenerateRequest request =
+            localRequestOf(AiChatTurnService::factsOf(std::move(turn)));
+        EXPECT_EQ(request.executionProfile, profile) << executionProfileName(profile);
+        EXPECT_EQ(request.prompt, "Plan my week");
+        EXPECT_EQ(request.maxOutputTokens, 900);
+        EXPECT_EQ(request.maxContinuationRounds, 3);
+        EXPECT_EQ(request.decisions, decisions);
+    }
 }
 
 }  // namespace

@@ -22,27 +22,27 @@ AiTurnTrace traceWith(int calls, bool wroteMemory = false, bool wroteSkill = fal
 
 TEST(ReviewTest, Plans) {
     AiReviewTracker tracker;
-    auto plan = tracker.plan("c", traceWith(0, true));
-    EXPECT_FALSE(plan.reviewMemory);
-    EXPECT_FALSE(plan.reviewSkills);
+    auto plan = tracker.recordTurn("c", traceWith(0, true));
+    EXPECT_FALSE(plan.memory);
+    EXPECT_FALSE(plan.skills);
     EXPECT_FALSE(plan.trace);
-    plan = tracker.plan("c", traceWith(3));
-    EXPECT_TRUE(plan.reviewMemory);
+    plan = tracker.recordTurn("c", traceWith(3));
+    EXPECT_TRUE(plan.memory);
     ASSERT_TRUE(plan.trace);
     EXPECT_EQ(plan.trace->calls.size(), 3u);
-    EXPECT_FALSE(tracker.plan("c", traceWith(0, true)).reviewSkills);  // accumulated list emptied
+    EXPECT_FALSE(tracker.recordTurn("c", traceWith(0, true)).skills);  // accumulated list emptied
 
     // Calls pile up only while skill reviews do not run: keep the newest 80.
     AiReviewTracker piling;
     auto big = traceWith(100);
     big.calls.back().name = "last";
-    const auto p = piling.plan("d", big);
+    const auto p = piling.recordTurn("d", big);
     ASSERT_EQ(p.trace->calls.size(), 80u);
     EXPECT_EQ(p.trace->calls.front().arguments["query"], "20");
     EXPECT_EQ(p.trace->calls.back().name, "last");
 
     AiReviewTracker managed;
-    EXPECT_FALSE(managed.plan("e", traceWith(4, false, true)).reviewSkills);
+    EXPECT_FALSE(managed.recordTurn("e", traceWith(4, false, true)).skills);
 }
 
 TEST(ReviewTest, ChangeLogAndInstructions) {

@@ -1,7 +1,8 @@
 // Next-step offers, the harness snapshot and memory access by side.
 #include <gtest/gtest.h>
 
-#include "features/ai/harness/common/ai_memory_access.h"
+#include "features/ai/harness/common/ai_title_prompt.h"
+#include "features/ai/harness/memory/ai_memory_access.h"
 #include "features/ai/harness/run/ai_harness_checkpoint.h"
 #include "features/ai/harness/run/ai_next_steps.h"
 
@@ -52,11 +53,12 @@ TEST(HarnessSnapshotTest, DocumentAndState) {
 
 TEST(MemoryAccessTest, BySide) {
     using T = AiMemoryTarget;
-    EXPECT_EQ(memoryAccessFor(SensitiveSide::normal, true).write,
+    EXPECT_EQ(AiMemoryAccess::of(SensitiveSide::normal, true).writable,
               (std::set<T>{T::memory, T::user}));
-    EXPECT_EQ(memoryAccessFor(SensitiveSide::sensitive, true).write, std::set<T>{T::sensitive});
-    EXPECT_TRUE(memoryAccessFor(SensitiveSide::sensitive, true).read.contains(T::sensitive));
-    EXPECT_TRUE(memoryAccessFor(SensitiveSide::sensitive, false).write.empty());
+    EXPECT_EQ(AiMemoryAccess::of(SensitiveSide::sensitive, true).writable,
+              std::set<T>{T::sensitive});
+    EXPECT_TRUE(AiMemoryAccess::of(SensitiveSide::sensitive, true).canRead(T::sensitive));
+    EXPECT_TRUE(AiMemoryAccess::of(SensitiveSide::sensitive, false).writable.empty());
     EXPECT_EQ(clipForTitlePrompt("  " + std::string(1201, 'a')), std::string(1200, 'a') + "…");
 }
 

@@ -5,10 +5,12 @@
 namespace kestrova::ai {
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 AiTurnTrace traceOf(int calls, bool wroteMemory = false, bool wroteSkill = false) {
     AiTurnTrace trace;
     for (int i = 0; i < calls; ++i) {
-        trace.calls.push_back(Json{{"n", i}});
+        trace.calls.push_back({"search", Json{{"n", i}}, Json::object()});
     }
     trace.wroteMemory = wroteMemory;
     trace.wroteSkill = wroteSkill;
@@ -25,7 +27,9 @@ TEST(ReviewTracker, AfterATurn) {
     EXPECT_TRUE(plan.memory);
     ASSERT_TRUE(plan.skills);
     ASSERT_EQ(plan.trace->calls.size(), 80u);
-    EXPECT_EQ(plan.trace->calls.front()["n"], 20);
+    EXPECT_EQ(plan.trace->calls.front().arguments["n"], 20);
+    EXPECT_TRUE(plan.trace->decisions.empty());
+    EXPECT_FALSE(plan.trace->wroteMemory || plan.trace->wroteSkill);
     EXPECT_EQ(tracker.traceFor("c")->calls.size(), 0u);
     // A turn that wrote a skill empties the gathered calls and adds none of its own.
     plan = tracker.recordTurn("c", traceOf(3, false, true));

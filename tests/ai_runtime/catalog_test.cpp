@@ -27,6 +27,40 @@ TEST(ModelCatalog, NineEntriesInOrderAndTheGgufOnesOffered) {
         "MiniCPM5-1B-Q8_0.gguf"));
 }
 
+// The catalogue's ratings are the harness's own type: the evidence kept by name and the tier the
+// turn engine reads come straight from an entry.
+TEST(ModelCatalog, RatingsCarryTheirEvidenceAndTier) {
+    using E = AiRatingEvidence;
+    struct Case {
+        const char* id;
+        E evidence;
+        E evidenceWithoutThinking;
+        AiHarnessTier tier;
+        const char* label;
+    };
+    const std::vector<Case> cases{
+        {"minicpm5-1b", E::estimated, E::derived, AiHarnessTier::compact,
+         "Intelligence 21 · Compact"},
+        {"gemma-4-e2b", E::supported, E::supported, AiHarnessTier::compact,
+         "Intelligence 19 · Compact"},
+        {"k2-horizon-7b", E::supported, E::unrated, AiHarnessTier::standard,
+         "Intelligence 50 · Standard"},
+        {"gemma-4-26b-a4b", E::estimated, E::unrated, AiHarnessTier::standard,
+         "Intelligence 40 · Standard"},
+    };
+    for (const auto& c : cases) {
+        const auto model = chatModelForId(c.id);
+        ASSERT_EQ(model.id, c.id);
+        EXPECT_EQ(model.rating.evidence, c.evidence) << c.id;
+        EXPECT_EQ(model.ratingWithoutThinking.evidence, c.evidenceWithoutThinking) << c.id;
+        EXPECT_EQ(model.rating.harnessTier(), c.tier) << c.id;
+        EXPECT_EQ(model.rating.intelligenceLabel(), c.label) << c.id;
+    }
+    EXPECT_EQ(AiModelRating{}.evidence, E::unrated);
+    EXPECT_EQ(chatModelForId("k2-horizon-7b").ratingWithoutThinking.intelligenceLabel(),
+              "Intelligence not rated");
+}
+
 TEST(ModelCatalog, IdsAreTrimmedAndUnknownIdsFallBack) {
     EXPECT_EQ(chatModelForId(" minicpm5-1b ").id, "minicpm5-1b");
     EXPECT_EQ(chatModelForId("nope").id, "gemma-4-e2b");

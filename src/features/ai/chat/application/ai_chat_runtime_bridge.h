@@ -1,6 +1,6 @@
-// One generation request between the turn engine's pipeline and a model runtime, in plain terms
-// both sides can include (their request types and execution profiles share names but not
-// definitions).
+// One generation request between the turn engine's pipeline and a model runtime, as the chat's
+// turn service hands it over: the chat's own messages and images, and the engine's profile and
+// decisions as they are.
 #pragma once
 
 #include <functional>
@@ -12,6 +12,7 @@
 #include "core/async/stream.h"
 #include "core/async/task.h"
 #include "features/ai/chat/application/ai_chat_turn_facts.h"
+#include "features/ai/harness/common/ai_execution_profile.h"
 #include "features/ai/harness/common/ai_turn_decisions.h"
 #include "features/ai/harness/tools/ai_function_budget.h"
 #include "features/ai/local/runtime/local_ai_stream_event.h"
@@ -28,8 +29,7 @@ struct AiChatGenerateFacts {
     double temperature = 0.7;
     bool reasoning = false;
     std::optional<std::string> reasoningEffort;
-    // "direct", "grounded" or "deep".
-    std::string executionProfile = "grounded";
+    AiExecutionProfile executionProfile = AiExecutionProfile::grounded;
     std::optional<int> maxContextTokens;
     int maxOutputTokens = 0;
     int maxContinuationRounds = 0;

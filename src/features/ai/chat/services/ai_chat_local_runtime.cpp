@@ -4,16 +4,6 @@ namespace kestrova::ai {
 
 namespace {
 
-AiExecutionProfile profileNamed(const std::string& name) {
-    if (name == "direct") {
-        return AiExecutionProfile::direct;
-    }
-    if (name == "deep") {
-        return AiExecutionProfile::deep;
-    }
-    return AiExecutionProfile::grounded;
-}
-
 std::vector<LocalAiImageInput> imagesOf(std::vector<AiChatFactImage> images) {
     std::vector<LocalAiImageInput> out;
     for (auto& image : images) {
@@ -39,7 +29,7 @@ LocalAiGenerateRequest localRequestOf(AiChatGenerateFacts facts) {
     request.temperature = facts.temperature;
     request.reasoning = facts.reasoning;
     request.reasoningEffort = std::move(facts.reasoningEffort);
-    request.executionProfile = profileNamed(facts.executionProfile);
+    request.executionProfile = facts.executionProfile;
     request.maxContextTokens = facts.maxContextTokens;
     request.maxOutputTokens = facts.maxOutputTokens;
     request.maxContinuationRounds = facts.maxContinuationRounds;

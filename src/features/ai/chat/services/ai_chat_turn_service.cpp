@@ -4,18 +4,6 @@ namespace kestrova::ai {
 
 namespace {
 
-std::string profileName(AiExecutionProfile profile) {
-    switch (profile) {
-        case AiExecutionProfile::direct:
-            return "direct";
-        case AiExecutionProfile::deep:
-            return "deep";
-        case AiExecutionProfile::grounded:
-            break;
-    }
-    return "grounded";
-}
-
 std::vector<AiChatFactImage> imagesOf(const std::vector<AiTurnImage>& images) {
     std::vector<AiChatFactImage> out;
     for (const auto& image : images) {
@@ -40,7 +28,7 @@ AiChatGenerateFacts AiChatTurnService::factsOf(AiTurnGenerateRequest request) {
     facts.temperature = request.temperature;
     facts.reasoning = request.reasoning;
     facts.reasoningEffort = std::move(request.reasoningEffort);
-    facts.executionProfile = profileName(request.executionProfile);
+    facts.executionProfile = request.executionProfile;
     facts.maxContextTokens = request.maxContextTokens;
     facts.maxOutputTokens = request.maxOutputTokens;
     facts.maxContinuationRounds = request.maxContinuationRounds;

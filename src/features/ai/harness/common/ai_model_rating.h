@@ -17,7 +17,7 @@ enum class AiRatingEvidence { unrated, estimated, derived, supported };
 struct AiModelRating {
     std::optional<int> score;
     AiRatingEvidence evidence = AiRatingEvidence::unrated;
-    std::string date;
+    std::string date;  // yyyy-MM-dd, empty when unrated
 
     std::optional<AiHarnessTier> harnessTier() const;
     std::optional<int> percent() const;

@@ -22,27 +22,6 @@ int readCount(const Json& json, const char* key) {
 
 }  // namespace
 
-std::string_view executionProfileName(AiExecutionProfile profile) {
-    switch (profile) {
-        case AiExecutionProfile::direct:
-            return "direct";
-        case AiExecutionProfile::grounded:
-            return "grounded";
-        case AiExecutionProfile::deep:
-            break;
-    }
-    return "deep";
-}
-
-std::optional<AiExecutionProfile> parseExecutionProfile(std::string_view name) {
-    for (auto p :
-         {AiExecutionProfile::direct, AiExecutionProfile::grounded, AiExecutionProfile::deep}) {
-        if (executionProfileName(p) == name)
-            return p;
-    }
-    return std::nullopt;
-}
-
 AiRuntimeBudget AiBudgetResolver::resolve(const AiModelCapacity& capacity,
                                           AiExecutionProfile profile) {
     const int context = std::max(capacity.contextTokens, 2048);

@@ -9,13 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "features/ai/harness/common/ai_execution_profile.h"
 #include "features/ai/harness/common/ai_turn_model.h"
 
 namespace kestrova::ai {
-
-enum class AiExecutionProfile { direct, grounded, deep };
-std::string_view executionProfileName(AiExecutionProfile profile);
-std::optional<AiExecutionProfile> parseExecutionProfile(std::string_view name);
 
 struct AiModelCapacity {
     int contextTokens = 0;

@@ -5,7 +5,7 @@ namespace kestrova::ai {
 AiReviewPlan AiReviewTracker::recordTurn(const std::string& conversationId,
                                          const AiTurnTrace& trace) {
     const int turns = trace.wroteMemory ? 0 : turnsSinceMemory_[conversationId] + 1;
-    auto& gathered = gatheredCalls_[conversationId];
+    auto& gathered = gatheredCalls_[conversationId].calls;
     if (trace.wroteSkill) {
         gathered.clear();
     } else {
@@ -33,7 +33,8 @@ AiReviewPlan AiReviewTracker::planFor(const std::string& conversationId) {
         turns->second = 0;
     }
     const auto calls = gatheredCalls_.find(conversationId);
-    plan.skills = calls != gatheredCalls_.end() && calls->second.size() >= skillCallsAtHandOff;
+    plan.skills =
+        calls != gatheredCalls_.end() && calls->second.calls.size() >= skillCallsAtHandOff;
     if (plan.skills) {
         plan.trace = traceFor(conversationId);
     }
@@ -46,8 +47,8 @@ std::optional<AiTurnTrace> AiReviewTracker::traceFor(const std::string& conversa
         return std::nullopt;
     }
     AiTurnTrace trace;
-    trace.calls = std::move(calls->second);
-    calls->second.clear();
+    trace.calls = calls->second.calls;
+    calls->second.calls.clear();
     return trace;
 }
 

@@ -6,22 +6,15 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "features/ai/harness/tools/ai_json_text.h"
+#include "features/ai/harness/common/ai_turn_trace.h"
 
 namespace kestrova::ai {
-
-// The part of a turn's trace the tracker reads: its tool calls and what it wrote.
-struct AiTurnTrace {
-    std::vector<Json> calls;
-    bool wroteMemory = false;
-    bool wroteSkill = false;
-};
 
 struct AiReviewPlan {
     bool memory = false;
     bool skills = false;
+    // The gathered calls the skill review is shown; none without a skill review.
     std::optional<AiTurnTrace> trace;
 };
 
@@ -37,11 +30,14 @@ class AiReviewTracker {
 
     AiReviewPlan recordTurn(const std::string& conversationId, const AiTurnTrace& trace);
     AiReviewPlan planFor(const std::string& conversationId);
+    // Takes the gathered calls out as a new trace (nothing written, no decisions) and empties
+    // them; none when the conversation has none gathered.
     std::optional<AiTurnTrace> traceFor(const std::string& conversationId);
 
   private:
     std::map<std::string, int> turnsSinceMemory_;
-    std::map<std::string, std::vector<Json>> gatheredCalls_;
+    // Only each trace's call list is used.
+    std::map<std::string, AiTurnTrace> gatheredCalls_;
 };
 
 }  // namespace kestrova::ai

@@ -48,11 +48,11 @@ void checkSkill(const Json& entry, std::set<std::string>& names) {
 }  // namespace
 
 AiHarnessCheckpoint AiHarnessCheckpoint::fromPrepared(const Json& prepared) {
-    return AiHarnessCheckpoint(freezeAiCheckpointJson(prepared));
+    return AiHarnessCheckpoint{freezeAiCheckpointJson(prepared)};
 }
 
 AiHarnessCheckpoint AiHarnessCheckpoint::fromPrepared(const FrozenJson& prepared) {
-    return AiHarnessCheckpoint(freezeAiCheckpointJson(prepared));
+    return AiHarnessCheckpoint{freezeAiCheckpointJson(prepared)};
 }
 
 AiHarnessCheckpoint AiHarnessCheckpoint::fromJson(const Json& value) {
@@ -107,11 +107,11 @@ AiHarnessCheckpoint AiHarnessCheckpoint::fromJson(const Json& value) {
     }
     J::requireStringList(at(harness, "toolNames"), "harness.toolNames");
     J::requireString(at(harness, "toolContract"), "harness.toolContract");
-    return AiHarnessCheckpoint(freezeAiCheckpointJson(harness));
+    return AiHarnessCheckpoint{freezeAiCheckpointJson(harness)};
 }
 
 std::vector<std::int64_t> AiHarnessCheckpoint::indexedNoteIds() const {
-    const Json library = J::requireMap(at(*json_, "library"), "harness.library");
+    const Json library = J::requireMap(at(*document, "library"), "harness.library");
     return indexIds(J::requireMap(at(library, "index"), "harness.library.index"));
 }
 

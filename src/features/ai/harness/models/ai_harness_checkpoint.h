@@ -11,8 +11,12 @@
 
 namespace kestrova::ai {
 
-class AiHarnessCheckpoint {
-  public:
+// One type for both ends: the harness snapshots into it while a turn runs, and saved state is
+// read back through fromJson.
+struct AiHarnessCheckpoint {
+    // Shared and never changed, so saving it again writes the same document.
+    FrozenJson document;
+
     // Built from the object the harness assembles when it saves: frozen and kept, so toJson
     // gives it back unchanged (the same pointer).
     static AiHarnessCheckpoint fromPrepared(const Json& prepared);
@@ -20,13 +24,9 @@ class AiHarnessCheckpoint {
     // Reads saved state with the full structural checks ("Invalid AI recovery field: <path>.").
     static AiHarnessCheckpoint fromJson(const Json& json);
 
-    const FrozenJson& toJson() const { return json_; }
+    const FrozenJson& toJson() const { return document; }
     // The ids of the notes in the note index ("library" → "index" → "notes" → "id").
     std::vector<std::int64_t> indexedNoteIds() const;
-
-  private:
-    explicit AiHarnessCheckpoint(FrozenJson json) : json_(std::move(json)) {}
-    FrozenJson json_;
 };
 
 }  // namespace kestrova::ai

@@ -36,29 +36,6 @@ std::string lines(std::initializer_list<std::string_view> parts) {
 
 }  // namespace
 
-AiReviewPlan AiReviewTracker::plan(const std::string& conversationId, const AiTurnTrace& turn) {
-    auto& c = conversations_[conversationId];
-    const int counter = turn.wroteMemory ? 0 : c.turns + 1;
-    if (turn.wroteSkill) {
-        c.calls.clear();
-    } else {
-        c.calls.insert(c.calls.end(), turn.calls.begin(), turn.calls.end());
-        if (c.calls.size() > kMaxCalls) {
-            c.calls.erase(c.calls.begin(), c.calls.end() - static_cast<long>(kMaxCalls));
-        }
-    }
-    AiReviewPlan plan;
-    plan.reviewMemory = counter >= 1;
-    plan.reviewSkills = !c.calls.empty();
-    c.turns = plan.reviewMemory ? 0 : counter;
-    if (plan.reviewSkills) {
-        plan.trace = AiTurnTrace{};
-        plan.trace->calls = std::move(c.calls);
-        c.calls.clear();
-    }
-    return plan;
-}
-
 void AiReviewChangeLog::did(std::string_view name, std::string_view description) {
     addOnce(changes_, std::string(name));
     std::string d = squeeze(description);
@@ -150,9 +127,9 @@ const std::string& combinedInstruction() {
 }
 
 const std::string& instructionFor(const AiReviewPlan& plan) {
-    if (plan.reviewMemory && plan.reviewSkills)
+    if (plan.memory && plan.skills)
         return combinedInstruction();
-    return plan.reviewSkills ? skillInstruction() : memoryInstruction();
+    return plan.skills ? skillInstruction() : memoryInstruction();
 }
 
 std::string compactArguments(const Json& arguments) {

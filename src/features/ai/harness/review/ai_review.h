@@ -1,37 +1,16 @@
-// The background review after a reply: when one is planned, what it is told, and the change
-// log of what it saved.
+// The background review after a reply: what it is told and the change log of what it saved.
+// When one is due is the review tracker's (memory/ai_review_tracker.h).
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "features/ai/harness/common/ai_turn_trace.h"
+#include "features/ai/harness/memory/ai_review_tracker.h"
 
 namespace kestrova::ai {
-
-struct AiReviewPlan {
-    bool reviewMemory = false;
-    bool reviewSkills = false;
-    std::optional<AiTurnTrace> trace;
-};
-
-// Per conversation: turns since the last memory review and calls not yet shown to a skill
-// review. Lives for the process; not stored.
-class AiReviewTracker {
-  public:
-    static constexpr std::size_t kMaxCalls = 80;
-    AiReviewPlan plan(const std::string& conversationId, const AiTurnTrace& turnTrace);
-
-  private:
-    struct Conversation {
-        int turns = 0;
-        std::vector<AiToolCallTrace> calls;
-    };
-    std::map<std::string, Conversation> conversations_;
-};
 
 // The short names and one-line descriptions of what a review saved, each once.
 class AiReviewChangeLog {

@@ -55,7 +55,7 @@ std::shared_ptr<const AiFunctionRegistry> reviewRegistry(const AiReviewPlan& pla
                                                          const AiReviewDependencies& deps,
                                                          std::shared_ptr<AiReviewChangeLog> log) {
     std::vector<AiFunctionEntry> entries;
-    if (plan.reviewMemory && deps.memoryHandler) {
+    if (plan.memory && deps.memoryHandler) {
         for (auto& entry : AiMemoryTools::functions(deps.writableMemory, deps.memoryHandler)) {
             auto reporting = [bound = entry.second, log](Json values, AiCallContext context) {
                 return reportMemory(bound, log, std::move(values), std::move(context));
@@ -63,7 +63,7 @@ std::shared_ptr<const AiFunctionRegistry> reviewRegistry(const AiReviewPlan& pla
             entries.emplace_back(std::move(entry.first), std::move(reporting));
         }
     }
-    if (plan.reviewSkills && deps.skillHandlers) {
+    if (plan.skills && deps.skillHandlers) {
         for (auto d : {C::skillsList(), C::skillView(), C::skillManage()}) {
             auto handler = [handlers = deps.skillHandlers, log, name = d.name](
                                Json values, AiCallContext context) {
@@ -77,7 +77,7 @@ std::shared_ptr<const AiFunctionRegistry> reviewRegistry(const AiReviewPlan& pla
 
 Task<AiReviewOutcome> runReview(AiReviewDependencies deps, AiHarnessTurn turn, std::string reply,
                                 AiReviewPlan plan, AiTurnTrace turnTrace) {
-    if (!plan.reviewMemory && !plan.reviewSkills)
+    if (!plan.memory && !plan.skills)
         co_return AiReviewOutcome{};
     auto log = std::make_shared<AiReviewChangeLog>();
     auto registry = reviewRegistry(plan, deps, log);

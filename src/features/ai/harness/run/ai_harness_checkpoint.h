@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "features/ai/harness/common/ai_turn_trace.h"
+#include "features/ai/harness/models/ai_harness_checkpoint.h"
 
 namespace kestrova::ai {
 
@@ -16,11 +17,6 @@ namespace kestrova::ai {
 class AiHarnessStateError : public std::logic_error {
   public:
     using std::logic_error::logic_error;
-};
-
-struct AiHarnessCheckpoint {
-    // Shared and never changed, so saving it again writes the same document.
-    std::shared_ptr<const nlohmann::ordered_json> document;
 };
 
 // The parts that do not change during a turn; their JSON is made once and shared by every

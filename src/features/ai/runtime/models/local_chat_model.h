@@ -8,21 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "features/ai/harness/common/ai_model_rating.h"
+
 namespace kestrova::ai {
 
 enum class LocalModelRuntime { liteRt, llamaCpp };
 enum class LocalModelType { general, gemma4 };
 enum class LocalModelFileType { gguf, liteRtLm, task };
 enum class LocalChatFormatKind { none, miniCpm5, k2Horizon };
-enum class AiRatingEvidence { supported, estimated, derived, unrated };
-
-struct AiModelRating {
-    std::optional<int> score;
-    AiRatingEvidence evidence = AiRatingEvidence::unrated;
-    std::string date;  // yyyy-MM-dd, empty when unrated
-    bool operator==(const AiModelRating&) const = default;
-};
-
 struct LocalChatModel {
     std::string id;
     std::string displayName;

@@ -12,13 +12,12 @@
 
 #include "core/async/stream.h"
 #include "core/async/task.h"
+#include "features/ai/harness/common/ai_execution_profile.h"
 #include "features/ai/harness/common/ai_turn_decisions.h"
 #include "features/ai/harness/tools/ai_function_budget.h"
 #include "features/ai/local/runtime/local_ai_stream_event.h"
 
 namespace kestrova::ai {
-
-enum class AiExecutionProfile { direct, grounded, deep };
 
 struct LocalAiImageInput {
     std::string label;
