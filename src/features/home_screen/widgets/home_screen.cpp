@@ -69,6 +69,7 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
         }
     };
     a.newFolder = [this] { promptNewFolder(std::nullopt); };
+    a.recentNotes = [this] { openRecentNotes(); };
     a.settings = [this] {
         if (host_.pushRoute) {
             host_.pushRoute("settings");
@@ -99,6 +100,10 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
       host_(std::move(host)),
       sidebar_(makeSidebarActions(), "New note (" + shortcutLabel({"n", true}) + ")",
                shortcutLabel({"o", true})),
+      folderMenu_(FolderOptionsActions{
+          .newFolder = [this](std::optional<std::int64_t> parent) { promptNewFolder(parent); },
+          .settings = [this](std::int64_t id) { openFolderDetails(id); },
+      }),
       crumbs_(CrumbActions{
           .select =
               [this](std::optional<std::int64_t> id) {
@@ -134,6 +139,11 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
                   .changed = [this] { followOpenNote(); },
               },
               container.read(notes::editorWorkspaceProvider)),
+      recentNotes_(container,
+                   [this](std::int64_t id) {
+                       // On the desktop a tab of the focused pane; elsewhere the note's page.
+                       openThought(id, true);
+                   }),
       data_(std::make_shared<NoteListData>()) {
     set_name(kName);
     buildLayout();
@@ -222,7 +232,9 @@ HomeScreen::~HomeScreen() {
 }
 
 void HomeScreen::buildLayout() {
-    pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+    root_.add(body_);
+    root_.add_overlay(recentNotes_);
+    pack_start(root_, Gtk::PACK_EXPAND_WIDGET);
     body_.add(content_, "content");
 
     // The narrow desktop's rail: the same entries as the sidebar, as icons.
@@ -238,6 +250,7 @@ void HomeScreen::buildLayout() {
                   container_.notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
               }},
              {"folder-new-symbolic", "New folder", [this] { promptNewFolder(std::nullopt); }},
+             {"document-open-recent-symbolic", "Recent notes", [this] { openRecentNotes(); }},
              {"emblem-system-symbolic", "Settings",
               [this] {
                   if (host_.pushRoute) {
@@ -247,6 +260,9 @@ void HomeScreen::buildLayout() {
          }) {
         auto* button = Gtk::make_managed<Gtk::Button>();
         flatIcon(*button, icon, tip);
+        if (tip == "Recent notes") {
+            button->set_name("desktop-rail-recent-notes");
+        }
         button->signal_clicked().connect(action);
         rail_.pack_start(*button, Gtk::PACK_SHRINK);
     }
@@ -285,6 +301,7 @@ void HomeScreen::buildLayout() {
         }
     }
     listHeader_.pack_start(newNoteButton_, Gtk::PACK_SHRINK);
+    listHeader_.pack_start(folderMenu_, Gtk::PACK_SHRINK);  // the header's last action
     listColumn_.set_name("home-list-column");
     listColumn_.pack_start(listHeader_, Gtk::PACK_SHRINK);
     listColumn_.pack_start(crumbs_, Gtk::PACK_SHRINK);
@@ -356,6 +373,7 @@ void HomeScreen::applyLayout(int width, int height) {
     rail_.set_visible(desktop_ && !wide_);
     cardColumn_.set_visible(desktop_ && wide_);
     foldersButton_.set_visible(!desktop_);
+    folderMenu_.set_visible(!desktop_);
     backButton_.set_visible(!desktop_);
     if (desktop_) {
         split_.set_visible(true);
@@ -369,6 +387,15 @@ void HomeScreen::applyLayout(int width, int height) {
         editorColumn_.set_visible(phonePage_ == "editor");
         sidebar_.set_hexpand(folders);
     }
+}
+
+void HomeScreen::openRecentNotes() {
+    int w = get_allocated_width();
+    int h = get_allocated_height();
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+        window->get_size(w, h);
+    }
+    recentNotes_.open(w);
 }
 
 void HomeScreen::showPhonePage(const char* page) {

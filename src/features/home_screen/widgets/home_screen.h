@@ -31,6 +31,7 @@
 #include "features/home_screen/widgets/database_state_views.h"
 #include "features/home_screen/widgets/editor_pane.h"
 #include "features/home_screen/widgets/editor_workspace_view.h"
+#include "features/home_screen/widgets/folder_options_menu.h"
 #include "features/home_screen/widgets/folder_sidebar.h"
 #include "features/home_screen/widgets/glass_process_button.h"
 #include "features/home_screen/widgets/home_bulk_host.h"
@@ -40,6 +41,7 @@
 #include "features/home_screen/widgets/pin_strip.h"
 #include "features/home_screen/widgets/processing_pane.h"
 #include "features/home_screen/widgets/processing_sheet.h"
+#include "features/home_screen/widgets/recent_notes_drawer.h"
 
 namespace kestrova::home {
 
@@ -98,6 +100,10 @@ class HomeScreen : public Gtk::Box {
     MultiProcessingPane* bulkPane() { return bulk_; }
     GlassProcessButton& processButton() { return processButton_; }
     CrumbBar& crumbs() { return crumbs_; }
+    FolderOptionsMenuButton& folderMenu() { return folderMenu_; }
+    RecentNotesDrawer& recentNotes() { return recentNotes_; }
+    // Opens the recent notes drawer over the screen.
+    void openRecentNotes();
     bool stepBack();
     // Applies the layout for a window of this size.
     void applyLayout(int width, int height);
@@ -154,6 +160,7 @@ class HomeScreen : public Gtk::Box {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     // Layout.
+    Gtk::Overlay root_;
     Gtk::Stack body_;
     Gtk::Box content_{Gtk::ORIENTATION_HORIZONTAL};
     FolderSidebar sidebar_;
@@ -165,6 +172,7 @@ class HomeScreen : public Gtk::Box {
     Gtk::Label listTitle_;
     Gtk::Label listCount_;
     Gtk::Button newNoteButton_;
+    FolderOptionsMenuButton folderMenu_;
     CrumbBar crumbs_;
     PinStrip pinStrip_;
     NoteListView list_;
@@ -177,6 +185,7 @@ class HomeScreen : public Gtk::Box {
     Gtk::ScrolledWindow cardScroll_;
     DesktopContextCard card_;
     EditorWorkspaceView editor_;
+    RecentNotesDrawer recentNotes_;
     // The session outlives the box that shows it.
     std::unique_ptr<HomeCaptureSession> capture_;
     std::unique_ptr<CaptureComposerView> composer_;

@@ -2,6 +2,8 @@
 // main loop, the main column's database states, and the list's kept scroll offsets.
 #include <glibmm/main.h>
 
+#include <algorithm>
+
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
 #include "features/home_screen/logic/capture_text.h"
@@ -113,6 +115,14 @@ void HomeScreen::listen() {
         true));
     subscriptions_.push_back(
         container_.listen(sensitive::sensitiveAccessProvider, refreshSoon, true));
+    // Notes just moved into a folder: its icon plays the arrival cue. An arrival from before
+    // the screen was shown does not play.
+    subscriptions_.push_back(container_.listen(
+        notes::folderArrivalProvider, [this](const std::optional<notes::FolderArrival>& arrival) {
+            if (arrival) {
+                sidebar_.playArrival(arrival->riverId);
+            }
+        }));
 }
 
 void HomeScreen::scheduleRefresh() {
@@ -182,6 +192,9 @@ void HomeScreen::refresh() {
         }
     }
     listTitle_.set_markup("<b>" + Glib::Markup::escape_text(title) + "</b>");
+    folderMenu_.setFolder(river,
+                          river && std::any_of(next->folders->begin(), next->folders->end(),
+                                               [&](const db::River& r) { return r.id == *river; }));
     const std::size_t count = next->notes->size();
     listCount_.set_text(notes::noteCountLabel(count));
     if (river && desktop_) {
