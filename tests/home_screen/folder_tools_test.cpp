@@ -4,6 +4,7 @@
 
 #include "features/home_screen/logic/folder_arrival_motion.h"
 #include "features/home_screen/logic/folder_options.h"
+#include "features/home_screen/logic/pull_to_search.h"
 #include "features/home_screen/logic/recent_notes_drawer_rules.h"
 #include "features/home_screen/logic/river_destination_tree.h"
 #include "features/home_screen/logic/river_details_form.h"
@@ -192,6 +193,34 @@ TEST(RiverDetailsForm, SavePlans) {
     EXPECT_EQ(deleteRiverQuestion("Books"),
               "Are you really sure you want to delete \"Books\"?\n\nAll thoughts in this river "
               "will be moved to Home.\nThis action cannot be undone.");
+}
+
+TEST(PullToSearch, ArmsPastTheDistanceAndOpensOncePerPull) {
+    PullToSearch p;
+    EXPECT_FALSE(p.drag(95));
+    EXPECT_FALSE(p.release());  // released under 96: nothing
+    EXPECT_TRUE(p.drag(100));   // arms: one tick
+    EXPECT_FALSE(p.drag(90));   // back under: disarmed
+    EXPECT_FALSE(p.armed());
+    EXPECT_TRUE(p.drag(110));  // a second tick
+    EXPECT_TRUE(p.release());  // opens once
+    EXPECT_FALSE(p.release());
+    EXPECT_EQ(p.pull(), 0);
+    EXPECT_TRUE(p.drag(120));
+    EXPECT_FALSE(p.drag(80));
+    EXPECT_FALSE(p.release());  // armed, then back under before letting go: nothing
+}
+
+TEST(PullToSearch, Indicator) {
+    EXPECT_FALSE(pullIndicator(0).shown);
+    const PullIndicator half = pullIndicator(48);
+    EXPECT_DOUBLE_EQ(half.progress, 0.5);
+    EXPECT_DOUBLE_EQ(half.opacity, 1.0);
+    EXPECT_DOUBLE_EQ(half.offsetY, 6);
+    EXPECT_DOUBLE_EQ(half.scale, 1.0);
+    EXPECT_NEAR(pullIndicator(16).opacity, 0.5, 1e-12);
+    EXPECT_DOUBLE_EQ(pullIndicator(96).scale, 1.1);
+    EXPECT_DOUBLE_EQ(pullIndicator(20).offsetY, 0);
 }
 
 }  // namespace

@@ -254,5 +254,28 @@ TEST_F(FolderToolsUi, TheRecentNotesDrawerOpensANoteAndClosesFirst) {
     EXPECT_FALSE(drawer.isOpen());
 }
 
+TEST_F(FolderToolsUi, PullingTheListPastItsTopOpensTheSearchOnce) {
+    HomeRig rig(freshFile("pull"), 1280, 720, true);
+    HomeScreen& screen = rig.screen();
+    // Scrolled down, a pull first scrolls the list back.
+    screen.list().scrollTo(200);
+    EXPECT_FALSE(screen.onListTouchScroll(-60, false));
+    screen.list().scrollTo(0);
+    EXPECT_FALSE(screen.onListTouchScroll(30, false));  // downwards: the list scrolls
+    EXPECT_TRUE(screen.onListTouchScroll(-60, false));
+    EXPECT_TRUE(screen.pullIndicator().get_visible());
+    EXPECT_TRUE(screen.onListTouchScroll(-60, false));  // 120: armed
+    gtk_test::pump(50);
+    screenshot(rig.window(), "home-pull-to-search");
+    EXPECT_TRUE(screen.onListTouchScroll(0, true));
+    EXPECT_EQ(rig.searchesOpened, 1);
+    EXPECT_FALSE(screen.pullIndicator().get_visible());
+    // A pull under the distance, ended by silence, opens nothing.
+    EXPECT_TRUE(screen.onListTouchScroll(-50, false));
+    gtk_test::pump(500);
+    EXPECT_FALSE(screen.pullIndicator().get_visible());
+    EXPECT_EQ(rig.searchesOpened, 1);
+}
+
 }  // namespace
 }  // namespace kestrova::home

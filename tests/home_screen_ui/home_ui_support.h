@@ -55,6 +55,7 @@ class HomeRig {
         host.showSnackbar = [this](Gtk::Widget&, HomeSnackbar message) {
             snackbars.push_back(std::move(message));
         };
+        host.openSearch = [this] { ++searchesOpened; };
         screen_ = std::make_unique<HomeScreen>(*container_, host);
         window_->add(*screen_);
         window_->show_all();
@@ -83,6 +84,7 @@ class HomeRig {
     Gtk::Window& window() { return *window_; }
 
     std::vector<HomeSnackbar> snackbars;
+    int searchesOpened = 0;
 
   private:
     std::shared_ptr<db::AppDatabase> database_;

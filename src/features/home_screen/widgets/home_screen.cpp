@@ -56,6 +56,7 @@ NoteListCallbacks HomeScreen::makeListCallbacks() {
         moveNotes(std::move(ids), riverId);
     };
     c.dragStateChanged = [this](bool dragging) { pinStrip_.setDragging(dragging); };
+    c.touchScroll = [this](double dy, bool stop) { return onListTouchScroll(dy, stop); };
     wireRowActions(c);
     return c;
 }
@@ -226,6 +227,7 @@ HomeScreen::~HomeScreen() {
     slowTimer_.disconnect();
     windowKey_.disconnect();
     widthSave_.disconnect();
+    pullIdle_.disconnect();
     // A note left blank in the pane stays: work started now could not finish once the app
     // stops its main loop. It is dropped when it is next opened and left.
     subscriptions_.clear();
@@ -293,7 +295,25 @@ void HomeScreen::buildLayout() {
     newNoteButton_.signal_clicked().connect([this] { newNote(); });
     listHeader_.set_border_width(8);
     listHeader_.pack_start(foldersButton_, Gtk::PACK_SHRINK);
-    listHeader_.pack_start(listTitle_, Gtk::PACK_EXPAND_WIDGET);
+    titleTap_.set_visible_window(false);
+    titleTap_.add(listTitle_);
+    titleTap_.set_name("home-list-title");
+    titleTap_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+    titleTap_.signal_button_press_event().connect([this](GdkEventButton* e) {
+        if (e->button == 1 && titleFolder_) {
+            listTitle_.set_opacity(0.55);  // pressed
+        }
+        return false;
+    });
+    titleTap_.signal_button_release_event().connect([this](GdkEventButton* e) {
+        listTitle_.set_opacity(1.0);
+        if (e->button == 1 && titleFolder_) {
+            openFolderDetails(*titleFolder_);
+            return true;
+        }
+        return false;
+    });
+    listHeader_.pack_start(titleTap_, Gtk::PACK_EXPAND_WIDGET);
     listHeader_.pack_start(listCount_, Gtk::PACK_SHRINK);
     if (host_.headerStatus) {
         if (auto status = host_.headerStatus()) {
@@ -312,6 +332,8 @@ void HomeScreen::buildLayout() {
     processButton_.set_margin_end(18);
     processButton_.set_margin_bottom(18);
     listOverlay_.add_overlay(processButton_);
+    listOverlay_.add_overlay(pullIndicator_);
+    listOverlay_.set_overlay_pass_through(pullIndicator_, true);
     listColumn_.pack_start(listOverlay_, Gtk::PACK_EXPAND_WIDGET);
     listColumn_.set_size_request(kMinListWidth, -1);
 

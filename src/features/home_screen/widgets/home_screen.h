@@ -9,6 +9,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/overlay.h>
@@ -22,6 +23,7 @@
 #include <set>
 
 #include "core/state/provider_container.h"
+#include "features/home_screen/logic/pull_to_search.h"
 #include "features/home_screen/logic/scroll_offsets.h"
 #include "features/home_screen/logic/thought_multi_selection.h"
 #include "features/home_screen/services/home_capture_session.h"
@@ -41,6 +43,7 @@
 #include "features/home_screen/widgets/pin_strip.h"
 #include "features/home_screen/widgets/processing_pane.h"
 #include "features/home_screen/widgets/processing_sheet.h"
+#include "features/home_screen/widgets/pull_to_search_indicator.h"
 #include "features/home_screen/widgets/recent_notes_drawer.h"
 
 namespace kestrova::home {
@@ -101,9 +104,17 @@ class HomeScreen : public Gtk::Box {
     GlassProcessButton& processButton() { return processButton_; }
     CrumbBar& crumbs() { return crumbs_; }
     FolderOptionsMenuButton& folderMenu() { return folderMenu_; }
+    // The list's title; a click opens the selected folder's details.
+    Gtk::EventBox& titleTap() { return titleTap_; }
     RecentNotesDrawer& recentNotes() { return recentNotes_; }
     // Opens the recent notes drawer over the screen.
     void openRecentNotes();
+    // A touchpad or touch scroll of the list (home_screen_pull.cpp): past the top it pulls the
+    // search ring; letting go while armed opens the search. True when the pull took it.
+    bool onListTouchScroll(double dy, bool stop);
+    PullToSearchIndicator& pullIndicator() { return pullIndicator_; }
+    // The search, as the search buttons and the pull open it.
+    void handleSearchTap();
     bool stepBack();
     // Applies the layout for a window of this size.
     void applyLayout(int width, int height);
@@ -170,6 +181,9 @@ class HomeScreen : public Gtk::Box {
     Gtk::Box listHeader_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Button foldersButton_;
     Gtk::Label listTitle_;
+    // The selected folder's title opens its details; plain for Home.
+    Gtk::EventBox titleTap_;
+    std::optional<std::int64_t> titleFolder_;
     Gtk::Label listCount_;
     Gtk::Button newNoteButton_;
     FolderOptionsMenuButton folderMenu_;
@@ -178,6 +192,9 @@ class HomeScreen : public Gtk::Box {
     NoteListView list_;
     Gtk::Overlay listOverlay_;
     GlassProcessButton processButton_;
+    PullToSearchIndicator pullIndicator_;
+    PullToSearch pull_;
+    sigc::connection pullIdle_;
     Gtk::Box editorColumn_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Button backButton_;
     Gtk::Box editorRow_{Gtk::ORIENTATION_HORIZONTAL};

@@ -192,6 +192,9 @@ void HomeScreen::refresh() {
         }
     }
     listTitle_.set_markup("<b>" + Glib::Markup::escape_text(title) + "</b>");
+    // A known folder's title opens its details; Home's and an unknown folder's are plain.
+    titleFolder_ = river && !title.empty() ? river : std::nullopt;
+    titleTap_.set_tooltip_text(titleFolder_ ? "Folder details" : "");
     folderMenu_.setFolder(river,
                           river && std::any_of(next->folders->begin(), next->folders->end(),
                                                [&](const db::River& r) { return r.id == *river; }));

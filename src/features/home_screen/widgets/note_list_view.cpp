@@ -256,6 +256,16 @@ bool NoteListView::onScroll(GdkEventScroll* event) {
         default:
             return false;
     }
+    if (event->direction == GDK_SCROLL_SMOOTH && callbacks_.touchScroll) {
+        GdkDevice* device = gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event));
+        const GdkInputSource source =
+            device != nullptr ? gdk_device_get_source(device) : GDK_SOURCE_MOUSE;
+        if ((source == GDK_SOURCE_TOUCHPAD || source == GDK_SOURCE_TOUCHSCREEN) &&
+            callbacks_.touchScroll(
+                dy, gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event)))) {
+            return true;
+        }
+    }
     scrollTo(scrollOffset() + dy);
     return true;
 }

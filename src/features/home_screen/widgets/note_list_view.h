@@ -60,6 +60,9 @@ struct NoteListCallbacks {
     std::function<void(std::string address)> openLink;
     // Right click on a note row, at the pointer (the list's coordinates).
     std::function<void(std::int64_t thoughtId, const GdkEventButton* event)> thoughtMenu;
+    // A touchpad or touch scroll by `dy` px (`stop`: the fingers left). True when it was taken
+    // (pulling past the top), so the list does not scroll.
+    std::function<bool(double dy, bool stop)> touchScroll;
 };
 
 class NoteListView : public Gtk::Box {
