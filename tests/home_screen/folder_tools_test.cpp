@@ -8,6 +8,7 @@
 #include "features/home_screen/logic/recent_notes_drawer_rules.h"
 #include "features/home_screen/logic/river_destination_tree.h"
 #include "features/home_screen/logic/river_details_form.h"
+#include "features/home_screen/logic/row_exit_motion.h"
 
 namespace kestrova::home {
 namespace {
@@ -221,6 +222,73 @@ TEST(PullToSearch, Indicator) {
     EXPECT_NEAR(pullIndicator(16).opacity, 0.5, 1e-12);
     EXPECT_DOUBLE_EQ(pullIndicator(96).scale, 1.1);
     EXPECT_DOUBLE_EQ(pullIndicator(20).offsetY, 0);
+}
+
+TEST(RowExits, ExitCurves) {
+    struct Case {
+        ExitKind kind;
+        double t, opacity, height;
+    };
+    const Case cases[] = {
+        {ExitKind::move, 0, 1, 1},    {ExitKind::move, 0.42, 0, 1},    {ExitKind::move, 1, 0, 0},
+        {ExitKind::archive, 0, 1, 1}, {ExitKind::archive, 0.3, -1, 1}, {ExitKind::archive, 1, 0, 0},
+        {ExitKind::plain, 0, 1, 1},   {ExitKind::plain, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const RowMotion m = exitMotion(c.kind, c.t);
+        if (c.opacity >= 0) {
+            EXPECT_NEAR(m.opacity, c.opacity, 1e-9) << static_cast<int>(c.kind) << " " << c.t;
+        }
+        EXPECT_NEAR(m.heightFactor, c.height, 1e-9) << static_cast<int>(c.kind) << " " << c.t;
+    }
+    EXPECT_NEAR(exitMotion(ExitKind::move, 0.42).scaleY, 0.1, 1e-9);
+    EXPECT_NEAR(exitMotion(ExitKind::plain, 1).shiftY, 14, 1e-9);
+    EXPECT_TRUE(exitMotion(ExitKind::archive, 0.5).hairline.has_value());
+    EXPECT_EQ(exitDurationMs(ExitKind::move), 680);
+    EXPECT_EQ(exitDurationMs(ExitKind::archive), 420);
+    EXPECT_EQ(exitDurationMs(ExitKind::plain), 240);
+    EXPECT_EQ(archiveHairline(0, 300).halfWidth, 0);
+    EXPECT_NEAR(archiveHairline(0.1, 300).halfWidth, 138, 1e-9);
+    EXPECT_EQ(archiveHairline(1, 300).halfWidth, 0);
+    // Full desaturation maps every colour to its luminance; none leaves it alone.
+    const auto grey = desaturationMatrix(1);
+    EXPECT_NEAR(grey[0] + grey[1] + grey[2], 1, 1e-12);
+    EXPECT_NEAR(grey[5], 0.2126, 1e-12);
+    const auto same = desaturationMatrix(0);
+    EXPECT_NEAR(same[0], 1, 1e-12);
+    EXPECT_NEAR(same[1], 0, 1e-12);
+}
+
+TEST(RowExits, PredictionsDimThenExitOrReturn) {
+    RowExitAnimator a;
+    a.predict(1, ExitKind::archive, 0);
+    // Dims to 0.7 over its share of 420 ms (126 ms), and holds there.
+    EXPECT_NEAR(a.motion(1, 126)->opacity, exitMotion(ExitKind::archive, 0.3).opacity, 1e-9);
+    EXPECT_TRUE(a.motion(1, 50)->ignoresPointer);
+    EXPECT_FALSE(a.animating(500));
+    // The note leaves: the latched kind plays on from where it is.
+    a.startExit(1, std::nullopt, 500);
+    EXPECT_TRUE(a.isExiting(1));
+    EXPECT_TRUE(a.animating(600));
+    EXPECT_TRUE(a.collect(700).empty());
+    EXPECT_EQ(a.collect(500 + 0.7 * 420 + 1), std::vector<std::int64_t>{1});
+    EXPECT_TRUE(a.empty());
+
+    // A withdrawn prediction runs back to fully shown and is forgotten.
+    a.predict(2, ExitKind::move, 0);
+    a.clearPrediction(2, 1000);
+    EXPECT_TRUE(a.motion(2, 1050).has_value());
+    EXPECT_FALSE(a.motion(2, 1000 + 0.42 * 240 + 1).has_value());
+    a.collect(2000);
+    EXPECT_TRUE(a.empty());
+
+    // A note that comes back mid-exit runs forward from where it got to.
+    a.startExit(3, ExitKind::move, 0);
+    const double mid = a.motion(3, 340)->opacity;
+    a.comeBack(3, 340);
+    EXPECT_NEAR(a.motion(3, 340)->opacity, mid, 1e-9);
+    EXPECT_FALSE(a.isExiting(3));
+    EXPECT_FALSE(a.motion(3, 340 + 240).has_value());
 }
 
 }  // namespace

@@ -277,5 +277,31 @@ TEST_F(FolderToolsUi, PullingTheListPastItsTopOpensTheSearchOnce) {
     EXPECT_EQ(rig.searchesOpened, 1);
 }
 
+TEST_F(FolderToolsUi, AMovedNotePlaysItsExitInPlaceThenLeaves) {
+    HomeRig rig(freshFile("exit"), 1280, 720, true);
+    NoteListView& list = rig.screen().list();
+    std::int64_t id = 0;
+    for (const NoteListEntry& e : list.data()->model.entries) {
+        if (e.kind == NoteListEntryKind::thought && !e.thought->riverId && id == 0) {
+            id = e.thought->id;
+        }
+    }
+    ASSERT_NE(id, 0);
+    const std::int64_t folder = list.data()->folders->front().id;
+    const int before = list.thoughtIndex(id);
+    rig.screen().moveNotes({id}, folder);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.screen().rowLeaving(id); }, 5000));
+    // Still drawn at its old place, dispersing.
+    EXPECT_EQ(list.thoughtIndex(id), before);
+    const auto motion = rig.screen().rowMotion(id);
+    ASSERT_TRUE(motion.has_value());
+    EXPECT_TRUE(motion->dispersion.has_value());
+    EXPECT_TRUE(motion->ignoresPointer);
+    gtk_test::pump(250);
+    screenshot(rig.window(), "home-row-move-exit");
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.thoughtIndex(id) < 0; }, 3000));
+    EXPECT_FALSE(rig.screen().rowMotion(id).has_value());
+}
+
 }  // namespace
 }  // namespace kestrova::home

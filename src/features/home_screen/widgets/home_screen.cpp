@@ -57,6 +57,7 @@ NoteListCallbacks HomeScreen::makeListCallbacks() {
     };
     c.dragStateChanged = [this](bool dragging) { pinStrip_.setDragging(dragging); };
     c.touchScroll = [this](double dy, bool stop) { return onListTouchScroll(dy, stop); };
+    c.rowMotion = [this](std::int64_t id) { return rowMotion(id); };
     wireRowActions(c);
     return c;
 }
@@ -228,6 +229,10 @@ HomeScreen::~HomeScreen() {
     windowKey_.disconnect();
     widthSave_.disconnect();
     pullIdle_.disconnect();
+    exitTick_.disconnect();
+    for (auto& [id, timer] : predictionTimers_) {
+        timer.disconnect();
+    }
     // A note left blank in the pane stays: work started now could not finish once the app
     // stops its main loop. It is dropped when it is next opened and left.
     subscriptions_.clear();

@@ -18,12 +18,14 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 
 #include "core/state/provider_container.h"
 #include "features/home_screen/logic/pull_to_search.h"
+#include "features/home_screen/logic/row_exit_motion.h"
 #include "features/home_screen/logic/scroll_offsets.h"
 #include "features/home_screen/logic/thought_multi_selection.h"
 #include "features/home_screen/services/home_capture_session.h"
@@ -115,6 +117,14 @@ class HomeScreen : public Gtk::Box {
     PullToSearchIndicator& pullIndicator() { return pullIndicator_; }
     // The search, as the search buttons and the pull open it.
     void handleSearchTap();
+    // Rows leaving the list (home_screen_exits.cpp): a move or archive about to happen marks its
+    // notes, so their rows play that exit; an archive dims its rows at once.
+    void markMoving(const std::vector<std::int64_t>& ids);
+    void predictArchive(const std::vector<std::int64_t>& ids);
+    // Withdraws the marks of a write that failed.
+    void clearExitMarks(const std::vector<std::int64_t>& ids);
+    std::optional<RowMotion> rowMotion(std::int64_t thoughtId) const;
+    bool rowLeaving(std::int64_t thoughtId) const { return exits_.isExiting(thoughtId); }
     bool stepBack();
     // Applies the layout for a window of this size.
     void applyLayout(int width, int height);
@@ -195,6 +205,23 @@ class HomeScreen : public Gtk::Box {
     PullToSearchIndicator pullIndicator_;
     PullToSearch pull_;
     sigc::connection pullIdle_;
+    // Exits: the notes of the view as last shown, the copies of notes leaving it (with their
+    // place), the marks that choose an exit, and the frame tick while anything moves.
+    std::shared_ptr<NoteListData> withExits(const std::shared_ptr<NoteListData>& next,
+                                            bool sameView);
+    void tickExits();
+    RowExitAnimator exits_;
+    std::shared_ptr<const std::vector<db::Thought>> shownNotes_;
+    std::shared_ptr<const std::vector<db::Thought>> staleNotes_;
+    struct Leaving {
+        db::Thought thought;
+        std::size_t index = 0;
+    };
+    std::map<std::int64_t, Leaving> leaving_;
+    std::set<std::int64_t> moveMarks_;
+    std::set<std::int64_t> archiveMarks_;
+    std::map<std::int64_t, sigc::connection> predictionTimers_;
+    sigc::connection exitTick_;
     Gtk::Box editorColumn_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Button backButton_;
     Gtk::Box editorRow_{Gtk::ORIENTATION_HORIZONTAL};

@@ -2,6 +2,7 @@
 // dialogs, the keyboard, and the database recovery actions.
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/async/task.h"
@@ -165,6 +166,9 @@ void HomeScreen::moveNotes(std::vector<std::int64_t> ids, std::optional<std::int
         label = river ? river->name : "folder";
     }
     const bool group = ids.size() > 1;
+    if (target != selectedRiver()) {
+        markMoving(ids);  // their rows leave this list with the move's exit
+    }
     std::weak_ptr<bool> alive = alive_;
     spawn(
         [](HomeScreen* self, std::weak_ptr<bool> alive,
@@ -174,6 +178,17 @@ void HomeScreen::moveNotes(std::vector<std::int64_t> ids, std::optional<std::int
             const NoteMoveResult result = co_await std::move(moving);
             if (!alive.lock()) {
                 co_return;
+            }
+            if (result.moved.size() < ids.size()) {
+                // Notes that did not move keep their rows; the moved ones have already left.
+                std::vector<std::int64_t> stayed;
+                for (const std::int64_t id : ids) {
+                    if (std::none_of(result.moved.begin(), result.moved.end(),
+                                     [id](const NoteMove& m) { return m.thoughtId == id; })) {
+                        stayed.push_back(id);
+                    }
+                }
+                self->clearExitMarks(stayed);
             }
             self->container_.notifier(thoughtMultiSelectionProvider)->clear();
             if (!result.requestedAny) {

@@ -167,6 +167,7 @@ void HomeScreen::refresh() {
         }
         restoredView_.reset();
     }
+    next = withExits(next, view == listView_);
     composeInto(*next, std::move(input));
     list_.setData(next);
     listView_ = view;

@@ -8,6 +8,7 @@
 #include "design/widgets/theme_runtime.h"
 #include "features/home_screen/widgets/note_drag.h"
 #include "features/home_screen/widgets/note_list_paint.h"
+#include "features/home_screen/widgets/row_motion_paint.h"
 
 namespace kestrova::home {
 
@@ -117,7 +118,13 @@ void NoteListView::relayout() {
         offsets_.reserve(data_->model.entries.size() + 1);
         for (const NoteListEntry& e : data_->model.entries) {
             offsets_.push_back(y);
-            y += rowHeight(e);
+            double h = rowHeight(e);
+            if (e.kind == NoteListEntryKind::thought && callbacks_.rowMotion) {
+                if (const auto motion = callbacks_.rowMotion(e.thought->id)) {
+                    h *= motion->heightFactor;  // a leaving row closes
+                }
+            }
+            y += h;
         }
     }
     offsets_.push_back(y + kBottomPadding);
@@ -236,6 +243,17 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
             state.texts = &texts_;
             state.hovered = state.note.hovered;
         }
+        if (e.kind == NoteListEntryKind::thought && callbacks_.rowMotion) {
+            if (const auto motion = callbacks_.rowMotion(e.thought->id)) {
+                const auto& theme = design::ThemeRuntime::instance().drawn();
+                paintRowInMotion(cr, *motion, y, width, offsets_[i + 1] - offsets_[i], rowHeight(e),
+                                 theme.isDark(), theme.scheme.onSurface,
+                                 [&](const Cairo::RefPtr<Cairo::Context>& rowCr, double top) {
+                                     paintRow(canvas_, rowCr, e, top, width, state, now);
+                                 });
+                continue;
+            }
+        }
         paintRow(canvas_, cr, e, y, width, state, now);
     }
     return true;
@@ -279,6 +297,12 @@ bool NoteListView::onPress(GdkEventButton* event) {
         return false;
     }
     const NoteListEntry& e = data_->model.entries[index];
+    if (e.kind == NoteListEntryKind::thought && callbacks_.rowMotion) {
+        if (const auto motion = callbacks_.rowMotion(e.thought->id);
+            motion && motion->ignoresPointer) {
+            return true;  // a leaving row takes no clicks
+        }
+    }
     if (event->button == 3 && e.kind == NoteListEntryKind::folder && callbacks_.folderMenu) {
         callbacks_.folderMenu(e.river->id);
         return true;
