@@ -28,13 +28,13 @@ void HomeScreen::listen() {
     const auto refreshSoon = [this](const auto&) { scheduleRefresh(); };
     subscriptions_.push_back(container_.listen(
         notes::activeThoughtsProvider,
-        [this](const AsyncValue<std::vector<db::Thought>>& value) {
+        [this](const AsyncValue<notes::SharedThoughts>& value) {
             const bool wasLoading = notesLoading_;
             notesLoading_ = value.isLoading() && !value.hasValue();
             notesHaveValue_ = value.hasValue();
             notesError_ = value.hasError() ? value.error() : nullptr;
-            if (const auto* notes = value.valueOrNull()) {
-                data_->notes = std::make_shared<const std::vector<db::Thought>>(*notes);
+            if (const auto* notes = value.valueOrNull(); notes != nullptr && *notes) {
+                data_->notes = *notes;  // shared with the holder, not copied
             }
             if (notesLoading_ && !wasLoading) {
                 startSlowTimer();
