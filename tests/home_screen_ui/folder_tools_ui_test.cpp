@@ -303,5 +303,26 @@ TEST_F(FolderToolsUi, AMovedNotePlaysItsExitInPlaceThenLeaves) {
     EXPECT_FALSE(rig.screen().rowMotion(id).has_value());
 }
 
+TEST_F(FolderToolsUi, TheLandingFolderOpensAtStartAndAGoneOneIsForgotten) {
+    const fs::path file = freshFile("landing");
+    std::int64_t id = 0;
+    {
+        HomeRig rig(file, 1280, 720, true);
+        id = rig.screen().list().data()->folders->back().id;
+        rig.container().notifier(notes::landingRiverIdProvider)->set(id);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return landing(rig) == id; }, 3000));
+    }
+    {
+        HomeRig rig(file, 1280, 720, false);
+        EXPECT_TRUE(gtk_test::pumpUntil(
+            [&] { return rig.container().read(notes::selectedRiverIdProvider) == id; }, 5000));
+        // The folder goes; the next start stays at Home and forgets it.
+        runUntilComplete(rig.container().read(notes::riversRepositoryProvider)->deleteRiver(id));
+    }
+    HomeRig rig(file, 1280, 720, false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !landing(rig).has_value(); }, 5000));
+    EXPECT_EQ(rig.container().read(notes::selectedRiverIdProvider), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kestrova::home

@@ -210,6 +210,10 @@ class HomeScreen : public Gtk::Box {
     std::shared_ptr<NoteListData> withExits(const std::shared_ptr<NoteListData>& next,
                                             bool sameView);
     void tickExits();
+    // Opens the landing folder once per screen, when no folder is selected yet; a landing folder
+    // that no longer exists is forgotten.
+    void applyLandingRiver();
+    bool landingApplied_ = false;
     RowExitAnimator exits_;
     std::shared_ptr<const std::vector<db::Thought>> shownNotes_;
     std::shared_ptr<const std::vector<db::Thought>> staleNotes_;

@@ -71,6 +71,7 @@ void HomeScreen::listen() {
             if (const auto* folders = value.valueOrNull()) {
                 data_->folders = std::make_shared<const std::vector<db::River>>(*folders);
                 data_->foldersKnown = true;
+                applyLandingRiver();
             }
             scheduleRefresh();
         },
@@ -115,6 +116,9 @@ void HomeScreen::listen() {
         true));
     subscriptions_.push_back(
         container_.listen(sensitive::sensitiveAccessProvider, refreshSoon, true));
+    subscriptions_.push_back(container_.listen(
+        notes::landingRiverIdProvider,
+        [this](const AsyncValue<std::optional<std::int64_t>>&) { applyLandingRiver(); }, true));
     // Notes just moved into a folder: its icon plays the arrival cue. An arrival from before
     // the screen was shown does not play.
     subscriptions_.push_back(container_.listen(
@@ -123,6 +127,36 @@ void HomeScreen::listen() {
                 sidebar_.playArrival(arrival->riverId);
             }
         }));
+}
+
+void HomeScreen::applyLandingRiver() {
+    if (landingApplied_) {
+        return;
+    }
+    if (selectedRiver()) {
+        landingApplied_ = true;  // the user (or a link) already chose
+        return;
+    }
+    const auto landing = container_.read(notes::landingRiverIdProvider);
+    const auto* id = landing.valueOrNull();
+    if (id == nullptr || landing.hasError()) {
+        return;  // a later value tries again
+    }
+    if (!*id) {
+        landingApplied_ = true;
+        return;
+    }
+    if (!data_->foldersKnown) {
+        return;
+    }
+    landingApplied_ = true;
+    const bool exists = std::any_of(data_->folders->begin(), data_->folders->end(),
+                                    [&](const db::River& r) { return r.id == **id; });
+    if (exists) {
+        container_.notifier(notes::selectedRiverIdProvider)->select(*id);
+    } else {
+        container_.notifier(notes::landingRiverIdProvider)->clear();
+    }
 }
 
 void HomeScreen::scheduleRefresh() {
