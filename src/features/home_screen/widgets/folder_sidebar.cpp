@@ -302,6 +302,14 @@ void FolderSidebar::addRow(std::unique_ptr<Row> row) {
 void FolderSidebar::setFolders(const std::vector<db::River>& folders,
                                const std::set<std::int64_t>& expanded,
                                std::optional<std::int64_t> selected) {
+    // The home refreshes on every change of its notes; the tree only when its inputs change.
+    if (shownFolders_ && *shownFolders_ == folders && shownExpanded_ == expanded &&
+        shownSelected_ == selected) {
+        return;
+    }
+    shownFolders_ = folders;
+    shownExpanded_ = expanded;
+    shownSelected_ = selected;
     clearRows();
     std::map<std::int64_t, std::vector<const db::River*>> children;
     std::set<std::int64_t> known;

@@ -76,6 +76,10 @@ class FolderSidebar : public Gtk::Box {
     Gtk::Button settings_;
     std::vector<std::unique_ptr<Row>> rows_;
     std::shared_ptr<FolderArrivalClock> arrivals_ = std::make_shared<FolderArrivalClock>();
+    // What the rows were last built from.
+    std::optional<std::vector<db::River>> shownFolders_;
+    std::set<std::int64_t> shownExpanded_;
+    std::optional<std::int64_t> shownSelected_;
 };
 
 }  // namespace kestrova::home
