@@ -121,6 +121,8 @@ class HomeScreen : public Gtk::Box {
     // notes, so their rows play that exit; an archive dims its rows at once.
     void markMoving(const std::vector<std::int64_t>& ids);
     void predictArchive(const std::vector<std::int64_t>& ids);
+    // A row's own pane moves its note away: the row dims like a move before the list changes.
+    void predictExit(const std::vector<std::int64_t>& ids, ExitKind kind);
     // Withdraws the marks of a write that failed.
     void clearExitMarks(const std::vector<std::int64_t>& ids);
     std::optional<RowMotion> rowMotion(std::int64_t thoughtId) const;

@@ -26,10 +26,14 @@ void HomeScreen::markMoving(const std::vector<std::int64_t>& ids) {
 }
 
 void HomeScreen::predictArchive(const std::vector<std::int64_t>& ids) {
+    predictExit(ids, ExitKind::archive);
+}
+
+void HomeScreen::predictExit(const std::vector<std::int64_t>& ids, ExitKind kind) {
     const double now = nowMs();
     for (const std::int64_t id : ids) {
-        archiveMarks_.insert(id);
-        exits_.predict(id, ExitKind::archive, now);
+        (kind == ExitKind::move ? moveMarks_ : archiveMarks_).insert(id);
+        exits_.predict(id, kind, now);
         // A newer prediction replaces the timer of an older one.
         predictionTimers_[id].disconnect();
         predictionTimers_[id] = Glib::signal_timeout().connect(
@@ -37,6 +41,7 @@ void HomeScreen::predictArchive(const std::vector<std::int64_t>& ids) {
                 predictionTimers_.erase(id);
                 if (!exits_.isExiting(id)) {
                     archiveMarks_.erase(id);
+                    moveMarks_.erase(id);
                     exits_.clearPrediction(id, nowMs());
                     tickExits();
                 }
