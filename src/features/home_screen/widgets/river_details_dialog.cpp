@@ -67,11 +67,24 @@ RiverDetailsDialog::RiverDetailsDialog(Gtk::Window* parent, ProviderContainer& c
         int w = 0;
         int h = 0;
         parent->get_size(w, h);
-        set_default_size(std::min(608, std::max(360, w - 56)), static_cast<int>(h * 0.72));
+        // Narrow windows get the dialog over the whole window, as a page of its own.
+        if (w < 700) {
+            set_default_size(w, h);
+        } else {
+            set_default_size(std::min(608, w - 56), static_cast<int>(h * 0.72));
+        }
+        scroller_.set_max_content_height(w < 700 ? h : static_cast<int>(h * 0.72) - 120);
     } else {
         set_default_size(520, 600);
     }
-    Gtk::Box& area = *get_content_area();
+    // The content scrolls; the action buttons stay below it.
+    Gtk::Box& outer = *get_content_area();
+    scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller_.set_propagate_natural_height(true);
+    scroller_.set_shadow_type(Gtk::SHADOW_NONE);
+    scroller_.add(body_);
+    outer.pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
+    Gtk::Box& area = body_;
     area.set_spacing(12);
     area.set_margin_start(28);
     area.set_margin_end(28);
@@ -212,6 +225,11 @@ RiverDetailsDialog::RiverDetailsDialog(Gtk::Window* parent, ProviderContainer& c
     save_->set_can_default(true);
     save_->grab_default();
     save_->signal_clicked().connect([this] { submit(); });
+    if (Gtk::Widget* actions = save_->get_parent()) {
+        actions->set_margin_end(16);
+        actions->set_margin_bottom(12);
+        actions->set_margin_top(8);
+    }
     signal_response().connect([this](int response) {
         if (response != Gtk::RESPONSE_NONE) {
             hide();

@@ -12,6 +12,7 @@
 #include <gtkmm/headerbar.h>
 #include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/switch.h>
 
 #include <array>
@@ -76,6 +77,8 @@ class RiverDetailsDialog : public Gtk::Dialog {
     std::vector<ProviderSubscription> subscriptions_;
     std::optional<ProviderSubscription> scopeSubscription_;
     Gtk::HeaderBar header_;
+    Gtk::ScrolledWindow scroller_;
+    Gtk::Box body_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box card_{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::DrawingArea sparkle_;
     Gtk::Label activeLine_;
