@@ -86,6 +86,9 @@ TEST_F(FolderToolsUi, DetailsPinAndLandAFolderThenDeleteIt) {
     details->openPicker();
     EXPECT_TRUE(details->pickerOpen());
     screenshot(*details, "home-folder-details");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+    screenshot(*details, "home-folder-details-dark");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
     details->pinSwitch().set_active(true);
     details->landingSwitch().set_active(true);
     details->nameEntry().set_text("");  // an emptied name keeps the old one
@@ -243,6 +246,9 @@ TEST_F(FolderToolsUi, TheRecentNotesDrawerOpensANoteAndClosesFirst) {
     EXPECT_EQ(drawer.listedIds().front(), notes[1].id);  // newest first
     gtk_test::pump(300);
     screenshot(rig.window(), "home-recent-notes");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+    screenshot(rig.window(), "home-recent-notes-dark");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
     EXPECT_TRUE(drawer.choose(notes[3].id));
     EXPECT_FALSE(drawer.isOpen());
     EXPECT_TRUE(gtk_test::pumpUntil(
