@@ -1,11 +1,15 @@
 // How the application was asked to start, read from the launcher's arguments.
 #pragma once
 
+#include <filesystem>
+
 namespace kestrova::app {
 
 struct LaunchOptions {
     // Straight into the capture box (`runner --capture`, the desktop's quick-capture action).
     bool capture = false;
+    // The bundle's assets folder as the engine hands it over (empty: not known).
+    std::filesystem::path assets{};
 };
 
 // The arguments after the program name; unknown ones are ignored.

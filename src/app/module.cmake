@@ -7,4 +7,5 @@ set(MODULE_DEPS kestro_llama design db features_feedback features_home_screen fe
     services_backend features_cloud_sync
     app_router app_widgets app_root app_prompts app_frame features_thought_editor_view
     features_thought_editor_providers features_search_sheets features_thought_editor_media
-    features_ai_embeddings features_thought_editor_export)
+    features_ai_embeddings features_thought_editor_export features_ai_runtime features_ai_harness
+    features_ai_chat features_ai_cloud)

@@ -7,6 +7,7 @@
 #include "core/async/run_until_complete.h"
 #include "features/ai/chat/services/ai_chat_settings_store.h"
 #include "features/ai/cloud/models/cloud_chat_model.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::ai {
 namespace {
@@ -62,8 +63,8 @@ TEST(ChatSettings, WritesItsKeysInOrderAndLeavesOutNoLevel) {
 }
 
 TEST(ChatSettingsStore, MapDefaultsAndBrokenJson) {
-    const auto dir = std::filesystem::temp_directory_path() / "kestrova-chat-settings-test";
-    std::filesystem::remove_all(dir);
+    const kestrova::testing::TempDir temp;
+    const auto dir = temp.path();
     auto prefs = std::make_shared<PreferencesStore>(dir);
     AiChatSettingsStore store([prefs] { return prefs; });
     EXPECT_EQ(runUntilComplete(store.load("a")), AiChatModelSettings{});
@@ -101,7 +102,6 @@ TEST(ChatSettingsStore, MapDefaultsAndBrokenJson) {
     EXPECT_FALSE(suggestion.dismissed());
     suggestion.dismiss();
     EXPECT_TRUE(OfflineModelSuggestionController(prefs).dismissed());
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

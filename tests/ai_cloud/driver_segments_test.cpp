@@ -77,23 +77,13 @@ TEST_F(CloudDriverTest, RestartVoidsReasoningAndToolCallsAreNeverCut) {
     EXPECT_EQ(segment(driver("sarvo-cloud")), (std::vector<std::string>{"text:Hi", "done:ok:1"}));
 }
 
-// Records decision lines.
-class Decisions final : public AiTurnDecisions {
-  public:
-    void parseLine(const std::string& inside, int) override { lines.push_back(inside); }
-    std::optional<AiDecisionQuestion> nextQuestion() override { return std::nullopt; }
-    std::string record(const std::string&) override { return {}; }
-    bool isQuick() const override { return false; }
-    std::vector<std::string> lines;
-};
-
 TEST_F(CloudDriverTest, TheDecisionLineIsHiddenButSentBack) {
-    auto decisions = std::make_shared<Decisions>();
+    auto decisions = std::make_shared<AiTurnDecisions>(true, false, false, "Hi");
     server.queueAiReply(events(
         {sb::aiTextEvent("<decide>depth=quick</decide>\nHello"), sb::aiCompletionEvent(5, 2)}));
     auto d = driver("sarvo-cloud", {}, decisions);
     EXPECT_EQ(segment(d), (std::vector<std::string>{"text:Hello", "done:ok:5"}));
-    EXPECT_EQ(decisions->lines, (std::vector<std::string>{"depth=quick"}));
+    EXPECT_EQ(decisions->answer(AiDecision::depth), "quick");
     EXPECT_EQ(d->messages().back()["content"], "<decide>depth=quick</decide>\nHello");
 }
 

@@ -6,6 +6,7 @@
 #include "core/async/stream_iterator.h"
 #include "features/ai/cloud/bridge/cloud_provider_state.h"
 #include "features/ai/harness/tools/ai_function_registry.h"
+#include "features/ai/runtime/models/model_text.h"
 
 namespace kestrova::ai {
 namespace {
@@ -67,17 +68,12 @@ TEST(CloudProviderItems, HistoryCarriesOnlyThisModelsState) {
     EXPECT_FALSE(CloudProviderState::parse("not json", model.modelKey));
 }
 
-// Records decision lines; the protocol text goes into the system instruction.
-class RecordingDecisions final : public AiTurnDecisions {
-  public:
-    void parseLine(const std::string& inside, int lookups) override {
-        lines.push_back(inside + "@" + std::to_string(lookups));
-    }
-    std::optional<AiDecisionQuestion> nextQuestion() override { return std::nullopt; }
-    std::string record(const std::string&) override { return {}; }
-    bool isQuick() const override { return false; }
-    std::string protocolText() const override { return "Decide first."; }
+// The turn's decisions, with every answer a decision line gave and its lookup count.
+struct RecordingDecisions {
     std::vector<std::string> lines;
+    std::shared_ptr<AiTurnDecisions> decisions = std::make_shared<AiTurnDecisions>(
+        false, false, false, "Find cats", std::vector<AiPromptSkill>{},
+        [this](AiDecision, const std::string& answer) { lines.push_back(answer); });
 };
 
 class CloudBridgeTest : public testing::CloudTest {
@@ -120,17 +116,19 @@ TEST_F(CloudBridgeTest, AToolTurnKeepsRawArgumentsAndTheDecisionLine) {
                                 sb::aiTextEvent("found."), sb::aiCompletionEvent(80, 4)}));
     auto request = ask();
     request.functionSet = testing::loopTestSet(AiFunctionBudget{});
-    auto decisions = std::make_shared<RecordingDecisions>();
-    request.decisions = decisions;
+    RecordingDecisions recorded;
+    request.decisions = recorded.decisions;
     const auto run = collectRun(bridge()->generate(request));
     ASSERT_FALSE(run.error) << run.errorText();
     EXPECT_EQ(run.lines({"text", "complete"}),
               (std::vector<std::string>{"text:Cats ", "text:found.", "complete:ok"}));
-    EXPECT_EQ(decisions->lines, (std::vector<std::string>{"route=notes@1"}));
+    EXPECT_EQ(recorded.lines, (std::vector<std::string>{"notes"}));
+    EXPECT_EQ(recorded.decisions->route(), AiTurnRoute::notes);
 
     const Json first = requestBody(0);
     EXPECT_EQ(first["conversation_id"], "conv-1");
-    EXPECT_EQ(first["system_instruction"], "Be brief.\n\nDecide first.");
+    EXPECT_EQ(first["system_instruction"],
+              "Be brief.\n\n" + trimmedText(recorded.decisions->instructions()));
     EXPECT_FALSE(first.contains("temperature"));
     EXPECT_EQ(first["tools"].size(), testing::loopTestRegistry()->definitions().size());
     const Json second = requestBody(1);

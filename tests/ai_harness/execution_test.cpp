@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ai_harness/kit/fake_loop_clock.h"
+#include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
 #include "features/ai/harness/tools/ai_function_execution.h"
 #include "features/ai/harness/tools/ai_token_estimator.h"
@@ -130,9 +131,13 @@ TEST(AiRunCallTest, ActiveDeadlineDoesNotCountCapacityWaits) {
         auto runtime = std::make_shared<AiFunctionRuntime>();
         runtime->capacityWait = [clock, capacity] { return std::min(clock->now(), capacity); };
         AiFunctionBudget budget;
-        return runUntilComplete(runCall(budget, AiFunctionCall{"think", {}, {}}, std::nullopt,
-                                        registryWith({}, handler), runtime, clock))
-            .result;
+        Json result =
+            runUntilComplete(runCall(budget, AiFunctionCall{"think", {}, {}}, std::nullopt,
+                                     registryWith({}, handler), runtime, clock))
+                .result;
+        // A handler that lost to the deadline ends on the loop after the call returned.
+        pumpMainLoop();
+        return result;
     };
     EXPECT_EQ(runModelBacked(seconds(850), seconds(100))["ok"], true);
     EXPECT_EQ(runModelBacked(seconds(950), seconds(0))["error"],

@@ -2,7 +2,7 @@
 
 #include "features/ai/runtime/models/device_profile.h"
 #include "features/ai/runtime/models/local_model_load_history.h"
-#include "llama/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::ai {
 namespace {

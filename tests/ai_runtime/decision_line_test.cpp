@@ -5,16 +5,16 @@
 namespace kestrova::ai {
 namespace {
 
-struct RecordingSink : AiTurnDecisionsSink {
+struct RecordingSink {
     std::vector<std::string> lines;
-    void parseLine(const std::string& inside, int lookups) override {
-        lines.push_back(inside + "@" + std::to_string(lookups));
-    }
 };
 
 struct Reader {
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
-    AiDecisionLineReader reader{sink, 2};
+    AiDecisionLineReader reader{[lines = sink](const std::string& inside, int lookups) {
+                                    lines->lines.push_back(inside + "@" + std::to_string(lookups));
+                                },
+                                2};
 };
 
 TEST(DecisionLineReader, SplitTagIsHeldThenRemoved) {
@@ -68,6 +68,15 @@ TEST(DecisionLineReader, ReasoningDecidesFirstInLowerCase) {
     EXPECT_EQ(r.sink->lines, std::vector<std::string>{"route=notes@2"});
     EXPECT_EQ(r.reader.addText("<decide>route=other</decide>Answer"), "Answer");
     EXPECT_EQ(r.sink->lines.size(), 1u);
+}
+
+// The turn's decisions get the line's answers.
+TEST(DecisionLineReader, RecordsIntoTheTurnsDecisions) {
+    auto decisions = std::make_shared<AiTurnDecisions>(true, false, false, "Hi");
+    AiDecisionLineReader reader(decisions, 0);
+    EXPECT_EQ(reader.addText("<decide>route=chat depth=quick</decide>Hello"), "Hello");
+    EXPECT_EQ(decisions->route(), AiTurnRoute::chat);
+    EXPECT_TRUE(decisions->isQuick());
 }
 
 }  // namespace

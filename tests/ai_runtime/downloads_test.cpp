@@ -5,8 +5,8 @@
 #include "core/async/run_until_complete.h"
 #include "features/ai/runtime/install/model_file_verification.h"
 #include "features/ai/runtime/services/local_model_downloads_controller.h"
-#include "llama/temp_dir.h"
 #include "standin_modelhub.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::ai {
 namespace {
@@ -83,7 +83,7 @@ TEST_F(DownloadsTest, ResumesAPartialFileWithARangeRequest) {
 TEST_F(DownloadsTest, StartsOverWhenTheServerIgnoresTheRange) {
     fs::create_directories(modelPath().parent_path());
     std::ofstream(partialPath(), std::ios::binary) << "garbage-garbage";
-    hub.setSwitches({true, std::nullopt, std::nullopt});
+    hub.setSwitches({true, std::nullopt, std::nullopt, std::nullopt});
     const auto state = download();
     EXPECT_EQ(state.status, S::ready)
         << state.message.value_or("") << ::testing::PrintToString(hub.requests());
@@ -97,13 +97,13 @@ TEST_F(DownloadsTest, StartsOverWhenTheServerIgnoresTheRange) {
 }
 
 TEST_F(DownloadsTest, ShortBodyAndRefusalsLeaveErrors) {
-    hub.setSwitches({false, std::nullopt, 1000});
+    hub.setSwitches({false, std::nullopt, 1000, std::nullopt});
     auto state = download();
     EXPECT_EQ(state.status, S::error);
     EXPECT_EQ(state.message, "Download ended at 1000 of 300000 bytes");
     EXPECT_TRUE(fs::exists(partialPath()));  // kept for a resume
 
-    hub.setSwitches({false, 403, std::nullopt});
+    hub.setSwitches({false, 403, std::nullopt, std::nullopt});
     state = download();
     EXPECT_EQ(state.message,
               "The AI download request was rejected by the server. The download may be "

@@ -8,75 +8,14 @@
 #include "features/ai/runtime/llama/llama_cpp_tool_loop_driver.h"
 #include "features/ai/runtime/services/runtime_notes.h"
 #include "gguf_gen/gguf_writer.h"
-#include "llama/temp_dir.h"
+#include "manual_clock.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::ai {
 namespace {
 
 using testing::collectRun;
-
-// Time moves only when the test says so; due callbacks run then.
-class ManualClock final : public AiLoopClock {
-  public:
-    class Timer final : public AiLoopTimer {
-      public:
-        Timer(ManualClock* clock, std::uint64_t id) : clock_(clock), id_(id) {}
-        ~Timer() override { clock_->due_.erase(id_); }
-
-      private:
-        ManualClock* clock_;
-        std::uint64_t id_;
-    };
-
-    std::chrono::milliseconds now() const override { return now_; }
-    Task<void> sleep(std::chrono::milliseconds, CancellationToken) override { co_return; }
-    std::unique_ptr<AiLoopTimer> schedule(std::chrono::milliseconds duration,
-                                          UniqueFunction<void()> callback) override {
-        const auto id = ++ids_;
-        due_.emplace(id, std::make_pair(now_ + duration, std::move(callback)));
-        return std::make_unique<Timer>(this, id);
-    }
-    void advance(std::chrono::milliseconds by) {
-        now_ += by;
-        for (auto it = due_.begin(); it != due_.end();) {
-            if (it->second.first <= now_) {
-                auto callback = std::move(it->second.second);
-                it = due_.erase(it);
-                callback();
-            } else {
-                ++it;
-            }
-        }
-    }
-    std::size_t pending() const { return due_.size(); }
-
-  private:
-    std::chrono::milliseconds now_{0};
-    std::uint64_t ids_ = 0;
-    std::map<std::uint64_t, std::pair<std::chrono::milliseconds, UniqueFunction<void()>>> due_;
-};
-
-// One question; the answer text is kept so the test can see the greedy word.
-class OneQuestion : public AiTurnDecisions {
-  public:
-    void parseLine(const std::string&, int) override {}
-    std::optional<AiDecisionQuestion> nextQuestion() override {
-        if (asked_) {
-            return std::nullopt;
-        }
-        asked_ = true;
-        return AiDecisionQuestion{"Route:", 6};
-    }
-    std::string record(const std::string& answerText) override {
-        answers.push_back(answerText);
-        return "Route: chat.\n";
-    }
-    bool isQuick() const override { return true; }
-    std::vector<std::string> answers;
-
-  private:
-    bool asked_ = false;
-};
+using testing::ManualClock;
 
 llama::LlamaRuntime& runtime() {
     static llama::LlamaRuntime shared(std::filesystem::path(KESTROVA_BUNDLE_DIR) / "lib");
@@ -93,7 +32,7 @@ struct LlamaBridgeTest : ::testing::Test {
             [] { return llama::LlamaEngine::start(runtime()); }, clock);
         LlamaCppBridgeDeps deps;
         deps.host = host;
-        deps.contextTokensFor = [](const LocalChatModel&) { return 256; };
+        deps.contextTokensFor = [](const LocalChatModel&) { return 1024; };
         deps.modelPathFor = [this](const LocalChatModel&) { return model; };
         deps.runner = std::make_shared<AiToolLoopRunner>(clock);
         bridge = std::make_shared<LlamaCppAiBridge>(deps);
@@ -130,15 +69,21 @@ std::string noteDetails(const testing::CollectedRun& run, const std::string& id)
 }
 
 TEST_F(LlamaBridgeTest, TurnsKeepTheModelLoadedUntilIdle) {
-    auto decisions = std::make_shared<OneQuestion>();
+    // No history, no memory, no reasoning: the route, then the length.
+    std::vector<std::string> answers;
+    auto decisions = std::make_shared<AiTurnDecisions>(
+        false, false, false, "hi there", std::vector<AiPromptSkill>{},
+        [&answers](AiDecision, const std::string& answer) { answers.push_back(answer); });
     auto first = request("hi there");
     first.decisions = decisions;
     const auto one = collectRun(bridge->generate(first));
     ASSERT_FALSE(one.error) << one.errorText();
     EXPECT_NE(noteDetails(one, "context_window").find("; loaded in "), std::string::npos);
-    EXPECT_NE(noteDetails(one, "llama_prompt_read").find("2 calls"), std::string::npos)
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_FALSE(decisions->nextQuestion().has_value());
+    // Each answer is a greedy run of its own, then the reply.
+    EXPECT_NE(noteDetails(one, "llama_prompt_read").find("3 calls"), std::string::npos)
         << noteDetails(one, "llama_prompt_read");
-    ASSERT_EQ(decisions->answers.size(), 1u);
     EXPECT_EQ(one.lines({"thinking"}).front(), std::string("thinking:") + kSettleThinking);
     // Four tokens of " the" fill the output limit: the reply may be cut.
     EXPECT_EQ(one.lines({"complete"}), std::vector<std::string>{"complete:cut"});

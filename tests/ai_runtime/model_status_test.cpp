@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "features/ai/runtime/services/model_status_texts.h"
-#include "llama/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::ai {
 namespace {

@@ -84,3 +84,74 @@ TEST_F(WizardCase, ModelViewCardsNotesAndButton) {
 
 }  // namespace
 }  // namespace kestrova::ai
+
+namespace kestrova::ai {
+namespace {
+
+TEST_F(WizardCase, DownloadViewOffersOtherReadyModels) {
+    auto in = input();
+    states["minicpm5-1b"] = {Status::downloading, "minicpm5-1b", 40, {}};
+    auto screen = setupWizardScreen(in);
+    EXPECT_EQ(screen.percentText, "40%");
+    EXPECT_DOUBLE_EQ(*screen.fraction, 0.4);
+    ASSERT_EQ(screen.notes.size(), 2u);
+    EXPECT_EQ(screen.notes[0].rfind("Go and do something else.", 0), 0u);
+    EXPECT_EQ(screen.notes[1], "Orvel becomes available as soon as the download finishes.");
+    EXPECT_TRUE(screen.chatChoices.empty());
+    EXPECT_FALSE(screen.offerAllModels);
+
+    states["minicpm5-2b"] = {Status::ready, "minicpm5-2b", 100, {}};
+    states["k2-horizon-3.7b"] = {Status::ready, "k2-horizon-3.7b", 100, {}};
+    states["minicpm5-1b"] = {Status::verifying, "minicpm5-1b", 100, {}};
+    screen = setupWizardScreen(in);
+    EXPECT_EQ(screen.progressText, "Making sure the download arrived intact.");
+    EXPECT_EQ(screen.percentText, std::nullopt);
+    EXPECT_EQ(screen.fraction, std::nullopt);
+    ASSERT_EQ(screen.chatChoices.size(), 2u);
+    EXPECT_TRUE(screen.chatChoices[0].filled);
+    EXPECT_FALSE(screen.chatChoices[1].filled);
+    EXPECT_EQ(screen.chatChoices[0].label,
+              "Chat with " + chatModelForId(screen.chatChoices[0].modelId).displayName);
+    EXPECT_EQ(screen.notes[0],
+              "This download keeps running in the background if you chat with another ready "
+              "model.");
+    EXPECT_TRUE(screen.offerAllModels);
+    EXPECT_FALSE(screen.offerCloudChat);
+}
+
+TEST_F(WizardCase, ReadyViewSaysWhereTheChatStands) {
+    auto in = input();
+    states["minicpm5-1b"] = {Status::ready, "minicpm5-1b", 100, {}};
+    in.currentModelId = "minicpm5-1b";
+    auto screen = setupWizardScreen(in);
+    EXPECT_EQ(screen.notes,
+              std::vector<std::string>{
+                  "Local AI is set up on this device. Ask it anything about your notes."});
+    EXPECT_TRUE(screen.chatChoices.empty());
+    EXPECT_TRUE(screen.offerChatSettings);
+
+    const std::string installed = "Orvel is installed on this device and works offline.";
+    const struct {
+        std::optional<std::string> cloud;
+        std::optional<std::string> paused;
+        std::string text;
+    } cases[] = {
+        {std::nullopt, std::nullopt, installed + " This chat was set to a different model."},
+        {"Fast cloud", "Paused.", installed},
+        {"Fast cloud", std::nullopt,
+         installed + " This chat was set to Fast cloud, which isn't available here right now."},
+    };
+    for (const auto& c : cases) {
+        in.currentModelId = c.cloud ? "cloud-fast" : "somewhere-else";
+        in.currentCloudModelName = c.cloud;
+        in.pausedNotice = c.paused;
+        screen = setupWizardScreen(in);
+        EXPECT_EQ(screen.notes, std::vector<std::string>{c.text});
+        ASSERT_EQ(screen.chatChoices.size(), 1u);
+        EXPECT_EQ(screen.chatChoices[0], (SetupChatChoice{"minicpm5-1b", "Chat with Orvel", true}));
+        EXPECT_EQ(screen.pausedNotice, c.paused);
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::ai

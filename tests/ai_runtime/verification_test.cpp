@@ -5,7 +5,7 @@
 #include "core/async/run_until_complete.h"
 #include "features/ai/runtime/install/model_file_verification.h"
 #include "features/ai/runtime/models/local_model_failures.h"
-#include "llama/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::ai {
 namespace {

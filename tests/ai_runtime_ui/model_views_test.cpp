@@ -2,7 +2,11 @@
 
 #include <filesystem>
 
+#include "core/prefs/preferences_provider.h"
+#include "features/ai/runtime/providers/local_ai_providers.h"
+#include "features/ai/runtime/widgets/local_model_dialogs.h"
 #include "features/ai/runtime/widgets/model_status_widgets.h"
+#include "support/temp_dir.h"
 #include "ui/harness/ui_harness.h"
 
 namespace kestrova::ai {
@@ -78,6 +82,55 @@ TEST_F(ModelViews, WizardSteps) {
     state = {Status::downloading, "minicpm5-1b", 40, {}};
     card.show(setupWizardScreen(in));
     shoot(card, "wizard-3-download");
+    state = {Status::ready, "minicpm5-1b", 100, {}};
+    in.currentModelId = "a-model-set-elsewhere";
+    card.show(setupWizardScreen(in));
+    shoot(card, "wizard-4-ready");
+}
+
+// The wizard the palette opens, over a container whose device fits every model: pressing
+// through it reaches the model view, and choosing a model hands it to the host.
+TEST_F(ModelViews, WizardDialogOverTheContainer) {
+    kestrova::testing::TempDir dir;
+    DeviceHardwareProfile roomy;
+    roomy.totalMemoryBytes = 32LL << 30;
+    roomy.gpuMemoryBytes = 16LL << 30;
+    ProviderContainer container({
+        preferencesStoreProvider.overrideWithValue(std::make_shared<PreferencesStore>(dir.path())),
+        llamaAvailableProvider.overrideWithValue(true),
+        localModelFolderProvider.overrideWithValue(dir.path() / "models"),
+        deviceHardwareProfileProvider.overrideWith(
+            [roomy](Ref) -> Task<DeviceHardwareProfile> { co_return roomy; }),
+    });
+    Gtk::Box anchor;
+    harness->show(anchor);
+    std::string chosen;
+    LocalAiWizardHost host;
+    host.currentModelId = [] { return std::string(); };
+    host.chooseModel = [&chosen](const std::string& id) { chosen = id; };
+    auto* card = showLocalAiSetupWizard(anchor, container, host);
+    const auto buttonLabelled = [card](const std::string& label) -> Gtk::Button* {
+        std::vector<Gtk::Widget*> pending{card};
+        while (!pending.empty()) {
+            auto* widget = pending.back();
+            pending.pop_back();
+            if (auto* button = dynamic_cast<Gtk::Button*>(widget);
+                button && button->get_label() == label) {
+                return button;
+            }
+            if (auto* box = dynamic_cast<Gtk::Container*>(widget)) {
+                for (auto* child : box->get_children()) {
+                    pending.push_back(child);
+                }
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(harness->runUntil([&] { return buttonLabelled("Choose local AI") != nullptr; }));
+    buttonLabelled("Choose local AI")->clicked();
+    ASSERT_NE(buttonLabelled("Back"), nullptr);
+    harness->waitForNextFrame();
+    card->get_toplevel()->hide();
 }
 
 }  // namespace

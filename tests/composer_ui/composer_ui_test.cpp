@@ -6,6 +6,7 @@
 #include <gtkmm/dialog.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "audio_recording/gst_audio_recorder.h"
@@ -20,6 +21,7 @@
 #include "features/composer/widgets/home_composer.h"
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/home_screen/widgets/markdown_text_field.h"
 #include "support/gtk_pump.h"
 #include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
@@ -188,6 +190,25 @@ TEST_F(ComposerUi, ATypedNoteWithTaskAndDueDateIsSavedFromTheComposer) {
     EXPECT_TRUE(notes[0].dueDate.has_value());
     EXPECT_EQ(composer.bar().text(), "");
     EXPECT_FALSE(composer.taskButton().get_style_context()->has_class("active"));
+}
+
+TEST_F(ComposerUi, TheCaptureFieldStylesMarkdownAndKeepsTheRawText) {
+    ComposerRig rig(nullptr);
+    HomeComposer& composer = rig.composer();
+    auto* field = dynamic_cast<home::MarkdownTextField*>(&composer.bar().field());
+    ASSERT_NE(field, nullptr);
+    type(composer, "Plan **big** day");
+    // The caret sits at the end: the markers away from it shrink out of sight, the text is bold.
+    const auto at = [&](std::size_t offset) { return field->tagsAt(offset); };
+    const auto has = [](const std::vector<std::string>& tags, const char* name) {
+        return std::find(tags.begin(), tags.end(), name) != tags.end();
+    };
+    EXPECT_TRUE(has(at(7), "md-bold"));
+    EXPECT_TRUE(has(at(5), "md-hidden"));
+    screenshot(rig.window(), "composer-markdown-field");
+    pressEnter(composer);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.notes().empty(); }, 5000));
+    EXPECT_EQ(rig.notes().at(0).title, "Plan **big** day");  // saved as typed
 }
 
 TEST_F(ComposerUi, RemindMeTomorrowAtNineOffersAReminder) {

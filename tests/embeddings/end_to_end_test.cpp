@@ -11,8 +11,8 @@
 #include "features/ai/retrieval/services/ai_hybrid_retrieval_service.h"
 #include "features/ai/retrieval/services/ai_retrieval_source_sync_service.h"
 #include "features/ai/retrieval/services/retrieval_rows.h"
-#include "llama/temp_dir.h"
 #include "retrieval/retrieval_test_support.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::testing {
 namespace {

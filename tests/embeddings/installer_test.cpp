@@ -6,8 +6,8 @@
 #include "embeddings/embedding_test_support.h"
 #include "features/ai/embeddings/services/search_model_install_controller.h"
 #include "features/ai/runtime/install/model_file_verification.h"
-#include "llama/temp_dir.h"
 #include "standin_modelhub.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::testing {
 namespace {
@@ -91,7 +91,10 @@ TEST_F(InstallerTest, ExactSizePartialIsMovedWithoutARequestAndA200RestartsTheFi
 
     installer->removeAll();
     writePartial(1000);
-    hub.setSwitches({.ignoreRange = true, .status = std::nullopt, .truncateAfter = std::nullopt});
+    hub.setSwitches({.ignoreRange = true,
+                     .status = std::nullopt,
+                     .truncateAfter = std::nullopt,
+                     .holdAfter = std::nullopt});
     EXPECT_EQ(install(), model().string());
     EXPECT_TRUE(readFile(model()) == content);
 }
@@ -110,10 +113,16 @@ TEST_F(InstallerTest, ChecksumMismatchDeletesOnlyThatFile) {
 }
 
 TEST_F(InstallerTest, RefusalsAndAnUnpublishedDigest) {
-    hub.setSwitches({.ignoreRange = false, .status = 404, .truncateAfter = std::nullopt});
+    hub.setSwitches({.ignoreRange = false,
+                     .status = 404,
+                     .truncateAfter = std::nullopt,
+                     .holdAfter = std::nullopt});
     EXPECT_EQ(install(), "error: The search model is not published at " + hub.baseUrl() +
                              "/org/search-gguf/resolve/main/ yet.");
-    hub.setSwitches({.ignoreRange = false, .status = 403, .truncateAfter = std::nullopt});
+    hub.setSwitches({.ignoreRange = false,
+                     .status = 403,
+                     .truncateAfter = std::nullopt,
+                     .holdAfter = std::nullopt});
     EXPECT_EQ(install(), "error: search.gguf returned HTTP 403.");
     makeInstaller("");
     EXPECT_EQ(install(), "error: Tiny Search has no published checksum.");

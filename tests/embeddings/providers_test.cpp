@@ -10,8 +10,8 @@
 #include "embeddings/embedding_test_support.h"
 #include "features/ai/embeddings/providers/embedding_providers.h"
 #include "features/ai/retrieval/providers/retrieval_providers.h"
-#include "llama/temp_dir.h"
 #include "retrieval/retrieval_test_support.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::testing {
 namespace {

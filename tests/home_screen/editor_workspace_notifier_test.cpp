@@ -152,5 +152,24 @@ TEST_F(WorkspaceHolder, ForgetEmptiesMemoryAndStore) {
     EXPECT_TRUE(prefs->containsKey(kEditorWorkspaceKey));
 }
 
+TEST_F(WorkspaceHolder, ANewPaneIsUsedWhileOneFitsThenTheNoteOpensAsATab) {
+    EditorWorkspaceNotifier holder(prefs, ports());
+    holder.apply([](const EditorWorkspace& w) { return w.openThought(1); });
+    holder.setPaneLimit(2);
+    holder.openInNewPane(2);
+    ASSERT_EQ(holder.state().panes().size(), 2u);
+    EXPECT_EQ(holder.state().panes()[1].activeTab()->thoughtId, 2);
+    holder.openInNewPane(3);  // no room: a tab of the focused pane
+    ASSERT_EQ(holder.state().panes().size(), 2u);
+    EXPECT_EQ(holder.state().openThoughtIds(), (std::set<std::int64_t>{1, 2, 3}));
+    holder.openInNewPane(1);  // already open: its tab, no second one
+    EXPECT_EQ(holder.state().openThoughtIds().size(), 3u);
+    std::size_t tabs = 0;
+    for (const auto& pane : holder.state().panes()) {
+        tabs += pane.tabs.size();
+    }
+    EXPECT_EQ(tabs, 3u);
+}
+
 }  // namespace
 }  // namespace kestrova::home

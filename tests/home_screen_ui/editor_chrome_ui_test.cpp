@@ -6,7 +6,13 @@
 #include <gtkmm/label.h>
 #include <gtkmm/menuitem.h>
 
+#include <functional>
+
+#include "design/chrome/pointer_modality.h"
+#include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/widgets/editor_tab_strip.h"
+#include "features/home_screen/widgets/hosted_editor.h"
+#include "features/home_screen/widgets/thought_glyph_icon.h"
 #include "home_ui_support.h"
 
 namespace kestrova::home {
@@ -191,6 +197,171 @@ TEST_F(EditorChromeUi, TheStartPaneOffersActionsAndTheTipOfTheDay) {
     EXPECT_NE(text.find("Search notes"), std::string::npos);
     EXPECT_NE(text.find(tipOfTheDay(startPaneTips(), dayOfYear())->text), std::string::npos);
     screenshot(rig.window(), "home-editor-start-pane");
+}
+
+}  // namespace
+}  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+TEST_F(EditorChromeUi, TabsShowTheNotesGlyphAndSensitiveDotAndADraggedTabCarriesItsFace) {
+    HomeRig rig(freshFile("chrome-faces"), 1400, 800, true);
+    HomeScreen& screen = rig.screen();
+    EditorWorkspaceView& area = screen.workspace();
+    const auto ids = noteIds(screen, 2);
+    ASSERT_EQ(ids.size(), 2u);
+    auto repo = rig.container().read(notes::thoughtsRepositoryProvider);
+    runUntilComplete(repo->setThoughtSensitive(ids[1], true));
+    for (const auto id : ids)
+        area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(id); });
+    const std::int64_t pane = area.workspace().state().panes().at(0).id;
+    const auto tabOf = [&](std::size_t i) { return area.workspace().state().panes()[0].tabs[i]; };
+    const auto named = [](Gtk::Widget& root, const std::string& name) {
+        std::function<Gtk::Widget*(Gtk::Widget&)> find = [&](Gtk::Widget& w) -> Gtk::Widget* {
+            if (w.get_name() == name)
+                return &w;
+            if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+                for (auto* child : c->get_children()) {
+                    if (auto* hit = find(*child))
+                        return hit;
+                }
+            }
+            return nullptr;
+        };
+        return find(root);
+    };
+    // The labels arrive from the database: every tab gets its glyph, the sensitive one its dot.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            auto* strip = area.stripOf(pane);
+            auto* tab = strip ? strip->tabWidget(tabOf(1).id) : nullptr;
+            return tab && named(*tab, "editor-tab-sensitive-dot");
+        },
+        5000));
+    EditorTabStrip* strip = area.stripOf(pane);
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto* glyph = dynamic_cast<ThoughtGlyphIcon*>(
+            named(*strip->tabWidget(tabOf(i).id), "editor-tab-glyph"));
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_TRUE(glyph->traits().has_value());
+    }
+    EXPECT_EQ(named(*strip->tabWidget(tabOf(0).id), "editor-tab-sensitive-dot"), nullptr);
+    screenshot(rig.window(), "home-editor-tab-faces");
+
+    // The face the pointer carries: the tab with a shadow margin, hot spot at the grab point.
+    Gtk::Widget* tab = strip->tabWidget(tabOf(0).id);
+    auto face = strip->dragFace(tabOf(0).id, 30, 12);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->get_width(), tab->get_allocated_width() + 12);
+    EXPECT_EQ(face->get_height(), tab->get_allocated_height() + 12);
+    double dx = 0;
+    double dy = 0;
+    cairo_surface_get_device_offset(face->cobj(), &dx, &dy);
+    EXPECT_DOUBLE_EQ(dx, -36);
+    EXPECT_DOUBLE_EQ(dy, -18);
+    // The face is drawn, not blank: its middle row has opaque pixels.
+    const unsigned char* data = face->get_data();
+    const int stride = face->get_stride();
+    int opaque = 0;
+    for (int x = 0; x < face->get_width(); ++x) {
+        if (data[(face->get_height() / 2) * stride + x * 4 + 3] == 255)
+            ++opaque;
+    }
+    EXPECT_GT(opaque, face->get_width() / 2);
+    auto shot = Glib::wrap(
+        gdk_pixbuf_get_from_surface(face->cobj(), 0, 0, face->get_width(), face->get_height()));
+    design::gallery::saveArtifact(shot, "home-editor-dragged-tab-face");
+}
+
+}  // namespace
+}  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+// An editor that can open another note in place, as the note editor does with a link.
+class NavigatingEditor : public Gtk::Label, public HostedEditor {
+  public:
+    explicit NavigatingEditor(std::int64_t id, int* made) : Gtk::Label(std::to_string(id)) {
+        ++*made;
+    }
+    void setNavigationListener(std::function<void(std::int64_t)> listener) override {
+        listener_ = std::move(listener);
+    }
+    void navigate(std::int64_t id) {
+        set_text(std::to_string(id));
+        listener_(id);
+    }
+
+  private:
+    std::function<void(std::int64_t)> listener_;
+};
+
+TEST_F(EditorChromeUi, ATabFollowsItsEditorToANoteOpenedInPlace) {
+    int made = 0;
+    NavigatingEditor* last = nullptr;
+    HomeRig rig(freshFile("chrome-follow"), 1400, 800, true,
+                [&](std::int64_t id) -> std::unique_ptr<Gtk::Widget> {
+                    auto editor = std::make_unique<NavigatingEditor>(id, &made);
+                    last = editor.get();
+                    return editor;
+                });
+    HomeScreen& screen = rig.screen();
+    EditorWorkspaceView& area = screen.workspace();
+    const auto ids = noteIds(screen, 3);
+    ASSERT_EQ(ids.size(), 3u);
+    area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(ids[0]); });
+    area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(ids[1]); });
+    gtk_test::pump(200);
+    ASSERT_NE(last, nullptr);
+    const int before = made;
+    NavigatingEditor* editor = last;
+    editor->navigate(ids[2]);  // a new note: the active tab shows it, with the same editor
+    gtk_test::pump(200);
+    EXPECT_EQ(tabNotes(area), (std::vector<std::int64_t>{ids[0], ids[2]}));
+    EXPECT_EQ(made, before);
+    editor->navigate(ids[0]);  // a note with a tab in this pane: that tab is selected
+    gtk_test::pump(200);
+    EXPECT_EQ(tabNotes(area), (std::vector<std::int64_t>{ids[0], ids[2]}));
+    EXPECT_EQ(area.workspace().state().panes()[0].activeTab()->thoughtId, ids[0]);
+    EXPECT_EQ(made, before);
+}
+
+}  // namespace
+}  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+TEST_F(EditorChromeUi, AfterATouchTabsGrowToFingerSize) {
+    HomeRig rig(freshFile("chrome-touch"), 1400, 800, true);
+    EditorWorkspaceView& area = rig.screen().workspace();
+    const auto ids = noteIds(rig.screen(), 2);
+    ASSERT_EQ(ids.size(), 2u);
+    for (const auto id : ids)
+        area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(id); });
+    gtk_test::pump(200);
+    const std::int64_t pane = area.workspace().state().panes().at(0).id;
+    const auto firstTab = [&] {
+        return area.stripOf(pane)->tabWidget(area.workspace().state().panes()[0].tabs[0].id);
+    };
+    const auto requested = [&] {
+        int w = 0;
+        int h = 0;
+        firstTab()->get_size_request(w, h);
+        return h;
+    };
+    EXPECT_EQ(requested(), kEditorTabHeight);
+    auto& modality = design::PointerModality::instance();
+    modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::touch);
+    gtk_test::pump(200);
+    EXPECT_EQ(area.stripOf(pane)->tabHeight(), kEditorTouchTabHeight);
+    EXPECT_EQ(requested(), kEditorTouchTabHeight);
+    EXPECT_EQ(firstTab()->get_allocated_height(), kEditorTouchTabHeight);
+    modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::mouse);
+    gtk_test::pump(200);
+    EXPECT_EQ(requested(), kEditorTabHeight);
 }
 
 }  // namespace

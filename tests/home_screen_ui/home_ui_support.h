@@ -39,7 +39,9 @@ inline fs::path dataHome() {
 // One running home screen: its database file, container, window and screen.
 class HomeRig {
   public:
-    HomeRig(const fs::path& file, int width, int height, bool fill)
+    // `editors`: the panes' note editors (the plain stand-in when not given).
+    HomeRig(const fs::path& file, int width, int height, bool fill,
+            std::function<std::unique_ptr<Gtk::Widget>(std::int64_t)> editors = {})
         : database_(std::make_shared<db::AppDatabase>(file.string())) {
         db::installSchemaCreation(*database_);
         if (fill) {
@@ -52,6 +54,7 @@ class HomeRig {
         window_->set_default_size(width, height);
         window_->move(0, 0);
         HomeHost host;
+        host.editorFactory = std::move(editors);
         host.showSnackbar = [this](Gtk::Widget&, HomeSnackbar message) {
             snackbars.push_back(std::move(message));
         };

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/text/utf.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/home_screen/widgets/markdown_text_field.h"
 #include "support/gtk_pump.h"
 #include "ui/gallery/gallery_support.h"
@@ -79,6 +81,43 @@ TEST_F(MarkdownTextFieldUi, TaskMarkersToggleAndLinksOpenOnlyWhenSafe) {
     EXPECT_TRUE(field.activateAt(file));
     EXPECT_EQ(asked, (std::vector<std::string>{"file:///etc/passwd"}));
     EXPECT_EQ(opened.size(), 2u);  // declined: not opened
+}
+
+}  // namespace
+}  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+TEST_F(MarkdownTextFieldUi, RolesTakeTheThemesColoursUntilAStylerIsGiven) {
+    auto& runtime = design::ThemeRuntime::instance();
+    runtime.apply(design::AppThemeMode::softWhite, false);
+    MarkdownTextField field;
+    field.setText("**b** [[Note]]");
+    const auto colourOf = [&](const char* tag) {
+        const auto rgba = field.get_buffer()
+                              ->get_tag_table()
+                              ->lookup(tag)
+                              ->property_foreground_rgba()
+                              .get_value();
+        return (static_cast<design::Argb>(std::lround(rgba.get_alpha() * 255)) << 24) |
+               (static_cast<design::Argb>(std::lround(rgba.get_red() * 255)) << 16) |
+               (static_cast<design::Argb>(std::lround(rgba.get_green() * 255)) << 8) |
+               static_cast<design::Argb>(std::lround(rgba.get_blue() * 255));
+    };
+    const auto& theme = runtime.drawn();
+    const auto expected = design::MarkdownTextStyler::fromContext(theme.scheme, &theme.markdown);
+    EXPECT_EQ(colourOf("md-bold"), expected.bold);
+    EXPECT_EQ(colourOf("md-link"), expected.wikiLink);
+    EXPECT_EQ(colourOf("md-syntax"), expected.syntaxMarker);
+
+    // A styler of its own (a chat reply in the paragraph's colour) stays through theme changes.
+    auto own = expected;
+    own.bold = 0xFF112233;
+    field.setStyler(own);
+    EXPECT_EQ(colourOf("md-bold"), 0xFF112233u);
+    runtime.apply(design::AppThemeMode::softWhite, false);
+    EXPECT_EQ(colourOf("md-bold"), 0xFF112233u);
 }
 
 }  // namespace

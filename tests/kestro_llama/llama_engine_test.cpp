@@ -8,7 +8,7 @@
 #include "core/async/timer.h"
 #include "kestro_llama/llama_exception.h"
 #include "kestro_llama/llama_test_support.h"
-#include "llama/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::testing {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "kestro_llama/llama_exception.h"
 #include "kestro_llama/llama_test_support.h"
-#include "llama/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::testing {
 namespace {

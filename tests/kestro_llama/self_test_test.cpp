@@ -15,7 +15,7 @@
 #include "gguf_gen/gguf_writer.h"
 #include "kestro_llama/llama_test_support.h"
 #include "kestro_llama/self_test.h"
-#include "llama/temp_dir.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 

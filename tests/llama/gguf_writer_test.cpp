@@ -16,7 +16,7 @@
 #include <system_error>
 
 #include "llama/llama_library.h"
-#include "llama/temp_dir.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 
 #include "gguf_gen/gguf_writer.h"
 #include "llama/llama_library.h"
-#include "llama/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::testing {
 namespace {

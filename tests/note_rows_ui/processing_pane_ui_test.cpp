@@ -1,5 +1,7 @@
 // The processing pane opened from a row's "Process" quick action: it changes the note's due date
 // and moves it into a folder, with Undo.
+#include <gtkmm/settings.h>
+
 #include "features/home_screen/providers/task_providers.h"
 #include "features/home_screen/widgets/note_row_paint.h"
 #include "note_rows_ui_support.h"
@@ -39,6 +41,7 @@ TEST_F(NoteRowsUi, TheProcessingPaneChangesTheDueDateAndTheFolder) {
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(rig->container().read(notes::processingThoughtIdProvider), id);
     EXPECT_FALSE(pane->moveButton().get_sensitive());  // the note's own place is chosen
+    EXPECT_TRUE(rig->screen().processingScrimShown()) << "the screen dims behind the popover";
 
     pane->toggle(1).clicked();  // Due
     gtk_test::pumpUntil([&] { return stored(*rig, id)->dueDate.has_value(); }, 3000);
@@ -92,18 +95,74 @@ TEST_F(NoteRowsUi, OnANarrowWindowThePaneIsASheetThatADragDismisses) {
     gtk_test::pumpUntil([&] { return rig->screen().processingSheet() != nullptr; }, 3000);
     ProcessingSheet* sheet = rig->screen().processingSheet();
     ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return sheet->entrance() >= 1; }, 2000))
+        << "the sheet comes in over 210 ms";
     screenshot(rig->window(), "note-rows-processing-sheet");
+    EXPECT_TRUE(rig->screen().processingScrimShown());
     sheet->dragBy(0, 9);
     EXPECT_EQ(sheet->drag().offsetY(), 0);
     sheet->dragBy(0, 1);
     EXPECT_EQ(sheet->drag().offsetY(), 10);
     sheet->release(0, 0);  // at rest short of 130 px: back in place
     EXPECT_EQ(sheet->drag().offsetY(), 0);
+    {
+        // With motion on, the sheet springs back from where it was let go.
+        auto settings = Gtk::Settings::get_default();
+        const bool animations = settings->property_gtk_enable_animations();
+        settings->property_gtk_enable_animations() = true;
+        sheet->dragBy(0, 10);
+        sheet->dragBy(0, 110);
+        sheet->release(0, 0);
+        EXPECT_TRUE(sheet->springingBack());
+        EXPECT_GT(sheet->shownOffsetY(), 100);
+        EXPECT_TRUE(gtk_test::pumpUntil([&] { return !sheet->springingBack(); }, 3000));
+        EXPECT_NEAR(sheet->shownOffsetY(), 0, 1);
+        settings->property_gtk_enable_animations() = animations;
+    }
     sheet->dragBy(0, 40);
     sheet->release(0, 400);  // a flick that projects past 130 px closes it
     gtk_test::pumpUntil([&] { return rig->screen().processingSheet() == nullptr; }, 3000);
     EXPECT_EQ(rig->screen().processingSheet(), nullptr);
     EXPECT_FALSE(rig->container().read(notes::processingThoughtIdProvider).has_value());
+    EXPECT_FALSE(rig->screen().processingScrimShown());
+
+    // A press on the scrim closes the sheet too.
+    rig->container().notifier(notes::processingThoughtIdProvider)->set(id);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return rig->screen().processingScrim() != nullptr; }, 3000));
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.button = 1;
+    press->button.window =
+        GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(rig->window().gobj()))));
+    gtk_widget_event(GTK_WIDGET(rig->screen().processingScrim()->gobj()), press);
+    gdk_event_free(press);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return !rig->container().read(notes::processingThoughtIdProvider).has_value(); },
+        3000));
+
+    // With motion on, a close goes out over 170 ms before the pane is gone.
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings->property_gtk_enable_animations();
+    settings->property_gtk_enable_animations() = true;
+    rig->container().notifier(notes::processingThoughtIdProvider)->set(id);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return rig->screen().processingSheet() != nullptr &&
+                   rig->screen().processingSheet()->entrance() >= 1;
+        },
+        3000));
+    ProcessingSheet* leaving = rig->screen().processingSheet();
+    leaving->dragBy(0, 10);
+    leaving->dragBy(0, 30);
+    leaving->release(0, 2000);
+    EXPECT_TRUE(leaving->closing());
+    EXPECT_TRUE(rig->container().read(notes::processingThoughtIdProvider).has_value())
+        << "still there while it goes out";
+    leaving->dragBy(0, 50);  // ignored while closing
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return !rig->container().read(notes::processingThoughtIdProvider).has_value(); },
+        3000));
+    settings->property_gtk_enable_animations() = animations;
 }
 
 }  // namespace

@@ -104,6 +104,21 @@ TEST(AppCommands, RegistryFollowsWhatTheBuildHas) {
     EXPECT_EQ(
         ids(rankCommands({}, buildAppCommands(today), "", {})),
         (std::vector<std::string>{"view.hide-sensitive", "app.feedback", "view.show-sensitive"}));
+    // The AI commands stand after the chat's when the app gives them.
+    AppCommandPorts full = everything(true);
+    full.setupLocalAi = [](AppCommandContext) -> Task<void> { co_return; };
+    full.skillsAndMemory = [](AppCommandContext) -> Task<void> { co_return; };
+    const auto withAi = buildAppCommands(full);
+    const auto at = [&withAi](const std::string& id) {
+        for (std::size_t i = 0; i < withAi.size(); ++i) {
+            if (withAi[i].id == id) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    EXPECT_EQ(at("ai.skills-memory"), at("ai.setup-local") + 1);
+    EXPECT_EQ(at("ai.setup-local"), at("ai.chat") + 1);
 }
 
 TEST(AppCommands, EnablementAndShortcutLabels) {

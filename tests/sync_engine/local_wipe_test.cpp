@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "features/cloud_sync/engine/local_database_wipe.h"
+#include "support/temp_dir.h"
 #include "sync_engine_test_support.h"
 
 namespace kestrova::cloud_sync::testing {
@@ -17,12 +18,10 @@ struct CountingWatcher : SyncWatcherPort {
 class LocalWipe : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = std::filesystem::temp_directory_path() / "kestrova-wipe-test";
-        std::filesystem::remove_all(root);
+        root = temp.path();
         std::filesystem::create_directories(root / "media_assets");
         std::ofstream(root / "media_assets" / "a.png") << "png";
     }
-    void TearDown() override { std::filesystem::remove_all(root); }
 
     LocalDatabaseWipeDependencies deps(
         std::function<Task<std::shared_ptr<db::AppDatabase>>()> reopen) {
@@ -34,6 +33,7 @@ class LocalWipe : public ::testing::Test {
         return d;
     }
 
+    kestrova::testing::TempDir temp;
     std::filesystem::path root;
     std::shared_ptr<CountingWatcher> watcher = std::make_shared<CountingWatcher>();
     std::shared_ptr<DbRecoveryNotifier> recovery = std::make_shared<DbRecoveryNotifier>();

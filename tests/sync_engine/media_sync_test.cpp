@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "services/encryption/aes_gcm.h"
+#include "support/temp_dir.h"
 #include "sync_engine_test_support.h"
 
 namespace kestrova::cloud_sync::testing {
@@ -76,8 +77,8 @@ TEST(MediaFileStoreNames, NamesFromOtherDevicesStayInsideTheFolder) {
     EXPECT_EQ(MediaFileStore::safeExtension(std::string(".PNG")), "png");
     EXPECT_FALSE(MediaFileStore::safeExtension(std::string("png/../x")));
     EXPECT_FALSE(MediaFileStore::safeExtension(std::string("averyverylongext")));
-    const auto dir = std::filesystem::temp_directory_path() / "kestrova-media-store-test";
-    std::filesystem::remove_all(dir);
+    const kestrova::testing::TempDir temp;
+    const auto dir = temp.path();
     MediaFileStore store(dir / "media");
     const std::string path = store.write("../../escape", std::string("txt"), {1, 2, 3});
     EXPECT_EQ(std::filesystem::path(path).parent_path(), dir / "media");
@@ -86,7 +87,6 @@ TEST(MediaFileStoreNames, NamesFromOtherDevicesStayInsideTheFolder) {
     // The editor stores file URIs: they read the same, and stay confined to the folder.
     EXPECT_EQ(store.read("file://" + path), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_FALSE(store.read("file://" + (dir / "outside.txt").string()));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(MediaRetry, DownloadBackOffSteps) {

@@ -11,8 +11,9 @@ namespace {
 
 using RealtimeSignal = SyncEngineTest;
 
+// Real time, stretched in slow builds so a pass between two signals still fits the window.
 Task<void> pause(std::chrono::milliseconds duration) {
-    auto waiting = delay(duration);
+    auto waiting = delay(duration * kSlowdown);
     co_await std::move(waiting);
 }
 
@@ -27,7 +28,8 @@ TEST_F(RealtimeSignal, AnotherDevicesUploadStartsOnePassWithinTheWindow) {
         [&] {
             ++triggers;
             at.push_back(std::chrono::steady_clock::now());
-        });
+        },
+        std::chrono::milliseconds(750) * kSlowdown);
     const std::string user = b->client->auth().currentSession()->user.id;
     signal.subscribe(user);
     signal.subscribe(user);  // the same user keeps the one channel
@@ -49,8 +51,8 @@ TEST_F(RealtimeSignal, AnotherDevicesUploadStartsOnePassWithinTheWindow) {
     wait(pause(std::chrono::milliseconds(1200)));
     ASSERT_EQ(triggers, 2);
     const auto waited = at.back() - sent;
-    EXPECT_GE(waited, std::chrono::milliseconds(700));
-    EXPECT_LE(waited, std::chrono::milliseconds(1100));
+    EXPECT_GE(waited, std::chrono::milliseconds(700) * kSlowdown);
+    EXPECT_LE(waited, std::chrono::milliseconds(1100) * kSlowdown);
     ASSERT_TRUE(isSuccess(b->sync()));
     EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts"), 3);
 

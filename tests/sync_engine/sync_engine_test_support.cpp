@@ -4,11 +4,37 @@
 
 namespace kestrova::cloud_sync::testing {
 
+namespace {
+
+// The stall guard a device's requests go through: short only while the backend drops, refuses or
+// stalls requests on purpose, so a stalled request ends quickly there, while everywhere else a
+// slow machine (or a sanitizer build) is never mistaken for a stalled connection.
+class FaultAwareStallGuard final : public backend::HttpClient {
+  public:
+    FaultAwareStallGuard(const standin::StandinBackend& server, std::chrono::milliseconds stall)
+        : server_(server),
+          calm_(std::make_shared<backend::StalledRequestGuard>(inner_, stall)),
+          faulty_(std::make_shared<backend::StalledRequestGuard>(inner_,
+                                                                 std::chrono::milliseconds(200))) {}
+
+    Task<backend::HttpResponse> send(backend::HttpRequest request) override {
+        const bool faults = server_.switches().faultRate > 0;
+        return (faults ? faulty_ : calm_)->send(std::move(request));
+    }
+
+  private:
+    const standin::StandinBackend& server_;
+    std::shared_ptr<backend::HttpClient> inner_ = std::make_shared<backend::SoupHttpClient>();
+    std::shared_ptr<backend::HttpClient> calm_;
+    std::shared_ptr<backend::HttpClient> faulty_;
+};
+
+}  // namespace
+
 SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesystem::path& dir,
                        std::chrono::milliseconds stall) {
     db::installSchemaCreation(*database);
-    auto guard = std::make_shared<backend::StalledRequestGuard>(
-        std::make_shared<backend::SoupHttpClient>(), stall);
+    auto guard = std::make_shared<FaultAwareStallGuard>(server, stall);
     backend::RealtimeClient::Options realtime;
     realtime.reconnectDelays = {std::chrono::milliseconds(50)};
     client = std::make_shared<backend::BackendClient>(

@@ -110,10 +110,19 @@ class SyncEngineTest : public ::testing::Test {
     std::unique_ptr<standin::StandinBackend> server = std::make_unique<standin::StandinBackend>();
     std::filesystem::path folder;
     int devices_ = 0;
-    // The stall guard of devices made afterwards (short where the backend stalls on purpose).
-    std::chrono::milliseconds stallLimit = std::chrono::milliseconds(200);
+    // The stall guard of devices made afterwards while the backend behaves (while it stalls
+    // requests on purpose the guard gives up after 200 ms).
+    std::chrono::milliseconds stallLimit = std::chrono::seconds(20);
     std::string email = "sync@example.com";
 };
+
+// Real waits in these tests stretch in sanitizer builds, which run several times slower.
+inline constexpr int kSlowdown =
+#if defined(__SANITIZE_ADDRESS__)
+    5;
+#else
+    1;
+#endif
 
 inline bool isSuccess(const SyncResult& result) {
     return std::holds_alternative<SyncSuccess>(result);

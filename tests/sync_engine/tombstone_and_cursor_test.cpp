@@ -1,6 +1,7 @@
 // Tombstone purge by age and by whether the deletion reached the cloud, and the cursor rules.
 #include "features/cloud_sync/engine/sync_cursors.h"
 #include "features/cloud_sync/engine/sync_orchestrator.h"
+#include "support/temp_dir.h"
 #include "sync_engine_test_support.h"
 
 namespace kestrova::cloud_sync::testing {
@@ -83,8 +84,8 @@ TEST(SyncCursors, FailedRowsHoldBothDownloadCursors) {
 }
 
 TEST(SyncQuotaBlockTest, KindsAreKeptInOrderAndClearedByLocalChanges) {
-    const auto dir = std::filesystem::temp_directory_path() / "kestrova-quota-block-test";
-    std::filesystem::remove_all(dir);
+    const kestrova::testing::TempDir temp;
+    const auto dir = temp.path();
     PreferencesStore store(dir);
     SyncQuotaBlock block([&store] { return &store; });
     block.block(SyncQuotaKind::files);
@@ -99,7 +100,6 @@ TEST(SyncQuotaBlockTest, KindsAreKeptInOrderAndClearedByLocalChanges) {
     SyncQuotaBlock none([] { return static_cast<PreferencesStore*>(nullptr); });
     none.block(SyncQuotaKind::notes);
     EXPECT_FALSE(none.isBlocked(SyncQuotaKind::notes));
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

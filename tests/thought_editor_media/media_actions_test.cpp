@@ -90,6 +90,16 @@ TEST(MediaActions, SourceAddresses) {
     EXPECT_FALSE(setImageSource(editor, "img", "https://example.com"));
     EXPECT_TRUE(setImageSource(editor, "img", " "));
     EXPECT_FALSE(imageSourceUrl(*editor.document().byId("img")));
+
+    Editor rows(
+        Document({para("x", "p"), makeImageRowNode({{"a1", {}}, {"a2", {}}}, 50, {}, "row")}));
+    EXPECT_TRUE(setImageRowItemSource(rows, "row", 1, "web.test/p"));
+    EXPECT_EQ(rows.document().byId("row")->imageRowItems[1].source, "https://web.test/p");
+    EXPECT_FALSE(rows.document().byId("row")->imageRowItems[0].source);
+    EXPECT_FALSE(setImageRowItemSource(rows, "row", 2, "web.test")) << "no such cell";
+    EXPECT_FALSE(setImageRowItemSource(rows, "row", 0, "ftp://x")) << "empty stays empty";
+    EXPECT_TRUE(setImageRowItemSource(rows, "row", 1, "ftp://x")) << "invalid clears";
+    EXPECT_FALSE(rows.document().byId("row")->imageRowItems[1].source);
 }
 
 std::vector<std::uint8_t> bytes(std::string_view s) {

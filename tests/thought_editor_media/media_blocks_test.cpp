@@ -227,6 +227,37 @@ TEST_F(InsertionTest, FilesDroppedOnTheListBecomeNotes) {
     ASSERT_TRUE(before);
 }
 
+TEST_F(InsertionTest, EveryFileDroppedOnTheListIsANoteInTheSelectedFolder) {
+    const auto dir = root_ / "desktop";
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> paths;
+    for (const char* name : {"one.jpg", "two.jpg", "three.jpg"}) {
+        const auto bytes = jpegBytes(8, 6);
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        paths.push_back((dir / name).string());
+    }
+    std::ofstream(dir / "huge.mov").put('x');
+    std::filesystem::resize_file(dir / "huge.mov", kMaxSyncableFileBytes);  // sparse
+    paths.push_back((dir / "huge.mov").string());
+    paths.push_back((dir / "missing.png").string());
+    paths.push_back(dir.string());  // a folder is no file
+    const auto result = wait(createThoughtsFromDroppedFiles(
+        notes_.get(), assets_.get(), LocalMediaStore(root_ / "media_assets"), paths,
+        {{jpegBytes(4, 4), "image/jpeg", "Image 12345"}}, 7));
+    ASSERT_EQ(result.created.size(), 4u);
+    EXPECT_EQ(result.tooLarge, 1);
+    EXPECT_EQ(filesStored(), 4u);
+    std::vector<std::string> titles;
+    for (const auto id : result.created) {
+        const auto note = *wait(notes_->getThoughtById(id));
+        EXPECT_EQ(note.riverId, 7);
+        titles.push_back(note.title.value_or(""));
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Image 12345", "one", "two", "three"}));
+}
+
 }  // namespace
 }  // namespace kestrova::media
 

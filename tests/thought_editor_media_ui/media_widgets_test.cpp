@@ -1,183 +1,10 @@
 // Media blocks as the user sees them: inserted by the picker into a live document view, drawn
 // at their width, resized through the grip's commit, broken pictures, attachment cards and audio
 // played to its end.
-#include <cairo-pdf.h>
-#include <gtest/gtest.h>
-#include <gtkmm/box.h>
-#include <gtkmm/clipboard.h>
-#include <gtkmm/window.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-
-#include "../notes/notes_test_support.h"
-#include "core/async/main_loop.h"
-#include "features/home_screen/providers/thoughts_repository.h"
-#include "features/thought_editor/export/ui/pdf_export_action.h"
-#include "features/thought_editor/media/media_actions.h"
-#include "features/thought_editor/media/media_nodes.h"
-#include "features/thought_editor/media/ui/media_block_widgets.h"
-#include "features/thought_editor/media/ui/media_download_status_view.h"
-#include "features/thought_editor/view/ui/document_view.h"
-#include "gallery_support.h"
+#include "media_widgets_support.h"
 
 namespace kestrova::media {
-
-template <typename Pred>
-bool pumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(10));
-
 namespace {
-
-using notes::testing::openTestDatabase;
-using notes::testing::wait;
-using thought_editor::BlockKind;
-using thought_editor::Document;
-using thought_editor::Editor;
-
-}  // namespace
-
-template <typename Pred>
-bool pumpUntil(Pred done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        g_usleep(2000);
-    }
-    return true;
-}
-
-namespace {
-
-std::vector<std::uint8_t> picture(int width, int height, const char* type, guint32 colour) {
-    auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, width, height);
-    pixbuf->fill(colour);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf->gobj(), &buffer, &size, type, nullptr, nullptr);
-    std::vector<std::uint8_t> out(buffer, buffer + size);
-    g_free(buffer);
-    return out;
-}
-
-// One second of a 440 Hz tone, 16-bit mono PCM.
-std::vector<std::uint8_t> wavOneSecond() {
-    const std::uint32_t rate = 8000;
-    std::vector<std::uint8_t> out;
-    auto put = [&](std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        }
-    };
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    put(36 + rate * 2, 4);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(rate, 4);
-    put(rate * 2, 4);
-    put(2, 2);
-    put(16, 2);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    put(rate * 2, 4);
-    for (std::uint32_t i = 0; i < rate; ++i) {
-        const double s = 8000 * std::sin(2 * 3.14159265 * 440 * i / rate);
-        put(static_cast<std::uint16_t>(static_cast<std::int16_t>(s)), 2);
-    }
-    return out;
-}
-
-class MediaWidgetsTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!design::gallery::initGtk()) {
-            GTEST_SKIP() << "no display";
-        }
-        bindMainContext();
-        char pattern[] = "/tmp/kv-media-ui-XXXXXX";
-        root_ = mkdtemp(pattern);
-        db_ = openTestDatabase();
-        notes_ = std::make_unique<notes::ThoughtsRepository>(*db_);
-        assets_ = std::make_unique<notes::MediaAssetsRepository>(*db_);
-        note_ = wait(notes_->create("n"));
-    }
-    void TearDown() override {
-        if (!root_.empty()) {
-            std::filesystem::remove_all(root_);
-        }
-    }
-
-    std::unique_ptr<MediaEmbeds> embeds(Editor& editor) {
-        MediaEmbedContext context;
-        context.editor = &editor;
-        context.assets = assets_.get();
-        context.mediaFolder = root_ / "media_assets";
-        context.openNoteId = [this] { return std::optional(note_); };
-        context.toast = [this](const std::string& message, bool) { toasts_.push_back(message); };
-        context.pickFile = [this](Gtk::Widget&, bool imagesOnly,
-                                  std::function<void(std::optional<PickedAttachment>)> done) {
-            pickedImagesOnly_ = imagesOnly;
-            done(nextPick_);
-        };
-        context.openFile = [this](const std::string& path) { opened_.push_back(path); };
-        context.confirmOpenExecutable = [this](Gtk::Widget&, const std::string&) {
-            ++executableQuestions_;
-            return false;
-        };
-        return std::make_unique<MediaEmbeds>(std::move(context));
-    }
-
-    // Stores a file and its row the way insertion does, and answers its asset id.
-    std::string addAsset(const std::vector<std::uint8_t>& bytes, const std::string& name,
-                         const std::string& type) {
-        const auto id = thought_editor::newNodeId();
-        const auto ext = extensionForFileName(name, std::nullopt);
-        const auto location =
-            LocalMediaStore(root_ / "media_assets").writeAsset(id, bytes, ext, std::nullopt);
-        notes::NewMediaAsset asset;
-        asset.assetId = id;
-        asset.thoughtId = note_;
-        asset.mediaType = type;
-        asset.displayName = name;
-        asset.fileExtension = ext;
-        asset.localPath = location;
-        asset.byteSize = static_cast<std::int64_t>(bytes.size());
-        wait(assets_->createAsset(asset));
-        return id;
-    }
-
-    std::filesystem::path root_;
-    std::unique_ptr<db::AppDatabase> db_;
-    std::unique_ptr<notes::ThoughtsRepository> notes_;
-    std::unique_ptr<notes::MediaAssetsRepository> assets_;
-    std::int64_t note_ = 0;
-    std::vector<std::string> toasts_;
-    std::optional<PickedAttachment> nextPick_;
-    bool pickedImagesOnly_ = false;
-    std::vector<std::string> opened_;
-    int executableQuestions_ = 0;
-};
-
-template <typename T>
-T* findChild(Gtk::Widget& root) {
-    if (auto* hit = dynamic_cast<T*>(&root)) {
-        return hit;
-    }
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (Gtk::Widget* child : container->get_children()) {
-            if (T* hit = findChild<T>(*child)) {
-                return hit;
-            }
-        }
-    }
-    return nullptr;
-}
 
 TEST_F(MediaWidgetsTest, PickedPictureShowsInTheDocumentAndResizes) {
     Editor editor(Document({thought_editor::makeParagraph(
@@ -288,15 +115,20 @@ TEST_F(MediaWidgetsTest, AudioPlaysToItsEnd) {
     window.add(*audio);
     window.show_all();
     ASSERT_TRUE(pumpUntil([&] { return audio->controller().durationMs() > 0; }));
-    EXPECT_EQ(audio->timeLabel().get_text(), "0:01");
+    EXPECT_EQ(audio->statusLabel().get_text(), "0:01");
+    EXPECT_EQ(audio->positionLabel().get_text(), "0:00");
     EXPECT_TRUE(audio->controller().canSeek());
-    audio->controller().seek(60'000);  // past the end: held at the end
+    EXPECT_EQ(audio->playButton().get_tooltip_text(), "Play voice note");
+    spawn(audio->controller().seekToMilliseconds(60'000), "seek");  // past the end: held there
     EXPECT_LE(audio->controller().positionMs(), audio->controller().durationMs());
-    audio->controller().seek(0);
+    spawn(audio->controller().seekToMilliseconds(0), "seek");
     audio->playButton().clicked();
-    EXPECT_EQ(audio->controller().state(), PlaybackState::playing);
-    ASSERT_TRUE(pumpUntil([&] { return audio->controller().state() == PlaybackState::completed; }));
-    EXPECT_EQ(audio->timeLabel().get_text(), "0:01 / 0:01");
+    ASSERT_TRUE(pumpUntil([&] { return audio->controller().playerState().playing; }));
+    EXPECT_EQ(audio->playButton().get_tooltip_text(), "Pause voice note");
+    ASSERT_TRUE(pumpUntil([&] {
+        return audio->controller().playerState().processing == AudioProcessingState::completed;
+    }));
+    EXPECT_EQ(audio->positionLabel().get_text(), "0:01");
     window.remove();
     design::gallery::saveArtifact(design::gallery::render(*audio, 400, 60), "audio-block");
 }
@@ -566,6 +398,53 @@ class FakeDownloads : public MediaDownloadSource {
     std::vector<std::string> retries;
     std::function<void(const MediaDownloadState&)> listener;
 };
+
+TEST_F(MediaWidgetsTest, MissingVoiceNoteDownloadsAndThenPlays) {
+    const auto id = thought_editor::newNodeId();
+    notes::NewMediaAsset asset;
+    asset.assetId = id;
+    asset.thoughtId = note_;
+    asset.mediaType = "audio";
+    asset.fileExtension = "wav";
+    asset.byteSize = 16044;
+    wait(assets_->createAsset(asset));
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p")}));
+    auto downloads = std::make_shared<FakeDownloads>();
+    auto media = embeds(editor);
+    media->context().downloads = downloads;
+    Gtk::Window window;
+    auto* audio = Gtk::manage(new AudioBlockWidget(*media, makeAudioNode(mediaUriForAsset(id))));
+    window.add(*audio);
+    window.show_all();
+    ASSERT_TRUE(pumpUntil([&] { return !downloads->requests.empty(); }))
+        << "asked for once the load came back empty";
+    EXPECT_EQ(audio->statusLabel().get_text(), "Audio unavailable");
+    MediaDownloadState half;
+    half.stage = MediaDownloadStage::downloading;
+    half.receivedBytes = 8022;
+    half.totalBytes = 16044;
+    downloads->set(half);
+    EXPECT_EQ(audio->statusLabel().get_text(), "Downloading… 50%");
+    EXPECT_TRUE(audio->showsProgressRing());
+    EXPECT_FALSE(audio->playButton().get_visible());
+    MediaDownloadState failed;
+    failed.stage = MediaDownloadStage::failed;
+    downloads->set(failed);
+    EXPECT_EQ(audio->statusLabel().get_text(), "Download failed");
+    ASSERT_TRUE(audio->retryButton().get_visible());
+    audio->retryButton().clicked();
+    EXPECT_EQ(downloads->retries, std::vector<std::string>{id});
+    window.remove();
+    design::gallery::saveArtifact(design::gallery::render(*audio, 420, 120), "audio-missing");
+    window.add(*audio);
+    // The file arrives: fetched, then idle again, and the card loads it.
+    LocalMediaStore(root_ / "media_assets").writeAsset(id, wavOneSecond(), "wav", std::nullopt);
+    downloads->set(half);
+    downloads->set(MediaDownloadState{});
+    ASSERT_TRUE(pumpUntil([&] { return audio->controller().isReady(); }));
+    EXPECT_EQ(audio->statusLabel().get_text(), "0:01");
+    EXPECT_TRUE(audio->playButton().get_visible());
+}
 
 TEST_F(MediaWidgetsTest, MissingPictureDownloadsAndThenShows) {
     // A row whose file is not on this device yet.

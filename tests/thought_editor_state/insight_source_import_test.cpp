@@ -46,5 +46,35 @@ TEST(InsightSourceImport, BlocksOfASource) {
     EXPECT_FALSE(acceptsInsightSource(source("a", ""), 4, true));   // a cloud preview is open
 }
 
+TEST(InsightSourceImport, TheDragPayloadCarriesTheIdsAndIsCheckedWhileItHovers) {
+    auto s = source("a", "");
+    s.id = 12;
+    EXPECT_EQ(encodeInsightSourceDrag(s), "12,4");
+    s.insightId.reset();
+    EXPECT_EQ(encodeInsightSourceDrag(s), "12,");
+    struct Case {
+        const char* text;
+        std::optional<InsightSourceDrag> drag;
+    };
+    const Case cases[] = {
+        {"12,4", InsightSourceDrag{12, 4}},
+        {"12,", InsightSourceDrag{12, std::nullopt}},
+        {"12", std::nullopt},
+        {",4", std::nullopt},
+        {"x,4", std::nullopt},
+        {"12,4x", std::nullopt},
+        {"-3,4", std::nullopt},
+        {"12, 4", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decodeInsightSourceDrag(c.text), c.drag) << c.text;
+    }
+    EXPECT_TRUE(acceptsInsightSourceDrag({12, 4}, 4, false));
+    EXPECT_FALSE(acceptsInsightSourceDrag({12, 5}, 4, false));
+    EXPECT_FALSE(acceptsInsightSourceDrag({12, std::nullopt}, 4, false));
+    EXPECT_FALSE(acceptsInsightSourceDrag({12, 4}, 4, true));
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor

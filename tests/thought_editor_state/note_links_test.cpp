@@ -2,6 +2,7 @@
 // back and forward stacks of in-place navigation.
 #include <gtest/gtest.h>
 
+#include "features/thought_editor/state/link_hold.h"
 #include "features/thought_editor/state/note_links.h"
 
 namespace kestrova::thought_editor {
@@ -61,6 +62,69 @@ TEST(NoteLinks, BackAndForwardStacks) {
     EXPECT_EQ(stacks.backStack(), (std::vector<std::int64_t>{1}));
     stacks.clear();
     EXPECT_FALSE(stacks.canGoBack());
+}
+
+TEST(LinkHold, OnlyFingersAndPensHoldAndAMoveBeyondTwelvePixelsLetsGo) {
+    LinkHold hold;
+    EXPECT_FALSE(hold.press({10, 10}, /*isMouse=*/true));
+    EXPECT_FALSE(hold.fired());
+    EXPECT_TRUE(hold.press({10, 10}, false));
+    EXPECT_FALSE(hold.move({22, 10}));  // 12: still held
+    EXPECT_EQ(hold.fired(), (HoldPoint{10, 10}));
+    EXPECT_TRUE(hold.move({10, 23}));  // 13: gone
+    EXPECT_FALSE(hold.fired());
+    EXPECT_FALSE(hold.move({10, 40}));  // nothing left to let go
+    // A new press forgets the citation the last hold found.
+    hold.press({0, 0}, false);
+    hold.holdCitation(3);
+    hold.press({0, 0}, false);
+    EXPECT_FALSE(hold.heldCitation());
+}
+
+TEST(LinkHold, ReleasingOpensOnlyTheHeldCitation) {
+    struct Case {
+        std::optional<int> held;
+        std::optional<int> underRelease;
+        LinkReleaseAction action;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, LinkReleaseAction::nothing},  // a plain link's tooltip stays
+        {std::nullopt, 2, LinkReleaseAction::nothing},
+        {2, 2, LinkReleaseAction::openCitation},
+        {2, 5, LinkReleaseAction::hideTooltip},  // over another citation: opens nothing
+        {2, std::nullopt, LinkReleaseAction::hideTooltip},
+    };
+    for (const auto& c : cases) {
+        LinkHold hold;
+        hold.press({5, 5}, false);
+        if (c.held) {
+            hold.holdCitation(*c.held);
+        }
+        int opened = -1;
+        EXPECT_EQ(hold.release(c.underRelease, &opened), c.action);
+        EXPECT_EQ(opened, c.action == LinkReleaseAction::openCitation ? *c.held : -1);
+        EXPECT_FALSE(hold.holding());
+    }
+}
+
+TEST(LinkHold, TheTooltipBoxStaysInTheWindowAndFlipsAboveInTheLowerPart) {
+    struct Case {
+        HoldPoint anchor;
+        double width, height;
+        TooltipBox box;
+    };
+    const Case cases[] = {
+        {{400, 100}, 800, 600, {240, 114, 320}},  // centred, below the point
+        {{400, 500}, 800, 600, {240, 442, 320}},  // lower part: above it
+        {{0, 0}, 800, 600, {12, 26, 320}},        // anchor kept 12 from the edges
+        {{790, 300}, 800, 600, {468, 314, 320}},  // pushed back inside on the right
+        {{100, 590}, 200, 600, {12, 530, 176}},   // a narrow window: 24 less than its width
+        {{100, 50}, 200, 100, {12, 44, 176}},     // a short window: below, ending 56 short
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(linkTooltipBox(c.anchor, c.width, c.height), c.box)
+            << c.anchor.x << "," << c.anchor.y;
+    }
 }
 
 }  // namespace

@@ -64,5 +64,24 @@ TEST(ScheduleChips, TonesLabelsAndCuts) {
     EXPECT_EQ(thoughtTypePill(plain), std::nullopt);
 }
 
+TEST(ScheduleChips, ReminderEditsBecomeOneScheduleWrite) {
+    // Removing: only the time is cleared (the repository takes the context with it).
+    const auto removed = reminderScheduleChange({std::nullopt, "kept?"});
+    EXPECT_TRUE(removed.clearReminderAt);
+    EXPECT_FALSE(removed.reminderAt);
+    EXPECT_FALSE(removed.clearReminderContext);
+
+    const auto withText = reminderScheduleChange({at(60), "  call Ana  "});
+    EXPECT_EQ(withText.reminderAt, at(60));
+    EXPECT_EQ(withText.reminderContext, "call Ana");
+    EXPECT_FALSE(withText.clearReminderContext);
+    EXPECT_FALSE(withText.clearReminderAt);
+
+    const auto blank = reminderScheduleChange({at(60), " \n "});
+    EXPECT_EQ(blank.reminderAt, at(60));
+    EXPECT_FALSE(blank.reminderContext);
+    EXPECT_TRUE(blank.clearReminderContext);
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor

@@ -241,6 +241,38 @@ TEST_F(ChromePageTest, ADroppedSourceLandsBelowTheBlockWithItsCitation) {
     EXPECT_EQ(p.blockTexts().size(), 4u);
 }
 
+TEST_F(ChromePageTest, OnlyThisInsightsSourcesAreOutlinedAndTakenByDrop) {
+    const auto insight = createNote("Insight\nfirst");
+    const auto source = createNote("Paper\nA finding");
+    const auto stranger = createNote("Other\nnot a source");
+    wait(
+        db->customUpdate("UPDATE thoughts SET insight_id = ?, body_plaintext = 'A finding' "
+                         "WHERE id = ?",
+                         {insight, source}, {{"thoughts"}}));
+    ThoughtEditorPageOptions options;
+    options.insightSources.ensureCitationNumber = [](std::int64_t) -> Task<int> { co_return 1; };
+    options.insightSources.markSourceIngested = [](std::int64_t) -> Task<void> { co_return; };
+    auto& p = open(insight, std::move(options));
+    const std::string ours = std::to_string(source) + "," + std::to_string(insight);
+    const std::string theirs = std::to_string(stranger) + ",";
+    EXPECT_FALSE(p.hoverInsightSource(theirs));
+    EXPECT_FALSE(p.insightDropOutlined());
+    EXPECT_FALSE(p.hoverInsightSource("garbage"));
+    EXPECT_TRUE(p.hoverInsightSource(ours));
+    EXPECT_TRUE(p.insightDropOutlined());
+    EXPECT_TRUE(view().get_style_context()->has_class("kv-source-drop"));
+    screenshot("insight-source-drop-outline");
+    p.endInsightSourceHover();
+    EXPECT_FALSE(view().get_style_context()->has_class("kv-source-drop"));
+
+    p.dropInsightSource(theirs, 1);  // refused: nothing is read or written
+    settle();
+    EXPECT_EQ(p.blockTexts(), (std::vector<std::string>{"first"}));
+    p.dropInsightSource(ours, 1000);  // below the last block: after it
+    settle();
+    EXPECT_EQ(p.blockTexts(), (std::vector<std::string>{"first", "Paper", "A finding [1]"}));
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor::view
 

@@ -54,6 +54,45 @@ TEST_F(ChipsPageTest, CommitmentAndDueChipsEditTheirFields) {
     EXPECT_EQ(labels().size(), 1u);
 }
 
+TEST_F(ChipsPageTest, TheReminderChipEditsTheTimeAndItsNoteTogether) {
+    notes::NewThoughtFields fields;
+    fields.reminderAt = DateTime::fromSeconds(DateTime::now().epochMicros / 1'000'000 + 2 * 3600);
+    const auto id = wait(thoughts->create("Remind\nbody", fields));
+    const DateTime later =
+        DateTime::fromSeconds(DateTime::now().epochMicros / 1'000'000 + 5 * 3600);
+    std::optional<ReminderEdit> answer = ReminderEdit{later, "  bring the keys "};
+    std::string contextShown = "unset";
+    auto o = options();
+    o.editReminder = [&](std::optional<DateTime>,
+                         std::string context) -> Task<std::optional<ReminderEdit>> {
+        contextShown = context;
+        co_return answer;
+    };
+    auto& p = open(id, std::move(o));
+    p.scheduleChips()->tap(ScheduleChipKind::reminder);
+    settle();
+    EXPECT_EQ(contextShown, "");
+    EXPECT_EQ(row(id).reminderAt, later);
+    EXPECT_EQ(row(id).reminderContext, "bring the keys");
+    ASSERT_FALSE(labels().empty());
+    EXPECT_NE(labels().back().find(": bring the keys"), std::string::npos);
+
+    p.scheduleChips()->tap(ScheduleChipKind::reminder);  // the editor gets the stored note
+    settle();
+    EXPECT_EQ(contextShown, "bring the keys");
+
+    answer = ReminderEdit{std::nullopt, ""};  // "Remove reminder": time and note go
+    p.scheduleChips()->tap(ScheduleChipKind::reminder);
+    settle();
+    EXPECT_FALSE(row(id).reminderAt.has_value());
+    EXPECT_FALSE(row(id).reminderContext.has_value());
+
+    answer.reset();  // dismissed: nothing is written
+    p.scheduleChips()->tap(ScheduleChipKind::reminder);
+    settle();
+    EXPECT_FALSE(row(id).reminderAt.has_value());
+}
+
 TEST_F(ChipsPageTest, TheArchivedPillRestoresAfterAsking) {
     const auto id = createNote("Old\nbody");
     wait(thoughts->archiveThought(id));

@@ -47,9 +47,9 @@ struct EventStream {
 void scheduleNext(std::shared_ptr<EventStream> stream);
 
 gboolean sendNext(gpointer data) {
-    const std::unique_ptr<std::shared_ptr<EventStream>> holder(
-        static_cast<std::shared_ptr<EventStream>*>(data));
-    const std::shared_ptr<EventStream> stream = *holder;
+    // The source owns the holder (freed by its destroy notify), so a timer that never fires
+    // because the server stopped first frees it too.
+    const std::shared_ptr<EventStream> stream = *static_cast<std::shared_ptr<EventStream>*>(data);
     if (stream->finished) {
         return G_SOURCE_REMOVE;
     }
@@ -77,9 +77,9 @@ void scheduleNext(std::shared_ptr<EventStream> stream) {
     }
     const auto delay = stream->script[stream->next].delay;
     GSource* source = g_timeout_source_new(static_cast<guint>(delay.count()));
-    g_source_set_callback(source, &sendNext,
-                          std::make_unique<std::shared_ptr<EventStream>>(stream).release(),
-                          nullptr);
+    g_source_set_callback(
+        source, &sendNext, std::make_unique<std::shared_ptr<EventStream>>(stream).release(),
+        [](gpointer data) { delete static_cast<std::shared_ptr<EventStream>*>(data); });
     g_source_attach(source, stream->context);
     g_source_unref(source);
 }

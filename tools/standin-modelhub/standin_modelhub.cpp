@@ -15,6 +15,8 @@ struct StandinModelHub::Impl {
     std::map<std::string, std::string> files;
     ModelHubSwitches switches;
     std::vector<std::string> requests;
+    // Answers paused after their first bytes, with what is left to send.
+    std::vector<std::pair<SoupServerMessage*, std::string>> held;
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
     SoupServer* server = nullptr;
@@ -56,8 +58,39 @@ void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable
         soup_message_headers_remove(soup_server_message_get_request_headers(msg), "range");
         soup_server_message_set_status(msg, 200, nullptr);
     }
+    const std::size_t length = content.size() - from;
+    if (impl->switches.holdAfter && length > *impl->switches.holdAfter) {
+        const std::size_t first = *impl->switches.holdAfter;
+        SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+        soup_message_headers_set_content_type(headers, "application/octet-stream", nullptr);
+        soup_message_headers_set_content_length(headers, static_cast<goffset>(length));
+        soup_message_body_append(soup_server_message_get_response_body(msg), SOUP_MEMORY_COPY,
+                                 content.data() + from, first);
+        // The body is left open: the server sends what it has, then waits for the rest.
+        impl->held.emplace_back(SOUP_SERVER_MESSAGE(g_object_ref(msg)),
+                                content.substr(from + first));
+        return;
+    }
     soup_server_message_set_response(msg, "application/octet-stream", SOUP_MEMORY_COPY,
-                                     content.data() + from, content.size() - from);
+                                     content.data() + from, length);
+}
+
+// On the server's thread: sends the rest of each held answer and lets it finish.
+gboolean releaseOnServer(gpointer data) {
+    auto* impl = static_cast<StandinModelHub::Impl*>(data);
+    std::vector<std::pair<SoupServerMessage*, std::string>> held;
+    {
+        std::lock_guard lock(impl->mutex);
+        held.swap(impl->held);
+    }
+    for (auto& [msg, rest] : held) {
+        SoupMessageBody* body = soup_server_message_get_response_body(msg);
+        soup_message_body_append(body, SOUP_MEMORY_COPY, rest.data(), rest.size());
+        soup_message_body_complete(body);
+        soup_server_message_unpause(msg);
+        g_object_unref(msg);
+    }
+    return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -99,7 +132,19 @@ StandinModelHub::StandinModelHub() : impl_(std::make_unique<Impl>()) {
     ready.get();
 }
 
+void StandinModelHub::releaseHeld() {
+    if (impl_->context == nullptr) {
+        return;
+    }
+    GSource* release = g_idle_source_new();
+    g_source_set_callback(release, &releaseOnServer, impl_.get(), nullptr);
+    g_source_attach(release, impl_->context);
+    g_source_unref(release);
+}
+
 StandinModelHub::~StandinModelHub() {
+    // Held answers finish first, so no client waits on a server that is going away.
+    releaseHeld();
     if (impl_->loop != nullptr) {
         GSource* quit = g_idle_source_new();
         g_source_set_callback(

@@ -1,6 +1,7 @@
 // StandinModelHub: serves model files on loopback by path, answering "Range: bytes=N-" with 206
 // and the rest of the file. Switches: ignore ranges (200 with the whole file), answer a status
-// instead (404, 403), or serve only the first bytes of a file. It runs on its own thread.
+// instead (404, 403), serve only the first bytes of a file, or send the first bytes and hold the
+// rest until the test releases it (a download caught in the middle). It runs on its own thread.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,7 @@ struct ModelHubSwitches {
     bool ignoreRange = false;
     std::optional<int> status;                 // answered instead of the file
     std::optional<std::size_t> truncateAfter;  // bytes of the file served at most
+    std::optional<std::size_t> holdAfter;      // bytes sent before the answer waits
 };
 
 class StandinModelHub {
@@ -26,6 +28,8 @@ class StandinModelHub {
     std::string baseUrl() const;
     void addFile(const std::string& path, std::string content);
     void setSwitches(ModelHubSwitches switches);
+    // Sends the rest of every held answer.
+    void releaseHeld();
     // The "range" header of every request, "" when it had none.
     std::vector<std::string> requests() const;
 

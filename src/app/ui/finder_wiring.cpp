@@ -2,6 +2,7 @@
 
 #include "app/router/app_router.h"
 #include "app/router/route_table.h"
+#include "app/ui/ai_wiring.h"
 #include "core/time/date_time.h"
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/providers/thoughts_repository.h"
@@ -46,8 +47,9 @@ void FinderWiring::openCommandPalette() {
     ProviderContainer& container = container_;
     // Only what this build has: the routed screens of the registry are still placeholders, so
     // their commands stay out until each screen lands.
-    const auto commands = [&container, syncNow = syncNow_] {
+    const auto commands = [&container, syncNow = syncNow_, anchor = host_.get()] {
         search::AppCommandPorts ports;
+        addAiCommands(ports, container, *anchor);
         if (syncNow) {
             ports.syncNow = [syncNow](search::AppCommandContext) { return syncNow(); };
         }

@@ -16,6 +16,7 @@
 #include "app/root/ui/power_state_channel.h"
 #include "app/root/ui/root_window_adapter.h"
 #include "app/router/route_restoration.h"
+#include "app/router/route_table.h"
 #include "app/router/ui/root_navigator.h"
 #include "app/router/ui/router_view.h"
 #include "app/router/ui/screen_registry.h"
@@ -25,10 +26,12 @@
 #include "app/startup/deep_link.h"
 #include "app/startup/theme_startup_snapshot_provider.h"
 #include "app/ui/account_wiring.h"
+#include "app/ui/ai_wiring.h"
 #include "app/ui/crash_screen.h"
 #include "app/ui/editor_link_search.h"
 #include "app/ui/finder_wiring.h"
 #include "app/ui/header_search_glyphs.h"
+#include "app/widgets/app_header_actions.h"
 #include "app/widgets/email_copy_button.h"
 #include "core/error_report/error_providers.h"
 #include "core/prefs/preferences_provider.h"
@@ -43,6 +46,7 @@
 #include "engine/plugins/audio_recording.h"
 #include "engine/plugins/clipboard.h"
 #include "features/ai/embeddings/providers/embedding_providers.h"
+#include "features/ai/runtime/widgets/local_model_dialogs.h"
 #include "features/cloud_sync/account/media_download_access.h"
 #include "features/cloud_sync/account/sync_state_rules.h"
 #include "features/cloud_sync/account/widgets/cloud_sync_card.h"
@@ -55,6 +59,7 @@
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/composer/ui/transcription_channel.h"
 #include "features/composer/widgets/composer_factory.h"
+#include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
@@ -64,6 +69,8 @@
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
 #include "features/thought_editor/export/ui/pdf_export_action.h"
 #include "features/thought_editor/logic/formulas/inline_calculator_editor.h"
+#include "features/thought_editor/media/dropped_notes.h"
+#include "features/thought_editor/media/media_transfer.h"
 #include "features/thought_editor/media/ui/media_embeds.h"
 #include "features/thought_editor/providers/thought_editor_providers.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
@@ -134,7 +141,8 @@ embeddings::AppLifecycleState toEmbeddingLifecycle(AppLifecycleState state) {
     return embeddings::AppLifecycleState::detached;
 }
 
-std::vector<ProviderOverride> containerOverrides(design::ThemeStartupSnapshot snapshot) {
+std::vector<ProviderOverride> containerOverrides(design::ThemeStartupSnapshot snapshot,
+                                                 const std::filesystem::path& assets) {
     std::vector<ProviderOverride> overrides{
         themeStartupSnapshotProvider.overrideWithValue(snapshot),
         databaseProvider.overrideWith(
@@ -142,6 +150,9 @@ std::vector<ProviderOverride> containerOverrides(design::ThemeStartupSnapshot sn
     // Search by meaning runs on llama.cpp when the library loads.
     for (auto& embedding : embeddings::embeddingOverrides()) {
         overrides.push_back(std::move(embedding));
+    }
+    for (auto& ai : aiContainerOverrides(assets)) {
+        overrides.push_back(std::move(ai));
     }
     return overrides;
 }
@@ -196,7 +207,8 @@ std::unique_ptr<ScreenRegistry> crashGuardedScreens() {
 
 MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                  engine::PluginRegistry* plugins, LaunchOptions launch)
-    : container_(containerOverrides(snapshot)), themeSettings_(std::make_unique<ThemeSettings>()) {
+    : container_(containerOverrides(snapshot, launch.assets)),
+      themeSettings_(std::make_unique<ThemeSettings>()) {
     theme_ = design::startThemeSession(container_.read(preferencesStoreProvider), *themeSettings_);
     themeSettings_->session = theme_.get();
 
@@ -359,6 +371,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     if (reporter) {
         deps.errorReporter = std::make_unique<RootReporter>(reporter);
     }
+    deps.services.prepareModelFolders = prepareModelFolders;
     deps.sync.isPowerSaving = powerStateQuery();
     deps.sync.requireReauth = [this](std::string message) {
         container_.notifier(cloud_sync::syncIndicatorProvider)->requireReauth(message);
@@ -489,23 +502,67 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
     host.editorFactory = [this](std::int64_t thoughtId) -> std::unique_ptr<Gtk::Widget> {
         return makeThoughtEditorPage(thoughtId, false, true);
     };
-    // The search model's download pill and the indexing mark beside the list's title.
-    host.headerStatus = [this]() -> std::unique_ptr<Gtk::Widget> {
-        const auto glyphs = headerSearchGlyphs(container_);
-        auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-        bool any = false;
-        for (const auto kind :
-             {HeaderItemKind::searchModelDownload, HeaderItemKind::indexingActivity}) {
-            if (auto glyph = glyphs(kind, false)) {
-                box->pack_start(*Gtk::manage(glyph.release()), Gtk::PACK_SHRINK);
-                any = true;
+    // Each file dropped on the note list becomes a note of its own in the selected folder.
+    host.filesDroppedOnList = [this](Gtk::Widget&, home::ListFileDrop drop) {
+        auto services = thought_editor::readThoughtEditorServices(container_);
+        if (services.thoughts == nullptr || services.media == nullptr) {
+            return;
+        }
+        std::vector<media::PickedAttachment> pictures;
+        if (!drop.imageBytes.empty()) {
+            pictures.push_back(
+                {std::move(drop.imageBytes), drop.imageMimeType, media::defaultPastedImageName()});
+        }
+        auto run = [](MainApp* self, std::shared_ptr<bool> alive,
+                      Task<media::DroppedNotesResult> creating) -> Task<void> {
+            const media::DroppedNotesResult result = co_await std::move(creating);
+            if (!*alive || !self->frame_) {
+                co_return;
             }
-        }
-        if (!any) {
-            return nullptr;
-        }
-        box->show_all();
-        return box;
+            SnackbarOptions error;
+            error.isError = true;
+            if (result.tooLarge > 0) {
+                showCustomSnackbar(*self->frame_,
+                                   "File Too Large: this file won't be synced, it's too large for "
+                                   "your current plan",
+                                   error);
+            }
+            if (result.created.empty()) {
+                showCustomSnackbar(*self->frame_, "Drop files onto the note list to create notes");
+            }
+        };
+        spawn(run(this, alive_,
+                  media::createThoughtsFromDroppedFiles(
+                      services.thoughts, services.media,
+                      services.mediaFolder ? media::LocalMediaStore(*services.mediaFolder)
+                                           : media::LocalMediaStore(),
+                      std::move(drop.paths), std::move(pictures), drop.folderId)),
+              "notes from dropped files");
+    };
+    // The header's action row with its status glyphs: the on-device models' download ring (shown
+    // while one downloads), the search model's pill and the indexing mark. The home screen has
+    // its own folder, settings and sync controls, so the row carries no section buttons.
+    host.headerStatus = [this]() -> std::unique_ptr<Gtk::Widget> {
+        AppHeaderActionsConfig config;
+        config.showSections = false;
+        config.signedOutTrailing = AppHeaderSignedOutTrailing::none;
+        AppHeaderActionsPorts ports;
+        ports.statusGlyph = [this, searchGlyphs = headerSearchGlyphs(container_)](
+                                HeaderItemKind kind, bool compact) -> std::unique_ptr<Gtk::Widget> {
+            auto glyph = kind == HeaderItemKind::modelDownloads
+                             ? ai::makeLocalModelDownloadGlyph(container_, compact)
+                             : searchGlyphs(kind, compact);
+            if (!glyph) {
+                return nullptr;
+            }
+            // The row shows what it packs; the slot keeps a glyph's own hidden state.
+            auto slot = std::make_unique<Gtk::Box>();
+            slot->pack_start(*Gtk::manage(glyph.release()), Gtk::PACK_SHRINK);
+            return slot;
+        };
+        auto row = std::make_unique<AppHeaderActions>(config, std::move(ports));
+        row->show();
+        return row;
     };
     appScreenRegistry().setFactory(
         ScreenKind::home, [this, host](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
@@ -569,6 +626,17 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
             appRouter().go("/");
         }
     };
+    if (embedded) {
+        // A note link clicked with Control held opens beside the pane (or as a tab).
+        options.onOpenThought = [this](std::int64_t thoughtId) {
+            if (auto workspace = container_.read(notes::editorWorkspaceProvider)) {
+                workspace->openInNewPane(thoughtId);
+            }
+        };
+        options.openFullScreen = [](std::int64_t thoughtId) {
+            appRouter().push(namedLocation("edit-thought", {{"id", std::to_string(thoughtId)}}));
+        };
+    }
     if (!embedded) {
         options.leaveEditor = [] {
             if (appRouter().canPop()) {
@@ -580,6 +648,11 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
     }
     options.vaultHidden = [this] {
         return container_.read(sensitive::sensitiveAccessProvider).isHidden();
+    };
+    options.watchVault = [this](std::function<void()> changed) -> std::shared_ptr<void> {
+        return std::make_shared<ProviderSubscription>(container_.listen(
+            sensitive::sensitiveAccessProvider,
+            [changed = std::move(changed)](const sensitive::SensitiveAccess&) { changed(); }));
     };
     options.toast = [](Gtk::Widget& page, const std::string& message) {
         showCustomSnackbar(page, message);
@@ -673,6 +746,7 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
 }
 
 MainApp::~MainApp() {
+    *alive_ = false;
     appScreenRegistry().setFactory(ScreenKind::home, {});
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
     brightness_.disconnect();

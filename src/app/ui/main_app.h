@@ -114,6 +114,8 @@ class MainApp {
     // The glow in the top-right corner while sync works.
     std::unique_ptr<cloud_account::SyncAuroraGlow> syncGlow_;
     std::unique_ptr<AppFrame> frame_;
+    // Off once the app goes, for work that finishes after it (notes made from dropped files).
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<design::AppHostView> host_;
     std::shared_ptr<RootPromptCoordinator> promptSlot_;
     std::shared_ptr<GtkRootPromptUi> promptUi_;

@@ -67,7 +67,11 @@ void silenceFrameworkLogging() {
 }
 
 StartupShell::StartupShell(engine::EngineHandle& engine, LaunchOptions launch)
-    : engine_(engine), launch_(launch) {}
+    : engine_(engine), launch_(std::move(launch)) {
+    if (launch_.assets.empty() && !engine_.assetsPath().empty()) {
+        launch_.assets = engine_.assetsPath();
+    }
+}
 
 StartupShell::~StartupShell() {
     app_.reset();

@@ -17,6 +17,8 @@
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
 #include "db/database_provider.h"
+#include "features/ai/harness/ui/ai_skills_and_memory_view.h"
+#include "features/ai/runtime/widgets/model_status_widgets.h"
 #include "features/search/sheets/services/search_providers.h"
 #include "features/search/sheets/widgets/finder_sheets.h"
 #include "features/search/sheets/widgets/palette_host.h"
@@ -138,6 +140,55 @@ TEST_F(FinderTest, CtrlKOpensThePaletteAndRunsACommand) {
     }));
     EXPECT_EQ(app->container().read(search::commandRecencyProvider)->ids().front(),
               "view.show-sensitive");
+}
+
+// A toplevel window whose content holds a widget of type W.
+template <typename W>
+Gtk::Window* windowShowing() {
+    for (auto* window : Gtk::Window::list_toplevels()) {
+        std::vector<Gtk::Widget*> pending{window};
+        while (!pending.empty()) {
+            auto* widget = pending.back();
+            pending.pop_back();
+            if (dynamic_cast<W*>(widget) != nullptr && widget->is_visible()) {
+                return window;
+            }
+            if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
+                for (auto* child : container->get_children()) {
+                    pending.push_back(child);
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(FinderTest, PaletteOpensTheAiViews) {
+    const struct {
+        std::string query;
+        std::string title;
+        std::function<Gtk::Window*()> opened;
+    } cases[] = {
+        {"skills and mem", "Skills and memory", windowShowing<ai::AiSkillsAndMemoryView>},
+        {"set up local", "Set up local AI", windowShowing<ai::LocalAiSetupWizardCard>},
+    };
+    for (const auto& c : cases) {
+        key(*window, GDK_KEY_k, GDK_CONTROL_MASK);
+        auto* palette = dynamic_cast<search::CommandPaletteSheet*>(host().sheet());
+        ASSERT_NE(palette, nullptr);
+        auto& field = palette->scaffold().field();
+        pumpUntil([&] { return field.has_focus(); }, 2);
+        field.set_text(c.query);
+        pump();
+        ASSERT_FALSE(palette->scaffold().shownTitles().empty());
+        EXPECT_EQ(palette->scaffold().shownTitles().front(), c.title);
+        key(palette->scaffold().field(), GDK_KEY_Return);
+        ASSERT_TRUE(pumpUntil([&] { return !host().sheetOpen(); })) << c.title;
+        ASSERT_TRUE(pumpUntil([&] { return c.opened() != nullptr; })) << c.title;
+        c.opened()->close();
+        pump();
+        EXPECT_TRUE(pumpUntil([&] { return c.opened() == nullptr; })) << c.title;
+    }
 }
 
 TEST_F(FinderTest, CtrlOQuickOpensANoteByAMistypedTitle) {

@@ -45,6 +45,23 @@ void settleDatabase(MainApp& app) {
     runUntilComplete(app.container().read(databaseProvider)->customSelect("SELECT 1"));
 }
 
+Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
+    std::vector<Gtk::Widget*> pending{&root};
+    while (!pending.empty()) {
+        auto* widget = pending.back();
+        pending.pop_back();
+        if (widget->get_name() == name) {
+            return widget;
+        }
+        if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
+            for (auto* child : container->get_children()) {
+                pending.push_back(child);
+            }
+        }
+    }
+    return nullptr;
+}
+
 class MainAppTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -66,6 +83,11 @@ TEST_F(MainAppTest, ShowsTheHomeRouteAndTheNotFoundScreenInsideTheFrame) {
     EXPECT_EQ(appRouter().currentLocation(), "/");
     ASSERT_NE(app.routerView().pageWidget(appRouter().top().pageKey), nullptr);
     gallery::saveArtifact(gallery::render(*host, 1280, 720), "main-app-home");
+    // The home header holds the on-device models' download ring, hidden while none downloads.
+    auto* ring = findNamed(*app.routerView().pageWidget(appRouter().top().pageKey),
+                           "local-model-download-indicator");
+    ASSERT_NE(ring, nullptr);
+    EXPECT_FALSE(ring->get_visible());
 
     appRouter().go("/unknown?x=1");
     pump();

@@ -1,6 +1,8 @@
 #include "features/composer/widgets/new_thought_bar.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/window.h>
 
 namespace kestrova::composer {
 
@@ -9,13 +11,39 @@ namespace {
 constexpr int kMaxLines = 4;
 constexpr int kLineHeight = 20;
 
+// Web and mail addresses open at once; anything else is asked about first (the field's rule).
+home::MarkdownTextFieldPorts linkPorts(Gtk::Widget& field) {
+    home::MarkdownTextFieldPorts ports;
+    ports.openAddress = [&field](const std::string& address) {
+        auto* window = dynamic_cast<Gtk::Window*>(field.get_toplevel());
+        GError* error = nullptr;
+        if (!gtk_show_uri_on_window(window != nullptr ? window->gobj() : nullptr, address.c_str(),
+                                    GDK_CURRENT_TIME, &error)) {
+            g_warning("could not open link: %s", error != nullptr ? error->message : "");
+            g_clear_error(&error);
+        }
+    };
+    ports.confirmOpen = [&field](const std::string& address) {
+        Gtk::MessageDialog dialog("Open this link?", false, Gtk::MESSAGE_QUESTION,
+                                  Gtk::BUTTONS_NONE, true);
+        if (auto* window = dynamic_cast<Gtk::Window*>(field.get_toplevel()))
+            dialog.set_transient_for(*window);
+        dialog.set_secondary_text(address);
+        dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+        dialog.add_button("Open", Gtk::RESPONSE_ACCEPT);
+        return dialog.run() == Gtk::RESPONSE_ACCEPT;
+    };
+    return ports;
+}
+
 }  // namespace
 
 NewThoughtBar::NewThoughtBar(std::function<void(std::string)> onSubmitted,
                              std::function<void()> onTalk)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0),
       onSubmitted_(std::move(onSubmitted)),
-      onTalk_(std::move(onTalk)) {
+      onTalk_(std::move(onTalk)),
+      view_(linkPorts(*this)) {
     set_name("mobile-new-thought-editor");
     get_style_context()->add_class("composer-bar");
     view_.set_name("composer-field");

@@ -1,5 +1,5 @@
-// The capture field of the composer: a text field of one to four lines (Enter saves, pasted line
-// breaks stay), its hint, and the talk button at its end.
+// The capture field of the composer: a markdown field of one to four lines (Enter saves, pasted
+// line breaks stay) styled as it is typed, its hint, and the talk button at its end.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -11,10 +11,11 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
-#include <gtkmm/textview.h>
 
 #include <functional>
 #include <string>
+
+#include "features/home_screen/widgets/markdown_text_field.h"
 
 namespace kestrova::composer {
 
@@ -49,7 +50,7 @@ class NewThoughtBar : public Gtk::Box {
     std::function<void()> onTalk_;
     Gtk::Overlay overlay_;
     Gtk::ScrolledWindow scroller_;
-    Gtk::TextView view_;
+    home::MarkdownTextField view_;
     Gtk::Label hint_;
     Gtk::Revealer talkSlot_;
     Gtk::Button talk_;

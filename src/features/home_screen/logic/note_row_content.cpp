@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
@@ -207,6 +208,15 @@ std::vector<Argb> outlineColorsOf(const db::Thought& note,
 
 std::string noteCountText(std::size_t count) {
     return count == 1 ? "1 note" : std::to_string(count) + " notes";
+}
+
+double noteRowOpacity(bool looksDone, double dimProgress) {
+    constexpr double kDimmed = 0.55;
+    if (dimProgress < 0) {
+        return looksDone ? kDimmed : 1;
+    }
+    const double e = 1 - std::pow(1 - std::clamp(dimProgress, 0.0, 1.0), 3);
+    return looksDone ? 1 - (1 - kDimmed) * e : kDimmed + (1 - kDimmed) * e;
 }
 
 }  // namespace kestrova::home

@@ -78,4 +78,8 @@ std::vector<design::Argb> outlineColorsOf(const db::Thought& note,
 // The count label of the context menu and the bulk pane: "1 note", "3 notes".
 std::string noteCountText(std::size_t count);
 
+// The row's opacity: 0.55 while it looks done, 1 otherwise; while the dimming runs (progress
+// 0..1, negative when it does not) it eases out from the other level.
+double noteRowOpacity(bool looksDone, double dimProgress);
+
 }  // namespace kestrova::home

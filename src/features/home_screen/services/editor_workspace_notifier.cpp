@@ -153,6 +153,16 @@ bool EditorWorkspaceNotifier::reopenClosedTab() {
     return reopened;
 }
 
+void EditorWorkspaceNotifier::openInNewPane(std::int64_t thoughtId) {
+    const int limit = paneLimit_;
+    apply([thoughtId, limit](const EditorWorkspace& w) {
+        if (auto beside = w.openBeside(thoughtId, limit)) {
+            return *beside;
+        }
+        return w.openThought(thoughtId);
+    });
+}
+
 void EditorWorkspaceNotifier::reopenClosedNote(std::int64_t thoughtId) {
     recentlyClosed_.forget(thoughtId);
     apply([&](const EditorWorkspace& w) { return w.openThought(thoughtId); });

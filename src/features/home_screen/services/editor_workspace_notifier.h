@@ -65,6 +65,13 @@ class EditorWorkspaceNotifier {
     Task<std::optional<std::int64_t>> openBlankNote(std::optional<std::int64_t> paneId = {});
     bool reopenClosedTab();
     void reopenClosedNote(std::int64_t thoughtId);
+    // How many panes fit the editor area now (1 to 6); the view that shows the workspace keeps
+    // it current.
+    void setPaneLimit(int limit) { paneLimit_ = limit; }
+    int paneLimit() const { return paneLimit_; }
+    // A note asked for in a new pane (a link clicked with Control held): beside the others when
+    // one more pane fits, else as a tab (its own when it is open).
+    void openInNewPane(std::int64_t thoughtId);
     void closeTabsForThoughts(const std::vector<std::int64_t>& thoughtIds);
     void forgetWorkspace();
 
@@ -83,6 +90,7 @@ class EditorWorkspaceNotifier {
     RecentlyClosedNotes recentlyClosed_;
     std::set<std::int64_t> blankNotes_;
     std::optional<std::int64_t> autofocusThoughtId_;
+    int paneLimit_ = 1;
     Listener listener_;
     Listener observer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

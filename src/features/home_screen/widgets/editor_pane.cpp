@@ -4,6 +4,7 @@
 
 #include "features/home_screen/logic/editor_tab_strip_rules.h"
 #include "features/home_screen/logic/shortcut_label.h"
+#include "features/home_screen/widgets/hosted_editor.h"
 #include "features/home_screen/widgets/note_drag.h"
 
 namespace kestrova::home {
@@ -163,6 +164,14 @@ void EditorPaneView::open(std::optional<std::int64_t> thoughtId, bool focus) {
     editor_ = factory_ ? factory_(*thoughtId) : makePlainNoteEditor(container_, *thoughtId);
     if (!editor_) {
         editor_ = makePlainNoteEditor(container_, *thoughtId);
+    }
+    if (auto* hosted = dynamic_cast<HostedEditor*>(editor_.get())) {
+        hosted->setNavigationListener([this](std::int64_t id) {
+            thoughtId_ = id;
+            if (navigated_) {
+                navigated_(id);
+            }
+        });
     }
     pack_start(*editor_, Gtk::PACK_EXPAND_WIDGET);
     editor_->show_all();

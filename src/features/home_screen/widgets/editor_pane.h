@@ -32,6 +32,11 @@ class EditorPaneView : public Gtk::Box {
     ~EditorPaneView() override;
 
     void open(std::optional<std::int64_t> thoughtId, bool focus = false);
+    // The hosted editor opened another note in place: the pane now shows it (its tab follows
+    // through `navigated`) without a new editor.
+    void setNavigated(std::function<void(std::int64_t thoughtId)> navigated) {
+        navigated_ = std::move(navigated);
+    }
     std::optional<std::int64_t> thoughtId() const { return thoughtId_; }
     Gtk::Widget* editor() const { return editor_.get(); }
 
@@ -42,6 +47,7 @@ class EditorPaneView : public Gtk::Box {
     EditorFactory factory_;
     std::function<void()> newNote_;
     std::optional<std::int64_t> thoughtId_;
+    std::function<void(std::int64_t)> navigated_;
     std::unique_ptr<Gtk::Widget> editor_;
     std::function<void()> searchNotes_;
     Gtk::ScrolledWindow startScroll_;

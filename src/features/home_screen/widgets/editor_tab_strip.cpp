@@ -1,6 +1,5 @@
 #include "features/home_screen/widgets/editor_tab_strip.h"
 
-#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separatormenuitem.h>
@@ -9,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "design/chrome/pointer_modality.h"
 #include "features/home_screen/logic/shortcut_label.h"
 #include "features/home_screen/widgets/editor_workspace_view.h"
 #include "features/home_screen/widgets/note_drag.h"
@@ -18,7 +18,6 @@ namespace kestrova::home {
 namespace {
 
 constexpr int kStripHeight = 48;
-constexpr int kTabHeight = 32;
 constexpr double kFadeWidth = 20;
 
 std::vector<Gtk::TargetEntry> stripTargets() {
@@ -114,6 +113,10 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
     pack_start(actions_, Gtk::PACK_SHRINK);
     show_all();
 
+    // Tabs grow to finger size (and lose the hover-only close buttons) after a touch, and back.
+    modalityListener_ = design::PointerModality::instance().addListener([this](bool) {
+        Glib::signal_idle().connect_once(sigc::track_obj([this] { rebuild(); }, *this));
+    });
     area_.drag_dest_set(stripTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
     area_.signal_drag_motion().connect(
         [this](const Glib::RefPtr<Gdk::DragContext>&, int x, int, guint) {
@@ -125,14 +128,18 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
                 tab = drag_->paneAndTab->second;
             }
             const auto index = indexAt(rowX, pane, tab);
-            if (index != mark_) {
+            // A note from the list (not a tab) arms the strip's outline while it hovers.
+            const bool note = !(drag_ && drag_->paneAndTab);
+            if (index != mark_ || note != noteHover_) {
                 mark_ = index;
+                noteHover_ = note;
                 markLayer_.queue_draw();
             }
             return false;
         });
     area_.signal_drag_leave().connect([this](const Glib::RefPtr<Gdk::DragContext>&, guint) {
         mark_.reset();
+        noteHover_ = false;
         markLayer_.queue_draw();
     });
     area_.signal_drag_data_received().connect([this](const Glib::RefPtr<Gdk::DragContext>&, int x,
@@ -140,6 +147,7 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
                                                      guint) {
         const double rowX = x + scroll_.get_hadjustment()->get_value();
         mark_.reset();
+        noteHover_ = false;
         markLayer_.queue_draw();
         if (data.get_target() == kEditorTabTarget) {
             if (const auto tab = parseTab(data.get_data_as_string()))
@@ -152,7 +160,12 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
     });
 }
 
+int EditorTabStrip::tabHeight() const {
+    return design::PointerModality::instance().isTouch() ? kEditorTouchTabHeight : kEditorTabHeight;
+}
+
 EditorTabStrip::~EditorTabStrip() {
+    design::PointerModality::instance().removeListener(modalityListener_);
     if (revealTick_ != 0)
         scroll_.remove_tick_callback(revealTick_);
     for (auto& tab : tabs_)
@@ -203,97 +216,26 @@ void EditorTabStrip::rebuild() {
     for (auto& tab : tabs_)
         row_.remove(*tab);
     tabs_.clear();
+    tabIds_.clear();
     tabWidth_ = editorTabWidth(scroll_.get_allocated_width() > 1
                                    ? std::optional<double>(scroll_.get_allocated_width())
                                    : std::nullopt,
                                pane_.tabs.size());
     for (const auto& tab : pane_.tabs) {
-        const bool active = pane_.activeTabId == tab.id;
-        const std::int64_t tabId = tab.id;
-        auto hover = std::make_unique<Gtk::EventBox>();
-        hover->set_name("editor-tab");
-        hover->add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
-        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-        auto style = hover->get_style_context();
-        style->add_class("editor-tab");
-        if (active)
-            style->add_class(focused_ && severalPanes_ ? "active-tab-focused" : "active-tab");
-        const auto label = callbacks_.labelOf ? callbacks_.labelOf(tab.thoughtId) : std::nullopt;
-        const std::string title = label.value_or("");
-        auto* select = Gtk::make_managed<Gtk::Button>();
-        auto* text = Gtk::make_managed<Gtk::Label>(title);
-        text->set_ellipsize(Pango::ELLIPSIZE_END);
-        text->set_xalign(0);
-        select->add(*text);
-        select->set_relief(Gtk::RELIEF_NONE);
-        select->set_tooltip_text(title);
-        select->signal_clicked().connect([this, tabId] {
-            if (callbacks_.select)
-                callbacks_.select(tabId);
-        });
-        select->signal_button_press_event().connect(
-            [this, tabId](GdkEventButton* event) {
-                if (event->button != 2)
-                    return false;
-                // A middle click closes without selecting; after the click, since it rebuilds.
-                Glib::signal_idle().connect_once([cb = callbacks_.close, tabId] {
-                    if (cb)
-                        cb(tabId);
-                });
-                return true;
-            },
-            false);
-        select->drag_source_set({Gtk::TargetEntry(kEditorTabTarget, Gtk::TARGET_SAME_APP)},
-                                Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
-        const std::int64_t paneId = paneId_;
-        select->signal_drag_begin().connect(
-            [drag = drag_, paneId, tabId](const Glib::RefPtr<Gdk::DragContext>&) {
-                if (drag)
-                    drag->paneAndTab = std::make_pair(paneId, tabId);
-            });
-        select->signal_drag_end().connect([drag = drag_](const Glib::RefPtr<Gdk::DragContext>&) {
-            if (drag)
-                drag->paneAndTab.reset();
-        });
-        select->signal_drag_data_get().connect(
-            [paneId, tabId](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data, guint,
-                            guint) {
-                data.set(kEditorTabTarget, std::to_string(paneId) + "," + std::to_string(tabId));
-            });
-        auto* close = Gtk::make_managed<Gtk::Button>();
-        close->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
-        close->set_relief(Gtk::RELIEF_NONE);
-        close->set_name("editor-tab-close");
-        close->set_tooltip_text(
-            active && focused_ ? "Close tab (" + shortcutLabel({"w", true}) + ")" : "Close tab");
-        close->signal_clicked().connect([this, tabId] {
-            Glib::signal_idle().connect_once([cb = callbacks_.close, tabId] {
-                if (cb)
-                    cb(tabId);
-            });
-        });
-        box->pack_start(*select, Gtk::PACK_EXPAND_WIDGET);
-        box->pack_start(*close, Gtk::PACK_SHRINK);
-        hover->add(*box);
-        hover->set_size_request(static_cast<int>(tabWidth_), kTabHeight);
-        hover->show_all();
-        // The close button stands on the active tab, and on another while the mouse is over it.
-        close->set_visible(active);
-        if (!active) {
-            hover->signal_enter_notify_event().connect([close](GdkEventCrossing*) {
-                close->show();
-                return false;
-            });
-            hover->signal_leave_notify_event().connect([close](GdkEventCrossing* e) {
-                if (e->detail != GDK_NOTIFY_INFERIOR)
-                    close->hide();
-                return false;
-            });
-        }
-        row_.pack_start(*hover, Gtk::PACK_SHRINK);
-        tabs_.push_back(std::move(hover));
+        auto widget = makeTab(tab, pane_.activeTabId == tab.id);
+        row_.pack_start(*widget, Gtk::PACK_SHRINK);
+        tabs_.push_back(std::move(widget));
+        tabIds_.push_back(tab.id);
     }
     row_.show();
+}
+
+Gtk::Widget* EditorTabStrip::tabWidget(std::int64_t tabId) const {
+    for (std::size_t i = 0; i < tabIds_.size(); ++i) {
+        if (tabIds_[i] == tabId)
+            return tabs_[i].get();
+    }
+    return nullptr;
 }
 
 void EditorTabStrip::layoutTabs() {
@@ -306,7 +248,7 @@ void EditorTabStrip::layoutTabs() {
     Glib::signal_idle().connect_once(sigc::track_obj(
         [this] {
             for (auto& tab : tabs_)
-                tab->set_size_request(static_cast<int>(tabWidth_), kTabHeight);
+                tab->set_size_request(static_cast<int>(tabWidth_), tabHeight());
             revealActive(false);
         },
         *this));
@@ -397,6 +339,28 @@ bool EditorTabStrip::drawMark(const Cairo::RefPtr<Cairo::Context>& cr) {
         fade(0, band, true);
     if (offset < largest - 0.5)
         fade(width - band, width, false);
+    if (noteHover_) {
+        // The note-drop outline: as wide as the tab area, the tab height + 8 tall, centred.
+        Gdk::RGBA accent;
+        if (!get_style_context()->lookup_color("theme_selected_bg_color", accent))
+            accent.set_rgba(0.2, 0.4, 0.9, 1);
+        const double h = std::min<double>(height - 1.4, tabHeight() + 8);
+        const double y = (height - h) / 2;
+        const double x0 = 0.7;
+        const double w = width - 1.4;
+        const double r = std::min(14.0, h / 2);
+        cr->begin_new_sub_path();
+        cr->arc(x0 + w - r, y + r, r, -M_PI / 2, 0);
+        cr->arc(x0 + w - r, y + h - r, r, 0, M_PI / 2);
+        cr->arc(x0 + r, y + h - r, r, M_PI / 2, M_PI);
+        cr->arc(x0 + r, y + r, r, M_PI, 3 * M_PI / 2);
+        cr->close_path();
+        cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), 0.06);
+        cr->fill_preserve();
+        cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), 0.9);
+        cr->set_line_width(1.4);
+        cr->stroke();
+    }
     if (mark_) {
         const double x =
             insertionMarkX(*mark_, tabWidth_, static_cast<int>(pane_.tabs.size())) - offset;
@@ -404,7 +368,7 @@ bool EditorTabStrip::drawMark(const Cairo::RefPtr<Cairo::Context>& cr) {
         if (!get_style_context()->lookup_color("theme_selected_bg_color", accent))
             accent.set_rgba(0.2, 0.4, 0.9, 1);
         cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), 1);
-        const double h = kTabHeight - 6;
+        const double h = tabHeight() - 6;
         cr->rectangle(x, (height - h) / 2, 2, h);
         cr->fill();
     }

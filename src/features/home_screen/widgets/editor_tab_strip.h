@@ -5,6 +5,7 @@
 // itself: every event goes to its callbacks.
 #pragma once
 
+#include <cairomm/surface.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
@@ -21,8 +22,12 @@
 
 #include "features/home_screen/logic/editor_tab_strip_rules.h"
 #include "features/home_screen/logic/editor_workspace.h"
+#include "features/home_screen/logic/thought_traits.h"
 
 namespace kestrova::home {
+
+inline constexpr int kEditorTabHeight = 32;
+inline constexpr int kEditorTouchTabHeight = 44;
 
 // The tab being dragged in this workspace, while one is (drag data only arrives on drop).
 struct TabDragRecord {
@@ -40,6 +45,11 @@ struct EditorTabStripCallbacks {
     std::function<void(std::int64_t thoughtId)> reopenClosedNote;
     std::function<std::vector<std::int64_t>()> recentlyClosed;
     std::function<std::optional<std::string>(std::int64_t thoughtId)> labelOf;
+    // The note's label with its traits and sensitive flag (the tab's glyph and dot); when it
+    // gives none the tab shows `labelOf`'s title, or nothing while labels load.
+    std::function<std::optional<notes::ThoughtLabel>(std::int64_t thoughtId)> thoughtLabelOf;
+    // Whether a note shows the sensitive dot (its own flag or its folder's).
+    std::function<bool(const notes::ThoughtLabel&)> sensitiveMark;
 };
 
 class EditorTabStrip : public Gtk::Box {
@@ -51,7 +61,11 @@ class EditorTabStrip : public Gtk::Box {
     // Shows the pane; the active tab is scrolled into view when it or the tab count changed.
     void showPane(const EditorPane& pane, bool focused, bool severalPanes);
     double tabWidth() const { return tabWidth_; }
+    // 44 after a finger or pen last touched the app, else 32.
+    int tabHeight() const;
     std::optional<int> markIndex() const { return mark_; }
+    // Whether a note from the list hovers the strip (its drop outline shows).
+    bool noteDropArmed() const { return noteHover_; }
     // The drop at `x` in the tab row (as a real drop ends): a tab of a pane, or a note.
     void dropTabAt(std::int64_t fromPaneId, std::int64_t tabId, double x);
     void dropNoteAt(std::int64_t thoughtId, double x);
@@ -60,9 +74,16 @@ class EditorTabStrip : public Gtk::Box {
                                std::optional<std::int64_t> draggedTab) const;
     Gtk::Menu& buildMenu();
     Gtk::ScrolledWindow& scroller() { return scroll_; }
+    // The tab's widget (the face of the tab), or null.
+    Gtk::Widget* tabWidget(std::int64_t tabId) const;
+    // The face the pointer carries while the tab is dragged: the tab drawn with a shadow, its
+    // hot spot at `grab` inside the tab so the grabbed point stays under the pointer.
+    Cairo::RefPtr<Cairo::ImageSurface> dragFace(std::int64_t tabId, double grabX,
+                                                double grabY) const;
 
   private:
     void rebuild();
+    std::unique_ptr<Gtk::Widget> makeTab(const EditorTab& tab, bool active);
     void revealActive(bool animate);
     void layoutTabs();
     bool onScroll(GdkEventScroll* event);
@@ -76,17 +97,23 @@ class EditorTabStrip : public Gtk::Box {
     bool severalPanes_ = false;
     double tabWidth_ = kMaxTabWidth;
     std::optional<int> mark_;
+    bool noteHover_ = false;
 
     Gtk::Overlay area_;
     Gtk::ScrolledWindow scroll_;
     Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, static_cast<int>(kTabGap)};
     Gtk::DrawingArea markLayer_;
     std::vector<std::unique_ptr<Gtk::Widget>> tabs_;
+    std::vector<std::int64_t> tabIds_;  // beside tabs_
+    // Where the pointer went down inside the tab last pressed.
+    double grabX_ = 0;
+    double grabY_ = 0;
     Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 0};
     Gtk::Button options_;
     Gtk::Button newTab_;
     std::unique_ptr<Gtk::Menu> menu_;
     guint revealTick_ = 0;
+    int modalityListener_ = 0;
 };
 
 }  // namespace kestrova::home

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "features/home_screen/providers/folder_providers.h"
+#include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/widgets/editor_tab_strip.h"
 #include "features/home_screen/widgets/note_drag.h"
 
@@ -49,6 +51,9 @@ std::optional<std::pair<std::int64_t, std::int64_t>> parseTabPayload(const std::
 constexpr const char* kEditorAreaCss = R"(
 .editor-tab { border-radius: 8px 8px 0 0; }
 .editor-tab:hover { background-color: alpha(currentColor, 0.05); }
+.editor-tab .tab-title { font-size: 13px; font-weight: 500; opacity: 0.7; }
+.editor-tab:hover .tab-title { opacity: 0.85; }
+.editor-tab .tab-title-emphasised { font-size: 13px; font-weight: 600; }
 .editor-tab.active-tab { box-shadow: inset 0 -2px alpha(currentColor, 0.3); }
 .editor-tab.active-tab-focused { box-shadow: inset 0 -2px @theme_selected_bg_color; }
 .drop-armed { box-shadow: inset 0 0 0 2px alpha(@theme_selected_bg_color, 0.9);
@@ -134,6 +139,9 @@ EditorWorkspaceView::EditorWorkspaceView(ProviderContainer& container,
             });
         }
     });
+    listenToLabels();
+    signal_size_allocate().connect(
+        [this](Gtk::Allocation&) { workspace_->setPaneLimit(paneLimit()); });
     // The first mirror waits for the main loop too: the owner may still be under construction
     // (the tab titles come from it).
     pendingSync_ = Glib::signal_idle().connect([this] {
@@ -142,7 +150,54 @@ EditorWorkspaceView::EditorWorkspaceView(ProviderContainer& container,
     });
 }
 
+void EditorWorkspaceView::listenToLabels() {
+    // Labels and folders change the tab faces only; a failed read leaves the titles alone.
+    const auto refresh = [this] {
+        if (!pendingFaces_.connected()) {
+            pendingFaces_ = Glib::signal_idle().connect([this] {
+                refreshTabFaces();
+                return false;
+            });
+        }
+    };
+    try {
+        labelsListener_ = container_.listen(
+            notes::editorTabLabelsProvider,
+            [this, refresh](const AsyncValue<notes::ThoughtLabelMap>& value) {
+                if (const auto* labels = value.valueOrNull(); labels && *labels != labels_) {
+                    labels_ = *labels;
+                    refresh();
+                }
+            },
+            true, [](std::exception_ptr) {});
+        foldersListener_ = container_.listen(
+            notes::sensitiveRiverIdsProvider,
+            [this, refresh](const AsyncValue<std::set<std::int64_t>>& value) {
+                if (const auto* ids = value.valueOrNull(); ids && *ids != sensitiveFolders_) {
+                    sensitiveFolders_ = *ids;
+                    refresh();
+                }
+            },
+            true, [](std::exception_ptr) {});
+    } catch (const std::exception& error) {
+        g_warning("tab labels unavailable: %s", error.what());
+    }
+}
+
+void EditorWorkspaceView::refreshTabFaces() {
+    const EditorWorkspace& w = workspace_->state();
+    const auto* focused = w.focusedPane();
+    for (auto& view : panes_) {
+        if (const auto* pane = w.find(view->paneId)) {
+            view->strip->showPane(*pane, focused && focused->id == pane->id, w.panes().size() > 1);
+        }
+    }
+}
+
 EditorWorkspaceView::~EditorWorkspaceView() {
+    labelsListener_.close();
+    foldersListener_.close();
+    pendingFaces_.disconnect();
     Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css_);
     workspace_->setListener({});
     pendingSync_.disconnect();
@@ -279,10 +334,28 @@ EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t pan
     callbacks.reopenClosedNote = [this](std::int64_t id) { workspace_->reopenClosedNote(id); };
     callbacks.recentlyClosed = [this] { return workspace_->recentlyClosed().ids(); };
     callbacks.labelOf = ports_.labelOf;
+    callbacks.thoughtLabelOf = [this](std::int64_t id) -> std::optional<notes::ThoughtLabel> {
+        const auto it = labels_.find(id);
+        if (it == labels_.end())
+            return std::nullopt;
+        return it->second;
+    };
+    callbacks.sensitiveMark = [this](const notes::ThoughtLabel& label) {
+        return label.isSensitive || (label.riverId && sensitiveFolders_.contains(*label.riverId));
+    };
     view->strip = std::make_unique<EditorTabStrip>(paneId, tabDrag_, std::move(callbacks));
     view->editor =
         std::make_unique<EditorPaneView>(container_, ports_.factory, ports_.newNote,
                                          [this, paneId](std::int64_t id) { dropNote(id, paneId); });
+    // An editor that opened another note in place: its tab shows that note now (the note's own
+    // tab in this pane is selected instead when it has one).
+    view->editor->setNavigated([this, paneId](std::int64_t id) {
+        workspace_->apply([&](const EditorWorkspace& w) {
+            if (const auto open = w.findThoughtTab(id, paneId); open && open->paneId == paneId)
+                return w.selectTab(paneId, open->tabId);
+            return w.showThoughtInActiveTab(paneId, id);
+        });
+    });
     PaneView* raw = view.get();
     view->highlight.signal_draw().connect([raw](const Cairo::RefPtr<Cairo::Context>& cr) {
         paintHighlight(cr, raw->highlight, raw->zone);

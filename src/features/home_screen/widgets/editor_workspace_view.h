@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/state/provider_container.h"
 #include "features/home_screen/logic/editor_tab_strip_rules.h"
+#include "features/home_screen/providers/thought_labels.h"
 #include "features/home_screen/services/editor_workspace_notifier.h"
 #include "features/home_screen/widgets/editor_pane.h"
 
@@ -72,6 +75,9 @@ class EditorWorkspaceView : public Gtk::Box {
     struct PaneView;
     PaneView& paneViewFor(std::int64_t paneId);
     void setHighlight(PaneView& view, std::optional<EditorPaneDropZone> zone);
+    void listenToLabels();
+    // The tab strips again (new labels or sensitive folders); the editors stay as they are.
+    void refreshTabFaces();
 
     ProviderContainer& container_;
     EditorWorkspaceViewPorts ports_;
@@ -83,6 +89,12 @@ class EditorWorkspaceView : public Gtk::Box {
     Glib::RefPtr<Gtk::CssProvider> css_;
     bool focusNext_ = false;
     sigc::connection pendingSync_;
+    sigc::connection pendingFaces_;
+    // The open notes' labels (glyph, title, sensitive flag) and the sensitive folders.
+    notes::ThoughtLabelMap labels_;
+    std::set<std::int64_t> sensitiveFolders_;
+    ProviderSubscription labelsListener_;
+    ProviderSubscription foldersListener_;
 };
 
 }  // namespace kestrova::home

@@ -14,6 +14,7 @@
 
 #include "core/async/task.h"
 #include "features/home_screen/widgets/capture_composer_view.h"
+#include "features/home_screen/widgets/list_file_drop.h"
 
 namespace kestrova::home {
 
@@ -62,6 +63,9 @@ struct HomeHost {
     // Status marks of background work (the search model's download, indexing) for the list's
     // header; none when there is nothing to show.
     std::function<std::unique_ptr<Gtk::Widget>()> headerStatus;
+    // Files dropped from the desktop onto the note list, each to become a note; none leaves the
+    // list without a file drop target.
+    std::function<void(Gtk::Widget& context, ListFileDrop drop)> filesDroppedOnList;
 };
 
 }  // namespace kestrova::home

@@ -52,6 +52,12 @@ NoteListCallbacks HomeScreen::makeListCallbacks() {
         scheduleRefresh();
     };
     c.dragTargets = [this](std::int64_t id) { return resolveThoughtActionTargets(selection_, id); };
+    if (host_.filesDroppedOnList) {
+        c.filesDropped = [this](ListFileDrop drop) {
+            drop.folderId = container_.read(notes::selectedRiverIdProvider);
+            host_.filesDroppedOnList(*this, std::move(drop));
+        };
+    }
     c.notesDropped = [this](std::vector<std::int64_t> ids, std::int64_t riverId) {
         moveNotes(std::move(ids), riverId);
     };

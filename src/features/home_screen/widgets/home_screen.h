@@ -96,6 +96,9 @@ class HomeScreen : public Gtk::Box {
     // The processing pane open beside a row (null while none is).
     ProcessingPaneView* processingPane() { return processing_; }
     ProcessingSheet* processingSheet() { return processingSheet_.get(); }
+    // The dimming behind the processing pane while it is open (sheet: a layer over the list).
+    bool processingScrimShown() const;
+    Gtk::EventBox* processingScrim() { return processingScrim_.get(); }
     // Replaces the date and reminder dialogs (tests).
     using DateTimePicker = std::function<Task<std::optional<DateTime>>(std::optional<DateTime>)>;
     using ReminderEditor = std::function<Task<std::optional<notes::ReminderEdit>>(
@@ -272,7 +275,9 @@ class HomeScreen : public Gtk::Box {
     std::unique_ptr<Gtk::Menu> rowMenu_;
     std::unique_ptr<Gtk::Popover> processingPopover_;
     std::unique_ptr<ProcessingSheet> processingSheet_;  // narrow windows
-    ProcessingPaneView* processing_ = nullptr;          // owned by the popover or the sheet
+    // Dims the list behind the sheet; a press on it closes the sheet.
+    std::unique_ptr<Gtk::EventBox> processingScrim_;
+    ProcessingPaneView* processing_ = nullptr;  // owned by the popover or the sheet
     std::optional<std::vector<db::River>> processingFolders_;
     bool processingFoldersFailed_ = false;
     std::unique_ptr<Gtk::Dialog> bulkDialog_;

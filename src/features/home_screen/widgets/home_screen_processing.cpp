@@ -215,6 +215,17 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
         std::shared_ptr<Gtk::Popover> old(std::move(processingPopover_));
         Glib::signal_idle().connect_once([old] {});
     }
+    if (processingScrim_) {
+        processingScrim_->hide();
+        std::shared_ptr<Gtk::EventBox> old(std::move(processingScrim_));
+        Glib::signal_idle().connect_once(
+            [old, alive = std::weak_ptr<bool>(alive_), overlay = &listOverlay_] {
+                if (alive.lock()) {
+                    static_cast<Gtk::Container*>(overlay)->remove(*old);
+                }
+            });
+    }
+    queue_draw();  // the desktop scrim goes with the popover
     if (processingSheet_) {
         processingSheet_->hide();
         std::shared_ptr<ProcessingSheet> old(std::move(processingSheet_));
@@ -242,9 +253,30 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
         const auto close = [this] {
             container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt);
         };
-        pane->closeButton().signal_clicked().connect(close);
+        const auto closeAnimated = [this] {
+            if (processingSheet_) {
+                processingSheet_->closeAnimated();
+            }
+        };
+        pane->closeButton().signal_clicked().connect(closeAnimated);
         pane->setFolders(processingFolders_, processingFoldersFailed_);
         processing_ = pane;
+        // Behind the sheet, over the list: 32 % black that closes the sheet when pressed.
+        processingScrim_ = std::make_unique<Gtk::EventBox>();
+        processingScrim_->set_name("processing-scrim");
+        processingScrim_->set_visible_window(false);
+        processingScrim_->add_events(Gdk::BUTTON_PRESS_MASK);
+        processingScrim_->signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
+            cr->set_source_rgba(0, 0, 0, 0.32);
+            cr->paint();
+            return false;
+        });
+        processingScrim_->signal_button_press_event().connect([closeAnimated](GdkEventButton*) {
+            closeAnimated();
+            return true;
+        });
+        listOverlay_.add_overlay(*processingScrim_);
+        processingScrim_->show();
         processingSheet_ = std::make_unique<ProcessingSheet>(*pane, [this, close] {
             Glib::signal_idle().connect_once([close, alive = std::weak_ptr<bool>(alive_)] {
                 if (alive.lock()) {
@@ -277,9 +309,26 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
         });
     });
     processingPopover_->popup();
+    queue_draw();
+}
+
+bool HomeScreen::processingScrimShown() const {
+    return (processingPopover_ && processingPopover_->get_visible()) ||
+           (processingScrim_ && processingScrim_->get_visible());
 }
 
 void HomeScreen::listenToProcessing() {
+    // The desktop scrim: the screen dims under the popover (drawn above it) while it is open; a
+    // click outside the popover closes it.
+    signal_draw().connect(
+        [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+            if (processingPopover_ && processingPopover_->get_visible()) {
+                cr->set_source_rgba(0, 0, 0, 0.18);
+                cr->paint();
+            }
+            return false;
+        },
+        true);
     subscriptions_.push_back(container_.listen(
         notes::processingThoughtIdProvider,
         [this](const std::optional<std::int64_t>& id) { followProcessing(id); }, false));

@@ -116,6 +116,8 @@ void HomeScreen::listen() {
         true));
     subscriptions_.push_back(
         container_.listen(sensitive::sensitiveAccessProvider, refreshSoon, true));
+    subscriptions_.push_back(
+        container_.listen(sensitive::sensitiveScopeProvider, refreshSoon, true));
     subscriptions_.push_back(container_.listen(
         notes::landingRiverIdProvider,
         [this](const AsyncValue<std::optional<std::int64_t>>&) { applyLandingRiver(); }, true));
@@ -200,6 +202,13 @@ void HomeScreen::refresh() {
             scrollOffsets_[listView_] = std::max(0.0, list_.scrollOffset());
         }
         restoredView_.reset();
+    }
+    if (!container_.read(sensitive::sensitiveAccessProvider).isHidden()) {
+        // Kept: the scope points into the value read.
+        const auto scopeValue = container_.read(sensitive::sensitiveScopeProvider);
+        if (const auto* scope = scopeValue.valueOrNull()) {
+            next->sensitiveMarks = *scope;
+        }
     }
     next = withExits(next, view == listView_);
     composeInto(*next, std::move(input));

@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 
 #include "core/text/utf.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/home_screen/logic/link_chip_rules.h"
 
 namespace kestrova::home {
@@ -20,7 +21,7 @@ void makeTags(const Glib::RefPtr<Gtk::TextBuffer>& buffer) {
         table->add(t);
         return t;
     };
-    tag("md-syntax")->property_foreground_rgba() = Gdk::RGBA("rgba(128,128,128,0.8)");
+    tag("md-syntax");
     // Out of sight but still there: a hundredth of the size, fully transparent.
     auto hidden = tag("md-hidden");
     hidden->property_scale() = 0.01;
@@ -28,23 +29,29 @@ void makeTags(const Glib::RefPtr<Gtk::TextBuffer>& buffer) {
     tag("md-bold")->property_weight() = Pango::WEIGHT_BOLD;
     tag("md-italic")->property_style() = Pango::STYLE_ITALIC;
     tag("md-strike")->property_strikethrough() = true;
-    auto link = tag("md-link");
-    link->property_foreground_rgba() = Gdk::RGBA("#2f6fbf");
-    link->property_underline() = Pango::UNDERLINE_SINGLE;
+    tag("md-link")->property_underline() = Pango::UNDERLINE_SINGLE;
     const double scales[] = {1.6, 1.4, 1.25, 1.1};
     for (int level = 1; level <= 4; ++level) {
         auto h = tag(("md-h" + std::to_string(level)).c_str());
         h->property_scale() = scales[level - 1];
         h->property_weight() = Pango::WEIGHT_BOLD;
     }
-    tag("md-task")->property_foreground_rgba() = Gdk::RGBA("#2f6fbf");
-    auto done = tag("md-done");
-    done->property_strikethrough() = true;
-    done->property_foreground_rgba() = Gdk::RGBA("rgba(128,128,128,0.9)");
-    auto quote = tag("md-quote");
-    quote->property_style() = Pango::STYLE_ITALIC;
-    quote->property_foreground_rgba() = Gdk::RGBA("rgba(100,100,100,1)");
+    tag("md-task");
+    tag("md-done")->property_strikethrough() = true;
+    tag("md-quote")->property_style() = Pango::STYLE_ITALIC;
     tag("md-math")->property_family() = "monospace";
+}
+
+Gdk::RGBA rgba(design::Argb c) {
+    Gdk::RGBA out;
+    out.set_rgba(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                 ((c >> 24) & 0xFF) / 255.0);
+    return out;
+}
+
+design::MarkdownTextStyler themeStyler() {
+    const auto& theme = design::ThemeRuntime::instance().drawn();
+    return design::MarkdownTextStyler::fromContext(theme.scheme, &theme.markdown);
 }
 
 std::vector<const char*> tagsFor(const MdSegment& s) {
@@ -109,10 +116,17 @@ std::vector<const char*> tagsFor(const MdSegment& s) {
 }  // namespace
 
 MarkdownTextField::MarkdownTextField(MarkdownTextFieldPorts ports, bool hideSyntax)
-    : ports_(std::move(ports)), hideSyntax_(hideSyntax) {
+    : ports_(std::move(ports)), styler_(themeStyler()), hideSyntax_(hideSyntax) {
     set_name("markdown-text-field");
     set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     makeTags(get_buffer());
+    applyStyler();
+    themeChanged_ = design::ThemeRuntime::instance().signalChanged().connect([this] {
+        if (!ownStyler_) {
+            styler_ = themeStyler();
+            applyStyler();
+        }
+    });
     get_buffer()->signal_changed().connect([this] { restyle(); });
     // The caret reveals the markers around it: restyle when it moves.
     get_buffer()->signal_mark_set().connect(
@@ -135,6 +149,40 @@ MarkdownTextField::MarkdownTextField(MarkdownTextFieldPorts ports, bool hideSynt
             return activateAt(text::utf8ToUtf16Offset(all, bytes));
         },
         false);
+}
+
+MarkdownTextField::~MarkdownTextField() {
+    themeChanged_.disconnect();
+}
+
+void MarkdownTextField::setStyler(const design::MarkdownTextStyler& styler) {
+    styler_ = styler;
+    ownStyler_ = true;
+    applyStyler();
+}
+
+void MarkdownTextField::applyStyler() {
+    auto table = get_buffer()->get_tag_table();
+    const auto colour = [&](const char* name, design::Argb c) {
+        if (auto tag = table->lookup(name))
+            tag->property_foreground_rgba() = rgba(c);
+    };
+    colour("md-syntax", styler_.syntaxMarker);
+    colour("md-bold", styler_.bold);
+    colour("md-italic", styler_.italic);
+    colour("md-strike", styler_.struckThrough);
+    colour("md-link", styler_.wikiLink);
+    colour("md-task", styler_.todoOpenBox);
+    colour("md-done", styler_.todoDoneStrike);
+    colour("md-quote", styler_.quoteText);
+    colour("md-math", styler_.inlineCodeText);
+    if (auto math = table->lookup("md-math"))
+        math->property_background_rgba() = rgba(styler_.inlineCodeBackground);
+    for (int level = 1; level <= 4; ++level) {
+        const auto it = styler_.headingColors.find(level);
+        if (it != styler_.headingColors.end())
+            colour(("md-h" + std::to_string(level)).c_str(), it->second);
+    }
 }
 
 std::string MarkdownTextField::text() const {

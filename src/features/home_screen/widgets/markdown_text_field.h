@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "design/theme/markdown_palette.h"
 #include "features/home_screen/logic/markdown_spans.h"
 
 namespace kestrova::home {
@@ -29,6 +30,7 @@ class MarkdownTextField : public Gtk::TextView {
   public:
     // `hideSyntax`: markers are never revealed (read-only replies).
     explicit MarkdownTextField(MarkdownTextFieldPorts ports = {}, bool hideSyntax = false);
+    ~MarkdownTextField() override;
 
     std::string text() const;
     void setText(const std::string& text);
@@ -38,13 +40,22 @@ class MarkdownTextField : public Gtk::TextView {
     std::vector<std::string> tagsAt(std::size_t utf16Offset) const;
     // Acts on a click at UTF-16 offset `offset` (a task marker, a link or a wiki link).
     bool activateAt(std::size_t utf16Offset);
+    // The colours of every markdown role; the theme's styler until one is given, following the
+    // theme as it changes.
+    void setStyler(const design::MarkdownTextStyler& styler);
+    const design::MarkdownTextStyler& styler() const { return styler_; }
 
   private:
     void restyle();
     Gtk::TextIter iterAt(std::size_t utf16Offset);
     const MdSegment* segmentAt(std::size_t utf16Offset) const;
 
+    void applyStyler();
+
     MarkdownTextFieldPorts ports_;
+    design::MarkdownTextStyler styler_;
+    bool ownStyler_ = false;
+    sigc::connection themeChanged_;
     bool hideSyntax_;
     bool restyling_ = false;
     std::vector<MdSegment> segments_;

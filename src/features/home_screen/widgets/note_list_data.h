@@ -3,10 +3,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "features/home_screen/logic/note_list_model.h"
+#include "features/sensitive/sensitive_scope.h"
 
 namespace kestrova::home {
 
@@ -21,6 +23,8 @@ struct NoteListData {
     std::shared_ptr<const notes::ExpandedRiverThoughts> expandedThoughts =
         std::make_shared<const notes::ExpandedRiverThoughts>();
     NoteListModel model;
+    // While sensitive notes are shown and their scope is known: which rows wear the sensitive dot.
+    std::optional<sensitive::SensitiveScope> sensitiveMarks;
 };
 
 // Composes `data->model` from the data's own vectors and the rest of `input`.

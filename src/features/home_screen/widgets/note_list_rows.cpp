@@ -1,5 +1,8 @@
 // The note rows' own interaction inside the list: quick actions, the task checkbox with its local
 // state until the data confirms it, the open-link button, the "Open beside" notice and the shake.
+#include <algorithm>
+#include <cmath>
+
 #include <gtkmm/label.h>
 #include <gtkmm/settings.h>
 
@@ -12,11 +15,13 @@ namespace kestrova::home {
 namespace {
 
 gint64 durationOf(int kind) {
-    // shake, flash, pulse, outline, celebrate
-    static constexpr gint64 kMicros[] = {450'000, 420'000, 260'000, 220'000, 1'800'000};
+    // shake, flash, pulse, outline, celebrate, dim
+    static constexpr gint64 kMicros[] = {450'000, 420'000, 260'000, 220'000, 1'800'000, 300'000};
     return kMicros[kind];
 }
 constexpr unsigned kConfirmHoldMs = 3000;
+constexpr double kGrabForwardMicros = 520'000;
+constexpr double kGrabBackMicros = 140'000;
 constexpr unsigned kNoticeMs = 4000;
 
 }  // namespace
@@ -29,6 +34,7 @@ NoteListView::~NoteListView() {
         hold.disconnect();
     }
     noticeTimer_.disconnect();
+    swipeIdle_.disconnect();
 }
 
 NoteRowFlags NoteListView::rowFlags(int index) const {
@@ -43,12 +49,16 @@ NoteRowFlags NoteListView::rowFlags(int index) const {
             flags.hoveredPart = hoverPart_;
         }
     }
+    flags.sensitive = data_->sensitiveMarks && data_->sensitiveMarks->hidesThought(*e.thought);
     flags.optimisticDone = optimisticDone(id);
     flags.shake = std::max(0.0, animationProgress(id, RowAnimation::shake));
     flags.flash = animationProgress(id, RowAnimation::flash);
     flags.pulse = animationProgress(id, RowAnimation::pulse);
     flags.outline = animationProgress(id, RowAnimation::outline);
     flags.celebrate = animationProgress(id, RowAnimation::celebrate);
+    flags.dim = animationProgress(id, RowAnimation::dim);
+    flags.grabHold = grabHoldValue(id);
+    flags.swipe = swipeOffsetOf(id);
     return flags;
 }
 
@@ -108,12 +118,16 @@ void NoteListView::toggleTask(std::int64_t thoughtId) {
     doneHolds_[thoughtId].disconnect();
     // Tracked even before a hold starts, so that confirmations are looked for.
     doneHolds_[thoughtId] = sigc::connection();
+    trackLooksDone(note);
     canvas_.queue_draw();
     callbacks_.toggleTask(thoughtId, nowDone, [this, thoughtId, serial](bool ok) {
         if (!ok) {
             if (done_.failed(thoughtId, serial)) {
                 doneHolds_.erase(thoughtId);
                 shakeThought(thoughtId);
+                if (const int at = thoughtIndex(thoughtId); at >= 0) {
+                    trackLooksDone(*data_->model.entries[at].thought);
+                }
             }
             return;
         }
@@ -142,11 +156,53 @@ void NoteListView::startAnimation(std::int64_t thoughtId, RowAnimation kind) {
         return;
     }
     animations_[{thoughtId, kind}] = g_get_monotonic_time();
+    ensureTicking();
+}
+
+void NoteListView::ensureTicking() {
     if (animationTick_ == 0) {
         animationTick_ = canvas_.add_tick_callback(
             [this](const Glib::RefPtr<Gdk::FrameClock>&) { return onAnimationTick(); });
     }
     canvas_.queue_draw();
+}
+
+void NoteListView::trackLooksDone(const db::Thought& note) {
+    const db::TaskStats stats = notes::taskStatsOf(note);
+    const bool complete = stats.total > 0 && stats.done == stats.total;
+    const auto optimistic = optimisticDone(note.id);
+    const bool looksDone = complete || optimistic.value_or(note.isTask && note.status == "done");
+    const auto [it, added] = looksDone_.try_emplace(note.id, looksDone);
+    if (!added && it->second != looksDone) {
+        it->second = looksDone;
+        startAnimation(note.id, RowAnimation::dim);
+    }
+}
+
+void NoteListView::startGrabHold(std::int64_t thoughtId) {
+    if (!Gtk::Settings::get_default()->property_gtk_enable_animations()) {
+        return;
+    }
+    grab_ = GrabHold{thoughtId, g_get_monotonic_time(), true, 0};
+    ensureTicking();
+}
+
+void NoteListView::releaseGrabHold() {
+    if (!grab_ || !grab_->forward) {
+        return;
+    }
+    const double value = grabHoldValue(grab_->thoughtId);
+    grab_ = GrabHold{grab_->thoughtId, g_get_monotonic_time(), false, value};
+    ensureTicking();
+}
+
+double NoteListView::grabHoldValue(std::int64_t thoughtId) const {
+    if (!grab_ || grab_->thoughtId != thoughtId) {
+        return -1;
+    }
+    const double elapsed = static_cast<double>(g_get_monotonic_time() - grab_->start);
+    return grab_->forward ? std::min(1.0, elapsed / kGrabForwardMicros)
+                          : std::max(0.0, grab_->from - elapsed / kGrabBackMicros);
 }
 
 double NoteListView::animationProgress(std::int64_t thoughtId, RowAnimation kind) const {
@@ -164,8 +220,16 @@ bool NoteListView::onAnimationTick() {
     std::erase_if(animations_, [now](const auto& a) {
         return now - a.second > durationOf(static_cast<int>(a.first.second));
     });
+    if (grab_ && !grab_->forward && grabHoldValue(grab_->thoughtId) <= 0) {
+        grab_.reset();
+    }
     canvas_.queue_draw();
-    if (animations_.empty()) {
+    // A hint held at its end needs no frames; its release starts them again.
+    const bool grabRunning = grab_ && (!grab_->forward || grabHoldValue(grab_->thoughtId) < 1);
+    if (settle_ && swipeOffsetOf(settle_->thoughtId) == 0) {
+        settle_.reset();
+    }
+    if (animations_.empty() && !grabRunning && !settle_) {
         animationTick_ = 0;
         return false;
     }
@@ -204,6 +268,7 @@ void NoteListView::noticeChanges() {
             }
         }
         next.emplace(n.id, now);
+        trackLooksDone(n);
     }
     seen_ = std::move(next);
 }
@@ -246,6 +311,7 @@ void NoteListView::showBesideNotice(int index, std::string text) {
     static_cast<Gtk::Label*>(notice_->get_child())->set_text(noticeText_);
     notice_->set_pointing_to(anchor);
     notice_->popup();
+    fadeNotice(true);
     noticeTimer_ = Glib::signal_timeout().connect(
         [this] {
             hideBesideNotice();
@@ -257,11 +323,47 @@ void NoteListView::showBesideNotice(int index, std::string text) {
 
 void NoteListView::hideBesideNotice() {
     noticeTimer_.disconnect();
-    if (notice_) {
-        notice_->popdown();
+    if (notice_ && !noticeText_.empty()) {
+        fadeNotice(false);
     }
     noticeText_.clear();
     canvas_.queue_draw();
+}
+
+void NoteListView::fadeNotice(bool in) {
+    if (noticeFade_ != 0) {
+        notice_->remove_tick_callback(noticeFade_);
+        noticeFade_ = 0;
+    }
+    if (!Gtk::Settings::get_default()->property_gtk_enable_animations()) {
+        notice_->set_opacity(1);
+        if (!in) {
+            notice_->popdown();
+        }
+        return;
+    }
+    // 160 ms in, 220 ms out, eased, from wherever the last fade left it.
+    const double from = notice_->get_opacity();
+    const double to = in ? 1 : 0;
+    const double micros = in ? 160'000 : 220'000;
+    const gint64 start = g_get_monotonic_time();
+    if (in && !notice_->get_visible()) {
+        notice_->set_opacity(0);
+    }
+    noticeFade_ = notice_->add_tick_callback(
+        [this, from, to, micros, start, in](const Glib::RefPtr<Gdk::FrameClock>&) {
+            const double t = std::min(1.0, (g_get_monotonic_time() - start) / micros);
+            const double e = 1 - std::pow(1 - t, 3);
+            notice_->set_opacity(from + (to - from) * e);
+            if (t < 1) {
+                return true;
+            }
+            noticeFade_ = 0;
+            if (!in) {
+                notice_->popdown();
+            }
+            return false;
+        });
 }
 
 }  // namespace kestrova::home

@@ -40,9 +40,11 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
     canvas_.signal_motion_notify_event().connect(sigc::mem_fun(*this, &NoteListView::onMotion));
     canvas_.signal_leave_notify_event().connect(sigc::mem_fun(*this, &NoteListView::onLeave));
     canvas_.signal_size_allocate().connect([this](Gtk::Allocation&) { updateAdjustment(); });
+    attachSwipe();
     adjustment_->signal_value_changed().connect([this] { canvas_.queue_draw(); });
     canvas_.signal_drag_data_get().connect(sigc::mem_fun(*this, &NoteListView::onDragDataGet));
     canvas_.signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
+        releaseGrabHold();  // the drag took over the pointer
         if (callbacks_.dragStateChanged) {
             callbacks_.dragStateChanged(true);
         }
@@ -54,7 +56,13 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
             callbacks_.dragStateChanged(false);
         }
     });
-    canvas_.drag_dest_set(noteDragTargets(), Gtk::DEST_DEFAULT_DROP, Gdk::ACTION_MOVE);
+    auto dropTargets = noteDragTargets();
+    if (callbacks_.filesDropped) {
+        for (auto& target : listFileDropTargets()) {
+            dropTargets.push_back(std::move(target));
+        }
+    }
+    canvas_.drag_dest_set(dropTargets, Gtk::DEST_DEFAULT_DROP, Gdk::ACTION_MOVE | Gdk::ACTION_COPY);
     canvas_.signal_drag_motion().connect(sigc::mem_fun(*this, &NoteListView::onDragMotion), false);
     canvas_.signal_drag_leave().connect(sigc::mem_fun(*this, &NoteListView::onDragLeave));
     canvas_.signal_drag_data_received().connect(
@@ -260,6 +268,9 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 bool NoteListView::onScroll(GdkEventScroll* event) {
+    if (swipeScroll(event)) {
+        return true;
+    }
     double dy = 0;
     switch (event->direction) {
         case GDK_SCROLL_UP:
@@ -323,10 +334,14 @@ bool NoteListView::onPress(GdkEventButton* event) {
     pressed_ = index;
     pressX_ = event->x;
     pressY_ = event->y;
+    if (e.kind == NoteListEntryKind::thought) {
+        startGrabHold(e.thought->id);  // the row may be picked up: a hint that fills while held
+    }
     return true;
 }
 
 bool NoteListView::onRelease(GdkEventButton* event) {
+    releaseGrabHold();
     const int index = entryAt(event->y);
     const int pressed = std::exchange(pressed_, -1);
     if (event->button != 1 || index < 0 || index != pressed || dragging_) {
@@ -439,6 +454,13 @@ int NoteListView::dropFolderAt(int y) const {
 
 bool NoteListView::onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, int, int y,
                                 guint time) {
+    // Files from the desktop land on the list as a whole, never on a folder row.
+    const GdkAtom found =
+        gtk_drag_dest_find_target(GTK_WIDGET(canvas_.gobj()), context->gobj(), nullptr);
+    if (found != GDK_NONE && found != gdk_atom_intern_static_string(kNoteDragTarget)) {
+        context->drag_status(Gdk::ACTION_COPY, time);
+        return true;
+    }
     const int target = dropFolderAt(y);
     if (target != dropHover_) {
         dropHover_ = target;
@@ -462,6 +484,13 @@ void NoteListView::onDragLeave(const Glib::RefPtr<Gdk::DragContext>&, guint) {
 
 void NoteListView::onDragReceived(const Glib::RefPtr<Gdk::DragContext>& context, int, int y,
                                   const Gtk::SelectionData& selection, guint, guint time) {
+    if (auto files = listFileDropOf(selection)) {
+        context->drag_finish(true, false, time);
+        if (callbacks_.filesDropped) {
+            callbacks_.filesDropped(std::move(*files));
+        }
+        return;
+    }
     const int target = dropFolderAt(y);
     const auto ids = noteDragIds(selection);
     const bool accepted = target >= 0 && !ids.empty();

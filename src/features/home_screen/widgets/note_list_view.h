@@ -9,9 +9,12 @@
 // notes.
 #pragma once
 
+#include "features/home_screen/widgets/list_file_drop.h"
+
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/gesturedrag.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/scrollbar.h>
 
@@ -26,6 +29,7 @@
 
 #include "features/home_screen/logic/optimistic_done.h"
 #include "features/home_screen/logic/row_exit_motion.h"
+#include "features/home_screen/logic/row_swipe.h"
 #include "features/home_screen/widgets/note_list_data.h"
 #include "features/home_screen/widgets/note_row_paint.h"
 
@@ -47,6 +51,8 @@ struct NoteListCallbacks {
     std::function<void(std::vector<std::int64_t> thoughtIds, std::int64_t riverId)> notesDropped;
     // A note drag starts (true) or ends (false): the pin line shows meanwhile.
     std::function<void(bool dragging)> dragStateChanged;
+    // Files dropped from the desktop onto the list; none: the list takes no files.
+    std::function<void(ListFileDrop drop)> filesDropped;
 
     // The note row's own actions (quick actions, checkbox, open-link button, context menu).
     std::function<void(std::int64_t thoughtId)> processThought;
@@ -105,7 +111,7 @@ class NoteListView : public Gtk::Box {
     Glib::RefPtr<Gtk::Adjustment> adjustment() { return adjustment_; }
 
   private:
-    enum class RowAnimation { shake, flash, pulse, outline, celebrate };
+    enum class RowAnimation { shake, flash, pulse, outline, celebrate, dim };
     bool onDraw(const Cairo::RefPtr<Cairo::Context>& cr);
     bool onScroll(GdkEventScroll* event);
     bool onPress(GdkEventButton* event);
@@ -124,9 +130,22 @@ class NoteListView : public Gtk::Box {
     void toggleTask(std::int64_t thoughtId);
     void showBesideNotice(int index, std::string text);
     void hideBesideNotice();
+    void fadeNotice(bool in);
     bool onAnimationTick();
     void startAnimation(std::int64_t thoughtId, RowAnimation kind);
     double animationProgress(std::int64_t thoughtId, RowAnimation kind) const;
+    // The done dimming runs when what a row looks like (done or not) changes.
+    void trackLooksDone(const db::Thought& note);
+    void startGrabHold(std::int64_t thoughtId);
+    void releaseGrabHold();
+    double grabHoldValue(std::int64_t thoughtId) const;
+    void ensureTicking();
+    // Sideways swipes on a row: touchpad scrolls and touch drags.
+    void attachSwipe();
+    bool swipeScroll(GdkEventScroll* event);
+    void beginSwipe(double y);
+    void finishSwipe();
+    double swipeOffsetOf(std::int64_t thoughtId) const;
     void noticeChanges();
     void updateAdjustment();
     int dropFolderAt(int y) const;
@@ -162,11 +181,32 @@ class NoteListView : public Gtk::Box {
     std::map<std::int64_t, SeenState> seen_;
     // Checklists whose celebration has played: a row rebuilt for them does not play it again.
     std::set<std::int64_t> celebrated_;
+    std::map<std::int64_t, bool> looksDone_;
+    // The held row's hint: running forward from 0 (520 ms) or back from `from` (140 ms).
+    struct GrabHold {
+        std::int64_t thoughtId = 0;
+        gint64 start = 0;
+        bool forward = true;
+        double from = 0;
+    };
+    std::optional<GrabHold> grab_;
+    RowSwipe swipe_;
+    // The row sliding back after a swipe: from where it was released, over 200 ms.
+    struct SwipeSettle {
+        std::int64_t thoughtId = 0;
+        double from = 0;
+        gint64 start = 0;
+    };
+    std::optional<SwipeSettle> settle_;
+    sigc::connection swipeIdle_;  // ends a touchpad swipe whose scroll events stopped
+    Glib::RefPtr<Gtk::GestureDrag> touchSwipe_;
+    bool touchSwiping_ = false;
     guint animationTick_ = 0;
     std::string noticeText_;
     std::int64_t noticeThought_ = 0;
     std::unique_ptr<Gtk::Popover> notice_;
     sigc::connection noticeTimer_;
+    guint noticeFade_ = 0;
 };
 
 }  // namespace kestrova::home

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/color.h"
 #include "design/widgets/cairo_effects.h"
 
 namespace kestrova::home {
@@ -270,6 +271,35 @@ void paintRowGlyph(const Cairo::RefPtr<Cairo::Context>& cr, RowGlyph glyph, doub
             break;
     }
     stroke(cr, color, 2.0);
+}
+
+void paintAttachmentBadge(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y,
+                          Argb iconColor, Argb surface, Argb card) {
+    constexpr double kSize = 11;
+    const double r = kSize / 2;
+    const double cx = x + r;
+    const double cy = y + r;
+    // A soft shadow one pixel down, drawn as widening faint rings.
+    for (int i = 3; i >= 1; --i) {
+        cr->arc(cx, cy + 1, r + i * 0.8, 0, 2 * M_PI);
+        cairo::setColor(cr, withOpacity(0xFF000000, 0.08 / 3));
+        cr->fill();
+    }
+    cr->arc(cx, cy, r, 0, 2 * M_PI);
+    cairo::setColor(cr, design::alphaBlend(withOpacity(surface, 0.92), card));
+    cr->fill_preserve();
+    cairo::setColor(cr, withOpacity(iconColor, 0.22));
+    cr->set_line_width(0.9);
+    cr->stroke();
+    // A paper clip of 7 px: two nested rounded loops.
+    const Grid g(cr, cx - 3.5, cy - 3.5, 7);
+    cr->move_to(15.5, 7);
+    cr->line_to(15.5, 16);
+    cr->arc(12, 16, 3.5, 0, M_PI);
+    cr->line_to(8.5, 6);
+    cr->arc_negative(11, 6, 2.5, M_PI, 0);
+    cr->line_to(13.5, 15);
+    stroke(cr, withOpacity(iconColor, 0.92), 2.6);
 }
 
 }  // namespace kestrova::home

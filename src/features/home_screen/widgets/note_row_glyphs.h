@@ -18,6 +18,10 @@ void paintNoteIcon(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, 
                    int tier, design::Argb color);
 void paintThoughtGlyph(const Cairo::RefPtr<Cairo::Context>& cr, notes::ThoughtGlyph glyph, double x,
                        double y, double size, design::Argb color);
+// The 11 px badge of a note with attachments: a paper clip on a small disc, laid at the icon's
+// bottom right corner.
+void paintAttachmentBadge(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y,
+                          design::Argb iconColor, design::Argb surface, design::Argb card);
 // A faint full circle with the progress swept clockwise from the top; a check at 1 or more.
 void paintProgressRing(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double size,
                        double progress, design::Argb color);

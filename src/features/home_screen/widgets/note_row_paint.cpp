@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/aurora/aurora_tokens.h"
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/text_painter.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/home_screen/logic/note_row_content.h"
 #include "features/home_screen/logic/project_done_check.h"
 #include "features/home_screen/logic/thought_body_facts.h"
 #include "features/home_screen/logic/thought_traits.h"
 #include "features/home_screen/logic/thought_visual.h"
 #include "features/home_screen/widgets/note_list_paint.h"
+#include "features/home_screen/widgets/note_row_effects.h"
 #include "features/home_screen/widgets/note_row_glyphs.h"
 
 namespace kestrova::home {
@@ -282,13 +285,18 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     const db::TaskStats stats = notes::taskStatsOf(note);
     const bool done = rowTaskDone(note, flags.optimisticDone);
 
+    if (flags.swipe != 0) {
+        paintSwipeBackground(widget, cr, note, left, y, right - left, h, flags.swipe);
+    }
     cr->save();
     if (flags.shake > 0) {
         cr->translate(6 * std::sin(6 * M_PI * flags.shake), 0);  // three full swings
     }
+    cr->translate(flags.swipe, 0);
     // A row that looks done (a done task, or a complete checklist) is drawn dimmed.
     const bool looksDone = (stats.total > 0 && stats.done == stats.total) || done;
-    if (looksDone) {
+    const double opacity = noteRowOpacity(looksDone, flags.dim);
+    if (opacity < 1) {
         cr->rectangle(0, y, width, h);  // keeps the group as small as the row
         cr->clip();
         cr->push_group();
@@ -327,6 +335,12 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         } else {
             paintThoughtGlyph(cr, *mark.glyph, mark.x, titleMid - kIcon / 2, kIcon, mark.color);
         }
+        // Notes holding media wear the badge on their main icon, reaching a little past it.
+        if (&mark == &m.marks.front() && mark.glyph && m.visual.showAttachmentIndicator &&
+            !m.visual.secondaryIcon && !m.visual.tertiaryIcon) {
+            paintAttachmentBadge(cr, mark.x + kIcon + 3 - 11, titleMid + kIcon / 2 + 2 - 11,
+                                 mark.color, t.scheme.surface, t.card.color);
+        }
     }
     double x = m.textX;
     if (note.pinnedAt) {
@@ -342,6 +356,16 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         const auto extent = text(texts, widget, cr, *m.visual.progressLabel, markSpec, color,
                                  x + 16, titleMid, design::TextAnchor::middleLeft);
         x += 16 + extent.width + 8;
+    }
+    if (flags.sensitive) {
+        // The sensitive dot, last of the marks, in the error colour.
+        const double d = design::sensitiveDotBox(std::nullopt, std::nullopt,
+                                                 design::ThemeRuntime::densityOf(widget))
+                             .diameter;
+        cr->arc(x + d / 2, titleMid, d / 2, 0, 2 * M_PI);
+        cairo::setColor(cr, t.scheme.error);
+        cr->fill();
+        x += d + 6;
     }
     // The time label at the right of the ink layout; the quick actions take its place on hover.
     double textRight = right - 10;
@@ -390,9 +414,12 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         paintPills(texts, widget, cr, commitmentPills(note, t, now), m.textX, lineTop + 3,
                    right - 8);
     }
-    if (looksDone) {
+    if (flags.grabHold > 0) {
+        paintGrabHoldHint(cr, left, y + 1, right - left, h - 2, t.scheme.primary, flags.grabHold);
+    }
+    if (opacity < 1) {
         cr->pop_group_to_source();
-        cr->paint_with_alpha(0.55);
+        cr->paint_with_alpha(opacity);
     }
     if (inked) {
         cr->move_to(left + 14, y + h - 0.5);

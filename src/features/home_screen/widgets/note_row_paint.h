@@ -38,6 +38,7 @@ struct NoteRowFlags {
     bool open = false;      // shown by an editor pane
     bool dropTarget = false;
     bool showOpenBeside = false;  // the quick action applies to this row
+    bool sensitive = false;       // the note is sensitive while sensitive notes are shown
     std::optional<bool> optimisticDone;
     std::optional<NoteRowPart> hoveredPart;
     double shake = 0;       // the shake's progress while it runs, else 0
@@ -45,6 +46,9 @@ struct NoteRowFlags {
     double pulse = -1;      // the checklist pulse's progress while it runs, else -1
     double outline = -1;    // the open note's outline fading in or out, else -1
     double celebrate = -1;  // a just-completed checklist's celebration, else -1
+    double dim = -1;        // the done dimming moving to its new level, else -1
+    double grabHold = -1;   // the grab-hold hint's value while held or running back, else -1
+    double swipe = 0;       // how far the row is swiped sideways (right: process), in px
 };
 
 struct RowRect {

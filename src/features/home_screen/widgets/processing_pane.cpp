@@ -1,8 +1,16 @@
 #include "features/home_screen/widgets/processing_pane.h"
 
+#include <gtkmm/settings.h>
+
+#include <algorithm>
+#include <cmath>
+
 #include "core/async/task.h"
 #include "core/text/utf.h"
+#include "design/widgets/cairo_effects.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/home_screen/logic/note_row_content.h"
+#include "features/home_screen/logic/processing_outline.h"
 #include "features/home_screen/logic/thought_traits.h"
 
 namespace kestrova::home {
@@ -55,6 +63,22 @@ ProcessingPaneView::ProcessingPaneView(db::Thought thought, notes::ProcessingPor
     set_name(kName);
     set_border_width(14);
     set_size_request(420, 520);
+    signal_draw().connect(sigc::mem_fun(*this, &ProcessingPaneView::drawOutline), true);
+    // One round every 3.6 s while shown; standing still under reduced motion.
+    signal_map().connect([this] {
+        if (outlineTick_ == 0 && Gtk::Settings::get_default()->property_gtk_enable_animations()) {
+            outlineTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+                queue_draw();
+                return true;
+            });
+        }
+    });
+    signal_unmap().connect([this] {
+        if (outlineTick_ != 0) {
+            remove_tick_callback(outlineTick_);
+            outlineTick_ = 0;
+        }
+    });
     const std::string headerText = notes::previewOrTitle(controller_->thought());
     title_.set_text(headerText);
     title_.set_xalign(0);
@@ -190,6 +214,40 @@ void ProcessingPaneView::refresh() {
         spinner_.start();
     }
     updating_ = false;
+}
+
+bool ProcessingPaneView::drawOutline(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double w = get_allocated_width();
+    const double h = get_allocated_height();
+    if (w <= 0 || h <= 0) {
+        return false;
+    }
+    const design::AppThemeData& theme = design::ThemeRuntime::instance().drawn();
+    const auto colors =
+        paneOutlineColors(theme, controller_->thought(), controller_->values(), folders_);
+    const double turn = paneOutlineTurn(
+        g_get_monotonic_time(), !Gtk::Settings::get_default()->property_gtk_enable_animations());
+    design::Gradient stops;
+    const std::size_t n = std::max<std::size_t>(1, colors.size());
+    for (std::size_t i = 0; i <= colors.size(); ++i) {
+        stops.push_back({static_cast<double>(i) / static_cast<double>(n),
+                         colors.empty() ? 0 : colors[i % colors.size()]});
+    }
+    const auto sweep =
+        design::cairo::sweepGradient(w / 2, h / 2, std::hypot(w, h) / 2, stops, 0, turn * 2 * M_PI);
+    cr->save();
+    // A soft edge under a crisp line, for the blurred stroke of the design.
+    for (const auto& [width, alpha] : {std::pair{3.4, 0.35}, std::pair{1.5, 1.0}}) {
+        design::cairo::roundedRect(cr, 0.8, 0.8, w - 1.6, h - 1.6, 18);
+        cr->set_source(sweep);
+        cr->set_line_width(width);
+        cr->push_group();
+        cr->stroke();
+        cr->pop_group_to_source();
+        cr->paint_with_alpha(alpha);
+    }
+    cr->restore();
+    return false;
 }
 
 }  // namespace kestrova::home

@@ -45,6 +45,8 @@ class ProcessingPaneView : public Gtk::Box {
   private:
     void refresh();
     void fillFolders();
+    // The colours travelling round the card, drawn over its content.
+    bool drawOutline(const Cairo::RefPtr<Cairo::Context>& cr);
 
     std::unique_ptr<notes::ProcessingPaneController> controller_;
     std::optional<std::vector<db::River>> folders_;
@@ -69,6 +71,7 @@ class ProcessingPaneView : public Gtk::Box {
     Gtk::Box moveContent_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Label moveLabel_{"Move note"};
     Gtk::Spinner spinner_;
+    guint outlineTick_ = 0;
 };
 
 }  // namespace kestrova::home

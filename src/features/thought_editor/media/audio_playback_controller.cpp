@@ -1,197 +1,277 @@
 #include "features/thought_editor/media/audio_playback_controller.h"
 
-#include <gst/gst.h>
-
 #include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "core/async/completer.h"
 
 namespace kestrova::media {
 
-AudioPlaybackController::AudioPlaybackController() {
-    if (!gst_is_initialized()) {
-        gst_init(nullptr, nullptr);
+// Shared with the pending steps, which outlive neither their generation nor the disposal.
+struct AudioPlaybackController::Core {
+    std::unique_ptr<AudioPlayer> player;
+    Completer<void> tail;
+    std::uint64_t generation = 0;
+    bool disposed = false;
+    bool loading = false;
+    std::optional<ResolvedAudioPlaybackSource> source;
+    std::optional<std::string> error;
+    std::function<void()> onChange;
+
+    void notify() const {
+        if (!disposed && onChange) {
+            onChange();
+        }
     }
-    playbin_ = gst_element_factory_make("playbin", nullptr);
-    if (playbin_ == nullptr) {
-        error_ = "Audio playback is not available";
-        return;
+    bool current(std::uint64_t g) const { return !disposed && generation == g; }
+    void reportError(const std::string& message, std::uint64_t g) {
+        if (current(g)) {
+            error = message;
+            notify();
+        }
     }
-    gst_object_ref_sink(playbin_);
-    // Audio only: a video sink would open a window for files that carry pictures.
-    if (GstElement* fakeVideo = gst_element_factory_make("fakesink", nullptr)) {
-        g_object_set(playbin_, "video-sink", fakeVideo, nullptr);
+    bool ready() const { return !disposed && !busy() && source && !error; }
+    bool busy() const {
+        if (loading) {
+            return true;
+        }
+        const auto processing = player->state().processing;
+        return processing == AudioProcessingState::loading ||
+               processing == AudioProcessingState::buffering;
     }
-    GstBus* bus = gst_element_get_bus(playbin_);
-    busWatch_ = gst_bus_add_watch(bus, reinterpret_cast<GstBusFunc>(&onBusMessage), this);
-    gst_object_unref(bus);
+    std::int64_t duration() const {
+        if (!source || loading) {
+            return 0;
+        }
+        return std::max<std::int64_t>(0, player->durationMs().value_or(0));
+    }
+};
+
+namespace {
+
+std::string messageOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Audio playback failed";
+    }
+}
+
+Task<void> swallow(Task<void> step) {
+    try {
+        co_await std::move(step);
+    } catch (...) {
+    }
+}
+
+// Runs once every earlier source change has finished.
+Task<void> apply(std::shared_ptr<AudioPlaybackController::Core> core, std::uint64_t g,
+                 std::optional<ResolvedAudioPlaybackSource> source) {
+    if (!core->current(g)) {
+        co_return;
+    }
+    co_await core->player->stop();
+    if (!core->current(g)) {
+        co_return;
+    }
+    if (source) {
+        if (source->isFilePath) {
+            co_await core->player->setFilePath(source->location);
+        } else {
+            co_await core->player->setUrl(source->location);
+        }
+    }
+    if (core->current(g)) {
+        core->source = std::move(source);
+    }
+}
+
+Task<void> chained(std::shared_ptr<AudioPlaybackController::Core> core, Completer<void> previous,
+                   Completer<void> mine, std::uint64_t g,
+                   std::optional<ResolvedAudioPlaybackSource> source) {
+    co_await previous.future();
+    std::exception_ptr failure;
+    try {
+        co_await apply(core, g, std::move(source));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The tail itself never fails, so a failing change never blocks the later ones.
+    mine.complete();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+}  // namespace
+
+AudioPlaybackController::AudioPlaybackController(std::unique_ptr<AudioPlayer> player)
+    : core_(std::make_shared<Core>()) {
+    core_->player = player ? std::move(player) : makeGstAudioPlayer();
+    core_->tail.complete();
+    std::weak_ptr<Core> weak = core_;
+    auto notify = [weak] {
+        if (auto core = weak.lock()) {
+            core->notify();
+        }
+    };
+    std::optional<std::int64_t> lastDuration;
+    core_->player->subscribe(AudioPlayerEvents{
+        .onState = [notify](AudioPlayerState) { notify(); },
+        .onDuration =
+            [notify, lastDuration](std::optional<std::int64_t> duration) mutable {
+                if (duration != lastDuration) {
+                    lastDuration = duration;
+                    notify();
+                }
+            },
+        .onPosition = [notify](std::int64_t) { notify(); },
+        .onError =
+            [weak](const std::string& message) {
+                auto core = weak.lock();
+                // A load reports its own failure.
+                if (core && !core->loading) {
+                    core->reportError(message, core->generation);
+                }
+            },
+    });
 }
 
 AudioPlaybackController::~AudioPlaybackController() {
-    stopTicker();
-    if (busWatch_ != 0) {
-        g_source_remove(busWatch_);
-    }
-    if (playbin_ != nullptr) {
-        gst_element_set_state(playbin_, GST_STATE_NULL);
-        gst_object_unref(playbin_);
-    }
+    dispose();
 }
 
-void AudioPlaybackController::setSource(const std::string& path) {
-    if (playbin_ == nullptr) {
-        return;
+Task<void> AudioPlaybackController::load(AudioSourceResolver resolver) {
+    auto core = core_;
+    if (core->disposed) {
+        co_return;
     }
-    gst_element_set_state(playbin_, GST_STATE_NULL);
-    stopTicker();
-    state_ = PlaybackState::stopped;
-    durationMs_ = 0;
-    error_.reset();
-    source_.reset();
-    if (!path.empty()) {
-        gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-        if (uri != nullptr) {
-            g_object_set(playbin_, "uri", uri, nullptr);
-            g_free(uri);
-            source_ = path;
-            // Paused prerolls the file, which tells its duration without sound.
-            gst_element_set_state(playbin_, GST_STATE_PAUSED);
+    const std::uint64_t g = ++core->generation;
+    core->loading = true;
+    core->source.reset();
+    core->error.reset();
+    core->notify();
+    std::exception_ptr failure;
+    try {
+        auto source = co_await resolver();
+        if (!core->current(g)) {
+            co_return;  // a newer load or the disposal owns the state
         }
+        Completer<void> mine;
+        Completer<void> previous = std::exchange(core->tail, mine);
+        co_await chained(core, std::move(previous), std::move(mine), g, std::move(source));
+    } catch (...) {
+        failure = std::current_exception();
     }
-    notify();
+    if (failure && core->current(g)) {
+        core->error = messageOf(failure);
+    }
+    if (core->current(g)) {
+        core->loading = false;
+        core->notify();
+    }
 }
 
-void AudioPlaybackController::play() {
-    if (playbin_ == nullptr || !source_ || error_) {
+Task<void> AudioPlaybackController::togglePlayback() {
+    auto core = core_;
+    if (!core->ready()) {
+        co_return;
+    }
+    const std::uint64_t g = core->generation;
+    std::exception_ptr failure;
+    try {
+        const AudioPlayerState state = core->player->state();
+        if (!state.playing) {
+            if (state.processing == AudioProcessingState::completed) {
+                co_await core->player->seek(0);
+            }
+            if (core->current(g) && core->ready()) {
+                co_await core->player->play();
+            }
+        } else {
+            co_await core->player->pause();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        core->reportError(messageOf(failure), g);
+    }
+}
+
+Task<void> AudioPlaybackController::seekToMilliseconds(double milliseconds) {
+    auto core = core_;
+    if (!canSeek() || !std::isfinite(milliseconds)) {
+        co_return;
+    }
+    const std::uint64_t g = core->generation;
+    const double limited = std::clamp(milliseconds, 0.0, static_cast<double>(core->duration()));
+    std::exception_ptr failure;
+    try {
+        co_await core->player->seek(std::llround(limited));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        core->reportError(messageOf(failure), g);
+    }
+}
+
+void AudioPlaybackController::dispose() {
+    if (core_->disposed) {
         return;
     }
-    if (state_ == PlaybackState::completed) {
-        gst_element_seek_simple(playbin_, GST_FORMAT_TIME,
-                                static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH), 0);
-    }
-    gst_element_set_state(playbin_, GST_STATE_PLAYING);
-    state_ = PlaybackState::playing;
-    startTicker();
-    notify();
+    core_->disposed = true;
+    ++core_->generation;
+    core_->player->subscribe({});
+    // Playback stops at once; a pending step finds the generation gone and does nothing. The
+    // stop holds the core, so the player outlives it even when the controller goes first.
+    auto stopping = [](std::shared_ptr<Core> core) -> Task<void> {
+        co_await swallow(core->player->stop());
+    };
+    spawn(stopping(core_), "audio stop");
+    core_->onChange = nullptr;
 }
 
-void AudioPlaybackController::pause() {
-    if (playbin_ == nullptr || state_ != PlaybackState::playing) {
-        return;
-    }
-    gst_element_set_state(playbin_, GST_STATE_PAUSED);
-    state_ = PlaybackState::paused;
-    stopTicker();
-    notify();
+AudioPlayerState AudioPlaybackController::playerState() const {
+    return core_->player->state();
 }
-
-void AudioPlaybackController::stop() {
-    if (playbin_ == nullptr) {
-        return;
-    }
-    gst_element_set_state(playbin_, GST_STATE_PAUSED);
-    gst_element_seek_simple(playbin_, GST_FORMAT_TIME,
-                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH), 0);
-    state_ = PlaybackState::stopped;
-    stopTicker();
-    notify();
+bool AudioPlaybackController::isBusy() const {
+    return core_->busy();
 }
-
-void AudioPlaybackController::seek(std::int64_t positionMs) {
-    if (!canSeek()) {
-        return;
-    }
-    const std::int64_t target = std::clamp<std::int64_t>(positionMs, 0, durationMs_);
-    if (state_ == PlaybackState::completed) {
-        state_ = PlaybackState::paused;
-    }
-    gst_element_seek_simple(playbin_, GST_FORMAT_TIME,
-                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                            target * GST_MSECOND);
-    notify();
+bool AudioPlaybackController::isReady() const {
+    return core_->ready();
 }
-
-void AudioPlaybackController::togglePlayPause() {
-    if (state_ == PlaybackState::playing) {
-        pause();
-    } else {
-        play();
-    }
+std::int64_t AudioPlaybackController::durationMs() const {
+    return core_->duration();
 }
-
 std::int64_t AudioPlaybackController::positionMs() const {
-    if (state_ == PlaybackState::completed) {
-        return durationMs_;
-    }
-    gint64 position = 0;
-    if (playbin_ == nullptr || !gst_element_query_position(playbin_, GST_FORMAT_TIME, &position)) {
-        return 0;
-    }
-    return std::clamp<std::int64_t>(position / GST_MSECOND, 0, durationMs_);
+    return std::clamp<std::int64_t>(core_->player->positionMs(), 0, core_->duration());
 }
-
-void AudioPlaybackController::readDuration() {
-    gint64 duration = 0;
-    if (playbin_ != nullptr && gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) &&
-        duration > 0) {
-        durationMs_ = duration / GST_MSECOND;
-    }
+bool AudioPlaybackController::canSeek() const {
+    return isReady() && durationMs() > 0;
 }
-
-int AudioPlaybackController::onBusMessage(void*, void* raw, void* data) {
-    auto* self = static_cast<AudioPlaybackController*>(data);
-    auto* message = static_cast<GstMessage*>(raw);
-    switch (GST_MESSAGE_TYPE(message)) {
-        case GST_MESSAGE_EOS:
-            self->readDuration();
-            self->state_ = PlaybackState::completed;
-            gst_element_set_state(self->playbin_, GST_STATE_PAUSED);
-            self->stopTicker();
-            self->notify();
-            break;
-        case GST_MESSAGE_ERROR: {
-            GError* error = nullptr;
-            gst_message_parse_error(message, &error, nullptr);
-            self->error_ = error != nullptr ? error->message : "Playback failed";
-            g_clear_error(&error);
-            gst_element_set_state(self->playbin_, GST_STATE_NULL);
-            self->state_ = PlaybackState::stopped;
-            self->stopTicker();
-            self->notify();
-            break;
-        }
-        case GST_MESSAGE_DURATION_CHANGED:
-        case GST_MESSAGE_ASYNC_DONE:
-            self->readDuration();
-            self->notify();
-            break;
-        default:
-            break;
-    }
-    return G_SOURCE_CONTINUE;
+bool AudioPlaybackController::isUnavailable() const {
+    return core_->error.has_value() || (!core_->loading && !core_->source);
 }
-
-void AudioPlaybackController::startTicker() {
-    if (ticker_ != 0) {
-        return;
-    }
-    ticker_ = g_timeout_add(
-        200,
-        [](gpointer data) -> gboolean {
-            static_cast<AudioPlaybackController*>(data)->notify();
-            return G_SOURCE_CONTINUE;
-        },
-        this);
+bool AudioPlaybackController::isLoading() const {
+    return core_->loading;
 }
-
-void AudioPlaybackController::stopTicker() {
-    if (ticker_ != 0) {
-        g_source_remove(ticker_);
-        ticker_ = 0;
-    }
+bool AudioPlaybackController::isDisposed() const {
+    return core_->disposed;
 }
-
-void AudioPlaybackController::notify() {
-    if (onChange_) {
-        onChange_();
+const std::optional<ResolvedAudioPlaybackSource>& AudioPlaybackController::source() const {
+    return core_->source;
+}
+const std::optional<std::string>& AudioPlaybackController::error() const {
+    return core_->error;
+}
+void AudioPlaybackController::setOnChange(std::function<void()> onChange) {
+    if (!core_->disposed) {
+        core_->onChange = std::move(onChange);
     }
 }
 

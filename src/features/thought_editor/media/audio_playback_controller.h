@@ -1,62 +1,55 @@
-// AudioPlaybackController: plays one audio file through GStreamer's playbin and reports state,
-// duration and position on the main loop. One controller per audio block or preview.
+// AudioPlaybackController: the one playback controller behind the audio block and the audio
+// preview. It loads a source that its user resolves, plays, pauses and seeks, and tells its
+// listeners after every change. Loads are numbered: a newer load or disposal makes every pending
+// step of an older one end without effect, and source changes never overlap.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-typedef struct _GstElement GstElement;
+#include "core/async/task.h"
+#include "features/thought_editor/media/audio_player.h"
 
 namespace kestrova::media {
 
-enum class PlaybackState { stopped, playing, paused, completed };
+using AudioSourceResolver = std::function<Task<std::optional<ResolvedAudioPlaybackSource>>()>;
 
 class AudioPlaybackController {
   public:
-    AudioPlaybackController();
+    // Default: a GStreamer player.
+    explicit AudioPlaybackController(std::unique_ptr<AudioPlayer> player = nullptr);
     ~AudioPlaybackController();
     AudioPlaybackController(const AudioPlaybackController&) = delete;
     AudioPlaybackController& operator=(const AudioPlaybackController&) = delete;
 
-    // A local file; an empty path clears the source.
-    void setSource(const std::string& path);
-    const std::optional<std::string>& source() const { return source_; }
-    void play();
-    void pause();
-    void stop();
-    void seek(std::int64_t positionMs);
-    void togglePlayPause();
+    // Completes when the new source is set, or the load failed or was superseded.
+    Task<void> load(AudioSourceResolver resolver);
+    Task<void> togglePlayback();
+    Task<void> seekToMilliseconds(double milliseconds);
+    void dispose();
 
-    PlaybackState state() const { return state_; }
-    // A source is set and nothing failed.
-    bool isReady() const { return playbin_ != nullptr && source_ && !error_; }
-    bool canSeek() const { return isReady() && durationMs_ > 0; }
-    bool isUnavailable() const { return error_.has_value() || !source_; }
-    std::int64_t durationMs() const { return durationMs_; }
-    // Within 0..duration.
+    AudioPlayerState playerState() const;
+    bool isBusy() const;
+    bool isReady() const;
+    std::int64_t durationMs() const;
     std::int64_t positionMs() const;
-    const std::optional<std::string>& error() const { return error_; }
+    bool canSeek() const;
+    bool isUnavailable() const;
+    bool isLoading() const;
+    bool isDisposed() const;
+    const std::optional<ResolvedAudioPlaybackSource>& source() const;
+    const std::optional<std::string>& error() const;
 
-    // Called on the main loop after every change of state, duration, position or error.
-    void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+    // Called after every change, until disposal.
+    void setOnChange(std::function<void()> onChange);
+
+    struct Core;
 
   private:
-    static int onBusMessage(void* bus, void* message, void* self);
-    void notify();
-    void startTicker();
-    void stopTicker();
-    void readDuration();
-
-    GstElement* playbin_ = nullptr;
-    unsigned busWatch_ = 0;
-    unsigned ticker_ = 0;
-    std::optional<std::string> source_;
-    PlaybackState state_ = PlaybackState::stopped;
-    std::int64_t durationMs_ = 0;
-    std::optional<std::string> error_;
-    std::function<void()> onChange_;
+    std::shared_ptr<Core> core_;
 };
 
 }  // namespace kestrova::media

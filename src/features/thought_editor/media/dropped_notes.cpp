@@ -1,5 +1,10 @@
 #include "features/thought_editor/media/dropped_notes.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/async/worker_pool.h"
 #include "core/log/debug_log.h"
 #include "core/text/case.h"
 #include "core/text/whitespace.h"
@@ -117,6 +122,68 @@ Task<std::optional<std::int64_t>> createThoughtFromDroppedAttachment(
     } catch (const std::exception&) {
     }
     co_return std::nullopt;
+}
+
+DroppedPathRead readDroppedPath(const std::string& path) {
+    DroppedPathRead read;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return read;
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size == 0) {
+        return read;
+    }
+    if (size >= static_cast<std::uintmax_t>(kMaxSyncableFileBytes)) {
+        read.tooLarge = true;
+        return read;
+    }
+    std::ifstream in(path, std::ios::binary);
+    PickedAttachment file;
+    file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        return read;
+    }
+    file.fileName = std::filesystem::path(path).filename().string();
+    file.mimeType = effectiveMimeType(std::nullopt, file.fileName);
+    if (!file.bytes.empty()) {
+        read.file = std::move(file);
+    }
+    return read;
+}
+
+Task<DroppedNotesResult> createThoughtsFromDroppedFiles(notes::ThoughtsRepository* thoughts,
+                                                        notes::MediaAssetsRepository* assets,
+                                                        LocalMediaStore store,
+                                                        std::vector<std::string> paths,
+                                                        std::vector<PickedAttachment> pictures,
+                                                        std::optional<std::int64_t> folderId) {
+    DroppedNotesResult result;
+    for (auto& picture : pictures) {
+        auto creating = createThoughtFromDroppedAttachment(thoughts, assets, store,
+                                                           std::move(picture), folderId);
+        if (const auto id = co_await std::move(creating)) {
+            result.created.push_back(*id);
+        }
+    }
+    for (const std::string& path : paths) {
+        co_await onWorker();
+        DroppedPathRead read = readDroppedPath(path);
+        co_await onMain();
+        if (read.tooLarge) {
+            ++result.tooLarge;
+            continue;
+        }
+        if (!read.file) {
+            continue;
+        }
+        auto creating = createThoughtFromDroppedAttachment(thoughts, assets, store,
+                                                           std::move(*read.file), folderId);
+        if (const auto id = co_await std::move(creating)) {
+            result.created.push_back(*id);
+        }
+    }
+    co_return result;
 }
 
 }  // namespace kestrova::media

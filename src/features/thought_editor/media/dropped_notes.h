@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/async/task.h"
 #include "features/home_screen/providers/media_assets_repository.h"
@@ -18,5 +20,26 @@ namespace kestrova::media {
 Task<std::optional<std::int64_t>> createThoughtFromDroppedAttachment(
     notes::ThoughtsRepository* thoughts, notes::MediaAssetsRepository* assets,
     LocalMediaStore store, PickedAttachment file, std::optional<std::int64_t> folderId);
+
+// A file dropped from the desktop, read in full: none when it is no regular file or empty;
+// `tooLarge` (and not read) from 50 MiB on.
+struct DroppedPathRead {
+    std::optional<PickedAttachment> file;
+    bool tooLarge = false;
+};
+DroppedPathRead readDroppedPath(const std::string& path);
+
+struct DroppedNotesResult {
+    std::vector<std::int64_t> created;  // the new notes, in drop order
+    int tooLarge = 0;
+};
+// Every dropped path and picture becomes a note of its own in `folderId`, one after another;
+// files are read on a worker.
+Task<DroppedNotesResult> createThoughtsFromDroppedFiles(notes::ThoughtsRepository* thoughts,
+                                                        notes::MediaAssetsRepository* assets,
+                                                        LocalMediaStore store,
+                                                        std::vector<std::string> paths,
+                                                        std::vector<PickedAttachment> pictures,
+                                                        std::optional<std::int64_t> folderId);
 
 }  // namespace kestrova::media

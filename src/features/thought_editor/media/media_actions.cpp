@@ -211,6 +211,23 @@ bool setImageSource(Editor& editor, const std::string& nodeId, const std::string
     return true;
 }
 
+bool setImageRowItemSource(Editor& editor, const std::string& nodeId, std::size_t index,
+                           const std::string& text) {
+    const BlockPtr row = editor.document().byId(nodeId);
+    if (!row || row->kind != BlockKind::ImageRow || index >= row->imageRowItems.size()) {
+        return false;
+    }
+    // An empty or invalid address clears the source.
+    const auto normal = normalizeWebAddress(text);
+    if (normal == row->imageRowItems[index].source) {
+        return false;
+    }
+    auto copy = std::make_shared<Block>(*row);
+    copy->imageRowItems[index].source = normal;
+    editor.execute(replace(copy));
+    return true;
+}
+
 std::optional<DeletionTexts> deletionTextsFor(const Block& block, bool rowItem) {
     if (rowItem && block.kind == BlockKind::ImageRow) {
         return DeletionTexts{

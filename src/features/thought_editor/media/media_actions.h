@@ -21,6 +21,9 @@ PairResult pairImages(thought_editor::Editor& editor, const std::string& targetI
                       const std::string& droppedId);
 bool setImageSource(thought_editor::Editor& editor, const std::string& nodeId,
                     const std::string& text);
+// One picture of a row: a web address becomes its source; empty or invalid text clears it.
+bool setImageRowItemSource(thought_editor::Editor& editor, const std::string& nodeId,
+                           std::size_t index, const std::string& text);
 
 thought_editor::BlockPtr imageNodeFromRowItem(const thought_editor::ImageRowItem& item,
                                               std::string id = thought_editor::newNodeId());

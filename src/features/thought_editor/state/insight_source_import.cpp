@@ -1,5 +1,6 @@
 #include "features/thought_editor/state/insight_source_import.h"
 
+#include <charconv>
 #include <sstream>
 
 #include "core/text/utf.h"
@@ -63,6 +64,44 @@ std::vector<BlockPtr> sourceImportNodes(const db::Thought& source, int n) {
 bool acceptsInsightSource(const db::Thought& source, std::int64_t openNoteId,
                           bool previewingRemoteChange) {
     return source.insightId && *source.insightId == openNoteId && !previewingRemoteChange;
+}
+
+namespace {
+
+std::optional<std::int64_t> decimalId(std::string_view text) {
+    std::int64_t value = 0;
+    const auto* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data(), end, value);
+    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != end || value <= 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string encodeInsightSourceDrag(const db::Thought& source) {
+    return std::to_string(source.id) + "," +
+           (source.insightId ? std::to_string(*source.insightId) : std::string());
+}
+
+std::optional<InsightSourceDrag> decodeInsightSourceDrag(std::string_view text) {
+    const auto comma = text.find(',');
+    if (comma == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto source = decimalId(text.substr(0, comma));
+    const auto insightText = text.substr(comma + 1);
+    const auto insight = decimalId(insightText);
+    if (!source || (!insight && !insightText.empty())) {
+        return std::nullopt;
+    }
+    return InsightSourceDrag{*source, insight};
+}
+
+bool acceptsInsightSourceDrag(const InsightSourceDrag& drag, std::int64_t openNoteId,
+                              bool previewingRemoteChange) {
+    return drag.insightId == openNoteId && !previewingRemoteChange;
 }
 
 }  // namespace kestrova::thought_editor

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/async/task.h"
@@ -23,6 +25,20 @@ std::vector<BlockPtr> sourceImportNodes(const db::Thought& source, int n);
 // A source is taken only by its own insight, and not while a cloud version is previewed.
 bool acceptsInsightSource(const db::Thought& source, std::int64_t openNoteId,
                           bool previewingRemoteChange);
+
+// What a dragged source carries while it is dragged ("<source id>,<insight id>", the insight
+// part empty for a note that belongs to none): enough to accept or refuse it while it hovers.
+inline constexpr const char* kInsightSourceDragTarget = "application/x-kestrova-insight-source";
+struct InsightSourceDrag {
+    std::int64_t sourceId = 0;
+    std::optional<std::int64_t> insightId;
+    friend bool operator==(const InsightSourceDrag&, const InsightSourceDrag&) = default;
+};
+std::string encodeInsightSourceDrag(const db::Thought& source);
+// None for anything that is not two decimal ids (the second may be empty).
+std::optional<InsightSourceDrag> decodeInsightSourceDrag(std::string_view text);
+bool acceptsInsightSourceDrag(const InsightSourceDrag& drag, std::int64_t openNoteId,
+                              bool previewingRemoteChange);
 
 // The insight store's calls the import needs (the insights feature provides them).
 struct InsightSourcePorts {

@@ -101,4 +101,20 @@ DateSheetTexts dateSheetTexts(const std::string& fieldLabel) {
             "Remove the current " + text::toLower(fieldLabel)};
 }
 
+notes::ScheduleUpdate reminderScheduleChange(const ReminderEdit& edit) {
+    notes::ScheduleUpdate change;
+    if (!edit.reminderAt) {
+        change.clearReminderAt = true;
+        return change;
+    }
+    change.reminderAt = edit.reminderAt;
+    const std::string context(text::trim(edit.context));
+    if (context.empty()) {
+        change.clearReminderContext = true;
+    } else {
+        change.reminderContext = context;
+    }
+    return change;
+}
+
 }  // namespace kestrova::thought_editor

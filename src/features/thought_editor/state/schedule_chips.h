@@ -10,6 +10,7 @@
 
 #include "core/time/date_time.h"
 #include "db/gen/thoughts.h"
+#include "features/home_screen/providers/task_metadata_repository.h"
 
 namespace kestrova::thought_editor {
 
@@ -43,5 +44,14 @@ struct DateSheetTexts {
     std::string clearSub;  // "Remove the current due date"
 };
 DateSheetTexts dateSheetTexts(const std::string& fieldLabel);
+
+// The reminder editor's answer: a time and the note beside it, or none to remove the reminder.
+struct ReminderEdit {
+    std::optional<DateTime> reminderAt;
+    std::string context;
+};
+// The one schedule write of an answer: removing clears the time (and with it the context);
+// setting writes the time and the trimmed context, clearing the context when it is blank.
+notes::ScheduleUpdate reminderScheduleChange(const ReminderEdit& edit);
 
 }  // namespace kestrova::thought_editor

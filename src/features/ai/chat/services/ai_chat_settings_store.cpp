@@ -98,18 +98,4 @@ Task<void> AiChatSettingsStore::saveDefaultChatSettings(AiChatModelSettings sett
     prefs->setString(kDefaultChatSettingsKey, settings.toJson().dump());
 }
 
-OfflineModelSuggestionController::OfflineModelSuggestionController(
-    std::shared_ptr<PreferencesStore> preferences)
-    : preferences_(std::move(preferences)) {
-    dismissed_ =
-        preferences_ && preferences_->getBool(kOfflineSuggestionDismissedKey).value_or(false);
-}
-
-void OfflineModelSuggestionController::dismiss() {
-    dismissed_ = true;
-    if (preferences_) {
-        preferences_->setBool(kOfflineSuggestionDismissedKey, true);
-    }
-}
-
 }  // namespace kestrova::ai

@@ -12,6 +12,8 @@
 #include "core/async/task.h"
 #include "core/prefs/preferences_store.h"
 #include "features/ai/chat/models/ai_chat_model_settings.h"
+// OfflineModelSuggestionController, the dismissal of the offline-model suggestion.
+#include "features/ai/runtime/services/model_status_texts.h"
 
 namespace kestrova::ai {
 
@@ -39,18 +41,6 @@ class AiChatSettingsStore {
     std::map<std::string, AiChatModelSettings> readAll() const;
 
     Preferences preferences_;
-};
-
-// Whether the user dismissed the suggestion to add an on-device model.
-class OfflineModelSuggestionController {
-  public:
-    explicit OfflineModelSuggestionController(std::shared_ptr<PreferencesStore> preferences);
-    bool dismissed() const { return dismissed_; }
-    void dismiss();
-
-  private:
-    std::shared_ptr<PreferencesStore> preferences_;
-    bool dismissed_ = false;
 };
 
 }  // namespace kestrova::ai

@@ -163,7 +163,7 @@ Task<void> CloudAiBridge::runReply(std::shared_ptr<CloudAiBridge> self, std::sha
     };
     std::string system = trimmedText(request.systemInstruction);
     if (request.decisions) {
-        const std::string protocol = trimmedText(request.decisions->protocolText());
+        const std::string protocol = trimmedText(request.decisions->instructions());
         if (!protocol.empty()) {
             system += (system.empty() ? "" : "\n\n") + protocol;
         }

@@ -104,7 +104,7 @@ Task<std::string> LlamaCppToolLoopDriver::answerQuestion(
     const auto prompt = self->format_->renderPrompt(self->messages_, true, self->tools(),
                                                     stored + question.text + " ");
     auto parser = self->format_->createParser(true);
-    auto events = self->engine_->generate(prompt, question.maxTokens, decisionSampling(), 0);
+    auto events = self->engine_->generate(prompt, question.answerTokenLimit, decisionSampling(), 0);
     auto it = events.iterator();
     std::string collected;
     std::optional<llama::LlamaDoneEvent> done;
@@ -123,7 +123,7 @@ Task<std::string> LlamaCppToolLoopDriver::answerQuestion(
     }
     collected += parser->close().reasoning;
     self->recordRead(done);
-    co_return self->decisions_->record(collected);
+    co_return self->decisions_->record(question, collected);
 }
 
 Task<void> LlamaCppToolLoopDriver::runSegment(std::shared_ptr<LlamaCppToolLoopDriver> self,

@@ -41,6 +41,7 @@ struct LocalModelCompatibilityDecision {
     std::string reason;
     int contextTokens = 0;
     bool listed = true;
+    bool operator==(const LocalModelCompatibilityDecision&) const = default;
 };
 
 // "MemTotal:" of /proc/meminfo in bytes; 0 when absent.

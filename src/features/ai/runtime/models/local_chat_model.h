@@ -53,6 +53,8 @@ struct LocalChatModel {
     AiModelRating ratingWithoutThinking;
     double parameterBillions = 0;
 
+    bool operator==(const LocalChatModel&) const = default;
+
     std::int64_t estimatedMemoryBytes(std::int64_t windowTokens) const {
         return memoryBaseBytes + windowTokens * kvCacheBytesPerToken;
     }

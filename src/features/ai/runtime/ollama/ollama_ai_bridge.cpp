@@ -204,7 +204,7 @@ Task<void> OllamaAiBridge::runRequest(std::shared_ptr<OllamaAiBridge> self,
                 functions = request.functionSet;
                 tools = functions->registry->definitions();
             }
-            const std::string protocol = request.decisions ? request.decisions->protocolText() : "";
+            const std::string protocol = request.decisions ? request.decisions->instructions() : "";
             int estimate = AiTokenEstimator::countText(request.systemInstruction) +
                            AiTokenEstimator::countText(protocol) +
                            AiTokenEstimator::countText(request.prompt);

@@ -51,6 +51,8 @@ struct OllamaModelInfo {
     std::optional<std::int64_t> contextLength;
     std::set<std::string> capabilities;
 
+    bool operator==(const OllamaModelInfo&) const = default;
+
     // Throws std::invalid_argument for mistyped details, name or size.
     static OllamaModelInfo fromShow(const Json& listing, const Json& show);
 

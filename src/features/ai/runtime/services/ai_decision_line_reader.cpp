@@ -10,8 +10,8 @@ constexpr std::size_t kGiveUpLength = 400;
 }  // namespace
 
 void AiDecisionLineReader::record(const std::string& inside) {
-    if (decisions_) {
-        decisions_->parseLine(inside, lookups_);
+    if (sink_) {
+        sink_(inside, lookups_);
     }
 }
 

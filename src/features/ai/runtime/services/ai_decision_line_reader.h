@@ -3,17 +3,30 @@
 // Text is held back only while it may still become that line.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "features/ai/runtime/services/local_ai_service.h"
+#include "features/ai/harness/common/ai_turn_decisions.h"
 
 namespace kestrova::ai {
 
+// Receives the inside of a decision line and the turn's lookup count.
+using AiDecisionLineSink = std::function<void(const std::string& inside, int lookups)>;
+
 class AiDecisionLineReader {
   public:
-    AiDecisionLineReader(std::shared_ptr<AiTurnDecisionsSink> decisions, int lookups)
-        : decisions_(std::move(decisions)), lookups_(lookups) {}
+    AiDecisionLineReader(AiDecisionLineSink sink, int lookups)
+        : sink_(std::move(sink)), lookups_(lookups) {}
+    // Records into the turn's decisions.
+    AiDecisionLineReader(std::shared_ptr<AiTurnDecisions> decisions, int lookups)
+        : AiDecisionLineReader(
+              [decisions = std::move(decisions)](const std::string& inside, int count) {
+                  if (decisions) {
+                      decisions->parseLine(inside, count);
+                  }
+              },
+              lookups) {}
 
     // The text to show now (possibly empty).
     std::string addText(const std::string& piece);
@@ -26,7 +39,7 @@ class AiDecisionLineReader {
   private:
     void record(const std::string& inside);
 
-    std::shared_ptr<AiTurnDecisionsSink> decisions_;
+    AiDecisionLineSink sink_;
     int lookups_;
     std::string textBuffer_;
     bool done_ = false;

@@ -52,6 +52,7 @@ struct LocalModelLevel {
 struct ResolvedLocalChatModel {
     LocalChatModel model;
     bool replacesCloudModel = false;
+    bool operator==(const ResolvedLocalChatModel&) const = default;
 };
 
 // `decisions` is none while they are still being computed. An "ollama:" id resolves through

@@ -12,6 +12,7 @@
 
 #include "core/async/stream.h"
 #include "core/async/task.h"
+#include "features/ai/harness/common/ai_turn_decisions.h"
 #include "features/ai/harness/tools/ai_function_budget.h"
 #include "features/ai/local/runtime/local_ai_stream_event.h"
 
@@ -35,31 +36,6 @@ struct LocalAiChatMessage {
     std::vector<LocalAiImageInput> images{};
 };
 
-// Receives the recorded inside of a decision line. The turn's decision protocol implements it.
-class AiTurnDecisionsSink {
-  public:
-    virtual ~AiTurnDecisionsSink() = default;
-    virtual void parseLine(const std::string& inside, int lookups) = 0;
-};
-
-struct AiDecisionQuestion {
-    std::string text;  // written into the reasoning, the model completes it with one word
-    int maxTokens = 8;
-};
-
-// What an on-device runtime asks of the turn's decisions: the open questions one at a time, the
-// answer words, and whether the turn needs no reasoning.
-class AiTurnDecisions : public AiTurnDecisionsSink {
-  public:
-    virtual std::optional<AiDecisionQuestion> nextQuestion() = 0;
-    // Records the answer text; returns the explanation line for the reasoning.
-    virtual std::string record(const std::string& answerText) = 0;
-    // The route is chat, or the depth answer is "quick".
-    virtual bool isQuick() const = 0;
-    // The decision-line instructions a server-side model gets in its system message.
-    virtual std::string protocolText() const { return {}; }
-};
-
 struct LocalAiGenerateRequest {
     std::string prompt;
     std::vector<LocalAiChatMessage> history;
@@ -75,6 +51,8 @@ struct LocalAiGenerateRequest {
     int maxOutputTokens = 2048;
     int maxContinuationRounds = 0;
     std::shared_ptr<const AiFunctionSet> functionSet;
+    // The turn's decision protocol: on-device runtimes ask its questions one at a time,
+    // server-side models get its instructions and write one decision line.
     std::shared_ptr<AiTurnDecisions> decisions;
     std::optional<Json> resumeState;
     std::function<Task<void>(std::string phase, Json checkpoint)> onCheckpoint;

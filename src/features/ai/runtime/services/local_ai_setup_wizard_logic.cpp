@@ -54,8 +54,13 @@ void fillModelView(const SetupWizardInput& in, const LocalModelDownloadState& sh
                           ? d.reason
                           : formatModelBytes(d.spec.fileSizeBytes) + " download · " +
                                 std::to_string(d.contextTokens / 1024) + "K context";
+        if (d.spec.family) {
+            card.poweredBy = "Powered by " + *d.spec.family;
+        }
+        card.inputs = d.spec.supportsImages ? "Text and images" : "Text only";
         card.selected = d.spec.id == screen.shownModelId;
         card.selectable = d.level != Level::unsupported;
+        card.installed = installed;
         screen.cards.push_back(std::move(card));
         if (d.spec.id == screen.shownModelId) {
             target = &d;
@@ -101,6 +106,59 @@ void fillModelView(const SetupWizardInput& in, const LocalModelDownloadState& sh
     screen.buttonEnabled = supported && in.network != NetworkKind::offline;
 }
 
+void fillDownloadView(const SetupWizardInput& in, const LocalModelDownloadState& shown,
+                      const LocalChatModel& model, SetupWizardScreen& screen) {
+    if (shown.status == Status::verifying) {
+        screen.progressText = "Making sure the download arrived intact.";
+    } else {
+        screen.progressText = formatModelBytes(model.fileSizeBytes) + " in total";
+        screen.percentText = std::to_string(shown.percent) + "%";
+        screen.fraction = shown.percent / 100.0;
+    }
+    for (const auto& entry : localChatModelCatalog()) {
+        if (entry.id != model.id && in.stateFor(entry.id).status == Status::ready) {
+            screen.chatChoices.push_back(
+                {entry.id, "Chat with " + entry.displayName, screen.chatChoices.empty()});
+        }
+    }
+    const bool elsewhere = in.cloudOffered || !screen.chatChoices.empty();
+    screen.notes.push_back(elsewhere ? "This download keeps running in the background if you "
+                                       "chat with another ready model."
+                                     : "Go and do something else. The download keeps running in "
+                                       "the background, and the header shows how far along it "
+                                       "is.");
+    screen.notes.push_back(model.displayName +
+                           " becomes available as soon as the download finishes.");
+    screen.offerCloudChat = in.cloudOffered;
+    screen.offerAllModels = elsewhere;
+}
+
+void fillReadyView(const SetupWizardInput& in, const LocalChatModel& model,
+                   SetupWizardScreen& screen) {
+    const std::string& name = model.displayName;
+    const bool elsewhere = screen.shownModelId != in.currentModelId;
+    if (!elsewhere) {
+        screen.notes.push_back(
+            "Local AI is set up on this device. Ask it anything about your notes.");
+    } else if (!in.currentCloudModelName) {
+        screen.notes.push_back(name +
+                               " is installed on this device and works offline. This chat was set "
+                               "to a different model.");
+    } else if (in.pausedNotice) {
+        screen.notes.push_back(name + " is installed on this device and works offline.");
+    } else {
+        screen.notes.push_back(name +
+                               " is installed on this device and works offline. This chat was set "
+                               "to " +
+                               *in.currentCloudModelName +
+                               ", which isn't available here right now.");
+    }
+    if (elsewhere) {
+        screen.chatChoices.push_back({model.id, "Chat with " + name, true});
+    }
+    screen.offerChatSettings = true;
+}
+
 }  // namespace
 
 SetupWizardScreen setupWizardScreen(const SetupWizardInput& in) {
@@ -120,11 +178,13 @@ SetupWizardScreen setupWizardScreen(const SetupWizardInput& in) {
         screen.view = SetupView::ready;
         screen.title = name + " is ready";
         screen.stepDot = 3;
+        fillReadyView(in, shownModel, screen);
     } else if (shown.isBusy()) {
         screen.view = SetupView::download;
         screen.title =
             shown.status == Status::verifying ? "Checking the download" : "Downloading " + name;
         screen.stepDot = 3;
+        fillDownloadView(in, shown, shownModel, screen);
     } else if (!in.decisions || shown.status == Status::checking) {
         screen.view = SetupView::checking;
         screen.title = "Checking local AI setup";
@@ -138,6 +198,7 @@ SetupWizardScreen setupWizardScreen(const SetupWizardInput& in) {
         screen.title = in.cloudOffered ? "Choose how AI runs" : "Set up " + name;
         screen.stepDot = 1;
     }
+    screen.pausedNotice = in.pausedNotice;
     return screen;
 }
 

@@ -35,6 +35,10 @@ struct SetupWizardInput {
     std::optional<std::vector<LocalModelCompatibilityDecision>> decisions;
     std::function<LocalModelDownloadState(const std::string&)> stateFor;
     NetworkKind network = NetworkKind::unknown;
+    // The current model's label when it is a cloud model.
+    std::optional<std::string> currentCloudModelName;
+    // Stands above the view while the current cloud model is paused.
+    std::optional<std::string> pausedNotice;
 };
 
 struct SetupModelCard {
@@ -42,8 +46,19 @@ struct SetupModelCard {
     std::string name;
     std::string tag;  // "Installed", "Not supported here", "Best fit", "Available"
     std::string detail;
+    std::optional<std::string> poweredBy;  // "Powered by MiniCPM5"
+    std::string inputs;                    // "Text and images" or "Text only"
     bool selected = false;
     bool selectable = false;
+    bool installed = false;  // offers "Delete <name>"
+};
+
+// "Chat with <name>": another ready model (download view) or the shown one (ready view).
+struct SetupChatChoice {
+    std::string modelId;
+    std::string label;
+    bool filled = false;
+    bool operator==(const SetupChatChoice&) const = default;
 };
 
 struct SetupWizardScreen {
@@ -56,6 +71,19 @@ struct SetupWizardScreen {
     std::optional<std::string> networkNote;
     std::string buttonLabel;
     bool buttonEnabled = false;
+    std::optional<std::string> pausedNotice;
+
+    // Download view: the line above the bar ("<size> in total", or the verifying line), the
+    // percent ("40%", none while verifying) and the bar's value (none: running without one).
+    std::string progressText;
+    std::optional<std::string> percentText;
+    std::optional<double> fraction;
+    // Download view: the two notes below the bar; ready view: its one text.
+    std::vector<std::string> notes;
+    std::vector<SetupChatChoice> chatChoices;
+    bool offerCloudChat = false;     // "Chat with GPT-6 Sarvo"
+    bool offerAllModels = false;     // "See all AI models"
+    bool offerChatSettings = false;  // "Open chat settings"
 };
 
 SetupWizardScreen setupWizardScreen(const SetupWizardInput& input);

@@ -85,6 +85,11 @@ LocalModelDownloadDetails::LocalModelDownloadDetails() : Gtk::Box(Gtk::ORIENTATI
     auto* gotIt = Gtk::make_managed<Gtk::Button>("Got it");
     gotIt->get_style_context()->add_class("suggested-action");
     gotIt->set_halign(Gtk::ALIGN_END);
+    gotIt->signal_clicked().connect([this] {
+        if (onDone_) {
+            onDone_();
+        }
+    });
     pack_start(*gotIt, Gtk::PACK_SHRINK);
     show_all();
 }
@@ -138,127 +143,6 @@ DeleteModelConfirmation::DeleteModelConfirmation(const std::string& modelId,
     actions->pack_start(*keep, Gtk::PACK_SHRINK);
     actions->pack_start(*remove, Gtk::PACK_SHRINK);
     pack_start(*actions, Gtk::PACK_SHRINK);
-    show_all();
-}
-
-LocalAiSetupWizardCard::LocalAiSetupWizardCard(Actions actions)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 14), actions_(std::move(actions)) {
-    set_border_width(20);
-    set_size_request(460, -1);
-}
-
-void LocalAiSetupWizardCard::show(const SetupWizardScreen& screen) {
-    for (auto* child : get_children()) {
-        remove(*child);
-        delete child;
-    }
-    auto* title = boldLabel(screen.title);
-    pack_start(*title, Gtk::PACK_SHRINK);
-    if (screen.stepDot) {
-        auto* dots = Gtk::make_managed<Gtk::Label>();
-        std::string text;
-        for (int i = 1; i <= 3; ++i) {
-            text += i == *screen.stepDot ? "━ " : (i < *screen.stepDot ? "● " : "○ ");
-        }
-        dots->set_text(text);
-        dots->set_xalign(0);
-        pack_start(*dots, Gtk::PACK_SHRINK);
-    }
-    const auto model = chatModelForId(screen.shownModelId);
-    switch (screen.view) {
-        case SetupView::checking:
-            pack_start(*textLabel("Looking at what this device already has installed."),
-                       Gtk::PACK_SHRINK);
-            break;
-        case SetupView::localIntro: {
-            pack_start(*textLabel(model.displayName +
-                                  " runs on this device. Your notes are never sent anywhere to be "
-                                  "answered."),
-                       Gtk::PACK_SHRINK);
-            pack_start(*textLabel("One " + formatModelBytes(model.fileSizeBytes) +
-                                  " download to start, best made on Wi-Fi. Then chat works "
-                                  "offline."),
-                       Gtk::PACK_SHRINK);
-            pack_start(*textLabel("You can keep using Kestrova while it downloads."),
-                       Gtk::PACK_SHRINK);
-            auto* choose = Gtk::make_managed<Gtk::Button>("Choose local AI");
-            choose->get_style_context()->add_class("suggested-action");
-            choose->signal_clicked().connect([this] {
-                if (actions_.chooseLocal) {
-                    actions_.chooseLocal();
-                }
-            });
-            pack_start(*choose, Gtk::PACK_SHRINK);
-            break;
-        }
-        case SetupView::model: {
-            pack_start(*textLabel("More capable options can answer better and need more room. We "
-                                  "have sized these downloads against this device."),
-                       Gtk::PACK_SHRINK);
-            // One group, plus a hidden member so that no card is marked when none is selected.
-            noSelection_.set_active(true);
-            Gtk::RadioButton::Group group = noSelection_.get_group();
-            for (const auto& card : screen.cards) {
-                auto* button = Gtk::make_managed<Gtk::RadioButton>(group);
-                auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-                body->pack_start(*boldLabel(card.name + "  ·  " + card.tag), Gtk::PACK_SHRINK);
-                body->pack_start(*textLabel(card.detail), Gtk::PACK_SHRINK);
-                button->add(*body);
-                if (card.selected) {
-                    button->set_active(true);
-                }
-                button->set_sensitive(card.selectable);
-                const std::string id = card.modelId;
-                button->signal_clicked().connect([this, id] {
-                    if (actions_.chooseModel) {
-                        actions_.chooseModel(id);
-                    }
-                });
-                pack_start(*button, Gtk::PACK_SHRINK);
-            }
-            if (screen.errorText) {
-                auto* error = textLabel(*screen.errorText);
-                error->get_style_context()->add_class("error");
-                pack_start(*error, Gtk::PACK_SHRINK);
-            }
-            if (screen.networkNote) {
-                pack_start(*textLabel(*screen.networkNote), Gtk::PACK_SHRINK);
-            }
-            auto* download = Gtk::make_managed<Gtk::Button>(screen.buttonLabel);
-            download->get_style_context()->add_class("suggested-action");
-            download->set_sensitive(screen.buttonEnabled);
-            download->signal_clicked().connect([this] {
-                if (actions_.download) {
-                    actions_.download();
-                }
-            });
-            auto* back = Gtk::make_managed<Gtk::Button>("Back");
-            back->set_relief(Gtk::RELIEF_NONE);
-            back->signal_clicked().connect([this] {
-                if (actions_.back) {
-                    actions_.back();
-                }
-            });
-            pack_start(*download, Gtk::PACK_SHRINK);
-            pack_start(*back, Gtk::PACK_SHRINK);
-            break;
-        }
-        case SetupView::download:
-            pack_start(*textLabel(formatModelBytes(model.fileSizeBytes) + " in total"),
-                       Gtk::PACK_SHRINK);
-            pack_start(*progressBar(std::nullopt), Gtk::PACK_SHRINK);
-            pack_start(*textLabel(model.displayName +
-                                  " becomes available as soon as the download finishes."),
-                       Gtk::PACK_SHRINK);
-            break;
-        case SetupView::ready:
-            pack_start(*textLabel("Local AI is set up on this device. Ask it anything about your "
-                                  "notes."),
-                       Gtk::PACK_SHRINK);
-            break;
-        default:
-            break;
-    }
     show_all();
 }
 

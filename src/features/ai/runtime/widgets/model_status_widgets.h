@@ -37,8 +37,11 @@ class LocalModelDownloadDetails : public Gtk::Box {
   public:
     LocalModelDownloadDetails();
     void update(const std::vector<LocalModelDownloadState>& active);
+    // "Got it".
+    void setOnDone(std::function<void()> done) { onDone_ = std::move(done); }
 
   private:
+    std::function<void()> onDone_;
     Gtk::Box rows_{Gtk::ORIENTATION_VERTICAL, 12};
 };
 
@@ -48,7 +51,8 @@ class DeleteModelConfirmation : public Gtk::Box {
     DeleteModelConfirmation(const std::string& modelId, std::function<void(bool)> onAnswer);
 };
 
-// The setup card: title, step dots, body texts and the action the screen names.
+// The setup card: title, step dots, body texts and the actions the screen names. An action
+// without a callback is left out (the app has no chat settings to open, say).
 class LocalAiSetupWizardCard : public Gtk::Box {
   public:
     struct Actions {
@@ -56,11 +60,21 @@ class LocalAiSetupWizardCard : public Gtk::Box {
         std::function<void(const std::string&)> chooseModel;
         std::function<void()> download;
         std::function<void()> back;
+        std::function<void()> chooseCloud;
+        std::function<void()> openChatSettings;
+        std::function<void(const std::string&)> deleteModel;
     };
     explicit LocalAiSetupWizardCard(Actions actions);
     void show(const SetupWizardScreen& screen);
 
   private:
+    void addIntro(const SetupWizardScreen& screen);
+    void addModelView(const SetupWizardScreen& screen);
+    void addDownloadView(const SetupWizardScreen& screen);
+    void addReadyView(const SetupWizardScreen& screen);
+    Gtk::Button* addButton(const std::string& label, const std::function<void()>& action,
+                           bool filled);
+
     Actions actions_;
     Gtk::RadioButton noSelection_;  // never shown: active when no card is selected
 };

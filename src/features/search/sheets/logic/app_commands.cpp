@@ -122,6 +122,22 @@ std::vector<AppCommand> buildAppCommands(const AppCommandPorts& ports) {
                        .keywords = {"assistant", "ask", "chat"},
                        .run = homeWith("openAi")});
     }
+    if (ports.setupLocalAi) {
+        out.push_back({.id = "ai.setup-local",
+                       .title = "Set up local AI",
+                       .category = AppCommandCategory::ai,
+                       .icon = "folder-download-symbolic",
+                       .keywords = {"on-device", "offline", "model", "download", "llama"},
+                       .run = ports.setupLocalAi});
+    }
+    if (ports.skillsAndMemory) {
+        out.push_back({.id = "ai.skills-memory",
+                       .title = "Skills and memory",
+                       .category = AppCommandCategory::ai,
+                       .icon = "user-bookmarks-symbolic",
+                       .keywords = {"assistant", "remember", "forget", "skills", "memory"},
+                       .run = ports.skillsAndMemory});
+    }
     if (ports.workspace) {
         const EditorWorkspacePort w = *ports.workspace;
         const auto wide = [](const AppCommandContext& c) {

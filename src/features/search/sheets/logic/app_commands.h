@@ -85,6 +85,9 @@ struct AppCommandPorts {
     std::optional<EditorWorkspacePort> workspace{};
     std::function<Task<void>(AppCommandContext)> syncNow{};
     std::function<std::int64_t()> nowMicros{};
+    // The local AI setup wizard and the assistant's skills and memory, where the app has them.
+    std::function<Task<void>(AppCommandContext)> setupLocalAi{};
+    std::function<Task<void>(AppCommandContext)> skillsAndMemory{};
 };
 
 // At least 1100 wide, or at least 700 wide with the shorter side at least 600.

@@ -90,6 +90,8 @@ Gtk::Widget* notice(const std::string& iconName) {
     return box;
 }
 
+}  // namespace
+
 Gtk::Dialog* fullWindowDialog(Gtk::Widget& parent, const std::string& title) {
     auto* dialog = new Gtk::Dialog(title, false);
     if (auto* window = dynamic_cast<Gtk::Window*>(parent.get_toplevel())) {
@@ -105,8 +107,6 @@ Gtk::Dialog* fullWindowDialog(Gtk::Widget& parent, const std::string& title) {
     });
     return dialog;
 }
-
-}  // namespace
 
 Gtk::Dialog* showAttachmentPreview(Gtk::Widget& parent, AttachmentPreviewContent content,
                                    std::function<void()> openExternally) {
@@ -161,34 +161,6 @@ Gtk::Dialog* showAttachmentPreview(Gtk::Widget& parent, AttachmentPreviewContent
     auto* area = dialog->get_content_area();
     area->pack_start(*header, false, false);
     area->pack_start(*scroller, true, true);
-    dialog->show_all();
-    return dialog;
-}
-
-Gtk::Dialog* showImagePreview(Gtk::Widget& parent, const std::string& title,
-                              std::vector<std::uint8_t> bytes) {
-    auto* dialog = fullWindowDialog(parent, title);
-    auto* area = Gtk::manage(new Gtk::DrawingArea());
-    // Decoded to at most twice a large window, then fitted on every draw.
-    const PixbufPtr pixbuf = decodeImageScaled(bytes, 3200, 3200);
-    area->signal_draw().connect([area, pixbuf](const Cairo::RefPtr<Cairo::Context>& cr) {
-        cr->set_source_rgb(0, 0, 0);
-        cr->paint();
-        if (!pixbuf) {
-            return true;
-        }
-        const double w = area->get_allocated_width();
-        const double h = area->get_allocated_height();
-        const double pw = gdk_pixbuf_get_width(pixbuf.get());
-        const double ph = gdk_pixbuf_get_height(pixbuf.get());
-        const double scale = std::min({w / pw, h / ph, 1.0});
-        cr->translate((w - pw * scale) / 2, (h - ph * scale) / 2);
-        cr->scale(scale, scale);
-        gdk_cairo_set_source_pixbuf(cr->cobj(), pixbuf.get(), 0, 0);
-        cr->paint();
-        return true;
-    });
-    dialog->get_content_area()->pack_start(*area, true, true);
     dialog->show_all();
     return dialog;
 }

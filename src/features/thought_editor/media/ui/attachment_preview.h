@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "features/thought_editor/media/image_probe.h"
 #include "features/thought_editor/media/media_preview.h"
 
 namespace kestrova::media {
@@ -23,11 +24,17 @@ struct AttachmentPreviewContent {
     std::vector<std::uint8_t> bytes;
 };
 
+// A dialog as large as `parent`'s window that deletes itself once answered.
+Gtk::Dialog* fullWindowDialog(Gtk::Widget& parent, const std::string& title);
+
 // Shows the preview over `parent`'s window; `openExternally` runs from its button.
 Gtk::Dialog* showAttachmentPreview(Gtk::Widget& parent, AttachmentPreviewContent content,
                                    std::function<void()> openExternally);
-// A picture on black, fitted to the window.
-Gtk::Dialog* showImagePreview(Gtk::Widget& parent, const std::string& title,
-                              std::vector<std::uint8_t> bytes);
+// A picture on black, fitted to the window, with zoom (1x to 5x, wheel or keys), pan, drag down to
+// close and a close button. `picture` is decoded already (off the main loop; see
+// decodePreviewPicture); none shows the broken-picture mark.
+Gtk::Dialog* showImagePreview(Gtk::Widget& parent, const std::string& title, PixbufPtr picture);
+// The picture at the size the preview shows it at most (a worker may call it).
+PixbufPtr decodePreviewPicture(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace kestrova::media

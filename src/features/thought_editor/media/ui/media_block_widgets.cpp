@@ -33,8 +33,6 @@ using detail::readAssetFile;
 namespace {
 
 constexpr int kDefaultImageWidth = 360;
-constexpr int kDefaultRowHeight = 220;
-constexpr int kRowWidth = 600;
 
 bool webAddress(const std::string& address) {
     return address.starts_with("http://") || address.starts_with("https://");
@@ -231,31 +229,8 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
         sigc::mem_fun(*this, &ImageBlockWidget::onGripMotion), false);
     grip_.signal_button_release_event().connect(
         sigc::mem_fun(*this, &ImageBlockWidget::onGripRelease), false);
-    auto* capsule = Gtk::manage(new Gtk::DrawingArea());
-    capsule->signal_draw().connect([this, capsule](const Cairo::RefPtr<Cairo::Context>& cr) {
-        const double thickness = dragStartX_ ? 6 : 5;
-        const double length = 40;
-        const double x = (capsule->get_allocated_width() - thickness) / 2;
-        const double y = (capsule->get_allocated_height() - length) / 2;
-        const double r = thickness / 2;
-        cr->begin_new_sub_path();
-        cr->arc(x + r, y + r, r, M_PI, 2 * M_PI);
-        cr->arc(x + r, y + length - r, r, 0, M_PI);
-        cr->close_path();
-        if (dragStartX_) {
-            const auto accent = get_style_context()->get_color(Gtk::STATE_FLAG_LINK);
-            cr->set_source_rgb(accent.get_red(), accent.get_green(), accent.get_blue());
-            cr->fill();
-        } else {
-            cr->set_source_rgba(1, 1, 1, 0.94);
-            cr->fill_preserve();
-            cr->set_source_rgba(0, 0, 0, 0.28);
-            cr->set_line_width(0.5);
-            cr->stroke();
-        }
-        return true;
-    });
-    grip_.add(*capsule);
+    capsule_ = Gtk::manage(new ImageResizeGripCapsule());
+    grip_.add(*capsule_);
     grip_.signal_realize().connect([this] {
         grip_.get_window()->set_cursor(Gdk::Cursor::create(grip_.get_display(), "ew-resize"));
     });
@@ -292,30 +267,105 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
         acceptDroppedImage(data.get_data_as_string());
         context->drag_finish(true, false, time);
     });
-    attachContextMenu(*this,
-                      {{"Source…", [this] { embeds_.editImageSource(*this, block_->id); }},
-                       {"Delete image…", [this] { embeds_.deleteBlock(*this, block_->id); }}});
+    overlay_.add_overlay(bar_);
+    add_events(Gdk::BUTTON_PRESS_MASK);
+    signal_button_press_event().connect(sigc::mem_fun(*this, &ImageBlockWidget::onPress), false);
+    showBarOnHover(*this, bar_, [this] {
+        if (dragStartX_) {
+            return false;  // no bar while resizing
+        }
+        bar_.setActions(actions(), compactImageActionBar(displayWidth(), false));
+        return true;
+    });
+    // The grip shows while the pointer is over the picture or a resize runs.
+    grip_.set_no_show_all(true);
+    signal_enter_notify_event().connect(
+        [this](GdkEventCrossing*) {
+            capsule_->show();
+            capsule_->setSelected(true);
+            grip_.show();
+            return false;
+        },
+        false);
+    signal_leave_notify_event().connect(
+        [this](GdkEventCrossing* event) {
+            if (event->detail != GDK_NOTIFY_INFERIOR && !dragStartX_) {
+                capsule_->setSelected(false);
+                grip_.hide();
+            }
+            return false;
+        },
+        false);
     show_all();
 }
 
-void ImageBlockWidget::openPreview() {
+void ImageBlockWidget::showActionBar() {
+    bar_.setActions(actions(), compactImageActionBar(displayWidth(), false));
+    bar_.show();
+    capsule_->show();
+    capsule_->setSelected(true);
+    grip_.show();
+}
+
+std::vector<ImageAction> ImageBlockWidget::actions() {
     const auto assetId = assetIdFromMediaUri(block_->url);
-    if (!assetId) {
-        return;
+    const auto state = view_->viewState();
+    ImageActionHandlers handlers;
+    handlers.hasDisplaySource =
+        assetId && (state == ImageViewState::shown || state == ImageViewState::broken);
+    handlers.hasSourceUrl = imageSourceUrl(*block_).has_value();
+    if (assetId) {
+        handlers.copy = [this, id = *assetId] { embeds_.copyImage(id); };
     }
-    auto run = [](ImageBlockWidget* self, std::shared_ptr<bool> alive,
+    handlers.view = [this] { openPreview(); };
+    handlers.editSource = [this] { embeds_.editImageSource(*this, block_->id); };
+    handlers.remove = [this] { embeds_.deleteBlock(*this, block_->id); };
+    return imageActions(handlers);
+}
+
+bool ImageBlockWidget::onPress(GdkEventButton* event) {
+    if (event->type != GDK_BUTTON_PRESS) {
+        return false;
+    }
+    if (event->button == 3) {
+        showImageActionMenu(*this, event, actions());
+        return true;
+    }
+    if (event->button == 1 &&
+        taps_.registerTap(std::nullopt, static_cast<std::int64_t>(event->time) * 1000)) {
+        openPreview();
+    }
+    return false;  // the press may still start a drag of the picture
+}
+
+void ImageBlockWidget::openPreview() {
+    if (const auto assetId = assetIdFromMediaUri(block_->url)) {
+        openImageAssetPreview(embeds_, *this, alive_, *assetId);
+    }
+}
+
+void openImageAssetPreview(MediaEmbeds& embeds, Gtk::Widget& owner, std::shared_ptr<bool> alive,
+                           const std::string& assetId) {
+    auto run = [](Gtk::Widget* owner, std::shared_ptr<bool> alive,
                   notes::MediaAssetsRepository* assets, LocalMediaStore store,
                   std::string id) -> Task<void> {
         AssetFile file = co_await readAssetFile(assets, store, id, true);
         if (!*alive || !file.bytes || file.bytes->empty()) {
             co_return;
         }
+        // A large photo takes a while to decode: not on the main loop.
+        co_await onWorker();
+        PixbufPtr picture = decodePreviewPicture(*file.bytes);
+        co_await onMain();
+        if (!*alive) {
+            co_return;
+        }
         showImagePreview(
-            *self,
+            *owner,
             file.asset && file.asset->displayName ? *file.asset->displayName : std::string("Image"),
-            std::move(*file.bytes));
+            std::move(picture));
     };
-    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId),
+    spawn(run(&owner, std::move(alive), embeds.context().assets, embeds.store(), assetId),
           "media image preview");
 }
 
@@ -365,6 +415,8 @@ void ImageBlockWidget::resizeTo(int width) {
 }
 
 bool ImageBlockWidget::onGripPress(GdkEventButton* event) {
+    bar_.hide();
+    capsule_->setActive(true);  // stops the shine
     dragStartX_ = event->x_root;
     dragStartWidth_ = displayWidth();
     grip_.queue_draw();
@@ -385,112 +437,10 @@ bool ImageBlockWidget::onGripRelease(GdkEventButton* event) {
     if (dragStartX_) {
         const int width = dragStartWidth_ + static_cast<int>(event->x_root - *dragStartX_);
         dragStartX_.reset();
-        grip_.queue_draw();
+        capsule_->setActive(false);
         resizeTo(width);
     }
     return true;
-}
-
-// --- image row ---
-
-ImageRowWidget::ImageRowWidget(MediaEmbeds& embeds, BlockPtr block)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), embeds_(embeds), block_(std::move(block)) {
-    get_style_context()->add_class("kv-embed");
-    const int height = block_->displayHeight.value_or(kDefaultRowHeight);
-    const int available = kRowWidth - 8;
-    const int first = available * block_->split / 100;
-    for (std::size_t i = 0; i < block_->imageRowItems.size(); ++i) {
-        auto* cell = Gtk::manage(new Gtk::EventBox());
-        auto* view = Gtk::manage(
-            new MediaImageView(embeds, mediaUriForAsset(block_->imageRowItems[i].assetId),
-                               i == 0 ? first : available - first, height));
-        views_.push_back(view);
-        cell->add(*view);
-        attachContextMenu(
-            *cell,
-            {{"Ungroup", [this] { embeds_.ungroupRow(block_->id); }},
-             {"Delete image…", [this, cell, i] { embeds_.deleteRowItem(*cell, block_->id, i); }}});
-        if (i == 1) {
-            // The divider between the two pictures moves the split.
-            divider_.set_size_request(8, -1);
-            divider_.get_style_context()->add_class("kv-row-divider");
-            divider_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
-                                Gdk::POINTER_MOTION_MASK);
-            divider_.signal_button_press_event().connect([this](GdkEventButton* e) {
-                dragStart_ = e->x_root;
-                dragSplit_ = block_->split;
-                return true;
-            });
-            divider_.signal_motion_notify_event().connect([this](GdkEventMotion* e) {
-                if (dragStart_) {
-                    const int delta = static_cast<int>((e->x_root - *dragStart_) * 100 / kRowWidth);
-                    layoutCells(std::clamp(dragSplit_ + delta, kMinSplit, kMaxSplit),
-                                block_->displayHeight.value_or(kDefaultRowHeight));
-                }
-                return true;
-            });
-            divider_.signal_button_release_event().connect([this](GdkEventButton* e) {
-                if (dragStart_) {
-                    const int delta = static_cast<int>((e->x_root - *dragStart_) * 100 / kRowWidth);
-                    dragStart_.reset();
-                    commitSplit(dragSplit_ + delta);
-                }
-                return true;
-            });
-            cells_.pack_start(divider_, false, false);
-        }
-        cells_.pack_start(*cell, false, false);
-    }
-    pack_start(cells_, false, false);
-    // The bottom edge changes the height.
-    bottom_.set_size_request(kRowWidth, 8);
-    bottom_.get_style_context()->add_class("kv-row-resize");
-    bottom_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
-                       Gdk::POINTER_MOTION_MASK);
-    bottom_.signal_button_press_event().connect([this](GdkEventButton* e) {
-        dragStart_ = e->y_root;
-        dragHeight_ = block_->displayHeight.value_or(kDefaultRowHeight);
-        return true;
-    });
-    bottom_.signal_motion_notify_event().connect([this](GdkEventMotion* e) {
-        if (dragStart_) {
-            layoutCells(block_->split,
-                        std::clamp(dragHeight_ + static_cast<int>(e->y_root - *dragStart_),
-                                   kMinRowHeight, kMaxRowHeight));
-        }
-        return true;
-    });
-    bottom_.signal_button_release_event().connect([this](GdkEventButton* e) {
-        if (dragStart_) {
-            const int height = dragHeight_ + static_cast<int>(e->y_root - *dragStart_);
-            dragStart_.reset();
-            commitHeight(height);
-        }
-        return true;
-    });
-    pack_start(bottom_, false, false);
-    layoutCells(block_->split, height);
-    show_all();
-}
-
-void ImageRowWidget::layoutCells(int split, int height) {
-    const int available = kRowWidth - 8;
-    const int first = available * split / 100;
-    for (std::size_t i = 0; i < views_.size(); ++i) {
-        views_[i]->setDisplaySize(i == 0 ? first : available - first, height);
-    }
-}
-
-void ImageRowWidget::commitSplit(int percent) {
-    if (embeds_.context().editor != nullptr) {
-        commitImageRowSplit(*embeds_.context().editor, block_->id, percent);
-    }
-}
-
-void ImageRowWidget::commitHeight(int height) {
-    if (embeds_.context().editor != nullptr) {
-        commitImageRowHeight(*embeds_.context().editor, block_->id, height);
-    }
 }
 
 }  // namespace kestrova::media

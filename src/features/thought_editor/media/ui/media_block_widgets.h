@@ -17,13 +17,21 @@
 #include <vector>
 
 #include "features/thought_editor/media/audio_playback_controller.h"
+#include "features/thought_editor/media/image_controls.h"
 #include "features/thought_editor/media/image_probe.h"
+#include "features/thought_editor/media/ui/image_action_bar.h"
+#include "features/thought_editor/media/ui/image_resize_grip.h"
+#include "features/thought_editor/media/ui/media_download_status_view.h"
 #include "features/thought_editor/media/ui/media_embeds.h"
 
 namespace kestrova::media {
 
 // What a source strip shows of an address: its host, else the text as stored.
 std::string sourceStripText(const std::string& source);
+
+// The full-window preview of an asset's picture, once its file was read (`owner` may go meanwhile).
+void openImageAssetPreview(MediaEmbeds& embeds, Gtk::Widget& owner, std::shared_ptr<bool> alive,
+                           const std::string& assetId);
 
 // A right-click menu of labelled actions on a widget.
 void attachContextMenu(Gtk::Widget& widget,
@@ -81,8 +89,16 @@ class ImageBlockWidget : public Gtk::EventBox {
     // The picture full-window (a double click).
     void openPreview();
     const Gtk::Button& sourceStrip() const { return source_; }
+    // Copy, View, Source / Add source, Delete: the bar's and the menu's actions.
+    std::vector<ImageAction> actions();
+    ImageActionBar& actionBar() { return bar_; }
+    const Gtk::EventBox& grip() const { return grip_; }
+    ImageResizeGripCapsule& gripCapsule() { return *capsule_; }
+    // Shows the bar with fresh actions, as the pointer entering does.
+    void showActionBar();
 
   private:
+    bool onPress(GdkEventButton* event);
     bool onGripPress(GdkEventButton* event);
     bool onGripMotion(GdkEventMotion* event);
     bool onGripRelease(GdkEventButton* event);
@@ -96,6 +112,9 @@ class ImageBlockWidget : public Gtk::EventBox {
     Gtk::Button source_;  // the web page the picture came from, by its host
     MediaImageView* view_ = nullptr;
     Gtk::EventBox grip_;
+    ImageResizeGripCapsule* capsule_ = nullptr;
+    ImageActionBar bar_;
+    DoubleTapDetector taps_;
     std::optional<double> dragStartX_;
     int dragStartWidth_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -104,16 +123,29 @@ class ImageBlockWidget : public Gtk::EventBox {
 class ImageRowWidget : public Gtk::Box {
   public:
     ImageRowWidget(MediaEmbeds& embeds, thought_editor::BlockPtr block);
+    ~ImageRowWidget() override { *alive_ = false; }
     const thought_editor::BlockPtr& block() const { return block_; }
     // The ends of a drag of the divider or of the bottom edge: commit the new split or height.
     void commitSplit(int percent);
     void commitHeight(int height);
+    // The actions of one cell: Copy, View, Source / Add source, Ungroup, Delete.
+    std::vector<ImageAction> cellActions(std::size_t index);
+    ImageActionBar& actionBar() { return bar_; }
+    std::size_t selectedCell() const { return selectedCell_; }
+    // A primary press on a cell: it becomes the selected one; a second within 300 ms previews.
+    void tapCell(std::size_t index, std::int64_t nowMicros);
+    void showActionBar();
 
   private:
     void layoutCells(int split, int height);
 
     MediaEmbeds& embeds_;
     thought_editor::BlockPtr block_;
+    Gtk::Overlay overlay_;
+    ImageActionBar bar_;
+    DoubleTapDetector taps_;
+    std::size_t selectedCell_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Gtk::Box cells_{Gtk::ORIENTATION_HORIZONTAL, 0};
     Gtk::EventBox divider_;
     Gtk::EventBox bottom_;
@@ -149,25 +181,44 @@ class FileBlockWidget : public Gtk::EventBox {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// The voice note card: "Voice note" with its status line and, at the right, play/pause (a
+// spinner while busy), a retry while the download failed, or the download's ring; a slider, the
+// position and "Transcribe" below. Follows the asset's download and loads again when it arrives.
 class AudioBlockWidget : public Gtk::EventBox {
   public:
     AudioBlockWidget(MediaEmbeds& embeds, thought_editor::BlockPtr block);
     ~AudioBlockWidget() override { *alive_ = false; }
     AudioPlaybackController& controller() { return controller_; }
     Gtk::Button& playButton() { return play_; }
-    const Gtk::Label& timeLabel() const { return time_; }
+    Gtk::Button& retryButton() { return retry_; }
+    const Gtk::Label& statusLabel() const { return status_; }
+    const Gtk::Label& positionLabel() const { return position_; }
+    bool showsProgressRing() const { return ring_.get_visible(); }
 
   private:
     void load();
     void refresh();
+    void followDownload(const MediaDownloadState& state);
 
     MediaEmbeds& embeds_;
     thought_editor::BlockPtr block_;
+    std::optional<std::string> assetId_;
     AudioPlaybackController controller_;
-    Gtk::Box box_{Gtk::ORIENTATION_HORIZONTAL, 8};
+    std::optional<db::MediaAsset> asset_;
+    MediaDownloadState download_;
+    std::shared_ptr<void> downloadSubscription_;
+    Gtk::Box box_{Gtk::ORIENTATION_VERTICAL, 10};
+    Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 10};
+    Gtk::Image badge_;
+    Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL, 2};
+    Gtk::Label title_;
+    Gtk::Label status_;
     Gtk::Button play_;
+    Gtk::Button retry_;
+    MediaDownloadProgressRing ring_{18, 2};
     Gtk::Scale slider_{Gtk::ORIENTATION_HORIZONTAL};
-    Gtk::Label time_;
+    Gtk::Box footer_{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Label position_;
     Gtk::Button transcribe_;
     bool settingSlider_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

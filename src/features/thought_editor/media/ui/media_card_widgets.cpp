@@ -15,6 +15,7 @@
 #include "core/async/worker_pool.h"
 #include "core/log/debug_log.h"
 #include "features/thought_editor/media/attachment_labels.h"
+#include "features/thought_editor/media/audio_status.h"
 #include "features/thought_editor/media/media_nodes.h"
 #include "features/thought_editor/media/media_preview.h"
 #include "features/thought_editor/media/media_types.h"
@@ -183,26 +184,51 @@ void FileBlockWidget::preview() {
 // --- audio block ---
 
 AudioBlockWidget::AudioBlockWidget(MediaEmbeds& embeds, BlockPtr block)
-    : embeds_(embeds), block_(std::move(block)) {
+    : embeds_(embeds), block_(std::move(block)), assetId_(assetIdFromMediaUri(block_->url)) {
     get_style_context()->add_class("kv-card");
     get_style_context()->add_class("kv-embed");
-    box_.set_border_width(8);
-    play_.set_image_from_icon_name("media-playback-start-symbolic", Gtk::ICON_SIZE_BUTTON);
-    play_.set_tooltip_text("Play");
+    get_style_context()->add_class("kv-voice-note");
+    box_.set_border_width(12);
+    badge_.set_from_icon_name("audio-input-microphone-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    title_.set_markup("<b>Voice note</b>");
+    title_.set_xalign(0);
+    status_.set_xalign(0);
+    status_.set_ellipsize(Pango::ELLIPSIZE_END);
+    status_.get_style_context()->add_class("dim-label");
+    texts_.pack_start(title_, false, false);
+    texts_.pack_start(status_, false, false);
+    play_.set_relief(Gtk::RELIEF_NONE);
+    play_.set_tooltip_text("Play voice note");
     play_.set_sensitive(false);
-    play_.signal_clicked().connect([this] { controller_.togglePlayPause(); });
+    play_.set_no_show_all(true);  // one of play, retry and the ring shows at a time
+    play_.signal_clicked().connect(
+        [this] { spawn(controller_.togglePlayback(), "voice note toggle"); });
+    retry_.set_relief(Gtk::RELIEF_NONE);
+    retry_.set_image_from_icon_name("view-refresh-symbolic", Gtk::ICON_SIZE_BUTTON);
+    retry_.set_tooltip_text("Try downloading again");
+    retry_.set_no_show_all(true);
+    retry_.signal_clicked().connect([this] {
+        if (assetId_) {
+            embeds_.context().downloads->retry(*assetId_);
+        }
+    });
+    ring_.set_no_show_all(true);
+    ring_.set_valign(Gtk::ALIGN_CENTER);
+    header_.pack_start(badge_, false, false);
+    header_.pack_start(texts_, true, true);
+    header_.pack_start(ring_, false, false);
+    header_.pack_start(retry_, false, false);
+    header_.pack_start(play_, false, false);
     slider_.set_draw_value(false);
     slider_.set_range(0, 1);
     slider_.set_size_request(220, -1);
     slider_.signal_value_changed().connect([this] {
         if (!settingSlider_) {
-            controller_.seek(static_cast<std::int64_t>(slider_.get_value()));
+            spawn(controller_.seekToMilliseconds(slider_.get_value()), "voice note seek");
         }
     });
-    time_.set_text("0:00");
-    box_.pack_start(play_, false, false);
-    box_.pack_start(slider_, true, true);
-    box_.pack_start(time_, false, false);
+    position_.set_text("0:00");
+    position_.set_xalign(0);
     transcribe_.set_label("Transcribe");
     transcribe_.set_sensitive(false);
     // Transcription of voice notes does not run on this platform yet.
@@ -211,63 +237,98 @@ AudioBlockWidget::AudioBlockWidget(MediaEmbeds& embeds, BlockPtr block)
             embeds_.context().toast("Coming soon to Linux", false);
         }
     });
-    box_.pack_start(transcribe_, false, false);
+    footer_.pack_start(position_, true, true);
+    footer_.pack_end(transcribe_, false, false);
+    box_.pack_start(header_, false, false);
+    box_.pack_start(slider_, false, false);
+    box_.pack_start(footer_, false, false);
     add(box_);
     attachContextMenu(*this,
                       {{"Delete voice note…", [this] { embeds_.deleteBlock(*this, block_->id); }}});
     controller_.setOnChange([this] { refresh(); });
+    if (assetId_) {
+        download_ = embeds_.context().downloads->stateFor(*assetId_);
+        downloadSubscription_ = embeds_.context().downloads->listen(
+            *assetId_, [this, alive = alive_](const MediaDownloadState& state) {
+                if (*alive) {
+                    followDownload(state);
+                }
+            });
+    }
     show_all();
+    refresh();
     load();
 }
 
-void AudioBlockWidget::refresh() {
-    const bool playing = controller_.state() == PlaybackState::playing;
-    play_.set_image_from_icon_name(
-        playing ? "media-playback-pause-symbolic" : "media-playback-start-symbolic",
-        Gtk::ICON_SIZE_BUTTON);
-    play_.set_tooltip_text(playing ? "Pause" : "Play");
-    play_.set_sensitive(controller_.source().has_value() && !controller_.error());
-    transcribe_.set_sensitive(controller_.source().has_value() && !controller_.error());
-    const auto duration = controller_.durationMs();
-    const auto position = std::min(controller_.positionMs(), std::max<std::int64_t>(duration, 0));
-    settingSlider_ = true;
-    slider_.set_range(0, std::max<double>(1, static_cast<double>(duration)));
-    slider_.set_value(static_cast<double>(position));
-    settingSlider_ = false;
-    slider_.set_sensitive(controller_.canSeek());
-    if (controller_.isUnavailable()) {
-        time_.set_text("Audio unavailable");
-    } else if (playing || controller_.state() == PlaybackState::paused ||
-               controller_.state() == PlaybackState::completed) {
-        time_.set_text(formatPlaybackDuration(position) + " / " + formatPlaybackDuration(duration));
-    } else {
-        time_.set_text(formatPlaybackDuration(duration));
+void AudioBlockWidget::followDownload(const MediaDownloadState& state) {
+    const bool wasFetching = download_.stage == MediaDownloadStage::queued ||
+                             download_.stage == MediaDownloadStage::downloading;
+    download_ = state;
+    // The file arrived: the coordinator is idle again after fetching it.
+    if (wasFetching && state.stage == MediaDownloadStage::idle && !controller_.source()) {
+        load();
     }
+    refresh();
+}
+
+void AudioBlockWidget::refresh() {
+    const bool playing = controller_.playerState().playing;
+    play_.set_image_from_icon_name(controller_.isBusy() ? "content-loading-symbolic"
+                                   : playing            ? "media-playback-pause-symbolic"
+                                                        : "media-playback-start-symbolic",
+                                   Gtk::ICON_SIZE_BUTTON);
+    play_.set_tooltip_text(playing ? "Pause voice note" : "Play voice note");
+    play_.set_sensitive(controller_.isReady());
+    const AudioCardControl control = audioCardControl(controller_, download_);
+    play_.set_visible(control == AudioCardControl::play);
+    retry_.set_visible(control == AudioCardControl::retry);
+    ring_.set_visible(control == AudioCardControl::progress);
+    if (control == AudioCardControl::progress) {
+        ring_.setFraction(download_.fraction());
+    }
+    transcribe_.set_sensitive(controller_.source().has_value() && !controller_.error());
+    const AudioSliderValues slider = audioSliderValues(controller_);
+    settingSlider_ = true;
+    slider_.set_range(0, slider.maximum);
+    slider_.set_value(slider.value);
+    settingSlider_ = false;
+    slider_.set_sensitive(slider.enabled);
+    status_.set_text(audioCardStatusLine(controller_, asset_, download_));
+    position_.set_text(formatPlaybackDuration(controller_.positionMs()));
 }
 
 void AudioBlockWidget::load() {
-    const auto assetId = assetIdFromMediaUri(block_->url);
-    if (!assetId) {
-        time_.set_text("Audio unavailable");
+    if (!assetId_) {
+        status_.set_text("Audio unavailable");
         return;
     }
-    auto run = [](AudioBlockWidget* self, std::shared_ptr<bool> alive,
-                  notes::MediaAssetsRepository* assets, LocalMediaStore store,
-                  std::string id) -> Task<void> {
+    auto resolve = [](AudioBlockWidget* self, std::shared_ptr<bool> alive,
+                      notes::MediaAssetsRepository* assets, LocalMediaStore store,
+                      std::string id) -> Task<std::optional<ResolvedAudioPlaybackSource>> {
         AssetFile file = co_await readAssetFile(assets, store, id, false);
         if (!*alive) {
-            co_return;
+            co_return std::nullopt;
         }
+        self->asset_ = file.asset;
         if (!file.path) {
-            self->time_.set_text(
-                mediaAvailabilityNotice(file.asset, {},
-                                        self->embeds_.context().downloads->remainingFileBytes())
-                    .title);
-            co_return;
+            co_return std::nullopt;
         }
-        self->controller_.setSource(file.path->string());
+        co_return ResolvedAudioPlaybackSource{file.path->string(), true};
     };
-    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId),
+    auto run = [](AudioBlockWidget* self, std::shared_ptr<bool> alive, Task<void> loading,
+                  std::shared_ptr<MediaDownloadSource> downloads, std::string id) -> Task<void> {
+        co_await std::move(loading);
+        // Not on this device: ask for it once the load has come back empty.
+        if (*alive && !self->controller_.source() && !self->controller_.error()) {
+            downloads->request(id, false);
+        }
+    };
+    spawn(run(this, alive_,
+              controller_.load([=, this, alive = alive_, assets = embeds_.context().assets,
+                                store = embeds_.store(), id = *assetId_] {
+                  return resolve(this, alive, assets, store, id);
+              }),
+              embeds_.context().downloads, *assetId_),
           "media audio load");
 }
 

@@ -365,8 +365,32 @@ void MediaEmbeds::editImageSource(Gtk::Widget& parent, const std::string& nodeId
     if (!block || block->kind != BlockKind::Image) {
         return;
     }
-    if (auto answer = context_.askImageSource(parent, imageSourceUrl(*block).value_or(""))) {
-        setImageSource(*context_.editor, nodeId, *answer);
+    const auto answer = context_.askImageSource(parent, imageSourceUrl(*block).value_or(""));
+    if (!answer) {
+        return;
+    }
+    const bool removal = answer->find_first_not_of(" \t\r\n") == std::string::npos;
+    if (!removal && !normalizeWebAddress(*answer)) {
+        if (context_.toast) {
+            context_.toast("Enter a valid website URL", true);
+        }
+        return;
+    }
+    setImageSource(*context_.editor, nodeId, removal ? std::string() : *answer);
+}
+
+void MediaEmbeds::editRowItemSource(Gtk::Widget& parent, const std::string& nodeId,
+                                    std::size_t index) {
+    if (context_.editor == nullptr) {
+        return;
+    }
+    const auto block = context_.editor->document().byId(nodeId);
+    if (!block || block->kind != BlockKind::ImageRow || index >= block->imageRowItems.size()) {
+        return;
+    }
+    if (auto answer =
+            context_.askImageSource(parent, block->imageRowItems[index].source.value_or(""))) {
+        setImageRowItemSource(*context_.editor, nodeId, index, *answer);
     }
 }
 

@@ -83,6 +83,7 @@ class MediaEmbeds {
     // The same once the current event (a drop) is over.
     void pairSoon(const std::string& targetId, const std::string& droppedId);
     void editImageSource(Gtk::Widget& parent, const std::string& nodeId);
+    void editRowItemSource(Gtk::Widget& parent, const std::string& nodeId, std::size_t index);
     // Puts a picture on the clipboard: PNG and JPEG as they are, other types as PNG first.
     void copyImage(const std::string& assetId);
 

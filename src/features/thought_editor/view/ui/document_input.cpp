@@ -4,6 +4,7 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 #include <algorithm>
+#include <utility>
 
 #include "features/thought_editor/logic/block_edit_requests.h"
 #include "features/thought_editor/logic/editor_clipboard.h"
@@ -278,31 +279,32 @@ bool DocumentView::on_button_press_event(GdkEventButton* event) {
 
 bool DocumentView::on_button_release_event(GdkEventButton* event) {
     const bool handled = Gtk::TextView::on_button_release_event(event);
-    if (event->button != 1) {
+    if (event->button != 1 || event->type != GDK_BUTTON_RELEASE) {
         return handled;
     }
-    // Links open on Ctrl+click while editing, on a plain click in a read-only view, and never
-    // when the click ended a selection.
-    const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
-    if (!(ctrl || !get_editable()) || get_buffer()->get_has_selection()) {
+    // A click on a link opens it (never when the click ended a selection or a hold); Control or
+    // Meta asks for a new pane.
+    if (std::exchange(suppressLinkClick_, false) || get_buffer()->get_has_selection()) {
         return handled;
     }
-    int bx = 0;
-    int by = 0;
+    int wx = 0;
+    int wy = 0;
     const auto windowType =
         static_cast<Gtk::TextWindowType>(gtk_text_view_get_window_type(gobj(), event->window));
+    int bx = 0;
+    int by = 0;
     window_to_buffer_coords(windowType, static_cast<int>(event->x), static_cast<int>(event->y), bx,
                             by);
-    Gtk::TextIter iter;
-    get_iter_at_location(iter, bx, by);
-    if (auto url = EditorTagTable::linkAt(iter)) {
-        openLink(*url);
+    buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, bx, by, wx, wy);
+    if (auto url = linkAtPoint(wx, wy, 8)) {
+        const bool newPane = (event->state & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;
+        openLink(*url, newPane);
         return true;
     }
     return handled;
 }
 
-void DocumentView::openLink(const std::string& url) {
+void DocumentView::openLink(const std::string& url, bool newPane) {
     auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
     auto launch = [this, window](const std::string& address) {
         if (hooks_.openExternal) {
@@ -324,7 +326,9 @@ void DocumentView::openLink(const std::string& url) {
             launch(url);
             return;
         case LinkOpening::internal:
-            if (hooks_.openInternalLink) {
+            if (newPane && hooks_.openInternalLinkInNewPane) {
+                hooks_.openInternalLinkInNewPane(url);
+            } else if (hooks_.openInternalLink) {
                 hooks_.openInternalLink(url);
             }
             return;

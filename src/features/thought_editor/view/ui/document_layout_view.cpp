@@ -176,40 +176,55 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 namespace kestrova::thought_editor::view {
 
+namespace {
+
+constexpr double kHoverSlop = 8;
+
+}  // namespace
+
+std::optional<std::string> DocumentView::linkAtPoint(double x, double y, double slop) const {
+    auto* self = const_cast<DocumentView*>(this);
+    int bx = 0;
+    int by = 0;
+    self->window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, static_cast<int>(x), static_cast<int>(y),
+                                  bx, by);
+    Gtk::TextIter iter;
+    self->get_iter_at_location(iter, bx, by);
+    Gdk::Rectangle at;
+    self->get_iter_location(iter, at);
+    // Within `slop` of the character only, so empty space beside a line shows nothing.
+    if (bx < at.get_x() - slop || bx > at.get_x() + at.get_width() + slop ||
+        by < at.get_y() - slop || by > at.get_y() + at.get_height() + slop) {
+        return std::nullopt;
+    }
+    const auto position = binding_->positionAt(iter);
+    const auto block = position ? editor_.document().byId(position->nodeId) : nullptr;
+    if (!block || !block->isTextBlock() || position->offset >= block->text.length()) {
+        return std::nullopt;
+    }
+    for (const auto& a : block->text.attributionsAt(position->offset)) {
+        if (a.kind == Attribution::Kind::Link) {
+            return a.value;
+        }
+    }
+    return std::nullopt;
+}
+
 bool DocumentView::linkTooltip(int x, int y, bool keyboard,
                                const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
     if (keyboard) {
         return false;
     }
-    int bx = 0;
-    int by = 0;
-    window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, x, y, bx, by);
-    Gtk::TextIter iter;
-    get_iter_at_location(iter, bx, by);
-    Gdk::Rectangle at;
-    get_iter_location(iter, at);
-    // Within 8 pixels of the character only, so empty space beside a line shows nothing.
-    if (bx < at.get_x() - 8 || bx > at.get_x() + at.get_width() + 8 || by < at.get_y() - 8 ||
-        by > at.get_y() + at.get_height() + 8) {
+    const auto url = linkAtPoint(x, y, kHoverSlop);
+    if (!url) {
         return false;
     }
-    const auto position = binding_->positionAt(iter);
-    const auto block = position ? editor_.document().byId(position->nodeId) : nullptr;
-    if (!block || !block->isTextBlock() || position->offset >= block->text.length()) {
-        return false;
+    std::string label = *url;
+    if (const auto n = citationIndexFromUri(*url); n && hooks_.citationTooltip) {
+        label = hooks_.citationTooltip(*n).value_or(label);
     }
-    for (const auto& a : block->text.attributionsAt(position->offset)) {
-        if (a.kind != Attribution::Kind::Link) {
-            continue;
-        }
-        std::string label = a.value;
-        if (const auto n = citationIndexFromUri(a.value); n && hooks_.citationTooltip) {
-            label = hooks_.citationTooltip(*n).value_or(label);
-        }
-        tooltip->set_text(label);
-        return true;
-    }
-    return false;
+    tooltip->set_text(label);
+    return true;
 }
 
 }  // namespace kestrova::thought_editor::view

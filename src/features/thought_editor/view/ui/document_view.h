@@ -47,6 +47,8 @@ struct DroppedFiles {
 struct DocumentViewHooks {
     // A click on a link of the app's own schemes (notes, citations, media).
     std::function<void(const std::string& url)> openInternalLink;
+    // The same with Control or Meta held: the note opens in a new pane (in place without it).
+    std::function<void(const std::string& url)> openInternalLinkInNewPane;
     // Opens an address outside the app (default: the desktop's handler).
     std::function<void(const std::string& url)> openExternal;
     // The tooltip of a citation "[n]" under the pointer (its source's title); none: the address.
@@ -137,6 +139,15 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     std::optional<DocumentPosition> positionAt(double x, double y) const override;
     std::vector<BlockRect> blockRects() const override;
 
+    // The address of the link on the character under a point of the view (widget coordinates)
+    // when the character's box grown by `slop` on every side holds the point; none elsewhere.
+    std::optional<std::string> linkAtPoint(double x, double y, double slop) const;
+    // Opens a link as a click does: outside the app (web and mail at once, others after asking),
+    // or a note, citation or media link inside it, in a new pane when asked and possible.
+    void openLink(const std::string& url, bool newPane = false);
+    // The next click's release opens no link (a press that became a hold already acted).
+    void suppressNextLinkClick() { suppressLinkClick_ = true; }
+
   protected:
     bool on_key_press_event(GdkEventKey* event) override;
     bool on_button_press_event(GdkEventButton* event) override;
@@ -173,7 +184,6 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     bool pasteDocument(Document document);
     bool handleClipboardKey(GdkEventKey* event);
     void writeClipboard(const ClipboardContent& content);
-    void openLink(const std::string& url);
     void colourCode(const Block& block, const Gtk::TextIter& textStart);
     // Code block chrome: made, updated and removed for the blocks the events name (all blocks
     // when none are given), then placed at each block's corner.
@@ -198,6 +208,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
 
     Editor& editor_;
     DocumentViewHooks hooks_;
+    bool suppressLinkClick_ = false;
     std::unique_ptr<EditorTagTable> tags_;
     std::unique_ptr<EmbedFactory> embeds_;
     std::unique_ptr<BufferBinding> binding_;

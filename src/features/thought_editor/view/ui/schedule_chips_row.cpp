@@ -309,6 +309,10 @@ void ScheduleChipsRow::tap(ScheduleChipKind kind) {
         spawn(toggleCommitmentStatus(*host_.tasks, host_.actions, *note), "toggling a commitment");
         return;
     }
+    if (kind == ScheduleChipKind::reminder) {
+        spawn(editReminder(*note, alive_), "editing a reminder");
+        return;
+    }
     spawn(editDate(kind, *note, alive_), "editing a schedule field");
 }
 

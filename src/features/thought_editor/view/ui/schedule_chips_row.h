@@ -5,6 +5,7 @@
 
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/flowbox.h>
+#include <gtkmm/window.h>
 
 #include <functional>
 #include <memory>
@@ -31,7 +32,16 @@ struct ScheduleChipsHost {
     std::function<Task<std::optional<DateEditAction>>(std::string label, bool hasValue)> askEdit;
     std::function<Task<std::optional<DateTime>>(std::optional<DateTime> current)> pickDateTime;
     std::function<Task<bool>()> confirmRestore;
+    // The reminder editor (time and the note beside it, or removal); a dialog when not given.
+    std::function<Task<std::optional<ReminderEdit>>(std::optional<DateTime> reminderAt,
+                                                    std::string context)>
+        editReminder;
 };
+
+// The reminder editor as a dialog over `parent`: none when dismissed.
+Task<std::optional<ReminderEdit>> editReminderWithDialog(Gtk::Window* parent,
+                                                         std::optional<DateTime> reminderAt,
+                                                         std::string context);
 
 class ScheduleChipsRow : public Gtk::FlowBox {
   public:
@@ -52,6 +62,7 @@ class ScheduleChipsRow : public Gtk::FlowBox {
 
   private:
     Task<void> editDate(ScheduleChipKind kind, db::Thought note, std::shared_ptr<bool> alive);
+    Task<void> editReminder(db::Thought note, std::shared_ptr<bool> alive);
     Gtk::Window* window();
 
     ScheduleChipsHost host_;

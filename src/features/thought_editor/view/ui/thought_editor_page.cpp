@@ -115,6 +115,23 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
         });
     }
     header_.pack_end(actions_, false, false);
+    // An embedded editor can open its note as the routed, full-size editor.
+    if (options_.embedded && options_.openFullScreen) {
+        fullScreen_.set_image_from_icon_name("view-fullscreen-symbolic", Gtk::ICON_SIZE_MENU);
+        fullScreen_.set_relief(Gtk::RELIEF_NONE);
+        fullScreen_.set_tooltip_text("Full screen");
+        fullScreen_.get_accessible()->set_name("Full screen");
+        fullScreen_.set_focus_on_click(false);
+        fullScreen_.signal_clicked().connect([this] {
+            if (actionsMenu_ && actionsMenu_->menuShown()) {
+                actionsMenu_->toggle();
+            }
+            if (state_->activeThoughtId() > 0) {
+                options_.openFullScreen(state_->activeThoughtId());
+            }
+        });
+        header_.pack_end(fullScreen_, false, false);
+    }
 
     if (options_.mediaHost) {
         media_ = options_.mediaHost(*state_);
@@ -148,6 +165,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
         chips.askEdit = options_.askDateEdit;
         chips.pickDateTime = options_.pickDateTime;
         chips.confirmRestore = options_.confirmRestore;
+        chips.editReminder = options_.editReminder;
         chips_ = std::make_unique<ScheduleChipsRow>(std::move(chips));
         chips_->set_margin_start(12);
         chips_->set_margin_end(12);
@@ -187,6 +205,25 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     dragCard_.set_no_show_all(true);
     overlay_.add_overlay(dragCard_);
     overlay_.set_overlay_pass_through(dragCard_, true);
+    linkTooltip_.set_name("editor-link-tooltip");
+    linkTooltip_.get_style_context()->add_class("kv-link-tooltip");
+    auto tooltipCss = Gtk::CssProvider::create();
+    tooltipCss->load_from_data(
+        ".kv-link-tooltip { background-color: alpha(@theme_base_color, 0.96); border-radius: 8px;"
+        " padding: 7px 10px; box-shadow: 0 3px 10px alpha(black, 0.18); }");
+    linkTooltip_.get_style_context()->add_provider(tooltipCss,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    linkTooltip_.set_halign(Gtk::ALIGN_START);
+    linkTooltip_.set_valign(Gtk::ALIGN_START);
+    linkTooltip_.set_xalign(0);
+    linkTooltip_.set_lines(2);
+    linkTooltip_.set_line_wrap(true);
+    linkTooltip_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    linkTooltip_.set_ellipsize(Pango::ELLIPSIZE_END);
+    linkTooltip_.set_max_width_chars(1);  // the size request sets the width
+    linkTooltip_.set_no_show_all(true);
+    overlay_.add_overlay(linkTooltip_);
+    overlay_.set_overlay_pass_through(linkTooltip_, true);
     pack_start(overlay_, true, true);
     scroller_.add(column_);
     scroller_.get_vadjustment()->signal_value_changed().connect([this] { onScrolled(); });
@@ -202,10 +239,13 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     message_.set_vexpand(true);
     pack_start(message_, true, true);
     show_all_children();
-    showMessage("");
-    overlay_.set_visible(false);
+    // Until the note arrives (the document and its chrome follow the first load).
+    showMessage("Loading...");
 
     stateListener_ = state_->addListener([this](EditorStateChange c) { onStateChange(c); });
+    if (options_.watchVault) {
+        vaultWatch_ = options_.watchVault([this] { applyVaultGate(); });
+    }
     state_->setFocusTitleWhenLoaded(options_.focusTitle);
     state_->init();
     showSaveState();
@@ -213,6 +253,9 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
 
 ThoughtEditorPage::~ThoughtEditorPage() {
     *alive_ = false;
+    vaultWatch_.reset();
+    holdTimer_.disconnect();
+    linkTooltipTimer_.disconnect();
     actionsMenu_.reset();
     scrollRest_.disconnect();
     scrollToSpotlight_.disconnect();
@@ -236,6 +279,29 @@ ThoughtEditorPage::~ThoughtEditorPage() {
     state_->dispose();
 }
 
+void ThoughtEditorPage::applyVaultGate() {
+    const auto& row = state_->currentThought();
+    if (!row || state_->loadError()) {
+        return;
+    }
+    bool hidden = false;
+    if (options_.vaultHidden && options_.vaultHidden()) {
+        const auto folders =
+            options_.sensitiveFolders ? options_.sensitiveFolders() : std::set<std::int64_t>{};
+        hidden = row->isSensitive || (row->riverId && folders.contains(*row->riverId));
+    }
+    if (hidden == vaultGated_) {
+        return;
+    }
+    // The lock hides the note: its text leaves the screen until the lock opens again.
+    vaultGated_ = hidden;
+    showMessage(hidden ? "Note not found" : "");
+}
+
+std::string ThoughtEditorPage::statusText() const {
+    return message_.get_visible() ? std::string(message_.get_text()) : std::string();
+}
+
 void ThoughtEditorPage::showMessage(const std::string& text) {
     message_.set_text(text);
     message_.set_visible(!text.empty());
@@ -257,6 +323,7 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
             if (chips_) {
                 chips_->refresh();
             }
+            applyVaultGate();
             break;
         case EditorStateChange::loaded:
             showBreadcrumb();
@@ -273,7 +340,9 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
                     showTitleFromState();
                 }
                 showMessage("");
-                if (options_.focusOnOpen && !focusedOnce_ && view_) {
+                vaultGated_ = false;
+                applyVaultGate();
+                if (options_.focusOnOpen && !focusedOnce_ && view_ && !vaultGated_) {
                     focusedOnce_ = true;
                     view_->grab_focus();
                 }
@@ -305,6 +374,9 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
 
 void ThoughtEditorPage::rebuildView() {
     const bool hadFocus = view_ && view_->has_focus();
+    linkHold_.cancel();
+    holdTimer_.disconnect();
+    hideLinkTooltip();
     slashUpdate_.disconnect();
     wikiPanel_.reset();
     drag_.reset();
@@ -322,7 +394,14 @@ void ThoughtEditorPage::rebuildView() {
         return row && row->isSensitive && options_.vaultHidden && options_.vaultHidden();
     };
     hooks.showMessage = [this](const std::string& message) { showToast(message); };
-    hooks.openInternalLink = [this](const std::string& url) { openInternalLink(url); };
+    hooks.openInternalLink = [this](const std::string& url) {
+        hideLinkTooltip();
+        openInternalLink(url);
+    };
+    hooks.openInternalLinkInNewPane = [this](const std::string& url) {
+        hideLinkTooltip();
+        openInternalLink(url, true);
+    };
     hooks.runHistory = [this](bool redo) {
         spawn(redo ? state_->performRedo() : state_->performUndo(), "editor undo");
     };
@@ -379,6 +458,8 @@ void ThoughtEditorPage::rebuildView() {
         return false;
     });
     view_->set_editable(!state_->isPreviewingRemoteChange());
+    attachLinkHold();
+    attachInsightSourceDrop();
     slashMenu_ = std::make_unique<SlashMenuPopup>(
         overlay_, *view_, [this](const SlashCommand& command) { applySlashCommand(command); });
     WikiLinkPanelHost wikiHost;
@@ -394,6 +475,11 @@ void ThoughtEditorPage::rebuildView() {
     drag_->setPreviewHandler([this](const std::string* text, double x, double y) {
         if (selectionToolbar_ && text != nullptr) {
             selectionToolbar_->hide();  // a drag hides the toolbar
+        }
+        if (text != nullptr) {  // and ends a hold on a link
+            linkHold_.cancel();
+            holdTimer_.disconnect();
+            hideLinkTooltip();
         }
         if (emails_) {
             emails_->setHidden(text != nullptr);
@@ -769,37 +855,6 @@ void ThoughtEditorPage::showToast(const std::string& message) {
     }
 }
 
-void ThoughtEditorPage::navigateToThought(std::int64_t thoughtId) {
-    if (!navigation_.navigate(state_->activeThoughtId(), thoughtId)) {
-        return;
-    }
-    state_->openThought(thoughtId);
-    showNavigationButtons();
-    if (options_.onNavigateToThought) {
-        options_.onNavigateToThought(thoughtId);
-    }
-}
-
-void ThoughtEditorPage::navigateBack() {
-    if (const auto id = navigation_.back(state_->activeThoughtId())) {
-        state_->openThought(*id, true);
-        showNavigationButtons();
-        if (options_.onNavigateToThought) {
-            options_.onNavigateToThought(*id);
-        }
-    }
-}
-
-void ThoughtEditorPage::navigateForward() {
-    if (const auto id = navigation_.forward(state_->activeThoughtId())) {
-        state_->openThought(*id, true);
-        showNavigationButtons();
-        if (options_.onNavigateToThought) {
-            options_.onNavigateToThought(*id);
-        }
-    }
-}
-
 void ThoughtEditorPage::showSaveState() {
     saving_.set_reveal_child(showsSavingIndicator(*state_));
     const UndoRedoAvailability available = state_->undoRedoAvailability();
@@ -810,52 +865,6 @@ void ThoughtEditorPage::showSaveState() {
                                  std::pair{&redo_, available.redoCloud && available.canRedo}}) {
         auto style = button->get_style_context();
         cloud ? style->add_class("kv-cloud-step") : style->remove_class("kv-cloud-step");
-    }
-}
-
-void ThoughtEditorPage::showNavigationButtons() {
-    const bool any = navigation_.canGoBack() || navigation_.canGoForward();
-    back_.set_visible(any);
-    forward_.set_visible(any);
-    back_.set_sensitive(navigation_.canGoBack());
-    forward_.set_sensitive(navigation_.canGoForward());
-}
-
-void ThoughtEditorPage::openInternalLink(const std::string& url) {
-    if (const auto n = citationIndexFromUri(url)) {
-        // Sources of insights arrive with the insights feature; until then no citation resolves.
-        showToast("No source found for [" + std::to_string(*n) + "]");
-        return;
-    }
-    const auto target = internalLinkTarget(url);
-    if (!target || target->empty()) {
-        return;
-    }
-    // An id, a sync id or a title; sensitive notes only while they are shown.
-    auto open = [](ThoughtEditorPage* page, std::shared_ptr<bool> alive,
-                   notes::ThoughtsRepository* thoughts, std::string target, bool includeSensitive,
-                   std::int64_t from) -> Task<void> {
-        std::optional<db::Thought> row;
-        try {
-            auto finding = thoughts->resolveThoughtReference(target, includeSensitive);
-            row = co_await std::move(finding);
-        } catch (const std::exception& e) {
-            g_warning("resolving a note link failed: %s", e.what());
-        }
-        // A link of a note the page no longer shows is not followed.
-        if (!*alive || page->state_->activeThoughtId() != from) {
-            co_return;
-        }
-        if (!row) {
-            page->showToast("No thought found for \"" + target + "\"");
-            co_return;
-        }
-        page->navigateToThought(row->id);
-    };
-    if (thoughts_ != nullptr) {
-        const bool includeSensitive = !(options_.vaultHidden && options_.vaultHidden());
-        spawn(open(this, alive_, thoughts_, *target, includeSensitive, state_->activeThoughtId()),
-              "opening a linked note");
     }
 }
 

@@ -22,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "features/home_screen/widgets/hosted_editor.h"
 #include "features/thought_editor/state/insight_source_import.h"
+#include "features/thought_editor/state/link_hold.h"
 #include "features/thought_editor/state/note_action_flows.h"
 #include "features/thought_editor/state/note_links.h"
 #include "features/thought_editor/state/thought_editor_state.h"
@@ -46,10 +48,16 @@ struct ThoughtEditorPageOptions {
     bool focusTitle = false;
     // True while sensitive notes are hidden: a sensitive note's text never reaches the clipboard.
     std::function<bool()> vaultHidden;
+    // Calls back whenever the sensitive-notes lock opens or closes, for as long as the returned
+    // token lives: a note the lock hides gives way to "Note not found".
+    std::function<std::shared_ptr<void>(std::function<void()>)> watchVault;
     // The app's toast, shown over the page.
     std::function<void(Gtk::Widget&, const std::string&)> toast;
     // The page opened another note in place (a note link, back or forward): the host follows.
     std::function<void(std::int64_t thoughtId)> onNavigateToThought;
+    // Opens a note in a new pane (a link clicked with Control or Meta held); without it such
+    // links open in place.
+    std::function<void(std::int64_t thoughtId)> onOpenThought;
     // The widgets and pickers of media blocks, made once per page over its editor state; without
     // it media blocks show as cards and the picture and file commands are not offered.
     struct MediaHost {
@@ -72,6 +80,8 @@ struct ThoughtEditorPageOptions {
     // Shown inside a pane or panel (not a route of its own): marking the note sensitive while
     // sensitive notes are hidden leaves a routed editor only.
     bool embedded = false;
+    // An embedded editor's "Full screen": the note in the routed editor; no button without it.
+    std::function<void(std::int64_t thoughtId)> openFullScreen;
     // Closes a routed editor (after a delete); nothing when not given.
     std::function<void()> leaveEditor;
     // A toast with an action (Undo) over the page, and the app's toast that outlives the page
@@ -90,6 +100,8 @@ struct ThoughtEditorPageOptions {
     std::function<Task<std::optional<DateEditAction>>(std::string, bool)> askDateEdit;
     std::function<Task<std::optional<DateTime>>(std::optional<DateTime>)> pickDateTime;
     std::function<Task<bool>()> confirmRestore;
+    std::function<Task<std::optional<ReminderEdit>>(std::optional<DateTime>, std::string)>
+        editReminder;
     // The insight store's calls behind dropping a source onto its insight.
     InsightSourcePorts insightSources;
     // The copy button after an e-mail address (a managed widget); a plain one when not given.
@@ -98,7 +110,7 @@ struct ThoughtEditorPageOptions {
     std::function<Task<bool>(DeleteDialogText)> confirmDelete;
 };
 
-class ThoughtEditorPage : public Gtk::Box {
+class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
   public:
     // A user scroll counts as come to rest after this long without movement.
     static constexpr int kScrollRestMs = 150;
@@ -130,12 +142,23 @@ class ThoughtEditorPage : public Gtk::Box {
     // A source note dropped at `y` (document view coordinates) on its insight: its blocks go
     // before or after the block there, ending with the linked citation.
     void importInsightSource(const db::Thought& source, double y);
+    // A dragged source hovering the document (its drag payload): whether it is taken; the
+    // document shows its drop outline while it is.
+    bool hoverInsightSource(const std::string& payload);
+    void endInsightSourceHover();
+    bool insightDropOutlined() const { return insightOutline_; }
+    // The drop of a dragged source at `y` (document view coordinates): the source is read and
+    // imported when it is this insight's.
+    void dropInsightSource(const std::string& payload, double y);
     const NoteNavigationStacks& navigation() const { return navigation_; }
     Gtk::Button& backButton() { return back_; }
     Gtk::Button& forwardButton() { return forward_; }
     Gtk::Button& undoButton() { return undo_; }
     Gtk::Button& redoButton() { return redo_; }
     Gtk::Button& actionsButton() { return actions_; }
+    Gtk::Button& fullScreenButton() { return fullScreen_; }
+    // The status text shown instead of the note ("Loading...", "Note not found", an error), or "".
+    std::string statusText() const;
     NoteActionsMenu& actionsMenu() { return *actionsMenu_; }
     // Runs one action of the menu on the note as the menu read it.
     void runNoteAction(NoteAction action, const db::Thought& note);
@@ -145,12 +168,25 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Button& exportButton() { return export_; }
     // The floating "Saving" badge (revealed while the indicator shows).
     Gtk::Revealer& savingBadge() { return saving_; }
+    // A pane hosting the page hears of every note it opens in place (its tab follows).
+    void setNavigationListener(std::function<void(std::int64_t)> listener) override {
+        navigationListener_ = std::move(listener);
+    }
     // Opens another note in this page, remembered on the back stack.
     void navigateToThought(std::int64_t thoughtId);
     void navigateBack();
     void navigateForward();
-    // A note link, citation or other address of the app's own schemes.
-    void openInternalLink(const std::string& url);
+    // A note link, citation or other address of the app's own schemes; `newPane` opens the note
+    // through `onOpenThought` when the host gives it.
+    void openInternalLink(const std::string& url, bool newPane = false);
+    // A finger or pen pressed, moved or lifted at a point of the document view (widget
+    // coordinates): holding a link 500 ms shows its address (a citation: its source) for 2 s;
+    // lifting over the held citation opens its source. A mouse only ends a hold.
+    void linkPointerPressed(double x, double y, bool isMouse);
+    void linkPointerMoved(double x, double y);
+    void linkPointerReleased(double x, double y);
+    // The link tooltip's text while it shows (hover tooltips are the view's own).
+    std::optional<std::string> linkTooltipText() const;
     // Looks for a "/" trigger at the caret and shows or hides the slash menu (after each key and
     // document change; tests call it directly).
     void updateSlashMenu();
@@ -200,6 +236,13 @@ class ThoughtEditorPage : public Gtk::Box {
     void showBreadcrumb();
     void showTitleLinks();
     void askForLink(std::function<void(std::string)> answer);
+    void attachLinkHold();
+    void announceNavigation(std::int64_t thoughtId);
+    void applyVaultGate();
+    void attachInsightSourceDrop();
+    void holdFired();
+    void showLinkTooltip(double x, double y, const std::string& label);
+    void hideLinkTooltip();
 
     ThoughtEditorPageOptions options_;
     notes::ThoughtsRepository* thoughts_ = nullptr;
@@ -215,6 +258,7 @@ class ThoughtEditorPage : public Gtk::Box {
     Gtk::Button undo_;
     Gtk::Button redo_;
     Gtk::Button actions_;
+    Gtk::Button fullScreen_;
     Gtk::Button leave_;
     Gtk::EventBox crumbBox_;
     Gtk::Label crumb_;
@@ -242,8 +286,20 @@ class ThoughtEditorPage : public Gtk::Box {
     std::unique_ptr<ScheduleChipsRow> chips_;
     sigc::connection emailRefresh_;
     Gtk::Label dragCard_;  // the dragged content's preview, over the page
+    LinkHold linkHold_;
+    bool insightOutline_ = false;
+    // The payload of the source hovering now (asked for once per drag), and a drop under way.
+    std::optional<std::string> hoveringSource_;
+    bool droppingSource_ = false;
+    double sourceDropY_ = 0;
+    sigc::connection holdTimer_;
+    sigc::connection linkTooltipTimer_;
+    Gtk::Label linkTooltip_;  // the long-press tooltip, over the page
     sigc::connection scrollToSpotlight_;
     std::function<void()> onShown_;
+    std::function<void(std::int64_t)> navigationListener_;
+    std::shared_ptr<void> vaultWatch_;
+    bool vaultGated_ = false;
     sigc::connection slashUpdate_;
     int stateListener_ = 0;
     bool settingTitle_ = false;

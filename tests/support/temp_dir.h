@@ -12,7 +12,7 @@ namespace kestrova::testing {
 class TempDir {
   public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrova-llama-XXXXXX");
+        std::string pattern = (std::filesystem::temp_directory_path() / "kestrova-test-XXXXXX");
         if (mkdtemp(pattern.data()) == nullptr) {
             ADD_FAILURE() << "mkdtemp failed";
         }

@@ -1,0 +1,27 @@
+// The AI pieces of the app container: the runtimes' cloud model table, the assistant's stores
+// over the app's vault, device id and preferences, the model folders chore of the root, and the
+// palette's AI commands (the local AI setup wizard, skills and memory).
+#pragma once
+
+#include <gtkmm/widget.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "core/state/provider_container.h"
+#include "features/search/sheets/logic/app_commands.h"
+
+namespace kestrova::app {
+
+// `assets` is the bundle's assets folder (the built-in skills); empty: the default.
+std::vector<ProviderOverride> aiContainerOverrides(const std::filesystem::path& assets);
+
+// Finds the application-support folder that holds "llama_models" and "embeddings"; the
+// platform's per-folder storage hook does nothing on Linux. Throws when there is none.
+void prepareModelFolders();
+
+// Fills the palette's AI ports; `anchor` is the widget the dialogs open over.
+void addAiCommands(search::AppCommandPorts& ports, ProviderContainer& container,
+                   Gtk::Widget& anchor);
+
+}  // namespace kestrova::app

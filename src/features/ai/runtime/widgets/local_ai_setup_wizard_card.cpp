@@ -1,0 +1,299 @@
+#include "features/ai/runtime/widgets/model_status_widgets.h"
+
+namespace kestrova::ai {
+namespace {
+
+constexpr const char* kCloudModelName = "GPT-6 Sarvo";
+
+Gtk::Label* boldLabel(const std::string& text) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_markup("<b>" + Glib::Markup::escape_text(text) + "</b>");
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    return label;
+}
+
+Gtk::Label* textLabel(const std::string& text) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    label->set_max_width_chars(52);
+    return label;
+}
+
+// A body row: a symbolic icon and its text.
+Gtk::Box* iconRow(const std::string& icon, const std::string& text) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+    image->set_valign(Gtk::ALIGN_START);
+    row->pack_start(*image, Gtk::PACK_SHRINK);
+    row->pack_start(*textLabel(text), Gtk::PACK_EXPAND_WIDGET);
+    return row;
+}
+
+// A pressable card naming one way AI runs, with its tag.
+Gtk::Button* modeCard(const std::string& icon, const std::string& title, const std::string& body,
+                      const std::string& tag, const std::function<void()>& action) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    top->pack_start(*image, Gtk::PACK_SHRINK);
+    top->pack_start(*boldLabel(title), Gtk::PACK_EXPAND_WIDGET);
+    auto* pill = Gtk::make_managed<Gtk::Label>(tag);
+    pill->get_style_context()->add_class("dim-label");
+    top->pack_end(*pill, Gtk::PACK_SHRINK);
+    box->pack_start(*top, Gtk::PACK_SHRINK);
+    box->pack_start(*textLabel(body), Gtk::PACK_SHRINK);
+    box->set_border_width(6);
+    button->add(*box);
+    button->signal_clicked().connect([action] {
+        if (action) {
+            action();
+        }
+    });
+    return button;
+}
+
+std::string stepDots(int current) {
+    std::string text;
+    for (int i = 1; i <= 3; ++i) {
+        text += i == current ? "━ " : (i < current ? "● " : "○ ");
+    }
+    return text;
+}
+
+}  // namespace
+
+LocalAiSetupWizardCard::LocalAiSetupWizardCard(Actions actions)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 14), actions_(std::move(actions)) {
+    set_name("local-ai-setup-wizard");
+    set_border_width(20);
+    set_size_request(460, -1);
+}
+
+Gtk::Button* LocalAiSetupWizardCard::addButton(const std::string& label,
+                                               const std::function<void()>& action, bool filled) {
+    auto* button = Gtk::make_managed<Gtk::Button>(label);
+    if (filled) {
+        button->get_style_context()->add_class("suggested-action");
+    }
+    button->signal_clicked().connect([action] {
+        if (action) {
+            action();
+        }
+    });
+    pack_start(*button, Gtk::PACK_SHRINK);
+    return button;
+}
+
+void LocalAiSetupWizardCard::show(const SetupWizardScreen& screen) {
+    for (auto* child : get_children()) {
+        remove(*child);
+        delete child;
+    }
+    if (screen.pausedNotice) {
+        auto* notice = textLabel(*screen.pausedNotice);
+        notice->get_style_context()->add_class("warning");
+        pack_start(*notice, Gtk::PACK_SHRINK);
+    }
+    pack_start(*boldLabel(screen.title), Gtk::PACK_SHRINK);
+    if (screen.stepDot) {
+        auto* dots = Gtk::make_managed<Gtk::Label>(stepDots(*screen.stepDot));
+        dots->set_xalign(0);
+        pack_start(*dots, Gtk::PACK_SHRINK);
+    }
+    switch (screen.view) {
+        case SetupView::cloudOnly:
+            pack_start(*modeCard("weather-clear-night-symbolic", kCloudModelName,
+                                 "Nothing to download, ready right now. Your chat is sent to "
+                                 "OpenAI to be answered.",
+                                 "Ready", actions_.chooseCloud),
+                       Gtk::PACK_SHRINK);
+            pack_start(*textLabel("On-device AI is not available in this build."),
+                       Gtk::PACK_SHRINK);
+            break;
+        case SetupView::unavailable:
+            pack_start(*textLabel(screen.errorText.value_or(
+                           "This device does not currently support the on-device chat runtime.")),
+                       Gtk::PACK_SHRINK);
+            break;
+        case SetupView::checking: {
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+            auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+            spinner->start();
+            row->pack_start(*spinner, Gtk::PACK_SHRINK);
+            row->pack_start(*textLabel("Looking at what this device already has installed."),
+                            Gtk::PACK_EXPAND_WIDGET);
+            pack_start(*row, Gtk::PACK_SHRINK);
+            break;
+        }
+        case SetupView::localIntro:
+        case SetupView::twoWayIntro:
+            addIntro(screen);
+            break;
+        case SetupView::model:
+            addModelView(screen);
+            break;
+        case SetupView::download:
+            addDownloadView(screen);
+            break;
+        case SetupView::ready:
+            addReadyView(screen);
+            break;
+    }
+    show_all();
+}
+
+void LocalAiSetupWizardCard::addIntro(const SetupWizardScreen& screen) {
+    const auto model = chatModelForId(screen.shownModelId);
+    const std::string& name = model.displayName;
+    const std::string size = formatModelBytes(model.fileSizeBytes);
+    if (screen.view == SetupView::twoWayIntro) {
+        pack_start(*modeCard("changes-prevent-symbolic", "On this device",
+                             name + " runs privately and offline. One " + size +
+                                 " download to start, and your chats are never sent anywhere to "
+                                 "be answered.",
+                             "Private", actions_.chooseLocal),
+                   Gtk::PACK_SHRINK);
+        pack_start(*modeCard("weather-clear-night-symbolic", kCloudModelName,
+                             "Nothing to download. Your chat is sent to OpenAI to be answered, so "
+                             "it needs a connection.",
+                             "Cloud", actions_.chooseCloud),
+                   Gtk::PACK_SHRINK);
+        return;
+    }
+    pack_start(*iconRow("changes-prevent-symbolic",
+                        name + " runs on this device. Your notes are never sent anywhere to be "
+                               "answered."),
+               Gtk::PACK_SHRINK);
+    pack_start(*iconRow("folder-download-symbolic",
+                        "One " + size +
+                            " download to start, best made on Wi-Fi. Then chat works "
+                            "offline."),
+               Gtk::PACK_SHRINK);
+    pack_start(*iconRow("media-playback-start-symbolic",
+                        "You can keep using Kestrova while it downloads."),
+               Gtk::PACK_SHRINK);
+    addButton("Choose local AI", actions_.chooseLocal, true);
+}
+
+void LocalAiSetupWizardCard::addModelView(const SetupWizardScreen& screen) {
+    pack_start(*textLabel("More capable options can answer better and need more room. We have "
+                          "sized these downloads against this device."),
+               Gtk::PACK_SHRINK);
+    // One group, plus a hidden member so that no card is marked when none is selected.
+    noSelection_.set_active(true);
+    Gtk::RadioButton::Group group = noSelection_.get_group();
+    for (const auto& card : screen.cards) {
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+        auto* button = Gtk::make_managed<Gtk::RadioButton>(group);
+        auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+        body->pack_start(*boldLabel(card.name + "  ·  " + card.tag), Gtk::PACK_SHRINK);
+        if (card.poweredBy) {
+            body->pack_start(*textLabel(*card.poweredBy), Gtk::PACK_SHRINK);
+        }
+        body->pack_start(*textLabel(card.detail), Gtk::PACK_SHRINK);
+        body->pack_start(*textLabel(card.inputs), Gtk::PACK_SHRINK);
+        button->add(*body);
+        if (card.selected) {
+            button->set_active(true);
+        }
+        button->set_sensitive(card.selectable);
+        const std::string id = card.modelId;
+        button->signal_clicked().connect([this, id] {
+            if (actions_.chooseModel) {
+                actions_.chooseModel(id);
+            }
+        });
+        row->pack_start(*button, Gtk::PACK_EXPAND_WIDGET);
+        if (card.installed && actions_.deleteModel) {
+            auto* bin = Gtk::make_managed<Gtk::Button>();
+            bin->set_image_from_icon_name("user-trash-symbolic");
+            bin->set_relief(Gtk::RELIEF_NONE);
+            bin->set_tooltip_text("Delete " + card.name);
+            bin->set_valign(Gtk::ALIGN_START);
+            bin->signal_clicked().connect([this, id] { actions_.deleteModel(id); });
+            row->pack_end(*bin, Gtk::PACK_SHRINK);
+        }
+        pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    if (screen.errorText) {
+        auto* error = textLabel(*screen.errorText);
+        error->get_style_context()->add_class("error");
+        pack_start(*error, Gtk::PACK_SHRINK);
+    }
+    if (screen.networkNote) {
+        pack_start(*textLabel(*screen.networkNote), Gtk::PACK_SHRINK);
+    }
+    addButton(screen.buttonLabel, actions_.download, true)->set_sensitive(screen.buttonEnabled);
+    addButton("Back", actions_.back, false)->set_relief(Gtk::RELIEF_NONE);
+}
+
+void LocalAiSetupWizardCard::addDownloadView(const SetupWizardScreen& screen) {
+    auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    top->pack_start(*textLabel(screen.progressText), Gtk::PACK_EXPAND_WIDGET);
+    if (screen.percentText) {
+        auto* percent = boldLabel(*screen.percentText);
+        percent->get_style_context()->add_class("numeric");
+        top->pack_end(*percent, Gtk::PACK_SHRINK);
+    }
+    pack_start(*top, Gtk::PACK_SHRINK);
+    auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
+    if (screen.fraction) {
+        bar->set_fraction(*screen.fraction);
+    } else {
+        bar->pulse();  // verifying: no value
+    }
+    pack_start(*bar, Gtk::PACK_SHRINK);
+    const char* icons[] = {"object-select-symbolic", "user-available-symbolic"};
+    for (std::size_t i = 0; i < screen.notes.size(); ++i) {
+        pack_start(*iconRow(icons[std::min<std::size_t>(i, 1)], screen.notes[i]), Gtk::PACK_SHRINK);
+    }
+    for (const auto& choice : screen.chatChoices) {
+        const std::string id = choice.modelId;
+        addButton(
+            choice.label,
+            [this, id] {
+                if (actions_.chooseModel) {
+                    actions_.chooseModel(id);
+                }
+            },
+            choice.filled);
+    }
+    if (screen.offerCloudChat && actions_.chooseCloud) {
+        auto* cloud =
+            addButton(std::string("Chat with ") + kCloudModelName, actions_.chooseCloud, false);
+        cloud->set_image_from_icon_name("weather-overcast-symbolic");
+        cloud->set_always_show_image(true);
+    }
+    if (screen.offerAllModels && actions_.openChatSettings) {
+        addButton("See all AI models", actions_.openChatSettings, false)
+            ->set_relief(Gtk::RELIEF_NONE);
+    }
+}
+
+void LocalAiSetupWizardCard::addReadyView(const SetupWizardScreen& screen) {
+    for (const auto& note : screen.notes) {
+        pack_start(*textLabel(note), Gtk::PACK_SHRINK);
+    }
+    for (const auto& choice : screen.chatChoices) {
+        const std::string id = choice.modelId;
+        addButton(
+            choice.label,
+            [this, id] {
+                if (actions_.chooseModel) {
+                    actions_.chooseModel(id);
+                }
+            },
+            choice.filled);
+    }
+    if (screen.offerChatSettings && actions_.openChatSettings) {
+        addButton("Open chat settings", actions_.openChatSettings, false)
+            ->set_relief(Gtk::RELIEF_NONE);
+    }
+}
+
+}  // namespace kestrova::ai

@@ -1,0 +1,202 @@
+// The face of one tab in a pane's strip: the note's glyph, its title with the sensitive dot, and
+// the close button; and the face the pointer carries while the tab is dragged.
+#include <glibmm/main.h>
+#include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+
+#include <cmath>
+#include <functional>
+
+#include "design/chrome/pointer_modality.h"
+#include "design/widgets/marks.h"
+#include "features/home_screen/logic/shortcut_label.h"
+#include "features/home_screen/widgets/editor_tab_strip.h"
+#include "features/home_screen/widgets/editor_workspace_view.h"
+#include "features/home_screen/widgets/thought_glyph_icon.h"
+
+namespace kestrova::home {
+
+namespace {
+
+constexpr double kGlyphSize = 15;
+constexpr double kFaceShadow = 6;
+constexpr double kDraggedPlaceOpacity = 0.35;
+
+void runLater(const std::function<void(std::int64_t)>& callback, std::int64_t tabId) {
+    // After the click: the callback rebuilds the strip that owns the button.
+    Glib::signal_idle().connect_once([callback, tabId] {
+        if (callback)
+            callback(tabId);
+    });
+}
+
+}  // namespace
+
+std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool active) {
+    const std::int64_t tabId = tab.id;
+    auto owned = std::make_unique<Gtk::EventBox>();
+    Gtk::EventBox* hover = owned.get();
+    hover->set_name("editor-tab");
+    hover->add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+    auto style = hover->get_style_context();
+    style->add_class("editor-tab");
+    if (active)
+        style->add_class(focused_ && severalPanes_ ? "active-tab-focused" : "active-tab");
+
+    std::optional<notes::ThoughtLabel> label =
+        callbacks_.thoughtLabelOf ? callbacks_.thoughtLabelOf(tab.thoughtId) : std::nullopt;
+    std::string title;
+    if (label) {
+        title = label->title;
+    } else if (callbacks_.labelOf) {
+        title = callbacks_.labelOf(tab.thoughtId).value_or("");
+    }
+
+    auto* select = Gtk::make_managed<Gtk::Button>();
+    select->set_name("editor-tab-select");
+    select->set_relief(Gtk::RELIEF_NONE);
+    select->set_tooltip_text(title);
+    // Read out as a button named by the note, selected while it is the active tab.
+    select->get_accessible()->set_name(title);
+    if (active) {
+        select->get_accessible()->set_description("Selected");
+    }
+    auto* face = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    auto* glyph = Gtk::make_managed<ThoughtGlyphIcon>(kGlyphSize);
+    glyph->set_name("editor-tab-glyph");
+    if (label)
+        glyph->setTraits(label->traits);
+    glyph->set_opacity(active ? 1.0 : 0.75);
+    glyph->set_margin_end(8);
+    face->pack_start(*glyph, Gtk::PACK_SHRINK);
+    auto* text = Gtk::make_managed<Gtk::Label>(title);
+    text->set_name("editor-tab-title");
+    text->set_ellipsize(Pango::ELLIPSIZE_END);
+    text->set_xalign(0);
+    text->get_style_context()->add_class(active ? "tab-title-emphasised" : "tab-title");
+    face->pack_start(*text, Gtk::PACK_SHRINK);
+    if (label && callbacks_.sensitiveMark && callbacks_.sensitiveMark(*label)) {
+        auto* dot = Gtk::make_managed<design::SensitiveDot>(
+            std::nullopt, 16.0, std::string(design::kSensitiveDotLabel));
+        dot->set_name("editor-tab-sensitive-dot");
+        dot->set_margin_start(static_cast<int>(design::kSensitiveDotInset));
+        dot->set_valign(Gtk::ALIGN_CENTER);
+        face->pack_start(*dot, Gtk::PACK_SHRINK);
+    }
+    select->add(*face);
+    select->signal_clicked().connect([this, tabId] {
+        if (callbacks_.select)
+            callbacks_.select(tabId);
+    });
+    select->signal_button_press_event().connect(
+        [this, tabId, select, hover](GdkEventButton* event) {
+            // Where the tab was grabbed: the dragged face keeps that point under the pointer.
+            int x = 0;
+            int y = 0;
+            select->translate_coordinates(*hover, static_cast<int>(event->x),
+                                          static_cast<int>(event->y), x, y);
+            grabX_ = x;
+            grabY_ = y;
+            if (event->button != 2)
+                return false;
+            // A middle click closes without selecting.
+            runLater(callbacks_.close, tabId);
+            return true;
+        },
+        false);
+    select->drag_source_set({Gtk::TargetEntry(kEditorTabTarget, Gtk::TARGET_SAME_APP)},
+                            Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
+    const std::int64_t paneId = paneId_;
+    select->signal_drag_begin().connect(
+        [this, paneId, tabId, hover](const Glib::RefPtr<Gdk::DragContext>& context) {
+            if (drag_)
+                drag_->paneAndTab = std::make_pair(paneId, tabId);
+            if (auto face = dragFace(tabId, grabX_, grabY_))
+                gtk_drag_set_icon_surface(context->gobj(), face->cobj());
+            // The tab's place stays, faint, while the pointer carries its face.
+            hover->set_opacity(kDraggedPlaceOpacity);
+        });
+    select->signal_drag_end().connect([drag = drag_, hover](const Glib::RefPtr<Gdk::DragContext>&) {
+        if (drag)
+            drag->paneAndTab.reset();
+        hover->set_opacity(1.0);
+    });
+    select->signal_drag_data_get().connect([paneId, tabId](const Glib::RefPtr<Gdk::DragContext>&,
+                                                           Gtk::SelectionData& data, guint, guint) {
+        data.set(kEditorTabTarget, std::to_string(paneId) + "," + std::to_string(tabId));
+    });
+
+    auto* close = Gtk::make_managed<Gtk::Button>();
+    close->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
+    close->set_relief(Gtk::RELIEF_NONE);
+    close->set_name("editor-tab-close");
+    close->get_accessible()->set_name("Close tab");
+    close->set_tooltip_text(active && focused_ ? "Close tab (" + shortcutLabel({"w", true}) + ")"
+                                               : "Close tab");
+    close->signal_clicked().connect([this, tabId] { runLater(callbacks_.close, tabId); });
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    box->pack_start(*select, Gtk::PACK_EXPAND_WIDGET);
+    box->pack_start(*close, Gtk::PACK_SHRINK);
+    hover->add(*box);
+    const bool touch = design::PointerModality::instance().isTouch();
+    hover->set_size_request(static_cast<int>(tabWidth_), tabHeight());
+    close->set_size_request(touch ? 36 : 22, touch ? 36 : 22);
+    hover->show_all();
+    // The close button stands on the active tab, and on another while the mouse is over it (a
+    // finger has no hover: there only the active tab has one).
+    close->set_visible(active);
+    if (!active && !touch) {
+        hover->signal_enter_notify_event().connect([close](GdkEventCrossing*) {
+            close->show();
+            return false;
+        });
+        hover->signal_leave_notify_event().connect([close](GdkEventCrossing* e) {
+            if (e->detail != GDK_NOTIFY_INFERIOR)
+                close->hide();
+            return false;
+        });
+    }
+    return owned;
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> EditorTabStrip::dragFace(std::int64_t tabId, double grabX,
+                                                            double grabY) const {
+    Gtk::Widget* tab = tabWidget(tabId);
+    if (tab == nullptr || tab->get_allocated_width() <= 1)
+        return {};
+    const int w = tab->get_allocated_width();
+    const int h = tab->get_allocated_height();
+    const int pad = static_cast<int>(kFaceShadow);
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w + 2 * pad, h + 2 * pad);
+    auto cr = Cairo::Context::create(surface);
+    Gdk::RGBA background;
+    if (!tab->get_style_context()->lookup_color("theme_base_color", background))
+        background.set_rgba(1, 1, 1, 1);
+    const auto rounded = [&](double x, double y, double rw, double rh, double r) {
+        cr->begin_new_sub_path();
+        cr->arc(x + rw - r, y + r, r, -M_PI / 2, 0);
+        cr->arc(x + rw - r, y + rh - r, r, 0, M_PI / 2);
+        cr->arc(x + r, y + rh - r, r, M_PI / 2, M_PI);
+        cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+        cr->close_path();
+    };
+    // A soft shadow under the lifted face, then the face itself.
+    for (int i = pad; i > 0; --i) {
+        rounded(pad - i, pad - i + 2, w + 2 * i, h + 2 * i, 8 + i);
+        cr->set_source_rgba(0, 0, 0, 0.025);
+        cr->fill();
+    }
+    rounded(pad, pad, w, h, 8);
+    cr->set_source_rgba(background.get_red(), background.get_green(), background.get_blue(), 1);
+    cr->fill();
+    cr->save();
+    cr->translate(pad, pad);
+    gtk_widget_draw(const_cast<GtkWidget*>(tab->gobj()), cr->cobj());
+    cr->restore();
+    surface->flush();
+    cairo_surface_set_device_offset(surface->cobj(), -(grabX + pad), -(grabY + pad));
+    return surface;
+}
+
+}  // namespace kestrova::home

@@ -1,0 +1,62 @@
+#include "features/home_screen/widgets/thought_glyph_icon.h"
+
+#include "design/widgets/theme_runtime.h"
+#include "features/home_screen/logic/note_row_content.h"
+#include "features/home_screen/logic/thought_visual.h"
+#include "features/home_screen/widgets/note_row_glyphs.h"
+
+namespace kestrova::home {
+
+namespace {
+
+// A task's box keeps its own yellow, never the project colour.
+constexpr design::Argb kTaskBoxColor = 0xFFF2CC60;
+
+}  // namespace
+
+void paintThoughtGlyphIcon(const Cairo::RefPtr<Cairo::Context>& cr,
+                           const notes::ThoughtTraits& traits, double x, double y, double size) {
+    const design::AppThemeData& t = design::ThemeRuntime::instance().drawn();
+    if (traits.isTask) {
+        paintCheckbox(cr, x, y, size, traits.isDoneTask, kTaskBoxColor,
+                      design::withOpacity(t.scheme.onSurface, 0.6),
+                      mostReadableOf(design::alphaBlend(design::withOpacity(kTaskBoxColor, 0.28),
+                                                        t.scheme.surface),
+                                     {t.scheme.onPrimary, t.scheme.onSurface, t.scheme.surface,
+                                      0xFFF7FAFF, 0xFF0F141C}));
+        return;
+    }
+    const auto visual = notes::ThoughtVisual::resolve(t, traits, true, std::nullopt);
+    if (!visual.icon) {
+        paintNoteIcon(cr, x, y, size, 1, design::withOpacity(t.scheme.onSurface, 0.35));
+        return;
+    }
+    const design::Argb color = visual.iconColor.value_or(t.scheme.primary);
+    if (*visual.icon == notes::ThoughtGlyph::descriptionOutlined) {
+        paintNoteIcon(cr, x, y, size, visual.lineCount.value_or(1), color);
+    } else {
+        paintThoughtGlyph(cr, *visual.icon, x, y, size, color);
+    }
+}
+
+ThoughtGlyphIcon::ThoughtGlyphIcon(double size) : size_(size) {
+    set_size_request(static_cast<int>(size), static_cast<int>(size));
+    set_valign(Gtk::ALIGN_CENTER);
+}
+
+void ThoughtGlyphIcon::setTraits(std::optional<notes::ThoughtTraits> traits) {
+    if (traits == traits_)
+        return;
+    traits_ = std::move(traits);
+    queue_draw();
+}
+
+bool ThoughtGlyphIcon::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (traits_) {
+        const double y = (get_allocated_height() - size_) / 2;
+        paintThoughtGlyphIcon(cr, *traits_, 0, y, size_);
+    }
+    return true;
+}
+
+}  // namespace kestrova::home

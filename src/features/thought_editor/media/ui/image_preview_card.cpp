@@ -1,0 +1,245 @@
+#include "features/thought_editor/media/ui/image_preview_card.h"
+
+#include <gdkmm/general.h>
+#include <gtkmm/button.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "features/thought_editor/media/ui/attachment_preview.h"
+
+namespace kestrova::media {
+
+namespace {
+constexpr double kFrameRadius = 18;
+constexpr double kWheelStep = 1.15;
+// Decoded at most this large; the frame is at most 1200 wide, zoom shows finer detail up to it.
+constexpr int kPreviewDecodeSide = 4000;
+}  // namespace
+
+ImagePreviewCard::ImagePreviewCard(PixbufPtr pixbuf, std::function<void()> close)
+    : pixbuf_(std::move(pixbuf)), close_(std::move(close)) {
+    set_can_focus(true);
+    add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::BUTTON_PRESS_MASK |
+               Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::KEY_PRESS_MASK);
+}
+
+ImagePreviewCard::Frame ImagePreviewCard::frame() const {
+    const double w = get_allocated_width();
+    const double h = get_allocated_height();
+    const double width = std::max(1.0, std::min(w - 20, 1200.0));
+    const double height = std::max(h - 32, 280.0);
+    // Pulled down by the drag offset, as a share of the window's height.
+    const double shift = h > 0 ? dismiss_.offset() / h * height : 0;
+    return {(w - width) / 2, (h - height) / 2 + shift, width, height};
+}
+
+void ImagePreviewCard::fitted(const Frame& f, double& width, double& height) const {
+    width = f.width;
+    height = f.height;
+    if (pixbuf_) {
+        const double pw = gdk_pixbuf_get_width(pixbuf_.get());
+        const double ph = gdk_pixbuf_get_height(pixbuf_.get());
+        const double scale = std::min(f.width / pw, f.height / ph);
+        width = pw * scale;
+        height = ph * scale;
+    }
+}
+
+bool ImagePreviewCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double h = get_allocated_height();
+    cr->set_source_rgba(0, 0, 0, dismiss_.backdropOpacity(h));
+    cr->paint();
+    const Frame f = frame();
+    cr->begin_new_sub_path();
+    cr->arc(f.x + f.width - kFrameRadius, f.y + kFrameRadius, kFrameRadius, -M_PI / 2, 0);
+    cr->arc(f.x + f.width - kFrameRadius, f.y + f.height - kFrameRadius, kFrameRadius, 0, M_PI / 2);
+    cr->arc(f.x + kFrameRadius, f.y + f.height - kFrameRadius, kFrameRadius, M_PI / 2, M_PI);
+    cr->arc(f.x + kFrameRadius, f.y + kFrameRadius, kFrameRadius, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+    cr->set_source_rgb(0, 0, 0);
+    cr->fill_preserve();
+    cr->clip();
+    if (!pixbuf_) {
+        // The broken-picture mark: a crossed frame.
+        cr->set_source_rgba(1, 1, 1, 0.6);
+        cr->set_line_width(3);
+        const double cx = f.x + f.width / 2;
+        const double cy = f.y + f.height / 2;
+        cr->rectangle(cx - 28, cy - 22, 56, 44);
+        cr->move_to(cx - 28, cy - 22);
+        cr->line_to(cx + 28, cy + 22);
+        cr->stroke();
+        return true;
+    }
+    double fw = 0;
+    double fh = 0;
+    fitted(f, fw, fh);
+    const double scale = zoom_.scale();
+    const double cx = f.x + f.width / 2 + zoom_.panX();
+    const double cy = f.y + f.height / 2 + zoom_.panY();
+    cr->translate(cx - fw * scale / 2, cy - fh * scale / 2);
+    cr->scale(fw * scale / gdk_pixbuf_get_width(pixbuf_.get()),
+              fh * scale / gdk_pixbuf_get_height(pixbuf_.get()));
+    gdk_cairo_set_source_pixbuf(cr->cobj(), pixbuf_.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_GOOD);
+    cr->paint();
+    return true;
+}
+
+void ImagePreviewCard::zoomBy(double factor, double x, double y) {
+    const Frame f = frame();
+    double fw = 0;
+    double fh = 0;
+    fitted(f, fw, fh);
+    zoom_.zoomAbout(factor, x - (f.x + f.width / 2), y - (f.y + f.height / 2), fw, fh, f.width,
+                    f.height);
+    queue_draw();
+}
+
+bool ImagePreviewCard::on_scroll_event(GdkEventScroll* event) {
+    double dy = 0;
+    if (event->direction == GDK_SCROLL_UP) {
+        dy = -1;
+    } else if (event->direction == GDK_SCROLL_DOWN) {
+        dy = 1;
+    } else if (event->direction == GDK_SCROLL_SMOOTH) {
+        dy = event->delta_y;
+    }
+    if (dy != 0) {
+        zoomBy(std::pow(kWheelStep, -dy), event->x, event->y);
+    }
+    return true;
+}
+
+bool ImagePreviewCard::on_key_press_event(GdkEventKey* event) {
+    const double cx = get_allocated_width() / 2.0;
+    const double cy = get_allocated_height() / 2.0;
+    switch (event->keyval) {
+        case GDK_KEY_plus:
+        case GDK_KEY_equal:
+        case GDK_KEY_KP_Add:
+            zoomBy(kWheelStep * kWheelStep, cx, cy);
+            return true;
+        case GDK_KEY_minus:
+        case GDK_KEY_KP_Subtract:
+            zoomBy(1 / (kWheelStep * kWheelStep), cx, cy);
+            return true;
+        case GDK_KEY_0:
+            zoom_.reset();
+            queue_draw();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ImagePreviewCard::dragBegin(double x, double y, std::uint32_t timeMs) {
+    dragging_ = true;
+    // Zoomed, a drag moves the picture; at 1x it pulls the card down.
+    panning_ = zoom_.scale() > PreviewZoom::kMinScale;
+    lastX_ = x;
+    lastY_ = y;
+    lastTime_ = timeMs;
+    speed_ = 0;
+}
+
+void ImagePreviewCard::dragUpdate(double x, double y, std::uint32_t timeMs) {
+    if (!dragging_) {
+        return;
+    }
+    const double dx = x - lastX_;
+    const double dy = y - lastY_;
+    if (panning_) {
+        const Frame f = frame();
+        double fw = 0;
+        double fh = 0;
+        fitted(f, fw, fh);
+        zoom_.panBy(dx, dy, fw, fh, f.width, f.height);
+    } else {
+        dismiss_.update(dy, get_allocated_height());
+        if (timeMs > lastTime_) {
+            speed_ = dy * 1000.0 / (timeMs - lastTime_);
+        }
+    }
+    lastX_ = x;
+    lastY_ = y;
+    lastTime_ = timeMs;
+    queue_draw();
+}
+
+void ImagePreviewCard::dragEnd() {
+    if (!dragging_) {
+        return;
+    }
+    dragging_ = false;
+    if (!panning_ && dismiss_.end(speed_) && close_) {
+        close_();
+        return;
+    }
+    queue_draw();
+}
+
+bool ImagePreviewCard::on_button_press_event(GdkEventButton* event) {
+    grab_focus();
+    if (event->button != 1) {
+        return false;
+    }
+    if (event->type == GDK_2BUTTON_PRESS) {
+        // A double click toggles between fitted and 2.5x about the pointer.
+        if (zoom_.scale() > PreviewZoom::kMinScale) {
+            zoom_.reset();
+            queue_draw();
+        } else {
+            zoomBy(2.5, event->x, event->y);
+        }
+        return true;
+    }
+    dragBegin(event->x, event->y, event->time);
+    return true;
+}
+
+bool ImagePreviewCard::on_motion_notify_event(GdkEventMotion* event) {
+    dragUpdate(event->x, event->y, event->time);
+    return true;
+}
+
+bool ImagePreviewCard::on_button_release_event(GdkEventButton* event) {
+    if (event->button == 1) {
+        dragEnd();
+    }
+    return true;
+}
+
+PixbufPtr decodePreviewPicture(const std::vector<std::uint8_t>& bytes) {
+    return decodeImageScaled(bytes, kPreviewDecodeSide, kPreviewDecodeSide);
+}
+
+Gtk::Dialog* showImagePreview(Gtk::Widget& parent, const std::string& title, PixbufPtr picture) {
+    auto* dialog = fullWindowDialog(parent, title);
+    dialog->set_decorated(false);
+    auto* overlay = Gtk::manage(new Gtk::Overlay());
+    auto* card = Gtk::manage(new ImagePreviewCard(
+        std::move(picture), [dialog] { dialog->response(Gtk::RESPONSE_CLOSE); }));
+    card->set_name("image-preview-card");
+    overlay->add(*card);
+    auto* close = Gtk::manage(new Gtk::Button());
+    close->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
+    close->set_tooltip_text("Close preview");
+    close->get_style_context()->add_class("kv-preview-close");
+    close->set_halign(Gtk::ALIGN_END);
+    close->set_valign(Gtk::ALIGN_START);
+    close->set_margin_top(8);
+    close->set_margin_end(8);
+    close->signal_clicked().connect([dialog] { dialog->response(Gtk::RESPONSE_CLOSE); });
+    overlay->add_overlay(*close);
+    dialog->get_content_area()->pack_start(*overlay, true, true);
+    dialog->show_all();
+    card->grab_focus();
+    return dialog;
+}
+
+}  // namespace kestrova::media

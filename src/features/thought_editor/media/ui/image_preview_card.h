@@ -1,0 +1,56 @@
+// The full-window picture preview: the picture in a rounded frame on a dimmed backdrop, zoomed
+// (1x to 5x) with the wheel or the keys, panned by dragging while zoomed, and pulled down to
+// close (past 140 px or with a flick) while not zoomed.
+#pragma once
+
+#include <gtkmm/drawingarea.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "features/thought_editor/media/image_controls.h"
+#include "features/thought_editor/media/image_probe.h"
+
+namespace kestrova::media {
+
+class ImagePreviewCard : public Gtk::DrawingArea {
+  public:
+    ImagePreviewCard(PixbufPtr pixbuf, std::function<void()> close);
+    const PreviewZoom& zoom() const { return zoom_; }
+    const PreviewDismissDrag& dismissDrag() const { return dismiss_; }
+    bool broken() const { return !pixbuf_; }
+    // The same steps the pointer takes; tests drive them directly.
+    void zoomBy(double factor, double x, double y);
+    void dragBegin(double x, double y, std::uint32_t timeMs);
+    void dragUpdate(double x, double y, std::uint32_t timeMs);
+    void dragEnd();
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    bool on_scroll_event(GdkEventScroll* event) override;
+    bool on_button_press_event(GdkEventButton* event) override;
+    bool on_motion_notify_event(GdkEventMotion* event) override;
+    bool on_button_release_event(GdkEventButton* event) override;
+    bool on_key_press_event(GdkEventKey* event) override;
+
+  private:
+    struct Frame {
+        double x, y, width, height;
+    };
+    Frame frame() const;
+    // The picture's size fitted inside the frame at 1x.
+    void fitted(const Frame& frame, double& width, double& height) const;
+
+    PixbufPtr pixbuf_;
+    std::function<void()> close_;
+    PreviewZoom zoom_;
+    PreviewDismissDrag dismiss_;
+    bool dragging_ = false;
+    bool panning_ = false;
+    double lastX_ = 0;
+    double lastY_ = 0;
+    std::uint32_t lastTime_ = 0;
+    double speed_ = 0;  // downward, pixels per second
+};
+
+}  // namespace kestrova::media

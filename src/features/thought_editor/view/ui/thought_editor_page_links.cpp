@@ -1,0 +1,260 @@
+// Holding a link with a finger or a pen: after 500 ms its address (a citation: its source) shows
+// in a small box over the page for 2 s; lifting over the held citation opens its source.
+#include <glibmm/main.h>
+
+#include "features/thought_editor/logic/markdown_extensions.h"
+#include "features/thought_editor/state/note_links.h"
+#include "features/thought_editor/view/ui/thought_editor_page.h"
+
+namespace kestrova::thought_editor::view {
+
+namespace {
+
+bool isMouse(GdkEvent* event) {
+    GdkDevice* device = gdk_event_get_source_device(event);
+    if (device == nullptr) {
+        return true;
+    }
+    const GdkInputSource source = gdk_device_get_source(device);
+    return source == GDK_SOURCE_MOUSE || source == GDK_SOURCE_TOUCHPAD ||
+           source == GDK_SOURCE_TRACKPOINT;
+}
+
+// The citation's label while no source is known (sources come with insights).
+std::string citationLabel(int n) {
+    return "Source [" + std::to_string(n) + "]";
+}
+
+}  // namespace
+
+void ThoughtEditorPage::attachLinkHold() {
+    // Widget coordinates of the view, whatever window the event came from.
+    const auto point = [this](GdkWindow* window, double ex, double ey) {
+        const auto type =
+            static_cast<Gtk::TextWindowType>(gtk_text_view_get_window_type(view_->gobj(), window));
+        int bx = 0;
+        int by = 0;
+        view_->window_to_buffer_coords(type, static_cast<int>(ex), static_cast<int>(ey), bx, by);
+        int wx = 0;
+        int wy = 0;
+        view_->buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, bx, by, wx, wy);
+        return HoldPoint{static_cast<double>(wx), static_cast<double>(wy)};
+    };
+    view_->signal_button_press_event().connect(
+        [this, point](GdkEventButton* event) {
+            if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {
+                const auto at = point(event->window, event->x, event->y);
+                linkPointerPressed(at.x, at.y, isMouse(reinterpret_cast<GdkEvent*>(event)));
+            }
+            return false;
+        },
+        false);
+    view_->signal_motion_notify_event().connect(
+        [this, point](GdkEventMotion* event) {
+            if (linkHold_.holding()) {
+                const auto at = point(event->window, event->x, event->y);
+                linkPointerMoved(at.x, at.y);
+            }
+            return false;
+        },
+        false);
+    view_->signal_button_release_event().connect(
+        [this, point](GdkEventButton* event) {
+            if (event->button == 1) {
+                const auto at = point(event->window, event->x, event->y);
+                linkPointerReleased(at.x, at.y);
+            }
+            return false;
+        },
+        false);
+}
+
+void ThoughtEditorPage::linkPointerPressed(double x, double y, bool isMouse) {
+    holdTimer_.disconnect();
+    if (!linkHold_.press({x, y}, isMouse)) {
+        return;
+    }
+    // A new press ends a long-press tooltip as well.
+    hideLinkTooltip();
+    holdTimer_ = Glib::signal_timeout().connect(
+        [this] {
+            holdFired();
+            return false;
+        },
+        kLinkHoldMs);
+}
+
+void ThoughtEditorPage::linkPointerMoved(double x, double y) {
+    if (linkHold_.move({x, y})) {
+        holdTimer_.disconnect();
+    }
+}
+
+void ThoughtEditorPage::holdFired() {
+    const auto at = linkHold_.fired();
+    if (!at || !view_) {
+        return;
+    }
+    const auto url = view_->linkAtPoint(at->x, at->y, kHeldLinkSlop);
+    if (!url) {
+        return;
+    }
+    // The press acted: its release opens nothing but the held citation.
+    view_->suppressNextLinkClick();
+    if (const auto n = citationIndexFromUri(*url)) {
+        linkHold_.holdCitation(*n);
+        showLinkTooltip(at->x, at->y, citationLabel(*n));
+    } else {
+        showLinkTooltip(at->x, at->y, *url);
+    }
+    linkTooltipTimer_.disconnect();
+    linkTooltipTimer_ = Glib::signal_timeout().connect(
+        [this] {
+            hideLinkTooltip();
+            return false;
+        },
+        kLongPressTooltipMs);
+}
+
+void ThoughtEditorPage::linkPointerReleased(double x, double y) {
+    holdTimer_.disconnect();
+    if (!linkHold_.holding()) {
+        return;
+    }
+    std::optional<int> under;
+    if (view_) {
+        if (const auto url = view_->linkAtPoint(x, y, kHeldLinkSlop)) {
+            under = citationIndexFromUri(*url);
+        }
+    }
+    int opened = 0;
+    switch (linkHold_.release(under, &opened)) {
+        case LinkReleaseAction::nothing:
+            return;
+        case LinkReleaseAction::hideTooltip:
+            hideLinkTooltip();
+            return;
+        case LinkReleaseAction::openCitation:
+            hideLinkTooltip();
+            openInternalLink("kestro-citation:" + std::to_string(opened));
+            return;
+    }
+}
+
+void ThoughtEditorPage::showLinkTooltip(double x, double y, const std::string& label) {
+    if (!view_ || label.empty()) {
+        return;
+    }
+    int ox = 0;
+    int oy = 0;
+    if (!view_->translate_coordinates(overlay_, static_cast<int>(x), static_cast<int>(y), ox, oy)) {
+        return;
+    }
+    const auto box =
+        linkTooltipBox({static_cast<double>(ox), static_cast<double>(oy)},
+                       overlay_.get_allocated_width(), overlay_.get_allocated_height());
+    linkTooltip_.set_text(label);
+    linkTooltip_.set_size_request(static_cast<int>(box.width), -1);
+    linkTooltip_.set_margin_start(static_cast<int>(box.left));
+    linkTooltip_.set_margin_top(static_cast<int>(box.top));
+    linkTooltip_.show();
+}
+
+void ThoughtEditorPage::hideLinkTooltip() {
+    linkTooltipTimer_.disconnect();
+    linkTooltip_.hide();
+}
+
+std::optional<std::string> ThoughtEditorPage::linkTooltipText() const {
+    if (!linkTooltip_.get_visible()) {
+        return std::nullopt;
+    }
+    return std::string(linkTooltip_.get_text());
+}
+
+void ThoughtEditorPage::navigateToThought(std::int64_t thoughtId) {
+    if (!navigation_.navigate(state_->activeThoughtId(), thoughtId)) {
+        return;
+    }
+    state_->openThought(thoughtId);
+    showNavigationButtons();
+    announceNavigation(thoughtId);
+}
+
+void ThoughtEditorPage::announceNavigation(std::int64_t thoughtId) {
+    if (options_.onNavigateToThought) {
+        options_.onNavigateToThought(thoughtId);
+    }
+    if (navigationListener_) {
+        navigationListener_(thoughtId);
+    }
+}
+
+void ThoughtEditorPage::navigateBack() {
+    if (const auto id = navigation_.back(state_->activeThoughtId())) {
+        state_->openThought(*id, true);
+        showNavigationButtons();
+        announceNavigation(*id);
+    }
+}
+
+void ThoughtEditorPage::navigateForward() {
+    if (const auto id = navigation_.forward(state_->activeThoughtId())) {
+        state_->openThought(*id, true);
+        showNavigationButtons();
+        announceNavigation(*id);
+    }
+}
+
+void ThoughtEditorPage::showNavigationButtons() {
+    const bool any = navigation_.canGoBack() || navigation_.canGoForward();
+    back_.set_visible(any);
+    forward_.set_visible(any);
+    back_.set_sensitive(navigation_.canGoBack());
+    forward_.set_sensitive(navigation_.canGoForward());
+}
+
+void ThoughtEditorPage::openInternalLink(const std::string& url, bool newPane) {
+    if (const auto n = citationIndexFromUri(url)) {
+        // Sources of insights arrive with the insights feature; until then no citation resolves.
+        showToast("No source found for [" + std::to_string(*n) + "]");
+        return;
+    }
+    const auto target = internalLinkTarget(url);
+    if (!target || target->empty()) {
+        return;
+    }
+    // An id, a sync id or a title; sensitive notes only while they are shown.
+    auto open = [](ThoughtEditorPage* page, std::shared_ptr<bool> alive,
+                   notes::ThoughtsRepository* thoughts, std::string target, bool includeSensitive,
+                   std::int64_t from, bool newPane) -> Task<void> {
+        std::optional<db::Thought> row;
+        try {
+            auto finding = thoughts->resolveThoughtReference(target, includeSensitive);
+            row = co_await std::move(finding);
+        } catch (const std::exception& e) {
+            g_warning("resolving a note link failed: %s", e.what());
+        }
+        // A link of a note the page no longer shows is not followed.
+        if (!*alive || page->state_->activeThoughtId() != from) {
+            co_return;
+        }
+        if (!row) {
+            page->showToast("No thought found for \"" + target + "\"");
+            co_return;
+        }
+        if (newPane && page->options_.onOpenThought) {
+            page->options_.onOpenThought(row->id);
+            co_return;
+        }
+        page->navigateToThought(row->id);
+    };
+    if (thoughts_ != nullptr) {
+        const bool includeSensitive = !(options_.vaultHidden && options_.vaultHidden());
+        spawn(open(this, alive_, thoughts_, *target, includeSensitive, state_->activeThoughtId(),
+                   newPane),
+              "opening a linked note");
+    }
+}
+
+}  // namespace kestrova::thought_editor::view
