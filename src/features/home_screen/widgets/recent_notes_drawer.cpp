@@ -94,7 +94,7 @@ RecentNoteRow::RecentNoteRow(const notes::RecentThought& note, std::function<voi
 
 RecentNotesDrawer::RecentNotesDrawer(ProviderContainer& container,
                                      std::function<void(std::int64_t)> open)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), container_(container), open_cb_(std::move(open)) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), container_(container), openNote_(std::move(open)) {
     set_name(kName);
     styled(panel_, "kv-recent-drawer");
     title_.set_markup("<span size='large' weight='bold'>Recent notes</span>");
@@ -192,8 +192,8 @@ bool RecentNotesDrawer::choose(std::int64_t thoughtId) {
         return false;
     }
     close();  // the drawer closes before the note opens
-    if (open_cb_) {
-        open_cb_(thoughtId);
+    if (openNote_) {
+        openNote_(thoughtId);
     }
     return true;
 }

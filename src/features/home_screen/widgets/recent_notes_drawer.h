@@ -51,7 +51,7 @@ class RecentNotesDrawer : public Gtk::Box {
     void clearBody();
 
     ProviderContainer& container_;
-    std::function<void(std::int64_t)> open_cb_;
+    std::function<void(std::int64_t)> openNote_;
     bool open_ = false;
     std::optional<ProviderSubscription> subscription_;
     Gtk::Revealer revealer_;
