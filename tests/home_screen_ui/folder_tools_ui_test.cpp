@@ -147,8 +147,12 @@ TEST_F(FolderToolsUi, AFolderInsideASensitiveOneShowsTheInheritedSwitch) {
     EXPECT_EQ(details->sensitiveSubtitle(),
               "Inherited from a folder it is in. Move it out, or unmark that folder, to change "
               "this.");
-    details->response(Gtk::RESPONSE_CANCEL);
-    gtk_test::pump(50);
+    // "See Archived Thoughts" closes without saving, selects the folder, then goes to the archive.
+    details->archivedButton().clicked();
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return rig.routes == std::vector<std::string>{"archive"}; }, 3000));
+    EXPECT_EQ(rig.container().read(notes::selectedRiverIdProvider), child->id);
+    EXPECT_EQ(toplevelNamed("folder-details-dialog"), nullptr);
 }
 
 TEST_F(FolderToolsUi, TheNarrowHeaderOffersFolderOptions) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
@@ -59,6 +60,7 @@ class HomeRig {
             snackbars.push_back(std::move(message));
         };
         host.openSearch = [this] { ++searchesOpened; };
+        host.pushRoute = [this](const std::string& route) { routes.push_back(route); };
         screen_ = std::make_unique<HomeScreen>(*container_, host);
         window_->add(*screen_);
         window_->show_all();
@@ -88,6 +90,7 @@ class HomeRig {
 
     std::vector<HomeSnackbar> snackbars;
     int searchesOpened = 0;
+    std::vector<std::string> routes;
 
   private:
     std::shared_ptr<db::AppDatabase> database_;

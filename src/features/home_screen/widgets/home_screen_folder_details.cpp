@@ -142,6 +142,9 @@ void HomeScreen::openFolderDetails(std::int64_t riverId) {
             "delete folder");
     };
     ports.seeArchived = [this, alive, riverId] {
+        if (!alive.lock()) {
+            return;
+        }
         container_.notifier(notes::selectedRiverIdProvider)->select(riverId);
         // One turn later, once the dialog is gone.
         Glib::signal_idle().connect_once([this, alive] {

@@ -52,6 +52,7 @@ class RiverDetailsDialog : public Gtk::Dialog {
     Gtk::Switch& sensitiveSwitch() { return switches_[1]; }
     Gtk::Switch& landingSwitch() { return switches_[2]; }
     std::string sensitiveSubtitle() const { return subtitles_[1].get_text(); }
+    Gtk::Button& archivedButton() { return archivedButton_; }
     std::vector<std::string> statisticsLines() const;
     const RiverDetailsForm& form() const { return form_; }
     void submit();
