@@ -2,6 +2,7 @@
 // delete), the destination picker's tree in the processing pane, the folder options menu of the
 // narrow header, the arrival cue on the sidebar and the recent notes drawer.
 #include <gtest/gtest.h>
+#include <gtkmm/settings.h>
 
 #include "core/prefs/preferences_store.h"
 #include "features/home_screen/logic/river_colors.h"
@@ -198,13 +199,22 @@ TEST_F(FolderToolsUi, TheSidebarPlaysTheArrivalCueOnlyForTheAnnouncedFolder) {
         }
     }
     ASSERT_GE(top.size(), 2u);
+    // Animations on (the test display may ask for none): the title settles as well.
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings->property_gtk_enable_animations();
+    settings->property_gtk_enable_animations() = true;
     rig.container().notifier(notes::folderArrivalProvider)->announce(top[0]);
     EXPECT_TRUE(rig.screen().sidebar().arrivalPlaying(top[0]));
     EXPECT_FALSE(rig.screen().sidebar().arrivalPlaying(top[1]));
+    EXPECT_TRUE(rig.screen().sidebar().titleSettling(top[0]));
+    EXPECT_FALSE(rig.screen().sidebar().titleSettling(top[1]));
     gtk_test::pump(300);
     screenshot(rig.window(), "home-folder-arrival");
     EXPECT_TRUE(
         gtk_test::pumpUntil([&] { return !rig.screen().sidebar().arrivalPlaying(top[0]); }, 3000));
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return !rig.screen().sidebar().titleSettling(top[0]); }, 3000));
+    settings->property_gtk_enable_animations() = animations;
 }
 
 TEST_F(FolderToolsUi, ThePickerShowsTheTreeAndKeepsClosedFoldersClosed) {

@@ -4,13 +4,17 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/separator.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 
 #include "design/widgets/cairo_effects.h"
+#include "design/widgets/prism_refract_line.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/home_screen/logic/river_colors.h"
 #include "features/home_screen/widgets/folder_arrival_icon.h"
 #include "features/home_screen/widgets/note_drag.h"
@@ -85,7 +89,8 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
         }
         label_.set_xalign(0);
         label_.set_ellipsize(Pango::ELLIPSIZE_END);
-        box_.pack_start(label_, Gtk::PACK_EXPAND_WIDGET);
+        title_.add(label_);
+        box_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
         if (riverId) {
             // Shown while the pointer is over the row; the right click opens the same.
             settings_.set_image_from_icon_name("emblem-system-symbolic", Gtk::ICON_SIZE_MENU);
@@ -156,6 +161,42 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
     std::optional<std::int64_t> riverId() const { return riverId_; }
     FolderArrivalIcon* arrivalIcon() { return arrival_.get(); }
 
+    // The title settles in once more (notes just arrived): the spectral text sweeps over it for
+    // 1400 ms, then the plain label is back.
+    void settleTitle(std::int64_t serial) {
+        if (design::ThemeRuntime::reducedMotion()) {
+            return;
+        }
+        endSettle();
+        const auto& theme = design::ThemeRuntime::instance().drawn();
+        const auto body = theme.text[design::TextRole::bodyMedium].value_or(design::TextStyle{});
+        const Gdk::RGBA fg = label_.get_style_context()->get_color(label_.get_state_flags());
+        const auto channel = [](double v) {
+            return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+        };
+        const design::Argb color = 0xFF000000u | (channel(fg.get_red()) << 16) |
+                                   (channel(fg.get_green()) << 8) | channel(fg.get_blue());
+        design::TextSpec spec;
+        spec.size = body.size;
+        spec.maxWidth = label_.get_allocated_width();
+        settle_ = std::make_unique<design::PrismTextSettle>(label_.get_text(), spec, color);
+        settle_->set_halign(Gtk::ALIGN_START);
+        settle_->set_valign(Gtk::ALIGN_CENTER);
+        title_.add_overlay(*settle_);
+        settle_->show();
+        label_.set_opacity(0);
+        settle_->setSettleKey(std::to_string(serial));
+        settleEnd_ = Glib::signal_timeout().connect(
+            [this] {
+                endSettle();
+                return false;
+            },
+            1400);
+    }
+    bool settlingTitle() const { return settle_ != nullptr; }
+
+    ~Row() override { endSettle(); }
+
   private:
     FolderSidebar& owner_;
     std::optional<std::int64_t> riverId_;
@@ -166,6 +207,18 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
     Gtk::Button settings_;
     Gtk::Image icon_;
     Gtk::Label label_;
+    Gtk::Overlay title_;
+    std::unique_ptr<design::PrismTextSettle> settle_;
+    sigc::connection settleEnd_;
+
+    void endSettle() {
+        settleEnd_.disconnect();
+        if (settle_) {
+            static_cast<Gtk::Container&>(title_).remove(*settle_);
+            settle_.reset();
+        }
+        label_.set_opacity(1);
+    }
 };
 
 FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTooltip,
@@ -371,13 +424,23 @@ Gtk::Widget* FolderSidebar::rowFor(std::optional<std::int64_t> riverId) {
     return nullptr;
 }
 
-void FolderSidebar::playArrival(std::int64_t riverId) {
+void FolderSidebar::playArrival(std::int64_t riverId, std::int64_t serial) {
     arrivals_->play(riverId, g_get_monotonic_time());
     for (auto& row : rows_) {
         if (row->riverId() == riverId && row->arrivalIcon() != nullptr) {
             row->arrivalIcon()->follow();
+            row->settleTitle(serial);
         }
     }
+}
+
+bool FolderSidebar::titleSettling(std::int64_t riverId) {
+    for (auto& row : rows_) {
+        if (row->riverId() == riverId) {
+            return row->settlingTitle();
+        }
+    }
+    return false;
 }
 
 bool FolderSidebar::arrivalPlaying(std::int64_t riverId) {

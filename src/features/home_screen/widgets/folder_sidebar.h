@@ -54,7 +54,9 @@ class FolderSidebar : public Gtk::Box {
     // absent.
     Gtk::Widget* rowFor(std::optional<std::int64_t> riverId);
     // Plays the arrival cue on a folder's icon (notes were just moved into it).
-    void playArrival(std::int64_t riverId);
+    // `serial`: the announcement's number (each one settles the folder's title once more).
+    void playArrival(std::int64_t riverId, std::int64_t serial = 0);
+    bool titleSettling(std::int64_t riverId);
     bool arrivalPlaying(std::int64_t riverId);
 
   private:

@@ -126,7 +126,7 @@ void HomeScreen::listen() {
     subscriptions_.push_back(container_.listen(
         notes::folderArrivalProvider, [this](const std::optional<notes::FolderArrival>& arrival) {
             if (arrival) {
-                sidebar_.playArrival(arrival->riverId);
+                sidebar_.playArrival(arrival->riverId, arrival->serial);
             }
         }));
 }
