@@ -10,6 +10,7 @@
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/folder_dialog.h"
+#include "features/home_screen/widgets/river_details_dialog.h"
 #include "home_ui_support.h"
 
 namespace kestrova::home {
@@ -334,10 +335,10 @@ TEST_F(HomeScreenUi, CreateRenameAndRecolourAFolderWithUndo) {
     const std::int64_t id = folderNamed("Reading list")->id;
 
     rig.screen().openFolderDetails(id);
-    auto* details = dynamic_cast<FolderDialog*>(toplevelNamed("folder-details-dialog"));
+    auto* details = dynamic_cast<RiverDetailsDialog*>(toplevelNamed("folder-details-dialog"));
     ASSERT_NE(details, nullptr);
     details->nameEntry().set_text("Books");
-    details->selectColor(0xFF3366CCu, true);
+    details->selectColor(0xFF3366CCu);
     details->submit();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return folderNamed("Books").has_value(); }, 5000));
     EXPECT_EQ(folderNamed("Books")->colorValue, static_cast<std::int64_t>(0xFF3366CCu));

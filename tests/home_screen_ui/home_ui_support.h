@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
@@ -58,6 +59,8 @@ class HomeRig {
         host.showSnackbar = [this](Gtk::Widget&, HomeSnackbar message) {
             snackbars.push_back(std::move(message));
         };
+        host.openSearch = [this] { ++searchesOpened; };
+        host.pushRoute = [this](const std::string& route) { routes.push_back(route); };
         screen_ = std::make_unique<HomeScreen>(*container_, host);
         window_->add(*screen_);
         window_->show_all();
@@ -86,6 +89,8 @@ class HomeRig {
     Gtk::Window& window() { return *window_; }
 
     std::vector<HomeSnackbar> snackbars;
+    int searchesOpened = 0;
+    std::vector<std::string> routes;
 
   private:
     std::shared_ptr<db::AppDatabase> database_;

@@ -64,14 +64,16 @@ Task<std::vector<ConnectionEntry>> linkedEntries(Ref ref, std::int64_t noteId) {
 
 }  // namespace
 
-const StreamProvider<std::vector<db::Thought>> activeThoughtsProvider(
+const StreamProvider<SharedThoughts> activeThoughtsProvider(
     [](Ref& ref) {
         const auto database = ref.watch(databaseProvider);
         const auto riverId = ref.watch(selectedRiverIdProvider);
         const auto access = ref.watch(sensitive::sensitiveAccessProvider);
-        return listNotes<std::vector<db::Thought>>(
+        return listNotes<SharedThoughts>(
             ref, database, watchNoteListRows(*database, riverId, access),
-            [](std::vector<db::Thought> notes) { return notes; });
+            [](std::vector<db::Thought> notes) {
+                return std::make_shared<const std::vector<db::Thought>>(std::move(notes));
+            });
     },
     {.name = "activeThoughtsProvider"});
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -45,7 +46,10 @@ struct ExpandedRiverThoughts {
     friend bool operator==(const ExpandedRiverThoughts&, const ExpandedRiverThoughts&) = default;
 };
 
-extern const StreamProvider<std::vector<db::Thought>> activeThoughtsProvider;
+// The notes of the selected folder (or Home) as list rows. Shared, so the home list holds the
+// holder's value itself rather than a second copy of ten thousand notes.
+using SharedThoughts = std::shared_ptr<const std::vector<db::Thought>>;
+extern const StreamProvider<SharedThoughts> activeThoughtsProvider;
 extern const StreamProvider<ExpandedRiverThoughts> expandedRiverThoughtsProvider;
 extern const StreamProvider<std::set<std::int64_t>> activeThoughtIdsProvider;
 extern const Family<StreamProvider<std::optional<db::Thought>>, std::int64_t> thoughtByIdProvider;

@@ -2,7 +2,6 @@
 
 #include <gtkmm/colorchooserdialog.h>
 #include <gtkmm/drawingarea.h>
-#include <gtkmm/messagedialog.h>
 
 #include "core/text/whitespace.h"
 #include "design/widgets/cairo_effects.h"
@@ -90,8 +89,8 @@ FolderDialog::FolderDialog(Gtk::Window* parent, Mode mode, std::optional<std::st
                            std::string name, std::optional<design::Argb> color,
                            std::uint64_t paletteSeed)
     : mode_(mode), palette_(randomFolderPalette(paletteSeed)) {
-    set_title(mode == Mode::create ? "New folder" : "Folder details");
-    set_name(mode == Mode::create ? "new-folder-dialog" : "folder-details-dialog");
+    set_title("New folder");
+    set_name("new-folder-dialog");
     set_modal(true);
     if (parent != nullptr) {
         set_transient_for(*parent);
@@ -122,28 +121,8 @@ FolderDialog::FolderDialog(Gtk::Window* parent, Mode mode, std::optional<std::st
     name_.set_text(name);
     name_.set_activates_default(true);
     area.pack_start(name_, Gtk::PACK_SHRINK);
-    if (mode == Mode::details) {
-        deleteButton_.get_style_context()->add_class("destructive-action");
-        deleteButton_.set_halign(Gtk::ALIGN_START);
-        deleteButton_.signal_clicked().connect([this] {
-            Gtk::MessageDialog confirm(*this, "Delete this folder?", false, Gtk::MESSAGE_QUESTION,
-                                       Gtk::BUTTONS_NONE, true);
-            confirm.set_secondary_text(
-                "Its notes move to Home and its folders move to the top level. Nothing is deleted "
-                "but the folder.");
-            confirm.add_button("Cancel", Gtk::RESPONSE_CANCEL);
-            confirm.add_button("Delete folder", Gtk::RESPONSE_ACCEPT)
-                ->get_style_context()
-                ->add_class("destructive-action");
-            if (confirm.run() == Gtk::RESPONSE_ACCEPT && onDelete) {
-                onDelete();
-                response(Gtk::RESPONSE_CLOSE);
-            }
-        });
-        area.pack_start(deleteButton_, Gtk::PACK_SHRINK, 6);
-    }
     cancel_ = add_button("Cancel", Gtk::RESPONSE_CANCEL);
-    submit_ = add_button(mode == Mode::create ? "Create" : "Save", Gtk::RESPONSE_NONE);
+    submit_ = add_button("Create", Gtk::RESPONSE_NONE);
     submit_->get_style_context()->add_class("suggested-action");
     submit_->set_can_default(true);
     submit_->grab_default();

@@ -1,6 +1,6 @@
-// The folder dialog in its two forms: "New folder" (a name, one of five fresh colours or a custom
-// one, created inside an optional parent) and the folder details (rename, recolour, delete). The
-// dialog only gathers the answer; the home screen writes it and offers Undo.
+// The "New folder" dialog: a name, one of five fresh colours or a custom one, created inside an
+// optional parent. The dialog only gathers the answer; the home screen writes it. An existing
+// folder is edited in the folder details (river_details_dialog.h).
 #pragma once
 
 #include <gtkmm/box.h>
@@ -27,17 +27,15 @@ struct FolderDialogAnswer {
 
 class FolderDialog : public Gtk::Dialog {
   public:
-    enum class Mode { create, details };
+    enum class Mode { create };
 
     // `parentName`: shown as "Inside <name>" when creating inside a folder.
     FolderDialog(Gtk::Window* parent, Mode mode, std::optional<std::string> parentName,
                  std::string name, std::optional<design::Argb> color, std::uint64_t paletteSeed);
 
-    // Called with the answer when "Create" / "Save" is pressed with a usable name; the dialog
-    // then waits (buttons disabled) until `finish` is called.
+    // Called with the answer when "Create" is pressed with a usable name; the dialog then waits
+    // (buttons disabled) until `finish` is called.
     std::function<void(FolderDialogAnswer)> onSubmit;
-    // Called when "Delete folder" is confirmed (details only).
-    std::function<void()> onDelete;
 
     // Ends a submit: closes the dialog, or on failure re-enables it with its input kept.
     void finish(bool closed);
@@ -63,7 +61,6 @@ class FolderDialog : public Gtk::Dialog {
     Gtk::Entry name_;
     Gtk::Button* submit_ = nullptr;
     Gtk::Button* cancel_ = nullptr;
-    Gtk::Button deleteButton_{"Delete folder"};
 };
 
 }  // namespace kestrova::home

@@ -4,14 +4,19 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/separator.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 
 #include "design/widgets/cairo_effects.h"
+#include "design/widgets/prism_refract_line.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/home_screen/logic/river_colors.h"
+#include "features/home_screen/widgets/folder_arrival_icon.h"
 #include "features/home_screen/widgets/note_drag.h"
 
 namespace kestrova::home {
@@ -76,22 +81,44 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
                 }
             });
             box_.pack_start(disclosure_, Gtk::PACK_SHRINK);
-            dot_.set_size_request(12, 12);
-            dot_.set_valign(Gtk::ALIGN_CENTER);
-            dot_.signal_draw().connect([color](const Cairo::RefPtr<Cairo::Context>& cr) {
-                cr->arc(6, 6, 5, 0, 2 * M_PI);
-                design::cairo::setColor(cr, color);
-                cr->fill();
-                return true;
-            });
-            box_.pack_start(dot_, Gtk::PACK_SHRINK);
+            arrival_ = std::make_unique<FolderArrivalIcon>(*riverId, color, owner_.arrivals_);
+            box_.pack_start(*arrival_, Gtk::PACK_SHRINK);
         } else {
             icon_.set_from_icon_name("go-home-symbolic", Gtk::ICON_SIZE_MENU);
             box_.pack_start(icon_, Gtk::PACK_SHRINK);
         }
         label_.set_xalign(0);
         label_.set_ellipsize(Pango::ELLIPSIZE_END);
-        box_.pack_start(label_, Gtk::PACK_EXPAND_WIDGET);
+        title_.add(label_);
+        box_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+        if (riverId) {
+            // Shown while the pointer is over the row; the right click opens the same.
+            settings_.set_image_from_icon_name("emblem-system-symbolic", Gtk::ICON_SIZE_MENU);
+            settings_.set_relief(Gtk::RELIEF_NONE);
+            settings_.get_style_context()->add_class("flat");
+            settings_.get_style_context()->add_class("kv-disclosure");
+            compact(settings_);
+            settings_.set_tooltip_text("Folder settings");
+            settings_.set_name("folder-settings-" + std::to_string(*riverId));
+            settings_.set_opacity(0);
+            settings_.signal_clicked().connect([this] {
+                if (owner_.actions_.folderMenu) {
+                    owner_.actions_.folderMenu(*riverId_, settings_);
+                }
+            });
+            box_.pack_start(settings_, Gtk::PACK_SHRINK);
+            handle_.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+            handle_.signal_enter_notify_event().connect([this](GdkEventCrossing*) {
+                settings_.set_opacity(1);
+                return false;
+            });
+            handle_.signal_leave_notify_event().connect([this](GdkEventCrossing* e) {
+                if (e->detail != GDK_NOTIFY_INFERIOR) {
+                    settings_.set_opacity(0);
+                }
+                return false;
+            });
+        }
         handle_.set_visible_window(false);
         handle_.add(box_);
         add(handle_);
@@ -132,6 +159,43 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
     }
 
     std::optional<std::int64_t> riverId() const { return riverId_; }
+    FolderArrivalIcon* arrivalIcon() { return arrival_.get(); }
+
+    // The title settles in once more (notes just arrived): the spectral text sweeps over it for
+    // 1400 ms, then the plain label is back.
+    void settleTitle(std::int64_t serial) {
+        if (design::ThemeRuntime::reducedMotion()) {
+            return;
+        }
+        endSettle();
+        const auto& theme = design::ThemeRuntime::instance().drawn();
+        const auto body = theme.text[design::TextRole::bodyMedium].value_or(design::TextStyle{});
+        const Gdk::RGBA fg = label_.get_style_context()->get_color(label_.get_state_flags());
+        const auto channel = [](double v) {
+            return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+        };
+        const design::Argb color = 0xFF000000u | (channel(fg.get_red()) << 16) |
+                                   (channel(fg.get_green()) << 8) | channel(fg.get_blue());
+        design::TextSpec spec;
+        spec.size = body.size;
+        spec.maxWidth = label_.get_allocated_width();
+        settle_ = std::make_unique<design::PrismTextSettle>(label_.get_text(), spec, color);
+        settle_->set_halign(Gtk::ALIGN_START);
+        settle_->set_valign(Gtk::ALIGN_CENTER);
+        title_.add_overlay(*settle_);
+        settle_->show();
+        label_.set_opacity(0);
+        settle_->setSettleKey(std::to_string(serial));
+        settleEnd_ = Glib::signal_timeout().connect(
+            [this] {
+                endSettle();
+                return false;
+            },
+            1400);
+    }
+    bool settlingTitle() const { return settle_ != nullptr; }
+
+    ~Row() override { endSettle(); }
 
   private:
     FolderSidebar& owner_;
@@ -139,9 +203,22 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
     Gtk::EventBox handle_;
     Gtk::Box box_;
     Gtk::Button disclosure_;
-    Gtk::DrawingArea dot_;
+    std::unique_ptr<FolderArrivalIcon> arrival_;
+    Gtk::Button settings_;
     Gtk::Image icon_;
     Gtk::Label label_;
+    Gtk::Overlay title_;
+    std::unique_ptr<design::PrismTextSettle> settle_;
+    sigc::connection settleEnd_;
+
+    void endSettle() {
+        settleEnd_.disconnect();
+        if (settle_) {
+            static_cast<Gtk::Container&>(title_).remove(*settle_);
+            settle_.reset();
+        }
+        label_.set_opacity(1);
+    }
 };
 
 FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTooltip,
@@ -185,6 +262,24 @@ FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTo
         }
     });
     pack_start(search_, Gtk::PACK_SHRINK);
+
+    auto* recentBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+    auto* recentIcon = Gtk::make_managed<Gtk::Image>();
+    recentIcon->set_from_icon_name("document-open-recent-symbolic", Gtk::ICON_SIZE_MENU);
+    recentBox->pack_start(*recentIcon, Gtk::PACK_SHRINK);
+    recentBox->pack_start(*Gtk::make_managed<Gtk::Label>("Recent notes"), Gtk::PACK_SHRINK);
+    recent_.add(*recentBox);
+    recent_.set_name("desktop-sidebar-recent-notes");
+    recent_.set_relief(Gtk::RELIEF_NONE);
+    recent_.get_style_context()->add_class("flat");
+    recent_.set_margin_start(8);
+    recent_.set_margin_end(8);
+    recent_.signal_clicked().connect([this] {
+        if (actions_.recentNotes) {
+            actions_.recentNotes();
+        }
+    });
+    pack_start(recent_, Gtk::PACK_SHRINK);
 
     foldersLabel_.set_markup("<small><b>Folders</b></small>");
     foldersLabel_.set_xalign(0);
@@ -260,6 +355,14 @@ void FolderSidebar::addRow(std::unique_ptr<Row> row) {
 void FolderSidebar::setFolders(const std::vector<db::River>& folders,
                                const std::set<std::int64_t>& expanded,
                                std::optional<std::int64_t> selected) {
+    // The home refreshes on every change of its notes; the tree only when its inputs change.
+    if (shownFolders_ && *shownFolders_ == folders && shownExpanded_ == expanded &&
+        shownSelected_ == selected) {
+        return;
+    }
+    shownFolders_ = folders;
+    shownExpanded_ = expanded;
+    shownSelected_ = selected;
     clearRows();
     std::map<std::int64_t, std::vector<const db::River*>> children;
     std::set<std::int64_t> known;
@@ -319,6 +422,34 @@ Gtk::Widget* FolderSidebar::rowFor(std::optional<std::int64_t> riverId) {
         }
     }
     return nullptr;
+}
+
+void FolderSidebar::playArrival(std::int64_t riverId, std::int64_t serial) {
+    arrivals_->play(riverId, g_get_monotonic_time());
+    for (auto& row : rows_) {
+        if (row->riverId() == riverId && row->arrivalIcon() != nullptr) {
+            row->arrivalIcon()->follow();
+            row->settleTitle(serial);
+        }
+    }
+}
+
+bool FolderSidebar::titleSettling(std::int64_t riverId) {
+    for (auto& row : rows_) {
+        if (row->riverId() == riverId) {
+            return row->settlingTitle();
+        }
+    }
+    return false;
+}
+
+bool FolderSidebar::arrivalPlaying(std::int64_t riverId) {
+    for (auto& row : rows_) {
+        if (row->riverId() == riverId && row->arrivalIcon() != nullptr) {
+            return row->arrivalIcon()->playing();
+        }
+    }
+    return false;
 }
 
 }  // namespace kestrova::home

@@ -1,6 +1,7 @@
 // The desktop folder sidebar: the app name with the compose button, the search launcher, Home,
 // the "Folders" header with its new-folder button, the folder tree (each folder a drop target
-// for dragged notes; right click for its options) and Settings at the bottom.
+// for dragged notes; its settings button on hover or a right click opens the folder's details)
+// and Settings at the bottom.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "db/gen/rivers.h"
+#include "features/home_screen/logic/folder_arrival_motion.h"
 
 namespace kestrova::home {
 
@@ -25,6 +27,7 @@ struct FolderSidebarActions {
     std::function<void()> newNote;
     std::function<void()> search;
     std::function<void()> newFolder;
+    std::function<void()> recentNotes;
     std::function<void()> settings;
     std::function<void(std::optional<std::int64_t> riverId)> select;  // none: Home
     std::function<void(std::int64_t riverId)> toggle;
@@ -50,6 +53,11 @@ class FolderSidebar : public Gtk::Box {
     // The row of a folder ("folder-row-<id>"), or Home's ("desktop-sidebar-home"); null when
     // absent.
     Gtk::Widget* rowFor(std::optional<std::int64_t> riverId);
+    // Plays the arrival cue on a folder's icon (notes were just moved into it).
+    // `serial`: the announcement's number (each one settles the folder's title once more).
+    void playArrival(std::int64_t riverId, std::int64_t serial = 0);
+    bool titleSettling(std::int64_t riverId);
+    bool arrivalPlaying(std::int64_t riverId);
 
   private:
     class Row;
@@ -61,6 +69,7 @@ class FolderSidebar : public Gtk::Box {
     Gtk::Label appName_;
     Gtk::Button compose_;
     Gtk::Button search_;
+    Gtk::Button recent_;
     Gtk::Box foldersHeader_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Label foldersLabel_;
     Gtk::Button newFolder_;
@@ -68,6 +77,11 @@ class FolderSidebar : public Gtk::Box {
     Gtk::ListBox list_;
     Gtk::Button settings_;
     std::vector<std::unique_ptr<Row>> rows_;
+    std::shared_ptr<FolderArrivalClock> arrivals_ = std::make_shared<FolderArrivalClock>();
+    // What the rows were last built from.
+    std::optional<std::vector<db::River>> shownFolders_;
+    std::set<std::int64_t> shownExpanded_;
+    std::optional<std::int64_t> shownSelected_;
 };
 
 }  // namespace kestrova::home

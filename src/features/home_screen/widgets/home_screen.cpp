@@ -62,6 +62,8 @@ NoteListCallbacks HomeScreen::makeListCallbacks() {
         moveNotes(std::move(ids), riverId);
     };
     c.dragStateChanged = [this](bool dragging) { pinStrip_.setDragging(dragging); };
+    c.touchScroll = [this](double dy, bool stop) { return onListTouchScroll(dy, stop); };
+    c.rowMotion = [this](std::int64_t id) { return rowMotion(id); };
     wireRowActions(c);
     return c;
 }
@@ -75,6 +77,7 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
         }
     };
     a.newFolder = [this] { promptNewFolder(std::nullopt); };
+    a.recentNotes = [this] { openRecentNotes(); };
     a.settings = [this] {
         if (host_.pushRoute) {
             host_.pushRoute("settings");
@@ -105,6 +108,10 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
       host_(std::move(host)),
       sidebar_(makeSidebarActions(), "New note (" + shortcutLabel({"n", true}) + ")",
                shortcutLabel({"o", true})),
+      folderMenu_(FolderOptionsActions{
+          .newFolder = [this](std::optional<std::int64_t> parent) { promptNewFolder(parent); },
+          .settings = [this](std::int64_t id) { openFolderDetails(id); },
+      }),
       crumbs_(CrumbActions{
           .select =
               [this](std::optional<std::int64_t> id) {
@@ -140,6 +147,11 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
                   .changed = [this] { followOpenNote(); },
               },
               container.read(notes::editorWorkspaceProvider)),
+      recentNotes_(container,
+                   [this](std::int64_t id) {
+                       // On the desktop a tab of the focused pane; elsewhere the note's page.
+                       openThought(id, true);
+                   }),
       data_(std::make_shared<NoteListData>()) {
     set_name(kName);
     buildLayout();
@@ -222,13 +234,20 @@ HomeScreen::~HomeScreen() {
     slowTimer_.disconnect();
     windowKey_.disconnect();
     widthSave_.disconnect();
+    pullIdle_.disconnect();
+    exitTick_.disconnect();
+    for (auto& [id, timer] : predictionTimers_) {
+        timer.disconnect();
+    }
     // A note left blank in the pane stays: work started now could not finish once the app
     // stops its main loop. It is dropped when it is next opened and left.
     subscriptions_.clear();
 }
 
 void HomeScreen::buildLayout() {
-    pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+    root_.add(body_);
+    root_.add_overlay(recentNotes_);
+    pack_start(root_, Gtk::PACK_EXPAND_WIDGET);
     body_.add(content_, "content");
 
     // The narrow desktop's rail: the same entries as the sidebar, as icons.
@@ -244,6 +263,7 @@ void HomeScreen::buildLayout() {
                   container_.notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
               }},
              {"folder-new-symbolic", "New folder", [this] { promptNewFolder(std::nullopt); }},
+             {"document-open-recent-symbolic", "Recent notes", [this] { openRecentNotes(); }},
              {"emblem-system-symbolic", "Settings",
               [this] {
                   if (host_.pushRoute) {
@@ -253,6 +273,9 @@ void HomeScreen::buildLayout() {
          }) {
         auto* button = Gtk::make_managed<Gtk::Button>();
         flatIcon(*button, icon, tip);
+        if (tip == "Recent notes") {
+            button->set_name("desktop-rail-recent-notes");
+        }
         button->signal_clicked().connect(action);
         rail_.pack_start(*button, Gtk::PACK_SHRINK);
     }
@@ -283,7 +306,25 @@ void HomeScreen::buildLayout() {
     newNoteButton_.signal_clicked().connect([this] { newNote(); });
     listHeader_.set_border_width(8);
     listHeader_.pack_start(foldersButton_, Gtk::PACK_SHRINK);
-    listHeader_.pack_start(listTitle_, Gtk::PACK_EXPAND_WIDGET);
+    titleTap_.set_visible_window(false);
+    titleTap_.add(listTitle_);
+    titleTap_.set_name("home-list-title");
+    titleTap_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+    titleTap_.signal_button_press_event().connect([this](GdkEventButton* e) {
+        if (e->button == 1 && titleFolder_) {
+            listTitle_.set_opacity(0.55);  // pressed
+        }
+        return false;
+    });
+    titleTap_.signal_button_release_event().connect([this](GdkEventButton* e) {
+        listTitle_.set_opacity(1.0);
+        if (e->button == 1 && titleFolder_) {
+            openFolderDetails(*titleFolder_);
+            return true;
+        }
+        return false;
+    });
+    listHeader_.pack_start(titleTap_, Gtk::PACK_EXPAND_WIDGET);
     listHeader_.pack_start(listCount_, Gtk::PACK_SHRINK);
     if (host_.headerStatus) {
         if (auto status = host_.headerStatus()) {
@@ -291,6 +332,7 @@ void HomeScreen::buildLayout() {
         }
     }
     listHeader_.pack_start(newNoteButton_, Gtk::PACK_SHRINK);
+    listHeader_.pack_start(folderMenu_, Gtk::PACK_SHRINK);  // the header's last action
     listColumn_.set_name("home-list-column");
     listColumn_.pack_start(listHeader_, Gtk::PACK_SHRINK);
     listColumn_.pack_start(crumbs_, Gtk::PACK_SHRINK);
@@ -301,6 +343,8 @@ void HomeScreen::buildLayout() {
     processButton_.set_margin_end(18);
     processButton_.set_margin_bottom(18);
     listOverlay_.add_overlay(processButton_);
+    listOverlay_.add_overlay(pullIndicator_);
+    listOverlay_.set_overlay_pass_through(pullIndicator_, true);
     listColumn_.pack_start(listOverlay_, Gtk::PACK_EXPAND_WIDGET);
     listColumn_.set_size_request(kMinListWidth, -1);
 
@@ -362,6 +406,7 @@ void HomeScreen::applyLayout(int width, int height) {
     rail_.set_visible(desktop_ && !wide_);
     cardColumn_.set_visible(desktop_ && wide_);
     foldersButton_.set_visible(!desktop_);
+    folderMenu_.set_visible(!desktop_);
     backButton_.set_visible(!desktop_);
     if (desktop_) {
         split_.set_visible(true);
@@ -375,6 +420,15 @@ void HomeScreen::applyLayout(int width, int height) {
         editorColumn_.set_visible(phonePage_ == "editor");
         sidebar_.set_hexpand(folders);
     }
+}
+
+void HomeScreen::openRecentNotes() {
+    int w = get_allocated_width();
+    int h = get_allocated_height();
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+        window->get_size(w, h);
+    }
+    recentNotes_.open(w);
 }
 
 void HomeScreen::showPhonePage(const char* page) {

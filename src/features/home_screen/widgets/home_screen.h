@@ -18,11 +18,14 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 
 #include "core/state/provider_container.h"
+#include "features/home_screen/logic/pull_to_search.h"
+#include "features/home_screen/logic/row_exit_motion.h"
 #include "features/home_screen/logic/scroll_offsets.h"
 #include "features/home_screen/logic/thought_multi_selection.h"
 #include "features/home_screen/services/home_capture_session.h"
@@ -32,6 +35,7 @@
 #include "features/home_screen/widgets/database_state_views.h"
 #include "features/home_screen/widgets/editor_pane.h"
 #include "features/home_screen/widgets/editor_workspace_view.h"
+#include "features/home_screen/widgets/folder_options_menu.h"
 #include "features/home_screen/widgets/folder_sidebar.h"
 #include "features/home_screen/widgets/glass_process_button.h"
 #include "features/home_screen/widgets/home_bulk_host.h"
@@ -41,6 +45,8 @@
 #include "features/home_screen/widgets/pin_strip.h"
 #include "features/home_screen/widgets/processing_pane.h"
 #include "features/home_screen/widgets/processing_sheet.h"
+#include "features/home_screen/widgets/pull_to_search_indicator.h"
+#include "features/home_screen/widgets/recent_notes_drawer.h"
 
 namespace kestrova::home {
 
@@ -102,6 +108,28 @@ class HomeScreen : public Gtk::Box {
     MultiProcessingPane* bulkPane() { return bulk_; }
     GlassProcessButton& processButton() { return processButton_; }
     CrumbBar& crumbs() { return crumbs_; }
+    FolderOptionsMenuButton& folderMenu() { return folderMenu_; }
+    // The list's title; a click opens the selected folder's details.
+    Gtk::EventBox& titleTap() { return titleTap_; }
+    RecentNotesDrawer& recentNotes() { return recentNotes_; }
+    // Opens the recent notes drawer over the screen.
+    void openRecentNotes();
+    // A touchpad or touch scroll of the list (home_screen_pull.cpp): past the top it pulls the
+    // search ring; letting go while armed opens the search. True when the pull took it.
+    bool onListTouchScroll(double dy, bool stop);
+    PullToSearchIndicator& pullIndicator() { return pullIndicator_; }
+    // The search, as the search buttons and the pull open it.
+    void handleSearchTap();
+    // Rows leaving the list (home_screen_exits.cpp): a move or archive about to happen marks its
+    // notes, so their rows play that exit; an archive dims its rows at once.
+    void markMoving(const std::vector<std::int64_t>& ids);
+    void predictArchive(const std::vector<std::int64_t>& ids);
+    // A row's own pane moves its note away: the row dims like a move before the list changes.
+    void predictExit(const std::vector<std::int64_t>& ids, ExitKind kind);
+    // Withdraws the marks of a write that failed.
+    void clearExitMarks(const std::vector<std::int64_t>& ids);
+    std::optional<RowMotion> rowMotion(std::int64_t thoughtId) const;
+    bool rowLeaving(std::int64_t thoughtId) const { return exits_.isExiting(thoughtId); }
     bool stepBack();
     // Applies the layout for a window of this size.
     void applyLayout(int width, int height);
@@ -158,6 +186,7 @@ class HomeScreen : public Gtk::Box {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     // Layout.
+    Gtk::Overlay root_;
     Gtk::Stack body_;
     Gtk::Box content_{Gtk::ORIENTATION_HORIZONTAL};
     FolderSidebar sidebar_;
@@ -167,13 +196,41 @@ class HomeScreen : public Gtk::Box {
     Gtk::Box listHeader_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Button foldersButton_;
     Gtk::Label listTitle_;
+    // The selected folder's title opens its details; plain for Home.
+    Gtk::EventBox titleTap_;
+    std::optional<std::int64_t> titleFolder_;
     Gtk::Label listCount_;
     Gtk::Button newNoteButton_;
+    FolderOptionsMenuButton folderMenu_;
     CrumbBar crumbs_;
     PinStrip pinStrip_;
     NoteListView list_;
     Gtk::Overlay listOverlay_;
     GlassProcessButton processButton_;
+    PullToSearchIndicator pullIndicator_;
+    PullToSearch pull_;
+    sigc::connection pullIdle_;
+    // Exits: the notes of the view as last shown, the copies of notes leaving it (with their
+    // place), the marks that choose an exit, and the frame tick while anything moves.
+    std::shared_ptr<NoteListData> withExits(const std::shared_ptr<NoteListData>& next,
+                                            bool sameView);
+    void tickExits();
+    // Opens the landing folder once per screen, when no folder is selected yet; a landing folder
+    // that no longer exists is forgotten.
+    void applyLandingRiver();
+    bool landingApplied_ = false;
+    RowExitAnimator exits_;
+    std::shared_ptr<const std::vector<db::Thought>> shownNotes_;
+    std::shared_ptr<const std::vector<db::Thought>> staleNotes_;
+    struct Leaving {
+        db::Thought thought;
+        std::size_t index = 0;
+    };
+    std::map<std::int64_t, Leaving> leaving_;
+    std::set<std::int64_t> moveMarks_;
+    std::set<std::int64_t> archiveMarks_;
+    std::map<std::int64_t, sigc::connection> predictionTimers_;
+    sigc::connection exitTick_;
     Gtk::Box editorColumn_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Button backButton_;
     Gtk::Box editorRow_{Gtk::ORIENTATION_HORIZONTAL};
@@ -181,6 +238,7 @@ class HomeScreen : public Gtk::Box {
     Gtk::ScrolledWindow cardScroll_;
     DesktopContextCard card_;
     EditorWorkspaceView editor_;
+    RecentNotesDrawer recentNotes_;
     // The session outlives the box that shows it.
     std::unique_ptr<HomeCaptureSession> capture_;
     std::unique_ptr<CaptureComposerView> composer_;

@@ -2,6 +2,7 @@
 // dialogs, the keyboard, and the database recovery actions.
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/async/task.h"
@@ -165,6 +166,9 @@ void HomeScreen::moveNotes(std::vector<std::int64_t> ids, std::optional<std::int
         label = river ? river->name : "folder";
     }
     const bool group = ids.size() > 1;
+    if (target != selectedRiver()) {
+        markMoving(ids);  // their rows leave this list with the move's exit
+    }
     std::weak_ptr<bool> alive = alive_;
     spawn(
         [](HomeScreen* self, std::weak_ptr<bool> alive,
@@ -174,6 +178,17 @@ void HomeScreen::moveNotes(std::vector<std::int64_t> ids, std::optional<std::int
             const NoteMoveResult result = co_await std::move(moving);
             if (!alive.lock()) {
                 co_return;
+            }
+            if (result.moved.size() < ids.size()) {
+                // Notes that did not move keep their rows; the moved ones have already left.
+                std::vector<std::int64_t> stayed;
+                for (const std::int64_t id : ids) {
+                    if (std::none_of(result.moved.begin(), result.moved.end(),
+                                     [id](const NoteMove& m) { return m.thoughtId == id; })) {
+                        stayed.push_back(id);
+                    }
+                }
+                self->clearExitMarks(stayed);
             }
             self->container_.notifier(thoughtMultiSelectionProvider)->clear();
             if (!result.requestedAny) {
@@ -222,6 +237,10 @@ void HomeScreen::moveNotes(std::vector<std::int64_t> ids, std::optional<std::int
 }
 
 bool HomeScreen::stepBack() {
+    if (recentNotes_.isOpen()) {
+        recentNotes_.close();
+        return true;
+    }
     auto selection = container_.notifier(thoughtMultiSelectionProvider);
     if (!selection_.isEmpty()) {
         selection->clear();
@@ -338,68 +357,6 @@ void HomeScreen::promptNewFolder(std::optional<std::int64_t> parentId) {
             "create folder");
     };
     // The dialog owns itself while shown.
-    dialog->signal_hide().connect([dialog]() mutable {
-        Glib::signal_idle().connect_once([dialog]() mutable { dialog.reset(); });
-    });
-    dialog->present();
-}
-
-void HomeScreen::openFolderDetails(std::int64_t riverId) {
-    const auto river = findRiver(*data_->folders, riverId);
-    if (!river) {
-        return;
-    }
-    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-    const design::Argb oldColor = riverDisplayColor(river->id, river->colorValue);
-    auto dialog = std::make_shared<FolderDialog>(window, FolderDialog::Mode::details, std::nullopt,
-                                                 river->name, oldColor,
-                                                 static_cast<std::uint64_t>(g_get_real_time()));
-    auto repository = container_.read(notes::riversRepositoryProvider);
-    std::weak_ptr<bool> alive = alive_;
-    std::weak_ptr<FolderDialog> weakDialog = dialog;
-    const notes::RiverDetails before{river->name, oldColor, river->pinnedAt.has_value(),
-                                     river->isSensitive};
-    dialog->onSubmit = [this, alive, weakDialog, repository, riverId,
-                        before](FolderDialogAnswer answer) {
-        notes::RiverDetails after = before;
-        after.name = answer.name;
-        after.color = answer.color;
-        spawn(
-            [](HomeScreen* self, std::weak_ptr<bool> alive, std::weak_ptr<FolderDialog> dialog,
-               std::shared_ptr<notes::RiversRepository> repo, std::int64_t id,
-               notes::RiverDetails before, notes::RiverDetails after) -> Task<void> {
-                bool saved = false;
-                try {
-                    auto saving = repo->updateRiverDetails(id, after);
-                    co_await std::move(saving);
-                    saved = true;
-                } catch (const std::exception& e) {
-                    debugLog(std::string("Saving a folder failed: ") + e.what());
-                }
-                if (auto open = dialog.lock()) {
-                    open->finish(saved);
-                }
-                if (!alive.lock()) {
-                    co_return;
-                }
-                if (!saved) {
-                    self->snackbar(toast("Couldn't save the folder. Please try again.", true));
-                    co_return;
-                }
-                HomeSnackbar message = toast("Folder saved");
-                message.duration = kMoveSnackbar;
-                message.actionLabel = "Undo";
-                message.onAction = [repo, id, before] {
-                    spawn(repo->updateRiverDetails(id, before), "undo folder change");
-                };
-                self->snackbar(std::move(message));
-            }(this, alive, weakDialog, repository, riverId, before, after),
-            "save folder");
-    };
-    dialog->onDelete = [this, repository, riverId] {
-        container_.notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
-        spawn(repository->deleteRiver(riverId), "delete folder");
-    };
     dialog->signal_hide().connect([dialog]() mutable {
         Glib::signal_idle().connect_once([dialog]() mutable { dialog.reset(); });
     });

@@ -174,6 +174,22 @@ notes::ProcessingPorts HomeScreen::processingPorts() {
         }
         co_return;
     };
+    // The pane's move leaves the list with the move's exit; its Undo brings the note back here.
+    p.moveAnimationStarted = [this, alive](std::int64_t id, bool staysVisible) {
+        if (!alive.lock()) {
+            return;
+        }
+        if (staysVisible) {
+            markMoving({id});
+        } else {
+            predictExit({id}, ExitKind::move);
+        }
+    };
+    p.moveTeleportCleared = [this, alive](std::int64_t id) {
+        if (alive.lock()) {
+            clearExitMarks({id});
+        }
+    };
     p.announceArrival = [this, alive](std::int64_t riverId) {
         if (alive.lock()) {
             container_.notifier(notes::folderArrivalProvider)->announce(riverId);

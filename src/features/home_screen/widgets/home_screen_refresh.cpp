@@ -2,6 +2,8 @@
 // main loop, the main column's database states, and the list's kept scroll offsets.
 #include <glibmm/main.h>
 
+#include <algorithm>
+
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
 #include "features/home_screen/logic/capture_text.h"
@@ -26,13 +28,13 @@ void HomeScreen::listen() {
     const auto refreshSoon = [this](const auto&) { scheduleRefresh(); };
     subscriptions_.push_back(container_.listen(
         notes::activeThoughtsProvider,
-        [this](const AsyncValue<std::vector<db::Thought>>& value) {
+        [this](const AsyncValue<notes::SharedThoughts>& value) {
             const bool wasLoading = notesLoading_;
             notesLoading_ = value.isLoading() && !value.hasValue();
             notesHaveValue_ = value.hasValue();
             notesError_ = value.hasError() ? value.error() : nullptr;
-            if (const auto* notes = value.valueOrNull()) {
-                data_->notes = std::make_shared<const std::vector<db::Thought>>(*notes);
+            if (const auto* notes = value.valueOrNull(); notes != nullptr && *notes) {
+                data_->notes = *notes;  // shared with the holder, not copied
             }
             if (notesLoading_ && !wasLoading) {
                 startSlowTimer();
@@ -69,6 +71,7 @@ void HomeScreen::listen() {
             if (const auto* folders = value.valueOrNull()) {
                 data_->folders = std::make_shared<const std::vector<db::River>>(*folders);
                 data_->foldersKnown = true;
+                applyLandingRiver();
             }
             scheduleRefresh();
         },
@@ -115,6 +118,47 @@ void HomeScreen::listen() {
         container_.listen(sensitive::sensitiveAccessProvider, refreshSoon, true));
     subscriptions_.push_back(
         container_.listen(sensitive::sensitiveScopeProvider, refreshSoon, true));
+    subscriptions_.push_back(container_.listen(
+        notes::landingRiverIdProvider,
+        [this](const AsyncValue<std::optional<std::int64_t>>&) { applyLandingRiver(); }, true));
+    // Notes just moved into a folder: its icon plays the arrival cue. An arrival from before
+    // the screen was shown does not play.
+    subscriptions_.push_back(container_.listen(
+        notes::folderArrivalProvider, [this](const std::optional<notes::FolderArrival>& arrival) {
+            if (arrival) {
+                sidebar_.playArrival(arrival->riverId, arrival->serial);
+            }
+        }));
+}
+
+void HomeScreen::applyLandingRiver() {
+    if (landingApplied_) {
+        return;
+    }
+    if (selectedRiver()) {
+        landingApplied_ = true;  // the user (or a link) already chose
+        return;
+    }
+    const auto landing = container_.read(notes::landingRiverIdProvider);
+    const auto* id = landing.valueOrNull();
+    if (id == nullptr || landing.hasError()) {
+        return;  // a later value tries again
+    }
+    if (!*id) {
+        landingApplied_ = true;
+        return;
+    }
+    if (!data_->foldersKnown) {
+        return;
+    }
+    landingApplied_ = true;
+    const bool exists = std::any_of(data_->folders->begin(), data_->folders->end(),
+                                    [&](const db::River& r) { return r.id == **id; });
+    if (exists) {
+        container_.notifier(notes::selectedRiverIdProvider)->select(*id);
+    } else {
+        container_.notifier(notes::landingRiverIdProvider)->clear();
+    }
 }
 
 void HomeScreen::scheduleRefresh() {
@@ -166,6 +210,7 @@ void HomeScreen::refresh() {
             next->sensitiveMarks = *scope;
         }
     }
+    next = withExits(next, view == listView_);
     composeInto(*next, std::move(input));
     list_.setData(next);
     listView_ = view;
@@ -191,6 +236,12 @@ void HomeScreen::refresh() {
         }
     }
     listTitle_.set_markup("<b>" + Glib::Markup::escape_text(title) + "</b>");
+    // A known folder's title opens its details; Home's and an unknown folder's are plain.
+    titleFolder_ = river && !title.empty() ? river : std::nullopt;
+    titleTap_.set_tooltip_text(titleFolder_ ? "Folder details" : "");
+    folderMenu_.setFolder(river,
+                          river && std::any_of(next->folders->begin(), next->folders->end(),
+                                               [&](const db::River& r) { return r.id == *river; }));
     const std::size_t count = next->notes->size();
     listCount_.set_text(notes::noteCountLabel(count));
     if (river && desktop_) {

@@ -41,6 +41,9 @@ std::shared_ptr<HomeBulkHost> HomeScreen::bulkHost() {
 void HomeScreen::runRowAction(std::int64_t id, int action) {
     static constexpr RowAction kActions[] = {notes::archiveThoughtWithUndo,
                                              notes::pinThoughtWithUndo, notes::unpinThoughtQuietly};
+    if (action == 0) {
+        predictArchive({id});  // the row dims while the archive is written
+    }
     auto repository = container_.read(notes::thoughtsRepositoryProvider);
     // The host lives as long as a toast's Undo may need it.
     spawn(
@@ -53,6 +56,9 @@ void HomeScreen::runRowAction(std::int64_t id, int action) {
 }
 
 void HomeScreen::runGroupAction(std::vector<std::int64_t> ids, int action) {
+    if (action == 0) {
+        predictArchive(ids);
+    }
     auto repository = container_.read(notes::thoughtsRepositoryProvider);
     spawn(
         [](std::shared_ptr<notes::ThoughtsRepository> repo, std::shared_ptr<HomeBulkHost> host,

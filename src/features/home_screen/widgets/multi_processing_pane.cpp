@@ -74,17 +74,9 @@ MultiProcessingPane::MultiProcessingPane(ProviderContainer& container,
     heading_.set_xalign(0);
     heading_.set_opacity(0.7);
     pack_start(heading_, Gtk::PACK_SHRINK);
-    folderList_.signal_row_selected().connect([this](Gtk::ListBoxRow* row) {
-        if (updating_ || row == nullptr || !folders_) {
-            return;
-        }
-        const int index = row->get_index();
-        destination_ = index == 0 ? std::optional<std::int64_t>()
-                                  : std::optional<std::int64_t>((*folders_)[index - 1].id);
-        refresh();
-    });
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller_.add(folderList_);
+    scroller_.add(picker_);
+    picker_.setScroller(&scroller_);
     pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
     foldersNote_.set_no_show_all(true);
     pack_start(foldersNote_, Gtk::PACK_SHRINK);
@@ -133,30 +125,11 @@ Task<void> MultiProcessingPane::load() {
 void MultiProcessingPane::setFolders(std::optional<std::vector<db::River>> folders, bool failed) {
     folders_ = std::move(folders);
     foldersFailed_ = failed;
-    updating_ = true;
-    for (Gtk::Widget* child : folderList_.get_children()) {
-        folderList_.remove(*child);
-    }
     const bool listed = folders_ && !failed;
     scroller_.set_visible(listed);
     foldersNote_.set_visible(!listed);
     foldersNote_.set_text(failed ? "Unable to load folders" : "Loading folders…");
-    if (listed) {
-        const auto add = [this](const std::string& text) {
-            auto* label = Gtk::make_managed<Gtk::Label>(text);
-            label->set_xalign(0);
-            label->set_margin_start(8);
-            label->set_margin_top(6);
-            label->set_margin_bottom(6);
-            folderList_.append(*label);
-        };
-        add("Home");
-        for (const db::River& r : *folders_) {
-            add(r.name);
-        }
-        folderList_.show_all();
-    }
-    updating_ = false;
+    picker_.setFolders(listed ? *folders_ : std::vector<db::River>{});
     refresh();
 }
 
@@ -164,17 +137,7 @@ bool MultiProcessingPane::chooseDestination(std::optional<std::int64_t> riverId)
     if (!folders_ || foldersFailed_) {
         return false;
     }
-    int index = 0;
-    if (riverId) {
-        const auto it = std::find_if(folders_->begin(), folders_->end(),
-                                     [&](const db::River& r) { return r.id == *riverId; });
-        if (it == folders_->end()) {
-            return false;
-        }
-        index = static_cast<int>(it - folders_->begin()) + 1;
-    }
-    folderList_.select_row(*folderList_.get_row_at_index(index));
-    return true;
+    return picker_.tap(riverId);
 }
 
 std::vector<std::string> MultiProcessingPane::pillTexts() const {
@@ -233,6 +196,8 @@ void MultiProcessingPane::refresh() {
             *s.remindersPill, [this] { clearReminders(); }, "Clear reminders");
     }
     pills_.show_all();
+    // Nothing is chosen until the user picks (-1 marks no row).
+    picker_.setCurrent(destination_ ? *destination_ : std::optional<std::int64_t>(-1));
     move_.set_sensitive(!busy_ && destination_.has_value());
     updating_ = false;
 }

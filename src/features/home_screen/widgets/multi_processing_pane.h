@@ -7,7 +7,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/listbox.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/togglebutton.h>
 
@@ -22,6 +21,7 @@
 #include "features/home_screen/services/bulk_task_edits.h"
 #include "features/home_screen/services/processing_pane_controller.h"
 #include "features/home_screen/widgets/home_host.h"
+#include "features/home_screen/widgets/river_destination_picker.h"
 
 namespace kestrova::home {
 
@@ -87,7 +87,12 @@ class MultiProcessingPane : public Gtk::Box {
     Gtk::Box pills_{Gtk::ORIENTATION_VERTICAL, 4};
     Gtk::Label heading_{"Move to Home or a folder"};
     Gtk::ScrolledWindow scroller_;
-    Gtk::ListBox folderList_;
+    RiverDestinationPicker picker_{[this](std::optional<std::int64_t> riverId) {
+        if (!updating_) {
+            destination_ = riverId;
+            refresh();
+        }
+    }};
     Gtk::Label foldersNote_;
     Gtk::Button move_;
 };

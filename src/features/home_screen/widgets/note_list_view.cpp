@@ -8,6 +8,7 @@
 #include "design/widgets/theme_runtime.h"
 #include "features/home_screen/widgets/note_drag.h"
 #include "features/home_screen/widgets/note_list_paint.h"
+#include "features/home_screen/widgets/row_motion_paint.h"
 
 namespace kestrova::home {
 
@@ -125,7 +126,13 @@ void NoteListView::relayout() {
         offsets_.reserve(data_->model.entries.size() + 1);
         for (const NoteListEntry& e : data_->model.entries) {
             offsets_.push_back(y);
-            y += rowHeight(e);
+            double h = rowHeight(e);
+            if (e.kind == NoteListEntryKind::thought && callbacks_.rowMotion) {
+                if (const auto motion = callbacks_.rowMotion(e.thought->id)) {
+                    h *= motion->heightFactor;  // a leaving row closes
+                }
+            }
+            y += h;
         }
     }
     offsets_.push_back(y + kBottomPadding);
@@ -244,6 +251,17 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
             state.texts = &texts_;
             state.hovered = state.note.hovered;
         }
+        if (e.kind == NoteListEntryKind::thought && callbacks_.rowMotion) {
+            if (const auto motion = callbacks_.rowMotion(e.thought->id)) {
+                const auto& theme = design::ThemeRuntime::instance().drawn();
+                paintRowInMotion(cr, *motion, y, width, offsets_[i + 1] - offsets_[i], rowHeight(e),
+                                 theme.isDark(), theme.scheme.onSurface,
+                                 [&](const Cairo::RefPtr<Cairo::Context>& rowCr, double top) {
+                                     paintRow(canvas_, rowCr, e, top, width, state, now);
+                                 });
+                continue;
+            }
+        }
         paintRow(canvas_, cr, e, y, width, state, now);
     }
     return true;
@@ -267,6 +285,16 @@ bool NoteListView::onScroll(GdkEventScroll* event) {
         default:
             return false;
     }
+    if (event->direction == GDK_SCROLL_SMOOTH && callbacks_.touchScroll) {
+        GdkDevice* device = gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event));
+        const GdkInputSource source =
+            device != nullptr ? gdk_device_get_source(device) : GDK_SOURCE_MOUSE;
+        if ((source == GDK_SOURCE_TOUCHPAD || source == GDK_SOURCE_TOUCHSCREEN) &&
+            callbacks_.touchScroll(
+                dy, gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event)))) {
+            return true;
+        }
+    }
     scrollTo(scrollOffset() + dy);
     return true;
 }
@@ -280,6 +308,12 @@ bool NoteListView::onPress(GdkEventButton* event) {
         return false;
     }
     const NoteListEntry& e = data_->model.entries[index];
+    if (e.kind == NoteListEntryKind::thought && callbacks_.rowMotion) {
+        if (const auto motion = callbacks_.rowMotion(e.thought->id);
+            motion && motion->ignoresPointer) {
+            return true;  // a leaving row takes no clicks
+        }
+    }
     if (event->button == 3 && e.kind == NoteListEntryKind::folder && callbacks_.folderMenu) {
         callbacks_.folderMenu(e.river->id);
         return true;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "features/home_screen/logic/optimistic_done.h"
+#include "features/home_screen/logic/row_exit_motion.h"
 #include "features/home_screen/logic/row_swipe.h"
 #include "features/home_screen/widgets/note_list_data.h"
 #include "features/home_screen/widgets/note_row_paint.h"
@@ -66,6 +67,11 @@ struct NoteListCallbacks {
     std::function<void(std::string address)> openLink;
     // Right click on a note row, at the pointer (the list's coordinates).
     std::function<void(std::int64_t thoughtId, const GdkEventButton* event)> thoughtMenu;
+    // A touchpad or touch scroll by `dy` px (`stop`: the fingers left). True when it was taken
+    // (pulling past the top), so the list does not scroll.
+    std::function<bool(double dy, bool stop)> touchScroll;
+    // How a note row leaving (or predicted to leave) the list is drawn now; none: plainly.
+    std::function<std::optional<RowMotion>(std::int64_t thoughtId)> rowMotion;
 };
 
 class NoteListView : public Gtk::Box {
@@ -83,6 +89,8 @@ class NoteListView : public Gtk::Box {
     double scrollOffset() const;
     void scrollTo(double offset);
     double contentHeight() const { return offsets_.empty() ? 0 : offsets_.back(); }
+    // Lays the rows out again for the rows' motion (their heights change as they leave).
+    void refreshMotion() { relayout(); }
     // Brings the note's row into view; false when the note is not listed.
     bool revealThought(std::int64_t thoughtId);
 

@@ -131,18 +131,9 @@ ProcessingPaneView::ProcessingPaneView(db::Thought thought, notes::ProcessingPor
     heading_.set_xalign(0);
     heading_.set_opacity(0.7);
     pack_start(heading_, Gtk::PACK_SHRINK);
-    folderList_.set_selection_mode(Gtk::SELECTION_SINGLE);
-    folderList_.set_name("processing-folders");
-    folderList_.signal_row_selected().connect([this](Gtk::ListBoxRow* row) {
-        if (updating_ || row == nullptr) {
-            return;
-        }
-        const int index = row->get_index();
-        controller_->selectDestination(
-            index == 0 ? std::nullopt : std::optional<std::int64_t>((*folders_)[index - 1].id));
-    });
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller_.add(folderList_);
+    scroller_.add(picker_);
+    picker_.setScroller(&scroller_);
     scroller_.set_vexpand(true);
     pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
     foldersNote_.set_no_show_all(true);
@@ -173,47 +164,18 @@ void ProcessingPaneView::setFolders(std::optional<std::vector<db::River>> folder
 }
 
 void ProcessingPaneView::fillFolders() {
-    updating_ = true;
-    for (Gtk::Widget* child : folderList_.get_children()) {
-        folderList_.remove(*child);  // managed rows die with their removal
-    }
     const bool listed = folders_.has_value() && !foldersFailed_;
     scroller_.set_visible(listed);
     foldersNote_.set_visible(!listed);
     foldersNote_.set_text(foldersFailed_ ? "Unable to load folders" : "Loading folders…");
-    if (listed) {
-        const auto add = [this](const std::string& text) {
-            auto* label = Gtk::make_managed<Gtk::Label>(text);
-            label->set_xalign(0);
-            label->set_margin_start(8);
-            label->set_margin_top(6);
-            label->set_margin_bottom(6);
-            folderList_.append(*label);
-        };
-        add("Home");
-        for (const db::River& river : *folders_) {
-            add(river.name);
-        }
-        folderList_.show_all();
-    }
-    updating_ = false;
+    picker_.setFolders(listed ? *folders_ : std::vector<db::River>{});
 }
 
 bool ProcessingPaneView::chooseDestination(std::optional<std::int64_t> riverId) {
-    if (!folders_) {
+    if (!folders_ || foldersFailed_) {
         return false;
     }
-    int index = 0;
-    if (riverId) {
-        const auto it = std::find_if(folders_->begin(), folders_->end(),
-                                     [&](const db::River& r) { return r.id == *riverId; });
-        if (it == folders_->end()) {
-            return false;
-        }
-        index = static_cast<int>(it - folders_->begin()) + 1;
-    }
-    folderList_.select_row(*folderList_.get_row_at_index(index));
-    return true;
+    return picker_.tap(riverId);
 }
 
 std::vector<std::string> ProcessingPaneView::chipTexts() const {
@@ -243,21 +205,8 @@ void ProcessingPaneView::refresh() {
         chips_.pack_start(*chip, Gtk::PACK_SHRINK);
     }
     chips_.show_all();
-    // The list shows the chosen destination.
-    if (folders_ && !foldersFailed_) {
-        int index = 0;
-        if (v.selectedRiverId) {
-            const auto it =
-                std::find_if(folders_->begin(), folders_->end(),
-                             [&](const db::River& r) { return r.id == *v.selectedRiverId; });
-            index = it == folders_->end() ? -1 : static_cast<int>(it - folders_->begin()) + 1;
-        }
-        if (index >= 0) {
-            folderList_.select_row(*folderList_.get_row_at_index(index));
-        } else {
-            folderList_.unselect_all();
-        }
-    }
+    // The picker shows the chosen destination.
+    picker_.setCurrent(v.selectedRiverId);
     move_.set_sensitive(controller_->canMove() && folders_ && !foldersFailed_);
     spinner_.set_visible(v.isMoving);
     moveLabel_.set_visible(!v.isMoving);

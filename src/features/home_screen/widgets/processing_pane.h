@@ -7,7 +7,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/listbox.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/togglebutton.h>
@@ -18,6 +17,7 @@
 
 #include "db/gen/rivers.h"
 #include "features/home_screen/services/processing_pane_controller.h"
+#include "features/home_screen/widgets/river_destination_picker.h"
 
 namespace kestrova::home {
 
@@ -61,7 +61,11 @@ class ProcessingPaneView : public Gtk::Box {
     Gtk::Box chips_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Label heading_{"Move to Home or a folder"};
     Gtk::ScrolledWindow scroller_;
-    Gtk::ListBox folderList_;
+    RiverDestinationPicker picker_{[this](std::optional<std::int64_t> riverId) {
+        if (!updating_) {
+            controller_->selectDestination(riverId);
+        }
+    }};
     Gtk::Label foldersNote_;
     Gtk::Button move_;
     Gtk::Box moveContent_{Gtk::ORIENTATION_HORIZONTAL, 6};
