@@ -20,6 +20,7 @@
 #include "features/home_screen/widgets/home_screen.h"
 #include "home_fixture.h"
 #include "support/gtk_pump.h"
+#include "support/temp_dir.h"
 #include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
 
@@ -29,8 +30,7 @@ namespace fs = std::filesystem;
 
 inline fs::path dataHome() {
     static const fs::path dir = [] {
-        const auto d = fs::temp_directory_path() / ("kestrova-home-ui-" + std::to_string(getpid()));
-        fs::create_directories(d);
+        const fs::path d = kestrova::testing::processTempDir();
         setenv("XDG_DATA_HOME", d.c_str(), 1);
         return d;
     }();

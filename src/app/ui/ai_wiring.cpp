@@ -1,6 +1,11 @@
 #include "app/ui/ai_wiring.h"
 
+#include <glibmm/main.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
+
+#include <utility>
 
 #include "app/cloud_ai_wiring.h"
 #include "app/frame/ui/custom_snackbar.h"
@@ -51,6 +56,31 @@ Task<void> saveDefaultModel(std::shared_ptr<ai::AiChatSettingsStore> store, std:
     auto settings = co_await store->loadDefault();
     settings.chatModelId = std::move(modelId);
     co_await store->saveDefaultChatSettings(std::move(settings));
+}
+
+// Pages over the routed content for views that show as a page on small windows: the page covers
+// the content until its back button closes it.
+ai::AiPagePresenter pagesOver(Gtk::Overlay& overlay) {
+    return [&overlay](Gtk::Widget& page) -> std::function<void()> {
+        auto* holder = Gtk::make_managed<Gtk::EventBox>();
+        holder->get_style_context()->add_class("background");
+        holder->add(page);
+        overlay.add_overlay(*holder);
+        holder->show_all();
+        auto closed = std::make_shared<bool>(false);
+        return [&overlay, holder, closed] {
+            if (std::exchange(*closed, true)) {
+                return;
+            }
+            holder->hide();
+            // Later: the back button that asks is inside the page. The slot dies with the overlay.
+            Glib::signal_idle().connect_once(sigc::bind(
+                sigc::mem_fun(
+                    static_cast<Gtk::Container&>(overlay),
+                    static_cast<void (Gtk::Container::*)(Gtk::Widget&)>(&Gtk::Container::remove)),
+                std::ref(static_cast<Gtk::Widget&>(*holder))));
+        };
+    };
 }
 
 }  // namespace
@@ -109,7 +139,9 @@ void addAiCommands(search::AppCommandPorts& ports, ProviderContainer& container,
         view.source.sensitiveSkills =
             container.read(ai::aiSkillLibraryProvider(ai::SensitiveSide::sensitive));
         view.notify = snackbarOn(anchor);
-        ai::showSkillsAndMemory(*window, std::move(view), nullptr);
+        auto* overlay = dynamic_cast<Gtk::Overlay*>(&anchor);
+        ai::showSkillsAndMemory(*window, std::move(view),
+                                overlay != nullptr ? pagesOver(*overlay) : nullptr);
         co_return;
     };
 }

@@ -3,6 +3,7 @@
 // its body and opens it with the match lit. Screenshots of each sheet go to the artifacts.
 #include <gtest/gtest.h>
 
+#include <gtkmm/button.h>
 #include <gtkmm/offscreenwindow.h>
 
 #include <chrono>
@@ -189,6 +190,46 @@ TEST_F(FinderTest, PaletteOpensTheAiViews) {
         pump();
         EXPECT_TRUE(pumpUntil([&] { return c.opened() == nullptr; })) << c.title;
     }
+}
+
+// Below 600 px the view is a page over the app's content, closed by its back button.
+TEST_F(FinderTest, SkillsAndMemoryIsAPageOnASmallWindow) {
+    window->set_size_request(480, 560);
+    window->resize(480, 560);
+    pump();
+    key(*window, GDK_KEY_k, GDK_CONTROL_MASK);
+    auto* palette = dynamic_cast<search::CommandPaletteSheet*>(host().sheet());
+    ASSERT_NE(palette, nullptr);
+    auto& field = palette->scaffold().field();
+    pumpUntil([&] { return field.has_focus(); }, 2);
+    field.set_text("skills and mem");
+    pump();
+    ASSERT_FALSE(palette->scaffold().shownTitles().empty());
+    EXPECT_EQ(palette->scaffold().shownTitles().front(), "Skills and memory");
+    key(field, GDK_KEY_Return);
+    ASSERT_TRUE(pumpUntil([&] { return !host().sheetOpen(); }));
+    ASSERT_TRUE(pumpUntil([&] { return windowShowing<ai::AiSkillsAndMemoryView>() != nullptr; }));
+    EXPECT_EQ(windowShowing<ai::AiSkillsAndMemoryView>(), window.get());
+    shot("skills-and-memory-page");
+
+    Gtk::Button* back = nullptr;
+    std::vector<Gtk::Widget*> pending{window.get()};
+    while (!pending.empty() && back == nullptr) {
+        auto* widget = pending.back();
+        pending.pop_back();
+        if (auto* button = dynamic_cast<Gtk::Button*>(widget);
+            button != nullptr && button->get_tooltip_text() == "Back" && button->is_visible()) {
+            back = button;
+        }
+        if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
+            for (auto* child : container->get_children()) {
+                pending.push_back(child);
+            }
+        }
+    }
+    ASSERT_NE(back, nullptr);
+    back->clicked();
+    EXPECT_TRUE(pumpUntil([&] { return windowShowing<ai::AiSkillsAndMemoryView>() == nullptr; }));
 }
 
 TEST_F(FinderTest, CtrlOQuickOpensANoteByAMistypedTitle) {
