@@ -8,6 +8,7 @@
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "db/query/sql_value.h"
+#include "empty_harness_sources.h"
 #include "features/ai/chat/application/ai_chat_turn_engine.h"
 #include "features/ai/chat/services/ai_chat_harness_factory.h"
 #include "features/ai/chat/services/ai_chat_reply_rows.h"
@@ -19,39 +20,6 @@
 
 namespace kestrova::ai::testing {
 namespace {
-
-class Notes final : public AiHarnessNotes {
-  public:
-    Task<AiHarnessIndex> loadIndex() override { co_return AiHarnessIndex{}; }
-    Task<std::string> openNotesText(std::vector<std::int64_t>) override { co_return ""; }
-    Json registryJson() const override { return Json::object(); }
-    Json libraryJson() const override { return Json::object(); }
-    std::optional<std::string> pathOf(std::int64_t) const override { return std::nullopt; }
-    Task<std::vector<std::string>> lines(std::int64_t) override {
-        co_return std::vector<std::string>{};
-    }
-    Task<std::vector<std::string>> window(std::int64_t, int, int, int) override {
-        co_return std::vector<std::string>{};
-    }
-    Task<std::vector<AiSearchMatch>> search(std::string, DateTime) override {
-        co_return std::vector<AiSearchMatch>{};
-    }
-    int sourceNumber(std::int64_t id) override { return static_cast<int>(id); }
-};
-
-class Memory final : public AiHarnessMemorySource {
-  public:
-    Task<AiHarnessMemory> snapshot(std::optional<std::string>) override {
-        co_return AiHarnessMemory{};
-    }
-};
-
-class Skills final : public AiHarnessSkillSource {
-  public:
-    Task<std::vector<AiHarnessSteps::CatalogueSkill>> loadSkills() override {
-        co_return std::vector<AiHarnessSteps::CatalogueSkill>{};
-    }
-};
 
 struct ReplyOnDatabase {
     ReplyOnDatabase(AiChatRuntime runtime, AiChatModelFacts model,
@@ -76,9 +44,9 @@ struct ReplyOnDatabase {
                          appHarness](AiChatHarnessRequest request) -> Task<AiChatHarnessParts> {
             if (!appHarness) {
                 AiChatHarnessParts small;
-                small.dependencies.notes = std::make_shared<Notes>();
-                small.dependencies.memory = std::make_shared<Memory>();
-                small.dependencies.skills = std::make_shared<Skills>();
+                small.dependencies.notes = std::make_shared<EmptyHarnessNotes>();
+                small.dependencies.memory = std::make_shared<EmptyHarnessMemory>();
+                small.dependencies.skills = std::make_shared<EmptyHarnessSkills>();
                 co_return small;
             }
             AiChatHarnessServices services;
