@@ -5,6 +5,7 @@
 #include <exception>
 #include <set>
 
+#include "core/log/debug_log.h"
 #include "db/app_database.h"
 #include "db/startup/startup_open.h"
 #include "db/table_set.h"
@@ -19,16 +20,6 @@ std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 }  // namespace
@@ -146,7 +137,7 @@ Task<void> LogoutService::signOut() {
     std::vector<std::string> failed;
     auto step = [&failed](const char* name, std::exception_ptr error) {
         if (error) {
-            failed.push_back(std::string(name) + " failed: " + errorText(error));
+            failed.push_back(std::string(name) + " failed: " + describeError(error));
         }
     };
     std::exception_ptr error;

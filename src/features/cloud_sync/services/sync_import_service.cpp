@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/async/main_loop.h"
+#include "core/log/debug_log.h"
 #include "db/app_database.h"
 #include "db/creation/schema_statements.h"
 #include "features/cloud_sync/models/import_value_readers.h"
@@ -17,16 +18,6 @@ SyncError importFailure(const std::string& error) {
     failure.code = syncErrorCodeFromMessage(failure.message, error);
     failure.error = error;
     return failure;
-}
-
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 }  // namespace
@@ -116,7 +107,7 @@ Task<SyncResult> SyncImportService::importRows(std::vector<EncryptedSyncRow> row
         auto run = runImport(std::move(rows), std::move(key), std::move(options));
         result = co_await std::move(run);
     } catch (...) {
-        result = importFailure(errorText(std::current_exception()));
+        result = importFailure(describeError(std::current_exception()));
     }
     forcedRowKeys_ = std::move(keptAside);
     co_return result;

@@ -2,6 +2,7 @@
 // reply written with its checkpoint, and the failure path.
 #include <nlohmann/json.hpp>
 
+#include "core/log/debug_log.h"
 #include "core/text/whitespace.h"
 #include "features/ai/chat/application/ai_chat_reply_run.h"
 #include "features/ai/chat/application/ai_chat_reply_run_record.h"
@@ -28,16 +29,6 @@ std::vector<std::string> splitSummary(const std::string& summary) {
         start = at + std::string(" · ").size();
     }
     return parts;
-}
-
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 }  // namespace
@@ -239,7 +230,7 @@ Task<void> AiChatReplyRunner::fail(std::shared_ptr<Run> run, std::exception_ptr 
         host.pauseDuplicateRun();
         co_return;
     }
-    host.logDiagnostic("AI reply generation failed: " + errorText(error));
+    host.logDiagnostic("AI reply generation failed: " + describeError(error));
     if (AiTaskSessionNotifier* session = host.taskSession()) {
         session->fail("Reply generation failed");
     }
@@ -289,7 +280,7 @@ Task<void> AiChatReplyRunner::fail(std::shared_ptr<Run> run, std::exception_ptr 
         writeFailure = std::current_exception();
     }
     if (writeFailure) {
-        host.logDiagnostic("Could not save interrupted AI run: " + errorText(writeFailure));
+        host.logDiagnostic("Could not save interrupted AI run: " + describeError(writeFailure));
         s.recoveryReason = kNotSaved;
         std::exception_ptr rowFailure;
         try {
@@ -299,7 +290,7 @@ Task<void> AiChatReplyRunner::fail(std::shared_ptr<Run> run, std::exception_ptr 
             rowFailure = std::current_exception();
         }
         if (rowFailure) {
-            host.logDiagnostic("Could not save AI reply: " + errorText(rowFailure));
+            host.logDiagnostic("Could not save AI reply: " + describeError(rowFailure));
         }
     }
     if (!s.isCurrent(run->replyId)) {

@@ -2,6 +2,7 @@
 // the reply run with the conversation's history.
 #include <cctype>
 
+#include "core/log/debug_log.h"
 #include "core/text/whitespace.h"
 #include "db/app_database.h"
 #include "db/tables/ai_chat_messages.h"
@@ -14,20 +15,6 @@
 #include "features/ai/harness/tasks/ai_task_session.h"
 
 namespace kestrova::ai {
-namespace {
-
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-}  // namespace
-
 Task<void> AiChatSessionController::switchConversation(std::optional<std::string> requested) {
     auto self = shared_from_this();
     if (disposed_) {
@@ -81,7 +68,7 @@ Task<void> AiChatSessionController::switchConversation(std::optional<std::string
                 [weak](const std::exception_ptr& error) {
                     if (const auto controller = weak.lock()) {
                         controller->diagnostic("Failed to watch AI chat messages: " +
-                                               errorText(error));
+                                               describeError(error));
                     }
                 }));
 }
@@ -315,7 +302,7 @@ Task<void> AiChatSessionController::triggerChatSync(std::string reason) {
         }
     } catch (...) {
         diagnostic("AI chat sync trigger failed (" + reason +
-                   "): " + errorText(std::current_exception()));
+                   "): " + describeError(std::current_exception()));
     }
 }
 

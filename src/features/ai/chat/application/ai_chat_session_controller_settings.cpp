@@ -2,21 +2,12 @@
 // chats, and their saves.
 #include "features/ai/chat/application/ai_chat_session_controller.h"
 
+#include "core/log/debug_log.h"
 #include "features/ai/chat/services/ai_failure_messages.h"
 #include "features/ai/cloud/models/cloud_chat_model.h"
 
 namespace kestrova::ai {
 namespace {
-
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 template <typename F>
 AiChatModelSettingsChange change(F&& set) {
@@ -56,7 +47,8 @@ Task<void> AiChatSessionController::saveSettingsOfCurrent(AiChatModelSettings se
         try {
             co_await ports_.settingsStore->saveDefaultChatSettings(std::move(settings));
         } catch (...) {
-            diagnostic("Failed to save AI chat settings: " + errorText(std::current_exception()));
+            diagnostic("Failed to save AI chat settings: " +
+                       describeError(std::current_exception()));
             if (!disposed_) {
                 notice("Failed to save AI settings.", true);
             }
@@ -119,7 +111,7 @@ Task<void> AiChatSessionController::loadDefaultSettings() {
         }
     } catch (...) {
         diagnostic("Failed to load default AI chat settings: " +
-                   errorText(std::current_exception()));
+                   describeError(std::current_exception()));
     }
     defaultSettingsLoad_.complete();
 }
@@ -135,7 +127,7 @@ Task<void> AiChatSessionController::loadConversationSettings(std::string convers
             notify();
         }
     } catch (...) {
-        diagnostic("Failed to load AI chat settings: " + errorText(std::current_exception()));
+        diagnostic("Failed to load AI chat settings: " + describeError(std::current_exception()));
     }
 }
 
@@ -147,7 +139,7 @@ Task<void> AiChatSessionController::saveConversationSettings(std::string convers
     try {
         co_await ports_.settingsStore->save(std::move(conversationId), std::move(settings));
     } catch (...) {
-        diagnostic("Failed to save AI chat settings: " + errorText(std::current_exception()));
+        diagnostic("Failed to save AI chat settings: " + describeError(std::current_exception()));
         if (!disposed_) {
             notice("Failed to save AI settings.", true);
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/log/debug_log.h"
 #include "core/text/whitespace.h"
 #include "db/app_database.h"
 #include "db/tables/ai_chat_edits.h"
@@ -15,16 +16,6 @@
 
 namespace kestrova::ai {
 namespace {
-
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 std::optional<std::int64_t> messageIdOf(const std::string& text) {
     std::int64_t value = 0;
@@ -261,7 +252,7 @@ Task<void> AiChatSessionController::restartFrom(std::int64_t messageId,
         co_await restartBody(messageId, std::move(editedContent), std::move(onAccepted), epoch,
                              ran);
     } catch (...) {
-        diagnostic("Failed to restart AI chat turn: " + errorText(std::current_exception()));
+        diagnostic("Failed to restart AI chat turn: " + describeError(std::current_exception()));
         if (!disposed_) {
             notice("Could not resend this message. Please try again.", true);
         }

@@ -24,16 +24,6 @@ bool containsAny(const std::string& text, std::initializer_list<const char*> wor
     });
 }
 
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 bool hasImages(const LocalAiGenerateRequest& request) {
     return !request.images.empty() ||
            std::any_of(request.history.begin(), request.history.end(),
@@ -142,7 +132,7 @@ Task<void> GemmaLocalAiService::runGenerate(std::shared_ptr<GemmaLocalAiService>
             failure = std::current_exception();
         }
         if (failure) {
-            const std::string text = errorText(failure);
+            const std::string text = describeError(failure);
             const bool memory = co_await self->settleAttempt(false, text);
             // Only a reply that showed nothing yet is run again, so no text or call repeats.
             if (memory || !isTransportFailure(text) || turn.backend == LiteRtBackend::cpu ||
@@ -159,7 +149,7 @@ Task<void> GemmaLocalAiService::runGenerate(std::shared_ptr<GemmaLocalAiService>
                 second = std::current_exception();
             }
             if (second) {
-                (void)co_await self->settleAttempt(false, errorText(second));
+                (void)co_await self->settleAttempt(false, describeError(second));
                 std::rethrow_exception(second);
             }
         }
