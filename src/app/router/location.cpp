@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/text/hex_digit.h"
 #include "core/text/percent.h"
 #include "core/text/whitespace.h"
 
@@ -30,18 +31,7 @@ std::size_t schemeLength(std::string_view text) {
     return 0;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
+using text::hexValue;
 
 }  // namespace
 

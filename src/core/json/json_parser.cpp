@@ -1,6 +1,7 @@
 #include "core/json/json_parser.h"
 
 #include "core/json/json_plain_bytes.h"
+#include "core/text/hex_digit.h"
 
 #include <locale.h>
 
@@ -22,18 +23,7 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
+using text::hexValue;
 
 void appendUtf8(std::string& out, int codepoint) {
     const auto c = static_cast<unsigned>(codepoint);

@@ -5,22 +5,6 @@ namespace {
 
 constexpr const char* kCloudModelName = "GPT-6 Sarvo";
 
-Gtk::Label* boldLabel(const std::string& text) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_markup("<b>" + Glib::Markup::escape_text(text) + "</b>");
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    return label;
-}
-
-Gtk::Label* textLabel(const std::string& text) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    label->set_max_width_chars(52);
-    return label;
-}
-
 // A body row: a symbolic icon and its text.
 Gtk::Box* iconRow(const std::string& icon, const std::string& text) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
@@ -28,7 +12,7 @@ Gtk::Box* iconRow(const std::string& icon, const std::string& text) {
     image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
     image->set_valign(Gtk::ALIGN_START);
     row->pack_start(*image, Gtk::PACK_SHRINK);
-    row->pack_start(*textLabel(text), Gtk::PACK_EXPAND_WIDGET);
+    row->pack_start(*modelTextLabel(text), Gtk::PACK_EXPAND_WIDGET);
     return row;
 }
 
@@ -41,12 +25,12 @@ Gtk::Button* modeCard(const std::string& icon, const std::string& title, const s
     auto* image = Gtk::make_managed<Gtk::Image>();
     image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
     top->pack_start(*image, Gtk::PACK_SHRINK);
-    top->pack_start(*boldLabel(title), Gtk::PACK_EXPAND_WIDGET);
+    top->pack_start(*modelBoldLabel(title), Gtk::PACK_EXPAND_WIDGET);
     auto* pill = Gtk::make_managed<Gtk::Label>(tag);
     pill->get_style_context()->add_class("dim-label");
     top->pack_end(*pill, Gtk::PACK_SHRINK);
     box->pack_start(*top, Gtk::PACK_SHRINK);
-    box->pack_start(*textLabel(body), Gtk::PACK_SHRINK);
+    box->pack_start(*modelTextLabel(body), Gtk::PACK_SHRINK);
     box->set_border_width(6);
     button->add(*box);
     button->signal_clicked().connect([action] {
@@ -95,11 +79,11 @@ void LocalAiSetupWizardCard::show(const SetupWizardScreen& screen) {
         delete child;
     }
     if (screen.pausedNotice) {
-        auto* notice = textLabel(*screen.pausedNotice);
+        auto* notice = modelTextLabel(*screen.pausedNotice);
         notice->get_style_context()->add_class("warning");
         pack_start(*notice, Gtk::PACK_SHRINK);
     }
-    pack_start(*boldLabel(screen.title), Gtk::PACK_SHRINK);
+    pack_start(*modelBoldLabel(screen.title), Gtk::PACK_SHRINK);
     if (screen.stepDot) {
         auto* dots = Gtk::make_managed<Gtk::Label>(stepDots(*screen.stepDot));
         dots->set_xalign(0);
@@ -112,11 +96,11 @@ void LocalAiSetupWizardCard::show(const SetupWizardScreen& screen) {
                                  "OpenAI to be answered.",
                                  "Ready", actions_.chooseCloud),
                        Gtk::PACK_SHRINK);
-            pack_start(*textLabel("On-device AI is not available in this build."),
+            pack_start(*modelTextLabel("On-device AI is not available in this build."),
                        Gtk::PACK_SHRINK);
             break;
         case SetupView::unavailable:
-            pack_start(*textLabel(screen.errorText.value_or(
+            pack_start(*modelTextLabel(screen.errorText.value_or(
                            "This device does not currently support the on-device chat runtime.")),
                        Gtk::PACK_SHRINK);
             break;
@@ -125,7 +109,7 @@ void LocalAiSetupWizardCard::show(const SetupWizardScreen& screen) {
             auto* spinner = Gtk::make_managed<Gtk::Spinner>();
             spinner->start();
             row->pack_start(*spinner, Gtk::PACK_SHRINK);
-            row->pack_start(*textLabel("Looking at what this device already has installed."),
+            row->pack_start(*modelTextLabel("Looking at what this device already has installed."),
                             Gtk::PACK_EXPAND_WIDGET);
             pack_start(*row, Gtk::PACK_SHRINK);
             break;
@@ -181,8 +165,8 @@ void LocalAiSetupWizardCard::addIntro(const SetupWizardScreen& screen) {
 }
 
 void LocalAiSetupWizardCard::addModelView(const SetupWizardScreen& screen) {
-    pack_start(*textLabel("More capable options can answer better and need more room. We have "
-                          "sized these downloads against this device."),
+    pack_start(*modelTextLabel("More capable options can answer better and need more room. We have "
+                               "sized these downloads against this device."),
                Gtk::PACK_SHRINK);
     // One group, plus a hidden member so that no card is marked when none is selected.
     noSelection_.set_active(true);
@@ -191,12 +175,12 @@ void LocalAiSetupWizardCard::addModelView(const SetupWizardScreen& screen) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
         auto* button = Gtk::make_managed<Gtk::RadioButton>(group);
         auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-        body->pack_start(*boldLabel(card.name + "  ·  " + card.tag), Gtk::PACK_SHRINK);
+        body->pack_start(*modelBoldLabel(card.name + "  ·  " + card.tag), Gtk::PACK_SHRINK);
         if (card.poweredBy) {
-            body->pack_start(*textLabel(*card.poweredBy), Gtk::PACK_SHRINK);
+            body->pack_start(*modelTextLabel(*card.poweredBy), Gtk::PACK_SHRINK);
         }
-        body->pack_start(*textLabel(card.detail), Gtk::PACK_SHRINK);
-        body->pack_start(*textLabel(card.inputs), Gtk::PACK_SHRINK);
+        body->pack_start(*modelTextLabel(card.detail), Gtk::PACK_SHRINK);
+        body->pack_start(*modelTextLabel(card.inputs), Gtk::PACK_SHRINK);
         button->add(*body);
         if (card.selected) {
             button->set_active(true);
@@ -221,12 +205,12 @@ void LocalAiSetupWizardCard::addModelView(const SetupWizardScreen& screen) {
         pack_start(*row, Gtk::PACK_SHRINK);
     }
     if (screen.errorText) {
-        auto* error = textLabel(*screen.errorText);
+        auto* error = modelTextLabel(*screen.errorText);
         error->get_style_context()->add_class("error");
         pack_start(*error, Gtk::PACK_SHRINK);
     }
     if (screen.networkNote) {
-        pack_start(*textLabel(*screen.networkNote), Gtk::PACK_SHRINK);
+        pack_start(*modelTextLabel(*screen.networkNote), Gtk::PACK_SHRINK);
     }
     addButton(screen.buttonLabel, actions_.download, true)->set_sensitive(screen.buttonEnabled);
     addButton("Back", actions_.back, false)->set_relief(Gtk::RELIEF_NONE);
@@ -234,9 +218,9 @@ void LocalAiSetupWizardCard::addModelView(const SetupWizardScreen& screen) {
 
 void LocalAiSetupWizardCard::addDownloadView(const SetupWizardScreen& screen) {
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    top->pack_start(*textLabel(screen.progressText), Gtk::PACK_EXPAND_WIDGET);
+    top->pack_start(*modelTextLabel(screen.progressText), Gtk::PACK_EXPAND_WIDGET);
     if (screen.percentText) {
-        auto* percent = boldLabel(*screen.percentText);
+        auto* percent = modelBoldLabel(*screen.percentText);
         percent->get_style_context()->add_class("numeric");
         top->pack_end(*percent, Gtk::PACK_SHRINK);
     }
@@ -277,7 +261,7 @@ void LocalAiSetupWizardCard::addDownloadView(const SetupWizardScreen& screen) {
 
 void LocalAiSetupWizardCard::addReadyView(const SetupWizardScreen& screen) {
     for (const auto& note : screen.notes) {
-        pack_start(*textLabel(note), Gtk::PACK_SHRINK);
+        pack_start(*modelTextLabel(note), Gtk::PACK_SHRINK);
     }
     for (const auto& choice : screen.chatChoices) {
         const std::string id = choice.modelId;

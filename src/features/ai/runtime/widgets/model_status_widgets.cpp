@@ -3,9 +3,8 @@
 #include <cmath>
 
 namespace kestrova::ai {
-namespace {
 
-Gtk::Label* boldLabel(const std::string& text) {
+Gtk::Label* modelBoldLabel(const std::string& text) {
     auto* label = Gtk::make_managed<Gtk::Label>();
     label->set_markup("<b>" + Glib::Markup::escape_text(text) + "</b>");
     label->set_xalign(0);
@@ -13,13 +12,15 @@ Gtk::Label* boldLabel(const std::string& text) {
     return label;
 }
 
-Gtk::Label* textLabel(const std::string& text) {
+Gtk::Label* modelTextLabel(const std::string& text) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_xalign(0);
     label->set_line_wrap(true);
     label->set_max_width_chars(52);
     return label;
 }
+
+namespace {
 
 Gtk::ProgressBar* progressBar(const std::optional<double>& fraction) {
     auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
@@ -79,9 +80,9 @@ bool LocalModelDownloadIndicator::drawRing(const Cairo::RefPtr<Cairo::Context>& 
 LocalModelDownloadDetails::LocalModelDownloadDetails() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16) {
     set_size_request(380, -1);
     set_border_width(20);
-    pack_start(*boldLabel(kDownloadsDialogTitle), Gtk::PACK_SHRINK);
+    pack_start(*modelBoldLabel(kDownloadsDialogTitle), Gtk::PACK_SHRINK);
     pack_start(rows_, Gtk::PACK_SHRINK);
-    pack_start(*textLabel(kDownloadsDialogNote), Gtk::PACK_SHRINK);
+    pack_start(*modelTextLabel(kDownloadsDialogNote), Gtk::PACK_SHRINK);
     auto* gotIt = Gtk::make_managed<Gtk::Button>("Got it");
     gotIt->get_style_context()->add_class("suggested-action");
     gotIt->set_halign(Gtk::ALIGN_END);
@@ -101,16 +102,16 @@ void LocalModelDownloadDetails::update(const std::vector<LocalModelDownloadState
     }
     const auto rows = downloadRows(active);
     if (rows.empty()) {
-        rows_.pack_start(*textLabel(kNothingDownloadingText), Gtk::PACK_SHRINK);
+        rows_.pack_start(*modelTextLabel(kNothingDownloadingText), Gtk::PACK_SHRINK);
     }
     for (const auto& row : rows) {
         auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4);
         auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-        top->pack_start(*boldLabel(row.name), Gtk::PACK_EXPAND_WIDGET);
-        top->pack_end(*textLabel(row.status), Gtk::PACK_SHRINK);
+        top->pack_start(*modelBoldLabel(row.name), Gtk::PACK_EXPAND_WIDGET);
+        top->pack_end(*modelTextLabel(row.status), Gtk::PACK_SHRINK);
         box->pack_start(*top, Gtk::PACK_SHRINK);
         box->pack_start(*progressBar(row.fraction), Gtk::PACK_SHRINK);
-        box->pack_start(*textLabel(row.total), Gtk::PACK_SHRINK);
+        box->pack_start(*modelTextLabel(row.total), Gtk::PACK_SHRINK);
         rows_.pack_start(*box, Gtk::PACK_SHRINK);
     }
     rows_.show_all();
@@ -122,8 +123,8 @@ DeleteModelConfirmation::DeleteModelConfirmation(const std::string& modelId,
     const auto texts = deleteModelTexts(modelId);
     set_border_width(20);
     set_size_request(360, -1);
-    pack_start(*boldLabel(texts.title), Gtk::PACK_SHRINK);
-    pack_start(*textLabel(texts.body), Gtk::PACK_SHRINK);
+    pack_start(*modelBoldLabel(texts.title), Gtk::PACK_SHRINK);
+    pack_start(*modelTextLabel(texts.body), Gtk::PACK_SHRINK);
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     auto* keep = Gtk::make_managed<Gtk::Button>("Keep");
     keep->set_relief(Gtk::RELIEF_NONE);

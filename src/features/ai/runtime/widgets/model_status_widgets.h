@@ -15,6 +15,10 @@
 
 namespace kestrova::ai {
 
+// The left-aligned, wrapping heading and text labels these views share.
+Gtk::Label* modelBoldLabel(const std::string& text);
+Gtk::Label* modelTextLabel(const std::string& text);
+
 // A progress ring with the first download's percent and "+n" for the others; hidden when
 // nothing downloads.
 class LocalModelDownloadIndicator : public Gtk::Button {

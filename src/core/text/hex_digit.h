@@ -1,0 +1,19 @@
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+#pragma once
+
+namespace kestrova::text {
+
+constexpr int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+}  // namespace kestrova::text
