@@ -108,6 +108,25 @@ TEST_F(SkillsMemoryViewTest, ScreenshotsAsDialogAndPageWithAndWithoutSensitiveSe
     EXPECT_EQ(memorySectionNote(AiMemoryTarget::user, {"abc", "de"}), "8 of 1200 characters");
 }
 
+TEST_F(SkillsMemoryViewTest, TheSensitiveSectionFollowsShowingAndHidingSensitiveNotes) {
+    std::function<void()> changed;
+    auto p = ports();
+    p.watchSensitive = [&changed](std::function<void()> onChange) -> std::shared_ptr<void> {
+        changed = std::move(onChange);
+        return nullptr;
+    };
+    AiSkillsAndMemoryView view(false, p, [] {});
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.contents().has_value(); }, 5000));
+    EXPECT_FALSE(view.contents()->sensitive.has_value());
+    ASSERT_TRUE(changed);
+    shown = true;
+    changed();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.contents()->sensitive.has_value(); }, 5000));
+    shown = false;
+    changed();
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !view.contents()->sensitive.has_value(); }, 5000));
+}
+
 TEST_F(SkillsMemoryViewTest, DeletingAMemoryEntryAsksFirst) {
     auto view = loadedView(false);
     answer = false;

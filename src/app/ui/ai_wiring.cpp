@@ -139,6 +139,11 @@ void addAiCommands(search::AppCommandPorts& ports, ProviderContainer& container,
         view.source.sensitiveSkills =
             container.read(ai::aiSkillLibraryProvider(ai::SensitiveSide::sensitive));
         view.notify = snackbarOn(anchor);
+        view.watchSensitive = [&container](std::function<void()> changed) {
+            return std::static_pointer_cast<void>(std::make_shared<ProviderSubscription>(
+                container.listen(sensitive::sensitiveAccessProvider,
+                                 [changed = std::move(changed)](const auto&) { changed(); })));
+        };
         auto* overlay = dynamic_cast<Gtk::Overlay*>(&anchor);
         ai::showSkillsAndMemory(*window, std::move(view),
                                 overlay != nullptr ? pagesOver(*overlay) : nullptr);

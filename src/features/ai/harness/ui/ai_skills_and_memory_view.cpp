@@ -63,6 +63,13 @@ AiSkillsAndMemoryView::AiSkillsAndMemoryView(bool asPage, AiSkillsAndMemoryViewP
     pack_start(frame_, Gtk::PACK_EXPAND_WIDGET);
     rebuild();
     reload();
+    if (ports_.watchSensitive) {
+        sensitiveWatch_ = ports_.watchSensitive([alive = guard_.token(), this] {
+            if (alive.isAlive()) {
+                reload();
+            }
+        });
+    }
 }
 
 void AiSkillsAndMemoryView::reload() {

@@ -26,6 +26,9 @@ struct AiSkillsAndMemoryViewPorts {
     std::function<void(const std::string& message, bool error)> notify;
     // Opens a skill's detail view (adaptive, like the list itself).
     std::function<void(const AiSkill&, AiSkillOrigin, SensitiveSide)> openSkill;
+    // Calls `changed` whenever sensitive notes are shown or hidden, for as long as the handle it
+    // gives lives; the view then loads again, so its sensitive section follows.
+    std::function<std::shared_ptr<void>(std::function<void()> changed)> watchSensitive;
 };
 
 class AiSkillsAndMemoryView : public Gtk::Box {
@@ -54,6 +57,7 @@ class AiSkillsAndMemoryView : public Gtk::Box {
     std::optional<AiSkillsAndMemoryContents> contents_;
     bool failed_ = false;
     bool loading_ = false;
+    std::shared_ptr<void> sensitiveWatch_;
     LifetimeGuard guard_;
 };
 
