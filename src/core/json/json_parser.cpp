@@ -230,42 +230,15 @@ class Parser {
         }
     }
 
-    // One UTF-8 sequence of two to four bytes, as RFC 3629 allows them (no overlong forms, no
-    // surrogates, nothing past U+10FFFF).
+    // One UTF-8 sequence of two to four bytes (see multiByteLength).
     bool multiByte(std::string& out) {
-        const unsigned char lead = byteAt(p_);
-        int extra = 2;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-        } else if (lead == 0xE0) {
-            low = 0xA0;
-        } else if (lead == 0xED) {
-            high = 0x9F;
-        } else if (lead >= 0xE1 && lead <= 0xEF) {
-        } else if (lead == 0xF0) {
-            extra = 3;
-            low = 0x90;
-        } else if (lead >= 0xF1 && lead <= 0xF3) {
-            extra = 3;
-        } else if (lead == 0xF4) {
-            extra = 3;
-            high = 0x8F;
-        } else {
+        const std::size_t length =
+            multiByteLength(std::string_view(p_, static_cast<std::size_t>(end_ - p_)), 0);
+        if (length == 0) {
             return false;
         }
-        if (end_ - p_ < extra + 1) {
-            return false;
-        }
-        for (int i = 1; i <= extra; ++i) {
-            const unsigned char next = byteAt(p_ + i);
-            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
-                return false;
-            }
-        }
-        out.append(p_, static_cast<std::size_t>(extra + 1));
-        p_ += extra + 1;
+        out.append(p_, length);
+        p_ += length;
         return true;
     }
 

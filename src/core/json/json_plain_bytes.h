@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace kestrova::json_detail {
 
@@ -39,6 +40,44 @@ inline const char* plainRunEnd(const char* p, const char* end) {
         ++p;
     }
     return p;
+}
+
+// The length of the UTF-8 sequence of two to four bytes at `at`, as RFC 3629 allows them (no
+// overlong forms, no surrogates, nothing past U+10FFFF); 0 when there is none.
+inline std::size_t multiByteLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t extra = 2;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1;
+    } else if (lead == 0xE0) {
+        low = 0xA0;
+    } else if (lead == 0xED) {
+        high = 0x9F;
+    } else if (lead >= 0xE1 && lead <= 0xEF) {
+    } else if (lead == 0xF0) {
+        extra = 3;
+        low = 0x90;
+    } else if (lead >= 0xF1 && lead <= 0xF3) {
+        extra = 3;
+    } else if (lead == 0xF4) {
+        extra = 3;
+        high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < extra + 1) {
+        return 0;
+    }
+    for (std::size_t i = 1; i <= extra; ++i) {
+        const unsigned char next = byte(at + i);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
+            return 0;
+        }
+    }
+    return extra + 1;
 }
 
 }  // namespace kestrova::json_detail

@@ -9,42 +9,6 @@ namespace kestrova {
 namespace {
 
 // The length of the valid UTF-8 sequence of two to four bytes at `at`, or 0.
-std::size_t multiByteLength(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t extra = 2;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
-    } else if (lead == 0xE0) {
-        low = 0xA0;
-    } else if (lead == 0xED) {
-        high = 0x9F;
-    } else if (lead >= 0xE1 && lead <= 0xEF) {
-    } else if (lead == 0xF0) {
-        extra = 3;
-        low = 0x90;
-    } else if (lead >= 0xF1 && lead <= 0xF3) {
-        extra = 3;
-    } else if (lead == 0xF4) {
-        extra = 3;
-        high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < extra + 1) {
-        return 0;
-    }
-    for (std::size_t i = 1; i <= extra; ++i) {
-        const unsigned char next = byte(at + i);
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
-            return 0;
-        }
-    }
-    return extra + 1;
-}
-
 void appendEscape(std::string& out, unsigned char c) {
     switch (c) {
         case '\b':
@@ -157,7 +121,7 @@ void appendJsonString(std::string& out, std::string_view text) {
             ++i;
             continue;
         }
-        const std::size_t length = multiByteLength(text, i);
+        const std::size_t length = json_detail::multiByteLength(text, i);
         if (length == 0) {
             // The library's own writer raises its error for the text (and writes it should the
             // two ever disagree).
