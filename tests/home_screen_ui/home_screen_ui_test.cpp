@@ -44,14 +44,7 @@ class HomeScreenUi : public ::testing::Test {
     void screenshot(Gtk::Window& window, const std::string& name) {
         window.queue_draw();
         gtk_test::pump(150);
-        // Drawn from the window in place: the real layout, pointer state and all.
-        const int w = window.get_allocated_width();
-        const int h = window.get_allocated_height();
-        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
-        auto cr = Cairo::Context::create(surface);
-        gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
-        surface->flush();
-        auto shot = Glib::wrap(gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, w, h));
+        auto shot = design::gallery::drawWindow(window);
         ASSERT_TRUE(shot);
         design::gallery::saveArtifact(shot, name);
     }

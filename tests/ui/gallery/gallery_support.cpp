@@ -1,5 +1,8 @@
 #include "gallery_support.h"
 
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <gdk/gdk.h>
 #include <glibmm/main.h>
 #include <gtkmm/main.h>
 #include <gtkmm/offscreenwindow.h>
@@ -93,6 +96,19 @@ ImageDiff compare(const Glib::RefPtr<Gdk::Pixbuf>& a, const Glib::RefPtr<Gdk::Pi
     }
     d.differingFraction = double(off) / (a->get_width() * a->get_height());
     return d;
+}
+
+Glib::RefPtr<Gdk::Pixbuf> drawWindow(Gtk::Window& window) {
+    const int w = window.get_allocated_width();
+    const int h = window.get_allocated_height();
+    if (w <= 0 || h <= 0) {
+        return {};
+    }
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
+    surface->flush();
+    return Glib::wrap(gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, w, h));
 }
 
 std::filesystem::path saveArtifact(const Glib::RefPtr<Gdk::Pixbuf>& image,

@@ -5,6 +5,7 @@
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 
 #include <filesystem>
 #include <string>
@@ -26,6 +27,10 @@ ImageDiff compare(const Glib::RefPtr<Gdk::Pixbuf>& a, const Glib::RefPtr<Gdk::Pi
 
 // The pixel at (x, y) as 0xAARRGGBB.
 unsigned pixelAt(const Glib::RefPtr<Gdk::Pixbuf>& image, int x, int y);
+
+// The window drawn in place, as it is laid out now (real size, pointer state and all); null when
+// it has no size yet.
+Glib::RefPtr<Gdk::Pixbuf> drawWindow(Gtk::Window& window);
 
 // Saves `image` under the artefact folder and returns its path.
 std::filesystem::path saveArtifact(const Glib::RefPtr<Gdk::Pixbuf>& image, const std::string& name);
