@@ -45,9 +45,15 @@ class PageFixture : public ::testing::Test, public thought_editor::testing::Edit
 
     void key(Gtk::Widget& widget, guint keyval, guint state = 0) {
         GdkDisplay* display = gdk_display_get_default();
+        // The press may replace the widget (Escape closing a preview rebuilds the view): the
+        // release then goes nowhere, as it would on the desktop, and the C++ object is not read.
+        GtkWidget* target = GTK_WIDGET(g_object_ref(widget.gobj()));
         for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+            if (gtk_widget_in_destruction(target) || gtk_widget_get_window(target) == nullptr) {
+                break;
+            }
             GdkEvent* e = gdk_event_new(type);
-            e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget.gobj())));
+            e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(target)));
             e->key.keyval = keyval;
             e->key.state = state;
             e->key.time = GDK_CURRENT_TIME;
@@ -60,9 +66,10 @@ class PageFixture : public ::testing::Test, public thought_editor::testing::Edit
             }
             g_free(keys);
             gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-            gtk_widget_event(widget.gobj(), e);
+            gtk_widget_event(target, e);
             gdk_event_free(e);
         }
+        g_object_unref(target);
         settle();
     }
     void typeAtEndOfFirstLine(const std::string& text) {
