@@ -131,7 +131,13 @@ TEST_F(NoteRowsUi, RightClickOffersTheSingleOrTheGroupMenu) {
     const auto c = note(*rig, "Gamma");
     runUntilComplete(repo(*rig).pinThought(c));
     ASSERT_GE(entryOf(*rig, a), 0);
-    gtk_test::pumpUntil([&] { return entryOf(*rig, c) >= 0; }, 2000);
+    // The pinned note moves to the top: point at a row only once the list has settled.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            const auto& entries = rig->screen().list().data()->model.entries;
+            return !entries.empty() && entries.front().label == "Pinned";
+        },
+        2000));
 
     pointAtRow(*rig, a, 60, 20);
     gtk_test::button(true, 3);
