@@ -57,6 +57,7 @@
 #include "features/cloud_sync/account/widgets/first_sync_progress_banner.h"
 #include "features/cloud_sync/account/widgets/sync_aurora_glow.h"
 #include "features/cloud_sync/engine/local_data_owner.h"
+#include "features/cloud_sync/engine/sync_environment.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/composer/ui/transcription_channel.h"
 #include "features/composer/widgets/composer_factory.h"
@@ -515,25 +516,25 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
             pictures.push_back(
                 {std::move(drop.imageBytes), drop.imageMimeType, media::defaultPastedImageName()});
         }
-        auto run = [](MainApp* self, std::shared_ptr<bool> alive,
+        auto run = [](MainApp* self, LifetimeToken alive,
                       Task<media::DroppedNotesResult> creating) -> Task<void> {
             const media::DroppedNotesResult result = co_await std::move(creating);
-            if (!*alive || !self->frame_) {
+            if (!alive.isAlive() || !self->frame_) {
                 co_return;
             }
             SnackbarOptions error;
             error.isError = true;
             if (result.tooLarge > 0) {
                 showCustomSnackbar(*self->frame_,
-                                   "File Too Large: this file won't be synced, it's too large for "
-                                   "your current plan",
+                                   std::string(cloud_sync::kFileTooLargeTitle) + ": " +
+                                       cloud_sync::kFileTooLargeText,
                                    error);
             }
             if (result.created.empty()) {
                 showCustomSnackbar(*self->frame_, "Drop files onto the note list to create notes");
             }
         };
-        spawn(run(this, alive_,
+        spawn(run(this, lifetime_.token(),
                   media::createThoughtsFromDroppedFiles(
                       services.thoughts, services.media,
                       services.mediaFolder ? media::LocalMediaStore(*services.mediaFolder)
@@ -748,7 +749,7 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
 }
 
 MainApp::~MainApp() {
-    *alive_ = false;
+    lifetime_.dispose();
     appScreenRegistry().setFactory(ScreenKind::home, {});
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
     brightness_.disconnect();

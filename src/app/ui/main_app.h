@@ -16,6 +16,7 @@
 
 #include "app/launch_options.h"
 #include "app/root/root_ports.h"
+#include "core/async/lifetime_guard.h"
 #include "core/state/provider_container.h"
 #include "design/theme/theme_preferences.h"
 
@@ -116,7 +117,7 @@ class MainApp {
     std::unique_ptr<cloud_account::SyncAuroraGlow> syncGlow_;
     std::unique_ptr<AppFrame> frame_;
     // Off once the app goes, for work that finishes after it (notes made from dropped files).
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LifetimeGuard lifetime_;
     std::unique_ptr<design::AppHostView> host_;
     std::shared_ptr<RootPromptCoordinator> promptSlot_;
     std::shared_ptr<GtkRootPromptUi> promptUi_;
