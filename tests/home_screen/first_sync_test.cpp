@@ -140,7 +140,7 @@ TEST_F(FirstSyncTest, HoldsFollowWhereTheSetupStops) {
     };
     for (const Case& c : cases) {
         world = World{};
-        container.notifier(firstSyncStateProvider)->release();
+        container.notifier(firstSyncStateProvider)->clear();
         c.given(world);
         EXPECT_EQ(run(), c.hold) << c.name;
         if (c.reason != nullptr) {

@@ -179,7 +179,7 @@ Task<void> FirstSyncSetup::offerFirstSync(std::string userId) {
         state_.hold(FirstSyncHold::paused);
         co_return;
     }
-    state_.release();
+    state_.clear();
     auto running = ports_.runManualSync();
     co_await std::move(running);
 }

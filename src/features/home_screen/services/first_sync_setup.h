@@ -16,22 +16,12 @@
 #include "core/async/task.h"
 #include "core/state/providers.h"
 #include "features/home_screen/logic/first_sync_state.h"
+#include "features/home_screen/providers/sensitive_tab_guard_providers.h"
 
 namespace kestrova::home {
 
-class FirstSyncNotifier : public Notifier<FirstSyncState> {
-  public:
-    FirstSyncState build() override { return {}; }
-    void hold(FirstSyncHold h) { setState({h}); }
-    void release() {
-        if (state().hold) {
-            setState({});
-        }
-    }
-};
-
-inline const auto firstSyncStateProvider =
-    NotifierProvider<FirstSyncNotifier>({.name = "firstSyncStateProvider"});
+using notes::FirstSyncNotifier;
+using notes::firstSyncStateProvider;
 
 struct FirstSyncPorts {
     std::function<std::optional<std::string>()> signedInUserId;
