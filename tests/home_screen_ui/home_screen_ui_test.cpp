@@ -429,3 +429,62 @@ TEST_F(HomeScreenUi, NotesOpenInPanesAndTheWorkspaceComesBackAfterARestart) {
 }
 
 }  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+Gtk::Button* buttonNamed(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name() == name) {
+        return dynamic_cast<Gtk::Button*>(&root);
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (auto* hit = buttonNamed(*child, name)) {
+                return hit;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Ctrl+J opens the docked chat in place of the card, the list hides by its button, and both
+// flags come back after a restart; "Show thought list" then closes the chat where there is no
+// room for everything.
+TEST_F(HomeScreenUi, PaneFlagsHideTheListOpenTheChatAndComeBackAfterARestart) {
+    const fs::path file = freshFile("columns");
+    {
+        HomeRig rig(file, 1400, 800, false);
+        HomeScreen& screen = rig.screen();
+        ASSERT_TRUE(screen.desktopLayout());
+        EXPECT_TRUE(screen.cardColumn().get_visible());  // 1400 wide: the card by itself
+        EXPECT_FALSE(screen.chatColumn().get_visible());
+        gtk_test::pointerTo(GTK_WIDGET(rig.window().gobj()), 700, 300);
+        gtk_test::keyChord({XK_Control_L, XK_j});
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.chatColumn().get_visible(); }, 5000));
+        EXPECT_FALSE(screen.cardColumn().get_visible());
+        EXPECT_EQ(screen.chatColumn().get_allocated_width(), 420);
+        Gtk::Button* hide = buttonNamed(screen, "home-hide-list");
+        ASSERT_NE(hide, nullptr);
+        hide->clicked();
+        gtk_test::pump(400);  // saved 180 ms after the last change
+        EXPECT_FALSE(screen.listColumn().get_visible());
+        screenshot(rig.window(), "home-columns-chat");
+    }
+    HomeRig again(file, 1000, 800, false);
+    HomeScreen& screen = again.screen();
+    EXPECT_TRUE(screen.columnState().flags.chatOpen);
+    EXPECT_TRUE(screen.columnState().flags.listHidden);
+    EXPECT_TRUE(screen.chatColumn().get_visible());
+    EXPECT_FALSE(screen.listColumn().get_visible());
+    Gtk::Button* show = buttonNamed(screen, "home-show-list");
+    ASSERT_NE(show, nullptr);
+    ASSERT_TRUE(show->get_visible());
+    show->clicked();  // 1000 has no room for list, editor and chat: the chat gives way
+    gtk_test::pump(400);
+    EXPECT_TRUE(screen.listColumn().get_visible());
+    EXPECT_FALSE(screen.chatColumn().get_visible());
+    EXPECT_FALSE(screen.columnState().flags.chatOpen);
+}
+
+}  // namespace
+}  // namespace kestrova::home

@@ -71,6 +71,7 @@ struct DesktopColumns {
     // The buttons over the middle area: "Show thought list" and "Show the right column".
     bool showListButton() const { return !showList; }
     bool showRightButton() const { return !rightShown && roomForRight; }
+    friend bool operator==(const DesktopColumns&, const DesktopColumns&) = default;
 };
 
 DesktopColumns desktopColumns(const DesktopColumnState& state, const DesktopColumnsInput& in);

@@ -84,6 +84,12 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
         }
     };
     a.select = [this](std::optional<std::int64_t> id) {
+        if (desktop_ && columns_.flags.listHidden) {
+            updatePaneFlags([](DesktopColumnState& s) {
+                showHiddenThoughtList(s);
+                return false;
+            });
+        }
         container_.notifier(notes::selectedRiverIdProvider)->select(id);
         if (!desktop_) {
             showPhonePage("list");
@@ -197,6 +203,15 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
                     }
                 },
                 Glib::PRIORITY_HIGH_IDLE);
+        } else if (desktop_ && computeColumns() != columnsShown_) {
+            auto alive = std::weak_ptr<bool>(alive_);
+            Glib::signal_idle().connect_once(
+                [this, alive] {
+                    if (alive.lock()) {
+                        applyColumns();
+                    }
+                },
+                Glib::PRIORITY_HIGH_IDLE);
         }
     });
     show_all();
@@ -228,6 +243,9 @@ HomeScreen::~HomeScreen() {
     closeBulkPane();
     if (scrollSave_.connected()) {
         saveScrollOffsets();
+    }
+    if (paneFlagsSave_.connected()) {
+        savePaneFlagsNow();
     }
     scrollSave_.disconnect();
     refreshIdle_.disconnect();
@@ -393,6 +411,7 @@ void HomeScreen::buildLayout() {
             },
             kWidthSaveMs);
     });
+    buildColumns();
 }
 
 void HomeScreen::applyLayout(int width, int height) {
@@ -420,6 +439,7 @@ void HomeScreen::applyLayout(int width, int height) {
         editorColumn_.set_visible(phonePage_ == "editor");
         sidebar_.set_hexpand(folders);
     }
+    applyColumns();
 }
 
 void HomeScreen::openRecentNotes() {

@@ -24,6 +24,7 @@
 #include <set>
 
 #include "core/state/provider_container.h"
+#include "features/home_screen/logic/desktop_columns.h"
 #include "features/home_screen/logic/pull_to_search.h"
 #include "features/home_screen/logic/row_exit_motion.h"
 #include "features/home_screen/logic/scroll_offsets.h"
@@ -134,6 +135,18 @@ class HomeScreen : public Gtk::Box {
     // Applies the layout for a window of this size.
     void applyLayout(int width, int height);
 
+    // The desktop columns (home_screen_columns.cpp): the state and what the last layout showed.
+    const DesktopColumnState& columnState() const { return columns_; }
+    const DesktopColumns& columnsShown() const { return columnsShown_; }
+    // Changes the columns (one layout, then the flags are saved 180 ms after the last change);
+    // `change` answers whether it closed the chat.
+    void updatePaneFlags(const std::function<bool(DesktopColumnState&)>& change);
+    // Ctrl+J and the rail's chat entry: opens or closes the docked chat column.
+    void toggleChat();
+    Gtk::Box& chatColumn() { return chatColumn_; }
+    Gtk::Widget& listColumn() { return listColumn_; }
+    Gtk::Widget& cardColumn() { return cardColumn_; }
+
   private:
     NoteListCallbacks makeListCallbacks();
     // Note rows (home_screen_rows.cpp). Row actions: 0 archive, 1 pin, 2 unpin; group actions:
@@ -157,6 +170,12 @@ class HomeScreen : public Gtk::Box {
     void showThoughtMenu(std::int64_t id, const GdkEventButton* event);
     FolderSidebarActions makeSidebarActions();
     void buildLayout();
+    void buildColumns();
+    // Shows the columns the current window and flags call for.
+    void applyColumns();
+    DesktopColumns computeColumns() const;
+    bool aiEnabled() const;
+    void savePaneFlagsNow();
     void buildComposer();
     void listen();
     void scheduleRefresh();
@@ -246,6 +265,17 @@ class HomeScreen : public Gtk::Box {
     std::unique_ptr<NotesLoadErrorView> error_;
     bool desktop_ = true;
     bool wide_ = true;
+    DesktopColumnState columns_;
+    DesktopColumns columnsShown_;
+    sigc::connection paneFlagsSave_;
+    Gtk::Button hideListButton_;
+    Gtk::Button showListButton_;
+    Gtk::Button showRightButton_;
+    Gtk::Button hideCardButton_;
+    Gtk::Button hideChatButton_;
+    Gtk::Button railChatButton_;
+    Gtk::Box chatColumn_{Gtk::ORIENTATION_VERTICAL};
+    std::unique_ptr<Gtk::Widget> chatContent_;
     bool layoutKnown_ = false;
     std::string phonePage_ = "list";
 

@@ -305,6 +305,12 @@ bool HomeScreen::onKey(GdkEventKey* event) {
                     host_.openSearch();
                 }
                 return true;
+            case GDK_KEY_j:
+                if (!desktop_ || !aiEnabled()) {
+                    return false;
+                }
+                toggleChat();
+                return true;
             case GDK_KEY_d:
                 if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
                     window->unset_focus();
