@@ -488,3 +488,35 @@ TEST_F(HomeScreenUi, PaneFlagsHideTheListOpenTheChatAndComeBackAfterARestart) {
 
 }  // namespace
 }  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+// A long folder tree shows a screenful (and the selected folder) at once and the rest of its
+// rows right after, so the first frame does not wait for hundreds of rows.
+TEST_F(HomeScreenUi, ALongFolderTreeBuildsItsRowsInSteps) {
+    HomeRig rig(freshFile("sidebar-steps"), 1280, 720, false);
+    FolderSidebar& sidebar = rig.screen().sidebar();
+    std::vector<db::River> folders(150);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        folders[i].id = static_cast<std::int64_t>(1000 + i);
+        folders[i].name = "Folder " + std::to_string(100 + i);  // sorted as made
+    }
+    sidebar.setFolders(folders, {}, 1120);
+    EXPECT_GT(sidebar.pendingRows(), 0u);
+    ASSERT_NE(sidebar.rowFor(1120), nullptr);  // the selected one, though far down
+    EXPECT_EQ(sidebar.rowFor(1149), nullptr);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return sidebar.pendingRows() == 0; }, 5000));
+    EXPECT_NE(sidebar.rowFor(1149), nullptr);
+    // A rebuild while rows are pending starts over from the new tree.
+    sidebar.setFolders(folders, {}, std::nullopt);
+    folders.resize(3);
+    sidebar.setFolders(folders, {}, std::nullopt);
+    gtk_test::pump(200);
+    EXPECT_EQ(sidebar.pendingRows(), 0u);
+    EXPECT_EQ(sidebar.rowFor(1100), nullptr);
+    EXPECT_NE(sidebar.rowFor(1002), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrova::home

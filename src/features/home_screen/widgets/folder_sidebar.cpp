@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kIndent = 16;
 constexpr int kMaxIndentLevels = 6;
+constexpr std::size_t kRowsAtOnce = 30;  // about a screenful of folder rows
 
 // Compact rows: the disclosure button and the row take only the room their content needs.
 Glib::RefPtr<Gtk::CssProvider> sidebarCss() {
@@ -336,6 +337,7 @@ FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTo
 }
 
 FolderSidebar::~FolderSidebar() {
+    pendingIdle_.disconnect();
     clearRows();
 }
 
@@ -388,7 +390,8 @@ void FolderSidebar::setFolders(const std::vector<db::River>& folders,
             return la != lb ? la < lb : a->id < b->id;
         });
     }
-    addRow(std::make_unique<Row>(*this, std::nullopt, "Home", 0, 0, false, false));
+    std::vector<RowSpec> specs;
+    specs.push_back({std::nullopt, "Home", 0, 0, false, false});
     std::set<std::int64_t> shown;
     std::function<void(std::int64_t, int)> walk = [&](std::int64_t parent, int depth) {
         const auto it = children.find(parent);
@@ -399,19 +402,45 @@ void FolderSidebar::setFolders(const std::vector<db::River>& folders,
             if (!shown.insert(r->id).second) {
                 continue;  // a loop in the parent links
             }
-            const bool hasChildren = children.contains(r->id);
             const bool open = expanded.contains(r->id);
-            addRow(std::make_unique<Row>(*this, r->id, r->name,
-                                         riverDisplayColor(r->id, r->colorValue), depth,
-                                         hasChildren, open));
+            specs.push_back({r->id, r->name, riverDisplayColor(r->id, r->colorValue), depth,
+                             children.contains(r->id), open});
             if (open) {
                 walk(r->id, depth + 1);
             }
         }
     };
     walk(0, 0);
+    pendingIdle_.disconnect();
+    pending_ = std::move(specs);
+    pendingAt_ = 0;
+    // A screenful now (and the selected row, wherever it is); the rest once the frame is drawn,
+    // so a tree of hundreds of folders does not hold up the window.
+    std::size_t first = std::min(pending_.size(), kRowsAtOnce);
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        if (pending_[i].riverId == selected) {
+            first = std::max(first, i + 1);
+        }
+    }
+    makeRows(first);
     if (Gtk::Widget* row = rowFor(selected)) {
         list_.select_row(*static_cast<Gtk::ListBoxRow*>(row));
+    }
+    if (pendingRows() > 0) {
+        pendingIdle_ = Glib::signal_idle().connect(
+            [this] {
+                makeRows(kRowsAtOnce);
+                return pendingRows() > 0;
+            },
+            Glib::PRIORITY_DEFAULT_IDLE);
+    }
+}
+
+void FolderSidebar::makeRows(std::size_t count) {
+    for (std::size_t made = 0; made < count && pendingAt_ < pending_.size(); ++made) {
+        const RowSpec& r = pending_[pendingAt_++];
+        addRow(std::make_unique<Row>(*this, r.riverId, r.name, r.color, r.depth, r.hasChildren,
+                                     r.expanded));
     }
 }
 

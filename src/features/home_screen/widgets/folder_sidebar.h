@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "db/gen/rivers.h"
+#include "design/color.h"
 #include "features/home_screen/logic/folder_arrival_motion.h"
 
 namespace kestrova::home {
@@ -59,10 +60,23 @@ class FolderSidebar : public Gtk::Box {
     bool titleSettling(std::int64_t riverId);
     bool arrivalPlaying(std::int64_t riverId);
 
+    // Rows still to be made after the first frame (a long tree builds in steps).
+    std::size_t pendingRows() const { return pending_.size() - pendingAt_; }
+
   private:
     class Row;
+    // What one row shows; the rows past the first screenful are made from these when idle.
+    struct RowSpec {
+        std::optional<std::int64_t> riverId;
+        std::string name;
+        design::Argb color = 0;
+        int depth = 0;
+        bool hasChildren = false;
+        bool expanded = false;
+    };
     void addRow(std::unique_ptr<Row> row);
     void clearRows();
+    void makeRows(std::size_t count);
 
     FolderSidebarActions actions_;
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
@@ -82,6 +96,9 @@ class FolderSidebar : public Gtk::Box {
     std::optional<std::vector<db::River>> shownFolders_;
     std::set<std::int64_t> shownExpanded_;
     std::optional<std::int64_t> shownSelected_;
+    std::vector<RowSpec> pending_;
+    std::size_t pendingAt_ = 0;
+    sigc::connection pendingIdle_;
 };
 
 }  // namespace kestrova::home
