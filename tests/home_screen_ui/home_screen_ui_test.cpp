@@ -520,3 +520,30 @@ TEST_F(HomeScreenUi, ALongFolderTreeBuildsItsRowsInSteps) {
 
 }  // namespace
 }  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+// In the rail layout the header carries the search button; Ctrl+F opens the search and the
+// button's glyph pulses for a moment.
+TEST_F(HomeScreenUi, ASearchPulsesTheHeaderSearchIcon) {
+    HomeRig rig(freshFile("search-pulse"), 900, 700, false);
+    HomeScreen& screen = rig.screen();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !screen.wideDesktop(); }, 5000));
+    gtk_test::pump(100);
+    ASSERT_TRUE(screen.searchButton().get_visible());
+    EXPECT_EQ(screen.searchButton().iconScale(), 1.0);
+    gtk_test::pointerTo(GTK_WIDGET(rig.window().gobj()), 600, 300);
+    gtk_test::keyChord({XK_Control_L, XK_f});
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.searchesOpened == 1; }, 5000));
+    gtk_test::pump(200);
+    EXPECT_GT(screen.searchButton().iconScale(), 1.05);
+    gtk_test::pump(600);
+    EXPECT_EQ(screen.searchButton().iconScale(), 1.0);
+    rig.window().resize(1280, 720);  // the sidebar's search field instead
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.wideDesktop(); }, 5000));
+    EXPECT_FALSE(screen.searchButton().get_visible());
+}
+
+}  // namespace
+}  // namespace kestrova::home

@@ -71,11 +71,7 @@ NoteListCallbacks HomeScreen::makeListCallbacks() {
 FolderSidebarActions HomeScreen::makeSidebarActions() {
     FolderSidebarActions a;
     a.newNote = [this] { newNote(); };
-    a.search = [this] {
-        if (host_.openSearch) {
-            host_.openSearch();
-        }
-    };
+    a.search = [this] { handleSearchTap(); };
     a.newFolder = [this] { promptNewFolder(std::nullopt); };
     a.recentNotes = [this] { openRecentNotes(); };
     a.settings = [this] {
@@ -349,6 +345,9 @@ void HomeScreen::buildLayout() {
             listHeader_.pack_start(*Gtk::manage(status.release()), Gtk::PACK_SHRINK);
         }
     }
+    searchButton_.signal_clicked().connect([this] { handleSearchTap(); });
+    searchButton_.set_no_show_all(true);
+    listHeader_.pack_start(searchButton_, Gtk::PACK_SHRINK);
     listHeader_.pack_start(newNoteButton_, Gtk::PACK_SHRINK);
     listHeader_.pack_start(folderMenu_, Gtk::PACK_SHRINK);  // the header's last action
     listColumn_.set_name("home-list-column");
@@ -425,6 +424,9 @@ void HomeScreen::applyLayout(int width, int height) {
     rail_.set_visible(desktop_ && !wide_);
     cardColumn_.set_visible(desktop_ && wide_);
     foldersButton_.set_visible(!desktop_);
+    searchButton_.set_visible(!wide_ || !desktop_);
+    searchButton_.set_tooltip_text(desktop_ ? "Search (" + shortcutLabel({"o", true}) + ")"
+                                            : "Search");
     folderMenu_.set_visible(!desktop_);
     backButton_.set_visible(!desktop_);
     if (desktop_) {

@@ -48,6 +48,7 @@
 #include "features/home_screen/widgets/processing_sheet.h"
 #include "features/home_screen/widgets/pull_to_search_indicator.h"
 #include "features/home_screen/widgets/recent_notes_drawer.h"
+#include "features/home_screen/widgets/search_pulse_button.h"
 
 namespace kestrova::home {
 
@@ -119,6 +120,8 @@ class HomeScreen : public Gtk::Box {
     // search ring; letting go while armed opens the search. True when the pull took it.
     bool onListTouchScroll(double dy, bool stop);
     PullToSearchIndicator& pullIndicator() { return pullIndicator_; }
+    // The header's search button (the rail layout and the phone; the sidebar has its field).
+    SearchPulseButton& searchButton() { return searchButton_; }
     // The search, as the search buttons and the pull open it.
     void handleSearchTap();
     // Rows leaving the list (home_screen_exits.cpp): a move or archive about to happen marks its
@@ -220,6 +223,7 @@ class HomeScreen : public Gtk::Box {
     std::optional<std::int64_t> titleFolder_;
     Gtk::Label listCount_;
     Gtk::Button newNoteButton_;
+    SearchPulseButton searchButton_;
     FolderOptionsMenuButton folderMenu_;
     CrumbBar crumbs_;
     PinStrip pinStrip_;
