@@ -463,6 +463,18 @@ TEST_F(HomeScreenUi, PaneFlagsHideTheListOpenTheChatAndComeBackAfterARestart) {
         ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.chatColumn().get_visible(); }, 5000));
         EXPECT_FALSE(screen.cardColumn().get_visible());
         EXPECT_EQ(screen.chatColumn().get_allocated_width(), 420);
+        // The chat handle: dragged left it widens; let go under 216 it closes.
+        screen.dragChat(-100);
+        gtk_test::pump(100);
+        EXPECT_EQ(screen.chatColumn().get_allocated_width(), 520);
+        screen.releaseChat();
+        EXPECT_EQ(screen.columnState().chatWidth, 520);
+        screen.dragChat(320);  // 200
+        screen.releaseChat();
+        EXPECT_FALSE(screen.chatColumn().get_visible());
+        gtk_test::keyChord({XK_Control_L, XK_j});  // opens again at 420
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.chatColumn().get_visible(); }, 5000));
+        EXPECT_EQ(screen.columnState().chatWidth, 420);
         Gtk::Button* hide = buttonNamed(screen, "home-hide-list");
         ASSERT_NE(hide, nullptr);
         hide->clicked();

@@ -9,6 +9,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
@@ -147,6 +148,9 @@ class HomeScreen : public Gtk::Box {
     // Ctrl+J and the rail's chat entry: opens or closes the docked chat column.
     void toggleChat();
     Gtk::Box& chatColumn() { return chatColumn_; }
+    // The chat handle's drag, as the pointer gives it (tests drive it through these too).
+    void dragChat(double dx);
+    void releaseChat();
     Gtk::Widget& listColumn() { return listColumn_; }
     Gtk::Widget& cardColumn() { return cardColumn_; }
 
@@ -174,6 +178,7 @@ class HomeScreen : public Gtk::Box {
     FolderSidebarActions makeSidebarActions();
     void buildLayout();
     void buildColumns();
+    void buildChatHandle();
     // Shows the columns the current window and flags call for.
     void applyColumns();
     DesktopColumns computeColumns() const;
@@ -279,6 +284,13 @@ class HomeScreen : public Gtk::Box {
     Gtk::Button hideChatButton_;
     Gtk::Button railChatButton_;
     Gtk::Box chatColumn_{Gtk::ORIENTATION_VERTICAL};
+    // The chat column with its split handle in front: dragged left it widens, let go under 216
+    // it closes.
+    Gtk::Box chatDock_{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::EventBox chatHandle_;
+    Gtk::DrawingArea chatGrip_;
+    double chatDragX_ = 0;
+    bool chatDragging_ = false;
     std::unique_ptr<Gtk::Widget> chatContent_;
     bool layoutKnown_ = false;
     std::string phonePage_ = "list";

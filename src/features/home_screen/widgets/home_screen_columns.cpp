@@ -3,6 +3,8 @@
 // flags. The rules live in logic/desktop_columns; this shows what they decide.
 #include <gtkmm/window.h>
 
+#include <cmath>
+
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
 #include "features/home_screen/logic/shortcut_label.h"
@@ -12,6 +14,7 @@ namespace kestrova::home {
 namespace {
 
 constexpr int kPaneFlagsSaveMs = 180;
+constexpr int kHandleWidth = 12;
 
 void panelButton(Gtk::Button& button, const char* icon, const char* tooltip, const char* name) {
     button.set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
@@ -83,8 +86,12 @@ void HomeScreen::buildColumns() {
     hideChatButton_.signal_clicked().connect(hideRight);
     hideChatButton_.show();
     chatColumn_.pack_start(hideChatButton_, Gtk::PACK_SHRINK);
-    editorRow_.pack_end(chatColumn_, Gtk::PACK_SHRINK);
-    editorRow_.reorder_child(chatColumn_, 1);
+    buildChatHandle();
+    chatDock_.set_no_show_all(true);
+    chatDock_.pack_start(chatHandle_, Gtk::PACK_SHRINK);
+    chatDock_.pack_start(chatColumn_, Gtk::PACK_EXPAND_WIDGET);
+    editorRow_.pack_end(chatDock_, Gtk::PACK_SHRINK);
+    editorRow_.reorder_child(chatDock_, 1);
 
     panelButton(railChatButton_, "user-available-symbolic", "AI chat", "desktop-rail-ai");
     railChatButton_.set_valign(Gtk::ALIGN_FILL);
@@ -105,6 +112,77 @@ void HomeScreen::buildColumns() {
             return false;
         },
         false);
+}
+
+void HomeScreen::buildChatHandle() {
+    chatHandle_.set_name("home-chat-handle");
+    chatHandle_.set_size_request(kHandleWidth, -1);
+    chatHandle_.set_margin_start(2);
+    chatHandle_.set_margin_end(2);
+    chatHandle_.set_tooltip_text("Drag to resize the chat, or keep dragging to close it");
+    chatHandle_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
+                           Gdk::POINTER_MOTION_MASK | Gdk::ENTER_NOTIFY_MASK |
+                           Gdk::LEAVE_NOTIFY_MASK);
+    chatHandle_.signal_realize().connect([this] {
+        auto window = chatHandle_.get_window();
+        window->set_cursor(Gdk::Cursor::create(window->get_display(), "col-resize"));
+    });
+    chatHandle_.signal_button_press_event().connect([this](GdkEventButton* e) {
+        if (e->button != 1) {
+            return false;
+        }
+        chatDragging_ = true;
+        chatDragX_ = e->x_root;
+        chatGrip_.queue_draw();
+        return true;
+    });
+    chatHandle_.signal_motion_notify_event().connect([this](GdkEventMotion* e) {
+        if (!chatDragging_) {
+            return false;
+        }
+        dragChat(e->x_root - chatDragX_);
+        chatDragX_ = e->x_root;
+        return true;
+    });
+    chatHandle_.signal_button_release_event().connect([this](GdkEventButton* e) {
+        if (e->button != 1 || !chatDragging_) {
+            return false;
+        }
+        chatDragging_ = false;
+        chatGrip_.queue_draw();
+        releaseChat();
+        return true;
+    });
+    // The grip: a rounded bar, fuller while dragged.
+    chatGrip_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
+        const double w = chatDragging_ ? 4 : 3;
+        const double h = chatDragging_ ? 80 : 64;
+        const double x = (chatGrip_.get_allocated_width() - w) / 2;
+        const double y = (chatGrip_.get_allocated_height() - h) / 2;
+        const Gdk::RGBA fg = chatGrip_.get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
+        cr->set_source_rgba(fg.get_red(), fg.get_green(), fg.get_blue(),
+                            chatDragging_ ? 0.55 : 0.3);
+        const double r = 2;
+        cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
+        cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
+        cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
+        cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+        cr->close_path();
+        cr->fill();
+        return true;
+    });
+    chatHandle_.add(chatGrip_);
+    chatHandle_.show_all();
+}
+
+void HomeScreen::dragChat(double dx) {
+    dragChatHandle(columns_, dx, columnsShown_.rightMax);
+    applyColumns();
+}
+
+void HomeScreen::releaseChat() {
+    const double rightMax = columnsShown_.rightMax;
+    updatePaneFlags([rightMax](DesktopColumnState& s) { return releaseChatHandle(s, rightMax); });
 }
 
 bool HomeScreen::aiEnabled() const {
@@ -135,6 +213,7 @@ void HomeScreen::applyColumns() {
         showListButton_.hide();
         showRightButton_.hide();
         chatColumn_.hide();
+        chatDock_.hide();
         return;
     }
     listColumn_.set_visible(c.showList);
@@ -152,6 +231,7 @@ void HomeScreen::applyColumns() {
     }
     chatColumn_.set_size_request(chat ? static_cast<int>(c.rightWidth) : -1, -1);
     chatColumn_.set_visible(chat);
+    chatDock_.set_visible(chat);
 }
 
 void HomeScreen::updatePaneFlags(const std::function<bool(DesktopColumnState&)>& change) {
