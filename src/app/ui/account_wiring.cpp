@@ -143,6 +143,7 @@ AccountWiring::AccountWiring(AccountWiringInputs inputs)
     if (in_.container != nullptr && in_.engine) {
         firstSync_ = std::make_shared<home::FirstSyncSetup>(
             firstSyncPorts(), *in_.container->notifier(notes::firstSyncStateProvider));
+        firstSync_->finished = [this](bool announce) { firstSyncFinished(announce); };
     }
     listener_ = account_->listen(
         [this](const cloud_account::CloudAccountState& state) { onAccountChanged(state); });

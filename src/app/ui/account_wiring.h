@@ -113,6 +113,7 @@ class AccountWiring {
     // Starts the setup on a sign-in that asks for it, checks for a password once per signed-in
     // user, and drops the hold on sign-out.
     void followFirstSync(const cloud_account::CloudAccountState& state);
+    void firstSyncFinished(bool announce);
     // False when the wipe did not finish (the dialog says why).
     Task<bool> wipe(bool recoverOnly, bool ask);
     Task<bool> removeLocalNotesForNewAccount();
@@ -130,6 +131,7 @@ class AccountWiring {
     // The one first-sync sequence of the app (the home screen's).
     std::shared_ptr<home::FirstSyncSetup> firstSync_;
     bool firstSyncRan_ = false;  // the setup's offer started a sync
+    bool setupAsked_ = false;    // the trigger rose while a run held the slot
     std::string lastUserId_;
     bool trackUsers_ = false;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);

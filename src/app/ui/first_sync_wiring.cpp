@@ -150,14 +150,24 @@ home::FirstSyncPorts AccountWiring::firstSyncPorts() {
     p.deriveKey = [engine](std::string password) {
         return deriveCheckedKey(engine, std::move(password));
     };
-    p.hasSeenSyncPrompt = [container](std::string userId) {
-        return seenSyncPrompt(container->read(databaseProvider), std::move(userId));
+    // The container goes with this wiring: a sequence still running after it asks nothing more.
+    p.hasSeenSyncPrompt = [container, alive](std::string userId) -> Task<bool> {
+        if (alive.expired()) {
+            co_return true;
+        }
+        auto reading = seenSyncPrompt(container->read(databaseProvider), std::move(userId));
+        co_return co_await std::move(reading);
     };
-    p.markSyncPromptSeen = [container](std::string userId) {
-        return rememberSyncPrompt(container->read(databaseProvider), std::move(userId));
+    p.markSyncPromptSeen = [container, alive](std::string userId) -> Task<void> {
+        if (alive.expired()) {
+            co_return;
+        }
+        auto writing = rememberSyncPrompt(container->read(databaseProvider), std::move(userId));
+        co_await std::move(writing);
     };
-    p.syncRunActive = [container] {
-        return container->notifier(cloud_sync::syncActivityProvider)->isSyncRunActive();
+    p.syncRunActive = [container, alive] {
+        return !alive.expired() &&
+               container->notifier(cloud_sync::syncActivityProvider)->isSyncRunActive();
     };
     p.askSyncNow = [window = in_.window, alive] { return offerWhenHomeOnTop(window, alive); };
     p.runManualSync = [this, alive]() -> Task<void> {
@@ -178,12 +188,10 @@ home::FirstSyncPorts AccountWiring::firstSyncPorts() {
 
 namespace {
 
-// The setup object stays alive for as long as its sequence runs; `after` runs when it ends.
-Task<void> runSetup(std::shared_ptr<home::FirstSyncSetup> setup, bool announce,
-                    std::function<void()> after) {
+// The setup object stays alive for as long as its sequence runs.
+Task<void> runSetup(std::shared_ptr<home::FirstSyncSetup> setup, bool announce) {
     auto running = setup->maybeStart(announce);
     co_await std::move(running);
-    after();
 }
 
 Task<void> checkPassword(std::shared_ptr<home::FirstSyncSetup> setup, std::string userId) {
@@ -197,18 +205,34 @@ void AccountWiring::runFirstSyncSetup() {
     if (!firstSync_ || !account_->state().syncSetupTrigger) {
         return;
     }
+    if (firstSync_->inProgress()) {
+        setupAsked_ = true;  // once this run ends
+        return;
+    }
     firstSyncRan_ = false;
-    std::weak_ptr<char> alive = alive_;
+    spawn(runSetup(firstSync_, true), "first sync setup");
+}
+
+void AccountWiring::firstSyncFinished(bool announce) {
+    if (setupAsked_) {
+        // A sign-in asked for the setup while another run held it: run it now (it asks only
+        // what is still missing).
+        setupAsked_ = false;
+        std::weak_ptr<char> alive = alive_;
+        Glib::signal_idle().connect_once([this, alive] {
+            if (!alive.expired()) {
+                runFirstSyncSetup();
+            }
+        });
+        return;
+    }
     // A sign-in that needed no question (terms accepted, password stored, offer seen before)
     // still brings the account's notes in.
-    auto after = [this, alive] {
-        if (alive.expired() || firstSyncRan_ || root_ == nullptr || !account_->state().signedIn() ||
-            in_.container->read(notes::firstSyncStateProvider).hold) {
-            return;
-        }
-        root_->scheduleAutoSync(AutoSyncRequest{true, false, "sign-in", std::nullopt});
-    };
-    spawn(runSetup(firstSync_, true, std::move(after)), "first sync setup");
+    if (!announce || firstSyncRan_ || root_ == nullptr || !account_->state().signedIn() ||
+        in_.container->read(notes::firstSyncStateProvider).hold) {
+        return;
+    }
+    root_->scheduleAutoSync(AutoSyncRequest{true, false, "sign-in", std::nullopt});
 }
 
 void AccountWiring::followFirstSync(const cloud_account::CloudAccountState& state) {
@@ -222,14 +246,12 @@ void AccountWiring::followFirstSync(const cloud_account::CloudAccountState& stat
     }
     std::weak_ptr<char> alive = alive_;
     if (state.syncSetupTrigger) {
-        if (!firstSync_->inProgress()) {
-            // After the sign-in screen has gone home.
-            Glib::signal_idle().connect_once([this, alive] {
-                if (!alive.expired()) {
-                    runFirstSyncSetup();
-                }
-            });
-        }
+        // After the sign-in screen has gone home.
+        Glib::signal_idle().connect_once([this, alive] {
+            if (!alive.expired()) {
+                runFirstSyncSetup();
+            }
+        });
         return;
     }
     // A signed-in user without a stored password is led through the setup once (sync on only).

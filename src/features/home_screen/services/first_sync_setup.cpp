@@ -53,6 +53,9 @@ Task<void> FirstSyncSetup::maybeStart(bool announce) {
     }
     ports_.releaseSlot();
     inProgress_ = false;
+    if (finished && !disposed_) {
+        finished(announce);
+    }
 }
 
 Task<bool> FirstSyncSetup::ensureLegalAcceptance(bool announce) {

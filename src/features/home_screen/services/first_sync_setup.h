@@ -68,6 +68,8 @@ class FirstSyncSetup : public std::enable_shared_from_this<FirstSyncSetup> {
     void dispose() { disposed_ = true; }
 
     bool inProgress() const { return inProgress_; }
+    // Told when a run that held the slot has ended (with its `announceLegalStatusFailure`).
+    std::function<void(bool announce)> finished;
 
   private:
     Task<bool> ensureLegalAcceptance(bool announce);

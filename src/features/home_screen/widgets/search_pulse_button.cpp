@@ -24,7 +24,8 @@ SearchPulseButton::SearchPulseButton() {
 }
 
 SearchPulseButton::~SearchPulseButton() {
-    if (tick_ != 0) {
+    // A glyph already destroyed with its window took its tick callback along.
+    if (tick_ != 0 && glyph_.gobj() != nullptr) {
         gtk_widget_remove_tick_callback(GTK_WIDGET(glyph_.gobj()), tick_);
     }
 }
