@@ -458,6 +458,12 @@ TEST_F(HomeScreenUi, PaneFlagsHideTheListOpenTheChatAndComeBackAfterARestart) {
         ASSERT_TRUE(screen.desktopLayout());
         EXPECT_TRUE(screen.cardColumn().get_visible());  // 1400 wide: the card by itself
         EXPECT_FALSE(screen.chatColumn().get_visible());
+        // The sidebar's entry opens and closes the column too.
+        ASSERT_TRUE(screen.sidebar().aiChatEntry().get_visible());
+        screen.sidebar().aiChatEntry().clicked();
+        EXPECT_TRUE(screen.chatColumn().get_visible());
+        screen.sidebar().aiChatEntry().clicked();
+        EXPECT_FALSE(screen.chatColumn().get_visible());
         gtk_test::pointerTo(GTK_WIDGET(rig.window().gobj()), 700, 300);
         gtk_test::keyChord({XK_Control_L, XK_j});
         ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.chatColumn().get_visible(); }, 5000));

@@ -282,6 +282,26 @@ FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTo
     });
     pack_start(recent_, Gtk::PACK_SHRINK);
 
+    auto* aiBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+    auto* aiIcon = Gtk::make_managed<Gtk::Image>();
+    aiIcon->set_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_MENU);
+    aiBox->pack_start(*aiIcon, Gtk::PACK_SHRINK);
+    aiBox->pack_start(aiChatLabel_, Gtk::PACK_SHRINK);
+    aiChat_.add(*aiBox);
+    aiChat_.set_name("desktop-sidebar-ai");
+    aiChat_.set_relief(Gtk::RELIEF_NONE);
+    aiChat_.get_style_context()->add_class("flat");
+    aiChat_.set_margin_start(8);
+    aiChat_.set_margin_end(8);
+    aiChat_.set_no_show_all(true);
+    aiBox->show_all();
+    aiChat_.signal_clicked().connect([this] {
+        if (actions_.aiChat) {
+            actions_.aiChat();
+        }
+    });
+    pack_start(aiChat_, Gtk::PACK_SHRINK);
+
     foldersLabel_.set_markup("<small><b>Folders</b></small>");
     foldersLabel_.set_xalign(0);
     foldersLabel_.get_style_context()->add_class("dim-label");
@@ -441,6 +461,17 @@ void FolderSidebar::makeRows(std::size_t count) {
         const RowSpec& r = pending_[pendingAt_++];
         addRow(std::make_unique<Row>(*this, r.riverId, r.name, r.color, r.depth, r.hasChildren,
                                      r.expanded));
+    }
+}
+
+void FolderSidebar::setAiChat(bool shown, bool open) {
+    aiChat_.set_visible(shown && actions_.aiChat);
+    aiChatLabel_.set_text(open ? "Hide AI chat" : "AI chat");
+    // Marked like a selected entry while the column is open.
+    if (open) {
+        aiChat_.set_state_flags(Gtk::STATE_FLAG_CHECKED, false);
+    } else {
+        aiChat_.unset_state_flags(Gtk::STATE_FLAG_CHECKED);
     }
 }
 

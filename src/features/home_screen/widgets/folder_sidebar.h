@@ -29,6 +29,8 @@ struct FolderSidebarActions {
     std::function<void()> search;
     std::function<void()> newFolder;
     std::function<void()> recentNotes;
+    // The docked chat column; unset: no "AI chat" entry.
+    std::function<void()> aiChat;
     std::function<void()> settings;
     std::function<void(std::optional<std::int64_t> riverId)> select;  // none: Home
     std::function<void(std::int64_t riverId)> toggle;
@@ -59,6 +61,9 @@ class FolderSidebar : public Gtk::Box {
     void playArrival(std::int64_t riverId, std::int64_t serial = 0);
     bool titleSettling(std::int64_t riverId);
     bool arrivalPlaying(std::int64_t riverId);
+    // The "AI chat" entry: shown or not, and whether the chat column is open ("Hide AI chat").
+    void setAiChat(bool shown, bool open);
+    Gtk::Button& aiChatEntry() { return aiChat_; }
 
     // Rows still to be made after the first frame (a long tree builds in steps).
     std::size_t pendingRows() const { return pending_.size() - pendingAt_; }
@@ -84,6 +89,8 @@ class FolderSidebar : public Gtk::Box {
     Gtk::Button compose_;
     Gtk::Button search_;
     Gtk::Button recent_;
+    Gtk::Button aiChat_;
+    Gtk::Label aiChatLabel_{"AI chat"};
     Gtk::Box foldersHeader_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Label foldersLabel_;
     Gtk::Button newFolder_;

@@ -74,6 +74,7 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
     a.search = [this] { handleSearchTap(); };
     a.newFolder = [this] { promptNewFolder(std::nullopt); };
     a.recentNotes = [this] { openRecentNotes(); };
+    a.aiChat = [this] { toggleChat(); };
     a.settings = [this] {
         if (host_.pushRoute) {
             host_.pushRoute("settings");

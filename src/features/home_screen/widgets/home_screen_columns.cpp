@@ -206,6 +206,7 @@ void HomeScreen::applyColumns() {
         columns_.listAutoHidden = false;
     }
     railChatButton_.set_visible(desktop_ && !wide_ && aiEnabled());
+    sidebar_.setAiChat(aiEnabled(), c.chatOn);
     railChatButton_.set_tooltip_text((c.chatOn ? "Hide AI chat (" : "AI chat (") +
                                      shortcutLabel({"j", true}) + ")");
     if (!desktop_) {
