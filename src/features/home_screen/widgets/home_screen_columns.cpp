@@ -32,7 +32,7 @@ void HomeScreen::buildColumns() {
     if (auto prefs = container_.read(preferencesStoreProvider)) {
         loadPaneFlags(*prefs, columns_.flags);
     }
-    panelButton(hideListButton_, "view-dual-symbolic", "Hide thought list", "home-hide-list");
+    panelButton(hideListButton_, "sidebar-show-symbolic", "Hide thought list", "home-hide-list");
     hideListButton_.signal_clicked().connect([this] {
         updatePaneFlags([](DesktopColumnState& s) {
             hideThoughtList(s);
@@ -43,7 +43,7 @@ void HomeScreen::buildColumns() {
     listHeader_.reorder_child(hideListButton_, 0);
 
     // The buttons that bring a column back stand at the editor area's edges (44 wide each).
-    panelButton(showListButton_, "view-dual-symbolic", "Show thought list", "home-show-list");
+    panelButton(showListButton_, "sidebar-show-symbolic", "Show thought list", "home-show-list");
     showListButton_.set_margin_top(16);
     showListButton_.set_margin_start(4);
     showListButton_.signal_clicked().connect([this] {
@@ -53,7 +53,7 @@ void HomeScreen::buildColumns() {
     });
     editorRow_.pack_start(showListButton_, Gtk::PACK_SHRINK);
     editorRow_.reorder_child(showListButton_, 0);
-    panelButton(showRightButton_, "view-dual-symbolic", "Show the right column",
+    panelButton(showRightButton_, "sidebar-show-right-symbolic", "Show the right column",
                 "home-show-right-column");
     showRightButton_.set_margin_top(16);
     showRightButton_.set_margin_end(4);
@@ -69,7 +69,7 @@ void HomeScreen::buildColumns() {
     auto hideRight = [this] {
         updatePaneFlags([](DesktopColumnState& s) { return hideRightColumn(s); });
     };
-    panelButton(hideCardButton_, "view-dual-symbolic", "Hide the right column",
+    panelButton(hideCardButton_, "sidebar-show-right-symbolic", "Hide the right column",
                 "home-hide-right-column");
     hideCardButton_.set_halign(Gtk::ALIGN_END);
     hideCardButton_.signal_clicked().connect(hideRight);
@@ -80,7 +80,7 @@ void HomeScreen::buildColumns() {
     chatColumn_.set_name("home-chat-column");
     chatColumn_.set_margin_top(8);
     chatColumn_.set_no_show_all(true);
-    panelButton(hideChatButton_, "view-dual-symbolic", "Hide the right column",
+    panelButton(hideChatButton_, "sidebar-show-right-symbolic", "Hide the right column",
                 "home-hide-chat-column");
     hideChatButton_.set_halign(Gtk::ALIGN_END);
     hideChatButton_.signal_clicked().connect(hideRight);
