@@ -33,6 +33,8 @@ using Clock = std::chrono::steady_clock;
 using namespace kestrova;
 
 bool initGtk() {
+    // As the app starts: no GL (GTK would load the GL driver and its compiler for nothing).
+    setenv("GDK_GL", "disable", 0);
     return bench::initThemedGtk();
 }
 

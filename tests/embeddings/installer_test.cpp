@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "embeddings/embedding_test_support.h"
+#include "features/ai/embeddings/services/search_indicator_views.h"
 #include "features/ai/embeddings/services/search_model_install_controller.h"
 #include "features/ai/runtime/install/model_file_verification.h"
 #include "standin_modelhub.h"
@@ -223,6 +224,16 @@ TEST_F(ControllerTest, UnsupportedBuildStaysUnsupported) {
     await(controller->maybeInstall(true));
     EXPECT_TRUE(hub.requests().empty());
     EXPECT_EQ(controller->state().status, S::unsupported);
+}
+
+// A build without a published model stays with keyword search: no download, no failure pill.
+TEST_F(ControllerTest, NoOfferedModelMeansKeywordSearchWithoutAFailure) {
+    makeInstaller("");
+    auto c = makeController();
+    await(c->downloadNow());
+    EXPECT_EQ(c->state().status, S::unsupported);
+    EXPECT_TRUE(hub.requests().empty());
+    EXPECT_FALSE(searchModelPillView(c->state(), false).visible);
 }
 
 }  // namespace

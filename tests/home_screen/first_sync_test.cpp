@@ -1,6 +1,7 @@
 // The first-sync setup sequence over fake ports: the holds it leaves and what it asks.
 #include "features/home_screen/services/first_sync_setup.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "core/async/run_until_complete.h"
@@ -140,7 +141,7 @@ TEST_F(FirstSyncTest, HoldsFollowWhereTheSetupStops) {
     };
     for (const Case& c : cases) {
         world = World{};
-        container.notifier(firstSyncStateProvider)->release();
+        container.notifier(firstSyncStateProvider)->clear();
         c.given(world);
         EXPECT_EQ(run(), c.hold) << c.name;
         if (c.reason != nullptr) {
@@ -183,13 +184,27 @@ TEST_F(FirstSyncTest, ANewAccountCreatesItsPasswordAndAKnownOneEntersIt) {
     }
 }
 
-TEST_F(FirstSyncTest, ABusySlotRetriesLater) {
+// A busy slot retries later; only a run that held the slot reports its end (the wiring runs a
+// setup asked for meanwhile from there).
+TEST_F(FirstSyncTest, ABusySlotRetriesLaterAndOnlyARunThatHeldItReportsItsEnd) {
     world.slotFree = false;
     world.hasPassword = true;
-    EXPECT_EQ(run(), std::nullopt);
+    auto setup = std::make_shared<FirstSyncSetup>(portsFor(world),
+                                                  *container.notifier(firstSyncStateProvider));
+    std::vector<bool> ended;
+    setup->finished = [&ended](bool announce) { ended.push_back(announce); };
+    runUntilComplete(setup->maybeStart(false));
     EXPECT_EQ(world.reasons.back(), "another_root_prompt_is_active");
     ASSERT_EQ(world.scheduled.size(), 1u);
     EXPECT_EQ(world.offers, 0);
+    EXPECT_TRUE(ended.empty());
+    world.slotFree = true;
+    world.scheduled.front()();  // the retry, spawned
+    for (int i = 0; i < 100 && ended.empty(); ++i) {
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    EXPECT_EQ(ended, std::vector<bool>{false});
+    EXPECT_EQ(world.offers, 1);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // delete), the destination picker's tree in the processing pane, the folder options menu of the
 // narrow header, the arrival cue on the sidebar and the recent notes drawer.
 #include <gtest/gtest.h>
+#include <gtkmm/revealer.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/settings.h>
 
 #include "core/prefs/preferences_store.h"
@@ -237,6 +239,42 @@ TEST_F(FolderToolsUi, ThePickerShowsTheTreeAndKeepsClosedFoldersClosed) {
     EXPECT_NE(picker.rowFor(deep->id), nullptr);
     EXPECT_FALSE(picker.tap(123456));
     gtk_test::pump(50);
+}
+
+// Shown in a window, the rows a folder opens slide in over 220 ms; the others stay put.
+TEST_F(FolderToolsUi, AFolderOpenedInThePickerSlidesItsRowsIn) {
+    HomeRig rig(freshFile("picker-slide"), 1280, 720, true);
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
+    const auto& folders = *rig.screen().list().data()->folders;
+    std::optional<db::River> child;
+    for (const db::River& r : folders) {
+        if (r.parentRiverId && !child) {
+            child = r;
+        }
+    }
+    ASSERT_TRUE(child.has_value());
+    Gtk::Window window;
+    Gtk::ScrolledWindow scroller;
+    RiverDestinationPicker picker([](std::optional<std::int64_t>) {});
+    picker.setScroller(&scroller);
+    picker.setFolders(folders);
+    picker.setCurrent(-1);
+    scroller.add(picker);
+    window.add(scroller);
+    window.set_default_size(320, 400);
+    window.show_all();
+    gtk_test::pump(100);
+    ASSERT_EQ(picker.rowFor(child->id), nullptr);
+    ASSERT_TRUE(picker.toggle(*child->parentRiverId));
+    auto* shell = dynamic_cast<Gtk::Revealer*>(picker.rowFor(child->id)->get_parent());
+    ASSERT_NE(shell, nullptr);
+    EXPECT_FALSE(shell->get_child_revealed());  // still sliding in
+    auto* parentShell =
+        dynamic_cast<Gtk::Revealer*>(picker.rowFor(*child->parentRiverId)->get_parent());
+    EXPECT_TRUE(parentShell->get_child_revealed());
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return shell->get_child_revealed(); }, 2000));
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+    window.remove();
 }
 
 TEST_F(FolderToolsUi, TheRecentNotesDrawerOpensANoteAndClosesFirst) {

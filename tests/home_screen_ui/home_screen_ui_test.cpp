@@ -429,3 +429,139 @@ TEST_F(HomeScreenUi, NotesOpenInPanesAndTheWorkspaceComesBackAfterARestart) {
 }
 
 }  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+Gtk::Button* buttonNamed(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name() == name) {
+        return dynamic_cast<Gtk::Button*>(&root);
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (auto* hit = buttonNamed(*child, name)) {
+                return hit;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Ctrl+J opens the docked chat in place of the card, the list hides by its button, and both
+// flags come back after a restart; "Show thought list" then closes the chat where there is no
+// room for everything.
+TEST_F(HomeScreenUi, PaneFlagsHideTheListOpenTheChatAndComeBackAfterARestart) {
+    const fs::path file = freshFile("columns");
+    {
+        HomeRig rig(file, 1400, 800, false);
+        HomeScreen& screen = rig.screen();
+        ASSERT_TRUE(screen.desktopLayout());
+        EXPECT_TRUE(screen.cardColumn().get_visible());  // 1400 wide: the card by itself
+        EXPECT_FALSE(screen.chatColumn().get_visible());
+        // The sidebar's entry opens and closes the column too.
+        ASSERT_TRUE(screen.sidebar().aiChatEntry().get_visible());
+        screen.sidebar().aiChatEntry().clicked();
+        EXPECT_TRUE(screen.chatColumn().get_visible());
+        screen.sidebar().aiChatEntry().clicked();
+        EXPECT_FALSE(screen.chatColumn().get_visible());
+        gtk_test::pointerTo(GTK_WIDGET(rig.window().gobj()), 700, 300);
+        gtk_test::keyChord({XK_Control_L, XK_j});
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.chatColumn().get_visible(); }, 5000));
+        EXPECT_FALSE(screen.cardColumn().get_visible());
+        EXPECT_EQ(screen.chatColumn().get_allocated_width(), 420);
+        // The chat handle: dragged left it widens; let go under 216 it closes.
+        screen.dragChat(-100);
+        gtk_test::pump(100);
+        EXPECT_EQ(screen.chatColumn().get_allocated_width(), 520);
+        screen.releaseChat();
+        EXPECT_EQ(screen.columnState().chatWidth, 520);
+        screen.dragChat(320);  // 200
+        screen.releaseChat();
+        EXPECT_FALSE(screen.chatColumn().get_visible());
+        gtk_test::keyChord({XK_Control_L, XK_j});  // opens again at 420
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.chatColumn().get_visible(); }, 5000));
+        EXPECT_EQ(screen.columnState().chatWidth, 420);
+        Gtk::Button* hide = buttonNamed(screen, "home-hide-list");
+        ASSERT_NE(hide, nullptr);
+        hide->clicked();
+        gtk_test::pump(400);  // saved 180 ms after the last change
+        EXPECT_FALSE(screen.listColumn().get_visible());
+        screenshot(rig.window(), "home-columns-chat");
+    }
+    HomeRig again(file, 1000, 800, false);
+    HomeScreen& screen = again.screen();
+    EXPECT_TRUE(screen.columnState().flags.chatOpen);
+    EXPECT_TRUE(screen.columnState().flags.listHidden);
+    EXPECT_TRUE(screen.chatColumn().get_visible());
+    EXPECT_FALSE(screen.listColumn().get_visible());
+    Gtk::Button* show = buttonNamed(screen, "home-show-list");
+    ASSERT_NE(show, nullptr);
+    ASSERT_TRUE(show->get_visible());
+    show->clicked();  // 1000 has no room for list, editor and chat: the chat gives way
+    gtk_test::pump(400);
+    EXPECT_TRUE(screen.listColumn().get_visible());
+    EXPECT_FALSE(screen.chatColumn().get_visible());
+    EXPECT_FALSE(screen.columnState().flags.chatOpen);
+}
+
+}  // namespace
+}  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+// A long folder tree shows a screenful (and the selected folder) at once and the rest of its
+// rows right after, so the first frame does not wait for hundreds of rows.
+TEST_F(HomeScreenUi, ALongFolderTreeBuildsItsRowsInSteps) {
+    HomeRig rig(freshFile("sidebar-steps"), 1280, 720, false);
+    FolderSidebar& sidebar = rig.screen().sidebar();
+    std::vector<db::River> folders(150);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        folders[i].id = static_cast<std::int64_t>(1000 + i);
+        folders[i].name = "Folder " + std::to_string(100 + i);  // sorted as made
+    }
+    sidebar.setFolders(folders, {}, 1120);
+    EXPECT_GT(sidebar.pendingRows(), 0u);
+    ASSERT_NE(sidebar.rowFor(1120), nullptr);  // the selected one, though far down
+    EXPECT_EQ(sidebar.rowFor(1149), nullptr);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return sidebar.pendingRows() == 0; }, 5000));
+    EXPECT_NE(sidebar.rowFor(1149), nullptr);
+    // A rebuild while rows are pending starts over from the new tree.
+    sidebar.setFolders(folders, {}, std::nullopt);
+    folders.resize(3);
+    sidebar.setFolders(folders, {}, std::nullopt);
+    gtk_test::pump(200);
+    EXPECT_EQ(sidebar.pendingRows(), 0u);
+    EXPECT_EQ(sidebar.rowFor(1100), nullptr);
+    EXPECT_NE(sidebar.rowFor(1002), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+// In the rail layout the header carries the search button; Ctrl+F opens the search and the
+// button's glyph pulses for a moment.
+TEST_F(HomeScreenUi, ASearchPulsesTheHeaderSearchIcon) {
+    HomeRig rig(freshFile("search-pulse"), 900, 700, false);
+    HomeScreen& screen = rig.screen();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !screen.wideDesktop(); }, 5000));
+    gtk_test::pump(100);
+    ASSERT_TRUE(screen.searchButton().get_visible());
+    EXPECT_EQ(screen.searchButton().iconScale(), 1.0);
+    gtk_test::pointerTo(GTK_WIDGET(rig.window().gobj()), 600, 300);
+    gtk_test::keyChord({XK_Control_L, XK_f});
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.searchesOpened == 1; }, 5000));
+    gtk_test::pump(200);
+    EXPECT_GT(screen.searchButton().iconScale(), 1.05);
+    gtk_test::pump(600);
+    EXPECT_EQ(screen.searchButton().iconScale(), 1.0);
+    rig.window().resize(1280, 720);  // the sidebar's search field instead
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.wideDesktop(); }, 5000));
+    EXPECT_FALSE(screen.searchButton().get_visible());
+}
+
+}  // namespace
+}  // namespace kestrova::home

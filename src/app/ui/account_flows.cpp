@@ -1,5 +1,5 @@
-// The account's long flows: sign-out, local wipe and recovery, cloud reset and re-key, account
-// deletion and the first-sync setup after a sign-in.
+// The account's long flows: sign-out, local wipe and recovery, cloud reset and re-key and account
+// deletion.
 #include <glib.h>
 #include <glibmm/main.h>
 
@@ -30,8 +30,6 @@
 
 namespace kestrova::app {
 namespace {
-
-using cloud_sync::CloudSyncLegalGate;
 
 Task<std::shared_ptr<db::AppDatabase>> reopenAside(db::DatabaseSlot slot) {
     db::DatabaseRecoveryController controller(slot);
@@ -410,114 +408,6 @@ Task<void> AccountWiring::deleteAccount() {
         if (!alive.expired()) {
             in_.toast("Couldn't delete your cloud account. Please try again.", true);
         }
-    }
-}
-
-void AccountWiring::runFirstSyncSetup() {
-    if (setupRunning_ || !account_->state().syncSetupTrigger || !account_->state().signedIn()) {
-        return;
-    }
-    // Another root prompt is showing: try again once it had time to close.
-    if (in_.promptSlot && !in_.promptSlot->tryAcquire(RootPromptOwner::syncSetup)) {
-        std::weak_ptr<char> alive = alive_;
-        Glib::signal_timeout().connect_once(
-            [this, alive] {
-                if (!alive.expired()) {
-                    runFirstSyncSetup();
-                }
-            },
-            500);
-        return;
-    }
-    setupRunning_ = true;
-    account_->lowerSyncSetupTrigger();
-    spawn(firstSyncSetup(), "first sync setup");
-}
-
-Task<void> AccountWiring::firstSyncSetup() {
-    std::weak_ptr<char> alive = alive_;
-    struct Done {
-        AccountWiring* self;
-        std::weak_ptr<char> alive;
-        ~Done() {
-            if (!alive.expired()) {
-                self->setupRunning_ = false;
-                if (self->in_.promptSlot) {
-                    self->in_.promptSlot->release(RootPromptOwner::syncSetup);
-                }
-            }
-        }
-    } done{this, alive};
-    // The terms first: wait for the status, then ask when it requires acceptance.
-    for (int i = 0; i < 100 && !alive.expired() &&
-                    account_->state().legalGate() == CloudSyncLegalGate::checking;
-         ++i) {
-        co_await delay(std::chrono::milliseconds(100));
-    }
-    if (alive.expired() || !account_->state().signedIn()) {
-        co_return;
-    }
-    if (account_->state().legalGate() == CloudSyncLegalGate::acceptanceRequired &&
-        account_->state().legal.status) {
-        Completer<bool> accepted;
-        cloud_account::promptAndAcceptLegalDocuments(
-            "in_app_modal", in_.window(), account_, *account_->state().legal.status, openers(),
-            true, [accepted](bool ok) mutable { accepted.complete(ok); });
-        if (!co_await accepted.future() || alive.expired()) {
-            co_return;
-        }
-    }
-    if (!in_.engine->build()) {
-        co_return;
-    }
-    auto checking = in_.engine->hasPassword();
-    const bool hasPassword = co_await std::move(checking);
-    if (alive.expired()) {
-        co_return;
-    }
-    if (hasPassword) {
-        if (root_ != nullptr && !alive.expired()) {
-            root_->scheduleAutoSync(AutoSyncRequest{true, false, "sign-in", std::nullopt});
-        }
-        co_return;
-    }
-    auto probing = cloudHoldsRows();
-    const std::optional<bool> holdsRows = co_await std::move(probing);
-    if (alive.expired()) {
-        co_return;
-    }
-    const bool existing = holdsRows.value_or(true);
-    std::string message = existing ? kEnterPasswordMessage : kSetPasswordMessage;
-    for (int attempt = 0; attempt < 3 && !alive.expired(); ++attempt) {
-        auto asking = cloud_account::askEncryptionPassword(in_.window(), !existing, message);
-        const std::optional<std::string> password = co_await std::move(asking);
-        if (!password || alive.expired()) {
-            co_return;
-        }
-        auto saving = in_.engine->passwords()->savePassword(*password);
-        co_await std::move(saving);
-        if (alive.expired()) {
-            co_return;
-        }
-        auto syncing = in_.engine->sync(*password, cloud_sync::SyncActivitySource::manual, true);
-        const cloud_sync::SyncResult result = co_await std::move(syncing);
-        if (const auto* error = std::get_if<cloud_sync::SyncError>(&result)) {
-            if (error->code == cloud_sync::SyncErrorCode::wrongPassword) {
-                message = kWrongPasswordMessage;
-                continue;
-            }
-            if (!alive.expired()) {
-                in_.toast(error->message, true);
-            }
-            co_return;
-        }
-        if (!alive.expired()) {
-            in_.toast("Cloud sync is on. Your notes are backed up.", false);
-            if (root_ != nullptr) {
-                root_->scheduleAutoSync(AutoSyncRequest{false, true, "sign-in", std::nullopt});
-            }
-        }
-        co_return;
     }
 }
 

@@ -140,6 +140,11 @@ AccountWiring::AccountWiring(AccountWiringInputs inputs)
                                      [] { return backend::supabaseClientOrNull(); },
                                      [] { return backend::ensureSupabaseInitialized(); });
     account_ = std::make_shared<cloud_account::CloudAccount>(backend, in_.secrets);
+    if (in_.container != nullptr && in_.engine) {
+        firstSync_ = std::make_shared<home::FirstSyncSetup>(
+            firstSyncPorts(), *in_.container->notifier(notes::firstSyncStateProvider));
+        firstSync_->finished = [this](bool announce) { firstSyncFinished(announce); };
+    }
     listener_ = account_->listen(
         [this](const cloud_account::CloudAccountState& state) { onAccountChanged(state); });
     // The session restored at start is no sign-in: only later changes reset the icon and quotas.
@@ -157,6 +162,9 @@ AccountWiring::AccountWiring(AccountWiringInputs inputs)
 }
 
 AccountWiring::~AccountWiring() {
+    if (firstSync_) {
+        firstSync_->dispose();
+    }
     account_->unlisten(listener_);
     removeScreens();
 }
@@ -211,15 +219,7 @@ void AccountWiring::onAccountChanged(const cloud_account::CloudAccountState& sta
         root_->setLegalGate(state.legalGate());
         root_->setCloudSyncAllowed(state.cloudSyncAllowed());
     }
-    if (state.signedIn() && state.syncSetupTrigger && !setupRunning_) {
-        std::weak_ptr<char> alive = alive_;
-        // After the sign-in screen has gone home.
-        Glib::signal_idle().connect_once([this, alive] {
-            if (!alive.expired()) {
-                runFirstSyncSetup();
-            }
-        });
-    }
+    followFirstSync(state);
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
 #include "features/cloud_sync/models/sync_enums.h"
 #include "features/cloud_sync/models/sync_result.h"
+#include "features/home_screen/services/first_sync_setup.h"
 
 namespace kestrova::cloud_sync {
 class AppSyncEngine;
@@ -108,7 +109,11 @@ class AccountWiring {
     Task<std::optional<std::string>> ensureManualSyncPassword(bool cloudHasData);
     Task<std::optional<cloud_sync::SignOutChoice>> askSignOut();
     Task<void> runLogout();
-    Task<void> firstSyncSetup();
+    home::FirstSyncPorts firstSyncPorts();
+    // Starts the setup on a sign-in that asks for it, checks for a password once per signed-in
+    // user, and drops the hold on sign-out.
+    void followFirstSync(const cloud_account::CloudAccountState& state);
+    void firstSyncFinished(bool announce);
     // False when the wipe did not finish (the dialog says why).
     Task<bool> wipe(bool recoverOnly, bool ask);
     Task<bool> removeLocalNotesForNewAccount();
@@ -123,7 +128,10 @@ class AccountWiring {
     std::shared_ptr<cloud_sync::DbRecoveryNotifier> recovery_;
     int listener_ = 0;
     MainAppState* root_ = nullptr;
-    bool setupRunning_ = false;
+    // The one first-sync sequence of the app (the home screen's).
+    std::shared_ptr<home::FirstSyncSetup> firstSync_;
+    bool firstSyncRan_ = false;  // the setup's offer started a sync
+    bool setupAsked_ = false;    // the trigger rose while a run held the slot
     std::string lastUserId_;
     bool trackUsers_ = false;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);

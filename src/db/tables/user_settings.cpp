@@ -95,6 +95,27 @@ UserSetting getOrCreateUserSettings(Session& session, const DateTime& now,
     });
 }
 
+bool hasSeenSyncPrompt(Session& session, const std::string& userId) {
+    const std::optional<UserSetting> row = loadNewestUserSettings(session);
+    return row && row->lastSyncPromptUserId == userId;
+}
+
+void markSyncPromptSeen(Session& session, const std::string& userId, const DateTime& now,
+                        const std::string& deviceId) {
+    const UserSettingsTable& table = settingsTable();
+    session.transaction([&](Session& s) {
+        const UserSetting row = getOrCreateUserSettings(s, now, deviceId);
+        UserSettingsCompanion seen;
+        seen.lastSyncPromptUserId = userId;
+        seen.lastSyncPromptAt = now;
+        seen.updatedAt = now;
+        seen.version = nextUserSettingsVersion(s, row);
+        seen.lastWriterDeviceId = deviceId;
+        s.update(table, seen, table.id.equals(row.id));
+        return 0;
+    });
+}
+
 UserSettingsCompanion importedUserSettings(const Json& data, const DateTime& updatedAt,
                                            std::int64_t version,
                                            const std::optional<std::string>& lastWriterDeviceId) {

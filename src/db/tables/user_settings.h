@@ -37,6 +37,13 @@ std::int64_t nextUserSettingsVersion(Session& session, const UserSetting& row);
 UserSetting getOrCreateUserSettings(Session& session, const DateTime& now,
                                     const std::string& deviceId);
 
+// Whether the one-time "Sync your data?" offer was shown to `userId` (the settings row remembers
+// the last user it was shown to, synced with the row).
+bool hasSeenSyncPrompt(Session& session, const std::string& userId);
+// Remembers that the offer was shown to `userId` now: a stamped write of the settings row.
+void markSyncPromptSeen(Session& session, const std::string& userId, const DateTime& now,
+                        const std::string& deviceId);
+
 // What the import writes from an incoming settings payload (keys "creativeBackground", ...,
 // "creativeBackgroundOpacity", ...): each image decoded from Base64 (missing or undecodable: no
 // image), each opacity (missing, null or no finite number: 0.3), and the incoming `updatedAt`,

@@ -16,9 +16,12 @@
 #include "core/async/run_until_complete.h"
 #include "db/app_database.h"
 #include "db/database_provider.h"
+#include "db/tables/user_settings.h"
 #include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
 #include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
+#include "features/home_screen/providers/sensitive_tab_guard_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/home_screen/widgets/sync_now_dialog.h"
 #include "services/backend/supabase_startup.h"
 #include "services/secure_storage/libsecret_store.h"
 #include "standin_backend.h"
@@ -94,6 +97,13 @@ TEST(FirstSyncSetupTest, SignInLeadsThroughTermsAndPasswordToAFirstSync) {
     password->confirmEntry().set_text("Lantern-river-77");
     password->submit();
 
+    // Terms accepted and a password stored: the one-time offer, and "Sync now" runs the sync.
+    home::SyncNowDialog* offer = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return (offer = shownDialog<home::SyncNowDialog>()) != nullptr; }, 10000));
+    EXPECT_EQ(offer->get_title(), "Sync your data?");
+    offer->answer(true);
+
     auto database = app.container().read(databaseProvider);
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] {
@@ -106,6 +116,17 @@ TEST(FirstSyncSetupTest, SignInLeadsThroughTermsAndPasswordToAFirstSync) {
         20000));
     EXPECT_TRUE(account->state().cloudSyncAllowed());
     EXPECT_FALSE(account->state().syncSetupTrigger);
+    EXPECT_EQ(app.container().read(notes::firstSyncStateProvider).hold, std::nullopt);
+    const std::string userId = account->state().user->id;
+    EXPECT_TRUE(runUntilComplete(
+        database->run([userId](db::Session& s) { return db::hasSeenSyncPrompt(s, userId); })));
+
+    // The offer is shown once per user: a second sign-in asks nothing and holds nothing.
+    account->raiseSyncSetupTrigger();
+    pump();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !account->state().syncSetupTrigger; }, 10000));
+    pump();
+    EXPECT_EQ(shownDialog<home::SyncNowDialog>(), nullptr);
     window->remove();
     forgetStoredSecrets();
 }

@@ -55,6 +55,26 @@ TEST_F(UserSettingsTest, NextVersionLooksAtRowsSharingTheSyncId) {
     EXPECT_EQ(version, 8);
 }
 
+// The sync offer is remembered per user on the settings row, as a stamped write.
+TEST_F(UserSettingsTest, TheSyncOfferIsRememberedForOneUser) {
+    const auto seen = [this](const char* user) {
+        return onWorker([user](Session& s) { return hasSeenSyncPrompt(s, user); });
+    };
+    EXPECT_FALSE(seen("user-1"));  // also with no row at all
+    const UserSetting before = getOrCreate();
+    onWorker([](Session& s) {
+        markSyncPromptSeen(s, "user-1", DateTime::fromSeconds(6000), "device-2");
+        return 0;
+    });
+    EXPECT_TRUE(seen("user-1"));
+    EXPECT_FALSE(seen("user-2"));
+    const UserSetting after = getOrCreate();
+    EXPECT_EQ(after.lastSyncPromptAt, DateTime::fromSeconds(6000));
+    EXPECT_EQ(after.version, before.version + 1);
+    EXPECT_EQ(after.lastWriterDeviceId, "device-2");
+    EXPECT_EQ(count("user_settings"), 1);
+}
+
 TEST_F(UserSettingsTest, ZeroOpacityIsStoredAsZero) {
     getOrCreate();
     exec("UPDATE user_settings SET snowfall_background_opacity = 0");

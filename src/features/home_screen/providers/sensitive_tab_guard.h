@@ -11,6 +11,7 @@
 
 #include "core/async/task.h"
 #include "db/app_database.h"
+#include "features/home_screen/logic/first_sync_state.h"
 #include "features/sensitive/sensitive_access.h"
 
 namespace kestrova::notes {
@@ -33,11 +34,9 @@ std::optional<std::int64_t> hiddenSelectedRiverId(
     const sensitive::SensitiveAccess& access, std::optional<std::int64_t> selectedRiverId,
     const std::optional<std::set<std::int64_t>>& sensitiveRiverIds);
 
-enum class FirstSyncHold { needsPassword, needsTerms, paused };
-struct FirstSyncState {
-    std::optional<FirstSyncHold> hold;
-    friend bool operator==(const FirstSyncState&, const FirstSyncState&) = default;
-};
+// One first-sync state for the card and the home's setup sequence.
+using FirstSyncHold = home::FirstSyncHold;
+using FirstSyncState = home::FirstSyncState;
 
 // A value that may still be loading or have failed.
 template <typename T>

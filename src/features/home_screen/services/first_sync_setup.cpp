@@ -53,6 +53,9 @@ Task<void> FirstSyncSetup::maybeStart(bool announce) {
     }
     ports_.releaseSlot();
     inProgress_ = false;
+    if (finished && !disposed_) {
+        finished(announce);
+    }
 }
 
 Task<bool> FirstSyncSetup::ensureLegalAcceptance(bool announce) {
@@ -179,7 +182,7 @@ Task<void> FirstSyncSetup::offerFirstSync(std::string userId) {
         state_.hold(FirstSyncHold::paused);
         co_return;
     }
-    state_.release();
+    state_.clear();
     auto running = ports_.runManualSync();
     co_await std::move(running);
 }

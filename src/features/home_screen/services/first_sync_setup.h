@@ -16,22 +16,12 @@
 #include "core/async/task.h"
 #include "core/state/providers.h"
 #include "features/home_screen/logic/first_sync_state.h"
+#include "features/home_screen/providers/sensitive_tab_guard_providers.h"
 
 namespace kestrova::home {
 
-class FirstSyncNotifier : public Notifier<FirstSyncState> {
-  public:
-    FirstSyncState build() override { return {}; }
-    void hold(FirstSyncHold h) { setState({h}); }
-    void release() {
-        if (state().hold) {
-            setState({});
-        }
-    }
-};
-
-inline const auto firstSyncStateProvider =
-    NotifierProvider<FirstSyncNotifier>({.name = "firstSyncStateProvider"});
+using notes::FirstSyncNotifier;
+using notes::firstSyncStateProvider;
 
 struct FirstSyncPorts {
     std::function<std::optional<std::string>()> signedInUserId;
@@ -78,6 +68,8 @@ class FirstSyncSetup : public std::enable_shared_from_this<FirstSyncSetup> {
     void dispose() { disposed_ = true; }
 
     bool inProgress() const { return inProgress_; }
+    // Told when a run that held the slot has ended (with its `announceLegalStatusFailure`).
+    std::function<void(bool announce)> finished;
 
   private:
     Task<bool> ensureLegalAcceptance(bool announce);

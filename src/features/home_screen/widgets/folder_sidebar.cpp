@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kIndent = 16;
 constexpr int kMaxIndentLevels = 6;
+constexpr std::size_t kRowsAtOnce = 30;  // about a screenful of folder rows
 
 // Compact rows: the disclosure button and the row take only the room their content needs.
 Glib::RefPtr<Gtk::CssProvider> sidebarCss() {
@@ -281,6 +282,26 @@ FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTo
     });
     pack_start(recent_, Gtk::PACK_SHRINK);
 
+    auto* aiBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+    auto* aiIcon = Gtk::make_managed<Gtk::Image>();
+    aiIcon->set_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_MENU);
+    aiBox->pack_start(*aiIcon, Gtk::PACK_SHRINK);
+    aiBox->pack_start(aiChatLabel_, Gtk::PACK_SHRINK);
+    aiChat_.add(*aiBox);
+    aiChat_.set_name("desktop-sidebar-ai");
+    aiChat_.set_relief(Gtk::RELIEF_NONE);
+    aiChat_.get_style_context()->add_class("flat");
+    aiChat_.set_margin_start(8);
+    aiChat_.set_margin_end(8);
+    aiChat_.set_no_show_all(true);
+    aiBox->show_all();
+    aiChat_.signal_clicked().connect([this] {
+        if (actions_.aiChat) {
+            actions_.aiChat();
+        }
+    });
+    pack_start(aiChat_, Gtk::PACK_SHRINK);
+
     foldersLabel_.set_markup("<small><b>Folders</b></small>");
     foldersLabel_.set_xalign(0);
     foldersLabel_.get_style_context()->add_class("dim-label");
@@ -336,6 +357,7 @@ FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTo
 }
 
 FolderSidebar::~FolderSidebar() {
+    pendingIdle_.disconnect();
     clearRows();
 }
 
@@ -388,7 +410,8 @@ void FolderSidebar::setFolders(const std::vector<db::River>& folders,
             return la != lb ? la < lb : a->id < b->id;
         });
     }
-    addRow(std::make_unique<Row>(*this, std::nullopt, "Home", 0, 0, false, false));
+    std::vector<RowSpec> specs;
+    specs.push_back({std::nullopt, "Home", 0, 0, false, false});
     std::set<std::int64_t> shown;
     std::function<void(std::int64_t, int)> walk = [&](std::int64_t parent, int depth) {
         const auto it = children.find(parent);
@@ -399,19 +422,56 @@ void FolderSidebar::setFolders(const std::vector<db::River>& folders,
             if (!shown.insert(r->id).second) {
                 continue;  // a loop in the parent links
             }
-            const bool hasChildren = children.contains(r->id);
             const bool open = expanded.contains(r->id);
-            addRow(std::make_unique<Row>(*this, r->id, r->name,
-                                         riverDisplayColor(r->id, r->colorValue), depth,
-                                         hasChildren, open));
+            specs.push_back({r->id, r->name, riverDisplayColor(r->id, r->colorValue), depth,
+                             children.contains(r->id), open});
             if (open) {
                 walk(r->id, depth + 1);
             }
         }
     };
     walk(0, 0);
+    pendingIdle_.disconnect();
+    pending_ = std::move(specs);
+    pendingAt_ = 0;
+    // A screenful now (and the selected row, wherever it is); the rest once the frame is drawn,
+    // so a tree of hundreds of folders does not hold up the window.
+    std::size_t first = std::min(pending_.size(), kRowsAtOnce);
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        if (pending_[i].riverId == selected) {
+            first = std::max(first, i + 1);
+        }
+    }
+    makeRows(first);
     if (Gtk::Widget* row = rowFor(selected)) {
         list_.select_row(*static_cast<Gtk::ListBoxRow*>(row));
+    }
+    if (pendingRows() > 0) {
+        pendingIdle_ = Glib::signal_idle().connect(
+            [this] {
+                makeRows(kRowsAtOnce);
+                return pendingRows() > 0;
+            },
+            Glib::PRIORITY_DEFAULT_IDLE);
+    }
+}
+
+void FolderSidebar::makeRows(std::size_t count) {
+    for (std::size_t made = 0; made < count && pendingAt_ < pending_.size(); ++made) {
+        const RowSpec& r = pending_[pendingAt_++];
+        addRow(std::make_unique<Row>(*this, r.riverId, r.name, r.color, r.depth, r.hasChildren,
+                                     r.expanded));
+    }
+}
+
+void FolderSidebar::setAiChat(bool shown, bool open) {
+    aiChat_.set_visible(shown && actions_.aiChat);
+    aiChatLabel_.set_text(open ? "Hide AI chat" : "AI chat");
+    // Marked like a selected entry while the column is open.
+    if (open) {
+        aiChat_.set_state_flags(Gtk::STATE_FLAG_CHECKED, false);
+    } else {
+        aiChat_.unset_state_flags(Gtk::STATE_FLAG_CHECKED);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "db/gen/rivers.h"
+#include "design/color.h"
 #include "features/home_screen/logic/folder_arrival_motion.h"
 
 namespace kestrova::home {
@@ -28,6 +29,8 @@ struct FolderSidebarActions {
     std::function<void()> search;
     std::function<void()> newFolder;
     std::function<void()> recentNotes;
+    // The docked chat column; unset: no "AI chat" entry.
+    std::function<void()> aiChat;
     std::function<void()> settings;
     std::function<void(std::optional<std::int64_t> riverId)> select;  // none: Home
     std::function<void(std::int64_t riverId)> toggle;
@@ -58,11 +61,27 @@ class FolderSidebar : public Gtk::Box {
     void playArrival(std::int64_t riverId, std::int64_t serial = 0);
     bool titleSettling(std::int64_t riverId);
     bool arrivalPlaying(std::int64_t riverId);
+    // The "AI chat" entry: shown or not, and whether the chat column is open ("Hide AI chat").
+    void setAiChat(bool shown, bool open);
+    Gtk::Button& aiChatEntry() { return aiChat_; }
+
+    // Rows still to be made after the first frame (a long tree builds in steps).
+    std::size_t pendingRows() const { return pending_.size() - pendingAt_; }
 
   private:
     class Row;
+    // What one row shows; the rows past the first screenful are made from these when idle.
+    struct RowSpec {
+        std::optional<std::int64_t> riverId;
+        std::string name;
+        design::Argb color = 0;
+        int depth = 0;
+        bool hasChildren = false;
+        bool expanded = false;
+    };
     void addRow(std::unique_ptr<Row> row);
     void clearRows();
+    void makeRows(std::size_t count);
 
     FolderSidebarActions actions_;
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
@@ -70,6 +89,8 @@ class FolderSidebar : public Gtk::Box {
     Gtk::Button compose_;
     Gtk::Button search_;
     Gtk::Button recent_;
+    Gtk::Button aiChat_;
+    Gtk::Label aiChatLabel_{"AI chat"};
     Gtk::Box foldersHeader_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Label foldersLabel_;
     Gtk::Button newFolder_;
@@ -82,6 +103,9 @@ class FolderSidebar : public Gtk::Box {
     std::optional<std::vector<db::River>> shownFolders_;
     std::set<std::int64_t> shownExpanded_;
     std::optional<std::int64_t> shownSelected_;
+    std::vector<RowSpec> pending_;
+    std::size_t pendingAt_ = 0;
+    sigc::connection pendingIdle_;
 };
 
 }  // namespace kestrova::home

@@ -66,6 +66,13 @@ struct HomeHost {
     // Files dropped from the desktop onto the note list, each to become a note; none leaves the
     // list without a file drop target.
     std::function<void(Gtk::Widget& context, ListFileDrop drop)> filesDroppedOnList;
+    // Whether the AI surfaces exist in this build (the chat column, Ctrl+J); unset: they do.
+    std::function<bool()> aiSurfacesEnabled;
+    // The docked chat panel for the desktop's chat column, made when the column first opens;
+    // unset or null: the column stays empty.
+    std::function<std::unique_ptr<Gtk::Widget>()> chatPanel;
+    // The chat column closed (its close callback).
+    std::function<void()> chatClosed;
 };
 
 }  // namespace kestrova::home

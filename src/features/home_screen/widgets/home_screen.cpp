@@ -71,19 +71,22 @@ NoteListCallbacks HomeScreen::makeListCallbacks() {
 FolderSidebarActions HomeScreen::makeSidebarActions() {
     FolderSidebarActions a;
     a.newNote = [this] { newNote(); };
-    a.search = [this] {
-        if (host_.openSearch) {
-            host_.openSearch();
-        }
-    };
+    a.search = [this] { handleSearchTap(); };
     a.newFolder = [this] { promptNewFolder(std::nullopt); };
     a.recentNotes = [this] { openRecentNotes(); };
+    a.aiChat = [this] { toggleChat(); };
     a.settings = [this] {
         if (host_.pushRoute) {
             host_.pushRoute("settings");
         }
     };
     a.select = [this](std::optional<std::int64_t> id) {
+        if (desktop_ && columns_.flags.listHidden) {
+            updatePaneFlags([](DesktopColumnState& s) {
+                showHiddenThoughtList(s);
+                return false;
+            });
+        }
         container_.notifier(notes::selectedRiverIdProvider)->select(id);
         if (!desktop_) {
             showPhonePage("list");
@@ -197,6 +200,15 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
                     }
                 },
                 Glib::PRIORITY_HIGH_IDLE);
+        } else if (desktop_ && computeColumns() != columnsShown_) {
+            auto alive = std::weak_ptr<bool>(alive_);
+            Glib::signal_idle().connect_once(
+                [this, alive] {
+                    if (alive.lock()) {
+                        applyColumns();
+                    }
+                },
+                Glib::PRIORITY_HIGH_IDLE);
         }
     });
     show_all();
@@ -228,6 +240,9 @@ HomeScreen::~HomeScreen() {
     closeBulkPane();
     if (scrollSave_.connected()) {
         saveScrollOffsets();
+    }
+    if (paneFlagsSave_.connected()) {
+        savePaneFlagsNow();
     }
     scrollSave_.disconnect();
     refreshIdle_.disconnect();
@@ -331,6 +346,9 @@ void HomeScreen::buildLayout() {
             listHeader_.pack_start(*Gtk::manage(status.release()), Gtk::PACK_SHRINK);
         }
     }
+    searchButton_.signal_clicked().connect([this] { handleSearchTap(); });
+    searchButton_.set_no_show_all(true);
+    listHeader_.pack_start(searchButton_, Gtk::PACK_SHRINK);
     listHeader_.pack_start(newNoteButton_, Gtk::PACK_SHRINK);
     listHeader_.pack_start(folderMenu_, Gtk::PACK_SHRINK);  // the header's last action
     listColumn_.set_name("home-list-column");
@@ -393,6 +411,7 @@ void HomeScreen::buildLayout() {
             },
             kWidthSaveMs);
     });
+    buildColumns();
 }
 
 void HomeScreen::applyLayout(int width, int height) {
@@ -406,6 +425,9 @@ void HomeScreen::applyLayout(int width, int height) {
     rail_.set_visible(desktop_ && !wide_);
     cardColumn_.set_visible(desktop_ && wide_);
     foldersButton_.set_visible(!desktop_);
+    searchButton_.set_visible(!wide_ || !desktop_);
+    searchButton_.set_tooltip_text(desktop_ ? "Search (" + shortcutLabel({"o", true}) + ")"
+                                            : "Search");
     folderMenu_.set_visible(!desktop_);
     backButton_.set_visible(!desktop_);
     if (desktop_) {
@@ -420,6 +442,7 @@ void HomeScreen::applyLayout(int width, int height) {
         editorColumn_.set_visible(phonePage_ == "editor");
         sidebar_.set_hexpand(folders);
     }
+    applyColumns();
 }
 
 void HomeScreen::openRecentNotes() {

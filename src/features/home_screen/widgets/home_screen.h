@@ -9,6 +9,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
@@ -24,6 +25,7 @@
 #include <set>
 
 #include "core/state/provider_container.h"
+#include "features/home_screen/logic/desktop_columns.h"
 #include "features/home_screen/logic/pull_to_search.h"
 #include "features/home_screen/logic/row_exit_motion.h"
 #include "features/home_screen/logic/scroll_offsets.h"
@@ -47,6 +49,7 @@
 #include "features/home_screen/widgets/processing_sheet.h"
 #include "features/home_screen/widgets/pull_to_search_indicator.h"
 #include "features/home_screen/widgets/recent_notes_drawer.h"
+#include "features/home_screen/widgets/search_pulse_button.h"
 
 namespace kestrova::home {
 
@@ -118,6 +121,8 @@ class HomeScreen : public Gtk::Box {
     // search ring; letting go while armed opens the search. True when the pull took it.
     bool onListTouchScroll(double dy, bool stop);
     PullToSearchIndicator& pullIndicator() { return pullIndicator_; }
+    // The header's search button (the rail layout and the phone; the sidebar has its field).
+    SearchPulseButton& searchButton() { return searchButton_; }
     // The search, as the search buttons and the pull open it.
     void handleSearchTap();
     // Rows leaving the list (home_screen_exits.cpp): a move or archive about to happen marks its
@@ -133,6 +138,21 @@ class HomeScreen : public Gtk::Box {
     bool stepBack();
     // Applies the layout for a window of this size.
     void applyLayout(int width, int height);
+
+    // The desktop columns (home_screen_columns.cpp): the state and what the last layout showed.
+    const DesktopColumnState& columnState() const { return columns_; }
+    const DesktopColumns& columnsShown() const { return columnsShown_; }
+    // Changes the columns (one layout, then the flags are saved 180 ms after the last change);
+    // `change` answers whether it closed the chat.
+    void updatePaneFlags(const std::function<bool(DesktopColumnState&)>& change);
+    // Ctrl+J and the rail's chat entry: opens or closes the docked chat column.
+    void toggleChat();
+    Gtk::Box& chatColumn() { return chatColumn_; }
+    // The chat handle's drag, as the pointer gives it (tests drive it through these too).
+    void dragChat(double dx);
+    void releaseChat();
+    Gtk::Widget& listColumn() { return listColumn_; }
+    Gtk::Widget& cardColumn() { return cardColumn_; }
 
   private:
     NoteListCallbacks makeListCallbacks();
@@ -157,6 +177,13 @@ class HomeScreen : public Gtk::Box {
     void showThoughtMenu(std::int64_t id, const GdkEventButton* event);
     FolderSidebarActions makeSidebarActions();
     void buildLayout();
+    void buildColumns();
+    void buildChatHandle();
+    // Shows the columns the current window and flags call for.
+    void applyColumns();
+    DesktopColumns computeColumns() const;
+    bool aiEnabled() const;
+    void savePaneFlagsNow();
     void buildComposer();
     void listen();
     void scheduleRefresh();
@@ -201,6 +228,7 @@ class HomeScreen : public Gtk::Box {
     std::optional<std::int64_t> titleFolder_;
     Gtk::Label listCount_;
     Gtk::Button newNoteButton_;
+    SearchPulseButton searchButton_;
     FolderOptionsMenuButton folderMenu_;
     CrumbBar crumbs_;
     PinStrip pinStrip_;
@@ -246,6 +274,24 @@ class HomeScreen : public Gtk::Box {
     std::unique_ptr<NotesLoadErrorView> error_;
     bool desktop_ = true;
     bool wide_ = true;
+    DesktopColumnState columns_;
+    DesktopColumns columnsShown_;
+    sigc::connection paneFlagsSave_;
+    Gtk::Button hideListButton_;
+    Gtk::Button showListButton_;
+    Gtk::Button showRightButton_;
+    Gtk::Button hideCardButton_;
+    Gtk::Button hideChatButton_;
+    Gtk::Button railChatButton_;
+    Gtk::Box chatColumn_{Gtk::ORIENTATION_VERTICAL};
+    // The chat column with its split handle in front: dragged left it widens, let go under 216
+    // it closes.
+    Gtk::Box chatDock_{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::EventBox chatHandle_;
+    Gtk::DrawingArea chatGrip_;
+    double chatDragX_ = 0;
+    bool chatDragging_ = false;
+    std::unique_ptr<Gtk::Widget> chatContent_;
     bool layoutKnown_ = false;
     std::string phonePage_ = "list";
 

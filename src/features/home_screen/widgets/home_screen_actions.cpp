@@ -301,9 +301,13 @@ bool HomeScreen::onKey(GdkEventKey* event) {
                 return true;
             case GDK_KEY_f:
             case GDK_KEY_space:
-                if (host_.openSearch) {
-                    host_.openSearch();
+                handleSearchTap();
+                return true;
+            case GDK_KEY_j:
+                if (!desktop_ || !aiEnabled()) {
+                    return false;
                 }
+                toggleChat();
                 return true;
             case GDK_KEY_d:
                 if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {

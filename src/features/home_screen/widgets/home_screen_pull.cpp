@@ -45,6 +45,7 @@ bool HomeScreen::onListTouchScroll(double dy, bool stop) {
 }
 
 void HomeScreen::handleSearchTap() {
+    searchButton_.pulse();
     if (host_.openSearch) {
         host_.openSearch();
     }

@@ -93,6 +93,13 @@ void HomeScreen::listen() {
             // Another folder drops the selection made in the previous one.
             if (previous != nullptr) {
                 container_.notifier(thoughtMultiSelectionProvider)->clear();
+                // Another view brings a hidden note list back.
+                if (*previous != selected && columns_.flags.listHidden) {
+                    updatePaneFlags([](DesktopColumnState& s) {
+                        s.flags.listHidden = false;
+                        return false;
+                    });
+                }
             }
             // The sidebar opens the enclosing folders of a newly selected one, so its row shows.
             if (selected && desktop_ && wide_) {

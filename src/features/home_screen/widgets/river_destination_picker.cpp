@@ -8,6 +8,8 @@
 #include <gtkmm/label.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 
 #include "design/motion/easing.h"
 #include "design/widgets/cairo_effects.h"
@@ -18,7 +20,7 @@ namespace kestrova::home {
 namespace {
 
 constexpr int kIndent = 14;
-constexpr double kOpenRevealMs = 220;
+constexpr int kOpenRevealMs = 220;
 constexpr double kRevealMs = 180;
 
 Glib::RefPtr<Gtk::CssProvider> pickerCss() {
@@ -169,22 +171,45 @@ void RiverDestinationPicker::setCurrent(std::optional<std::int64_t> current) {
 }
 
 void RiverDestinationPicker::rebuild() {
+    std::set<std::optional<std::int64_t>> before;
+    for (const DestinationRow& row : rows_) {
+        before.insert(row.riverId);
+    }
+    const bool firstBuild = views_.empty();
     rows_ = buildDestinationTree(folders_, current_, state_);
-    for (auto& view : views_) {
-        remove(*view);
-        retired_.push_back(std::move(view));
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+        shells_[i]->remove();
+        remove(*shells_[i]);
+        retired_.push_back(std::move(views_[i]));
+        retiredShells_.push_back(std::move(shells_[i]));
     }
     views_.clear();
+    shells_.clear();
+    const int duration = design::ThemeRuntime::reducedMotion() ? 0 : kOpenRevealMs;
     for (const DestinationRow& row : rows_) {
         auto view = std::make_unique<RowView>(*this, row);
-        pack_start(*view, Gtk::PACK_SHRINK);
+        auto shell = std::make_unique<Gtk::Revealer>();
+        shell->set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
+        shell->set_transition_duration(duration);
+        shell->add(*view);
+        // Rows that were there stay put; the rows a folder just showed grow into place.
+        const bool arriving = !firstBuild && !before.contains(row.riverId);
+        shell->set_reveal_child(!arriving);
+        pack_start(*shell, Gtk::PACK_SHRINK);
+        shell->show();
+        view->show();
+        if (arriving) {
+            shell->set_reveal_child(true);
+        }
         views_.push_back(std::move(view));
+        shells_.push_back(std::move(shell));
     }
     if (!retired_.empty()) {
         const std::weak_ptr<bool> alive = alive_;
         Glib::signal_idle().connect_once([this, alive] {
             if (alive.lock()) {
                 retired_.clear();
+                retiredShells_.clear();
             }
         });
     }
@@ -255,6 +280,7 @@ void RiverDestinationPicker::reveal(std::int64_t riverId, bool opened) {
         return;
     }
     double childHeight = 0;
+    double growth = 0;
     if (opened) {
         // The children's rows follow the row until the next row at its own depth or above.
         const auto it = std::find_if(rows_.begin(), rows_.end(),
@@ -263,6 +289,11 @@ void RiverDestinationPicker::reveal(std::int64_t riverId, bool opened) {
         for (auto next = it + 1; next != rows_.end() && next->guideColors.size() > depth; ++next) {
             if (Gtk::Widget* child = rowFor(next->riverId)) {
                 childHeight += child->get_allocated_height() + 1;
+                // The rows still sliding in: the list grows by the rest while the scroll runs,
+                // on the same curve and time.
+                if (const Gtk::Widget* shell = child->get_parent()) {
+                    growth += child->get_allocated_height() - shell->get_allocated_height();
+                }
             }
         }
     }
@@ -273,8 +304,8 @@ void RiverDestinationPicker::reveal(std::int64_t riverId, bool opened) {
     g.childHeight = childHeight;
     g.viewport = adjustment->get_page_size();
     g.minOffset = adjustment->get_lower();
-    g.maxOffset =
-        std::max(adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size());
+    g.maxOffset = std::max(adjustment->get_lower(),
+                           adjustment->get_upper() + growth - adjustment->get_page_size());
     const auto target = destinationRevealTarget(g, opened);
     if (!target) {
         return;
@@ -290,9 +321,12 @@ void RiverDestinationPicker::reveal(std::int64_t riverId, bool opened) {
     const gint64 start = g_get_monotonic_time();
     revealTick_ = Glib::signal_timeout().connect(
         [adjustment, from, to, durationUs, start] {
-            const double t = std::min(1.0, (g_get_monotonic_time() - start) / durationUs);
+            const double elapsed = static_cast<double>(g_get_monotonic_time() - start);
+            const double t = std::min(1.0, elapsed / durationUs);
             adjustment->set_value(from + (to - from) * design::curves::easeOutCubic(t));
-            return t < 1.0;
+            // Rows still sliding in may hold the end back for a frame or two.
+            const bool short_ = std::abs(adjustment->get_value() - to) > 0.5;
+            return t < 1.0 || (short_ && elapsed < durationUs + 200'000.0);
         },
         16);
 }

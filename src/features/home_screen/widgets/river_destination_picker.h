@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <cstdint>
@@ -50,8 +51,11 @@ class RiverDestinationPicker : public Gtk::Box {
     DestinationTreeState state_;
     std::vector<DestinationRow> rows_;
     std::vector<std::unique_ptr<RowView>> views_;
+    // Each row sits in a revealer, so the rows of a folder just opened slide in (220 ms).
+    std::vector<std::unique_ptr<Gtk::Revealer>> shells_;
     // Rows replaced while one of them was handling its own click; freed on the next idle.
     std::vector<std::unique_ptr<RowView>> retired_;
+    std::vector<std::unique_ptr<Gtk::Revealer>> retiredShells_;
     Gtk::ScrolledWindow* scroller_ = nullptr;
     sigc::connection revealTick_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

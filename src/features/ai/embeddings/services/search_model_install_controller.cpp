@@ -98,6 +98,14 @@ Task<void> SearchModelInstallController::decide(bool userAsked) {
                   "Search by meaning needs llama.cpp, which is not in this build.", std::nullopt});
         co_return;
     }
+    // A build that offers no model (no published size and digest) can never install one: search
+    // uses note text, which is no failure the user could act on.
+    if (installer.file().sha256.empty() || installer.file().size <= 0) {
+        setState({S::unsupported, std::nullopt,
+                  "No search model is offered for this build. Search uses note text.",
+                  std::nullopt});
+        co_return;
+    }
     const ai::NetworkKind network =
         ports_.networkKind ? ports_.networkKind() : ai::NetworkKind::unknown;
     const SearchModelDownloadPolicy policy =

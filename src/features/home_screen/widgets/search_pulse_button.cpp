@@ -1,0 +1,82 @@
+#include "features/home_screen/widgets/search_pulse_button.h"
+
+#include <gdkmm/general.h>
+#include <gtkmm/icontheme.h>
+
+#include <cmath>
+
+namespace kestrova::home {
+namespace {
+
+constexpr int kGlyph = 16;
+constexpr int kBox = 20;  // room for the grown glyph
+
+}  // namespace
+
+SearchPulseButton::SearchPulseButton() {
+    set_name("home-header-search-button");
+    set_relief(Gtk::RELIEF_NONE);
+    get_style_context()->add_class("flat");
+    glyph_.set_size_request(kBox, kBox);
+    glyph_.signal_draw().connect(sigc::mem_fun(*this, &SearchPulseButton::onDraw), false);
+    add(glyph_);
+    glyph_.show();
+}
+
+SearchPulseButton::~SearchPulseButton() {
+    // A glyph already destroyed with its window took its tick callback along.
+    if (tick_ != 0 && glyph_.gobj() != nullptr) {
+        gtk_widget_remove_tick_callback(GTK_WIDGET(glyph_.gobj()), tick_);
+    }
+}
+
+double SearchPulseButton::nowMs() {
+    return static_cast<double>(g_get_monotonic_time()) / 1000.0;
+}
+
+double SearchPulseButton::iconScale() const {
+    return pulse_.scale(nowMs());
+}
+
+void SearchPulseButton::pulse() {
+    pulse_.start(nowMs());
+    glyph_.queue_draw();
+    if (tick_ != 0) {
+        return;
+    }
+    tick_ = gtk_widget_add_tick_callback(
+        GTK_WIDGET(glyph_.gobj()),
+        [](GtkWidget* widget, GdkFrameClock*, gpointer data) -> gboolean {
+            auto* self = static_cast<SearchPulseButton*>(data);
+            gtk_widget_queue_draw(widget);
+            if (self->pulse_.animating(nowMs())) {
+                return G_SOURCE_CONTINUE;
+            }
+            self->tick_ = 0;
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
+bool SearchPulseButton::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double scale = iconScale();
+    const int size = static_cast<int>(std::lround(kGlyph * scale));
+    auto context = glyph_.get_style_context();
+    Gtk::IconInfo info = Gtk::IconTheme::get_default()->lookup_icon("system-search-symbolic", size,
+                                                                    Gtk::ICON_LOOKUP_FORCE_SIZE);
+    if (!info) {
+        return true;
+    }
+    bool symbolic = false;
+    Glib::RefPtr<Gdk::Pixbuf> icon = info.load_symbolic(context, symbolic);
+    if (!icon) {
+        return true;
+    }
+    const double x = (glyph_.get_allocated_width() - icon->get_width()) / 2.0;
+    const double y = (glyph_.get_allocated_height() - icon->get_height()) / 2.0;
+    Gdk::Cairo::set_source_pixbuf(cr, icon, x, y);
+    cr->paint();
+    return true;
+}
+
+}  // namespace kestrova::home
