@@ -310,6 +310,32 @@ TEST_F(MediaWidgetsTest, DesktopDropsInsertAtTheDropPoint) {
     EXPECT_EQ(toasts_.back(), "Drop files to insert");
 }
 
+TEST_F(MediaWidgetsTest, DroppedFilesTooLargeAreExplainedAndTheRestInserted) {
+    Editor editor(Document({thought_editor::makeParagraph(
+        thought_editor::AttributedText::fromUtf8("text"), "paragraph", "a")}));
+    auto media = embeds(editor);
+    const auto huge = root_ / "huge.mov";
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, kMaxSyncableFileBytes);  // sparse: never read
+    const auto small = root_ / "small.txt";
+    std::ofstream(small) << "small";
+    media->insertDropped({huge.string(), small.string()}, "", {}, std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return editor.document().size() >= 2; }));
+    EXPECT_EQ(editor.document().blocks()[1]->altText, "small.txt");
+    EXPECT_NE(std::find(sizeChecks_.begin(), sizeChecks_.end(), kMaxSyncableFileBytes),
+              sizeChecks_.end())
+        << "the too-large file was explained";
+    EXPECT_NE(std::find(sizeChecks_.begin(), sizeChecks_.end(), 5), sizeChecks_.end())
+        << "the inserted file passed the same check";
+
+    // Only too-large files: the notice says why, and no "Drop files to insert" follows.
+    const std::size_t toasts = toasts_.size();
+    sizeChecks_.clear();
+    media->insertDropped({huge.string(), huge.string()}, "", {}, std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return sizeChecks_.size() == 2; }));
+    EXPECT_EQ(toasts_.size(), toasts);
+}
+
 }  // namespace
 }  // namespace kestrova::media
 
