@@ -96,7 +96,13 @@ TEST_F(MediaWidgetsControlsTest, ActionBarOffersThePicturesActions) {
         design::gallery::saveArtifact(snapshot(*image), "image-grip-shine");
         image->gripCapsule().setActive(true);  // a press on the grip stops it at once
         EXPECT_FALSE(image->gripCapsule().shine());
+        // The bar thickens from 5 to 6 px while the resize runs, easing over 120 ms.
+        EXPECT_LT(image->gripCapsule().thickness(), 6);
+        EXPECT_TRUE(pumpUntil([&] { return image->gripCapsule().thickness() == 6; },
+                              std::chrono::seconds(1)));
         image->gripCapsule().setActive(false);
+        EXPECT_TRUE(pumpUntil([&] { return image->gripCapsule().thickness() == 5; },
+                              std::chrono::seconds(1)));
         crossing(GDK_LEAVE_NOTIFY);
         settings->property_gtk_enable_animations() = animations;
     }
@@ -161,8 +167,11 @@ TEST_F(MediaWidgetsControlsTest, PreviewZoomsPansAndClosesWhenPulledDown) {
     // A slow short pull springs back; a long one closes the preview.
     card->dragBegin(cx, cy, 2000);
     card->dragUpdate(cx, cy + 100, 2500);
+    EXPECT_EQ(card->shownOffset(), 100) << "the card follows the finger";
     card->dragEnd();
     EXPECT_EQ(card->dismissDrag().offset(), 0);
+    EXPECT_GT(card->shownOffset(), 0) << "it eases back over 120 ms";
+    EXPECT_TRUE(pumpUntil([&] { return card->shownOffset() == 0; }, std::chrono::seconds(1)));
     EXPECT_NE(openPreviewCard(), nullptr);
     card->dragBegin(cx, cy, 3000);
     card->dragUpdate(cx, cy + 200, 3600);

@@ -41,6 +41,9 @@ TEST_F(MediaWidgetsTest, PickedPictureShowsInTheDocumentAndResizes) {
     auto shown = const_cast<Gtk::Image&>(widget->view().picture()).get_pixbuf();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->get_width(), 720);
+    // Decoded on a worker, the picture arrives after its view: it fades in over 180 ms.
+    EXPECT_LT(widget->view().picture().get_opacity(), 1);
+    EXPECT_TRUE(pumpUntil([&] { return widget->view().picture().get_opacity() == 1; }));
 
     EXPECT_FALSE(widget->sourceStrip().get_visible());
     EXPECT_EQ(sourceStripText("https://photos.example.com/trip?id=4"), "photos.example.com");

@@ -16,6 +16,10 @@ namespace kestrova::media {
 class ImagePreviewCard : public Gtk::DrawingArea {
   public:
     ImagePreviewCard(PixbufPtr pixbuf, std::function<void()> close);
+    ~ImagePreviewCard() override;
+    // The pull-down offset the card is drawn at: the drag's own while dragging, easing back to
+    // 0 over 120 ms after a release that did not close it.
+    double shownOffset() const;
     const PreviewZoom& zoom() const { return zoom_; }
     const PreviewDismissDrag& dismissDrag() const { return dismiss_; }
     bool broken() const { return !pixbuf_; }
@@ -51,6 +55,8 @@ class ImagePreviewCard : public Gtk::DrawingArea {
     double lastY_ = 0;
     std::uint32_t lastTime_ = 0;
     double speed_ = 0;  // downward, pixels per second
+    EasedValue shown_{0, 120};
+    guint tick_ = 0;
 };
 
 }  // namespace kestrova::media

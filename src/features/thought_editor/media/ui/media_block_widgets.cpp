@@ -90,6 +90,27 @@ MediaImageView::MediaImageView(MediaEmbeds& embeds, std::string address, int wid
 
 MediaImageView::~MediaImageView() {
     *alive_ = false;
+    if (fadeTick_ != 0) {
+        picture_.remove_tick_callback(fadeTick_);
+    }
+}
+
+void MediaImageView::fadeIn() {
+    const gint64 now = g_get_monotonic_time();
+    fade_.setTarget(0, now, false);
+    fade_.setTarget(1, now);
+    picture_.set_opacity(0);
+    if (fadeTick_ == 0) {
+        fadeTick_ = picture_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            const gint64 at = g_get_monotonic_time();
+            picture_.set_opacity(fade_.valueAt(at));
+            if (fade_.runningAt(at)) {
+                return true;
+            }
+            fadeTick_ = 0;
+            return false;
+        });
+    }
 }
 
 void MediaImageView::setDisplaySize(int width, int height) {
@@ -199,9 +220,13 @@ void MediaImageView::load() {
             self->showState(ImageViewState::broken, "Image unavailable");
             co_return;
         }
+        const bool first = !self->pixbuf_;
         self->pixbuf_ = std::move(pixbuf);
         self->setDisplaySize(self->width_, self->height_);
         self->showState(ImageViewState::shown, "");
+        if (first) {
+            self->fadeIn();
+        }
     };
     spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId, width_ * scale,
               std::max(0, height_) * scale),

@@ -60,6 +60,7 @@ class MediaImageView : public Gtk::Overlay {
     void load();
     void showState(ImageViewState state, const std::string& text);
     void showMissing(const std::optional<db::MediaAsset>& asset, const std::string& assetId);
+    void fadeIn();
 
     MediaEmbeds& embeds_;
     std::string address_;
@@ -71,6 +72,9 @@ class MediaImageView : public Gtk::Overlay {
     Gtk::Image picture_;
     Gtk::Label note_;
     std::function<void()> onSettled_;
+    // A picture that arrives after the view was built fades in over 180 ms.
+    EasedValue fade_{1, 180};
+    guint fadeTick_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
