@@ -5,6 +5,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/settings.h>
 
+#include "design/widgets/theme_runtime.h"
 #include "features/thought_editor/media/ui/audio_preview.h"
 #include "features/thought_editor/media/ui/image_preview_card.h"
 #include "media_widgets_support.h"
@@ -75,13 +76,23 @@ TEST_F(MediaWidgetsControlsTest, ActionBarOffersThePicturesActions) {
         gtk_widget_event(GTK_WIDGET(image->gobj()), event);
         gdk_event_free(event);
     };
+    EXPECT_FALSE(image->border().color());
     crossing(GDK_ENTER_NOTIFY);
     EXPECT_TRUE(image->actionBar().get_visible()) << "the pointer came";
     EXPECT_TRUE(image->grip().get_visible());
+    const design::ColorScheme& scheme = design::ThemeRuntime::instance().drawn().scheme;
+    EXPECT_EQ(image->border().color(), scheme.primary) << "the accent marks the picture";
+    EXPECT_TRUE(pumpUntil([&] { return image->border().shownColor() == scheme.primary; }))
+        << "eased in over 140 ms";
+    design::gallery::saveArtifact(snapshot(*image), "image-marked-border");
+    image->setDropHighlighted(true);
+    EXPECT_EQ(image->border().color(), scheme.tertiaryOrSecondary()) << "a picture hovers it";
+    image->setDropHighlighted(false);
     EXPECT_FALSE(image->gripCapsule().shine()) << "no shine under reduced motion";
     crossing(GDK_LEAVE_NOTIFY);
     EXPECT_FALSE(image->actionBar().get_visible());
     EXPECT_FALSE(image->grip().get_visible());
+    EXPECT_FALSE(image->border().color());
     {
         // With motion on, the grip shines once, 180 ms after the pointer came.
         auto settings = Gtk::Settings::get_default();
@@ -228,7 +239,12 @@ TEST_F(MediaWidgetsControlsTest, RowCellsOfferTheirOwnActionsAndPreviewOnADouble
 
     row->tapCell(1, 0);
     EXPECT_EQ(row->selectedCell(), 1u);
+    EXPECT_FALSE(row->cellBorders()[1]->color()) << "no controls out: no mark";
     row->showActionBar();
+    // The cell the controls act on wears the accent; the other none.
+    const design::Argb accent = design::ThemeRuntime::instance().drawn().scheme.primary;
+    EXPECT_EQ(row->cellBorders()[1]->color(), accent);
+    EXPECT_FALSE(row->cellBorders()[0]->color());
     EXPECT_FALSE(row->actionBar().compact()) << "a row of 600 px shows labels";
     click(row->actionBar(), "Add source");
     EXPECT_EQ(editor.document().byId("row")->imageRowItems[1].source, "https://web.test/r");

@@ -21,6 +21,7 @@
 #include "features/thought_editor/media/image_probe.h"
 #include "features/thought_editor/media/ui/image_action_bar.h"
 #include "features/thought_editor/media/ui/image_resize_grip.h"
+#include "features/thought_editor/media/ui/media_border.h"
 #include "features/thought_editor/media/ui/media_download_status_view.h"
 #include "features/thought_editor/media/ui/media_embeds.h"
 
@@ -100,8 +101,12 @@ class ImageBlockWidget : public Gtk::EventBox {
     ImageResizeGripCapsule& gripCapsule() { return *capsule_; }
     // Shows the bar with fresh actions, as the pointer entering does.
     void showActionBar();
+    const MediaBorder& border() const { return *border_; }
+    // A picture of the note dragged over this one (it would make a row when dropped).
+    void setDropHighlighted(bool highlighted);
 
   private:
+    void updateBorder();
     bool onPress(GdkEventButton* event);
     bool onGripPress(GdkEventButton* event);
     bool onGripMotion(GdkEventMotion* event);
@@ -117,6 +122,10 @@ class ImageBlockWidget : public Gtk::EventBox {
     MediaImageView* view_ = nullptr;
     Gtk::EventBox grip_;
     ImageResizeGripCapsule* capsule_ = nullptr;
+    MediaBorder* border_ = nullptr;
+    bool hovered_ = false;
+    bool dropHighlighted_ = false;
+    bool draggedAway_ = false;  // this picture is being dragged
     ImageActionBar bar_;
     DoubleTapDetector taps_;
     std::optional<double> dragStartX_;
@@ -139,9 +148,11 @@ class ImageRowWidget : public Gtk::Box {
     // A primary press on a cell: it becomes the selected one; a second within 300 ms previews.
     void tapCell(std::size_t index, std::int64_t nowMicros);
     void showActionBar();
+    const std::vector<MediaBorder*>& cellBorders() const { return borders_; }
 
   private:
     void layoutCells(int split, int height);
+    void updateBorders();
 
     MediaEmbeds& embeds_;
     thought_editor::BlockPtr block_;
@@ -154,6 +165,7 @@ class ImageRowWidget : public Gtk::Box {
     Gtk::EventBox divider_;
     Gtk::EventBox bottom_;
     std::vector<MediaImageView*> views_;
+    std::vector<MediaBorder*> borders_;
     std::optional<double> dragStart_;
     int dragSplit_ = 50;
     int dragHeight_ = 0;
