@@ -157,6 +157,8 @@ TEST_F(MediaWidgetsControlsTest, PreviewZoomsPansAndClosesWhenPulledDown) {
     ASSERT_TRUE(pumpUntil([&] { return (card = openPreviewCard()) != nullptr; }));
     ASSERT_TRUE(pumpUntil([&] { return card->get_allocated_width() > 100; }));
     EXPECT_FALSE(card->broken());
+    // The page fades and grows in over 180 ms.
+    EXPECT_TRUE(pumpUntil([&] { return card->entrance() == 1; }, std::chrono::seconds(1)));
 
     const double cx = card->get_allocated_width() / 2.0;
     const double cy = card->get_allocated_height() / 2.0;

@@ -31,6 +31,9 @@ ImagePreviewCard::~ImagePreviewCard() {
     if (tick_ != 0) {
         remove_tick_callback(tick_);
     }
+    if (entranceTick_ != 0) {
+        remove_tick_callback(entranceTick_);
+    }
 }
 
 double ImagePreviewCard::shownOffset() const {
@@ -59,7 +62,48 @@ void ImagePreviewCard::fitted(const Frame& f, double& width, double& height) con
     }
 }
 
+void ImagePreviewCard::on_map() {
+    Gtk::DrawingArea::on_map();
+    // The page comes in over 180 ms: fading up while it grows from 0.96.
+    const gint64 now = g_get_monotonic_time();
+    entrance_.setTarget(0, now, false);
+    entrance_.setTarget(1, now);
+    if (entranceTick_ == 0) {
+        entranceTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            queue_draw();
+            if (entrance_.runningAt(g_get_monotonic_time())) {
+                return true;
+            }
+            entranceTick_ = 0;
+            return false;
+        });
+    }
+}
+
+double ImagePreviewCard::entrance() const {
+    return entrance_.valueAt(g_get_monotonic_time());
+}
+
 bool ImagePreviewCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double t = entrance();
+    if (t >= 1) {
+        drawPage(cr);
+        return true;
+    }
+    const double cx = get_allocated_width() / 2.0;
+    const double cy = get_allocated_height() / 2.0;
+    const double scale = 0.96 + 0.04 * t;
+    cr->push_group();
+    cr->translate(cx, cy);
+    cr->scale(scale, scale);
+    cr->translate(-cx, -cy);
+    drawPage(cr);
+    cr->pop_group_to_source();
+    cr->paint_with_alpha(t);
+    return true;
+}
+
+bool ImagePreviewCard::drawPage(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double h = get_allocated_height();
     cr->set_source_rgba(0, 0, 0, dismiss_.backdropOpacity(h));
     cr->paint();
