@@ -106,7 +106,40 @@ TEST_F(MediaWidgetsTest, AttachmentCardsDescribeAndOpenSafely) {
     runnable.open();
     EXPECT_EQ(executableQuestions_, 1);
     EXPECT_EQ(opened_.size(), 1u) << "a script is not opened without a yes";
-    design::gallery::saveArtifact(design::gallery::render(card, 420, 80), "attachment-card");
+    // Inline previews under the header: neither a file that is no real PDF nor a script has one.
+    ASSERT_TRUE(pumpUntil([&] {
+        return card.inlinePreview().state() != InlinePreviewState::loading &&
+               runnable.inlinePreview().state() != InlinePreviewState::loading;
+    }));
+    EXPECT_EQ(card.inlinePreview().state(), InlinePreviewState::unsupported);
+    EXPECT_EQ(runnable.inlinePreview().state(), InlinePreviewState::unsupported);
+    design::gallery::saveArtifact(design::gallery::render(card, 420, 260), "attachment-card");
+}
+
+TEST_F(MediaWidgetsTest, FileCardsPreviewTheirContentInline) {
+    std::string longText;
+    for (int i = 1; i <= 40; ++i) {
+        longText += "Line " + std::to_string(i) + " of the meeting notes\n";
+    }
+    const auto notes = addAsset({longText.begin(), longText.end()}, "minutes.txt", "file");
+    const auto empty = addAsset({' ', '\n', ' '}, "blank.txt", "file");
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p")}));
+    auto media = embeds(editor);
+    FileBlockWidget text(*media, makeFileNode(mediaUriForAsset(notes), "minutes.txt"));
+    FileBlockWidget blank(*media, makeFileNode(mediaUriForAsset(empty), "blank.txt"));
+    FileBlockWidget gone(*media, makeFileNode(mediaUriForAsset("not-here"), "gone.txt"));
+    ASSERT_TRUE(pumpUntil([&] {
+        return text.inlinePreview().state() == InlinePreviewState::text &&
+               blank.inlinePreview().state() == InlinePreviewState::text &&
+               gone.inlinePreview().state() == InlinePreviewState::missing;
+    }));
+    EXPECT_EQ(blank.inlinePreview().text(), "This file is empty.");
+    // Only the first 18 lines are laid out; the rest of a long file never is.
+    const std::string shown = text.inlinePreview().text();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 17);
+    EXPECT_TRUE(shown.ends_with("Line 18 of the meeting notes"));
+    design::gallery::saveArtifact(design::gallery::render(text, 420, 420),
+                                  "attachment-inline-text");
 }
 
 TEST_F(MediaWidgetsTest, AudioPlaysToItsEnd) {
@@ -376,6 +409,9 @@ TEST_F(MediaWidgetsTest, AttachmentPreviewShowsPdfPages) {
     };
     FileBlockWidget card(*media, makeFileNode(mediaUriForAsset(id), "scan.pdf"));
     ASSERT_TRUE(pumpUntil([&] { return card.subtitle().get_text() != "Preparing attachment…"; }));
+    ASSERT_TRUE(pumpUntil([&] { return card.inlinePreview().state() == InlinePreviewState::pdf; }))
+        << "the first page shows inside the card";
+    design::gallery::saveArtifact(design::gallery::render(card, 420, 300), "attachment-inline-pdf");
     card.preview();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->prepared.kind, AttachmentPreviewKind::pdf);

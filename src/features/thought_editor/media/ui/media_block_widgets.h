@@ -19,8 +19,10 @@
 #include "features/thought_editor/media/audio_playback_controller.h"
 #include "features/thought_editor/media/image_controls.h"
 #include "features/thought_editor/media/image_probe.h"
+#include "features/thought_editor/media/ui/attachment_inline_preview.h"
 #include "features/thought_editor/media/ui/image_action_bar.h"
 #include "features/thought_editor/media/ui/image_resize_grip.h"
+#include "features/thought_editor/media/ui/media_block_support.h"
 #include "features/thought_editor/media/ui/media_border.h"
 #include "features/thought_editor/media/ui/media_download_status_view.h"
 #include "features/thought_editor/media/ui/media_embeds.h"
@@ -181,14 +183,19 @@ class FileBlockWidget : public Gtk::EventBox {
     void open();
     // The full-window preview, whose "Open Externally" runs open().
     void preview();
+    const AttachmentInlinePreview& inlinePreview() const { return inline_; }
 
   private:
     void load();
+    Task<void> showInline(detail::AssetFile file, std::string assetId, int generation);
 
     MediaEmbeds& embeds_;
     thought_editor::BlockPtr block_;
     std::optional<db::MediaAsset> asset_;
+    int generation_ = 0;  // a load answered after a newer one started changes nothing
+    Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box box_{Gtk::ORIENTATION_HORIZONTAL, 10};
+    AttachmentInlinePreview inline_;
     Gtk::Image icon_;
     Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL, 2};
     Gtk::Label title_;

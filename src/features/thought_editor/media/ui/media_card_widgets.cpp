@@ -50,7 +50,20 @@ FileBlockWidget::FileBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     box_.pack_start(icon_, false, false);
     box_.pack_start(texts_, true, true);
     box_.pack_start(openButton_, false, false);
-    add(box_);
+    column_.set_border_width(10);
+    box_.set_border_width(0);
+    column_.pack_start(box_, false, false);
+    column_.pack_start(inline_, false, false);
+    add(column_);
+    // A double click opens the full-window preview.
+    add_events(Gdk::BUTTON_PRESS_MASK);
+    signal_button_press_event().connect([this](GdkEventButton* event) {
+        if (event->type == GDK_2BUTTON_PRESS && event->button == 1) {
+            preview();
+            return true;
+        }
+        return false;
+    });
     attachContextMenu(*this,
                       {{"Open", [this] { open(); }},
                        {"Delete attachment…", [this] { embeds_.deleteBlock(*this, block_->id); }}});
@@ -65,16 +78,21 @@ FileBlockWidget::FileBlockWidget(MediaEmbeds& embeds, BlockPtr block)
 }
 
 void FileBlockWidget::load() {
+    const int generation = ++generation_;
     const auto assetId = assetIdFromMediaUri(block_->url);
     if (!assetId) {
         subtitle_.set_text(attachmentKindLabel(extensionOfName(title_.get_text()), std::nullopt));
+        inline_.showPrepared({}, {},
+                             attachmentIconName(attachmentKindIcon(
+                                 extensionOfName(title_.get_text()), std::nullopt)));
         return;
     }
-    auto run = [](FileBlockWidget* self, std::shared_ptr<bool> alive,
+    inline_.showLoading();
+    auto run = [](FileBlockWidget* self, std::shared_ptr<bool> alive, int generation,
                   notes::MediaAssetsRepository* assets, LocalMediaStore store,
                   std::string id) -> Task<void> {
-        AssetFile file = co_await readAssetFile(assets, store, id, false);
-        if (!*alive) {
+        AssetFile file = co_await readAssetFile(assets, store, id, true);
+        if (!*alive || generation != self->generation_) {
             co_return;
         }
         self->asset_ = file.asset;
@@ -83,6 +101,7 @@ void FileBlockWidget::load() {
         if (!file.asset) {
             self->subtitle_.set_text(
                 attachmentKindLabel(extensionOfName(self->title_.get_text()), std::nullopt));
+            co_await self->showInline(std::move(file), id, generation);
             co_return;
         }
         self->title_.set_text(
@@ -99,9 +118,40 @@ void FileBlockWidget::load() {
                             .title;
         }
         self->subtitle_.set_text(subtitle);
+        co_await self->showInline(std::move(file), id, generation);
     };
-    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId),
+    spawn(run(this, alive_, generation, embeds_.context().assets, embeds_.store(), *assetId),
           "media file load");
+}
+
+Task<void> FileBlockWidget::showInline(AssetFile file, std::string assetId, int generation) {
+    if (!file.bytes || file.bytes->empty()) {
+        // Not on this device: the download panel, which loads the card again once it arrived.
+        inline_.showMissing(embeds_.context().downloads, assetId, file.asset,
+                            [this, alive = alive_] {
+                                Glib::signal_idle().connect_once([this, alive] {
+                                    if (*alive) {
+                                        load();
+                                    }
+                                });
+                            });
+        co_return;
+    }
+    const auto name = block_->altText.empty() ? std::nullopt : std::optional(block_->altText);
+    const auto extension = file.asset ? normalizeFileExtension(file.asset->fileExtension)
+                                      : extensionOfName(block_->altText);
+    const auto mime = file.asset ? file.asset->mimeType : std::nullopt;
+    auto alive = alive_;
+    std::vector<std::uint8_t> bytes = std::move(*file.bytes);
+    co_await onWorker();
+    PreparedAttachmentPreview prepared = prepareAttachmentPreview(bytes, extension, mime);
+    co_await onMain();
+    if (!*alive || generation != generation_) {
+        co_return;
+    }
+    const auto title = attachmentDisplayTitle(name, extension, mime);
+    inline_.showPrepared(prepared, std::move(bytes),
+                         attachmentIconName(attachmentKindIcon(extensionOfName(title), mime)));
 }
 
 void FileBlockWidget::open() {
