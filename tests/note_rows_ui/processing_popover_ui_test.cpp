@@ -37,6 +37,7 @@ TEST_F(NoteRowsUi, TheDesktopPopoverSlidesInAndGoesOutBeforeItCloses) {
     // It starts 34 px left of its place, at 0.7 opacity, and no GTK transition runs as well.
     EXPECT_EQ(motion->entrance(), 0);
     EXPECT_DOUBLE_EQ(motion->shift(), 34);
+    EXPECT_DOUBLE_EQ(motion->scale(), 0.975) << "the content grows in from 97.5 %";
     auto* popover =
         dynamic_cast<Gtk::Popover*>(rig->screen().processingPane()->get_ancestor(GTK_TYPE_POPOVER));
     ASSERT_NE(popover, nullptr);
@@ -44,6 +45,7 @@ TEST_F(NoteRowsUi, TheDesktopPopoverSlidesInAndGoesOutBeforeItCloses) {
     EXPECT_FALSE(popover->get_transitions_enabled());
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return motion->entrance() >= 1; }, 3000));
     EXPECT_EQ(motion->shift(), 0);
+    EXPECT_EQ(motion->scale(), 1);
     EXPECT_NEAR(popover->get_opacity(), 1, 0.01);
     screenshot(rig->window(), "note-rows-processing-popover");
 
@@ -85,6 +87,7 @@ TEST_F(NoteRowsUi, UnderReducedMotionThePopoverOnlyFadesInAndClosesAtOnce) {
         gtk_test::pumpUntil([&] { return rig->screen().processingMotion() != nullptr; }, 3000));
     ProcessingPopoverMotion* motion = rig->screen().processingMotion();
     EXPECT_EQ(motion->shift(), 0) << "no slide";
+    EXPECT_EQ(motion->scale(), 1) << "no scale";
     rig->screen().processingPane()->closeButton().clicked();
     gtk_test::pump(50);
     EXPECT_FALSE(rig->container().read(notes::processingThoughtIdProvider).has_value());

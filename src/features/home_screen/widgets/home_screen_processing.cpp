@@ -304,8 +304,9 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
             container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt);
         }
     };
-    processingMotion_ = std::make_unique<ProcessingPopoverMotion>(*processingPopover_,
-                                                                  list_.rowRect(index), closeThis);
+    auto* motionFrame = Gtk::make_managed<ProcessingMotionFrame>();
+    processingMotion_ = std::make_unique<ProcessingPopoverMotion>(
+        *processingPopover_, list_.rowRect(index), closeThis, motionFrame);
     auto* pane = Gtk::make_managed<ProcessingPaneView>(note, processingPorts());
     pane->closeButton().signal_clicked().connect([this] {
         if (processingMotion_) {
@@ -314,7 +315,9 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
     });
     pane->setFolders(processingFolders_, processingFoldersFailed_);
     processing_ = pane;
-    processingPopover_->add(*pane);
+    motionFrame->add(*pane);
+    motionFrame->show();
+    processingPopover_->add(*motionFrame);
     // Escape (or anything else GTK closes the popover for) ends the processing at once.
     processingPopover_->signal_closed().connect(
         [closeThis] { Glib::signal_idle().connect_once(closeThis); });

@@ -30,9 +30,27 @@ bool outside(Gtk::Popover& popover, const GdkEventButton* event) {
 
 }  // namespace
 
+void ProcessingMotionFrame::setScale(double scale) {
+    if (scale != scale_) {
+        scale_ = scale;
+        queue_draw();
+    }
+}
+
+bool ProcessingMotionFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (scale_ != 1) {
+        const double mid = get_allocated_height() / 2.0;
+        cr->translate(0, mid);
+        cr->scale(scale_, scale_);
+        cr->translate(0, -mid);
+    }
+    return Gtk::EventBox::on_draw(cr);
+}
+
 ProcessingPopoverMotion::ProcessingPopoverMotion(Gtk::Popover& popover, Gdk::Rectangle anchor,
-                                                 std::function<void()> close)
-    : popover_(popover), anchor_(anchor), close_(std::move(close)) {
+                                                 std::function<void()> close,
+                                                 ProcessingMotionFrame* frame)
+    : popover_(popover), frame_(frame), anchor_(anchor), close_(std::move(close)) {
     popover_.set_transitions_enabled(false);  // this motion replaces GTK's
     // Ahead of the popover's own handler, which would hide it at once.
     outsideRelease_ = popover_.signal_button_release_event().connect(
@@ -113,6 +131,9 @@ void ProcessingPopoverMotion::apply() {
     at.set_x(anchor_.get_x() - static_cast<int>(frame.shift));
     popover_.set_pointing_to(at);
     popover_.set_opacity(frame.opacity);
+    if (frame_ != nullptr) {
+        frame_->setScale(frame.scale);
+    }
 }
 
 void ProcessingPopoverMotion::finish() {

@@ -5,18 +5,36 @@
 #pragma once
 
 #include <gdkmm/rectangle.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/popover.h>
 
 #include <functional>
 
 namespace kestrova::home {
 
+// Holds the popover's content and draws it scaled about its left centre while the popover comes
+// in or goes out (GTK 3 cannot scale the popover itself). Input is not scaled: the scale stays
+// within 2.5 % and lasts a fifth of a second.
+class ProcessingMotionFrame : public Gtk::EventBox {
+  public:
+    ProcessingMotionFrame() { set_visible_window(false); }
+    void setScale(double scale);
+    double scale() const { return scale_; }
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+  private:
+    double scale_ = 1;
+};
+
 class ProcessingPopoverMotion {
   public:
     // `anchor`: the row the popover points at; `close`: ends the processing (called once, from
     // the main loop, after the way out).
+    // `frame`: the popover's content, scaled with the entrance (none: not scaled).
     ProcessingPopoverMotion(Gtk::Popover& popover, Gdk::Rectangle anchor,
-                            std::function<void()> close);
+                            std::function<void()> close, ProcessingMotionFrame* frame = nullptr);
     ~ProcessingPopoverMotion();
     ProcessingPopoverMotion(const ProcessingPopoverMotion&) = delete;
     ProcessingPopoverMotion& operator=(const ProcessingPopoverMotion&) = delete;
@@ -30,6 +48,8 @@ class ProcessingPopoverMotion {
     double entrance() const { return entrance_; }
     // How far left of its place the popover stands now (px).
     double shift() const { return shift_; }
+    // The content's scale now (1 when it has no frame).
+    double scale() const { return frame_ != nullptr ? frame_->scale() : 1; }
 
   private:
     bool onFrame();
@@ -37,6 +57,7 @@ class ProcessingPopoverMotion {
     void finish();
 
     Gtk::Popover& popover_;
+    ProcessingMotionFrame* frame_;
     Gdk::Rectangle anchor_;
     std::function<void()> close_;
     double entrance_ = 1;
