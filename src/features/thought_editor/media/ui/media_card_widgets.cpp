@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "core/async/main_loop.h"
 #include "core/async/task.h"
@@ -91,7 +92,7 @@ void FileBlockWidget::load() {
     auto run = [](FileBlockWidget* self, std::shared_ptr<bool> alive, int generation,
                   notes::MediaAssetsRepository* assets, LocalMediaStore store,
                   std::string id) -> Task<void> {
-        AssetFile file = co_await readAssetFile(assets, store, id, true);
+        AssetFile file = co_await readAssetFile(assets, store, id, false);
         if (!*alive || generation != self->generation_) {
             co_return;
         }
@@ -125,7 +126,7 @@ void FileBlockWidget::load() {
 }
 
 Task<void> FileBlockWidget::showInline(AssetFile file, std::string assetId, int generation) {
-    if (!file.bytes || file.bytes->empty()) {
+    if (!file.path) {
         // Not on this device: the download panel, which loads the card again once it arrived.
         inline_.showMissing(embeds_.context().downloads, assetId, file.asset,
                             [this, alive = alive_] {
@@ -141,17 +142,35 @@ Task<void> FileBlockWidget::showInline(AssetFile file, std::string assetId, int 
     const auto extension = file.asset ? normalizeFileExtension(file.asset->fileExtension)
                                       : extensionOfName(block_->altText);
     const auto mime = file.asset ? file.asset->mimeType : std::nullopt;
+    const std::string icon = attachmentIconName(
+        attachmentKindIcon(extensionOfName(attachmentDisplayTitle(name, extension, mime)), mime));
+    const AttachmentPreviewKind kind = attachmentPreviewKind(extension, mime);
+    if (kind == AttachmentPreviewKind::unsupported) {
+        inline_.showPrepared({}, {}, icon);  // nothing to read for a notice
+        co_return;
+    }
     auto alive = alive_;
-    std::vector<std::uint8_t> bytes = std::move(*file.bytes);
+    const std::filesystem::path path = *file.path;
     co_await onWorker();
+    // A text shows its first lines only: its head is enough. A PDF or Word document is read whole.
+    std::vector<std::uint8_t> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (kind == AttachmentPreviewKind::plainText) {
+            bytes.resize(64 * 1024);
+            in.read(reinterpret_cast<char*>(bytes.data()),
+                    static_cast<std::streamsize>(bytes.size()));
+            bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
+        } else {
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
     PreparedAttachmentPreview prepared = prepareAttachmentPreview(bytes, extension, mime);
     co_await onMain();
     if (!*alive || generation != generation_) {
         co_return;
     }
-    const auto title = attachmentDisplayTitle(name, extension, mime);
-    inline_.showPrepared(prepared, std::move(bytes),
-                         attachmentIconName(attachmentKindIcon(extensionOfName(title), mime)));
+    inline_.showPrepared(prepared, std::move(bytes), icon);
 }
 
 void FileBlockWidget::open() {
