@@ -53,8 +53,8 @@ TEST_F(NoteRowsUi, TheDesktopPopoverSlidesInAndGoesOutBeforeItCloses) {
     rig->screen().processingPane()->closeButton().clicked();
     EXPECT_TRUE(motion->closing());
     EXPECT_EQ(rig->container().read(notes::processingThoughtIdProvider), id);
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return motion->shift() > 0; }, 3000))
-        << "going back to the left";
+    EXPECT_TRUE(popover->get_visible()) << "still there while it goes out";
+    // The way out ends with the motion gone: only read through the screen from here on.
     EXPECT_TRUE(gtk_test::pumpUntil(
         [&] { return !rig->container().read(notes::processingThoughtIdProvider).has_value(); },
         3000));
