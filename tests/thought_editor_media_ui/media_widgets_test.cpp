@@ -41,8 +41,6 @@ TEST_F(MediaWidgetsTest, PickedPictureShowsInTheDocumentAndResizes) {
     auto shown = const_cast<Gtk::Image&>(widget->view().picture()).get_pixbuf();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->get_width(), 720);
-    // Decoded on a worker, the picture arrives after its view: it fades in over 180 ms.
-    EXPECT_LT(widget->view().picture().get_opacity(), 1);
     EXPECT_TRUE(pumpUntil([&] { return widget->view().picture().get_opacity() == 1; }));
 
     EXPECT_FALSE(widget->sourceStrip().get_visible());
@@ -551,8 +549,17 @@ TEST_F(MediaWidgetsTest, MissingPictureDownloadsAndThenShows) {
         .writeAsset(id, picture(60, 40, "png", 0x44aa88ff), "png", std::nullopt);
     downloads->set(half);
     downloads->set(MediaDownloadState{});
+    std::optional<double> opacityWhenShown;
+    view.setOnSettled([&] { opacityWhenShown = view.picture().get_opacity(); });
     ASSERT_TRUE(pumpUntil([&] { return view.viewState() == ImageViewState::shown; }));
     EXPECT_EQ(view.statusPanel(), nullptr);
+    // Arriving after its view was built, the picture fades in from transparent over 180 ms.
+    EXPECT_EQ(opacityWhenShown, 0.0);
+    Gtk::Window window;
+    window.add(view);
+    window.show_all();
+    EXPECT_TRUE(pumpUntil([&] { return view.picture().get_opacity() == 1; }));
+    window.remove();
 }
 
 }  // namespace

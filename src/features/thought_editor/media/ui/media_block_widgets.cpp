@@ -224,10 +224,10 @@ void MediaImageView::load() {
         const bool first = !self->pixbuf_;
         self->pixbuf_ = std::move(pixbuf);
         self->setDisplaySize(self->width_, self->height_);
-        self->showState(ImageViewState::shown, "");
         if (first) {
             self->fadeIn();
         }
+        self->showState(ImageViewState::shown, "");
     };
     spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId, width_ * scale,
               std::max(0, height_) * scale),
