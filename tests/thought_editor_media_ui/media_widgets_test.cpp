@@ -269,6 +269,22 @@ TEST_F(MediaWidgetsTest, PastedPictureAndPairingByDrop) {
     ASSERT_TRUE(pumpUntil([&] { return taken.has_value(); }));
     EXPECT_FALSE(*taken);
 
+    // A file copied in a file manager that is too large: explained, and nothing else pasted.
+    const auto huge = root_ / "huge-paste.mov";
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, kMaxSyncableFileBytes);
+    const std::string hugeUri = Gio::File::create_for_path(huge.string())->get_uri();
+    Gtk::Clipboard::get()->set(
+        {Gtk::TargetEntry("text/uri-list")},
+        [hugeUri](Gtk::SelectionData& data, guint) { data.set_uris({hugeUri}); }, [] {});
+    taken.reset();
+    sizeChecks_.clear();
+    media->pasteFromClipboard([&](bool t) { taken = t; });
+    ASSERT_TRUE(pumpUntil([&] { return taken.has_value(); }));
+    EXPECT_TRUE(*taken) << "its path is not pasted as text";
+    ASSERT_TRUE(pumpUntil([&] { return !sizeChecks_.empty(); }));
+    EXPECT_EQ(sizeChecks_, std::vector<std::int64_t>{kMaxSyncableFileBytes});
+
     // A second picture dropped onto the first makes a row, split in half.
     const auto second =
         makeImageNode(addAsset(picture(40, 40, "png", 0xaa3355ff), "b.png", "image"), 200);

@@ -237,8 +237,11 @@ void MediaEmbeds::pasteFromClipboard(std::function<void(bool)> done) {
                         continue;
                     }
                     if (size >= static_cast<std::uintmax_t>(kMaxSyncableFileBytes)) {
+                        // The file pasted is refused, and explained; its path is not pasted
+                        // as text instead.
                         refuseTooLarge({static_cast<std::int64_t>(size)});
-                        continue;
+                        done(true);
+                        return;
                     }
                     std::ifstream in(file->get_path(), std::ios::binary);
                     PickedAttachment picked;
