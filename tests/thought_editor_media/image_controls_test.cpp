@@ -113,3 +113,35 @@ TEST(PreviewZoomAndPan, ScaleLimitsAndPanStaysOverThePicture) {
 
 }  // namespace
 }  // namespace kestrova::media
+
+namespace kestrova::media {
+namespace {
+
+TEST(EasedValue, EasesOutFromWhereItStandsAndJumpsWhenAsked) {
+    EasedValue v(5, 120);
+    EXPECT_EQ(v.valueAt(0), 5);
+    v.setTarget(6, 1'000'000);
+    EXPECT_TRUE(v.runningAt(1'000'000));
+    EXPECT_DOUBLE_EQ(v.valueAt(1'000'000), 5);
+    // Ease-out: past the straight line half-way through.
+    EXPECT_GT(v.valueAt(1'060'000), 5.5);
+    EXPECT_LT(v.valueAt(1'060'000), 6);
+    EXPECT_DOUBLE_EQ(v.valueAt(1'120'000), 6);
+    EXPECT_FALSE(v.runningAt(1'120'000));
+
+    // Turned back half-way: it starts from the value shown then, not from the old target.
+    v.setTarget(5, 2'000'000);
+    const double midway = v.valueAt(2'060'000);
+    v.setTarget(6, 2'060'000);
+    EXPECT_DOUBLE_EQ(v.valueAt(2'060'000), midway);
+    EXPECT_DOUBLE_EQ(v.valueAt(2'180'000), 6);
+
+    v.setTarget(0, 3'000'000, false);
+    EXPECT_EQ(v.valueAt(3'000'000), 0);
+    EXPECT_FALSE(v.runningAt(3'000'000));
+    v.setTarget(0, 3'100'000);  // already there: nothing runs
+    EXPECT_FALSE(v.runningAt(3'100'000));
+}
+
+}  // namespace
+}  // namespace kestrova::media

@@ -5,6 +5,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/settings.h>
 
+#include "design/widgets/theme_runtime.h"
 #include "features/thought_editor/media/ui/audio_preview.h"
 #include "features/thought_editor/media/ui/image_preview_card.h"
 #include "media_widgets_support.h"
@@ -75,13 +76,23 @@ TEST_F(MediaWidgetsControlsTest, ActionBarOffersThePicturesActions) {
         gtk_widget_event(GTK_WIDGET(image->gobj()), event);
         gdk_event_free(event);
     };
+    EXPECT_FALSE(image->border().color());
     crossing(GDK_ENTER_NOTIFY);
     EXPECT_TRUE(image->actionBar().get_visible()) << "the pointer came";
     EXPECT_TRUE(image->grip().get_visible());
+    const design::ColorScheme& scheme = design::ThemeRuntime::instance().drawn().scheme;
+    EXPECT_EQ(image->border().color(), scheme.primary) << "the accent marks the picture";
+    EXPECT_TRUE(pumpUntil([&] { return image->border().shownColor() == scheme.primary; }))
+        << "eased in over 140 ms";
+    design::gallery::saveArtifact(snapshot(*image), "image-marked-border");
+    image->setDropHighlighted(true);
+    EXPECT_EQ(image->border().color(), scheme.tertiaryOrSecondary()) << "a picture hovers it";
+    image->setDropHighlighted(false);
     EXPECT_FALSE(image->gripCapsule().shine()) << "no shine under reduced motion";
     crossing(GDK_LEAVE_NOTIFY);
     EXPECT_FALSE(image->actionBar().get_visible());
     EXPECT_FALSE(image->grip().get_visible());
+    EXPECT_FALSE(image->border().color());
     {
         // With motion on, the grip shines once, 180 ms after the pointer came.
         auto settings = Gtk::Settings::get_default();
@@ -96,7 +107,13 @@ TEST_F(MediaWidgetsControlsTest, ActionBarOffersThePicturesActions) {
         design::gallery::saveArtifact(snapshot(*image), "image-grip-shine");
         image->gripCapsule().setActive(true);  // a press on the grip stops it at once
         EXPECT_FALSE(image->gripCapsule().shine());
+        // The bar thickens from 5 to 6 px while the resize runs, easing over 120 ms.
+        EXPECT_LT(image->gripCapsule().thickness(), 6);
+        EXPECT_TRUE(pumpUntil([&] { return image->gripCapsule().thickness() == 6; },
+                              std::chrono::seconds(1)));
         image->gripCapsule().setActive(false);
+        EXPECT_TRUE(pumpUntil([&] { return image->gripCapsule().thickness() == 5; },
+                              std::chrono::seconds(1)));
         crossing(GDK_LEAVE_NOTIFY);
         settings->property_gtk_enable_animations() = animations;
     }
@@ -140,6 +157,8 @@ TEST_F(MediaWidgetsControlsTest, PreviewZoomsPansAndClosesWhenPulledDown) {
     ASSERT_TRUE(pumpUntil([&] { return (card = openPreviewCard()) != nullptr; }));
     ASSERT_TRUE(pumpUntil([&] { return card->get_allocated_width() > 100; }));
     EXPECT_FALSE(card->broken());
+    // The page fades and grows in over 180 ms.
+    EXPECT_TRUE(pumpUntil([&] { return card->entrance() == 1; }, std::chrono::seconds(1)));
 
     const double cx = card->get_allocated_width() / 2.0;
     const double cy = card->get_allocated_height() / 2.0;
@@ -161,8 +180,11 @@ TEST_F(MediaWidgetsControlsTest, PreviewZoomsPansAndClosesWhenPulledDown) {
     // A slow short pull springs back; a long one closes the preview.
     card->dragBegin(cx, cy, 2000);
     card->dragUpdate(cx, cy + 100, 2500);
+    EXPECT_EQ(card->shownOffset(), 100) << "the card follows the finger";
     card->dragEnd();
     EXPECT_EQ(card->dismissDrag().offset(), 0);
+    EXPECT_GT(card->shownOffset(), 0) << "it eases back over 120 ms";
+    EXPECT_TRUE(pumpUntil([&] { return card->shownOffset() == 0; }, std::chrono::seconds(1)));
     EXPECT_NE(openPreviewCard(), nullptr);
     card->dragBegin(cx, cy, 3000);
     card->dragUpdate(cx, cy + 200, 3600);
@@ -219,7 +241,12 @@ TEST_F(MediaWidgetsControlsTest, RowCellsOfferTheirOwnActionsAndPreviewOnADouble
 
     row->tapCell(1, 0);
     EXPECT_EQ(row->selectedCell(), 1u);
+    EXPECT_FALSE(row->cellBorders()[1]->color()) << "no controls out: no mark";
     row->showActionBar();
+    // The cell the controls act on wears the accent; the other none.
+    const design::Argb accent = design::ThemeRuntime::instance().drawn().scheme.primary;
+    EXPECT_EQ(row->cellBorders()[1]->color(), accent);
+    EXPECT_FALSE(row->cellBorders()[0]->color());
     EXPECT_FALSE(row->actionBar().compact()) << "a row of 600 px shows labels";
     click(row->actionBar(), "Add source");
     EXPECT_EQ(editor.document().byId("row")->imageRowItems[1].source, "https://web.test/r");

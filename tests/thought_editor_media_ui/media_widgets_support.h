@@ -124,6 +124,10 @@ class MediaWidgetsTest : public ::testing::Test {
         context.mediaFolder = root_ / "media_assets";
         context.openNoteId = [this] { return std::optional(note_); };
         context.toast = [this](const std::string& message, bool) { toasts_.push_back(message); };
+        context.confirmFileSize = [this](std::int64_t bytes) -> Task<bool> {
+            sizeChecks_.push_back(bytes);
+            co_return bytes < kMaxSyncableFileBytes;
+        };
         context.pickFile = [this](Gtk::Widget&, bool imagesOnly,
                                   std::function<void(std::optional<PickedAttachment>)> done) {
             pickedImagesOnly_ = imagesOnly;
@@ -162,6 +166,7 @@ class MediaWidgetsTest : public ::testing::Test {
     std::unique_ptr<notes::MediaAssetsRepository> assets_;
     std::int64_t note_ = 0;
     std::vector<std::string> toasts_;
+    std::vector<std::int64_t> sizeChecks_;  // every size asked about, in order
     std::optional<PickedAttachment> nextPick_;
     bool pickedImagesOnly_ = false;
     std::vector<std::string> opened_;

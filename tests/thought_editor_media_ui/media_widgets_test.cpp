@@ -41,6 +41,7 @@ TEST_F(MediaWidgetsTest, PickedPictureShowsInTheDocumentAndResizes) {
     auto shown = const_cast<Gtk::Image&>(widget->view().picture()).get_pixbuf();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->get_width(), 720);
+    EXPECT_TRUE(pumpUntil([&] { return widget->view().picture().get_opacity() == 1; }));
 
     EXPECT_FALSE(widget->sourceStrip().get_visible());
     EXPECT_EQ(sourceStripText("https://photos.example.com/trip?id=4"), "photos.example.com");
@@ -103,7 +104,40 @@ TEST_F(MediaWidgetsTest, AttachmentCardsDescribeAndOpenSafely) {
     runnable.open();
     EXPECT_EQ(executableQuestions_, 1);
     EXPECT_EQ(opened_.size(), 1u) << "a script is not opened without a yes";
-    design::gallery::saveArtifact(design::gallery::render(card, 420, 80), "attachment-card");
+    // Inline previews under the header: neither a file that is no real PDF nor a script has one.
+    ASSERT_TRUE(pumpUntil([&] {
+        return card.inlinePreview().state() != InlinePreviewState::loading &&
+               runnable.inlinePreview().state() != InlinePreviewState::loading;
+    }));
+    EXPECT_EQ(card.inlinePreview().state(), InlinePreviewState::unsupported);
+    EXPECT_EQ(runnable.inlinePreview().state(), InlinePreviewState::unsupported);
+    design::gallery::saveArtifact(design::gallery::render(card, 420, 260), "attachment-card");
+}
+
+TEST_F(MediaWidgetsTest, FileCardsPreviewTheirContentInline) {
+    std::string longText;
+    for (int i = 1; i <= 40; ++i) {
+        longText += "Line " + std::to_string(i) + " of the meeting notes\n";
+    }
+    const auto notes = addAsset({longText.begin(), longText.end()}, "minutes.txt", "file");
+    const auto empty = addAsset({' ', '\n', ' '}, "blank.txt", "file");
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p")}));
+    auto media = embeds(editor);
+    FileBlockWidget text(*media, makeFileNode(mediaUriForAsset(notes), "minutes.txt"));
+    FileBlockWidget blank(*media, makeFileNode(mediaUriForAsset(empty), "blank.txt"));
+    FileBlockWidget gone(*media, makeFileNode(mediaUriForAsset("not-here"), "gone.txt"));
+    ASSERT_TRUE(pumpUntil([&] {
+        return text.inlinePreview().state() == InlinePreviewState::text &&
+               blank.inlinePreview().state() == InlinePreviewState::text &&
+               gone.inlinePreview().state() == InlinePreviewState::missing;
+    }));
+    EXPECT_EQ(blank.inlinePreview().text(), "This file is empty.");
+    // Only the first 18 lines are laid out; the rest of a long file never is.
+    const std::string shown = text.inlinePreview().text();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 17);
+    EXPECT_TRUE(shown.ends_with("Line 18 of the meeting notes"));
+    design::gallery::saveArtifact(design::gallery::render(text, 420, 420),
+                                  "attachment-inline-text");
 }
 
 TEST_F(MediaWidgetsTest, AudioPlaysToItsEnd) {
@@ -235,6 +269,22 @@ TEST_F(MediaWidgetsTest, PastedPictureAndPairingByDrop) {
     ASSERT_TRUE(pumpUntil([&] { return taken.has_value(); }));
     EXPECT_FALSE(*taken);
 
+    // A file copied in a file manager that is too large: explained, and nothing else pasted.
+    const auto huge = root_ / "huge-paste.mov";
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, kMaxSyncableFileBytes);
+    const std::string hugeUri = Gio::File::create_for_path(huge.string())->get_uri();
+    Gtk::Clipboard::get()->set(
+        {Gtk::TargetEntry("text/uri-list")},
+        [hugeUri](Gtk::SelectionData& data, guint) { data.set_uris({hugeUri}); }, [] {});
+    taken.reset();
+    sizeChecks_.clear();
+    media->pasteFromClipboard([&](bool t) { taken = t; });
+    ASSERT_TRUE(pumpUntil([&] { return taken.has_value(); }));
+    EXPECT_TRUE(*taken) << "its path is not pasted as text";
+    ASSERT_TRUE(pumpUntil([&] { return !sizeChecks_.empty(); }));
+    EXPECT_EQ(sizeChecks_, std::vector<std::int64_t>{kMaxSyncableFileBytes});
+
     // A second picture dropped onto the first makes a row, split in half.
     const auto second =
         makeImageNode(addAsset(picture(40, 40, "png", 0xaa3355ff), "b.png", "image"), 200);
@@ -310,6 +360,32 @@ TEST_F(MediaWidgetsTest, DesktopDropsInsertAtTheDropPoint) {
     EXPECT_EQ(toasts_.back(), "Drop files to insert");
 }
 
+TEST_F(MediaWidgetsTest, DroppedFilesTooLargeAreExplainedAndTheRestInserted) {
+    Editor editor(Document({thought_editor::makeParagraph(
+        thought_editor::AttributedText::fromUtf8("text"), "paragraph", "a")}));
+    auto media = embeds(editor);
+    const auto huge = root_ / "huge.mov";
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, kMaxSyncableFileBytes);  // sparse: never read
+    const auto small = root_ / "small.txt";
+    std::ofstream(small) << "small";
+    media->insertDropped({huge.string(), small.string()}, "", {}, std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return editor.document().size() >= 2; }));
+    EXPECT_EQ(editor.document().blocks()[1]->altText, "small.txt");
+    EXPECT_NE(std::find(sizeChecks_.begin(), sizeChecks_.end(), kMaxSyncableFileBytes),
+              sizeChecks_.end())
+        << "the too-large file was explained";
+    EXPECT_NE(std::find(sizeChecks_.begin(), sizeChecks_.end(), 5), sizeChecks_.end())
+        << "the inserted file passed the same check";
+
+    // Only too-large files: the notice says why, and no "Drop files to insert" follows.
+    const std::size_t toasts = toasts_.size();
+    sizeChecks_.clear();
+    media->insertDropped({huge.string(), huge.string()}, "", {}, std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return sizeChecks_.size() == 2; }));
+    EXPECT_EQ(toasts_.size(), toasts);
+}
+
 }  // namespace
 }  // namespace kestrova::media
 
@@ -347,6 +423,9 @@ TEST_F(MediaWidgetsTest, AttachmentPreviewShowsPdfPages) {
     };
     FileBlockWidget card(*media, makeFileNode(mediaUriForAsset(id), "scan.pdf"));
     ASSERT_TRUE(pumpUntil([&] { return card.subtitle().get_text() != "Preparing attachment…"; }));
+    ASSERT_TRUE(pumpUntil([&] { return card.inlinePreview().state() == InlinePreviewState::pdf; }))
+        << "the first page shows inside the card";
+    design::gallery::saveArtifact(design::gallery::render(card, 420, 300), "attachment-inline-pdf");
     card.preview();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->prepared.kind, AttachmentPreviewKind::pdf);
@@ -486,8 +565,17 @@ TEST_F(MediaWidgetsTest, MissingPictureDownloadsAndThenShows) {
         .writeAsset(id, picture(60, 40, "png", 0x44aa88ff), "png", std::nullopt);
     downloads->set(half);
     downloads->set(MediaDownloadState{});
+    std::optional<double> opacityWhenShown;
+    view.setOnSettled([&] { opacityWhenShown = view.picture().get_opacity(); });
     ASSERT_TRUE(pumpUntil([&] { return view.viewState() == ImageViewState::shown; }));
     EXPECT_EQ(view.statusPanel(), nullptr);
+    // Arriving after its view was built, the picture fades in from transparent over 180 ms.
+    EXPECT_EQ(opacityWhenShown, 0.0);
+    Gtk::Window window;
+    window.add(view);
+    window.show_all();
+    EXPECT_TRUE(pumpUntil([&] { return view.picture().get_opacity() == 1; }));
+    window.remove();
 }
 
 }  // namespace

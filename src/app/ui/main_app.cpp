@@ -34,6 +34,7 @@
 #include "app/ui/finder_wiring.h"
 #include "app/ui/header_search_glyphs.h"
 #include "app/widgets/app_header_actions.h"
+#include "app/widgets/confirm_sync_file_size.h"
 #include "app/widgets/email_copy_button.h"
 #include "core/error_report/error_providers.h"
 #include "core/prefs/preferences_provider.h"
@@ -54,6 +55,7 @@
 #include "features/cloud_sync/account/sync_state_rules.h"
 #include "features/cloud_sync/account/widgets/cloud_sync_card.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
+#include "utils/sync_file_size_limits.h"
 
 #include "engine/plugins/url_launcher.h"
 #include "features/cloud_sync/account/widgets/first_sync_progress_banner.h"
@@ -96,6 +98,16 @@ class MainApp::ThemeSettings final : public design::ThemeSettingsPort {
 };
 
 namespace {
+
+// The "File Too Large" notice over the app's frame for a file of `bytes`; files under the limit
+// pass. Every file taken into a note is checked, whether cloud sync is on or not.
+Task<bool> confirmAttachmentSize(Gtk::Widget* frame, std::int64_t bytes) {
+    if (frame == nullptr) {
+        co_return bytes < utils::kSyncFileSizeLimitBytes;
+    }
+    auto asking = confirmSyncFileSize(*frame, bytes, true);
+    co_return co_await std::move(asking);
+}
 
 // The reporter as the root state sees it. The root prompts listen to the reporter's one change
 // callback themselves, so this side takes only the account source and the resume notice.
@@ -524,13 +536,14 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
             if (!alive.isAlive() || !self->frame_) {
                 co_return;
             }
-            SnackbarOptions error;
-            error.isError = true;
-            if (result.tooLarge > 0) {
-                showCustomSnackbar(*self->frame_,
-                                   std::string(cloud_sync::kFileTooLargeTitle) + ": " +
-                                       cloud_sync::kFileTooLargeText,
-                                   error);
+            // Each file refused for its size is explained in turn before the list says more.
+            for (int i = 0; i < result.tooLarge; ++i) {
+                auto telling =
+                    confirmAttachmentSize(self->frame_.get(), utils::kSyncFileSizeLimitBytes);
+                co_await std::move(telling);
+                if (!alive.isAlive() || !self->frame_) {
+                    co_return;
+                }
             }
             if (result.created.empty()) {
                 showCustomSnackbar(*self->frame_, "Drop files onto the note list to create notes");
@@ -689,6 +702,9 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
                 options.isError = isError;
                 showCustomSnackbar(*frame_, message, options);
             }
+        };
+        context.confirmFileSize = [this](std::int64_t bytes) {
+            return confirmAttachmentSize(frame_.get(), bytes);
         };
         // Files of notes from other devices come through the sync engine's coordinator.
         context.downloads = coordinatorDownloadSource(

@@ -219,4 +219,14 @@ double noteRowOpacity(bool looksDone, double dimProgress) {
     return looksDone ? 1 - (1 - kDimmed) * e : kDimmed + (1 - kDimmed) * e;
 }
 
+std::string insightSourceCountLabel(const std::map<std::int64_t, int>* counts,
+                                    std::int64_t insightId) {
+    if (counts == nullptr) {
+        return "Sources \u2026";
+    }
+    const auto it = counts->find(insightId);
+    const int n = it == counts->end() ? 0 : it->second;
+    return std::to_string(n) + (n == 1 ? " source" : " sources");
+}
+
 }  // namespace kestrova::home

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ design::Argb paneAccentColor(const design::AppThemeData& theme, design::Argb col
 // The row's label: the preview when there is one (even blank), else the title; a blank label of
 // a voice note becomes "voice-note • 5 Mar 2026 14:07".
 std::string rowLabel(const db::Thought& note, bool hasAudio, std::int64_t visibleTextLength);
+
+// An insight's count of sources: "Sources …" while the counts load (`counts` null), else
+// "1 source" or "N sources" (0 when the insight has no live source).
+std::string insightSourceCountLabel(const std::map<std::int64_t, int>* counts,
+                                    std::int64_t insightId);
 
 enum class PillIcon { completed, due, play, stop };
 struct CommitmentPill {

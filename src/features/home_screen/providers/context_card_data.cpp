@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/text/whitespace.h"
+#include "features/festive/festive_state.h"
 #include "features/home_screen/logic/note_links.h"
 #include "features/home_screen/providers/note_lists.h"
 #include "features/sensitive/sensitive_access.h"
@@ -147,7 +148,8 @@ std::vector<ConnectionEntry> connectionEntriesOf(const std::vector<db::Thought>&
     std::vector<ConnectionEntry> entries;
     entries.reserve(notes.size());
     for (const db::Thought& n : notes) {
-        entries.push_back({n.id, labelOf(n)});
+        // The title's festive event: the card's glyph shows its mark while that event is on.
+        entries.push_back({n.id, labelOf(n, festive::festiveEventForTitle)});
     }
     return entries;
 }

@@ -11,6 +11,8 @@
 
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/festive/festive_providers.h"
+#include "features/festive/widgets/festive_marks.h"
 #include "features/home_screen/logic/thought_visual.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/widgets/note_row_glyphs.h"
@@ -26,7 +28,8 @@ constexpr std::size_t kListedNotes = 8;
 // The single glyph of a listed note, from its traits.
 class GlyphIcon : public Gtk::DrawingArea {
   public:
-    explicit GlyphIcon(notes::ThoughtTraits traits) : traits_(std::move(traits)) {
+    GlyphIcon(notes::ThoughtTraits traits, std::optional<std::string> festiveEventId)
+        : traits_(std::move(traits)), festiveEventId_(std::move(festiveEventId)) {
         set_size_request(14, 14);
         set_valign(Gtk::ALIGN_CENTER);
     }
@@ -42,7 +45,11 @@ class GlyphIcon : public Gtk::DrawingArea {
                                {t.scheme.onPrimary, t.scheme.onSurface}));
             return true;
         }
-        const auto visual = notes::ThoughtVisual::resolve(t, traits_, true, std::nullopt);
+        const auto visual = notes::ThoughtVisual::resolve(t, traits_, true, festiveEventId_);
+        if (visual.festiveEventId) {
+            festive::paintFestiveEventMark(cr, *visual.festiveEventId, 0, 0, 14, t);
+            return true;
+        }
         if (!visual.icon) {
             paintNoteIcon(cr, 0, 0, 14, 1, withOpacity(t.scheme.onSurface, 0.35));
             return true;
@@ -58,6 +65,7 @@ class GlyphIcon : public Gtk::DrawingArea {
 
   private:
     notes::ThoughtTraits traits_;
+    std::optional<std::string> festiveEventId_;
 };
 
 // The children are managed: taking them out of the box destroys them.
@@ -73,6 +81,8 @@ DesktopContextCard::DesktopContextCard(ProviderContainer& container,
                                        std::function<void(std::int64_t)> onOpen)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), onOpen_(std::move(onOpen)) {
     set_name(kName);
+    festive_ =
+        container_.listen(festive::festiveProvider, [this](const festive::Festive&) { rebuild(); });
     set_valign(Gtk::ALIGN_START);
     frame_.set_name("desktop-context-card-frame");
     frame_.signal_draw().connect(
@@ -248,12 +258,14 @@ void DesktopContextCard::rebuild() {
 void DesktopContextCard::fillList(Gtk::Box& list,
                                   const std::vector<notes::ConnectionEntry>& entries) {
     clear(list);
+    const festive::Festive& season = container_.read(festive::festiveProvider);
+    const std::optional<std::string> event = season.enabled ? season.eventId : std::nullopt;
     for (std::size_t i = 0; i < entries.size() && i < kListedNotes; ++i) {
         const notes::ConnectionEntry& entry = entries[i];
         auto* button = Gtk::make_managed<Gtk::Button>();
         button->set_relief(Gtk::RELIEF_NONE);
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-        box->pack_start(*Gtk::make_managed<GlyphIcon>(entry.label.traits), Gtk::PACK_SHRINK);
+        box->pack_start(*Gtk::make_managed<GlyphIcon>(entry.label.traits, event), Gtk::PACK_SHRINK);
         auto* label = Gtk::make_managed<Gtk::Label>(entry.label.title);
         label->set_xalign(0);
         label->set_line_wrap(true);

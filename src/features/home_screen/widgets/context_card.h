@@ -60,6 +60,7 @@ class DesktopContextCard : public Gtk::Box {
     std::optional<std::vector<notes::ConnectionEntry>> linked_;
     std::optional<std::vector<notes::ConnectionEntry>> backlinks_;
     std::vector<ProviderSubscription> subscriptions_;
+    ProviderSubscription festive_;  // the festive event a listed note's mark follows
 
     Gtk::Box frame_{Gtk::ORIENTATION_VERTICAL, 2};
     Gtk::Button header_;

@@ -46,6 +46,7 @@
 #include "features/home_screen/widgets/note_list_view.h"
 #include "features/home_screen/widgets/pin_strip.h"
 #include "features/home_screen/widgets/processing_pane.h"
+#include "features/home_screen/widgets/processing_popover_motion.h"
 #include "features/home_screen/widgets/processing_sheet.h"
 #include "features/home_screen/widgets/pull_to_search_indicator.h"
 #include "features/home_screen/widgets/recent_notes_drawer.h"
@@ -99,6 +100,7 @@ class HomeScreen : public Gtk::Box {
     // The processing pane open beside a row (null while none is).
     ProcessingPaneView* processingPane() { return processing_; }
     ProcessingSheet* processingSheet() { return processingSheet_.get(); }
+    ProcessingPopoverMotion* processingMotion() { return processingMotion_.get(); }
     // The dimming behind the processing pane while it is open (sheet: a layer over the list).
     bool processingScrimShown() const;
     Gtk::EventBox* processingScrim() { return processingScrim_.get(); }
@@ -320,6 +322,8 @@ class HomeScreen : public Gtk::Box {
     sigc::connection widthSave_;
     std::unique_ptr<Gtk::Menu> rowMenu_;
     std::unique_ptr<Gtk::Popover> processingPopover_;
+    // The popover's own entrance and animated close (gone before the popover).
+    std::unique_ptr<ProcessingPopoverMotion> processingMotion_;
     std::unique_ptr<ProcessingSheet> processingSheet_;  // narrow windows
     // Dims the list behind the sheet; a press on it closes the sheet.
     std::unique_ptr<Gtk::EventBox> processingScrim_;

@@ -170,7 +170,11 @@ notes::ProcessingPorts HomeScreen::processingPorts() {
     };
     p.close = [this, alive]() -> Task<void> {
         if (alive.lock()) {
-            container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt);
+            if (processingMotion_) {
+                processingMotion_->closeAnimated();
+            } else {
+                container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt);
+            }
         }
         co_return;
     };
@@ -210,6 +214,7 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
     // The pane may be closing from inside one of its own button handlers: it is hidden now and
     // destroyed once that handler has returned.
     processing_ = nullptr;
+    processingMotion_.reset();
     if (processingPopover_) {
         processingPopover_->popdown();
         std::shared_ptr<Gtk::Popover> old(std::move(processingPopover_));
@@ -292,23 +297,31 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
     processingPopover_->set_name("processing-popover");
     processingPopover_->set_position(Gtk::POS_RIGHT);
     processingPopover_->set_pointing_to(list_.rowRect(index));
+    // Closes only while this note's pane is the one asked for: opening another note's pane
+    // replaces this popover, and that must not close the new one.
+    const auto closeThis = [this, id = *thoughtId, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock() && container_.read(notes::processingThoughtIdProvider) == id) {
+            container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt);
+        }
+    };
+    auto* motionFrame = Gtk::make_managed<ProcessingMotionFrame>();
+    processingMotion_ = std::make_unique<ProcessingPopoverMotion>(
+        *processingPopover_, list_.rowRect(index), closeThis, motionFrame);
     auto* pane = Gtk::make_managed<ProcessingPaneView>(note, processingPorts());
-    pane->closeButton().signal_clicked().connect(
-        [this] { container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt); });
+    pane->closeButton().signal_clicked().connect([this] {
+        if (processingMotion_) {
+            processingMotion_->closeAnimated();
+        }
+    });
     pane->setFolders(processingFolders_, processingFoldersFailed_);
     processing_ = pane;
-    processingPopover_->add(*pane);
-    // A click outside (the scrim) closes it the same way as the pane's own close.
-    // Only while this note's pane is the one asked for: opening another note's pane closes this
-    // popover too, and that must not close the new one.
-    processingPopover_->signal_closed().connect([this, id = *thoughtId] {
-        Glib::signal_idle().connect_once([this, id, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock() && container_.read(notes::processingThoughtIdProvider) == id) {
-                container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt);
-            }
-        });
-    });
-    processingPopover_->popup();
+    motionFrame->add(*pane);
+    motionFrame->show();
+    processingPopover_->add(*motionFrame);
+    // Escape (or anything else GTK closes the popover for) ends the processing at once.
+    processingPopover_->signal_closed().connect(
+        [closeThis] { Glib::signal_idle().connect_once(closeThis); });
+    processingMotion_->popup();
     queue_draw();
 }
 

@@ -6,9 +6,11 @@
 
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
+#include "features/festive/festive_providers.h"
 #include "features/home_screen/logic/capture_text.h"
 #include "features/home_screen/logic/folder_crumbs.h"
 #include "features/home_screen/providers/folder_providers.h"
+#include "features/home_screen/providers/insight_source_counts.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/services/thought_bulk_actions.h"
@@ -125,6 +127,20 @@ void HomeScreen::listen() {
         container_.listen(sensitive::sensitiveAccessProvider, refreshSoon, true));
     subscriptions_.push_back(
         container_.listen(sensitive::sensitiveScopeProvider, refreshSoon, true));
+    subscriptions_.push_back(container_.listen(festive::festiveProvider, refreshSoon, true));
+    subscriptions_.push_back(
+        container_.listen(festive::cursedThoughtIdProvider, refreshSoon, true));
+    subscriptions_.push_back(container_.listen(festive::cobwebLevelsProvider, refreshSoon, true));
+    subscriptions_.push_back(container_.listen(
+        notes::insightSourceCountsProvider,
+        [this](const AsyncValue<notes::InsightSourceCounts>& value) {
+            // After a failed read the last known counts stay.
+            if (const auto* counts = value.valueOrNull(); counts != nullptr && *counts) {
+                data_->insightSourceCounts = *counts;
+                scheduleRefresh();
+            }
+        },
+        true));
     subscriptions_.push_back(container_.listen(
         notes::landingRiverIdProvider,
         [this](const AsyncValue<std::optional<std::int64_t>>&) { applyLandingRiver(); }, true));
@@ -191,6 +207,10 @@ void HomeScreen::refresh() {
     next->folders = data_->folders;
     next->foldersKnown = data_->foldersKnown;
     next->expandedThoughts = data_->expandedThoughts;
+    next->insightSourceCounts = data_->insightSourceCounts;
+    next->festive = festive::festiveRowMarks(container_.read(festive::festiveProvider),
+                                             container_.read(festive::cursedThoughtIdProvider),
+                                             container_.read(festive::cobwebLevelsProvider));
     NoteListInput input;
     input.selectedRiverId = selectedRiver();
     input.expanded = container_.read(notes::expandedRiverIdsProvider);

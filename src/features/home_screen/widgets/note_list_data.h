@@ -2,11 +2,13 @@
 // (which point into them), kept together so the entries stay valid while the view draws them.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "features/festive/festive_state.h"
 #include "features/home_screen/logic/note_list_model.h"
 #include "features/sensitive/sensitive_scope.h"
 
@@ -25,6 +27,10 @@ struct NoteListData {
     NoteListModel model;
     // While sensitive notes are shown and their scope is known: which rows wear the sensitive dot.
     std::optional<sensitive::SensitiveScope> sensitiveMarks;
+    // The festive event, cursed note and cobwebs the rows wear (nothing outside events).
+    festive::FestiveRowMarks festive;
+    // Insight id to its number of sources; null until the counts are first known.
+    std::shared_ptr<const std::map<std::int64_t, int>> insightSourceCounts;
 };
 
 // Composes `data->model` from the data's own vectors and the rest of `input`.

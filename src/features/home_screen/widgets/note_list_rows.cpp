@@ -15,8 +15,9 @@ namespace kestrova::home {
 namespace {
 
 gint64 durationOf(int kind) {
-    // shake, flash, pulse, outline, celebrate, dim
-    static constexpr gint64 kMicros[] = {450'000, 420'000, 260'000, 220'000, 1'800'000, 300'000};
+    // shake, flash, pulse, outline, celebrate, dim, cobweb sweep
+    static constexpr gint64 kMicros[] = {450'000,   420'000, 260'000,  220'000,
+                                         1'800'000, 300'000, 1'100'000};
     return kMicros[kind];
 }
 constexpr unsigned kConfirmHoldMs = 3000;
@@ -50,6 +51,18 @@ NoteRowFlags NoteListView::rowFlags(int index) const {
         }
     }
     flags.sensitive = data_->sensitiveMarks && data_->sensitiveMarks->hidesThought(*e.thought);
+    flags.festiveEventId = data_->festive.eventId;
+    flags.cursed = data_->festive.cursed(id);
+    flags.cobwebLevel = data_->festive.cobwebLevel(id);
+    if (const double sweep = animationProgress(id, RowAnimation::cobwebSweep);
+        flags.cobwebLevel == 0 && sweep >= 0) {
+        const auto it = cobwebsSwept_.find(id);
+        flags.cobwebLevel = it == cobwebsSwept_.end() ? 0 : it->second;
+        flags.cobwebSweep = sweep;
+    }
+    if (e.thought->isInsight) {
+        flags.insightSources = insightSourceCountLabel(data_->insightSourceCounts.get(), id);
+    }
     flags.optimisticDone = optimisticDone(id);
     flags.shake = std::max(0.0, animationProgress(id, RowAnimation::shake));
     flags.flash = animationProgress(id, RowAnimation::flash);
@@ -269,8 +282,24 @@ void NoteListView::noticeChanges() {
         }
         next.emplace(n.id, now);
         trackLooksDone(n);
+        noticeCobwebs(n.id);
     }
     seen_ = std::move(next);
+}
+
+void NoteListView::noticeCobwebs(std::int64_t thoughtId) {
+    // Webs that go (the note was touched) fall away; webs that come or thicken show at once.
+    const int level = data_->festive.cobwebLevel(thoughtId);
+    const auto seen = cobwebsSeen_.find(thoughtId);
+    if (level > 0) {
+        cobwebsSeen_[thoughtId] = level;
+        cobwebsSwept_.erase(thoughtId);
+        animations_.erase({thoughtId, RowAnimation::cobwebSweep});
+    } else if (seen != cobwebsSeen_.end()) {
+        cobwebsSwept_[thoughtId] = seen->second;
+        cobwebsSeen_.erase(seen);
+        startAnimation(thoughtId, RowAnimation::cobwebSweep);
+    }
 }
 
 void NoteListView::showBesideNotice(int index, std::string text) {

@@ -111,7 +111,7 @@ class NoteListView : public Gtk::Box {
     Glib::RefPtr<Gtk::Adjustment> adjustment() { return adjustment_; }
 
   private:
-    enum class RowAnimation { shake, flash, pulse, outline, celebrate, dim };
+    enum class RowAnimation { shake, flash, pulse, outline, celebrate, dim, cobwebSweep };
     bool onDraw(const Cairo::RefPtr<Cairo::Context>& cr);
     bool onScroll(GdkEventScroll* event);
     bool onPress(GdkEventButton* event);
@@ -147,6 +147,7 @@ class NoteListView : public Gtk::Box {
     void finishSwipe();
     double swipeOffsetOf(std::int64_t thoughtId) const;
     void noticeChanges();
+    void noticeCobwebs(std::int64_t thoughtId);
     void updateAdjustment();
     int dropFolderAt(int y) const;
 
@@ -182,6 +183,10 @@ class NoteListView : public Gtk::Box {
     // Checklists whose celebration has played: a row rebuilt for them does not play it again.
     std::set<std::int64_t> celebrated_;
     std::map<std::int64_t, bool> looksDone_;
+    // Each row's cobweb level last seen; the level a row's webs had when they were swept away
+    // (drawn falling while the sweep runs).
+    std::map<std::int64_t, int> cobwebsSeen_;
+    std::map<std::int64_t, int> cobwebsSwept_;
     // The held row's hint: running forward from 0 (520 ms) or back from `from` (140 ms).
     struct GrabHold {
         std::int64_t thoughtId = 0;

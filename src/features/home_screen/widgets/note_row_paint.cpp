@@ -7,6 +7,8 @@
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/text_painter.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/festive/festive_state.h"
+#include "features/festive/widgets/festive_marks.h"
 #include "features/home_screen/logic/note_row_content.h"
 #include "features/home_screen/logic/project_done_check.h"
 #include "features/home_screen/logic/thought_body_facts.h"
@@ -64,6 +66,7 @@ struct Mark {
     std::optional<ThoughtGlyph> glyph;
     Argb color = 0;
     bool linkButton = false;
+    bool festive = false;  // the festive event's mark in the main icon's place
     double x = 0, width = 0;
 };
 
@@ -77,12 +80,14 @@ struct MarkLayout {
     notes::ThoughtTraits traits;
 };
 
-MarkLayout layoutMarks(const NoteListEntry& e) {
+MarkLayout layoutMarks(const NoteListEntry& e, const std::optional<std::string>& festiveEventId) {
     const db::Thought& note = *e.thought;
     const design::AppThemeData& t = theme();
     MarkLayout m;
-    m.traits = notes::traitsOf(note);
-    m.visual = notes::ThoughtVisual::resolve(t, m.traits, !t.ink.has_value(), std::nullopt);
+    // Titles are only looked at for an event while one is on.
+    m.traits = festiveEventId ? notes::traitsOf(note, festive::festiveEventForTitle)
+                              : notes::traitsOf(note);
+    m.visual = notes::ThoughtVisual::resolve(t, m.traits, !t.ink.has_value(), festiveEventId);
     m.link = rowLinkAddress(note);
     m.contentX = rowIndent(e) + 12;
     double x = m.contentX;
@@ -104,7 +109,9 @@ MarkLayout layoutMarks(const NoteListEntry& e) {
             return;
         }
         Mark mark{glyph, color};
-        mark.linkButton = *glyph == ThoughtGlyph::linkOutlined && m.link.has_value();
+        mark.festive = m.marks.empty() && m.visual.festiveEventId.has_value();
+        mark.linkButton =
+            !mark.festive && *glyph == ThoughtGlyph::linkOutlined && m.link.has_value();
         mark.width = mark.linkButton ? kLinkButton : kIcon;
         mark.x = x;
         x += mark.width + 4;
@@ -190,6 +197,28 @@ void paintPills(RowTextCache* cache, Gtk::Widget& widget, const Cairo::RefPtr<Ca
     }
 }
 
+// An insight's source count, semi-bold, in the text colour tinted along three hues; its width.
+double paintInsightSources(RowTextCache* cache, Gtk::Widget& widget,
+                           const Cairo::RefPtr<Cairo::Context>& cr, const std::string& label,
+                           double x, double midY) {
+    const design::AppThemeData& t = theme();
+    const design::TextSpec spec{11.5, 600};
+    const auto layout = cache != nullptr ? cache->layout(widget, label, spec)
+                                         : design::makeLayout(widget, label, spec);
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    const Argb ink = t.scheme.onSurface;
+    design::Gradient stops;
+    const Argb hues[] = {0xFF62BCA5, 0xFF9695C9, 0xFF7AAFC5};
+    for (int i = 0; i < 3; ++i) {
+        stops.push_back({i / 2.0, design::lerpColor(ink, hues[i], 0.3)});
+    }
+    cr->set_source(cairo::linearGradient(x, 0, x + std::max(1, w), 0, stops));
+    cr->move_to(x, midY - h / 2.0);
+    layout->show_in_cairo_context(cr);
+    return w;
+}
+
 }  // namespace
 
 Glib::RefPtr<Pango::Layout> RowTextCache::layout(Gtk::Widget& widget, const std::string& value,
@@ -218,7 +247,7 @@ double noteRowHeight(const NoteListEntry& e) {
 
 NoteRowGeometry noteRowGeometry(const NoteListEntry& e, double width, const NoteRowFlags& flags) {
     NoteRowGeometry g;
-    const MarkLayout m = layoutMarks(e);
+    const MarkLayout m = layoutMarks(e, flags.festiveEventId);
     g.checkbox = m.checkbox;
     g.openLink = linkRect(e, m);
     if (flags.hovered) {
@@ -280,7 +309,7 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     const double h = noteRowHeight(e);
     const double left = rowIndent(e);
     const double right = width - kListPaddingX;
-    const MarkLayout m = layoutMarks(e);
+    const MarkLayout m = layoutMarks(e, flags.festiveEventId);
     const notes::ThoughtBodyFacts facts = notes::bodyFactsOf(note);
     const db::TaskStats stats = notes::taskStatsOf(note);
     const bool done = rowTaskDone(note, flags.optimisticDone);
@@ -330,6 +359,9 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
                                           : 0.12));
             cr->fill();
             paintRowGlyph(cr, RowGlyph::openLink, mark.x + 5, by + 5, 14, link);
+        } else if (mark.festive) {
+            festive::paintFestiveEventMark(cr, *m.visual.festiveEventId, mark.x,
+                                           titleMid - kIcon / 2, kIcon, t);
         } else if (*mark.glyph == ThoughtGlyph::descriptionOutlined && m.visual.lineCount) {
             paintNoteIcon(cr, mark.x, titleMid - kIcon / 2, kIcon, *m.visual.lineCount, mark.color);
         } else {
@@ -349,6 +381,9 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         x += kIcon + 6;
     }
     const design::TextSpec markSpec{11.5, 600};
+    if (!flags.insightSources.empty()) {
+        x += paintInsightSources(texts, widget, cr, flags.insightSources, x, titleMid) + 6;
+    }
     if (!compact && m.visual.progressLabel && m.visual.progress) {
         const Argb color =
             !t.ink ? t.semantic.projectColor : t.scheme.onSurfaceVariantOrOnSurface();
@@ -356,6 +391,9 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         const auto extent = text(texts, widget, cr, *m.visual.progressLabel, markSpec, color,
                                  x + 16, titleMid, design::TextAnchor::middleLeft);
         x += 16 + extent.width + 8;
+    }
+    if (flags.cursed) {
+        x += festive::paintCursedBadge(widget, cr, x, titleMid, t) + 6;
     }
     if (flags.sensitive) {
         // The sensitive dot, last of the marks, in the error colour.
@@ -421,6 +459,9 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         cr->pop_group_to_source();
         cr->paint_with_alpha(opacity);
     }
+    // The festive cobwebs hang over the whole row, above its dimming.
+    festive::paintFestiveCobwebs(cr, flags.cobwebLevel, note.id, 1, left, y, right - left,
+                                 flags.cobwebSweep, t);
     if (inked) {
         cr->move_to(left + 14, y + h - 0.5);
         cr->line_to(right, y + h - 0.5);

@@ -102,4 +102,26 @@ void PreviewZoom::limitPan(double fw, double fh, double vw, double vh) {
     panY_ = std::clamp(panY_, -slackY, slackY);
 }
 
+void EasedValue::setTarget(double target, std::int64_t nowMicros, bool animate) {
+    const double shown = valueAt(nowMicros);
+    to_ = target;
+    running_ = animate && durationMs_ > 0 && shown != target;
+    from_ = running_ ? shown : target;
+    start_ = nowMicros;
+}
+
+double EasedValue::valueAt(std::int64_t nowMicros) const {
+    if (!running_) {
+        return to_;
+    }
+    const double t =
+        std::clamp(static_cast<double>(nowMicros - start_) / (durationMs_ * 1000.0), 0.0, 1.0);
+    const double eased = 1 - std::pow(1 - t, 3);
+    return from_ + (to_ - from_) * eased;
+}
+
+bool EasedValue::runningAt(std::int64_t nowMicros) const {
+    return running_ && nowMicros - start_ < static_cast<std::int64_t>(durationMs_) * 1000;
+}
+
 }  // namespace kestrova::media

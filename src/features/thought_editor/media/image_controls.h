@@ -93,4 +93,23 @@ class PreviewZoom {
     double panY_ = 0;
 };
 
+// A drawn value that eases out (cubic) from where it stands to each new target over a fixed
+// time: the grip's thickness, a picture fading in, the preview card's shift.
+class EasedValue {
+  public:
+    EasedValue(double value, int durationMs) : from_(value), to_(value), durationMs_(durationMs) {}
+    // Starts toward `target` from the value shown at `nowMicros`; at once without `animate`.
+    void setTarget(double target, std::int64_t nowMicros, bool animate = true);
+    double valueAt(std::int64_t nowMicros) const;
+    bool runningAt(std::int64_t nowMicros) const;
+    double target() const { return to_; }
+
+  private:
+    double from_;
+    double to_;
+    int durationMs_;
+    std::int64_t start_ = 0;
+    bool running_ = false;
+};
+
 }  // namespace kestrova::media

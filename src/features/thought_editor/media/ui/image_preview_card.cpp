@@ -27,13 +27,26 @@ ImagePreviewCard::ImagePreviewCard(PixbufPtr pixbuf, std::function<void()> close
                Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::KEY_PRESS_MASK);
 }
 
+ImagePreviewCard::~ImagePreviewCard() {
+    if (tick_ != 0) {
+        remove_tick_callback(tick_);
+    }
+    if (entranceTick_ != 0) {
+        remove_tick_callback(entranceTick_);
+    }
+}
+
+double ImagePreviewCard::shownOffset() const {
+    return shown_.valueAt(g_get_monotonic_time());
+}
+
 ImagePreviewCard::Frame ImagePreviewCard::frame() const {
     const double w = get_allocated_width();
     const double h = get_allocated_height();
     const double width = std::max(1.0, std::min(w - 20, 1200.0));
     const double height = std::max(h - 32, 280.0);
     // Pulled down by the drag offset, as a share of the window's height.
-    const double shift = h > 0 ? dismiss_.offset() / h * height : 0;
+    const double shift = h > 0 ? shownOffset() / h * height : 0;
     return {(w - width) / 2, (h - height) / 2 + shift, width, height};
 }
 
@@ -49,7 +62,48 @@ void ImagePreviewCard::fitted(const Frame& f, double& width, double& height) con
     }
 }
 
+void ImagePreviewCard::on_map() {
+    Gtk::DrawingArea::on_map();
+    // The page comes in over 180 ms: fading up while it grows from 0.96.
+    const gint64 now = g_get_monotonic_time();
+    entrance_.setTarget(0, now, false);
+    entrance_.setTarget(1, now);
+    if (entranceTick_ == 0) {
+        entranceTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            queue_draw();
+            if (entrance_.runningAt(g_get_monotonic_time())) {
+                return true;
+            }
+            entranceTick_ = 0;
+            return false;
+        });
+    }
+}
+
+double ImagePreviewCard::entrance() const {
+    return entrance_.valueAt(g_get_monotonic_time());
+}
+
 bool ImagePreviewCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double t = entrance();
+    if (t >= 1) {
+        drawPage(cr);
+        return true;
+    }
+    const double cx = get_allocated_width() / 2.0;
+    const double cy = get_allocated_height() / 2.0;
+    const double scale = 0.96 + 0.04 * t;
+    cr->push_group();
+    cr->translate(cx, cy);
+    cr->scale(scale, scale);
+    cr->translate(-cx, -cy);
+    drawPage(cr);
+    cr->pop_group_to_source();
+    cr->paint_with_alpha(t);
+    return true;
+}
+
+bool ImagePreviewCard::drawPage(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double h = get_allocated_height();
     cr->set_source_rgba(0, 0, 0, dismiss_.backdropOpacity(h));
     cr->paint();
@@ -161,6 +215,7 @@ void ImagePreviewCard::dragUpdate(double x, double y, std::uint32_t timeMs) {
         zoom_.panBy(dx, dy, fw, fh, f.width, f.height);
     } else {
         dismiss_.update(dy, get_allocated_height());
+        shown_.setTarget(dismiss_.offset(), g_get_monotonic_time(), false);
         if (timeMs > lastTime_) {
             speed_ = dy * 1000.0 / (timeMs - lastTime_);
         }
@@ -179,6 +234,18 @@ void ImagePreviewCard::dragEnd() {
     if (!panning_ && dismiss_.end(speed_) && close_) {
         close_();
         return;
+    }
+    // Back in place over 120 ms from where it was let go.
+    shown_.setTarget(dismiss_.offset(), g_get_monotonic_time(), get_mapped());
+    if (tick_ == 0 && shown_.runningAt(g_get_monotonic_time())) {
+        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            queue_draw();
+            if (shown_.runningAt(g_get_monotonic_time())) {
+                return true;
+            }
+            tick_ = 0;
+            return false;
+        });
     }
     queue_draw();
 }

@@ -16,6 +16,12 @@ namespace kestrova::media {
 class ImagePreviewCard : public Gtk::DrawingArea {
   public:
     ImagePreviewCard(PixbufPtr pixbuf, std::function<void()> close);
+    ~ImagePreviewCard() override;
+    // The pull-down offset the card is drawn at: the drag's own while dragging, easing back to
+    // 0 over 120 ms after a release that did not close it.
+    double shownOffset() const;
+    // How far the page has come in (0..1; 180 ms after it is shown).
+    double entrance() const;
     const PreviewZoom& zoom() const { return zoom_; }
     const PreviewDismissDrag& dismissDrag() const { return dismiss_; }
     bool broken() const { return !pixbuf_; }
@@ -27,6 +33,7 @@ class ImagePreviewCard : public Gtk::DrawingArea {
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_map() override;
     bool on_scroll_event(GdkEventScroll* event) override;
     bool on_button_press_event(GdkEventButton* event) override;
     bool on_motion_notify_event(GdkEventMotion* event) override;
@@ -38,6 +45,7 @@ class ImagePreviewCard : public Gtk::DrawingArea {
         double x, y, width, height;
     };
     Frame frame() const;
+    bool drawPage(const Cairo::RefPtr<Cairo::Context>& cr);
     // The picture's size fitted inside the frame at 1x.
     void fitted(const Frame& frame, double& width, double& height) const;
 
@@ -51,6 +59,10 @@ class ImagePreviewCard : public Gtk::DrawingArea {
     double lastY_ = 0;
     std::uint32_t lastTime_ = 0;
     double speed_ = 0;  // downward, pixels per second
+    EasedValue shown_{0, 120};
+    guint tick_ = 0;
+    EasedValue entrance_{1, 180};
+    guint entranceTick_ = 0;
 };
 
 }  // namespace kestrova::media

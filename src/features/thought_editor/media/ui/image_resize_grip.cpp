@@ -39,6 +39,9 @@ ImageResizeGripCapsule::ImageResizeGripCapsule() = default;
 
 ImageResizeGripCapsule::~ImageResizeGripCapsule() {
     delay_.disconnect();
+    if (sizeTick_ != 0) {
+        remove_tick_callback(sizeTick_);
+    }
 }
 
 void ImageResizeGripCapsule::setSelected(bool selected) {
@@ -64,7 +67,23 @@ void ImageResizeGripCapsule::setActive(bool active) {
     if (active) {
         stopShine();
     }
+    // The bar thickens while a resize runs, easing over 120 ms.
+    thickness_.setTarget(active ? 6 : 5, g_get_monotonic_time(), get_mapped());
+    if (sizeTick_ == 0 && thickness_.runningAt(g_get_monotonic_time())) {
+        sizeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            queue_draw();
+            if (thickness_.runningAt(g_get_monotonic_time())) {
+                return true;
+            }
+            sizeTick_ = 0;
+            return false;
+        });
+    }
     queue_draw();
+}
+
+double ImageResizeGripCapsule::thickness() const {
+    return thickness_.valueAt(g_get_monotonic_time());
 }
 
 void ImageResizeGripCapsule::startShine() {
@@ -104,7 +123,7 @@ std::optional<double> ImageResizeGripCapsule::shine() const {
 }
 
 bool ImageResizeGripCapsule::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const double thickness = active_ ? 6 : 5;
+    const double thickness = this->thickness();
     const double x = (get_allocated_width() - thickness) / 2;
     const double y = (get_allocated_height() - kLength) / 2;
     const auto text = get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);

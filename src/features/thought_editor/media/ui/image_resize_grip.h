@@ -18,6 +18,8 @@ class ImageResizeGripCapsule : public Gtk::DrawingArea {
     void stopShine();
     // The shine's progress while it runs, else none.
     std::optional<double> shine() const;
+    // The bar's thickness now: 5 px, 6 while a resize runs.
+    double thickness() const;
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -30,6 +32,8 @@ class ImageResizeGripCapsule : public Gtk::DrawingArea {
     sigc::connection delay_;
     gint64 shineStart_ = 0;
     guint tick_ = 0;
+    EasedValue thickness_{5, 120};
+    guint sizeTick_ = 0;
 };
 
 }  // namespace kestrova::media

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "design/widgets/theme_runtime.h"
 #include "features/thought_editor/media/media_nodes.h"
 #include "features/thought_editor/media/ui/media_block_widgets.h"
 
@@ -38,6 +39,7 @@ ImageRowWidget::ImageRowWidget(MediaEmbeds& embeds, BlockPtr block)
             }
             if (event->button == 3) {
                 selectedCell_ = i;
+                updateBorders();
                 showImageActionMenu(*cell, event, cellActions(i));
                 return true;
             }
@@ -79,6 +81,15 @@ ImageRowWidget::ImageRowWidget(MediaEmbeds& embeds, BlockPtr block)
         cells_.pack_start(*cell, false, false);
     }
     overlay_.add(cells_);
+    // Each cell's border, under the bar: the accent marks the cell the controls act on.
+    for (MediaImageView* view : views_) {
+        auto* border = Gtk::manage(new MediaBorder(*view, 8));
+        overlay_.add_overlay(*border);
+        overlay_.set_overlay_pass_through(*border, true);
+        borders_.push_back(border);
+    }
+    bar_.signal_show().connect([this] { updateBorders(); });
+    bar_.signal_hide().connect([this] { updateBorders(); });
     overlay_.add_overlay(bar_);
     pack_start(overlay_, false, false);
     // A box has no window of its own: the cells bring the bar up, and it stays while the pointer
@@ -151,8 +162,17 @@ std::vector<ImageAction> ImageRowWidget::cellActions(std::size_t index) {
     return imageActions(handlers);
 }
 
+void ImageRowWidget::updateBorders() {
+    const design::Argb accent = design::ThemeRuntime::instance().drawn().scheme.primary;
+    for (std::size_t i = 0; i < borders_.size(); ++i) {
+        const bool marked = bar_.get_visible() && i == selectedCell_;
+        borders_[i]->setColor(marked ? std::optional(accent) : std::nullopt);
+    }
+}
+
 void ImageRowWidget::tapCell(std::size_t index, std::int64_t nowMicros) {
     selectedCell_ = index;
+    updateBorders();
     if (bar_.get_visible()) {
         showActionBar();
     }

@@ -15,6 +15,7 @@
 #include "core/async/task.h"
 #include "core/async/worker_pool.h"
 #include "core/log/debug_log.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/thought_editor/media/attachment_labels.h"
 #include "features/thought_editor/media/media_nodes.h"
 #include "features/thought_editor/media/media_preview.h"
@@ -90,6 +91,27 @@ MediaImageView::MediaImageView(MediaEmbeds& embeds, std::string address, int wid
 
 MediaImageView::~MediaImageView() {
     *alive_ = false;
+    if (fadeTick_ != 0) {
+        picture_.remove_tick_callback(fadeTick_);
+    }
+}
+
+void MediaImageView::fadeIn() {
+    const gint64 now = g_get_monotonic_time();
+    fade_.setTarget(0, now, false);
+    fade_.setTarget(1, now);
+    picture_.set_opacity(0);
+    if (fadeTick_ == 0) {
+        fadeTick_ = picture_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            const gint64 at = g_get_monotonic_time();
+            picture_.set_opacity(fade_.valueAt(at));
+            if (fade_.runningAt(at)) {
+                return true;
+            }
+            fadeTick_ = 0;
+            return false;
+        });
+    }
 }
 
 void MediaImageView::setDisplaySize(int width, int height) {
@@ -199,8 +221,12 @@ void MediaImageView::load() {
             self->showState(ImageViewState::broken, "Image unavailable");
             co_return;
         }
+        const bool first = !self->pixbuf_;
         self->pixbuf_ = std::move(pixbuf);
         self->setDisplaySize(self->width_, self->height_);
+        if (first) {
+            self->fadeIn();
+        }
         self->showState(ImageViewState::shown, "");
     };
     spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId, width_ * scale,
@@ -215,6 +241,9 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     get_style_context()->add_class("kv-embed");
     view_ = Gtk::manage(new MediaImageView(embeds_, block_->url, displayWidth(), 0));
     overlay_.add(*view_);
+    border_ = Gtk::manage(new MediaBorder(*view_, 10));
+    overlay_.add_overlay(*border_);
+    overlay_.set_overlay_pass_through(*border_, true);
     // A touch area of 28 x 72 around an upright capsule on the right edge.
     grip_.set_size_request(28, 72);
     grip_.set_halign(Gtk::ALIGN_END);
@@ -264,8 +293,37 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     signal_drag_data_received().connect([this](const Glib::RefPtr<Gdk::DragContext>& context, int,
                                                int, const Gtk::SelectionData& data, guint,
                                                guint time) {
+        setDropHighlighted(false);
         acceptDroppedImage(data.get_data_as_string());
         context->drag_finish(true, false, time);
+    });
+    signal_drag_motion().connect(
+        [this](const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) {
+            setDropHighlighted(!draggedAway_);
+            return false;
+        },
+        false);
+    signal_drag_leave().connect(
+        [this](const Glib::RefPtr<Gdk::DragContext>&, guint) { setDropHighlighted(false); });
+    // While dragged, the picture stays behind at 45 %; the pointer carries it at 92 %.
+    signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::DragContext>& context) {
+        draggedAway_ = true;
+        view_->set_opacity(0.45);
+        auto shown = view_->picture().get_storage_type() == Gtk::IMAGE_PIXBUF
+                         ? const_cast<Gtk::Image&>(view_->picture()).get_pixbuf()
+                         : Glib::RefPtr<Gdk::Pixbuf>();
+        if (shown) {
+            auto icon = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, true, 8, shown->get_width(),
+                                            shown->get_height());
+            icon->fill(0);
+            shown->composite(icon, 0, 0, shown->get_width(), shown->get_height(), 0, 0, 1, 1,
+                             Gdk::INTERP_NEAREST, 235);
+            context->set_icon(icon, shown->get_width() / 2, shown->get_height() / 2);
+        }
+    });
+    signal_drag_end().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
+        draggedAway_ = false;
+        view_->set_opacity(1);
     });
     overlay_.add_overlay(bar_);
     add_events(Gdk::BUTTON_PRESS_MASK);
@@ -284,6 +342,8 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
             capsule_->show();
             capsule_->setSelected(true);
             grip_.show();
+            hovered_ = true;
+            updateBorder();
             return false;
         },
         false);
@@ -292,11 +352,32 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
             if (event->detail != GDK_NOTIFY_INFERIOR && !dragStartX_) {
                 capsule_->setSelected(false);
                 grip_.hide();
+                hovered_ = false;
+                updateBorder();
             }
             return false;
         },
         false);
     show_all();
+}
+
+void ImageBlockWidget::setDropHighlighted(bool highlighted) {
+    if (highlighted != dropHighlighted_) {
+        dropHighlighted_ = highlighted;
+        updateBorder();
+    }
+}
+
+void ImageBlockWidget::updateBorder() {
+    // A hovering picture wins; else the accent while the picture's controls are out.
+    const design::ColorScheme& scheme = design::ThemeRuntime::instance().drawn().scheme;
+    if (dropHighlighted_) {
+        border_->setColor(scheme.tertiaryOrSecondary());
+    } else if (hovered_ || dragStartX_) {
+        border_->setColor(scheme.primary);
+    } else {
+        border_->setColor(std::nullopt);
+    }
 }
 
 void ImageBlockWidget::showActionBar() {
@@ -417,6 +498,7 @@ void ImageBlockWidget::resizeTo(int width) {
 bool ImageBlockWidget::onGripPress(GdkEventButton* event) {
     bar_.hide();
     capsule_->setActive(true);  // stops the shine
+    updateBorder();
     dragStartX_ = event->x_root;
     dragStartWidth_ = displayWidth();
     grip_.queue_draw();
@@ -438,6 +520,7 @@ bool ImageBlockWidget::onGripRelease(GdkEventButton* event) {
         const int width = dragStartWidth_ + static_cast<int>(event->x_root - *dragStartX_);
         dragStartX_.reset();
         capsule_->setActive(false);
+        updateBorder();
         resizeTo(width);
     }
     return true;

@@ -19,8 +19,11 @@
 #include "features/thought_editor/media/audio_playback_controller.h"
 #include "features/thought_editor/media/image_controls.h"
 #include "features/thought_editor/media/image_probe.h"
+#include "features/thought_editor/media/ui/attachment_inline_preview.h"
 #include "features/thought_editor/media/ui/image_action_bar.h"
 #include "features/thought_editor/media/ui/image_resize_grip.h"
+#include "features/thought_editor/media/ui/media_block_support.h"
+#include "features/thought_editor/media/ui/media_border.h"
 #include "features/thought_editor/media/ui/media_download_status_view.h"
 #include "features/thought_editor/media/ui/media_embeds.h"
 
@@ -60,6 +63,7 @@ class MediaImageView : public Gtk::Overlay {
     void load();
     void showState(ImageViewState state, const std::string& text);
     void showMissing(const std::optional<db::MediaAsset>& asset, const std::string& assetId);
+    void fadeIn();
 
     MediaEmbeds& embeds_;
     std::string address_;
@@ -71,6 +75,9 @@ class MediaImageView : public Gtk::Overlay {
     Gtk::Image picture_;
     Gtk::Label note_;
     std::function<void()> onSettled_;
+    // A picture that arrives after the view was built fades in over 180 ms.
+    EasedValue fade_{1, 180};
+    guint fadeTick_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -96,8 +103,12 @@ class ImageBlockWidget : public Gtk::EventBox {
     ImageResizeGripCapsule& gripCapsule() { return *capsule_; }
     // Shows the bar with fresh actions, as the pointer entering does.
     void showActionBar();
+    const MediaBorder& border() const { return *border_; }
+    // A picture of the note dragged over this one (it would make a row when dropped).
+    void setDropHighlighted(bool highlighted);
 
   private:
+    void updateBorder();
     bool onPress(GdkEventButton* event);
     bool onGripPress(GdkEventButton* event);
     bool onGripMotion(GdkEventMotion* event);
@@ -113,6 +124,10 @@ class ImageBlockWidget : public Gtk::EventBox {
     MediaImageView* view_ = nullptr;
     Gtk::EventBox grip_;
     ImageResizeGripCapsule* capsule_ = nullptr;
+    MediaBorder* border_ = nullptr;
+    bool hovered_ = false;
+    bool dropHighlighted_ = false;
+    bool draggedAway_ = false;  // this picture is being dragged
     ImageActionBar bar_;
     DoubleTapDetector taps_;
     std::optional<double> dragStartX_;
@@ -135,9 +150,11 @@ class ImageRowWidget : public Gtk::Box {
     // A primary press on a cell: it becomes the selected one; a second within 300 ms previews.
     void tapCell(std::size_t index, std::int64_t nowMicros);
     void showActionBar();
+    const std::vector<MediaBorder*>& cellBorders() const { return borders_; }
 
   private:
     void layoutCells(int split, int height);
+    void updateBorders();
 
     MediaEmbeds& embeds_;
     thought_editor::BlockPtr block_;
@@ -150,6 +167,7 @@ class ImageRowWidget : public Gtk::Box {
     Gtk::EventBox divider_;
     Gtk::EventBox bottom_;
     std::vector<MediaImageView*> views_;
+    std::vector<MediaBorder*> borders_;
     std::optional<double> dragStart_;
     int dragSplit_ = 50;
     int dragHeight_ = 0;
@@ -165,14 +183,19 @@ class FileBlockWidget : public Gtk::EventBox {
     void open();
     // The full-window preview, whose "Open Externally" runs open().
     void preview();
+    const AttachmentInlinePreview& inlinePreview() const { return inline_; }
 
   private:
     void load();
+    Task<void> showInline(detail::AssetFile file, std::string assetId, int generation);
 
     MediaEmbeds& embeds_;
     thought_editor::BlockPtr block_;
     std::optional<db::MediaAsset> asset_;
+    int generation_ = 0;  // a load answered after a newer one started changes nothing
+    Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box box_{Gtk::ORIENTATION_HORIZONTAL, 10};
+    AttachmentInlinePreview inline_;
     Gtk::Image icon_;
     Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL, 2};
     Gtk::Label title_;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "core/async/main_loop.h"
 #include "core/async/task.h"
@@ -50,7 +51,20 @@ FileBlockWidget::FileBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     box_.pack_start(icon_, false, false);
     box_.pack_start(texts_, true, true);
     box_.pack_start(openButton_, false, false);
-    add(box_);
+    column_.set_border_width(10);
+    box_.set_border_width(0);
+    column_.pack_start(box_, false, false);
+    column_.pack_start(inline_, false, false);
+    add(column_);
+    // A double click opens the full-window preview.
+    add_events(Gdk::BUTTON_PRESS_MASK);
+    signal_button_press_event().connect([this](GdkEventButton* event) {
+        if (event->type == GDK_2BUTTON_PRESS && event->button == 1) {
+            preview();
+            return true;
+        }
+        return false;
+    });
     attachContextMenu(*this,
                       {{"Open", [this] { open(); }},
                        {"Delete attachment…", [this] { embeds_.deleteBlock(*this, block_->id); }}});
@@ -65,16 +79,21 @@ FileBlockWidget::FileBlockWidget(MediaEmbeds& embeds, BlockPtr block)
 }
 
 void FileBlockWidget::load() {
+    const int generation = ++generation_;
     const auto assetId = assetIdFromMediaUri(block_->url);
     if (!assetId) {
         subtitle_.set_text(attachmentKindLabel(extensionOfName(title_.get_text()), std::nullopt));
+        inline_.showPrepared({}, {},
+                             attachmentIconName(attachmentKindIcon(
+                                 extensionOfName(title_.get_text()), std::nullopt)));
         return;
     }
-    auto run = [](FileBlockWidget* self, std::shared_ptr<bool> alive,
+    inline_.showLoading();
+    auto run = [](FileBlockWidget* self, std::shared_ptr<bool> alive, int generation,
                   notes::MediaAssetsRepository* assets, LocalMediaStore store,
                   std::string id) -> Task<void> {
         AssetFile file = co_await readAssetFile(assets, store, id, false);
-        if (!*alive) {
+        if (!*alive || generation != self->generation_) {
             co_return;
         }
         self->asset_ = file.asset;
@@ -83,6 +102,7 @@ void FileBlockWidget::load() {
         if (!file.asset) {
             self->subtitle_.set_text(
                 attachmentKindLabel(extensionOfName(self->title_.get_text()), std::nullopt));
+            co_await self->showInline(std::move(file), id, generation);
             co_return;
         }
         self->title_.set_text(
@@ -99,9 +119,58 @@ void FileBlockWidget::load() {
                             .title;
         }
         self->subtitle_.set_text(subtitle);
+        co_await self->showInline(std::move(file), id, generation);
     };
-    spawn(run(this, alive_, embeds_.context().assets, embeds_.store(), *assetId),
+    spawn(run(this, alive_, generation, embeds_.context().assets, embeds_.store(), *assetId),
           "media file load");
+}
+
+Task<void> FileBlockWidget::showInline(AssetFile file, std::string assetId, int generation) {
+    if (!file.path) {
+        // Not on this device: the download panel, which loads the card again once it arrived.
+        inline_.showMissing(embeds_.context().downloads, assetId, file.asset,
+                            [this, alive = alive_] {
+                                Glib::signal_idle().connect_once([this, alive] {
+                                    if (*alive) {
+                                        load();
+                                    }
+                                });
+                            });
+        co_return;
+    }
+    const auto name = block_->altText.empty() ? std::nullopt : std::optional(block_->altText);
+    const auto extension = file.asset ? normalizeFileExtension(file.asset->fileExtension)
+                                      : extensionOfName(block_->altText);
+    const auto mime = file.asset ? file.asset->mimeType : std::nullopt;
+    const std::string icon = attachmentIconName(
+        attachmentKindIcon(extensionOfName(attachmentDisplayTitle(name, extension, mime)), mime));
+    const AttachmentPreviewKind kind = attachmentPreviewKind(extension, mime);
+    if (kind == AttachmentPreviewKind::unsupported) {
+        inline_.showPrepared({}, {}, icon);  // nothing to read for a notice
+        co_return;
+    }
+    auto alive = alive_;
+    const std::filesystem::path path = *file.path;
+    co_await onWorker();
+    // A text shows its first lines only: its head is enough. A PDF or Word document is read whole.
+    std::vector<std::uint8_t> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (kind == AttachmentPreviewKind::plainText) {
+            bytes.resize(64 * 1024);
+            in.read(reinterpret_cast<char*>(bytes.data()),
+                    static_cast<std::streamsize>(bytes.size()));
+            bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
+        } else {
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    PreparedAttachmentPreview prepared = prepareAttachmentPreview(bytes, extension, mime);
+    co_await onMain();
+    if (!*alive || generation != generation_) {
+        co_return;
+    }
+    inline_.showPrepared(prepared, std::move(bytes), icon);
 }
 
 void FileBlockWidget::open() {

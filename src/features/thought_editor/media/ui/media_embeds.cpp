@@ -124,6 +124,7 @@ MediaInsertionPorts MediaEmbeds::insertionPorts() const {
     ports.store = store();
     ports.openNoteId = context_.openNoteId;
     ports.toast = context_.toast;
+    ports.confirmSize = context_.confirmFileSize;
     ports.scheduleReconcile = context_.scheduleReconcile;
     ports.editorAlive = alive_;
     return ports;
@@ -232,9 +233,15 @@ void MediaEmbeds::pasteFromClipboard(std::function<void(bool)> done) {
                     }
                     std::error_code ec;
                     const auto size = std::filesystem::file_size(file->get_path(), ec);
-                    if (ec || size == 0 ||
-                        size >= static_cast<std::uintmax_t>(kMaxSyncableFileBytes)) {
+                    if (ec || size == 0) {
                         continue;
+                    }
+                    if (size >= static_cast<std::uintmax_t>(kMaxSyncableFileBytes)) {
+                        // The file pasted is refused, and explained; its path is not pasted
+                        // as text instead.
+                        refuseTooLarge({static_cast<std::int64_t>(size)});
+                        done(true);
+                        return;
                     }
                     std::ifstream in(file->get_path(), std::ios::binary);
                     PickedAttachment picked;
@@ -272,6 +279,7 @@ void MediaEmbeds::insertDropped(const std::vector<std::string>& paths,
         }
     }
     std::vector<PickedAttachment> files;
+    std::vector<std::int64_t> tooLarge;
     if (!imageBytes.empty()) {
         files.push_back({std::move(imageBytes), imageMimeType, defaultPastedImageName()});
     }
@@ -285,12 +293,7 @@ void MediaEmbeds::insertDropped(const std::vector<std::string>& paths,
             continue;
         }
         if (size >= static_cast<std::uintmax_t>(kMaxSyncableFileBytes)) {
-            if (context_.toast) {
-                context_.toast(
-                    "File Too Large: this file won't be synced, it's too large for your "
-                    "current plan",
-                    true);
-            }
+            tooLarge.push_back(static_cast<std::int64_t>(size));  // never read into memory
             continue;
         }
         std::ifstream in(path, std::ios::binary);
@@ -302,13 +305,37 @@ void MediaEmbeds::insertDropped(const std::vector<std::string>& paths,
             files.push_back(std::move(file));
         }
     }
+    const bool refused = !tooLarge.empty();
+    if (refused) {
+        refuseTooLarge(std::move(tooLarge));
+    }
     if (files.empty()) {
-        if (context_.toast) {
+        // Files refused for their size were explained already.
+        if (context_.toast && !refused) {
             context_.toast("Drop files to insert", false);
         }
         return;
     }
     insertFiles(std::move(files));
+}
+
+void MediaEmbeds::refuseTooLarge(std::vector<std::int64_t> byteCounts) {
+    if (!context_.confirmFileSize) {
+        if (context_.toast) {
+            context_.toast(
+                "File Too Large: this file won't be synced, it's too large for your current plan",
+                true);
+        }
+        return;
+    }
+    auto run = [](std::function<Task<bool>(std::int64_t)> confirm,
+                  std::vector<std::int64_t> counts) -> Task<void> {
+        for (const std::int64_t count : counts) {
+            auto asking = confirm(count);
+            co_await std::move(asking);
+        }
+    };
+    spawn(run(context_.confirmFileSize, std::move(byteCounts)), "file size notice");
 }
 
 void MediaEmbeds::deleteBlock(Gtk::Widget& parent, const std::string& nodeId) {

@@ -47,6 +47,9 @@ struct MediaEmbedContext {
         showPreview;
     // Asked before opening a file the desktop could run; default: a dialog.
     std::function<bool(Gtk::Widget& parent, const std::string& name)> confirmOpenExecutable;
+    // The size check of every file taken in: true to go on; for 50 MiB and more it tells the
+    // user ("File Too Large") and answers false. Default: such files are refused with a toast.
+    std::function<Task<bool>(std::int64_t byteCount)> confirmFileSize;
 };
 
 class MediaEmbeds {
@@ -77,6 +80,8 @@ class MediaEmbeds {
 
     // The media blocks' own actions, asked from their widgets.
     void deleteBlock(Gtk::Widget& parent, const std::string& nodeId);
+    // Tells the user about files refused for their size, one after another.
+    void refuseTooLarge(std::vector<std::int64_t> byteCounts);
     void deleteRowItem(Gtk::Widget& parent, const std::string& nodeId, std::size_t index);
     void ungroupRow(const std::string& nodeId);
     void pair(const std::string& targetId, const std::string& droppedId);

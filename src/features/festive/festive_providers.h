@@ -1,0 +1,47 @@
+// The app-wide holders of the festive state that the note views watch. The festive layer (its
+// calendar, the cursed-note and cobweb queries) writes them; until then they hold "no event",
+// no cursed note and no cobwebs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "core/state/providers.h"
+#include "features/festive/festive_state.h"
+
+namespace kestrova::festive {
+
+class FestiveNotifier : public Notifier<Festive> {
+  public:
+    Festive build() override { return {}; }
+    void set(Festive next) { setState(std::move(next)); }
+};
+
+inline const auto festiveProvider = NotifierProvider<FestiveNotifier>({.name = "festiveProvider"});
+
+class CursedThoughtIdNotifier : public Notifier<std::optional<std::int64_t>> {
+  public:
+    std::optional<std::int64_t> build() override { return std::nullopt; }
+    void set(std::optional<std::int64_t> id) { setState(id); }
+};
+
+inline const auto cursedThoughtIdProvider =
+    NotifierProvider<CursedThoughtIdNotifier>({.name = "cursedThoughtIdProvider"});
+
+using CobwebLevels = std::shared_ptr<const std::map<std::int64_t, int>>;
+
+// Note id to cobweb level (1..3); notes without cobwebs have no entry.
+class CobwebLevelsNotifier : public Notifier<CobwebLevels> {
+  public:
+    CobwebLevels build() override { return std::make_shared<const std::map<std::int64_t, int>>(); }
+    void set(std::map<std::int64_t, int> levels) {
+        setState(std::make_shared<const std::map<std::int64_t, int>>(std::move(levels)));
+    }
+};
+
+inline const auto cobwebLevelsProvider =
+    NotifierProvider<CobwebLevelsNotifier>({.name = "cobwebLevelsProvider"});
+
+}  // namespace kestrova::festive
