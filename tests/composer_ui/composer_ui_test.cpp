@@ -316,5 +316,39 @@ TEST_F(ComposerUi, AVoiceNoteRecordedFromATestToneIsSavedAndPlaysBack) {
     EXPECT_TRUE(playsToTheEnd(assets[0].localPath.value_or("")));
 }
 
+TEST_F(ComposerUi, TheCaptureFieldGrowsWithItsLinesUpToFourAndThenScrolls) {
+    ComposerRig rig(nullptr);
+    HomeComposer& composer = rig.composer();
+    NewThoughtBar& bar = composer.bar();
+    composer.focusCapture();
+    gtk_test::pump(200);
+    const int oneLine = bar.fieldHeight();
+    const int barHeight = bar.get_allocated_height();
+    ASSERT_GT(oneLine, 0);
+
+    type(composer, "first line\nsecond line\nthird line");
+    gtk_test::pumpUntil([&] { return bar.fieldHeight() == bar.fieldTargetHeight(); }, 2000);
+    gtk_test::pump(100);
+    EXPECT_GT(bar.fieldHeight(), oneLine * 2);
+    EXPECT_GT(bar.get_allocated_height(), barHeight);
+    // All three lines show: nothing is left to scroll to.
+    auto adjustment = bar.field().get_vadjustment();
+    EXPECT_LE(adjustment->get_upper(), adjustment->get_page_size() + 1);
+    screenshot(rig.window(), "composer-three-lines");
+
+    type(composer, "1\n2\n3\n4\n5\n6\n7");
+    gtk_test::pumpUntil([&] { return bar.fieldHeight() == bar.fieldTargetHeight(); }, 2000);
+    gtk_test::pump(100);
+    const int fourLines = bar.fieldHeight();
+    EXPECT_LT(fourLines, oneLine * 5);
+    EXPECT_GT(adjustment->get_upper(), adjustment->get_page_size() + 1);  // it scrolls
+
+    // Saving empties the field and it shrinks back to one line.
+    pressEnter(composer);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.notes().empty(); }, 5000));
+    gtk_test::pumpUntil([&] { return bar.fieldHeight() == oneLine; }, 2000);
+    EXPECT_EQ(bar.fieldHeight(), oneLine);
+}
+
 }  // namespace
 }  // namespace kestrova::composer

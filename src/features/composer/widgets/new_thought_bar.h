@@ -30,6 +30,7 @@ struct NewThoughtBarState {
 class NewThoughtBar : public Gtk::Box {
   public:
     NewThoughtBar(std::function<void(std::string)> onSubmitted, std::function<void()> onTalk);
+    ~NewThoughtBar() override;
 
     std::string text() const;
     // Replaces the text without announcing it as typed.
@@ -42,9 +43,18 @@ class NewThoughtBar : public Gtk::Box {
     sigc::signal<void(std::string)>& signalTextChanged() { return textChanged_; }
     sigc::signal<void(bool)>& signalFocusChanged() { return focusChanged_; }
 
+    // The field's height now and where it is heading (one to four lines of text).
+    int fieldHeight() const { return shownHeight_; }
+    int fieldTargetHeight() const { return targetHeight_; }
+
   private:
     bool onKey(GdkEventKey* event);
     void updateHint();
+    // Follows the text's laid-out height, from one line up to four, then the field scrolls.
+    void fitHeight();
+    void scheduleFit();
+    void showHeight(int height);
+    int lineHeight();
 
     std::function<void(std::string)> onSubmitted_;
     std::function<void()> onTalk_;
@@ -58,6 +68,10 @@ class NewThoughtBar : public Gtk::Box {
     Gtk::Image talkIcon_;
     Gtk::Spinner talkSpinner_;
     bool settingText_ = false;
+    int shownHeight_ = 0;
+    int targetHeight_ = 0;
+    guint heightTick_ = 0;
+    sigc::connection pendingFit_;
     sigc::signal<void(std::string)> textChanged_;
     sigc::signal<void(bool)> focusChanged_;
 };
