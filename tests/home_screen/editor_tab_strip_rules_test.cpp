@@ -51,6 +51,11 @@ TEST(EditorTabStripRules, DropZones) {
     EXPECT_EQ(paneDropZone(PaneDragKind::tab, 0.5, true, false), Z::center);
     EXPECT_EQ(paneDropZone(PaneDragKind::tab, 0.1, false, false), Z::center);  // no room
     EXPECT_EQ(paneDropZone(PaneDragKind::tab, 0.1, false, true), std::nullopt);
+
+    EXPECT_DOUBLE_EQ(noteDropOutlineOpacity(false, false), 0);
+    EXPECT_DOUBLE_EQ(noteDropOutlineOpacity(true, false), 0.6);
+    EXPECT_DOUBLE_EQ(noteDropOutlineOpacity(true, true), 1);
+    EXPECT_DOUBLE_EQ(noteDropOutlineOpacity(false, true), 1);  // a note from elsewhere hovering
 }
 
 TEST(EditorTabStripRules, TipOfTheDayAndRecentlyClosed) {

@@ -31,6 +31,12 @@ double insertionMarkX(int index, double tabWidth, int tabCount) {
     return std::clamp(index * (tabWidth + kTabGap) - 3, 0.0, std::max(0.0, end));
 }
 
+double noteDropOutlineOpacity(bool noteDragInProgress, bool noteHoversStrip) {
+    if (noteHoversStrip)
+        return 1.0;
+    return noteDragInProgress ? 0.6 : 0.0;
+}
+
 std::optional<EditorPaneDropZone> paneDropZone(PaneDragKind kind, double xFraction, bool canSplit,
                                                bool fromThisPane) {
     if (kind == PaneDragKind::note)

@@ -26,6 +26,10 @@ std::optional<int> tabInsertionIndex(double x, double tabWidth, int tabCount,
 // The left edge of the insertion mark (2 wide) for position `index`.
 double insertionMarkX(int index, double tabWidth, int tabCount);
 
+// The strip's note-drop outline: hidden, faint (0.6) while a note is dragged from the list, full
+// while a note hovers this strip.
+double noteDropOutlineOpacity(bool noteDragInProgress, bool noteHoversStrip);
+
 enum class EditorPaneDropZone { before, center, after };
 enum class PaneDragKind { note, tab };
 

@@ -66,6 +66,12 @@ class EditorTabStrip : public Gtk::Box {
     std::optional<int> markIndex() const { return mark_; }
     // Whether a note from the list hovers the strip (its drop outline shows).
     bool noteDropArmed() const { return noteHover_; }
+    // A note is being dragged from the list somewhere in the window: the drop outline shows
+    // faintly on every strip.
+    void setNoteDragInProgress(bool dragging);
+    // The outline's opacity now and where it is heading (0, 0.6 or 1).
+    double outlineOpacity() const { return outlineOpacity_; }
+    double outlineTarget() const;
     // The drop at `x` in the tab row (as a real drop ends): a tab of a pane, or a note.
     void dropTabAt(std::int64_t fromPaneId, std::int64_t tabId, double x);
     void dropNoteAt(std::int64_t thoughtId, double x);
@@ -88,6 +94,9 @@ class EditorTabStrip : public Gtk::Box {
     void layoutTabs();
     bool onScroll(GdkEventScroll* event);
     bool drawMark(const Cairo::RefPtr<Cairo::Context>& cr);
+    void drawOutline(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height);
+    void setNoteHover(bool hover);
+    void fadeOutline();
 
     std::int64_t paneId_;
     std::shared_ptr<TabDragRecord> drag_;
@@ -98,6 +107,9 @@ class EditorTabStrip : public Gtk::Box {
     double tabWidth_ = kMaxTabWidth;
     std::optional<int> mark_;
     bool noteHover_ = false;
+    bool noteDragging_ = false;
+    double outlineOpacity_ = 0;
+    guint outlineTick_ = 0;
 
     Gtk::Overlay area_;
     Gtk::ScrolledWindow scroll_;

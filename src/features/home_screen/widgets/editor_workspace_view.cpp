@@ -297,6 +297,12 @@ std::optional<EditorPaneDropZone> EditorWorkspaceView::highlightOf(std::int64_t 
     return std::nullopt;
 }
 
+void EditorWorkspaceView::setNoteDragInProgress(bool dragging) {
+    noteDragging_ = dragging;
+    for (auto& view : panes_)
+        view->strip->setNoteDragInProgress(dragging);
+}
+
 void EditorWorkspaceView::setHighlight(PaneView& view, std::optional<EditorPaneDropZone> zone) {
     if (view.zone == zone)
         return;
@@ -344,6 +350,7 @@ EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t pan
         return label.isSensitive || (label.riverId && sensitiveFolders_.contains(*label.riverId));
     };
     view->strip = std::make_unique<EditorTabStrip>(paneId, tabDrag_, std::move(callbacks));
+    view->strip->setNoteDragInProgress(noteDragging_);
     view->editor =
         std::make_unique<EditorPaneView>(container_, ports_.factory, ports_.newNote,
                                          [this, paneId](std::int64_t id) { dropNote(id, paneId); });
