@@ -43,6 +43,47 @@ class EditorDragUi : public ::testing::Test {
     static bool settled(const EditorTabStrip& strip, double opacity) {
         return std::abs(strip.outlineOpacity() - opacity) < 0.01;
     }
+    // A finger on `widget` at (x, y) of its own coordinates, handed to the widget as the display
+    // would send it (the first finger drives the emulated pointer).
+    static void touch(Gtk::Widget& widget, GdkEventType type, double x, double y) {
+        GdkWindow* window = gtk_widget_get_window(widget.gobj());
+        if (auto* button = GTK_IS_BUTTON(widget.gobj()) ? GTK_BUTTON(widget.gobj()) : nullptr)
+            window = gtk_button_get_event_window(button);
+        GdkEvent* event = gdk_event_new(type);
+        event->touch.window = GDK_WINDOW(g_object_ref(window));
+        event->touch.send_event = TRUE;
+        event->touch.time = gtk_get_current_event_time();
+        event->touch.x = x;
+        event->touch.y = y;
+        int rx = 0;
+        int ry = 0;
+        gdk_window_get_root_coords(window, static_cast<int>(x), static_cast<int>(y), &rx, &ry);
+        event->touch.x_root = rx;
+        event->touch.y_root = ry;
+        // A new finger at each begin.
+        static std::uintptr_t finger = 0;
+        if (type == GDK_TOUCH_BEGIN)
+            ++finger;
+        event->touch.sequence = reinterpret_cast<GdkEventSequence*>(finger);
+        event->touch.emulating_pointer = TRUE;
+        GdkDevice* pointer =
+            gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+        gdk_event_set_device(event, pointer);
+        gdk_event_set_source_device(event, pointer);
+        gtk_widget_event(widget.gobj(), event);
+        gdk_event_free(event);
+    }
+    static Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
+        if (root.get_name() == name)
+            return &root;
+        if (auto* c = dynamic_cast<Gtk::Container*>(&root)) {
+            for (auto* child : c->get_children()) {
+                if (auto* found = named(*child, name))
+                    return found;
+            }
+        }
+        return nullptr;
+    }
     void screenshot(Gtk::Window& window, const std::string& name) {
         window.queue_draw();
         gtk_test::pump(150);
@@ -106,6 +147,57 @@ TEST_F(EditorDragUi, ANoteDraggedFromTheListArmsTheStripsAndLightsTheOneItHovers
     other = area.stripOf(second);
     EXPECT_TRUE(
         gtk_test::pumpUntil([&] { return settled(*strip, 0) && settled(*other, 0); }, 2000));
+}
+
+TEST_F(EditorDragUi, ALongPressLiftsATabIntoTheDragAMouseStarts) {
+    HomeRig rig(freshFile("drag-long-press"), 1700, 900, true);
+    HomeScreen& screen = rig.screen();
+    EditorWorkspaceView& area = screen.workspace();
+    NoteListView& list = screen.list();
+    const auto rows = thoughtRows(list, 3);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const int row : rows) {
+        const std::int64_t id = list.data()->model.entries[row].thought->id;
+        area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(id); });
+    }
+    gtk_test::pump(300);
+    const std::int64_t pane = area.workspace().state().panes().at(0).id;
+    const auto tabAt = [&](std::size_t i) { return area.workspace().state().panes()[0].tabs[i]; };
+    const std::int64_t first = tabAt(0).id;
+    const std::int64_t firstNote = tabAt(0).thoughtId;
+    Gtk::Widget* face = area.stripOf(pane)->tabWidget(first);
+    ASSERT_NE(face, nullptr);
+    Gtk::Widget* select = named(*face, "editor-tab-select");
+    ASSERT_NE(select, nullptr);
+
+    // A quick tap selects the tab and lifts nothing.
+    touch(*select, GDK_TOUCH_BEGIN, 30, 12);
+    gtk_test::pump(60);
+    touch(*select, GDK_TOUCH_END, 30, 12);
+    gtk_test::pumpUntil([&] { return area.workspace().state().panes()[0].activeTabId == first; },
+                        1000);
+    EXPECT_EQ(area.workspace().state().panes()[0].activeTabId, first);
+    face = area.stripOf(pane)->tabWidget(first);
+    select = named(*face, "editor-tab-select");
+    ASSERT_NE(select, nullptr);
+    EXPECT_DOUBLE_EQ(face->get_opacity(), 1.0);
+
+    // Held still for 300 ms: the tab lifts, its place stays faint while it is carried.
+    touch(*select, GDK_TOUCH_BEGIN, 30, 12);
+    gtk_test::pump(150);
+    EXPECT_DOUBLE_EQ(face->get_opacity(), 1.0);  // not yet
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return face->get_opacity() < 0.5; }, 1500));
+
+    // Carried to the end of the strip and let go there: the same drop as a mouse's drag.
+    Gtk::Widget& row = area.stripOf(pane)->scroller();
+    const int y = row.get_allocated_height() / 2;
+    gtk_test::pointerTo(GTK_WIDGET(row.gobj()), 3 * 220 + 20, y);
+    gtk_test::pointerTo(GTK_WIDGET(row.gobj()), 3 * 220 + 30, y);
+    EXPECT_EQ(area.stripOf(pane)->markIndex(), 3);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return tabAt(2).thoughtId == firstNote; }, 3000));
+    EXPECT_EQ(area.workspace().state().panes()[0].tabs.size(), 3u);
 }
 
 }  // namespace

@@ -171,6 +171,7 @@ EditorTabStrip::~EditorTabStrip() {
         scroll_.remove_tick_callback(revealTick_);
     if (outlineTick_ != 0)
         markLayer_.remove_tick_callback(outlineTick_);
+    longPresses_.clear();
     for (auto& tab : tabs_)
         row_.remove(*tab);
 }
@@ -216,6 +217,7 @@ void EditorTabStrip::showPane(const EditorPane& pane, bool focused, bool several
 }
 
 void EditorTabStrip::rebuild() {
+    longPresses_.clear();
     for (auto& tab : tabs_)
         row_.remove(*tab);
     tabs_.clear();

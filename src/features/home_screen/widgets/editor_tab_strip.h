@@ -23,6 +23,7 @@
 #include "features/home_screen/logic/editor_tab_strip_rules.h"
 #include "features/home_screen/logic/editor_workspace.h"
 #include "features/home_screen/logic/thought_traits.h"
+#include "features/home_screen/widgets/tab_long_press_drag.h"
 
 namespace kestrova::home {
 
@@ -117,6 +118,8 @@ class EditorTabStrip : public Gtk::Box {
     Gtk::DrawingArea markLayer_;
     std::vector<std::unique_ptr<Gtk::Widget>> tabs_;
     std::vector<std::int64_t> tabIds_;  // beside tabs_
+    // The tabs' long-press drags (fingers and pens), let go before their tabs.
+    std::vector<std::unique_ptr<TabLongPressDrag>> longPresses_;
     // Where the pointer went down inside the tab last pressed.
     double grabX_ = 0;
     double grabY_ = 0;
