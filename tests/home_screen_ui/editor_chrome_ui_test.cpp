@@ -328,6 +328,55 @@ TEST_F(EditorChromeUi, ATabFollowsItsEditorToANoteOpenedInPlace) {
 namespace kestrova::home {
 namespace {
 
+struct FakeChatHost : AiChatStartHost {
+    bool enabled = true;
+    int opened = 0;
+    bool aiSurfacesEnabled() const override { return enabled; }
+    void openChat() override { ++opened; }
+};
+
+struct FakeStarMapHost : StarMapStartHost {
+    std::function<void()> closed;
+    bool starMapSwitchedOn() const override { return true; }
+    void openFromStartPane(std::function<void()> done) override { closed = std::move(done); }
+};
+
+TEST_F(EditorChromeUi, AskAiAndTheStarMapShowOnTheStartPaneOnlyWithTheirHosts) {
+    HomeRig rig(freshFile("chrome-start-hosts"), 1400, 800, false);
+    EditorPaneView& start = rig.screen().workspace().focusedEditor();
+    EXPECT_FALSE(start.askAiButton().is_visible());  // no chat panel in this build: no button
+    EXPECT_FALSE(start.starMapButton().is_visible());
+
+    auto chat = std::make_shared<FakeChatHost>();
+    auto map = std::make_shared<FakeStarMapHost>();
+    auto hosts = rig.container().notifier(startPaneHostsProvider);
+    hosts->setAiChat(chat);
+    hosts->setStarMap(map);
+    gtk_test::pump(100);
+    ASSERT_TRUE(start.askAiButton().is_visible());
+    ASSERT_TRUE(start.starMapButton().is_visible());
+    EXPECT_NE(textOf(start).find("Ask AI"), std::string::npos);
+    screenshot(rig.window(), "home-editor-start-pane-hosts");
+
+    start.askAiButton().clicked();
+    EXPECT_EQ(chat->opened, 1);
+
+    // The star map opens out of the start pane: its content fades out until the map closes.
+    start.starMapButton().clicked();
+    ASSERT_TRUE(map->closed);
+    EXPECT_FALSE(start.startContentVisible());
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return start.startContentOpacity() < 0.01; }, 2000));
+    map->closed();
+    EXPECT_TRUE(start.startContentVisible());
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return start.startContentOpacity() > 0.99; }, 2000));
+
+    chat->enabled = false;  // AI surfaces switched off
+    hosts->refresh();
+    gtk_test::pump(50);
+    EXPECT_FALSE(start.askAiButton().is_visible());
+    EXPECT_TRUE(start.starMapButton().is_visible());
+}
+
 TEST_F(EditorChromeUi, AfterATouchTabsGrowToFingerSize) {
     HomeRig rig(freshFile("chrome-touch"), 1400, 800, true);
     EditorWorkspaceView& area = rig.screen().workspace();
