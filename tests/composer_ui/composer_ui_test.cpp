@@ -12,6 +12,8 @@
 #include "audio_recording/gst_audio_recorder.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
+#include "core/platform/temp_folder.h"
+#include "core/prefs/preferences_store.h"
 #include "core/state/provider_container.h"
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
@@ -20,6 +22,7 @@
 #include "features/composer/services/capture_media_store.h"
 #include "features/composer/widgets/home_composer.h"
 #include "features/home_screen/providers/repository_providers.h"
+#include "features/home_screen/services/notification_prompt.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/home_screen/widgets/markdown_text_field.h"
 #include "support/gtk_pump.h"
@@ -47,7 +50,8 @@ fs::path scratch() {
 class ComposerRig {
   public:
     explicit ComposerRig(std::shared_ptr<platform::AudioRecorder> recorder,
-                         std::function<Task<std::optional<PickedImageFile>>()> pick = {})
+                         std::function<Task<std::optional<PickedImageFile>>()> pick = {},
+                         std::shared_ptr<PreferencesStore> prefs = nullptr)
         : database_(std::make_shared<db::AppDatabase>((scratch() / "notes.sqlite").string())) {
         db::installSchemaCreation(*database_);
         auto database = database_;
@@ -57,8 +61,8 @@ class ComposerRig {
         host.showSnackbar = [this](Gtk::Widget&, home::HomeSnackbar m) {
             snackbars.push_back(m.message);
         };
-        host.composerFactory = [this, recorder, pick](home::HomeCaptureSession& session,
-                                                      home::ComposerHooks hooks) {
+        host.composerFactory = [this, recorder, pick, prefs](home::HomeCaptureSession& session,
+                                                             home::ComposerHooks hooks) {
             HomeComposerOptions options;
             options.embedded = hooks.embedded;
             options.newFolder = hooks.newFolder;
@@ -68,6 +72,7 @@ class ComposerRig {
             options.media.recorder = recorder;
             options.media.pickImage = pick;
             options.detectionDelay = 200ms;
+            options.prefs = prefs;
             return std::unique_ptr<home::CaptureComposerView>(
                 std::make_unique<HomeComposer>(session, std::move(options)));
         };
@@ -224,6 +229,39 @@ TEST_F(ComposerUi, RemindMeTomorrowAtNineOffersAReminder) {
     ASSERT_TRUE(note.reminderAt.has_value());
     EXPECT_EQ(note.reminderAt->toLocal().hour(), 9);
     EXPECT_EQ(note.reminderContext, "call the bank");
+}
+
+TEST_F(ComposerUi, TheFirstReminderAsksOnceToEnableNotifications) {
+    test_support::TempFolder folder;
+    auto prefs = std::make_shared<PreferencesStore>(folder.path());
+    ComposerRig rig(nullptr, {}, prefs);
+    HomeComposer& composer = rig.composer();
+    type(composer, "remind me tomorrow at 9 to call the bank");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return composer.suggestionShown(); }, 3000));
+    composer.suggestionCard().useButton().clicked();
+    gtk_test::pump(100);
+    pressEnter(composer);
+    Gtk::Dialog* prompt = nullptr;
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return (prompt = dialogNamed("notifications-prompt")); }, 5000));
+    EXPECT_EQ(rig.notes().size(), 1u);  // asked after the note was saved
+    screenshot(*prompt, "composer-notifications-prompt");
+    prompt->response(Gtk::RESPONSE_ACCEPT);
+    gtk_test::pump(100);
+    EXPECT_EQ(prefs->getBool(home::kNotificationPromptedKey), true);
+    EXPECT_NE(std::find(rig.snackbars.begin(), rig.snackbars.end(), "Notifications enabled."),
+              rig.snackbars.end());
+
+    // The next reminder is saved without asking again.
+    gtk_test::pumpUntil([&] { return !dialogNamed("notifications-prompt"); }, 2000);
+    type(composer, "remind me tomorrow at 10 to water the plants");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return composer.suggestionShown(); }, 3000));
+    composer.suggestionCard().useButton().clicked();
+    gtk_test::pump(100);
+    pressEnter(composer);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.notes().size() == 2; }, 5000));
+    gtk_test::pump(300);
+    EXPECT_EQ(dialogNamed("notifications-prompt"), nullptr);
 }
 
 TEST_F(ComposerUi, AnImagePickedIntoTheComposerBecomesANote) {

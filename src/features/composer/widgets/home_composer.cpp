@@ -2,12 +2,14 @@
 
 #include <gdkmm/pixbufloader.h>
 #include <gtkmm/filechooserdialog.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
 #include "core/async/completer.h"
 #include "core/text/whitespace.h"
 #include "features/composer/logic/composer_rules.h"
 #include "features/composer/widgets/capture_pickers.h"
+#include "features/home_screen/services/notification_prompt.h"
 
 namespace kestrova::composer {
 
@@ -83,6 +85,14 @@ std::optional<ImageSize> decodeSize(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+namespace {
+
+Task<bool> answered(bool answer) {
+    co_return answer;
+}
+
+}  // namespace
+
 HomeComposer::HomeComposer(home::HomeCaptureSession& session, HomeComposerOptions options)
     : home::CaptureComposerView(Gtk::ORIENTATION_VERTICAL, 0),
       session_(session),
@@ -108,6 +118,24 @@ HomeComposer::HomeComposer(home::HomeCaptureSession& session, HomeComposerOption
     media_ = std::make_unique<ComposerMediaController>(session_, std::move(media));
     media_->setListener([this] { render(); });
     session_.setListener([this] { render(); });
+    if (options_.prefs) {
+        session_.setAfterFirstReminder(
+            [this, alive = alive_, prefs = options_.prefs]() -> Task<void> {
+                home::NotificationPromptPorts ports;
+                ports.prefs = prefs;
+                ports.ask = [this, alive]() -> Task<bool> {
+                    return *alive ? askForNotifications() : answered(false);
+                };
+                // Desktop notifications need no permission of their own here.
+                ports.requestPermission = [] { return answered(true); };
+                ports.message = [this, alive](const std::string& text, bool error) {
+                    if (*alive)
+                        session_.showMessage(text, error);
+                };
+                ports.mounted = [alive] { return *alive; };
+                return home::maybePromptAfterFirstReminder(std::move(ports));
+            });
+    }
     build();
     render();
 }
@@ -415,6 +443,25 @@ void HomeComposer::editSuggestion() {
             }
         }(this, alive_, at, note),
         "reminder suggestion editor");
+}
+
+Task<bool> HomeComposer::askForNotifications() {
+    Gtk::MessageDialog dialog(home::kNotificationPromptTitle, false, Gtk::MESSAGE_QUESTION,
+                              Gtk::BUTTONS_NONE, true);
+    dialog.set_name("notifications-prompt");
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()))
+        dialog.set_transient_for(*window);
+    dialog.set_secondary_text(home::kNotificationPromptText);
+    dialog.add_button("Not now", Gtk::RESPONSE_CANCEL);
+    dialog.add_button("Enable", Gtk::RESPONSE_ACCEPT);
+    Completer<int> done;
+    dialog.signal_response().connect([done](int response) mutable {
+        if (!done.isCompleted())
+            done.complete(response);
+    });
+    dialog.show();
+    const int response = co_await done.future();
+    co_return response == Gtk::RESPONSE_ACCEPT;
 }
 
 Task<std::optional<PickedImageFile>> HomeComposer::chooseImage() {

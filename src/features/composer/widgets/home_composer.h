@@ -34,6 +34,9 @@ struct HomeComposerOptions {
     // Deps, recorder and transcription; the picker, decoder and focus are the view's own.
     ComposerMediaPorts media;
     std::chrono::milliseconds detectionDelay = std::chrono::seconds(1);
+    // Where the one-time notification question after a first reminder is remembered; without
+    // one it is never asked.
+    std::shared_ptr<PreferencesStore> prefs;
 };
 
 class HomeComposer : public home::CaptureComposerView {
@@ -72,6 +75,7 @@ class HomeComposer : public home::CaptureComposerView {
     void editSuggestion();
     void restoreFailedDraft();
     Task<std::optional<PickedImageFile>> chooseImage();
+    Task<bool> askForNotifications();
     void reportSearchWidth(int width);
 
     home::HomeCaptureSession& session_;

@@ -94,6 +94,12 @@ class HomeCaptureSession {
     void setMediaSaver(std::function<Task<void>(std::string)> save) {
         ports_.saveMedia = std::move(save);
     }
+    // The one-time notification question after a saved reminder, from the view that can ask it
+    // (kept when the owner already gave one).
+    void setAfterFirstReminder(std::function<Task<void>()> prompt) {
+        if (!ports_.afterFirstReminder)
+            ports_.afterFirstReminder = std::move(prompt);
+    }
     void showMessage(const std::string& message, bool error) const {
         if (ports_.showMessage)
             ports_.showMessage(message, error);
