@@ -18,6 +18,7 @@
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "db/database_provider.h"
+#include "design/chrome/pointer_modality.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/composer/services/capture_media_store.h"
 #include "features/composer/widgets/home_composer.h"
@@ -229,6 +230,36 @@ TEST_F(ComposerUi, RemindMeTomorrowAtNineOffersAReminder) {
     ASSERT_TRUE(note.reminderAt.has_value());
     EXPECT_EQ(note.reminderAt->toLocal().hour(), 9);
     EXPECT_EQ(note.reminderContext, "call the bank");
+}
+
+TEST_F(ComposerUi, AfterATouchTheTogglesGrowToFingerSizeInOneRowOfEqualCells) {
+    ComposerRig rig(nullptr);
+    HomeComposer& composer = rig.composer();
+    composer.focusCapture();
+    gtk_test::pump(300);
+    ASSERT_TRUE(composer.hotbarShown());
+    std::vector<Gtk::Button*> toggles{&composer.attachButton(), &composer.taskButton(),
+                                      &composer.reminderButton(), &composer.dueButton(),
+                                      &composer.eventButton()};
+    EXPECT_EQ(composer.taskButton().get_allocated_height(), 28);
+    const int mouseWidth = composer.taskButton().get_allocated_width();
+
+    auto& modality = design::PointerModality::instance();
+    modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::touch);
+    gtk_test::pump(300);
+    for (auto* toggle : toggles) {
+        EXPECT_EQ(toggle->get_allocated_height(), 52);
+        EXPECT_EQ(toggle->get_allocated_width(), toggles[0]->get_allocated_width());
+    }
+    // The row spans the composer: cells far wider than the compact circles.
+    EXPECT_GT(composer.taskButton().get_allocated_width(), 2 * mouseWidth);
+    EXPECT_GE(composer.taskButton().get_allocated_width(), 52);
+    screenshot(rig.window(), "composer-touch-toggles");
+
+    modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::mouse);
+    gtk_test::pump(300);
+    EXPECT_EQ(composer.taskButton().get_allocated_height(), 28);
+    EXPECT_EQ(composer.taskButton().get_allocated_width(), mouseWidth);
 }
 
 TEST_F(ComposerUi, TheFirstReminderAsksOnceToEnableNotifications) {

@@ -2,11 +2,13 @@
 
 #include <gdkmm/pixbufloader.h>
 #include <gtkmm/filechooserdialog.h>
+#include <gtkmm/image.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
 #include "core/async/completer.h"
 #include "core/text/whitespace.h"
+#include "design/chrome/pointer_modality.h"
 #include "features/composer/logic/composer_rules.h"
 #include "features/composer/widgets/capture_pickers.h"
 #include "features/home_screen/services/notification_prompt.h"
@@ -24,7 +26,8 @@ constexpr const char* kComposerCss = R"(
   background-color: alpha(currentColor, 0.07); }
 .composer-talk.active, .composer-talk.active image { background-color: #9B4658; color: white; }
 .composer-card.voice.recording image { color: #9B4658; }
-.composer-toggle { border-radius: 14px; min-width: 28px; min-height: 28px; padding: 0; }
+.composer-toggle { border-radius: 14px; min-width: 26px; min-height: 26px; padding: 0;
+  border: 1px solid transparent; }
 .composer-toggle.active { background-color: alpha(@theme_selected_bg_color, 0.18);
   border: 1px solid alpha(@theme_selected_bg_color, 0.5); }
 .composer-toggle.image.active { background-color: alpha(#3E6D90, 0.18);
@@ -33,6 +36,18 @@ constexpr const char* kComposerCss = R"(
   border-color: alpha(#FFC107, 0.5); }
 .composer-hotbar { border-radius: 20px; border: 1px solid alpha(currentColor, 0.12);
   padding: 3px 8px; }
+.composer-hotbar.touch { border-radius: 30px; padding: 2px 4px; }
+.composer-hotbar.touch .composer-toggle { min-height: 52px; border-radius: 26px;
+  background: none; border: none; box-shadow: none; }
+.composer-hotbar.touch .composer-toggle image { min-width: 44px; min-height: 44px;
+  border-radius: 22px; border: 1px solid transparent; }
+.composer-hotbar.touch .composer-toggle.active image {
+  background-color: alpha(@theme_selected_bg_color, 0.18);
+  border-color: alpha(@theme_selected_bg_color, 0.5); }
+.composer-hotbar.touch .composer-toggle.image.active image {
+  background-color: alpha(#3E6D90, 0.18); border-color: alpha(#3E6D90, 0.5); }
+.composer-hotbar.touch .composer-toggle.reminder.active image {
+  background-color: alpha(#FFC107, 0.18); border-color: alpha(#FFC107, 0.5); }
 .composer-card { border-radius: 8px; padding: 12px 14px; background-color: alpha(white, 0.96); }
 .composer-card.image { border: 1px solid alpha(#3E6D90, 0.36); }
 .composer-card.voice { border: 1px solid alpha(#9B4658, 0.4); }
@@ -43,9 +58,21 @@ constexpr const char* kComposerCss = R"(
 .composer-bold { font-weight: bold; }
 )";
 
+constexpr int kToggleIcon = 16;
+
+// The toggle's icon at the size of the pointer last used (16, or 22 after a touch).
+void setToggleIcon(Gtk::Button& button, const std::string& icon, int size) {
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(icon, Gtk::ICON_SIZE_SMALL_TOOLBAR);
+    image->set_pixel_size(size);
+    button.set_image(*image);
+    button.set_always_show_image(true);
+}
+constexpr int kTouchToggleIcon = 22;
+
 void toggleButton(Gtk::Button& button, const char* icon, const char* tooltip, const char* name,
                   const char* accentClass) {
-    button.set_image_from_icon_name(icon, Gtk::ICON_SIZE_SMALL_TOOLBAR);
+    setToggleIcon(button, icon, kToggleIcon);
     button.set_tooltip_text(tooltip);
     button.set_name(name);
     button.set_relief(Gtk::RELIEF_NONE);
@@ -142,6 +169,7 @@ HomeComposer::HomeComposer(home::HomeCaptureSession& session, HomeComposerOption
 
 HomeComposer::~HomeComposer() {
     *alive_ = false;
+    design::PointerModality::instance().removeListener(modalityListener_);
     detection_.cancel();
     session_.setListener({});
     media_->setListener({});
@@ -175,6 +203,16 @@ void HomeComposer::build() {
     for (auto* b : {&attach_, &task_, &reminder_, &due_, &event_})
         hotbar_.pack_start(*b, Gtk::PACK_SHRINK);
     slot(hotbarSlot_, hotbar_, 160, 6);
+    // The toggles follow the pointer last used: finger-sized after a touch, at once.
+    applyPointerSize(design::PointerModality::instance().isTouch());
+    modalityListener_ = design::PointerModality::instance().addListener([this](bool touch) {
+        Glib::signal_idle().connect_once(sigc::track_obj(
+            [this, touch] {
+                applyPointerSize(touch);
+                render();  // the icons at their new size
+            },
+            *this));
+    });
 
     reminderContext_.set_name("composer-reminder-context");
     reminderContext_.get_style_context()->add_class("composer-reminder-context");
@@ -296,16 +334,19 @@ void HomeComposer::render() {
     if (m.imageBusy() && attach_.get_image() != &attachSpinner_) {
         attachSpinner_.start();
         attach_.set_image(attachSpinner_);
-    } else if (!m.imageBusy() && attach_.get_image() == &attachSpinner_) {
-        attachSpinner_.stop();
-        attach_.set_image_from_icon_name("image-x-generic-symbolic", Gtk::ICON_SIZE_SMALL_TOOLBAR);
+        shownIcons_.erase(&attach_);
+    } else if (!m.imageBusy()) {
+        if (attach_.get_image() == &attachSpinner_)
+            attachSpinner_.stop();
+        showToggleIcon(attach_, "image-x-generic-symbolic");
     }
     attach_.set_sensitive(!m.recording() && !voicePending && !imagePending && !m.imageBusy());
     setActive(task_, toggles.isTask);
-    task_.set_image_from_icon_name(
-        toggles.isTask ? "checkbox-checked-symbolic" : "checkbox-symbolic",
-        Gtk::ICON_SIZE_SMALL_TOOLBAR);
+    showToggleIcon(task_, toggles.isTask ? "checkbox-checked-symbolic" : "checkbox-symbolic");
     setActive(reminder_, toggles.reminderAt.has_value());
+    showToggleIcon(reminder_, "alarm-symbolic");
+    showToggleIcon(due_, "emoji-flags-symbolic");
+    showToggleIcon(event_, "x-office-calendar-symbolic");
     setActive(due_, toggles.dueDate.has_value());
     setActive(event_, toggles.startDate.has_value() || toggles.endDate.has_value());
     hotbarSlot_.set_reveal_child(layout.hasHotbar);
@@ -443,6 +484,32 @@ void HomeComposer::editSuggestion() {
             }
         }(this, alive_, at, note),
         "reminder suggestion editor");
+}
+
+void HomeComposer::showToggleIcon(Gtk::Button& button, const std::string& icon) {
+    const auto shown = shownIcons_.find(&button);
+    if (shown != shownIcons_.end() && shown->second == std::make_pair(icon, toggleIconSize_))
+        return;
+    setToggleIcon(button, icon, toggleIconSize_);
+    shownIcons_[&button] = {icon, toggleIconSize_};
+}
+
+void HomeComposer::applyPointerSize(bool touch) {
+    // Touch: 44 circles with 22 icons in 52 high tap areas, one row of equal cells across the
+    // composer. Otherwise: 28 circles with 16 icons in a centred group, 6 apart.
+    toggleIconSize_ = touch ? kTouchToggleIcon : kToggleIcon;
+    auto style = hotbar_.get_style_context();
+    if (touch)
+        style->add_class("touch");
+    else
+        style->remove_class("touch");
+    hotbar_.set_homogeneous(touch);
+    hotbar_.set_spacing(touch ? 0 : 6);
+    hotbar_.set_halign(touch ? Gtk::ALIGN_FILL : Gtk::ALIGN_CENTER);
+    for (auto* b : {&attach_, &task_, &reminder_, &due_, &event_})
+        gtk_box_set_child_packing(hotbar_.gobj(), GTK_WIDGET(b->gobj()), touch, touch, 0,
+                                  GTK_PACK_START);
+    attachSpinner_.set_size_request(toggleIconSize_, toggleIconSize_);
 }
 
 Task<bool> HomeComposer::askForNotifications() {

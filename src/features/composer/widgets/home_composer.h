@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -76,6 +77,8 @@ class HomeComposer : public home::CaptureComposerView {
     void restoreFailedDraft();
     Task<std::optional<PickedImageFile>> chooseImage();
     Task<bool> askForNotifications();
+    void applyPointerSize(bool touch);
+    void showToggleIcon(Gtk::Button& button, const std::string& icon);
     void reportSearchWidth(int width);
 
     home::HomeCaptureSession& session_;
@@ -110,6 +113,9 @@ class HomeComposer : public home::CaptureComposerView {
     Timer detection_;
     std::optional<double> lastSearchWidth_;
     bool rendering_ = false;
+    int toggleIconSize_ = 16;
+    std::map<Gtk::Button*, std::pair<std::string, int>> shownIcons_;
+    int modalityListener_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
