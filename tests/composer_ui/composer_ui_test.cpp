@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -395,8 +396,21 @@ TEST_F(ComposerUi, TheCaptureFieldGrowsWithItsLinesUpToFourAndThenScrolls) {
     const int barHeight = bar.get_allocated_height();
     ASSERT_GT(oneLine, 0);
 
+    // With animations on, the height eases to its new size rather than jumping.
+    auto settings = Gtk::Settings::get_default();
+    settings->property_gtk_enable_animations() = true;
     type(composer, "first line\nsecond line\nthird line");
-    gtk_test::pumpUntil([&] { return bar.fieldHeight() == bar.fieldTargetHeight(); }, 2000);
+    bool between = false;
+    gtk_test::pumpUntil(
+        [&] {
+            between = between ||
+                      (bar.fieldHeight() > oneLine && bar.fieldHeight() < bar.fieldTargetHeight());
+            return bar.fieldTargetHeight() > oneLine &&
+                   bar.fieldHeight() == bar.fieldTargetHeight();
+        },
+        2000);
+    settings->property_gtk_enable_animations() = false;
+    EXPECT_TRUE(between);
     gtk_test::pump(100);
     EXPECT_GT(bar.fieldHeight(), oneLine * 2);
     EXPECT_GT(bar.get_allocated_height(), barHeight);

@@ -5,11 +5,13 @@
 
 #include <gtkmm/label.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/settings.h>
 
 #include <functional>
 
 #include "design/chrome/pointer_modality.h"
 #include "features/home_screen/providers/repository_providers.h"
+#include "features/home_screen/widgets/editor_drop_highlight.h"
 #include "features/home_screen/widgets/editor_tab_strip.h"
 #include "features/home_screen/widgets/hosted_editor.h"
 #include "features/home_screen/widgets/thought_glyph_icon.h"
@@ -327,6 +329,52 @@ TEST_F(EditorChromeUi, ATabFollowsItsEditorToANoteOpenedInPlace) {
 
 namespace kestrova::home {
 namespace {
+
+TEST_F(EditorChromeUi, TheDropHighlightFadesInAndSlidesBetweenZones) {
+    Gtk::Window window;
+    window.set_default_size(600, 400);
+    EditorDropHighlight highlight;
+    window.add(highlight);
+    window.show_all();
+    gtk_test::pump(200);
+    const auto settled = [&](double opacity) {
+        return gtk_test::pumpUntil(
+            [&] { return std::abs(highlight.shownOpacity() - opacity) < 0.001; }, 1000);
+    };
+
+    // Under reduced motion (the tests' default) the highlight is there at once.
+    highlight.setZone(EditorPaneDropZone::before);
+    EXPECT_DOUBLE_EQ(highlight.shownOpacity(), 1.0);
+    highlight.setZone(std::nullopt);
+    EXPECT_DOUBLE_EQ(highlight.shownOpacity(), 0.0);
+
+    auto settings = Gtk::Settings::get_default();
+    settings->property_gtk_enable_animations() = true;
+    highlight.setZone(EditorPaneDropZone::center);
+    EXPECT_LT(highlight.shownOpacity(), 1.0);  // not at once
+    ASSERT_TRUE(settled(1.0));
+    EXPECT_EQ(highlight.shownRect(), dropHighlightRect(EditorPaneDropZone::center, 600, 400));
+
+    // To the right half: it slides there rather than jumping.
+    highlight.setZone(EditorPaneDropZone::after);
+    const double start = highlight.shownRect().x;
+    double seenBetween = -1;
+    gtk_test::pumpUntil(
+        [&] {
+            const double x = highlight.shownRect().x;
+            if (x > start && x < 303)
+                seenBetween = x;
+            return x == 303;
+        },
+        1000);
+    EXPECT_GT(seenBetween, start);
+    EXPECT_EQ(highlight.shownRect(), dropHighlightRect(EditorPaneDropZone::after, 600, 400));
+
+    highlight.setZone(std::nullopt);
+    EXPECT_TRUE(settled(0.0));
+    settings->property_gtk_enable_animations() = false;
+    window.remove();
+}
 
 struct FakeChatHost : AiChatStartHost {
     bool enabled = true;

@@ -2,6 +2,8 @@
 // drop outline and lights the strip it hovers; a long press on a tab starts the tab's drag.
 #include <gtest/gtest.h>
 
+#include <gtkmm/settings.h>
+
 #include <cmath>
 
 #include "features/home_screen/widgets/editor_tab_strip.h"
@@ -115,7 +117,9 @@ TEST_F(EditorDragUi, ANoteDraggedFromTheListArmsTheStripsAndLightsTheOneItHovers
     ASSERT_TRUE(strip && other);
     EXPECT_DOUBLE_EQ(strip->outlineOpacity(), 0);
 
-    // Lift the fourth note off the list: every strip shows the outline faintly.
+    // Lift the fourth note off the list: every strip shows the outline faintly (fading in).
+    auto settings = Gtk::Settings::get_default();
+    settings->property_gtk_enable_animations() = true;
     testing::pointAtEntry(list, rows[3]);
     gtk_test::button(true);
     const Gdk::Rectangle r = list.rowRect(rows[3]);
@@ -147,6 +151,7 @@ TEST_F(EditorDragUi, ANoteDraggedFromTheListArmsTheStripsAndLightsTheOneItHovers
     other = area.stripOf(second);
     EXPECT_TRUE(
         gtk_test::pumpUntil([&] { return settled(*strip, 0) && settled(*other, 0); }, 2000));
+    settings->property_gtk_enable_animations() = false;
 }
 
 TEST_F(EditorDragUi, ALongPressLiftsATabIntoTheDragAMouseStarts) {

@@ -38,6 +38,19 @@ enum class PaneDragKind { note, tab };
 std::optional<EditorPaneDropZone> paneDropZone(PaneDragKind kind, double xFraction, bool canSplit,
                                                bool fromThisPane);
 
+// Where the drop highlight stands in a pane of `width` × `height`: the whole pane (radius 8)
+// for `center`, else the half a new pane takes, inset 6 from the outer edges and reaching to 3
+// short of the middle (radius 20).
+struct DropHighlightRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    double radius = 8;
+    bool operator==(const DropHighlightRect&) const = default;
+};
+DropHighlightRect dropHighlightRect(EditorPaneDropZone zone, double width, double height);
+
 struct StartPaneTip {
     std::string text;
     std::string shortcut;  // "" when the tip has none
