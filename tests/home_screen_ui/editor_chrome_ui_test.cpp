@@ -133,6 +133,16 @@ TEST_F(EditorChromeUi, TheTabMenuReopensRecentlyClosedNotes) {
     EditorTabStrip* strip = area.stripOf(pane);
     ASSERT_NE(strip, nullptr);
 
+    // The "Tab options" button shows as selected while its menu is open.
+    strip->optionsButton().clicked();
+    gtk_test::pump(100);
+    ASSERT_NE(strip->menu(), nullptr);
+    EXPECT_TRUE(strip->menu()->get_visible());
+    EXPECT_TRUE(strip->optionsButton().get_style_context()->has_class("menu-open"));
+    strip->menu()->popdown();
+    gtk_test::pump(50);
+    EXPECT_FALSE(strip->optionsButton().get_style_context()->has_class("menu-open"));
+
     auto items = strip->buildMenu().get_children();
     ASSERT_EQ(items.size(), 3u);  // nothing closed yet: no "Recently closed"
     EXPECT_EQ(textOf(*items[1]), "Reopen closed tabCtrl+Shift+T");

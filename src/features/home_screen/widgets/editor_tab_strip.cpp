@@ -98,6 +98,15 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
     options_.set_valign(Gtk::ALIGN_CENTER);
     options_.signal_clicked().connect([this] {
         Gtk::Menu& menu = buildMenu();
+        // 260 wide, its right edge on the button's, 4 below it; the button shows as selected
+        // while the menu is open (a press on it then closes the menu).
+        menu.property_rect_anchor_dy() = 4;
+        options_.get_style_context()->add_class("menu-open");
+        options_.set_state_flags(Gtk::STATE_FLAG_CHECKED, false);
+        menu.signal_hide().connect([this] {
+            options_.get_style_context()->remove_class("menu-open");
+            options_.unset_state_flags(Gtk::STATE_FLAG_CHECKED);
+        });
         menu.popup_at_widget(&options_, Gdk::GRAVITY_SOUTH_EAST, Gdk::GRAVITY_NORTH_EAST, nullptr);
     });
     newTab_.set_image_from_icon_name("list-add-symbolic", Gtk::ICON_SIZE_MENU);

@@ -80,6 +80,9 @@ class EditorTabStrip : public Gtk::Box {
     std::optional<int> indexAt(double x, std::optional<std::int64_t> draggedFromPane,
                                std::optional<std::int64_t> draggedTab) const;
     Gtk::Menu& buildMenu();
+    Gtk::Button& optionsButton() { return options_; }
+    // The menu last built (null before the first).
+    Gtk::Menu* menu() const { return menu_.get(); }
     Gtk::ScrolledWindow& scroller() { return scroll_; }
     // The tab's widget (the face of the tab), or null.
     Gtk::Widget* tabWidget(std::int64_t tabId) const;

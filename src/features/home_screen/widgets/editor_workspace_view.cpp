@@ -56,6 +56,7 @@ constexpr const char* kEditorAreaCss = R"(
 .editor-tab .tab-title-emphasised { font-size: 13px; font-weight: 600; }
 .editor-tab.active-tab { box-shadow: inset 0 -2px alpha(currentColor, 0.3); }
 .editor-tab.active-tab-focused { box-shadow: inset 0 -2px @theme_selected_bg_color; }
+#editor-tab-options.menu-open { background-color: alpha(@theme_selected_bg_color, 0.14); }
 .drop-armed { box-shadow: inset 0 0 0 2px alpha(@theme_selected_bg_color, 0.9);
   background-color: alpha(@theme_selected_bg_color, 0.06); border-radius: 8px; }
 .start-action, .start-action-primary { border-radius: 12px; padding: 6px 12px; }
