@@ -172,6 +172,8 @@ HomeComposer::~HomeComposer() {
     design::PointerModality::instance().removeListener(modalityListener_);
     detection_.cancel();
     session_.setListener({});
+    if (options_.prefs)
+        session_.setAfterFirstReminder({});
     media_->setListener({});
     media_.reset();
     Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css_);

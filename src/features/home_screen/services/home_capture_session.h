@@ -95,10 +95,9 @@ class HomeCaptureSession {
         ports_.saveMedia = std::move(save);
     }
     // The one-time notification question after a saved reminder, from the view that can ask it
-    // (kept when the owner already gave one).
+    // (an empty one when that view goes).
     void setAfterFirstReminder(std::function<Task<void>()> prompt) {
-        if (!ports_.afterFirstReminder)
-            ports_.afterFirstReminder = std::move(prompt);
+        ports_.afterFirstReminder = std::move(prompt);
     }
     void showMessage(const std::string& message, bool error) const {
         if (ports_.showMessage)
