@@ -27,7 +27,8 @@ constexpr const char* kComposerCss = R"(
 .composer-talk.active, .composer-talk.active image { background-color: #9B4658; color: white; }
 .composer-card.voice.recording image { color: #9B4658; }
 .composer-toggle { border-radius: 14px; min-width: 26px; min-height: 26px; padding: 0;
-  border: 1px solid transparent; }
+  border: 1px solid transparent; transition: all 140ms ease-out; }
+.composer-toggle image { transition: all 140ms ease-out; }
 .composer-toggle.active { background-color: alpha(@theme_selected_bg_color, 0.18);
   border: 1px solid alpha(@theme_selected_bg_color, 0.5); }
 .composer-toggle.image.active { background-color: alpha(#3E6D90, 0.18);

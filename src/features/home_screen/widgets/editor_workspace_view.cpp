@@ -54,6 +54,9 @@ constexpr const char* kEditorAreaCss = R"(
 .editor-tab .tab-title { font-size: 13px; font-weight: 500; opacity: 0.7; }
 .editor-tab:hover .tab-title { opacity: 0.85; }
 .editor-tab .tab-title-emphasised { font-size: 13px; font-weight: 600; }
+#editor-tab-close { border-radius: 50%; padding: 0; min-width: 20px; min-height: 20px;
+  transition: background-color 100ms ease-out; }
+#editor-tab-close:hover { background-color: alpha(currentColor, 0.1); }
 .editor-tab.active-tab { box-shadow: inset 0 -2px alpha(currentColor, 0.3); }
 .editor-tab.active-tab-focused { box-shadow: inset 0 -2px @theme_selected_bg_color; }
 #editor-tab-options.menu-open { background-color: alpha(@theme_selected_bg_color, 0.14); }
