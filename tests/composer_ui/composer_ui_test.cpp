@@ -224,7 +224,20 @@ TEST_F(ComposerUi, RemindMeTomorrowAtNineOffersAReminder) {
     gtk_test::pump(300);
     EXPECT_FALSE(composer.suggestionShown());
     EXPECT_TRUE(composer.reminderButton().get_style_context()->has_class("active"));
-    EXPECT_EQ(std::string(composer.reminderContextField().get_text()), "call the bank");
+    ReminderContextField& context = composer.reminderContextField();
+    EXPECT_EQ(context.text(), "call the bank");
+    // A longer reason wraps onto a second line, and no further.
+    const int oneLine = context.fieldHeight();
+    context.view().get_buffer()->set_text(
+        "call the bank about the mortgage letter that came on Tuesday and ask about the fee, "
+        "the rate, the new terms, the old terms, the branch hours and anything else at all");
+    gtk_test::pumpUntil([&] { return context.fieldHeight() == context.fieldTargetHeight(); }, 2000);
+    gtk_test::pump(100);
+    EXPECT_GT(context.fieldHeight(), oneLine);
+    EXPECT_LT(context.fieldHeight(), oneLine * 3);
+    screenshot(rig.window(), "composer-reminder-context");
+    context.view().get_buffer()->set_text("call the bank");
+    gtk_test::pump(100);
     pressEnter(composer);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.notes().empty(); }, 5000));
     const auto note = rig.notes().at(0);

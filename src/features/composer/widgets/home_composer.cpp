@@ -55,7 +55,9 @@ constexpr const char* kComposerCss = R"(
 .composer-card.voice.recording { border-color: alpha(#9B4658, 0.75);
   background-color: mix(white, #9B4658, 0.22); }
 .composer-card.reminder { border: 1px solid alpha(#FFC107, 0.6); }
-.composer-reminder-context { border-radius: 14px; border: 1px solid #FFC107; }
+.composer-reminder-context { border-radius: 14px; border: 1px solid #FFC107;
+  padding: 8px 12px; background-color: @theme_base_color; }
+.composer-reminder-icon { color: #FFC107; }
 .composer-bold { font-weight: bold; }
 )";
 
@@ -128,6 +130,12 @@ HomeComposer::HomeComposer(home::HomeCaptureSession& session, HomeComposerOption
       suggestion_({.use = [this] { session_.acceptReminderSuggestion(); },
                    .edit = [this] { editSuggestion(); },
                    .discard = [this] { session_.discardReminderSuggestion(); }}),
+      reminderContext_(
+          [this](std::string text) {
+              if (!rendering_)
+                  session_.setReminderContext(std::move(text));
+          },
+          [this] { bar_.focusField(); }),
       imageCard_([this] { media_->discardPendingImage(); }, [this] { submitCurrent(); }),
       voicePanel_([this] { media_->discardPendingVoice(); }, [this] { submitCurrent(); }),
       bar_([this](std::string text) { spawn(session_.submit(std::move(text)), "quick capture"); },
@@ -217,17 +225,6 @@ void HomeComposer::build() {
             *this));
     });
 
-    reminderContext_.set_name("composer-reminder-context");
-    reminderContext_.get_style_context()->add_class("composer-reminder-context");
-    reminderContext_.set_placeholder_text("Why are you reminding yourself?");
-    reminderContext_.set_icon_from_icon_name("accessories-text-editor-symbolic");
-    reminderContext_.set_halign(Gtk::ALIGN_CENTER);
-    reminderContext_.set_size_request(std::min(520, 360), -1);
-    reminderContext_.signal_changed().connect([this] {
-        if (!rendering_)
-            session_.setReminderContext(reminderContext_.get_text());
-    });
-    reminderContext_.signal_activate().connect([this] { bar_.focusField(); });
     slot(contextSlot_, reminderContext_, 160, 8);
 
     slot(imageSlot_, imageCard_, 180, 8);
@@ -354,8 +351,7 @@ void HomeComposer::render() {
     setActive(event_, toggles.startDate.has_value() || toggles.endDate.has_value());
     hotbarSlot_.set_reveal_child(layout.hasHotbar);
 
-    if (reminderContext_.get_text() != session_.reminderContext())
-        reminderContext_.set_text(session_.reminderContext());
+    reminderContext_.setText(session_.reminderContext());
     contextSlot_.set_reveal_child(layout.hasReminderContext);
 
     if (imagePending) {

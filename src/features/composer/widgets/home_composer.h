@@ -7,7 +7,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
-#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
 #include <gtkmm/spinner.h>
@@ -22,6 +21,7 @@
 #include "features/composer/services/composer_media_controller.h"
 #include "features/composer/widgets/composer_panels.h"
 #include "features/composer/widgets/new_thought_bar.h"
+#include "features/composer/widgets/reminder_context_field.h"
 #include "features/home_screen/services/home_capture_session.h"
 #include "features/home_screen/widgets/capture_composer_view.h"
 
@@ -56,7 +56,7 @@ class HomeComposer : public home::CaptureComposerView {
     Gtk::Button& reminderButton() { return reminder_; }
     Gtk::Button& dueButton() { return due_; }
     Gtk::Button& eventButton() { return event_; }
-    Gtk::Entry& reminderContextField() { return reminderContext_; }
+    ReminderContextField& reminderContextField() { return reminderContext_; }
     ReminderSuggestionCard& suggestionCard() { return suggestion_; }
     VoicePanel& voicePanel() { return voicePanel_; }
     PendingImageCard& imageCard() { return imageCard_; }
@@ -97,7 +97,7 @@ class HomeComposer : public home::CaptureComposerView {
     Gtk::Button due_;
     Gtk::Button event_;
     Gtk::Revealer contextSlot_;
-    Gtk::Entry reminderContext_;
+    ReminderContextField reminderContext_;
     Gtk::Revealer imageSlot_;
     PendingImageCard imageCard_;
     Gtk::Revealer voiceSlot_;

@@ -1,22 +1,14 @@
 #include "features/composer/widgets/new_thought_bar.h"
 
-#include "features/composer/logic/composer_rules.h"
-
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
-
-#include <algorithm>
-#include <cmath>
-
-#include "design/widgets/theme_runtime.h"
 
 namespace kestrova::composer {
 
 namespace {
 
 constexpr int kMaxLines = 4;
-constexpr double kHeightAnimationMicros = 180000;
 
 // Web and mail addresses open at once; anything else is asked about first (the field's rule).
 home::MarkdownTextFieldPorts linkPorts(Gtk::Widget& field) {
@@ -60,9 +52,6 @@ NewThoughtBar::NewThoughtBar(std::function<void(std::string)> onSubmitted,
     view_.set_bottom_margin(4);
     view_.get_style_context()->add_class("composer-field");
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    // The height is set from the laid-out text (see fitHeight), never from the view's request,
-    // which lags behind the text while lines are still being laid out.
-    scroller_.set_propagate_natural_height(false);
     scroller_.add(view_);
     scroller_.set_hexpand(true);
     scroller_.set_valign(Gtk::ALIGN_CENTER);
@@ -109,14 +98,10 @@ NewThoughtBar::NewThoughtBar(std::function<void(std::string)> onSubmitted,
     view_.signal_key_press_event().connect(sigc::mem_fun(*this, &NewThoughtBar::onKey), false);
     view_.get_buffer()->signal_changed().connect([this] {
         updateHint();
-        scheduleFit();
         if (!settingText_)
             textChanged_.emit(text());
     });
-    // The text is laid out in steps (and again after a width change): each step reconfigures
-    // the view's vertical adjustment.
-    view_.get_vadjustment()->signal_changed().connect([this] { scheduleFit(); });
-    view_.signal_style_updated().connect([this] { scheduleFit(); });
+    height_ = std::make_unique<GrowingTextHeight>(view_, scroller_, kMaxLines);
     view_.signal_focus_in_event().connect([this](GdkEventFocus*) {
         focusChanged_.emit(true);
         return false;
@@ -126,72 +111,6 @@ NewThoughtBar::NewThoughtBar(std::function<void(std::string)> onSubmitted,
         return false;
     });
     updateHint();
-    fitHeight();
-}
-
-NewThoughtBar::~NewThoughtBar() {
-    pendingFit_.disconnect();
-    if (heightTick_ != 0)
-        scroller_.remove_tick_callback(heightTick_);
-}
-
-int NewThoughtBar::lineHeight() {
-    auto context = view_.get_pango_context();
-    const auto metrics = context->get_metrics(context->get_font_description());
-    const int height = (metrics.get_ascent() + metrics.get_descent()) / PANGO_SCALE;
-    return std::max(height, 1);
-}
-
-void NewThoughtBar::scheduleFit() {
-    // Never inside a size allocation (the layout steps come from there): a resize asked for
-    // there is lost.
-    if (pendingFit_.connected())
-        return;
-    pendingFit_ = Glib::signal_idle().connect([this] {
-        fitHeight();
-        return false;
-    });
-}
-
-void NewThoughtBar::fitHeight() {
-    const int margins = view_.get_top_margin() + view_.get_bottom_margin();
-    const int line = lineHeight();
-    int y = 0;
-    int height = 0;
-    view_.get_line_yrange(view_.get_buffer()->end(), y, height);
-    // A heading line is taller than a plain one: the cap counts plain lines.
-    const int target = captureFieldHeight(y + height, line, kMaxLines) + margins;
-    if (target == targetHeight_)
-        return;
-    targetHeight_ = target;
-    if (heightTick_ != 0) {
-        scroller_.remove_tick_callback(heightTick_);
-        heightTick_ = 0;
-    }
-    if (shownHeight_ == 0 || design::ThemeRuntime::reducedMotion() || !scroller_.get_mapped()) {
-        showHeight(target);
-        return;
-    }
-    // Lines added or removed: 180 ms, easing out (cubic).
-    const int from = shownHeight_;
-    const gint64 began = g_get_monotonic_time();
-    heightTick_ = scroller_.add_tick_callback([this, from, target,
-                                               began](const Glib::RefPtr<Gdk::FrameClock>&) {
-        const double t = std::min(1.0, (g_get_monotonic_time() - began) / kHeightAnimationMicros);
-        const double eased = 1 - std::pow(1 - t, 3);
-        showHeight(static_cast<int>(std::lround(from + (target - from) * eased)));
-        if (t < 1)
-            return true;
-        heightTick_ = 0;
-        return false;
-    });
-}
-
-void NewThoughtBar::showHeight(int height) {
-    if (height == shownHeight_)
-        return;
-    shownHeight_ = height;
-    scroller_.set_min_content_height(height);
 }
 
 std::string NewThoughtBar::text() const {

@@ -13,8 +13,10 @@
 #include <gtkmm/stack.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "features/composer/widgets/growing_text_height.h"
 #include "features/home_screen/widgets/markdown_text_field.h"
 
 namespace kestrova::composer {
@@ -30,7 +32,6 @@ struct NewThoughtBarState {
 class NewThoughtBar : public Gtk::Box {
   public:
     NewThoughtBar(std::function<void(std::string)> onSubmitted, std::function<void()> onTalk);
-    ~NewThoughtBar() override;
 
     std::string text() const;
     // Replaces the text without announcing it as typed.
@@ -44,17 +45,12 @@ class NewThoughtBar : public Gtk::Box {
     sigc::signal<void(bool)>& signalFocusChanged() { return focusChanged_; }
 
     // The field's height now and where it is heading (one to four lines of text).
-    int fieldHeight() const { return shownHeight_; }
-    int fieldTargetHeight() const { return targetHeight_; }
+    int fieldHeight() const { return height_->shown(); }
+    int fieldTargetHeight() const { return height_->target(); }
 
   private:
     bool onKey(GdkEventKey* event);
     void updateHint();
-    // Follows the text's laid-out height, from one line up to four, then the field scrolls.
-    void fitHeight();
-    void scheduleFit();
-    void showHeight(int height);
-    int lineHeight();
 
     std::function<void(std::string)> onSubmitted_;
     std::function<void()> onTalk_;
@@ -68,10 +64,8 @@ class NewThoughtBar : public Gtk::Box {
     Gtk::Image talkIcon_;
     Gtk::Spinner talkSpinner_;
     bool settingText_ = false;
-    int shownHeight_ = 0;
-    int targetHeight_ = 0;
-    guint heightTick_ = 0;
-    sigc::connection pendingFit_;
+    // From one line up to four, then the field scrolls.
+    std::unique_ptr<GrowingTextHeight> height_;
     sigc::signal<void(std::string)> textChanged_;
     sigc::signal<void(bool)> focusChanged_;
 };
