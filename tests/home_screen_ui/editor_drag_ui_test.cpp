@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "design/chrome/pointer_modality.h"
 #include "features/home_screen/widgets/editor_tab_strip.h"
 #include "home_ui_support.h"
 
@@ -187,7 +188,16 @@ TEST_F(EditorDragUi, ALongPressLiftsATabIntoTheDragAMouseStarts) {
     ASSERT_NE(select, nullptr);
     EXPECT_DOUBLE_EQ(face->get_opacity(), 1.0);
 
-    // Held still for 300 ms: the tab lifts, its place stays faint while it is carried.
+    // Held still for 300 ms: the tab lifts, its place stays faint while it is carried. The
+    // first touch after a mouse turns the app to finger sizes; the tab it holds stays until the
+    // drag ends.
+    auto& modality = design::PointerModality::instance();
+    modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::mouse);
+    gtk_test::pump(100);
+    face = area.stripOf(pane)->tabWidget(first);
+    select = named(*face, "editor-tab-select");
+    ASSERT_NE(select, nullptr);
+    modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::touch);
     touch(*select, GDK_TOUCH_BEGIN, 30, 12);
     gtk_test::pump(150);
     EXPECT_DOUBLE_EQ(face->get_opacity(), 1.0);  // not yet
@@ -203,6 +213,14 @@ TEST_F(EditorDragUi, ALongPressLiftsATabIntoTheDragAMouseStarts) {
     gtk_test::button(false);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return tabAt(2).thoughtId == firstNote; }, 3000));
     EXPECT_EQ(area.workspace().state().panes()[0].tabs.size(), 3u);
+    // Then the tabs take finger size.
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            Gtk::Widget* tab = area.stripOf(pane)->tabWidget(tabAt(0).id);
+            return tab != nullptr && tab->get_allocated_height() == kEditorTouchTabHeight;
+        },
+        2000));
+    modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::mouse);
 }
 
 }  // namespace

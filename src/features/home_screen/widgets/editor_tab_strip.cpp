@@ -125,7 +125,7 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
 
     // Tabs grow to finger size (and lose the hover-only close buttons) after a touch, and back.
     modalityListener_ = design::PointerModality::instance().addListener([this](bool) {
-        Glib::signal_idle().connect_once(sigc::track_obj([this] { rebuild(); }, *this));
+        Glib::signal_idle().connect_once(sigc::track_obj([this] { rebuildForPointer(); }, *this));
     });
     area_.drag_dest_set(stripTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
     area_.signal_drag_motion().connect(
@@ -176,6 +176,7 @@ int EditorTabStrip::tabHeight() const {
 
 EditorTabStrip::~EditorTabStrip() {
     design::PointerModality::instance().removeListener(modalityListener_);
+    pointerRebuild_.disconnect();
     if (revealTick_ != 0)
         scroll_.remove_tick_callback(revealTick_);
     if (outlineTick_ != 0)
@@ -242,6 +243,22 @@ void EditorTabStrip::rebuild() {
         tabIds_.push_back(tab.id);
     }
     row_.show();
+}
+
+void EditorTabStrip::rebuildForPointer() {
+    pointerRebuild_.disconnect();
+    const bool busy = std::any_of(longPresses_.begin(), longPresses_.end(),
+                                  [](const auto& press) { return press->busy(); });
+    if (busy) {
+        pointerRebuild_ = Glib::signal_timeout().connect(
+            [this] {
+                rebuildForPointer();
+                return false;
+            },
+            100);
+        return;
+    }
+    rebuild();
 }
 
 Gtk::Widget* EditorTabStrip::tabWidget(std::int64_t tabId) const {

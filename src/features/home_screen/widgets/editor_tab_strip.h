@@ -93,6 +93,9 @@ class EditorTabStrip : public Gtk::Box {
 
   private:
     void rebuild();
+    // After the pointer kind changed: once no finger holds or carries a tab (the first touch
+    // after a mouse must not lose the tab it landed on).
+    void rebuildForPointer();
     std::unique_ptr<Gtk::Widget> makeTab(const EditorTab& tab, bool active);
     void revealActive(bool animate);
     void layoutTabs();
@@ -131,6 +134,7 @@ class EditorTabStrip : public Gtk::Box {
     Gtk::Button newTab_;
     std::unique_ptr<Gtk::Menu> menu_;
     guint revealTick_ = 0;
+    sigc::connection pointerRebuild_;
     int modalityListener_ = 0;
 };
 

@@ -58,6 +58,8 @@ TabLongPressDrag::TabLongPressDrag(Gtk::Widget& source, Glib::RefPtr<Gtk::Target
             return true;
         },
         false));
+    handlers_.push_back(source_.signal_drag_end().connect(
+        [this](const Glib::RefPtr<Gdk::DragContext>&) { release(); }));
     handlers_.push_back(source_.signal_button_release_event().connect(
         [this](GdkEventButton*) {
             release();

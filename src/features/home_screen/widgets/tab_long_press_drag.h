@@ -22,6 +22,10 @@ class TabLongPressDrag {
     TabLongPressDrag(const TabLongPressDrag&) = delete;
     TabLongPressDrag& operator=(const TabLongPressDrag&) = delete;
 
+    // A press is held (the lift may still come) or the lifted tab is being carried: the tab's
+    // widget must stay until it ends.
+    bool busy() const { return timer_.connected() || carried_; }
+
     // Whether the event comes from a finger or a pen (their drags wait for the long press).
     static bool isTouchOrPen(const GdkEvent* event);
 
