@@ -99,6 +99,8 @@ TEST_F(ProvidersTest, OllamaIdsResolveToTheListedModel) {
     const auto unlisted = app->read(effectiveLocalChatModelProvider("ollama:other"));
     EXPECT_EQ(unlisted.model.id, "ollama:other");
     EXPECT_FALSE(unlisted.model.supportsTools);
+    // The resolution started the device's decisions; let them settle before the container goes.
+    runUntilComplete(app->future(localModelCompatibilityDecisionsProvider));
 }
 
 TEST_F(ProvidersTest, DecisionsFollowTheProfileAndNameTheEffectiveModel) {

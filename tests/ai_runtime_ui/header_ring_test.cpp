@@ -83,8 +83,16 @@ TEST(HeaderRing, FollowsTwoRealDownloads) {
     EXPECT_FALSE(ring->get_visible());
 
     auto downloads = container.notifier(localModelDownloadsProvider);
+    // Counted so the test ends only after both runs have returned (their last step is posted
+    // to the main loop after the state turns ready).
+    int returned = 0;
+    const auto download = [](decltype(downloads) notifier, std::string id,
+                             int* counter) -> Task<void> {
+        co_await notifier->ensureDownload(std::move(id));
+        ++*counter;
+    };
     for (const auto& id : ids) {
-        spawn(downloads->ensureDownload(id), "test download");
+        spawn(download(downloads, id, &returned), "test download");
     }
     ASSERT_TRUE(harness.runUntil([&] {
         const auto active = container.read(activeLocalModelDownloadsProvider);
@@ -109,6 +117,7 @@ TEST(HeaderRing, FollowsTwoRealDownloads) {
         return downloads->stateFor(ids[0]).status == Status::ready &&
                downloads->stateFor(ids[1]).status == Status::ready;
     })) << static_cast<int>(downloads->stateFor(ids[0]).status);
+    EXPECT_TRUE(harness.runUntil([&] { return returned == 2; }));
     EXPECT_FALSE(ring->get_visible());
     EXPECT_TRUE(container.read(anyLocalChatModelInstalledProvider));
     header.remove(*glyph);

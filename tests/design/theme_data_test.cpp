@@ -184,6 +184,14 @@ TEST(ThemeCss, NamesTheRolesAndComponentValues) {
     EXPECT_NE(css.find("entry:focus { border: 1.5px solid rgba(147,171,224,1); }"),
               std::string::npos);
     EXPECT_EQ(cssColor(0x80FF0000), "rgba(255,0,0,0.502)");
+    // Dialog windows are square (no black corners without a compositor); in-window ones round.
+    const auto rule = [&css](const std::string& selector) {
+        const auto at = css.find("\n" + selector + " {");
+        return at == std::string::npos ? std::string() : css.substr(at + 1, css.find('}', at) - at);
+    };
+    EXPECT_NE(rule("dialog, messagedialog").find("border-radius: 0px"), std::string::npos);
+    EXPECT_EQ(rule(".kv-dialog").find("border-radius: 0px"), std::string::npos);
+    EXPECT_NE(rule(".kv-dialog").find("border-radius: "), std::string::npos);
 }
 
 TEST(ThemeModes, FamiliesAndTextForms) {

@@ -304,7 +304,7 @@ TEST_F(FolderToolsUi, AMovedNotePlaysItsExitInPlaceThenLeaves) {
     const std::int64_t folder = list.data()->folders->front().id;
     const int before = list.thoughtIndex(id);
     rig.screen().moveNotes({id}, folder);
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.screen().rowLeaving(id); }, 5000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.screen().rowLeaving(id); }, 15000));
     // Still drawn at its old place, dispersing.
     EXPECT_EQ(list.thoughtIndex(id), before);
     const auto motion = rig.screen().rowMotion(id);

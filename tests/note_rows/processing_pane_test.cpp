@@ -9,6 +9,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/run_until_complete.h"
+#include "support/drain_tasks.h"
 
 namespace kestrova::notes {
 namespace {
@@ -205,7 +206,8 @@ TEST(ProcessingPane, APaneGoneDuringItsWriteIsLeftAlone) {
     EXPECT_EQ(pane->values().dueDate, kNow);
     pane.reset();
     gate.complete();
-    runUntilComplete([]() -> Task<void> { co_return; }());
+    kestrova::testing::drainDetachedTasks();
+    EXPECT_EQ(runningDetachedTasks(), 0);
     EXPECT_TRUE(fake.paneMessages.empty());
 }
 

@@ -1,5 +1,7 @@
 #include "sync_engine_test_support.h"
 
+#include "support/drain_tasks.h"
+
 #include <unistd.h>
 
 namespace kestrova::cloud_sync::testing {
@@ -162,6 +164,8 @@ void SyncEngineTest::SetUp() {
 }
 
 void SyncEngineTest::TearDown() {
+    // A request a device left in flight still gets its answer while the server is here.
+    kestrova::testing::drainDetachedTasks();
     std::filesystem::remove_all(folder);
 }
 

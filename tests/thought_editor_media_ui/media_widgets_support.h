@@ -23,6 +23,7 @@
 #include "features/thought_editor/media/ui/media_download_status_view.h"
 #include "features/thought_editor/view/ui/document_view.h"
 #include "gallery_support.h"
+#include "support/drain_tasks.h"
 
 namespace kestrova::media {
 
@@ -109,6 +110,8 @@ class MediaWidgetsTest : public ::testing::Test {
         note_ = wait(notes_->create("n"));
     }
     void TearDown() override {
+        // A load a widget started may still be on its way back from the database.
+        kestrova::testing::drainDetachedTasks();
         if (!root_.empty()) {
             std::filesystem::remove_all(root_);
         }

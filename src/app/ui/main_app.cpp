@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
 #include <utility>
 
 #include <sigc++/adaptors/track_obj.h>
@@ -40,6 +41,7 @@
 #include "db/database_provider.h"
 #include "db/lock_recovery/database_lock_recovery.h"
 #include "db/lock_recovery/database_recovery_controller.h"
+#include "db/query/database.h"
 #include "db/startup/startup_open.h"
 #include "design/widgets/theme_session.h"
 #include "engine/method_channel.h"
@@ -763,6 +765,9 @@ MainApp::~MainApp() {
     prompts_.reset();
     cloudAiSignIn_.reset();
     account_.reset();
+    // Writes already queued (the reading time of the open note, a first start's welcome notes)
+    // land before the process goes on to exit.
+    db::waitForDatabaseWork(std::chrono::seconds(5));
 }
 
 GtkWidget* MainApp::rootWidget() {

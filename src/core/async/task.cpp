@@ -1,5 +1,6 @@
 #include "core/async/task.h"
 
+#include <atomic>
 #include <string>
 
 #include "core/platform/error_hooks.h"
@@ -7,9 +8,15 @@
 namespace kestrova {
 namespace {
 
+std::atomic<int> detachedRuns{0};
+
 // The frame of a detached run frees itself when it ends (final_suspend never suspends).
 struct DetachedRun {
     struct promise_type {
+        promise_type() noexcept { detachedRuns.fetch_add(1, std::memory_order_relaxed); }
+        ~promise_type() { detachedRuns.fetch_sub(1, std::memory_order_relaxed); }
+        promise_type(const promise_type&) = delete;
+        promise_type& operator=(const promise_type&) = delete;
         DetachedRun get_return_object() noexcept {
             return DetachedRun{std::coroutine_handle<promise_type>::from_promise(*this)};
         }
@@ -38,6 +45,10 @@ void spawn(Task<void> task, std::string_view context) {
         return;
     }
     detail::transferTo(runDetached(std::move(task), std::string(context)).handle);
+}
+
+int runningDetachedTasks() noexcept {
+    return detachedRuns.load(std::memory_order_relaxed);
 }
 
 }  // namespace kestrova

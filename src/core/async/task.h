@@ -159,6 +159,10 @@ inline Task<void> detail::TaskPromise<void>::get_return_object() noexcept {
 // `context`. The frame is freed when the task ends.
 void spawn(Task<void> task, std::string_view context = "detached task");
 
+// How many spawned tasks have started and not yet ended (tests wait for zero before they end, so
+// work still in flight does not outlive what it points to).
+int runningDetachedTasks() noexcept;
+
 namespace detail {
 template <typename T>
 Task<void> discardResult(Task<T> task) {

@@ -1,18 +1,52 @@
 #include "db/query/connection.h"
 
+#include <set>
+
 #include "core/async/main_loop.h"
 #include "core/platform/error_hooks.h"
 #include "db/query/stream_query_store.h"
 
 namespace kestrova::db::detail {
+namespace {
+
+// Every connection alive in the process, for the wait at exit. Never destroyed: connections
+// may outlive the static objects of the process.
+std::mutex& liveMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::set<ConnectionCore*>& liveConnections() {
+    static auto* live = new std::set<ConnectionCore*>;
+    return *live;
+}
+
+}  // namespace
 
 ConnectionCore::ConnectionCore(ConnectionOptions options, std::weak_ptr<StreamQueryStore> store)
     : options_(std::move(options)), store_(std::move(store)) {
     thread_ = std::jthread([this](std::stop_token stop) { work(stop); });
+    std::lock_guard lock(liveMutex());
+    liveConnections().insert(this);
 }
 
 ConnectionCore::~ConnectionCore() {
+    {
+        std::lock_guard lock(liveMutex());
+        liveConnections().erase(this);
+    }
     shutdown();
+}
+
+bool ConnectionCore::waitForAllIdle(std::chrono::steady_clock::time_point deadline) {
+    std::lock_guard registry(liveMutex());
+    bool idle = true;
+    for (ConnectionCore* core : liveConnections()) {
+        std::unique_lock lock(core->mutex_);
+        idle = core->idle_.wait_until(lock, deadline, [core] {
+            return core->jobs_.empty() && !core->running_;
+        }) && idle;
+    }
+    return idle;
 }
 
 bool ConnectionCore::post(Job job) {
@@ -73,6 +107,7 @@ void ConnectionCore::work(std::stop_token stop) {
             }
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            running_ = true;
         }
         try {
             job(*this);
@@ -81,6 +116,12 @@ void ConnectionCore::work(std::stop_token stop) {
             // the worker (and every statement queued behind) alive.
             reportUncaughtError(std::current_exception(), "database worker");
         }
+        job = {};
+        {
+            std::lock_guard lock(mutex_);
+            running_ = false;
+        }
+        idle_.notify_all();
     }
     closeSession();
 }

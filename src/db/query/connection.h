@@ -4,6 +4,7 @@
 // the version written); a failed open fails that job and the next job tries again.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -59,6 +60,9 @@ class ConnectionCore {
     bool postFinal(Job job);
     // Refuses further jobs, lets the queued ones run, closes SQLite and joins the thread.
     void shutdown() noexcept;
+    // Blocks until every live connection has run what was queued so far, or `deadline` passes;
+    // true when all of them went idle.
+    static bool waitForAllIdle(std::chrono::steady_clock::time_point deadline);
 
     void setReferences(std::vector<TableReference> references);
 
@@ -82,6 +86,8 @@ class ConnectionCore {
     std::condition_variable_any wake_;
     std::deque<Job> jobs_;
     bool closing_ = false;
+    bool running_ = false;
+    std::condition_variable_any idle_;
     std::vector<TableReference> references_;
     std::string path_;
     std::unique_ptr<Session> session_;  // worker thread only

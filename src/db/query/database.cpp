@@ -81,4 +81,8 @@ Task<void> Database::close() {
     co_await job;
 }
 
+bool waitForDatabaseWork(std::chrono::milliseconds limit) {
+    return detail::ConnectionCore::waitForAllIdle(std::chrono::steady_clock::now() + limit);
+}
+
 }  // namespace kestrova::db

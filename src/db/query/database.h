@@ -19,6 +19,7 @@
 // double free); class temporaries and values returned by functions are not affected.
 #pragma once
 
+#include <chrono>
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -231,5 +232,10 @@ class Database {
     std::vector<TableReference> references_;
     bool closeRequested_ = false;
 };
+
+// Blocks until every open database has run the statements queued so far, or `limit` passes;
+// true when all went idle. The application calls it as it exits, after its pages are gone, so
+// a last write lands and no worker runs while the process tears its static objects down.
+bool waitForDatabaseWork(std::chrono::milliseconds limit);
 
 }  // namespace kestrova::db

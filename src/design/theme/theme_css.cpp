@@ -188,7 +188,13 @@ std::string themeCss(const AppThemeData& t) {
     surface(out, "menu, .menu, popover, .kv-popup", t.popupMenu.value_or(fallbackSurface));
     surface(out, ".kv-sheet", t.bottomSheet.value_or(fallbackSurface));
     const SurfaceStyle dialog = t.dialog.value_or(fallbackSurface);
-    surface(out, "dialog, messagedialog, .kv-dialog", dialog);
+    // A dialog window is a toplevel of its own: without a compositor its window has no alpha,
+    // and rounded corners would show black outside the curve. Dialogs drawn inside the window
+    // keep the radius.
+    SurfaceStyle dialogWindow = dialog;
+    dialogWindow.radius = 0;
+    surface(out, "dialog, messagedialog", dialogWindow);
+    surface(out, ".kv-dialog", dialog);
     out += fmt::format(
         "dialog .kv-dialog-title {{ color: {}; font-size: 18px; font-weight: 700; "
         "}}\ndialog .kv-dialog-content {{ color: {}; }}\n",

@@ -28,6 +28,7 @@
 namespace kestrova::app {
 namespace {
 
+using testing::drainDetachedTasks;
 using testing::privateDataHome;
 using testing::pump;
 
@@ -61,6 +62,7 @@ class AccountRoutesTest : public ::testing::Test {
         appRouter().go("/");
         pump();
     }
+    void TearDown() override { drainDetachedTasks(); }
     Gtk::Widget* topPage(MainApp& app) {
         return app.routerView().pageWidget(appRouter().top().pageKey);
     }

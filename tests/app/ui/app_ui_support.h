@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/drain_tasks.h"
 #include "support/temp_dir.h"
 
 namespace kestrova::app::testing {
@@ -28,5 +29,7 @@ inline void pump(int rounds = 50) {
         }
     }
 }
+
+using kestrova::testing::drainDetachedTasks;
 
 }  // namespace kestrova::app::testing

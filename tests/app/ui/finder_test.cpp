@@ -30,6 +30,7 @@ namespace kestrova::app {
 namespace {
 
 namespace gallery = design::gallery;
+using testing::drainDetachedTasks;
 using testing::privateDataHome;
 using testing::pump;
 
@@ -97,6 +98,7 @@ class FinderTest : public ::testing::Test {
         }
         window.reset();
         app.reset();
+        drainDetachedTasks();
     }
     search::PaletteHost& host() { return app->finder().host(); }
     void shot(const std::string& name) {

@@ -25,6 +25,7 @@
 namespace kestrova::app {
 namespace {
 
+using testing::drainDetachedTasks;
 using testing::privateDataHome;
 using testing::pump;
 
@@ -45,6 +46,7 @@ class MainAppInputTest : public ::testing::Test {
         appRouter().go("/");
         pump();
     }
+    void TearDown() override { drainDetachedTasks(); }
 
     home::HomeScreen* homeScreen(MainApp& app) {
         return dynamic_cast<home::HomeScreen*>(

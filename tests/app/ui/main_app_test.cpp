@@ -36,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace gallery = design::gallery;
 
+using testing::drainDetachedTasks;
 using testing::privateDataHome;
 using testing::pump;
 
@@ -74,6 +75,7 @@ class MainAppTest : public ::testing::Test {
             configureAppRouter(AppRouteRestorePlan{});
         }
     }
+    void TearDown() override { drainDetachedTasks(); }
 };
 
 TEST_F(MainAppTest, ShowsTheHomeRouteAndTheNotFoundScreenInsideTheFrame) {

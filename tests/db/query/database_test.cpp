@@ -3,6 +3,8 @@
 // queries and write propagation along the declared references.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <atomic>
+#include <thread>
 
 #include "db/app_database.h"
 #include "db/db_test_support.h"
@@ -246,6 +248,29 @@ TEST(DatabaseFailures, OpenFailureFailsTheStatementAndCloseRefusesMore) {
     blockOn(missing.close());
     EXPECT_THROW(blockOn(missing.customSelect("SELECT 1")), DatabaseClosedError);
     blockOn(missing.close());  // a second close does nothing
+}
+
+TEST_F(DatabaseTest, WaitingForTheWorkersLetsQueuedWritesLandWithoutTheMainLoop) {
+    // As at exit: the writes are queued, nobody awaits them and the main loop no longer runs.
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 3; ++i) {
+        spawn(db.run([&ran](Session&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            ++ran;
+        }));
+    }
+    spawn(db.insert(db.thoughts(), ThoughtsCompanion::insert("last words")));
+    EXPECT_TRUE(waitForDatabaseWork(std::chrono::seconds(10)));
+    EXPECT_EQ(ran.load(), 3);
+    EXPECT_EQ(blockOn(db.customSelect("SELECT COUNT(*) AS n FROM thoughts"))
+                  .front()
+                  .read<std::int64_t>("n"),
+              1);
+    // A worker that cannot finish in time is reported, not waited for forever.
+    spawn(db.run([](Session&) { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }));
+    EXPECT_FALSE(waitForDatabaseWork(std::chrono::milliseconds(20)));
+    EXPECT_TRUE(waitForDatabaseWork(std::chrono::seconds(10)));
+    testing::pumpFor(std::chrono::milliseconds(50));
 }
 
 }  // namespace

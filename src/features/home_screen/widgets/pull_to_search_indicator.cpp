@@ -61,21 +61,17 @@ bool PullToSearchIndicator::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->line_to(7, 7);
     cr->stroke();
     auto shape = cr->pop_group();
+    // The icon's own fade goes into the gradient's stops, so the shape masks it in one step.
+    const double iconAlpha = design::curves::easeIn(ind.progress);
     auto gradient = Cairo::LinearGradient::create(-icon / 2, -icon / 2, icon / 2, icon / 2);
     const design::Argb colors[] = {0xFFFF9F8A, 0xFFFFD46B, 0xFF8ED8FF, 0xFFC6A7FF};
     for (int i = 0; i < 4; ++i) {
         const design::Argb c = colors[i];
         gradient->add_color_stop_rgba(i / 3.0, design::redOf(c) / 255.0, design::greenOf(c) / 255.0,
-                                      design::blueOf(c) / 255.0, 1.0);
+                                      design::blueOf(c) / 255.0, iconAlpha);
     }
     cr->set_source(gradient);
-    cr->save();
-    cr->push_group();
-    cr->set_source(gradient);
     cr->mask(shape);
-    cr->pop_group_to_source();
-    cr->paint_with_alpha(design::curves::easeIn(ind.progress));
-    cr->restore();
     cr->pop_group_to_source();
     cr->paint_with_alpha(ind.opacity);
     cr->restore();

@@ -83,9 +83,11 @@ class WizardDialog final : public SelfClosingDialog {
     WizardDialog(Gtk::Widget& from, ProviderContainer& container, LocalAiWizardHost host)
         : SelfClosingDialog(from), container_(container), host_(std::move(host)), card_(actions()) {
         set_title("Set up local AI");
-        set_default_size(500, 560);
+        // As tall as its content, up to 560: a short view (ready, no options) leaves no gap.
+        set_default_size(500, -1);
         scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         scroll_.set_propagate_natural_height(true);
+        scroll_.set_max_content_height(560);
         card_.set_halign(Gtk::ALIGN_CENTER);
         scroll_.add(card_);
         get_content_area()->pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
