@@ -21,6 +21,13 @@ TEST(ComposerRules, SearchWidthAndCompactness) {
     EXPECT_TRUE(composerIsCompact(false, 429));
     EXPECT_FALSE(composerIsCompact(false, 430));
     EXPECT_FALSE(composerIsCompact(true, 200));
+
+    // The capture field: one line before any text is laid out, four lines at most.
+    EXPECT_EQ(captureFieldHeight(0, 18, 4), 18);
+    EXPECT_EQ(captureFieldHeight(54, 18, 4), 54);
+    EXPECT_EQ(captureFieldHeight(72, 18, 4), 72);
+    EXPECT_EQ(captureFieldHeight(400, 18, 4), 72);
+    EXPECT_EQ(captureFieldHeight(30, 0, 4), 4);  // a font not measured yet counts one pixel
 }
 
 TEST(ComposerRules, HintAndTalkSlot) {

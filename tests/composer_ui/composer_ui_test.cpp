@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -12,14 +13,18 @@
 #include "audio_recording/gst_audio_recorder.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
+#include "core/platform/temp_folder.h"
+#include "core/prefs/preferences_store.h"
 #include "core/state/provider_container.h"
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "db/database_provider.h"
+#include "design/chrome/pointer_modality.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/composer/services/capture_media_store.h"
 #include "features/composer/widgets/home_composer.h"
 #include "features/home_screen/providers/repository_providers.h"
+#include "features/home_screen/services/notification_prompt.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/home_screen/widgets/markdown_text_field.h"
 #include "support/gtk_pump.h"
@@ -47,7 +52,8 @@ fs::path scratch() {
 class ComposerRig {
   public:
     explicit ComposerRig(std::shared_ptr<platform::AudioRecorder> recorder,
-                         std::function<Task<std::optional<PickedImageFile>>()> pick = {})
+                         std::function<Task<std::optional<PickedImageFile>>()> pick = {},
+                         std::shared_ptr<PreferencesStore> prefs = nullptr)
         : database_(std::make_shared<db::AppDatabase>((scratch() / "notes.sqlite").string())) {
         db::installSchemaCreation(*database_);
         auto database = database_;
@@ -57,8 +63,8 @@ class ComposerRig {
         host.showSnackbar = [this](Gtk::Widget&, home::HomeSnackbar m) {
             snackbars.push_back(m.message);
         };
-        host.composerFactory = [this, recorder, pick](home::HomeCaptureSession& session,
-                                                      home::ComposerHooks hooks) {
+        host.composerFactory = [this, recorder, pick, prefs](home::HomeCaptureSession& session,
+                                                             home::ComposerHooks hooks) {
             HomeComposerOptions options;
             options.embedded = hooks.embedded;
             options.newFolder = hooks.newFolder;
@@ -68,6 +74,7 @@ class ComposerRig {
             options.media.recorder = recorder;
             options.media.pickImage = pick;
             options.detectionDelay = 200ms;
+            options.prefs = prefs;
             return std::unique_ptr<home::CaptureComposerView>(
                 std::make_unique<HomeComposer>(session, std::move(options)));
         };
@@ -217,13 +224,89 @@ TEST_F(ComposerUi, RemindMeTomorrowAtNineOffersAReminder) {
     gtk_test::pump(300);
     EXPECT_FALSE(composer.suggestionShown());
     EXPECT_TRUE(composer.reminderButton().get_style_context()->has_class("active"));
-    EXPECT_EQ(std::string(composer.reminderContextField().get_text()), "call the bank");
+    ReminderContextField& context = composer.reminderContextField();
+    EXPECT_EQ(context.text(), "call the bank");
+    // A longer reason wraps onto a second line, and no further.
+    const int oneLine = context.fieldHeight();
+    context.view().get_buffer()->set_text(
+        "call the bank about the mortgage letter that came on Tuesday and ask about the fee, "
+        "the rate, the new terms, the old terms, the branch hours and anything else at all");
+    gtk_test::pumpUntil([&] { return context.fieldHeight() == context.fieldTargetHeight(); }, 2000);
+    gtk_test::pump(100);
+    EXPECT_GT(context.fieldHeight(), oneLine);
+    EXPECT_LT(context.fieldHeight(), oneLine * 3);
+    screenshot(rig.window(), "composer-reminder-context");
+    context.view().get_buffer()->set_text("call the bank");
+    gtk_test::pump(100);
     pressEnter(composer);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.notes().empty(); }, 5000));
     const auto note = rig.notes().at(0);
     ASSERT_TRUE(note.reminderAt.has_value());
     EXPECT_EQ(note.reminderAt->toLocal().hour(), 9);
     EXPECT_EQ(note.reminderContext, "call the bank");
+}
+
+TEST_F(ComposerUi, AfterATouchTheTogglesGrowToFingerSizeInOneRowOfEqualCells) {
+    ComposerRig rig(nullptr);
+    HomeComposer& composer = rig.composer();
+    composer.focusCapture();
+    gtk_test::pump(300);
+    ASSERT_TRUE(composer.hotbarShown());
+    std::vector<Gtk::Button*> toggles{&composer.attachButton(), &composer.taskButton(),
+                                      &composer.reminderButton(), &composer.dueButton(),
+                                      &composer.eventButton()};
+    EXPECT_EQ(composer.taskButton().get_allocated_height(), 28);
+    const int mouseWidth = composer.taskButton().get_allocated_width();
+
+    auto& modality = design::PointerModality::instance();
+    modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::touch);
+    gtk_test::pump(300);
+    for (auto* toggle : toggles) {
+        EXPECT_EQ(toggle->get_allocated_height(), 52);
+        EXPECT_EQ(toggle->get_allocated_width(), toggles[0]->get_allocated_width());
+    }
+    // The row spans the composer: cells far wider than the compact circles.
+    EXPECT_GT(composer.taskButton().get_allocated_width(), 2 * mouseWidth);
+    EXPECT_GE(composer.taskButton().get_allocated_width(), 52);
+    screenshot(rig.window(), "composer-touch-toggles");
+
+    modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::mouse);
+    gtk_test::pump(300);
+    EXPECT_EQ(composer.taskButton().get_allocated_height(), 28);
+    EXPECT_EQ(composer.taskButton().get_allocated_width(), mouseWidth);
+}
+
+TEST_F(ComposerUi, TheFirstReminderAsksOnceToEnableNotifications) {
+    test_support::TempFolder folder;
+    auto prefs = std::make_shared<PreferencesStore>(folder.path());
+    ComposerRig rig(nullptr, {}, prefs);
+    HomeComposer& composer = rig.composer();
+    type(composer, "remind me tomorrow at 9 to call the bank");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return composer.suggestionShown(); }, 3000));
+    composer.suggestionCard().useButton().clicked();
+    gtk_test::pump(100);
+    pressEnter(composer);
+    Gtk::Dialog* prompt = nullptr;
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return (prompt = dialogNamed("notifications-prompt")); }, 5000));
+    EXPECT_EQ(rig.notes().size(), 1u);  // asked after the note was saved
+    screenshot(*prompt, "composer-notifications-prompt");
+    prompt->response(Gtk::RESPONSE_ACCEPT);
+    gtk_test::pump(100);
+    EXPECT_EQ(prefs->getBool(home::kNotificationPromptedKey), true);
+    EXPECT_NE(std::find(rig.snackbars.begin(), rig.snackbars.end(), "Notifications enabled."),
+              rig.snackbars.end());
+
+    // The next reminder is saved without asking again.
+    gtk_test::pumpUntil([&] { return !dialogNamed("notifications-prompt"); }, 2000);
+    type(composer, "remind me tomorrow at 10 to water the plants");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return composer.suggestionShown(); }, 3000));
+    composer.suggestionCard().useButton().clicked();
+    gtk_test::pump(100);
+    pressEnter(composer);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.notes().size() == 2; }, 5000));
+    gtk_test::pump(300);
+    EXPECT_EQ(dialogNamed("notifications-prompt"), nullptr);
 }
 
 TEST_F(ComposerUi, AnImagePickedIntoTheComposerBecomesANote) {
@@ -314,6 +397,53 @@ TEST_F(ComposerUi, AVoiceNoteRecordedFromATestToneIsSavedAndPlaysBack) {
     EXPECT_EQ(assets[0].mediaType, "audio");
     EXPECT_EQ(assets[0].mimeType, "audio/mp4");
     EXPECT_TRUE(playsToTheEnd(assets[0].localPath.value_or("")));
+}
+
+TEST_F(ComposerUi, TheCaptureFieldGrowsWithItsLinesUpToFourAndThenScrolls) {
+    ComposerRig rig(nullptr);
+    HomeComposer& composer = rig.composer();
+    NewThoughtBar& bar = composer.bar();
+    composer.focusCapture();
+    gtk_test::pump(200);
+    const int oneLine = bar.fieldHeight();
+    const int barHeight = bar.get_allocated_height();
+    ASSERT_GT(oneLine, 0);
+
+    // With animations on, the height eases to its new size rather than jumping.
+    auto settings = Gtk::Settings::get_default();
+    settings->property_gtk_enable_animations() = true;
+    type(composer, "first line\nsecond line\nthird line");
+    bool between = false;
+    gtk_test::pumpUntil(
+        [&] {
+            between = between ||
+                      (bar.fieldHeight() > oneLine && bar.fieldHeight() < bar.fieldTargetHeight());
+            return bar.fieldTargetHeight() > oneLine &&
+                   bar.fieldHeight() == bar.fieldTargetHeight();
+        },
+        2000);
+    settings->property_gtk_enable_animations() = false;
+    EXPECT_TRUE(between);
+    gtk_test::pump(100);
+    EXPECT_GT(bar.fieldHeight(), oneLine * 2);
+    EXPECT_GT(bar.get_allocated_height(), barHeight);
+    // All three lines show: nothing is left to scroll to.
+    auto adjustment = bar.field().get_vadjustment();
+    EXPECT_LE(adjustment->get_upper(), adjustment->get_page_size() + 1);
+    screenshot(rig.window(), "composer-three-lines");
+
+    type(composer, "1\n2\n3\n4\n5\n6\n7");
+    gtk_test::pumpUntil([&] { return bar.fieldHeight() == bar.fieldTargetHeight(); }, 2000);
+    gtk_test::pump(100);
+    const int fourLines = bar.fieldHeight();
+    EXPECT_LT(fourLines, oneLine * 5);
+    EXPECT_GT(adjustment->get_upper(), adjustment->get_page_size() + 1);  // it scrolls
+
+    // Saving empties the field and it shrinks back to one line.
+    pressEnter(composer);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.notes().empty(); }, 5000));
+    gtk_test::pumpUntil([&] { return bar.fieldHeight() == oneLine; }, 2000);
+    EXPECT_EQ(bar.fieldHeight(), oneLine);
 }
 
 }  // namespace

@@ -51,6 +51,17 @@ TEST(EditorTabStripRules, DropZones) {
     EXPECT_EQ(paneDropZone(PaneDragKind::tab, 0.5, true, false), Z::center);
     EXPECT_EQ(paneDropZone(PaneDragKind::tab, 0.1, false, false), Z::center);  // no room
     EXPECT_EQ(paneDropZone(PaneDragKind::tab, 0.1, false, true), std::nullopt);
+
+    using R = DropHighlightRect;
+    EXPECT_EQ(dropHighlightRect(Z::center, 600, 400), (R{0, 0, 600, 400, 8}));
+    EXPECT_EQ(dropHighlightRect(Z::before, 600, 400), (R{6, 6, 291, 388, 20}));
+    EXPECT_EQ(dropHighlightRect(Z::after, 600, 400), (R{303, 6, 291, 388, 20}));
+    EXPECT_EQ(dropHighlightRect(Z::after, 10, 8).width, 0);  // never a negative size
+
+    EXPECT_DOUBLE_EQ(noteDropOutlineOpacity(false, false), 0);
+    EXPECT_DOUBLE_EQ(noteDropOutlineOpacity(true, false), 0.6);
+    EXPECT_DOUBLE_EQ(noteDropOutlineOpacity(true, true), 1);
+    EXPECT_DOUBLE_EQ(noteDropOutlineOpacity(false, true), 1);  // a note from elsewhere hovering
 }
 
 TEST(EditorTabStripRules, TipOfTheDayAndRecentlyClosed) {

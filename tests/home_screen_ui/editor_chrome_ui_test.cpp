@@ -5,11 +5,13 @@
 
 #include <gtkmm/label.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/settings.h>
 
 #include <functional>
 
 #include "design/chrome/pointer_modality.h"
 #include "features/home_screen/providers/repository_providers.h"
+#include "features/home_screen/widgets/editor_drop_highlight.h"
 #include "features/home_screen/widgets/editor_tab_strip.h"
 #include "features/home_screen/widgets/hosted_editor.h"
 #include "features/home_screen/widgets/thought_glyph_icon.h"
@@ -130,6 +132,16 @@ TEST_F(EditorChromeUi, TheTabMenuReopensRecentlyClosedNotes) {
     const std::int64_t pane = area.workspace().state().panes().at(0).id;
     EditorTabStrip* strip = area.stripOf(pane);
     ASSERT_NE(strip, nullptr);
+
+    // The "Tab options" button shows as selected while its menu is open.
+    strip->optionsButton().clicked();
+    gtk_test::pump(100);
+    ASSERT_NE(strip->menu(), nullptr);
+    EXPECT_TRUE(strip->menu()->get_visible());
+    EXPECT_TRUE(strip->optionsButton().get_style_context()->has_class("menu-open"));
+    strip->menu()->popdown();
+    gtk_test::pump(50);
+    EXPECT_FALSE(strip->optionsButton().get_style_context()->has_class("menu-open"));
 
     auto items = strip->buildMenu().get_children();
     ASSERT_EQ(items.size(), 3u);  // nothing closed yet: no "Recently closed"
@@ -327,6 +339,101 @@ TEST_F(EditorChromeUi, ATabFollowsItsEditorToANoteOpenedInPlace) {
 
 namespace kestrova::home {
 namespace {
+
+TEST_F(EditorChromeUi, TheDropHighlightFadesInAndSlidesBetweenZones) {
+    Gtk::Window window;
+    window.set_default_size(600, 400);
+    EditorDropHighlight highlight;
+    window.add(highlight);
+    window.show_all();
+    gtk_test::pump(200);
+    const auto settled = [&](double opacity) {
+        return gtk_test::pumpUntil(
+            [&] { return std::abs(highlight.shownOpacity() - opacity) < 0.001; }, 1000);
+    };
+
+    // Under reduced motion (the tests' default) the highlight is there at once.
+    highlight.setZone(EditorPaneDropZone::before);
+    EXPECT_DOUBLE_EQ(highlight.shownOpacity(), 1.0);
+    highlight.setZone(std::nullopt);
+    EXPECT_DOUBLE_EQ(highlight.shownOpacity(), 0.0);
+
+    auto settings = Gtk::Settings::get_default();
+    settings->property_gtk_enable_animations() = true;
+    highlight.setZone(EditorPaneDropZone::center);
+    EXPECT_LT(highlight.shownOpacity(), 1.0);  // not at once
+    ASSERT_TRUE(settled(1.0));
+    EXPECT_EQ(highlight.shownRect(), dropHighlightRect(EditorPaneDropZone::center, 600, 400));
+
+    // To the right half: it slides there rather than jumping.
+    highlight.setZone(EditorPaneDropZone::after);
+    const double start = highlight.shownRect().x;
+    double seenBetween = -1;
+    gtk_test::pumpUntil(
+        [&] {
+            const double x = highlight.shownRect().x;
+            if (x > start && x < 303)
+                seenBetween = x;
+            return x == 303;
+        },
+        1000);
+    EXPECT_GT(seenBetween, start);
+    EXPECT_EQ(highlight.shownRect(), dropHighlightRect(EditorPaneDropZone::after, 600, 400));
+
+    highlight.setZone(std::nullopt);
+    EXPECT_TRUE(settled(0.0));
+    settings->property_gtk_enable_animations() = false;
+    window.remove();
+}
+
+struct FakeChatHost : AiChatStartHost {
+    bool enabled = true;
+    int opened = 0;
+    bool aiSurfacesEnabled() const override { return enabled; }
+    void openChat() override { ++opened; }
+};
+
+struct FakeStarMapHost : StarMapStartHost {
+    std::function<void()> closed;
+    bool starMapSwitchedOn() const override { return true; }
+    void openFromStartPane(std::function<void()> done) override { closed = std::move(done); }
+};
+
+TEST_F(EditorChromeUi, AskAiAndTheStarMapShowOnTheStartPaneOnlyWithTheirHosts) {
+    HomeRig rig(freshFile("chrome-start-hosts"), 1400, 800, false);
+    EditorPaneView& start = rig.screen().workspace().focusedEditor();
+    EXPECT_FALSE(start.askAiButton().is_visible());  // no chat panel in this build: no button
+    EXPECT_FALSE(start.starMapButton().is_visible());
+
+    auto chat = std::make_shared<FakeChatHost>();
+    auto map = std::make_shared<FakeStarMapHost>();
+    auto hosts = rig.container().notifier(startPaneHostsProvider);
+    hosts->setAiChat(chat);
+    hosts->setStarMap(map);
+    gtk_test::pump(100);
+    ASSERT_TRUE(start.askAiButton().is_visible());
+    ASSERT_TRUE(start.starMapButton().is_visible());
+    EXPECT_NE(textOf(start).find("Ask AI"), std::string::npos);
+    screenshot(rig.window(), "home-editor-start-pane-hosts");
+
+    start.askAiButton().clicked();
+    EXPECT_EQ(chat->opened, 1);
+
+    // The star map opens out of the start pane: its content fades out until the map closes.
+    start.starMapButton().clicked();
+    ASSERT_TRUE(map->closed);
+    EXPECT_FALSE(start.startContentVisible());
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return start.startContentOpacity() < 0.01; }, 2000));
+    map->closed();
+    EXPECT_TRUE(start.startContentVisible());
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return start.startContentOpacity() > 0.99; }, 2000));
+
+    chat->enabled = false;  // AI surfaces switched off
+    hosts->refresh();
+    gtk_test::pump(50);
+    EXPECT_FALSE(start.askAiButton().is_visible());
+    EXPECT_TRUE(start.starMapButton().is_visible());
+}
 
 TEST_F(EditorChromeUi, AfterATouchTabsGrowToFingerSize) {
     HomeRig rig(freshFile("chrome-touch"), 1400, 800, true);

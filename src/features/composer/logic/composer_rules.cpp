@@ -23,6 +23,11 @@ bool composerIsCompact(bool embedded, double width) {
     return !embedded && width < kCompactBelowWidth;
 }
 
+int captureFieldHeight(int contentHeight, int lineHeight, int maxLines) {
+    const int line = std::max(lineHeight, 1);
+    return std::clamp(contentHeight, line, line * std::max(maxLines, 1));
+}
+
 std::string newThoughtHint(bool voicePending, bool imagePending) {
     if (voicePending)
         return "What did you talk about?";

@@ -22,6 +22,10 @@ bool searchWidthChanged(std::optional<double> lastReported, double next);
 // The full (phone) placement narrower than 430 uses the compact inner spacing.
 bool composerIsCompact(bool embedded, double width);
 
+// The capture field's text height: one line at least, at most `maxLines` lines (then it
+// scrolls); `contentHeight` is the laid-out text's height.
+int captureFieldHeight(int contentHeight, int lineHeight, int maxLines);
+
 std::string newThoughtHint(bool voicePending, bool imagePending);
 // The talk button stands in the field while it is empty (blanks are text here) or a voice step,
 // a recording or a pending voice note needs it.

@@ -1,5 +1,6 @@
 #include "features/composer/widgets/composer_factory.h"
 
+#include "core/prefs/preferences_provider.h"
 #include "features/composer/services/capture_media_store.h"
 #include "features/composer/widgets/home_composer.h"
 #include "features/home_screen/providers/repository_providers.h"
@@ -19,6 +20,11 @@ home::ComposerFactory makeComposerFactory(ProviderContainer& container,
         options.media.deps.store = std::make_shared<LocalCaptureMediaStore>();
         options.media.recorder = environment.recorder;
         options.media.transcription = VoiceNoteTranscriptionService(environment.transcription);
+        try {
+            options.prefs = container.read(preferencesStoreProvider);
+        } catch (const std::exception& error) {
+            g_warning("composer without notification prompt: %s", error.what());
+        }
         return std::make_unique<HomeComposer>(session, std::move(options));
     };
 }

@@ -2,12 +2,16 @@
 
 #include <gdkmm/pixbufloader.h>
 #include <gtkmm/filechooserdialog.h>
+#include <gtkmm/image.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
 #include "core/async/completer.h"
 #include "core/text/whitespace.h"
+#include "design/chrome/pointer_modality.h"
 #include "features/composer/logic/composer_rules.h"
 #include "features/composer/widgets/capture_pickers.h"
+#include "features/home_screen/services/notification_prompt.h"
 
 namespace kestrova::composer {
 
@@ -22,7 +26,9 @@ constexpr const char* kComposerCss = R"(
   background-color: alpha(currentColor, 0.07); }
 .composer-talk.active, .composer-talk.active image { background-color: #9B4658; color: white; }
 .composer-card.voice.recording image { color: #9B4658; }
-.composer-toggle { border-radius: 14px; min-width: 28px; min-height: 28px; padding: 0; }
+.composer-toggle { border-radius: 14px; min-width: 26px; min-height: 26px; padding: 0;
+  border: 1px solid transparent; transition: all 140ms ease-out; }
+.composer-toggle image { transition: all 140ms ease-out; }
 .composer-toggle.active { background-color: alpha(@theme_selected_bg_color, 0.18);
   border: 1px solid alpha(@theme_selected_bg_color, 0.5); }
 .composer-toggle.image.active { background-color: alpha(#3E6D90, 0.18);
@@ -31,19 +37,45 @@ constexpr const char* kComposerCss = R"(
   border-color: alpha(#FFC107, 0.5); }
 .composer-hotbar { border-radius: 20px; border: 1px solid alpha(currentColor, 0.12);
   padding: 3px 8px; }
+.composer-hotbar.touch { border-radius: 30px; padding: 2px 4px; }
+.composer-hotbar.touch .composer-toggle { min-height: 52px; border-radius: 26px;
+  background: none; border: none; box-shadow: none; }
+.composer-hotbar.touch .composer-toggle image { min-width: 44px; min-height: 44px;
+  border-radius: 22px; border: 1px solid transparent; }
+.composer-hotbar.touch .composer-toggle.active image {
+  background-color: alpha(@theme_selected_bg_color, 0.18);
+  border-color: alpha(@theme_selected_bg_color, 0.5); }
+.composer-hotbar.touch .composer-toggle.image.active image {
+  background-color: alpha(#3E6D90, 0.18); border-color: alpha(#3E6D90, 0.5); }
+.composer-hotbar.touch .composer-toggle.reminder.active image {
+  background-color: alpha(#FFC107, 0.18); border-color: alpha(#FFC107, 0.5); }
 .composer-card { border-radius: 8px; padding: 12px 14px; background-color: alpha(white, 0.96); }
 .composer-card.image { border: 1px solid alpha(#3E6D90, 0.36); }
 .composer-card.voice { border: 1px solid alpha(#9B4658, 0.4); }
 .composer-card.voice.recording { border-color: alpha(#9B4658, 0.75);
   background-color: mix(white, #9B4658, 0.22); }
 .composer-card.reminder { border: 1px solid alpha(#FFC107, 0.6); }
-.composer-reminder-context { border-radius: 14px; border: 1px solid #FFC107; }
+.composer-reminder-context { border-radius: 14px; border: 1px solid #FFC107;
+  padding: 8px 12px; background-color: @theme_base_color; }
+.composer-reminder-icon { color: #FFC107; }
 .composer-bold { font-weight: bold; }
 )";
 
+constexpr int kToggleIcon = 16;
+
+// The toggle's icon at the size of the pointer last used (16, or 22 after a touch).
+void setToggleIcon(Gtk::Button& button, const std::string& icon, int size) {
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(icon, Gtk::ICON_SIZE_SMALL_TOOLBAR);
+    image->set_pixel_size(size);
+    button.set_image(*image);
+    button.set_always_show_image(true);
+}
+constexpr int kTouchToggleIcon = 22;
+
 void toggleButton(Gtk::Button& button, const char* icon, const char* tooltip, const char* name,
                   const char* accentClass) {
-    button.set_image_from_icon_name(icon, Gtk::ICON_SIZE_SMALL_TOOLBAR);
+    setToggleIcon(button, icon, kToggleIcon);
     button.set_tooltip_text(tooltip);
     button.set_name(name);
     button.set_relief(Gtk::RELIEF_NONE);
@@ -83,6 +115,14 @@ std::optional<ImageSize> decodeSize(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+namespace {
+
+Task<bool> answered(bool answer) {
+    co_return answer;
+}
+
+}  // namespace
+
 HomeComposer::HomeComposer(home::HomeCaptureSession& session, HomeComposerOptions options)
     : home::CaptureComposerView(Gtk::ORIENTATION_VERTICAL, 0),
       session_(session),
@@ -90,6 +130,12 @@ HomeComposer::HomeComposer(home::HomeCaptureSession& session, HomeComposerOption
       suggestion_({.use = [this] { session_.acceptReminderSuggestion(); },
                    .edit = [this] { editSuggestion(); },
                    .discard = [this] { session_.discardReminderSuggestion(); }}),
+      reminderContext_(
+          [this](std::string text) {
+              if (!rendering_)
+                  session_.setReminderContext(std::move(text));
+          },
+          [this] { bar_.focusField(); }),
       imageCard_([this] { media_->discardPendingImage(); }, [this] { submitCurrent(); }),
       voicePanel_([this] { media_->discardPendingVoice(); }, [this] { submitCurrent(); }),
       bar_([this](std::string text) { spawn(session_.submit(std::move(text)), "quick capture"); },
@@ -108,14 +154,35 @@ HomeComposer::HomeComposer(home::HomeCaptureSession& session, HomeComposerOption
     media_ = std::make_unique<ComposerMediaController>(session_, std::move(media));
     media_->setListener([this] { render(); });
     session_.setListener([this] { render(); });
+    if (options_.prefs) {
+        session_.setAfterFirstReminder(
+            [this, alive = alive_, prefs = options_.prefs]() -> Task<void> {
+                home::NotificationPromptPorts ports;
+                ports.prefs = prefs;
+                ports.ask = [this, alive]() -> Task<bool> {
+                    return *alive ? askForNotifications() : answered(false);
+                };
+                // Desktop notifications need no permission of their own here.
+                ports.requestPermission = [] { return answered(true); };
+                ports.message = [this, alive](const std::string& text, bool error) {
+                    if (*alive)
+                        session_.showMessage(text, error);
+                };
+                ports.mounted = [alive] { return *alive; };
+                return home::maybePromptAfterFirstReminder(std::move(ports));
+            });
+    }
     build();
     render();
 }
 
 HomeComposer::~HomeComposer() {
     *alive_ = false;
+    design::PointerModality::instance().removeListener(modalityListener_);
     detection_.cancel();
     session_.setListener({});
+    if (options_.prefs)
+        session_.setAfterFirstReminder({});
     media_->setListener({});
     media_.reset();
     Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css_);
@@ -147,18 +214,17 @@ void HomeComposer::build() {
     for (auto* b : {&attach_, &task_, &reminder_, &due_, &event_})
         hotbar_.pack_start(*b, Gtk::PACK_SHRINK);
     slot(hotbarSlot_, hotbar_, 160, 6);
-
-    reminderContext_.set_name("composer-reminder-context");
-    reminderContext_.get_style_context()->add_class("composer-reminder-context");
-    reminderContext_.set_placeholder_text("Why are you reminding yourself?");
-    reminderContext_.set_icon_from_icon_name("accessories-text-editor-symbolic");
-    reminderContext_.set_halign(Gtk::ALIGN_CENTER);
-    reminderContext_.set_size_request(std::min(520, 360), -1);
-    reminderContext_.signal_changed().connect([this] {
-        if (!rendering_)
-            session_.setReminderContext(reminderContext_.get_text());
+    // The toggles follow the pointer last used: finger-sized after a touch, at once.
+    applyPointerSize(design::PointerModality::instance().isTouch());
+    modalityListener_ = design::PointerModality::instance().addListener([this](bool touch) {
+        Glib::signal_idle().connect_once(sigc::track_obj(
+            [this, touch] {
+                applyPointerSize(touch);
+                render();  // the icons at their new size
+            },
+            *this));
     });
-    reminderContext_.signal_activate().connect([this] { bar_.focusField(); });
+
     slot(contextSlot_, reminderContext_, 160, 8);
 
     slot(imageSlot_, imageCard_, 180, 8);
@@ -268,22 +334,24 @@ void HomeComposer::render() {
     if (m.imageBusy() && attach_.get_image() != &attachSpinner_) {
         attachSpinner_.start();
         attach_.set_image(attachSpinner_);
-    } else if (!m.imageBusy() && attach_.get_image() == &attachSpinner_) {
-        attachSpinner_.stop();
-        attach_.set_image_from_icon_name("image-x-generic-symbolic", Gtk::ICON_SIZE_SMALL_TOOLBAR);
+        shownIcons_.erase(&attach_);
+    } else if (!m.imageBusy()) {
+        if (attach_.get_image() == &attachSpinner_)
+            attachSpinner_.stop();
+        showToggleIcon(attach_, "image-x-generic-symbolic");
     }
     attach_.set_sensitive(!m.recording() && !voicePending && !imagePending && !m.imageBusy());
     setActive(task_, toggles.isTask);
-    task_.set_image_from_icon_name(
-        toggles.isTask ? "checkbox-checked-symbolic" : "checkbox-symbolic",
-        Gtk::ICON_SIZE_SMALL_TOOLBAR);
+    showToggleIcon(task_, toggles.isTask ? "checkbox-checked-symbolic" : "checkbox-symbolic");
     setActive(reminder_, toggles.reminderAt.has_value());
+    showToggleIcon(reminder_, "alarm-symbolic");
+    showToggleIcon(due_, "emoji-flags-symbolic");
+    showToggleIcon(event_, "x-office-calendar-symbolic");
     setActive(due_, toggles.dueDate.has_value());
     setActive(event_, toggles.startDate.has_value() || toggles.endDate.has_value());
     hotbarSlot_.set_reveal_child(layout.hasHotbar);
 
-    if (reminderContext_.get_text() != session_.reminderContext())
-        reminderContext_.set_text(session_.reminderContext());
+    reminderContext_.setText(session_.reminderContext());
     contextSlot_.set_reveal_child(layout.hasReminderContext);
 
     if (imagePending) {
@@ -415,6 +483,51 @@ void HomeComposer::editSuggestion() {
             }
         }(this, alive_, at, note),
         "reminder suggestion editor");
+}
+
+void HomeComposer::showToggleIcon(Gtk::Button& button, const std::string& icon) {
+    const auto shown = shownIcons_.find(&button);
+    if (shown != shownIcons_.end() && shown->second == std::make_pair(icon, toggleIconSize_))
+        return;
+    setToggleIcon(button, icon, toggleIconSize_);
+    shownIcons_[&button] = {icon, toggleIconSize_};
+}
+
+void HomeComposer::applyPointerSize(bool touch) {
+    // Touch: 44 circles with 22 icons in 52 high tap areas, one row of equal cells across the
+    // composer. Otherwise: 28 circles with 16 icons in a centred group, 6 apart.
+    toggleIconSize_ = touch ? kTouchToggleIcon : kToggleIcon;
+    auto style = hotbar_.get_style_context();
+    if (touch)
+        style->add_class("touch");
+    else
+        style->remove_class("touch");
+    hotbar_.set_homogeneous(touch);
+    hotbar_.set_spacing(touch ? 0 : 6);
+    hotbar_.set_halign(touch ? Gtk::ALIGN_FILL : Gtk::ALIGN_CENTER);
+    for (auto* b : {&attach_, &task_, &reminder_, &due_, &event_})
+        gtk_box_set_child_packing(hotbar_.gobj(), GTK_WIDGET(b->gobj()), touch, touch, 0,
+                                  GTK_PACK_START);
+    attachSpinner_.set_size_request(toggleIconSize_, toggleIconSize_);
+}
+
+Task<bool> HomeComposer::askForNotifications() {
+    Gtk::MessageDialog dialog(home::kNotificationPromptTitle, false, Gtk::MESSAGE_QUESTION,
+                              Gtk::BUTTONS_NONE, true);
+    dialog.set_name("notifications-prompt");
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()))
+        dialog.set_transient_for(*window);
+    dialog.set_secondary_text(home::kNotificationPromptText);
+    dialog.add_button("Not now", Gtk::RESPONSE_CANCEL);
+    dialog.add_button("Enable", Gtk::RESPONSE_ACCEPT);
+    Completer<int> done;
+    dialog.signal_response().connect([done](int response) mutable {
+        if (!done.isCompleted())
+            done.complete(response);
+    });
+    dialog.show();
+    const int response = co_await done.future();
+    co_return response == Gtk::RESPONSE_ACCEPT;
 }
 
 Task<std::optional<PickedImageFile>> HomeComposer::chooseImage() {

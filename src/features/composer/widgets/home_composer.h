@@ -7,13 +7,13 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
-#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
 #include <gtkmm/spinner.h>
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -21,6 +21,7 @@
 #include "features/composer/services/composer_media_controller.h"
 #include "features/composer/widgets/composer_panels.h"
 #include "features/composer/widgets/new_thought_bar.h"
+#include "features/composer/widgets/reminder_context_field.h"
 #include "features/home_screen/services/home_capture_session.h"
 #include "features/home_screen/widgets/capture_composer_view.h"
 
@@ -34,6 +35,9 @@ struct HomeComposerOptions {
     // Deps, recorder and transcription; the picker, decoder and focus are the view's own.
     ComposerMediaPorts media;
     std::chrono::milliseconds detectionDelay = std::chrono::seconds(1);
+    // Where the one-time notification question after a first reminder is remembered; without
+    // one it is never asked.
+    std::shared_ptr<PreferencesStore> prefs;
 };
 
 class HomeComposer : public home::CaptureComposerView {
@@ -52,7 +56,7 @@ class HomeComposer : public home::CaptureComposerView {
     Gtk::Button& reminderButton() { return reminder_; }
     Gtk::Button& dueButton() { return due_; }
     Gtk::Button& eventButton() { return event_; }
-    Gtk::Entry& reminderContextField() { return reminderContext_; }
+    ReminderContextField& reminderContextField() { return reminderContext_; }
     ReminderSuggestionCard& suggestionCard() { return suggestion_; }
     VoicePanel& voicePanel() { return voicePanel_; }
     PendingImageCard& imageCard() { return imageCard_; }
@@ -72,6 +76,9 @@ class HomeComposer : public home::CaptureComposerView {
     void editSuggestion();
     void restoreFailedDraft();
     Task<std::optional<PickedImageFile>> chooseImage();
+    Task<bool> askForNotifications();
+    void applyPointerSize(bool touch);
+    void showToggleIcon(Gtk::Button& button, const std::string& icon);
     void reportSearchWidth(int width);
 
     home::HomeCaptureSession& session_;
@@ -90,7 +97,7 @@ class HomeComposer : public home::CaptureComposerView {
     Gtk::Button due_;
     Gtk::Button event_;
     Gtk::Revealer contextSlot_;
-    Gtk::Entry reminderContext_;
+    ReminderContextField reminderContext_;
     Gtk::Revealer imageSlot_;
     PendingImageCard imageCard_;
     Gtk::Revealer voiceSlot_;
@@ -106,6 +113,9 @@ class HomeComposer : public home::CaptureComposerView {
     Timer detection_;
     std::optional<double> lastSearchWidth_;
     bool rendering_ = false;
+    int toggleIconSize_ = 16;
+    std::map<Gtk::Button*, std::pair<std::string, int>> shownIcons_;
+    int modalityListener_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

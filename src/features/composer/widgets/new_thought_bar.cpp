@@ -9,7 +9,6 @@ namespace kestrova::composer {
 namespace {
 
 constexpr int kMaxLines = 4;
-constexpr int kLineHeight = 20;
 
 // Web and mail addresses open at once; anything else is asked about first (the field's rule).
 home::MarkdownTextFieldPorts linkPorts(Gtk::Widget& field) {
@@ -53,8 +52,6 @@ NewThoughtBar::NewThoughtBar(std::function<void(std::string)> onSubmitted,
     view_.set_bottom_margin(4);
     view_.get_style_context()->add_class("composer-field");
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller_.set_propagate_natural_height(true);
-    scroller_.set_max_content_height(kMaxLines * kLineHeight + 8);
     scroller_.add(view_);
     scroller_.set_hexpand(true);
     scroller_.set_valign(Gtk::ALIGN_CENTER);
@@ -104,6 +101,7 @@ NewThoughtBar::NewThoughtBar(std::function<void(std::string)> onSubmitted,
         if (!settingText_)
             textChanged_.emit(text());
     });
+    height_ = std::make_unique<GrowingTextHeight>(view_, scroller_, kMaxLines);
     view_.signal_focus_in_event().connect([this](GdkEventFocus*) {
         focusChanged_.emit(true);
         return false;

@@ -13,8 +13,10 @@
 #include <gtkmm/stack.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "features/composer/widgets/growing_text_height.h"
 #include "features/home_screen/widgets/markdown_text_field.h"
 
 namespace kestrova::composer {
@@ -42,6 +44,10 @@ class NewThoughtBar : public Gtk::Box {
     sigc::signal<void(std::string)>& signalTextChanged() { return textChanged_; }
     sigc::signal<void(bool)>& signalFocusChanged() { return focusChanged_; }
 
+    // The field's height now and where it is heading (one to four lines of text).
+    int fieldHeight() const { return height_->shown(); }
+    int fieldTargetHeight() const { return height_->target(); }
+
   private:
     bool onKey(GdkEventKey* event);
     void updateHint();
@@ -58,6 +64,8 @@ class NewThoughtBar : public Gtk::Box {
     Gtk::Image talkIcon_;
     Gtk::Spinner talkSpinner_;
     bool settingText_ = false;
+    // From one line up to four, then the field scrolls.
+    std::unique_ptr<GrowingTextHeight> height_;
     sigc::signal<void(std::string)> textChanged_;
     sigc::signal<void(bool)> focusChanged_;
 };

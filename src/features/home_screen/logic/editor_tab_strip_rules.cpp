@@ -31,6 +31,20 @@ double insertionMarkX(int index, double tabWidth, int tabCount) {
     return std::clamp(index * (tabWidth + kTabGap) - 3, 0.0, std::max(0.0, end));
 }
 
+DropHighlightRect dropHighlightRect(EditorPaneDropZone zone, double width, double height) {
+    if (zone == EditorPaneDropZone::center)
+        return {0, 0, width, height, 8};
+    const double half = std::max(0.0, width / 2 - 9);
+    const double x = zone == EditorPaneDropZone::before ? 6 : width / 2 + 3;
+    return {x, 6, half, std::max(0.0, height - 12), 20};
+}
+
+double noteDropOutlineOpacity(bool noteDragInProgress, bool noteHoversStrip) {
+    if (noteHoversStrip)
+        return 1.0;
+    return noteDragInProgress ? 0.6 : 0.0;
+}
+
 std::optional<EditorPaneDropZone> paneDropZone(PaneDragKind kind, double xFraction, bool canSplit,
                                                bool fromThisPane) {
     if (kind == PaneDragKind::note)

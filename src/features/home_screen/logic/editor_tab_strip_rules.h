@@ -26,6 +26,10 @@ std::optional<int> tabInsertionIndex(double x, double tabWidth, int tabCount,
 // The left edge of the insertion mark (2 wide) for position `index`.
 double insertionMarkX(int index, double tabWidth, int tabCount);
 
+// The strip's note-drop outline: hidden, faint (0.6) while a note is dragged from the list, full
+// while a note hovers this strip.
+double noteDropOutlineOpacity(bool noteDragInProgress, bool noteHoversStrip);
+
 enum class EditorPaneDropZone { before, center, after };
 enum class PaneDragKind { note, tab };
 
@@ -33,6 +37,19 @@ enum class PaneDragKind { note, tab };
 // moves into the pane, except that a tab of this pane over its own middle lands nowhere.
 std::optional<EditorPaneDropZone> paneDropZone(PaneDragKind kind, double xFraction, bool canSplit,
                                                bool fromThisPane);
+
+// Where the drop highlight stands in a pane of `width` × `height`: the whole pane (radius 8)
+// for `center`, else the half a new pane takes, inset 6 from the outer edges and reaching to 3
+// short of the middle (radius 20).
+struct DropHighlightRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    double radius = 8;
+    bool operator==(const DropHighlightRect&) const = default;
+};
+DropHighlightRect dropHighlightRect(EditorPaneDropZone zone, double width, double height);
 
 struct StartPaneTip {
     std::string text;

@@ -94,6 +94,11 @@ class HomeCaptureSession {
     void setMediaSaver(std::function<Task<void>(std::string)> save) {
         ports_.saveMedia = std::move(save);
     }
+    // The one-time notification question after a saved reminder, from the view that can ask it
+    // (an empty one when that view goes).
+    void setAfterFirstReminder(std::function<Task<void>()> prompt) {
+        ports_.afterFirstReminder = std::move(prompt);
+    }
     void showMessage(const std::string& message, bool error) const {
         if (ports_.showMessage)
             ports_.showMessage(message, error);

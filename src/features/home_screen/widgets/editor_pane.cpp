@@ -2,6 +2,11 @@
 
 #include <gtkmm/image.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "design/widgets/theme_runtime.h"
+
 #include "features/home_screen/logic/editor_tab_strip_rules.h"
 #include "features/home_screen/logic/shortcut_label.h"
 #include "features/home_screen/widgets/hosted_editor.h"
@@ -77,6 +82,15 @@ EditorPaneView::EditorPaneView(ProviderContainer& container, EditorFactory facto
             searchNotes_();
         }
     });
+    startAction(startAskAi_, "chat-message-new-symbolic", "Ask AI", "", false);
+    startAskAi_.set_name("start-ask-ai");
+    startAskAi_.signal_clicked().connect([this] {
+        if (hosts_.aiChat)
+            hosts_.aiChat->openChat();
+    });
+    startAction(startStarMap_, "weather-clear-night-symbolic", "Star map", "", false);
+    startStarMap_.set_name("start-star-map");
+    startStarMap_.signal_clicked().connect([this] { openStarMap(); });
     // A wrapping row: a narrow pane never has to widen for it.
     startActions_.set_margin_top(20);
     startActions_.set_selection_mode(Gtk::SELECTION_NONE);
@@ -84,10 +98,12 @@ EditorPaneView::EditorPaneView(ProviderContainer& container, EditorFactory facto
     startActions_.set_row_spacing(8);
     startActions_.set_max_children_per_line(4);
     startActions_.set_min_children_per_line(1);
-    startActions_.set_halign(Gtk::ALIGN_START);
+    startActions_.set_halign(Gtk::ALIGN_FILL);
     startActions_.set_homogeneous(false);
     startActions_.add(startNew_);
     startActions_.add(startSearch_);
+    startActions_.add(startAskAi_);
+    startActions_.add(startStarMap_);
     start_.pack_start(startTitle_, Gtk::PACK_SHRINK);
     start_.pack_start(startHint_, Gtk::PACK_SHRINK);
     start_.pack_start(startActions_, Gtk::PACK_SHRINK);
@@ -116,6 +132,8 @@ EditorPaneView::EditorPaneView(ProviderContainer& container, EditorFactory facto
     startScroll_.add(start_);
     startScroll_.set_shadow_type(Gtk::SHADOW_NONE);
     startScroll_.show_all();
+    updateStartActions();
+    listenToHosts();
     drag_dest_set(noteDragTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
     signal_drag_data_received().connect([this, noteDropped = std::move(noteDropped)](
                                             const Glib::RefPtr<Gdk::DragContext>&, int, int,
@@ -131,9 +149,86 @@ EditorPaneView::EditorPaneView(ProviderContainer& container, EditorFactory facto
 }
 
 EditorPaneView::~EditorPaneView() {
+    lifetime_.dispose();
+    hostsListener_.close();
+    if (fadeTick_ != 0)
+        start_.remove_tick_callback(fadeTick_);
     if (editor_ && editor_->get_parent() == this) {
         remove(*editor_);
     }
+}
+
+void EditorPaneView::listenToHosts() {
+    try {
+        hostsListener_ = container_.listen(
+            startPaneHostsProvider,
+            [this](const StartPaneHosts& hosts) {
+                hosts_ = hosts;
+                updateStartActions();
+            },
+            true);
+    } catch (const std::exception& error) {
+        g_warning("start pane hosts unavailable: %s", error.what());
+    }
+}
+
+void EditorPaneView::updateStartActions() {
+    const auto actions = startPaneActions(hosts_);
+    const auto shows = [&](StartPaneActionKind kind) {
+        return std::find(actions.begin(), actions.end(), kind) != actions.end();
+    };
+    // A flow box shows its children through their slots.
+    const auto place = [](Gtk::Button& button, bool shown) {
+        // Kept out of any show_all of the window around them.
+        button.set_no_show_all(true);
+        if (auto* slot = button.get_parent()) {
+            slot->set_no_show_all(true);
+            slot->set_visible(shown);
+        }
+        button.set_visible(shown);
+    };
+    place(startAskAi_, shows(StartPaneActionKind::askAi));
+    place(startStarMap_, shows(StartPaneActionKind::starMap));
+}
+
+void EditorPaneView::openStarMap() {
+    if (!hosts_.starMap)
+        return;
+    setStartContentVisible(false);
+    auto token = lifetime_.token();
+    hosts_.starMap->openFromStartPane([this, token] {
+        if (token.isAlive())
+            setStartContentVisible(true);
+    });
+}
+
+void EditorPaneView::setStartContentVisible(bool visible) {
+    if (visible == startVisible_)
+        return;
+    startVisible_ = visible;
+    // Left out of pointer and accessibility while hidden.
+    start_.set_sensitive(visible);
+    if (fadeTick_ != 0) {
+        start_.remove_tick_callback(fadeTick_);
+        fadeTick_ = 0;
+    }
+    const double target = visible ? 1.0 : 0.0;
+    if (design::ThemeRuntime::reducedMotion() || !start_.get_mapped()) {
+        start_.set_opacity(target);
+        return;
+    }
+    // 180 ms, easing out.
+    const double from = start_.get_opacity();
+    const gint64 began = g_get_monotonic_time();
+    fadeTick_ =
+        start_.add_tick_callback([this, from, target, began](const Glib::RefPtr<Gdk::FrameClock>&) {
+            const double t = std::min(1.0, (g_get_monotonic_time() - began) / 180000.0);
+            start_.set_opacity(from + (target - from) * (1 - std::pow(1 - t, 3)));
+            if (t < 1)
+                return true;
+            fadeTick_ = 0;
+            return false;
+        });
 }
 
 void EditorPaneView::showStart() {

@@ -15,7 +15,9 @@
 #include <memory>
 #include <optional>
 
+#include "core/async/lifetime_guard.h"
 #include "core/state/provider_container.h"
+#include "features/home_screen/services/start_pane_hosts.h"
 
 namespace kestrova::home {
 
@@ -38,10 +40,21 @@ class EditorPaneView : public Gtk::Box {
         navigated_ = std::move(navigated);
     }
     std::optional<std::int64_t> thoughtId() const { return thoughtId_; }
+    // The start pane's "Ask AI" and "Star map" (shown only while a host offers them).
+    Gtk::Button& askAiButton() { return startAskAi_; }
+    Gtk::Button& starMapButton() { return startStarMap_; }
+    // Off while the star map opens out of the start pane: the content fades out and takes no
+    // pointer (the backdrop stays).
+    bool startContentVisible() const { return startVisible_; }
+    double startContentOpacity() const { return start_.get_opacity(); }
     Gtk::Widget* editor() const { return editor_.get(); }
 
   private:
     void showStart();
+    void listenToHosts();
+    void updateStartActions();
+    void setStartContentVisible(bool visible);
+    void openStarMap();
 
     ProviderContainer& container_;
     EditorFactory factory_;
@@ -57,6 +70,13 @@ class EditorPaneView : public Gtk::Box {
     Gtk::FlowBox startActions_;
     Gtk::Button startNew_;
     Gtk::Button startSearch_;
+    Gtk::Button startAskAi_;
+    Gtk::Button startStarMap_;
+    StartPaneHosts hosts_;
+    ProviderSubscription hostsListener_;
+    bool startVisible_ = true;
+    guint fadeTick_ = 0;
+    LifetimeGuard lifetime_;
     Gtk::Box tipRow_{Gtk::ORIENTATION_HORIZONTAL, 10};
 };
 

@@ -105,8 +105,19 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
             return true;
         },
         false);
-    select->drag_source_set({Gtk::TargetEntry(kEditorTabTarget, Gtk::TARGET_SAME_APP)},
-                            Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
+    const std::vector<Gtk::TargetEntry> targets{
+        Gtk::TargetEntry(kEditorTabTarget, Gtk::TARGET_SAME_APP)};
+    // Fingers and pens lift the tab by a long press; set up first, so a pen's movement never
+    // reaches the mouse's drag below.
+    longPresses_.push_back(std::make_unique<TabLongPressDrag>(
+        *select, Gtk::TargetList::create(targets), [this, select, hover](double x, double y) {
+            int hx = 0;
+            int hy = 0;
+            select->translate_coordinates(*hover, static_cast<int>(x), static_cast<int>(y), hx, hy);
+            grabX_ = hx;
+            grabY_ = hy;
+        }));
+    select->drag_source_set(targets, Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
     const std::int64_t paneId = paneId_;
     select->signal_drag_begin().connect(
         [this, paneId, tabId, hover](const Glib::RefPtr<Gdk::DragContext>& context) {

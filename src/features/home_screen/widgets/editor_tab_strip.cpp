@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "design/chrome/pointer_modality.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/home_screen/logic/shortcut_label.h"
 #include "features/home_screen/widgets/editor_workspace_view.h"
 #include "features/home_screen/widgets/note_drag.h"
@@ -97,6 +98,15 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
     options_.set_valign(Gtk::ALIGN_CENTER);
     options_.signal_clicked().connect([this] {
         Gtk::Menu& menu = buildMenu();
+        // 260 wide, its right edge on the button's, 4 below it; the button shows as selected
+        // while the menu is open (a press on it then closes the menu).
+        menu.property_rect_anchor_dy() = 4;
+        options_.get_style_context()->add_class("menu-open");
+        options_.set_state_flags(Gtk::STATE_FLAG_CHECKED, false);
+        menu.signal_hide().connect([this] {
+            options_.get_style_context()->remove_class("menu-open");
+            options_.unset_state_flags(Gtk::STATE_FLAG_CHECKED);
+        });
         menu.popup_at_widget(&options_, Gdk::GRAVITY_SOUTH_EAST, Gdk::GRAVITY_NORTH_EAST, nullptr);
     });
     newTab_.set_image_from_icon_name("list-add-symbolic", Gtk::ICON_SIZE_MENU);
@@ -115,7 +125,7 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
 
     // Tabs grow to finger size (and lose the hover-only close buttons) after a touch, and back.
     modalityListener_ = design::PointerModality::instance().addListener([this](bool) {
-        Glib::signal_idle().connect_once(sigc::track_obj([this] { rebuild(); }, *this));
+        Glib::signal_idle().connect_once(sigc::track_obj([this] { rebuildForPointer(); }, *this));
     });
     area_.drag_dest_set(stripTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
     area_.signal_drag_motion().connect(
@@ -130,16 +140,16 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
             const auto index = indexAt(rowX, pane, tab);
             // A note from the list (not a tab) arms the strip's outline while it hovers.
             const bool note = !(drag_ && drag_->paneAndTab);
-            if (index != mark_ || note != noteHover_) {
+            if (index != mark_) {
                 mark_ = index;
-                noteHover_ = note;
                 markLayer_.queue_draw();
             }
+            setNoteHover(note);
             return false;
         });
     area_.signal_drag_leave().connect([this](const Glib::RefPtr<Gdk::DragContext>&, guint) {
         mark_.reset();
-        noteHover_ = false;
+        setNoteHover(false);
         markLayer_.queue_draw();
     });
     area_.signal_drag_data_received().connect([this](const Glib::RefPtr<Gdk::DragContext>&, int x,
@@ -147,7 +157,7 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
                                                      guint) {
         const double rowX = x + scroll_.get_hadjustment()->get_value();
         mark_.reset();
-        noteHover_ = false;
+        setNoteHover(false);
         markLayer_.queue_draw();
         if (data.get_target() == kEditorTabTarget) {
             if (const auto tab = parseTab(data.get_data_as_string()))
@@ -166,8 +176,12 @@ int EditorTabStrip::tabHeight() const {
 
 EditorTabStrip::~EditorTabStrip() {
     design::PointerModality::instance().removeListener(modalityListener_);
+    pointerRebuild_.disconnect();
     if (revealTick_ != 0)
         scroll_.remove_tick_callback(revealTick_);
+    if (outlineTick_ != 0)
+        markLayer_.remove_tick_callback(outlineTick_);
+    longPresses_.clear();
     for (auto& tab : tabs_)
         row_.remove(*tab);
 }
@@ -213,6 +227,7 @@ void EditorTabStrip::showPane(const EditorPane& pane, bool focused, bool several
 }
 
 void EditorTabStrip::rebuild() {
+    longPresses_.clear();
     for (auto& tab : tabs_)
         row_.remove(*tab);
     tabs_.clear();
@@ -228,6 +243,22 @@ void EditorTabStrip::rebuild() {
         tabIds_.push_back(tab.id);
     }
     row_.show();
+}
+
+void EditorTabStrip::rebuildForPointer() {
+    pointerRebuild_.disconnect();
+    const bool busy = std::any_of(longPresses_.begin(), longPresses_.end(),
+                                  [](const auto& press) { return press->busy(); });
+    if (busy) {
+        pointerRebuild_ = Glib::signal_timeout().connect(
+            [this] {
+                rebuildForPointer();
+                return false;
+            },
+            100);
+        return;
+    }
+    rebuild();
 }
 
 Gtk::Widget* EditorTabStrip::tabWidget(std::int64_t tabId) const {
@@ -339,28 +370,7 @@ bool EditorTabStrip::drawMark(const Cairo::RefPtr<Cairo::Context>& cr) {
         fade(0, band, true);
     if (offset < largest - 0.5)
         fade(width - band, width, false);
-    if (noteHover_) {
-        // The note-drop outline: as wide as the tab area, the tab height + 8 tall, centred.
-        Gdk::RGBA accent;
-        if (!get_style_context()->lookup_color("theme_selected_bg_color", accent))
-            accent.set_rgba(0.2, 0.4, 0.9, 1);
-        const double h = std::min<double>(height - 1.4, tabHeight() + 8);
-        const double y = (height - h) / 2;
-        const double x0 = 0.7;
-        const double w = width - 1.4;
-        const double r = std::min(14.0, h / 2);
-        cr->begin_new_sub_path();
-        cr->arc(x0 + w - r, y + r, r, -M_PI / 2, 0);
-        cr->arc(x0 + w - r, y + h - r, r, 0, M_PI / 2);
-        cr->arc(x0 + r, y + h - r, r, M_PI / 2, M_PI);
-        cr->arc(x0 + r, y + r, r, M_PI, 3 * M_PI / 2);
-        cr->close_path();
-        cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), 0.06);
-        cr->fill_preserve();
-        cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), 0.9);
-        cr->set_line_width(1.4);
-        cr->stroke();
-    }
+    drawOutline(cr, width, height);
     if (mark_) {
         const double x =
             insertionMarkX(*mark_, tabWidth_, static_cast<int>(pane_.tabs.size())) - offset;
@@ -373,6 +383,77 @@ bool EditorTabStrip::drawMark(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->fill();
     }
     return true;
+}
+
+void EditorTabStrip::setNoteDragInProgress(bool dragging) {
+    if (dragging == noteDragging_)
+        return;
+    noteDragging_ = dragging;
+    fadeOutline();
+}
+
+void EditorTabStrip::setNoteHover(bool hover) {
+    if (hover == noteHover_)
+        return;
+    noteHover_ = hover;
+    fadeOutline();
+}
+
+double EditorTabStrip::outlineTarget() const {
+    return noteDropOutlineOpacity(noteDragging_, noteHover_);
+}
+
+void EditorTabStrip::fadeOutline() {
+    const double target = outlineTarget();
+    if (outlineTick_ != 0) {
+        markLayer_.remove_tick_callback(outlineTick_);
+        outlineTick_ = 0;
+    }
+    if (design::ThemeRuntime::reducedMotion() || !markLayer_.get_mapped()) {
+        outlineOpacity_ = target;
+        markLayer_.queue_draw();
+        return;
+    }
+    // 140 ms, easing out (cubic).
+    const double from = outlineOpacity_;
+    const gint64 began = g_get_monotonic_time();
+    outlineTick_ = markLayer_.add_tick_callback(
+        [this, from, target, began](const Glib::RefPtr<Gdk::FrameClock>&) {
+            const double t = std::min(1.0, (g_get_monotonic_time() - began) / 140000.0);
+            outlineOpacity_ = from + (target - from) * (1 - std::pow(1 - t, 3));
+            markLayer_.queue_draw();
+            if (t < 1)
+                return true;
+            outlineTick_ = 0;
+            return false;
+        });
+}
+
+void EditorTabStrip::drawOutline(const Cairo::RefPtr<Cairo::Context>& cr, double width,
+                                 double height) {
+    if (outlineOpacity_ <= 0.001)
+        return;
+    // As wide as the tab area, the tab height + 8 tall, centred; radius 14, 1.4 wide.
+    Gdk::RGBA accent;
+    if (!get_style_context()->lookup_color("theme_selected_bg_color", accent))
+        accent.set_rgba(0.2, 0.4, 0.9, 1);
+    const double h = std::min<double>(height - 1.4, tabHeight() + 8);
+    const double y = (height - h) / 2;
+    const double x0 = 0.7;
+    const double w = width - 1.4;
+    const double r = std::min(14.0, h / 2);
+    cr->begin_new_sub_path();
+    cr->arc(x0 + w - r, y + r, r, -M_PI / 2, 0);
+    cr->arc(x0 + w - r, y + h - r, r, 0, M_PI / 2);
+    cr->arc(x0 + r, y + h - r, r, M_PI / 2, M_PI);
+    cr->arc(x0 + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+    const double a = outlineOpacity_;
+    cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), 0.06 * a);
+    cr->fill_preserve();
+    cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), 0.9 * a);
+    cr->set_line_width(1.4);
+    cr->stroke();
 }
 
 Gtk::Menu& EditorTabStrip::buildMenu() {

@@ -23,6 +23,7 @@
 #include "features/home_screen/logic/editor_tab_strip_rules.h"
 #include "features/home_screen/logic/editor_workspace.h"
 #include "features/home_screen/logic/thought_traits.h"
+#include "features/home_screen/widgets/tab_long_press_drag.h"
 
 namespace kestrova::home {
 
@@ -66,6 +67,12 @@ class EditorTabStrip : public Gtk::Box {
     std::optional<int> markIndex() const { return mark_; }
     // Whether a note from the list hovers the strip (its drop outline shows).
     bool noteDropArmed() const { return noteHover_; }
+    // A note is being dragged from the list somewhere in the window: the drop outline shows
+    // faintly on every strip.
+    void setNoteDragInProgress(bool dragging);
+    // The outline's opacity now and where it is heading (0, 0.6 or 1).
+    double outlineOpacity() const { return outlineOpacity_; }
+    double outlineTarget() const;
     // The drop at `x` in the tab row (as a real drop ends): a tab of a pane, or a note.
     void dropTabAt(std::int64_t fromPaneId, std::int64_t tabId, double x);
     void dropNoteAt(std::int64_t thoughtId, double x);
@@ -73,6 +80,9 @@ class EditorTabStrip : public Gtk::Box {
     std::optional<int> indexAt(double x, std::optional<std::int64_t> draggedFromPane,
                                std::optional<std::int64_t> draggedTab) const;
     Gtk::Menu& buildMenu();
+    Gtk::Button& optionsButton() { return options_; }
+    // The menu last built (null before the first).
+    Gtk::Menu* menu() const { return menu_.get(); }
     Gtk::ScrolledWindow& scroller() { return scroll_; }
     // The tab's widget (the face of the tab), or null.
     Gtk::Widget* tabWidget(std::int64_t tabId) const;
@@ -83,11 +93,17 @@ class EditorTabStrip : public Gtk::Box {
 
   private:
     void rebuild();
+    // After the pointer kind changed: once no finger holds or carries a tab (the first touch
+    // after a mouse must not lose the tab it landed on).
+    void rebuildForPointer();
     std::unique_ptr<Gtk::Widget> makeTab(const EditorTab& tab, bool active);
     void revealActive(bool animate);
     void layoutTabs();
     bool onScroll(GdkEventScroll* event);
     bool drawMark(const Cairo::RefPtr<Cairo::Context>& cr);
+    void drawOutline(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height);
+    void setNoteHover(bool hover);
+    void fadeOutline();
 
     std::int64_t paneId_;
     std::shared_ptr<TabDragRecord> drag_;
@@ -98,6 +114,9 @@ class EditorTabStrip : public Gtk::Box {
     double tabWidth_ = kMaxTabWidth;
     std::optional<int> mark_;
     bool noteHover_ = false;
+    bool noteDragging_ = false;
+    double outlineOpacity_ = 0;
+    guint outlineTick_ = 0;
 
     Gtk::Overlay area_;
     Gtk::ScrolledWindow scroll_;
@@ -105,6 +124,8 @@ class EditorTabStrip : public Gtk::Box {
     Gtk::DrawingArea markLayer_;
     std::vector<std::unique_ptr<Gtk::Widget>> tabs_;
     std::vector<std::int64_t> tabIds_;  // beside tabs_
+    // The tabs' long-press drags (fingers and pens), let go before their tabs.
+    std::vector<std::unique_ptr<TabLongPressDrag>> longPresses_;
     // Where the pointer went down inside the tab last pressed.
     double grabX_ = 0;
     double grabY_ = 0;
@@ -113,6 +134,7 @@ class EditorTabStrip : public Gtk::Box {
     Gtk::Button newTab_;
     std::unique_ptr<Gtk::Menu> menu_;
     guint revealTick_ = 0;
+    sigc::connection pointerRebuild_;
     int modalityListener_ = 0;
 };
 

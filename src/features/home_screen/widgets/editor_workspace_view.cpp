@@ -8,6 +8,7 @@
 
 #include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/note_list_providers.h"
+#include "features/home_screen/widgets/editor_drop_highlight.h"
 #include "features/home_screen/widgets/editor_tab_strip.h"
 #include "features/home_screen/widgets/note_drag.h"
 
@@ -19,8 +20,7 @@ struct EditorWorkspaceView::PaneView {
     std::unique_ptr<EditorTabStrip> strip;
     // The editor with the drop highlight over it.
     Gtk::Overlay editorArea;
-    Gtk::DrawingArea highlight;
-    std::optional<EditorPaneDropZone> zone;
+    EditorDropHighlight highlight;
     std::unique_ptr<EditorPaneView> editor;
 
     // Children leave their parents before anything is destroyed, innermost first.
@@ -54,8 +54,12 @@ constexpr const char* kEditorAreaCss = R"(
 .editor-tab .tab-title { font-size: 13px; font-weight: 500; opacity: 0.7; }
 .editor-tab:hover .tab-title { opacity: 0.85; }
 .editor-tab .tab-title-emphasised { font-size: 13px; font-weight: 600; }
+#editor-tab-close { border-radius: 50%; padding: 0; min-width: 20px; min-height: 20px;
+  transition: background-color 100ms ease-out; }
+#editor-tab-close:hover { background-color: alpha(currentColor, 0.1); }
 .editor-tab.active-tab { box-shadow: inset 0 -2px alpha(currentColor, 0.3); }
 .editor-tab.active-tab-focused { box-shadow: inset 0 -2px @theme_selected_bg_color; }
+#editor-tab-options.menu-open { background-color: alpha(@theme_selected_bg_color, 0.14); }
 .drop-armed { box-shadow: inset 0 0 0 2px alpha(@theme_selected_bg_color, 0.9);
   background-color: alpha(@theme_selected_bg_color, 0.06); border-radius: 8px; }
 .start-action, .start-action-primary { border-radius: 12px; padding: 6px 12px; }
@@ -66,39 +70,6 @@ constexpr const char* kEditorAreaCss = R"(
 .keycap { border-radius: 6px; padding: 2px 6px; font-weight: 600;
   background-color: alpha(currentColor, 0.06); border: 1px solid alpha(currentColor, 0.15); }
 )";
-
-// The drop highlight: the whole pane, or the half a new pane would take.
-void paintHighlight(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget,
-                    std::optional<EditorPaneDropZone> zone) {
-    if (!zone)
-        return;
-    const double w = widget.get_allocated_width();
-    const double h = widget.get_allocated_height();
-    Gdk::RGBA accent;
-    if (!widget.get_style_context()->lookup_color("theme_selected_bg_color", accent))
-        accent.set_rgba(0.2, 0.4, 0.9, 1);
-    double x = 0, y = 0, rw = w, rh = h, radius = 8, fill = 0.06;
-    if (*zone != EditorPaneDropZone::center) {
-        y = 6;
-        rh = h - 12;
-        rw = w / 2 - 9;
-        x = *zone == EditorPaneDropZone::before ? 6 : w / 2 + 3;
-        radius = 20;
-        fill = 0.14;
-    }
-    radius = std::min({radius, rw / 2, rh / 2});
-    cr->begin_new_sub_path();
-    cr->arc(x + rw - radius, y + radius, radius, -M_PI / 2, 0);
-    cr->arc(x + rw - radius, y + rh - radius, radius, 0, M_PI / 2);
-    cr->arc(x + radius, y + rh - radius, radius, M_PI / 2, M_PI);
-    cr->arc(x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-    cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), fill);
-    cr->fill_preserve();
-    cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), 0.9);
-    cr->set_line_width(1.4);
-    cr->stroke();
-}
 
 }  // namespace
 
@@ -292,16 +263,19 @@ EditorTabStrip* EditorWorkspaceView::stripOf(std::int64_t paneId) {
 std::optional<EditorPaneDropZone> EditorWorkspaceView::highlightOf(std::int64_t paneId) const {
     for (const auto& view : panes_) {
         if (view->paneId == paneId)
-            return view->zone;
+            return view->highlight.zone();
     }
     return std::nullopt;
 }
 
+void EditorWorkspaceView::setNoteDragInProgress(bool dragging) {
+    noteDragging_ = dragging;
+    for (auto& view : panes_)
+        view->strip->setNoteDragInProgress(dragging);
+}
+
 void EditorWorkspaceView::setHighlight(PaneView& view, std::optional<EditorPaneDropZone> zone) {
-    if (view.zone == zone)
-        return;
-    view.zone = zone;
-    view.highlight.queue_draw();
+    view.highlight.setZone(zone);
 }
 
 EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t paneId) {
@@ -344,6 +318,7 @@ EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t pan
         return label.isSensitive || (label.riverId && sensitiveFolders_.contains(*label.riverId));
     };
     view->strip = std::make_unique<EditorTabStrip>(paneId, tabDrag_, std::move(callbacks));
+    view->strip->setNoteDragInProgress(noteDragging_);
     view->editor =
         std::make_unique<EditorPaneView>(container_, ports_.factory, ports_.newNote,
                                          [this, paneId](std::int64_t id) { dropNote(id, paneId); });
@@ -357,10 +332,6 @@ EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t pan
         });
     });
     PaneView* raw = view.get();
-    view->highlight.signal_draw().connect([raw](const Cairo::RefPtr<Cairo::Context>& cr) {
-        paintHighlight(cr, raw->highlight, raw->zone);
-        return true;
-    });
     view->editorArea.add(*view->editor);
     view->editorArea.add_overlay(view->highlight);
     view->editorArea.set_overlay_pass_through(view->highlight, true);

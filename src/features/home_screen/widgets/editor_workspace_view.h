@@ -68,6 +68,8 @@ class EditorWorkspaceView : public Gtk::Box {
     // The strip of a pane, for tests and the window's key handling.
     class EditorTabStrip* stripOf(std::int64_t paneId);
     std::optional<EditorPaneDropZone> highlightOf(std::int64_t paneId) const;
+    // While a note is dragged from the list, every strip shows its drop outline faintly.
+    void setNoteDragInProgress(bool dragging);
     // Mirrors the holder's workspace.
     void sync();
 
@@ -88,6 +90,7 @@ class EditorWorkspaceView : public Gtk::Box {
     std::shared_ptr<struct TabDragRecord> tabDrag_;
     Glib::RefPtr<Gtk::CssProvider> css_;
     bool focusNext_ = false;
+    bool noteDragging_ = false;
     sigc::connection pendingSync_;
     sigc::connection pendingFaces_;
     // The open notes' labels (glyph, title, sensitive flag) and the sensitive folders.

@@ -61,7 +61,10 @@ NoteListCallbacks HomeScreen::makeListCallbacks() {
     c.notesDropped = [this](std::vector<std::int64_t> ids, std::int64_t riverId) {
         moveNotes(std::move(ids), riverId);
     };
-    c.dragStateChanged = [this](bool dragging) { pinStrip_.setDragging(dragging); };
+    c.dragStateChanged = [this](bool dragging) {
+        pinStrip_.setDragging(dragging);
+        editor_.setNoteDragInProgress(dragging);
+    };
     c.touchScroll = [this](double dy, bool stop) { return onListTouchScroll(dy, stop); };
     c.rowMotion = [this](std::int64_t id) { return rowMotion(id); };
     wireRowActions(c);
