@@ -165,14 +165,28 @@ Json SyncRow::toJson() const {
 }
 
 std::string SyncRow::toJsonText() const {
+    // Reserved for the usual row (short members around a few long texts), so the text of a note
+    // is not copied again at every doubling.
+    std::size_t estimate = 200 + tableName.size() + rowId.size();
+    if (data.is_object()) {
+        for (const auto& [key, value] : data.get_ref<const Json::object_t&>()) {
+            estimate += key.size() + 8 +
+                        (value.is_string() ? value.get_ref<const std::string&>().size() + 8 : 16);
+        }
+    }
     std::string out;
-    out.reserve(160 + tableName.size() + rowId.size());
+    out.reserve(estimate);
+    appendJsonText(out);
+    return out;
+}
+
+void SyncRow::appendJsonText(std::string& out) const {
     out += "{\"table_name\":";
     appendJsonString(out, tableName);
     out += ",\"row_id\":";
     appendJsonString(out, rowId);
     out += ",\"data\":";
-    appendJsonText(out, data);
+    kestrova::appendJsonText(out, data);
     out += ",\"updated_at\":";
     appendJsonString(out, syncTimeText(updatedAt));
     out += deleted ? ",\"deleted\":true,\"version\":" : ",\"deleted\":false,\"version\":";
@@ -184,7 +198,6 @@ std::string SyncRow::toJsonText() const {
         out += "null";
     }
     out += '}';
-    return out;
 }
 
 namespace {

@@ -52,6 +52,8 @@ struct SyncRow {
     Json toJson() const;
     // compactJson(toJson()), written without building the tree (the data map is not copied).
     std::string toJsonText() const;
+    // The same text appended to `out` (a caller writing many rows reuses one buffer).
+    void appendJsonText(std::string& out) const;
     // Throws SyncFormatException / SyncTypeError for a row that cannot be read.
     static SyncRow fromJson(const Json& map);
     // The same, taking the data map out of `map` instead of copying it.
