@@ -96,7 +96,7 @@ void ImportPass::importThought(const SyncRow& row) {
                 flag, false, basics.updatedMillis, LegacyFlagRule::followRow, localFlag);
             if (merge.state != localFlag) {
                 writeSensitiveFlag("thoughts", local->id, merge.state);
-                rememberThought(local->id);
+                rememberThought(local->id, row.rowId);
             }
             return;
         }
@@ -120,8 +120,10 @@ void ImportPass::importThought(const SyncRow& row) {
         c.add("last_writer_device_id", toSqlValue(basics.writer));
         c.add("deleted", toSqlValue(false));
         const std::int64_t id = session_.insert(tables_.thoughts(), c);
-        rememberThought(id);
-        pendingHistory_[id] = snapshotFromPayload(row.data);
+        rememberThought(id, row.rowId);
+        if (options_.editor != nullptr) {
+            pendingHistory_[id] = snapshotFromPayload(row.data);
+        }
         acceptedThoughts_.insert(row.rowId);
         return;
     }
@@ -155,7 +157,7 @@ void ImportPass::importThought(const SyncRow& row) {
         if (!editing && options_.editor != nullptr) {
             options_.editor->clearDraft(session_, local->id);
         }
-        rememberThought(local->id);
+        rememberThought(local->id, row.rowId);
         return;
     }
 
@@ -165,7 +167,7 @@ void ImportPass::importThought(const SyncRow& row) {
     if (!accepted) {
         if (merge.state != localFlag) {
             writeSensitiveFlag("thoughts", local->id, merge.state);
-            rememberThought(local->id);
+            rememberThought(local->id, row.rowId);
         }
         return;
     }
@@ -190,7 +192,7 @@ void ImportPass::importThought(const SyncRow& row) {
             options_.editor->clearDraft(session_, local->id);
         }
     }
-    rememberThought(local->id);
+    rememberThought(local->id, row.rowId);
     acceptedThoughts_.insert(row.rowId);
 }
 

@@ -83,7 +83,8 @@ class ImportPass {
     std::optional<db::Thought> findThought(const std::string& syncId);
     std::optional<db::River> findRiver(const std::string& syncId);
     std::optional<std::int64_t> thoughtIdFor(const std::string& syncId);
-    void rememberThought(std::int64_t id);
+    // Marks the note with this id, stored under `syncId`, as changed in this pass.
+    void rememberThought(std::int64_t id, const std::string& syncId);
     void rememberRiver(std::int64_t id);
 
     // Links (import_links.cpp).
@@ -132,6 +133,7 @@ class ImportPass {
     std::set<std::string> thoughtSyncIds_;  // what the caches cover
     std::set<std::string> riverSyncIds_;
     std::map<std::string, db::Thought> thoughtsBySyncId_;
+    std::set<std::int64_t> staleThoughtIds_;  // entries to read again before use
     std::map<std::string, db::River> riversBySyncId_;
     std::map<std::int64_t, HistorySnapshot> pendingHistory_;
 
