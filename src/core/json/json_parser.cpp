@@ -65,7 +65,11 @@ class Parser {
             }
             p_ += 3;
         }
-        if (!value(out, 0)) {
+        const bool parsed = value(out, 0);
+        if constexpr (kVectorObjects) {
+            keepSmallScratch();
+        }
+        if (!parsed) {
             return failure_;
         }
         skipSpace();
@@ -242,10 +246,6 @@ class Parser {
             object.emplace_back(std::move(member.key), std::move(member.value));
         }
         members.clear();
-        // A huge object's list is not kept for the life of the thread.
-        if (members.capacity() > kKeptScratchMembers) {
-            Members().swap(members);
-        }
         return true;
     }
 
@@ -473,7 +473,24 @@ class Parser {
     static constexpr bool kVectorObjects = requires(typename J::object_t & object) {
         object.reserve(1);
     };
-    static constexpr std::size_t kKeptScratchMembers = 1024;
+    static constexpr std::size_t kKeptScratchMembers = 256;
+    static constexpr std::size_t kKeptScratchFrames = 8;
+
+    // What stays for the next parse: no values (a failed parse leaves members behind), and no
+    // room of a deep or huge document kept for the life of the thread.
+    static void keepSmallScratch() {
+        std::vector<Frame>& frames = scratch();
+        if (frames.size() > kKeptScratchFrames) {
+            frames.resize(kKeptScratchFrames);
+        }
+        for (Frame& frame : frames) {
+            if (frame.members.capacity() > kKeptScratchMembers) {
+                Members().swap(frame.members);
+            } else {
+                frame.members.clear();
+            }
+        }
+    }
 
     // Kept per thread between parses (a parse never starts another), so reading many small
     // documents does not allocate the lists again for each.
