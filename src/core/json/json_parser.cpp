@@ -59,11 +59,8 @@ class Parser {
         : p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
 
     ParseOutcome run(J& out) {
-        if (p_ != end_ && byteAt(p_) == 0xEF) {
-            if (end_ - p_ < 3 || byteAt(p_ + 1) != 0xBB || byteAt(p_ + 2) != 0xBF) {
-                return ParseOutcome::malformed;
-            }
-            p_ += 3;
+        if (!byteOrderMark()) {
+            return ParseOutcome::malformed;
         }
         const bool parsed = value(out, 0);
         if constexpr (kVectorObjects) {
@@ -77,7 +74,56 @@ class Parser {
         return p_ == end_ || *p_ == '\0' ? ParseOutcome::ok : ParseOutcome::malformed;
     }
 
+    ParseOutcome runMembers(const std::function<void(std::string&&, J&&)>& member) {
+        if (!byteOrderMark()) {
+            return ParseOutcome::malformed;
+        }
+        skipSpace();
+        if (p_ == end_ || *p_ != '{') {
+            return ParseOutcome::malformed;  // not an object (or nothing)
+        }
+        if (maxDepth_ <= 0) {
+            return ParseOutcome::tooDeep;
+        }
+        ++p_;
+        skipSpace();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+        } else {
+            for (bool more = true; more;) {
+                std::string key;
+                J item;
+                const bool read = memberKey(key) && value(item, 1);
+                if (!read) {
+                    if constexpr (kVectorObjects) {
+                        keepSmallScratch();
+                    }
+                    return failure_;
+                }
+                member(std::move(key), std::move(item));
+                if (!memberEnd(more)) {
+                    return failure_;
+                }
+            }
+        }
+        if constexpr (kVectorObjects) {
+            keepSmallScratch();
+        }
+        skipSpace();
+        return p_ == end_ || *p_ == '\0' ? ParseOutcome::ok : ParseOutcome::malformed;
+    }
+
   private:
+    bool byteOrderMark() {
+        if (p_ != end_ && byteAt(p_) == 0xEF) {
+            if (end_ - p_ < 3 || byteAt(p_ + 1) != 0xBB || byteAt(p_ + 2) != 0xBF) {
+                return false;
+            }
+            p_ += 3;
+        }
+        return true;
+    }
+
     bool fail(ParseOutcome outcome = ParseOutcome::malformed) {
         failure_ = outcome;
         return false;
@@ -512,6 +558,14 @@ ParseOutcome parseJsonText(std::string_view text, int maxDepth, J& out) {
     return Parser<J>(text, maxDepth).run(out);
 }
 
+template <class J>
+ParseOutcome parseJsonObjectMembers(std::string_view text, int maxDepth,
+                                    const std::function<void(std::string&&, J&&)>& member) {
+    return Parser<J>(text, maxDepth).runMembers(member);
+}
+
+template ParseOutcome parseJsonObjectMembers<nlohmann::ordered_json>(
+    std::string_view, int, const std::function<void(std::string&&, nlohmann::ordered_json&&)>&);
 template ParseOutcome parseJsonText<nlohmann::json>(std::string_view, int, nlohmann::json&);
 template ParseOutcome parseJsonText<nlohmann::ordered_json>(std::string_view, int,
                                                             nlohmann::ordered_json&);

@@ -152,16 +152,13 @@ class RowOpener {
         if (hasNul && !text::isValidUtf8(text)) {
             throw SyncFormatException("Decrypted payload is not valid UTF-8");
         }
-        Json object = readJsonOrDiscarded<Json>(text);
-        if (object.is_discarded() || !object.is_object()) {
-            if (!text::isValidUtf8(text)) {
-                throw SyncFormatException("Decrypted payload is not valid UTF-8");
-            }
-            throw SyncFormatException("Decrypted payload is not a JSON object");
+        // The usual payload is read member by member into the row; the older form (the data
+        // map alone) and anything malformed take the general path.
+        std::optional<SyncRow> read = SyncRow::fromJsonText(text);
+        if (!read) {
+            read = rowFromTree(text, envelope);
         }
-        SyncRow row = object.contains("table_name") && object.contains("data")
-                          ? SyncRow::fromJson(std::move(object))
-                          : assembleFromDataMap(object, envelope);
+        SyncRow row = std::move(*read);
         // The clear table name and row id decide where the import writes; a payload naming
         // another row would let whoever controls the server move content between rows under
         // one key.
@@ -169,6 +166,19 @@ class RowOpener {
             throw SyncFormatException("Decrypted row identity does not match its envelope");
         }
         return row;
+    }
+
+    static SyncRow rowFromTree(std::string_view text, const EncryptedSyncRow& envelope) {
+        Json object = readJsonOrDiscarded<Json>(text);
+        if (object.is_discarded() || !object.is_object()) {
+            if (!text::isValidUtf8(text)) {
+                throw SyncFormatException("Decrypted payload is not valid UTF-8");
+            }
+            throw SyncFormatException("Decrypted payload is not a JSON object");
+        }
+        return object.contains("table_name") && object.contains("data")
+                   ? SyncRow::fromJson(std::move(object))
+                   : assembleFromDataMap(object, envelope);
     }
 
     AesGcmContext cipher_;

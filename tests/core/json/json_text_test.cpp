@@ -310,6 +310,47 @@ TEST(JsonText, GeneratedDocumentsAndMutationsParseAsTheLibraryParsesThem) {
     }
 }
 
+// Reading an object member by member answers true exactly when the tree read gives an object,
+// and the members, stored in order, make that very object.
+TEST(JsonText, MemberByMemberReadAgreesWithTheTreeRead) {
+    Generator generator(99);
+    std::vector<std::string> texts = {"{}",
+                                      " {\"a\":1} ",
+                                      "{\"a\":1,\"a\":{\"b\":[]}}",
+                                      "[]",
+                                      "{\"a\":1}x",
+                                      "{\"a\":1,}",
+                                      "",
+                                      "\xEF\xBB\xBF{\"k\":null}",
+                                      "{\"a\":1}\0junk",
+                                      "1",
+                                      "{\"a\"}"};
+    std::string deep = "{\"a\":";
+    for (int i = 0; i < kMaxJsonDepth; ++i) {
+        deep += "[";
+    }
+    texts.push_back(deep);
+    for (int i = 0; i < 1500; ++i) {
+        std::string text = generator.document();
+        if (generator.pick(2) == 0) {
+            text = generator.mutate(text);
+        }
+        texts.push_back(text);
+        texts.push_back("{\"k\":" + text + ",\"k\":1,\"z\":" + text + "}");
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text.substr(0, 80)));
+        OJson rebuilt = OJson::object();
+        const bool read = readJsonObjectMembers<OJson>(
+            text, [&](std::string&& key, OJson&& value) { rebuilt[key] = std::move(value); });
+        const std::optional<OJson> tree = tryReadJson<OJson>(text);
+        ASSERT_EQ(read, tree && tree->is_object());
+        if (read) {
+            EXPECT_TRUE(sameValue(rebuilt, *tree));
+        }
+    }
+}
+
 TEST(JsonText, WriterWritesWhatDumpWrites) {
     const std::vector<OJson> values = {
         nullptr,
