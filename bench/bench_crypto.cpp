@@ -2,9 +2,12 @@
 // the media cipher, and one Argon2id derivation with the sync key's parameters.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "services/encryption/aes_gcm.h"
 #include "services/encryption/key_derivation_service.h"
 #include "services/encryption/sync_row_crypto.h"
 
@@ -48,6 +51,113 @@ void BM_DecryptRows10k(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_DecryptRows10k)->Unit(benchmark::kMillisecond);
+
+// A note row shaped like the export's: 29 columns, the body and its plain text about 2 KB each.
+std::vector<SyncRow> noteRows(std::size_t count) {
+    std::vector<SyncRow> out;
+    out.reserve(count);
+    std::string body;
+    while (body.size() < 2000) {
+        body += "a line of ordinary note text with words, ";
+    }
+    const kestrova::cloud_sync::Json time = "2025-01-01T10:00:00.000Z";
+    for (std::size_t i = 0; i < count; ++i) {
+        kestrova::cloud_sync::Json data = kestrova::cloud_sync::Json::object();
+        data["body"] = "Note " + std::to_string(i) + ": " + body;
+        data["bodyJson"] = nullptr;
+        data["bodyFormat"] = "markdown";
+        data["bodyPlaintext"] = "Note " + std::to_string(i) + ": " + body;
+        for (const char* key : {"title", "preview", "dueDate", "startDate", "endDate"}) {
+            data[key] = nullptr;
+        }
+        data["status"] = "none";
+        data["isTask"] = false;
+        for (const char* key : {"completedAt", "reminderAt", "reminderContext"}) {
+            data[key] = nullptr;
+        }
+        data["createdAt"] = time;
+        data["updatedAt"] = time;
+        for (const char* key :
+             {"riverSyncId", "insightSyncId", "sourceQuote", "sourceCitationNumber"}) {
+            data[key] = nullptr;
+        }
+        data["isInsight"] = false;
+        data["sourceQuickAbsorbed"] = false;
+        for (const char* key : {"absorbedAt", "ingestedAt", "pinnedAt", "archivedAt"}) {
+            data[key] = nullptr;
+        }
+        data["archived"] = false;
+        data["isSensitive"] = false;
+        data["sensitiveChangedAt"] = nullptr;
+        out.emplace_back("thoughts", "note-" + std::to_string(i), std::move(data),
+                         DateTime::utcFrom(2025, 1, 1), false, 1, "device-bench");
+    }
+    return out;
+}
+
+// The row cipher on one thread (slices of 500 rows, below the size at which a batch is split)
+// beside bare AES-256-GCM over the same plaintext bytes: the ratios are what the JSON and base64
+// around the cipher cost.
+void BM_RowCipherOneThreadAgainstBareAes(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    constexpr std::size_t kCount = 5000;
+    constexpr std::size_t kSlice = 500;
+    const auto plain = noteRows(kCount);
+    std::vector<std::vector<SyncRow>> slices;
+    for (std::size_t at = 0; at < kCount; at += kSlice) {
+        slices.emplace_back(plain.begin() + static_cast<std::ptrdiff_t>(at),
+                            plain.begin() + static_cast<std::ptrdiff_t>(at + kSlice));
+    }
+    std::vector<std::string> texts;
+    for (const auto& row : plain) {
+        texts.push_back(row.toJsonText());
+    }
+    const Bytes nonce(kestrova::services::kGcmNonceLength, 9);
+    double encrypt = 0, decrypt = 0, aes = 0, aesKeyed = 0;
+    for (auto _ : state) {
+        for (const auto& slice : slices) {
+            auto start = Clock::now();
+            const auto sealed = kestrova::services::encryptSyncRows(kKey, slice);
+            encrypt += std::chrono::duration<double>(Clock::now() - start).count();
+            start = Clock::now();
+            const auto opened = kestrova::services::decryptSyncRows(sealed.rows, kKey);
+            decrypt += std::chrono::duration<double>(Clock::now() - start).count();
+            benchmark::DoNotOptimize(opened.rows.data());
+        }
+        const auto start = Clock::now();
+        for (const auto& text : texts) {
+            const auto box = kestrova::services::aesGcmEncrypt(
+                kKey, nonce,
+                std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+            benchmark::DoNotOptimize(box.cipherText.data());
+        }
+        aes += std::chrono::duration<double>(Clock::now() - start).count();
+        // The cipher alone: one context for the key, only the nonce set per row.
+        const auto keyed = Clock::now();
+        kestrova::services::AesGcmContext context(
+            kKey, kestrova::services::AesGcmContext::Direction::encrypt);
+        Bytes out;
+        std::array<std::uint8_t, kestrova::services::kGcmTagLength> tag{};
+        for (const auto& text : texts) {
+            out.resize(text.size());
+            context.encrypt(
+                nonce, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                out.data(), tag);
+            benchmark::DoNotOptimize(out.data());
+        }
+        aesKeyed += std::chrono::duration<double>(Clock::now() - keyed).count();
+    }
+    const double rows = static_cast<double>(state.iterations()) * kCount;
+    state.counters["keyed_aes_rows_per_s"] = rows / aesKeyed;
+    state.counters["encrypt_over_keyed_aes"] = encrypt / aesKeyed;
+    state.counters["decrypt_over_keyed_aes"] = decrypt / aesKeyed;
+    state.counters["encrypt_rows_per_s"] = rows / encrypt;
+    state.counters["decrypt_rows_per_s"] = rows / decrypt;
+    state.counters["bare_aes_rows_per_s"] = rows / aes;
+    state.counters["encrypt_over_aes"] = encrypt / aes;
+    state.counters["decrypt_over_aes"] = decrypt / aes;
+}
+BENCHMARK(BM_RowCipherOneThreadAgainstBareAes)->Unit(benchmark::kMillisecond);
 
 void BM_EncryptDecryptMedia1MiB(benchmark::State& state) {
     const Bytes file(1 << 20, 0x5A);

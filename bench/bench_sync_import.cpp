@@ -26,12 +26,18 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRows = 10'000;
 
-std::vector<SyncRow> noteRows() {
+// Bodies of a short line, or of about `bodyLength` bytes of ordinary words (the end-to-end sync
+// benchmark's notes), where the full-text index takes most of an insert.
+std::vector<SyncRow> noteRows(std::size_t bodyLength) {
+    std::string filler;
+    while (filler.size() < bodyLength) {
+        filler += " a line of ordinary note text with words,";
+    }
     std::vector<SyncRow> rows;
     rows.reserve(kRows);
     const DateTime updated = DateTime::utcFrom(2025, 3, 1);
     for (int i = 0; i < kRows; ++i) {
-        Json data = {{"body", "Imported note body number " + std::to_string(i)},
+        Json data = {{"body", "Imported note body number " + std::to_string(i) + filler},
                      {"title", "Note " + std::to_string(i)},
                      {"bodyFormat", "markdown"},
                      {"createdAt", "2025-01-01T00:00:00.000Z"},
@@ -54,7 +60,7 @@ double seconds(Clock::duration d) {
 }
 
 void BM_ImportVersusBareInsert10kNotes(benchmark::State& state) {
-    const std::vector<SyncRow> rows = noteRows();
+    const std::vector<SyncRow> rows = noteRows(static_cast<std::size_t>(state.range(0)));
     double importSeconds = 0;
     double bareSeconds = 0;
     for (auto _ : state) {
@@ -96,6 +102,10 @@ void BM_ImportVersusBareInsert10kNotes(benchmark::State& state) {
     state.counters["bare_rows_per_s"] = n / bareSeconds;
     state.counters["import_over_bare_time"] = importSeconds / bareSeconds;
 }
-BENCHMARK(BM_ImportVersusBareInsert10kNotes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportVersusBareInsert10kNotes)
+    ->Arg(0)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

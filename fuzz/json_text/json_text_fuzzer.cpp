@@ -1,4 +1,5 @@
-// Differential: tryReadJson against nlohmann's parse, jsonText against dump().
+// Differential: tryReadJson against nlohmann's parse, jsonText against dump(), and the
+// member-by-member object reader against the tree read.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -53,6 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!sameValue(*ours, theirs) || kestrova::jsonText(*ours) != ours->dump()) {
             std::abort();
         }
+    }
+    // The member-by-member reader: true exactly for objects, whose members rebuild the object.
+    Json rebuilt = Json::object();
+    const bool members = kestrova::readJsonObjectMembers<Json>(
+        text, [&](std::string&& key, Json&& value) { rebuilt[key] = std::move(value); });
+    if (members != (ours && ours->is_object()) || (members && !sameValue(rebuilt, *ours))) {
+        std::abort();
     }
     return 0;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
+
 #include "core/async/run_until_complete.h"
 #include "core/text/base64.h"
 #include "services/sync_wire/sync_exceptions.h"
@@ -104,6 +107,68 @@ TEST(SyncRowCrypto, LargeBatchesKeepInputOrder) {
     expected.erase(expected.begin() + 1000);
     expected.erase(expected.begin() + 3);
     EXPECT_EQ(opened.rows, expected);
+}
+
+// A batch keeps one cipher context per key and draws its nonces at once: every row still gets
+// its own nonce, and a row whose tag fails leaves the context sound for the rows after it.
+TEST(SyncRowCrypto, RowsAfterAFailedTagStillOpenAndNoNonceRepeats) {
+    std::vector<SyncRow> rows;
+    for (int i = 0; i < 40; ++i) {
+        rows.push_back(sampleRow("r" + std::to_string(i)));
+    }
+    rows[5].data["body"] = std::string(70000, 'x');
+    auto sealed = encryptSyncRows(kKey, rows);
+    ASSERT_EQ(sealed.rows.size(), rows.size());
+    std::set<std::string> nonces;
+    for (const auto& row : sealed.rows) {
+        nonces.insert(row.nonce);
+    }
+    EXPECT_EQ(nonces.size(), rows.size());
+    for (const std::size_t bad : {std::size_t{0}, std::size_t{6}}) {
+        auto cipher = text::base64Decode(sealed.rows[bad].encryptedData).value();
+        cipher.back() ^= 0x20;
+        sealed.rows[bad].encryptedData = text::base64Encode(cipher);
+    }
+    const auto opened = decryptSyncRows(sealed.rows, kKey);
+    ASSERT_EQ(opened.failures.size(), 2U);
+    EXPECT_EQ(opened.failures[0].rowId, "r0");
+    EXPECT_EQ(opened.failures[0].error, AuthenticationError().what());
+    EXPECT_EQ(opened.failures[1].rowId, "r6");
+    std::vector<SyncRow> expected = rows;
+    expected.erase(expected.begin() + 6);
+    expected.erase(expected.begin());
+    EXPECT_EQ(opened.rows, expected);
+    // A key of the wrong length lists every row, for either direction.
+    EXPECT_EQ(decryptSyncRows(sealed.rows, Bytes(31, 1)).failures.size(), rows.size());
+}
+
+TEST(AesGcmContextTest, ManyMessagesUnderOneKeyMatchTheOneShotCipher) {
+    AesGcmContext sealer(kKey, AesGcmContext::Direction::encrypt);
+    AesGcmContext opener(kKey, AesGcmContext::Direction::decrypt);
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{17}, std::size_t{5000}}) {
+        const Bytes plain(size, static_cast<std::uint8_t>(size));
+        const Bytes nonce = secureRandomBytes(kGcmNonceLength);
+        Bytes cipher(size);
+        std::array<std::uint8_t, kGcmTagLength> tag{};
+        sealer.encrypt(nonce, plain, cipher.data(), tag);
+        const GcmSealed once = aesGcmEncrypt(kKey, nonce, plain);
+        EXPECT_EQ(cipher, once.cipherText);
+        EXPECT_EQ(tag, once.tag);
+        auto badTag = tag;
+        badTag[3] ^= 1;
+        Bytes opened(size);
+        EXPECT_THROW(opener.decrypt(nonce, cipher, badTag, opened.data()), AuthenticationError);
+        opener.decrypt(nonce, cipher, tag, opened.data());
+        EXPECT_EQ(opened, plain);
+    }
+    Bytes out(4);
+    EXPECT_THROW(opener.decrypt(Bytes(12, 0), out, Bytes(15, 0), out.data()), AuthenticationError);
+    EXPECT_THROW(opener.decrypt(Bytes(8, 0), out, Bytes(16, 0), out.data()), std::invalid_argument);
+    std::array<std::uint8_t, kGcmTagLength> tag{};
+    EXPECT_THROW(opener.encrypt(Bytes(12, 0), out, out.data(), tag), std::logic_error);
+    EXPECT_THROW(AesGcmContext(Bytes(16, 0), AesGcmContext::Direction::encrypt),
+                 std::invalid_argument);
 }
 
 TEST(SyncRowCrypto, OlderPlaintextFormUsesTheClearFieldsAsFallbacks) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 #include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::cloud_sync {
@@ -84,6 +86,59 @@ TEST(SyncRowJson, BadRowsFailWithTheirMessages) {
     Json numberId = wireRow();
     numberId["row_id"] = 5;
     EXPECT_THROW(SyncRow::fromJson(numberId), SyncTypeError);
+}
+
+// The decrypted payload is read member by member; it must answer what fromJson answers for the
+// same object (the row or the very same exception), and leave other texts to the general reader.
+TEST(SyncRowJson, TextReadMatchesTheTreeRead) {
+    const auto describe = [](const auto& read) -> std::string {
+        try {
+            return compactJson(read().toJson());
+        } catch (const std::exception& error) {
+            return std::string("throws ") + typeid(error).name() + ": " + error.what();
+        }
+    };
+    std::vector<std::string> texts;
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, Json>>{{"version", "7"},
+                                                   {"version", 2.5},
+                                                   {"data", Json::array()},
+                                                   {"data", nullptr},
+                                                   {"table_name", nullptr},
+                                                   {"table_name", 4},
+                                                   {"row_id", 5},
+                                                   {"updated_at", "yesterday"},
+                                                   {"deleted", "no"},
+                                                   {"last_writer_device_id", 3},
+                                                   {"last_writer_device_id", "device-b"},
+                                                   {"extra", {{"nested", {1, 2}}}}}) {
+        Json json = wireRow();
+        json[key] = value;
+        texts.push_back(compactJson(json));
+    }
+    Json noWriter = wireRow();
+    noWriter.erase("last_writer_device_id");
+    texts.push_back(compactJson(noWriter));
+    // Repeated members: the last value counts, as in the tree.
+    texts.push_back(R"({"row_id":"x","table_name":"t","data":{"a":1},"updated_at":)"
+                    R"("2024-01-01T00:00:00Z","deleted":true,"data":{"b":2},"row_id":"y"})");
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const auto direct = [&] {
+            const std::optional<SyncRow> row = SyncRow::fromJsonText(text);
+            if (!row) {
+                throw std::logic_error("not read");
+            }
+            return *row;
+        };
+        EXPECT_EQ(describe(direct), describe([&] { return SyncRow::fromJson(Json::parse(text)); }));
+    }
+    // Not a row object: the caller reads these another way.
+    for (const char* other : {R"({"data":{},"row_id":"s"})", R"({"table_name":"t"})", "[1]",
+                              R"({"table_name":"t","data":{})", "", "\xEF\xBB\xBF[]"}) {
+        EXPECT_FALSE(SyncRow::fromJsonText(other).has_value()) << other;
+    }
+    EXPECT_TRUE(SyncRow::fromJsonText("\xEF\xBB\xBF " + compactJson(wireRow()) + " ").has_value());
 }
 
 TEST(EncryptedSyncRowJson, VersionsAndSequenceDefaults) {

@@ -77,6 +77,25 @@ TEST_F(NoteImportTest, MergeDecisionsAgainstALocalNote) {
     }
 }
 
+// A note inserted earlier in the same batch is read back when a later copy of it arrives, so the
+// later copy is judged against what was really stored, in either order.
+TEST_F(NoteImportTest, TwoCopiesOfOneNoteInABatchKeepTheNewer) {
+    for (const bool newerFirst : {false, true}) {
+        SCOPED_TRACE(newerFirst);
+        exec("DELETE FROM thoughts");
+        SyncRow older = makeRow("thoughts", "n1", noteData("older"), 0, 1, false, "b");
+        SyncRow newer = makeRow("thoughts", "n1", noteData("newer"), 300, 2, false, "c");
+        const auto counters = importRows(newerFirst ? std::vector<SyncRow>{newer, older}
+                                                    : std::vector<SyncRow>{older, newer});
+        EXPECT_EQ(counters.skipped, 0);
+        EXPECT_EQ(body("n1"), "newer");
+        EXPECT_EQ(integer("SELECT version FROM thoughts WHERE sync_id = 'n1'"), 2);
+        EXPECT_EQ(integer("SELECT COUNT(*) FROM thoughts"), 1);
+        EXPECT_EQ(integer("SELECT COUNT(*) FROM thoughts_fts WHERE thoughts_fts MATCH 'newer'"), 1);
+        EXPECT_EQ(integer("SELECT COUNT(*) FROM thoughts_fts WHERE thoughts_fts MATCH 'older'"), 0);
+    }
+}
+
 TEST_F(NoteImportTest, AcceptedRowRecordsHistoryClearsTheDraftAndRevivesATombstone) {
     const std::int64_t id = localNote("n1", "old", 0, 1, "a", true);
     importRows({makeRow("thoughts", "n1", noteData("new"), 500, 2)});

@@ -9,10 +9,13 @@
 namespace kestrova::cloud_sync {
 namespace {
 
-class RandomImportTest : public testing::ImportDbTest {};
+// Small batches (notes indexed one by one) and large ones (new notes indexed together).
+class RandomImportTest : public testing::ImportDbTest, public ::testing::WithParamInterface<int> {};
 
-TEST_F(RandomImportTest, BatchesNeverLeaveTheDatabaseUnsound) {
-    std::mt19937 engine(20251217);
+TEST_P(RandomImportTest, BatchesNeverLeaveTheDatabaseUnsound) {
+    const int largest = GetParam();
+    const int least = largest > 100 ? largest / 2 : 1;
+    std::mt19937 engine(20251217 + static_cast<unsigned>(largest));
     const testing::Choose choose = [&](std::uint32_t bound) {
         return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(engine);
     };
@@ -20,10 +23,10 @@ TEST_F(RandomImportTest, BatchesNeverLeaveTheDatabaseUnsound) {
     std::set<std::string> all;
     std::set<std::string> wellFormed;
     std::vector<PendingLink> waiting;
-    for (int pass = 0; pass < 40; ++pass) {
+    for (int pass = 0; pass < (largest > 100 ? 15 : 40); ++pass) {
         SCOPED_TRACE("pass " + std::to_string(pass));
-        testing::RandomBatch batch =
-            testing::randomBatch(choose, 1 + static_cast<int>(choose(60)), serial);
+        testing::RandomBatch batch = testing::randomBatch(
+            choose, least + static_cast<int>(choose(static_cast<std::uint32_t>(largest))), serial);
         all.insert(batch.allTexts.begin(), batch.allTexts.end());
         wellFormed.insert(batch.wellFormedTexts.begin(), batch.wellFormedTexts.end());
         const auto size = static_cast<std::int64_t>(batch.rows.size());
@@ -43,6 +46,8 @@ TEST_F(RandomImportTest, BatchesNeverLeaveTheDatabaseUnsound) {
         EXPECT_TRUE(failures.empty()) << failures.front();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BatchSizes, RandomImportTest, ::testing::Values(60, 800));
 
 }  // namespace
 }  // namespace kestrova::cloud_sync

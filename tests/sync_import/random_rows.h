@@ -226,6 +226,31 @@ inline std::vector<std::string> importInvariantFailures(
             failures.push_back("half-applied row left " + text);
         }
     }
+    // The full-text index: sound, and holding exactly the live notes' words (its per-document
+    // view against a fresh index of the same notes).
+    try {
+        session.execute("INSERT INTO thoughts_fts(thoughts_fts) VALUES('integrity-check')");
+    } catch (const std::exception& error) {
+        failures.push_back(std::string("full-text index unsound: ") + error.what());
+    }
+    session.execute(
+        "CREATE VIRTUAL TABLE temp.fresh_fts USING fts5(title, body_plaintext, preview, "
+        "river_id UNINDEXED, tokenize='unicode61 remove_diacritics 2');"
+        "INSERT INTO temp.fresh_fts(rowid, title, body_plaintext, preview, river_id) "
+        "SELECT id, title, body_plaintext, preview, river_id FROM thoughts "
+        "WHERE COALESCE(deleted, 0) = 0;"
+        "CREATE VIRTUAL TABLE temp.kept_words USING fts5vocab(main, thoughts_fts, instance);"
+        "CREATE VIRTUAL TABLE temp.fresh_words USING fts5vocab(temp, fresh_fts, instance);");
+    const auto differing = session.select(std::string_view(
+        "SELECT COUNT(*) AS n FROM (SELECT term, doc, col, offset FROM temp.kept_words "
+        "EXCEPT SELECT term, doc, col, offset FROM temp.fresh_words "
+        "UNION ALL SELECT term, doc, col, offset FROM temp.fresh_words "
+        "EXCEPT SELECT term, doc, col, offset FROM temp.kept_words)"));
+    if (differing.front().read<std::int64_t>("n") != 0) {
+        failures.push_back("full-text index differs from the live notes");
+    }
+    session.execute(
+        "DROP TABLE temp.kept_words; DROP TABLE temp.fresh_words; DROP TABLE temp.fresh_fts;");
     return failures;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace kestrova::json_detail {
 namespace {
@@ -58,13 +59,14 @@ class Parser {
         : p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
 
     ParseOutcome run(J& out) {
-        if (p_ != end_ && byteAt(p_) == 0xEF) {
-            if (end_ - p_ < 3 || byteAt(p_ + 1) != 0xBB || byteAt(p_ + 2) != 0xBF) {
-                return ParseOutcome::malformed;
-            }
-            p_ += 3;
+        if (!byteOrderMark()) {
+            return ParseOutcome::malformed;
         }
-        if (!value(out, 0)) {
+        const bool parsed = value(out, 0);
+        if constexpr (kVectorObjects) {
+            keepSmallScratch();
+        }
+        if (!parsed) {
             return failure_;
         }
         skipSpace();
@@ -72,7 +74,56 @@ class Parser {
         return p_ == end_ || *p_ == '\0' ? ParseOutcome::ok : ParseOutcome::malformed;
     }
 
+    ParseOutcome runMembers(const std::function<void(std::string&&, J&&)>& member) {
+        if (!byteOrderMark()) {
+            return ParseOutcome::malformed;
+        }
+        skipSpace();
+        if (p_ == end_ || *p_ != '{') {
+            return ParseOutcome::malformed;  // not an object (or nothing)
+        }
+        if (maxDepth_ <= 0) {
+            return ParseOutcome::tooDeep;
+        }
+        ++p_;
+        skipSpace();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+        } else {
+            for (bool more = true; more;) {
+                std::string key;
+                J item;
+                const bool read = memberKey(key) && value(item, 1);
+                if (!read) {
+                    if constexpr (kVectorObjects) {
+                        keepSmallScratch();
+                    }
+                    return failure_;
+                }
+                member(std::move(key), std::move(item));
+                if (!memberEnd(more)) {
+                    return failure_;
+                }
+            }
+        }
+        if constexpr (kVectorObjects) {
+            keepSmallScratch();
+        }
+        skipSpace();
+        return p_ == end_ || *p_ == '\0' ? ParseOutcome::ok : ParseOutcome::malformed;
+    }
+
   private:
+    bool byteOrderMark() {
+        if (p_ != end_ && byteAt(p_) == 0xEF) {
+            if (end_ - p_ < 3 || byteAt(p_ + 1) != 0xBB || byteAt(p_ + 2) != 0xBF) {
+                return false;
+            }
+            p_ += 3;
+        }
+        return true;
+    }
+
     bool fail(ParseOutcome outcome = ParseOutcome::malformed) {
         failure_ = outcome;
         return false;
@@ -139,38 +190,109 @@ class Parser {
             ++p_;
             return true;
         }
-        while (true) {
-            skipSpace();
-            if (p_ == end_ || *p_ != '"') {
-                return fail();
-            }
-            std::string key;
-            if (!string(key)) {
-                return false;
-            }
-            skipSpace();
-            if (p_ == end_ || *p_ != ':') {
-                return fail();
-            }
-            ++p_;
-            // A repeated key keeps its first place and takes the last value.
-            if (!value(out[std::move(key)], depth + 1)) {
-                return false;
-            }
-            skipSpace();
-            if (p_ == end_) {
-                return fail();
-            }
-            if (*p_ == ',') {
-                ++p_;
-                continue;
-            }
-            if (*p_ == '}') {
-                ++p_;
-                return true;
-            }
+        if constexpr (kVectorObjects) {
+            return vectorObject(out, depth);
+        } else {
+            return mapObject(out, depth);
+        }
+    }
+
+    // The separator after a member: true with `more` set after a comma, true and not `more` at the
+    // closing brace.
+    bool memberEnd(bool& more) {
+        skipSpace();
+        if (p_ == end_) {
             return fail();
         }
+        if (*p_ == ',' || *p_ == '}') {
+            more = *p_ == ',';
+            ++p_;
+            return true;
+        }
+        return fail();
+    }
+
+    bool memberKey(std::string& key) {
+        skipSpace();
+        if (p_ == end_ || *p_ != '"') {
+            return fail();
+        }
+        if (!string(key)) {
+            return false;
+        }
+        skipSpace();
+        if (p_ == end_ || *p_ != ':') {
+            return fail();
+        }
+        ++p_;
+        return true;
+    }
+
+    bool mapObject(J& out, int depth) {
+        for (bool more = true; more;) {
+            std::string key;
+            if (!memberKey(key)) {
+                return false;
+            }
+            // A repeated key keeps the last value.
+            if (!value(out[std::move(key)], depth + 1) || !memberEnd(more)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // An insertion-ordered object is a vector of pairs with a const key, which a growing vector
+    // copies (values and all: a note body once per doubling). The members are gathered in a
+    // scratch list of this depth and moved in once, at their final count.
+    bool vectorObject(J& out, int depth) {
+        std::vector<Frame>& frames = scratch();
+        if (frames.size() <= static_cast<std::size_t>(depth)) {
+            frames.resize(static_cast<std::size_t>(depth) + 1);
+        }
+        // Indexed on every use: parsing a member may grow the frames and move them.
+        const auto frame = [&frames, depth]() -> Frame& {
+            return frames[static_cast<std::size_t>(depth)];
+        };
+        frame().members.clear();
+        frame().seen = {};
+        for (bool more = true; more;) {
+            Member member;
+            if (!memberKey(member.key) || !value(member.value, depth + 1)) {
+                return false;
+            }
+            member.hash = keyHash(member.key);
+            // A repeated key keeps its first place and takes the last value. The filter of key
+            // hashes spares the search for nearly every new key.
+            Frame& current = frame();
+            const std::uint64_t slot = member.hash * 0x9E3779B97F4A7C15ULL >> 58;
+            Member* same = nullptr;
+            if ((current.seen & (std::uint64_t{1} << slot)) != 0) {
+                for (Member& earlier : current.members) {
+                    if (earlier.hash == member.hash && earlier.key == member.key) {
+                        same = &earlier;
+                        break;
+                    }
+                }
+            }
+            current.seen |= std::uint64_t{1} << slot;
+            if (same != nullptr) {
+                same->value = std::move(member.value);
+            } else {
+                current.members.push_back(std::move(member));
+            }
+            if (!memberEnd(more)) {
+                return false;
+            }
+        }
+        Members& members = frame().members;
+        auto& object = out.template get_ref<typename J::object_t&>();
+        object.reserve(members.size());
+        for (Member& member : members) {
+            object.emplace_back(std::move(member.key), std::move(member.value));
+        }
+        members.clear();
+        return true;
     }
 
     bool array(J& out, int depth) {
@@ -378,6 +500,51 @@ class Parser {
         return true;
     }
 
+    static std::uint64_t keyHash(const std::string& key) {
+        const auto first = key.empty() ? 0U : static_cast<unsigned char>(key.front());
+        const auto last = key.empty() ? 0U : static_cast<unsigned char>(key.back());
+        return (static_cast<std::uint64_t>(key.size()) << 16) | (first << 8) | last;
+    }
+
+    struct Member {
+        std::string key;
+        J value;
+        std::uint64_t hash = 0;
+    };
+    using Members = std::vector<Member>;
+    struct Frame {
+        Members members;
+        std::uint64_t seen = 0;
+    };
+    static constexpr bool kVectorObjects = requires(typename J::object_t & object) {
+        object.reserve(1);
+    };
+    static constexpr std::size_t kKeptScratchMembers = 256;
+    static constexpr std::size_t kKeptScratchFrames = 8;
+
+    // What stays for the next parse: no values (a failed parse leaves members behind), and no
+    // room of a deep or huge document kept for the life of the thread.
+    static void keepSmallScratch() {
+        std::vector<Frame>& frames = scratch();
+        if (frames.size() > kKeptScratchFrames) {
+            frames.resize(kKeptScratchFrames);
+        }
+        for (Frame& frame : frames) {
+            if (frame.members.capacity() > kKeptScratchMembers) {
+                Members().swap(frame.members);
+            } else {
+                frame.members.clear();
+            }
+        }
+    }
+
+    // Kept per thread between parses (a parse never starts another), so reading many small
+    // documents does not allocate the lists again for each.
+    static std::vector<Frame>& scratch() {
+        static thread_local std::vector<Frame> frames;
+        return frames;
+    }
+
     const char* p_;
     const char* end_;
     int maxDepth_;
@@ -391,6 +558,14 @@ ParseOutcome parseJsonText(std::string_view text, int maxDepth, J& out) {
     return Parser<J>(text, maxDepth).run(out);
 }
 
+template <class J>
+ParseOutcome parseJsonObjectMembers(std::string_view text, int maxDepth,
+                                    const std::function<void(std::string&&, J&&)>& member) {
+    return Parser<J>(text, maxDepth).runMembers(member);
+}
+
+template ParseOutcome parseJsonObjectMembers<nlohmann::ordered_json>(
+    std::string_view, int, const std::function<void(std::string&&, nlohmann::ordered_json&&)>&);
 template ParseOutcome parseJsonText<nlohmann::json>(std::string_view, int, nlohmann::json&);
 template ParseOutcome parseJsonText<nlohmann::ordered_json>(std::string_view, int,
                                                             nlohmann::ordered_json&);

@@ -7,6 +7,8 @@
 // first place with the last value. Only json_reader.cpp calls it.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace kestrova::json_detail {
@@ -17,5 +19,11 @@ enum class ParseOutcome { ok, malformed, tooDeep };
 // soon as the first one is met.
 template <class J>
 ParseOutcome parseJsonText(std::string_view text, int maxDepth, J& out);
+
+// The same grammar for a text that must be one object, handing each member to `member` instead
+// of storing it; an outcome other than ok for anything parseJsonText would not read as an object.
+template <class J>
+ParseOutcome parseJsonObjectMembers(std::string_view text, int maxDepth,
+                                    const std::function<void(std::string&&, J&&)>& member);
 
 }  // namespace kestrova::json_detail

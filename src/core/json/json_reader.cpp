@@ -48,6 +48,15 @@ J readJsonOrDiscarded(std::string_view text) {
     return value ? std::move(*value) : J(J::value_t::discarded);
 }
 
+template <class J>
+bool readJsonObjectMembers(std::string_view text,
+                           const std::function<void(std::string&&, J&&)>& member) {
+    return json_detail::parseJsonObjectMembers<J>(text, kMaxJsonDepth, member) ==
+           json_detail::ParseOutcome::ok;
+}
+
+template bool readJsonObjectMembers<nlohmann::ordered_json>(
+    std::string_view, const std::function<void(std::string&&, nlohmann::ordered_json&&)>&);
 template std::optional<nlohmann::json> tryReadJson<nlohmann::json>(std::string_view,
                                                                    JsonReadFailure*);
 template std::optional<nlohmann::ordered_json> tryReadJson<nlohmann::ordered_json>(

@@ -5,6 +5,7 @@
 // never a crash. A check in the test suite keeps other code from calling the parser directly.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -42,6 +43,15 @@ J readJson(std::string_view text);
 template <class J>
 J readJsonOrDiscarded(std::string_view text);
 
+// Reads a text that should be one JSON object member by member, without building the object:
+// `member` gets each key and its value in text order (a repeated key comes again; keeping the last
+// is what the tree would do). True exactly when tryReadJson would give an object; on false the
+// members already given must be dropped. For hot paths that move a few members into their own
+// fields (a decrypted sync row).
+template <class J>
+bool readJsonObjectMembers(std::string_view text,
+                           const std::function<void(std::string&& key, J&& value)>& member);
+
 // The message of a failure, for callers that turn it into their own error.
 std::string jsonReadFailureMessage(JsonReadFailure failure);
 
@@ -51,6 +61,8 @@ extern template std::optional<nlohmann::ordered_json> tryReadJson<nlohmann::orde
     std::string_view, JsonReadFailure*);
 extern template nlohmann::json readJson<nlohmann::json>(std::string_view);
 extern template nlohmann::ordered_json readJson<nlohmann::ordered_json>(std::string_view);
+extern template bool readJsonObjectMembers<nlohmann::ordered_json>(
+    std::string_view, const std::function<void(std::string&&, nlohmann::ordered_json&&)>&);
 extern template nlohmann::json readJsonOrDiscarded<nlohmann::json>(std::string_view);
 extern template nlohmann::ordered_json readJsonOrDiscarded<nlohmann::ordered_json>(
     std::string_view);

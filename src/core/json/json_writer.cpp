@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace kestrova {
 namespace {
@@ -41,6 +42,8 @@ void appendEscape(std::string& out, unsigned char c) {
     }
 }
 
+void appendQuoted(std::string& out, std::string_view text, char before, char after);
+
 template <class J>
 void appendValue(std::string& out, const J& value) {
     switch (value.type()) {
@@ -70,12 +73,8 @@ void appendValue(std::string& out, const J& value) {
             bool first = true;
             for (const auto& [key, member] :
                  value.template get_ref<const typename J::object_t&>()) {
-                if (!first) {
-                    out += ',';
-                }
+                appendQuoted(out, key, first ? '\0' : ',', ':');
                 first = false;
-                appendJsonString(out, key);
-                out += ':';
                 appendValue(out, member);
             }
             out += '}';
@@ -104,36 +103,73 @@ void appendValue(std::string& out, const J& value) {
 }  // namespace
 
 void appendJsonString(std::string& out, std::string_view text) {
+    appendQuoted(out, text, '\0', '\0');
+}
+
+namespace {
+
+// The quoted text, with the separator before it and the colon after it when given (a NUL for
+// none): an object's member key costs one growth of the buffer.
+void appendQuoted(std::string& out, std::string_view text, char before, char after) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = json_detail::plainRunEnd(begin, end);
+    if (p == end) {
+        // Nothing to escape (keys, ids, times and most note text).
+        const std::size_t at = out.size();
+        const std::size_t extra = (before != '\0' ? 1 : 0) + (after != '\0' ? 1 : 0);
+        out.resize(at + text.size() + 2 + extra);
+        char* o = out.data() + at;
+        if (before != '\0') {
+            *o++ = before;
+        }
+        *o++ = '"';
+        std::memcpy(o, begin, text.size());
+        o += text.size();
+        *o++ = '"';
+        if (after != '\0') {
+            *o = after;
+        }
+        return;
+    }
+    if (before != '\0') {
+        out += before;
+    }
     const std::size_t mark = out.size();
     out += '"';
-    std::size_t i = 0;
+    out.append(begin, p);
+    std::size_t i = static_cast<std::size_t>(p - begin);
     while (i < text.size()) {
-        const std::size_t run = i;
-        i = static_cast<std::size_t>(
-            json_detail::plainRunEnd(text.data() + i, text.data() + text.size()) - text.data());
-        out.append(text.data() + run, i - run);
-        if (i == text.size()) {
-            break;
-        }
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             appendEscape(out, c);
             ++i;
-            continue;
+        } else {
+            const std::size_t length = json_detail::multiByteLength(text, i);
+            if (length == 0) {
+                // The library's own writer raises its error for the text (and writes it should
+                // the two ever disagree).
+                out.resize(mark);
+                out += nlohmann::json(std::string(text)).dump();
+                if (after != '\0') {
+                    out += after;
+                }
+                return;
+            }
+            out.append(text.data() + i, length);
+            i += length;
         }
-        const std::size_t length = json_detail::multiByteLength(text, i);
-        if (length == 0) {
-            // The library's own writer raises its error for the text (and writes it should the
-            // two ever disagree).
-            out.resize(mark);
-            out += nlohmann::json(std::string(text)).dump();
-            return;
-        }
-        out.append(text.data() + i, length);
-        i += length;
+        const std::size_t run = i;
+        i = static_cast<std::size_t>(json_detail::plainRunEnd(text.data() + i, end) - begin);
+        out.append(text.data() + run, i - run);
     }
     out += '"';
+    if (after != '\0') {
+        out += after;
+    }
 }
+
+}  // namespace
 
 template <class J>
 void appendJsonText(std::string& out, const J& value) {

@@ -36,6 +36,9 @@ std::string base64UrlEncode(std::span<const std::uint8_t> bytes, bool pad = true
 // nullopt for any character outside the alphabet, a wrong length or padding, or non-zero
 // unused bits. The empty text decodes to no bytes.
 std::optional<Bytes> base64Decode(std::string_view text, Base64DecodeOptions options = {});
+// The same decoding into `out` (its capacity kept, for callers that decode many texts); false
+// where base64Decode answers nullopt, with `out` then unspecified.
+bool base64DecodeInto(std::string_view text, Bytes& out, Base64DecodeOptions options = {});
 std::optional<Bytes> base64UrlDecode(std::string_view text, bool paddingOptional = true);
 
 }  // namespace kestrova::text

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -23,8 +24,8 @@ CipherContext newContext() {
 }
 
 void checkSizes(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
-                std::size_t length) {
-    if (key.size() != kAesKeyLength) {
+                std::size_t length, bool withKey = true) {
+    if (withKey && key.size() != kAesKeyLength) {
         throw std::invalid_argument("AES-256-GCM needs a 32-byte key, got " +
                                     std::to_string(key.size()) + " bytes");
     }
@@ -53,28 +54,85 @@ Bytes secureRandomBytes(std::size_t count) {
     return bytes;
 }
 
-GcmSealed aesGcmEncrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
-                        std::span<const std::uint8_t> plain) {
-    checkSizes(key, nonce, plain.size());
-    const CipherContext context = newContext();
-    check(EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr), "init");
-    check(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmNonceLength, nullptr),
+struct AesGcmContext::State {
+    CipherContext context = newContext();
+};
+
+AesGcmContext::AesGcmContext(std::span<const std::uint8_t> key, Direction direction)
+    : state_(std::make_unique<State>()), direction_(direction) {
+    if (key.size() != kAesKeyLength) {
+        throw std::invalid_argument("AES-256-GCM needs a 32-byte key, got " +
+                                    std::to_string(key.size()) + " bytes");
+    }
+    EVP_CIPHER_CTX* context = state_->context.get();
+    const bool encrypting = direction == Direction::encrypt;
+    check(EVP_CipherInit_ex(context, EVP_aes_256_gcm(), nullptr, nullptr, nullptr,
+                            encrypting ? 1 : 0),
+          "init");
+    check(EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_IVLEN, kGcmNonceLength, nullptr),
           "nonce length");
-    check(EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.data(), nonce.data()), "key");
-    GcmSealed sealed;
-    sealed.cipherText.resize(plain.size());
+    check(EVP_CipherInit_ex(context, nullptr, nullptr, key.data(), nullptr, encrypting ? 1 : 0),
+          "key");
+}
+
+AesGcmContext::~AesGcmContext() = default;
+
+void AesGcmContext::encrypt(std::span<const std::uint8_t> nonce,
+                            std::span<const std::uint8_t> plain, std::uint8_t* cipherOut,
+                            std::span<std::uint8_t, kGcmTagLength> tagOut) {
+    if (direction_ != Direction::encrypt) {
+        throw std::logic_error("AES-GCM context made for decryption");
+    }
+    checkSizes(std::span<const std::uint8_t>(), nonce, plain.size(), false);
+    EVP_CIPHER_CTX* context = state_->context.get();
+    check(EVP_EncryptInit_ex(context, nullptr, nullptr, nullptr, nonce.data()), "nonce");
     int written = 0;
     if (!plain.empty()) {
-        check(EVP_EncryptUpdate(context.get(), sealed.cipherText.data(), &written, plain.data(),
+        check(EVP_EncryptUpdate(context, cipherOut, &written, plain.data(),
                                 static_cast<int>(plain.size())),
               "update");
     }
     int finalWritten = 0;
-    check(EVP_EncryptFinal_ex(context.get(), sealed.cipherText.data() + written, &finalWritten),
-          "final");
-    check(
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagLength, sealed.tag.data()),
-        "tag");
+    check(EVP_EncryptFinal_ex(context, cipherOut + written, &finalWritten), "final");
+    check(EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, kGcmTagLength, tagOut.data()), "tag");
+}
+
+void AesGcmContext::decrypt(std::span<const std::uint8_t> nonce,
+                            std::span<const std::uint8_t> cipherText,
+                            std::span<const std::uint8_t> tag, std::uint8_t* plainOut) {
+    if (direction_ != Direction::decrypt) {
+        throw std::logic_error("AES-GCM context made for encryption");
+    }
+    checkSizes(std::span<const std::uint8_t>(), nonce, cipherText.size(), false);
+    if (tag.size() != kGcmTagLength) {
+        throw AuthenticationError();
+    }
+    EVP_CIPHER_CTX* context = state_->context.get();
+    check(EVP_DecryptInit_ex(context, nullptr, nullptr, nullptr, nonce.data()), "nonce");
+    int written = 0;
+    if (!cipherText.empty()) {
+        check(EVP_DecryptUpdate(context, plainOut, &written, cipherText.data(),
+                                static_cast<int>(cipherText.size())),
+              "update");
+    }
+    // OpenSSL reads the expected tag through a non-const pointer but does not change it.
+    std::array<std::uint8_t, kGcmTagLength> expected{};
+    std::copy(tag.begin(), tag.end(), expected.begin());
+    check(EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, kGcmTagLength, expected.data()),
+          "tag");
+    int finalWritten = 0;
+    if (EVP_DecryptFinal_ex(context, plainOut + written, &finalWritten) != 1) {
+        throw AuthenticationError();
+    }
+}
+
+GcmSealed aesGcmEncrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+                        std::span<const std::uint8_t> plain) {
+    checkSizes(key, nonce, plain.size());
+    AesGcmContext context(key, AesGcmContext::Direction::encrypt);
+    GcmSealed sealed;
+    sealed.cipherText.resize(plain.size());
+    context.encrypt(nonce, plain, sealed.cipherText.data(), sealed.tag);
     return sealed;
 }
 
@@ -84,26 +142,9 @@ Bytes aesGcmDecrypt(std::span<const std::uint8_t> key, std::span<const std::uint
     if (tag.size() != kGcmTagLength) {
         throw AuthenticationError();
     }
-    const CipherContext context = newContext();
-    check(EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr), "init");
-    check(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmNonceLength, nullptr),
-          "nonce length");
-    check(EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key.data(), nonce.data()), "key");
+    AesGcmContext context(key, AesGcmContext::Direction::decrypt);
     Bytes plain(cipherText.size());
-    int written = 0;
-    if (!cipherText.empty()) {
-        check(EVP_DecryptUpdate(context.get(), plain.data(), &written, cipherText.data(),
-                                static_cast<int>(cipherText.size())),
-              "update");
-    }
-    // OpenSSL reads the expected tag through a non-const pointer but does not change it.
-    Bytes expected(tag.begin(), tag.end());
-    check(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagLength, expected.data()),
-          "tag");
-    int finalWritten = 0;
-    if (EVP_DecryptFinal_ex(context.get(), plain.data() + written, &finalWritten) != 1) {
-        throw AuthenticationError();
-    }
+    context.decrypt(nonce, cipherText, tag, plain.data());
     return plain;
 }
 

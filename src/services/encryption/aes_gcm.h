@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,32 @@ GcmSealed aesGcmEncrypt(std::span<const std::uint8_t> key, std::span<const std::
 // Throws AuthenticationError when the tag does not verify.
 Bytes aesGcmDecrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
                     std::span<const std::uint8_t> cipherText, std::span<const std::uint8_t> tag);
+
+// One key's cipher context for many messages of one direction: the key is set once and each
+// message only sets its nonce (a batch of rows spends no time re-creating contexts). Not shared
+// between threads: each worker makes its own.
+class AesGcmContext {
+  public:
+    enum class Direction { encrypt, decrypt };
+    // Throws std::invalid_argument for a key that is not 32 bytes.
+    AesGcmContext(std::span<const std::uint8_t> key, Direction direction);
+    ~AesGcmContext();
+    AesGcmContext(const AesGcmContext&) = delete;
+    AesGcmContext& operator=(const AesGcmContext&) = delete;
+
+    // Writes plain.size() bytes of cipher text to `cipherOut` and the tag to `tagOut`.
+    void encrypt(std::span<const std::uint8_t> nonce, std::span<const std::uint8_t> plain,
+                 std::uint8_t* cipherOut, std::span<std::uint8_t, kGcmTagLength> tagOut);
+    // Writes cipherText.size() bytes to `plainOut`; throws AuthenticationError when the tag does
+    // not verify (the bytes written must then not be used).
+    void decrypt(std::span<const std::uint8_t> nonce, std::span<const std::uint8_t> cipherText,
+                 std::span<const std::uint8_t> tag, std::uint8_t* plainOut);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+    Direction direction_;
+};
 
 // 64 lower-case hexadecimal digits.
 std::string sha256Hex(std::span<const std::uint8_t> bytes);

@@ -1,8 +1,11 @@
 #include "services/encryption/sync_row_crypto.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <exception>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 
 #include "core/json/json_reader.h"
@@ -22,31 +25,51 @@ std::span<const std::uint8_t> asBytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-Bytes decodeField(const std::string& text, const char* name) {
-    std::optional<text::Bytes> bytes = text::base64Decode(text);
-    if (!bytes) {
+void decodeField(const std::string& text, const char* name, Bytes& out) {
+    if (!text::base64DecodeInto(text, out)) {
         throw SyncFormatException(std::string("Invalid base64 in ") + name);
     }
-    return std::move(*bytes);
 }
 
-EncryptedSyncRow encryptOne(std::span<const std::uint8_t> key, const SyncRow& row) {
-    const std::string plain = row.toJsonText();
-    const Bytes nonce = secureRandomBytes(kGcmNonceLength);
-    const GcmSealed sealed = aesGcmEncrypt(key, nonce, asBytes(plain));
-    EncryptedSyncRow out;
-    out.tableName = row.tableName;
-    out.rowId = row.rowId;
-    out.encryptedData = text::base64Encode(sealed.cipherText);
-    out.nonce = text::base64Encode(nonce);
-    out.authTag = text::base64Encode(sealed.tag);
-    out.updatedAt = row.updatedAt.toUtc();
-    out.deleted = row.deleted;
-    out.rowVersion = row.version < 1 ? 1 : row.version;
-    out.baseVersion = row.version > 1 ? row.version - 1 : 0;
-    out.lastWriterDeviceId = row.lastWriterDeviceId;
-    return out;
-}
+// Encrypts the rows of one part of a batch on one thread: one cipher context for the key, the
+// nonces drawn from the random source in one call, and the plaintext and cipher text written to
+// buffers kept from row to row.
+class RowSealer {
+  public:
+    RowSealer(std::span<const std::uint8_t> key, std::size_t rows)
+        : cipher_(key, AesGcmContext::Direction::encrypt),
+          nonces_(secureRandomBytes(rows * kGcmNonceLength)) {}
+
+    EncryptedSyncRow operator()(const SyncRow& row) {
+        plain_.clear();
+        row.appendJsonText(plain_);
+        const std::span<const std::uint8_t> nonce = std::span<const std::uint8_t>(nonces_).subspan(
+            used_ * kGcmNonceLength, kGcmNonceLength);
+        ++used_;
+        cipherText_.resize(plain_.size());
+        std::array<std::uint8_t, kGcmTagLength> tag{};
+        cipher_.encrypt(nonce, asBytes(plain_), cipherText_.data(), tag);
+        EncryptedSyncRow out;
+        out.tableName = row.tableName;
+        out.rowId = row.rowId;
+        out.encryptedData = text::base64Encode(cipherText_);
+        out.nonce = text::base64Encode(nonce);
+        out.authTag = text::base64Encode(tag);
+        out.updatedAt = row.updatedAt.toUtc();
+        out.deleted = row.deleted;
+        out.rowVersion = row.version < 1 ? 1 : row.version;
+        out.baseVersion = row.version > 1 ? row.version - 1 : 0;
+        out.lastWriterDeviceId = row.lastWriterDeviceId;
+        return out;
+    }
+
+  private:
+    AesGcmContext cipher_;
+    Bytes nonces_;
+    std::size_t used_ = 0;
+    std::string plain_;
+    Bytes cipherText_;
+};
 
 // The older plaintext form: the object is the data map, the envelope's clear fields fill in.
 SyncRow assembleFromDataMap(const Json& object, const EncryptedSyncRow& envelope) {
@@ -100,41 +123,93 @@ SyncRow assembleFromDataMap(const Json& object, const EncryptedSyncRow& envelope
     return row;
 }
 
-SyncRow decryptOne(const EncryptedSyncRow& envelope, std::span<const std::uint8_t> key) {
-    if (envelope.encryptedData.empty() || envelope.nonce.empty() || envelope.authTag.empty()) {
-        throw SyncFormatException("Missing encrypted payload components");
-    }
-    const Bytes cipherText = decodeField(envelope.encryptedData, "encrypted_data");
-    const Bytes nonce = decodeField(envelope.nonce, "nonce");
-    const Bytes tag = decodeField(envelope.authTag, "auth_tag");
-    const Bytes plain = aesGcmDecrypt(key, nonce, cipherText, tag);
-    const std::string_view text(reinterpret_cast<const char*>(plain.data()), plain.size());
-    if (!text::isValidUtf8(text)) {
-        throw SyncFormatException("Decrypted payload is not valid UTF-8");
-    }
-    Json object = readJsonOrDiscarded<Json>(text);
-    if (object.is_discarded() || !object.is_object()) {
-        throw SyncFormatException("Decrypted payload is not a JSON object");
-    }
-    SyncRow row = object.contains("table_name") && object.contains("data")
-                      ? SyncRow::fromJson(std::move(object))
-                      : assembleFromDataMap(object, envelope);
-    // The clear table name and row id decide where the import writes; a payload naming another
-    // row would let whoever controls the server move content between rows under one key.
-    if (row.tableName != envelope.tableName || row.rowId != envelope.rowId) {
-        throw SyncFormatException("Decrypted row identity does not match its envelope");
-    }
-    return row;
-}
+// Decrypts the rows of one part of a batch on one thread: one cipher context for the key and
+// the decoded and decrypted bytes written to buffers kept from row to row.
+class RowOpener {
+  public:
+    RowOpener(std::span<const std::uint8_t> key, std::size_t /*rows*/)
+        : cipher_(key, AesGcmContext::Direction::decrypt) {}
 
-// Rows one by one; a row that fails is listed and the others go on.
-template <typename Out, typename In, typename Work>
-SyncRowCryptoBatchResult<Out> eachRow(std::span<const In> rows, const Work& work) {
+    SyncRow operator()(const EncryptedSyncRow& envelope) {
+        if (envelope.encryptedData.empty() || envelope.nonce.empty() || envelope.authTag.empty()) {
+            throw SyncFormatException("Missing encrypted payload components");
+        }
+        decodeField(envelope.encryptedData, "encrypted_data", cipherText_);
+        decodeField(envelope.nonce, "nonce", nonce_);
+        decodeField(envelope.authTag, "auth_tag", tag_);
+        plain_.resize(cipherText_.size());
+        cipher_.decrypt(nonce_, cipherText_, tag_, plain_.data());
+        const std::string_view text(reinterpret_cast<const char*>(plain_.data()), plain_.size());
+        return rowFromPayload(text, envelope);
+    }
+
+  private:
+    static SyncRow rowFromPayload(std::string_view text, const EncryptedSyncRow& envelope) {
+        // The parser accepts strict UTF-8 only, so a payload it reads is valid UTF-8 unless a
+        // NUL byte ended its reading early: the separate check runs only then, or to name the
+        // fault of a payload it refused.
+        const bool hasNul = std::memchr(text.data(), '\0', text.size()) != nullptr;
+        if (hasNul && !text::isValidUtf8(text)) {
+            throw SyncFormatException("Decrypted payload is not valid UTF-8");
+        }
+        // The usual payload is read member by member into the row; the older form (the data
+        // map alone) and anything malformed take the general path.
+        std::optional<SyncRow> read = SyncRow::fromJsonText(text);
+        if (!read) {
+            read = rowFromTree(text, envelope);
+        }
+        SyncRow row = std::move(*read);
+        // The clear table name and row id decide where the import writes; a payload naming
+        // another row would let whoever controls the server move content between rows under
+        // one key.
+        if (row.tableName != envelope.tableName || row.rowId != envelope.rowId) {
+            throw SyncFormatException("Decrypted row identity does not match its envelope");
+        }
+        return row;
+    }
+
+    static SyncRow rowFromTree(std::string_view text, const EncryptedSyncRow& envelope) {
+        Json object = readJsonOrDiscarded<Json>(text);
+        if (object.is_discarded() || !object.is_object()) {
+            if (!text::isValidUtf8(text)) {
+                throw SyncFormatException("Decrypted payload is not valid UTF-8");
+            }
+            throw SyncFormatException("Decrypted payload is not a JSON object");
+        }
+        return object.contains("table_name") && object.contains("data")
+                   ? SyncRow::fromJson(std::move(object))
+                   : assembleFromDataMap(object, envelope);
+    }
+
+    AesGcmContext cipher_;
+    Bytes cipherText_;
+    Bytes nonce_;
+    Bytes tag_;
+    Bytes plain_;
+};
+
+// Rows one by one through one worker; a row that fails is listed and the others go on.
+template <typename Out, typename Worker, typename In>
+SyncRowCryptoBatchResult<Out> eachRow(std::span<const std::uint8_t> key, std::span<const In> rows) {
     SyncRowCryptoBatchResult<Out> result;
+    if (rows.empty()) {
+        return result;
+    }
+    std::optional<Worker> work;
+    std::string setupError;
+    try {
+        work.emplace(key, rows.size());
+    } catch (const std::exception& error) {
+        // A key of the wrong length fails every row, each listed like any other failure.
+        setupError = error.what();
+    }
     result.rows.reserve(rows.size());
     for (const In& row : rows) {
         try {
-            result.rows.push_back(work(row));
+            if (!work) {
+                throw std::runtime_error(setupError);
+            }
+            result.rows.push_back((*work)(row));
         } catch (const std::exception& error) {
             result.failures.push_back({row.tableName, row.rowId, error.what()});
         }
@@ -145,8 +220,9 @@ SyncRowCryptoBatchResult<Out> eachRow(std::span<const In> rows, const Work& work
 // A large batch (a first sync moves thousands of rows) is split over a few threads that each take
 // a contiguous part; the parts are joined back in input order, so the result is the same as one
 // pass over the rows.
-template <typename Out, typename In, typename Work>
-SyncRowCryptoBatchResult<Out> inChunks(const std::vector<In>& rows, const Work& work) {
+template <typename Out, typename Worker, typename In>
+SyncRowCryptoBatchResult<Out> inChunks(std::span<const std::uint8_t> key,
+                                       const std::vector<In>& rows) {
     constexpr std::size_t kRowsPerPart = 512;
     constexpr std::size_t kMaxParts = 4;
     const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
@@ -154,7 +230,7 @@ SyncRowCryptoBatchResult<Out> inChunks(const std::vector<In>& rows, const Work& 
         std::min({kMaxParts, cores, std::max<std::size_t>(1, rows.size() / kRowsPerPart)});
     const std::span<const In> all(rows);
     if (parts <= 1) {
-        return eachRow<Out>(all, work);
+        return eachRow<Out, Worker>(key, all);
     }
     const std::size_t size = (rows.size() + parts - 1) / parts;
     std::vector<SyncRowCryptoBatchResult<Out>> results(parts);
@@ -165,15 +241,15 @@ SyncRowCryptoBatchResult<Out> inChunks(const std::vector<In>& rows, const Work& 
             helpers.emplace_back([&, part] {
                 nameCurrentThread("cloud_sync.rows");
                 try {
-                    results[part] = eachRow<Out>(
-                        all.subspan(part * size).first(std::min(size, rows.size() - part * size)),
-                        work);
+                    results[part] = eachRow<Out, Worker>(
+                        key,
+                        all.subspan(part * size).first(std::min(size, rows.size() - part * size)));
                 } catch (...) {
                     errors[part] = std::current_exception();
                 }
             });
         }
-        results[0] = eachRow<Out>(all.first(size), work);
+        results[0] = eachRow<Out, Worker>(key, all.first(size));
     }
     SyncRowCryptoBatchResult<Out> joined = std::move(results[0]);
     for (std::size_t part = 1; part < parts; ++part) {
@@ -192,14 +268,12 @@ SyncRowCryptoBatchResult<Out> inChunks(const std::vector<In>& rows, const Work& 
 
 SyncRowCryptoBatchResult<EncryptedSyncRow> encryptSyncRows(std::span<const std::uint8_t> key,
                                                            const std::vector<SyncRow>& rows) {
-    return inChunks<EncryptedSyncRow>(rows,
-                                      [key](const SyncRow& row) { return encryptOne(key, row); });
+    return inChunks<EncryptedSyncRow, RowSealer>(key, rows);
 }
 
 SyncRowCryptoBatchResult<SyncRow> decryptSyncRows(const std::vector<EncryptedSyncRow>& rows,
                                                   std::span<const std::uint8_t> key) {
-    return inChunks<SyncRow>(rows,
-                             [key](const EncryptedSyncRow& row) { return decryptOne(row, key); });
+    return inChunks<SyncRow, RowOpener>(key, rows);
 }
 
 Bytes encryptMedia(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> key) {

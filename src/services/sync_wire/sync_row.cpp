@@ -1,10 +1,12 @@
 #include "services/sync_wire/sync_row.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
 #include "services/sync_wire/sync_exceptions.h"
 
@@ -165,14 +167,28 @@ Json SyncRow::toJson() const {
 }
 
 std::string SyncRow::toJsonText() const {
+    // Reserved for the usual row (short members around a few long texts), so the text of a note
+    // is not copied again at every doubling.
+    std::size_t estimate = 200 + tableName.size() + rowId.size();
+    if (data.is_object()) {
+        for (const auto& [key, value] : data.get_ref<const Json::object_t&>()) {
+            estimate += key.size() + 8 +
+                        (value.is_string() ? value.get_ref<const std::string&>().size() + 8 : 16);
+        }
+    }
     std::string out;
-    out.reserve(160 + tableName.size() + rowId.size());
+    out.reserve(estimate);
+    appendJsonText(out);
+    return out;
+}
+
+void SyncRow::appendJsonText(std::string& out) const {
     out += "{\"table_name\":";
     appendJsonString(out, tableName);
     out += ",\"row_id\":";
     appendJsonString(out, rowId);
     out += ",\"data\":";
-    appendJsonText(out, data);
+    kestrova::appendJsonText(out, data);
     out += ",\"updated_at\":";
     appendJsonString(out, syncTimeText(updatedAt));
     out += deleted ? ",\"deleted\":true,\"version\":" : ",\"deleted\":false,\"version\":";
@@ -184,39 +200,98 @@ std::string SyncRow::toJsonText() const {
         out += "null";
     }
     out += '}';
-    return out;
 }
 
 namespace {
 
-// Every field but the data map, which the callers copy or move in.
-SyncRow rowWithoutData(const Json& map) {
-    if (!map.is_object()) {
-        throw SyncTypeError("A sync row must be a JSON object");
-    }
-    const Json* data = field(map, "data");
+// Every field but the data map, which the callers copy or move in; `field` finds a member (null
+// when absent).
+template <typename Field>
+SyncRow rowWithoutData(const Field& field) {
+    const Json* data = field("data");
     if (data == nullptr || !data->is_object()) {
-        const Json* table = field(map, "table_name");
+        const Json* table = field("table_name");
         const std::string tableText =
             table == nullptr || table->is_null()
                 ? "null"
                 : (table->is_string() ? table->get<std::string>() : table->dump());
         throw SyncFormatException("data must be a map for table " + tableText);
     }
+    const auto requireString = [&](const char* key) {
+        const Json* value = field(key);
+        if (value == nullptr || !value->is_string()) {
+            throw SyncTypeError(std::string(key) + " must be a string, not " + typeName(value));
+        }
+        return value->template get<std::string>();
+    };
     // Integers and decimal texts only: 2.5 or "seven" fall back to 1, like a missing version.
     const std::int64_t version =
-        std::max<std::int64_t>(1, readVersionLike(field(map, "version"), false).value_or(1));
+        std::max<std::int64_t>(1, readVersionLike(field("version"), false).value_or(1));
     SyncRow row;
-    row.tableName = requireString(map, "table_name");
-    row.rowId = requireString(map, "row_id");
-    row.updatedAt = requireTime(map, "updated_at");
-    row.deleted = requireBool(map, "deleted");
+    row.tableName = requireString("table_name");
+    row.rowId = requireString("row_id");
+    const std::string updated = requireString("updated_at");
+    const std::optional<DateTime> time = parseSyncTime(updated);
+    if (!time) {
+        throw SyncFormatException("Invalid date format: " + updated);
+    }
+    row.updatedAt = *time;
+    const Json* deleted = field("deleted");
+    if (deleted == nullptr || !deleted->is_boolean()) {
+        throw SyncTypeError(std::string("deleted must be a boolean, not ") + typeName(deleted));
+    }
+    row.deleted = deleted->template get<bool>();
     row.version = version;
-    row.lastWriterDeviceId = optionalString(map, "last_writer_device_id");
+    const Json* writer = field("last_writer_device_id");
+    if (writer != nullptr && !writer->is_null()) {
+        if (!writer->is_string()) {
+            throw SyncTypeError(
+                std::string("last_writer_device_id must be a string or null, not ") +
+                typeName(writer));
+        }
+        row.lastWriterDeviceId = writer->template get<std::string>();
+    }
     return row;
 }
 
+SyncRow rowWithoutData(const Json& map) {
+    if (!map.is_object()) {
+        throw SyncTypeError("A sync row must be a JSON object");
+    }
+    return rowWithoutData([&map](const char* key) { return field(map, key); });
+}
+
 }  // namespace
+
+std::optional<SyncRow> SyncRow::fromJsonText(std::string_view text) {
+    // The members fromJson reads, each the last of its key; the others are not kept.
+    static constexpr std::array<const char*, 7> kKeys = {
+        "table_name",           "row_id", "data", "updated_at", "deleted", "version",
+        "last_writer_device_id"};
+    std::array<std::optional<Json>, kKeys.size()> members;
+    const bool object = readJsonObjectMembers<Json>(text, [&](std::string&& key, Json&& value) {
+        for (std::size_t i = 0; i < kKeys.size(); ++i) {
+            if (key == kKeys[i]) {
+                members[i] = std::move(value);
+                return;
+            }
+        }
+    });
+    if (!object || !members[0] || !members[2]) {
+        return std::nullopt;
+    }
+    const auto find = [&members](const char* key) -> const Json* {
+        for (std::size_t i = 0; i < kKeys.size(); ++i) {
+            if (std::string_view(key) == kKeys[i]) {
+                return members[i] ? &*members[i] : nullptr;
+            }
+        }
+        return nullptr;
+    };
+    SyncRow row = rowWithoutData(find);
+    row.data = std::move(*members[2]);
+    return row;
+}
 
 SyncRow SyncRow::fromJson(const Json& map) {
     SyncRow row = rowWithoutData(map);

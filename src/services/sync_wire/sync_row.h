@@ -52,10 +52,16 @@ struct SyncRow {
     Json toJson() const;
     // compactJson(toJson()), written without building the tree (the data map is not copied).
     std::string toJsonText() const;
+    // The same text appended to `out` (a caller writing many rows reuses one buffer).
+    void appendJsonText(std::string& out) const;
     // Throws SyncFormatException / SyncTypeError for a row that cannot be read.
     static SyncRow fromJson(const Json& map);
     // The same, taking the data map out of `map` instead of copying it.
     static SyncRow fromJson(Json&& map);
+    // The row of a JSON text, read member by member (no tree of the whole row): nullopt when the
+    // text is not an object holding "table_name" and "data" (the caller reads it another way);
+    // otherwise fromJson's answer for the same object, its exceptions included.
+    static std::optional<SyncRow> fromJsonText(std::string_view text);
 
     friend bool operator==(const SyncRow&, const SyncRow&) = default;
 };

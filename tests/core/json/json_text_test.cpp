@@ -310,6 +310,47 @@ TEST(JsonText, GeneratedDocumentsAndMutationsParseAsTheLibraryParsesThem) {
     }
 }
 
+// Reading an object member by member answers true exactly when the tree read gives an object,
+// and the members, stored in order, make that very object.
+TEST(JsonText, MemberByMemberReadAgreesWithTheTreeRead) {
+    Generator generator(99);
+    std::vector<std::string> texts = {"{}",
+                                      " {\"a\":1} ",
+                                      "{\"a\":1,\"a\":{\"b\":[]}}",
+                                      "[]",
+                                      "{\"a\":1}x",
+                                      "{\"a\":1,}",
+                                      "",
+                                      "\xEF\xBB\xBF{\"k\":null}",
+                                      "{\"a\":1}\0junk",
+                                      "1",
+                                      "{\"a\"}"};
+    std::string deep = "{\"a\":";
+    for (int i = 0; i < kMaxJsonDepth; ++i) {
+        deep += "[";
+    }
+    texts.push_back(deep);
+    for (int i = 0; i < 1500; ++i) {
+        std::string text = generator.document();
+        if (generator.pick(2) == 0) {
+            text = generator.mutate(text);
+        }
+        texts.push_back(text);
+        texts.push_back("{\"k\":" + text + ",\"k\":1,\"z\":" + text + "}");
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text.substr(0, 80)));
+        OJson rebuilt = OJson::object();
+        const bool read = readJsonObjectMembers<OJson>(
+            text, [&](std::string&& key, OJson&& value) { rebuilt[key] = std::move(value); });
+        const std::optional<OJson> tree = tryReadJson<OJson>(text);
+        ASSERT_EQ(read, tree && tree->is_object());
+        if (read) {
+            EXPECT_TRUE(sameValue(rebuilt, *tree));
+        }
+    }
+}
+
 TEST(JsonText, WriterWritesWhatDumpWrites) {
     const std::vector<OJson> values = {
         nullptr,
@@ -352,6 +393,70 @@ TEST(JsonText, WriterWritesWhatDumpWrites) {
             expectSameText(*value);
         }
     }
+}
+
+// Strings are scanned eight and 32 bytes at a time: a byte that needs care (escape, quote, control,
+// start of a multi-byte sequence, a broken sequence) at every place of a long plain string, on both
+// sides of each block edge, reads and writes as the library does.
+TEST(JsonText, EverySpecialByteAtEveryPlaceOfALongString) {
+    // As JSON text (escapes, raw UTF-8, a raw control byte, broken sequences, a raw quote) and
+    // as the bytes of a value to write.
+    const std::string inText[] = {"\\\"",     "\\\\",
+                                  "\\n",      "\\u0001",
+                                  "\\u00e9",  "\\ud83d\\ude00",
+                                  "\xC3\xA9", "\xF0\x9F\x98\x80",
+                                  "\x7F",     "\x01",
+                                  "\xC3",     "\xFF",
+                                  "\"",       "/"};
+    const std::string inValue[] = {"\"",   "\\",   "\n",   "\x01", "\xC3\xA9", "\xF0\x9F\x98\x80",
+                                   "\x7F", "\xC3", "\xFF", "/"};
+    for (const std::size_t length : {std::size_t{7}, std::size_t{8}, std::size_t{9},
+                                     std::size_t{31}, std::size_t{33}, std::size_t{70}}) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const std::string& special : inText) {
+                std::string raw(length, 'a');
+                raw.insert(at, special);
+                expectSameParse<OJson>("{\"k\":\"" + raw + "\"}");
+            }
+            for (const std::string& special : inValue) {
+                std::string raw(length, 'a');
+                raw.insert(at, special);
+                expectSameText(OJson{{raw, raw}});
+            }
+        }
+    }
+}
+
+// Objects gather their members before they are stored: repeated keys (a filter of key hashes
+// decides when to look), many members, and objects inside objects at several depths.
+TEST(JsonText, ObjectsWithManyAndRepeatedMembersKeepTheLibrarysOrder) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round) {
+        const int members = 1 + static_cast<int>(random() % 120);
+        std::string text = "{";
+        for (int i = 0; i < members; ++i) {
+            if (i > 0) {
+                text += ',';
+            }
+            // Few distinct keys of similar shape, so repeats and hash neighbours are common.
+            const auto key = random() % (round % 2 == 0 ? 8 : 200);
+            text += "\"k" + std::to_string(key) + "\":";
+            text += random() % 4 == 0 ? "{\"in\":" + std::to_string(i) + ",\"in\":[{\"x\":1}]}"
+                                      : std::to_string(i);
+        }
+        text += "}";
+        expectSameParse<OJson>(text);
+        expectSameParse<nlohmann::json>(text);
+    }
+    // A huge object and then a small one: the kept scratch space does not leak into the next.
+    std::string huge = "{";
+    for (int i = 0; i < 5000; ++i) {
+        huge += (i > 0 ? ",\"" : "\"") + std::to_string(i % 4000) + "\":" + std::to_string(i);
+    }
+    huge += "}";
+    expectSameParse<OJson>(huge);
+    expectSameParse<OJson>("{\"a\":{\"b\":{\"c\":1,\"b\":2},\"a\":3},\"a\":4}");
+    expectSameParse<OJson>("{\"a\":1,\"a\":{\"a\":2}");
 }
 
 TEST(JsonText, StringsWithInvalidUtf8AreRefusedLikeDump) {

@@ -144,7 +144,7 @@ void ImportPass::relinkThoughtRivers(const std::vector<SyncRow>& rows) {
         }
         session_.customUpdate("UPDATE thoughts SET river_id = ? WHERE id = ?",
                               {river->id, note->id}, {{"thoughts", db::UpdateKind::update}});
-        rememberThought(note->id);
+        rememberThought(note->id, syncId);
     }
 }
 

@@ -1,6 +1,8 @@
 // Note rows ("thoughts"): insert, newest-wins update and tombstone, with the note being edited
 // protected (the cloud version goes to its draft), stale echoes of this device's own writes
 // skipped, and undo-history entries for changes that arrive by sync.
+#include <stdexcept>
+
 #include "db/tables/row_import_helpers.h"
 #include "features/cloud_sync/import/import_pass.h"
 #include "features/cloud_sync/import/import_values.h"
@@ -63,6 +65,11 @@ void ImportPass::importThought(const SyncRow& row) {
     const RowBasics basics = rowBasics(row);
     const IncomingSensitiveFlag flag = IncomingSensitiveFlag::fromJson(row.data);
     const std::optional<db::Thought> local = findThought(row.rowId);
+    if (local && unindexedNoteIds_.contains(local->id)) {
+        // importOne indexes waiting notes before a row that names one; reaching here would let
+        // the update trigger drop index entries that were never written.
+        throw std::logic_error("A note changed before it entered the full-text index");
+    }
     const bool forced = isForced(row);
     const auto riverTarget = readText(row.data, "riverSyncId");
     const auto insightTarget = readText(row.data, "insightSyncId");
@@ -96,7 +103,7 @@ void ImportPass::importThought(const SyncRow& row) {
                 flag, false, basics.updatedMillis, LegacyFlagRule::followRow, localFlag);
             if (merge.state != localFlag) {
                 writeSensitiveFlag("thoughts", local->id, merge.state);
-                rememberThought(local->id);
+                rememberThought(local->id, row.rowId);
             }
             return;
         }
@@ -120,8 +127,13 @@ void ImportPass::importThought(const SyncRow& row) {
         c.add("last_writer_device_id", toSqlValue(basics.writer));
         c.add("deleted", toSqlValue(false));
         const std::int64_t id = session_.insert(tables_.thoughts(), c);
-        rememberThought(id);
-        pendingHistory_[id] = snapshotFromPayload(row.data);
+        if (deferringNoteIndex_) {
+            unindexedNoteIds_.insert(id);
+        }
+        rememberThought(id, row.rowId);
+        if (options_.editor != nullptr) {
+            pendingHistory_[id] = snapshotFromPayload(row.data);
+        }
         acceptedThoughts_.insert(row.rowId);
         return;
     }
@@ -155,7 +167,7 @@ void ImportPass::importThought(const SyncRow& row) {
         if (!editing && options_.editor != nullptr) {
             options_.editor->clearDraft(session_, local->id);
         }
-        rememberThought(local->id);
+        rememberThought(local->id, row.rowId);
         return;
     }
 
@@ -165,7 +177,7 @@ void ImportPass::importThought(const SyncRow& row) {
     if (!accepted) {
         if (merge.state != localFlag) {
             writeSensitiveFlag("thoughts", local->id, merge.state);
-            rememberThought(local->id);
+            rememberThought(local->id, row.rowId);
         }
         return;
     }
@@ -190,7 +202,7 @@ void ImportPass::importThought(const SyncRow& row) {
             options_.editor->clearDraft(session_, local->id);
         }
     }
-    rememberThought(local->id);
+    rememberThought(local->id, row.rowId);
     acceptedThoughts_.insert(row.rowId);
 }
 

@@ -105,6 +105,8 @@ void ImportPass::advanceProgress(std::int64_t by) {
 bool ImportPass::importOne(const SyncRow& row, Importer importer) {
     const std::size_t links = pendingLinks_.size();
     const std::size_t deferred = deferredRows_.size();
+    // Outside the row's savepoint, so a row that fails cannot take other notes' entries with it.
+    indexBeforeChanging(row);
     try {
         // A savepoint per row: a row that fails leaves nothing of itself behind.
         session_.transaction([&](db::Session&) {
@@ -198,7 +200,9 @@ void ImportPass::importBatch(const std::vector<SyncRow>& rows) {
 
     auto thoughts = rowsOf(rows, "thoughts");
     sortByCreationThenSyncId(thoughts, &isInsightRow);
+    beginDeferredNoteIndex(thoughts.size());
     importEach(thoughts, &ImportPass::importThought);
+    endDeferredNoteIndex();
 
     if (!pendingHistory_.empty()) {
         if (options_.editor != nullptr) {

@@ -83,7 +83,8 @@ class ImportPass {
     std::optional<db::Thought> findThought(const std::string& syncId);
     std::optional<db::River> findRiver(const std::string& syncId);
     std::optional<std::int64_t> thoughtIdFor(const std::string& syncId);
-    void rememberThought(std::int64_t id);
+    // Marks the note with this id, stored under `syncId`, as changed in this pass.
+    void rememberThought(std::int64_t id, const std::string& syncId);
     void rememberRiver(std::int64_t id);
 
     // Links (import_links.cpp).
@@ -119,6 +120,13 @@ class ImportPass {
     void importCustomTheme(const SyncRow& row);
     void importCompanionFriendship(const SyncRow& row);
 
+    // New notes of a batch enter the full-text index together (import_note_index.cpp).
+    bool beginDeferredNoteIndex(std::size_t noteRows);
+    void indexDeferredNotes();
+    void endDeferredNoteIndex();
+    // Indexes the waiting notes first when `row` may change one of them.
+    void indexBeforeChanging(const SyncRow& row);
+
     bool isForced(const SyncRow& row) const;
     void deferRow(const SyncRow& row);
     void writeSensitiveFlag(std::string_view table, std::int64_t id, const SensitiveState& state);
@@ -132,6 +140,9 @@ class ImportPass {
     std::set<std::string> thoughtSyncIds_;  // what the caches cover
     std::set<std::string> riverSyncIds_;
     std::map<std::string, db::Thought> thoughtsBySyncId_;
+    std::set<std::int64_t> staleThoughtIds_;  // entries to read again before use
+    bool deferringNoteIndex_ = false;
+    std::set<std::int64_t> unindexedNoteIds_;  // inserted while the index waits
     std::map<std::string, db::River> riversBySyncId_;
     std::map<std::int64_t, HistorySnapshot> pendingHistory_;
 

@@ -55,7 +55,21 @@ void ImportPass::fillCaches(const std::vector<SyncRow>& rows) {
 
 std::optional<db::Thought> ImportPass::findThought(const std::string& syncId) {
     if (const auto it = thoughtsBySyncId_.find(syncId); it != thoughtsBySyncId_.end()) {
-        return it->second;
+        if (staleThoughtIds_.erase(it->second.id) == 0) {
+            return it->second;
+        }
+        // Written earlier in this pass: read back now that it is asked for.
+        const auto& t = tables_.thoughts();
+        auto row = session_.selectSingle(t, {.where = t.id.equals(it->second.id)});
+        if (row.syncId == syncId) {
+            it->second = std::move(row);
+            return it->second;
+        }
+        thoughtsBySyncId_.erase(it);
+        if (row.syncId) {
+            thoughtsBySyncId_[*row.syncId] = std::move(row);
+        }
+        return findThought(syncId);
     }
     if (thoughtSyncIds_.contains(syncId)) {
         return std::nullopt;
@@ -100,12 +114,14 @@ std::optional<std::int64_t> ImportPass::thoughtIdFor(const std::string& syncId) 
     return std::nullopt;
 }
 
-void ImportPass::rememberThought(std::int64_t id) {
-    const auto& t = tables_.thoughts();
-    auto row = session_.selectSingle(t, {.where = t.id.equals(id)});
-    if (row.syncId) {
-        thoughtsBySyncId_[*row.syncId] = std::move(row);
-    }
+// The cache entry of a note just written is read again only when a later row asks for it: a first
+// sync inserts thousands of notes that nothing looks up again, and reading each back (its whole
+// body) took a large share of the import.
+void ImportPass::rememberThought(std::int64_t id, const std::string& syncId) {
+    db::Thought& entry = thoughtsBySyncId_[syncId];
+    entry.id = id;
+    entry.syncId = syncId;
+    staleThoughtIds_.insert(id);
 }
 
 void ImportPass::rememberRiver(std::int64_t id) {

@@ -1,0 +1,89 @@
+// The full-text index of notes a batch brings in. FTS5 writes its pending terms out at every
+// statement, so a first sync that inserted thousands of notes one by one spent about a third of
+// its inserts there. While the batch's notes are imported, the index's insert trigger is dropped
+// (inside the import's transaction: a failure rolls the drop back with everything else); the new
+// notes enter the index a few hundred per statement at the end of the notes, and before any row
+// of the batch changes one of them again (the update trigger must only ever see indexed notes),
+// and the trigger is made again before anything else writes notes.
+#include <algorithm>
+#include <stdexcept>
+
+#include "db/fts/thoughts_fts.h"
+#include "features/cloud_sync/import/import_pass.h"
+
+namespace kestrova::cloud_sync {
+namespace {
+
+constexpr std::size_t kNotesBeforeDeferring = 64;
+constexpr std::size_t kNotesPerIndexStatement = 400;
+constexpr std::string_view kInsertTrigger = "thoughts_fts_ai";
+
+// The trigger exactly as the schema makes it.
+const std::string& insertTriggerStatement() {
+    for (const std::string& statement : db::ftsObjectStatements()) {
+        if (statement.find(std::string("TRIGGER IF NOT EXISTS ") + std::string(kInsertTrigger)) !=
+            std::string::npos) {
+            return statement;
+        }
+    }
+    throw std::logic_error("The full-text insert trigger is not in the schema");
+}
+
+}  // namespace
+
+bool ImportPass::beginDeferredNoteIndex(std::size_t noteRows) {
+    if (noteRows < kNotesBeforeDeferring || !session_.inTransaction()) {
+        return false;
+    }
+    const auto found = session_.select(
+        "SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'trigger' AND name = ?",
+        {std::string(kInsertTrigger)});
+    if (found.empty() || found.front().read<std::int64_t>("n") == 0) {
+        return false;  // no index to keep (a damaged or older schema): nothing to defer
+    }
+    insertTriggerStatement();  // known before the trigger goes
+    session_.execute("DROP TRIGGER " + std::string(kInsertTrigger));
+    deferringNoteIndex_ = true;
+    return true;
+}
+
+void ImportPass::indexDeferredNotes() {
+    std::vector<std::int64_t> ids(unindexedNoteIds_.begin(), unindexedNoteIds_.end());
+    for (std::size_t at = 0; at < ids.size(); at += kNotesPerIndexStatement) {
+        const std::size_t count = std::min(kNotesPerIndexStatement, ids.size() - at);
+        std::string sql =
+            "INSERT INTO thoughts_fts(rowid, title, body_plaintext, preview, river_id) "
+            "SELECT id, title, body_plaintext, preview, river_id FROM thoughts "
+            "WHERE COALESCE(deleted, 0) = 0 AND id IN (";
+        std::vector<db::SqlValue> args;
+        args.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            sql += i == 0 ? "?" : ",?";
+            args.emplace_back(ids[at + i]);
+        }
+        sql += ")";
+        session_.runUpdate(sql, args);
+    }
+    unindexedNoteIds_.clear();
+}
+
+void ImportPass::endDeferredNoteIndex() {
+    if (!deferringNoteIndex_) {
+        return;
+    }
+    indexDeferredNotes();
+    session_.execute(insertTriggerStatement());
+    deferringNoteIndex_ = false;
+}
+
+void ImportPass::indexBeforeChanging(const SyncRow& row) {
+    if (!deferringNoteIndex_ || row.tableName != "thoughts" || unindexedNoteIds_.empty()) {
+        return;
+    }
+    const auto cached = thoughtsBySyncId_.find(row.rowId);
+    if (cached != thoughtsBySyncId_.end() && unindexedNoteIds_.contains(cached->second.id)) {
+        indexDeferredNotes();
+    }
+}
+
+}  // namespace kestrova::cloud_sync

@@ -1,0 +1,84 @@
+// Large batches put their new notes into the full-text index together, after the notes: the
+// index must come out exactly as the per-note triggers would have left it, whatever else the
+// batch does to those notes, and the insert trigger must be back afterwards.
+#include "import_test_support.h"
+
+namespace kestrova::cloud_sync {
+namespace {
+
+using testing::folderData;
+using testing::makeRow;
+using testing::noteData;
+
+class NoteIndexImportTest : public testing::ImportDbTest {
+  protected:
+    std::int64_t matches(const std::string& word) {
+        return integer("SELECT COUNT(*) FROM thoughts_fts WHERE thoughts_fts MATCH ?", {word});
+    }
+    void expectIndexSound() {
+        // The index's own structure (its words are checked by the searches below; the check
+        // against the notes' text would count tombstones, which are never indexed).
+        EXPECT_NO_THROW(exec("INSERT INTO thoughts_fts(thoughts_fts) VALUES('integrity-check')"));
+        EXPECT_EQ(integer("SELECT COUNT(*) FROM sqlite_master WHERE name = 'thoughts_fts_ai'"), 1);
+    }
+};
+
+TEST_F(NoteIndexImportTest, ABatchOfNotesIndexesExactlyTheLiveNotes) {
+    for (const bool newerCopyFirst : {false, true}) {
+        SCOPED_TRACE(newerCopyFirst);
+        exec("DELETE FROM thoughts");
+        exec("DELETE FROM rivers");
+        // Notes already here, indexed by the trigger: one the batch rewrites, one it deletes.
+        exec(
+            "INSERT INTO thoughts (body, body_plaintext, sync_id, updated_at, version) "
+            "VALUES ('keptword', 'keptword', 'old-1', 0, 1), "
+            "('goneword', 'goneword', 'old-2', 0, 1)");
+        ASSERT_EQ(matches("keptword"), 1);
+
+        std::vector<SyncRow> rows;
+        for (int i = 0; i < 100; ++i) {
+            Json extra = Json::object();
+            if (i % 10 == 0) {
+                extra["riverSyncId"] = "f1";  // linked once the folder pass runs
+            }
+            rows.push_back(makeRow("thoughts", "note-" + std::to_string(i),
+                                   noteData("word" + std::to_string(i) + " common", extra)));
+        }
+        rows.push_back(makeRow("rivers", "f1", folderData("Folder")));
+        rows.push_back(makeRow("thoughts", "old-1", noteData("renamedword"), 500, 2));
+        rows.push_back(makeRow("thoughts", "old-2", noteData("goneword"), 500, 2, true));
+        SyncRow older = makeRow("thoughts", "dup", noteData("dupolder"), 0, 1);
+        SyncRow newer = makeRow("thoughts", "dup", noteData("dupnewer"), 300, 2);
+        rows.push_back(newerCopyFirst ? newer : older);
+        rows.push_back(newerCopyFirst ? older : newer);
+        rows.push_back(makeRow("thoughts", "short-lived", noteData("tombword"), 0, 1));
+        rows.push_back(makeRow("thoughts", "short-lived", noteData("tombword"), 300, 2, true));
+        rows.push_back(makeRow("thoughts", "bad", Json{{"createdAt", "2025-01-01T00:00:00Z"}}));
+
+        const ImportCounters counters = importRows(rows);
+        EXPECT_EQ(counters.skipped, 1);  // the note without a body
+
+        expectIndexSound();
+        EXPECT_EQ(matches("common"), 100);
+        EXPECT_EQ(matches("word0"), 1);
+        EXPECT_EQ(matches("word99"), 1);
+        EXPECT_EQ(matches("renamedword"), 1);
+        EXPECT_EQ(matches("keptword"), 0);
+        EXPECT_EQ(matches("goneword"), 0);
+        EXPECT_EQ(matches("dupnewer"), 1);
+        EXPECT_EQ(matches("dupolder"), 0);
+        EXPECT_EQ(matches("tombword"), 0);
+        EXPECT_EQ(integer("SELECT COUNT(*) FROM thoughts WHERE river_id IS NOT NULL"), 10);
+
+        // Notes written after the import are indexed by the trigger again.
+        exec(
+            "INSERT INTO thoughts (body, body_plaintext, updated_at, version) "
+            "VALUES ('laterword', 'laterword', 0, 1)");
+        EXPECT_EQ(matches("laterword"), 1);
+        exec("DELETE FROM thoughts WHERE body = 'laterword'");
+        expectIndexSound();
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync
