@@ -80,6 +80,7 @@ TEST_F(FolderToolsUi, DetailsPinAndLandAFolderThenDeleteIt) {
     ASSERT_TRUE(
         gtk_test::pumpUntil([&] { return details->statisticsLines()[0] != "Loading..."; }, 5000));
     EXPECT_NE(details->statisticsLines()[0].find("active thought"), std::string::npos);
+    EXPECT_FALSE(details->fullScreen());  // a dialog on a wide window
     details->openPicker();
     EXPECT_TRUE(details->pickerOpen());
     screenshot(*details, "home-folder-details");
@@ -184,6 +185,15 @@ TEST_F(FolderToolsUi, TheNarrowHeaderOffersFolderOptions) {
             return false;
         },
         5000));
+    // "Folder settings" on a window this narrow: the details as a page, left by its back arrow.
+    rig.screen().openFolderDetails(id);
+    auto* details = dynamic_cast<RiverDetailsDialog*>(toplevelNamed("folder-details-dialog"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(details->fullScreen());
+    EXPECT_TRUE(details->backButton().get_visible());
+    details->backButton().clicked();
+    EXPECT_FALSE(details->get_visible());
+    gtk_test::pump(50);
 }
 
 TEST_F(FolderToolsUi, TheSidebarPlaysTheArrivalCueOnlyForTheAnnouncedFolder) {

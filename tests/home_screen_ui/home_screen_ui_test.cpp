@@ -488,6 +488,34 @@ TEST_F(HomeScreenUi, PaneFlagsHideTheListOpenTheChatAndComeBackAfterARestart) {
         EXPECT_FALSE(screen.listColumn().get_visible());
         screenshot(rig.window(), "home-columns-chat");
     }
+    {
+        // The list's handle dragged narrower than 236 by the pointer hides the list on release.
+        HomeRig rig(file, 1400, 800, false);
+        HomeScreen& screen = rig.screen();
+        screen.updatePaneFlags([](DesktopColumnState& s) {
+            s.flags.listHidden = false;
+            return false;
+        });
+        gtk_test::pump(100);
+        ASSERT_TRUE(screen.listColumn().get_visible());
+        Gtk::Paned& split = screen.split();
+        const int handleX = split.get_position() + 1;
+        gtk_test::pointerTo(GTK_WIDGET(split.gobj()), handleX, 300);
+        gtk_test::pump(50);
+        gtk_test::button(true);
+        for (int x = handleX; x > 150; x -= 20) {
+            gtk_test::pointerTo(GTK_WIDGET(split.gobj()), x, 300);
+            gtk_test::pump(20);
+        }
+        gtk_test::button(false);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return !screen.listColumn().get_visible(); }, 3000));
+        EXPECT_TRUE(screen.columnState().flags.listHidden);
+        screen.updatePaneFlags([](DesktopColumnState& s) {
+            hideThoughtList(s);
+            return false;
+        });
+        gtk_test::pump(300);
+    }
     HomeRig again(file, 1000, 800, false);
     HomeScreen& screen = again.screen();
     EXPECT_TRUE(screen.columnState().flags.chatOpen);

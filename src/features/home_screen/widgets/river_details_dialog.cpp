@@ -68,8 +68,13 @@ RiverDetailsDialog::RiverDetailsDialog(Gtk::Window* parent, ProviderContainer& c
         int h = 0;
         parent->get_size(w, h);
         // Narrow windows get the dialog over the whole window, as a page of its own.
-        if (w < 700) {
+        fullScreen_ = w < 700;
+        if (fullScreen_) {
             set_default_size(w, h);
+            int x = 0;
+            int y = 0;
+            parent->get_position(x, y);
+            move(x, y);
         } else {
             set_default_size(std::min(608, w - 56), static_cast<int>(h * 0.72));
         }
@@ -92,7 +97,17 @@ RiverDetailsDialog::RiverDetailsDialog(Gtk::Window* parent, ProviderContainer& c
     area.set_margin_bottom(12);
 
     header_.set_title("River Details");
-    header_.set_show_close_button(true);  // closes without saving
+    if (fullScreen_) {
+        // The page's top bar: a back arrow that leaves without saving.
+        back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+        back_.set_tooltip_text("Back");
+        back_.set_name("folder-details-back");
+        back_.signal_clicked().connect([this] { response(Gtk::RESPONSE_CLOSE); });
+        header_.pack_start(back_);
+        back_.show();
+    } else {
+        header_.set_show_close_button(true);  // closes without saving
+    }
     set_titlebar(header_);
     header_.show();
 

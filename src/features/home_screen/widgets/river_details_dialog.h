@@ -43,6 +43,10 @@ class RiverDetailsDialog : public Gtk::Dialog {
     ~RiverDetailsDialog() override;
 
     Gtk::Entry& nameEntry() { return name_; }
+    // Shown as a page of its own (windows under 700 wide): over the whole window, with a back
+    // arrow instead of the close button.
+    bool fullScreen() const { return fullScreen_; }
+    Gtk::Button& backButton() { return back_; }
     design::Argb selectedColor() const { return color_; }
     void selectColor(design::Argb color);
     // Replaces the swatch by the colour picker for the rest of the dialog.
@@ -78,6 +82,8 @@ class RiverDetailsDialog : public Gtk::Dialog {
     std::vector<ProviderSubscription> subscriptions_;
     std::optional<ProviderSubscription> scopeSubscription_;
     Gtk::HeaderBar header_;
+    Gtk::Button back_;
+    bool fullScreen_ = false;
     Gtk::ScrolledWindow scroller_;
     Gtk::Box body_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box card_{Gtk::ORIENTATION_VERTICAL, 6};

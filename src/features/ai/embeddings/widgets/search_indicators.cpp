@@ -52,7 +52,10 @@ SearchModelDownloadIndicator::SearchModelDownloadIndicator(bool compact) : compa
 }
 
 SearchModelDownloadIndicator::~SearchModelDownloadIndicator() {
-    remove_tick_callback(tick_);
+    // A widget already destroyed with its window took its tick callback along.
+    if (gobj() != nullptr) {
+        remove_tick_callback(tick_);
+    }
 }
 
 void SearchModelDownloadIndicator::update(const SearchModelInstallState& state) {
@@ -124,7 +127,9 @@ GlowingE::GlowingE(double size) : size_(size) {
 }
 
 GlowingE::~GlowingE() {
-    remove_tick_callback(tick_);
+    if (gobj() != nullptr) {
+        remove_tick_callback(tick_);
+    }
 }
 
 void GlowingE::setPhase(double t) {
