@@ -6,6 +6,7 @@
 #include "db/database_provider.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/festive/festive_providers.h"
+#include "features/festive/widgets/festive_marks.h"
 #include "features/home_screen/widgets/note_row_paint.h"
 #include "note_rows_ui_support.h"
 
@@ -135,6 +136,15 @@ TEST_F(NoteRowsUi, TheListTakesFestiveStateAndSourceCountsFromTheirHolders) {
     EXPECT_EQ(list.data()->festive.cobwebLevel(old), 3);
     EXPECT_EQ(list.data()->insightSourceCounts->at(insight), 1);
     screenshot(rig->window(), "note-list-festive");
+    // The badge explains itself under the pointer.
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.cursedBadge().has_value(); }, 3000));
+    ASSERT_EQ(list.cursedBadge()->first, cursed);
+    const RowRect badge = list.cursedBadge()->second;
+    ASSERT_GT(badge.w, 0);
+    pointAtRow(*rig, cursed, badge.x + badge.w / 2, badge.y + badge.h / 2);
+    EXPECT_EQ(list.tooltipShown(), festive::kCursedBadgeTooltip);
+    pointAtRow(*rig, cursed, badge.x + badge.w + 120, badge.y + badge.h / 2);
+    EXPECT_NE(list.tooltipShown(), festive::kCursedBadgeTooltip);
 
     // The season ends: no curse, no webs, though the holders still name them.
     container.notifier(festive::festiveProvider)->set({});

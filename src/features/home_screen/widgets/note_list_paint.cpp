@@ -93,7 +93,7 @@ void paintRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, cons
         flags.selected = state.selected;
         flags.open = state.open;
         flags.dropTarget = state.dropTarget;
-        paintNoteRow(widget, cr, e, y, width, flags, now, state.texts);
+        paintNoteRow(widget, cr, e, y, width, flags, now, state.texts, state.cursedBadge);
         return;
     }
     if (state.hovered || state.dropTarget || state.open) {

@@ -21,6 +21,7 @@ struct RowPaintState {
     bool dropTarget = false;  // a drag that it accepts hovers over it
     NoteRowFlags note{};      // a note row's own state (quick actions, task override, shake)
     RowTextCache* texts = nullptr;
+    RowRect* cursedBadge = nullptr;  // told where a cursed note's badge was drawn
 };
 
 double rowHeight(const NoteListEntry& entry);

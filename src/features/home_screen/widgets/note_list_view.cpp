@@ -1,5 +1,7 @@
 #include "features/home_screen/widgets/note_list_view.h"
 
+#include "features/festive/widgets/festive_marks.h"
+
 #include <gtkmm/settings.h>
 
 #include <algorithm>
@@ -235,6 +237,8 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
     }
     const int first = std::max(0, entryAt(0));
     const DateTime now = DateTime::now();
+    cursedBadge_.reset();
+    RowRect badge;
     for (std::size_t i = static_cast<std::size_t>(first); i < entries.size(); ++i) {
         const double y = offsets_[i] - top;
         if (y > height) {
@@ -250,6 +254,10 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
             state.note = rowFlags(static_cast<int>(i));
             state.texts = &texts_;
             state.hovered = state.note.hovered;
+            if (state.note.cursed) {
+                state.cursedBadge = &badge;
+                cursedBadge_ = std::make_pair(e.thought->id, RowRect{});
+            }
         }
         if (e.kind == NoteListEntryKind::thought && callbacks_.rowMotion) {
             if (const auto motion = callbacks_.rowMotion(e.thought->id)) {
@@ -263,6 +271,9 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
             }
         }
         paintRow(canvas_, cr, e, y, width, state, now);
+        if (state.cursedBadge != nullptr) {
+            cursedBadge_->second = badge;
+        }
     }
     return true;
 }
@@ -400,10 +411,18 @@ bool NoteListView::onMotion(GdkEventMotion* event) {
         part = noteRowPartAt(data_->model.entries[index], canvas_.get_allocated_width(),
                              rowFlags(index), event->x, event->y - r.get_y());
     }
-    if (part != hoverPart_) {
+    // The cursed badge (where it was last drawn) explains itself.
+    bool onBadge = false;
+    if (part && cursedBadge_ && data_->model.entries[index].thought->id == cursedBadge_->first) {
+        const Gdk::Rectangle r = rowRect(index);
+        onBadge = cursedBadge_->second.contains(event->x, event->y - r.get_y());
+    }
+    if (part != hoverPart_ || onBadge != hoverBadge_) {
         hoverPart_ = part;
-        const std::string tip =
-            part ? noteRowTooltip(data_->model.entries[index], *part) : std::string();
+        hoverBadge_ = onBadge;
+        const std::string tip = onBadge ? std::string(festive::kCursedBadgeTooltip)
+                                : part  ? noteRowTooltip(data_->model.entries[index], *part)
+                                        : std::string();
         canvas_.set_tooltip_text(tip);
         canvas_.set_has_tooltip(!tip.empty());
         canvas_.queue_draw();

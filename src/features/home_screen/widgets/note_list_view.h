@@ -108,6 +108,14 @@ class NoteListView : public Gtk::Box {
     std::optional<bool> optimisticDone(std::int64_t thoughtId) const;
     // The notice under "Open beside" (empty while none is shown).
     std::string besideNotice() const { return noticeText_; }
+    // Where the last frame drew the cursed note's badge (its note and the row's coordinates).
+    const std::optional<std::pair<std::int64_t, RowRect>>& cursedBadge() const {
+        return cursedBadge_;
+    }
+    // The tooltip the list shows now (empty: none).
+    std::string tooltipShown() const {
+        return canvas_.get_has_tooltip() ? canvas_.get_tooltip_text().raw() : std::string();
+    }
     Glib::RefPtr<Gtk::Adjustment> adjustment() { return adjustment_; }
 
   private:
@@ -166,6 +174,9 @@ class NoteListView : public Gtk::Box {
     bool dragging_ = false;
     std::vector<std::int64_t> dragIds_;
     std::optional<NoteRowPart> hoverPart_;
+    bool hoverBadge_ = false;
+    // The cursed note's badge where the last frame drew it (row coordinates).
+    std::optional<std::pair<std::int64_t, RowRect>> cursedBadge_;
     RowTextCache texts_;
     std::optional<NoteRowPart> pressedPart_;
 

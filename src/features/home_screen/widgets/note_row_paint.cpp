@@ -300,7 +300,7 @@ std::string noteRowTooltip(const NoteListEntry& e, NoteRowPart part) {
 
 void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
                   const NoteListEntry& e, double y, double width, const NoteRowFlags& flags,
-                  const DateTime& now, RowTextCache* texts) {
+                  const DateTime& now, RowTextCache* texts, RowRect* cursedBadge) {
     const design::AppThemeData& t = theme();
     const design::InkTokens ink = t.inkTokens();
     const bool inked = inkLayout(e);
@@ -393,7 +393,12 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         x += 16 + extent.width + 8;
     }
     if (flags.cursed) {
-        x += festive::paintCursedBadge(widget, cr, x, titleMid, t) + 6;
+        const double w = festive::paintCursedBadge(widget, cr, x, titleMid, t);
+        if (cursedBadge != nullptr) {
+            *cursedBadge = RowRect{x, titleMid - y - festive::kCursedBadgeHeight / 2, w,
+                                   festive::kCursedBadgeHeight};
+        }
+        x += w + 6;
     }
     if (flags.sensitive) {
         // The sensitive dot, last of the marks, in the error colour.

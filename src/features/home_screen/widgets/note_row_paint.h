@@ -83,8 +83,10 @@ NoteRowPart noteRowPartAt(const NoteListEntry& entry, double width, const NoteRo
 // The tooltip of a part ("Open beside", "Process", "Archive", "Open link: …"); empty for none.
 std::string noteRowTooltip(const NoteListEntry& entry, NoteRowPart part);
 
+// `cursedBadge`: where the "cursed" badge was drawn (row coordinates), for its tooltip.
 void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
                   const NoteListEntry& entry, double y, double width, const NoteRowFlags& flags,
-                  const DateTime& now, RowTextCache* texts = nullptr);
+                  const DateTime& now, RowTextCache* texts = nullptr,
+                  RowRect* cursedBadge = nullptr);
 
 }  // namespace kestrova::home
