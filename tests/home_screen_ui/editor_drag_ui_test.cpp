@@ -155,6 +155,58 @@ TEST_F(EditorDragUi, ANoteDraggedFromTheListArmsTheStripsAndLightsTheOneItHovers
     settings->property_gtk_enable_animations() = false;
 }
 
+TEST_F(EditorDragUi, ANoteDraggedOverTheStartPaneLightsTheAreaAndOpensInTheFirstPane) {
+    HomeRig rig(freshFile("drag-start"), 1500, 900, true);
+    HomeScreen& screen = rig.screen();
+    NoteListView& list = screen.list();
+    EditorWorkspaceView& area = screen.workspace();
+    ASSERT_EQ(area.paneCount(), 0);
+    const auto rows = thoughtRows(list, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    const std::int64_t id = list.data()->model.entries[rows[0]].thought->id;
+
+    testing::pointAtEntry(list, rows[0]);
+    gtk_test::button(true);
+    const Gdk::Rectangle r = list.rowRect(rows[0]);
+    for (int step = 1; step <= 6; ++step) {
+        gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 60 + step * 8,
+                            r.get_y() + r.get_height() / 2);
+    }
+    Gtk::Widget& start = area.focusedEditor();
+    gtk_test::pointerTo(GTK_WIDGET(start.gobj()), 200, 300);
+    gtk_test::pointerTo(GTK_WIDGET(start.gobj()), 210, 305);
+    EXPECT_EQ(area.startHighlight().zone(), EditorPaneDropZone::center);
+    screenshot(rig.window(), "home-editor-start-drop");
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 1; }, 3000));
+    EXPECT_EQ(area.workspace().state().panes()[0].activeTab()->thoughtId, id);
+    EXPECT_FALSE(area.startHighlight().zone().has_value());
+
+    // A second note over that pane's editor lights the whole pane and opens beside it when
+    // there is room, else as a tab of that pane.
+    const auto more = thoughtRows(list, 2);
+    const std::int64_t second = list.data()->model.entries[more[1]].thought->id;
+    testing::pointAtEntry(list, more[1]);
+    gtk_test::button(true);
+    const Gdk::Rectangle r2 = list.rowRect(more[1]);
+    for (int step = 1; step <= 6; ++step) {
+        gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r2.get_x() + 60 + step * 8,
+                            r2.get_y() + r2.get_height() / 2);
+    }
+    const std::int64_t pane = area.workspace().state().panes()[0].id;
+    Gtk::Widget& editor = area.focusedEditor();
+    gtk_test::pointerTo(GTK_WIDGET(editor.gobj()), 200, 300);
+    gtk_test::pointerTo(GTK_WIDGET(editor.gobj()), 210, 305);
+    EXPECT_EQ(area.highlightOf(pane), EditorPaneDropZone::center);
+    const bool room = area.paneLimit() > 1;
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return area.workspace().state().openThoughtIds().count(second) > 0; }, 3000));
+    const auto& panes = area.workspace().state().panes();
+    ASSERT_EQ(panes.size(), room ? 2u : 1u);
+    EXPECT_EQ(panes.back().activeTab()->thoughtId, second);
+}
+
 TEST_F(EditorDragUi, ALongPressLiftsATabIntoTheDragAMouseStarts) {
     HomeRig rig(freshFile("drag-long-press"), 1700, 900, true);
     HomeScreen& screen = rig.screen();

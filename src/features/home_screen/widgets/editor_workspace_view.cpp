@@ -48,6 +48,12 @@ std::optional<std::pair<std::int64_t, std::int64_t>> parseTabPayload(const std::
     return std::make_pair(pane, tab);
 }
 
+std::vector<Gtk::TargetEntry> paneTargets() {
+    auto targets = noteDragTargets();
+    targets.emplace_back(kEditorTabTarget, Gtk::TARGET_SAME_APP);
+    return targets;
+}
+
 constexpr const char* kEditorAreaCss = R"(
 .editor-tab { border-radius: 8px 8px 0 0; }
 .editor-tab:hover { background-color: alpha(currentColor, 0.05); }
@@ -60,8 +66,6 @@ constexpr const char* kEditorAreaCss = R"(
 .editor-tab.active-tab { box-shadow: inset 0 -2px alpha(currentColor, 0.3); }
 .editor-tab.active-tab-focused { box-shadow: inset 0 -2px @theme_selected_bg_color; }
 #editor-tab-options.menu-open { background-color: alpha(@theme_selected_bg_color, 0.14); }
-.drop-armed { box-shadow: inset 0 0 0 2px alpha(@theme_selected_bg_color, 0.9);
-  background-color: alpha(@theme_selected_bg_color, 0.06); border-radius: 8px; }
 .start-action, .start-action-primary { border-radius: 12px; padding: 6px 12px; }
 .start-action-primary { background-image: none;
   background-color: alpha(@theme_selected_bg_color, 0.12);
@@ -93,13 +97,34 @@ EditorWorkspaceView::EditorWorkspaceView(ProviderContainer& container,
     set_vexpand(true);
     set_homogeneous(true);
     // A note dragged over the start pane lands in a new first pane: the whole area lights up.
-    start_.signal_drag_motion().connect(
-        [this](const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) {
-            start_.get_style_context()->add_class("drop-armed");
-            return false;
+    startArea_.add(start_);
+    startArea_.add_overlay(startHighlight_);
+    startArea_.set_overlay_pass_through(startHighlight_, true);
+    startArea_.set_hexpand(true);
+    startArea_.set_vexpand(true);
+    startHighlight_.show();
+    // The pointer finds the highlight's window over the start pane: the area takes the note.
+    startArea_.drag_dest_set(noteDragTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
+    for (Gtk::Widget* target :
+         {static_cast<Gtk::Widget*>(&start_), static_cast<Gtk::Widget*>(&startArea_)}) {
+        target->signal_drag_motion().connect(
+            [this](const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) {
+                startHighlight_.setZone(EditorPaneDropZone::center);
+                return false;
+            });
+        target->signal_drag_leave().connect([this](const Glib::RefPtr<Gdk::DragContext>&, guint) {
+            startHighlight_.setZone(std::nullopt);
         });
-    start_.signal_drag_leave().connect([this](const Glib::RefPtr<Gdk::DragContext>&, guint) {
-        start_.get_style_context()->remove_class("drop-armed");
+    }
+    startArea_.signal_drag_data_received().connect([this](const Glib::RefPtr<Gdk::DragContext>&,
+                                                          int, int, const Gtk::SelectionData& data,
+                                                          guint, guint) {
+        startHighlight_.setZone(std::nullopt);
+        const auto ids = noteDragIds(data);
+        if (!ids.empty()) {
+            Glib::signal_idle().connect_once(
+                [this, id = ids.front()] { dropNote(id, std::nullopt); });
+        }
     });
     // Deferred: a change may come from a tab button that the rebuild destroys.
     workspace_->setListener([this](const EditorWorkspace&) {
@@ -176,8 +201,10 @@ EditorWorkspaceView::~EditorWorkspaceView() {
         if (view->column.get_parent() == this)
             remove(view->column);
     }
-    if (start_.get_parent() == this)
-        remove(start_);
+    if (startArea_.get_parent() == this)
+        remove(startArea_);
+    static_cast<Gtk::Container&>(startArea_).remove(startHighlight_);
+    startArea_.remove();
 }
 
 EditorPaneView& EditorWorkspaceView::focusedEditor() {
@@ -343,11 +370,12 @@ EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t pan
     view->highlight.show();
 
     // Tabs dropped on the pane: the outer 30 % split a new pane off when there is room.
-    view->editorArea.drag_dest_set({Gtk::TargetEntry(kEditorTabTarget, Gtk::TARGET_SAME_APP)},
-                                   Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
+    // Notes too: the pointer finds the highlight's window over the editor, and the drop goes
+    // to the nearest target above it, which is this one.
+    view->editorArea.drag_dest_set(paneTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
     view->editorArea.signal_drag_motion().connect(
         [this, raw](const Glib::RefPtr<Gdk::DragContext>&, int x, int, guint) {
-            std::optional<EditorPaneDropZone> zone;
+            std::optional<EditorPaneDropZone> zone = EditorPaneDropZone::center;  // a note
             if (tabDrag_->paneAndTab) {
                 const double width = std::max(1, raw->editorArea.get_allocated_width());
                 zone = tabZone(raw->paneId, tabDrag_->paneAndTab->first,
@@ -364,6 +392,16 @@ EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t pan
         [this, raw](const Glib::RefPtr<Gdk::DragContext>&, int x, int,
                     const Gtk::SelectionData& data, guint, guint) {
             setHighlight(*raw, std::nullopt);
+            const std::int64_t paneId = raw->paneId;
+            if (data.get_target() != kEditorTabTarget) {
+                const auto ids = noteDragIds(data);
+                if (!ids.empty()) {
+                    // The first note of a group; after the drag has ended.
+                    Glib::signal_idle().connect_once(
+                        [this, id = ids.front(), paneId] { dropNote(id, paneId); });
+                }
+                return;
+            }
             const auto payload = parseTabPayload(data.get_data_as_string());
             const int width = std::max(1, raw->editorArea.get_allocated_width());
             if (!payload)
@@ -400,16 +438,18 @@ void EditorWorkspaceView::sync() {
         return true;
     });
     if (w.panes().empty()) {
-        if (start_.get_parent() != this)
-            pack_start(start_, Gtk::PACK_EXPAND_WIDGET);
+        if (startArea_.get_parent() != this)
+            pack_start(startArea_, Gtk::PACK_EXPAND_WIDGET);
+        startArea_.show();
         start_.show();
         if (ports_.changed) {
             ports_.changed();
         }
         return;
     }
-    if (start_.get_parent() == this)
-        remove(start_);
+    if (startArea_.get_parent() == this)
+        remove(startArea_);
+    startHighlight_.setZone(std::nullopt);
     const auto* focused = w.focusedPane();
     std::vector<std::unique_ptr<PaneView>> ordered;
     for (const auto& pane : w.panes()) {

@@ -6,6 +6,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/overlay.h>
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "features/home_screen/logic/editor_tab_strip_rules.h"
 #include "features/home_screen/providers/thought_labels.h"
 #include "features/home_screen/services/editor_workspace_notifier.h"
+#include "features/home_screen/widgets/editor_drop_highlight.h"
 #include "features/home_screen/widgets/editor_pane.h"
 
 namespace kestrova::home {
@@ -68,6 +70,8 @@ class EditorWorkspaceView : public Gtk::Box {
     // The strip of a pane, for tests and the window's key handling.
     class EditorTabStrip* stripOf(std::int64_t paneId);
     std::optional<EditorPaneDropZone> highlightOf(std::int64_t paneId) const;
+    // The whole area's highlight while a note hovers the start pane.
+    const EditorDropHighlight& startHighlight() const { return startHighlight_; }
     // While a note is dragged from the list, every strip shows its drop outline faintly.
     void setNoteDragInProgress(bool dragging);
     // Mirrors the holder's workspace.
@@ -87,6 +91,9 @@ class EditorWorkspaceView : public Gtk::Box {
     std::shared_ptr<EditorWorkspaceNotifier> workspace_;
     std::vector<std::unique_ptr<PaneView>> panes_;
     EditorPaneView start_;
+    // The start pane with the drop highlight over it.
+    Gtk::Overlay startArea_;
+    EditorDropHighlight startHighlight_;
     std::shared_ptr<struct TabDragRecord> tabDrag_;
     Glib::RefPtr<Gtk::CssProvider> css_;
     bool focusNext_ = false;
