@@ -141,6 +141,38 @@ TEST(SyncRowJson, TextReadMatchesTheTreeRead) {
     EXPECT_TRUE(SyncRow::fromJsonText("\xEF\xBB\xBF " + compactJson(wireRow()) + " ").has_value());
 }
 
+// A page being taken apart gives its rows' cipher texts up; the row read is the same and the
+// members the paging reads after it stay.
+TEST(EncryptedSyncRowJson, ReadingFromAPageMovesOnlyTheCipherTexts) {
+    std::vector<Json> cases = {backendRow()};
+    for (const auto& [key, value] : std::vector<std::pair<std::string, Json>>{
+             {"nonce", nullptr}, {"auth_tag", 5}, {"row_version", "4"}, {"deleted", "no"}}) {
+        Json json = backendRow();
+        json[key] = value;
+        cases.push_back(json);
+    }
+    for (const Json& json : cases) {
+        SCOPED_TRACE(json.dump());
+        std::string copied;
+        try {
+            copied = EncryptedSyncRow::fromJson(json).toJson().dump();
+        } catch (const std::exception& error) {
+            copied = error.what();
+        }
+        Json page = json;
+        std::string moved;
+        try {
+            moved = EncryptedSyncRow::fromJson(std::move(page)).toJson().dump();
+        } catch (const std::exception& error) {
+            moved = error.what();
+        }
+        EXPECT_EQ(moved, copied);
+        for (const char* kept : {"table_name", "row_id", "updated_at"}) {
+            EXPECT_EQ(page[kept], json[kept]);
+        }
+    }
+}
+
 TEST(EncryptedSyncRowJson, VersionsAndSequenceDefaults) {
     Json json = backendRow();
     json["row_version"] = 5;

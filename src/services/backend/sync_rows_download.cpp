@@ -16,17 +16,18 @@ using cloud_sync::EncryptedSyncRow;
 constexpr int kPageSize = 1000;
 constexpr std::size_t kIdsPerRead = 200;
 
-// Appends the page's readable data rows; the number of elements the page had.
-std::size_t keepRows(const Json& page, std::vector<EncryptedSyncRow>& out) {
+// Appends the page's readable data rows, moving their cipher texts out of the page (its other
+// members stay for the paging); the number of elements the page had.
+std::size_t keepRows(Json& page, std::vector<EncryptedSyncRow>& out) {
     if (!page.is_array()) {
         return 0;
     }
-    for (const Json& element : page) {
+    for (Json& element : page) {
         if (!element.is_object()) {
             continue;
         }
         try {
-            EncryptedSyncRow row = EncryptedSyncRow::fromJson(element);
+            EncryptedSyncRow row = EncryptedSyncRow::fromJson(std::move(element));
             if (row.tableName != cloud_sync::kMetadataTableName) {
                 out.push_back(std::move(row));
             }
@@ -93,7 +94,7 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsSince(
             }
             query.order("server_seq", {.ascending = true, .nullsFirst = false}).limit(kPageSize);
             auto reading = query.execute();
-            const Json page = co_await std::move(reading);
+            Json page = co_await std::move(reading);
             ++result.readRequests;
             const std::size_t before = result.rows.size();
             const std::size_t elements = keepRows(page, result.rows);
@@ -152,7 +153,7 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsByKeyset(
             }
             query.limit(kPageSize);
             auto reading = query.execute();
-            const Json page = co_await std::move(reading);
+            Json page = co_await std::move(reading);
             ++result.readRequests;
             const std::size_t elements = keepRows(page, result.rows);
             if (elements == 0) {
@@ -193,7 +194,7 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadTableRows(std::set<std::st
                                .eq("user_id", userId)
                                .eq("table_name", table)
                                .execute();
-            const Json page = co_await std::move(reading);
+            Json page = co_await std::move(reading);
             ++result.readRequests;
             keepRows(page, result.rows);
         }
@@ -238,7 +239,7 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsByKeys(
                                    .eq("table_name", table)
                                    .in("row_id", group)
                                    .execute();
-                const Json page = co_await std::move(reading);
+                Json page = co_await std::move(reading);
                 ++result.readRequests;
                 keepRows(page, result.rows);
             }
@@ -308,7 +309,7 @@ Task<std::optional<EncryptedSyncRow>> SupabaseSyncService::fetchKeyCheckRow() {
                          .eq("deleted", false);
         query.order("server_seq", {.ascending = false, .nullsFirst = false}).limit(1);
         auto reading = query.execute();
-        const Json page = co_await std::move(reading);
+        Json page = co_await std::move(reading);
         std::vector<EncryptedSyncRow> rows;
         keepRows(page, rows);
         if (rows.empty()) {

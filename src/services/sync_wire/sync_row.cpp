@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
@@ -320,13 +321,34 @@ Json EncryptedSyncRow::toJson() const {
     return json;
 }
 
-EncryptedSyncRow EncryptedSyncRow::fromJson(const Json& map) {
+namespace {
+
+// optionalString, moving the text out of a map the caller gives up.
+template <typename Map>
+std::optional<std::string> takeOptionalString(Map& map, const char* key) {
+    const Json* value = field(map, key);
+    if (value == nullptr || value->is_null()) {
+        return std::nullopt;
+    }
+    if (!value->is_string()) {
+        throw SyncTypeError(std::string(key) + " must be a string or null, not " + typeName(value));
+    }
+    if constexpr (std::is_const_v<Map>) {
+        return value->template get<std::string>();
+    } else {
+        return std::move(*map.find(key)->template get_ptr<std::string*>());
+    }
+}
+
+// The cipher texts are most of a page's bytes: read once, moved into the row.
+template <typename Map>
+EncryptedSyncRow readBackendRow(Map& map) {
     if (!map.is_object()) {
         throw SyncTypeError("A backend sync row must be a JSON object");
     }
-    const std::optional<std::string> cipher = optionalString(map, "encrypted_data");
-    const std::optional<std::string> nonce = optionalString(map, "nonce");
-    const std::optional<std::string> tag = optionalString(map, "auth_tag");
+    std::optional<std::string> cipher = takeOptionalString(map, "encrypted_data");
+    std::optional<std::string> nonce = takeOptionalString(map, "nonce");
+    std::optional<std::string> tag = takeOptionalString(map, "auth_tag");
     if (!cipher || !nonce || !tag) {
         const Json* rowId = field(map, "row_id");
         const std::string rowText =
@@ -336,9 +358,9 @@ EncryptedSyncRow EncryptedSyncRow::fromJson(const Json& map) {
         throw SyncFormatException("Missing encrypted fields for row " + rowText);
     }
     EncryptedSyncRow row;
-    row.encryptedData = *cipher;
-    row.nonce = *nonce;
-    row.authTag = *tag;
+    row.encryptedData = std::move(*cipher);
+    row.nonce = std::move(*nonce);
+    row.authTag = std::move(*tag);
     row.rowVersion =
         std::max<std::int64_t>(1, readVersionLike(field(map, "row_version"), true).value_or(1));
     row.baseVersion = std::max<std::int64_t>(
@@ -350,6 +372,16 @@ EncryptedSyncRow EncryptedSyncRow::fromJson(const Json& map) {
     row.lastWriterDeviceId = optionalString(map, "last_writer_device_id");
     row.serverSeq = readVersionLike(field(map, "server_seq"), true);
     return row;
+}
+
+}  // namespace
+
+EncryptedSyncRow EncryptedSyncRow::fromJson(const Json& map) {
+    return readBackendRow(map);
+}
+
+EncryptedSyncRow EncryptedSyncRow::fromJson(Json&& map) {
+    return readBackendRow(map);
 }
 
 }  // namespace kestrova::cloud_sync

@@ -83,6 +83,9 @@ struct EncryptedSyncRow {
     Json toJson() const;
     // Reads a backend row. Throws SyncFormatException / SyncTypeError.
     static EncryptedSyncRow fromJson(const Json& map);
+    // The same, moving the cipher texts out of `map` (a page being taken apart); the other members
+    // are left as they were.
+    static EncryptedSyncRow fromJson(Json&& map);
 
     friend bool operator==(const EncryptedSyncRow&, const EncryptedSyncRow&) = default;
 };
