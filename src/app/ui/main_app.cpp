@@ -557,6 +557,9 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
                       std::move(drop.paths), std::move(pictures), drop.folderId)),
               "notes from dropped files");
     };
+    // No chat panel is part of this build yet: the chat column, its sidebar entry, rail button
+    // and Ctrl+J stay away rather than open an empty column.
+    host.aiSurfacesEnabled = [] { return false; };
     // The header's action row with its status glyphs: the on-device models' download ring (shown
     // while one downloads), the search model's pill and the indexing mark. The home screen has
     // its own folder, settings and sync controls, so the row carries no section buttons.
