@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "design/chrome/pointer_modality.h"
+#include "features/festive/festive_providers.h"
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/widgets/editor_drop_highlight.h"
 #include "features/home_screen/widgets/editor_tab_strip.h"
@@ -254,6 +255,28 @@ TEST_F(EditorChromeUi, TabsShowTheNotesGlyphAndSensitiveDotAndADraggedTabCarries
     }
     EXPECT_EQ(named(*strip->tabWidget(tabOf(0).id), "editor-tab-sensitive-dot"), nullptr);
     screenshot(rig.window(), "home-editor-tab-faces");
+
+    // A festive event reaches the tabs' glyphs (a note whose title names it shows its mark).
+    const auto tabGlyph = [&](std::size_t i) {
+        EditorTabStrip* s = area.stripOf(pane);
+        return dynamic_cast<ThoughtGlyphIcon*>(
+            named(*s->tabWidget(tabOf(i).id), "editor-tab-glyph"));
+    };
+    EXPECT_FALSE(tabGlyph(0)->festiveEvent().has_value());
+    rig.container()
+        .notifier(festive::festiveProvider)
+        ->set({true, std::string(festive::kHalloween), festive::FestivePhase::peak});
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return tabGlyph(0) && tabGlyph(0)->festiveEvent() == std::string("halloween"); },
+        5000));
+    rig.container().notifier(festive::festiveProvider)->set({});
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return !tabGlyph(0)->festiveEvent().has_value(); }, 5000));
+    strip = area.stripOf(pane);
+    // The rebuilt tabs are laid out before their face is drawn.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return strip->tabWidget(tabOf(0).id)->get_allocated_width() > 1; }, 5000));
+    gtk_test::pump(50);
 
     // The face the pointer carries: the tab with a shadow margin, hot spot at the grab point.
     Gtk::Widget* tab = strip->tabWidget(tabOf(0).id);

@@ -12,10 +12,9 @@
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/festive/festive_providers.h"
-#include "features/festive/widgets/festive_marks.h"
 #include "features/home_screen/logic/thought_visual.h"
 #include "features/home_screen/providers/note_list_providers.h"
-#include "features/home_screen/widgets/note_row_glyphs.h"
+#include "features/home_screen/widgets/thought_glyph_icon.h"
 
 namespace kestrova::home {
 
@@ -24,49 +23,6 @@ namespace {
 using design::withOpacity;
 
 constexpr std::size_t kListedNotes = 8;
-
-// The single glyph of a listed note, from its traits.
-class GlyphIcon : public Gtk::DrawingArea {
-  public:
-    GlyphIcon(notes::ThoughtTraits traits, std::optional<std::string> festiveEventId)
-        : traits_(std::move(traits)), festiveEventId_(std::move(festiveEventId)) {
-        set_size_request(14, 14);
-        set_valign(Gtk::ALIGN_CENTER);
-    }
-
-  protected:
-    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-        const design::AppThemeData& t = design::ThemeRuntime::instance().drawn();
-        if (traits_.isTask) {
-            const design::Argb box = 0xFFF2CC60;
-            paintCheckbox(
-                cr, 0, 0, 14, traits_.isDoneTask, box, withOpacity(t.scheme.onSurface, 0.6),
-                mostReadableOf(design::alphaBlend(withOpacity(box, 0.28), t.scheme.surface),
-                               {t.scheme.onPrimary, t.scheme.onSurface}));
-            return true;
-        }
-        const auto visual = notes::ThoughtVisual::resolve(t, traits_, true, festiveEventId_);
-        if (visual.festiveEventId) {
-            festive::paintFestiveEventMark(cr, *visual.festiveEventId, 0, 0, 14, t);
-            return true;
-        }
-        if (!visual.icon) {
-            paintNoteIcon(cr, 0, 0, 14, 1, withOpacity(t.scheme.onSurface, 0.35));
-            return true;
-        }
-        const design::Argb color = visual.iconColor.value_or(t.scheme.primary);
-        if (*visual.icon == notes::ThoughtGlyph::descriptionOutlined) {
-            paintNoteIcon(cr, 0, 0, 14, visual.lineCount.value_or(1), color);
-        } else {
-            paintThoughtGlyph(cr, *visual.icon, 0, 0, 14, color);
-        }
-        return true;
-    }
-
-  private:
-    notes::ThoughtTraits traits_;
-    std::optional<std::string> festiveEventId_;
-};
 
 // The children are managed: taking them out of the box destroys them.
 void clear(Gtk::Box& box) {
@@ -265,7 +221,10 @@ void DesktopContextCard::fillList(Gtk::Box& list,
         auto* button = Gtk::make_managed<Gtk::Button>();
         button->set_relief(Gtk::RELIEF_NONE);
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-        box->pack_start(*Gtk::make_managed<GlyphIcon>(entry.label.traits, event), Gtk::PACK_SHRINK);
+        auto* glyph = Gtk::make_managed<ThoughtGlyphIcon>(14);
+        glyph->setTraits(entry.label.traits);
+        glyph->setFestiveEvent(event);
+        box->pack_start(*glyph, Gtk::PACK_SHRINK);
         auto* label = Gtk::make_managed<Gtk::Label>(entry.label.title);
         label->set_xalign(0);
         label->set_line_wrap(true);

@@ -67,6 +67,8 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
     glyph->set_name("editor-tab-glyph");
     if (label)
         glyph->setTraits(label->traits);
+    if (callbacks_.festiveEvent)
+        glyph->setFestiveEvent(callbacks_.festiveEvent());
     glyph->set_opacity(active ? 1.0 : 0.75);
     glyph->set_margin_end(8);
     face->pack_start(*glyph, Gtk::PACK_SHRINK);

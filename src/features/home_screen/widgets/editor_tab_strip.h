@@ -51,6 +51,8 @@ struct EditorTabStripCallbacks {
     std::function<std::optional<notes::ThoughtLabel>(std::int64_t thoughtId)> thoughtLabelOf;
     // Whether a note shows the sensitive dot (its own flag or its folder's).
     std::function<bool(const notes::ThoughtLabel&)> sensitiveMark;
+    // The current festive event: a note its title names shows the event's mark on its tab.
+    std::function<std::optional<std::string>()> festiveEvent;
 };
 
 class EditorTabStrip : public Gtk::Box {

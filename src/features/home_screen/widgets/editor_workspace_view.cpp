@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "features/festive/festive_providers.h"
 #include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/widgets/editor_drop_highlight.h"
@@ -175,6 +176,15 @@ void EditorWorkspaceView::listenToLabels() {
                 }
             },
             true, [](std::exception_ptr) {});
+        festiveListener_ = container_.listen(
+            festive::festiveProvider,
+            [this, refresh](const festive::Festive& season) {
+                if (season.eventId != festiveEvent_) {
+                    festiveEvent_ = season.eventId;
+                    refresh();
+                }
+            },
+            true);
     } catch (const std::exception& error) {
         g_warning("tab labels unavailable: %s", error.what());
     }
@@ -341,6 +351,7 @@ EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t pan
             return std::nullopt;
         return it->second;
     };
+    callbacks.festiveEvent = [this] { return festiveEvent_; };
     callbacks.sensitiveMark = [this](const notes::ThoughtLabel& label) {
         return label.isSensitive || (label.riverId && sensitiveFolders_.contains(*label.riverId));
     };

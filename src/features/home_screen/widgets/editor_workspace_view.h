@@ -103,8 +103,10 @@ class EditorWorkspaceView : public Gtk::Box {
     // The open notes' labels (glyph, title, sensitive flag) and the sensitive folders.
     notes::ThoughtLabelMap labels_;
     std::set<std::int64_t> sensitiveFolders_;
+    std::optional<std::string> festiveEvent_;
     ProviderSubscription labelsListener_;
     ProviderSubscription foldersListener_;
+    ProviderSubscription festiveListener_;
 };
 
 }  // namespace kestrova::home

@@ -1,6 +1,7 @@
 #include "features/home_screen/widgets/thought_glyph_icon.h"
 
 #include "design/widgets/theme_runtime.h"
+#include "features/festive/widgets/festive_marks.h"
 #include "features/home_screen/logic/note_row_content.h"
 #include "features/home_screen/logic/thought_visual.h"
 #include "features/home_screen/widgets/note_row_glyphs.h"
@@ -15,7 +16,8 @@ constexpr design::Argb kTaskBoxColor = 0xFFF2CC60;
 }  // namespace
 
 void paintThoughtGlyphIcon(const Cairo::RefPtr<Cairo::Context>& cr,
-                           const notes::ThoughtTraits& traits, double x, double y, double size) {
+                           const notes::ThoughtTraits& traits, double x, double y, double size,
+                           const std::optional<std::string>& festiveEventId) {
     const design::AppThemeData& t = design::ThemeRuntime::instance().drawn();
     if (traits.isTask) {
         paintCheckbox(cr, x, y, size, traits.isDoneTask, kTaskBoxColor,
@@ -26,7 +28,11 @@ void paintThoughtGlyphIcon(const Cairo::RefPtr<Cairo::Context>& cr,
                                       0xFFF7FAFF, 0xFF0F141C}));
         return;
     }
-    const auto visual = notes::ThoughtVisual::resolve(t, traits, true, std::nullopt);
+    const auto visual = notes::ThoughtVisual::resolve(t, traits, true, festiveEventId);
+    if (visual.festiveEventId) {
+        festive::paintFestiveEventMark(cr, *visual.festiveEventId, x, y, size, t);
+        return;
+    }
     if (!visual.icon) {
         paintNoteIcon(cr, x, y, size, 1, design::withOpacity(t.scheme.onSurface, 0.35));
         return;
@@ -51,10 +57,17 @@ void ThoughtGlyphIcon::setTraits(std::optional<notes::ThoughtTraits> traits) {
     queue_draw();
 }
 
+void ThoughtGlyphIcon::setFestiveEvent(std::optional<std::string> eventId) {
+    if (eventId == festiveEventId_)
+        return;
+    festiveEventId_ = std::move(eventId);
+    queue_draw();
+}
+
 bool ThoughtGlyphIcon::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (traits_) {
         const double y = (get_allocated_height() - size_) / 2;
-        paintThoughtGlyphIcon(cr, *traits_, 0, y, size_);
+        paintThoughtGlyphIcon(cr, *traits_, 0, y, size_, festiveEventId_);
     }
     return true;
 }
