@@ -23,6 +23,7 @@
 #include "design/widgets/theme_runtime.h"
 #include "features/composer/services/capture_media_store.h"
 #include "features/composer/widgets/home_composer.h"
+#include "features/festive/widgets/festive_spots.h"
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/services/notification_prompt.h"
 #include "features/home_screen/widgets/home_screen.h"
@@ -190,6 +191,30 @@ TEST_F(ComposerUi, ATypedNoteWithTaskAndDueDateIsSavedFromTheComposer) {
     EXPECT_TRUE(notes[0].dueDate.has_value());
     EXPECT_EQ(composer.bar().text(), "");
     EXPECT_FALSE(composer.taskButton().get_style_context()->has_class("active"));
+}
+
+TEST_F(ComposerUi, TheBarAndColumnAreFestivePlacesWhileTheyLive) {
+    Gtk::Widget* bar = nullptr;
+    Gtk::Widget* column = nullptr;
+    {
+        ComposerRig rig(nullptr);
+        HomeComposer& composer = rig.composer();
+        bar = &composer.bar();
+        column = &composer;
+        gtk_test::pump(50);
+        const auto perches = festive::mappedBatPerches();
+        EXPECT_TRUE(std::any_of(perches.begin(), perches.end(), [&](const festive::BatPerch& p) {
+            return p.widget == bar && p.kind == festive::BatPerchKind::peekAbove;
+        }));
+        const auto spots = festive::mappedCatSpots();
+        EXPECT_NE(std::find(spots.begin(), spots.end(), column), spots.end());
+    }
+    // Gone with their widgets: nothing dangles for the companions to read.
+    for (const auto& p : festive::mappedBatPerches()) {
+        EXPECT_NE(p.widget, bar);
+    }
+    const auto spots = festive::mappedCatSpots();
+    EXPECT_EQ(std::find(spots.begin(), spots.end(), column), spots.end());
 }
 
 TEST_F(ComposerUi, TheCaptureFieldStylesMarkdownAndKeepsTheRawText) {

@@ -11,6 +11,7 @@
 
 #include "design/chrome/pointer_modality.h"
 #include "features/festive/festive_providers.h"
+#include "features/festive/widgets/festive_spots.h"
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/widgets/editor_drop_highlight.h"
 #include "features/home_screen/widgets/editor_tab_strip.h"
@@ -247,6 +248,11 @@ TEST_F(EditorChromeUi, TabsShowTheNotesGlyphAndSensitiveDotAndADraggedTabCarries
         },
         5000));
     EditorTabStrip* strip = area.stripOf(pane);
+    // The strip is where the festive bat may hang.
+    const auto perches = festive::mappedBatPerches();
+    EXPECT_TRUE(std::any_of(perches.begin(), perches.end(), [&](const festive::BatPerch& p) {
+        return p.widget == strip && p.kind == festive::BatPerchKind::hangBelow;
+    }));
     for (std::size_t i = 0; i < 2; ++i) {
         auto* glyph = dynamic_cast<ThoughtGlyphIcon*>(
             named(*strip->tabWidget(tabOf(i).id), "editor-tab-glyph"));

@@ -11,6 +11,7 @@
 #include "design/chrome/pointer_modality.h"
 #include "features/composer/logic/composer_rules.h"
 #include "features/composer/widgets/capture_pickers.h"
+#include "features/festive/widgets/festive_spots.h"
 #include "features/home_screen/services/notification_prompt.h"
 
 namespace kestrova::composer {
@@ -254,6 +255,9 @@ void HomeComposer::build() {
     barRow_.set_valign(Gtk::ALIGN_END);
     barRow_.pack_start(newFolder_, Gtk::PACK_SHRINK);
     barRow_.pack_start(bar_, Gtk::PACK_EXPAND_WIDGET);
+    // The festive companions' places: the bat peeks above the bar, the cat naps on the column.
+    festive::registerBatPerch(bar_, festive::BatPerchKind::peekAbove);
+    festive::registerCatSpot(*this);
 
     for (auto* w :
          std::initializer_list<Gtk::Widget*>{&draftSlot_, &suggestionSlot_, &hotbarSlot_,

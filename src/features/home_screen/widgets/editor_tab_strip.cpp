@@ -10,6 +10,7 @@
 
 #include "design/chrome/pointer_modality.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/festive/widgets/festive_spots.h"
 #include "features/home_screen/logic/shortcut_label.h"
 #include "features/home_screen/widgets/editor_workspace_view.h"
 #include "features/home_screen/widgets/note_drag.h"
@@ -73,6 +74,7 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
       drag_(std::move(drag)),
       callbacks_(std::move(callbacks)) {
     set_name("editor-tab-strip");
+    festive::registerBatPerch(*this, festive::BatPerchKind::hangBelow);
     set_size_request(-1, kStripHeight);
     row_.set_name("editor-tab-row");
     row_.set_valign(Gtk::ALIGN_CENTER);

@@ -1,0 +1,70 @@
+#include "features/festive/widgets/festive_spots.h"
+
+#include <algorithm>
+
+namespace kestrova::festive {
+namespace {
+
+struct Place {
+    Gtk::Widget* widget;
+    BatPerchKind kind;
+    bool cat;
+};
+
+// Main thread only, like the widgets themselves; never destroyed, since widgets may outlive
+// the process's static objects.
+std::vector<Place>& places() {
+    static auto* all = new std::vector<Place>;
+    return *all;
+}
+
+void* forgetWidget(void* data) {
+    auto& all = places();
+    all.erase(
+        std::remove_if(all.begin(), all.end(), [data](const Place& p) { return p.widget == data; }),
+        all.end());
+    return nullptr;
+}
+
+void add(Gtk::Widget& widget, BatPerchKind kind, bool cat) {
+    auto& all = places();
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](const Place& p) { return p.widget == &widget && p.cat == cat; }),
+              all.end());
+    all.push_back({&widget, kind, cat});
+    // One notification per widget, whatever it was registered as: it forgets every entry.
+    widget.remove_destroy_notify_callback(&widget);
+    widget.add_destroy_notify_callback(&widget, &forgetWidget);
+}
+
+}  // namespace
+
+void registerBatPerch(Gtk::Widget& widget, BatPerchKind kind) {
+    add(widget, kind, false);
+}
+
+void registerCatSpot(Gtk::Widget& widget) {
+    add(widget, BatPerchKind::hangBelow, true);
+}
+
+std::vector<BatPerch> mappedBatPerches() {
+    std::vector<BatPerch> out;
+    for (const Place& p : places()) {
+        if (!p.cat && p.widget->get_mapped()) {
+            out.push_back({p.widget, p.kind});
+        }
+    }
+    return out;
+}
+
+std::vector<Gtk::Widget*> mappedCatSpots() {
+    std::vector<Gtk::Widget*> out;
+    for (const Place& p : places()) {
+        if (p.cat && p.widget->get_mapped()) {
+            out.push_back(p.widget);
+        }
+    }
+    return out;
+}
+
+}  // namespace kestrova::festive
