@@ -13,6 +13,7 @@
 #include "features/composer/widgets/capture_pickers.h"
 #include "features/festive/widgets/festive_spots.h"
 #include "features/home_screen/services/notification_prompt.h"
+#include "features/home_screen/widgets/notification_prompt_dialog.h"
 
 namespace kestrova::composer {
 
@@ -156,22 +157,24 @@ HomeComposer::HomeComposer(home::HomeCaptureSession& session, HomeComposerOption
     media_->setListener([this] { render(); });
     session_.setListener([this] { render(); });
     if (options_.prefs) {
-        session_.setAfterFirstReminder(
-            [this, alive = alive_, prefs = options_.prefs]() -> Task<void> {
-                home::NotificationPromptPorts ports;
-                ports.prefs = prefs;
-                ports.ask = [this, alive]() -> Task<bool> {
-                    return *alive ? askForNotifications() : answered(false);
-                };
-                // Desktop notifications need no permission of their own here.
-                ports.requestPermission = [] { return answered(true); };
-                ports.message = [this, alive](const std::string& text, bool error) {
-                    if (*alive)
-                        session_.showMessage(text, error);
-                };
-                ports.mounted = [alive] { return *alive; };
-                return home::maybePromptAfterFirstReminder(std::move(ports));
-            });
+        session_.setAfterFirstReminder([this, alive = alive_,
+                                        prefs = options_.prefs]() -> Task<void> {
+            home::NotificationPromptPorts ports;
+            ports.prefs = prefs;
+            ports.ask = [this, alive]() -> Task<bool> {
+                return *alive
+                           ? home::askForNotifications(dynamic_cast<Gtk::Window*>(get_toplevel()))
+                           : answered(false);
+            };
+            // Desktop notifications need no permission of their own here.
+            ports.requestPermission = [] { return answered(true); };
+            ports.message = [this, alive](const std::string& text, bool error) {
+                if (*alive)
+                    session_.showMessage(text, error);
+            };
+            ports.mounted = [alive] { return *alive; };
+            return home::maybePromptAfterFirstReminder(std::move(ports));
+        });
     }
     build();
     render();
@@ -513,25 +516,6 @@ void HomeComposer::applyPointerSize(bool touch) {
         gtk_box_set_child_packing(hotbar_.gobj(), GTK_WIDGET(b->gobj()), touch, touch, 0,
                                   GTK_PACK_START);
     attachSpinner_.set_size_request(toggleIconSize_, toggleIconSize_);
-}
-
-Task<bool> HomeComposer::askForNotifications() {
-    Gtk::MessageDialog dialog(home::kNotificationPromptTitle, false, Gtk::MESSAGE_QUESTION,
-                              Gtk::BUTTONS_NONE, true);
-    dialog.set_name("notifications-prompt");
-    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()))
-        dialog.set_transient_for(*window);
-    dialog.set_secondary_text(home::kNotificationPromptText);
-    dialog.add_button("Not now", Gtk::RESPONSE_CANCEL);
-    dialog.add_button("Enable", Gtk::RESPONSE_ACCEPT);
-    Completer<int> done;
-    dialog.signal_response().connect([done](int response) mutable {
-        if (!done.isCompleted())
-            done.complete(response);
-    });
-    dialog.show();
-    const int response = co_await done.future();
-    co_return response == Gtk::RESPONSE_ACCEPT;
 }
 
 Task<std::optional<PickedImageFile>> HomeComposer::chooseImage() {

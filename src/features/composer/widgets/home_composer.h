@@ -76,7 +76,6 @@ class HomeComposer : public home::CaptureComposerView {
     void editSuggestion();
     void restoreFailedDraft();
     Task<std::optional<PickedImageFile>> chooseImage();
-    Task<bool> askForNotifications();
     void applyPointerSize(bool touch);
     void showToggleIcon(Gtk::Button& button, const std::string& icon);
     void reportSearchWidth(int width);

@@ -12,13 +12,14 @@
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/providers/task_metadata_repository.h"
 #include "features/home_screen/providers/task_providers.h"
+#include "features/home_screen/services/notification_prompt.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/home_screen/widgets/notification_prompt_dialog.h"
 
 namespace kestrova::home {
 
 namespace {
 
-constexpr const char* kPromptedKey = "notification_prompted_after_first_reminder_v1";
 constexpr std::int64_t kDayMicros = 86'400'000'000LL;
 
 // A date and a time in one dialog; days outside the offered range are brought into it.
@@ -132,23 +133,19 @@ notes::ProcessingPorts HomeScreen::processingPorts() {
         co_return notes::ReminderEdit{false, picked, note.get_text()};
     };
     p.promptAfterFirstReminder = [this, alive]() -> Task<void> {
-        auto prefs = container_.read(preferencesStoreProvider);
-        if (!alive.lock() || !prefs || prefs->getBool(kPromptedKey).value_or(false)) {
-            co_return;
-        }
-        Gtk::MessageDialog dialog("Enable notifications?", false, Gtk::MESSAGE_QUESTION,
-                                  Gtk::BUTTONS_NONE, true);
-        dialog.set_name("notifications-prompt");
-        dialog.set_secondary_text(
-            "To alert you when reminders are due, allow local notifications on this device.");
-        dialog.add_button("Not now", Gtk::RESPONSE_CANCEL);
-        dialog.add_button("Enable", Gtk::RESPONSE_ACCEPT);
-        const bool enable = dialog.run() == Gtk::RESPONSE_ACCEPT;
-        prefs->setBool(kPromptedKey, true);
-        if (enable && alive.lock()) {
-            // Desktop notifications need no permission here.
-            snackbar(toast("Notifications enabled."));
-        }
+        NotificationPromptPorts ports;
+        ports.prefs = container_.read(preferencesStoreProvider);
+        ports.ask = [this]() {
+            return askForNotifications(dynamic_cast<Gtk::Window*>(get_toplevel()));
+        };
+        // Desktop notifications need no permission of their own here.
+        ports.requestPermission = []() -> Task<bool> { co_return true; };
+        ports.message = [this, alive](const std::string& text, bool error) {
+            if (alive.lock())
+                snackbar(toast(text, error));
+        };
+        ports.mounted = [alive] { return !alive.expired(); };
+        return maybePromptAfterFirstReminder(std::move(ports));
     };
     p.paneMessage = [this, alive](std::string text, bool isError) {
         if (alive.lock() && processing_) {
