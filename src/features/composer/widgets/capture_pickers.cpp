@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "core/async/completer.h"
+#include "design/widgets/dialog_response.h"
 
 namespace kestrova::composer {
 
@@ -67,15 +67,8 @@ std::unique_ptr<Gtk::Dialog> makeDialog(Gtk::Widget& parent, const std::string& 
 }
 
 Task<int> run(Gtk::Dialog& dialog) {
-    Completer<int> done;
-    auto connection = dialog.signal_response().connect([done](int response) mutable {
-        if (!done.isCompleted())
-            done.complete(response);
-    });
     dialog.show_all();
-    const int response = co_await done.future();
-    connection.disconnect();
-    co_return response;
+    return design::dialogResponse(&dialog);
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
-#include "core/async/completer.h"
 #include "core/text/whitespace.h"
 #include "design/chrome/pointer_modality.h"
+#include "design/widgets/dialog_response.h"
 #include "features/composer/logic/composer_rules.h"
 #include "features/composer/widgets/capture_pickers.h"
 #include "features/festive/widgets/festive_spots.h"
@@ -528,13 +528,7 @@ Task<std::optional<PickedImageFile>> HomeComposer::chooseImage() {
     filter->set_name("Images");
     filter->add_mime_type("image/*");
     dialog.add_filter(filter);
-    Completer<int> done;
-    dialog.signal_response().connect([done](int response) mutable {
-        if (!done.isCompleted())
-            done.complete(response);
-    });
-    dialog.show();
-    const int response = co_await done.future();
+    const int response = co_await design::dialogResponse(&dialog);
     if (response != Gtk::RESPONSE_ACCEPT)
         co_return std::nullopt;
     auto file = dialog.get_file();

@@ -2,7 +2,7 @@
 
 #include <gtkmm/messagedialog.h>
 
-#include "core/async/completer.h"
+#include "design/widgets/dialog_response.h"
 #include "features/home_screen/services/notification_prompt.h"
 
 namespace kestrova::home {
@@ -16,13 +16,7 @@ Task<bool> askForNotifications(Gtk::Window* parent) {
     dialog.set_secondary_text(kNotificationPromptText);
     dialog.add_button("Not now", Gtk::RESPONSE_CANCEL);
     dialog.add_button("Enable", Gtk::RESPONSE_ACCEPT);
-    Completer<int> done;
-    dialog.signal_response().connect([done](int response) mutable {
-        if (!done.isCompleted())
-            done.complete(response);
-    });
-    dialog.show();
-    const int response = co_await done.future();
+    const int response = co_await design::dialogResponse(&dialog);
     co_return response == Gtk::RESPONSE_ACCEPT;
 }
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "core/async/completer.h"
+#include "design/widgets/dialog_response.h"
 
 namespace kestrova::home {
 
@@ -33,14 +33,7 @@ SyncNowDialog::SyncNowDialog(Gtk::Window* parent) : Gtk::Dialog("Sync your data?
 
 Task<bool> askSyncNow(Gtk::Window* parent) {
     auto dialog = std::make_shared<SyncNowDialog>(parent);
-    Completer<int> answer;
-    auto connection = std::make_shared<sigc::connection>();
-    *connection = dialog->signal_response().connect([answer, connection](int response) mutable {
-        connection->disconnect();
-        answer.complete(response);
-    });
-    dialog->show();
-    const int response = co_await answer.future();
+    const int response = co_await design::dialogResponse(dialog.get());
     dialog->hide();
     co_return response == Gtk::RESPONSE_ACCEPT;
 }

@@ -5,7 +5,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/scrolledwindow.h>
 
-#include "core/async/completer.h"
+#include "design/widgets/dialog_response.h"
 #include "features/cloud_sync/account/widgets/account_styles.h"
 #include "features/cloud_sync/engine/sync_environment.h"
 
@@ -26,14 +26,7 @@ Gtk::Label& addText(Gtk::Box& box, const std::string& text, const char* cssClass
 
 // Runs `dialog` modally without a nested loop and answers its response.
 Task<int> runDialog(std::shared_ptr<Gtk::Dialog> dialog) {
-    Completer<int> answer;
-    auto connection = std::make_shared<sigc::connection>();
-    *connection = dialog->signal_response().connect([answer, connection](int response) mutable {
-        connection->disconnect();
-        answer.complete(response);
-    });
-    dialog->show();
-    const int response = co_await answer.future();
+    const int response = co_await design::dialogResponse(dialog.get());
     dialog->hide();
     co_return response;
 }
