@@ -24,7 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::dataHome;
+using testing::freshFile;
 using testing::HomeRig;
+using testing::screenshot;
 
 class EditorChromeUi : public ::testing::Test {
   protected:
@@ -34,12 +36,6 @@ class EditorChromeUi : public ::testing::Test {
             GTEST_SKIP() << "no display";
         bindMainContext();
         design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-    }
-    fs::path freshFile(const std::string& name) {
-        const fs::path file = dataHome() / (name + ".sqlite");
-        for (const char* suffix : {"", "-wal", "-shm"})
-            fs::remove(file.string() + suffix);
-        return file;
     }
     std::vector<std::int64_t> noteIds(HomeScreen& screen, std::size_t count) {
         std::vector<std::int64_t> out;
@@ -54,13 +50,6 @@ class EditorChromeUi : public ::testing::Test {
         for (const auto& tab : area.workspace().state().panes().at(pane).tabs)
             out.push_back(tab.thoughtId);
         return out;
-    }
-    void screenshot(Gtk::Window& window, const std::string& name) {
-        window.queue_draw();
-        gtk_test::pump(150);
-        auto shot = design::gallery::drawWindow(window);
-        ASSERT_TRUE(shot);
-        design::gallery::saveArtifact(shot, name);
     }
     static std::string textOf(Gtk::Widget& widget) {
         if (auto* label = dynamic_cast<Gtk::Label*>(&widget))

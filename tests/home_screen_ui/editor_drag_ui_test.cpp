@@ -15,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::dataHome;
+using testing::freshFile;
 using testing::HomeRig;
+using testing::screenshot;
 
 class EditorDragUi : public ::testing::Test {
   protected:
@@ -27,12 +29,6 @@ class EditorDragUi : public ::testing::Test {
             GTEST_SKIP() << "the display has no XTEST";
         bindMainContext();
         design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-    }
-    fs::path freshFile(const std::string& name) {
-        const fs::path file = dataHome() / (name + ".sqlite");
-        for (const char* suffix : {"", "-wal", "-shm"})
-            fs::remove(file.string() + suffix);
-        return file;
     }
     static std::vector<int> thoughtRows(NoteListView& list, std::size_t count) {
         std::vector<int> out;
@@ -86,13 +82,6 @@ class EditorDragUi : public ::testing::Test {
             }
         }
         return nullptr;
-    }
-    void screenshot(Gtk::Window& window, const std::string& name) {
-        window.queue_draw();
-        gtk_test::pump(150);
-        auto shot = design::gallery::drawWindow(window);
-        ASSERT_TRUE(shot);
-        design::gallery::saveArtifact(shot, name);
     }
 };
 

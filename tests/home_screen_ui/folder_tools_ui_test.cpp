@@ -22,7 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::dataHome;
+using testing::freshFile;
 using testing::HomeRig;
+using testing::screenshot;
 
 class FolderToolsUi : public ::testing::Test {
   protected:
@@ -33,20 +35,6 @@ class FolderToolsUi : public ::testing::Test {
         }
         bindMainContext();
         design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-    }
-    fs::path freshFile(const std::string& name) {
-        const fs::path file = dataHome() / (name + ".sqlite");
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            fs::remove(file.string() + suffix);
-        }
-        return file;
-    }
-    void screenshot(Gtk::Window& window, const std::string& name) {
-        window.queue_draw();
-        gtk_test::pump(150);
-        auto shot = design::gallery::drawWindow(window);
-        ASSERT_TRUE(shot);
-        design::gallery::saveArtifact(shot, name);
     }
     Gtk::Window* toplevelNamed(const std::string& name) {
         for (Gtk::Window* w : Gtk::Window::list_toplevels()) {

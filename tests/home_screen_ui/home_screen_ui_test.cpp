@@ -18,8 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::dataHome;
+using testing::freshFile;
 using testing::HomeRig;
 using testing::pointAtEntry;
+using testing::screenshot;
 
 class HomeScreenUi : public ::testing::Test {
   protected:
@@ -33,20 +35,6 @@ class HomeScreenUi : public ::testing::Test {
         }
         bindMainContext();
         design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-    }
-    fs::path freshFile(const std::string& name) {
-        const fs::path file = dataHome() / (name + ".sqlite");
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            fs::remove(file.string() + suffix);
-        }
-        return file;
-    }
-    void screenshot(Gtk::Window& window, const std::string& name) {
-        window.queue_draw();
-        gtk_test::pump(150);
-        auto shot = design::gallery::drawWindow(window);
-        ASSERT_TRUE(shot);
-        design::gallery::saveArtifact(shot, name);
     }
 
     std::vector<int> thoughtEntries(NoteListView& list, std::size_t count) {

@@ -2,6 +2,7 @@
 // display's origin so the real pointer (XTEST) can drive it.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
 #include <filesystem>
@@ -35,6 +36,23 @@ inline fs::path dataHome() {
         return d;
     }();
     return dir;
+}
+
+// A database file of the test's own, without what an earlier run left.
+inline fs::path freshFile(const std::string& name) {
+    const fs::path file = dataHome() / (name + ".sqlite");
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(file.string() + suffix);
+    return file;
+}
+
+// Saves what `window` shows now as a test artefact.
+inline void screenshot(Gtk::Window& window, const std::string& name) {
+    window.queue_draw();
+    gtk_test::pump(150);
+    auto shot = design::gallery::drawWindow(window);
+    ASSERT_TRUE(shot);
+    design::gallery::saveArtifact(shot, name);
 }
 
 // One running home screen: its database file, container, window and screen.
