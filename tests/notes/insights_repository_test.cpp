@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "db/tables/sync_metadata.h"
+#include "features/home_screen/providers/insight_source_ports.h"
 #include "features/home_screen/providers/rivers_repository.h"
 #include "features/home_screen/providers/thoughts_repository.h"
 #include "notes_test_support.h"
@@ -202,6 +203,19 @@ TEST_F(InsightsRepositoryTest, CitationNumbersIngestAndCounts) {
     sql("UPDATE thoughts SET deleted = 1 WHERE insight_id = ?", {insight});
     ASSERT_TRUE(counts.waitForCount(2));
     EXPECT_EQ(counts.values.back().count(insight), 0U);  // no entry, not 0
+}
+
+TEST_F(InsightsRepositoryTest, EditorPortsNumberAndMarkTheDroppedSource) {
+    auto shared = std::make_shared<InsightsRepository>(*db);
+    const auto ports = insightSourcePortsOver(shared);
+    const auto insight = note("insight");
+    const auto source = note("source");
+    wait(insights.promoteToInsight(source, insight));
+    EXPECT_EQ(wait(ports.ensureCitationNumber(source)), 1);
+    wait(ports.markSourceIngested(source));
+    const auto cited = row(source);
+    EXPECT_TRUE(cited.ingestedAt.has_value());
+    EXPECT_FALSE(cited.sourceQuickAbsorbed);
 }
 
 }  // namespace
