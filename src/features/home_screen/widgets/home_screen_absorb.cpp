@@ -4,8 +4,6 @@
 // offers Undo.
 #include <glibmm/main.h>
 
-#include <algorithm>
-
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/services/home_absorb.h"
@@ -23,18 +21,18 @@ void HomeScreen::absorbInto(std::int64_t draggedId, std::int64_t targetId) {
     if (draggedId == targetId) {
         return;
     }
-    const auto& notes = *data_->notes;
-    const auto target = std::find_if(notes.begin(), notes.end(),
-                                     [targetId](const db::Thought& t) { return t.id == targetId; });
-    if (target == notes.end()) {
+    // The row as the list shows it (a note of an open inline folder is not in the view's notes).
+    const int row = list_.thoughtIndex(targetId);
+    if (row < 0) {
         return;
     }
+    const db::Thought target = *list_.data()->model.entries[row].thought;
     std::vector<std::int64_t> sources = resolveThoughtActionTargets(selection_, draggedId);
     std::erase(sources, targetId);
     if (sources.size() < 2) {
         sources = {draggedId};
     }
-    absorbSources(std::move(sources), *target);
+    absorbSources(std::move(sources), target);
 }
 
 void HomeScreen::endAbsorbHighlight(std::int64_t targetId, int afterMs) {
