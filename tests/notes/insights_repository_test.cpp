@@ -197,12 +197,18 @@ TEST_F(InsightsRepositoryTest, CitationNumbersIngestAndCounts) {
     EXPECT_EQ(sources[1].id, ids[0]);
     EXPECT_EQ(sources[3].id, fresh);
 
+    db::testing::Collected<std::vector<db::Thought>> watched(insights.watchSources(insight));
+    ASSERT_TRUE(watched.waitForCount(1));
+    EXPECT_EQ(watched.values.back().front().id, unnumbered);
+    EXPECT_EQ(watched.values.back().size(), 4U);
+
     db::testing::Collected<std::map<std::int64_t, int>> counts(insights.watchSourceCounts());
     ASSERT_TRUE(counts.waitForCount(1));
     EXPECT_EQ(counts.values.back().at(insight), 4);
     sql("UPDATE thoughts SET deleted = 1 WHERE insight_id = ?", {insight});
     ASSERT_TRUE(counts.waitForCount(2));
     EXPECT_EQ(counts.values.back().count(insight), 0U);  // no entry, not 0
+    EXPECT_TRUE(db::testing::pumpUntil([&] { return watched.values.back().empty(); }));
 }
 
 TEST_F(InsightsRepositoryTest, EditorPortsNumberAndMarkTheDroppedSource) {

@@ -202,6 +202,16 @@ Task<std::vector<db::Thought>> InsightsRepository::getSources(std::int64_t insig
     co_return sources;
 }
 
+Stream<std::vector<db::Thought>> InsightsRepository::watchSources(std::int64_t insightId) {
+    const auto& t = db_.thoughts();
+    return db_.watch(t, {.where = t.insightId.equals(insightId) && t.deleted.equals(false)})
+        .map([](const std::vector<db::Thought>& rows) {
+            std::vector<db::Thought> sources = rows;
+            sortSources(sources);
+            return sources;
+        });
+}
+
 Stream<std::map<std::int64_t, int>> InsightsRepository::watchSourceCounts() {
     auto rows = db_.watchCustom(
         "SELECT insight_id, COUNT(*) AS c FROM thoughts "

@@ -49,6 +49,8 @@ class InsightsRepository {
     Task<void> detachSource(std::int64_t sourceId);
     // Live sources (archived included), unnumbered first, then by number, then by creation.
     Task<std::vector<db::Thought>> getSources(std::int64_t insightId);
+    // getSources again after every change of the notes table.
+    Stream<std::vector<db::Thought>> watchSources(std::int64_t insightId);
     // Live source count by insight; an insight without live sources is absent.
     Stream<std::map<std::int64_t, int>> watchSourceCounts();
     // The source's citation number, given as the insight's highest + 1 when it has none.
@@ -70,5 +72,7 @@ void syncSourceLinks(db::Session& session, const db::AppDatabase& database,
 void sortSources(std::vector<db::Thought>& sources);
 
 extern const Provider<std::shared_ptr<InsightsRepository>> insightsRepositoryProvider;
+// The live sources of one insight, kept while anyone may ask again.
+extern const Family<StreamProvider<std::vector<db::Thought>>, std::int64_t> insightSourcesProvider;
 
 }  // namespace kestrova::notes

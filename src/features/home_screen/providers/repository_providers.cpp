@@ -78,6 +78,13 @@ const Provider<std::shared_ptr<InsightsRepository>> insightsRepositoryProvider(
     },
     {.name = "insightsRepositoryProvider"});
 
+const Family<StreamProvider<std::vector<db::Thought>>, std::int64_t> insightSourcesProvider =
+    StreamProvider<std::vector<db::Thought>>::family<std::int64_t>(
+        [](Ref& ref, const std::int64_t& insightId) {
+            return ref.watch(insightsRepositoryProvider)->watchSources(insightId);
+        },
+        {.name = "insightSourcesProvider", .autoDispose = false});
+
 const Provider<std::shared_ptr<RiversRepository>> riversRepositoryProvider(
     [](Ref& ref) {
         const auto database = ref.watch(databaseProvider);
