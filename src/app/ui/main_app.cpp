@@ -67,6 +67,7 @@
 #include "features/composer/widgets/composer_factory.h"
 #include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/providers/folder_providers.h"
+#include "features/home_screen/providers/insight_source_ports.h"
 #include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/search/sheets/services/search_providers.h"
@@ -685,6 +686,8 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
     };
     options.wikiLinkSearch = wikiLinkSearchOver(container_.read(search::thoughtSearchProvider));
     options.recommendedLinks = recommendedLinksOver(container_.read(databaseProvider));
+    options.insightSources =
+        notes::insightSourcePortsOver(container_.read(notes::insightsRepositoryProvider));
     auto services = thought_editor::readThoughtEditorServices(container_);
     services.showToast = [this](const std::string& message, bool) {
         if (frame_) {

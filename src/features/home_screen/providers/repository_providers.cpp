@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/log/debug_log.h"
+#include "features/home_screen/providers/insights_repository.h"
 
 namespace kestrova::notes {
 
@@ -69,6 +70,20 @@ const Provider<std::shared_ptr<ThoughtsRepository>> thoughtsRepositoryProvider(
         return repository;
     },
     {.name = "thoughtsRepositoryProvider"});
+
+const Provider<std::shared_ptr<InsightsRepository>> insightsRepositoryProvider(
+    [](Ref& ref) {
+        const auto database = ref.watch(databaseProvider);
+        return holding<InsightsRepository>({database}, *database);
+    },
+    {.name = "insightsRepositoryProvider"});
+
+const Family<StreamProvider<std::vector<db::Thought>>, std::int64_t> insightSourcesProvider =
+    StreamProvider<std::vector<db::Thought>>::family<std::int64_t>(
+        [](Ref& ref, const std::int64_t& insightId) {
+            return ref.watch(insightsRepositoryProvider)->watchSources(insightId);
+        },
+        {.name = "insightSourcesProvider", .autoDispose = false});
 
 const Provider<std::shared_ptr<RiversRepository>> riversRepositoryProvider(
     [](Ref& ref) {

@@ -6,8 +6,8 @@
 #include "db/query/errors.h"
 #include "db/tables/sync_metadata.h"
 #include "db/tables/thought_rows.h"
+#include "features/home_screen/providers/insights_repository.h"
 #include "features/home_screen/providers/thoughts_repository.h"
-#include "features/home_screen/services/insight_citation_cleanup.h"
 
 namespace kestrova::notes {
 
@@ -23,55 +23,6 @@ void stampWrite(db::ColumnMap& columns, const DateTime& now, std::int64_t versio
     columns.add("updated_at", db::toSqlValue(now));
     columns.add("version", db::toSqlValue(version));
     columns.add("last_writer_device_id", db::toSqlValue(device));
-}
-
-// The insight loses one source: later citations move down by one, its text drops the removed
-// citation and renumbers the rest, and an insight left without live sources stops being one.
-void detachSourceFromInsight(db::Session& s, const db::AppDatabase& database,
-                             const db::Thought& source, const DateTime& now,
-                             const std::string& device) {
-    if (!source.insightId) {
-        return;
-    }
-    const auto& t = database.thoughts();
-    const auto others =
-        s.select(t, {.where = t.insightId.equals(*source.insightId) && t.deleted.equals(false) &&
-                              t.id.notEquals(source.id)});
-    CitationRenumber renumber;
-    if (const auto removed = source.sourceCitationNumber) {
-        renumber[*removed] = std::nullopt;
-        for (const db::Thought& other : others) {
-            if (other.sourceCitationNumber && *other.sourceCitationNumber > *removed) {
-                renumber[*other.sourceCitationNumber] = *other.sourceCitationNumber - 1;
-                db::ColumnMap columns;
-                columns.add("source_citation_number", *other.sourceCitationNumber - 1);
-                stampWrite(columns, now, other.version + 1, device);
-                s.update(t, columns, t.id.equals(other.id));
-            }
-        }
-    }
-    const auto insight = s.selectSingleOrNull(t, {.where = t.id.equals(*source.insightId)});
-    if (!insight || insight->deleted) {
-        return;
-    }
-    const auto cleanup =
-        renumber.empty() ? std::nullopt : buildInsightBodyCleanup(*insight, renumber);
-    const bool demote = others.empty() && insight->isInsight;
-    if (!cleanup && !demote) {
-        return;
-    }
-    db::ColumnMap columns;
-    if (cleanup) {
-        columns.add("body", db::toSqlValue(cleanup->body));
-        columns.add("body_json", db::toSqlValue(cleanup->bodyJson));
-        columns.add("body_format", db::toSqlValue(cleanup->bodyFormat));
-        columns.add("body_plaintext", db::toSqlValue(cleanup->bodyPlaintext));
-    }
-    if (demote) {
-        columns.add("is_insight", db::toSqlValue(false));
-    }
-    stampWrite(columns, now, insight->version + 1, device);
-    s.update(t, columns, t.id.equals(insight->id));
 }
 
 }  // namespace
@@ -108,7 +59,7 @@ Task<void> ThoughtsRepository::deleteThought(std::int64_t id) {
             tombstone(*read);
             deleted.push_back(*read);
         } else {
-            detachSourceFromInsight(s, db_, *read, now, device);
+            syncSourceLinks(s, db_, device, now, *read);
             db::tombstoneSourceThoughtRow(s, device, now, id);
             deleted.push_back(*read);
         }

@@ -61,6 +61,9 @@ NoteListCallbacks HomeScreen::makeListCallbacks() {
     c.notesDropped = [this](std::vector<std::int64_t> ids, std::int64_t riverId) {
         moveNotes(std::move(ids), riverId);
     };
+    c.noteDroppedOnNote = [this](std::int64_t dragged, std::int64_t target) {
+        absorbInto(dragged, target);
+    };
     c.dragStateChanged = [this](bool dragging) {
         pinStrip_.setDragging(dragging);
         editor_.setNoteDragInProgress(dragging);
@@ -254,6 +257,7 @@ HomeScreen::~HomeScreen() {
     widthSave_.disconnect();
     pullIdle_.disconnect();
     exitTick_.disconnect();
+    absorbHighlight_.disconnect();
     for (auto& [id, timer] : predictionTimers_) {
         timer.disconnect();
     }

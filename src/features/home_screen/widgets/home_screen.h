@@ -88,6 +88,9 @@ class HomeScreen : public Gtk::Box {
     void moveNotes(std::vector<std::int64_t> ids, std::optional<std::int64_t> target);
     // Puts a folder inside another (none: at the top level, shown in Home), with Undo.
     void moveFolder(std::int64_t folderId, std::optional<std::int64_t> target);
+    // A note dropped onto another note (home_screen_absorb.cpp): it and the rest of its group
+    // become sources of the target, which turns into an insight; snackbar with Undo.
+    void absorbInto(std::int64_t draggedId, std::int64_t targetId);
     // Pins the dropped notes (the group of the dragged one), with Undo for a single note.
     void pinNotes(std::vector<std::int64_t> ids);
     PinStrip& pinStrip() { return pinStrip_; }
@@ -261,6 +264,10 @@ class HomeScreen : public Gtk::Box {
     std::set<std::int64_t> archiveMarks_;
     std::map<std::int64_t, sigc::connection> predictionTimers_;
     sigc::connection exitTick_;
+    // The note receiving an absorb now (one at a time) and when its highlight ends.
+    void absorbSources(std::vector<std::int64_t> sources, const db::Thought& target);
+    void endAbsorbHighlight(std::int64_t targetId, int afterMs);
+    sigc::connection absorbHighlight_;
     Gtk::Box editorColumn_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Button backButton_;
     Gtk::Box editorRow_{Gtk::ORIENTATION_HORIZONTAL};

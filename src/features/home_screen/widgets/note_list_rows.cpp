@@ -36,6 +36,7 @@ NoteListView::~NoteListView() {
     }
     noticeTimer_.disconnect();
     swipeIdle_.disconnect();
+    backlightTick_.disconnect();
 }
 
 NoteRowFlags NoteListView::rowFlags(int index) const {

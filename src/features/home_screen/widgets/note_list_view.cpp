@@ -54,6 +54,8 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
     canvas_.signal_drag_end().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
         dragging_ = false;
         pressed_ = -1;
+        dragNote_.reset();
+        setInsightHover(std::nullopt);
         if (callbacks_.dragStateChanged) {
             callbacks_.dragStateChanged(false);
         }
@@ -250,6 +252,7 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
         state.dropTarget = static_cast<int>(i) == dropHover_;
         if (e.kind == NoteListEntryKind::thought) {
             state.selected = selected_.contains(e.thought->id);
+            state.dropTarget = e.thought->id == absorbTarget_;
             state.open = open_.contains(e.thought->id);
             state.note = rowFlags(static_cast<int>(i));
             state.texts = &texts_;
@@ -271,6 +274,7 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
             }
         }
         paintRow(canvas_, cr, e, y, width, state, now);
+        paintBacklight(cr, static_cast<int>(i), y, width);
         if (state.cursedBadge != nullptr) {
             cursedBadge_->second = badge;
         }
@@ -439,6 +443,7 @@ bool NoteListView::onMotion(GdkEventMotion* event) {
     dragIds_ = callbacks_.dragTargets ? callbacks_.dragTargets(e.thought->id)
                                       : std::vector<std::int64_t>{e.thought->id};
     dragging_ = true;
+    dragNote_ = *e.thought;
     const auto targets = Gtk::TargetList::create(noteDragTargets());
     gtk_drag_begin_with_coordinates(GTK_WIDGET(canvas_.gobj()), targets->gobj(), GDK_ACTION_MOVE, 1,
                                     reinterpret_cast<GdkEvent*>(event), static_cast<int>(pressX_),
@@ -485,7 +490,10 @@ bool NoteListView::onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, i
         dropHover_ = target;
         canvas_.queue_draw();
     }
-    if (target < 0) {
+    const int insight = target < 0 ? insightDropAt(y) : -1;
+    setInsightHover(insight < 0 ? std::nullopt
+                                : std::optional(data_->model.entries[insight].thought->id));
+    if (target < 0 && insight < 0) {
         context->drag_refuse(time);
         return false;
     }
@@ -495,6 +503,7 @@ bool NoteListView::onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, i
 
 void NoteListView::onDragLeave(const Glib::RefPtr<Gdk::DragContext>&, guint) {
     dragging_ = false;
+    setInsightHover(std::nullopt);
     if (dropHover_ >= 0) {
         dropHover_ = -1;
         canvas_.queue_draw();
@@ -512,6 +521,14 @@ void NoteListView::onDragReceived(const Glib::RefPtr<Gdk::DragContext>& context,
     }
     const int target = dropFolderAt(y);
     const auto ids = noteDragIds(selection);
+    if (const int insight = target < 0 ? insightDropAt(y) : -1; insight >= 0 && !ids.empty()) {
+        const std::int64_t dragged = dragNote_->id;
+        const std::int64_t onto = data_->model.entries[insight].thought->id;
+        context->drag_finish(true, false, time);
+        setInsightHover(std::nullopt);
+        callbacks_.noteDroppedOnNote(dragged, onto);
+        return;
+    }
     const bool accepted = target >= 0 && !ids.empty();
     context->drag_finish(accepted, false, time);
     dropHover_ = -1;

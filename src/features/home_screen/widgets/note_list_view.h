@@ -49,6 +49,9 @@ struct NoteListCallbacks {
     // The ids a drag that starts on a note carries (the note's group).
     std::function<std::vector<std::int64_t>(std::int64_t thoughtId)> dragTargets;
     std::function<void(std::vector<std::int64_t> thoughtIds, std::int64_t riverId)> notesDropped;
+    // A note of this list dropped onto another note row (to make or grow an insight); none: note
+    // rows take no drops.
+    std::function<void(std::int64_t draggedId, std::int64_t targetId)> noteDroppedOnNote;
     // A note drag starts (true) or ends (false): the pin line shows meanwhile.
     std::function<void(bool dragging)> dragStateChanged;
     // Files dropped from the desktop onto the list; none: the list takes no files.
@@ -117,6 +120,11 @@ class NoteListView : public Gtk::Box {
         return canvas_.get_has_tooltip() ? canvas_.get_tooltip_text().raw() : std::string();
     }
     Glib::RefPtr<Gtk::Adjustment> adjustment() { return adjustment_; }
+    // Insight drops (note_list_insight_drop.cpp): the note row a dragged note hovers as a possible
+    // insight target, and the note receiving an absorb now; both glow with the backlight.
+    std::optional<std::int64_t> insightHoverTarget() const { return insightHover_; }
+    void setAbsorbTarget(std::optional<std::int64_t> thoughtId);
+    std::optional<std::int64_t> absorbTarget() const { return absorbTarget_; }
 
   private:
     enum class RowAnimation { shake, flash, pulse, outline, celebrate, dim, cobwebSweep };
@@ -158,6 +166,13 @@ class NoteListView : public Gtk::Box {
     void noticeCobwebs(std::int64_t thoughtId);
     void updateAdjustment();
     int dropFolderAt(int y) const;
+    // The note row at `y` that takes the note being dragged from this list; -1 when none.
+    int insightDropAt(int y) const;
+    void setInsightHover(std::optional<std::int64_t> thoughtId);
+    // The backlight around entry `index` when it glows; `rowY` its top on screen.
+    void paintBacklight(const Cairo::RefPtr<Cairo::Context>& cr, int index, double rowY,
+                        double width);
+    void syncBacklightTick();
 
     NoteListCallbacks callbacks_;
     std::shared_ptr<const NoteListData> data_;
@@ -173,6 +188,12 @@ class NoteListView : public Gtk::Box {
     double pressX_ = 0, pressY_ = 0;
     bool dragging_ = false;
     std::vector<std::int64_t> dragIds_;
+    // The note a drag from this list started on, while that drag lasts.
+    std::optional<db::Thought> dragNote_;
+    std::optional<std::int64_t> insightHover_;
+    std::optional<std::int64_t> absorbTarget_;
+    sigc::connection backlightTick_;
+    gint64 backlightStart_ = 0;
     std::optional<NoteRowPart> hoverPart_;
     bool hoverBadge_ = false;
     // The cursed note's badge where the last frame drew it (row coordinates).
