@@ -92,12 +92,21 @@ class MediaEmbeds {
     // Puts a picture on the clipboard: PNG and JPEG as they are, other types as PNG first.
     void copyImage(const std::string& assetId);
 
+    // The block becomes the editor's whole selection.
+    void selectNode(const std::string& nodeId);
+    // True while the block lies in the editor's selection.
+    bool isNodeSelected(const std::string& nodeId) const;
+    // Any change of the editor (its selection included).
+    sigc::signal<void>& signalSelectionChanged() { return selectionChanged_; }
+
     MediaEmbedContext& context() { return context_; }
     MediaInsertionPorts insertionPorts() const;
     LocalMediaStore store() const;
 
   private:
     MediaEmbedContext context_;
+    int editorListener_ = 0;
+    sigc::signal<void> selectionChanged_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,0 +1,89 @@
+// Selecting attachment cards in a live document view: a click makes the block the selection, the
+// border follows it, and the delete button shows only while the block is selected and the
+// editor has focus; confirming it deletes the block.
+#include "media_selection_support.h"
+
+namespace kestrova::media {
+namespace {
+
+TEST_F(MediaSelectionTest, ClickSelectsCardsAndTheirDeleteButtonFollowsFocus) {
+    const auto pdf = addAsset(std::vector<std::uint8_t>(1536, 'x'), "report.pdf", "file");
+    const auto wav = addAsset(wavOneSecond(), "memo.wav", "audio");
+    Editor editor(
+        Document({thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("Before"),
+                                                "paragraph", "p"),
+                  makeFileNode(mediaUriForAsset(pdf), "report.pdf", "file"),
+                  makeAudioNode(mediaUriForAsset(wav), "audio"),
+                  thought_editor::makeParagraph({}, "paragraph", "q")}));
+    auto media = embeds(editor);
+    std::vector<std::pair<std::string, std::string>> asked;
+    bool confirm = false;
+    media->context().confirmDeletion = [&](Gtk::Widget&, const std::string& title,
+                                           const std::string& message) {
+        asked.emplace_back(title, message);
+        return confirm;
+    };
+    EditorWindow window(editor, *media);
+    FileBlockWidget* file = nullptr;
+    AudioBlockWidget* audio = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        file = findChild<FileBlockWidget>(window.view);
+        audio = findChild<AudioBlockWidget>(window.view);
+        return file && audio && file->get_mapped() && audio->get_mapped();
+    }));
+    const design::ColorScheme& scheme = design::ThemeRuntime::instance().drawn().scheme;
+    EXPECT_EQ(file->borderColor(), scheme.outline);
+    EXPECT_EQ(audio->borderColor(), scheme.outline);
+    EXPECT_FALSE(file->deleteButton().get_visible());
+
+    click(*file, 20, 20);
+    ASSERT_TRUE(editor.selection());
+    EXPECT_EQ(editor.selection()->base.nodeId, "file");
+    EXPECT_EQ(editor.selection()->extent.nodeId, "file");
+    EXPECT_TRUE(window.view.has_focus()) << "the click gives the editor the focus";
+    EXPECT_EQ(file->borderColor(), scheme.primary);
+    EXPECT_EQ(audio->borderColor(), scheme.outline);
+    EXPECT_TRUE(file->deleteButton().get_visible());
+    EXPECT_FALSE(audio->deleteButton().get_visible());
+    design::gallery::saveArtifact(windowShot(window.window), "file-card-selected");
+
+    // Focus elsewhere: the border stays, the button goes.
+    window.other.grab_focus();
+    EXPECT_EQ(file->borderColor(), scheme.primary);
+    EXPECT_FALSE(file->deleteButton().get_visible());
+    window.view.grab_focus();
+    EXPECT_TRUE(file->deleteButton().get_visible());
+
+    click(*audio, 20, 20);
+    EXPECT_EQ(audio->borderColor(), kVoiceNoteColour);
+    EXPECT_EQ(file->borderColor(), scheme.outline);
+    EXPECT_TRUE(audio->deleteButton().get_visible());
+    EXPECT_FALSE(file->deleteButton().get_visible());
+    design::gallery::saveArtifact(windowShot(window.window), "audio-card-selected");
+
+    // Declined: nothing goes. Confirmed: the block goes in one step.
+    audio->deleteButton().clicked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, "Delete voice note?");
+    EXPECT_EQ(asked[0].second, "This removes the voice note attachment from the thought.");
+    EXPECT_TRUE(editor.document().byId("audio"));
+    confirm = true;
+    audio->deleteButton().clicked();
+    EXPECT_FALSE(editor.document().byId("audio"));
+
+    ASSERT_TRUE(pumpUntil([&] {
+        file = findChild<FileBlockWidget>(window.view);
+        return file && file->get_mapped();
+    }));
+    click(*file, 20, 20);
+    ASSERT_TRUE(file->deleteButton().get_visible());
+    file->deleteButton().clicked();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2].first, "Delete attachment?");
+    EXPECT_EQ(asked[2].second, "This removes the file attachment from the thought.");
+    EXPECT_FALSE(editor.document().byId("file"));
+    EXPECT_EQ(editor.document().size(), 2u);
+}
+
+}  // namespace
+}  // namespace kestrova::media
