@@ -67,7 +67,7 @@ TEST_F(MediaWidgetsControlsTest, ActionBarOffersThePicturesActions) {
     window.add(*image);
     window.show_all();
     ASSERT_TRUE(pumpUntil([&] { return image->view().viewState() == ImageViewState::shown; }));
-    EXPECT_FALSE(image->actionBar().get_visible()) << "hidden until the pointer comes";
+    EXPECT_FALSE(image->actionBar().get_visible()) << "hidden until the block is selected";
     EXPECT_FALSE(image->grip().get_visible());
     const auto crossing = [&](GdkEventType type) {
         GdkEvent* event = gdk_event_new(type);
@@ -78,13 +78,10 @@ TEST_F(MediaWidgetsControlsTest, ActionBarOffersThePicturesActions) {
     };
     EXPECT_FALSE(image->border().color());
     crossing(GDK_ENTER_NOTIFY);
-    EXPECT_TRUE(image->actionBar().get_visible()) << "the pointer came";
-    EXPECT_TRUE(image->grip().get_visible());
+    EXPECT_TRUE(image->grip().get_visible()) << "the pointer came";
+    EXPECT_FALSE(image->actionBar().get_visible()) << "the bar and the accent wait for a selection";
+    EXPECT_FALSE(image->border().color());
     const design::ColorScheme& scheme = design::ThemeRuntime::instance().drawn().scheme;
-    EXPECT_EQ(image->border().color(), scheme.primary) << "the accent marks the picture";
-    EXPECT_TRUE(pumpUntil([&] { return image->border().shownColor() == scheme.primary; }))
-        << "eased in over 140 ms";
-    design::gallery::saveArtifact(snapshot(*image), "image-marked-border");
     image->setDropHighlighted(true);
     EXPECT_EQ(image->border().color(), scheme.tertiaryOrSecondary()) << "a picture hovers it";
     image->setDropHighlighted(false);

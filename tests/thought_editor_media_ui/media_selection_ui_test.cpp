@@ -85,5 +85,47 @@ TEST_F(MediaSelectionTest, ClickSelectsCardsAndTheirDeleteButtonFollowsFocus) {
     EXPECT_EQ(editor.document().size(), 2u);
 }
 
+TEST_F(MediaSelectionTest, ClickOnAPictureSelectsItAndBringsOutItsBarAndAccent) {
+    const auto id = addAsset(picture(640, 360, "png", 0x3c8d5aff), "field.png", "image");
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p"),
+                            makeImageNode(id, 360, "img"),
+                            thought_editor::makeParagraph({}, "paragraph", "q")}));
+    auto media = embeds(editor);
+    EditorWindow window(editor, *media);
+    ImageBlockWidget* image = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        image = findChild<ImageBlockWidget>(window.view);
+        return image && image->get_mapped() && image->view().viewState() == ImageViewState::shown;
+    }));
+    EXPECT_FALSE(image->active());
+    EXPECT_FALSE(image->actionBar().get_visible());
+    EXPECT_FALSE(image->grip().get_visible());
+
+    click(*image, 30, 30);
+    EXPECT_EQ(editor.selection()->base.nodeId, "img");
+    EXPECT_TRUE(image->active());
+    EXPECT_TRUE(image->actionBar().get_visible());
+    EXPECT_TRUE(image->grip().get_visible()) << "the grip shows for an active block too";
+    const design::ColorScheme& scheme = design::ThemeRuntime::instance().drawn().scheme;
+    EXPECT_EQ(image->border().color(), scheme.primary);
+    EXPECT_TRUE(pumpUntil([&] { return image->border().shownColor() == scheme.primary; }))
+        << "eased in over 140 ms";
+    design::gallery::saveArtifact(windowShot(window.window), "image-selected");
+
+    // The editor loses the focus: the block is no longer active.
+    window.other.grab_focus();
+    EXPECT_FALSE(image->active());
+    EXPECT_FALSE(image->actionBar().get_visible());
+    EXPECT_FALSE(image->border().color());
+    window.view.grab_focus();
+    EXPECT_TRUE(image->active());
+    // The caret elsewhere: not selected any more.
+    auto caret = std::make_shared<thought_editor::ChangeSelectionRequest>();
+    caret->selection = thought_editor::DocumentSelection::collapsed({"q", 0});
+    editor.execute(caret);
+    EXPECT_FALSE(image->active());
+    EXPECT_FALSE(image->actionBar().get_visible());
+}
+
 }  // namespace
 }  // namespace kestrova::media

@@ -107,9 +107,12 @@ class ImageBlockWidget : public Gtk::EventBox {
     const MediaBorder& border() const { return *border_; }
     // A picture of the note dragged over this one (it would make a row when dropped).
     void setDropHighlighted(bool highlighted);
+    // Selected while the editor has focus: the bar and the accent show.
+    bool active() const;
 
   private:
     void updateBorder();
+    void followSelection();
     bool onPress(GdkEventButton* event);
     bool onGripPress(GdkEventButton* event);
     bool onGripMotion(GdkEventMotion* event);
@@ -134,6 +137,7 @@ class ImageBlockWidget : public Gtk::EventBox {
     std::optional<double> dragStartX_;
     int dragStartWidth_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    MediaNodeSelection selection_{embeds_, *this, [this] { followSelection(); }};
 };
 
 class ImageRowWidget : public Gtk::Box {
