@@ -214,7 +214,7 @@ TEST_F(MediaWidgetsControlsTest, RowCellsOfferTheirOwnActionsAndPreviewOnADouble
         const std::vector<std::string> full{"Copy", "View", "Add source", "Ungroup", "Delete"};
         return labelsOf(0) == full && labelsOf(1) == full;
     }));
-    // The pointer over a cell brings the bar up; it stays while the pointer is on the row.
+    // The pointer alone brings no bar: that waits for the row to be selected.
     Gtk::Widget* cell = findChild<MediaImageView>(*row)->get_parent();
     const auto crossing = [&](GdkEventType type, double xRoot, double yRoot) {
         GdkEvent* event = gdk_event_new(type);
@@ -230,11 +230,7 @@ TEST_F(MediaWidgetsControlsTest, RowCellsOfferTheirOwnActionsAndPreviewOnADouble
     row->get_window()->get_origin(ox, oy);
     const Gtk::Allocation a = row->get_allocation();
     crossing(GDK_ENTER_NOTIFY, ox + a.get_x() + 5, oy + a.get_y() + 5);
-    EXPECT_TRUE(row->actionBar().get_visible());
-    crossing(GDK_LEAVE_NOTIFY, ox + a.get_x() + a.get_width() - 5, oy + a.get_y() + 5);
-    EXPECT_TRUE(row->actionBar().get_visible()) << "onto the other cell of the row";
-    crossing(GDK_LEAVE_NOTIFY, ox + a.get_x() - 50, oy + a.get_y() - 50);
-    EXPECT_FALSE(row->actionBar().get_visible()) << "off the row";
+    EXPECT_FALSE(row->actionBar().get_visible());
 
     row->tapCell(1, 0);
     EXPECT_EQ(row->selectedCell(), 1u);

@@ -59,6 +59,19 @@ void sendButton(Gtk::Widget& widget, GdkEventType type, double x, double y) {
     gdk_event_free(event);
 }
 
+// The cells of a row: the event boxes around its pictures.
+void collectCells(Gtk::Widget& root, std::vector<Gtk::Widget*>& cells) {
+    if (dynamic_cast<MediaImageView*>(&root) != nullptr) {
+        cells.push_back(root.get_parent());
+        return;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            collectCells(*child, cells);
+        }
+    }
+}
+
 // A press and its release at (x, y) of the widget's window.
 void click(Gtk::Widget& widget, double x, double y) {
     sendButton(widget, GDK_BUTTON_PRESS, x, y);

@@ -127,5 +127,35 @@ TEST_F(MediaSelectionTest, ClickOnAPictureSelectsItAndBringsOutItsBarAndAccent) 
     EXPECT_FALSE(image->actionBar().get_visible());
 }
 
+TEST_F(MediaSelectionTest, ClickOnARowCellSelectsTheRowAndMarksThatCell) {
+    const auto left = addAsset(picture(400, 300, "png", 0x44aa66ff), "l.png", "image");
+    const auto right = addAsset(picture(400, 300, "png", 0xaa4466ff), "r.png", "image");
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p"),
+                            makeImageRowNode({{left, {}}, {right, {}}}, 50, {}, "row")}));
+    auto media = embeds(editor);
+    EditorWindow window(editor, *media);
+    ImageRowWidget* row = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        row = findChild<ImageRowWidget>(window.view);
+        return row && row->get_mapped();
+    }));
+    EXPECT_FALSE(row->actionBar().get_visible());
+    // The second cell's own window receives the click.
+    std::vector<Gtk::Widget*> cells;
+    collectCells(*row, cells);
+    ASSERT_EQ(cells.size(), 2u);
+    click(*cells[1], 10, 10);
+    EXPECT_EQ(editor.selection()->base.nodeId, "row");
+    EXPECT_EQ(row->selectedCell(), 1u);
+    EXPECT_TRUE(row->actionBar().get_visible());
+    const design::Argb accent = design::ThemeRuntime::instance().drawn().scheme.primary;
+    EXPECT_EQ(row->cellBorders()[1]->color(), accent);
+    EXPECT_FALSE(row->cellBorders()[0]->color());
+    design::gallery::saveArtifact(windowShot(window.window), "image-row-selected");
+    window.other.grab_focus();
+    EXPECT_FALSE(row->actionBar().get_visible());
+    EXPECT_FALSE(row->cellBorders()[1]->color());
+}
+
 }  // namespace
 }  // namespace kestrova::media

@@ -332,6 +332,7 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     // runs; the bar and the accent only while the block is active.
     grip_.set_no_show_all(true);
     bar_.set_no_show_all(true);
+    add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
     signal_enter_notify_event().connect(
         [this](GdkEventCrossing*) {
             hovered_ = true;

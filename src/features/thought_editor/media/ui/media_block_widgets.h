@@ -160,6 +160,7 @@ class ImageRowWidget : public Gtk::Box {
   private:
     void layoutCells(int split, int height);
     void updateBorders();
+    void followSelection();
 
     MediaEmbeds& embeds_;
     thought_editor::BlockPtr block_;
@@ -176,6 +177,7 @@ class ImageRowWidget : public Gtk::Box {
     std::optional<double> dragStart_;
     int dragSplit_ = 50;
     int dragHeight_ = 0;
+    MediaNodeSelection selection_{embeds_, *this, [this] { followSelection(); }};
 };
 
 class FileBlockWidget : public Gtk::EventBox {
