@@ -5,6 +5,7 @@
 #include <gtkmm/entry.h>
 
 #include "design/widgets/theme_runtime.h"
+#include "features/thought_editor/view/ui/block_drag_controller.h"
 #include "media_widgets_support.h"
 
 namespace kestrova::media {
@@ -55,7 +56,32 @@ void sendButton(Gtk::Widget& widget, GdkEventType type, double x, double y) {
     event->button.time = GDK_CURRENT_TIME;
     gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(
                                     gdk_window_get_display(event->button.window))));
+    event->button.x_root = x;
+    event->button.y_root = y;
+    int ox = 0;
+    int oy = 0;
+    gdk_window_get_origin(event->button.window, &ox, &oy);
+    event->button.x_root += ox;
+    event->button.y_root += oy;
     gtk_widget_event(GTK_WIDGET(widget.gobj()), event);
+    gdk_event_free(event);
+}
+
+void sendMotion(Gtk::Widget& widget, double x, double y) {
+    GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
+    event->motion.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+    int ox = 0;
+    int oy = 0;
+    gdk_window_get_origin(event->motion.window, &ox, &oy);
+    event->motion.x = x;
+    event->motion.y = y;
+    event->motion.x_root = x + ox;
+    event->motion.y_root = y + oy;
+    event->motion.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(
+                                    gdk_window_get_display(event->motion.window))));
+    // Through the main loop's dispatch, so that it reaches the parents too.
+    gtk_main_do_event(event);
     gdk_event_free(event);
 }
 
@@ -70,6 +96,25 @@ void collectCells(Gtk::Widget& root, std::vector<Gtk::Widget*>& cells) {
             collectCells(*child, cells);
         }
     }
+}
+
+// A release dispatched as the main loop would (the editor around the widget hears it too).
+void sendRelease(Gtk::Widget& widget, double x, double y) {
+    GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
+    event->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+    event->button.button = 1;
+    event->button.x = x;
+    event->button.y = y;
+    int ox = 0;
+    int oy = 0;
+    gdk_window_get_origin(event->button.window, &ox, &oy);
+    event->button.x_root = x + ox;
+    event->button.y_root = y + oy;
+    event->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(
+                                    gdk_window_get_display(event->button.window))));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
 }
 
 // A press and its release at (x, y) of the widget's window.

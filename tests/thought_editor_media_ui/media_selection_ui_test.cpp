@@ -157,5 +157,66 @@ TEST_F(MediaSelectionTest, ClickOnARowCellSelectsTheRowAndMarksThatCell) {
     EXPECT_FALSE(row->cellBorders()[1]->color());
 }
 
+TEST_F(MediaSelectionTest, LongPressOnACardDragsItsBlock) {
+    const auto pdf = addAsset(std::vector<std::uint8_t>(2048, 'x'), "plan.pdf", "file");
+    Editor editor(
+        Document({thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("First"),
+                                                "paragraph", "p"),
+                  makeFileNode(mediaUriForAsset(pdf), "plan.pdf", "file"),
+                  thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("Last"),
+                                                "paragraph", "q")}));
+    auto media = embeds(editor);
+    EditorWindow window(editor, *media);
+    thought_editor::view::BlockDragController drag(window.view, nullptr);
+    int starts = 0;
+    media->context().startBlockDrag = [&](const std::string& id, double x, double y) {
+        ++starts;
+        return drag.startBlockAt(id, x, y);
+    };
+    FileBlockWidget* file = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        file = findChild<FileBlockWidget>(window.view);
+        return file && file->get_mapped();
+    }));
+    // A short press is a click, no drag.
+    click(*file, 20, 20);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(600));
+    EXPECT_EQ(starts, 0);
+
+    sendButton(*file, GDK_BUTTON_PRESS, 20, 20);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(drag.dragging()) << "not before 500 ms";
+    ASSERT_TRUE(pumpUntil([&] { return drag.dragging(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(editor.selection()->base.nodeId, "file") << "the block is selected as it goes";
+    EXPECT_FALSE(drag.startBlockAt("file", 0, 0)) << "one drag at a time";
+
+    // Down past the last paragraph, through the card's window that holds the pointer.
+    int top = 0;
+    for (const auto& rect : window.view.blockRects()) {
+        if (rect.nodeId == "q") {
+            top = rect.rect.y + rect.rect.height;
+        }
+    }
+    int cx = 0;
+    int cy = 0;
+    window.view.translate_coordinates(*file, 20, top + 10, cx, cy);
+    sendMotion(*file, 20, cy);
+    EXPECT_TRUE(drag.dropIndex()) << "a line shows where it lands";
+    sendRelease(*file, 20, cy);
+    EXPECT_FALSE(drag.dragging());
+    // Moved, not copied: once, after the last paragraph (a paragraph may follow it to type in).
+    std::vector<std::string> order;
+    for (const auto& block : editor.document().blocks()) {
+        order.push_back(block->id);
+    }
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::count(order.begin(), order.end(), "file"), 1);
+    EXPECT_EQ(order[0], "p");
+    EXPECT_EQ(order[1], "q");
+    EXPECT_EQ(order[2], "file");
+    EXPECT_FALSE(editor.document().byId("file")->isDeletable()) << "still guarded after the move";
+}
+
 }  // namespace
 }  // namespace kestrova::media

@@ -69,6 +69,7 @@ FileBlockWidget::FileBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     overlay_.add_overlay(delete_);
     add(overlay_);
     selection_.setNodeId(block_->id);
+    selection_.enableLongPressDrag();
     // A click selects the block; a double click also opens the full-window preview.
     add_events(Gdk::BUTTON_PRESS_MASK);
     signal_button_press_event().connect([this](GdkEventButton* event) {
@@ -356,6 +357,7 @@ AudioBlockWidget::AudioBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     delete_.signal_clicked().connect([this] { embeds_.deleteBlock(*this, block_->id); });
     header_.pack_start(delete_, false, false);
     selection_.setNodeId(block_->id);
+    selection_.enableLongPressDrag();
     add_events(Gdk::BUTTON_PRESS_MASK);
     signal_button_press_event().connect([this](GdkEventButton* event) {
         if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {

@@ -50,6 +50,9 @@ struct MediaEmbedContext {
     // The size check of every file taken in: true to go on; for 50 MiB and more it tells the
     // user ("File Too Large") and answers false. Default: such files are refused with a toast.
     std::function<Task<bool>(std::int64_t byteCount)> confirmFileSize;
+    // Picks a whole block up with the editor's block drag at the pointer (screen coordinates):
+    // a long press on a voice note or file card. False when no drag started.
+    std::function<bool(const std::string& nodeId, double xRoot, double yRoot)> startBlockDrag;
 };
 
 class MediaEmbeds {

@@ -18,13 +18,17 @@ MediaNodeSelection::MediaNodeSelection(MediaEmbeds& embeds, Gtk::Widget& owner,
     : embeds_(embeds), owner_(owner), onChange_(std::move(onChange)) {
     selectionConnection_ = embeds_.signalSelectionChanged().connect([this] { onChange_(); });
     // The card is placed in the editor only after it was made.
-    connections_.push_back(
+    ownerConnections_.push_back(
         owner_.signal_hierarchy_changed().connect([this](Gtk::Widget*) { followEditor(); }));
     followEditor();
 }
 
 MediaNodeSelection::~MediaNodeSelection() {
+    longPress_.disconnect();
     selectionConnection_.disconnect();
+    for (auto& connection : ownerConnections_) {
+        connection.disconnect();
+    }
     for (auto& connection : connections_) {
         connection.disconnect();
     }
@@ -39,11 +43,11 @@ void MediaNodeSelection::followEditor() {
     if (editor == followed_) {
         return;
     }
-    // Keep the hierarchy connection (the first one), drop the focus ones of a former editor.
-    for (std::size_t i = 1; i < connections_.size(); ++i) {
-        connections_[i].disconnect();
+    // Drop the focus connections of a former editor.
+    for (auto& connection : connections_) {
+        connection.disconnect();
     }
-    connections_.resize(std::min<std::size_t>(connections_.size(), 1));
+    connections_.clear();
     followed_ = editor;
     if (editor != nullptr) {
         auto changed = [this](GdkEventFocus*) {
@@ -54,6 +58,47 @@ void MediaNodeSelection::followEditor() {
         connections_.push_back(editor->signal_focus_out_event().connect(changed, true));
     }
     onChange_();
+}
+
+void MediaNodeSelection::enableLongPressDrag() {
+    owner_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
+    ownerConnections_.push_back(owner_.signal_button_press_event().connect(
+        [this](GdkEventButton* event) {
+            longPress_.disconnect();
+            if (event->type != GDK_BUTTON_PRESS || event->button != 1) {
+                return false;
+            }
+            pressX_ = event->x_root;
+            pressY_ = event->y_root;
+            longPress_ = Glib::signal_timeout().connect(
+                [this] {
+                    select();
+                    auto& start = embeds_.context().startBlockDrag;
+                    if (start) {
+                        start(nodeId_, pressX_, pressY_);
+                    }
+                    return false;
+                },
+                kLongPressMs);
+            return false;
+        },
+        false));
+    // Moving first is no long press; the release ends it (and, once a drag runs, the editor
+    // hears the pointer through this widget's window).
+    ownerConnections_.push_back(owner_.signal_motion_notify_event().connect(
+        [this](GdkEventMotion* event) {
+            if (std::abs(event->x_root - pressX_) > 8 || std::abs(event->y_root - pressY_) > 8) {
+                longPress_.disconnect();
+            }
+            return false;
+        },
+        false));
+    ownerConnections_.push_back(owner_.signal_button_release_event().connect(
+        [this](GdkEventButton*) {
+            longPress_.disconnect();
+            return false;
+        },
+        false));
 }
 
 bool MediaNodeSelection::selected() const {

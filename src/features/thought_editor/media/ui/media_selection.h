@@ -25,6 +25,10 @@ class MediaNodeSelection {
     MediaNodeSelection& operator=(const MediaNodeSelection&) = delete;
 
     void setNodeId(std::string nodeId) { nodeId_ = std::move(nodeId); }
+    // Follows the owner's primary presses: held 500 ms without moving, the block is selected
+    // and the editor's block drag picks it up.
+    void enableLongPressDrag();
+    static constexpr int kLongPressMs = 500;
     bool selected() const;
     // Selected while the editor body has keyboard focus.
     bool active() const;
@@ -40,8 +44,12 @@ class MediaNodeSelection {
     std::function<void()> onChange_;
     std::string nodeId_;
     Gtk::Widget* followed_ = nullptr;
-    std::vector<sigc::connection> connections_;
+    std::vector<sigc::connection> ownerConnections_;
+    std::vector<sigc::connection> connections_;  // the editor's focus
     sigc::connection selectionConnection_;
+    sigc::connection longPress_;
+    double pressX_ = 0;
+    double pressY_ = 0;
 };
 
 // The voice-note colour of the audio card's border, badge and controls.
