@@ -67,7 +67,7 @@ TEST_F(MediaWidgetsControlsTest, ActionBarOffersThePicturesActions) {
     window.add(*image);
     window.show_all();
     ASSERT_TRUE(pumpUntil([&] { return image->view().viewState() == ImageViewState::shown; }));
-    EXPECT_FALSE(image->actionBar().get_visible()) << "hidden until the pointer comes";
+    EXPECT_FALSE(image->actionBar().get_visible()) << "hidden until the block is selected";
     EXPECT_FALSE(image->grip().get_visible());
     const auto crossing = [&](GdkEventType type) {
         GdkEvent* event = gdk_event_new(type);
@@ -78,13 +78,10 @@ TEST_F(MediaWidgetsControlsTest, ActionBarOffersThePicturesActions) {
     };
     EXPECT_FALSE(image->border().color());
     crossing(GDK_ENTER_NOTIFY);
-    EXPECT_TRUE(image->actionBar().get_visible()) << "the pointer came";
-    EXPECT_TRUE(image->grip().get_visible());
+    EXPECT_TRUE(image->grip().get_visible()) << "the pointer came";
+    EXPECT_FALSE(image->actionBar().get_visible()) << "the bar and the accent wait for a selection";
+    EXPECT_FALSE(image->border().color());
     const design::ColorScheme& scheme = design::ThemeRuntime::instance().drawn().scheme;
-    EXPECT_EQ(image->border().color(), scheme.primary) << "the accent marks the picture";
-    EXPECT_TRUE(pumpUntil([&] { return image->border().shownColor() == scheme.primary; }))
-        << "eased in over 140 ms";
-    design::gallery::saveArtifact(snapshot(*image), "image-marked-border");
     image->setDropHighlighted(true);
     EXPECT_EQ(image->border().color(), scheme.tertiaryOrSecondary()) << "a picture hovers it";
     image->setDropHighlighted(false);
@@ -217,7 +214,7 @@ TEST_F(MediaWidgetsControlsTest, RowCellsOfferTheirOwnActionsAndPreviewOnADouble
         const std::vector<std::string> full{"Copy", "View", "Add source", "Ungroup", "Delete"};
         return labelsOf(0) == full && labelsOf(1) == full;
     }));
-    // The pointer over a cell brings the bar up; it stays while the pointer is on the row.
+    // The pointer alone brings no bar: that waits for the row to be selected.
     Gtk::Widget* cell = findChild<MediaImageView>(*row)->get_parent();
     const auto crossing = [&](GdkEventType type, double xRoot, double yRoot) {
         GdkEvent* event = gdk_event_new(type);
@@ -233,11 +230,7 @@ TEST_F(MediaWidgetsControlsTest, RowCellsOfferTheirOwnActionsAndPreviewOnADouble
     row->get_window()->get_origin(ox, oy);
     const Gtk::Allocation a = row->get_allocation();
     crossing(GDK_ENTER_NOTIFY, ox + a.get_x() + 5, oy + a.get_y() + 5);
-    EXPECT_TRUE(row->actionBar().get_visible());
-    crossing(GDK_LEAVE_NOTIFY, ox + a.get_x() + a.get_width() - 5, oy + a.get_y() + 5);
-    EXPECT_TRUE(row->actionBar().get_visible()) << "onto the other cell of the row";
-    crossing(GDK_LEAVE_NOTIFY, ox + a.get_x() - 50, oy + a.get_y() - 50);
-    EXPECT_FALSE(row->actionBar().get_visible()) << "off the row";
+    EXPECT_FALSE(row->actionBar().get_visible());
 
     row->tapCell(1, 0);
     EXPECT_EQ(row->selectedCell(), 1u);

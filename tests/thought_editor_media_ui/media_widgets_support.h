@@ -56,7 +56,8 @@ bool pumpUntil(Pred done, std::chrono::milliseconds limit) {
 
 namespace {
 
-std::vector<std::uint8_t> picture(int width, int height, const char* type, guint32 colour) {
+[[maybe_unused]] std::vector<std::uint8_t> picture(int width, int height, const char* type,
+                                                   guint32 colour) {
     auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, width, height);
     pixbuf->fill(colour);
     gchar* buffer = nullptr;

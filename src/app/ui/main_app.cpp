@@ -730,6 +730,10 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
         host->updateWidget = [embeds](Gtk::Widget& widget, const thought_editor::BlockPtr& block) {
             return embeds->update(widget, block);
         };
+        host->setStartBlockDrag =
+            [embeds](std::function<bool(const std::string&, double, double)> start) {
+                embeds->context().startBlockDrag = std::move(start);
+            };
         host->pickAndInsert = [embeds](Gtk::Widget& parent, bool imagesOnly) {
             embeds->pickAndInsert(parent, imagesOnly);
         };

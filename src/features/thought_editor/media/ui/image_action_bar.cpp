@@ -112,48 +112,4 @@ void showImageActionMenu(Gtk::Widget& widget, const GdkEventButton* event,
     menu->popup_at_pointer(reinterpret_cast<const GdkEvent*>(event));
 }
 
-namespace {
-
-// Whether a point of the screen lies inside `region`'s allocation.
-bool pointerWithin(Gtk::Widget& region, double xRoot, double yRoot) {
-    const Glib::RefPtr<Gdk::Window> window = region.get_window();
-    if (!window) {
-        return false;
-    }
-    int ox = 0;
-    int oy = 0;
-    window->get_origin(ox, oy);
-    const Gtk::Allocation a = region.get_allocation();
-    // A widget with a window of its own is placed at its window's origin.
-    const bool ownWindow = region.get_has_window();
-    const double x = xRoot - ox - (ownWindow ? 0 : a.get_x());
-    const double y = yRoot - oy - (ownWindow ? 0 : a.get_y());
-    return x >= 0 && y >= 0 && x < a.get_width() && y < a.get_height();
-}
-
-}  // namespace
-
-void showBarOnHover(Gtk::Widget& area, Gtk::Widget& bar, std::function<bool()> prepare,
-                    Gtk::Widget* region) {
-    area.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
-    area.signal_enter_notify_event().connect(
-        [&bar, prepare](GdkEventCrossing*) {
-            bar.set_visible(prepare());
-            return false;
-        },
-        false);
-    area.signal_leave_notify_event().connect(
-        [&bar, region](GdkEventCrossing* event) {
-            // Moving onto a child (the bar, a grip), or elsewhere inside the region, is no
-            // leaving.
-            if (event->detail == GDK_NOTIFY_INFERIOR ||
-                (region != nullptr && pointerWithin(*region, event->x_root, event->y_root))) {
-                return false;
-            }
-            bar.hide();
-            return false;
-        },
-        false);
-}
-
 }  // namespace kestrova::media

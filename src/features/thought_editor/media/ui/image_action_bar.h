@@ -30,10 +30,4 @@ class ImageActionBar : public Gtk::EventBox {
 void showImageActionMenu(Gtk::Widget& widget, const GdkEventButton* event,
                          std::vector<ImageAction> actions);
 
-// Shows `bar` while the pointer is over `area` (a widget with a window of its own): on entering,
-// `prepare` fills the bar and says whether it may show; leaving hides it unless the pointer is
-// still inside `region` (the whole block, when `area` is one part of it).
-void showBarOnHover(Gtk::Widget& area, Gtk::Widget& bar, std::function<bool()> prepare,
-                    Gtk::Widget* region = nullptr);
-
 }  // namespace kestrova::media

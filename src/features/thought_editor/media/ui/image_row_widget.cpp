@@ -39,11 +39,14 @@ ImageRowWidget::ImageRowWidget(MediaEmbeds& embeds, BlockPtr block)
             }
             if (event->button == 3) {
                 selectedCell_ = i;
+                selection_.select();
                 updateBorders();
                 showImageActionMenu(*cell, event, cellActions(i));
                 return true;
             }
             if (event->button == 1) {
+                selectedCell_ = i;
+                selection_.select();
                 tapCell(i, static_cast<std::int64_t>(event->time) * 1000);
             }
             return false;
@@ -92,23 +95,6 @@ ImageRowWidget::ImageRowWidget(MediaEmbeds& embeds, BlockPtr block)
     bar_.signal_hide().connect([this] { updateBorders(); });
     overlay_.add_overlay(bar_);
     pack_start(overlay_, false, false);
-    // A box has no window of its own: the cells bring the bar up, and it stays while the pointer
-    // is anywhere on the row.
-    for (Gtk::Widget* cell : cells_.get_children()) {
-        if (cell == &divider_) {
-            continue;
-        }
-        showBarOnHover(
-            *cell, bar_,
-            [this] {
-                if (dragStart_) {
-                    return false;  // no bar while resizing
-                }
-                bar_.setActions(cellActions(selectedCell_), compactImageActionBar(kRowWidth, true));
-                return true;
-            },
-            this);
-    }
     // The bottom edge changes the height.
     bottom_.set_size_request(kRowWidth, 8);
     bottom_.get_style_context()->add_class("kv-row-resize");
@@ -138,7 +124,21 @@ ImageRowWidget::ImageRowWidget(MediaEmbeds& embeds, BlockPtr block)
     });
     pack_start(bottom_, false, false);
     layoutCells(block_->split, height);
+    bar_.set_no_show_all(true);
     show_all();
+    selection_.setNodeId(block_->id);
+    followSelection();
+}
+
+void ImageRowWidget::followSelection() {
+    // The bar (and with it the selected cell's accent) shows while the row is active.
+    if (selection_.active() && !dragStart_) {
+        if (!bar_.get_visible()) {
+            showActionBar();
+        }
+    } else {
+        bar_.hide();
+    }
 }
 
 std::vector<ImageAction> ImageRowWidget::cellActions(std::size_t index) {

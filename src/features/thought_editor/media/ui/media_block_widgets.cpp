@@ -328,37 +328,56 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     overlay_.add_overlay(bar_);
     add_events(Gdk::BUTTON_PRESS_MASK);
     signal_button_press_event().connect(sigc::mem_fun(*this, &ImageBlockWidget::onPress), false);
-    showBarOnHover(*this, bar_, [this] {
-        if (dragStartX_) {
-            return false;  // no bar while resizing
-        }
-        bar_.setActions(actions(), compactImageActionBar(displayWidth(), false));
-        return true;
-    });
-    // The grip shows while the pointer is over the picture or a resize runs.
+    // The grip shows while the pointer is over the picture, the block is active or a resize
+    // runs; the bar and the accent only while the block is active.
     grip_.set_no_show_all(true);
+    bar_.set_no_show_all(true);
+    add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
     signal_enter_notify_event().connect(
         [this](GdkEventCrossing*) {
-            capsule_->show();
-            capsule_->setSelected(true);
-            grip_.show();
             hovered_ = true;
-            updateBorder();
+            followSelection();
             return false;
         },
         false);
     signal_leave_notify_event().connect(
         [this](GdkEventCrossing* event) {
-            if (event->detail != GDK_NOTIFY_INFERIOR && !dragStartX_) {
-                capsule_->setSelected(false);
-                grip_.hide();
+            if (event->detail != GDK_NOTIFY_INFERIOR) {
                 hovered_ = false;
-                updateBorder();
+                followSelection();
             }
             return false;
         },
         false);
     show_all();
+    selection_.setNodeId(block_->id);
+    followSelection();
+}
+
+bool ImageBlockWidget::active() const {
+    return selection_.active();
+}
+
+void ImageBlockWidget::followSelection() {
+    const bool active = selection_.active();
+    const bool gripShown = active || hovered_ || dragStartX_;
+    if (gripShown && !grip_.get_visible()) {
+        capsule_->show();
+        grip_.show();
+    }
+    if (!gripShown) {
+        grip_.hide();
+    }
+    capsule_->setSelected(gripShown);
+    if (active && !dragStartX_) {
+        if (!bar_.get_visible()) {
+            bar_.setActions(actions(), compactImageActionBar(displayWidth(), false));
+            bar_.show();
+        }
+    } else {
+        bar_.hide();
+    }
+    updateBorder();
 }
 
 void ImageBlockWidget::setDropHighlighted(bool highlighted) {
@@ -373,7 +392,7 @@ void ImageBlockWidget::updateBorder() {
     const design::ColorScheme& scheme = design::ThemeRuntime::instance().drawn().scheme;
     if (dropHighlighted_) {
         border_->setColor(scheme.tertiaryOrSecondary());
-    } else if (hovered_ || dragStartX_) {
+    } else if (selection_.active() || dragStartX_) {
         border_->setColor(scheme.primary);
     } else {
         border_->setColor(std::nullopt);
@@ -409,12 +428,17 @@ bool ImageBlockWidget::onPress(GdkEventButton* event) {
         return false;
     }
     if (event->button == 3) {
+        selection_.select();
         showImageActionMenu(*this, event, actions());
         return true;
     }
-    if (event->button == 1 &&
-        taps_.registerTap(std::nullopt, static_cast<std::int64_t>(event->time) * 1000)) {
-        openPreview();
+    if (event->button == 1) {
+        const bool second =
+            taps_.registerTap(std::nullopt, static_cast<std::int64_t>(event->time) * 1000);
+        selection_.select();
+        if (second) {
+            openPreview();
+        }
     }
     return false;  // the press may still start a drag of the picture
 }
@@ -496,10 +520,9 @@ void ImageBlockWidget::resizeTo(int width) {
 }
 
 bool ImageBlockWidget::onGripPress(GdkEventButton* event) {
-    bar_.hide();
     capsule_->setActive(true);  // stops the shine
-    updateBorder();
     dragStartX_ = event->x_root;
+    followSelection();
     dragStartWidth_ = displayWidth();
     grip_.queue_draw();
     return true;
@@ -520,7 +543,7 @@ bool ImageBlockWidget::onGripRelease(GdkEventButton* event) {
         const int width = dragStartWidth_ + static_cast<int>(event->x_root - *dragStartX_);
         dragStartX_.reset();
         capsule_->setActive(false);
-        updateBorder();
+        followSelection();
         resizeTo(width);
     }
     return true;

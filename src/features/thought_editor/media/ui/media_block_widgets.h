@@ -26,6 +26,7 @@
 #include "features/thought_editor/media/ui/media_border.h"
 #include "features/thought_editor/media/ui/media_download_status_view.h"
 #include "features/thought_editor/media/ui/media_embeds.h"
+#include "features/thought_editor/media/ui/media_selection.h"
 
 namespace kestrova::media {
 
@@ -106,9 +107,12 @@ class ImageBlockWidget : public Gtk::EventBox {
     const MediaBorder& border() const { return *border_; }
     // A picture of the note dragged over this one (it would make a row when dropped).
     void setDropHighlighted(bool highlighted);
+    // Selected while the editor has focus: the bar and the accent show.
+    bool active() const;
 
   private:
     void updateBorder();
+    void followSelection();
     bool onPress(GdkEventButton* event);
     bool onGripPress(GdkEventButton* event);
     bool onGripMotion(GdkEventMotion* event);
@@ -133,6 +137,7 @@ class ImageBlockWidget : public Gtk::EventBox {
     std::optional<double> dragStartX_;
     int dragStartWidth_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    MediaNodeSelection selection_{embeds_, *this, [this] { followSelection(); }};
 };
 
 class ImageRowWidget : public Gtk::Box {
@@ -155,6 +160,7 @@ class ImageRowWidget : public Gtk::Box {
   private:
     void layoutCells(int split, int height);
     void updateBorders();
+    void followSelection();
 
     MediaEmbeds& embeds_;
     thought_editor::BlockPtr block_;
@@ -171,6 +177,7 @@ class ImageRowWidget : public Gtk::Box {
     std::optional<double> dragStart_;
     int dragSplit_ = 50;
     int dragHeight_ = 0;
+    MediaNodeSelection selection_{embeds_, *this, [this] { followSelection(); }};
 };
 
 class FileBlockWidget : public Gtk::EventBox {
@@ -184,9 +191,17 @@ class FileBlockWidget : public Gtk::EventBox {
     // The full-window preview, whose "Open Externally" runs open().
     void preview();
     const AttachmentInlinePreview& inlinePreview() const { return inline_; }
+    // The primary colour while the block is selected, the outline colour otherwise.
+    design::Argb borderColor() const;
+    // "Delete attachment": shown while the block is selected and the editor has focus.
+    Gtk::Button& deleteButton() { return delete_; }
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
   private:
     void load();
+    void followSelection();
     Task<void> showInline(detail::AssetFile file, std::string assetId, int generation);
 
     MediaEmbeds& embeds_;
@@ -201,7 +216,10 @@ class FileBlockWidget : public Gtk::EventBox {
     Gtk::Label title_;
     Gtk::Label subtitle_;
     Gtk::Button openButton_;
+    Gtk::Overlay overlay_;
+    Gtk::Button delete_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    MediaNodeSelection selection_{embeds_, *this, [this] { followSelection(); }};
 };
 
 // The voice note card: "Voice note" with its status line and, at the right, play/pause (a
@@ -217,9 +235,17 @@ class AudioBlockWidget : public Gtk::EventBox {
     const Gtk::Label& statusLabel() const { return status_; }
     const Gtk::Label& positionLabel() const { return position_; }
     bool showsProgressRing() const { return ring_.get_visible(); }
+    // The voice-note colour while the block is selected, the outline colour otherwise.
+    design::Argb borderColor() const;
+    // "Delete voice note": shown while the block is selected and the editor has focus.
+    Gtk::Button& deleteButton() { return delete_; }
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
   private:
     void load();
+    void followSelection();
     void refresh();
     void followDownload(const MediaDownloadState& state);
 
@@ -243,8 +269,10 @@ class AudioBlockWidget : public Gtk::EventBox {
     Gtk::Box footer_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Label position_;
     Gtk::Button transcribe_;
+    Gtk::Button delete_;
     bool settingSlider_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    MediaNodeSelection selection_{embeds_, *this, [this] { followSelection(); }};
 };
 
 }  // namespace kestrova::media

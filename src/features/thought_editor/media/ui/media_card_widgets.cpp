@@ -15,6 +15,7 @@
 #include "core/async/task.h"
 #include "core/async/worker_pool.h"
 #include "core/log/debug_log.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/thought_editor/media/attachment_labels.h"
 #include "features/thought_editor/media/audio_status.h"
 #include "features/thought_editor/media/media_nodes.h"
@@ -51,19 +52,36 @@ FileBlockWidget::FileBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     box_.pack_start(icon_, false, false);
     box_.pack_start(texts_, true, true);
     box_.pack_start(openButton_, false, false);
-    column_.set_border_width(10);
+    column_.set_margin_start(10);
+    column_.set_margin_end(10);
+    column_.set_margin_top(10);
+    column_.set_margin_bottom(14);
     box_.set_border_width(0);
     column_.pack_start(box_, false, false);
     column_.pack_start(inline_, false, false);
-    add(column_);
-    // A double click opens the full-window preview.
+    overlay_.add(column_);
+    styleDeleteButton(delete_, "Delete attachment");
+    delete_.set_halign(Gtk::ALIGN_END);
+    delete_.set_valign(Gtk::ALIGN_END);
+    delete_.set_margin_end(8);
+    delete_.set_margin_bottom(8);
+    delete_.signal_clicked().connect([this] { embeds_.deleteBlock(*this, block_->id); });
+    overlay_.add_overlay(delete_);
+    add(overlay_);
+    selection_.setNodeId(block_->id);
+    selection_.enableLongPressDrag();
+    // A click selects the block; a double click also opens the full-window preview.
     add_events(Gdk::BUTTON_PRESS_MASK);
     signal_button_press_event().connect([this](GdkEventButton* event) {
-        if (event->type == GDK_2BUTTON_PRESS && event->button == 1) {
-            preview();
-            return true;
+        if (event->button != 1) {
+            return false;
         }
-        return false;
+        if (event->type == GDK_BUTTON_PRESS) {
+            selection_.select();
+        } else if (event->type == GDK_2BUTTON_PRESS) {
+            preview();
+        }
+        return true;
     });
     attachContextMenu(*this,
                       {{"Open", [this] { open(); }},
@@ -75,7 +93,27 @@ FileBlockWidget::FileBlockWidget(MediaEmbeds& embeds, BlockPtr block)
                              Gtk::ICON_SIZE_DND);
     subtitle_.set_text("Preparing attachment…");
     show_all();
+    followSelection();
     load();
+}
+
+design::Argb FileBlockWidget::borderColor() const {
+    const design::ColorScheme& scheme = design::ThemeRuntime::instance().drawn().scheme;
+    return selection_.selected() ? scheme.primary : scheme.outline;
+}
+
+void FileBlockWidget::followSelection() {
+    // The button needs room of its own below the preview.
+    const bool active = selection_.active();
+    delete_.set_visible(active);
+    column_.set_margin_bottom(active ? 52 : 14);
+    queue_draw();
+}
+
+bool FileBlockWidget::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const bool handled = Gtk::EventBox::on_draw(cr);
+    drawCardBorder(cr, *this, borderColor());
+    return handled;
 }
 
 void FileBlockWidget::load() {
@@ -314,6 +352,20 @@ AudioBlockWidget::AudioBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     add(box_);
     attachContextMenu(*this,
                       {{"Delete voice note…", [this] { embeds_.deleteBlock(*this, block_->id); }}});
+    styleDeleteButton(delete_, "Delete voice note");
+    delete_.set_valign(Gtk::ALIGN_CENTER);
+    delete_.signal_clicked().connect([this] { embeds_.deleteBlock(*this, block_->id); });
+    header_.pack_start(delete_, false, false);
+    selection_.setNodeId(block_->id);
+    selection_.enableLongPressDrag();
+    add_events(Gdk::BUTTON_PRESS_MASK);
+    signal_button_press_event().connect([this](GdkEventButton* event) {
+        if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {
+            selection_.select();
+            return true;
+        }
+        return false;
+    });
     controller_.setOnChange([this] { refresh(); });
     if (assetId_) {
         download_ = embeds_.context().downloads->stateFor(*assetId_);
@@ -325,8 +377,25 @@ AudioBlockWidget::AudioBlockWidget(MediaEmbeds& embeds, BlockPtr block)
             });
     }
     show_all();
+    followSelection();
     refresh();
     load();
+}
+
+design::Argb AudioBlockWidget::borderColor() const {
+    return selection_.selected() ? kVoiceNoteColour
+                                 : design::ThemeRuntime::instance().drawn().scheme.outline;
+}
+
+void AudioBlockWidget::followSelection() {
+    delete_.set_visible(selection_.active());
+    queue_draw();
+}
+
+bool AudioBlockWidget::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const bool handled = Gtk::EventBox::on_draw(cr);
+    drawCardBorder(cr, *this, borderColor());
+    return handled;
 }
 
 void AudioBlockWidget::followDownload(const MediaDownloadState& state) {

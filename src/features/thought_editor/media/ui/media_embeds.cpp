@@ -26,6 +26,10 @@ using thought_editor::BlockKind;
 using thought_editor::BlockPtr;
 
 MediaEmbeds::MediaEmbeds(MediaEmbedContext context) : context_(std::move(context)) {
+    if (context_.editor != nullptr) {
+        editorListener_ = context_.editor->addListener(
+            [this](const std::vector<thought_editor::ChangeEvent>&) { selectionChanged_.emit(); });
+    }
     if (!context_.downloads) {
         context_.downloads = idleMediaDownloadSource();
     }
@@ -111,6 +115,34 @@ MediaEmbeds::MediaEmbeds(MediaEmbedContext context) : context_(std::move(context
 
 MediaEmbeds::~MediaEmbeds() {
     *alive_ = false;
+    if (context_.editor != nullptr && editorListener_ != 0) {
+        context_.editor->removeListener(editorListener_);
+    }
+}
+
+void MediaEmbeds::selectNode(const std::string& nodeId) {
+    if (context_.editor == nullptr || !context_.editor->document().byId(nodeId)) {
+        return;
+    }
+    auto request = std::make_shared<thought_editor::ChangeSelectionRequest>();
+    request->selection = thought_editor::DocumentSelection{{nodeId, 0}, {nodeId, 1}};
+    request->changeType = "placeCaret";
+    context_.editor->execute(request);
+}
+
+bool MediaEmbeds::isNodeSelected(const std::string& nodeId) const {
+    if (context_.editor == nullptr || !context_.editor->selection()) {
+        return false;
+    }
+    const auto& document = context_.editor->document();
+    const auto& selection = *context_.editor->selection();
+    const auto index = document.indexOf(nodeId);
+    const auto base = document.indexOf(selection.base.nodeId);
+    const auto extent = document.indexOf(selection.extent.nodeId);
+    if (!index || !base || !extent) {
+        return false;
+    }
+    return std::min(*base, *extent) <= *index && *index <= std::max(*base, *extent);
 }
 
 LocalMediaStore MediaEmbeds::store() const {

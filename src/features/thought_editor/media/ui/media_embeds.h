@@ -50,6 +50,9 @@ struct MediaEmbedContext {
     // The size check of every file taken in: true to go on; for 50 MiB and more it tells the
     // user ("File Too Large") and answers false. Default: such files are refused with a toast.
     std::function<Task<bool>(std::int64_t byteCount)> confirmFileSize;
+    // Picks a whole block up with the editor's block drag at the pointer (screen coordinates):
+    // a long press on a voice note or file card. False when no drag started.
+    std::function<bool(const std::string& nodeId, double xRoot, double yRoot)> startBlockDrag;
 };
 
 class MediaEmbeds {
@@ -92,12 +95,21 @@ class MediaEmbeds {
     // Puts a picture on the clipboard: PNG and JPEG as they are, other types as PNG first.
     void copyImage(const std::string& assetId);
 
+    // The block becomes the editor's whole selection.
+    void selectNode(const std::string& nodeId);
+    // True while the block lies in the editor's selection.
+    bool isNodeSelected(const std::string& nodeId) const;
+    // Any change of the editor (its selection included).
+    sigc::signal<void>& signalSelectionChanged() { return selectionChanged_; }
+
     MediaEmbedContext& context() { return context_; }
     MediaInsertionPorts insertionPorts() const;
     LocalMediaStore store() const;
 
   private:
     MediaEmbedContext context_;
+    int editorListener_ = 0;
+    sigc::signal<void> selectionChanged_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

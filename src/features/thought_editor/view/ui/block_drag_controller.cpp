@@ -137,8 +137,36 @@ bool BlockDragController::onButtonPress(GdkEventButton* event) {
     return false;  // the text view still places the caret
 }
 
+std::pair<double, double> BlockDragController::eventPoint(GdkWindow* window, double x, double y,
+                                                          double xRoot, double yRoot) const {
+    const auto type = gtk_text_view_get_window_type(const_cast<GtkTextView*>(view_.gobj()), window);
+    if (type != GTK_TEXT_WINDOW_PRIVATE) {
+        return widgetPoint(window, x, y);
+    }
+    // An embedded widget's own window (it holds the pointer while its block is dragged).
+    int ox = 0;
+    int oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(view_.gobj())), &ox, &oy);
+    return {xRoot - ox, yRoot - oy};
+}
+
+bool BlockDragController::startBlockAt(const std::string& nodeId, double xRoot, double yRoot) {
+    if (dragging_ || !view_.editor().document().byId(nodeId)) {
+        return false;
+    }
+    clear();
+    int ox = 0;
+    int oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(view_.gobj())), &ox, &oy);
+    pressedNode_ = nodeId;
+    pointerX_ = xRoot - ox;
+    pointerY_ = yRoot - oy;
+    start();
+    return dragging_;
+}
+
 bool BlockDragController::onMotion(GdkEventMotion* event) {
-    const auto [x, y] = widgetPoint(event->window, event->x, event->y);
+    const auto [x, y] = eventPoint(event->window, event->x, event->y, event->x_root, event->y_root);
     if (dragging_) {
         move(x, y);
         return true;
@@ -159,7 +187,7 @@ bool BlockDragController::onButtonRelease(GdkEventButton* event) {
         draggedSelection_.reset();
         return false;
     }
-    const auto [x, y] = widgetPoint(event->window, event->x, event->y);
+    const auto [x, y] = eventPoint(event->window, event->x, event->y, event->x_root, event->y_root);
     drop(x, y);
     return true;
 }
@@ -348,6 +376,15 @@ void BlockDragController::drop(double x, double y) {
         moveText->drop = *dropPosition_;
         requests.push_back(moveText);
     } else if (const auto block = view_.editor().document().byId(*pressedNode_)) {
+        if (!block->isDeletable()) {
+            // A guarded block (a media card) refuses deletion: lift the guard in the same edit,
+            // else the move would leave a copy behind. The block comes back guarded.
+            auto unguarded = std::make_shared<Block>(*block);
+            unguarded->metadata["isDeletable"] = true;
+            auto lift = std::make_shared<ReplaceNodeRequest>();
+            lift->block = unguarded;
+            requests.push_back(lift);
+        }
         auto remove = std::make_shared<DeleteNodeRequest>();
         remove->nodeId = block->id;
         auto insert = std::make_shared<InsertNodeRequest>();
@@ -355,7 +392,7 @@ void BlockDragController::drop(double x, double y) {
         insert->block = block;
         auto place = std::make_shared<ChangeSelectionRequest>();
         place->selection = DocumentSelection{{block->id, 0}, {block->id, block->text.length()}};
-        requests = {remove, insert, place};
+        requests.insert(requests.end(), {remove, insert, place});
     }
     applying_ = true;
     try {

@@ -41,6 +41,10 @@ class BlockDragController {
     // The preview card's text ("Empty paragraph" for an empty one).
     const std::string& previewText() const { return preview_; }
 
+    // A block's own widget (a media card) was held long enough: its whole block is picked up at
+    // the pointer (screen coordinates). False while another drag runs or for an unknown block.
+    bool startBlockAt(const std::string& nodeId, double xRoot, double yRoot);
+
     // The steps the pointer drives, in widget coordinates (tests call them directly too).
     bool press(double x, double y);
     void start();
@@ -54,6 +58,9 @@ class BlockDragController {
     bool onButtonRelease(GdkEventButton* event);
     bool onKey(GdkEventKey* event);
     std::pair<double, double> widgetPoint(GdkWindow* window, double x, double y) const;
+    // A pointer event's place in the view, also for the windows of embedded widgets.
+    std::pair<double, double> eventPoint(GdkWindow* window, double x, double y, double xRoot,
+                                         double yRoot) const;
     void updateTarget();
     bool edgeScroll();
     void collectSlots();

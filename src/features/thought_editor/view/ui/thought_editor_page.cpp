@@ -472,6 +472,11 @@ void ThoughtEditorPage::rebuildView() {
     wikiHost.recommended = options_.recommendedLinks;
     wikiPanel_ = std::make_unique<WikiLinkPanel>(overlay_, *view_, std::move(wikiHost));
     drag_ = std::make_unique<BlockDragController>(*view_, &scroller_);
+    if (media_ && media_->setStartBlockDrag) {
+        media_->setStartBlockDrag([this](const std::string& nodeId, double xRoot, double yRoot) {
+            return drag_ && drag_->startBlockAt(nodeId, xRoot, yRoot);
+        });
+    }
     drag_->setPreviewHandler([this](const std::string* text, double x, double y) {
         if (selectionToolbar_ && text != nullptr) {
             selectionToolbar_->hide();  // a drag hides the toolbar

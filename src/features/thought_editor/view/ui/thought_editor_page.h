@@ -70,6 +70,11 @@ struct ThoughtEditorPageOptions {
         std::function<void(DroppedFiles, std::optional<DocumentPosition>)> dropFiles;
         // The note's export to PDF, given the title field's text.
         std::function<void(Gtk::Widget& parent, const std::string& title)> exportPdf;
+        // Hands the media widgets the page's block drag (a long press on a card picks its
+        // block up at the pointer's screen place).
+        std::function<void(
+            std::function<bool(const std::string& nodeId, double xRoot, double yRoot)>)>
+            setStartBlockDrag;
     };
     std::function<std::shared_ptr<MediaHost>(ThoughtEditorState& state)> mediaHost;
     // The inline calculator's settings as they are now (the defaults when not given).

@@ -1,0 +1,64 @@
+// Whether a media block lies in the editor's selection and whether the editor body has keyboard
+// focus: the cards colour their border by the first and offer their delete button on both. A
+// tap on a card makes its block the whole selection.
+#pragma once
+
+#include <cairomm/context.h>
+#include <gtkmm/button.h>
+#include <gtkmm/widget.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "design/color.h"
+#include "features/thought_editor/media/ui/media_embeds.h"
+
+namespace kestrova::media {
+
+class MediaNodeSelection {
+  public:
+    // `onChange` runs whenever the selection of the editor or the editor's focus changed.
+    MediaNodeSelection(MediaEmbeds& embeds, Gtk::Widget& owner, std::function<void()> onChange);
+    ~MediaNodeSelection();
+    MediaNodeSelection(const MediaNodeSelection&) = delete;
+    MediaNodeSelection& operator=(const MediaNodeSelection&) = delete;
+
+    void setNodeId(std::string nodeId) { nodeId_ = std::move(nodeId); }
+    // Follows the owner's primary presses: held 500 ms without moving, the block is selected
+    // and the editor's block drag picks it up.
+    void enableLongPressDrag();
+    static constexpr int kLongPressMs = 500;
+    bool selected() const;
+    // Selected while the editor body has keyboard focus.
+    bool active() const;
+    // Makes the block the editor's selection and gives the editor the focus.
+    void select();
+
+  private:
+    Gtk::Widget* editorWidget() const;
+    void followEditor();
+
+    MediaEmbeds& embeds_;
+    Gtk::Widget& owner_;
+    std::function<void()> onChange_;
+    std::string nodeId_;
+    Gtk::Widget* followed_ = nullptr;
+    std::vector<sigc::connection> ownerConnections_;
+    std::vector<sigc::connection> connections_;  // the editor's focus
+    sigc::connection selectionConnection_;
+    sigc::connection longPress_;
+    double pressX_ = 0;
+    double pressY_ = 0;
+};
+
+// The voice-note colour of the audio card's border, badge and controls.
+inline constexpr design::Argb kVoiceNoteColour = 0xFF9B4658;
+
+// A card's 1.2 px rounded outline, drawn over its allocation.
+void drawCardBorder(const Cairo::RefPtr<Cairo::Context>& cr, const Gtk::Widget& card,
+                    design::Argb colour);
+// The delete button of a selected card: the delete icon in the theme's error colour.
+void styleDeleteButton(Gtk::Button& button, const std::string& tooltip);
+
+}  // namespace kestrova::media

@@ -1,0 +1,222 @@
+// Selecting attachment cards in a live document view: a click makes the block the selection, the
+// border follows it, and the delete button shows only while the block is selected and the
+// editor has focus; confirming it deletes the block.
+#include "media_selection_support.h"
+
+namespace kestrova::media {
+namespace {
+
+TEST_F(MediaSelectionTest, ClickSelectsCardsAndTheirDeleteButtonFollowsFocus) {
+    const auto pdf = addAsset(std::vector<std::uint8_t>(1536, 'x'), "report.pdf", "file");
+    const auto wav = addAsset(wavOneSecond(), "memo.wav", "audio");
+    Editor editor(
+        Document({thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("Before"),
+                                                "paragraph", "p"),
+                  makeFileNode(mediaUriForAsset(pdf), "report.pdf", "file"),
+                  makeAudioNode(mediaUriForAsset(wav), "audio"),
+                  thought_editor::makeParagraph({}, "paragraph", "q")}));
+    auto media = embeds(editor);
+    std::vector<std::pair<std::string, std::string>> asked;
+    bool confirm = false;
+    media->context().confirmDeletion = [&](Gtk::Widget&, const std::string& title,
+                                           const std::string& message) {
+        asked.emplace_back(title, message);
+        return confirm;
+    };
+    EditorWindow window(editor, *media);
+    FileBlockWidget* file = nullptr;
+    AudioBlockWidget* audio = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        file = findChild<FileBlockWidget>(window.view);
+        audio = findChild<AudioBlockWidget>(window.view);
+        return file && audio && file->get_mapped() && audio->get_mapped();
+    }));
+    const design::ColorScheme& scheme = design::ThemeRuntime::instance().drawn().scheme;
+    EXPECT_EQ(file->borderColor(), scheme.outline);
+    EXPECT_EQ(audio->borderColor(), scheme.outline);
+    EXPECT_FALSE(file->deleteButton().get_visible());
+
+    click(*file, 20, 20);
+    ASSERT_TRUE(editor.selection());
+    EXPECT_EQ(editor.selection()->base.nodeId, "file");
+    EXPECT_EQ(editor.selection()->extent.nodeId, "file");
+    EXPECT_TRUE(window.view.has_focus()) << "the click gives the editor the focus";
+    EXPECT_EQ(file->borderColor(), scheme.primary);
+    EXPECT_EQ(audio->borderColor(), scheme.outline);
+    EXPECT_TRUE(file->deleteButton().get_visible());
+    EXPECT_FALSE(audio->deleteButton().get_visible());
+    design::gallery::saveArtifact(windowShot(window.window), "file-card-selected");
+
+    // Focus elsewhere: the border stays, the button goes.
+    window.other.grab_focus();
+    EXPECT_EQ(file->borderColor(), scheme.primary);
+    EXPECT_FALSE(file->deleteButton().get_visible());
+    window.view.grab_focus();
+    EXPECT_TRUE(file->deleteButton().get_visible());
+
+    click(*audio, 20, 20);
+    EXPECT_EQ(audio->borderColor(), kVoiceNoteColour);
+    EXPECT_EQ(file->borderColor(), scheme.outline);
+    EXPECT_TRUE(audio->deleteButton().get_visible());
+    EXPECT_FALSE(file->deleteButton().get_visible());
+    design::gallery::saveArtifact(windowShot(window.window), "audio-card-selected");
+
+    // Declined: nothing goes. Confirmed: the block goes in one step.
+    audio->deleteButton().clicked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, "Delete voice note?");
+    EXPECT_EQ(asked[0].second, "This removes the voice note attachment from the thought.");
+    EXPECT_TRUE(editor.document().byId("audio"));
+    confirm = true;
+    audio->deleteButton().clicked();
+    EXPECT_FALSE(editor.document().byId("audio"));
+
+    ASSERT_TRUE(pumpUntil([&] {
+        file = findChild<FileBlockWidget>(window.view);
+        return file && file->get_mapped();
+    }));
+    click(*file, 20, 20);
+    ASSERT_TRUE(file->deleteButton().get_visible());
+    file->deleteButton().clicked();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2].first, "Delete attachment?");
+    EXPECT_EQ(asked[2].second, "This removes the file attachment from the thought.");
+    EXPECT_FALSE(editor.document().byId("file"));
+    EXPECT_EQ(editor.document().size(), 2u);
+}
+
+TEST_F(MediaSelectionTest, ClickOnAPictureSelectsItAndBringsOutItsBarAndAccent) {
+    const auto id = addAsset(picture(640, 360, "png", 0x3c8d5aff), "field.png", "image");
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p"),
+                            makeImageNode(id, 360, "img"),
+                            thought_editor::makeParagraph({}, "paragraph", "q")}));
+    auto media = embeds(editor);
+    EditorWindow window(editor, *media);
+    ImageBlockWidget* image = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        image = findChild<ImageBlockWidget>(window.view);
+        return image && image->get_mapped() && image->view().viewState() == ImageViewState::shown;
+    }));
+    EXPECT_FALSE(image->active());
+    EXPECT_FALSE(image->actionBar().get_visible());
+    EXPECT_FALSE(image->grip().get_visible());
+
+    click(*image, 30, 30);
+    EXPECT_EQ(editor.selection()->base.nodeId, "img");
+    EXPECT_TRUE(image->active());
+    EXPECT_TRUE(image->actionBar().get_visible());
+    EXPECT_TRUE(image->grip().get_visible()) << "the grip shows for an active block too";
+    const design::ColorScheme& scheme = design::ThemeRuntime::instance().drawn().scheme;
+    EXPECT_EQ(image->border().color(), scheme.primary);
+    EXPECT_TRUE(pumpUntil([&] { return image->border().shownColor() == scheme.primary; }))
+        << "eased in over 140 ms";
+    design::gallery::saveArtifact(windowShot(window.window), "image-selected");
+
+    // The editor loses the focus: the block is no longer active.
+    window.other.grab_focus();
+    EXPECT_FALSE(image->active());
+    EXPECT_FALSE(image->actionBar().get_visible());
+    EXPECT_FALSE(image->border().color());
+    window.view.grab_focus();
+    EXPECT_TRUE(image->active());
+    // The caret elsewhere: not selected any more.
+    auto caret = std::make_shared<thought_editor::ChangeSelectionRequest>();
+    caret->selection = thought_editor::DocumentSelection::collapsed({"q", 0});
+    editor.execute(caret);
+    EXPECT_FALSE(image->active());
+    EXPECT_FALSE(image->actionBar().get_visible());
+}
+
+TEST_F(MediaSelectionTest, ClickOnARowCellSelectsTheRowAndMarksThatCell) {
+    const auto left = addAsset(picture(400, 300, "png", 0x44aa66ff), "l.png", "image");
+    const auto right = addAsset(picture(400, 300, "png", 0xaa4466ff), "r.png", "image");
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p"),
+                            makeImageRowNode({{left, {}}, {right, {}}}, 50, {}, "row")}));
+    auto media = embeds(editor);
+    EditorWindow window(editor, *media);
+    ImageRowWidget* row = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        row = findChild<ImageRowWidget>(window.view);
+        return row && row->get_mapped();
+    }));
+    EXPECT_FALSE(row->actionBar().get_visible());
+    // The second cell's own window receives the click.
+    std::vector<Gtk::Widget*> cells;
+    collectCells(*row, cells);
+    ASSERT_EQ(cells.size(), 2u);
+    click(*cells[1], 10, 10);
+    EXPECT_EQ(editor.selection()->base.nodeId, "row");
+    EXPECT_EQ(row->selectedCell(), 1u);
+    EXPECT_TRUE(row->actionBar().get_visible());
+    const design::Argb accent = design::ThemeRuntime::instance().drawn().scheme.primary;
+    EXPECT_EQ(row->cellBorders()[1]->color(), accent);
+    EXPECT_FALSE(row->cellBorders()[0]->color());
+    design::gallery::saveArtifact(windowShot(window.window), "image-row-selected");
+    window.other.grab_focus();
+    EXPECT_FALSE(row->actionBar().get_visible());
+    EXPECT_FALSE(row->cellBorders()[1]->color());
+}
+
+TEST_F(MediaSelectionTest, LongPressOnACardDragsItsBlock) {
+    const auto pdf = addAsset(std::vector<std::uint8_t>(2048, 'x'), "plan.pdf", "file");
+    Editor editor(
+        Document({thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("First"),
+                                                "paragraph", "p"),
+                  makeFileNode(mediaUriForAsset(pdf), "plan.pdf", "file"),
+                  thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("Last"),
+                                                "paragraph", "q")}));
+    auto media = embeds(editor);
+    EditorWindow window(editor, *media);
+    thought_editor::view::BlockDragController drag(window.view, nullptr);
+    int starts = 0;
+    media->context().startBlockDrag = [&](const std::string& id, double x, double y) {
+        ++starts;
+        return drag.startBlockAt(id, x, y);
+    };
+    FileBlockWidget* file = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        file = findChild<FileBlockWidget>(window.view);
+        return file && file->get_mapped();
+    }));
+    // A short press is a click, no drag.
+    click(*file, 20, 20);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(600));
+    EXPECT_EQ(starts, 0);
+
+    sendButton(*file, GDK_BUTTON_PRESS, 20, 20);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(drag.dragging()) << "not before 500 ms";
+    ASSERT_TRUE(pumpUntil([&] { return drag.dragging(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(editor.selection()->base.nodeId, "file") << "the block is selected as it goes";
+    EXPECT_FALSE(drag.startBlockAt("file", 0, 0)) << "one drag at a time";
+
+    // Down past the last paragraph, through the card's window that holds the pointer.
+    int top = 0;
+    for (const auto& rect : window.view.blockRects()) {
+        if (rect.nodeId == "q") {
+            top = rect.rect.y + rect.rect.height;
+        }
+    }
+    int cx = 0;
+    int cy = 0;
+    window.view.translate_coordinates(*file, 20, top + 10, cx, cy);
+    sendMotion(*file, 20, cy);
+    EXPECT_TRUE(drag.dropIndex()) << "a line shows where it lands";
+    sendRelease(*file, 20, cy);
+    EXPECT_FALSE(drag.dragging());
+    // Moved, not copied: once, after the last paragraph (a paragraph may follow it to type in).
+    std::vector<std::string> order;
+    for (const auto& block : editor.document().blocks()) {
+        order.push_back(block->id);
+    }
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::count(order.begin(), order.end(), "file"), 1);
+    EXPECT_EQ(order[0], "p");
+    EXPECT_EQ(order[1], "q");
+    EXPECT_EQ(order[2], "file");
+    EXPECT_FALSE(editor.document().byId("file")->isDeletable()) << "still guarded after the move";
+}
+
+}  // namespace
+}  // namespace kestrova::media
