@@ -223,6 +223,13 @@ int NoteListView::folderIndex(std::int64_t riverId) const {
     return -1;
 }
 
+void NoteListView::setEmptyStatePainted(bool painted) {
+    if (painted != emptyStatePainted_) {
+        emptyStatePainted_ = painted;
+        canvas_.queue_draw();
+    }
+}
+
 bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (!data_) {
         return false;
@@ -232,7 +239,9 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double top = scrollOffset();
     const auto& entries = data_->model.entries;
     if (entries.empty()) {
-        paintEmptyState(canvas_, cr, width, height);
+        if (emptyStatePainted_) {
+            paintEmptyState(canvas_, cr, width, height);
+        }
         return true;
     }
     const int first = std::max(0, entryAt(0));
