@@ -69,7 +69,8 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
     canvas_.signal_drag_leave().connect(sigc::mem_fun(*this, &NoteListView::onDragLeave));
     canvas_.signal_drag_data_received().connect(
         sigc::mem_fun(*this, &NoteListView::onDragReceived));
-    design::ThemeRuntime::instance().signalChanged().connect([this] {
+    // Kept to cut on destruction: the theme outlives every list.
+    themeChanged_ = design::ThemeRuntime::instance().signalChanged().connect([this] {
         texts_.clear();  // the fonts may differ
         canvas_.queue_draw();
     });

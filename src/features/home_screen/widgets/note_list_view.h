@@ -226,6 +226,7 @@ class NoteListView : public Gtk::Box {
     std::int64_t noticeThought_ = 0;
     std::unique_ptr<Gtk::Popover> notice_;
     sigc::connection noticeTimer_;
+    sigc::connection themeChanged_;
     guint noticeFade_ = 0;
 };
 
