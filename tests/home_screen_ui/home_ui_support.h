@@ -60,7 +60,8 @@ class HomeRig {
   public:
     // `editors`: the panes' note editors (the plain stand-in when not given).
     HomeRig(const fs::path& file, int width, int height, bool fill,
-            std::function<std::unique_ptr<Gtk::Widget>(std::int64_t)> editors = {})
+            std::function<std::unique_ptr<Gtk::Widget>(std::int64_t)> editors = {},
+            std::function<void(HomeHost&)> adjustHost = {})
         : database_(std::make_shared<db::AppDatabase>(file.string())) {
         db::installSchemaCreation(*database_);
         if (fill) {
@@ -79,6 +80,9 @@ class HomeRig {
         };
         host.openSearch = [this] { ++searchesOpened; };
         host.pushRoute = [this](const std::string& route) { routes.push_back(route); };
+        if (adjustHost) {
+            adjustHost(host);
+        }
         screen_ = std::make_unique<HomeScreen>(*container_, host);
         window_->add(*screen_);
         window_->show_all();

@@ -219,6 +219,7 @@ void AccountWiring::onAccountChanged(const cloud_account::CloudAccountState& sta
         root_->setLegalGate(state.legalGate());
         root_->setCloudSyncAllowed(state.cloudSyncAllowed());
     }
+    feedDownloadingCard(state);
     followFirstSync(state);
 }
 

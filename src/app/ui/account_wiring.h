@@ -100,6 +100,8 @@ class AccountWiring {
     // user cancelled the password, or when the app went away.
     Task<std::optional<cloud_sync::SyncResult>> runManualSync(bool showSuccessToast,
                                                               bool forceFullSync);
+    // The home's empty-list card while the first download runs (its button downloads).
+    std::unique_ptr<Gtk::Widget> makeDownloadingNotesCard();
 
   private:
     class PromptPort;
@@ -122,6 +124,9 @@ class AccountWiring {
     cloud_account::LegalLinkOpeners openers() const;
     void onAccountChanged(const cloud_account::CloudAccountState& state);
     void resetAccountScopedState();
+    // Tells the card's holder whether the user is signed in with sync on and the first sync done.
+    void feedDownloadingCard(const cloud_account::CloudAccountState& state);
+    Task<void> readInitialSyncDone();
 
     AccountWiringInputs in_;
     std::shared_ptr<cloud_account::CloudAccount> account_;
@@ -134,6 +139,7 @@ class AccountWiring {
     bool setupAsked_ = false;    // the trigger rose while a run held the slot
     std::string lastUserId_;
     bool trackUsers_ = false;
+    ProviderSubscription syncRuns_;  // a finished run may have completed the first sync
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 

@@ -520,6 +520,9 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
     host.editorFactory = [this](std::int64_t thoughtId) -> std::unique_ptr<Gtk::Widget> {
         return makeThoughtEditorPage(thoughtId, false, true);
     };
+    host.downloadingNotesCard = [this] {
+        return account_ ? account_->makeDownloadingNotesCard() : nullptr;
+    };
     // Each file dropped on the note list becomes a note of its own in the selected folder.
     host.filesDroppedOnList = [this](Gtk::Widget&, home::ListFileDrop drop) {
         auto services = thought_editor::readThoughtEditorServices(container_);

@@ -39,8 +39,18 @@ struct FirstSyncInputs {
     Loadable<bool> cloudSyncEnabled{};
     Loadable<bool> hasCompletedInitialSync{};
 };
-inline const auto firstSyncInputsProvider = Provider<FirstSyncInputs>(
-    [](Ref&) { return FirstSyncInputs{}; }, {.name = "firstSyncInputsProvider"});
+
+// The account's side of the card: the app sets it as the account and the sync bookkeeping change.
+class FirstSyncInputsNotifier : public Notifier<FirstSyncInputs> {
+  public:
+    FirstSyncInputs build() override { return {}; }
+    void set(FirstSyncInputs next) { setState(std::move(next)); }
+};
+inline const auto firstSyncAccountProvider =
+    NotifierProvider<FirstSyncInputsNotifier>({.name = "firstSyncAccountProvider"});
+inline const auto firstSyncInputsProvider =
+    Provider<FirstSyncInputs>([](Ref& ref) { return ref.watch(firstSyncAccountProvider); },
+                              {.name = "firstSyncInputsProvider"});
 
 extern const Provider<bool> isDownloadingNotesProvider;
 

@@ -73,6 +73,9 @@ struct HomeHost {
     std::function<std::unique_ptr<Gtk::Widget>()> chatPanel;
     // The chat column closed (its close callback).
     std::function<void()> chatClosed;
+    // The card the empty list shows while the first download runs, made when first needed;
+    // unset or null: the usual empty state.
+    std::function<std::unique_ptr<Gtk::Widget>()> downloadingNotesCard;
 };
 
 }  // namespace kestrova::home

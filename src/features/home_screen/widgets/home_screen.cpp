@@ -95,7 +95,7 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
         }
         container_.notifier(notes::selectedRiverIdProvider)->select(id);
         if (!desktop_) {
-            showPhonePage("list");
+            closePhoneFolders();
         }
     };
     a.toggle = [this](std::int64_t id) {
@@ -164,6 +164,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
       data_(std::make_shared<NoteListData>()) {
     set_name(kName);
     buildLayout();
+    buildPhoneFoldersSlide();
     buildComposer();
     if (auto prefs = container_.read(preferencesStoreProvider)) {
         if (auto stored = decodeScrollOffsets(prefs->getString(kScrollOffsetsKey).value_or(""))) {
@@ -318,7 +319,7 @@ void HomeScreen::buildLayout() {
 
     flatIcon(foldersButton_, "view-list-symbolic", "Folders");
     foldersButton_.set_name("phone-folders-button");
-    foldersButton_.signal_clicked().connect([this] { showPhonePage("folders"); });
+    foldersButton_.signal_clicked().connect([this] { openPhoneFolders(); });
     listTitle_.set_xalign(0);
     listTitle_.set_ellipsize(Pango::ELLIPSIZE_END);
     listCount_.get_style_context()->add_class("dim-label");
@@ -449,6 +450,12 @@ void HomeScreen::applyLayout(int width, int height) {
         editorColumn_.set_visible(phonePage_ == "editor");
         sidebar_.set_hexpand(folders);
     }
+    if (foldersSlide_) {
+        foldersSlide_->setPageActive(!desktop_ && phonePage_ == "folders");
+        // Kept while the page moves: a drag that started on it must not lose its grab.
+        foldersSlide_->edge().set_visible(!desktop_ &&
+                                          (phonePage_ == "list" || foldersSlide_->moving()));
+    }
     applyColumns();
 }
 
@@ -462,6 +469,13 @@ void HomeScreen::openRecentNotes() {
 }
 
 void HomeScreen::showPhonePage(const char* page) {
+    if (foldersSlide_) {
+        foldersSlide_->stop(std::string(page) == "folders");
+    }
+    applyPhonePage(page);
+}
+
+void HomeScreen::applyPhonePage(const char* page) {
     phonePage_ = page;
     int w = get_allocated_width();
     int h = get_allocated_height();

@@ -44,6 +44,7 @@
 #include "features/home_screen/widgets/home_host.h"
 #include "features/home_screen/widgets/multi_processing_pane.h"
 #include "features/home_screen/widgets/note_list_view.h"
+#include "features/home_screen/widgets/phone_folders_slide.h"
 #include "features/home_screen/widgets/pin_strip.h"
 #include "features/home_screen/widgets/processing_pane.h"
 #include "features/home_screen/widgets/processing_popover_motion.h"
@@ -201,10 +202,18 @@ class HomeScreen : public Gtk::Box {
     void saveScrollOffsets();
     void restoreScrollOffset();
     void startSlowTimer();
+    // The downloading-notes card in place of the empty state while the first download runs.
+    void applyDownloadingCard();
     void stopSlowTimer();
     void retryLoad();
     void recoverDatabase();
+    // Shows a phone page at once (ends a slide of the folders page).
     void showPhonePage(const char* page);
+    void applyPhonePage(const char* page);
+    // The folders page slides in and out over the list.
+    void openPhoneFolders();
+    void closePhoneFolders();
+    void buildPhoneFoldersSlide();
     void snackbar(HomeSnackbar message);
     void dropIfBlank(std::optional<std::int64_t> thoughtId);
     std::optional<std::int64_t> selectedRiver() const;
@@ -303,6 +312,7 @@ class HomeScreen : public Gtk::Box {
     std::unique_ptr<Gtk::Widget> chatContent_;
     bool layoutKnown_ = false;
     std::string phonePage_ = "list";
+    std::unique_ptr<PhoneFoldersSlide> foldersSlide_;
 
     // State read from the holders.
     // The latest inputs from the holders. Never the list's own data: the list's entries point into
@@ -339,6 +349,8 @@ class HomeScreen : public Gtk::Box {
     bool processingFoldersFailed_ = false;
     std::unique_ptr<Gtk::Dialog> bulkDialog_;
     MultiProcessingPane* bulk_ = nullptr;  // owned by the dialog
+    Gtk::Box downloadingFrame_;
+    std::unique_ptr<Gtk::Widget> downloadingCard_;
     DateTimePicker pickDateTime_;
     ReminderEditor editReminder_;
 };

@@ -250,6 +250,10 @@ bool HomeScreen::stepBack() {
         container_.notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
         return true;
     }
+    if (!desktop_ && phonePage_ == "folders") {
+        closePhoneFolders();
+        return true;
+    }
     if (!desktop_ && phonePage_ != "list") {
         showPhonePage("list");
         return true;
@@ -259,7 +263,11 @@ bool HomeScreen::stepBack() {
 
 void HomeScreen::onHierarchyChanged(Gtk::Widget*) {
     windowKey_.disconnect();
-    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+    auto* toplevel = dynamic_cast<Gtk::Window*>(get_toplevel());
+    if (foldersSlide_) {
+        foldersSlide_->attachPageDrag(toplevel);
+    }
+    if (auto* window = toplevel) {
         // After the focused widget and its parents: an editor's pop-up or a field keeps Escape.
         windowKey_ =
             window->signal_key_press_event().connect(sigc::mem_fun(*this, &HomeScreen::onKey));

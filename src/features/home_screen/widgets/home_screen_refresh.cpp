@@ -12,6 +12,7 @@
 #include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/insight_source_counts.h"
 #include "features/home_screen/providers/note_list_providers.h"
+#include "features/home_screen/providers/sensitive_tab_guard_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/services/thought_bulk_actions.h"
 #include "features/home_screen/widgets/home_screen.h"
@@ -128,6 +129,8 @@ void HomeScreen::listen() {
     subscriptions_.push_back(
         container_.listen(sensitive::sensitiveScopeProvider, refreshSoon, true));
     subscriptions_.push_back(container_.listen(festive::festiveProvider, refreshSoon, true));
+    subscriptions_.push_back(container_.listen(notes::isDownloadingNotesProvider,
+                                               [this](bool) { applyDownloadingCard(); }));
     subscriptions_.push_back(
         container_.listen(festive::cursedThoughtIdProvider, refreshSoon, true));
     subscriptions_.push_back(container_.listen(festive::cobwebLevelsProvider, refreshSoon, true));
@@ -240,6 +243,7 @@ void HomeScreen::refresh() {
     next = withExits(next, view == listView_);
     composeInto(*next, std::move(input));
     list_.setData(next);
+    applyDownloadingCard();
     listView_ = view;
     restoreScrollOffset();
     const std::vector<std::int64_t> open = openIds();

@@ -71,7 +71,8 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
     canvas_.signal_drag_leave().connect(sigc::mem_fun(*this, &NoteListView::onDragLeave));
     canvas_.signal_drag_data_received().connect(
         sigc::mem_fun(*this, &NoteListView::onDragReceived));
-    design::ThemeRuntime::instance().signalChanged().connect([this] {
+    // Kept to cut on destruction: the theme outlives every list.
+    themeChanged_ = design::ThemeRuntime::instance().signalChanged().connect([this] {
         texts_.clear();  // the fonts may differ
         canvas_.queue_draw();
     });
@@ -225,6 +226,13 @@ int NoteListView::folderIndex(std::int64_t riverId) const {
     return -1;
 }
 
+void NoteListView::setEmptyStatePainted(bool painted) {
+    if (painted != emptyStatePainted_) {
+        emptyStatePainted_ = painted;
+        canvas_.queue_draw();
+    }
+}
+
 bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (!data_) {
         return false;
@@ -234,7 +242,9 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double top = scrollOffset();
     const auto& entries = data_->model.entries;
     if (entries.empty()) {
-        paintEmptyState(canvas_, cr, width, height);
+        if (emptyStatePainted_) {
+            paintEmptyState(canvas_, cr, width, height);
+        }
         return true;
     }
     const int first = std::max(0, entryAt(0));

@@ -87,6 +87,9 @@ class NoteListView : public Gtk::Box {
     const NoteListData* data() const { return data_.get(); }
     void setSelection(std::set<std::int64_t> selected);
     void setOpenIds(std::set<std::int64_t> open);
+    // Off while a card over the list stands in for the empty state.
+    void setEmptyStatePainted(bool painted);
+    bool emptyStatePainted() const { return emptyStatePainted_; }
 
     // Scrolling, in pixels from the top.
     double scrollOffset() const;
@@ -238,11 +241,13 @@ class NoteListView : public Gtk::Box {
     sigc::connection swipeIdle_;  // ends a touchpad swipe whose scroll events stopped
     Glib::RefPtr<Gtk::GestureDrag> touchSwipe_;
     bool touchSwiping_ = false;
+    bool emptyStatePainted_ = true;
     guint animationTick_ = 0;
     std::string noticeText_;
     std::int64_t noticeThought_ = 0;
     std::unique_ptr<Gtk::Popover> notice_;
     sigc::connection noticeTimer_;
+    sigc::connection themeChanged_;
     guint noticeFade_ = 0;
 };
 

@@ -1,0 +1,130 @@
+// The empty list's downloading-notes card: a signed-in profile whose first sync is held shows the
+// card (not "No notes yet"), its button runs the download and holds for the password when no pass
+// ran, and the card leaves once the first sync is done.
+#include <gtest/gtest.h>
+
+#include <gtkmm/box.h>
+
+#include "app/prompts/ui/downloading_notes_card_view.h"
+#include "features/home_screen/providers/sensitive_tab_guard_providers.h"
+#include "home_ui_support.h"
+
+namespace kestrova::home {
+namespace {
+
+using testing::dataHome;
+using testing::HomeRig;
+namespace fs = std::filesystem;
+
+Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name() == name) {
+        return &root;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::Widget* found = findNamed(*child, name)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The card kept current with the hold, its button running the card's action over fake ports
+// (no sync pass runs, no password is stored), as the app's host does over the real ones.
+class CardHost : public Gtk::Box {
+  public:
+    CardHost(ProviderContainer& container, int& syncs)
+        : container_(container), card_([this, &syncs] { download(syncs); }) {
+        pack_start(card_);
+        sub_ = container_.listen(notes::firstSyncStateProvider, [this](const auto&) { update(); });
+        update();
+    }
+    app::DownloadingNotesCard& card() { return card_; }
+
+  private:
+    void update() {
+        app::DownloadingNotesInput input;
+        input.hold = container_.read(notes::firstSyncStateProvider).hold;
+        card_.update(input);
+    }
+    void download(int& syncs) {
+        notes::DownloadingNotesCardPorts ports;
+        ports.runManualSync = [&syncs]() -> Task<bool> {
+            ++syncs;
+            co_return false;
+        };
+        ports.hasEncryptionPassword = []() -> Task<bool> { co_return false; };
+        ports.cardShown = [this] { return get_mapped(); };
+        spawn(notes::runDownloadingNotesCardAction(
+            container_.notifier(notes::firstSyncStateProvider), std::move(ports)));
+    }
+    ProviderContainer& container_;
+    app::DownloadingNotesCard card_;
+    ProviderSubscription sub_;
+};
+
+class DownloadingCardUi : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dataHome();
+        if (!design::gallery::initGtk()) {
+            GTEST_SKIP() << "no display";
+        }
+        bindMainContext();
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    }
+};
+
+TEST_F(DownloadingCardUi, AHeldFirstSyncShowsTheCardOnTheEmptyListUntilTheSyncIsDone) {
+    const fs::path file = dataHome() / "downloading-card.sqlite";
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::remove(file.string() + suffix);
+    }
+    int syncs = 0;
+    CardHost* made = nullptr;
+    HomeRig rig(file, 1200, 800, false, {}, [&](HomeHost& host) {
+        host.downloadingNotesCard = [&]() -> std::unique_ptr<Gtk::Widget> {
+            auto card = std::make_unique<CardHost>(rig.container(), syncs);
+            made = card.get();
+            return card;
+        };
+    });
+    ASSERT_FALSE(rig.listFilled());
+    NoteListView& list = rig.screen().list();
+    // Signed out: the usual empty state, no card made.
+    EXPECT_EQ(made, nullptr);
+    EXPECT_TRUE(list.emptyStatePainted());
+
+    rig.container().notifier(notes::firstSyncAccountProvider)->set({true, {true}, {false}});
+    rig.container().notifier(notes::firstSyncStateProvider)->hold(FirstSyncHold::paused);
+    gtk_test::pumpUntil([&] { return made != nullptr && made->get_mapped(); }, 3000);
+    ASSERT_NE(made, nullptr);
+    Gtk::Widget* frame = findNamed(rig.screen(), "home-downloading-card");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->get_visible());
+    EXPECT_FALSE(list.emptyStatePainted());
+    EXPECT_EQ(made->card().content().button, std::optional<std::string>("Download now"));
+    EXPECT_GE(frame->get_allocated_width(), 260);
+    EXPECT_LE(frame->get_allocated_width(), 520);
+    rig.window().queue_draw();
+    gtk_test::pump(150);
+    auto shot = design::gallery::drawWindow(rig.window());
+    ASSERT_TRUE(shot);
+    design::gallery::saveArtifact(shot, "home-downloading-notes");
+
+    // No pass ran and no password is stored: the card asks for it.
+    made->card().button().clicked();
+    gtk_test::pumpUntil([&] { return made->card().content().button == "Enter password"; }, 3000);
+    EXPECT_EQ(syncs, 1);
+    EXPECT_EQ(made->card().content().button, std::optional<std::string>("Enter password"));
+
+    // The first sync completed: back to the usual empty state.
+    rig.container().notifier(notes::firstSyncAccountProvider)->set({true, {true}, {true}});
+    gtk_test::pumpUntil([&] { return !frame->get_visible(); }, 3000);
+    EXPECT_FALSE(frame->get_visible());
+    EXPECT_TRUE(list.emptyStatePainted());
+}
+
+}  // namespace
+}  // namespace kestrova::home

@@ -1,0 +1,165 @@
+// The phone folders page: the "Folders" button and Escape slide it in and out over 320 ms, a drag
+// from the left edge follows the pointer and settles by distance or speed, a sideways drag on the
+// shown page closes it, and with animations off it opens and closes at once. Real pointer (XTEST).
+#include <gtest/gtest.h>
+
+#include <gtkmm/settings.h>
+
+#include "features/home_screen/widgets/phone_folders_slide.h"
+#include "home_ui_support.h"
+
+namespace kestrova::home {
+namespace {
+
+using testing::dataHome;
+using testing::HomeRig;
+namespace fs = std::filesystem;
+
+template <typename W>
+W* findNamed(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name() == name) {
+        return dynamic_cast<W*>(&root);
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (W* found = findNamed<W>(*child, name)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void setAnimations(bool on) {
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = on;
+}
+
+class PhoneFoldersUi : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dataHome();
+        if (!design::gallery::initGtk() || !gtk_test::hasXTest()) {
+            GTEST_SKIP() << "no display";
+        }
+        bindMainContext();
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+        setAnimations(true);
+        const fs::path file = dataHome() / "phone-folders.sqlite";
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            fs::remove(file.string() + suffix);
+        }
+        rig_ = std::make_unique<HomeRig>(file, 600, 900, false);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig_->screen().desktopLayout(); }, 5000));
+        gtk_test::pump(200);
+        slide_ = findNamed<PhoneFoldersSlide>(rig_->screen(), "phone-folders-slide");
+        edge_ = findNamed<Gtk::Widget>(rig_->screen(), "phone-folders-edge");
+        button_ = findNamed<Gtk::Button>(rig_->screen(), "phone-folders-button");
+        ASSERT_NE(slide_, nullptr);
+        ASSERT_NE(edge_, nullptr);
+        ASSERT_NE(button_, nullptr);
+    }
+    void TearDown() override {
+        setAnimations(true);
+        rig_.reset();
+    }
+    bool pageShown() { return rig_->screen().sidebar().get_visible() && !slide_->moving(); }
+    bool listShown() { return !rig_->screen().sidebar().get_visible() && !slide_->moving(); }
+    // Presses on the edge strip, moves right by `steps` × `step` px `pauseMs` apart, optionally
+    // rests, and lets go.
+    void edgeDrag(int steps, int step, int pauseMs, bool rest) {
+        GtkWidget* edge = GTK_WIDGET(edge_->gobj());
+        gtk_test::pointerTo(edge, 8, 200);
+        gtk_test::button(true);
+        for (int i = 1; i <= steps; ++i) {
+            gtk_test::pointerTo(edge, 8 + i * step, 200);
+            gtk_test::pump(pauseMs);
+        }
+        if (rest) {
+            gtk_test::pump(200);
+        }
+        gtk_test::button(false);
+    }
+
+    std::unique_ptr<HomeRig> rig_;
+    PhoneFoldersSlide* slide_ = nullptr;
+    Gtk::Widget* edge_ = nullptr;
+    Gtk::Button* button_ = nullptr;
+};
+
+TEST_F(PhoneFoldersUi, TheButtonSlidesThePageInAndEscapeSlidesItOut) {
+    EXPECT_TRUE(edge_->get_visible());
+    EXPECT_GE(edge_->get_margin_top(), 1);  // below the header
+    button_->clicked();
+    gtk_test::pump(120);
+    ASSERT_TRUE(slide_->moving());
+    EXPECT_GT(slide_->value(), 0.0);
+    EXPECT_LT(slide_->value(), 1.0);
+    rig_->window().queue_draw();
+    gtk_test::pump(20);
+    auto shot = design::gallery::drawWindow(rig_->window());
+    ASSERT_TRUE(shot);
+    design::gallery::saveArtifact(shot, "home-phone-folders-slide");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return pageShown(); }, 2000));
+    EXPECT_EQ(slide_->value(), 1.0);
+    EXPECT_FALSE(edge_->get_visible());
+
+    gtk_test::keyChord({XK_Escape});
+    ASSERT_TRUE(slide_->moving());
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return listShown(); }, 2000));
+    EXPECT_EQ(slide_->value(), 0.0);
+    EXPECT_TRUE(edge_->get_visible());
+}
+
+TEST_F(PhoneFoldersUi, AnEdgeDragFollowsThePointerAndSettlesByDistanceOrSpeed) {
+    const double width = rig_->screen().get_allocated_width();
+    // A slow short drag, held before letting go: follows, then snaps back.
+    GtkWidget* edge = GTK_WIDGET(edge_->gobj());
+    gtk_test::pointerTo(edge, 8, 200);
+    gtk_test::button(true);
+    for (int i = 1; i <= 12; ++i) {
+        gtk_test::pointerTo(edge, 8 + i * 10, 200);
+    }
+    EXPECT_TRUE(slide_->moving());
+    EXPECT_NEAR(slide_->value(), 120 / width, 0.03);
+    gtk_test::pump(200);
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !slide_->moving(); }, 2000));
+    EXPECT_TRUE(listShown());
+
+    // Slowly past 0.4 of the width: opens.
+    edgeDrag(30, 10, 0, true);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !slide_->moving(); }, 2000));
+    EXPECT_TRUE(pageShown());
+
+    // A quick sideways drag on the shown page closes it.
+    GtkWidget* page = GTK_WIDGET(rig_->screen().sidebar().gobj());
+    const int x = rig_->screen().sidebar().get_allocated_width() - 20;
+    gtk_test::pointerTo(page, x, 500);
+    gtk_test::button(true);
+    for (int i = 1; i <= 4; ++i) {
+        gtk_test::pointerTo(page, x - i * 30, 500);
+    }
+    EXPECT_TRUE(slide_->moving());
+    EXPECT_LT(slide_->value(), 1.0);
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !slide_->moving(); }, 2000));
+    EXPECT_TRUE(listShown());
+
+    // A short fling: opens by its speed though it travelled little.
+    edgeDrag(3, 30, 0, false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !slide_->moving(); }, 2000));
+    EXPECT_TRUE(pageShown());
+}
+
+TEST_F(PhoneFoldersUi, WithAnimationsOffThePageOpensAndClosesAtOnce) {
+    setAnimations(false);
+    button_->clicked();
+    EXPECT_FALSE(slide_->moving());
+    EXPECT_TRUE(pageShown());
+    gtk_test::keyChord({XK_Escape});
+    EXPECT_FALSE(slide_->moving());
+    EXPECT_TRUE(listShown());
+}
+
+}  // namespace
+}  // namespace kestrova::home
