@@ -27,6 +27,7 @@ AppLibrary::AppLibrary(const std::string& path) {
         return;
     }
     entry_ = reinterpret_cast<KestrovaEntryFn>(symbol);
+    exit_ = reinterpret_cast<KestrovaExitFn>(dlsym(handle_, kExitPointSymbol));
 }
 
 AppLibrary::~AppLibrary() {

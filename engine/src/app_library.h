@@ -21,11 +21,14 @@ class AppLibrary {
     AppLibrary& operator=(const AppLibrary&) = delete;
 
     KestrovaEntryFn entryPoint() const { return entry_; }
+    // Null when the library has none.
+    KestrovaExitFn exitPoint() const { return exit_; }
     const std::string& error() const { return error_; }
 
   private:
     void* handle_ = nullptr;
     KestrovaEntryFn entry_ = nullptr;
+    KestrovaExitFn exit_ = nullptr;
     std::string error_;
 };
 

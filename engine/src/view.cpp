@@ -28,6 +28,7 @@ struct ViewState {
     std::unique_ptr<PluginRegistry> registry;
     std::unique_ptr<EngineHandle> handle;
     std::unique_ptr<AppLibrary> library;
+    bool exited = false;
     guint startSource = 0;
     bool started = false;
     bool contentReady = false;
@@ -247,6 +248,13 @@ void kestrova_view_dispose(GObject* object) {
         state.hiddenFrameSource = 0;
     }
     disconnectFrameClock(state);
+    // Once, while the application's objects still exist (dispose may run more than once).
+    if (state.library && !state.exited) {
+        state.exited = true;
+        if (KestrovaExitFn finish = state.library->exitPoint()) {
+            finish();
+        }
+    }
     G_OBJECT_CLASS(kestrova_view_parent_class)->dispose(object);
 }
 

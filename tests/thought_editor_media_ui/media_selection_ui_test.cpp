@@ -220,3 +220,31 @@ TEST_F(MediaSelectionTest, LongPressOnACardDragsItsBlock) {
 
 }  // namespace
 }  // namespace kestrova::media
+
+namespace kestrova::media {
+namespace {
+
+// The note's editor is replaced when a new document arrives: selection and commands follow the
+// new one, and the old one may go first without the embeds touching it again.
+TEST_F(MediaSelectionTest, EmbedsFollowTheEditorThatReplacedTheirFirst) {
+    const auto pdf = addAsset(std::vector<std::uint8_t>(64, 'x'), "a.pdf", "file");
+    const auto document = [&] {
+        return Document({thought_editor::makeParagraph({}, "paragraph", "p"),
+                         makeFileNode(mediaUriForAsset(pdf), "a.pdf", "file")});
+    };
+    auto first = std::make_unique<Editor>(document());
+    auto media = embeds(*first);
+    Editor second(document());
+    media->setEditor(&second);
+    first.reset();
+    int changes = 0;
+    media->signalSelectionChanged().connect([&] { ++changes; });
+    media->selectNode("file");
+    EXPECT_TRUE(second.selection().has_value());
+    EXPECT_TRUE(media->isNodeSelected("file"));
+    EXPECT_GT(changes, 0);
+    media.reset();  // leaves the second editor's listeners without touching the first
+}
+
+}  // namespace
+}  // namespace kestrova::media

@@ -18,6 +18,8 @@ namespace kestrova::engine {
 
 // Name of the entry point the engine looks up in the application library.
 inline constexpr const char* kEntryPointSymbol = "kestrova_entry";
+// Optional: called once when the engine view goes (the window closed), before the process exits.
+inline constexpr const char* kExitPointSymbol = "kestrova_exit";
 
 // One per engine view, owned by it and valid until the view is destroyed. Use from the main
 // thread only.
@@ -57,4 +59,6 @@ extern "C" {
 // after the program name) followed by a null; both stay valid only during the call.
 using KestrovaEntryFn = void (*)(kestrova::engine::EngineHandle* engine, int argc,
                                  const char* const* argv);
+// Lets the application finish work in flight (queued writes) while everything still exists.
+using KestrovaExitFn = void (*)();
 }

@@ -1,5 +1,6 @@
 // libmindcore's entry points, called by the engine: the interactive start-up, and the headless
 // background sync that a host may start by name.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/ui/sync_refresh_channel.h"
 #include "core/async/main_loop.h"
 #include "core/async/task.h"
+#include "db/query/database.h"
 #include "engine/engine_api.h"
 
 extern "C" KESTROVA_EXPORT void kestrova_entry(kestrova::engine::EngineHandle* engine, int argc,
@@ -30,6 +32,13 @@ extern "C" KESTROVA_EXPORT void kestrova_entry(kestrova::engine::EngineHandle* e
                                                       kestrova::app::parseLaunchOptions(argc, argv))
             .release();
     kestrova::spawn(kestrova::app::runStartup(shell->steps()), "start-up");
+}
+
+extern "C" KESTROVA_EXPORT void kestrova_exit() {
+    // The shell is never destroyed, so its pages' last writes (the reading time of the open note,
+    // a first start's welcome notes) are waited for here, before the process tears down the
+    // objects the database worker still uses.
+    kestrova::db::waitForDatabaseWork(std::chrono::seconds(5));
 }
 
 extern "C" KESTROVA_EXPORT void kestrova_sync_refresh_entry(kestrova::engine::EngineHandle* engine,

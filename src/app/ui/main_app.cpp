@@ -737,6 +737,9 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
             [embeds](std::function<bool(const std::string&, double, double)> start) {
                 embeds->context().startBlockDrag = std::move(start);
             };
+        host->editorReplaced = [embeds](thought_editor::Editor& editor) {
+            embeds->setEditor(&editor);
+        };
         host->pickAndInsert = [embeds](Gtk::Widget& parent, bool imagesOnly) {
             embeds->pickAndInsert(parent, imagesOnly);
         };

@@ -38,31 +38,25 @@ bool PullToSearchIndicator::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->save();
     cr->translate(get_allocated_width() / 2.0, kTopOffset + ind.offsetY + size / 2);
     cr->scale(ind.scale, ind.scale);
-    cr->push_group();
+    // The whole ring fades with `opacity`: it goes into every colour's alpha, so nothing is
+    // drawn through an intermediate group.
+    const double a = ind.opacity;
     // The track and the arc from the top, clockwise, inset by 1.
     const double r = size / 2 - 1;
     cr->set_line_width(2);
     cr->set_line_cap(Cairo::LINE_CAP_ROUND);
     cr->arc(0, 0, r, 0, 2 * M_PI);
-    cr->set_source_rgba(fg.get_red(), fg.get_green(), fg.get_blue(), 0.12);
+    cr->set_source_rgba(fg.get_red(), fg.get_green(), fg.get_blue(), 0.12 * a);
     cr->stroke();
     if (ind.progress > 0) {
         cr->arc(0, 0, r, -M_PI / 2, -M_PI / 2 + ind.progress * 2 * M_PI);
-        cr->set_source_rgba(fg.get_red(), fg.get_green(), fg.get_blue(), 0.55);
+        cr->set_source_rgba(fg.get_red(), fg.get_green(), fg.get_blue(), 0.55 * a);
         cr->stroke();
     }
-    // The search icon (20), painted through the spectrum from its top-left to its bottom-right.
+    // The search icon (20), stroked through the spectrum from its top-left to its bottom-right,
+    // fading in with the pull.
     const double icon = 20;
-    cr->push_group();
-    cr->set_line_width(2.2);
-    cr->arc(-1.5, -1.5, 5.5, 0, 2 * M_PI);
-    cr->stroke();
-    cr->move_to(2.6, 2.6);
-    cr->line_to(7, 7);
-    cr->stroke();
-    auto shape = cr->pop_group();
-    // The icon's own fade goes into the gradient's stops, so the shape masks it in one step.
-    const double iconAlpha = design::curves::easeIn(ind.progress);
+    const double iconAlpha = design::curves::easeIn(ind.progress) * a;
     auto gradient = Cairo::LinearGradient::create(-icon / 2, -icon / 2, icon / 2, icon / 2);
     const design::Argb colors[] = {0xFFFF9F8A, 0xFFFFD46B, 0xFF8ED8FF, 0xFFC6A7FF};
     for (int i = 0; i < 4; ++i) {
@@ -71,9 +65,11 @@ bool PullToSearchIndicator::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                                       design::blueOf(c) / 255.0, iconAlpha);
     }
     cr->set_source(gradient);
-    cr->mask(shape);
-    cr->pop_group_to_source();
-    cr->paint_with_alpha(ind.opacity);
+    cr->set_line_width(2.2);
+    cr->arc(-1.5, -1.5, 5.5, 0, 2 * M_PI);
+    cr->move_to(2.6, 2.6);
+    cr->line_to(7, 7);
+    cr->stroke();
     cr->restore();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "features/thought_editor/media/ui/media_embeds.h"
 
+#include <utility>
+
 #include <giomm/appinfo.h>
 #include <giomm/file.h>
 #include <gtkmm/clipboard.h>
@@ -26,10 +28,8 @@ using thought_editor::BlockKind;
 using thought_editor::BlockPtr;
 
 MediaEmbeds::MediaEmbeds(MediaEmbedContext context) : context_(std::move(context)) {
-    if (context_.editor != nullptr) {
-        editorListener_ = context_.editor->addListener(
-            [this](const std::vector<thought_editor::ChangeEvent>&) { selectionChanged_.emit(); });
-    }
+    thought_editor::Editor* editor = std::exchange(context_.editor, nullptr);
+    setEditor(editor);
     if (!context_.downloads) {
         context_.downloads = idleMediaDownloadSource();
     }
@@ -111,6 +111,19 @@ MediaEmbeds::MediaEmbeds(MediaEmbedContext context) : context_(std::move(context
             return dialog.run() == Gtk::RESPONSE_ACCEPT;
         };
     }
+}
+
+void MediaEmbeds::setEditor(thought_editor::Editor* editor) {
+    if (context_.editor != nullptr && editorListener_ != 0) {
+        context_.editor->removeListener(editorListener_);
+    }
+    editorListener_ = 0;
+    context_.editor = editor;
+    if (context_.editor != nullptr) {
+        editorListener_ = context_.editor->addListener(
+            [this](const std::vector<thought_editor::ChangeEvent>&) { selectionChanged_.emit(); });
+    }
+    selectionChanged_.emit();
 }
 
 MediaEmbeds::~MediaEmbeds() {

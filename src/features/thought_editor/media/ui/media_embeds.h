@@ -101,6 +101,8 @@ class MediaEmbeds {
     bool isNodeSelected(const std::string& nodeId) const;
     // Any change of the editor (its selection included).
     sigc::signal<void>& signalSelectionChanged() { return selectionChanged_; }
+    // The note's editor was replaced (a new document): commands and selection follow the new one.
+    void setEditor(thought_editor::Editor* editor);
 
     MediaEmbedContext& context() { return context_; }
     MediaInsertionPorts insertionPorts() const;

@@ -276,6 +276,8 @@ ThoughtEditorPage::~ThoughtEditorPage() {
         column_.remove(*view_);
         view_.reset();
     }
+    // The media widgets' host listens to the editor: it goes while the editor is still there.
+    media_.reset();
     state_->dispose();
 }
 
@@ -311,6 +313,9 @@ void ThoughtEditorPage::showMessage(const std::string& text) {
 void ThoughtEditorPage::onStateChange(EditorStateChange change) {
     switch (change) {
         case EditorStateChange::documentReplaced:
+            if (media_ && media_->editorReplaced) {
+                media_->editorReplaced(state_->editor());
+            }
             if (view_) {
                 rebuildView();
             }

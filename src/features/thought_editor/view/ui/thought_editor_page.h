@@ -75,6 +75,8 @@ struct ThoughtEditorPageOptions {
         std::function<void(
             std::function<bool(const std::string& nodeId, double xRoot, double yRoot)>)>
             setStartBlockDrag;
+        // The state replaced its editor (a new document arrived): the media widgets follow it.
+        std::function<void(Editor& editor)> editorReplaced;
     };
     std::function<std::shared_ptr<MediaHost>(ThoughtEditorState& state)> mediaHost;
     // The inline calculator's settings as they are now (the defaults when not given).
