@@ -5,6 +5,11 @@
 #include <optional>
 
 #include "core/async/task.h"
+#include "features/cloud_sync/account/sync_state_rules.h"
+
+namespace kestrova::db {
+class AppDatabase;
+}
 
 namespace kestrova::app {
 
@@ -16,6 +21,11 @@ inline constexpr const char* kEnterPasswordMessage =
 inline constexpr const char* kWrongPasswordMessage =
     "That password does not open your cloud data. Enter the encryption password you created on "
     "your first device.";
+
+// The sync bookkeeping row's fields that say whether a first sync completed; none: no row.
+// Throws when the database cannot be read.
+Task<std::optional<cloud_account::SyncMetadataSummary>> readSyncMetadataSummary(
+    db::AppDatabase& database);
 
 // Whether the account's cloud copy already holds rows; none when that cannot be found out.
 Task<std::optional<bool>> cloudHoldsRows();

@@ -51,6 +51,24 @@ Task<void> replaceDeleting(db::DatabaseSlot slot) {
 
 }  // namespace
 
+Task<std::optional<cloud_account::SyncMetadataSummary>> readSyncMetadataSummary(
+    db::AppDatabase& database) {
+    auto reading = database.customSelect(
+        "SELECT last_sync_status, last_sync_error, last_sync_at, last_upload_at FROM "
+        "sync_metadata LIMIT 1");
+    const auto rows = co_await std::move(reading);
+    if (rows.empty()) {
+        co_return std::nullopt;
+    }
+    auto text = [&](std::size_t i) -> std::optional<std::string> {
+        const auto* v = std::get_if<std::string>(&rows.front().value(i));
+        return v != nullptr ? std::optional(*v) : std::nullopt;
+    };
+    co_return cloud_account::SyncMetadataSummary{
+        text(0), text(1), !std::holds_alternative<std::nullptr_t>(rows.front().value(2)),
+        !std::holds_alternative<std::nullptr_t>(rows.front().value(3))};
+}
+
 Task<std::optional<bool>> cloudHoldsRows() {
     backend::BackendClient* client = backend::supabaseClientOrNull();
     if (client == nullptr) {
@@ -76,20 +94,7 @@ Task<std::optional<cloud_sync::SignOutChoice>> AccountWiring::askSignOut() {
     cloud_account::SignOutSummary summary;
     auto database = in_.slot.read();
     try {
-        auto reading = database->customSelect(
-            "SELECT last_sync_status, last_sync_error, last_sync_at, last_upload_at FROM "
-            "sync_metadata LIMIT 1");
-        const auto rows = co_await std::move(reading);
-        std::optional<cloud_account::SyncMetadataSummary> row;
-        if (!rows.empty()) {
-            auto text = [&](std::size_t i) -> std::optional<std::string> {
-                const auto* v = std::get_if<std::string>(&rows.front().value(i));
-                return v != nullptr ? std::optional(*v) : std::nullopt;
-            };
-            row = cloud_account::SyncMetadataSummary{
-                text(0), text(1), !std::holds_alternative<std::nullptr_t>(rows.front().value(2)),
-                !std::holds_alternative<std::nullptr_t>(rows.front().value(3))};
-        }
+        const auto row = co_await readSyncMetadataSummary(*database);
         summary.hasCompletedInitialSync = cloud_account::hasCompletedInitialSync(row);
     } catch (const std::exception&) {
     }

@@ -5,6 +5,7 @@
 #include <gtkmm/box.h>
 
 #include "app/prompts/ui/downloading_notes_card_view.h"
+#include "app/ui/account_flow_support.h"
 #include "app/ui/account_wiring.h"
 #include "db/app_database.h"
 #include "features/cloud_sync/account/sync_state_rules.h"
@@ -122,20 +123,7 @@ Task<void> AccountWiring::readInitialSyncDone() {
     notes::Loadable<bool> done;
     try {
         auto database = in_.slot.read();
-        auto reading = database->customSelect(
-            "SELECT last_sync_status, last_sync_error, last_sync_at, last_upload_at FROM "
-            "sync_metadata LIMIT 1");
-        const auto rows = co_await std::move(reading);
-        std::optional<cloud_account::SyncMetadataSummary> row;
-        if (!rows.empty()) {
-            auto text = [&](std::size_t i) -> std::optional<std::string> {
-                const auto* v = std::get_if<std::string>(&rows.front().value(i));
-                return v != nullptr ? std::optional(*v) : std::nullopt;
-            };
-            row = cloud_account::SyncMetadataSummary{
-                text(0), text(1), !std::holds_alternative<std::nullptr_t>(rows.front().value(2)),
-                !std::holds_alternative<std::nullptr_t>(rows.front().value(3))};
-        }
+        const auto row = co_await readSyncMetadataSummary(*database);
         done.value = cloud_account::hasCompletedInitialSync(row);
     } catch (const std::exception&) {
         done.failed = true;  // the card stays away rather than guess
