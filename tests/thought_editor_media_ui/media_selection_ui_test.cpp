@@ -248,3 +248,182 @@ TEST_F(MediaSelectionTest, EmbedsFollowTheEditorThatReplacedTheirFirst) {
 
 }  // namespace
 }  // namespace kestrova::media
+
+namespace kestrova::media {
+namespace {
+
+// A key pressed in the editor, as the window system would deliver it.
+void pressKey(Gtk::Widget& widget, guint keyval) {
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+    event->key.keyval = keyval;
+    event->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(
+                                    gdk_window_get_display(event->key.window))));
+    gtk_widget_event(GTK_WIDGET(widget.gobj()), event);
+    gdk_event_free(event);
+}
+
+// A pixel of an image surface, straight from its premultiplied ARGB words.
+struct Pixel {
+    int r, g, b, a;
+};
+Pixel pixelAt(const Cairo::RefPtr<Cairo::ImageSurface>& image, int x, int y) {
+    image->flush();
+    const auto word = *reinterpret_cast<const std::uint32_t*>(image->get_data() +
+                                                              y * image->get_stride() + x * 4);
+    return {static_cast<int>((word >> 16) & 0xFF), static_cast<int>((word >> 8) & 0xFF),
+            static_cast<int>(word & 0xFF), static_cast<int>(word >> 24)};
+}
+
+// While the editor's block drag carries a voice note or file card, the card stays behind at
+// 45 % (the voice note without its delete button) and the pointer carries the card drawn 320 px
+// wide at 94 %; dropped, cancelled with Escape or let go where it was, the card is whole again.
+TEST_F(MediaSelectionTest, DraggedCardsStayBehindFadedWhileThePointerCarriesTheirImage) {
+    const auto pdf = addAsset(std::vector<std::uint8_t>(2048, 'x'), "plan.pdf", "file");
+    const auto wav = addAsset(wavOneSecond(), "memo.wav", "audio");
+    Editor editor(
+        Document({thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("First"),
+                                                "paragraph", "p"),
+                  makeFileNode(mediaUriForAsset(pdf), "plan.pdf", "file"),
+                  makeAudioNode(mediaUriForAsset(wav), "audio"),
+                  thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("Last"),
+                                                "paragraph", "q")}));
+    auto media = embeds(editor);
+    EditorWindow window(editor, *media);
+    // Wired as the app wires the page's drag to the embeds.
+    thought_editor::view::BlockDragController drag(window.view, nullptr);
+    media->context().startBlockDrag = [&](const std::string& id, double x, double y) {
+        return drag.startBlockAt(id, x, y);
+    };
+    drag.setDraggedBlockHandler([&](const std::string* id) {
+        media->setDraggedBlock(id != nullptr ? std::optional(*id) : std::nullopt);
+    });
+    drag.setPreviewImageProvider([&](const std::string& id) { return media->blockDragImage(id); });
+    const auto card = [&](const std::string& id) -> Gtk::Widget* {
+        Gtk::Widget* found = nullptr;
+        pumpUntil([&] {
+            if (id == "audio") {
+                found = findChild<AudioBlockWidget>(window.view);
+            } else {
+                found = findChild<FileBlockWidget>(window.view);
+            }
+            return found && found->get_mapped();
+        });
+        return found;
+    };
+    const auto deleteButton = [](Gtk::Widget& widget) -> Gtk::Button& {
+        if (auto* audio = dynamic_cast<AudioBlockWidget*>(&widget)) {
+            return audio->deleteButton();
+        }
+        return dynamic_cast<FileBlockWidget&>(widget).deleteButton();
+    };
+
+    enum class End { escape, drop, inPlace };
+    const struct {
+        std::string id;
+        End end;
+    } cases[] = {{"audio", End::escape}, {"file", End::drop}, {"audio", End::inPlace}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Gtk::Widget* held = card(c.id);
+        ASSERT_NE(held, nullptr);
+        ASSERT_TRUE(pumpUntil([&] {
+            return held->get_allocated_height() > 50 && held->get_allocated_width() > 100;
+        }));
+        sendButton(*held, GDK_BUTTON_PRESS, 20, 20);
+        ASSERT_TRUE(pumpUntil([&] { return drag.dragging(); }, std::chrono::seconds(2)));
+        EXPECT_EQ(media->draggedBlock(), c.id);
+        EXPECT_NEAR(held->get_opacity(), kDraggedCardOpacity, 0.005);  // kept in 1/255 steps
+        if (c.id == "audio") {
+            EXPECT_FALSE(deleteButton(*held).get_visible()) << "selected, yet no delete button";
+        }
+        const auto image = drag.previewImage();
+        ASSERT_TRUE(image) << "the card, not the text, rides with the pointer";
+        const int scale = held->get_scale_factor();
+        EXPECT_EQ(image->get_width(), kCardDragImageWidth * scale);
+        const double cardHeight = held->get_allocated_height() * scale * kCardDragImageWidth /
+                                  static_cast<double>(held->get_allocated_width());
+        if (c.id == "audio") {
+            EXPECT_NEAR(image->get_height(), cardHeight, 2 * scale) << "the whole card";
+            const Pixel edge = pixelAt(image, 0, image->get_height() / 2);
+            EXPECT_GT(edge.r, edge.g + 40) << "outlined in the voice-note colour";
+        } else {
+            EXPECT_LT(image->get_height(), cardHeight / 2) << "the header without the preview";
+        }
+        const Pixel middle = pixelAt(image, image->get_width() / 2, image->get_height() / 2);
+        EXPECT_NEAR(middle.a, 0.94 * 255, 2);
+        design::gallery::saveArtifact(
+            Gdk::Pixbuf::create(image, 0, 0, image->get_width(), image->get_height()),
+            "dragged-" + c.id + "-image");
+
+        int cx = 20;
+        int cy = 20;
+        if (c.end == End::drop) {
+            // Below the last paragraph, through the card's window that holds the pointer.
+            for (const auto& rect : window.view.blockRects()) {
+                if (rect.nodeId == "q") {
+                    window.view.translate_coordinates(*held, 20,
+                                                      rect.rect.y + rect.rect.height + 10, cx, cy);
+                }
+            }
+            sendMotion(*held, cx, cy);
+            EXPECT_TRUE(drag.dropIndex());
+        }
+        if (c.end == End::escape) {
+            pressKey(window.view, GDK_KEY_Escape);
+        } else {
+            sendRelease(*held, cx, cy);
+        }
+        EXPECT_FALSE(drag.dragging());
+        EXPECT_FALSE(drag.previewImage());
+        EXPECT_FALSE(media->draggedBlock());
+        held = card(c.id);  // a moved block has a card of its own
+        ASSERT_NE(held, nullptr);
+        EXPECT_DOUBLE_EQ(held->get_opacity(), 1);
+        if (c.id == "audio") {
+            EXPECT_TRUE(deleteButton(*held).get_visible()) << "still selected in a focused editor";
+        }
+    }
+    EXPECT_EQ(editor.document().at(editor.document().size() - 1)->id, "file") << "dropped last";
+}
+
+// The picture a drag carries is as wide as its block but at most 260 px, keeps its proportions
+// and has rounded corners.
+TEST_F(MediaSelectionTest, APicturesDragIconIsAtMost260PixelsWide) {
+    const auto id = addAsset(picture(640, 360, "png", 0x3c8d5aff), "field.png", "image");
+    Editor editor(Document({makeImageNode(id, 360, "wide"), makeImageNode(id, 200, "narrow"),
+                            thought_editor::makeParagraph({}, "paragraph", "q")}));
+    auto media = embeds(editor);
+    EditorWindow window(editor, *media);
+    std::vector<ImageBlockWidget*> images;
+    ASSERT_TRUE(pumpUntil([&] {
+        images.clear();
+        std::vector<Gtk::Widget*> views;
+        collectCells(window.view, views);  // the picture views' parents
+        for (Gtk::Widget* parent : views) {
+            for (Gtk::Widget* at = parent; at != nullptr; at = at->get_parent()) {
+                auto* image = dynamic_cast<ImageBlockWidget*>(at);
+                if (image && image->view().viewState() == ImageViewState::shown) {
+                    images.push_back(image);
+                }
+            }
+        }
+        return images.size() == 2;
+    }));
+    for (ImageBlockWidget* image : images) {
+        const int blockWidth = image->displayWidth();
+        SCOPED_TRACE(blockWidth);
+        const auto icon = image->dragIcon();
+        ASSERT_TRUE(icon);
+        const int scale = image->get_scale_factor();
+        const int width = std::min(blockWidth, ImageBlockWidget::kDragIconMaxWidth);
+        EXPECT_EQ(icon->get_width(), width * scale);
+        EXPECT_NEAR(icon->get_height(), width * 360.0 / 640 * scale, scale);
+        EXPECT_EQ(pixelAt(icon, 0, 0).a, 0) << "a rounded corner";
+        EXPECT_NEAR(pixelAt(icon, icon->get_width() / 2, icon->get_height() / 2).a, 0.92 * 255, 2);
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::media

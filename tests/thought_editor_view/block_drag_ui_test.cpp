@@ -119,6 +119,58 @@ TEST_F(BlockDragPageTest, AShortPressOrEscapeMovesNothing) {
     EXPECT_EQ(texts(), (std::vector<std::string>{"alpha", "beta"}));
 }
 
+// A block whose media host draws it is carried as that image instead of its text, and the host
+// hears which block is picked up and that it was put down again.
+TEST_F(BlockDragPageTest, AMediaBlockIsCarriedAsTheImageItsHostDraws) {
+    const auto id = createNote("Drag\nalpha\n\nbeta");
+    std::vector<std::string> heard;
+    std::string drawn;
+    ThoughtEditorPageOptions options;
+    options.mediaHost = [&](ThoughtEditorState&) {
+        auto host = std::make_shared<ThoughtEditorPageOptions::MediaHost>();
+        host->blockDragged = [&](const std::string* nodeId) {
+            heard.push_back(nodeId != nullptr ? *nodeId : "none");
+        };
+        host->blockDragImage = [&](const std::string& nodeId) {
+            return nodeId == drawn ? Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 320, 60)
+                                   : Cairo::RefPtr<Cairo::ImageSurface>();
+        };
+        return host;
+    };
+    auto& p = open(id, std::move(options));
+    view().grab_focus();
+    settle();
+    const auto first = rectOf(0);
+    const auto second = rectOf(1);
+    drawn = p.state().document().at(0)->id;
+    const std::string secondId = p.state().document().at(1)->id;
+
+    pointer(GDK_BUTTON_PRESS, first.x + 20, first.y + first.height / 2);
+    waitMs(BlockDragController::kLongPressMs + 80);
+    ASSERT_TRUE(p.blockDrag()->dragging());
+    gtk_test::pump(5);
+    EXPECT_TRUE(p.dragImage().get_visible());
+    EXPECT_FALSE(p.dragCard().get_visible());
+    EXPECT_EQ(heard, (std::vector<std::string>{drawn}));
+    key(view(), GDK_KEY_Escape);
+    pointer(GDK_BUTTON_RELEASE, first.x + 20, first.y + first.height / 2);
+    EXPECT_FALSE(p.dragImage().get_visible());
+    EXPECT_EQ(heard, (std::vector<std::string>{drawn, "none"}));
+
+    // Without an image the text card shows; a drop puts the block down too.
+    pointer(GDK_BUTTON_PRESS, second.x + 20, second.y + second.height / 2);
+    waitMs(BlockDragController::kLongPressMs + 80);
+    ASSERT_TRUE(p.blockDrag()->dragging());
+    EXPECT_TRUE(p.dragCard().get_visible());
+    EXPECT_FALSE(p.dragImage().get_visible());
+    pointer(GDK_MOTION_NOTIFY, second.x + 20, first.y + 2);
+    pointer(GDK_BUTTON_RELEASE, second.x + 20, first.y + 2);
+    settle();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"beta", "alpha"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{drawn, "none", secondId, "none"}));
+    EXPECT_FALSE(p.dragCard().get_visible());
+}
+
 TEST(BlockDragPreview, Texts) {
     auto task = std::make_shared<Block>();
     task->kind = BlockKind::Task;

@@ -740,6 +740,12 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
         host->editorReplaced = [embeds](thought_editor::Editor& editor) {
             embeds->setEditor(&editor);
         };
+        host->blockDragged = [embeds](const std::string* nodeId) {
+            embeds->setDraggedBlock(nodeId != nullptr ? std::optional(*nodeId) : std::nullopt);
+        };
+        host->blockDragImage = [embeds](const std::string& nodeId) {
+            return embeds->blockDragImage(nodeId);
+        };
         host->pickAndInsert = [embeds](Gtk::Widget& parent, bool imagesOnly) {
             embeds->pickAndInsert(parent, imagesOnly);
         };

@@ -308,17 +308,12 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     // While dragged, the picture stays behind at 45 %; the pointer carries it at 92 %.
     signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::DragContext>& context) {
         draggedAway_ = true;
-        view_->set_opacity(0.45);
-        auto shown = view_->picture().get_storage_type() == Gtk::IMAGE_PIXBUF
-                         ? const_cast<Gtk::Image&>(view_->picture()).get_pixbuf()
-                         : Glib::RefPtr<Gdk::Pixbuf>();
-        if (shown) {
-            auto icon = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, true, 8, shown->get_width(),
-                                            shown->get_height());
-            icon->fill(0);
-            shown->composite(icon, 0, 0, shown->get_width(), shown->get_height(), 0, 0, 1, 1,
-                             Gdk::INTERP_NEAREST, 235);
-            context->set_icon(icon, shown->get_width() / 2, shown->get_height() / 2);
+        view_->set_opacity(kDraggedCardOpacity);
+        if (auto icon = dragIcon()) {
+            // The pointer holds it by its middle (the offset counts device pixels).
+            cairo_surface_set_device_offset(icon->cobj(), icon->get_width() / 2.0,
+                                            icon->get_height() / 2.0);
+            context->set_icon(icon);
         }
     });
     signal_drag_end().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
@@ -378,6 +373,42 @@ void ImageBlockWidget::followSelection() {
         bar_.hide();
     }
     updateBorder();
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> ImageBlockWidget::dragIcon() {
+    constexpr double kRadius = 10;
+    constexpr double kOpacity = 0.92;
+    Gtk::Image& picture = const_cast<Gtk::Image&>(view_->picture());
+    const auto shown = picture.get_storage_type() == Gtk::IMAGE_PIXBUF
+                           ? picture.get_pixbuf()
+                           : Glib::RefPtr<Gdk::Pixbuf>();
+    if (!shown || shown->get_width() <= 0 || shown->get_height() <= 0) {
+        return {};
+    }
+    // The picture is as wide as the block (before it has a place, as wide as it is drawn).
+    const int blockWidth =
+        view_->get_allocated_width() > 1 ? view_->get_allocated_width() : shown->get_width();
+    const int width = std::min(blockWidth, kDragIconMaxWidth);
+    const int height =
+        std::max(1, static_cast<int>(std::lround(static_cast<double>(width) * shown->get_height() /
+                                                 shown->get_width())));
+    const int scale = std::max(1, get_scale_factor());
+    auto icon = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width * scale, height * scale);
+    cairo_surface_set_device_scale(icon->cobj(), scale, scale);
+    auto cr = Cairo::Context::create(icon);
+    const double r = std::min({kRadius, width / 2.0, height / 2.0});
+    cr->begin_new_sub_path();
+    cr->arc(width - r, r, r, -M_PI / 2, 0);
+    cr->arc(width - r, height - r, r, 0, M_PI / 2);
+    cr->arc(r, height - r, r, M_PI / 2, M_PI);
+    cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+    cr->clip();
+    cr->scale(static_cast<double>(width) / shown->get_width(),
+              static_cast<double>(height) / shown->get_height());
+    Gdk::Cairo::set_source_pixbuf(cr, shown, 0, 0);
+    cr->paint_with_alpha(kOpacity);
+    return icon;
 }
 
 void ImageBlockWidget::setDropHighlighted(bool highlighted) {

@@ -107,6 +107,10 @@ class ImageBlockWidget : public Gtk::EventBox {
     const MediaBorder& border() const { return *border_; }
     // A picture of the note dragged over this one (it would make a row when dropped).
     void setDropHighlighted(bool highlighted);
+    // What the pointer carries while this picture is dragged: the picture alone, as wide as the
+    // block but at most 260 px, with rounded corners, at 92 %. Null before it is shown.
+    Cairo::RefPtr<Cairo::ImageSurface> dragIcon();
+    static constexpr int kDragIconMaxWidth = 260;
     // Selected while the editor has focus: the bar and the accent show.
     bool active() const;
 

@@ -70,6 +70,17 @@ FileBlockWidget::FileBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     add(overlay_);
     selection_.setNodeId(block_->id);
     selection_.enableLongPressDrag();
+    // Carried by the editor's block drag, the card stays behind faded and the pointer carries
+    // its header alone: the preview's content would only blur at that size.
+    selection_.followBlockDrag(
+        [this] { set_opacity(selection_.dragged() ? kDraggedCardOpacity : 1); },
+        [this] {
+            int x = 0;
+            int y = 0;
+            box_.translate_coordinates(*this, 0, 0, x, y);
+            return drawCardDragImage(*this, box_, y + box_.get_allocated_height() + 14,
+                                     borderColor());
+        });
     // A click selects the block; a double click also opens the full-window preview.
     add_events(Gdk::BUTTON_PRESS_MASK);
     signal_button_press_event().connect([this](GdkEventButton* event) {
@@ -358,6 +369,16 @@ AudioBlockWidget::AudioBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     header_.pack_start(delete_, false, false);
     selection_.setNodeId(block_->id);
     selection_.enableLongPressDrag();
+    // Carried by the editor's block drag, the card stays behind faded without its delete
+    // button; the pointer carries it outlined in the voice-note colour.
+    selection_.followBlockDrag(
+        [this] {
+            set_opacity(selection_.dragged() ? kDraggedCardOpacity : 1);
+            followSelection();
+        },
+        [this] {
+            return drawCardDragImage(*this, box_, get_allocated_height(), kVoiceNoteColour);
+        });
     add_events(Gdk::BUTTON_PRESS_MASK);
     signal_button_press_event().connect([this](GdkEventButton* event) {
         if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {
@@ -388,7 +409,7 @@ design::Argb AudioBlockWidget::borderColor() const {
 }
 
 void AudioBlockWidget::followSelection() {
-    delete_.set_visible(selection_.active());
+    delete_.set_visible(selection_.active() && !selection_.dragged());
     queue_draw();
 }
 

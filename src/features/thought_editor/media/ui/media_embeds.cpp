@@ -126,6 +126,20 @@ void MediaEmbeds::setEditor(thought_editor::Editor* editor) {
     selectionChanged_.emit();
 }
 
+void MediaEmbeds::setDraggedBlock(std::optional<std::string> nodeId) {
+    if (nodeId == draggedBlock_) {
+        return;
+    }
+    draggedBlock_ = std::move(nodeId);
+    draggedBlockChanged_.emit();
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> MediaEmbeds::blockDragImage(const std::string& nodeId) {
+    Cairo::RefPtr<Cairo::ImageSurface> image;
+    blockDragImageWanted_.emit(nodeId, image);
+    return image;
+}
+
 MediaEmbeds::~MediaEmbeds() {
     *alive_ = false;
     if (context_.editor != nullptr && editorListener_ != 0) {

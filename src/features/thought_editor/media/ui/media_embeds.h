@@ -3,6 +3,7 @@
 // read files through the local media store and change the document only through the editor.
 #pragma once
 
+#include <cairomm/surface.h>
 #include <gtkmm/widget.h>
 
 #include <functional>
@@ -104,6 +105,20 @@ class MediaEmbeds {
     // The note's editor was replaced (a new document): commands and selection follow the new one.
     void setEditor(thought_editor::Editor* editor);
 
+    // The block the editor's block drag carries now (none once it is put down): its card shows
+    // that it is being carried.
+    void setDraggedBlock(std::optional<std::string> nodeId);
+    const std::optional<std::string>& draggedBlock() const { return draggedBlock_; }
+    sigc::signal<void>& signalDraggedBlockChanged() { return draggedBlockChanged_; }
+    // The image the pointer carries for a dragged block, drawn by its card; null when no card of
+    // the note has it or it cannot be drawn now.
+    Cairo::RefPtr<Cairo::ImageSurface> blockDragImage(const std::string& nodeId);
+    // Cards answer `blockDragImage` for their own node by filling in the image.
+    sigc::signal<void, const std::string&, Cairo::RefPtr<Cairo::ImageSurface>&>&
+    signalBlockDragImageWanted() {
+        return blockDragImageWanted_;
+    }
+
     MediaEmbedContext& context() { return context_; }
     MediaInsertionPorts insertionPorts() const;
     LocalMediaStore store() const;
@@ -112,6 +127,10 @@ class MediaEmbeds {
     MediaEmbedContext context_;
     int editorListener_ = 0;
     sigc::signal<void> selectionChanged_;
+    std::optional<std::string> draggedBlock_;
+    sigc::signal<void> draggedBlockChanged_;
+    sigc::signal<void, const std::string&, Cairo::RefPtr<Cairo::ImageSurface>&>
+        blockDragImageWanted_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

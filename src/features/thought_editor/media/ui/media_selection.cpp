@@ -25,6 +25,9 @@ MediaNodeSelection::MediaNodeSelection(MediaEmbeds& embeds, Gtk::Widget& owner,
 
 MediaNodeSelection::~MediaNodeSelection() {
     longPress_.disconnect();
+    for (auto& connection : dragConnections_) {
+        connection.disconnect();
+    }
     selectionConnection_.disconnect();
     for (auto& connection : ownerConnections_) {
         connection.disconnect();
@@ -117,29 +120,123 @@ void MediaNodeSelection::select() {
     embeds_.selectNode(nodeId_);
 }
 
+void MediaNodeSelection::followBlockDrag(
+    std::function<void()> onDragged, std::function<Cairo::RefPtr<Cairo::ImageSurface>()> image) {
+    dragConnections_.push_back(
+        embeds_.signalDraggedBlockChanged().connect([this, onDragged = std::move(onDragged)] {
+            const bool dragged = embeds_.draggedBlock() == nodeId_;
+            if (dragged != dragged_) {
+                dragged_ = dragged;
+                onDragged();
+            }
+        }));
+    dragConnections_.push_back(embeds_.signalBlockDragImageWanted().connect(
+        [this, image = std::move(image)](const std::string& nodeId,
+                                         Cairo::RefPtr<Cairo::ImageSurface>& out) {
+            if (nodeId == nodeId_ && !out) {
+                out = image();
+            }
+        }));
+}
+
 void drawCardBorder(const Cairo::RefPtr<Cairo::Context>& cr, const Gtk::Widget& card,
                     design::Argb colour) {
-    constexpr double kWidth = 1.2;
-    constexpr double kRadius = 12;
-    const double w = card.get_allocated_width() - kWidth;
-    const double h = card.get_allocated_height() - kWidth;
-    if (w <= 2 * kRadius || h <= 2 * kRadius) {
-        return;
+    drawCardBorder(cr, card.get_allocated_width(), card.get_allocated_height(), colour);
+}
+
+namespace {
+
+constexpr double kCardBorderWidth = 1.2;
+constexpr double kCardRadius = 12;
+
+// The card's rounded outline, `inset` inside its edges; false when it is too small for one.
+bool cardPath(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height, double inset) {
+    const double w = width - 2 * inset;
+    const double h = height - 2 * inset;
+    if (w <= 2 * kCardRadius || h <= 2 * kCardRadius) {
+        return false;
     }
-    const double x = kWidth / 2;
-    const double y = kWidth / 2;
-    cr->save();
+    const double r = kCardRadius;
     cr->begin_new_sub_path();
-    cr->arc(x + w - kRadius, y + kRadius, kRadius, -M_PI / 2, 0);
-    cr->arc(x + w - kRadius, y + h - kRadius, kRadius, 0, M_PI / 2);
-    cr->arc(x + kRadius, y + h - kRadius, kRadius, M_PI / 2, M_PI);
-    cr->arc(x + kRadius, y + kRadius, kRadius, M_PI, 3 * M_PI / 2);
+    cr->arc(inset + w - r, inset + r, r, -M_PI / 2, 0);
+    cr->arc(inset + w - r, inset + h - r, r, 0, M_PI / 2);
+    cr->arc(inset + r, inset + h - r, r, M_PI / 2, M_PI);
+    cr->arc(inset + r, inset + r, r, M_PI, 3 * M_PI / 2);
     cr->close_path();
+    return true;
+}
+
+void setColour(const Cairo::RefPtr<Cairo::Context>& cr, design::Argb colour) {
     cr->set_source_rgba(((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
                         (colour & 0xFF) / 255.0, ((colour >> 24) & 0xFF) / 255.0);
-    cr->set_line_width(kWidth);
+}
+
+}  // namespace
+
+void drawCardBorder(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
+                    design::Argb colour) {
+    cr->save();
+    if (!cardPath(cr, width, height, kCardBorderWidth / 2)) {
+        cr->restore();
+        return;
+    }
+    setColour(cr, colour);
+    cr->set_line_width(kCardBorderWidth);
     cr->stroke();
     cr->restore();
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> drawCardDragImage(Gtk::Widget& card, Gtk::Widget& content,
+                                                     int height, design::Argb border) {
+    if (!card.get_realized() || !card.get_visible() || !content.get_visible()) {
+        return {};
+    }
+    // A part shown or hidden just now waits for the next layout, and a widget waiting for its
+    // place cannot be drawn: the card is placed again where it is.
+    const Gtk::Allocation place = card.get_allocation();
+    int minimum = 0;
+    int natural = 0;
+    card.get_preferred_width(minimum, natural);
+    card.get_preferred_height_for_width(place.get_width(), minimum, natural);
+    card.size_allocate(place);
+    const int cardWidth = place.get_width();
+    height = std::min(height, place.get_height());
+    if (cardWidth <= 1 || height <= 1) {
+        return {};
+    }
+    const double factor = static_cast<double>(kCardDragImageWidth) / cardWidth;
+    const int imageHeight = std::max(1, static_cast<int>(std::lround(height * factor)));
+    const int scale = std::max(1, card.get_scale_factor());
+    auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kCardDragImageWidth * scale,
+                                             imageHeight * scale);
+    cairo_surface_set_device_scale(image->cobj(), scale, scale);
+    auto cr = Cairo::Context::create(image);
+    cr->push_group();
+    // The background and the outline at the image's own size keep the card's corners and the
+    // outline's width; only the content is scaled down. Under a card without a background of
+    // its own lies the base colour the floating text preview wears too.
+    GdkRGBA base{1, 1, 1, 1};
+    gtk_style_context_lookup_color(card.get_style_context()->gobj(), "theme_base_color", &base);
+    if (cardPath(cr, kCardDragImageWidth, imageHeight, 0)) {
+        cr->set_source_rgba(base.red, base.green, base.blue, base.alpha);
+        cr->fill();
+    }
+    gtk_render_background(card.get_style_context()->gobj(), cr->cobj(), 0, 0, kCardDragImageWidth,
+                          imageHeight);
+    cr->save();
+    cr->scale(factor, factor);
+    cr->rectangle(0, 0, cardWidth, height);
+    cr->clip();
+    int x = 0;
+    int y = 0;
+    content.translate_coordinates(card, 0, 0, x, y);
+    cr->translate(x, y);
+    gtk_widget_draw(content.gobj(), cr->cobj());
+    cr->restore();
+    drawCardBorder(cr, kCardDragImageWidth, imageHeight, border);
+    cr->pop_group_to_source();
+    cr->paint_with_alpha(kCardDragImageOpacity);
+    return image;
 }
 
 void styleDeleteButton(Gtk::Button& button, const std::string& tooltip) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cairomm/context.h>
+#include <cairomm/surface.h>
 #include <gtkmm/button.h>
 #include <gtkmm/widget.h>
 
@@ -34,6 +35,12 @@ class MediaNodeSelection {
     bool active() const;
     // Makes the block the editor's selection and gives the editor the focus.
     void select();
+    // Follows the editor's block drag: `onDragged` hears when this block is picked up and put
+    // down again; `image` draws what the pointer carries meanwhile.
+    void followBlockDrag(std::function<void()> onDragged,
+                         std::function<Cairo::RefPtr<Cairo::ImageSurface>()> image);
+    // This block is being carried by the editor's block drag.
+    bool dragged() const { return dragged_; }
 
   private:
     Gtk::Widget* editorWidget() const;
@@ -48,6 +55,8 @@ class MediaNodeSelection {
     std::vector<sigc::connection> connections_;  // the editor's focus
     sigc::connection selectionConnection_;
     sigc::connection longPress_;
+    std::vector<sigc::connection> dragConnections_;
+    bool dragged_ = false;
     double pressX_ = 0;
     double pressY_ = 0;
 };
@@ -55,9 +64,24 @@ class MediaNodeSelection {
 // The voice-note colour of the audio card's border, badge and controls.
 inline constexpr design::Argb kVoiceNoteColour = 0xFF9B4658;
 
-// A card's 1.2 px rounded outline, drawn over its allocation.
+// A card's 1.2 px rounded outline, drawn over its allocation (or a card of the given size).
 void drawCardBorder(const Cairo::RefPtr<Cairo::Context>& cr, const Gtk::Widget& card,
                     design::Argb colour);
+void drawCardBorder(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
+                    design::Argb colour);
+
+// A block the pointer carries elsewhere stays behind at 45 %.
+inline constexpr double kDraggedCardOpacity = 0.45;
+
+// A card as the pointer carries it while its block is dragged: 320 px wide at 94 %.
+inline constexpr int kCardDragImageWidth = 320;
+inline constexpr double kCardDragImageOpacity = 0.94;
+// Draws the top `height` pixels of `card` for the pointer: its background, `content` where it
+// sits in the card (parts outside it are left out) and an outline in `border`, scaled to
+// `kCardDragImageWidth` wide at `kCardDragImageOpacity`, at the card's scale factor. Parts
+// shown or hidden just before are placed first. Null while the card is not laid out.
+Cairo::RefPtr<Cairo::ImageSurface> drawCardDragImage(Gtk::Widget& card, Gtk::Widget& content,
+                                                     int height, design::Argb border);
 // The delete button of a selected card: the delete icon in the theme's error colour.
 void styleDeleteButton(Gtk::Button& button, const std::string& tooltip);
 

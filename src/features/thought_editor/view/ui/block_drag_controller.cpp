@@ -93,6 +93,10 @@ BlockDragController::BlockDragController(DocumentView& view, Gtk::ScrolledWindow
 }
 
 BlockDragController::~BlockDragController() {
+    // A card picked up by this drag shows as itself again.
+    if (dragging_ && !draggedSelection_ && draggedBlock_) {
+        draggedBlock_(nullptr);
+    }
     longPress_.disconnect();
     edgeTimer_.disconnect();
     for (auto& c : connections_) {
@@ -275,6 +279,14 @@ void BlockDragController::start() {
         preview_ = selectionPreview(document, *draggedSelection_);
     } else {
         preview_ = blockDragPreview(*block);
+        // The block's own view follows first (a card without its delete button), then draws
+        // what the pointer carries.
+        if (draggedBlock_) {
+            draggedBlock_(&block->id);
+        }
+        if (previewImageFor_) {
+            previewImage_ = previewImageFor_(block->id);
+        }
         collectSlots();
         const auto found = std::find(slotIds_.begin(), slotIds_.end(), *pressedNode_);
         if (found != slotIds_.end()) {
@@ -411,6 +423,7 @@ void BlockDragController::cancel() {
 void BlockDragController::clear() {
     longPress_.disconnect();
     edgeTimer_.disconnect();
+    const bool blockDragged = dragging_ && !draggedSelection_;
     if (dragging_) {
         view_.get_style_context()->remove_class("kv-dragging");
     }
@@ -423,9 +436,13 @@ void BlockDragController::clear() {
     dropIndex_.reset();
     dropPosition_.reset();
     preview_.clear();
+    previewImage_.clear();
     view_.setDropLine(std::nullopt);
     if (showPreview_) {
         showPreview_(nullptr, 0, 0);
+    }
+    if (blockDragged && draggedBlock_) {
+        draggedBlock_(nullptr);
     }
 }
 

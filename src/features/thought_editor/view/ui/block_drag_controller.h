@@ -4,6 +4,7 @@
 // Escape or any other key cancels (Escape does nothing else); so does an edit from elsewhere.
 #pragma once
 
+#include <cairomm/surface.h>
 #include <gdk/gdk.h>
 #include <glibmm/main.h>
 #include <gtkmm/scrolledwindow.h>
@@ -30,6 +31,17 @@ class BlockDragController {
     void setPreviewHandler(std::function<void(const std::string* text, double x, double y)> show) {
         showPreview_ = std::move(show);
     }
+    // Hears the whole block that is picked up (its node id) and, with none, that it was put down
+    // again (dropped, cancelled or given up). A drag of selected text names no block.
+    void setDraggedBlockHandler(std::function<void(const std::string* nodeId)> handler) {
+        draggedBlock_ = std::move(handler);
+    }
+    // The image a picked-up block is carried as instead of its preview text (a media card draws
+    // itself); null for a block that has none.
+    void setPreviewImageProvider(
+        std::function<Cairo::RefPtr<Cairo::ImageSurface>(const std::string& nodeId)> provider) {
+        previewImageFor_ = std::move(provider);
+    }
     ~BlockDragController();
     BlockDragController(const BlockDragController&) = delete;
     BlockDragController& operator=(const BlockDragController&) = delete;
@@ -40,6 +52,8 @@ class BlockDragController {
     const std::optional<DocumentPosition>& dropPosition() const { return dropPosition_; }
     // The preview card's text ("Empty paragraph" for an empty one).
     const std::string& previewText() const { return preview_; }
+    // The image carried instead of the text while a block that has one is dragged, else null.
+    const Cairo::RefPtr<Cairo::ImageSurface>& previewImage() const { return previewImage_; }
 
     // A block's own widget (a media card) was held long enough: its whole block is picked up at
     // the pointer (screen coordinates). False while another drag runs or for an unknown block.
@@ -86,7 +100,10 @@ class BlockDragController {
     std::optional<std::size_t> dropIndex_;
     std::optional<DocumentPosition> dropPosition_;
     std::string preview_;
+    Cairo::RefPtr<Cairo::ImageSurface> previewImage_;
     std::function<void(const std::string*, double, double)> showPreview_;
+    std::function<void(const std::string*)> draggedBlock_;
+    std::function<Cairo::RefPtr<Cairo::ImageSurface>(const std::string&)> previewImageFor_;
 };
 
 // The preview text of a dragged block: a task starts with its check mark, an empty block reads

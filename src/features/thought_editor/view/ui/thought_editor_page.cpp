@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 #include "core/text/utf.h"
@@ -205,6 +206,11 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     dragCard_.set_no_show_all(true);
     overlay_.add_overlay(dragCard_);
     overlay_.set_overlay_pass_through(dragCard_, true);
+    dragImage_.set_halign(Gtk::ALIGN_START);
+    dragImage_.set_valign(Gtk::ALIGN_START);
+    dragImage_.set_no_show_all(true);
+    overlay_.add_overlay(dragImage_);
+    overlay_.set_overlay_pass_through(dragImage_, true);
     linkTooltip_.set_name("editor-link-tooltip");
     linkTooltip_.get_style_context()->add_class("kv-link-tooltip");
     auto tooltipCss = Gtk::CssProvider::create();
@@ -482,6 +488,20 @@ void ThoughtEditorPage::rebuildView() {
             return drag_ && drag_->startBlockAt(nodeId, xRoot, yRoot);
         });
     }
+    if (media_) {
+        drag_->setDraggedBlockHandler([this](const std::string* nodeId) {
+            if (media_ && media_->blockDragged) {
+                media_->blockDragged(nodeId);
+            }
+        });
+        drag_->setPreviewImageProvider(
+            [this](const std::string& nodeId) -> Cairo::RefPtr<Cairo::ImageSurface> {
+                if (media_ && media_->blockDragImage) {
+                    return media_->blockDragImage(nodeId);
+                }
+                return {};
+            });
+    }
     drag_->setPreviewHandler([this](const std::string* text, double x, double y) {
         if (selectionToolbar_ && text != nullptr) {
             selectionToolbar_->hide();  // a drag hides the toolbar
@@ -494,7 +514,7 @@ void ThoughtEditorPage::rebuildView() {
         if (emails_) {
             emails_->setHidden(text != nullptr);
         }
-        showDragPreview(text, x, y);
+        showDragPreview(text, drag_->previewImage(), x, y);
     });
     emails_ = std::make_unique<EmailCopyButtons>(*view_, options_.emailCopyButton);
     view_->signal_size_allocate().connect([this](Gtk::Allocation&) { scheduleEmailRefresh(); });
@@ -542,17 +562,44 @@ void ThoughtEditorPage::spotlightBlock(std::size_t index) {
     });
 }
 
-void ThoughtEditorPage::showDragPreview(const std::string* text, double x, double y) {
+void ThoughtEditorPage::showDragPreview(const std::string* text,
+                                        const Cairo::RefPtr<Cairo::ImageSurface>& image, double x,
+                                        double y) {
     int ox = 0;
     int oy = 0;
     if (text == nullptr || !view_ ||
         !view_->translate_coordinates(overlay_, static_cast<int>(x), static_cast<int>(y), ox, oy)) {
         dragCard_.hide();
+        dragImage_.hide();
+        dragImage_.clear();
         return;
     }
     // Beside the pointer, kept inside the page.
     const int width = overlay_.get_allocated_width();
     const int height = overlay_.get_allocated_height();
+    if (image) {
+        // The image's pixels are drawn at the page's scale: its logical size is theirs divided.
+        double sx = 1;
+        double sy = 1;
+        cairo_surface_get_device_scale(image->cobj(), &sx, &sy);
+        const int w = static_cast<int>(std::lround(image->get_width() / sx));
+        const int h = static_cast<int>(std::lround(image->get_height() / sy));
+        // Set once per drag: the pointer's moves only place it.
+        cairo_surface_t* shown = nullptr;
+        g_object_get(dragImage_.gobj(), "surface", &shown, nullptr);
+        if (shown != image->cobj()) {
+            dragImage_.set(image);
+        }
+        if (shown != nullptr) {
+            cairo_surface_destroy(shown);
+        }
+        dragImage_.set_margin_start(std::clamp(ox + 16, 8, std::max(8, width - w - 8)));
+        dragImage_.set_margin_top(std::clamp(oy - h / 2, 8, std::max(8, height - h - 8)));
+        dragCard_.hide();
+        dragImage_.show();
+        return;
+    }
+    dragImage_.hide();
     dragCard_.set_text(*text);
     dragCard_.set_margin_start(std::clamp(ox + 16, 8, std::max(8, width - 210)));
     dragCard_.set_margin_top(std::clamp(oy - 64, 8, std::max(8, height - 80)));

@@ -77,6 +77,12 @@ struct ThoughtEditorPageOptions {
             setStartBlockDrag;
         // The state replaced its editor (a new document arrived): the media widgets follow it.
         std::function<void(Editor& editor)> editorReplaced;
+        // The block drag picked up a block (its node id) or put it down (none): a card shows
+        // that it is being carried.
+        std::function<void(const std::string* nodeId)> blockDragged;
+        // What the pointer carries instead of the preview text while a media block is dragged:
+        // its card, drawn; null for any other block.
+        std::function<Cairo::RefPtr<Cairo::ImageSurface>(const std::string& nodeId)> blockDragImage;
     };
     std::function<std::shared_ptr<MediaHost>(ThoughtEditorState& state)> mediaHost;
     // The inline calculator's settings as they are now (the defaults when not given).
@@ -136,6 +142,9 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     SlashMenuPopup* slashMenu() { return slashMenu_.get(); }
     WikiLinkPanel* wikiLinkPanel() { return wikiPanel_.get(); }
     BlockDragController* blockDrag() { return drag_.get(); }
+    // The dragged content's preview over the page: its text, or the image a media block gives.
+    const Gtk::Label& dragCard() const { return dragCard_; }
+    const Gtk::Image& dragImage() const { return dragImage_; }
     SelectionToolbar* selectionToolbar() { return selectionToolbar_.get(); }
     EmailCopyButtons* emailCopyButtons() { return emails_.get(); }
     ScheduleChipsRow* scheduleChips() { return chips_.get(); }
@@ -237,7 +246,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     void runSlashCommand(const SlashCommand& command);
     void buildNoteActions();
     void shareNote();
-    void showDragPreview(const std::string* text, double x, double y);
+    void showDragPreview(const std::string* text, const Cairo::RefPtr<Cairo::ImageSurface>& image,
+                         double x, double y);
     void buildChrome();
     void scheduleEmailRefresh();
     void showBreadcrumb();
@@ -292,7 +302,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     std::unique_ptr<EmailCopyButtons> emails_;
     std::unique_ptr<ScheduleChipsRow> chips_;
     sigc::connection emailRefresh_;
-    Gtk::Label dragCard_;  // the dragged content's preview, over the page
+    Gtk::Label dragCard_;   // the dragged content's preview, over the page
+    Gtk::Image dragImage_;  // or, for a media block, its card as an image
     LinkHold linkHold_;
     bool insightOutline_ = false;
     // The payload of the source hovering now (asked for once per drag), and a drop under way.
