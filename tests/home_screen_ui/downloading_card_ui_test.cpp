@@ -13,7 +13,9 @@ namespace kestrova::home {
 namespace {
 
 using testing::dataHome;
+using testing::freshFile;
 using testing::HomeRig;
+using testing::HomeUiTest;
 namespace fs = std::filesystem;
 
 Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
@@ -64,23 +66,13 @@ class CardHost : public Gtk::Box {
     ProviderSubscription sub_;
 };
 
-class DownloadingCardUi : public ::testing::Test {
+class DownloadingCardUi : public HomeUiTest {
   protected:
-    void SetUp() override {
-        dataHome();
-        if (!design::gallery::initGtk()) {
-            GTEST_SKIP() << "no display";
-        }
-        bindMainContext();
-        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-    }
+    DownloadingCardUi() : HomeUiTest(false) {}
 };
 
 TEST_F(DownloadingCardUi, AHeldFirstSyncShowsTheCardOnTheEmptyListUntilTheSyncIsDone) {
-    const fs::path file = dataHome() / "downloading-card.sqlite";
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        fs::remove(file.string() + suffix);
-    }
+    const fs::path file = freshFile("downloading-card");
     int syncs = 0;
     CardHost* made = nullptr;
     HomeRig rig(file, 1200, 800, false, {}, [&](HomeHost& host) {

@@ -26,17 +26,12 @@ namespace fs = std::filesystem;
 using testing::dataHome;
 using testing::freshFile;
 using testing::HomeRig;
+using testing::HomeUiTest;
 using testing::screenshot;
 
-class EditorChromeUi : public ::testing::Test {
+class EditorChromeUi : public HomeUiTest {
   protected:
-    void SetUp() override {
-        dataHome();
-        if (!design::gallery::initGtk())
-            GTEST_SKIP() << "no display";
-        bindMainContext();
-        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-    }
+    EditorChromeUi() : HomeUiTest(false) {}
     std::vector<std::int64_t> noteIds(HomeScreen& screen, std::size_t count) {
         std::vector<std::int64_t> out;
         for (const auto& e : screen.list().data()->model.entries) {

@@ -17,19 +17,11 @@ namespace fs = std::filesystem;
 using testing::dataHome;
 using testing::freshFile;
 using testing::HomeRig;
+using testing::HomeUiTest;
 using testing::screenshot;
 
-class EditorDragUi : public ::testing::Test {
+class EditorDragUi : public HomeUiTest {
   protected:
-    void SetUp() override {
-        dataHome();
-        if (!design::gallery::initGtk())
-            GTEST_SKIP() << "no display";
-        if (!gtk_test::hasXTest())
-            GTEST_SKIP() << "the display has no XTEST";
-        bindMainContext();
-        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-    }
     static std::vector<int> thoughtRows(NoteListView& list, std::size_t count) {
         std::vector<int> out;
         const auto& entries = list.data()->model.entries;

@@ -24,18 +24,12 @@ namespace fs = std::filesystem;
 using testing::dataHome;
 using testing::freshFile;
 using testing::HomeRig;
+using testing::HomeUiTest;
 using testing::screenshot;
 
-class FolderToolsUi : public ::testing::Test {
+class FolderToolsUi : public HomeUiTest {
   protected:
-    void SetUp() override {
-        dataHome();
-        if (!design::gallery::initGtk()) {
-            GTEST_SKIP() << "no display";
-        }
-        bindMainContext();
-        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-    }
+    FolderToolsUi() : HomeUiTest(false) {}
     Gtk::Window* toplevelNamed(const std::string& name) {
         for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
             if (w->get_name() == name && w->get_visible()) {

@@ -20,23 +20,12 @@ namespace fs = std::filesystem;
 using testing::dataHome;
 using testing::freshFile;
 using testing::HomeRig;
+using testing::HomeUiTest;
 using testing::pointAtEntry;
 using testing::screenshot;
 
-class HomeScreenUi : public ::testing::Test {
+class HomeScreenUi : public HomeUiTest {
   protected:
-    void SetUp() override {
-        dataHome();
-        if (!design::gallery::initGtk()) {
-            GTEST_SKIP() << "no display";
-        }
-        if (!gtk_test::hasXTest()) {
-            GTEST_SKIP() << "the display has no XTEST";
-        }
-        bindMainContext();
-        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-    }
-
     std::vector<int> thoughtEntries(NoteListView& list, std::size_t count) {
         std::vector<int> out;
         const auto& entries = list.data()->model.entries;

@@ -46,6 +46,28 @@ inline fs::path freshFile(const std::string& name) {
     return file;
 }
 
+// UI tests on the light theme, skipped without a display, and without XTEST when they drive the
+// real pointer.
+class HomeUiTest : public ::testing::Test {
+  protected:
+    explicit HomeUiTest(bool drivesPointer = true) : drivesPointer_(drivesPointer) {}
+
+    void SetUp() override {
+        dataHome();
+        if (!design::gallery::initGtk()) {
+            GTEST_SKIP() << "no display";
+        }
+        if (drivesPointer_ && !gtk_test::hasXTest()) {
+            GTEST_SKIP() << "the display has no XTEST";
+        }
+        bindMainContext();
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    }
+
+  private:
+    bool drivesPointer_;
+};
+
 // Saves what `window` shows now as a test artefact.
 inline void screenshot(Gtk::Window& window, const std::string& name) {
     window.queue_draw();

@@ -11,29 +11,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::dataHome;
+using testing::freshFile;
 using testing::HomeRig;
+using testing::HomeUiTest;
 using testing::pointAtEntry;
 
-class InsightDropUi : public ::testing::Test {
+class InsightDropUi : public HomeUiTest {
   protected:
-    void SetUp() override {
-        dataHome();
-        if (!design::gallery::initGtk()) {
-            GTEST_SKIP() << "no display";
-        }
-        if (!gtk_test::hasXTest()) {
-            GTEST_SKIP() << "the display has no XTEST";
-        }
-        bindMainContext();
-        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-    }
-    fs::path freshFile(const std::string& name) {
-        const fs::path file = dataHome() / (name + ".sqlite");
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            fs::remove(file.string() + suffix);
-        }
-        return file;
-    }
     // Plain notes (neither insights nor sources) of the list, in list order.
     std::vector<int> plainRows(NoteListView& list, std::size_t count) {
         std::vector<int> out;

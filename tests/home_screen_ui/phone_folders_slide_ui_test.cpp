@@ -12,7 +12,9 @@ namespace kestrova::home {
 namespace {
 
 using testing::dataHome;
+using testing::freshFile;
 using testing::HomeRig;
+using testing::HomeUiTest;
 namespace fs = std::filesystem;
 
 template <typename W>
@@ -34,21 +36,15 @@ void setAnimations(bool on) {
     Gtk::Settings::get_default()->property_gtk_enable_animations() = on;
 }
 
-class PhoneFoldersUi : public ::testing::Test {
+class PhoneFoldersUi : public HomeUiTest {
   protected:
     void SetUp() override {
-        dataHome();
-        if (!design::gallery::initGtk() || !gtk_test::hasXTest()) {
-            GTEST_SKIP() << "no display";
+        HomeUiTest::SetUp();
+        if (IsSkipped()) {
+            return;
         }
-        bindMainContext();
-        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
         setAnimations(true);
-        const fs::path file = dataHome() / "phone-folders.sqlite";
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            fs::remove(file.string() + suffix);
-        }
-        rig_ = std::make_unique<HomeRig>(file, 600, 900, false);
+        rig_ = std::make_unique<HomeRig>(freshFile("phone-folders"), 600, 900, false);
         ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig_->screen().desktopLayout(); }, 5000));
         gtk_test::pump(200);
         slide_ = findNamed<PhoneFoldersSlide>(rig_->screen(), "phone-folders-slide");

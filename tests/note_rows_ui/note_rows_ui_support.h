@@ -9,26 +9,10 @@
 
 namespace kestrova::home::testing {
 
-class NoteRowsUi : public ::testing::Test {
+class NoteRowsUi : public HomeUiTest {
   protected:
-    void SetUp() override {
-        dataHome();
-        if (!design::gallery::initGtk()) {
-            GTEST_SKIP() << "no display";
-        }
-        if (!gtk_test::hasXTest()) {
-            GTEST_SKIP() << "the display has no XTEST";
-        }
-        bindMainContext();
-        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-    }
-
     std::unique_ptr<HomeRig> start(const std::string& name, int width = 1400, int height = 820) {
-        const fs::path file = dataHome() / (name + ".sqlite");
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            fs::remove(file.string() + suffix);
-        }
-        return std::make_unique<HomeRig>(file, width, height, false);
+        return std::make_unique<HomeRig>(freshFile(name), width, height, false);
     }
 
     notes::ThoughtsRepository& repo(HomeRig& rig) {
