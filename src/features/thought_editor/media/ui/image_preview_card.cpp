@@ -28,6 +28,10 @@ ImagePreviewCard::ImagePreviewCard(PixbufPtr pixbuf, std::function<void()> close
 }
 
 ImagePreviewCard::~ImagePreviewCard() {
+    // A dialog destroyed from GTK's side takes the card and its ticks first.
+    if (gobj() == nullptr) {
+        return;
+    }
     if (tick_ != 0) {
         remove_tick_callback(tick_);
     }

@@ -91,7 +91,8 @@ MediaImageView::MediaImageView(MediaEmbeds& embeds, std::string address, int wid
 
 MediaImageView::~MediaImageView() {
     *alive_ = false;
-    if (fadeTick_ != 0) {
+    // A container destroyed from GTK's side takes the picture (and its tick) with it first.
+    if (fadeTick_ != 0 && picture_.gobj() != nullptr) {
         picture_.remove_tick_callback(fadeTick_);
     }
 }

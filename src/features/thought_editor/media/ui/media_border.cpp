@@ -21,7 +21,9 @@ MediaBorder::MediaBorder(Gtk::Widget& target, double radius) : target_(target), 
 }
 
 MediaBorder::~MediaBorder() {
-    if (tick_ != 0) {
+    // Removed with its overlay from GTK's side, the border is gone (and its tick with it) before
+    // this runs.
+    if (tick_ != 0 && gobj() != nullptr) {
         remove_tick_callback(tick_);
     }
 }
