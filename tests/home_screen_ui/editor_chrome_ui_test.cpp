@@ -1,13 +1,17 @@
-// The editor's tab strips and pane chrome as real widgets: tab widths, drops at a place in the
-// strip, the pane's drop zones, the "Tab options" menu with the recently closed notes, the
-// wheel over an overflowing strip, and the start pane.
+// The editor's tab strips and pane chrome as real widgets: tab widths and how tabs ease to a new
+// one, drops at a place in the strip, the pane's drop zones, the "Tab options" menu with the
+// recently closed notes, the wheel over an overflowing strip, the tabs' tooltips under the real
+// pointer, and the start pane.
 #include <gtest/gtest.h>
 
 #include <gtkmm/label.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/settings.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 #include "design/chrome/pointer_modality.h"
 #include "features/festive/festive_providers.h"
@@ -54,6 +58,30 @@ class EditorChromeUi : public HomeUiTest {
             for (auto* child : c->get_children())
                 out += textOf(*child);
         }
+        return out;
+    }
+    static Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
+        if (root.get_name() == name)
+            return &root;
+        if (auto* c = dynamic_cast<Gtk::Container*>(&root)) {
+            for (auto* child : c->get_children()) {
+                if (auto* found = named(*child, name))
+                    return found;
+            }
+        }
+        return nullptr;
+    }
+    // The text of the tooltip GTK shows now, if it shows one.
+    static std::optional<std::string> shownTooltip() {
+        std::optional<std::string> out;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* l = windows; l != nullptr; l = l->next) {
+            auto* window = GTK_WIDGET(l->data);
+            if (std::string(G_OBJECT_TYPE_NAME(window)) == "GtkTooltipWindow" &&
+                gtk_widget_get_visible(window))
+                out = textOf(*Glib::wrap(window));
+        }
+        g_list_free(windows);
         return out;
     }
 };
@@ -476,6 +504,189 @@ TEST_F(EditorChromeUi, AfterATouchTabsGrowToFingerSize) {
     modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::mouse);
     gtk_test::pump(200);
     EXPECT_EQ(requested(), kEditorTabHeight);
+}
+
+}  // namespace
+}  // namespace kestrova::home
+
+namespace kestrova::home {
+namespace {
+
+TEST_F(EditorChromeUi, TabTooltipsWaitForTheirDelayAndAPressKeepsThemAway) {
+    if (!gtk_test::hasXTest())
+        GTEST_SKIP() << "the display has no XTEST";
+    HomeRig rig(freshFile("chrome-tooltips"), 1920, 900, true);
+    EditorWorkspaceView& area = rig.screen().workspace();
+    const auto ids = noteIds(rig.screen(), 2);
+    ASSERT_EQ(ids.size(), 2u);
+    for (const auto id : ids)
+        area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(id); });
+    const std::int64_t pane = area.workspace().state().panes().at(0).id;
+    const auto tabPart = [&](std::size_t i, const std::string& name) {
+        const auto& tabs = area.workspace().state().find(pane)->tabs;
+        Gtk::Widget* tab = area.stripOf(pane)->tabWidget(tabs.at(i).id);
+        return tab ? named(*tab, name) : nullptr;
+    };
+    // The titles arrive with the labels.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            auto* title = tabPart(0, "editor-tab-title");
+            return title && !textOf(*title).empty();
+        },
+        5000));
+    gtk_test::pump(200);
+    const auto tabsOf = [&] {
+        std::vector<std::int64_t> out;
+        for (const auto& tab : area.workspace().state().find(pane)->tabs)
+            out.push_back(tab.id);
+        return out;
+    };
+    // Above the tabs, where nothing has a tooltip.
+    Gtk::Widget& away = area.stripOf(pane)->scroller();
+    const auto pointerAway = [&] {
+        gtk_test::pointerTo(GTK_WIDGET(away.gobj()), 30, 2);
+        // Past GTK's quick "browse" delay that follows a closed tooltip.
+        gtk_test::pump(700);
+    };
+    pointerAway();
+
+    // Resting on an inactive tab: its full title, and not at GTK's usual 500 ms.
+    const std::string title = textOf(*tabPart(0, "editor-tab-title"));
+    Gtk::Widget* select = tabPart(0, "editor-tab-select");
+    const auto began = std::chrono::steady_clock::now();
+    gtk_test::pointerTo(select->gobj(), 40, select->get_allocated_height() / 2);
+    EXPECT_FALSE(select->get_has_tooltip());
+    ASSERT_TRUE(gtk_test::pumpUntil([] { return shownTooltip().has_value(); }, 3000));
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(650));
+    EXPECT_EQ(shownTooltip(), title);
+    pointerAway();
+    EXPECT_FALSE(shownTooltip().has_value());
+    EXPECT_FALSE(tabPart(0, "editor-tab-select")->get_has_tooltip());
+
+    // A press before the delay ends cancels it, held or let go (the click rebuilds the strip
+    // under the pointer: the tab stays quiet until the pointer leaves it).
+    select = tabPart(0, "editor-tab-select");
+    gtk_test::pointerTo(select->gobj(), 40, select->get_allocated_height() / 2);
+    gtk_test::pump(100);
+    gtk_test::button(true);
+    gtk_test::pump(1100);
+    EXPECT_FALSE(shownTooltip().has_value());
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return area.workspace().state().find(pane)->activeTabId == tabsOf()[0]; }, 1000));
+    gtk_test::pump(1100);
+    EXPECT_FALSE(shownTooltip().has_value());
+    pointerAway();
+
+    // The close button names the shortcut only on the active tab of the focused pane.
+    area.dropTab(pane, tabsOf()[1], pane, 0.9);
+    gtk_test::pump(300);
+    ASSERT_EQ(area.paneCount(), 2);
+    const auto& state = area.workspace().state();
+    for (const auto& p : state.panes()) {
+        Gtk::Widget* tab = area.stripOf(p.id)->tabWidget(p.activeTabId);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(named(*tab, "editor-tab-close")->get_tooltip_text(),
+                  p.id == state.focusedPaneId() ? "Close tab (Ctrl+W)" : "Close tab")
+            << "pane " << p.id;
+    }
+
+    // Hovering it shows that after GTK's delay; a held press, even one that wavers, does not.
+    const std::int64_t focused = *state.focusedPaneId();
+    const auto focusedClose = [&] {
+        const auto* p = area.workspace().state().find(focused);
+        return named(*area.stripOf(focused)->tabWidget(p->activeTabId), "editor-tab-close");
+    };
+    Gtk::Widget* close = focusedClose();
+    gtk_test::pointerTo(close->gobj(), 10, 10);
+    ASSERT_TRUE(gtk_test::pumpUntil([] { return shownTooltip().has_value(); }, 3000));
+    EXPECT_EQ(shownTooltip(), "Close tab (Ctrl+W)");
+    pointerAway();
+    close = focusedClose();
+    gtk_test::pointerTo(close->gobj(), 10, 10);
+    gtk_test::pump(100);
+    gtk_test::button(true);
+    gtk_test::pointerTo(close->gobj(), 11, 10);
+    gtk_test::pump(1100);
+    EXPECT_FALSE(shownTooltip().has_value());
+    // Let go elsewhere: no click, the tab stays.
+    gtk_test::pointerTo(GTK_WIDGET(away.gobj()), 30, 2);
+    gtk_test::button(false);
+    gtk_test::pump(200);
+    EXPECT_EQ(area.workspace().state().find(focused)->tabs.size(), 1u);
+}
+
+TEST_F(EditorChromeUi, TabsEaseToANewWidthAndTakeItAtOnceWithoutAnimations) {
+    HomeRig rig(freshFile("chrome-resize"), 1300, 800, true);
+    EditorWorkspaceView& area = rig.screen().workspace();
+    const auto ids = noteIds(rig.screen(), 12);
+    ASSERT_EQ(ids.size(), 12u);
+    std::size_t opened = 0;
+    const auto openNext = [&] {
+        area.workspace().apply(
+            [&](const EditorWorkspace& w) { return w.openThought(ids.at(opened)); });
+        ++opened;
+        // Until the strip shows every tab.
+        return gtk_test::pumpUntil(
+            [&] {
+                const auto& p = area.workspace().state().panes().at(0);
+                auto* strip = area.stripOf(p.id);
+                return strip && p.tabs.size() == opened &&
+                       std::all_of(p.tabs.begin(), p.tabs.end(),
+                                   [&](const EditorTab& t) { return strip->tabWidget(t.id); });
+            },
+            2000);
+    };
+    const auto strip = [&] { return area.stripOf(area.workspace().state().panes().at(0).id); };
+    // What every tab asks for (one width for all of them, or -1).
+    const auto shownWidth = [&] {
+        int shown = 0;
+        for (const auto& t : area.workspace().state().panes().at(0).tabs) {
+            int w = 0;
+            int h = 0;
+            strip()->tabWidget(t.id)->get_size_request(w, h);
+            if (shown != 0 && w != shown)
+                return -1;
+            shown = w;
+        }
+        return shown;
+    };
+
+    // Without animations (the tests' default) every tab takes the new width at once.
+    ASSERT_TRUE(openNext());
+    gtk_test::pump(300);
+    while (strip()->tabWidth() >= kMaxTabWidth && opened < 8) {
+        ASSERT_TRUE(openNext());
+        EXPECT_EQ(shownWidth(), static_cast<int>(strip()->tabWidth())) << opened << " tabs";
+    }
+    ASSERT_LT(strip()->tabWidth(), kMaxTabWidth);
+    const int before = shownWidth();
+
+    struct Animations {
+        Animations() { Gtk::Settings::get_default()->property_gtk_enable_animations() = true; }
+        ~Animations() { Gtk::Settings::get_default()->property_gtk_enable_animations() = false; }
+    } animations;
+    // With them, the tabs keep their width for a moment and ease to the new one; a tab opened
+    // meanwhile joins at the width the others show.
+    ASSERT_TRUE(openNext());
+    const double first = strip()->tabWidth();
+    ASSERT_LT(first, before - 8);
+    EXPECT_GT(shownWidth(), static_cast<int>(first));
+    ASSERT_TRUE(openNext());
+    const double target = strip()->tabWidth();
+    const int joined = shownWidth();
+    EXPECT_NE(joined, -1);
+    EXPECT_GT(joined, static_cast<int>(target));
+    int seenBetween = -1;
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            const int w = shownWidth();
+            if (w > static_cast<int>(target) && w < joined)
+                seenBetween = w;
+            return w == static_cast<int>(target);
+        },
+        1000));
+    EXPECT_GT(seenBetween, 0);
 }
 
 }  // namespace

@@ -22,6 +22,24 @@ namespace {
 constexpr double kGlyphSize = 15;
 constexpr double kFaceShadow = 6;
 constexpr double kDraggedPlaceOpacity = 0.35;
+constexpr int kPaddingStart = 10;
+constexpr int kPaddingEnd = 4;
+constexpr int kTouchPaddingEnd = 2;
+// Closes the row where there is no close button.
+constexpr int kEndGap = 6;
+constexpr int kTouchEndGap = 8;
+
+// A finger (or the pointer it drives): it has no hover, so it shows no tooltip.
+bool fromFinger(const GdkEvent* event) {
+    if (gdk_event_get_pointer_emulated(const_cast<GdkEvent*>(event)))
+        return true;
+    GdkDevice* device = gdk_event_get_source_device(event);
+    return device != nullptr && gdk_device_get_source(device) == GDK_SOURCE_TOUCHSCREEN;
+}
+
+bool buttonHeld(guint state) {
+    return (state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
+}
 
 void runLater(const std::function<void(std::int64_t)>& callback, std::int64_t tabId) {
     // After the click: the callback rebuilds the strip that owns the button.
@@ -56,7 +74,32 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
     auto* select = Gtk::make_managed<Gtk::Button>();
     select->set_name("editor-tab-select");
     select->set_relief(Gtk::RELIEF_NONE);
-    select->set_tooltip_text(title);
+    // The title shows as a tooltip once the mouse rests on the tab (see armTabTooltip); a press
+    // or a drag drops it.
+    select->signal_enter_notify_event().connect(
+        [this, select, tabId, title](GdkEventCrossing* event) {
+            if (!fromFinger(reinterpret_cast<const GdkEvent*>(event)) && !buttonHeld(event->state))
+                armTabTooltip(*select, tabId, title);
+            return false;
+        },
+        false);
+    select->signal_leave_notify_event().connect(
+        [this, select, tabId](GdkEventCrossing* event) {
+            if (event->detail != GDK_NOTIFY_INFERIOR) {
+                if (tooltipTab_ == select)
+                    disarmTabTooltip();
+                if (quietTab_ == tabId)
+                    quietTab_.reset();
+            }
+            return false;
+        },
+        false);
+    select->signal_touch_event().connect(
+        [this](GdkEventTouch*) {
+            disarmTabTooltip();
+            return false;
+        },
+        false);
     // Read out as a button named by the note, selected while it is the active tab.
     select->get_accessible()->set_name(title);
     if (active) {
@@ -100,6 +143,8 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
                                           static_cast<int>(event->y), x, y);
             grabX_ = x;
             grabY_ = y;
+            disarmTabTooltip();
+            quietTab_ = tabId;
             if (event->button != 2)
                 return false;
             // A middle click closes without selecting.
@@ -123,6 +168,7 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
     const std::int64_t paneId = paneId_;
     select->signal_drag_begin().connect(
         [this, paneId, tabId, hover](const Glib::RefPtr<Gdk::DragContext>& context) {
+            disarmTabTooltip();
             if (drag_)
                 drag_->paneAndTab = std::make_pair(paneId, tabId);
             if (auto face = dragFace(tabId, grabX_, grabY_))
@@ -130,11 +176,14 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
             // The tab's place stays, faint, while the pointer carries its face.
             hover->set_opacity(kDraggedPlaceOpacity);
         });
-    select->signal_drag_end().connect([drag = drag_, hover](const Glib::RefPtr<Gdk::DragContext>&) {
-        if (drag)
-            drag->paneAndTab.reset();
-        hover->set_opacity(1.0);
-    });
+    select->signal_drag_end().connect(
+        [this, drag = drag_, hover](const Glib::RefPtr<Gdk::DragContext>&) {
+            if (drag)
+                drag->paneAndTab.reset();
+            hover->set_opacity(1.0);
+            // The press is over: the pointer may come back to the tab for its title.
+            quietTab_.reset();
+        });
     select->signal_drag_data_get().connect([paneId, tabId](const Glib::RefPtr<Gdk::DragContext>&,
                                                            Gtk::SelectionData& data, guint, guint) {
         data.set(kEditorTabTarget, std::to_string(paneId) + "," + std::to_string(tabId));
@@ -145,28 +194,56 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
     close->set_relief(Gtk::RELIEF_NONE);
     close->set_name("editor-tab-close");
     close->get_accessible()->set_name("Close tab");
-    close->set_tooltip_text(active && focused_ ? "Close tab (" + shortcutLabel({"w", true}) + ")"
-                                               : "Close tab");
+    // GTK's own tooltip (after its 500 ms); it names the shortcut only where Ctrl+W closes
+    // this tab. A held press drops it until the pointer comes back, so a long press (or a
+    // press that wavers) never shows it; fingers get none from GTK.
+    const std::string closeTip =
+        active && focused_ ? "Close tab (" + shortcutLabel({"w", true}) + ")" : "Close tab";
+    close->set_tooltip_text(closeTip);
+    close->signal_button_press_event().connect(
+        [close](GdkEventButton*) {
+            gtk_widget_set_tooltip_text(GTK_WIDGET(close->gobj()), nullptr);
+            return false;
+        },
+        false);
+    close->signal_enter_notify_event().connect(
+        [close, closeTip](GdkEventCrossing* event) {
+            if (!buttonHeld(event->state))
+                close->set_tooltip_text(closeTip);
+            return false;
+        },
+        false);
     close->signal_clicked().connect([this, tabId] { runLater(callbacks_.close, tabId); });
+    const bool touch = design::PointerModality::instance().isTouch();
+    auto* gap = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    gap->set_size_request(touch ? kTouchEndGap : kEndGap, -1);
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    box->set_margin_start(kPaddingStart);
+    box->set_margin_end(touch ? kTouchPaddingEnd : kPaddingEnd);
     box->pack_start(*select, Gtk::PACK_EXPAND_WIDGET);
     box->pack_start(*close, Gtk::PACK_SHRINK);
+    box->pack_start(*gap, Gtk::PACK_SHRINK);
     hover->add(*box);
-    const bool touch = design::PointerModality::instance().isTouch();
-    hover->set_size_request(static_cast<int>(tabWidth_), tabHeight());
+    // At the size the other tabs show now (they may be on their way to a new one).
+    hover->set_size_request(static_cast<int>(shownWidth_),
+                            static_cast<int>(std::lround(shownHeight_)));
     close->set_size_request(touch ? 36 : 22, touch ? 36 : 22);
     hover->show_all();
     // The close button stands on the active tab, and on another while the mouse is over it (a
-    // finger has no hover: there only the active tab has one).
+    // finger has no hover: there only the active tab has one); a gap stands in for it.
     close->set_visible(active);
+    gap->set_visible(!active);
     if (!active && !touch) {
-        hover->signal_enter_notify_event().connect([close](GdkEventCrossing*) {
+        hover->signal_enter_notify_event().connect([close, gap](GdkEventCrossing*) {
             close->show();
+            gap->hide();
             return false;
         });
-        hover->signal_leave_notify_event().connect([close](GdkEventCrossing* e) {
-            if (e->detail != GDK_NOTIFY_INFERIOR)
+        hover->signal_leave_notify_event().connect([close, gap](GdkEventCrossing* e) {
+            if (e->detail != GDK_NOTIFY_INFERIOR) {
                 close->hide();
+                gap->show();
+            }
             return false;
         });
     }

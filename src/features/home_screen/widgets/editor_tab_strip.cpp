@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "design/chrome/pointer_modality.h"
+#include "design/motion/easing.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/festive/widgets/festive_spots.h"
 #include "features/home_screen/logic/shortcut_label.h"
@@ -21,6 +22,9 @@ namespace {
 
 constexpr int kStripHeight = 48;
 constexpr double kFadeWidth = 20;
+constexpr design::CubicCurve kEaseOut{0.0, 0.0, 0.58, 1.0};
+// GTK 3 shows a tooltip this long after it is asked to (a fixed delay, not a setting).
+constexpr int kGtkTooltipDelayMillis = 500;
 
 std::vector<Gtk::TargetEntry> stripTargets() {
     auto targets = noteDragTargets();
@@ -87,6 +91,11 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
     scroll_.get_hadjustment()->signal_value_changed().connect([this] { markLayer_.queue_draw(); });
     scroll_.signal_size_allocate().connect([this](Gtk::Allocation&) { layoutTabs(); });
     markLayer_.signal_draw().connect(sigc::mem_fun(*this, &EditorTabStrip::drawMark));
+    // The layer only draws. The overlay lets the pointer through its own window but not through
+    // the drawing area's, which would otherwise take every press, hover and wheel turn meant for
+    // the tabs beneath it.
+    markLayer_.signal_realize().connect(
+        [this] { gdk_window_set_pass_through(markLayer_.get_window()->gobj(), TRUE); });
     area_.add(scroll_);
     area_.add_overlay(markLayer_);
     area_.set_overlay_pass_through(markLayer_, true);
@@ -179,8 +188,11 @@ int EditorTabStrip::tabHeight() const {
 EditorTabStrip::~EditorTabStrip() {
     design::PointerModality::instance().removeListener(modalityListener_);
     pointerRebuild_.disconnect();
+    disarmTabTooltip();
     if (revealTick_ != 0)
         scroll_.remove_tick_callback(revealTick_);
+    if (resizeTick_ != 0)
+        row_.remove_tick_callback(resizeTick_);
     if (outlineTick_ != 0)
         markLayer_.remove_tick_callback(outlineTick_);
     longPresses_.clear();
@@ -229,6 +241,7 @@ void EditorTabStrip::showPane(const EditorPane& pane, bool focused, bool several
 }
 
 void EditorTabStrip::rebuild() {
+    disarmTabTooltip();
     longPresses_.clear();
     for (auto& tab : tabs_)
         row_.remove(*tab);
@@ -238,6 +251,7 @@ void EditorTabStrip::rebuild() {
                                    ? std::optional<double>(scroll_.get_allocated_width())
                                    : std::nullopt,
                                pane_.tabs.size());
+    // New tabs come at the size the others show now, and all of them go on to the new size.
     for (const auto& tab : pane_.tabs) {
         auto widget = makeTab(tab, pane_.activeTabId == tab.id);
         row_.pack_start(*widget, Gtk::PACK_SHRINK);
@@ -245,6 +259,7 @@ void EditorTabStrip::rebuild() {
         tabIds_.push_back(tab.id);
     }
     row_.show();
+    resizeTabs();
 }
 
 void EditorTabStrip::rebuildForPointer() {
@@ -271,23 +286,106 @@ Gtk::Widget* EditorTabStrip::tabWidget(std::int64_t tabId) const {
     return nullptr;
 }
 
+void EditorTabStrip::armTabTooltip(Gtk::Widget& select, std::int64_t tabId,
+                                   const std::string& title) {
+    disarmTabTooltip();
+    if (title.empty() || quietTab_ == tabId)
+        return;
+    tooltipTab_ = &select;
+    tooltipTimer_ = Glib::signal_timeout().connect(
+        [this, title] {
+            gtk_widget_set_tooltip_text(tooltipTab_->gobj(), title.c_str());
+            gtk_widget_trigger_tooltip_query(tooltipTab_->gobj());
+            return false;
+        },
+        kTabTooltipMillis - kGtkTooltipDelayMillis);
+}
+
+void EditorTabStrip::disarmTabTooltip() {
+    tooltipTimer_.disconnect();
+    if (tooltipTab_ != nullptr) {
+        gtk_widget_set_tooltip_text(tooltipTab_->gobj(), nullptr);
+        tooltipTab_ = nullptr;
+    }
+}
+
 void EditorTabStrip::layoutTabs() {
     const double w =
         editorTabWidth(static_cast<double>(scroll_.get_allocated_width()), pane_.tabs.size());
-    if (std::abs(w - tabWidth_) < 0.5)
+    const bool first = !laidOut_ && scroll_.get_allocated_width() > 1;
+    if (first)
+        laidOut_ = true;
+    if (std::abs(w - tabWidth_) < 0.5 && !first)
         return;
     tabWidth_ = w;
-    // Not inside this allocation.
+    // Not inside this allocation. The first real width places the tabs: nothing is seen to move.
     Glib::signal_idle().connect_once(sigc::track_obj(
-        [this] {
-            for (auto& tab : tabs_)
-                tab->set_size_request(static_cast<int>(tabWidth_), tabHeight());
+        [this, first] {
+            resizeTabs(!first);
             revealActive(false);
         },
         *this));
 }
 
+void EditorTabStrip::resizeTabs(bool animate) {
+    const double width = tabWidth_;
+    const double height = tabHeight();
+    if (resizing() && width == resizeToWidth_ && height == resizeToHeight_)
+        return;  // already heading there
+    if (resizeTick_ != 0) {
+        row_.remove_tick_callback(resizeTick_);
+        resizeTick_ = 0;
+    }
+    const bool settled = std::abs(width - shownWidth_) < 0.5 && height == shownHeight_;
+    if (settled || !animate || !laidOut_ || design::ThemeRuntime::reducedMotion() ||
+        !row_.get_mapped()) {
+        shownWidth_ = width;
+        shownHeight_ = height;
+        applyShownSize();
+        revealAfterResizing();
+        return;
+    }
+    resizeFromWidth_ = shownWidth_;
+    resizeFromHeight_ = shownHeight_;
+    resizeToWidth_ = width;
+    resizeToHeight_ = height;
+    resizeBegan_ = g_get_monotonic_time();
+    resizeTick_ = row_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        const double t =
+            std::min(1.0, (g_get_monotonic_time() - resizeBegan_) / (kTabResizeMillis * 1000.0));
+        const double eased = kEaseOut(t);
+        shownWidth_ = resizeFromWidth_ + (resizeToWidth_ - resizeFromWidth_) * eased;
+        shownHeight_ = resizeFromHeight_ + (resizeToHeight_ - resizeFromHeight_) * eased;
+        applyShownSize();
+        if (t < 1)
+            return true;
+        resizeTick_ = 0;
+        revealAfterResizing();
+        return false;
+    });
+}
+
+void EditorTabStrip::revealAfterResizing() {
+    if (const auto animate = revealAfterResize_) {
+        revealAfterResize_.reset();
+        // After the layout that gives the row its final extent.
+        Glib::signal_idle().connect_once(
+            sigc::track_obj([this, a = *animate] { revealActive(a); }, *this));
+    }
+}
+
+void EditorTabStrip::applyShownSize() {
+    for (auto& tab : tabs_)
+        tab->set_size_request(static_cast<int>(shownWidth_),
+                              static_cast<int>(std::lround(shownHeight_)));
+}
+
 void EditorTabStrip::revealActive(bool animate) {
+    if (resizing()) {
+        // The row's extent is still on its way: reveal from where the tabs end up.
+        revealAfterResize_ = revealAfterResize_.value_or(false) || animate;
+        return;
+    }
     const int p = pane_.indexOfTab(pane_.activeTabId);
     auto adj = scroll_.get_hadjustment();
     if (p < 0 || scroll_.get_allocated_width() <= 1)

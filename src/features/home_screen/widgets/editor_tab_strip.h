@@ -29,6 +29,10 @@ namespace kestrova::home {
 
 inline constexpr int kEditorTabHeight = 32;
 inline constexpr int kEditorTouchTabHeight = 44;
+// A tab's title shows as its tooltip once the mouse has rested on it this long.
+inline constexpr int kTabTooltipMillis = 700;
+// Tabs take a new width or height over this long.
+inline constexpr int kTabResizeMillis = 140;
 
 // The tab being dragged in this workspace, while one is (drag data only arrives on drop).
 struct TabDragRecord {
@@ -63,6 +67,8 @@ class EditorTabStrip : public Gtk::Box {
 
     // Shows the pane; the active tab is scrolled into view when it or the tab count changed.
     void showPane(const EditorPane& pane, bool focused, bool severalPanes);
+    // The width the tabs take (or are heading to while they resize): drops and scrolling count
+    // with it.
     double tabWidth() const { return tabWidth_; }
     // 44 after a finger or pen last touched the app, else 32.
     int tabHeight() const;
@@ -101,6 +107,20 @@ class EditorTabStrip : public Gtk::Box {
     std::unique_ptr<Gtk::Widget> makeTab(const EditorTab& tab, bool active);
     void revealActive(bool animate);
     void layoutTabs();
+    // Heads the tabs to `tabWidth_` × tabHeight(): over 140 ms, easing out, once they are on
+    // screen; at once without `animate`, before the first layout, or when the desktop asks for
+    // no animations.
+    void resizeTabs(bool animate = true);
+    void applyShownSize();
+    void revealAfterResizing();
+    bool resizing() const { return resizeTick_ != 0; }
+    // The title's tooltip of the tab under the mouse. GTK shows a tooltip only after its own
+    // fixed hover delay (500 ms), counted from when the tooltip is set; so the title is set that
+    // much short of 700 ms after the mouse came over the tab. A press, a drag or leaving drops
+    // it, and a pressed tab stays quiet until the pointer leaves it (its rebuilt widget too); a
+    // finger never sets it.
+    void armTabTooltip(Gtk::Widget& select, std::int64_t tabId, const std::string& title);
+    void disarmTabTooltip();
     bool onScroll(GdkEventScroll* event);
     bool drawMark(const Cairo::RefPtr<Cairo::Context>& cr);
     void drawOutline(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height);
@@ -114,6 +134,22 @@ class EditorTabStrip : public Gtk::Box {
     bool focused_ = false;
     bool severalPanes_ = false;
     double tabWidth_ = kMaxTabWidth;
+    // What the tabs request now (between the old and the new size while they resize).
+    double shownWidth_ = kMaxTabWidth;
+    double shownHeight_ = kEditorTabHeight;
+    double resizeFromWidth_ = kMaxTabWidth;
+    double resizeFromHeight_ = kEditorTabHeight;
+    double resizeToWidth_ = kMaxTabWidth;
+    double resizeToHeight_ = kEditorTabHeight;
+    gint64 resizeBegan_ = 0;
+    guint resizeTick_ = 0;
+    // Whether the strip has had a real width yet (the first one is taken at once).
+    bool laidOut_ = false;
+    // A reveal asked for while the tabs resize (animated or not), done when the resize ends.
+    std::optional<bool> revealAfterResize_;
+    Gtk::Widget* tooltipTab_ = nullptr;
+    sigc::connection tooltipTimer_;
+    std::optional<std::int64_t> quietTab_;
     std::optional<int> mark_;
     bool noteHover_ = false;
     bool noteDragging_ = false;

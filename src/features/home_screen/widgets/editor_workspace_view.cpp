@@ -61,6 +61,7 @@ constexpr const char* kEditorAreaCss = R"(
 .editor-tab .tab-title { font-size: 13px; font-weight: 500; opacity: 0.7; }
 .editor-tab:hover .tab-title { opacity: 0.85; }
 .editor-tab .tab-title-emphasised { font-size: 13px; font-weight: 600; }
+#editor-tab-select { padding: 0; border-width: 0; }
 #editor-tab-close { border-radius: 50%; padding: 0; min-width: 20px; min-height: 20px;
   transition: background-color 100ms ease-out; }
 #editor-tab-close:hover { background-color: alpha(currentColor, 0.1); }
