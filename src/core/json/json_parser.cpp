@@ -282,8 +282,8 @@ class Parser {
                 return false;
             }
         }
-        // No more room left over than a growing vector would leave.
-        if (object.capacity() > 2 * object.size() + 2) {
+        // A tree may be kept for long: at most a quarter and two members of room left unused.
+        if (object.capacity() > object.size() + object.size() / 4 + 2) {
             moveMembers(object, object.size());
         }
         rememberSize(depth, object.size());
