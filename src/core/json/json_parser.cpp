@@ -238,8 +238,8 @@ class Parser {
     // An insertion-ordered object is a vector of pairs with a const key, which a growing vector
     // copies (values and all: a note body once per doubling). The members are parsed in place into
     // room reserved for as many as the last object at this depth had (a batch of rows of one
-    // table gives the same count again), and where that is too few or far too many the pairs are
-    // moved by hand: the keys copied, the values moved.
+    // table gives the same count again); where that is too few, or more than a quarter too many,
+    // the pairs are moved by hand: the keys copied, the values moved.
     bool vectorObject(J& out, int depth) {
         auto& object = out.template get_ref<typename J::object_t&>();
         object.reserve(sizeHint(depth));
