@@ -5,10 +5,12 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -59,14 +61,11 @@ class Parser {
         : p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
 
     ParseOutcome run(J& out) {
+        out = J();
         if (!byteOrderMark()) {
             return ParseOutcome::malformed;
         }
-        const bool parsed = value(out, 0);
-        if constexpr (kVectorObjects) {
-            keepSmallScratch();
-        }
-        if (!parsed) {
+        if (!value(out, 0)) {
             return failure_;
         }
         skipSpace();
@@ -95,9 +94,6 @@ class Parser {
                 J item;
                 const bool read = memberKey(key) && value(item, 1);
                 if (!read) {
-                    if constexpr (kVectorObjects) {
-                        keepSmallScratch();
-                    }
                     return failure_;
                 }
                 member(std::move(key), std::move(item));
@@ -105,9 +101,6 @@ class Parser {
                     return failure_;
                 }
             }
-        }
-        if constexpr (kVectorObjects) {
-            keepSmallScratch();
         }
         skipSpace();
         return p_ == end_ || *p_ == '\0' ? ParseOutcome::ok : ParseOutcome::malformed;
@@ -135,15 +128,18 @@ class Parser {
         }
     }
 
-    bool literal(std::string_view word) {
-        if (static_cast<std::size_t>(end_ - p_) < word.size() ||
-            std::string_view(p_, word.size()) != word) {
+    // A compare of known length, which the compiler does inline.
+    template <std::size_t N>
+    bool literal(const char (&word)[N]) {
+        constexpr std::size_t size = N - 1;
+        if (static_cast<std::size_t>(end_ - p_) < size || std::memcmp(p_, word, size) != 0) {
             return fail();
         }
-        p_ += word.size();
+        p_ += size;
         return true;
     }
 
+    // `out` is null on entry: every caller hands a fresh value.
     bool value(J& out, int depth) {
         skipSpace();
         if (p_ == end_) {
@@ -154,14 +150,9 @@ class Parser {
                 return object(out, depth);
             case '[':
                 return array(out, depth);
-            case '"': {
-                std::string text;
-                if (!string(text)) {
-                    return false;
-                }
-                out = J(std::move(text));
-                return true;
-            }
+            case '"':
+                out = J(J::value_t::string);
+                return string(*out.template get_ptr<typename J::string_t*>());
             case 't':
                 out = true;
                 return literal("true");
@@ -169,7 +160,6 @@ class Parser {
                 out = false;
                 return literal("false");
             case 'n':
-                out = nullptr;
                 return literal("null");
             default:
                 if (*p_ == '-' || isDigit(*p_)) {
@@ -234,8 +224,11 @@ class Parser {
             if (!memberKey(key)) {
                 return false;
             }
-            // A repeated key keeps the last value.
-            if (!value(out[std::move(key)], depth + 1) || !memberEnd(more)) {
+            // A repeated key keeps the last value (the earlier one dropped first: value() fills a
+            // null).
+            J& slot = out[std::move(key)];
+            slot = J();
+            if (!value(slot, depth + 1) || !memberEnd(more)) {
                 return false;
             }
         }
@@ -243,56 +236,68 @@ class Parser {
     }
 
     // An insertion-ordered object is a vector of pairs with a const key, which a growing vector
-    // copies (values and all: a note body once per doubling). The members are gathered in a
-    // scratch list of this depth and moved in once, at their final count.
+    // copies (values and all: a note body once per doubling). The members are parsed in place into
+    // room reserved for as many as the last object at this depth had (a batch of rows of one
+    // table gives the same count again); where that is too few, or more than a quarter too many,
+    // the pairs are moved by hand: the keys copied, the values moved.
     bool vectorObject(J& out, int depth) {
-        std::vector<Frame>& frames = scratch();
-        if (frames.size() <= static_cast<std::size_t>(depth)) {
-            frames.resize(static_cast<std::size_t>(depth) + 1);
-        }
-        // Indexed on every use: parsing a member may grow the frames and move them.
-        const auto frame = [&frames, depth]() -> Frame& {
-            return frames[static_cast<std::size_t>(depth)];
-        };
-        frame().members.clear();
-        frame().seen = {};
+        auto& object = out.template get_ref<typename J::object_t&>();
+        object.reserve(sizeHint(depth));
+        std::uint64_t seen = 0;
         for (bool more = true; more;) {
-            Member member;
-            if (!memberKey(member.key) || !value(member.value, depth + 1)) {
+            std::string key;
+            if (!memberKey(key)) {
                 return false;
             }
-            member.hash = keyHash(member.key);
             // A repeated key keeps its first place and takes the last value. The filter of key
             // hashes spares the search for nearly every new key.
-            Frame& current = frame();
-            const std::uint64_t slot = member.hash * 0x9E3779B97F4A7C15ULL >> 58;
-            Member* same = nullptr;
-            if ((current.seen & (std::uint64_t{1} << slot)) != 0) {
-                for (Member& earlier : current.members) {
-                    if (earlier.hash == member.hash && earlier.key == member.key) {
-                        same = &earlier;
+            const std::uint64_t bit = std::uint64_t{1}
+                                      << (keyHash(key) * 0x9E3779B97F4A7C15ULL >> 58);
+            J* same = nullptr;
+            if ((seen & bit) != 0) {
+                for (auto& [earlier, earlierValue] : object) {
+                    if (earlier == key) {
+                        same = &earlierValue;
                         break;
                     }
                 }
             }
-            current.seen |= std::uint64_t{1} << slot;
+            seen |= bit;
             if (same != nullptr) {
-                same->value = std::move(member.value);
+                J item;
+                if (!value(item, depth + 1)) {
+                    return false;
+                }
+                *same = std::move(item);
             } else {
-                current.members.push_back(std::move(member));
+                if (object.size() == object.capacity()) {
+                    moveMembers(object, std::max<std::size_t>(4, object.capacity() * 2));
+                }
+                object.emplace_back(std::move(key), J());
+                if (!value(object.back().second, depth + 1)) {
+                    return false;
+                }
             }
             if (!memberEnd(more)) {
                 return false;
             }
         }
-        Members& members = frame().members;
-        auto& object = out.template get_ref<typename J::object_t&>();
-        object.reserve(members.size());
-        for (Member& member : members) {
-            object.emplace_back(std::move(member.key), std::move(member.value));
+        // A tree may be kept for long: at most a quarter and two members of room left unused.
+        if (object.capacity() > object.size() + object.size() / 4 + 2) {
+            moveMembers(object, object.size());
         }
-        members.clear();
+        rememberSize(depth, object.size());
         return true;
+    }
+
+    template <class Object>
+    static void moveMembers(Object& object, std::size_t capacity) {
+        Object moved;
+        moved.reserve(capacity);
+        for (auto& [key, value] : object) {
+            moved.emplace_back(key, std::move(value));
+        }
+        object.swap(moved);
     }
 
     bool array(J& out, int depth) {
@@ -333,7 +338,7 @@ class Parser {
         while (true) {
             const char* run = p_;
             p_ = plainRunEnd(p_, end_);
-            out.append(run, p_);
+            out.append(run, static_cast<std::size_t>(p_ - run));
             if (p_ == end_) {
                 return fail();
             }
@@ -506,43 +511,28 @@ class Parser {
         return (static_cast<std::uint64_t>(key.size()) << 16) | (first << 8) | last;
     }
 
-    struct Member {
-        std::string key;
-        J value;
-        std::uint64_t hash = 0;
-    };
-    using Members = std::vector<Member>;
-    struct Frame {
-        Members members;
-        std::uint64_t seen = 0;
-    };
     static constexpr bool kVectorObjects = requires(typename J::object_t & object) {
         object.reserve(1);
     };
-    static constexpr std::size_t kKeptScratchMembers = 256;
-    static constexpr std::size_t kKeptScratchFrames = 8;
+    static constexpr std::size_t kHintedDepths = 16;
+    static constexpr std::size_t kMaxSizeHint = 1024;
 
-    // What stays for the next parse: no values (a failed parse leaves members behind), and no
-    // room of a deep or huge document kept for the life of the thread.
-    static void keepSmallScratch() {
-        std::vector<Frame>& frames = scratch();
-        if (frames.size() > kKeptScratchFrames) {
-            frames.resize(kKeptScratchFrames);
-        }
-        for (Frame& frame : frames) {
-            if (frame.members.capacity() > kKeptScratchMembers) {
-                Members().swap(frame.members);
-            } else {
-                frame.members.clear();
-            }
-        }
+    // The member count of the last object read at each shallow depth on this thread (a parse
+    // never starts another), capped so one huge object does not make every later one reserve
+    // its room.
+    static std::array<std::uint32_t, kHintedDepths>& sizeHints() {
+        static thread_local std::array<std::uint32_t, kHintedDepths> hints{};
+        return hints;
     }
-
-    // Kept per thread between parses (a parse never starts another), so reading many small
-    // documents does not allocate the lists again for each.
-    static std::vector<Frame>& scratch() {
-        static thread_local std::vector<Frame> frames;
-        return frames;
+    static std::size_t sizeHint(int depth) {
+        const auto at = static_cast<std::size_t>(depth);
+        return at < kHintedDepths ? sizeHints()[at] : 0;
+    }
+    static void rememberSize(int depth, std::size_t size) {
+        const auto at = static_cast<std::size_t>(depth);
+        if (at < kHintedDepths) {
+            sizeHints()[at] = static_cast<std::uint32_t>(std::min(size, kMaxSizeHint));
+        }
     }
 
     const char* p_;

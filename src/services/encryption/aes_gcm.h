@@ -54,8 +54,9 @@ class AesGcmContext {
     // Writes plain.size() bytes of cipher text to `cipherOut` and the tag to `tagOut`.
     void encrypt(std::span<const std::uint8_t> nonce, std::span<const std::uint8_t> plain,
                  std::uint8_t* cipherOut, std::span<std::uint8_t, kGcmTagLength> tagOut);
-    // Writes cipherText.size() bytes to `plainOut`; throws AuthenticationError when the tag does
-    // not verify (the bytes written must then not be used).
+    // Writes cipherText.size() bytes to `plainOut`, which may be cipherText.data() (in place);
+    // throws AuthenticationError when the tag does not verify (the bytes written must then not be
+    // used).
     void decrypt(std::span<const std::uint8_t> nonce, std::span<const std::uint8_t> cipherText,
                  std::span<const std::uint8_t> tag, std::uint8_t* plainOut);
 

@@ -123,8 +123,8 @@ SyncRow assembleFromDataMap(const Json& object, const EncryptedSyncRow& envelope
     return row;
 }
 
-// Decrypts the rows of one part of a batch on one thread: one cipher context for the key and
-// the decoded and decrypted bytes written to buffers kept from row to row.
+// Decrypts the rows of one part of a batch on one thread: one cipher context for the key, and the
+// cipher text decoded into a buffer kept from row to row and decrypted where it lies.
 class RowOpener {
   public:
     RowOpener(std::span<const std::uint8_t> key, std::size_t /*rows*/)
@@ -134,12 +134,11 @@ class RowOpener {
         if (envelope.encryptedData.empty() || envelope.nonce.empty() || envelope.authTag.empty()) {
             throw SyncFormatException("Missing encrypted payload components");
         }
-        decodeField(envelope.encryptedData, "encrypted_data", cipherText_);
+        decodeField(envelope.encryptedData, "encrypted_data", bytes_);
         decodeField(envelope.nonce, "nonce", nonce_);
         decodeField(envelope.authTag, "auth_tag", tag_);
-        plain_.resize(cipherText_.size());
-        cipher_.decrypt(nonce_, cipherText_, tag_, plain_.data());
-        const std::string_view text(reinterpret_cast<const char*>(plain_.data()), plain_.size());
+        cipher_.decrypt(nonce_, bytes_, tag_, bytes_.data());
+        const std::string_view text(reinterpret_cast<const char*>(bytes_.data()), bytes_.size());
         return rowFromPayload(text, envelope);
     }
 
@@ -182,10 +181,9 @@ class RowOpener {
     }
 
     AesGcmContext cipher_;
-    Bytes cipherText_;
+    Bytes bytes_;
     Bytes nonce_;
     Bytes tag_;
-    Bytes plain_;
 };
 
 // Rows one by one through one worker; a row that fails is listed and the others go on.

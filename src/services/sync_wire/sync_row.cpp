@@ -205,11 +205,19 @@ void SyncRow::appendJsonText(std::string& out) const {
 
 namespace {
 
+// The text of a string member, moved out of members the caller gives up.
+std::string stringOf(const Json& value) {
+    return value.get<std::string>();
+}
+std::string stringOf(Json& value) {
+    return std::move(value.get_ref<std::string&>());
+}
+
 // Every field but the data map, which the callers copy or move in; `field` finds a member (null
-// when absent).
+// when absent), as a pointer to const where the members must stay as they are.
 template <typename Field>
 SyncRow rowWithoutData(const Field& field) {
-    const Json* data = field("data");
+    const auto* data = field("data");
     if (data == nullptr || !data->is_object()) {
         const Json* table = field("table_name");
         const std::string tableText =
@@ -219,11 +227,11 @@ SyncRow rowWithoutData(const Field& field) {
         throw SyncFormatException("data must be a map for table " + tableText);
     }
     const auto requireString = [&](const char* key) {
-        const Json* value = field(key);
+        auto* value = field(key);
         if (value == nullptr || !value->is_string()) {
             throw SyncTypeError(std::string(key) + " must be a string, not " + typeName(value));
         }
-        return value->template get<std::string>();
+        return stringOf(*value);
     };
     // Integers and decimal texts only: 2.5 or "seven" fall back to 1, like a missing version.
     const std::int64_t version =
@@ -243,14 +251,14 @@ SyncRow rowWithoutData(const Field& field) {
     }
     row.deleted = deleted->template get<bool>();
     row.version = version;
-    const Json* writer = field("last_writer_device_id");
+    auto* writer = field("last_writer_device_id");
     if (writer != nullptr && !writer->is_null()) {
         if (!writer->is_string()) {
             throw SyncTypeError(
                 std::string("last_writer_device_id must be a string or null, not ") +
                 typeName(writer));
         }
-        row.lastWriterDeviceId = writer->template get<std::string>();
+        row.lastWriterDeviceId = stringOf(*writer);
     }
     return row;
 }
@@ -266,7 +274,7 @@ SyncRow rowWithoutData(const Json& map) {
 
 std::optional<SyncRow> SyncRow::fromJsonText(std::string_view text) {
     // The members fromJson reads, each the last of its key; the others are not kept.
-    static constexpr std::array<const char*, 7> kKeys = {
+    static constexpr std::array<std::string_view, 7> kKeys = {
         "table_name",           "row_id", "data", "updated_at", "deleted", "version",
         "last_writer_device_id"};
     std::array<std::optional<Json>, kKeys.size()> members;
@@ -281,9 +289,10 @@ std::optional<SyncRow> SyncRow::fromJsonText(std::string_view text) {
     if (!object || !members[0] || !members[2]) {
         return std::nullopt;
     }
-    const auto find = [&members](const char* key) -> const Json* {
+    // Not const: the texts are moved into the row.
+    const auto find = [&members](std::string_view key) -> Json* {
         for (std::size_t i = 0; i < kKeys.size(); ++i) {
-            if (std::string_view(key) == kKeys[i]) {
+            if (key == kKeys[i]) {
                 return members[i] ? &*members[i] : nullptr;
             }
         }

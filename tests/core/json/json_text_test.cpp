@@ -427,8 +427,10 @@ TEST(JsonText, EverySpecialByteAtEveryPlaceOfALongString) {
     }
 }
 
-// Objects gather their members before they are stored: repeated keys (a filter of key hashes
-// decides when to look), many members, and objects inside objects at several depths.
+// Objects are stored in room sized by the last object at the same depth, moved by hand when that
+// is too little or far too much: objects of changing sizes one after another, repeated keys (a
+// filter of key hashes decides when to look; the last value replaces the earlier one whatever
+// either is), and objects inside objects at several depths.
 TEST(JsonText, ObjectsWithManyAndRepeatedMembersKeepTheLibrarysOrder) {
     std::mt19937 random(11);
     for (int round = 0; round < 200; ++round) {
@@ -441,14 +443,28 @@ TEST(JsonText, ObjectsWithManyAndRepeatedMembersKeepTheLibrarysOrder) {
             // Few distinct keys of similar shape, so repeats and hash neighbours are common.
             const auto key = random() % (round % 2 == 0 ? 8 : 200);
             text += "\"k" + std::to_string(key) + "\":";
-            text += random() % 4 == 0 ? "{\"in\":" + std::to_string(i) + ",\"in\":[{\"x\":1}]}"
-                                      : std::to_string(i);
+            switch (random() % 6) {
+                case 0:
+                    text += "{\"in\":" + std::to_string(i) + ",\"in\":[{\"x\":1}]}";
+                    break;
+                case 1:
+                    text += "null";
+                    break;
+                case 2:
+                    text += i % 2 == 0 ? "false" : "true";
+                    break;
+                case 3:
+                    text += "\"text " + std::to_string(i) + "\"";
+                    break;
+                default:
+                    text += std::to_string(i);
+            }
         }
         text += "}";
         expectSameParse<OJson>(text);
         expectSameParse<nlohmann::json>(text);
     }
-    // A huge object and then a small one: the kept scratch space does not leak into the next.
+    // A huge object and then small ones: the room of the huge one is not what they keep.
     std::string huge = "{";
     for (int i = 0; i < 5000; ++i) {
         huge += (i > 0 ? ",\"" : "\"") + std::to_string(i % 4000) + "\":" + std::to_string(i);
@@ -457,6 +473,11 @@ TEST(JsonText, ObjectsWithManyAndRepeatedMembersKeepTheLibrarysOrder) {
     expectSameParse<OJson>(huge);
     expectSameParse<OJson>("{\"a\":{\"b\":{\"c\":1,\"b\":2},\"a\":3},\"a\":4}");
     expectSameParse<OJson>("{\"a\":1,\"a\":{\"a\":2}");
+    for (const char* repeated : {R"({"a":1,"a":null})", R"({"a":"x","a":null,"b":[null]})",
+                                 R"({"a":{"b":1},"a":null})", R"({"a":[1],"a":false})"}) {
+        expectSameParse<OJson>(repeated);
+        expectSameParse<nlohmann::json>(repeated);
+    }
 }
 
 TEST(JsonText, StringsWithInvalidUtf8AreRefusedLikeDump) {
