@@ -286,7 +286,12 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     showSource();
     const std::vector<Gtk::TargetEntry> targets{
         Gtk::TargetEntry(kImageNodeTarget, Gtk::TARGET_SAME_APP, 0)};
-    drag_source_set(targets, Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
+    // Held still for a moment, the picture is picked up; moving at once is no drag.
+    selection_.enableLongPressDrag(
+        [this, list = Gtk::TargetList::create(targets)](GdkEvent& press) {
+            gtk_drag_begin_with_coordinates(GTK_WIDGET(gobj()), list->gobj(), GDK_ACTION_MOVE, 1,
+                                            &press, -1, -1);
+        });
     signal_drag_data_get().connect([this](const Glib::RefPtr<Gdk::DragContext>&,
                                           Gtk::SelectionData& data, guint,
                                           guint) { data.set(kImageNodeTarget, block_->id); });
@@ -472,7 +477,7 @@ bool ImageBlockWidget::onPress(GdkEventButton* event) {
             openPreview();
         }
     }
-    return false;  // the press may still start a drag of the picture
+    return false;  // held, the press still picks the picture up
 }
 
 void ImageBlockWidget::openPreview() {
