@@ -1,6 +1,7 @@
 // Selecting attachment cards in a live document view: a click makes the block the selection, the
 // border follows it, and the delete button shows only while the block is selected and the
 // editor has focus; confirming it deletes the block.
+#include "features/thought_editor/media/ui/image_preview_card.h"
 #include "media_selection_support.h"
 #include "support/xtest_input.h"
 
@@ -471,22 +472,26 @@ TEST_F(PictureDragTest, APictureHeldStillIsCarriedOntoAnotherAndTheyBecomeARow) 
     EditorWindow window(editor, *media);
     ImageBlockWidget* source = nullptr;
     ImageBlockWidget* target = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        source = target = nullptr;
-        std::vector<Gtk::Widget*> views;
-        collectCells(window.view, views);
-        for (Gtk::Widget* at : views) {
-            for (; at != nullptr; at = at->get_parent()) {
-                if (auto* image = dynamic_cast<ImageBlockWidget*>(at)) {
-                    (image->block()->id == "green" ? source : target) = image;
-                    break;
+    // The pictures as shown now (a committed edit may give a block a new widget).
+    const auto findImages = [&] {
+        return pumpUntil([&] {
+            source = target = nullptr;
+            std::vector<Gtk::Widget*> views;
+            collectCells(window.view, views);
+            for (Gtk::Widget* at : views) {
+                for (; at != nullptr; at = at->get_parent()) {
+                    if (auto* image = dynamic_cast<ImageBlockWidget*>(at)) {
+                        (image->block()->id == "green" ? source : target) = image;
+                        break;
+                    }
                 }
             }
-        }
-        return source && target && source->get_mapped() && target->get_mapped() &&
-               source->view().viewState() == ImageViewState::shown &&
-               target->view().viewState() == ImageViewState::shown;
-    }));
+            return source && target && source->get_mapped() && target->get_mapped() &&
+                   source->view().viewState() == ImageViewState::shown &&
+                   target->view().viewState() == ImageViewState::shown;
+        });
+    };
+    ASSERT_TRUE(findImages());
     const auto kinds = [&] {
         std::vector<BlockKind> out;
         for (const auto& block : editor.document().blocks()) {
@@ -507,6 +512,49 @@ TEST_F(PictureDragTest, APictureHeldStillIsCarriedOntoAnotherAndTheyBecomeARow) 
     pumpUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(kinds(), before);
     EXPECT_EQ(editor.selection()->base.nodeId, "green") << "the press still selected it";
+    // The grip under a held press resizes and is no drag, however long it is held first.
+    auto& grip = const_cast<Gtk::EventBox&>(source->grip());
+    ASSERT_TRUE(grip.get_visible());
+    int gx = 0;
+    int gy = 0;  // in the window: the grip follows the picture's edge as it widens
+    grip.translate_coordinates(window.window, grip.get_allocated_width() / 2,
+                               grip.get_allocated_height() / 2, gx, gy);
+    gtk_test::pointerTo(GTK_WIDGET(window.window.gobj()), gx, gy);
+    gtk_test::button(true);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(700));
+    EXPECT_DOUBLE_EQ(source->view().get_opacity(), 1);
+    for (int step = 1; step <= 4; ++step) {
+        gtk_test::pointerTo(GTK_WIDGET(window.window.gobj()), gx + 10 * step, gy);
+    }
+    gtk_test::button(false);
+    EXPECT_EQ(imageDisplayWidth(*editor.document().byId("green")), 280);
+    EXPECT_EQ(kinds(), before);
+    ASSERT_TRUE(findImages());
+
+    // A double click whose second press is held on opens the picture and carries nothing.
+    const auto previewOpen = [] {
+        for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
+            if (shown->get_visible() && findChild<ImagePreviewCard>(*shown) != nullptr) {
+                return true;
+            }
+        }
+        return false;
+    };
+    gtk_test::pointerTo(GTK_WIDGET(source->gobj()), 40, 40);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    gtk_test::button(true);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(700));
+    EXPECT_DOUBLE_EQ(source->view().get_opacity(), 1);
+    gtk_test::button(false);
+    ASSERT_TRUE(pumpUntil(previewOpen));
+    for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
+        if (auto* dialog = dynamic_cast<Gtk::Dialog*>(shown)) {
+            dialog->response(Gtk::RESPONSE_CLOSE);
+        }
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !previewOpen(); }));
+    EXPECT_EQ(kinds(), before);
 
     // Held still past 500 ms: picked up, the body left behind at 45 %.
     gtk_test::pointerTo(GTK_WIDGET(source->gobj()), 40, 40);

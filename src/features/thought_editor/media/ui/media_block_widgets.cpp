@@ -250,6 +250,8 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     grip_.set_halign(Gtk::ALIGN_END);
     grip_.set_valign(Gtk::ALIGN_CENTER);
     grip_.set_visible_window(false);
+    // The capsule drawn inside has a window of its own: above it, the grip hears the presses.
+    grip_.set_above_child(true);
     grip_.get_style_context()->add_class("kv-resize-grip");
     grip_.set_tooltip_text("Resize");
     grip_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
@@ -474,6 +476,8 @@ bool ImageBlockWidget::onPress(GdkEventButton* event) {
             taps_.registerTap(std::nullopt, static_cast<std::int64_t>(event->time) * 1000);
         selection_.select();
         if (second) {
+            // A double click opens the picture; holding it on does not pick it up as well.
+            selection_.cancelLongPress();
             openPreview();
         }
     }

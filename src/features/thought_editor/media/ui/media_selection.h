@@ -33,6 +33,8 @@ class MediaNodeSelection {
     void enableLongPressDrag(std::function<void(GdkEvent& press)> lift = {});
     static constexpr int kLongPressMs = 500;
     static constexpr int kLongPressSlop = 8;
+    // The press held now picks nothing up (it did something else already).
+    void cancelLongPress();
     bool selected() const;
     // Selected while the editor body has keyboard focus.
     bool active() const;
@@ -48,7 +50,6 @@ class MediaNodeSelection {
   private:
     Gtk::Widget* editorWidget() const;
     void followEditor();
-    void cancelLongPress();
 
     MediaEmbeds& embeds_;
     Gtk::Widget& owner_;
