@@ -1,7 +1,9 @@
 // Selecting attachment cards in a live document view: a click makes the block the selection, the
 // border follows it, and the delete button shows only while the block is selected and the
 // editor has focus; confirming it deletes the block.
+#include "features/thought_editor/media/ui/image_preview_card.h"
 #include "media_selection_support.h"
+#include "support/xtest_input.h"
 
 namespace kestrova::media {
 namespace {
@@ -423,6 +425,169 @@ TEST_F(MediaSelectionTest, APicturesDragIconIsAtMost260PixelsWide) {
         EXPECT_EQ(pixelAt(icon, 0, 0).a, 0) << "a rounded corner";
         EXPECT_NEAR(pixelAt(icon, icon->get_width() / 2, icon->get_height() / 2).a, 0.92 * 255, 2);
     }
+}
+
+}  // namespace
+}  // namespace kestrova::media
+
+// Dragging one picture onto another with the real pointer: the picture is picked up only once the
+// button has been held still for a moment, and dropped on a second picture the two become a row.
+namespace kestrova::media {
+namespace {
+
+class PictureDragTest : public MediaSelectionTest {
+  protected:
+    void SetUp() override {
+        MediaSelectionTest::SetUp();
+        if (!IsSkipped() && !gtk_test::hasXTest()) {
+            GTEST_SKIP() << "the display has no XTEST";
+        }
+    }
+    void TearDown() override {
+        if (gtk_test::hasXTest()) {
+            gtk_test::button(false);  // a failed check leaves no button held for the next test
+        }
+        MediaSelectionTest::TearDown();
+    }
+};
+
+// The pointer travels from (fx, fy) of `from` to (x, y) of `to` in steps, as a hand would.
+void travelTo(Gtk::Widget& from, int fx, int fy, Gtk::Widget& to, int x, int y) {
+    int tx = 0;
+    int ty = 0;
+    to.translate_coordinates(from, x, y, tx, ty);
+    for (int step = 1; step <= 6; ++step) {
+        gtk_test::pointerTo(from.gobj(), fx + (tx - fx) * step / 6, fy + (ty - fy) * step / 6);
+    }
+    gtk_test::pointerTo(to.gobj(), x + 3, y);
+}
+
+TEST_F(PictureDragTest, APictureHeldStillIsCarriedOntoAnotherAndTheyBecomeARow) {
+    const auto green = addAsset(picture(480, 320, "png", 0x3c8d5aff), "green.png", "image");
+    const auto red = addAsset(picture(480, 320, "png", 0xaa3355ff), "red.png", "image");
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p"),
+                            makeImageNode(green, 240, "green"), makeImageNode(red, 240, "red"),
+                            thought_editor::makeParagraph({}, "paragraph", "q")}));
+    auto media = embeds(editor);
+    EditorWindow window(editor, *media);
+    ImageBlockWidget* source = nullptr;
+    ImageBlockWidget* target = nullptr;
+    // The pictures as shown now (a committed edit may give a block a new widget).
+    const auto findImages = [&] {
+        return pumpUntil([&] {
+            source = target = nullptr;
+            std::vector<Gtk::Widget*> views;
+            collectCells(window.view, views);
+            for (Gtk::Widget* at : views) {
+                for (; at != nullptr; at = at->get_parent()) {
+                    if (auto* image = dynamic_cast<ImageBlockWidget*>(at)) {
+                        (image->block()->id == "green" ? source : target) = image;
+                        break;
+                    }
+                }
+            }
+            return source && target && source->get_mapped() && target->get_mapped() &&
+                   source->view().viewState() == ImageViewState::shown &&
+                   target->view().viewState() == ImageViewState::shown;
+        });
+    };
+    ASSERT_TRUE(findImages());
+    const auto kinds = [&] {
+        std::vector<BlockKind> out;
+        for (const auto& block : editor.document().blocks()) {
+            out.push_back(block->kind);
+        }
+        return out;
+    };
+    const auto before = kinds();
+
+    // Moving at once is no drag: nothing is carried, nothing lands on the second picture.
+    gtk_test::pointerTo(GTK_WIDGET(source->gobj()), 40, 40);
+    gtk_test::button(true);
+    travelTo(*source, 40, 40, *target, 60, 60);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(700));
+    EXPECT_DOUBLE_EQ(source->view().get_opacity(), 1);
+    EXPECT_FALSE(target->border().color());
+    gtk_test::button(false);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(kinds(), before);
+    EXPECT_EQ(editor.selection()->base.nodeId, "green") << "the press still selected it";
+    // The grip under a held press resizes and is no drag, however long it is held first.
+    auto& grip = const_cast<Gtk::EventBox&>(source->grip());
+    ASSERT_TRUE(grip.get_visible());
+    int gx = 0;
+    int gy = 0;  // in the window: the grip follows the picture's edge as it widens
+    grip.translate_coordinates(window.window, grip.get_allocated_width() / 2,
+                               grip.get_allocated_height() / 2, gx, gy);
+    gtk_test::pointerTo(GTK_WIDGET(window.window.gobj()), gx, gy);
+    gtk_test::button(true);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(700));
+    EXPECT_DOUBLE_EQ(source->view().get_opacity(), 1);
+    for (int step = 1; step <= 4; ++step) {
+        gtk_test::pointerTo(GTK_WIDGET(window.window.gobj()), gx + 10 * step, gy);
+    }
+    gtk_test::button(false);
+    EXPECT_EQ(imageDisplayWidth(*editor.document().byId("green")), 280);
+    EXPECT_EQ(kinds(), before);
+    ASSERT_TRUE(findImages());
+
+    // A double click whose second press is held on opens the picture and carries nothing.
+    const auto previewOpen = [] {
+        for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
+            if (shown->get_visible() && findChild<ImagePreviewCard>(*shown) != nullptr) {
+                return true;
+            }
+        }
+        return false;
+    };
+    gtk_test::pointerTo(GTK_WIDGET(source->gobj()), 40, 40);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    gtk_test::button(true);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(700));
+    EXPECT_DOUBLE_EQ(source->view().get_opacity(), 1);
+    gtk_test::button(false);
+    ASSERT_TRUE(pumpUntil(previewOpen));
+    for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
+        if (auto* dialog = dynamic_cast<Gtk::Dialog*>(shown)) {
+            dialog->response(Gtk::RESPONSE_CLOSE);
+        }
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !previewOpen(); }));
+    EXPECT_EQ(kinds(), before);
+
+    // Held still past 500 ms: picked up, the body left behind at 45 %.
+    gtk_test::pointerTo(GTK_WIDGET(source->gobj()), 40, 40);
+    gtk_test::button(true);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_DOUBLE_EQ(source->view().get_opacity(), 1) << "not before 500 ms";
+    ASSERT_TRUE(
+        pumpUntil([&] { return source->view().get_opacity() < 0.5; }, std::chrono::seconds(2)));
+    EXPECT_NEAR(source->view().get_opacity(), kDraggedCardOpacity, 0.005);
+    EXPECT_FALSE(source->border().color() ==
+                 design::ThemeRuntime::instance().drawn().scheme.tertiaryOrSecondary())
+        << "no drop border over itself";
+
+    // Over the second picture: its drop border; let go: one row, the target's picture first.
+    travelTo(*source, 40, 40, *target, 60, 60);
+    EXPECT_EQ(target->border().color(),
+              design::ThemeRuntime::instance().drawn().scheme.tertiaryOrSecondary());
+    EXPECT_NEAR(source->view().get_opacity(), kDraggedCardOpacity, 0.005);
+    gtk_test::button(false);
+    BlockPtr row;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& block : editor.document().blocks()) {
+            if (block->kind == BlockKind::ImageRow) {
+                row = block;
+            }
+        }
+        return row != nullptr;
+    }));
+    ASSERT_EQ(row->imageRowItems.size(), 2u);
+    EXPECT_EQ(row->imageRowItems[0].assetId, red);
+    EXPECT_EQ(row->imageRowItems[1].assetId, green);
+    EXPECT_EQ(kinds(), (std::vector<BlockKind>{BlockKind::Paragraph, BlockKind::ImageRow,
+                                               BlockKind::Paragraph}));
 }
 
 }  // namespace

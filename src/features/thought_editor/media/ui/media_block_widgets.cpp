@@ -250,6 +250,8 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     grip_.set_halign(Gtk::ALIGN_END);
     grip_.set_valign(Gtk::ALIGN_CENTER);
     grip_.set_visible_window(false);
+    // The capsule drawn inside has a window of its own: above it, the grip hears the presses.
+    grip_.set_above_child(true);
     grip_.get_style_context()->add_class("kv-resize-grip");
     grip_.set_tooltip_text("Resize");
     grip_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
@@ -286,7 +288,12 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     showSource();
     const std::vector<Gtk::TargetEntry> targets{
         Gtk::TargetEntry(kImageNodeTarget, Gtk::TARGET_SAME_APP, 0)};
-    drag_source_set(targets, Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
+    // Held still for a moment, the picture is picked up; moving at once is no drag.
+    selection_.enableLongPressDrag(
+        [this, list = Gtk::TargetList::create(targets)](GdkEvent& press) {
+            gtk_drag_begin_with_coordinates(GTK_WIDGET(gobj()), list->gobj(), GDK_ACTION_MOVE, 1,
+                                            &press, -1, -1);
+        });
     signal_drag_data_get().connect([this](const Glib::RefPtr<Gdk::DragContext>&,
                                           Gtk::SelectionData& data, guint,
                                           guint) { data.set(kImageNodeTarget, block_->id); });
@@ -469,10 +476,12 @@ bool ImageBlockWidget::onPress(GdkEventButton* event) {
             taps_.registerTap(std::nullopt, static_cast<std::int64_t>(event->time) * 1000);
         selection_.select();
         if (second) {
+            // A double click opens the picture; holding it on does not pick it up as well.
+            selection_.cancelLongPress();
             openPreview();
         }
     }
-    return false;  // the press may still start a drag of the picture
+    return false;  // held, the press still picks the picture up
 }
 
 void ImageBlockWidget::openPreview() {

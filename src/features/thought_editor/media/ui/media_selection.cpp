@@ -63,19 +63,29 @@ void MediaNodeSelection::followEditor() {
     onChange_();
 }
 
-void MediaNodeSelection::enableLongPressDrag() {
+void MediaNodeSelection::enableLongPressDrag(std::function<void(GdkEvent& press)> lift) {
+    lift_ = std::move(lift);
     owner_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
     ownerConnections_.push_back(owner_.signal_button_press_event().connect(
         [this](GdkEventButton* event) {
-            longPress_.disconnect();
+            cancelLongPress();
             if (event->type != GDK_BUTTON_PRESS || event->button != 1) {
                 return false;
             }
             pressX_ = event->x_root;
             pressY_ = event->y_root;
+            // A drag the toolkit runs starts from the press itself (its device and time).
+            press_.reset(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
             longPress_ = Glib::signal_timeout().connect(
                 [this] {
+                    auto press = std::move(press_);
                     select();
+                    if (lift_) {
+                        if (press && owner_.get_mapped()) {
+                            lift_(*press);
+                        }
+                        return false;
+                    }
                     auto& start = embeds_.context().startBlockDrag;
                     if (start) {
                         start(nodeId_, pressX_, pressY_);
@@ -90,18 +100,24 @@ void MediaNodeSelection::enableLongPressDrag() {
     // hears the pointer through this widget's window).
     ownerConnections_.push_back(owner_.signal_motion_notify_event().connect(
         [this](GdkEventMotion* event) {
-            if (std::abs(event->x_root - pressX_) > 8 || std::abs(event->y_root - pressY_) > 8) {
-                longPress_.disconnect();
+            if (std::abs(event->x_root - pressX_) > kLongPressSlop ||
+                std::abs(event->y_root - pressY_) > kLongPressSlop) {
+                cancelLongPress();
             }
             return false;
         },
         false));
     ownerConnections_.push_back(owner_.signal_button_release_event().connect(
         [this](GdkEventButton*) {
-            longPress_.disconnect();
+            cancelLongPress();
             return false;
         },
         false));
+}
+
+void MediaNodeSelection::cancelLongPress() {
+    longPress_.disconnect();
+    press_.reset();
 }
 
 bool MediaNodeSelection::selected() const {

@@ -9,6 +9,7 @@
 #include <gtkmm/widget.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,14 @@ class MediaNodeSelection {
     MediaNodeSelection& operator=(const MediaNodeSelection&) = delete;
 
     void setNodeId(std::string nodeId) { nodeId_ = std::move(nodeId); }
-    // Follows the owner's primary presses: held 500 ms without moving, the block is selected
-    // and the editor's block drag picks it up.
-    void enableLongPressDrag();
+    // Follows the owner's primary presses: held 500 ms without moving more than
+    // `kLongPressSlop` pixels, the block is selected and `lift` picks it up with the kept press;
+    // without a `lift`, the editor's block drag does.
+    void enableLongPressDrag(std::function<void(GdkEvent& press)> lift = {});
     static constexpr int kLongPressMs = 500;
+    static constexpr int kLongPressSlop = 8;
+    // The press held now picks nothing up (it did something else already).
+    void cancelLongPress();
     bool selected() const;
     // Selected while the editor body has keyboard focus.
     bool active() const;
@@ -55,6 +60,8 @@ class MediaNodeSelection {
     std::vector<sigc::connection> connections_;  // the editor's focus
     sigc::connection selectionConnection_;
     sigc::connection longPress_;
+    std::function<void(GdkEvent&)> lift_;
+    std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> press_{nullptr, gdk_event_free};
     std::vector<sigc::connection> dragConnections_;
     bool dragged_ = false;
     double pressX_ = 0;
