@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include <gtkmm/eventbox.h>
+
 #include "page_fixture.h"
 
 namespace kestrova::thought_editor::view {
@@ -169,6 +171,47 @@ TEST_F(BlockDragPageTest, AMediaBlockIsCarriedAsTheImageItsHostDraws) {
     EXPECT_EQ(texts(), (std::vector<std::string>{"beta", "alpha"}));
     EXPECT_EQ(heard, (std::vector<std::string>{drawn, "none", secondId, "none"}));
     EXPECT_FALSE(p.dragCard().get_visible());
+}
+
+// A press that reaches the view from an embedded widget's own window (a media card) is placed
+// through the screen: held, it picks up the block under the pointer, not the note's first one.
+TEST_F(BlockDragPageTest, AHoldOverAnEmbeddedWidgetPicksUpTheBlockUnderIt) {
+    const auto id = createNote("Embedded\nfirst line\n\nsecond line\n\nthird line");
+    auto& p = open(id);
+    view().grab_focus();
+    settle();
+    const auto third = rectOf(2);
+    int bx = 0;
+    int by = 0;
+    view().window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, static_cast<int>(third.x + 20),
+                                   static_cast<int>(third.y + 2), bx, by);
+    Gtk::EventBox card;
+    card.set_size_request(40, 12);
+    view().add_child_in_window(card, Gtk::TEXT_WINDOW_TEXT, bx, by);
+    card.show();
+    settle();
+    ASSERT_TRUE(card.get_window());
+    int cx = 0;
+    int cy = 0;
+    card.get_window()->get_origin(cx, cy);
+
+    GdkEvent* e = gdk_event_new(GDK_BUTTON_PRESS);
+    e->button.window = GDK_WINDOW(g_object_ref(card.get_window()->gobj()));
+    e->button.button = 1;
+    e->button.x = 2;
+    e->button.y = 2;
+    e->button.x_root = cx + 2;
+    e->button.y_root = cy + 2;
+    e->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(
+        e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(e);  // the card does not take it: it reaches the view
+    gdk_event_free(e);
+    waitMs(BlockDragController::kLongPressMs + 80);
+    ASSERT_TRUE(p.blockDrag()->dragging());
+    EXPECT_EQ(p.blockDrag()->previewText(), "third line");
+    key(view(), GDK_KEY_Escape);
+    view().remove(card);
 }
 
 TEST(BlockDragPreview, Texts) {

@@ -306,8 +306,14 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
         context->drag_finish(true, false, time);
     });
     signal_drag_motion().connect(
-        [this](const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) {
+        [this](const Glib::RefPtr<Gdk::DragContext>& context, int, int, guint time) {
             setDropHighlighted(!draggedAway_);
+            if (draggedAway_) {
+                // A picture is no target for itself: the pointer says so and a release there
+                // drops nothing.
+                context->drag_status(Gdk::DragAction(0), time);
+                return true;
+            }
             return false;
         },
         false);

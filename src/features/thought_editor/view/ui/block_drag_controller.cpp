@@ -106,19 +106,9 @@ BlockDragController::~BlockDragController() {
     view_.setDropLine(std::nullopt);
 }
 
-std::pair<double, double> BlockDragController::widgetPoint(GdkWindow* window, double x,
-                                                           double y) const {
-    const auto type = static_cast<Gtk::TextWindowType>(
-        gtk_text_view_get_window_type(const_cast<GtkTextView*>(view_.gobj()), window));
-    int bx = 0;
-    int by = 0;
-    const_cast<DocumentView&>(view_).window_to_buffer_coords(type, static_cast<int>(x),
-                                                             static_cast<int>(y), bx, by);
-    int wx = 0;
-    int wy = 0;
-    const_cast<DocumentView&>(view_).buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, bx, by, wx,
-                                                             wy);
-    return {static_cast<double>(wx), static_cast<double>(wy)};
+std::pair<double, double> BlockDragController::eventPoint(GdkWindow* window, double x, double y,
+                                                          double xRoot, double yRoot) const {
+    return const_cast<DocumentView&>(view_).widgetPointOf(window, x, y, xRoot, yRoot);
 }
 
 bool BlockDragController::onButtonPress(GdkEventButton* event) {
@@ -129,7 +119,7 @@ bool BlockDragController::onButtonPress(GdkEventButton* event) {
         cancel();
         return false;
     }
-    const auto [x, y] = widgetPoint(event->window, event->x, event->y);
+    const auto [x, y] = eventPoint(event->window, event->x, event->y, event->x_root, event->y_root);
     if (press(x, y)) {
         longPress_ = Glib::signal_timeout().connect(
             [this] {
@@ -139,19 +129,6 @@ bool BlockDragController::onButtonPress(GdkEventButton* event) {
             kLongPressMs);
     }
     return false;  // the text view still places the caret
-}
-
-std::pair<double, double> BlockDragController::eventPoint(GdkWindow* window, double x, double y,
-                                                          double xRoot, double yRoot) const {
-    const auto type = gtk_text_view_get_window_type(const_cast<GtkTextView*>(view_.gobj()), window);
-    if (type != GTK_TEXT_WINDOW_PRIVATE) {
-        return widgetPoint(window, x, y);
-    }
-    // An embedded widget's own window (it holds the pointer while its block is dragged).
-    int ox = 0;
-    int oy = 0;
-    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(view_.gobj())), &ox, &oy);
-    return {xRoot - ox, yRoot - oy};
 }
 
 bool BlockDragController::startBlockAt(const std::string& nodeId, double xRoot, double yRoot) {

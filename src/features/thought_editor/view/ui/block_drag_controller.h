@@ -71,7 +71,6 @@ class BlockDragController {
     bool onMotion(GdkEventMotion* event);
     bool onButtonRelease(GdkEventButton* event);
     bool onKey(GdkEventKey* event);
-    std::pair<double, double> widgetPoint(GdkWindow* window, double x, double y) const;
     // A pointer event's place in the view, also for the windows of embedded widgets.
     std::pair<double, double> eventPoint(GdkWindow* window, double x, double y, double xRoot,
                                          double yRoot) const;

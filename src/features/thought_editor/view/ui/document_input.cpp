@@ -233,18 +233,42 @@ void DocumentView::InputClient::updateEditingValueWithDeltas(
                        std::move(pending->replacing));
 }
 
+std::pair<double, double> DocumentView::widgetPointOf(GdkWindow* window, double x, double y,
+                                                      double xRoot, double yRoot) {
+    const auto type = gtk_text_view_get_window_type(gobj(), window);
+    if (type == GTK_TEXT_WINDOW_PRIVATE) {
+        int ox = 0;
+        int oy = 0;
+        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(gobj())), &ox, &oy);
+        return {xRoot - ox, yRoot - oy};
+    }
+    int bx = 0;
+    int by = 0;
+    window_to_buffer_coords(static_cast<Gtk::TextWindowType>(type), static_cast<int>(x),
+                            static_cast<int>(y), bx, by);
+    int wx = 0;
+    int wy = 0;
+    buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, bx, by, wx, wy);
+    return {static_cast<double>(wx), static_cast<double>(wy)};
+}
+
+std::pair<int, int> DocumentView::bufferPointOf(const GdkEventButton* event) {
+    const auto [wx, wy] =
+        widgetPointOf(event->window, event->x, event->y, event->x_root, event->y_root);
+    int bx = 0;
+    int by = 0;
+    window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, static_cast<int>(wx), static_cast<int>(wy), bx,
+                            by);
+    return {bx, by};
+}
+
 bool DocumentView::on_button_press_event(GdkEventButton* event) {
     if (event->button != 3 || event->type != GDK_BUTTON_PRESS) {
         return Gtk::TextView::on_button_press_event(event);
     }
     // A right click selects the word under the pointer (nothing on pictures), then the
     // context menu opens over it.
-    const auto windowType =
-        static_cast<Gtk::TextWindowType>(gtk_text_view_get_window_type(gobj(), event->window));
-    int bx = 0;
-    int by = 0;
-    window_to_buffer_coords(windowType, static_cast<int>(event->x), static_cast<int>(event->y), bx,
-                            by);
+    const auto [bx, by] = bufferPointOf(event);
     Gtk::TextIter iter;
     get_iter_at_location(iter, bx, by);
     auto position = binding_->positionAt(iter);
@@ -289,12 +313,7 @@ bool DocumentView::on_button_release_event(GdkEventButton* event) {
     }
     int wx = 0;
     int wy = 0;
-    const auto windowType =
-        static_cast<Gtk::TextWindowType>(gtk_text_view_get_window_type(gobj(), event->window));
-    int bx = 0;
-    int by = 0;
-    window_to_buffer_coords(windowType, static_cast<int>(event->x), static_cast<int>(event->y), bx,
-                            by);
+    const auto [bx, by] = bufferPointOf(event);
     buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, bx, by, wx, wy);
     if (auto url = linkAtPoint(wx, wy, 8)) {
         const bool newPane = (event->state & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;

@@ -142,6 +142,11 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     // The address of the link on the character under a point of the view (widget coordinates)
     // when the character's box grown by `slop` on every side holds the point; none elsewhere.
     std::optional<std::string> linkAtPoint(double x, double y, double slop) const;
+    // A pointer event's place in the view's own (widget) coordinates, whichever window it came
+    // from: also the window of an embedded widget (a media card), which the text view's own
+    // conversion does not know and would read as the buffer's top-left corner.
+    std::pair<double, double> widgetPointOf(GdkWindow* window, double x, double y, double xRoot,
+                                            double yRoot);
     // Opens a link as a click does: outside the app (web and mail at once, others after asking),
     // or a note, citation or media link inside it, in a new pane when asked and possible.
     void openLink(const std::string& url, bool newPane = false);
@@ -152,6 +157,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     bool on_key_press_event(GdkEventKey* event) override;
     bool on_button_press_event(GdkEventButton* event) override;
     bool on_button_release_event(GdkEventButton* event) override;
+    std::pair<int, int> bufferPointOf(const GdkEventButton* event);
     void on_size_allocate(Gtk::Allocation& allocation) override;
 
   private:

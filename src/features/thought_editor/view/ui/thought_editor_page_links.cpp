@@ -29,21 +29,15 @@ std::string citationLabel(int n) {
 
 void ThoughtEditorPage::attachLinkHold() {
     // Widget coordinates of the view, whatever window the event came from.
-    const auto point = [this](GdkWindow* window, double ex, double ey) {
-        const auto type =
-            static_cast<Gtk::TextWindowType>(gtk_text_view_get_window_type(view_->gobj(), window));
-        int bx = 0;
-        int by = 0;
-        view_->window_to_buffer_coords(type, static_cast<int>(ex), static_cast<int>(ey), bx, by);
-        int wx = 0;
-        int wy = 0;
-        view_->buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, bx, by, wx, wy);
-        return HoldPoint{static_cast<double>(wx), static_cast<double>(wy)};
+    const auto point = [this](GdkWindow* window, double ex, double ey, double xRoot, double yRoot) {
+        const auto [wx, wy] = view_->widgetPointOf(window, ex, ey, xRoot, yRoot);
+        return HoldPoint{wx, wy};
     };
     view_->signal_button_press_event().connect(
         [this, point](GdkEventButton* event) {
             if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {
-                const auto at = point(event->window, event->x, event->y);
+                const auto at =
+                    point(event->window, event->x, event->y, event->x_root, event->y_root);
                 linkPointerPressed(at.x, at.y, isMouse(reinterpret_cast<GdkEvent*>(event)));
             }
             return false;
@@ -52,7 +46,8 @@ void ThoughtEditorPage::attachLinkHold() {
     view_->signal_motion_notify_event().connect(
         [this, point](GdkEventMotion* event) {
             if (linkHold_.holding()) {
-                const auto at = point(event->window, event->x, event->y);
+                const auto at =
+                    point(event->window, event->x, event->y, event->x_root, event->y_root);
                 linkPointerMoved(at.x, at.y);
             }
             return false;
@@ -61,7 +56,8 @@ void ThoughtEditorPage::attachLinkHold() {
     view_->signal_button_release_event().connect(
         [this, point](GdkEventButton* event) {
             if (event->button == 1) {
-                const auto at = point(event->window, event->x, event->y);
+                const auto at =
+                    point(event->window, event->x, event->y, event->x_root, event->y_root);
                 linkPointerReleased(at.x, at.y);
             }
             return false;
