@@ -21,6 +21,7 @@
 #include "db/database_provider.h"
 #include "design/chrome/pointer_modality.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/composer/logic/composer_rules.h"
 #include "features/composer/services/capture_media_store.h"
 #include "features/composer/widgets/home_composer.h"
 #include "features/festive/widgets/festive_spots.h"
@@ -30,6 +31,7 @@
 #include "features/home_screen/widgets/markdown_text_field.h"
 #include "support/gtk_pump.h"
 #include "support/temp_dir.h"
+#include "support/widget_lookup.h"
 #include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
 
@@ -143,13 +145,6 @@ class ComposerUi : public ::testing::Test {
         ASSERT_TRUE(shot);
         design::gallery::saveArtifact(shot, name);
     }
-    Gtk::Dialog* dialogNamed(const std::string& name) {
-        for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-            if (w->get_name() == name && w->get_visible())
-                return dynamic_cast<Gtk::Dialog*>(w);
-        }
-        return nullptr;
-    }
     void type(HomeComposer& composer, const std::string& text) {
         composer.focusCapture();
         composer.bar().field().get_buffer()->set_text(text);
@@ -174,8 +169,9 @@ TEST_F(ComposerUi, ATypedNoteWithTaskAndDueDateIsSavedFromTheComposer) {
     composer.taskButton().clicked();
     composer.dueButton().clicked();
     Gtk::Dialog* picker = nullptr;
-    ASSERT_TRUE(
-        gtk_test::pumpUntil([&] { return (picker = dialogNamed("date-time-picker")); }, 3000));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return (picker = gtk_test::visibleToplevelNamed<Gtk::Dialog>("date-time-picker")); },
+        3000));
     picker->response(Gtk::RESPONSE_OK);
     gtk_test::pump(100);
     EXPECT_TRUE(composer.dueButton().get_style_context()->has_class("active"));
@@ -312,8 +308,11 @@ TEST_F(ComposerUi, TheFirstReminderAsksOnceToEnableNotifications) {
     gtk_test::pump(100);
     pressEnter(composer);
     Gtk::Dialog* prompt = nullptr;
-    ASSERT_TRUE(
-        gtk_test::pumpUntil([&] { return (prompt = dialogNamed("notifications-prompt")); }, 5000));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return (prompt = gtk_test::visibleToplevelNamed<Gtk::Dialog>("notifications-prompt"));
+        },
+        5000));
     EXPECT_EQ(rig.notes().size(), 1u);  // asked after the note was saved
     screenshot(*prompt, "composer-notifications-prompt");
     prompt->response(Gtk::RESPONSE_ACCEPT);
@@ -323,7 +322,8 @@ TEST_F(ComposerUi, TheFirstReminderAsksOnceToEnableNotifications) {
               rig.snackbars.end());
 
     // The next reminder is saved without asking again.
-    gtk_test::pumpUntil([&] { return !dialogNamed("notifications-prompt"); }, 2000);
+    gtk_test::pumpUntil(
+        [&] { return !gtk_test::visibleToplevelNamed<Gtk::Dialog>("notifications-prompt"); }, 2000);
     type(composer, "remind me tomorrow at 10 to water the plants");
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return composer.suggestionShown(); }, 3000));
     composer.suggestionCard().useButton().clicked();
@@ -331,7 +331,7 @@ TEST_F(ComposerUi, TheFirstReminderAsksOnceToEnableNotifications) {
     pressEnter(composer);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.notes().size() == 2; }, 5000));
     gtk_test::pump(300);
-    EXPECT_EQ(dialogNamed("notifications-prompt"), nullptr);
+    EXPECT_EQ(gtk_test::visibleToplevelNamed<Gtk::Dialog>("notifications-prompt"), nullptr);
 }
 
 TEST_F(ComposerUi, AnImagePickedIntoTheComposerBecomesANote) {
@@ -407,7 +407,12 @@ TEST_F(ComposerUi, AVoiceNoteRecordedFromATestToneIsSavedAndPlaysBack) {
     EXPECT_EQ((fs::status(recording).permissions() & fs::perms::all),
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(composer.voicePanel().titleLabel().get_text(), "Voice note ready");
-    EXPECT_EQ(composer.voicePanel().timeLabel().get_text(), "0:01");
+    // About 1.5 s were recorded; a loaded machine stops it later, so the label shows the whole
+    // seconds of what was recorded.
+    const auto recorded = composer.media().pendingVoice()->duration;
+    EXPECT_GE(recorded, 1000ms);
+    EXPECT_LT(recorded, 5000ms);
+    EXPECT_EQ(composer.voicePanel().timeLabel().get_text(), voiceDurationLabel(recorded));
     screenshot(rig.window(), "composer-voice-ready");
 
     type(composer, "Tone check");

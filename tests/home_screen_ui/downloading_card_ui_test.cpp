@@ -8,6 +8,7 @@
 #include "app/prompts/ui/downloading_notes_card_view.h"
 #include "features/home_screen/providers/sensitive_tab_guard_providers.h"
 #include "home_ui_support.h"
+#include "support/widget_lookup.h"
 
 namespace kestrova::home {
 namespace {
@@ -17,20 +18,6 @@ using testing::freshFile;
 using testing::HomeRig;
 using testing::HomeUiTest;
 namespace fs = std::filesystem;
-
-Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
-    if (root.get_name() == name) {
-        return &root;
-    }
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (Gtk::Widget* child : container->get_children()) {
-            if (Gtk::Widget* found = findNamed(*child, name)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
 
 // The card kept current with the hold, its button running the card's action over fake ports
 // (no sync pass runs, no password is stored), as the app's host does over the real ones.
@@ -92,7 +79,7 @@ TEST_F(DownloadingCardUi, AHeldFirstSyncShowsTheCardOnTheEmptyListUntilTheSyncIs
     rig.container().notifier(notes::firstSyncStateProvider)->hold(FirstSyncHold::paused);
     gtk_test::pumpUntil([&] { return made != nullptr && made->get_mapped(); }, 3000);
     ASSERT_NE(made, nullptr);
-    Gtk::Widget* frame = findNamed(rig.screen(), "home-downloading-card");
+    Gtk::Widget* frame = gtk_test::findNamed(rig.screen(), "home-downloading-card");
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->get_visible());
     EXPECT_FALSE(list.emptyStatePainted());

@@ -22,6 +22,7 @@
 #include "features/home_screen/widgets/hosted_editor.h"
 #include "features/home_screen/widgets/thought_glyph_icon.h"
 #include "home_ui_support.h"
+#include "support/widget_lookup.h"
 
 namespace kestrova::home {
 namespace {
@@ -59,17 +60,6 @@ class EditorChromeUi : public HomeUiTest {
                 out += textOf(*child);
         }
         return out;
-    }
-    static Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
-        if (root.get_name() == name)
-            return &root;
-        if (auto* c = dynamic_cast<Gtk::Container*>(&root)) {
-            for (auto* child : c->get_children()) {
-                if (auto* found = named(*child, name))
-                    return found;
-            }
-        }
-        return nullptr;
     }
     // The text of the tooltip GTK shows now, if it shows one.
     static std::optional<std::string> shownTooltip() {
@@ -237,26 +227,12 @@ TEST_F(EditorChromeUi, TabsShowTheNotesGlyphAndSensitiveDotAndADraggedTabCarries
         area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(id); });
     const std::int64_t pane = area.workspace().state().panes().at(0).id;
     const auto tabOf = [&](std::size_t i) { return area.workspace().state().panes()[0].tabs[i]; };
-    const auto named = [](Gtk::Widget& root, const std::string& name) {
-        std::function<Gtk::Widget*(Gtk::Widget&)> find = [&](Gtk::Widget& w) -> Gtk::Widget* {
-            if (w.get_name() == name)
-                return &w;
-            if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
-                for (auto* child : c->get_children()) {
-                    if (auto* hit = find(*child))
-                        return hit;
-                }
-            }
-            return nullptr;
-        };
-        return find(root);
-    };
     // The labels arrive from the database: every tab gets its glyph, the sensitive one its dot.
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] {
             auto* strip = area.stripOf(pane);
             auto* tab = strip ? strip->tabWidget(tabOf(1).id) : nullptr;
-            return tab && named(*tab, "editor-tab-sensitive-dot");
+            return tab && gtk_test::findNamed(*tab, "editor-tab-sensitive-dot");
         },
         5000));
     EditorTabStrip* strip = area.stripOf(pane);
@@ -267,18 +243,19 @@ TEST_F(EditorChromeUi, TabsShowTheNotesGlyphAndSensitiveDotAndADraggedTabCarries
     }));
     for (std::size_t i = 0; i < 2; ++i) {
         auto* glyph = dynamic_cast<ThoughtGlyphIcon*>(
-            named(*strip->tabWidget(tabOf(i).id), "editor-tab-glyph"));
+            gtk_test::findNamed(*strip->tabWidget(tabOf(i).id), "editor-tab-glyph"));
         ASSERT_NE(glyph, nullptr);
         EXPECT_TRUE(glyph->traits().has_value());
     }
-    EXPECT_EQ(named(*strip->tabWidget(tabOf(0).id), "editor-tab-sensitive-dot"), nullptr);
+    EXPECT_EQ(gtk_test::findNamed(*strip->tabWidget(tabOf(0).id), "editor-tab-sensitive-dot"),
+              nullptr);
     screenshot(rig.window(), "home-editor-tab-faces");
 
     // A festive event reaches the tabs' glyphs (a note whose title names it shows its mark).
     const auto tabGlyph = [&](std::size_t i) {
         EditorTabStrip* s = area.stripOf(pane);
         return dynamic_cast<ThoughtGlyphIcon*>(
-            named(*s->tabWidget(tabOf(i).id), "editor-tab-glyph"));
+            gtk_test::findNamed(*s->tabWidget(tabOf(i).id), "editor-tab-glyph"));
     };
     EXPECT_FALSE(tabGlyph(0)->festiveEvent().has_value());
     rig.container()
@@ -525,7 +502,7 @@ TEST_F(EditorChromeUi, TabTooltipsWaitForTheirDelayAndAPressKeepsThemAway) {
     const auto tabPart = [&](std::size_t i, const std::string& name) {
         const auto& tabs = area.workspace().state().find(pane)->tabs;
         Gtk::Widget* tab = area.stripOf(pane)->tabWidget(tabs.at(i).id);
-        return tab ? named(*tab, name) : nullptr;
+        return tab ? gtk_test::findNamed(*tab, name) : nullptr;
     };
     // The titles arrive with the labels.
     ASSERT_TRUE(gtk_test::pumpUntil(
@@ -586,7 +563,7 @@ TEST_F(EditorChromeUi, TabTooltipsWaitForTheirDelayAndAPressKeepsThemAway) {
     for (const auto& p : state.panes()) {
         Gtk::Widget* tab = area.stripOf(p.id)->tabWidget(p.activeTabId);
         ASSERT_NE(tab, nullptr);
-        EXPECT_EQ(named(*tab, "editor-tab-close")->get_tooltip_text(),
+        EXPECT_EQ(gtk_test::findNamed(*tab, "editor-tab-close")->get_tooltip_text(),
                   p.id == state.focusedPaneId() ? "Close tab (Ctrl+W)" : "Close tab")
             << "pane " << p.id;
     }
@@ -595,7 +572,8 @@ TEST_F(EditorChromeUi, TabTooltipsWaitForTheirDelayAndAPressKeepsThemAway) {
     const std::int64_t focused = *state.focusedPaneId();
     const auto focusedClose = [&] {
         const auto* p = area.workspace().state().find(focused);
-        return named(*area.stripOf(focused)->tabWidget(p->activeTabId), "editor-tab-close");
+        return gtk_test::findNamed(*area.stripOf(focused)->tabWidget(p->activeTabId),
+                                   "editor-tab-close");
     };
     Gtk::Widget* close = focusedClose();
     gtk_test::pointerTo(close->gobj(), 10, 10);

@@ -9,6 +9,7 @@
 #include "design/chrome/pointer_modality.h"
 #include "features/home_screen/widgets/editor_tab_strip.h"
 #include "home_ui_support.h"
+#include "support/widget_lookup.h"
 
 namespace kestrova::home {
 namespace {
@@ -63,17 +64,6 @@ class EditorDragUi : public HomeUiTest {
         gdk_event_set_source_device(event, pointer);
         gtk_widget_event(widget.gobj(), event);
         gdk_event_free(event);
-    }
-    static Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
-        if (root.get_name() == name)
-            return &root;
-        if (auto* c = dynamic_cast<Gtk::Container*>(&root)) {
-            for (auto* child : c->get_children()) {
-                if (auto* found = named(*child, name))
-                    return found;
-            }
-        }
-        return nullptr;
     }
 };
 
@@ -206,7 +196,7 @@ TEST_F(EditorDragUi, ALongPressLiftsATabIntoTheDragAMouseStarts) {
     const std::int64_t firstNote = tabAt(0).thoughtId;
     Gtk::Widget* face = area.stripOf(pane)->tabWidget(first);
     ASSERT_NE(face, nullptr);
-    Gtk::Widget* select = named(*face, "editor-tab-select");
+    Gtk::Widget* select = gtk_test::findNamed(*face, "editor-tab-select");
     ASSERT_NE(select, nullptr);
 
     // A quick tap selects the tab and lifts nothing.
@@ -217,7 +207,7 @@ TEST_F(EditorDragUi, ALongPressLiftsATabIntoTheDragAMouseStarts) {
                         1000);
     EXPECT_EQ(area.workspace().state().panes()[0].activeTabId, first);
     face = area.stripOf(pane)->tabWidget(first);
-    select = named(*face, "editor-tab-select");
+    select = gtk_test::findNamed(*face, "editor-tab-select");
     ASSERT_NE(select, nullptr);
     EXPECT_DOUBLE_EQ(face->get_opacity(), 1.0);
 
@@ -228,7 +218,7 @@ TEST_F(EditorDragUi, ALongPressLiftsATabIntoTheDragAMouseStarts) {
     modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::mouse);
     gtk_test::pump(100);
     face = area.stripOf(pane)->tabWidget(first);
-    select = named(*face, "editor-tab-select");
+    select = gtk_test::findNamed(*face, "editor-tab-select");
     ASSERT_NE(select, nullptr);
     modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::touch);
     touch(*select, GDK_TOUCH_BEGIN, 30, 12);

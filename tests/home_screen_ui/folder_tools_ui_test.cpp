@@ -16,6 +16,7 @@
 #include "features/home_screen/widgets/river_details_dialog.h"
 #include "features/sensitive/sensitive_providers.h"
 #include "home_ui_support.h"
+#include "support/widget_lookup.h"
 
 namespace kestrova::home {
 namespace {
@@ -30,14 +31,6 @@ using testing::screenshot;
 class FolderToolsUi : public HomeUiTest {
   protected:
     FolderToolsUi() : HomeUiTest(false) {}
-    Gtk::Window* toplevelNamed(const std::string& name) {
-        for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-            if (w->get_name() == name && w->get_visible()) {
-                return w;
-            }
-        }
-        return nullptr;
-    }
     static std::optional<db::River> folderById(HomeRig& rig, std::int64_t id) {
         for (const db::River& r : *rig.screen().list().data()->folders) {
             if (r.id == id) {
@@ -57,7 +50,8 @@ TEST_F(FolderToolsUi, DetailsPinAndLandAFolderThenDeleteIt) {
     const db::River river = rig.screen().list().data()->folders->front();
     rig.container().notifier(notes::selectedRiverIdProvider)->select(river.id);
     rig.screen().openFolderDetails(river.id);
-    auto* details = dynamic_cast<RiverDetailsDialog*>(toplevelNamed("folder-details-dialog"));
+    auto* details =
+        dynamic_cast<RiverDetailsDialog*>(gtk_test::visibleToplevelNamed("folder-details-dialog"));
     ASSERT_NE(details, nullptr);
     ASSERT_TRUE(
         gtk_test::pumpUntil([&] { return details->statisticsLines()[0] != "Loading..."; }, 5000));
@@ -80,10 +74,11 @@ TEST_F(FolderToolsUi, DetailsPinAndLandAFolderThenDeleteIt) {
         },
         5000));
     EXPECT_EQ(folderById(rig, river.id)->name, river.name);
-    EXPECT_EQ(toplevelNamed("folder-details-dialog"), nullptr);
+    EXPECT_EQ(gtk_test::visibleToplevelNamed("folder-details-dialog"), nullptr);
 
     rig.screen().openFolderDetails(river.id);
-    details = dynamic_cast<RiverDetailsDialog*>(toplevelNamed("folder-details-dialog"));
+    details =
+        dynamic_cast<RiverDetailsDialog*>(gtk_test::visibleToplevelNamed("folder-details-dialog"));
     ASSERT_NE(details, nullptr);
     EXPECT_TRUE(details->landingSwitch().get_active());
     EXPECT_TRUE(details->pinSwitch().get_active());
@@ -93,7 +88,7 @@ TEST_F(FolderToolsUi, DetailsPinAndLandAFolderThenDeleteIt) {
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !folderById(rig, river.id).has_value(); }, 5000));
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return !landing(rig).has_value(); }, 3000));
     EXPECT_EQ(rig.container().read(notes::selectedRiverIdProvider), std::nullopt);
-    EXPECT_EQ(toplevelNamed("folder-details-dialog"), nullptr);
+    EXPECT_EQ(gtk_test::visibleToplevelNamed("folder-details-dialog"), nullptr);
 }
 
 TEST_F(FolderToolsUi, AFolderInsideASensitiveOneShowsTheInheritedSwitch) {
@@ -119,7 +114,8 @@ TEST_F(FolderToolsUi, AFolderInsideASensitiveOneShowsTheInheritedSwitch) {
         },
         5000));
     rig.screen().openFolderDetails(child->id);
-    auto* details = dynamic_cast<RiverDetailsDialog*>(toplevelNamed("folder-details-dialog"));
+    auto* details =
+        dynamic_cast<RiverDetailsDialog*>(gtk_test::visibleToplevelNamed("folder-details-dialog"));
     ASSERT_NE(details, nullptr);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return details->form().inheritedSensitive(); }, 5000));
     EXPECT_TRUE(details->sensitiveSwitch().get_active());
@@ -132,7 +128,7 @@ TEST_F(FolderToolsUi, AFolderInsideASensitiveOneShowsTheInheritedSwitch) {
     EXPECT_TRUE(gtk_test::pumpUntil(
         [&] { return rig.routes == std::vector<std::string>{"archive"}; }, 3000));
     EXPECT_EQ(rig.container().read(notes::selectedRiverIdProvider), child->id);
-    EXPECT_EQ(toplevelNamed("folder-details-dialog"), nullptr);
+    EXPECT_EQ(gtk_test::visibleToplevelNamed("folder-details-dialog"), nullptr);
 }
 
 TEST_F(FolderToolsUi, TheNarrowHeaderOffersFolderOptions) {
@@ -153,7 +149,8 @@ TEST_F(FolderToolsUi, TheNarrowHeaderOffersFolderOptions) {
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return labels().size() == 2; }, 3000));
     EXPECT_EQ(labels(), (std::vector<std::string>{"New folder inside", "Folder settings"}));
     static_cast<Gtk::MenuItem*>(menu.menu().get_children().front())->activate();
-    auto* created = dynamic_cast<FolderDialog*>(toplevelNamed("new-folder-dialog"));
+    auto* created =
+        dynamic_cast<FolderDialog*>(gtk_test::visibleToplevelNamed("new-folder-dialog"));
     ASSERT_NE(created, nullptr);
     created->nameEntry().set_text("Inner");
     created->submit();
@@ -169,7 +166,8 @@ TEST_F(FolderToolsUi, TheNarrowHeaderOffersFolderOptions) {
         5000));
     // "Folder settings" on a window this narrow: the details as a page, left by its back arrow.
     rig.screen().openFolderDetails(id);
-    auto* details = dynamic_cast<RiverDetailsDialog*>(toplevelNamed("folder-details-dialog"));
+    auto* details =
+        dynamic_cast<RiverDetailsDialog*>(gtk_test::visibleToplevelNamed("folder-details-dialog"));
     ASSERT_NE(details, nullptr);
     EXPECT_TRUE(details->fullScreen());
     EXPECT_TRUE(details->backButton().get_visible());

@@ -12,6 +12,7 @@
 #include "features/home_screen/widgets/folder_dialog.h"
 #include "features/home_screen/widgets/river_details_dialog.h"
 #include "home_ui_support.h"
+#include "support/widget_lookup.h"
 
 namespace kestrova::home {
 namespace {
@@ -41,14 +42,6 @@ class HomeScreenUi : public HomeUiTest {
             "SELECT river_id FROM thoughts WHERE id = ?", {db::SqlValue(id)}));
         const auto* value = std::get_if<std::int64_t>(&rows.at(0)["river_id"]);
         return value ? std::optional(*value) : std::nullopt;
-    }
-    Gtk::Window* toplevelNamed(const std::string& name) {
-        for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-            if (w->get_name() == name && w->get_visible()) {
-                return w;
-            }
-        }
-        return nullptr;
     }
 };
 
@@ -285,7 +278,8 @@ TEST_F(HomeScreenUi, CreateRenameAndRecolourAFolderWithUndo) {
     EXPECT_TRUE(rig.screen().list().data()->model.entries.empty());
     screenshot(rig.window(), "home-empty");  // "No notes yet"
     rig.screen().promptNewFolder(std::nullopt);
-    auto* created = dynamic_cast<FolderDialog*>(toplevelNamed("new-folder-dialog"));
+    auto* created =
+        dynamic_cast<FolderDialog*>(gtk_test::visibleToplevelNamed("new-folder-dialog"));
     ASSERT_NE(created, nullptr);
     created->nameEntry().set_text("   ");
     created->submit();  // blank: nothing happens, the dialog stays
@@ -301,11 +295,12 @@ TEST_F(HomeScreenUi, CreateRenameAndRecolourAFolderWithUndo) {
         return std::nullopt;
     };
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return folderNamed("Reading list").has_value(); }, 5000));
-    EXPECT_EQ(toplevelNamed("new-folder-dialog"), nullptr);
+    EXPECT_EQ(gtk_test::visibleToplevelNamed("new-folder-dialog"), nullptr);
     const std::int64_t id = folderNamed("Reading list")->id;
 
     rig.screen().openFolderDetails(id);
-    auto* details = dynamic_cast<RiverDetailsDialog*>(toplevelNamed("folder-details-dialog"));
+    auto* details =
+        dynamic_cast<RiverDetailsDialog*>(gtk_test::visibleToplevelNamed("folder-details-dialog"));
     ASSERT_NE(details, nullptr);
     details->nameEntry().set_text("Books");
     details->selectColor(0xFF3366CCu);

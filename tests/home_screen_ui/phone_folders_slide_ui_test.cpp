@@ -7,6 +7,7 @@
 
 #include "features/home_screen/widgets/phone_folders_slide.h"
 #include "home_ui_support.h"
+#include "support/widget_lookup.h"
 
 namespace kestrova::home {
 namespace {
@@ -16,21 +17,6 @@ using testing::freshFile;
 using testing::HomeRig;
 using testing::HomeUiTest;
 namespace fs = std::filesystem;
-
-template <typename W>
-W* findNamed(Gtk::Widget& root, const std::string& name) {
-    if (root.get_name() == name) {
-        return dynamic_cast<W*>(&root);
-    }
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (Gtk::Widget* child : container->get_children()) {
-            if (W* found = findNamed<W>(*child, name)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
 
 void setAnimations(bool on) {
     Gtk::Settings::get_default()->property_gtk_enable_animations() = on;
@@ -47,9 +33,9 @@ class PhoneFoldersUi : public HomeUiTest {
         rig_ = std::make_unique<HomeRig>(freshFile("phone-folders"), 600, 900, false);
         ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig_->screen().desktopLayout(); }, 5000));
         gtk_test::pump(200);
-        slide_ = findNamed<PhoneFoldersSlide>(rig_->screen(), "phone-folders-slide");
-        edge_ = findNamed<Gtk::Widget>(rig_->screen(), "phone-folders-edge");
-        button_ = findNamed<Gtk::Button>(rig_->screen(), "phone-folders-button");
+        slide_ = gtk_test::findNamed<PhoneFoldersSlide>(rig_->screen(), "phone-folders-slide");
+        edge_ = gtk_test::findNamed<Gtk::Widget>(rig_->screen(), "phone-folders-edge");
+        button_ = gtk_test::findNamed<Gtk::Button>(rig_->screen(), "phone-folders-button");
         ASSERT_NE(slide_, nullptr);
         ASSERT_NE(edge_, nullptr);
         ASSERT_NE(button_, nullptr);

@@ -19,6 +19,7 @@
 #include "db/app_database.h"
 #include "db/database_provider.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "support/widget_lookup.h"
 #include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
 
@@ -52,20 +53,6 @@ class MainAppInputTest : public ::testing::Test {
         return dynamic_cast<home::HomeScreen*>(
             app.routerView().pageWidget(appRouter().top().pageKey));
     }
-    Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
-        if (root.get_name() == name) {
-            return &root;
-        }
-        if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-            for (Gtk::Widget* child : container->get_children()) {
-                if (Gtk::Widget* found = findNamed(*child, name)) {
-                    return found;
-                }
-            }
-        }
-        return nullptr;
-    }
-
     void showInWindow(MainApp& app) {
         windowPtr = std::make_unique<Gtk::Window>();
         Gtk::Window& window = *windowPtr;
@@ -102,7 +89,7 @@ TEST_F(MainAppInputTest, AClickReachesThePageThroughTheFramesLayers) {
     EXPECT_FALSE(cover->get_mapped()) << "the idle privacy cover must not lie over the page";
 
     // The home's own "New note" button, pressed with the real pointer, opens a new note.
-    Gtk::Widget* newNote = findNamed(*screen, "home-new-note-button");
+    Gtk::Widget* newNote = gtk_test::findNamed(*screen, "home-new-note-button");
     ASSERT_NE(newNote, nullptr);
     ASSERT_TRUE(newNote->get_mapped());
     gtk_test::clickCentre(GTK_WIDGET(newNote->gobj()));
@@ -134,7 +121,7 @@ TEST_F(MainAppInputTest, ACaptureLaunchOpensWithTheCaptureFieldFocused) {
     home::HomeScreen* screen = homeScreen(app);
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->composer(), nullptr);
-    Gtk::Widget* field = findNamed(*screen, "composer-field");
+    Gtk::Widget* field = gtk_test::findNamed(*screen, "composer-field");
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return field->has_focus(); }, 3000));
     closeWindow(app);
