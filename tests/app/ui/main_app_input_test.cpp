@@ -92,6 +92,8 @@ TEST_F(MainAppInputTest, AClickReachesThePageThroughTheFramesLayers) {
     Gtk::Widget* newNote = gtk_test::findNamed(*screen, "home-new-note-button");
     ASSERT_NE(newNote, nullptr);
     ASSERT_TRUE(newNote->get_mapped());
+    // Mapped comes before the first size allocation: the pointer needs the real place.
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return newNote->get_allocated_width() > 1; }, 5000));
     gtk_test::clickCentre(GTK_WIDGET(newNote->gobj()));
     EXPECT_TRUE(
         gtk_test::pumpUntil([&] { return screen->editorPane().thoughtId().has_value(); }, 5000));
