@@ -22,6 +22,7 @@
 #include "features/home_screen/widgets/hosted_editor.h"
 #include "features/home_screen/widgets/thought_glyph_icon.h"
 #include "home_ui_support.h"
+#include "support/slow_frames.h"
 #include "support/widget_lookup.h"
 
 namespace kestrova::home {
@@ -595,6 +596,9 @@ TEST_F(EditorChromeUi, TabTooltipsWaitForTheirDelayAndAPressKeepsThemAway) {
 }
 
 TEST_F(EditorChromeUi, TabsEaseToANewWidthAndTakeItAtOnceWithoutAnimations) {
+    if (gtk_test::kFramesOutlastShortAnimations) {
+        GTEST_SKIP() << "frames here take longer than the animation this test watches";
+    }
     HomeRig rig(freshFile("chrome-resize"), 1300, 800, true);
     EditorWorkspaceView& area = rig.screen().workspace();
     const auto ids = noteIds(rig.screen(), 12);

@@ -1,5 +1,7 @@
 #include "ui/harness/ui_harness.h"
 
+#include <chrono>
+
 #include <cairo.h>
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
@@ -56,6 +58,19 @@ UiHarness::~UiHarness() {
     if (window_) {
         window_->hide();
         window_.reset();
+    }
+    // The view's exit waited for the database's queued writes; what they answer (a start-up
+    // chore's next step) is on its way to the main loop. Let it run out, so no coroutine frame
+    // of the application outlives the test: until the loop has been quiet for 150 ms, at most 3 s.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    auto quietSince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < limit &&
+           std::chrono::steady_clock::now() - quietSince < std::chrono::milliseconds(150)) {
+        if (g_main_context_iteration(nullptr, FALSE)) {
+            quietSince = std::chrono::steady_clock::now();
+        } else {
+            g_usleep(2000);
+        }
     }
 }
 
