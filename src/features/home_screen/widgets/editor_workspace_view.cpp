@@ -73,7 +73,8 @@ constexpr const char* kEditorAreaCss = R"(
   background-color: alpha(@theme_selected_bg_color, 0.12);
   border: 1px solid alpha(@theme_selected_bg_color, 0.5); }
 .start-action-primary image { color: @theme_selected_bg_color; }
-.keycap { border-radius: 6px; padding: 2px 6px; font-weight: 600;
+.keycap { border-radius: 6px; padding: 2px 6px; font-weight: 600; font-size: inherit;
+  min-height: 0; margin-top: 0; box-shadow: none; color: inherit;
   background-color: alpha(currentColor, 0.06); border: 1px solid alpha(currentColor, 0.15); }
 )";
 
