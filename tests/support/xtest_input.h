@@ -46,6 +46,23 @@ inline void button(bool down, unsigned int which = 1) {
     pump(40);
 }
 
+// Moves the pointer to the middle of `widget` until the widget itself reports the pointer over it
+// (its prelight state). A layout that still settles moves the widget after the first try, so the
+// pointer follows it. False if that never happens within `timeoutMs`.
+inline bool pointerOver(GtkWidget* widget, int timeoutMs = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pointerTo(widget, gtk_widget_get_allocated_width(widget) / 2,
+                  gtk_widget_get_allocated_height(widget) / 2);
+        if (pumpUntil(
+                [&] { return (gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_PRELIGHT) != 0; },
+                300)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A press and release in the middle of `widget`.
 inline void clickCentre(GtkWidget* widget) {
     pointerTo(widget, gtk_widget_get_allocated_width(widget) / 2,

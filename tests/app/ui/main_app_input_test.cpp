@@ -92,11 +92,15 @@ TEST_F(MainAppInputTest, AClickReachesThePageThroughTheFramesLayers) {
     Gtk::Widget* newNote = gtk_test::findNamed(*screen, "home-new-note-button");
     ASSERT_NE(newNote, nullptr);
     ASSERT_TRUE(newNote->get_mapped());
-    // Mapped comes before the first size allocation: the pointer needs the real place.
+    // Mapped comes before the first size allocation, and the layout may still settle after it:
+    // the pointer needs the button's final place, and the press waits until the button knows the
+    // pointer is over it (under a loaded machine the two can be far apart).
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return newNote->get_allocated_width() > 1; }, 5000));
-    gtk_test::clickCentre(GTK_WIDGET(newNote->gobj()));
+    ASSERT_TRUE(gtk_test::pointerOver(GTK_WIDGET(newNote->gobj())));
+    gtk_test::button(true);
+    gtk_test::button(false);
     EXPECT_TRUE(
-        gtk_test::pumpUntil([&] { return screen->editorPane().thoughtId().has_value(); }, 5000));
+        gtk_test::pumpUntil([&] { return screen->editorPane().thoughtId().has_value(); }, 15000));
     closeWindow(app);
 }
 
