@@ -12,6 +12,7 @@
 #include "features/ai/retrieval/services/ai_retrieval_source_sync_service.h"
 #include "features/ai/retrieval/services/retrieval_rows.h"
 #include "retrieval/retrieval_test_support.h"
+#include "support/drain_tasks.h"
 #include "support/temp_dir.h"
 
 namespace kestrova::testing {
@@ -123,7 +124,8 @@ TEST_F(EndToEnd, IndexedNotesGiveAFusedListAndAMissingModelKeywordsOnly) {
     // Disposal unloads the loaded models on the main loop.
     embedding->dispose();
     cold->dispose();
-    pumpFor(200);
+    // The unloads are detached work: a loaded machine may need more than a few frames for them.
+    drainDetachedTasks();
 }
 
 }  // namespace

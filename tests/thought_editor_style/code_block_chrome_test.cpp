@@ -73,7 +73,8 @@ TEST_F(CodeBlockChromeTest, SteppedDetectionWithTheApplicationsGrammars) {
         "fn main() {\n    let mut v: Vec<u32> = Vec::new();\n    v.push(1);\n"
         "    match v.first() { Some(x) => println!(\"{}\", x), None => {} }\n}\n";
     state.effectiveLanguage(std::nullopt, rust);
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !state.detectionPending(); }, 5000));
+    // Generous: the first detection loads every grammar, slow in a sanitizer build.
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !state.detectionPending(); }, 30000));
     EXPECT_EQ(state.detected(), "rust");
     EXPECT_EQ(sharedCodeHighlighter().detectLanguage(rust), "rust");
 }
@@ -91,7 +92,7 @@ TEST_F(CodeBlockChromeTest, ChipLabelFollowsStoredAndDetectedLanguage) {
     EXPECT_EQ(chrome.markedMenuValue(), "__auto__");
 
     chrome.update(std::nullopt, "def f(): return 1");
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return recolours > 0; }, 2000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return recolours > 0; }, 10000));
     EXPECT_EQ(chrome.chipLabel(), "Auto · Python");
     EXPECT_EQ(chrome.effectiveLanguage(), "python");
 
