@@ -232,6 +232,11 @@ TEST_F(HomeScreenUi, AFolderDraggedOntoAnotherNestsThereWithUndo) {
     }
     gtk_test::pointerTo(GTK_WIDGET(second->gobj()), 120, second->get_allocated_height() / 2);
     gtk_test::pointerTo(GTK_WIDGET(second->gobj()), 124, second->get_allocated_height() / 2);
+    // The drop counts only once the target has answered the drag's motion (the exchange goes
+    // through the X server, slowly on a loaded machine): release after the row lights up.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return (second->get_state_flags() & Gtk::STATE_FLAG_DROP_ACTIVE) != 0; }, 5000));
+    gtk_test::pump(150);
     gtk_test::button(false);
     const auto parentOf = [&](std::int64_t id) -> std::optional<std::int64_t> {
         const auto rows = runUntilComplete(rig.database().customSelect(

@@ -88,7 +88,16 @@ TEST_F(InsightDropUi, ANoteDroppedOnAnotherMakesAnInsightAndUndoRestoresIt) {
     EXPECT_EQ(created.actionLabel, "Undo");
     EXPECT_EQ(created.duration, std::chrono::milliseconds(5000));
 
-    // The new insight, dragged over a plain row, finds no target there.
+    // The new insight, dragged over a plain row, finds no target there. The rows are read once
+    // the list shows the insight (its reload comes after the write, later on a slow machine),
+    // and once the absorbed note's exit has run, so the pointer lands on the rows it names.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            const int i = list.thoughtIndex(target.id);
+            return i >= 0 && list.data()->model.entries[i].thought->isInsight;
+        },
+        5000));
+    gtk_test::pump(600);
     const std::vector<int> after = plainRows(list, 2);
     ASSERT_FALSE(after.empty());
     const int insightRow = list.thoughtIndex(target.id);
