@@ -15,6 +15,7 @@
 #include "core/async/task.h"
 #include "core/async/worker_pool.h"
 #include "core/log/debug_log.h"
+#include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/thought_editor/media/attachment_labels.h"
 #include "features/thought_editor/media/media_nodes.h"
@@ -410,13 +411,7 @@ Cairo::RefPtr<Cairo::ImageSurface> ImageBlockWidget::dragIcon() {
     auto icon = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width * scale, height * scale);
     cairo_surface_set_device_scale(icon->cobj(), scale, scale);
     auto cr = Cairo::Context::create(icon);
-    const double r = std::min({kRadius, width / 2.0, height / 2.0});
-    cr->begin_new_sub_path();
-    cr->arc(width - r, r, r, -M_PI / 2, 0);
-    cr->arc(width - r, height - r, r, 0, M_PI / 2);
-    cr->arc(r, height - r, r, M_PI / 2, M_PI);
-    cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
+    design::cairo::roundedRect(cr, 0, 0, width, height, kRadius);
     cr->clip();
     cr->scale(static_cast<double>(width) / shown->get_width(),
               static_cast<double>(height) / shown->get_height());

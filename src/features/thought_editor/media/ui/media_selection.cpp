@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "design/theme/theme_css.h"
+#include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
 
 namespace kestrova::media {
@@ -172,19 +173,8 @@ bool cardPath(const Cairo::RefPtr<Cairo::Context>& cr, double width, double heig
     if (w <= 2 * kCardRadius || h <= 2 * kCardRadius) {
         return false;
     }
-    const double r = kCardRadius;
-    cr->begin_new_sub_path();
-    cr->arc(inset + w - r, inset + r, r, -M_PI / 2, 0);
-    cr->arc(inset + w - r, inset + h - r, r, 0, M_PI / 2);
-    cr->arc(inset + r, inset + h - r, r, M_PI / 2, M_PI);
-    cr->arc(inset + r, inset + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
+    design::cairo::roundedRect(cr, inset, inset, w, h, kCardRadius);
     return true;
-}
-
-void setColour(const Cairo::RefPtr<Cairo::Context>& cr, design::Argb colour) {
-    cr->set_source_rgba(((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
-                        (colour & 0xFF) / 255.0, ((colour >> 24) & 0xFF) / 255.0);
 }
 
 }  // namespace
@@ -196,7 +186,7 @@ void drawCardBorder(const Cairo::RefPtr<Cairo::Context>& cr, double width, doubl
         cr->restore();
         return;
     }
-    setColour(cr, colour);
+    design::cairo::setColor(cr, colour);
     cr->set_line_width(kCardBorderWidth);
     cr->stroke();
     cr->restore();
