@@ -220,12 +220,6 @@ TEST_F(MediaSelectionTest, LongPressOnACardDragsItsBlock) {
     EXPECT_FALSE(editor.document().byId("file")->isDeletable()) << "still guarded after the move";
 }
 
-}  // namespace
-}  // namespace kestrova::media
-
-namespace kestrova::media {
-namespace {
-
 // The note's editor is replaced when a new document arrives: selection and commands follow the
 // new one, and the old one may go first without the embeds touching it again.
 TEST_F(MediaSelectionTest, EmbedsFollowTheEditorThatReplacedTheirFirst) {
@@ -247,12 +241,6 @@ TEST_F(MediaSelectionTest, EmbedsFollowTheEditorThatReplacedTheirFirst) {
     EXPECT_GT(changes, 0);
     media.reset();  // leaves the second editor's listeners without touching the first
 }
-
-}  // namespace
-}  // namespace kestrova::media
-
-namespace kestrova::media {
-namespace {
 
 // A key pressed in the editor, as the window system would deliver it.
 void pressKey(Gtk::Widget& widget, guint keyval) {
@@ -427,13 +415,8 @@ TEST_F(MediaSelectionTest, APicturesDragIconIsAtMost260PixelsWide) {
     }
 }
 
-}  // namespace
-}  // namespace kestrova::media
-
 // Dragging one picture onto another with the real pointer: the picture is picked up only once the
 // button has been held still for a moment, and dropped on a second picture the two become a row.
-namespace kestrova::media {
-namespace {
 
 class PictureDragTest : public MediaSelectionTest {
   protected:
