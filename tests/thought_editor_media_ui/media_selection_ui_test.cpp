@@ -575,3 +575,52 @@ TEST_F(PictureDragTest, APictureHeldStillIsCarriedOntoAnotherAndTheyBecomeARow) 
 
 }  // namespace
 }  // namespace kestrova::media
+
+namespace kestrova::media {
+namespace {
+
+// A text file's preview arrives after the card was laid out in the editor: the card grows around
+// the text, and the next line moves down below it rather than being drawn over.
+TEST_F(MediaSelectionTest, ATextPreviewThatArrivesLaterGrowsItsCardInTheEditor) {
+    const std::string body = "Shopping list\nmilk\neggs\n";
+    const auto txt = addAsset({body.begin(), body.end()}, "list.txt", "file");
+    Editor editor(
+        Document({thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("First"),
+                                                "paragraph", "p"),
+                  makeFileNode(mediaUriForAsset(txt), "list.txt", "file"),
+                  thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("Last"),
+                                                "paragraph", "q")}));
+    auto media = embeds(editor);
+    EditorWindow window(editor, *media);
+    FileBlockWidget* file = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        file = findChild<FileBlockWidget>(window.view);
+        return file && file->get_mapped() &&
+               file->inlinePreview().state() == InlinePreviewState::text;
+    }));
+    auto& preview = const_cast<AttachmentInlinePreview&>(file->inlinePreview());
+    const auto previewBottom = [&] {
+        int x = 0;
+        int y = 0;
+        preview.translate_coordinates(*file, 0, preview.get_allocated_height(), x, y);
+        return y;
+    };
+    // Taller than the header alone, with the whole text inside the outline.
+    ASSERT_TRUE(pumpUntil([&] {
+        return preview.get_allocated_height() > 60 &&
+               previewBottom() <= file->get_allocated_height();
+    })) << "preview ends at "
+        << previewBottom() << ", card at " << file->get_allocated_height();
+    int cardX = 0;
+    int cardBottom = 0;
+    file->translate_coordinates(window.view, 0, file->get_allocated_height(), cardX, cardBottom);
+    for (const auto& rect : window.view.blockRects()) {
+        if (rect.nodeId == "q") {
+            EXPECT_GE(rect.rect.y, cardBottom) << "the next line starts below the card";
+        }
+    }
+    design::gallery::saveArtifact(windowShot(window.window), "file-card-text-in-editor");
+}
+
+}  // namespace
+}  // namespace kestrova::media

@@ -1,5 +1,6 @@
 #include "features/thought_editor/media/ui/attachment_inline_preview.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -72,6 +73,27 @@ class FadingText : public Gtk::DrawingArea {
         layout->get_pixel_size(w, h);
         minimum = natural = h + 2 * kPad;
     }
+    // Asked without a width: a parent can keep taking its children as constant-size after the
+    // spinner before this was constant-size (the editor's embedded cards do). The height at the
+    // width last given, so the card still makes room for the text.
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        const int width = get_allocated_width() > 1 ? get_allocated_width() : kUnplacedWidth;
+        get_preferred_height_for_width_vfunc(width, minimum, natural);
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        const int before = get_allocated_width();
+        Gtk::DrawingArea::on_size_allocate(allocation);
+        if (allocation.get_width() != before) {
+            // A new width can wrap the text to another height: asked again on the next turn
+            // (a request made inside an allocation is dropped).
+            relayout_.disconnect();
+            relayout_ = Glib::signal_idle().connect([this] {
+                queue_resize();
+                return false;
+            });
+        }
+    }
+    ~FadingText() override { relayout_.disconnect(); }
 
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         const int width = get_allocated_width();
@@ -96,6 +118,8 @@ class FadingText : public Gtk::DrawingArea {
 
   private:
     static constexpr int kPad = 12;
+    // The card's usual inner width, for a request before the first allocation.
+    static constexpr int kUnplacedWidth = 240;
 
     Glib::RefPtr<Pango::Layout> makeLayout(int width) const {
         auto* self = const_cast<FadingText*>(this);
@@ -120,6 +144,7 @@ class FadingText : public Gtk::DrawingArea {
 
     std::string text_;
     bool more_;
+    sigc::connection relayout_;
 };
 
 // The head of a text that 18 lines can show: its first 18 lines and at most 4 KB (cut on a
