@@ -25,6 +25,22 @@ W* findNamed(Gtk::Widget& root, const std::string& name) {
     return nullptr;
 }
 
+// The first W under `root` (itself included, depth first); null when there is none.
+template <typename W>
+W* findOfType(Gtk::Widget& root) {
+    if (auto* found = dynamic_cast<W*>(&root)) {
+        return found;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (W* found = findOfType<W>(*child)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
 // The shown toplevel window named `name`, as a W (a dialog, a popover's window).
 template <typename W = Gtk::Window>
 W* visibleToplevelNamed(const std::string& name) {

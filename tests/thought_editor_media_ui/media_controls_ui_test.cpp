@@ -19,7 +19,7 @@ class MediaWidgetsControlsTest : public MediaWidgetsTest {};
 ImagePreviewCard* openPreviewCard() {
     for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
         if (window->get_visible()) {
-            if (auto* card = findChild<ImagePreviewCard>(*window)) {
+            if (auto* card = findOfType<ImagePreviewCard>(*window)) {
                 return card;
             }
         }
@@ -215,7 +215,7 @@ TEST_F(MediaWidgetsControlsTest, RowCellsOfferTheirOwnActionsAndPreviewOnADouble
         return labelsOf(0) == full && labelsOf(1) == full;
     }));
     // The pointer alone brings no bar: that waits for the row to be selected.
-    Gtk::Widget* cell = findChild<MediaImageView>(*row)->get_parent();
+    Gtk::Widget* cell = findOfType<MediaImageView>(*row)->get_parent();
     const auto crossing = [&](GdkEventType type, double xRoot, double yRoot) {
         GdkEvent* event = gdk_event_new(type);
         event->crossing.window = GDK_WINDOW(g_object_ref(cell->get_window()->gobj()));
@@ -292,9 +292,9 @@ TEST_F(MediaWidgetsControlsTest, AudioPreviewPlaysARecordingOrSaysItCannot) {
     EXPECT_EQ(player->slider().get_value(), 0);
 
     auto* dialog = showAudioAssetPreview(window, {"tone.wav", 16044, preview}, [] {});
-    ASSERT_NE(findChild<AudioPreviewPlayer>(*dialog), nullptr);
+    ASSERT_NE(findOfType<AudioPreviewPlayer>(*dialog), nullptr);
     ASSERT_TRUE(pumpUntil(
-        [&] { return findChild<AudioPreviewPlayer>(*dialog)->status().get_text() == "0:01"; }));
+        [&] { return findOfType<AudioPreviewPlayer>(*dialog)->status().get_text() == "0:01"; }));
     dialog->response(Gtk::RESPONSE_CLOSE);
     pumpUntil([] { return false; }, std::chrono::milliseconds(50));
 }

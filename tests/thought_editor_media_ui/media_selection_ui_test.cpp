@@ -29,8 +29,8 @@ TEST_F(MediaSelectionTest, ClickSelectsCardsAndTheirDeleteButtonFollowsFocus) {
     FileBlockWidget* file = nullptr;
     AudioBlockWidget* audio = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
-        file = findChild<FileBlockWidget>(window.view);
-        audio = findChild<AudioBlockWidget>(window.view);
+        file = findOfType<FileBlockWidget>(window.view);
+        audio = findOfType<AudioBlockWidget>(window.view);
         return file && audio && file->get_mapped() && audio->get_mapped();
     }));
     const design::ColorScheme& scheme = design::ThemeRuntime::instance().drawn().scheme;
@@ -74,7 +74,7 @@ TEST_F(MediaSelectionTest, ClickSelectsCardsAndTheirDeleteButtonFollowsFocus) {
     EXPECT_FALSE(editor.document().byId("audio"));
 
     ASSERT_TRUE(pumpUntil([&] {
-        file = findChild<FileBlockWidget>(window.view);
+        file = findOfType<FileBlockWidget>(window.view);
         return file && file->get_mapped();
     }));
     click(*file, 20, 20);
@@ -96,7 +96,7 @@ TEST_F(MediaSelectionTest, ClickOnAPictureSelectsItAndBringsOutItsBarAndAccent) 
     EditorWindow window(editor, *media);
     ImageBlockWidget* image = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
-        image = findChild<ImageBlockWidget>(window.view);
+        image = findOfType<ImageBlockWidget>(window.view);
         return image && image->get_mapped() && image->view().viewState() == ImageViewState::shown;
     }));
     EXPECT_FALSE(image->active());
@@ -138,7 +138,7 @@ TEST_F(MediaSelectionTest, ClickOnARowCellSelectsTheRowAndMarksThatCell) {
     EditorWindow window(editor, *media);
     ImageRowWidget* row = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
-        row = findChild<ImageRowWidget>(window.view);
+        row = findOfType<ImageRowWidget>(window.view);
         return row && row->get_mapped();
     }));
     EXPECT_FALSE(row->actionBar().get_visible());
@@ -177,7 +177,7 @@ TEST_F(MediaSelectionTest, LongPressOnACardDragsItsBlock) {
     };
     FileBlockWidget* file = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
-        file = findChild<FileBlockWidget>(window.view);
+        file = findOfType<FileBlockWidget>(window.view);
         return file && file->get_mapped();
     }));
     // A short press is a click, no drag.
@@ -294,9 +294,9 @@ TEST_F(MediaSelectionTest, DraggedCardsStayBehindFadedWhileThePointerCarriesThei
         Gtk::Widget* found = nullptr;
         pumpUntil([&] {
             if (id == "audio") {
-                found = findChild<AudioBlockWidget>(window.view);
+                found = findOfType<AudioBlockWidget>(window.view);
             } else {
-                found = findChild<FileBlockWidget>(window.view);
+                found = findOfType<FileBlockWidget>(window.view);
             }
             return found && found->get_mapped();
         });
@@ -517,7 +517,7 @@ TEST_F(PictureDragTest, APictureHeldStillIsCarriedOntoAnotherAndTheyBecomeARow) 
     // A double click whose second press is held on opens the picture and carries nothing.
     const auto previewOpen = [] {
         for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
-            if (shown->get_visible() && findChild<ImagePreviewCard>(*shown) != nullptr) {
+            if (shown->get_visible() && findOfType<ImagePreviewCard>(*shown) != nullptr) {
                 return true;
             }
         }
@@ -594,7 +594,7 @@ TEST_F(MediaSelectionTest, ATextPreviewThatArrivesLaterGrowsItsCardInTheEditor) 
     EditorWindow window(editor, *media);
     FileBlockWidget* file = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
-        file = findChild<FileBlockWidget>(window.view);
+        file = findOfType<FileBlockWidget>(window.view);
         return file && file->get_mapped() &&
                file->inlinePreview().state() == InlinePreviewState::text;
     }));
@@ -620,6 +620,27 @@ TEST_F(MediaSelectionTest, ATextPreviewThatArrivesLaterGrowsItsCardInTheEditor) 
         }
     }
     design::gallery::saveArtifact(windowShot(window.window), "file-card-text-in-editor");
+
+    // The real pointer: a click on the card, header or preview, selects its block.
+    const auto selectedNode = [&] {
+        return editor.selection() ? editor.selection()->base.nodeId : std::string();
+    };
+    for (const int y : {20, previewBottom() - 20}) {
+        // First the caret into the last line, then the card.
+        for (const auto& rect : window.view.blockRects()) {
+            if (rect.nodeId == "q") {
+                gtk_test::pointerTo(GTK_WIDGET(window.view.gobj()), rect.rect.x + 4,
+                                    rect.rect.y + rect.rect.height / 2);
+            }
+        }
+        gtk_test::button(true);
+        gtk_test::button(false);
+        ASSERT_TRUE(pumpUntil([&] { return selectedNode() == "q"; }));
+        gtk_test::pointerTo(GTK_WIDGET(file->gobj()), 40, y);
+        gtk_test::button(true);
+        gtk_test::button(false);
+        EXPECT_TRUE(pumpUntil([&] { return selectedNode() == "file"; })) << "at y " << y;
+    }
 }
 
 }  // namespace

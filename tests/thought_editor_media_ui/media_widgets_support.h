@@ -24,6 +24,7 @@
 #include "features/thought_editor/view/ui/document_view.h"
 #include "gallery_support.h"
 #include "support/drain_tasks.h"
+#include "support/widget_lookup.h"
 
 namespace kestrova::media {
 
@@ -174,20 +175,7 @@ class MediaWidgetsTest : public ::testing::Test {
     int executableQuestions_ = 0;
 };
 
-template <typename T>
-T* findChild(Gtk::Widget& root) {
-    if (auto* hit = dynamic_cast<T*>(&root)) {
-        return hit;
-    }
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (Gtk::Widget* child : container->get_children()) {
-            if (T* hit = findChild<T>(*child)) {
-                return hit;
-            }
-        }
-    }
-    return nullptr;
-}
+using gtk_test::findOfType;
 
 }  // namespace
 }  // namespace kestrova::media

@@ -35,7 +35,7 @@ TEST_F(MediaWidgetsTest, PickedPictureShowsInTheDocumentAndResizes) {
     EXPECT_EQ(imageDisplayWidth(*image), 720);
     ImageBlockWidget* widget = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
-        widget = findChild<ImageBlockWidget>(view);
+        widget = findOfType<ImageBlockWidget>(view);
         return widget && widget->view().viewState() == ImageViewState::shown;
     }));
     auto shown = const_cast<Gtk::Image&>(widget->view().picture()).get_pixbuf();
@@ -50,7 +50,7 @@ TEST_F(MediaWidgetsTest, PickedPictureShowsInTheDocumentAndResizes) {
     widget->resizeTo(90);
     EXPECT_EQ(imageDisplayWidth(*editor.document().byId(image->id)), 120);
     ASSERT_TRUE(pumpUntil([&] {
-        widget = findChild<ImageBlockWidget>(view);
+        widget = findOfType<ImageBlockWidget>(view);
         auto pixbuf = widget ? const_cast<Gtk::Image&>(widget->view().picture()).get_pixbuf()
                              : Glib::RefPtr<Gdk::Pixbuf>();
         return pixbuf && pixbuf->get_width() == 120;
@@ -310,8 +310,8 @@ TEST_F(MediaWidgetsTest, PastedPictureAndPairingByDrop) {
     }
     ImageRowWidget shown(*media, row);
     ASSERT_TRUE(pumpUntil([&] {
-        return findChild<MediaImageView>(shown) &&
-               findChild<MediaImageView>(shown)->viewState() != ImageViewState::loading;
+        return findOfType<MediaImageView>(shown) &&
+               findOfType<MediaImageView>(shown)->viewState() != ImageViewState::loading;
     }));
     design::gallery::saveArtifact(design::gallery::render(shown, 620, 240), "image-row");
     // Dragging the divider and the bottom edge ends in commits within the row's limits.

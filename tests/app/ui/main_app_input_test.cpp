@@ -1,5 +1,5 @@
 // The composed application driven with real pointer and keyboard input: nothing invisible lies
-// over the page, and Escape leaves an overlay page.
+// over the page or the open note, and Escape leaves an overlay page.
 #include <gtest/gtest.h>
 
 #include <gtkmm/button.h>
@@ -19,6 +19,7 @@
 #include "db/app_database.h"
 #include "db/database_provider.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/thought_editor/view/ui/document_view.h"
 #include "support/widget_lookup.h"
 #include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
@@ -99,8 +100,25 @@ TEST_F(MainAppInputTest, AClickReachesThePageThroughTheFramesLayers) {
     ASSERT_TRUE(gtk_test::pointerOver(GTK_WIDGET(newNote->gobj())));
     gtk_test::button(true);
     gtk_test::button(false);
-    EXPECT_TRUE(
+    ASSERT_TRUE(
         gtk_test::pumpUntil([&] { return screen->editorPane().thoughtId().has_value(); }, 15000));
+
+    // A click into the new note's text reaches its editor: no highlight or outline layer of the
+    // editor area lies over it.
+    thought_editor::view::DocumentView* view = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            view = gtk_test::findOfType<thought_editor::view::DocumentView>(*screen);
+            return view != nullptr && view->get_mapped() && view->get_allocated_height() > 20;
+        },
+        5000));
+    newNote->grab_focus();
+    ASSERT_FALSE(view->has_focus());
+    gtk_test::pointerTo(GTK_WIDGET(view->gobj()), 40, 12);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return view->has_focus(); }, 3000))
+        << "the click never reached the note's text";
     closeWindow(app);
 }
 

@@ -1,4 +1,5 @@
 #include "features/composer/widgets/new_thought_bar.h"
+#include "design/widgets/drawing_layer.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/messagedialog.h>
@@ -66,8 +67,7 @@ NewThoughtBar::NewThoughtBar(std::function<void(std::string)> onSubmitted,
     hint_.get_style_context()->add_class("dim-label");
     hint_.set_can_focus(false);
     overlay_.add(scroller_);
-    overlay_.add_overlay(hint_);
-    overlay_.set_overlay_pass_through(hint_, true);
+    design::addDrawingLayer(overlay_, hint_);
     overlay_.set_hexpand(true);
 
     talk_.set_name("composer-talk-action");

@@ -1,4 +1,5 @@
 #include "features/composer/widgets/reminder_context_field.h"
+#include "design/widgets/drawing_layer.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -40,8 +41,7 @@ ReminderContextField::ReminderContextField(std::function<void(std::string)> chan
     hint_.set_ellipsize(Pango::ELLIPSIZE_END);
     hint_.get_style_context()->add_class("dim-label");
     overlay_.add(scroller_);
-    overlay_.add_overlay(hint_);
-    overlay_.set_overlay_pass_through(hint_, true);
+    design::addDrawingLayer(overlay_, hint_);
     overlay_.set_hexpand(true);
     pack_start(icon_, Gtk::PACK_SHRINK);
     pack_start(overlay_, Gtk::PACK_EXPAND_WIDGET);

@@ -10,6 +10,7 @@
 
 #include "design/chrome/pointer_modality.h"
 #include "design/motion/easing.h"
+#include "design/widgets/drawing_layer.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/festive/widgets/festive_spots.h"
 #include "features/home_screen/logic/shortcut_label.h"
@@ -91,14 +92,8 @@ EditorTabStrip::EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecor
     scroll_.get_hadjustment()->signal_value_changed().connect([this] { markLayer_.queue_draw(); });
     scroll_.signal_size_allocate().connect([this](Gtk::Allocation&) { layoutTabs(); });
     markLayer_.signal_draw().connect(sigc::mem_fun(*this, &EditorTabStrip::drawMark));
-    // The layer only draws. The overlay lets the pointer through its own window but not through
-    // the drawing area's, which would otherwise take every press, hover and wheel turn meant for
-    // the tabs beneath it.
-    markLayer_.signal_realize().connect(
-        [this] { gdk_window_set_pass_through(markLayer_.get_window()->gobj(), TRUE); });
     area_.add(scroll_);
-    area_.add_overlay(markLayer_);
-    area_.set_overlay_pass_through(markLayer_, true);
+    design::addDrawingLayer(area_, markLayer_);  // the tabs beneath take the pointer
     pack_start(area_, Gtk::PACK_EXPAND_WIDGET);
 
     options_.set_image_from_icon_name("view-more-horizontal-symbolic", Gtk::ICON_SIZE_MENU);

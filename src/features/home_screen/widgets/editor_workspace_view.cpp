@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "design/widgets/drawing_layer.h"
 #include "features/festive/festive_providers.h"
 #include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/note_list_providers.h"
@@ -101,8 +102,7 @@ EditorWorkspaceView::EditorWorkspaceView(ProviderContainer& container,
     set_homogeneous(true);
     // A note dragged over the start pane lands in a new first pane: the whole area lights up.
     startArea_.add(start_);
-    startArea_.add_overlay(startHighlight_);
-    startArea_.set_overlay_pass_through(startHighlight_, true);
+    design::addDrawingLayer(startArea_, startHighlight_);
     startArea_.set_hexpand(true);
     startArea_.set_vexpand(true);
     startHighlight_.show();
@@ -373,8 +373,7 @@ EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t pan
     });
     PaneView* raw = view.get();
     view->editorArea.add(*view->editor);
-    view->editorArea.add_overlay(view->highlight);
-    view->editorArea.set_overlay_pass_through(view->highlight, true);
+    design::addDrawingLayer(view->editorArea, view->highlight);
     view->column.pack_start(*view->strip, Gtk::PACK_SHRINK);
     view->column.pack_start(view->editorArea, Gtk::PACK_EXPAND_WIDGET);
     view->strip->show();

@@ -6,6 +6,7 @@
 #include "core/log/debug_log.h"
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
+#include "design/widgets/drawing_layer.h"
 #include "features/home_screen/logic/home_layout.h"
 #include "features/home_screen/logic/shortcut_label.h"
 #include "features/home_screen/providers/editor_workspace_provider.h"
@@ -369,8 +370,7 @@ void HomeScreen::buildLayout() {
     processButton_.set_margin_end(18);
     processButton_.set_margin_bottom(18);
     listOverlay_.add_overlay(processButton_);
-    listOverlay_.add_overlay(pullIndicator_);
-    listOverlay_.set_overlay_pass_through(pullIndicator_, true);
+    design::addDrawingLayer(listOverlay_, pullIndicator_);
     listColumn_.pack_start(listOverlay_, Gtk::PACK_EXPAND_WIDGET);
     listColumn_.set_size_request(kMinListWidth, -1);
 

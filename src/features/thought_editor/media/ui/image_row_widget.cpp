@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "design/widgets/drawing_layer.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/thought_editor/media/media_nodes.h"
 #include "features/thought_editor/media/ui/media_block_widgets.h"
@@ -87,8 +88,7 @@ ImageRowWidget::ImageRowWidget(MediaEmbeds& embeds, BlockPtr block)
     // Each cell's border, under the bar: the accent marks the cell the controls act on.
     for (MediaImageView* view : views_) {
         auto* border = Gtk::manage(new MediaBorder(*view, 8));
-        overlay_.add_overlay(*border);
-        overlay_.set_overlay_pass_through(*border, true);
+        design::addDrawingLayer(overlay_, *border);
         borders_.push_back(border);
     }
     bar_.signal_show().connect([this] { updateBorders(); });

@@ -1,4 +1,5 @@
 #include "features/thought_editor/media/ui/media_block_widgets.h"
+#include "design/widgets/drawing_layer.h"
 #include "features/thought_editor/media/ui/media_block_support.h"
 
 #include <gdkmm/general.h>
@@ -244,8 +245,7 @@ ImageBlockWidget::ImageBlockWidget(MediaEmbeds& embeds, BlockPtr block)
     view_ = Gtk::manage(new MediaImageView(embeds_, block_->url, displayWidth(), 0));
     overlay_.add(*view_);
     border_ = Gtk::manage(new MediaBorder(*view_, 10));
-    overlay_.add_overlay(*border_);
-    overlay_.set_overlay_pass_through(*border_, true);
+    design::addDrawingLayer(overlay_, *border_);
     // A touch area of 28 x 72 around an upright capsule on the right edge.
     grip_.set_size_request(28, 72);
     grip_.set_halign(Gtk::ALIGN_END);

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "core/text/utf.h"
+#include "design/widgets/drawing_layer.h"
 #include "features/thought_editor/logic/format_commands.h"
 #include "features/thought_editor/logic/markdown_extensions.h"
 #include "features/thought_editor/state/editor_toolbar.h"
@@ -204,13 +205,11 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     dragCard_.set_max_width_chars(1);  // the size request sets the width
     dragCard_.set_opacity(0.88);
     dragCard_.set_no_show_all(true);
-    overlay_.add_overlay(dragCard_);
-    overlay_.set_overlay_pass_through(dragCard_, true);
+    design::addDrawingLayer(overlay_, dragCard_);
     dragImage_.set_halign(Gtk::ALIGN_START);
     dragImage_.set_valign(Gtk::ALIGN_START);
     dragImage_.set_no_show_all(true);
-    overlay_.add_overlay(dragImage_);
-    overlay_.set_overlay_pass_through(dragImage_, true);
+    design::addDrawingLayer(overlay_, dragImage_);
     linkTooltip_.set_name("editor-link-tooltip");
     linkTooltip_.get_style_context()->add_class("kv-link-tooltip");
     auto tooltipCss = Gtk::CssProvider::create();
@@ -228,8 +227,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     linkTooltip_.set_ellipsize(Pango::ELLIPSIZE_END);
     linkTooltip_.set_max_width_chars(1);  // the size request sets the width
     linkTooltip_.set_no_show_all(true);
-    overlay_.add_overlay(linkTooltip_);
-    overlay_.set_overlay_pass_through(linkTooltip_, true);
+    design::addDrawingLayer(overlay_, linkTooltip_);
     pack_start(overlay_, true, true);
     scroller_.add(column_);
     scroller_.get_vadjustment()->signal_value_changed().connect([this] { onScrolled(); });
