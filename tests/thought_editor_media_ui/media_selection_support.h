@@ -21,6 +21,17 @@ Glib::RefPtr<Gdk::Pixbuf> windowShot(Gtk::Window& window) {
                                window.get_allocated_height());
 }
 
+// A note of the line "First" (node "p"), `blocks`, and the line "Last" (node "q").
+Document betweenTwoLines(std::vector<BlockPtr> blocks) {
+    std::vector<BlockPtr> all;
+    all.push_back(thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("First"),
+                                                "paragraph", "p"));
+    all.insert(all.end(), blocks.begin(), blocks.end());
+    all.push_back(thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("Last"),
+                                                "paragraph", "q"));
+    return Document(std::move(all));
+}
+
 struct EditorWindow {
     EditorWindow(Editor& editor, MediaEmbeds& media) : view(editor, hooksFor(media)) {
         window.set_default_size(800, 700);

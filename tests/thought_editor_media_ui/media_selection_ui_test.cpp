@@ -161,12 +161,7 @@ TEST_F(MediaSelectionTest, ClickOnARowCellSelectsTheRowAndMarksThatCell) {
 
 TEST_F(MediaSelectionTest, LongPressOnACardDragsItsBlock) {
     const auto pdf = addAsset(std::vector<std::uint8_t>(2048, 'x'), "plan.pdf", "file");
-    Editor editor(
-        Document({thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("First"),
-                                                "paragraph", "p"),
-                  makeFileNode(mediaUriForAsset(pdf), "plan.pdf", "file"),
-                  thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("Last"),
-                                                "paragraph", "q")}));
+    Editor editor(betweenTwoLines({makeFileNode(mediaUriForAsset(pdf), "plan.pdf", "file")}));
     auto media = embeds(editor);
     EditorWindow window(editor, *media);
     thought_editor::view::BlockDragController drag(window.view, nullptr);
@@ -272,13 +267,8 @@ Pixel pixelAt(const Cairo::RefPtr<Cairo::ImageSurface>& image, int x, int y) {
 TEST_F(MediaSelectionTest, DraggedCardsStayBehindFadedWhileThePointerCarriesTheirImage) {
     const auto pdf = addAsset(std::vector<std::uint8_t>(2048, 'x'), "plan.pdf", "file");
     const auto wav = addAsset(wavOneSecond(), "memo.wav", "audio");
-    Editor editor(
-        Document({thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("First"),
-                                                "paragraph", "p"),
-                  makeFileNode(mediaUriForAsset(pdf), "plan.pdf", "file"),
-                  makeAudioNode(mediaUriForAsset(wav), "audio"),
-                  thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("Last"),
-                                                "paragraph", "q")}));
+    Editor editor(betweenTwoLines({makeFileNode(mediaUriForAsset(pdf), "plan.pdf", "file"),
+                                   makeAudioNode(mediaUriForAsset(wav), "audio")}));
     auto media = embeds(editor);
     EditorWindow window(editor, *media);
     // Wired as the app wires the page's drag to the embeds.
@@ -573,23 +563,12 @@ TEST_F(PictureDragTest, APictureHeldStillIsCarriedOntoAnotherAndTheyBecomeARow) 
                                                BlockKind::Paragraph}));
 }
 
-}  // namespace
-}  // namespace kestrova::media
-
-namespace kestrova::media {
-namespace {
-
 // A text file's preview arrives after the card was laid out in the editor: the card grows around
 // the text, and the next line moves down below it rather than being drawn over.
 TEST_F(MediaSelectionTest, ATextPreviewThatArrivesLaterGrowsItsCardInTheEditor) {
     const std::string body = "Shopping list\nmilk\neggs\n";
     const auto txt = addAsset({body.begin(), body.end()}, "list.txt", "file");
-    Editor editor(
-        Document({thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("First"),
-                                                "paragraph", "p"),
-                  makeFileNode(mediaUriForAsset(txt), "list.txt", "file"),
-                  thought_editor::makeParagraph(thought_editor::AttributedText::fromUtf8("Last"),
-                                                "paragraph", "q")}));
+    Editor editor(betweenTwoLines({makeFileNode(mediaUriForAsset(txt), "list.txt", "file")}));
     auto media = embeds(editor);
     EditorWindow window(editor, *media);
     FileBlockWidget* file = nullptr;
