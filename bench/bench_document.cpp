@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "features/thought_editor/logic/body_json.h"
-#include "features/thought_editor/logic/conversions.h"
+#include "document/body_json.h"
+#include "document/conversions.h"
 
 namespace {
 

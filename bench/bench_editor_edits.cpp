@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "features/thought_editor/logic/block_edit_requests.h"
-#include "features/thought_editor/logic/note_edit_commands.h"
+#include "document/block_edit_requests.h"
+#include "document/note_edit_commands.h"
 
 namespace {
 

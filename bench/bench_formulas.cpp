@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "features/thought_editor/logic/formulas/inline_calculator_engine.h"
-#include "features/thought_editor/logic/formulas/table_calculation.h"
-#include "features/thought_editor/logic/formulas/table_formula_engine.h"
+#include "document/formulas/inline_calculator_engine.h"
+#include "document/formulas/table_calculation.h"
+#include "document/formulas/table_formula_engine.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "features/thought_editor/logic/formulas/table_model.h"
-#include "features/thought_editor/logic/note_edit_commands.h"
+#include "document/formulas/table_model.h"
+#include "document/note_edit_commands.h"
 #include "features/thought_editor/view/ui/document_view.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
 

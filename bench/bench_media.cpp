@@ -18,10 +18,10 @@
 #include "core/async/run_until_complete.h"
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
-#include "features/home_screen/providers/thoughts_repository.h"
 #include "features/thought_editor/media/image_probe.h"
 #include "features/thought_editor/media/media_nodes.h"
 #include "features/thought_editor/media/ui/media_block_widgets.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace {
 

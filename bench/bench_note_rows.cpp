@@ -17,9 +17,9 @@
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "design/widgets/theme_runtime.h"
-#include "features/home_screen/logic/note_links.h"
 #include "features/home_screen/providers/context_card_data.h"
 #include "features/home_screen/widgets/note_row_paint.h"
+#include "notes/logic/note_links.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "db/query/session.h"
-#include "features/home_screen/logic/thought_body_facts.h"
-#include "features/home_screen/providers/note_lists.h"
-#include "features/home_screen/providers/thoughts_repository.h"
-#include "features/home_screen/services/body_forms.h"
+#include "notes/logic/thought_body_facts.h"
+#include "notes/providers/note_lists.h"
+#include "notes/repositories/thoughts_repository.h"
+#include "notes/services/body_forms.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "features/ai/retrieval/services/ai_hybrid_retrieval_service.h"
 #include "features/ai/retrieval/services/ai_retrieval_index_repository.h"
 #include "features/ai/retrieval/services/keyword_query.h"
-#include "features/home_screen/providers/thoughts_repository.h"
 #include "features/search/sheets/services/hybrid_search_controller.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "features/thought_editor/logic/body_json.h"
-#include "features/thought_editor/logic/conversions.h"
+#include "document/body_json.h"
+#include "document/conversions.h"
 
 using namespace kestrova::thought_editor;
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "features/thought_editor/logic/body_json.h"
-#include "features/thought_editor/logic/conversions.h"
-#include "features/thought_editor/logic/editor_clipboard.h"
+#include "document/body_json.h"
+#include "document/conversions.h"
+#include "document/editor_clipboard.h"
 
 using namespace kestrova::thought_editor;
 

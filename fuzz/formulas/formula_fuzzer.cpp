@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "features/thought_editor/logic/formulas/formula_reference_transform.h"
-#include "features/thought_editor/logic/formulas/inline_calculator_engine.h"
-#include "features/thought_editor/logic/formulas/table_formula_engine.h"
+#include "document/formulas/formula_reference_transform.h"
+#include "document/formulas/inline_calculator_engine.h"
+#include "document/formulas/table_formula_engine.h"
 
 using namespace kestrova;
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "features/thought_editor/logic/formulas/inline_calculator_engine.h"
+#include "document/formulas/inline_calculator_engine.h"
 
 using namespace kestrova::calculator;
 

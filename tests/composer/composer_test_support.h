@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "core/async/main_loop.h"
+#include "document/body_json.h"
 #include "engine/plugins/audio_recording.h"
 #include "features/composer/services/media_note_saver.h"
-#include "features/thought_editor/logic/body_json.h"
 #include "notes/notes_test_support.h"
 
 namespace kestrova::composer::testing {

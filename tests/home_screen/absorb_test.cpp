@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../notes/notes_test_support.h"
-#include "features/home_screen/providers/thoughts_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::home {
 namespace {

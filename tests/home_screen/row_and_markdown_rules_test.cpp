@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "features/home_screen/logic/markdown_rules.h"
-#include "features/home_screen/logic/note_row_helpers.h"
 #include "features/home_screen/logic/project_done_check.h"
+#include "notes/logic/note_row_helpers.h"
 
 namespace kestrova::home {
 namespace {

@@ -6,7 +6,7 @@
 #include "features/home_screen/logic/home_layout.h"
 #include "features/home_screen/logic/scroll_offsets.h"
 #include "features/home_screen/logic/shortcut_label.h"
-#include "features/home_screen/logic/thought_multi_selection.h"
+#include "notes/logic/thought_multi_selection.h"
 
 namespace kestrova::home {
 namespace {

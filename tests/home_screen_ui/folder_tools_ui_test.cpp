@@ -7,15 +7,15 @@
 #include <gtkmm/settings.h>
 
 #include "core/prefs/preferences_store.h"
-#include "features/home_screen/logic/river_colors.h"
-#include "features/home_screen/providers/folder_providers.h"
-#include "features/home_screen/providers/repository_providers.h"
-#include "features/home_screen/providers/thought_activity_repository.h"
 #include "features/home_screen/widgets/folder_dialog.h"
 #include "features/home_screen/widgets/river_destination_picker.h"
 #include "features/home_screen/widgets/river_details_dialog.h"
-#include "features/sensitive/sensitive_providers.h"
 #include "home_ui_support.h"
+#include "notes/logic/river_colors.h"
+#include "notes/providers/folder_providers.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/repositories/thought_activity_repository.h"
+#include "notes/sensitive/sensitive_providers.h"
 #include "support/slow_frames.h"
 #include "support/widget_lookup.h"
 

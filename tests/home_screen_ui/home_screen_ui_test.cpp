@@ -6,12 +6,12 @@
 #include <fstream>
 
 #include "features/home_screen/logic/home_layout.h"
-#include "features/home_screen/providers/folder_providers.h"
-#include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/folder_dialog.h"
 #include "features/home_screen/widgets/river_details_dialog.h"
 #include "home_ui_support.h"
+#include "notes/providers/folder_providers.h"
+#include "notes/providers/repository_providers.h"
 #include "support/widget_lookup.h"
 
 namespace kestrova::home {

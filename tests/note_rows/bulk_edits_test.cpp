@@ -2,7 +2,7 @@
 // does, and the Undo restores exactly the snapshot; plus the selection's summaries.
 #include "features/home_screen/services/bulk_task_edits.h"
 
-#include "features/home_screen/providers/thoughts_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 
 #include <gtest/gtest.h>
 

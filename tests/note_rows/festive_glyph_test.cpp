@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "design/theme/app_theme_data.h"
-#include "features/home_screen/logic/thought_visual.h"
 #include "features/home_screen/providers/context_card_data.h"
+#include "notes/logic/thought_visual.h"
 
 namespace kestrova::notes {
 namespace {

@@ -11,8 +11,8 @@
 #include "../core/async/async_test_support.h"
 #include "features/home_screen/logic/note_row_content.h"
 #include "features/home_screen/providers/insight_source_counts.h"
-#include "features/home_screen/providers/repository_providers.h"
 #include "notes/notes_test_support.h"
+#include "notes/providers/repository_providers.h"
 
 namespace kestrova::notes {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "features/home_screen/logic/note_row_helpers.h"
+#include "notes/logic/note_row_helpers.h"
 
 namespace kestrova::home {
 namespace {

@@ -2,10 +2,10 @@
 // tasks into tasks in one step, Undo turns exactly those back, a shared due date is set for all,
 // and Move takes all five to a folder.
 #include "features/home_screen/logic/note_row_content.h"
-#include "features/home_screen/providers/task_metadata_repository.h"
-#include "features/home_screen/providers/task_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "note_rows_ui_support.h"
+#include "notes/providers/task_providers.h"
+#include "notes/repositories/task_metadata_repository.h"
 
 namespace kestrova::home {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "features/home_screen/providers/repository_providers.h"
 #include "home_screen_ui/home_ui_support.h"
+#include "notes/providers/repository_providers.h"
 
 namespace kestrova::home::testing {
 

@@ -3,10 +3,10 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 
-#include "features/home_screen/providers/task_metadata_repository.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/note_row_paint.h"
 #include "note_rows_ui_support.h"
+#include "notes/repositories/task_metadata_repository.h"
 
 namespace kestrova::home {
 namespace {

@@ -3,8 +3,8 @@
 // reduced motion only fades in and closes at once.
 #include <gtkmm/settings.h>
 
-#include "features/home_screen/providers/task_providers.h"
 #include "note_rows_ui_support.h"
+#include "notes/providers/task_providers.h"
 #include "support/slow_frames.h"
 
 namespace kestrova::home {

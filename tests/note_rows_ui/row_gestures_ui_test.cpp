@@ -3,10 +3,10 @@
 // drop from the desktop brings.
 #include <gtkmm/settings.h>
 
-#include "features/home_screen/providers/task_providers.h"
 #include "features/home_screen/widgets/list_file_drop.h"
 #include "features/home_screen/widgets/note_row_paint.h"
 #include "note_rows_ui_support.h"
+#include "notes/providers/task_providers.h"
 
 namespace kestrova::home {
 namespace {

@@ -1,12 +1,12 @@
 // The activity row of a note, its hot score, and the pending-relabel store.
-#include "features/home_screen/providers/thought_activity_repository.h"
+#include "notes/repositories/thought_activity_repository.h"
 
 #include <gtest/gtest.h>
 
 #include "db/tables/thought_activities.h"
-#include "features/home_screen/logic/hot_score.h"
-#include "features/home_screen/providers/thoughts_repository.h"
-#include "features/home_screen/services/pending_backlink_relabel_store.h"
+#include "notes/logic/hot_score.h"
+#include "notes/repositories/thoughts_repository.h"
+#include "notes/services/pending_backlink_relabel_store.h"
 #include "notes_test_support.h"
 
 namespace kestrova::notes {

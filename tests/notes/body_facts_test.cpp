@@ -1,10 +1,10 @@
 // Body facts, the list-body summaries and the batched body reads of the note lists.
-#include "features/home_screen/logic/thought_body_facts.h"
+#include "notes/logic/thought_body_facts.h"
 
 #include <gtest/gtest.h>
 
-#include "features/home_screen/providers/note_lists.h"
-#include "features/home_screen/providers/thoughts_repository.h"
+#include "notes/providers/note_lists.h"
+#include "notes/repositories/thoughts_repository.h"
 #include "notes_test_support.h"
 
 namespace kestrova::notes {

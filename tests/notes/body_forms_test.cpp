@@ -1,7 +1,7 @@
 // The stored body forms the data layer writes: they must read back in the editor as the editor
 // itself would have stored them, and a body JSON that cannot be read must be told apart from an
 // empty one so nothing overwrites a body it could not read.
-#include "features/home_screen/services/body_forms.h"
+#include "notes/services/body_forms.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

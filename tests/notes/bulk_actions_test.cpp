@@ -1,6 +1,6 @@
 // Bulk actions over a selection: all-or-nothing writes, toasts, an Undo that puts back exactly
 // what changed, and a delete Undo that restores what the delete changed.
-#include "features/home_screen/services/thought_bulk_actions.h"
+#include "notes/services/thought_bulk_actions.h"
 
 #include <gtest/gtest.h>
 

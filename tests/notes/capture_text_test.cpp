@@ -1,4 +1,4 @@
-#include "features/home_screen/logic/capture_text.h"
+#include "notes/logic/capture_text.h"
 
 #include <gtest/gtest.h>
 

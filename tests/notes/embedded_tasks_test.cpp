@@ -1,5 +1,5 @@
 // Checklist lines of note bodies as task-board items.
-#include "features/home_screen/logic/embedded_tasks.h"
+#include "notes/logic/embedded_tasks.h"
 
 #include <gtest/gtest.h>
 

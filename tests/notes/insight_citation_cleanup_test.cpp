@@ -1,13 +1,13 @@
 // An insight's text after one of its numbered sources is deleted: the removed citation goes, the
 // later ones move down by one, in whichever stored form leads.
-#include "features/home_screen/services/insight_citation_cleanup.h"
+#include "notes/services/insight_citation_cleanup.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "features/home_screen/providers/thoughts_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 #include "notes_test_support.h"
 
 namespace kestrova::notes {

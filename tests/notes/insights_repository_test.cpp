@@ -1,14 +1,13 @@
 // Insight relations on a fresh in-memory database: the drop of a note onto a note and its refusals,
 // the undo and detach with renumbering, body cleanup and demotion, citation numbers, ingest and the
 // live source counts.
-#include "features/home_screen/providers/insights_repository.h"
+#include "notes/repositories/insights_repository.h"
 
 #include <gtest/gtest.h>
 
 #include "db/tables/sync_metadata.h"
-#include "features/home_screen/providers/insight_source_ports.h"
-#include "features/home_screen/providers/rivers_repository.h"
-#include "features/home_screen/providers/thoughts_repository.h"
+#include "notes/repositories/rivers_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 #include "notes_test_support.h"
 
 namespace kestrova::notes {
@@ -209,19 +208,6 @@ TEST_F(InsightsRepositoryTest, CitationNumbersIngestAndCounts) {
     ASSERT_TRUE(counts.waitForCount(2));
     EXPECT_EQ(counts.values.back().count(insight), 0U);  // no entry, not 0
     EXPECT_TRUE(db::testing::pumpUntil([&] { return watched.values.back().empty(); }));
-}
-
-TEST_F(InsightsRepositoryTest, EditorPortsNumberAndMarkTheDroppedSource) {
-    auto shared = std::make_shared<InsightsRepository>(*db);
-    const auto ports = insightSourcePortsOver(shared);
-    const auto insight = note("insight");
-    const auto source = note("source");
-    wait(insights.promoteToInsight(source, insight));
-    EXPECT_EQ(wait(ports.ensureCitationNumber(source)), 1);
-    wait(ports.markSourceIngested(source));
-    const auto cited = row(source);
-    EXPECT_TRUE(cited.ingestedAt.has_value());
-    EXPECT_FALSE(cited.sourceQuickAbsorbed);
 }
 
 }  // namespace

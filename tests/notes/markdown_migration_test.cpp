@@ -1,9 +1,9 @@
 // The one-time move of markdown-only notes to the full stored form.
-#include "features/home_screen/services/markdown_migration_service.h"
+#include "notes/services/markdown_migration_service.h"
 
 #include <gtest/gtest.h>
 
-#include "features/home_screen/providers/thoughts_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 #include "notes_test_support.h"
 
 namespace kestrova::notes {

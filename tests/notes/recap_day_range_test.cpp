@@ -1,5 +1,5 @@
 // The span of days with live recap metrics.
-#include "features/home_screen/services/recap_day_range.h"
+#include "notes/services/recap_day_range.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Folder writes: the refusals with their texts, sibling order, delete and the repair.
-#include "features/home_screen/providers/rivers_repository.h"
+#include "notes/repositories/rivers_repository.h"
 
 #include <gtest/gtest.h>
 
-#include "features/home_screen/providers/thoughts_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 #include "notes_test_support.h"
 
 namespace kestrova::notes {

@@ -1,13 +1,13 @@
 // The sensitive rule end to end: a note filed deep below a sensitive folder is hidden from every
 // list, count and lookup while sensitive notes are hidden, and comes back when they are shown.
-#include "features/sensitive/sensitive_scope.h"
+#include "notes/sensitive/sensitive_scope.h"
 
 #include <gtest/gtest.h>
 
-#include "features/home_screen/providers/note_lists.h"
-#include "features/home_screen/providers/rivers_repository.h"
-#include "features/home_screen/providers/thoughts_repository.h"
-#include "features/sensitive/sensitive_vault.h"
+#include "notes/providers/note_lists.h"
+#include "notes/repositories/rivers_repository.h"
+#include "notes/repositories/thoughts_repository.h"
+#include "notes/sensitive/sensitive_vault.h"
 #include "notes_test_support.h"
 
 namespace kestrova::notes {

@@ -1,9 +1,9 @@
 // Task status and schedule writes.
-#include "features/home_screen/providers/task_metadata_repository.h"
+#include "notes/repositories/task_metadata_repository.h"
 
 #include <gtest/gtest.h>
 
-#include "features/home_screen/providers/thoughts_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 #include "notes_test_support.h"
 
 namespace kestrova::notes {

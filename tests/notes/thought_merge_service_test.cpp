@@ -1,5 +1,5 @@
 // Three-way and union merges of note versions.
-#include "features/home_screen/services/thought_merge_service.h"
+#include "notes/services/thought_merge_service.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,5 +1,5 @@
 // Labels and traits of note rows.
-#include "features/home_screen/logic/thought_traits.h"
+#include "notes/logic/thought_traits.h"
 
 #include <gtest/gtest.h>
 

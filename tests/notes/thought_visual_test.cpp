@@ -5,7 +5,7 @@
 #endif
 
 // The glyphs, colours, line counts and progress a note row draws, derived from traits alone.
-#include "features/home_screen/logic/thought_visual.h"
+#include "notes/logic/thought_visual.h"
 
 #include <gtest/gtest.h>
 

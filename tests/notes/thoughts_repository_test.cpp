@@ -1,6 +1,6 @@
 // The notes repository on a fresh in-memory database: creation, the save path, the state
 // changes, reads, link resolution and backlinks.
-#include "features/home_screen/providers/thoughts_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 
 #include <gtest/gtest.h>
 

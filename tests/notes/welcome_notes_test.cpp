@@ -1,10 +1,10 @@
 // The welcome notes: seeded once into an empty library, linked to each other, and cleaned up
 // after the first download unless the user edited them.
-#include "features/home_screen/welcome/welcome_notes.h"
+#include "notes/welcome/welcome_notes.h"
 
 #include <gtest/gtest.h>
 
-#include "features/home_screen/providers/thoughts_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 #include "notes_test_support.h"
 
 namespace kestrova::notes {

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "core/text/search_text.h"
 #include "features/ai/retrieval/services/search_scoring.h"
-#include "features/search/logic/search_text.h"
 
 namespace kestrova::retrieval {
 namespace {

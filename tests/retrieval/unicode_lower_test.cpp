@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "features/search/logic/unicode_lower_function.h"
+#include "core/text/unicode_lower_function.h"
 
 namespace kestrova::search {
 namespace {

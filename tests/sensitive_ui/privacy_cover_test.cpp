@@ -13,8 +13,8 @@
 
 #include "core/async/run_until_complete.h"
 #include "design/widgets/theme_runtime.h"
-#include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
+#include "notes/sensitive/sensitive_providers.h"
 
 #include "support/gtk_pump.h"
 

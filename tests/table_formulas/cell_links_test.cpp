@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "features/thought_editor/logic/formulas/cell_links.h"
+#include "document/formulas/cell_links.h"
 
 namespace kestrova::formulas {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "features/thought_editor/logic/formulas/formula_parser.h"
-#include "features/thought_editor/logic/formulas/formula_reference_transform.h"
-#include "features/thought_editor/logic/formulas/table_formula_engine.h"
+#include "document/formulas/formula_parser.h"
+#include "document/formulas/formula_reference_transform.h"
+#include "document/formulas/table_formula_engine.h"
 
 namespace kestrova::formulas {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "features/thought_editor/logic/formulas/formula_parser.h"
+#include "document/formulas/formula_parser.h"
 
 namespace kestrova::formulas {
 namespace {

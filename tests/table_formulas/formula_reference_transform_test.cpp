@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "features/thought_editor/logic/formulas/formula_reference_transform.h"
+#include "document/formulas/formula_reference_transform.h"
 
 namespace kestrova::formulas {
 namespace {

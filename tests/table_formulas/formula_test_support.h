@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "features/thought_editor/logic/formulas/table_formula_engine.h"
+#include "document/formulas/table_formula_engine.h"
 
 namespace kestrova::formulas::testing {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "core/prefs/preferences_store.h"
-#include "features/thought_editor/logic/editor.h"
-#include "features/thought_editor/logic/formulas/inline_calculator_editor.h"
+#include "document/editor.h"
+#include "document/formulas/inline_calculator_editor.h"
 
 namespace kestrova::calculator {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "features/thought_editor/logic/formulas/inline_calculator_engine.h"
+#include "document/formulas/inline_calculator_engine.h"
 
 namespace kestrova::calculator {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "features/thought_editor/logic/formulas/table_model.h"
+#include "document/formulas/table_model.h"
 #include "formula_test_support.h"
 
 namespace kestrova::formulas::testing {

@@ -2,7 +2,7 @@
 // for cell edits, reloads for shape changes, and nothing touched when the input is broken.
 #include <gtest/gtest.h>
 
-#include "features/thought_editor/logic/formulas/table_calculation.h"
+#include "document/formulas/table_calculation.h"
 #include "table_block_support.h"
 
 namespace kestrova::formulas {

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "features/thought_editor/logic/formulas/table_calculation.h"
-#include "features/thought_editor/logic/formulas/table_editor_operations.h"
+#include "document/formulas/table_calculation.h"
+#include "document/formulas/table_editor_operations.h"
 #include "table_block_support.h"
 
 namespace kestrova::formulas {

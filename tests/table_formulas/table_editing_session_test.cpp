@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "features/thought_editor/logic/formulas/table_editing_session.h"
+#include "document/formulas/table_editing_session.h"
 #include "table_block_support.h"
 
 namespace kestrova::formulas {

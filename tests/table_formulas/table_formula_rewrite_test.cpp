@@ -2,7 +2,7 @@
 // #REF!, and the styling of the formula text survives the rewrite.
 #include <gtest/gtest.h>
 
-#include "features/thought_editor/logic/formulas/table_formula_rewrite.h"
+#include "document/formulas/table_formula_rewrite.h"
 #include "table_block_support.h"
 
 namespace kestrova::formulas {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "features/thought_editor/logic/formulas/table_interaction.h"
+#include "document/formulas/table_interaction.h"
 
 namespace kestrova::formulas {
 namespace {

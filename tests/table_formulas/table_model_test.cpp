@@ -2,10 +2,10 @@
 // alignment and the escaping of formula sources.
 #include <gtest/gtest.h>
 
-#include "features/thought_editor/logic/body_json.h"
-#include "features/thought_editor/logic/formulas/table_commands.h"
-#include "features/thought_editor/logic/formulas/table_model.h"
-#include "features/thought_editor/logic/formulas/table_view_model.h"
+#include "document/body_json.h"
+#include "document/formulas/table_commands.h"
+#include "document/formulas/table_model.h"
+#include "document/formulas/table_view_model.h"
 #include "table_block_support.h"
 
 namespace kestrova::formulas {

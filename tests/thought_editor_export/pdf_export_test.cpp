@@ -11,10 +11,10 @@
 #include <fstream>
 
 #include "../notes/notes_test_support.h"
-#include "features/home_screen/providers/thoughts_repository.h"
+#include "document/body_json.h"
 #include "features/thought_editor/export/thought_pdf_export_service.h"
-#include "features/thought_editor/logic/body_json.h"
 #include "features/thought_editor/media/media_nodes.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::pdf {
 namespace {

@@ -2,9 +2,9 @@
 // the export file name.
 #include <gtest/gtest.h>
 
+#include "document/document.h"
 #include "features/thought_editor/export/thought_pdf_export_service.h"
 #include "features/thought_editor/export/thought_pdf_model.h"
-#include "features/thought_editor/logic/document.h"
 #include "features/thought_editor/media/media_nodes.h"
 
 namespace kestrova::pdf {

@@ -9,10 +9,10 @@
 #include <fstream>
 
 #include "../notes/notes_test_support.h"
-#include "features/home_screen/providers/thoughts_repository.h"
 #include "features/thought_editor/media/image_probe.h"
 #include "features/thought_editor/media/media_insertion.h"
 #include "features/thought_editor/media/media_nodes.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::media {
 namespace {
@@ -189,7 +189,7 @@ TEST_F(InsertionTest, NothingIsStoredWithoutANoteOrText) {
 }  // namespace
 }  // namespace kestrova::media
 
-#include "features/thought_editor/logic/conversions.h"
+#include "document/conversions.h"
 #include "features/thought_editor/media/dropped_notes.h"
 
 namespace kestrova::media {

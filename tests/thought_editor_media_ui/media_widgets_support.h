@@ -15,7 +15,6 @@
 
 #include "../notes/notes_test_support.h"
 #include "core/async/main_loop.h"
-#include "features/home_screen/providers/thoughts_repository.h"
 #include "features/thought_editor/export/ui/pdf_export_action.h"
 #include "features/thought_editor/media/media_actions.h"
 #include "features/thought_editor/media/media_nodes.h"
@@ -23,6 +22,7 @@
 #include "features/thought_editor/media/ui/media_download_status_view.h"
 #include "features/thought_editor/view/ui/document_view.h"
 #include "gallery_support.h"
+#include "notes/repositories/thoughts_repository.h"
 #include "support/drain_tasks.h"
 #include "support/widget_lookup.h"
 

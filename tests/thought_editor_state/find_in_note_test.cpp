@@ -2,7 +2,7 @@
 // stepping with wrap around, and a stale match after the document changed.
 #include <gtest/gtest.h>
 
-#include "features/thought_editor/logic/conversions.h"
+#include "document/conversions.h"
 #include "features/thought_editor/state/find_in_note.h"
 
 namespace kestrova::thought_editor {

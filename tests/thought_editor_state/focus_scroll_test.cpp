@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "db/tables/thought_editor_scroll_offsets.h"
+#include "document/formulas/table_model.h"
 #include "editor_state_support.h"
-#include "features/thought_editor/logic/formulas/table_model.h"
 
 namespace kestrova::thought_editor {
 namespace {

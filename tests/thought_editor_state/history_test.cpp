@@ -1,9 +1,9 @@
 // The persisted undo history: the repository's list rules and the editor's undo and redo.
 #include <gtest/gtest.h>
 
+#include "document/body_json.h"
+#include "document/conversions.h"
 #include "editor_state_support.h"
-#include "features/thought_editor/logic/body_json.h"
-#include "features/thought_editor/logic/conversions.h"
 
 namespace kestrova::thought_editor {
 namespace {

@@ -1,7 +1,7 @@
 // The blocks a dropped insight source becomes, and which drops are taken.
 #include <gtest/gtest.h>
 
-#include "features/thought_editor/logic/markdown_extensions.h"
+#include "document/markdown_extensions.h"
 #include "features/thought_editor/state/insight_source_import.h"
 
 namespace kestrova::thought_editor {

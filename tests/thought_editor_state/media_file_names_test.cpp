@@ -2,7 +2,7 @@
 // the preview kind of other files, the shown name (which uses the same table), the image test.
 #include <gtest/gtest.h>
 
-#include "features/thought_editor/logic/media_file_names.h"
+#include "document/media_file_names.h"
 
 namespace kestrova::thought_editor {
 namespace {

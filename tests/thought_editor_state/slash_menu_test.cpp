@@ -2,7 +2,7 @@
 // highlight's wrap around and the placement around the caret.
 #include <gtest/gtest.h>
 
-#include "features/thought_editor/logic/conversions.h"
+#include "document/conversions.h"
 #include "features/thought_editor/state/slash_menu.h"
 
 namespace kestrova::thought_editor {

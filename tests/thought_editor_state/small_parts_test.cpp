@@ -4,7 +4,7 @@
 
 #include "core/async/stream_controller.h"
 #include "editor_state_support.h"
-#include "features/home_screen/providers/ordered_stream.h"
+#include "notes/providers/ordered_stream.h"
 
 namespace kestrova::thought_editor {
 namespace {

@@ -2,8 +2,8 @@
 // text, and storing or clearing a chosen language only while the block is still code.
 #include <gtest/gtest.h>
 
+#include "document/note_edit_commands.h"
 #include "features/thought_editor/code_requests/code_block_requests.h"
-#include "features/thought_editor/logic/note_edit_commands.h"
 
 namespace kestrova::thought_editor::code {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "features/thought_editor/logic/editor_clipboard.h"
+#include "document/editor_clipboard.h"
 #include "page_fixture.h"
 
 namespace kestrova::thought_editor::view {

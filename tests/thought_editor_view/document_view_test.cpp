@@ -7,10 +7,10 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include "document/block_edit_requests.h"
+#include "document/body_json.h"
+#include "document/format_commands.h"
 #include "features/thought_editor/code/ui/code_block_chrome.h"
-#include "features/thought_editor/logic/block_edit_requests.h"
-#include "features/thought_editor/logic/body_json.h"
-#include "features/thought_editor/logic/format_commands.h"
 #include "features/thought_editor/view/ui/task_state_checkbox.h"
 #include "view_fixture.h"
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "features/thought_editor/logic/formulas/table_model.h"
+#include "document/formulas/table_model.h"
 #include "features/thought_editor/view/ui/calculator_bar.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
 #include "features/thought_editor/view/ui/note_picker_dialog.h"

@@ -1,6 +1,6 @@
 // The chips row on the real page: a commitment chip toggles the status, a due chip clears the
 // due date through its sheet, the chips follow the row, and "Archived" restores after asking.
-#include "features/home_screen/providers/task_metadata_repository.h"
+#include "notes/repositories/task_metadata_repository.h"
 #include "page_fixture.h"
 
 namespace kestrova::thought_editor::view {

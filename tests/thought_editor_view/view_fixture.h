@@ -10,7 +10,7 @@
 #include <string>
 
 #include "design/widgets/theme_runtime.h"
-#include "features/thought_editor/logic/note_edit_commands.h"
+#include "document/note_edit_commands.h"
 #include "features/thought_editor/view/block_text.h"
 #include "features/thought_editor/view/ui/document_view.h"
 #include "gallery_support.h"

@@ -4,9 +4,9 @@
 // edits as plain requests holds the same document.
 #include <random>
 
-#include "features/thought_editor/logic/block_edit_requests.h"
-#include "features/thought_editor/logic/body_json.h"
-#include "features/thought_editor/logic/format_commands.h"
+#include "document/block_edit_requests.h"
+#include "document/body_json.h"
+#include "document/format_commands.h"
 #include "view_fixture.h"
 
 namespace kestrova::thought_editor::view {

@@ -2,7 +2,7 @@
 // diff, which links open where, the clipboard guard and the task check box's requests.
 #include <gtest/gtest.h>
 
-#include "features/thought_editor/logic/note_edit_commands.h"
+#include "document/note_edit_commands.h"
 #include "features/thought_editor/view/block_text.h"
 #include "features/thought_editor/view/clipboard_guard.h"
 #include "features/thought_editor/view/link_policy.h"

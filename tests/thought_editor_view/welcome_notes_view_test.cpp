@@ -2,8 +2,8 @@
 // their text, headings, lists and note links rendered (screenshots in both themes).
 #include "../notes/notes_test_support.h"
 #include "../thought_editor_state/editor_state_support.h"
-#include "features/home_screen/welcome/welcome_notes.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
+#include "notes/welcome/welcome_notes.h"
 #include "view_fixture.h"
 
 namespace kestrova::thought_editor::view {

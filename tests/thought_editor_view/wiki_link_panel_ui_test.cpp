@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "features/thought_editor/logic/formulas/table_model.h"
+#include "document/formulas/table_model.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
 #include "page_fixture.h"
 

@@ -1,2 +1,2 @@
 # The root state runs chores over the database and the notes data layer, and probes the backend.
-set(MODULE_DEPS db features_home_screen features_cloud_sync services_backend)
+set(MODULE_DEPS db notes features_cloud_sync services_backend)

@@ -5,8 +5,8 @@
 #include "app/root/main_app_state.h"
 #include "core/async/frame.h"
 #include "core/platform/app_directories.h"
-#include "features/home_screen/services/markdown_migration_service.h"
-#include "features/home_screen/welcome/welcome_notes.h"
+#include "notes/services/markdown_migration_service.h"
+#include "notes/welcome/welcome_notes.h"
 #include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::app {

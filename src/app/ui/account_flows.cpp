@@ -23,7 +23,7 @@
 #include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/local_database_wipe.h"
 #include "features/cloud_sync/engine/sync_outbox_service.h"
-#include "features/sensitive/sensitive_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 #include "services/backend/backend_client.h"
 #include "services/backend/supabase_startup.h"
 #include "services/encryption/encryption_password_service.h"

@@ -18,7 +18,7 @@
 #include "features/ai/runtime/providers/local_ai_providers.h"
 #include "features/ai/runtime/widgets/local_model_dialogs.h"
 #include "features/cloud_sync/services/device_identity_service.h"
-#include "features/sensitive/sensitive_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::app {
 namespace {

@@ -4,13 +4,13 @@
 #include "app/router/route_table.h"
 #include "app/ui/ai_wiring.h"
 #include "core/time/date_time.h"
-#include "features/home_screen/providers/repository_providers.h"
-#include "features/home_screen/providers/thoughts_repository.h"
 #include "features/search/sheets/services/search_providers.h"
 #include "features/search/sheets/widgets/finder_sheets.h"
 #include "features/search/sheets/widgets/palette_host.h"
-#include "features/sensitive/sensitive_providers.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/repositories/thoughts_repository.h"
+#include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::app {
 namespace {

@@ -1,1 +1,1 @@
-set(MODULE_DEPS db design features_festive features_sensitive features_thought_editor)
+set(MODULE_DEPS db design features_festive notes document features_thought_editor_state features_thought_editor_view)

@@ -1,2 +1,2 @@
 # The privacy cover draws with the design system's ink tokens.
-set(MODULE_DEPS db design)
+set(MODULE_DEPS db design notes)

@@ -23,7 +23,7 @@
 #include "features/search/sheets/services/search_providers.h"
 #include "features/search/sheets/widgets/finder_sheets.h"
 #include "features/search/sheets/widgets/palette_host.h"
-#include "features/sensitive/sensitive_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 #include "ui/gallery/gallery_support.h"
 
 namespace kestrova::app {

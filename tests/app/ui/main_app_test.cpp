@@ -26,8 +26,8 @@
 #include "core/prefs/preferences_provider.h"
 #include "db/app_database.h"
 #include "db/database_provider.h"
-#include "features/sensitive/sensitive_providers.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
+#include "notes/sensitive/sensitive_providers.h"
 #include "ui/gallery/gallery_support.h"
 
 namespace kestrova::app {

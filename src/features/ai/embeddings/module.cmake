@@ -1,7 +1,6 @@
 # Search by meaning on the llama.cpp runtime: the embedding engine's tokenizer, the search-model
 # service, its installer and install controller, the background indexer and its indicators.
-set(MODULE_DEPS features_ai_retrieval features_ai_runtime features_search kestro_llama
-    features_ai_chat_providers)
+set(MODULE_DEPS features_ai_retrieval features_ai_runtime kestro_llama features_ai_chat_providers)
 
 # The pinned search-model file on the model hub, like the chat catalogue's: its path under the
 # hub, its size in bytes (0: not published yet) and its digest from the build's digest file.

@@ -1,2 +1,1 @@
-set(MODULE_DEPS db features_ai_local features_ai_tools features_ai_retrieval features_nutrition
-  features_thought_editor)
+set(MODULE_DEPS db features_ai_local features_ai_tools features_ai_retrieval features_nutrition document design)

@@ -1,2 +1,2 @@
 # Hybrid note search, the chunked retrieval index, its source sync and status.
-set(MODULE_DEPS db features_search)
+set(MODULE_DEPS db)

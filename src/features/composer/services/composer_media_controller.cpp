@@ -12,8 +12,8 @@
 #include "core/log/debug_log.h"
 #include "core/platform/unique_fd.h"
 #include "core/text/whitespace.h"
+#include "document/document.h"
 #include "features/composer/logic/composer_rules.h"
-#include "features/thought_editor/logic/document.h"
 
 namespace kestrova::composer {
 

@@ -5,11 +5,11 @@
 
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
+#include "document/body_json.h"
+#include "document/conversions.h"
+#include "document/document.h"
 #include "features/composer/logic/composer_rules.h"
 #include "features/composer/services/voice_note_transcription_service.h"
-#include "features/thought_editor/logic/body_json.h"
-#include "features/thought_editor/logic/conversions.h"
-#include "features/thought_editor/logic/document.h"
 
 namespace kestrova::composer {
 

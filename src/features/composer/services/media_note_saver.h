@@ -14,8 +14,8 @@
 
 #include "core/async/task.h"
 #include "features/composer/services/capture_media_store.h"
-#include "features/home_screen/providers/media_assets_repository.h"
-#include "features/home_screen/providers/thoughts_repository.h"
+#include "notes/repositories/media_assets_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::composer {
 

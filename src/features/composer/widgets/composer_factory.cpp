@@ -3,7 +3,7 @@
 #include "core/prefs/preferences_provider.h"
 #include "features/composer/services/capture_media_store.h"
 #include "features/composer/widgets/home_composer.h"
-#include "features/home_screen/providers/repository_providers.h"
+#include "notes/providers/repository_providers.h"
 
 namespace kestrova::composer {
 

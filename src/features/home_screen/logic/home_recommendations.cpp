@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "features/home_screen/logic/hot_score.h"
+#include "notes/logic/hot_score.h"
 
 namespace kestrova::home {
 

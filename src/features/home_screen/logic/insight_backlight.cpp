@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/text/whitespace.h"
-#include "features/home_screen/logic/river_colors.h"
-#include "features/home_screen/logic/thought_traits.h"
+#include "notes/logic/river_colors.h"
+#include "notes/logic/thought_traits.h"
 
 namespace kestrova::home {
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "features/home_screen/logic/note_sections.h"
-#include "features/home_screen/logic/river_colors.h"
+#include "notes/logic/river_colors.h"
 
 namespace kestrova::home {
 

@@ -6,10 +6,10 @@
 
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
-#include "features/home_screen/logic/note_row_helpers.h"
+#include "document/title_link_utils.h"
 #include "features/home_screen/logic/note_sections.h"
-#include "features/home_screen/logic/thought_traits.h"
-#include "features/thought_editor/logic/title_link_utils.h"
+#include "notes/logic/note_row_helpers.h"
+#include "notes/logic/thought_traits.h"
 
 namespace kestrova::home {
 

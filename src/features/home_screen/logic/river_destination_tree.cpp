@@ -7,7 +7,7 @@
 
 #include "core/text/case.h"
 #include "core/text/utf.h"
-#include "features/home_screen/logic/river_colors.h"
+#include "notes/logic/river_colors.h"
 
 namespace kestrova::home {
 

@@ -6,9 +6,9 @@
 
 #include "core/text/whitespace.h"
 #include "features/festive/festive_state.h"
-#include "features/home_screen/logic/note_links.h"
-#include "features/home_screen/providers/note_lists.h"
-#include "features/sensitive/sensitive_access.h"
+#include "notes/logic/note_links.h"
+#include "notes/providers/note_lists.h"
+#include "notes/sensitive/sensitive_access.h"
 
 namespace kestrova::notes {
 

@@ -13,9 +13,9 @@
 #include "core/async/stream.h"
 #include "core/async/task.h"
 #include "db/app_database.h"
-#include "features/home_screen/logic/thought_traits.h"
-#include "features/home_screen/providers/note_link_index.h"
-#include "features/home_screen/providers/thoughts_repository.h"
+#include "notes/logic/thought_traits.h"
+#include "notes/providers/note_link_index.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::notes {
 

@@ -2,8 +2,8 @@
 
 #include "core/log/debug_log.h"
 #include "core/prefs/preferences_provider.h"
-#include "features/home_screen/providers/folder_providers.h"
-#include "features/home_screen/providers/repository_providers.h"
+#include "notes/providers/folder_providers.h"
+#include "notes/providers/repository_providers.h"
 
 namespace kestrova::notes {
 

@@ -8,8 +8,8 @@
 #include "core/prefs/preferences_store.h"
 #include "db/database_provider.h"
 #include "db/query/session.h"
-#include "features/home_screen/providers/folder_providers.h"
-#include "features/sensitive/sensitive_providers.h"
+#include "notes/providers/folder_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::home {
 

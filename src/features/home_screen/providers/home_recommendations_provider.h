@@ -9,7 +9,7 @@
 #include "core/state/providers.h"
 #include "db/app_database.h"
 #include "features/home_screen/logic/home_recommendations.h"
-#include "features/sensitive/sensitive_scope.h"
+#include "notes/sensitive/sensitive_scope.h"
 
 namespace kestrova::home {
 

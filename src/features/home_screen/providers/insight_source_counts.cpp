@@ -1,8 +1,8 @@
 #include "features/home_screen/providers/insight_source_counts.h"
 
 #include "core/async/stream_controller.h"
-#include "features/home_screen/providers/insights_repository.h"
-#include "features/home_screen/providers/ordered_stream.h"
+#include "notes/providers/ordered_stream.h"
+#include "notes/repositories/insights_repository.h"
 
 namespace kestrova::notes {
 

@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "core/async/stream_controller.h"
-#include "features/home_screen/providers/folder_providers.h"
-#include "features/home_screen/providers/note_lists.h"
-#include "features/home_screen/providers/ordered_stream.h"
-#include "features/home_screen/providers/repository_providers.h"
-#include "features/sensitive/sensitive_providers.h"
+#include "notes/providers/folder_providers.h"
+#include "notes/providers/note_lists.h"
+#include "notes/providers/ordered_stream.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::notes {
 

@@ -18,7 +18,7 @@
 #include "db/app_database.h"
 #include "features/home_screen/providers/context_card_data.h"
 #include "features/home_screen/providers/editor_workspace_provider.h"
-#include "features/home_screen/providers/thought_labels.h"
+#include "notes/providers/thought_labels.h"
 
 namespace kestrova::notes {
 

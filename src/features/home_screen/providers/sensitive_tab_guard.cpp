@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "features/sensitive/sensitive_scope.h"
+#include "notes/sensitive/sensitive_scope.h"
 
 namespace kestrova::notes {
 

@@ -12,7 +12,7 @@
 #include "core/async/task.h"
 #include "db/app_database.h"
 #include "features/home_screen/logic/first_sync_state.h"
-#include "features/sensitive/sensitive_access.h"
+#include "notes/sensitive/sensitive_access.h"
 
 namespace kestrova::notes {
 

@@ -10,10 +10,10 @@
 
 #include "core/async/main_loop.h"
 #include "core/async/stream_controller.h"
-#include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/note_list_providers.h"
-#include "features/home_screen/providers/thought_labels.h"
-#include "features/sensitive/sensitive_providers.h"
+#include "notes/providers/folder_providers.h"
+#include "notes/providers/thought_labels.h"
+#include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::notes {
 

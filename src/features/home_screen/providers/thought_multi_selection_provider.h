@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/state/providers.h"
-#include "features/home_screen/logic/thought_multi_selection.h"
+#include "notes/logic/thought_multi_selection.h"
 
 namespace kestrova::home {
 

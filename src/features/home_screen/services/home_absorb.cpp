@@ -3,7 +3,7 @@
 #include "core/log/debug_log.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
-#include "features/home_screen/services/thought_bulk_actions.h"
+#include "notes/services/thought_bulk_actions.h"
 
 namespace kestrova::home {
 

@@ -10,7 +10,7 @@
 
 #include "core/async/task.h"
 #include "db/gen/thoughts.h"
-#include "features/home_screen/providers/insights_repository.h"
+#include "notes/repositories/insights_repository.h"
 
 namespace kestrova::home {
 

@@ -15,7 +15,7 @@
 #include "core/async/task.h"
 #include "core/time/date_time.h"
 #include "features/home_screen/logic/reminder_detection.h"
-#include "features/home_screen/providers/thoughts_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::home {
 

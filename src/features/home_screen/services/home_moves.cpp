@@ -1,6 +1,6 @@
 #include "features/home_screen/services/home_moves.h"
 
-#include "features/home_screen/services/thought_bulk_actions.h"
+#include "notes/services/thought_bulk_actions.h"
 
 #include <algorithm>
 #include <map>

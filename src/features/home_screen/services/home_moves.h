@@ -10,7 +10,7 @@
 
 #include "core/async/task.h"
 #include "db/gen/rivers.h"
-#include "features/home_screen/providers/thoughts_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::home {
 

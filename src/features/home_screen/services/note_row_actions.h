@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "core/async/task.h"
-#include "features/home_screen/providers/thoughts_repository.h"
-#include "features/home_screen/services/thought_bulk_actions.h"
+#include "notes/repositories/thoughts_repository.h"
+#include "notes/services/thought_bulk_actions.h"
 
 namespace kestrova::notes {
 

@@ -15,7 +15,7 @@
 #include "core/async/task.h"
 #include "core/time/date_time.h"
 #include "db/gen/thoughts.h"
-#include "features/home_screen/providers/task_metadata_repository.h"
+#include "notes/repositories/task_metadata_repository.h"
 
 namespace kestrova::notes {
 

@@ -12,9 +12,9 @@
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/festive/festive_providers.h"
-#include "features/home_screen/logic/thought_visual.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/widgets/thought_glyph_icon.h"
+#include "notes/logic/thought_visual.h"
 
 namespace kestrova::home {
 

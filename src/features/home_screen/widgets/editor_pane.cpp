@@ -9,8 +9,8 @@
 
 #include "features/home_screen/logic/editor_tab_strip_rules.h"
 #include "features/home_screen/logic/shortcut_label.h"
-#include "features/home_screen/widgets/hosted_editor.h"
 #include "features/home_screen/widgets/note_drag.h"
+#include "features/thought_editor/view/ui/hosted_editor.h"
 
 namespace kestrova::home {
 

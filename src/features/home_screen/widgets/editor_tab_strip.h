@@ -22,8 +22,8 @@
 
 #include "features/home_screen/logic/editor_tab_strip_rules.h"
 #include "features/home_screen/logic/editor_workspace.h"
-#include "features/home_screen/logic/thought_traits.h"
 #include "features/home_screen/widgets/tab_long_press_drag.h"
+#include "notes/logic/thought_traits.h"
 
 namespace kestrova::home {
 

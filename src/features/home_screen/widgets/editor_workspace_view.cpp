@@ -8,11 +8,11 @@
 
 #include "design/widgets/drawing_layer.h"
 #include "features/festive/festive_providers.h"
-#include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/widgets/editor_drop_highlight.h"
 #include "features/home_screen/widgets/editor_tab_strip.h"
 #include "features/home_screen/widgets/note_drag.h"
+#include "notes/providers/folder_providers.h"
 
 namespace kestrova::home {
 

@@ -17,10 +17,10 @@
 
 #include "core/state/provider_container.h"
 #include "features/home_screen/logic/editor_tab_strip_rules.h"
-#include "features/home_screen/providers/thought_labels.h"
 #include "features/home_screen/services/editor_workspace_notifier.h"
 #include "features/home_screen/widgets/editor_drop_highlight.h"
 #include "features/home_screen/widgets/editor_pane.h"
+#include "notes/providers/thought_labels.h"
 
 namespace kestrova::home {
 

@@ -5,7 +5,7 @@
 
 #include "core/text/whitespace.h"
 #include "design/widgets/cairo_effects.h"
-#include "features/home_screen/logic/river_colors.h"
+#include "notes/logic/river_colors.h"
 
 namespace kestrova::home {
 

@@ -15,9 +15,9 @@
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/prism_refract_line.h"
 #include "design/widgets/theme_runtime.h"
-#include "features/home_screen/logic/river_colors.h"
 #include "features/home_screen/widgets/folder_arrival_icon.h"
 #include "features/home_screen/widgets/note_drag.h"
+#include "notes/logic/river_colors.h"
 
 namespace kestrova::home {
 

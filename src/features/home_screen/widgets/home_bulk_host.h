@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "core/async/task.h"
-#include "features/home_screen/services/thought_bulk_actions.h"
 #include "features/home_screen/widgets/home_host.h"
+#include "notes/services/thought_bulk_actions.h"
 
 namespace kestrova::home {
 

@@ -10,13 +10,13 @@
 #include "features/home_screen/logic/home_layout.h"
 #include "features/home_screen/logic/shortcut_label.h"
 #include "features/home_screen/providers/editor_workspace_provider.h"
-#include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/note_list_providers.h"
-#include "features/home_screen/providers/repository_providers.h"
-#include "features/home_screen/providers/task_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
-#include "features/home_screen/services/thought_bulk_actions.h"
-#include "features/sensitive/sensitive_providers.h"
+#include "notes/providers/folder_providers.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/providers/task_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
+#include "notes/services/thought_bulk_actions.h"
 
 namespace kestrova::home {
 

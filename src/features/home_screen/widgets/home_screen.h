@@ -29,7 +29,6 @@
 #include "features/home_screen/logic/pull_to_search.h"
 #include "features/home_screen/logic/row_exit_motion.h"
 #include "features/home_screen/logic/scroll_offsets.h"
-#include "features/home_screen/logic/thought_multi_selection.h"
 #include "features/home_screen/services/home_capture_session.h"
 #include "features/home_screen/services/home_moves.h"
 #include "features/home_screen/widgets/context_card.h"
@@ -52,6 +51,7 @@
 #include "features/home_screen/widgets/pull_to_search_indicator.h"
 #include "features/home_screen/widgets/recent_notes_drawer.h"
 #include "features/home_screen/widgets/search_pulse_button.h"
+#include "notes/logic/thought_multi_selection.h"
 
 namespace kestrova::home {
 

@@ -4,10 +4,10 @@
 // offers Undo.
 #include <glibmm/main.h>
 
-#include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/services/home_absorb.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "notes/providers/repository_providers.h"
 
 namespace kestrova::home {
 

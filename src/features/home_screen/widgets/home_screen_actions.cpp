@@ -7,13 +7,13 @@
 
 #include "core/async/task.h"
 #include "core/log/debug_log.h"
-#include "features/home_screen/logic/river_colors.h"
-#include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/note_list_providers.h"
-#include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/folder_dialog.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "notes/logic/river_colors.h"
+#include "notes/providers/folder_providers.h"
+#include "notes/providers/repository_providers.h"
 
 namespace kestrova::home {
 

@@ -2,9 +2,9 @@
 // bulk processing is asked for (the group menu's "Process N notes..." or the process button).
 #include <gtkmm/dialog.h>
 
-#include "features/home_screen/providers/task_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "notes/providers/task_providers.h"
 
 namespace kestrova::home {
 

@@ -9,12 +9,12 @@
 
 #include "core/async/task.h"
 #include "core/log/debug_log.h"
-#include "features/home_screen/logic/river_colors.h"
-#include "features/home_screen/providers/folder_providers.h"
-#include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/home_screen/widgets/river_details_dialog.h"
-#include "features/sensitive/sensitive_providers.h"
+#include "notes/logic/river_colors.h"
+#include "notes/providers/folder_providers.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::home {
 

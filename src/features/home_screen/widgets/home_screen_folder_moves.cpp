@@ -1,8 +1,8 @@
 // Moving a folder into another or to the top level, with Undo back to its old place.
 #include "core/log/debug_log.h"
-#include "features/home_screen/providers/folder_providers.h"
-#include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "notes/providers/folder_providers.h"
+#include "notes/providers/repository_providers.h"
 
 namespace kestrova::home {
 

@@ -1,10 +1,10 @@
 // Pinning notes dropped on the pin line.
 #include "core/log/debug_log.h"
-#include "features/home_screen/providers/repository_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
-#include "features/home_screen/services/thought_bulk_actions.h"
 #include "features/home_screen/widgets/home_bulk_host.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/services/thought_bulk_actions.h"
 
 namespace kestrova::home {
 

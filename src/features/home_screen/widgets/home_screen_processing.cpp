@@ -8,13 +8,13 @@
 #include <gtkmm/spinbutton.h>
 
 #include "core/prefs/preferences_provider.h"
-#include "features/home_screen/providers/folder_providers.h"
-#include "features/home_screen/providers/repository_providers.h"
-#include "features/home_screen/providers/task_metadata_repository.h"
-#include "features/home_screen/providers/task_providers.h"
 #include "features/home_screen/services/notification_prompt.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/home_screen/widgets/notification_prompt_dialog.h"
+#include "notes/providers/folder_providers.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/providers/task_providers.h"
+#include "notes/repositories/task_metadata_repository.h"
 
 namespace kestrova::home {
 

@@ -1,9 +1,9 @@
 // The database recovery actions of the home screen's loading and error views.
 #include "core/async/task.h"
 #include "core/log/debug_log.h"
-#include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "notes/providers/folder_providers.h"
 
 namespace kestrova::home {
 

@@ -7,16 +7,16 @@
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
 #include "features/festive/festive_providers.h"
-#include "features/home_screen/logic/capture_text.h"
 #include "features/home_screen/logic/folder_crumbs.h"
-#include "features/home_screen/providers/folder_providers.h"
 #include "features/home_screen/providers/insight_source_counts.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/providers/sensitive_tab_guard_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
-#include "features/home_screen/services/thought_bulk_actions.h"
 #include "features/home_screen/widgets/home_screen.h"
-#include "features/sensitive/sensitive_providers.h"
+#include "notes/logic/capture_text.h"
+#include "notes/providers/folder_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
+#include "notes/services/thought_bulk_actions.h"
 
 namespace kestrova::home {
 

@@ -8,13 +8,13 @@
 
 #include "core/log/debug_log.h"
 #include "features/home_screen/logic/note_row_content.h"
-#include "features/home_screen/providers/repository_providers.h"
-#include "features/home_screen/providers/task_metadata_repository.h"
-#include "features/home_screen/providers/task_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/services/note_row_actions.h"
 #include "features/home_screen/widgets/home_bulk_host.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/providers/task_providers.h"
+#include "notes/repositories/task_metadata_repository.h"
 
 namespace kestrova::home {
 

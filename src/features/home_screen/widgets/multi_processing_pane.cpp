@@ -4,7 +4,7 @@
 
 #include "core/log/debug_log.h"
 #include "features/home_screen/logic/note_row_content.h"
-#include "features/home_screen/providers/repository_providers.h"
+#include "notes/providers/repository_providers.h"
 
 namespace kestrova::home {
 

@@ -10,7 +10,7 @@
 
 #include "features/festive/festive_state.h"
 #include "features/home_screen/logic/note_list_model.h"
-#include "features/sensitive/sensitive_scope.h"
+#include "notes/sensitive/sensitive_scope.h"
 
 namespace kestrova::home {
 

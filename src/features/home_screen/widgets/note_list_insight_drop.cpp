@@ -6,10 +6,10 @@
 
 #include "design/widgets/theme_runtime.h"
 #include "features/home_screen/logic/insight_backlight.h"
-#include "features/home_screen/services/thought_bulk_actions.h"
 #include "features/home_screen/widgets/insight_backlight_paint.h"
 #include "features/home_screen/widgets/note_list_paint.h"
 #include "features/home_screen/widgets/note_list_view.h"
+#include "notes/services/thought_bulk_actions.h"
 
 namespace kestrova::home {
 

@@ -10,9 +10,9 @@
 #include "design/widgets/text_painter.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/home_screen/logic/note_sections.h"
-#include "features/home_screen/logic/river_colors.h"
-#include "features/home_screen/logic/thought_traits.h"
 #include "features/home_screen/widgets/note_row_paint.h"
+#include "notes/logic/river_colors.h"
+#include "notes/logic/thought_traits.h"
 
 namespace kestrova::home {
 

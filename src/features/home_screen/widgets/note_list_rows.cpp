@@ -7,8 +7,8 @@
 #include <gtkmm/settings.h>
 
 #include "features/home_screen/logic/note_row_content.h"
-#include "features/home_screen/logic/thought_body_facts.h"
 #include "features/home_screen/widgets/note_list_view.h"
+#include "notes/logic/thought_body_facts.h"
 
 namespace kestrova::home {
 

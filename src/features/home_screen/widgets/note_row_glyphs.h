@@ -7,7 +7,7 @@
 
 #include "design/color.h"
 #include "features/home_screen/logic/note_row_content.h"
-#include "features/home_screen/logic/thought_visual.h"
+#include "notes/logic/thought_visual.h"
 
 namespace kestrova::home {
 

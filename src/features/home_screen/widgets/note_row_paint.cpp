@@ -11,12 +11,12 @@
 #include "features/festive/widgets/festive_marks.h"
 #include "features/home_screen/logic/note_row_content.h"
 #include "features/home_screen/logic/project_done_check.h"
-#include "features/home_screen/logic/thought_body_facts.h"
-#include "features/home_screen/logic/thought_traits.h"
-#include "features/home_screen/logic/thought_visual.h"
 #include "features/home_screen/widgets/note_list_paint.h"
 #include "features/home_screen/widgets/note_row_effects.h"
 #include "features/home_screen/widgets/note_row_glyphs.h"
+#include "notes/logic/thought_body_facts.h"
+#include "notes/logic/thought_traits.h"
+#include "notes/logic/thought_visual.h"
 
 namespace kestrova::home {
 

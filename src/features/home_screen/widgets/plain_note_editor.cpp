@@ -8,9 +8,9 @@
 #include "core/async/task.h"
 #include "core/log/debug_log.h"
 #include "features/home_screen/providers/note_list_providers.h"
-#include "features/home_screen/providers/repository_providers.h"
-#include "features/home_screen/services/body_forms.h"
 #include "features/home_screen/widgets/editor_pane.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/services/body_forms.h"
 
 namespace kestrova::home {
 

@@ -11,7 +11,7 @@
 #include "design/widgets/theme_runtime.h"
 #include "features/home_screen/logic/note_row_content.h"
 #include "features/home_screen/logic/processing_outline.h"
-#include "features/home_screen/logic/thought_traits.h"
+#include "notes/logic/thought_traits.h"
 
 namespace kestrova::home {
 

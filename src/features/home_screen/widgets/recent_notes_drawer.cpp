@@ -9,9 +9,9 @@
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/home_screen/logic/recent_notes_drawer_rules.h"
-#include "features/home_screen/logic/thought_visual.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/widgets/note_row_glyphs.h"
+#include "notes/logic/thought_visual.h"
 
 namespace kestrova::home {
 

@@ -17,7 +17,7 @@
 
 #include "core/state/async_value.h"
 #include "core/state/provider_container.h"
-#include "features/home_screen/providers/thought_labels.h"
+#include "notes/providers/thought_labels.h"
 
 namespace kestrova::home {
 

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "design/widgets/cairo_effects.h"
-#include "features/home_screen/logic/river_colors.h"
-#include "features/home_screen/providers/folder_providers.h"
+#include "notes/logic/river_colors.h"
+#include "notes/providers/folder_providers.h"
 
 namespace kestrova::home {
 

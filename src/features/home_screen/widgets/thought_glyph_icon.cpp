@@ -3,8 +3,8 @@
 #include "design/widgets/theme_runtime.h"
 #include "features/festive/widgets/festive_marks.h"
 #include "features/home_screen/logic/note_row_content.h"
-#include "features/home_screen/logic/thought_visual.h"
 #include "features/home_screen/widgets/note_row_glyphs.h"
+#include "notes/logic/thought_visual.h"
 
 namespace kestrova::home {
 

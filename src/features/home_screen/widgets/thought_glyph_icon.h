@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "features/home_screen/logic/thought_traits.h"
+#include "notes/logic/thought_traits.h"
 
 namespace kestrova::home {
 

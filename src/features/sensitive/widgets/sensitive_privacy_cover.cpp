@@ -1,7 +1,7 @@
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
 
 #include "design/color.h"
-#include "features/sensitive/sensitive_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::sensitive {
 

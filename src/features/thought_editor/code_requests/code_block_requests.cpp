@@ -1,8 +1,8 @@
 #include "features/thought_editor/code_requests/code_block_requests.h"
 
+#include "document/block_edit_requests.h"
+#include "document/note_edit_commands.h"
 #include "features/thought_editor/code/logic/code_languages.h"
-#include "features/thought_editor/logic/block_edit_requests.h"
-#include "features/thought_editor/logic/note_edit_commands.h"
 
 namespace kestrova::thought_editor::code {
 

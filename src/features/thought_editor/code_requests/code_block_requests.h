@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "features/thought_editor/logic/document.h"
-#include "features/thought_editor/logic/editor.h"
+#include "document/document.h"
+#include "document/editor.h"
 
 namespace kestrova::thought_editor::code {
 

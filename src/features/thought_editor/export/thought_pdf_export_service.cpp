@@ -12,9 +12,9 @@
 #include "core/platform/app_directories.h"
 #include "core/text/case.h"
 #include "core/text/whitespace.h"
+#include "document/conversions.h"
+#include "document/document.h"
 #include "features/thought_editor/export/thought_pdf_renderer.h"
-#include "features/thought_editor/logic/conversions.h"
-#include "features/thought_editor/logic/document.h"
 
 namespace kestrova::pdf {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "core/async/task.h"
 #include "db/tables/thoughts.h"
-#include "features/home_screen/providers/media_assets_repository.h"
 #include "features/thought_editor/export/thought_pdf_model.h"
 #include "features/thought_editor/media/local_media_store.h"
+#include "notes/repositories/media_assets_repository.h"
 
 namespace kestrova::pdf {
 

@@ -7,8 +7,8 @@
 #include "core/text/percent.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
-#include "features/thought_editor/logic/block_queries.h"
-#include "features/thought_editor/logic/conversions.h"
+#include "document/block_queries.h"
+#include "document/conversions.h"
 #include "features/thought_editor/media/local_media_store.h"
 
 namespace kestrova::pdf {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/time/date_time.h"
-#include "features/thought_editor/logic/document.h"
+#include "document/document.h"
 
 namespace kestrova::pdf {
 

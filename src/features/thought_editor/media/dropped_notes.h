@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/async/task.h"
-#include "features/home_screen/providers/media_assets_repository.h"
-#include "features/home_screen/providers/thoughts_repository.h"
 #include "features/thought_editor/media/local_media_store.h"
 #include "features/thought_editor/media/media_insertion.h"
+#include "notes/repositories/media_assets_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::media {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "features/thought_editor/logic/editor.h"
+#include "document/editor.h"
 
 namespace kestrova::media {
 

@@ -6,7 +6,7 @@
 #include "core/async/worker_pool.h"
 #include "core/text/case.h"
 #include "core/text/whitespace.h"
-#include "features/thought_editor/logic/block_edit_requests.h"
+#include "document/block_edit_requests.h"
 #include "features/thought_editor/media/image_probe.h"
 #include "features/thought_editor/media/media_nodes.h"
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/async/task.h"
-#include "features/home_screen/providers/media_assets_repository.h"
-#include "features/thought_editor/logic/editor.h"
+#include "document/editor.h"
 #include "features/thought_editor/media/local_media_store.h"
 #include "features/thought_editor/media/media_types.h"
+#include "notes/repositories/media_assets_repository.h"
 
 namespace kestrova::media {
 

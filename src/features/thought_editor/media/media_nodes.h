@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "features/thought_editor/logic/document.h"
-#include "features/thought_editor/logic/editor.h"
+#include "document/document.h"
+#include "document/editor.h"
 
 namespace kestrova::media {
 

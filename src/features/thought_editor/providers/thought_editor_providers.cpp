@@ -1,8 +1,8 @@
 #include "features/thought_editor/providers/thought_editor_providers.h"
 
 #include "db/database_provider.h"
-#include "features/home_screen/providers/repository_providers.h"
 #include "features/thought_editor/services/thought_draft_streams.h"
+#include "notes/providers/repository_providers.h"
 
 namespace kestrova::thought_editor {
 namespace {

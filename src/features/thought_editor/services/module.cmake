@@ -1,2 +1,2 @@
 # The editor's stores: drafts, the persisted undo history, the registry of saves in flight.
-set(MODULE_DEPS db features_home_screen features_thought_editor)
+set(MODULE_DEPS db notes document)

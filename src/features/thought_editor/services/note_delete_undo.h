@@ -8,7 +8,7 @@
 
 #include "core/async/task.h"
 #include "db/app_database.h"
-#include "features/home_screen/providers/thoughts_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::thought_editor {
 

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "db/tables/thought_visibility.h"
-#include "features/home_screen/logic/hot_score.h"
+#include "notes/logic/hot_score.h"
 
 namespace kestrova::thought_editor {
 

@@ -9,7 +9,7 @@
 #include "core/time/date_time.h"
 #include "db/gen/thought_drafts.h"
 #include "db/gen/thoughts.h"
-#include "features/home_screen/services/thought_merge_service.h"
+#include "notes/services/thought_merge_service.h"
 
 namespace kestrova::thought_editor {
 

@@ -13,10 +13,10 @@
 #include "core/async/task.h"
 #include "core/time/date_time.h"
 #include "db/app_database.h"
-#include "features/home_screen/providers/thoughts_repository.h"
-#include "features/home_screen/services/thought_merge_service.h"
-#include "features/thought_editor/logic/serialization_cache.h"
+#include "document/serialization_cache.h"
 #include "features/thought_editor/services/remote_thought_snapshot.h"
+#include "notes/repositories/thoughts_repository.h"
+#include "notes/services/thought_merge_service.h"
 
 namespace kestrova::thought_editor {
 

@@ -4,9 +4,9 @@
 
 #include "db/query/errors.h"
 #include "db/tables/detail/free_table.h"
-#include "features/home_screen/providers/ordered_stream.h"
-#include "features/home_screen/providers/thoughts_repository.h"
 #include "features/thought_editor/services/remote_thought_snapshot.h"
+#include "notes/providers/ordered_stream.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::thought_editor {
 

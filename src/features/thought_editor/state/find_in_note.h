@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "features/thought_editor/logic/document.h"
+#include "document/document.h"
 
 namespace kestrova::thought_editor {
 

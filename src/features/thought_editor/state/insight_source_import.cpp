@@ -5,7 +5,7 @@
 
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
-#include "features/thought_editor/logic/markdown_extensions.h"
+#include "document/markdown_extensions.h"
 
 namespace kestrova::thought_editor {
 

@@ -12,7 +12,7 @@
 
 #include "core/async/task.h"
 #include "db/gen/thoughts.h"
-#include "features/thought_editor/logic/document.h"
+#include "document/document.h"
 
 namespace kestrova::thought_editor {
 

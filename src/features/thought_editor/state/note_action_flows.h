@@ -13,9 +13,9 @@
 
 #include "core/async/task.h"
 #include "db/app_database.h"
-#include "features/home_screen/providers/task_metadata_repository.h"
-#include "features/home_screen/providers/thoughts_repository.h"
 #include "features/thought_editor/state/note_actions.h"
+#include "notes/repositories/task_metadata_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::thought_editor {
 

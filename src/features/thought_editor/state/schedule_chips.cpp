@@ -6,7 +6,7 @@
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "db/tables/thought_task_stats.h"
-#include "features/home_screen/logic/note_row_helpers.h"
+#include "notes/logic/note_row_helpers.h"
 
 namespace kestrova::thought_editor {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/time/date_time.h"
 #include "db/gen/thoughts.h"
-#include "features/home_screen/providers/task_metadata_repository.h"
+#include "notes/repositories/task_metadata_repository.h"
 
 namespace kestrova::thought_editor {
 

@@ -12,16 +12,16 @@
 #include "core/async/timer_source.h"
 #include "db/app_database.h"
 #include "db/tables/active_thought_editing_tracker.h"
-#include "features/home_screen/providers/media_assets_repository.h"
-#include "features/home_screen/providers/thought_activity_repository.h"
-#include "features/home_screen/providers/thoughts_repository.h"
-#include "features/thought_editor/logic/serialization_cache.h"
+#include "document/serialization_cache.h"
 #include "features/thought_editor/services/pending_note_writes.h"
 #include "features/thought_editor/services/thought_draft_repository.h"
 #include "features/thought_editor/services/thought_editor_history_repository.h"
 #include "features/thought_editor/services/thought_editor_scroll_offsets.h"
 #include "features/thought_editor/state/active_input_role.h"
 #include "features/thought_editor/state/ai_mounted_thought_editors.h"
+#include "notes/repositories/media_assets_repository.h"
+#include "notes/repositories/thought_activity_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::thought_editor {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "features/thought_editor/logic/conversions.h"
-#include "features/thought_editor/logic/note_edit_commands.h"
+#include "document/conversions.h"
+#include "document/note_edit_commands.h"
 
 namespace kestrova::thought_editor {
 

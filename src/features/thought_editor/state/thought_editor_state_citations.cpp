@@ -1,6 +1,6 @@
 // The companion view's citations: text inserted from the twin editor ends its block with the
 // citation's marker, and while a citation is active every block the user types in does too.
-#include "features/thought_editor/logic/note_edit_commands.h"
+#include "document/note_edit_commands.h"
 #include "features/thought_editor/state/thought_editor_state.h"
 
 namespace kestrova::thought_editor {

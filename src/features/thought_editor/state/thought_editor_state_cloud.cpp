@@ -1,8 +1,8 @@
 // Cloud versions kept in the draft row: the marker, the preview that switches between the cloud
 // and the local text, and the accept, merge, discard and cancel actions.
 #include "core/text/whitespace.h"
-#include "features/thought_editor/logic/body_json.h"
-#include "features/thought_editor/logic/conversions.h"
+#include "document/body_json.h"
+#include "document/conversions.h"
 #include "features/thought_editor/state/thought_editor_state.h"
 
 namespace kestrova::thought_editor {

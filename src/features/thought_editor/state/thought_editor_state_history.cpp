@@ -2,8 +2,8 @@
 // and undo/redo that put a whole entry back and save it like any edit.
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
-#include "features/thought_editor/logic/body_json.h"
-#include "features/thought_editor/logic/conversions.h"
+#include "document/body_json.h"
+#include "document/conversions.h"
 #include "features/thought_editor/state/thought_editor_state.h"
 
 namespace kestrova::thought_editor {

@@ -5,9 +5,9 @@
 #include "core/json/json_reader.h"
 #include "core/log/debug_log.h"
 #include "core/text/whitespace.h"
-#include "features/thought_editor/logic/body_json.h"
-#include "features/thought_editor/logic/conversions.h"
-#include "features/thought_editor/logic/note_edit_commands.h"
+#include "document/body_json.h"
+#include "document/conversions.h"
+#include "document/note_edit_commands.h"
 #include "features/thought_editor/state/thought_editor_state.h"
 
 namespace kestrova::thought_editor {

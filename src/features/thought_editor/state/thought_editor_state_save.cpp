@@ -7,8 +7,8 @@
 #include "core/async/worker_pool.h"
 #include "core/log/debug_log.h"
 #include "core/text/utf.h"
-#include "features/thought_editor/logic/body_json.h"
-#include "features/thought_editor/logic/conversions.h"
+#include "document/body_json.h"
+#include "document/conversions.h"
 #include "features/thought_editor/state/thought_editor_state.h"
 
 namespace kestrova::thought_editor {

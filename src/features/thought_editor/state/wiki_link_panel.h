@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "db/gen/thoughts.h"
-#include "features/thought_editor/logic/attributed_text.h"
+#include "document/attributed_text.h"
 #include "features/thought_editor/state/wiki_link_trigger.h"
 
 namespace kestrova::thought_editor {

@@ -1,8 +1,8 @@
 #include "features/thought_editor/view/clipboard_guard.h"
 
 #include "core/text/whitespace.h"
-#include "features/thought_editor/logic/conversions.h"
-#include "features/thought_editor/logic/editor_clipboard.h"
+#include "document/conversions.h"
+#include "document/editor_clipboard.h"
 
 namespace kestrova::thought_editor::view {
 

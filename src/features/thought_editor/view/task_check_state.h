@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "features/thought_editor/logic/task_lines.h"
+#include "document/task_lines.h"
 
 namespace kestrova::thought_editor::view {
 

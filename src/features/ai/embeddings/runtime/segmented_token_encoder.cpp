@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "features/search/logic/graphemes.h"
+#include "core/text/graphemes.h"
 
 namespace kestrova::embeddings {
 

@@ -6,8 +6,8 @@
 #include "core/text/regex.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
+#include "document/formulas/table_formula_engine.h"
 #include "features/ai/harness/tables/ai_markdown_tables.h"
-#include "features/thought_editor/logic/formulas/table_formula_engine.h"
 
 namespace kestrova::ai {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text/graphemes.h"
 #include "core/text/regex.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "features/ai/retrieval/chunking/ai_chunker.h"
-#include "features/search/logic/graphemes.h"
 
 namespace kestrova::retrieval {
 namespace {

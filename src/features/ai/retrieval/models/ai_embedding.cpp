@@ -1,7 +1,7 @@
 #include "features/ai/retrieval/models/ai_embedding.h"
 
+#include "core/text/search_text.h"
 #include "core/text/utf.h"
-#include "features/search/logic/search_text.h"
 
 namespace kestrova::retrieval {
 

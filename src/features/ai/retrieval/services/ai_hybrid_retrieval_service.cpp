@@ -5,9 +5,9 @@
 #include "core/async/main_loop.h"
 #include "core/async/stream_controller.h"
 #include "core/async/timer.h"
+#include "core/text/search_text.h"
 #include "core/text/whitespace.h"
 #include "features/ai/retrieval/services/search_scoring.h"
-#include "features/search/logic/search_text.h"
 
 namespace kestrova::retrieval {
 

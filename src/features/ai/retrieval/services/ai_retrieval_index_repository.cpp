@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
+#include "core/text/search_text.h"
 #include "core/text/whitespace.h"
-#include "features/search/logic/search_text.h"
 
 namespace kestrova::retrieval {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text/search_text.h"
 #include "core/text/utf.h"
-#include "features/search/logic/search_text.h"
 
 namespace kestrova::retrieval {
 

@@ -5,11 +5,11 @@
 #include <unordered_set>
 
 #include "core/text/case.h"
+#include "core/text/search_text.h"
 #include "core/text/utf.h"
 #include "features/ai/retrieval/services/ai_hybrid_retrieval_service.h"
 #include "features/ai/retrieval/services/keyword_query.h"
 #include "features/ai/retrieval/services/search_scoring.h"
-#include "features/search/logic/search_text.h"
 
 namespace kestrova::retrieval {
 namespace {

@@ -3,13 +3,13 @@
 // records the rewritten vectors on the main thread.
 #include <stdexcept>
 
+#include "core/text/graphemes.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "features/ai/retrieval/models/ai_embedding.h"
 #include "features/ai/retrieval/services/ai_retrieval_index_repository.h"
 #include "features/ai/retrieval/services/index_store_session.h"
 #include "features/ai/retrieval/services/retrieval_rows.h"
-#include "features/search/logic/graphemes.h"
 
 namespace kestrova::retrieval {
 

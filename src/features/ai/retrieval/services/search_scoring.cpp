@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "core/text/case.h"
+#include "core/text/search_text.h"
 #include "core/text/whitespace.h"
-#include "features/search/logic/search_text.h"
 
 namespace kestrova::retrieval {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
+#include "core/text/search_text.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "features/ai/retrieval/services/search_scoring.h"
-#include "features/search/logic/search_text.h"
 
 namespace kestrova::retrieval {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/text/search_text.h"
 #include "core/text/whitespace.h"
-#include "features/search/logic/search_text.h"
 
 namespace kestrova::search {
 

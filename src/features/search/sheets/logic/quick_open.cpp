@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text/search_text.h"
 #include "core/text/whitespace.h"
-#include "features/search/logic/search_text.h"
 #include "features/search/sheets/services/thought_search.h"
 
 namespace kestrova::search {

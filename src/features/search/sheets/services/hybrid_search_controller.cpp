@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "core/text/case.h"
+#include "core/text/search_text.h"
 #include "core/text/whitespace.h"
-#include "features/search/logic/search_text.h"
 
 namespace kestrova::search {
 namespace {

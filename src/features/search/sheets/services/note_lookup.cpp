@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "core/text/case.h"
+#include "core/text/search_text.h"
+#include "core/text/unicode_lower_function.h"
 #include "core/text/whitespace.h"
 #include "db/tables/thought_visibility.h"
 #include "features/ai/retrieval/services/search_scoring.h"
-#include "features/search/logic/search_text.h"
-#include "features/search/logic/unicode_lower_function.h"
 
 namespace kestrova::search {
 namespace {

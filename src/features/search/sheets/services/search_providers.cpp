@@ -3,9 +3,9 @@
 #include "core/prefs/preferences_provider.h"
 #include "db/database_provider.h"
 #include "features/ai/retrieval/providers/retrieval_providers.h"
-#include "features/home_screen/providers/repository_providers.h"
-#include "features/home_screen/providers/thoughts_repository.h"
-#include "features/sensitive/sensitive_providers.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/repositories/thoughts_repository.h"
+#include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::search {
 

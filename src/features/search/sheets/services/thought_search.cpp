@@ -3,9 +3,9 @@
 #include <charconv>
 #include <map>
 
+#include "core/text/search_text.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
-#include "features/search/logic/search_text.h"
 
 namespace kestrova::search {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <glibmm/markup.h>
 
+#include "core/text/search_text.h"
 #include "core/text/whitespace.h"
-#include "features/search/logic/search_text.h"
 
 namespace kestrova::search {
 namespace {

@@ -15,9 +15,9 @@
 #include "core/log/debug_log.h"
 #include "core/text/case.h"
 #include "core/text/whitespace.h"
+#include "document/body_json.h"
+#include "document/conversions.h"
 #include "features/thought_editor/export/thought_pdf_export_service.h"
-#include "features/thought_editor/logic/body_json.h"
-#include "features/thought_editor/logic/conversions.h"
 
 namespace kestrova::pdf {
 namespace {

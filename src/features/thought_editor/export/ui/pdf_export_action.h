@@ -11,8 +11,8 @@
 #include <string>
 
 #include "db/tables/thoughts.h"
-#include "features/home_screen/providers/media_assets_repository.h"
-#include "features/thought_editor/logic/document.h"
+#include "document/document.h"
+#include "notes/repositories/media_assets_repository.h"
 
 namespace kestrova::pdf {
 

@@ -14,7 +14,7 @@
 #include "design/theme/app_theme_data.h"
 #include "design/theme/markdown_palette.h"
 #include "design/theme/type_scale.h"
-#include "features/thought_editor/logic/document.h"
+#include "document/document.h"
 #include "features/thought_editor/logic/style/editor_text_style.h"
 #include "features/thought_editor/logic/style/inline_styler.h"
 

@@ -7,7 +7,7 @@
 
 #include "design/color_scheme.h"
 #include "design/theme/markdown_palette.h"
-#include "features/thought_editor/logic/attributed_text.h"
+#include "document/attributed_text.h"
 #include "features/thought_editor/logic/style/editor_text_style.h"
 
 namespace kestrova::thought_editor {

@@ -1,3 +1,3 @@
 # The editor's look as plain values: block and inline styles resolved from the theme's colour
 # scheme, text theme and markdown palette. Headless, so the view only maps values to text tags.
-set(MODULE_DEPS design features_thought_editor features_thought_editor_code)
+set(MODULE_DEPS design document features_thought_editor_code)

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/async/task.h"
-#include "features/home_screen/providers/media_assets_repository.h"
 #include "features/thought_editor/media/local_media_store.h"
+#include "notes/repositories/media_assets_repository.h"
 
 namespace kestrova::media::detail {
 

@@ -15,7 +15,7 @@
 
 #include "core/async/task.h"
 #include "core/log/debug_log.h"
-#include "features/thought_editor/logic/document.h"
+#include "document/document.h"
 #include "features/thought_editor/media/image_probe.h"
 #include "features/thought_editor/media/media_actions.h"
 #include "features/thought_editor/media/media_nodes.h"

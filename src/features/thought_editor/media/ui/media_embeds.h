@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "features/home_screen/providers/media_assets_repository.h"
-#include "features/thought_editor/logic/editor.h"
+#include "document/editor.h"
 #include "features/thought_editor/media/local_media_store.h"
 #include "features/thought_editor/media/media_availability.h"
 #include "features/thought_editor/media/media_insertion.h"
 #include "features/thought_editor/media/ui/attachment_preview.h"
+#include "notes/repositories/media_assets_repository.h"
 
 namespace kestrova::media {
 

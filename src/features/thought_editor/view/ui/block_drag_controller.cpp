@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "features/thought_editor/logic/note_edit_commands.h"
+#include "document/note_edit_commands.h"
 
 namespace kestrova::thought_editor::view {
 namespace {

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "features/thought_editor/logic/editor.h"
+#include "document/editor.h"
 #include "features/thought_editor/view/ui/editor_tag_table.h"
 #include "features/thought_editor/view/ui/embed_factory.h"
 

@@ -3,7 +3,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 
-#include "features/thought_editor/logic/formulas/inline_calculator_editor.h"
+#include "document/formulas/inline_calculator_editor.h"
 
 namespace kestrova::thought_editor::view {
 

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "features/thought_editor/logic/formulas/inline_calculator_engine.h"
+#include "document/formulas/inline_calculator_engine.h"
 
 namespace kestrova::thought_editor::view {
 

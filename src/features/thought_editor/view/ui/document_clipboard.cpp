@@ -4,8 +4,8 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/clipboard.h>
 
-#include "features/thought_editor/logic/editor_clipboard.h"
-#include "features/thought_editor/logic/note_edit_commands.h"
+#include "document/editor_clipboard.h"
+#include "document/note_edit_commands.h"
 #include "features/thought_editor/view/clipboard_guard.h"
 #include "features/thought_editor/view/ui/document_view.h"
 

@@ -3,8 +3,8 @@
 // the block; detection results re-colour the block.
 #include <gtkmm/clipboard.h>
 
+#include "document/note_edit_commands.h"
 #include "features/thought_editor/code/ui/code_block_chrome.h"
-#include "features/thought_editor/logic/note_edit_commands.h"
 #include "features/thought_editor/view/ui/document_view.h"
 
 namespace kestrova::thought_editor::view {

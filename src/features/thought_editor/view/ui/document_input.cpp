@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "features/thought_editor/logic/block_edit_requests.h"
-#include "features/thought_editor/logic/editor_clipboard.h"
-#include "features/thought_editor/logic/key_actions.h"
-#include "features/thought_editor/logic/note_edit_commands.h"
+#include "document/block_edit_requests.h"
+#include "document/editor_clipboard.h"
+#include "document/key_actions.h"
+#include "document/note_edit_commands.h"
 #include "features/thought_editor/view/block_text.h"
 #include "features/thought_editor/view/clipboard_guard.h"
 #include "features/thought_editor/view/link_policy.h"

@@ -6,11 +6,11 @@
 
 #include "design/theme/app_theme_data.h"
 #include "design/widgets/theme_runtime.h"
+#include "document/note_edit_commands.h"
 #include "features/thought_editor/code/logic/code_syntax.h"
 #include "features/thought_editor/code/ui/code_block_chrome.h"
 #include "features/thought_editor/code/ui/code_highlighting.h"
 #include "features/thought_editor/code/ui/code_syntax_tags.h"
-#include "features/thought_editor/logic/note_edit_commands.h"
 #include "features/thought_editor/view/block_text.h"
 #include "features/thought_editor/view/task_check_state.h"
 #include "features/thought_editor/view/ui/embed_widgets.h"

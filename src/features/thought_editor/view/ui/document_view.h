@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "features/thought_editor/logic/editor.h"
+#include "document/editor.h"
 #include "features/thought_editor/state/dead_key_ime_guard.h"
 
-#include "features/thought_editor/logic/formulas/cell_links.h"
-#include "features/thought_editor/logic/formulas/inline_calculator_editor.h"
-#include "features/thought_editor/logic/formulas/table_calculation.h"
-#include "features/thought_editor/logic/formulas/table_editor_operations.h"
+#include "document/formulas/cell_links.h"
+#include "document/formulas/inline_calculator_editor.h"
+#include "document/formulas/table_calculation.h"
+#include "document/formulas/table_editor_operations.h"
 #include "features/thought_editor/view/clipboard_guard.h"
 #include "features/thought_editor/view/document_layout.h"
 #include "features/thought_editor/view/search_spotlight.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "design/theme/app_theme_data.h"
-#include "features/thought_editor/logic/document.h"
+#include "document/document.h"
 #include "features/thought_editor/logic/style/editor_text_style.h"
 #include "features/thought_editor/view/ui/editor_text_style.h"
 

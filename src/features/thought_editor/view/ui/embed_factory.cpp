@@ -8,7 +8,7 @@
 
 #include <variant>
 
-#include "features/thought_editor/logic/block_queries.h"
+#include "document/block_queries.h"
 #include "features/thought_editor/view/ui/embed_widgets.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
 #include "features/thought_editor/view/ui/task_state_checkbox.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "features/thought_editor/logic/document.h"
+#include "document/document.h"
 
 namespace kestrova::thought_editor::view {
 

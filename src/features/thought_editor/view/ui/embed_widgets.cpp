@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "features/thought_editor/logic/conversions.h"
+#include "document/conversions.h"
 
 namespace kestrova::thought_editor::view {
 

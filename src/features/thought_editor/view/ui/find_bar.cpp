@@ -3,7 +3,7 @@
 #include <glibmm/main.h>
 
 #include "core/text/whitespace.h"
-#include "features/thought_editor/logic/block_queries.h"
+#include "document/block_queries.h"
 
 namespace kestrova::thought_editor::view {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "features/thought_editor/logic/formulas/table_editor_operations.h"
+#include "document/formulas/table_editor_operations.h"
 #include "features/thought_editor/view/ui/calculator_bar.h"
 
 namespace kestrova::thought_editor::view {

@@ -21,12 +21,12 @@
 #include <utility>
 #include <vector>
 
-#include "features/thought_editor/logic/document.h"
-#include "features/thought_editor/logic/formulas/cell_links.h"
-#include "features/thought_editor/logic/formulas/inline_calculator_editor.h"
-#include "features/thought_editor/logic/formulas/table_calculation.h"
-#include "features/thought_editor/logic/formulas/table_editing_session.h"
-#include "features/thought_editor/logic/formulas/table_interaction.h"
+#include "document/document.h"
+#include "document/formulas/cell_links.h"
+#include "document/formulas/inline_calculator_editor.h"
+#include "document/formulas/table_calculation.h"
+#include "document/formulas/table_editing_session.h"
+#include "document/formulas/table_interaction.h"
 #include "features/thought_editor/view/ui/wiki_link_inline_target.h"
 
 namespace kestrova::thought_editor::view {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/text/utf.h"
-#include "features/thought_editor/logic/formulas/table_editor_operations.h"
+#include "document/formulas/table_editor_operations.h"
 #include "features/thought_editor/view/ui/calculator_bar.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
 

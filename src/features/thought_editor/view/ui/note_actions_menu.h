@@ -18,8 +18,8 @@
 #include <set>
 #include <vector>
 
-#include "features/home_screen/providers/thoughts_repository.h"
 #include "features/thought_editor/state/note_actions.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::thought_editor::view {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/thought_editor/logic/formulas/cell_links.h"
+#include "document/formulas/cell_links.h"
 
 namespace kestrova::thought_editor::view {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/async/task.h"
-#include "features/home_screen/providers/task_metadata_repository.h"
 #include "features/thought_editor/state/note_action_flows.h"
 #include "features/thought_editor/state/schedule_chips.h"
+#include "notes/repositories/task_metadata_repository.h"
 
 namespace kestrova::thought_editor::view {
 

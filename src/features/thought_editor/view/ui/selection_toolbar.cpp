@@ -4,7 +4,7 @@
 #include <gtkmm/separator.h>
 
 #include "core/text/whitespace.h"
-#include "features/thought_editor/logic/format_commands.h"
+#include "document/format_commands.h"
 
 namespace kestrova::thought_editor::view {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "core/text/utf.h"
 #include "design/widgets/drawing_layer.h"
-#include "features/thought_editor/logic/format_commands.h"
-#include "features/thought_editor/logic/markdown_extensions.h"
+#include "document/format_commands.h"
+#include "document/markdown_extensions.h"
 #include "features/thought_editor/state/editor_toolbar.h"
 #include "features/thought_editor/state/save_indicator.h"
 #include "features/thought_editor/view/ui/note_picker_dialog.h"

@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "features/home_screen/widgets/hosted_editor.h"
 #include "features/thought_editor/state/insight_source_import.h"
 #include "features/thought_editor/state/link_hold.h"
 #include "features/thought_editor/state/note_action_flows.h"
@@ -33,6 +32,7 @@
 #include "features/thought_editor/view/ui/document_view.h"
 #include "features/thought_editor/view/ui/email_copy_buttons.h"
 #include "features/thought_editor/view/ui/find_bar.h"
+#include "features/thought_editor/view/ui/hosted_editor.h"
 #include "features/thought_editor/view/ui/note_actions_menu.h"
 #include "features/thought_editor/view/ui/schedule_chips_row.h"
 #include "features/thought_editor/view/ui/selection_toolbar.h"

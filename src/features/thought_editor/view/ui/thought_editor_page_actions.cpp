@@ -7,7 +7,7 @@
 #include <gtkmm/window.h>
 
 #include "core/async/completer.h"
-#include "features/thought_editor/logic/conversions.h"
+#include "document/conversions.h"
 #include "features/thought_editor/view/clipboard_guard.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 

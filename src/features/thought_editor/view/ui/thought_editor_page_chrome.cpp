@@ -271,7 +271,7 @@ void ThoughtEditorPage::importInsightSource(const db::Thought& source, double y)
 
 }  // namespace kestrova::thought_editor::view
 
-#include "features/thought_editor/logic/title_link_utils.h"
+#include "document/title_link_utils.h"
 
 namespace kestrova::thought_editor::view {
 

@@ -3,8 +3,8 @@
 // refused. The payload is asked for while the drag hovers, so the refusal shows before the drop.
 #include <gtkmm/cssprovider.h>
 
-#include "features/home_screen/providers/thoughts_repository.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::thought_editor::view {
 

@@ -2,7 +2,7 @@
 // in a small box over the page for 2 s; lifting over the held citation opens its source.
 #include <glibmm/main.h>
 
-#include "features/thought_editor/logic/markdown_extensions.h"
+#include "document/markdown_extensions.h"
 #include "features/thought_editor/state/note_links.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "features/thought_editor/logic/attributed_text.h"
+#include "document/attributed_text.h"
 #include "features/thought_editor/state/wiki_link_trigger.h"
 
 namespace kestrova::thought_editor::view {

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "core/async/task.h"
-#include "features/home_screen/providers/thoughts_repository.h"
 #include "features/thought_editor/state/wiki_link_panel.h"
 #include "features/thought_editor/view/ui/document_view.h"
 #include "features/thought_editor/view/ui/wiki_link_inline_target.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::thought_editor::view {
 

@@ -1,0 +1,98 @@
+#include "document/block_queries.h"
+
+#include "core/text/case.h"
+#include "core/text/whitespace.h"
+
+namespace kestrova::thought_editor {
+
+bool isFileAttachmentNode(const Block& block) {
+    return block.kind == BlockKind::File;
+}
+
+bool isAudioNode(const Block& block) {
+    return block.kind == BlockKind::Audio;
+}
+
+std::optional<std::string> fileNodeDisplayName(const Block& block) {
+    if (!isFileAttachmentNode(block)) {
+        return std::nullopt;
+    }
+    auto name = text::trim(block.altText);
+    return name.empty() ? std::nullopt : std::optional<std::string>(name);
+}
+
+std::optional<std::string> mediaNodeSource(const Block& block) {
+    if (!isAudioNode(block) || block.url.empty()) {
+        return std::nullopt;
+    }
+    return block.url;
+}
+
+std::optional<std::string> nonEmptyString(const Metadata& value) {
+    if (!value.is_string()) {
+        return std::nullopt;
+    }
+    auto t = text::trim(value.get_ref<const std::string&>());
+    return t.empty() ? std::nullopt : std::optional<std::string>(t);
+}
+
+std::optional<std::string> blockAttributionName(std::string_view t) {
+    if (t == "paragraph" || t == "tableHeader" || t == "blockquote" || t == "code" ||
+        (t.size() == 7 && t.starts_with("header") && t[6] >= '1' && t[6] <= '6')) {
+        return std::string(t);
+    }
+    return std::nullopt;
+}
+
+std::string tableCellBlockType(const Block& cell, bool headerRow) {
+    if (auto name = blockAttributionName(cell.blockType())) {
+        return *name;
+    }
+    return headerRow ? "tableHeader" : "paragraph";
+}
+
+std::optional<std::string> linkUriAtPosition(const Document& document,
+                                             const DocumentPosition& position,
+                                             bool includePreviousOffset) {
+    auto block = document.byId(position.nodeId);
+    if (!block || !block->isTextBlock()) {
+        return std::nullopt;
+    }
+    auto linkAt = [&](std::size_t offset) -> std::optional<std::string> {
+        for (const auto& a : block->text.attributionsAt(offset)) {
+            if (a.kind == Attribution::Kind::Link) {
+                return a.value;
+            }
+        }
+        return std::nullopt;
+    };
+    if (auto link = linkAt(position.offset)) {
+        return link;
+    }
+    if (includePreviousOffset && position.offset > 0) {
+        return linkAt(position.offset - 1);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> citationNumberFromUri(std::string_view uri) {
+    constexpr std::string_view kScheme = "kestro-citation:";
+    if (uri.size() <= kScheme.size() ||
+        !text::equalsIgnoreCase(uri.substr(0, kScheme.size()), kScheme)) {
+        return std::nullopt;
+    }
+    auto digits = uri.substr(kScheme.size());
+    if (digits.size() > 9) {
+        return std::nullopt;
+    }
+    int n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+}  // namespace kestrova::thought_editor

@@ -1,0 +1,34 @@
+// Small questions the media, drag, table and link code asks of blocks and positions.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "document/document.h"
+
+namespace kestrova::thought_editor {
+
+bool isFileAttachmentNode(const Block& block);
+bool isAudioNode(const Block& block);
+// A file block's display name, trimmed, when not blank.
+std::optional<std::string> fileNodeDisplayName(const Block& block);
+// An audio block's URL.
+std::optional<std::string> mediaNodeSource(const Block& block);
+// A text value trimmed, or nullopt when empty or not a text.
+std::optional<std::string> nonEmptyString(const Metadata& value);
+
+// "paragraph", "tableHeader", "header1".."header6", "blockquote", "code", else nullopt.
+std::optional<std::string> blockAttributionName(std::string_view blockType);
+// A cell's block type: its own when it has a cell name, else tableHeader in a header row.
+std::string tableCellBlockType(const Block& cell, bool headerRow);
+
+// The address of the first link on the character at a text position (and, when asked, on
+// the character before it); nullopt outside text or without a link.
+std::optional<std::string> linkUriAtPosition(const Document& document,
+                                             const DocumentPosition& position,
+                                             bool includePreviousOffset = false);
+// n of a "kestro-citation:n" address.
+std::optional<int> citationNumberFromUri(std::string_view uri);
+
+}  // namespace kestrova::thought_editor

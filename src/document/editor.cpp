@@ -1,0 +1,419 @@
+#include "document/editor.h"
+
+#include <algorithm>
+
+namespace kestrova::thought_editor {
+
+namespace {
+
+bool isSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\u00A0' || c == u'\u2028';
+}
+
+// Consecutive replacements of one block collapse into one change: a typing burst holds the
+// block as it was and as it is, not every keystroke in between.
+void appendChange(std::vector<BlockChange>& log, BlockChange change) {
+    if (change.kind == BlockChange::Kind::Replaced && !log.empty()) {
+        BlockChange& last = log.back();
+        if (last.kind != BlockChange::Kind::Removed && last.after == change.before &&
+            last.index == change.index) {
+            last.after = std::move(change.after);
+            return;
+        }
+    }
+    log.push_back(std::move(change));
+}
+
+std::optional<std::size_t> locate(const Document& doc, std::size_t hint, const BlockPtr& block) {
+    if (hint < doc.size() && doc.at(hint)->id == block->id) {
+        return hint;
+    }
+    return doc.indexOf(block->id);
+}
+
+void emit(std::vector<ChangeEvent>* events, ChangeType type, const std::string& id,
+          std::size_t index) {
+    if (events) {
+        events->push_back({type, id, {}, {}, index});
+    }
+}
+
+// Puts a block in at an index; when its id is already there (a change from outside the
+// history brought it back), the block there is replaced instead, so ids stay unique.
+void putBack(Document& doc, std::size_t index, const BlockPtr& block,
+             std::vector<ChangeEvent>* events) {
+    if (auto i = doc.indexOf(block->id)) {
+        doc.replace(*i, block);
+        emit(events, ChangeType::NodeChanged, block->id, *i);
+        return;
+    }
+    index = std::min(index, doc.size());
+    doc.insert(index, block);
+    emit(events, ChangeType::NodeInserted, block->id, index);
+}
+
+void takeOut(Document& doc, std::size_t hint, const BlockPtr& block,
+             std::vector<ChangeEvent>* events) {
+    if (auto i = locate(doc, hint, block)) {
+        doc.remove(*i);
+        emit(events, ChangeType::NodeRemoved, block->id, *i);
+    }
+}
+
+void swapIn(Document& doc, std::size_t hint, const BlockPtr& from, const BlockPtr& to,
+            std::vector<ChangeEvent>* events) {
+    if (auto i = locate(doc, hint, from)) {
+        doc.replace(*i, to);
+        emit(events, ChangeType::NodeChanged, to->id, *i);
+    }
+}
+
+}  // namespace
+
+void applyBlockChange(Document& document, const BlockChange& change, bool forward,
+                      std::vector<ChangeEvent>* events) {
+    using Kind = BlockChange::Kind;
+    switch (change.kind) {
+        case Kind::Inserted:
+            forward ? putBack(document, change.index, change.after, events)
+                    : takeOut(document, change.index, change.after, events);
+            break;
+        case Kind::Removed:
+            forward ? takeOut(document, change.index, change.before, events)
+                    : putBack(document, change.index, change.before, events);
+            break;
+        case Kind::Replaced:
+            forward ? swapIn(document, change.index, change.before, change.after, events)
+                    : swapIn(document, change.index, change.after, change.before, events);
+            break;
+    }
+}
+
+void EditContext::record(BlockChange change) {
+    if (changes_) {
+        appendChange(*changes_, std::move(change));
+    }
+}
+
+void EditContext::replaceNode(BlockPtr block) {
+    auto i = document_.indexOf(block->id);
+    if (!i) {
+        return;
+    }
+    const std::string id = block->id;
+    record({BlockChange::Kind::Replaced, *i, document_.at(*i), block});
+    document_.replace(*i, std::move(block));
+    events_.push_back({ChangeType::NodeChanged, id, {}, {}, *i});
+}
+
+void EditContext::insertNode(std::size_t index, BlockPtr block) {
+    const std::string id = block->id;
+    index = std::min(index, document_.size());
+    record({BlockChange::Kind::Inserted, index, nullptr, block});
+    document_.insert(index, std::move(block));
+    events_.push_back({ChangeType::NodeInserted, id, {}, {}, index});
+}
+
+void EditContext::removeNode(const std::string& nodeId) {
+    if (auto i = document_.indexOf(nodeId)) {
+        removeNodeAt(*i);
+    }
+}
+
+void EditContext::removeNodeAt(std::size_t index) {
+    if (index >= document_.size()) {
+        return;
+    }
+    const BlockPtr block = document_.at(index);
+    record({BlockChange::Kind::Removed, index, block, nullptr});
+    document_.remove(index);
+    events_.push_back({ChangeType::NodeRemoved, block->id, {}, {}, index});
+}
+
+void EditContext::setSelection(std::optional<DocumentSelection> selection, std::string changeType,
+                               std::string reason) {
+    selection_ = std::move(selection);
+    events_.push_back(
+        {ChangeType::SelectionChanged, {}, std::move(reason), std::move(changeType), 0});
+}
+
+void EditContext::logChange(const std::string& nodeId) {
+    events_.push_back(
+        {ChangeType::NodeChanged, nodeId, {}, {}, document_.indexOf(nodeId).value_or(0)});
+}
+
+Editor::Editor(Document document, std::optional<DocumentSelection> selection)
+    : document_(std::move(document)),
+      selection_(std::move(selection)),
+      handlers_(defaultRequestHandlers()),
+      reactions_(defaultEditReactions()) {}
+
+void Editor::prependHandlers(std::vector<RequestHandler> handlers) {
+    handlers.insert(handlers.end(), handlers_.begin(), handlers_.end());
+    handlers_ = std::move(handlers);
+}
+
+Editor::Transaction Editor::run(const std::vector<RequestPtr>& requests, bool react) {
+    Transaction t;
+    const auto selectionBefore = selection_;
+    bool onlyTyping = !requests.empty();
+    try {
+        EditContext context(document_, selection_, t.events, &t.changes);
+        for (const auto& r : requests) {
+            CommandPtr command;
+            for (const auto& h : handlers_) {
+                if ((command = h(*this, *r))) {
+                    break;
+                }
+            }
+            if (!command) {
+                throw UnhandledRequestError("no handler for edit request");
+            }
+            const auto* typing = dynamic_cast<const InsertTextRequest*>(r.get());
+            if (!typing || typing->text.empty() ||
+                !dynamic_cast<InsertTextCommand*>(command.get()) ||
+                (!t.typingNode.empty() && t.typingNode != typing->position.nodeId)) {
+                onlyTyping = false;
+            } else {
+                const std::u16string chars = AttributedText::fromUtf8(typing->text).text;
+                if (t.typingNode.empty() && !chars.empty()) {
+                    t.typingBoundary = !isSpace(chars.front());
+                    t.typingStart = typing->position;
+                }
+                t.typingNode = typing->position.nodeId;
+                if (!chars.empty()) {
+                    t.lastTyped = chars.back();
+                }
+            }
+            command->execute(context);
+        }
+        if (react && !t.changes.empty() && !reactions_.empty()) {
+            const std::size_t before = t.changes.size();
+            const BlockPtr lastAfter = t.changes.back().after;
+            const auto events = t.events;
+            for (const auto& reaction : reactions_) {
+                reaction(context, events);
+            }
+            // A reaction that reshaped the text makes the step its own, so undo takes back the
+            // conversion alone.
+            if (t.changes.size() != before || t.changes.back().after != lastAfter) {
+                onlyTyping = false;
+            }
+        }
+    } catch (...) {
+        for (auto it = t.changes.rbegin(); it != t.changes.rend(); ++it) {
+            applyBlockChange(document_, *it, false, nullptr);
+        }
+        selection_ = selectionBefore;
+        throw;
+    }
+    if (!onlyTyping || t.changes.empty()) {
+        t.typingNode.clear();
+    }
+    return t;
+}
+
+void Editor::record(Transaction& t, const std::optional<DocumentSelection>& selectionBefore,
+                    const std::string& burstKey) {
+    if (t.changes.empty()) {
+        if (selection_ != selectionBefore) {
+            typingBroken_ = true;
+        }
+        return;
+    }
+    const auto now = clock_();
+    const bool atEnd = undoIndex_ == history_.size();
+    history_.resize(undoIndex_);
+    if (!burstKey.empty() && atEnd && !history_.empty() && history_.back().burstKey == burstKey &&
+        now - history_.back().at <= kEditBurstWindow) {
+        HistoryEntry& last = history_.back();
+        for (auto& c : t.changes) {
+            appendChange(last.changes, std::move(c));
+        }
+        last.selectionAfter = selection_;
+        last.at = now;
+        undoIndex_ = history_.size();
+        return;
+    }
+    const bool typing = !t.typingNode.empty();
+    if (typing && !typingBroken_ && !history_.empty()) {
+        HistoryEntry& last = history_.back();
+        const bool newWord = isSpace(last.lastTyped) && t.typingBoundary;
+        // A burst goes on only where it left the caret.
+        const bool continues = last.selectionAfter && last.selectionAfter->isCollapsed() &&
+                               last.selectionAfter->extent == t.typingStart;
+        if (last.typingNode == t.typingNode && continues && now - last.at <= kTypingGroupWindow &&
+            !newWord) {
+            for (auto& c : t.changes) {
+                appendChange(last.changes, std::move(c));
+            }
+            last.selectionAfter = selection_;
+            last.at = now;
+            last.lastTyped = t.lastTyped;
+            undoIndex_ = history_.size();
+            return;
+        }
+    }
+    history_.push_back({std::move(t.changes), selectionBefore, selection_, now,
+                        typing ? t.typingNode : std::string(), t.lastTyped, burstKey});
+    if (history_.size() > kMaxHistory) {
+        history_.pop_front();
+    }
+    undoIndex_ = history_.size();
+    typingBroken_ = !typing;
+}
+
+void Editor::execute(const std::vector<RequestPtr>& requests) {
+    const auto selectionBefore = selection_;
+    Transaction t = run(requests, true);
+    if (t.events.empty()) {
+        return;
+    }
+    record(t, selectionBefore);
+    updateTypingStyle(t.events, selection_ != selectionBefore);
+    notify(t.events);
+}
+
+void Editor::executeInBurst(const std::vector<RequestPtr>& requests, const std::string& burstKey) {
+    const auto selectionBefore = selection_;
+    Transaction t = run(requests, true);
+    if (t.events.empty()) {
+        return;
+    }
+    record(t, selectionBefore, burstKey);
+    updateTypingStyle(t.events, selection_ != selectionBefore);
+    notify(t.events);
+}
+
+void Editor::executeOutsideHistory(const std::vector<RequestPtr>& requests) {
+    Transaction t = run(requests, false);
+    if (t.events.empty()) {
+        return;
+    }
+    typingBroken_ = true;
+    updateTypingStyle(t.events, true);
+    notify(t.events);
+}
+
+void Editor::replaceDocument(Document document, std::optional<DocumentSelection> selection) {
+    std::vector<ChangeEvent> events;
+    events.reserve(document_.size() + document.size() + 1);
+    for (std::size_t i = document_.size(); i-- > 0;) {
+        events.push_back({ChangeType::NodeRemoved, document_.at(i)->id, {}, {}, i});
+    }
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        events.push_back({ChangeType::NodeInserted, document.at(i)->id, {}, {}, i});
+    }
+    document_ = std::move(document);
+    selection_ = std::move(selection);
+    events.push_back({ChangeType::SelectionChanged, {}, "contentChange", "replaceDocument", 0});
+    clearHistory();
+    typingAttributions_.clear();
+    notify(events);
+}
+
+void Editor::applyHistory(const HistoryEntry& entry, bool forward) {
+    std::vector<ChangeEvent> events;
+    if (forward) {
+        for (const auto& c : entry.changes) {
+            applyBlockChange(document_, c, true, &events);
+        }
+        selection_ = entry.selectionAfter;
+    } else {
+        for (auto it = entry.changes.rbegin(); it != entry.changes.rend(); ++it) {
+            applyBlockChange(document_, *it, false, &events);
+        }
+        selection_ = entry.selectionBefore;
+    }
+    events.push_back(
+        {ChangeType::SelectionChanged, {}, "contentChange", forward ? "redo" : "undo", 0});
+    typingBroken_ = true;
+    updateTypingStyle(events, true);
+    notify(events);
+}
+
+void Editor::undo() {
+    if (!canUndo()) {
+        return;
+    }
+    --undoIndex_;
+    applyHistory(history_[undoIndex_], false);
+}
+
+void Editor::redo() {
+    if (!canRedo()) {
+        return;
+    }
+    applyHistory(history_[undoIndex_++], true);
+}
+
+void Editor::clearHistory() {
+    history_.clear();
+    undoIndex_ = 0;
+    typingBroken_ = true;
+}
+
+std::size_t Editor::historyChangeCount() const {
+    std::size_t n = 0;
+    for (const auto& e : history_) {
+        n += e.changes.size();
+    }
+    return n;
+}
+
+void Editor::toggleTypingAttribution(const Attribution& attribution) {
+    auto it = std::find(typingAttributions_.begin(), typingAttributions_.end(), attribution);
+    if (it != typingAttributions_.end()) {
+        typingAttributions_.erase(it);
+    } else {
+        typingAttributions_.push_back(attribution);
+        std::sort(typingAttributions_.begin(), typingAttributions_.end());
+    }
+    notify({{ChangeType::SelectionChanged, {}, "userInteraction", "typingStyle", 0}});
+}
+
+void Editor::updateTypingStyle(const std::vector<ChangeEvent>& events, bool moved) {
+    // Only a caret the user (or undo) placed takes the styles around it; typing keeps the
+    // style it was given, including one toggled on before the first character.
+    const bool placed = std::any_of(events.begin(), events.end(), [](const ChangeEvent& e) {
+        return e.type == ChangeType::SelectionChanged &&
+               (e.reason == "userInteraction" || e.changeType == "undo" || e.changeType == "redo" ||
+                e.changeType == "deleteContent");
+    });
+    if (!placed || !moved) {
+        return;
+    }
+    typingAttributions_.clear();
+    if (!selection_ || !selection_->isCollapsed()) {
+        return;
+    }
+    auto block = document_.byId(selection_->extent.nodeId);
+    const std::size_t offset = selection_->extent.offset;
+    if (!block || !block->isTextBlock() || offset == 0 || offset > block->text.length()) {
+        return;
+    }
+    for (auto& a : block->text.attributionsAt(offset - 1)) {
+        if (a.kind != Attribution::Kind::Link) {
+            typingAttributions_.push_back(std::move(a));
+        }
+    }
+}
+
+int Editor::addListener(ChangeListener listener) {
+    listeners_.emplace_back(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void Editor::removeListener(int id) {
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void Editor::notify(const std::vector<ChangeEvent>& events) {
+    // A listener may remove itself (or others) while being told.
+    const auto copy = listeners_;
+    for (const auto& [id, listener] : copy) {
+        listener(events);
+    }
+}
+
+}  // namespace kestrova::thought_editor

@@ -1,0 +1,311 @@
+// The headless editor of one document: edit requests are offered to an ordered list of
+// handlers, the first command returned runs inside a transaction that may run further
+// commands, the change events of a transaction reach the listeners together, and each
+// transaction (or group of typing) is one undo step. Nothing here draws or knows GTK.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+
+namespace kestrova::thought_editor {
+
+struct EditRequest {
+    virtual ~EditRequest() = default;
+};
+using RequestPtr = std::shared_ptr<const EditRequest>;
+
+enum class ChangeType { NodeInserted, NodeRemoved, NodeChanged, SelectionChanged };
+
+struct ChangeEvent {
+    ChangeType type = ChangeType::NodeChanged;
+    std::string nodeId;      // empty for a selection change
+    std::string reason;      // selection changes: "userInteraction", "contentChange"
+    std::string changeType;  // selection changes: "insertContent", "deleteContent", ...
+    // Where the block stands: its index after the change, or for a removal the index it had
+    // just before it went. A view patches its rows in event order with it. 0 for selections.
+    std::size_t index = 0;
+    friend bool operator==(const ChangeEvent&, const ChangeEvent&) = default;
+};
+
+// A request that no handler accepted.
+class UnhandledRequestError : public std::logic_error {
+  public:
+    using std::logic_error::logic_error;
+};
+
+class EditContext;
+
+class EditCommand {
+  public:
+    virtual ~EditCommand() = default;
+    virtual void execute(EditContext& context) = 0;
+};
+using CommandPtr = std::unique_ptr<EditCommand>;
+
+// One block-level change of a transaction with the values on both sides, which is all undo,
+// redo and a rollback need: history costs what the edit touched, not the size of the note.
+struct BlockChange {
+    enum class Kind { Inserted, Removed, Replaced };
+    Kind kind = Kind::Replaced;
+    std::size_t index = 0;  // where the block stood (after an insert, before a removal)
+    BlockPtr before;        // null for an insert
+    BlockPtr after;         // null for a removal
+};
+
+// What a command sees: the document and selection in effect inside the running batch.
+class EditContext {
+  public:
+    EditContext(Document& document, std::optional<DocumentSelection>& selection,
+                std::vector<ChangeEvent>& events, std::vector<BlockChange>* changes = nullptr)
+        : document_(document), selection_(selection), events_(events), changes_(changes) {}
+
+    Document& document() { return document_; }
+    const std::optional<DocumentSelection>& selection() const { return selection_; }
+
+    void run(EditCommand& command) { command.execute(*this); }
+    void run(EditCommand&& command) { command.execute(*this); }
+
+    void replaceNode(BlockPtr block);
+    void insertNode(std::size_t index, BlockPtr block);
+    void removeNode(const std::string& nodeId);
+    // Removes the block at an index (no lookup); a command removing many blocks goes from the
+    // last to the first so each removal moves only what follows the range.
+    void removeNodeAt(std::size_t index);
+    void setSelection(std::optional<DocumentSelection> selection, std::string changeType,
+                      std::string reason = "contentChange");
+    void logChange(const std::string& nodeId);
+
+  private:
+    void record(BlockChange change);
+
+    Document& document_;
+    std::optional<DocumentSelection>& selection_;
+    std::vector<ChangeEvent>& events_;
+    std::vector<BlockChange>* changes_;
+};
+
+class Editor;
+using RequestHandler = std::function<CommandPtr(Editor&, const EditRequest&)>;
+using ChangeListener = std::function<void(const std::vector<ChangeEvent>&)>;
+// Runs after the commands of every transaction that changed content, inside it (its changes
+// join the same undo step); gets the events so far.
+using EditReaction = std::function<void(EditContext&, const std::vector<ChangeEvent>&)>;
+
+class Editor {
+  public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // Typing that follows the previous typing in the same block within this window joins its
+    // undo step, unless it starts a new word.
+    static constexpr std::chrono::milliseconds kTypingGroupWindow{100};
+    // Oldest undo steps are dropped beyond this many, so a long session's memory stays bounded.
+    static constexpr std::size_t kMaxHistory = 200;
+
+    explicit Editor(Document document, std::optional<DocumentSelection> selection = std::nullopt);
+
+    const Document& document() const { return document_; }
+    const std::optional<DocumentSelection>& selection() const { return selection_; }
+
+    // Handlers put in front of every handler already installed (the defaults come last).
+    void prependHandlers(std::vector<RequestHandler> handlers);
+    // The reactions in the order they run (the defaults of defaultEditReactions()).
+    std::vector<EditReaction>& reactions() { return reactions_; }
+
+    // Runs the requests as one transaction and one undo step. A request no handler takes
+    // throws UnhandledRequestError; any throw leaves the document and selection as they were.
+    void execute(const std::vector<RequestPtr>& requests);
+    void execute(RequestPtr request) { execute(std::vector<RequestPtr>{std::move(request)}); }
+    // The same, but joining the previous undo step when that step was run with the same
+    // non-empty burst key less than kEditBurstWindow ago and nothing was undone since: an
+    // edit that writes a whole block per keystroke (a table cell) undoes in one step per burst.
+    void executeInBurst(const std::vector<RequestPtr>& requests, const std::string& burstKey);
+    static constexpr std::chrono::milliseconds kEditBurstWindow{1000};
+    // The same, but outside the undo history and without reactions (remote changes, AI edits
+    // are taken as they come): undo steps recorded before still apply to the blocks they name.
+    void executeOutsideHistory(const std::vector<RequestPtr>& requests);
+    // Swaps the whole document (loading a note): listeners hear every block go and come; the
+    // history is cleared.
+    void replaceDocument(Document document,
+                         std::optional<DocumentSelection> selection = std::nullopt);
+
+    int addListener(ChangeListener listener);
+    void removeListener(int id);
+
+    // The styles the next typed text gets. A caret placed by the user takes those of the
+    // character before it (links excepted); toggling notifies listeners with a selection event
+    // of change type "typingStyle".
+    const std::vector<Attribution>& typingAttributions() const { return typingAttributions_; }
+    void toggleTypingAttribution(const Attribution& attribution);
+
+    bool canUndo() const { return undoIndex_ > 0; }
+    bool canRedo() const { return undoIndex_ < history_.size(); }
+    void undo();
+    void redo();
+    void clearHistory();
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+    // Undo steps held, and the block changes they record (for tests and measurements).
+    std::size_t historySize() const { return history_.size(); }
+    std::size_t historyChangeCount() const;
+
+  private:
+    struct HistoryEntry {
+        std::vector<BlockChange> changes;
+        std::optional<DocumentSelection> selectionBefore;
+        std::optional<DocumentSelection> selectionAfter;
+        std::chrono::steady_clock::time_point at;
+        std::string typingNode;  // set when the transaction was plain typing in one block
+        char16_t lastTyped = 0;  // last character typed, for word grouping
+        std::string burstKey;    // set by executeInBurst
+    };
+    struct Transaction {
+        std::vector<ChangeEvent> events;
+        std::vector<BlockChange> changes;
+        std::string typingNode;
+        DocumentPosition typingStart;  // where the first insert went
+        char16_t lastTyped = 0;
+        bool typingBoundary = false;
+    };
+    Transaction run(const std::vector<RequestPtr>& requests, bool react);
+    void record(Transaction& t, const std::optional<DocumentSelection>& selectionBefore,
+                const std::string& burstKey = {});
+    void notify(const std::vector<ChangeEvent>& events);
+    void applyHistory(const HistoryEntry& entry, bool forward);
+    void updateTypingStyle(const std::vector<ChangeEvent>& events, bool moved);
+
+    Document document_;
+    std::optional<DocumentSelection> selection_;
+    std::vector<RequestHandler> handlers_;
+    std::vector<EditReaction> reactions_;
+    std::vector<std::pair<int, ChangeListener>> listeners_;
+    int nextListener_ = 1;
+    std::deque<HistoryEntry> history_;  // oldest steps leave from the front
+    std::size_t undoIndex_ = 0;
+    bool typingBroken_ = true;  // a user selection change ends the running typing group
+    std::vector<Attribution> typingAttributions_;
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
+};
+
+// Applies one change forwards (or backwards), finding the block by its recorded index when it
+// is still there and by id otherwise; a change whose block is gone is skipped. Logs the event.
+void applyBlockChange(Document& document, const BlockChange& change, bool forward,
+                      std::vector<ChangeEvent>* events);
+
+// --- the standard requests ---
+
+struct InsertTextRequest : EditRequest {
+    DocumentPosition position;
+    std::string text;
+    std::vector<Attribution> attributions;
+};
+struct InsertPlainTextAtCaretRequest : EditRequest {
+    std::string text;
+};
+// The toolkit's paste of clipboard text at a position.
+struct PasteRequest : EditRequest {
+    std::string text;
+    DocumentPosition position;
+};
+struct DeleteSelectionRequest : EditRequest {};
+struct ChangeSelectionRequest : EditRequest {
+    std::optional<DocumentSelection> selection;
+    std::string changeType = "placeCaret";
+    std::string reason = "userInteraction";
+};
+struct InsertNodeRequest : EditRequest {
+    std::size_t index = 0;
+    BlockPtr block;
+};
+struct ReplaceNodeRequest : EditRequest {
+    BlockPtr block;  // replaces the block with the same id
+};
+struct DeleteNodeRequest : EditRequest {
+    std::string nodeId;
+};
+struct ConvertTaskToParagraphRequest : EditRequest {
+    std::string nodeId;
+};
+struct ChangeTaskCompletionRequest : EditRequest {
+    std::string nodeId;
+    bool completed = false;
+};
+struct InsertPlaceholderAtCaretRequest : EditRequest {
+    InlinePlaceholder placeholder;
+};
+struct AddAttributionsRequest : EditRequest {
+    DocumentSelection range;
+    std::vector<Attribution> attributions;
+};
+
+// --- the standard commands, usable from the program's own commands ---
+
+class InsertTextCommand : public EditCommand {
+  public:
+    InsertTextCommand(DocumentPosition position, AttributedText text)
+        : position_(std::move(position)), text_(std::move(text)) {}
+    void execute(EditContext& context) override;
+
+  private:
+    DocumentPosition position_;
+    AttributedText text_;
+};
+
+// Deletes [start, end) in document order; merges the two ends when both are text blocks.
+// Blocks marked not deletable stay. `collapsedPosition()` is where a caret belongs afterwards.
+class DeleteContentCommand : public EditCommand {
+  public:
+    DeleteContentCommand(DocumentPosition start, DocumentPosition end)
+        : start_(std::move(start)), end_(std::move(end)) {}
+    void execute(EditContext& context) override;
+    const std::optional<DocumentPosition>& collapsedPosition() const { return result_; }
+
+  private:
+    DocumentPosition start_;
+    DocumentPosition end_;
+    std::optional<DocumentPosition> result_;
+};
+
+class DeleteSelectionCommand : public EditCommand {
+  public:
+    void execute(EditContext& context) override;
+    const std::optional<DocumentPosition>& collapsedPosition() const { return result_; }
+
+  private:
+    std::optional<DocumentPosition> result_;
+};
+
+// Inserts a document's blocks at a text position, joining the first and last pasted text
+// blocks with the text around it.
+class PasteStructuredContentCommand : public EditCommand {
+  public:
+    PasteStructuredContentCommand(Document content, DocumentPosition position)
+        : content_(std::move(content)), position_(std::move(position)) {}
+    void execute(EditContext& context) override;
+
+  private:
+    Document content_;
+    DocumentPosition position_;
+};
+
+class ConvertTaskToParagraphCommand : public EditCommand {
+  public:
+    explicit ConvertTaskToParagraphCommand(std::string nodeId) : nodeId_(std::move(nodeId)) {}
+    void execute(EditContext& context) override;
+
+  private:
+    std::string nodeId_;
+};
+
+// The handlers of the standard requests, in the order the editor tries them.
+std::vector<RequestHandler> defaultRequestHandlers();
+// The reactions every editor starts with: typed markdown block shortcuts at the start of a
+// paragraph, links typed with a scheme, and the sub-task indent repair.
+std::vector<EditReaction> defaultEditReactions();
+
+}  // namespace kestrova::thought_editor

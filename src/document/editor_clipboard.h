@@ -1,0 +1,36 @@
+// The editor's clipboard formats: the HTML of a copied range (an outer div carrying the exact
+// blocks as Base64 body JSON plus readable block HTML), the image-only custom format, and the
+// reader of pasted HTML, our own or foreign.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/document.h"
+
+namespace kestrova::thought_editor {
+
+inline constexpr std::string_view kEditorFragmentFormat = "app.kestrova.editor-fragment";
+inline constexpr std::string_view kDocumentMarkerAttribute = "data-kestrova-document";
+inline constexpr std::string_view kNodeCountAttribute = "data-kestrova-node-count";
+
+// The range's blocks as they go on the clipboard: text blocks cut to the selection, without
+// task ids.
+std::vector<BlockPtr> clipboardBlocksForRange(const Document& document,
+                                              const DocumentSelection& range);
+std::string clipboardHtmlForRange(const Document& document, const DocumentSelection& range);
+// The managed pictures a block shows: an image's asset (a "kestrova-media://asset/..." link
+// only), an image row's assets in order (blank ones left out); nothing for other blocks.
+std::vector<std::string> mediaReferencesOf(const Block& block);
+std::vector<std::string> imageAssetIdsInRange(const Document& document,
+                                              const DocumentSelection& range);
+bool rangeConsistsOfImageBlocks(const Document& document, const DocumentSelection& range);
+
+// Reads pasted HTML; the result may have no blocks. Links keep only safe schemes.
+Document documentFromClipboardHtml(std::string_view html);
+
+// True for the link schemes pasted content may keep: http, https, mailto and the app's own.
+bool isAllowedPastedLink(std::string_view url);
+
+}  // namespace kestrova::thought_editor

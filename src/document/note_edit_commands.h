@@ -1,0 +1,124 @@
+// The note editor's own edit requests and the handlers that stand in front of the standard
+// ones: paste of text and documents, moving dragged text, cut, task cancellation, a code
+// block's language, and markdown-aware typing and pasting. Every refusal is silent and leaves
+// the document and selection untouched.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/editor.h"
+
+namespace kestrova::thought_editor {
+
+struct PasteEditorTextAtSelectionRequest : EditRequest {
+    std::string text;
+    bool parseMarkdown = false;
+};
+struct PasteEditorDocumentAtSelectionRequest : EditRequest {
+    Document document;
+};
+struct MoveEditorTextRequest : EditRequest {
+    DocumentSelection source;
+    DocumentPosition drop;
+};
+struct CutEditorSelectionRequest : EditRequest {};
+struct ChangeTaskCancellationRequest : EditRequest {
+    std::string nodeId;
+    bool cancelled = false;
+};
+struct SetCodeBlockLanguageRequest : EditRequest {
+    std::string nodeId;
+    std::optional<std::string> language;
+};
+
+class PasteEditorTextAtSelectionCommand : public EditCommand {
+  public:
+    PasteEditorTextAtSelectionCommand(std::string text, bool parseMarkdown)
+        : text_(std::move(text)), parseMarkdown_(parseMarkdown) {}
+    void execute(EditContext& context) override;
+
+  private:
+    std::string text_;
+    bool parseMarkdown_;
+};
+
+class PasteEditorDocumentAtSelectionCommand : public EditCommand {
+  public:
+    explicit PasteEditorDocumentAtSelectionCommand(Document document)
+        : document_(std::move(document)) {}
+    void execute(EditContext& context) override;
+
+  private:
+    Document document_;
+};
+
+class MoveEditorTextCommand : public EditCommand {
+  public:
+    explicit MoveEditorTextCommand(MoveEditorTextRequest request) : request_(std::move(request)) {}
+    void execute(EditContext& context) override;
+
+  private:
+    MoveEditorTextRequest request_;
+};
+
+class CutEditorSelectionCommand : public EditCommand {
+  public:
+    void execute(EditContext& context) override;
+};
+
+class ChangeTaskCancellationCommand : public EditCommand {
+  public:
+    ChangeTaskCancellationCommand(std::string nodeId, bool cancelled)
+        : nodeId_(std::move(nodeId)), cancelled_(cancelled) {}
+    void execute(EditContext& context) override;
+
+  private:
+    std::string nodeId_;
+    bool cancelled_;
+};
+
+class SetCodeBlockLanguageCommand : public EditCommand {
+  public:
+    SetCodeBlockLanguageCommand(std::string nodeId, std::optional<std::string> language)
+        : nodeId_(std::move(nodeId)), language_(std::move(language)) {}
+    void execute(EditContext& context) override;
+
+  private:
+    std::string nodeId_;
+    std::optional<std::string> language_;
+};
+
+// Makes a text block end with the linked citation "[n]" (moving it there when it stands
+// elsewhere), keeping a caret in that block where the user left it.
+class LinkCitationMarkerCommand : public EditCommand {
+  public:
+    LinkCitationMarkerCommand(std::string nodeId, int n) : nodeId_(std::move(nodeId)), n_(n) {}
+    void execute(EditContext& context) override;
+
+  private:
+    std::string nodeId_;
+    int n_;
+};
+
+bool isTaskCancelled(const Block& block);
+
+CommandPtr pasteEditorTextAtSelectionRequestHandler(Editor& editor, const EditRequest& request);
+CommandPtr moveEditorTextRequestHandler(Editor& editor, const EditRequest& request);
+CommandPtr cutEditorSelectionRequestHandler(Editor& editor, const EditRequest& request);
+CommandPtr taskCancellationRequestHandler(Editor& editor, const EditRequest& request);
+CommandPtr markdownPasteRequestHandler(Editor& editor, const EditRequest& request);
+CommandPtr structuredTextInsertRequestHandler(Editor& editor, const EditRequest& request);
+CommandPtr setCodeBlockLanguageRequestHandler(Editor& editor, const EditRequest& request);
+// An indent request on a task: one level deeper up to 6, whatever the task above; at 6 it
+// declines so the request goes on to the standard handling.
+CommandPtr taskIndentRequestHandler(Editor& editor, const EditRequest& request);
+
+// Puts the note handlers in front of the editor's handlers, in their fixed order; the task
+// indent handler (the editor state's when given, else taskIndentRequestHandler) takes its place
+// between the cancellation and the paste handlers.
+void installNoteEditHandlers(Editor& editor,
+                             std::optional<RequestHandler> taskIndentHandler = std::nullopt);
+
+}  // namespace kestrova::thought_editor

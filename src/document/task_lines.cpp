@@ -1,0 +1,89 @@
+#include "document/task_lines.h"
+
+#include <cmath>
+
+#include "document/note_edit_commands.h"
+
+namespace kestrova::thought_editor {
+
+namespace {
+
+RequestPtr completion(const std::string& id, bool complete) {
+    auto r = std::make_shared<ChangeTaskCompletionRequest>();
+    r->nodeId = id;
+    r->completed = complete;
+    return r;
+}
+
+RequestPtr cancellation(const std::string& id, bool cancelled) {
+    auto r = std::make_shared<ChangeTaskCancellationRequest>();
+    r->nodeId = id;
+    r->cancelled = cancelled;
+    return r;
+}
+
+}  // namespace
+
+TaskCheckState taskCheckState(const Block& task) {
+    if (task.isTaskCancelled()) {
+        return TaskCheckState::cancelled;
+    }
+    return task.completed ? TaskCheckState::done : TaskCheckState::open;
+}
+
+std::string taskCheckboxLabel(TaskCheckState state) {
+    switch (state) {
+        case TaskCheckState::open:
+            return "Task, not done";
+        case TaskCheckState::done:
+            return "Task, done";
+        case TaskCheckState::cancelled:
+            return "Task, planned but not done";
+    }
+    return {};
+}
+
+std::vector<RequestPtr> taskCompletionRequests(const Block& task, bool complete) {
+    std::vector<RequestPtr> out{completion(task.id, complete)};
+    if (complete && task.isTaskCancelled()) {
+        out.push_back(cancellation(task.id, false));
+    }
+    return out;
+}
+
+std::vector<RequestPtr> taskCancellationRequests(const Block& task, bool cancelled) {
+    return {cancellation(task.id, cancelled)};
+}
+
+std::vector<RequestPtr> taskTapRequests(const Block& task) {
+    return taskCompletionRequests(task, !task.completed);
+}
+
+std::vector<RequestPtr> taskLongPressRequests(const Block& task) {
+    return taskCancellationRequests(task, !task.isTaskCancelled());
+}
+
+TaskPressOutcome classifyTaskPress(std::int64_t heldMicros, double distance, bool supportsCancel) {
+    if (std::isnan(distance) || distance > kTaskPressSlop) {
+        return TaskPressOutcome::nothing;
+    }
+    if (supportsCancel && heldMicros >= kTaskLongPressMicros) {
+        return TaskPressOutcome::toggleCancelled;
+    }
+    return TaskPressOutcome::toggleDone;
+}
+
+bool isRightToLeftText(const AttributedText& text) {
+    if (text.empty()) {
+        return false;
+    }
+    const char16_t c = text.text.front();
+    return (c >= 0x0591 && c <= 0x07FF) || (c >= 0xFB1D && c <= 0xFDFD) ||
+           (c >= 0xFE70 && c <= 0xFEFC);
+}
+
+double taskIndentWidth(double fontSize, int indent) {
+    return fontSize * 0.6 * 4 * indent;
+}
+
+}  // namespace kestrova::thought_editor

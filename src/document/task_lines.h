@@ -1,0 +1,41 @@
+// The rules of a task line without its drawing: the three check states, the edits a tap and a
+// long press send, the press classification used while the editor has no focus, the check
+// box's accessible label, and the line's direction and indent width.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/editor.h"
+
+namespace kestrova::thought_editor {
+
+enum class TaskCheckState { open, done, cancelled };
+
+TaskCheckState taskCheckState(const Block& task);
+
+// "Task, not done", "Task, done", "Task, planned but not done".
+std::string taskCheckboxLabel(TaskCheckState state);
+
+// Marking a task complete also lifts a cancellation, in the same batch: completing a cancelled
+// task makes it done in one edit.
+std::vector<RequestPtr> taskCompletionRequests(const Block& task, bool complete);
+std::vector<RequestPtr> taskCancellationRequests(const Block& task, bool cancelled);
+// A tap toggles done; a long press toggles cancelled.
+std::vector<RequestPtr> taskTapRequests(const Block& task);
+std::vector<RequestPtr> taskLongPressRequests(const Block& task);
+
+// A press on the check box tracked while the editor has no focus, judged at release.
+enum class TaskPressOutcome { nothing, toggleDone, toggleCancelled };
+inline constexpr double kTaskPressSlop = 18.0;                // logical pixels
+inline constexpr std::int64_t kTaskLongPressMicros = 500000;  // 500 ms
+TaskPressOutcome classifyTaskPress(std::int64_t heldMicros, double distance, bool supportsCancel);
+
+// Right to left when the first character is Hebrew, Arabic or their presentation forms.
+bool isRightToLeftText(const AttributedText& text);
+// The empty box before the check box: font size × 0.6 × 4 per indent level (76.8 for level 2
+// at 16).
+double taskIndentWidth(double fontSize, int indent);
+
+}  // namespace kestrova::thought_editor

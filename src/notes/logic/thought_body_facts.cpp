@@ -1,0 +1,201 @@
+#include "notes/logic/thought_body_facts.h"
+
+#include <nlohmann/json.hpp>
+
+#include <list>
+
+#include "core/json/json_reader.h"
+#include "core/text/utf.h"
+#include "core/text/whitespace.h"
+
+namespace kestrova::notes {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::size_t kLeadingLimit = 160;
+constexpr std::size_t kFactsCacheSize = 1024;
+
+bool isZeroWidth(char32_t c) {
+    return c == 0x200B || c == 0x200C || c == 0x200D || c == 0x2060 || c == 0xFEFF;
+}
+
+bool isInvisible(char32_t c) {
+    return text::isJsWhitespace(c) || c == 0x00A0 || isZeroWidth(c);
+}
+
+std::int64_t visibleUnits(std::string_view s) {
+    std::int64_t units = 0;
+    for (std::size_t at = 0; at < s.size();) {
+        const auto d = text::decodeUtf8At(s, at);
+        if (!isInvisible(d.codePoint)) {
+            units += d.codePoint > 0xFFFF ? 2 : 1;
+        }
+        at += d.size;
+    }
+    return units;
+}
+
+std::string leadingTextOf(std::string_view buffer) {
+    std::string collapsed;
+    bool space = false;
+    for (std::size_t at = 0; at < buffer.size();) {
+        const auto d = text::decodeUtf8At(buffer, at);
+        const std::string_view raw = buffer.substr(at, d.size);
+        at += d.size;
+        if (isZeroWidth(d.codePoint)) {
+            continue;
+        }
+        if (text::isJsWhitespace(d.codePoint)) {
+            space = true;
+            continue;
+        }
+        if (space && !collapsed.empty()) {
+            collapsed += ' ';
+        }
+        space = false;
+        collapsed += raw;
+    }
+    if (text::utf16Length(collapsed) > kLeadingLimit) {
+        collapsed = text::utf16Substring(collapsed, 0, kLeadingLimit);
+    }
+    return collapsed;
+}
+
+struct CachedFacts {
+    std::optional<std::string> bodyJson;
+    ThoughtBodyFacts facts;
+};
+
+// Insertion-ordered, newest last: the list holds ids, the map their records and positions.
+struct FactsCache {
+    std::list<std::int64_t> order;
+    std::unordered_map<std::int64_t, std::pair<CachedFacts, std::list<std::int64_t>::iterator>> map;
+    std::int64_t parses = 0;
+};
+
+FactsCache& factsCache() {
+    static FactsCache cache;
+    return cache;
+}
+
+ThoughtBodyFacts cachedBodyFacts(std::int64_t id, const std::optional<std::string>& bodyJson) {
+    FactsCache& cache = factsCache();
+    std::optional<ThoughtBodyFacts> reused;
+    if (const auto it = cache.map.find(id); it != cache.map.end()) {
+        if (it->second.first.bodyJson == bodyJson) {
+            reused = it->second.first.facts;
+        }
+        cache.order.erase(it->second.second);
+        cache.map.erase(it);
+    }
+    if (!reused) {
+        ++cache.parses;
+        reused = ThoughtBodyFacts::fromBodyJson(bodyJson);
+    }
+    cache.order.push_back(id);
+    cache.map.emplace(id,
+                      std::make_pair(CachedFacts{bodyJson, *reused}, std::prev(cache.order.end())));
+    if (cache.map.size() > kFactsCacheSize) {
+        cache.map.erase(cache.order.front());
+        cache.order.pop_front();
+    }
+    return *reused;
+}
+
+}  // namespace
+
+ThoughtBodyFacts ThoughtBodyFacts::fromBodyJson(const std::optional<std::string>& bodyJson) {
+    ThoughtBodyFacts facts;
+    if (!bodyJson) {
+        return facts;
+    }
+    const std::string_view trimmed = text::trim(*bodyJson);
+    if (trimmed.empty()) {
+        return facts;
+    }
+    const Json decoded = readJsonOrDiscarded<Json>(trimmed);
+    const Json* ops = nullptr;
+    if (decoded.is_object() && decoded.contains("ops")) {
+        ops = &decoded["ops"];
+    } else if (decoded.is_array()) {
+        ops = &decoded;
+    }
+    if (ops == nullptr || !ops->is_array()) {
+        return {};
+    }
+    std::string buffer;
+    std::size_t bufferUnits = 0;
+    for (const Json& op : *ops) {
+        if (!op.is_object() || !op.contains("insert")) {
+            continue;
+        }
+        const Json& insert = op["insert"];
+        if (insert.is_string()) {
+            const std::string& s = insert.get_ref<const std::string&>();
+            facts.textLength += visibleUnits(s);
+            if (bufferUnits < kLeadingLimit && !s.empty()) {
+                buffer += s;
+                bufferUnits += text::utf16Length(s);
+            }
+        } else if (insert.is_object()) {
+            facts.hasImage =
+                facts.hasImage || insert.contains("image") || insert.contains("image_row");
+            facts.hasAudio = facts.hasAudio || insert.contains("audio");
+            facts.hasFile = facts.hasFile || insert.contains("file");
+        }
+    }
+    facts.leadingText = leadingTextOf(buffer);
+    return facts;
+}
+
+const ListBodySummary* ListBodySummaries::lookup(std::int64_t id, const DateTime& updatedAt,
+                                                 std::int64_t version) const {
+    const auto it = entries_.find(id);
+    if (it == entries_.end() || it->second.version != version ||
+        it->second.updatedAtUs != updatedAt.epochMicros) {
+        return nullptr;
+    }
+    return &it->second.summary;
+}
+
+const ListBodySummaryEntry* ListBodySummaries::entry(std::int64_t id) const {
+    const auto it = entries_.find(id);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+void ListBodySummaries::store(std::int64_t id, ListBodySummaryEntry entry) {
+    entries_[id] = std::move(entry);
+}
+
+ListBodySummaries& listBodySummaries() {
+    static ListBodySummaries summaries;
+    return summaries;
+}
+
+ThoughtBodyFacts bodyFactsOf(const db::Thought& note) {
+    if (note.bodyJson) {
+        return cachedBodyFacts(note.id, note.bodyJson);
+    }
+    if (const auto* summary = listBodySummaries().lookup(note.id, note.updatedAt, note.version)) {
+        return summary->facts;
+    }
+    return {};
+}
+
+db::TaskStats taskStatsOf(const db::Thought& note) {
+    if (note.bodyJson) {
+        return db::thoughtTaskStats(note);
+    }
+    if (const auto* summary = listBodySummaries().lookup(note.id, note.updatedAt, note.version)) {
+        return summary->tasks;
+    }
+    return {};
+}
+
+std::int64_t bodyFactsParseCount() {
+    return factsCache().parses;
+}
+
+}  // namespace kestrova::notes

@@ -1,0 +1,367 @@
+#include "notes/providers/note_lists.h"
+
+#include <algorithm>
+
+#include "core/async/worker_pool.h"
+#include "notes/logic/thought_body_facts.h"
+#include "notes/repositories/rivers_repository.h"
+#include "notes/sensitive/sensitive_scope.h"
+
+namespace kestrova::notes {
+
+namespace {
+
+constexpr std::size_t kWorkerParseThreshold = 25;
+constexpr std::size_t kBodySlice = 500;
+
+const char* const kListColumns[] = {"id",
+                                    "body_format",
+                                    "length(body_json) AS body_json_length",
+                                    "title",
+                                    "preview",
+                                    "due_date",
+                                    "start_date",
+                                    "end_date",
+                                    "status",
+                                    "is_task",
+                                    "completed_at",
+                                    "reminder_at",
+                                    "reminder_context",
+                                    "created_at",
+                                    "updated_at",
+                                    "river_id",
+                                    "is_insight",
+                                    "archived",
+                                    "archived_at",
+                                    "pinned_at",
+                                    "is_sensitive",
+                                    "sync_id",
+                                    "deleted",
+                                    "version",
+                                    "last_writer_device_id"};
+
+struct BodyRecord {
+    std::string format;
+    std::optional<std::string> json;
+};
+
+std::vector<ListBodySummary> parseBodies(const std::vector<BodyRecord>& records) {
+    std::vector<ListBodySummary> out;
+    out.reserve(records.size());
+    for (const BodyRecord& r : records) {
+        out.push_back(
+            {ThoughtBodyFacts::fromBodyJson(r.json), db::taskStatsForBody(r.format, r.json)});
+    }
+    return out;
+}
+
+std::optional<DateTime> timeOrNull(const db::ResultRow& row, std::string_view column) {
+    return row.readNullable<DateTime>(column);
+}
+
+db::Thought thoughtFromListRow(const db::ResultRow& row) {
+    db::Thought t;
+    t.id = row.read<std::int64_t>("id");
+    t.bodyFormat = row.read<std::string>("body_format");
+    t.title = row.readNullable<std::string>("title");
+    t.preview = row.readNullable<std::string>("preview");
+    t.dueDate = timeOrNull(row, "due_date");
+    t.startDate = timeOrNull(row, "start_date");
+    t.endDate = timeOrNull(row, "end_date");
+    t.status = row.read<std::string>("status");
+    t.isTask = row.read<std::int64_t>("is_task") == 1;
+    t.completedAt = timeOrNull(row, "completed_at");
+    t.reminderAt = timeOrNull(row, "reminder_at");
+    t.reminderContext = row.readNullable<std::string>("reminder_context");
+    t.createdAt = row.read<DateTime>("created_at");
+    t.updatedAt = row.read<DateTime>("updated_at");
+    t.riverId = row.readNullable<std::int64_t>("river_id");
+    t.isInsight = row.read<std::int64_t>("is_insight") == 1;
+    t.archived = row.read<std::int64_t>("archived") == 1;
+    t.archivedAt = timeOrNull(row, "archived_at");
+    t.pinnedAt = timeOrNull(row, "pinned_at");
+    t.isSensitive = row.read<std::int64_t>("is_sensitive") == 1;
+    t.syncId = row.readNullable<std::string>("sync_id");
+    t.deleted = row.read<std::int64_t>("deleted") == 1;
+    t.version = row.read<std::int64_t>("version");
+    t.lastWriterDeviceId = row.readNullable<std::string>("last_writer_device_id");
+    const auto* summary = listBodySummaries().lookup(t.id, t.updatedAt, t.version);
+    t.bodyPlaintext = (summary != nullptr && summary->facts.textLength > 0) ? "1" : "";
+    return t;
+}
+
+}  // namespace
+
+std::string sensitiveListFilter(const sensitive::SensitiveAccess& access) {
+    if (!access.isHidden()) {
+        return {};
+    }
+    return "AND is_sensitive = 0 AND " + sensitive::nonSensitiveRiverSql("river_id");
+}
+
+std::string noteListSql(const std::optional<std::vector<std::int64_t>>& riverIds,
+                        const sensitive::SensitiveAccess& access) {
+    std::string sql = "        SELECT\n";
+    bool first = true;
+    for (const char* column : kListColumns) {
+        sql += first ? "" : ",\n";
+        sql += "          ";
+        sql += column;
+        first = false;
+    }
+    sql +=
+        "\n        FROM thoughts\n        WHERE archived = 0\n          AND deleted = 0\n"
+        "          AND insight_id IS NULL\n          AND ";
+    if (!riverIds) {
+        sql += "river_id IS NULL";
+    } else {
+        sql += "river_id IN (";
+        for (std::size_t i = 0; i < riverIds->size(); ++i) {
+            sql += i ? ", ?" : "?";
+        }
+        sql += ")";
+    }
+    sql += "\n          " + sensitiveListFilter(access) +
+           "\n        ORDER BY pinned_at DESC, created_at DESC\n        ";
+    return sql;
+}
+
+Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database,
+                                                    std::vector<db::ResultRow> rows,
+                                                    ListParseStats* stats) {
+    std::vector<std::int64_t> stale;
+    for (const db::ResultRow& row : rows) {
+        const auto id = row.read<std::int64_t>("id");
+        const auto* entry = listBodySummaries().entry(id);
+        const bool fresh = entry != nullptr &&
+                           entry->version == row.read<std::int64_t>("version") &&
+                           entry->updatedAtUs == row.read<DateTime>("updated_at").epochMicros &&
+                           entry->length == row.readNullable<std::int64_t>("body_json_length");
+        if (!fresh) {
+            stale.push_back(id);
+        }
+    }
+    for (std::size_t from = 0; from < stale.size(); from += kBodySlice) {
+        const std::size_t to = std::min(stale.size(), from + kBodySlice);
+        std::string sql =
+            "SELECT id, version, updated_at, body_format, body_json, length(body_json) AS "
+            "body_json_length FROM thoughts WHERE id IN (";
+        std::vector<db::SqlValue> args;
+        for (std::size_t i = from; i < to; ++i) {
+            sql += i == from ? "?" : ", ?";
+            args.emplace_back(stale[i]);
+        }
+        sql += ")";
+        auto reading = database.customSelect(sql, args);
+        const std::vector<db::ResultRow> bodies = co_await std::move(reading);
+        if (stats != nullptr) {
+            ++stats->statements;
+        }
+        std::vector<BodyRecord> records;
+        records.reserve(bodies.size());
+        for (const db::ResultRow& b : bodies) {
+            records.push_back(
+                {b.read<std::string>("body_format"), b.readNullable<std::string>("body_json")});
+        }
+        std::vector<ListBodySummary> parsed;
+        if (records.size() < kWorkerParseThreshold) {
+            parsed = parseBodies(records);
+        } else {
+            // Many bodies at once (a large folder opening): parse copies off the main thread;
+            // only the main thread writes the cache.
+            auto parsing = runOnWorker([records] { return parseBodies(records); });
+            parsed = co_await std::move(parsing);
+            if (stats != nullptr) {
+                ++stats->workerBatches;
+            }
+        }
+        if (stats != nullptr) {
+            stats->parsedBodies += static_cast<int>(records.size());
+        }
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            listBodySummaries().store(
+                bodies[i].read<std::int64_t>("id"),
+                {bodies[i].readNullable<std::int64_t>("body_json_length"), parsed[i],
+                 bodies[i].read<DateTime>("updated_at").epochMicros,
+                 bodies[i].read<std::int64_t>("version")});
+        }
+    }
+    std::vector<db::Thought> notes;
+    notes.reserve(rows.size());
+    for (const db::ResultRow& row : rows) {
+        notes.push_back(thoughtFromListRow(row));
+    }
+    co_return notes;
+}
+
+std::string listRowColumnsSql() {
+    std::string sql;
+    for (const char* column : kListColumns) {
+        sql += sql.empty() ? "" : ", ";
+        sql += column;
+    }
+    return sql;
+}
+
+ListRowsRead readListRows(db::Session& session, const std::string& sql,
+                          const std::vector<db::SqlValue>& args) {
+    ListRowsRead read;
+    read.rows = session.select(sql, args);
+    for (std::size_t from = 0; from < read.rows.size(); from += kBodySlice) {
+        const std::size_t to = std::min(read.rows.size(), from + kBodySlice);
+        std::string bodySql =
+            "SELECT id, version, updated_at, body_format, body_json, length(body_json) AS "
+            "body_json_length FROM thoughts WHERE id IN (";
+        std::vector<db::SqlValue> ids;
+        for (std::size_t i = from; i < to; ++i) {
+            bodySql += i == from ? "?" : ", ?";
+            ids.emplace_back(read.rows[i].read<std::int64_t>("id"));
+        }
+        bodySql += ")";
+        for (const db::ResultRow& b : session.select(bodySql, ids)) {
+            const auto json = b.readNullable<std::string>("body_json");
+            read.summaries.emplace_back(
+                b.read<std::int64_t>("id"),
+                ListBodySummaryEntry{
+                    b.readNullable<std::int64_t>("body_json_length"),
+                    {ThoughtBodyFacts::fromBodyJson(json),
+                     db::taskStatsForBody(b.read<std::string>("body_format"), json)},
+                    b.read<DateTime>("updated_at").epochMicros,
+                    b.read<std::int64_t>("version")});
+        }
+    }
+    return read;
+}
+
+std::vector<db::Thought> notesFromListRowsRead(const ListRowsRead& read) {
+    for (const auto& [id, entry] : read.summaries) {
+        listBodySummaries().store(id, entry);
+    }
+    std::vector<db::Thought> notes;
+    notes.reserve(read.rows.size());
+    for (const db::ResultRow& row : read.rows) {
+        notes.push_back(thoughtFromListRow(row));
+    }
+    return notes;
+}
+
+Stream<std::vector<db::ResultRow>> watchNoteListRows(db::AppDatabase& database,
+                                                     std::optional<std::int64_t> riverId,
+                                                     const sensitive::SensitiveAccess& access) {
+    std::optional<std::vector<std::int64_t>> ids;
+    std::vector<db::SqlValue> args;
+    if (riverId) {
+        ids = std::vector<std::int64_t>{*riverId};
+        args.emplace_back(*riverId);
+    }
+    std::set<std::string> reads{"thoughts"};
+    if (access.isHidden()) {
+        reads.insert("rivers");  // a folder's sensitive flag changes what is listed
+    }
+    return database.watchCustom(noteListSql(ids, access), std::move(args), std::move(reads));
+}
+
+NoteListHolder::NoteListHolder(db::AppDatabase& database, Stream<std::vector<db::ResultRow>> rows,
+                               Listener listener)
+    : db_(database), listener_(std::move(listener)) {
+    subscription_ = rows.listen([this](std::vector<db::ResultRow> emitted) {
+        queue_.push_back(std::move(emitted));
+        if (!draining_) {
+            spawn(drain(), "note list refresh");
+        }
+    });
+}
+
+NoteListHolder::~NoteListHolder() {
+    *alive_ = false;
+    subscription_.cancel();
+}
+
+Task<void> NoteListHolder::drain() {
+    const auto alive = alive_;
+    draining_ = true;
+    while (*alive && !queue_.empty()) {
+        std::vector<db::ResultRow> rows = std::move(queue_.front());
+        queue_.erase(queue_.begin());
+        auto mapping = thoughtsFromListRows(db_, std::move(rows));
+        auto notes = co_await std::move(mapping);
+        if (*alive) {
+            listener_(notes);
+        }
+    }
+    if (*alive) {
+        draining_ = false;
+    }
+}
+
+std::map<std::int64_t, RiverThoughtCounts> riverThoughtCounts(
+    db::Session& session, const sensitive::SensitiveAccess& access) {
+    std::string sql =
+        "SELECT river_id, archived, COUNT(*) AS count FROM thoughts\n"
+        "WHERE river_id IS NOT NULL AND deleted = 0 AND insight_id IS NULL\n";
+    if (access.isHidden()) {
+        sql += sensitiveListFilter(access) + "\n";
+    }
+    sql += "GROUP BY river_id, archived";
+    std::map<std::int64_t, RiverThoughtCounts> counts;
+    for (const db::ResultRow& row : session.select(sql)) {
+        RiverThoughtCounts& c = counts[row.read<std::int64_t>("river_id")];
+        (row.read<std::int64_t>("archived") == 1 ? c.archived : c.active) +=
+            row.read<std::int64_t>("count");
+    }
+    return counts;
+}
+
+Stream<std::map<std::int64_t, RiverThoughtCounts>> watchRiverThoughtCounts(
+    db::AppDatabase& database, const sensitive::SensitiveAccess& access) {
+    return database.watchQuery<std::map<std::int64_t, RiverThoughtCounts>>(
+        [access](db::Session& s) { return riverThoughtCounts(s, access); }, {"thoughts", "rivers"});
+}
+
+std::set<std::int64_t> sensitiveRiverScopeOf(const std::vector<db::River>& rivers) {
+    std::map<std::int64_t, std::optional<std::int64_t>> parents;
+    std::set<std::int64_t> seed;
+    for (const db::River& r : rivers) {
+        if (r.deleted) {
+            continue;
+        }
+        parents[r.id] = r.parentRiverId;
+        if (r.isSensitive) {
+            seed.insert(r.id);
+        }
+    }
+    std::set<std::int64_t> scope = seed;
+    if (seed.empty()) {
+        return scope;
+    }
+    for (const auto& [id, parent] : parents) {
+        std::set<std::int64_t> visited;
+        std::optional<std::int64_t> current = id;
+        while (current && visited.insert(*current).second) {
+            if (seed.contains(*current)) {
+                scope.insert(id);
+                break;
+            }
+            const auto it = parents.find(*current);
+            if (it == parents.end()) {
+                break;
+            }
+            current = it->second;
+        }
+    }
+    return scope;
+}
+
+std::vector<db::River> visibleRivers(std::vector<db::River> rivers,
+                                     const sensitive::SensitiveAccess& access) {
+    std::erase_if(rivers, [](const db::River& r) { return r.deleted; });
+    std::sort(rivers.begin(), rivers.end(), riverDisplayLess);
+    if (!access.isHidden()) {
+        return rivers;
+    }
+    const std::set<std::int64_t> scope = sensitiveRiverScopeOf(rivers);
+    std::erase_if(rivers, [&](const db::River& r) { return scope.contains(r.id); });
+    return rivers;
+}
+
+}  // namespace kestrova::notes

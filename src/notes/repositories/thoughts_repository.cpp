@@ -1,0 +1,519 @@
+#include "notes/repositories/thoughts_repository.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "core/async/task.h"
+#include "core/log/debug_log.h"
+#include "core/text/case.h"
+#include "core/text/regex.h"
+#include "core/text/utf.h"
+#include "core/text/whitespace.h"
+#include "db/query/errors.h"
+#include "db/tables/sync_metadata.h"
+#include "db/tables/thoughts.h"
+#include "notes/logic/capture_text.h"
+#include "notes/logic/note_links.h"
+#include "notes/services/body_forms.h"
+
+namespace kestrova::notes {
+
+namespace {
+
+// Columns the write path stamps itself or that only sync and the database maintain.
+bool isBookkeepingColumn(std::string_view column) {
+    return column == "id" || column == "updated_at" || column == "version" ||
+           column == "last_writer_device_id" || column == "created_at" || column == "sync_id" ||
+           column == "sensitive_changed_at";
+}
+
+const db::SqlValue* valueOf(const db::ColumnMap& map, std::string_view column) {
+    const db::ColumnWrite* write = map.find(column);
+    return write == nullptr ? nullptr : &write->value;
+}
+
+// The content columns of `candidate` that differ from `reference`.
+db::ColumnMap changedColumns(const db::Thought& reference, const db::Thought& candidate) {
+    const db::ColumnMap before = reference.toColumnMap(false);
+    db::ColumnMap changed;
+    for (const db::ColumnWrite& write : candidate.toColumnMap(false)) {
+        if (isBookkeepingColumn(write.column)) {
+            continue;
+        }
+        const db::SqlValue* old = valueOf(before, write.column);
+        if (old == nullptr || *old != write.value) {
+            changed.add(write.column, write.value);
+        }
+    }
+    return changed;
+}
+
+std::optional<DateTime> normalisedDate(const std::optional<DateTime>& date, const DateTime& now) {
+    if (!date) {
+        return std::nullopt;
+    }
+    const DateTime utc = date->toUtc();
+    const int year = utc.year();
+    return (year < 1 || year > 9999) ? now.toUtc() : utc;
+}
+
+std::string displayLabel(const std::optional<std::string>& title) {
+    return linkLabelForTitle(title);
+}
+
+}  // namespace
+
+DatabaseCorruptionRecoveryRequiredException::DatabaseCorruptionRecoveryRequiredException(
+    std::int64_t id, std::exception_ptr update, std::exception_ptr recovery)
+    : std::runtime_error("Database corruption recovery required for thought " + std::to_string(id)),
+      thoughtId(id),
+      updateError(std::move(update)),
+      recoveryError(std::move(recovery)) {}
+
+bool isDatabaseCorruptionError(const std::exception_ptr& error) {
+    if (!error) {
+        return false;
+    }
+    // By result code only: a message that merely mentions damage (a trigger's RAISE text, a
+    // constraint's name) must never send a save down the delete-and-reinsert repair.
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::SqliteException& e) {
+        return e.primaryCode() == SQLITE_CORRUPT || e.primaryCode() == SQLITE_NOTADB;
+    } catch (...) {
+        return false;
+    }
+}
+
+ThoughtsRepository::ThoughtsRepository(db::AppDatabase& database, ThoughtsRepositoryOptions options)
+    : db_(database), options_(std::move(options)) {
+    if (!options_.relabelStore) {
+        options_.relabelStore = std::make_shared<InMemoryPendingBacklinkRelabelStore>();
+    }
+    restorePending();
+}
+
+ThoughtsRepository::~ThoughtsRepository() {
+    dispose();
+    *alive_ = false;
+}
+
+void ThoughtsRepository::dispose() {
+    for (auto& [id, timer] : timers_) {
+        timer.cancel();
+    }
+    timers_.clear();
+}
+
+void ThoughtsRepository::notifyChanged() {
+    if (options_.prioritySyncUpload) {
+        options_.prioritySyncUpload();
+    }
+}
+
+std::int64_t ThoughtsRepository::insertThought(db::Session& s, const std::string& title,
+                                               const NewThoughtFields& fields,
+                                               const DateTime& now) {
+    const std::string device = db::deviceId(s, db_);
+    const auto due = normalisedDate(fields.dueDate, now);
+    const auto reminder = normalisedDate(fields.reminderAt, now);
+    const auto start = normalisedDate(fields.startDate, now);
+    auto end = normalisedDate(fields.endDate, now);
+    if (start && end && !end->isAfter(*start)) {
+        end = start->add(std::chrono::seconds(900));
+    }
+    std::optional<std::string> context;
+    if (fields.reminderContext) {
+        std::string trimmed(text::trim(*fields.reminderContext));
+        if (!trimmed.empty()) {
+            context = std::move(trimmed);
+        }
+    }
+    const StoredBodyForms forms = storedBodyFormsFromMarkdown(fields.body.value_or(""));
+    db::ThoughtsCompanion row;
+    row.title = title;
+    row.preview = previewOfTitle(title);
+    row.bodyFormat = forms.bodyFormat;
+    row.bodyJson = forms.bodyJson;
+    row.bodyPlaintext = forms.bodyPlaintext;
+    row.status = std::string("open");
+    row.isTask = fields.isTask;
+    row.dueDate = due;
+    row.startDate = start;
+    row.endDate = end;
+    row.reminderAt = reminder;
+    row.reminderContext = context;
+    row.riverId = fields.riverId;
+    row.createdAt = now;
+    row.updatedAt = now;
+    row.syncId = db::AppDatabase::generateUuid();
+    row.version = std::int64_t{1};
+    row.lastWriterDeviceId = device;
+    return s.insert(db_.thoughts(), db::ThoughtsCompanion::insert(forms.body, row));
+}
+
+Task<std::int64_t> ThoughtsRepository::create(std::string text, NewThoughtFields fields) {
+    const CaptureSplit split = splitCaptureText(text, fields.body);
+    fields.body = split.body;
+    const DateTime now = options_.clock();
+    auto inserting = db_.run([this, title = split.title, fields, now](db::Session& s) {
+        return insertThought(s, title, fields, now);
+    });
+    const std::int64_t id = co_await std::move(inserting);
+    auto bookkeeping = db_.run([this, id](db::Session& s) {
+        if (options_.activity != nullptr) {
+            options_.activity->ensureActivity(s, id);
+        }
+        const auto& t = db_.thoughts();
+        const auto row = s.selectSingleOrNull(t, {.where = t.id.equals(id)});
+        if (row && options_.recap != nullptr) {
+            options_.recap->recordThoughtCreated(s, *row);
+        }
+    });
+    co_await std::move(bookkeeping);
+    notifyChanged();
+    co_return id;
+}
+
+Task<std::int64_t> ThoughtsRepository::quickCapture(std::string text, NewThoughtFields fields) {
+    const CaptureSplit split = splitCaptureText(text, std::nullopt);
+    fields.body = split.body;
+    const DateTime now = options_.clock();
+    auto inserting = db_.run([this, title = split.title, fields, now](db::Session& s) {
+        return insertThought(s, title, fields, now);
+    });
+    const std::int64_t id = co_await std::move(inserting);
+    notifyChanged();
+    // The worker job holds only the borrowed collaborators, never the repository itself.
+    auto bookkeeping = [](db::AppDatabase* database, ThoughtActivityRepository* activity,
+                          RecapMetricsRecorder* recap, std::int64_t noteId) -> Task<void> {
+        auto seeding = database->run([database, activity, recap, noteId](db::Session& s) {
+            if (activity != nullptr) {
+                try {
+                    activity->ensureActivity(s, noteId);
+                } catch (...) {
+                    debugLog("Failed to seed activity for quick-captured thought " +
+                                 std::to_string(noteId) + ".",
+                             {}, std::current_exception());
+                }
+            }
+            if (recap != nullptr) {
+                try {
+                    const auto& t = database->thoughts();
+                    if (auto row = s.selectSingleOrNull(t, {.where = t.id.equals(noteId)})) {
+                        recap->recordThoughtCreated(s, *row);
+                    }
+                } catch (...) {
+                    debugLog("Failed to record recap metrics for quick-captured thought " +
+                                 std::to_string(noteId) + ".",
+                             {}, std::current_exception());
+                }
+            }
+        });
+        try {
+            co_await std::move(seeding);
+        } catch (...) {
+            debugLog("Quick-capture bookkeeping failed", {}, std::current_exception());
+        }
+    };
+    if (options_.activity != nullptr || options_.recap != nullptr) {
+        spawn(bookkeeping(&db_, options_.activity, options_.recap, id),
+              "quick capture bookkeeping");
+    }
+    co_return id;
+}
+
+Task<db::Thought> ThoughtsRepository::updateThought(db::Thought thought, WithinSave withinSave) {
+    auto candidateOf = [thought](const db::Thought& stored) {
+        db::Thought candidate = stored;
+        candidate.title = thought.title;
+        candidate.body = thought.body;
+        candidate.bodyJson = thought.bodyJson;
+        candidate.bodyFormat = thought.bodyFormat;
+        candidate.bodyPlaintext = thought.bodyPlaintext;
+        candidate.preview = thought.preview;
+        return candidate;
+    };
+    return writeUpdate(thought.id, candidateOf, std::nullopt, true, std::move(withinSave));
+}
+
+Task<db::Thought> ThoughtsRepository::updateThoughtFields(db::Thought thought,
+                                                          std::optional<db::Thought> base) {
+    auto candidateOf = [thought](const db::Thought&) { return thought; };
+    return writeUpdate(thought.id, candidateOf, std::move(base), false, {});
+}
+
+std::string ThoughtsRepository::normalizeBodyLinks(db::Session& s, const std::string& body) {
+    if (body.find("[[") == std::string::npos) {
+        return body;
+    }
+    static const text::Regex wiki(R"(\[\[([^\[\]]+)\]\])");
+    auto keyFor = [&](std::string_view title) -> std::optional<std::string> {
+        const std::string trimmed(text::trim(title));
+        if (trimmed.empty()) {
+            return std::nullopt;
+        }
+        const auto rows = s.select(
+            "SELECT id, sync_id FROM thoughts WHERE deleted = 0 AND LOWER(title) = ? "
+            "ORDER BY updated_at DESC LIMIT 1",
+            {text::toLower(trimmed)});
+        if (rows.empty()) {
+            return std::nullopt;
+        }
+        const auto sync = rows.front().readNullable<std::string>("sync_id");
+        return (sync && !sync->empty()) ? *sync
+                                        : std::to_string(rows.front().read<std::int64_t>("id"));
+    };
+    return wiki.replaceAllWith(body, [&](const text::RegexMatch& m) {
+        const std::string_view inner = m.group(1);
+        const std::size_t bar = inner.find('|');
+        if (bar == std::string_view::npos) {
+            if (auto key = keyFor(inner)) {
+                return "[[" + std::string(inner) + "|" + *key + "]]";
+            }
+            return std::string(m.group(0));
+        }
+        const std::string left(text::trim(inner.substr(0, bar)));
+        const std::string right(text::trim(inner.substr(bar + 1)));
+        if (!left.empty() && left == right) {
+            if (auto key = keyFor(left)) {
+                return "[[" + left + "|" + *key + "]]";
+            }
+        }
+        return std::string(m.group(0));
+    });
+}
+
+void ThoughtsRepository::recordEditBookkeeping(db::Session& s, std::int64_t charsAdded,
+                                               const db::Thought& row,
+                                               const std::optional<RecapContentDelta>& delta) {
+    if (options_.activity == nullptr && options_.recap == nullptr) {
+        return;
+    }
+    try {
+        s.transaction([&](db::Session& inner) {
+            if (options_.activity != nullptr) {
+                options_.activity->recordEdit(inner, row.id, charsAdded);
+            }
+            if (options_.recap != nullptr && delta) {
+                options_.recap->recordContentDelta(inner, *delta, row);
+            }
+        });
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (isDatabaseCorruptionError(error)) {
+            throw;
+        }
+        debugLog("Edit bookkeeping failed for thought " + std::to_string(row.id) +
+                     "; saving the content anyway.",
+                 {}, error);
+    }
+}
+
+void ThoughtsRepository::forceDeleteThoughtRow(db::Session& s, std::int64_t id) {
+    if (!s.select("SELECT name FROM sqlite_master WHERE type='table' AND name = 'calendar_sync'")
+             .empty()) {
+        s.customUpdate("DELETE FROM calendar_sync WHERE thought_id = ?", {id},
+                       {{"calendar_sync", db::UpdateKind::remove}});
+    }
+    s.customUpdate("DELETE FROM thoughts WHERE id = ?", {id},
+                   {{"thoughts", db::UpdateKind::remove}});
+}
+
+ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
+    db::Session& s, std::int64_t id,
+    const std::function<db::Thought(const db::Thought&)>& candidateOf,
+    const std::optional<db::Thought>& base, const WithinSave& withinSave, RelabelProbe* probe) {
+    const auto& t = db_.thoughts();
+    const db::Thought stored = s.selectSingle(t, {.where = t.id.equals(id)});
+    db::Thought candidate = candidateOf(stored);
+    if (probe != nullptr) {
+        // Only what the relabel needs: a long body is not copied again for it.
+        probe->before.emplace();
+        probe->before->id = stored.id;
+        probe->before->title = stored.title;
+        probe->before->syncId = stored.syncId;
+        probe->candidateTitle = candidate.title;
+    }
+    if (candidate.body.find("[[") != std::string::npos) {
+        candidate.body = normalizeBodyLinks(s, candidate.body);
+    }
+    // With the caller's base, only what the caller changed is written; the stored values of
+    // every other column (a concurrent archive, move or sync import) stay.
+    db::ColumnMap columns = changedColumns(base ? *base : stored, candidate);
+    if (base) {
+        db::ColumnMap effective;
+        const db::ColumnMap now = stored.toColumnMap(false);
+        for (const db::ColumnWrite& w : columns) {
+            const db::SqlValue* current = valueOf(now, w.column);
+            if (current == nullptr || *current != w.value) {
+                effective.add(w.column, w.value);
+            }
+        }
+        columns = std::move(effective);
+    }
+    SaveOutcome outcome;
+    if (columns.empty()) {
+        if (withinSave) {
+            withinSave(s, stored);
+        }
+        outcome.row = stored;
+        return outcome;
+    }
+    const std::string device = db::deviceId(s, db_);
+    const auto charsAdded =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(text::utf16Length(candidate.body)) -
+                                      static_cast<std::int64_t>(text::utf16Length(stored.body)));
+    const DateTime now = options_.clock();
+    // The stored row (as it is now) with only the changed columns taken from the candidate.
+    db::Thought toWrite = stored;
+    auto take = [&](auto member, std::string_view column) {
+        if (columns.contains(column)) {
+            // The candidate is not read again: long bodies move instead of being copied.
+            toWrite.*member = std::move(candidate.*member);
+        }
+    };
+    take(&db::Thought::title, "title");
+    take(&db::Thought::preview, "preview");
+    take(&db::Thought::body, "body");
+    take(&db::Thought::bodyJson, "body_json");
+    take(&db::Thought::bodyFormat, "body_format");
+    take(&db::Thought::bodyPlaintext, "body_plaintext");
+    take(&db::Thought::dueDate, "due_date");
+    take(&db::Thought::startDate, "start_date");
+    take(&db::Thought::endDate, "end_date");
+    take(&db::Thought::status, "status");
+    take(&db::Thought::isTask, "is_task");
+    take(&db::Thought::completedAt, "completed_at");
+    take(&db::Thought::reminderAt, "reminder_at");
+    take(&db::Thought::reminderContext, "reminder_context");
+    take(&db::Thought::riverId, "river_id");
+    take(&db::Thought::isInsight, "is_insight");
+    take(&db::Thought::insightId, "insight_id");
+    take(&db::Thought::sourceQuote, "source_quote");
+    take(&db::Thought::sourceCitationNumber, "source_citation_number");
+    take(&db::Thought::sourceQuickAbsorbed, "source_quick_absorbed");
+    take(&db::Thought::absorbedAt, "absorbed_at");
+    take(&db::Thought::ingestedAt, "ingested_at");
+    take(&db::Thought::archived, "archived");
+    take(&db::Thought::archivedAt, "archived_at");
+    take(&db::Thought::pinnedAt, "pinned_at");
+    take(&db::Thought::isSensitive, "is_sensitive");
+    take(&db::Thought::deleted, "deleted");
+    toWrite.updatedAt = now;
+    toWrite.version = stored.version + 1;
+    toWrite.lastWriterDeviceId = device;
+    toWrite = db::syncChecklistCompletion(stored, std::move(toWrite), now);
+    if (toWrite.completedAt != stored.completedAt && !columns.contains("completed_at")) {
+        columns.add("completed_at", db::toSqlValue(toWrite.completedAt));
+    }
+    std::optional<RecapContentDelta> delta;
+    if (options_.recap != nullptr) {
+        delta = recapContentDelta(toWrite, stored);
+    }
+    outcome.oldLabel = displayLabel(stored.title);
+    outcome.titleChanged = outcome.oldLabel != displayLabel(toWrite.title);
+    columns.add("updated_at", db::toSqlValue(now));
+    columns.add("version", db::toSqlValue(toWrite.version));
+    columns.add("last_writer_device_id", db::toSqlValue(device));
+    const std::int64_t n =
+        s.update(t, columns, t.id.equals(id) && t.version.equals(stored.version));
+    if (n != 1) {
+        throw db::RowCountError("Thought " + std::to_string(id) + " changed during its save");
+    }
+    if (withinSave) {
+        withinSave(s, toWrite);
+    }
+    recordEditBookkeeping(s, charsAdded, toWrite, delta);
+    outcome.row = std::move(toWrite);
+    outcome.written = true;
+    return outcome;
+}
+
+Task<db::Thought> ThoughtsRepository::writeUpdate(
+    std::int64_t id, std::function<db::Thought(const db::Thought&)> candidateOf,
+    std::optional<db::Thought> base, bool deferRelabel, WithinSave withinSave) {
+    // One trip to the worker: the save's transaction hands out the row as it read it (its label
+    // is needed for the pending relabel even when the write then fails). A separate trip for
+    // that read alone doubled the cost of every editor save.
+    struct Attempt {
+        RelabelProbe probe;
+        SaveOutcome outcome;
+        std::exception_ptr failure;
+    };
+    auto attempting = db_.run([this, id, candidateOf, base, withinSave](db::Session& s) {
+        Attempt attempt;
+        try {
+            attempt.outcome = s.transaction([&](db::Session& inner) {
+                return saveOnWorker(inner, id, candidateOf, base, withinSave, &attempt.probe);
+            });
+        } catch (...) {
+            attempt.failure = std::current_exception();
+        }
+        return attempt;
+    });
+    Attempt attempt = co_await std::move(attempting);
+    const std::optional<db::Thought>& before = attempt.probe.before;
+    if (before && deferRelabel &&
+        displayLabel(before->title) != displayLabel(attempt.probe.candidateTitle)) {
+        queuePendingRelabel(*before, displayLabel(before->title));
+    }
+    SaveOutcome outcome = std::move(attempt.outcome);
+    std::exception_ptr failure = attempt.failure;
+    if (failure) {
+        if (!isDatabaseCorruptionError(failure)) {
+            std::rethrow_exception(failure);
+        }
+        debugLog("Detected SQLite corruption while updating thought " + std::to_string(id) +
+                     ". Attempting row recovery.",
+                 {}, failure);
+        std::exception_ptr recoveryFailure;
+        auto recovering = db_.run([this, id, candidateOf, withinSave](db::Session& s) {
+            const auto& t = db_.thoughts();
+            const db::Thought stored = s.selectSingle(t, {.where = t.id.equals(id)});
+            const DateTime now = options_.clock();
+            db::Thought row = db::syncChecklistCompletion(stored, candidateOf(stored), now);
+            row.updatedAt = now;
+            row.version = stored.version + 1;
+            row.lastWriterDeviceId = db::deviceId(s, db_);
+            forceDeleteThoughtRow(s, id);
+            s.insert(t, row.toCompanion(), db::InsertMode::insertOrReplace);
+            if (withinSave) {
+                withinSave(s, row);
+            }
+            SaveOutcome repaired;
+            repaired.oldLabel = displayLabel(stored.title);
+            repaired.titleChanged = repaired.oldLabel != displayLabel(row.title);
+            repaired.row = row;
+            repaired.written = true;
+            return repaired;
+        });
+        try {
+            outcome = co_await std::move(recovering);
+        } catch (...) {
+            recoveryFailure = std::current_exception();
+        }
+        if (recoveryFailure) {
+            debugLog("Failed to recover corrupted thought " + std::to_string(id) +
+                         " after update failure.",
+                     {}, recoveryFailure);
+            throw DatabaseCorruptionRecoveryRequiredException(id, failure, recoveryFailure);
+        }
+    }
+    if (!outcome.written) {
+        co_return std::move(outcome.row);
+    }
+    if (outcome.titleChanged) {
+        if (deferRelabel) {
+            scheduleRelabel(id);
+        } else {
+            auto relabel = relabelNow(outcome.row, outcome.oldLabel);
+            co_await std::move(relabel);
+        }
+    }
+    notifyChanged();
+    co_return std::move(outcome.row);
+}
+
+}  // namespace kestrova::notes
