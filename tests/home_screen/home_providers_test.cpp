@@ -1,5 +1,6 @@
 // The home screen's holders in the app-wide container: the sensitive tab guard, the
-// downloading-notes card and the editor workspace holder, over a fresh database.
+// note-by-id lookup, the downloading-notes card and the editor workspace holder, over a fresh
+// database.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
@@ -70,6 +71,17 @@ TEST_F(Providers, TheWorkspaceHolderLivesInTheContainerAndFeedsTheOpenNotesKey) 
     container->read(editorWorkspacePortProvider).closeTabsForThoughts({b});
     EXPECT_EQ(container->read(openThoughtIdsKeyProvider), std::to_string(a));
     EXPECT_TRUE(prefs->getString(home::kEditorWorkspaceKey).has_value());
+}
+
+TEST_F(Providers, NoteByIdIsNoneWhileTheVaultHidesIt) {
+    start();
+    const auto id = wait(notes().create("secret"));
+    wait(notes().setThoughtSensitive(id, true));
+    EXPECT_EQ(wait(container->future(thoughtByIdProvider(id))), std::nullopt);
+    wait(vault().unlock());
+    const auto shown = wait(container->future(thoughtByIdProvider(id)));
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->title, "secret");
 }
 
 TEST(DownloadingNotesCard, HoldAfterTheButton) {
