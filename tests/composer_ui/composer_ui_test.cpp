@@ -418,9 +418,11 @@ TEST_F(ComposerUi, AVoiceNoteRecordedFromATestToneIsSavedAndPlaysBack) {
     type(composer, "Tone check");
     composer.voicePanel().saveButton().clicked();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.notes().empty(); }, 5000));
-    gtk_test::pump(200);
-    EXPECT_FALSE(fs::exists(recording));
+    // The note row comes first; the asset row and the recording's removal follow it.
     const auto note = rig.notes().at(0);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return !fs::exists(recording) && !rig.assetsOf(note.id).empty(); }, 5000));
+    EXPECT_FALSE(fs::exists(recording));
     EXPECT_EQ(note.title, "Tone check");
     const auto assets = rig.assetsOf(note.id);
     ASSERT_EQ(assets.size(), 1u);
