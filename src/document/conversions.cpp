@@ -1,5 +1,6 @@
 #include "document/conversions.h"
 
+#include <algorithm>
 #include <set>
 
 #include "core/json/json_reader.h"
@@ -285,7 +286,56 @@ std::optional<std::vector<IndentedTaskLine>> parseStandaloneIndentedTaskLines(
 namespace {
 
 // Pasted lines are blocks of their own: a plain paragraph that the markdown reader joined
-// across single line feeds is cut back into one paragraph per line.
+// across single line feeds is cut back into one paragraph per line. The text is cut in one pass
+// (spans and placeholders dealt to the lines they touch): copying the block or walking all its
+// spans per line made a paste of many lines quadratic.
+std::vector<BlockPtr> cutIntoLines(const Block& b) {
+    const std::u16string& t = b.text.text;
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = t.find(u'\n'); i != std::u16string::npos; i = t.find(u'\n', i + 1)) {
+        starts.push_back(i + 1);
+    }
+    const std::size_t n = starts.size();
+    auto lineEnd = [&](std::size_t i) { return i + 1 < n ? starts[i + 1] - 1 : t.size(); };
+    std::vector<AttributedText> lines(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        lines[i].text.assign(t, starts[i], lineEnd(i) - starts[i]);
+    }
+    auto lineOf = [&](std::size_t offset) {
+        return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
+                                        starts.begin()) -
+               1;
+    };
+    for (const auto& [offset, p] : b.text.placeholders) {
+        const std::size_t i = lineOf(offset);
+        if (offset < lineEnd(i)) {
+            lines[i].placeholders.emplace_hint(lines[i].placeholders.end(), offset - starts[i], p);
+        }
+    }
+    for (const auto& s : b.text.spans) {
+        for (std::size_t i = lineOf(s.start); i < n && starts[i] < s.end; ++i) {
+            const std::size_t from = std::max(s.start, starts[i]);
+            const std::size_t to = std::min(s.end, lineEnd(i));
+            if (from < to) {
+                lines[i].spans.push_back({s.attribution, from - starts[i], to - starts[i]});
+            }
+        }
+    }
+    Block shell = b;
+    shell.text = {};
+    std::vector<BlockPtr> out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        auto line = std::make_shared<Block>(shell);
+        line->text = std::move(lines[i]);
+        if (i > 0) {
+            line->id = newNodeId();
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
 Document withPastedLinesAsParagraphs(const Document& doc) {
     std::vector<BlockPtr> out;
     out.reserve(doc.size());
@@ -296,16 +346,8 @@ Document withPastedLinesAsParagraphs(const Document& doc) {
             out.push_back(b);
             continue;
         }
-        std::size_t from = 0;
-        while (true) {
-            const auto nl = b->text.text.find(u'\n', from);
-            const std::size_t to = nl == std::u16string::npos ? b->text.length() : nl;
-            auto line = withText(*b, b->text.slice(from, to));
-            out.push_back(from == 0 ? line : withId(*line, newNodeId()));
-            if (nl == std::u16string::npos) {
-                break;
-            }
-            from = nl + 1;
+        for (auto& line : cutIntoLines(*b)) {
+            out.push_back(std::move(line));
         }
     }
     return Document(std::move(out));

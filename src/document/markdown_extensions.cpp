@@ -1,5 +1,6 @@
 #include "document/markdown_extensions.h"
 
+#include "document/link_scanners.h"
 #include "document/text_helpers.h"
 
 #include <algorithm>
@@ -194,17 +195,16 @@ void restoreMathPlaceholders(Document& document, const std::vector<MathPlacehold
 }
 
 std::string wikiLinksToMarkdownLinks(std::string_view text) {
-    static const Regex wiki(R"(\[\[((?:[^\]]|\](?!\]))+)\]\])",
-                            RegexOptions{.syntax = RegexSyntax::EcmaScript});
     if (text.find("[[") == std::string_view::npos) {
         return std::string(text);
     }
     return outsideCode(text, [](std::string_view part) {
-        return wiki.replaceAllWith(part, [part](const text::RegexMatch& m) -> std::string {
-            if (m.end() < part.size() && part[m.end()] == '(') {
-                return std::string(m.group());
+        return replaceWikiLinks(part, [part](const LinkScanMatch& m) -> std::string {
+            const auto whole = part.substr(m.start, m.end - m.start);
+            if (m.end < part.size() && part[m.end] == '(') {
+                return std::string(whole);
             }
-            const auto inner = m.group(1);
+            const auto inner = m.label;
             const auto bar = inner.find('|');
             const auto labelPart = bar == std::string_view::npos ? inner : inner.substr(0, bar);
             const auto targetPart = bar == std::string_view::npos ? inner : inner.substr(bar + 1);
@@ -214,7 +214,7 @@ std::string wikiLinksToMarkdownLinks(std::string_view text) {
                 target = label;
             }
             if (target.empty() || label.empty()) {
-                return std::string(m.group());
+                return std::string(whole);
             }
             return "[" + escapeLabel(label) + "](" + std::string(kInternalLinkPrefix) +
                    text::percentEncodePath(target) + ")";
@@ -256,27 +256,23 @@ std::optional<std::string> internalLinkTarget(std::string_view url) {
 }
 
 std::string internalLinksToWikiLinks(std::string_view text) {
-    static const Regex link(R"((!?)\[((?:[^\]\\]|\\.)+?)\]\((kestrova:\/\/thought\/[^)]+)\))",
-                            RegexOptions{.syntax = RegexSyntax::EcmaScript});
     if (text.find("kestrova://thought/") == std::string_view::npos) {
         return std::string(text);
     }
-    return link.replaceAllWith(text, [](const text::RegexMatch& m) -> std::string {
-        if (!m.group(1).empty()) {
-            return std::string(m.group());
+    return replaceInternalLinks(text, [text](const LinkScanMatch& m) -> std::string {
+        const auto whole = text.substr(m.start, m.end - m.start);
+        if (m.image) {
+            return std::string(whole);
         }
-        auto target = internalLinkTarget(m.group(3));
+        auto target = internalLinkTarget(m.target);
         if (!target || text::trim(*target).empty()) {
-            return std::string(m.group());
+            return std::string(whole);
         }
-        return "[[" + std::string(text::trim(m.group(2))) + "|" + *target + "]]";
+        return "[[" + std::string(text::trim(m.label)) + "|" + *target + "]]";
     });
 }
 
 std::string labelCitations(std::string_view text) {
-    static const Regex noteLink(
-        R"((?<!!)\[((?:[^\]\\]|\\.)*)\]\(kestrova://thought/([0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}|\d+)\))",
-        RegexOptions{.syntax = RegexSyntax::EcmaScript});
     static const Regex citation(
         R"((?<![\[\w])\[thought:([0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}|\d+)\](?![\(\]]))",
         RegexOptions{.syntax = RegexSyntax::EcmaScript});
@@ -286,8 +282,8 @@ std::string labelCitations(std::string_view text) {
         return std::string(text);
     }
     return outsideCode(text, [](std::string_view part) {
-        std::string step = noteLink.replaceAllWith(part, [](const text::RegexMatch& m) {
-            std::string label(text::trim(spaces.replaceAll(m.group(1), " ")));
+        std::string step = replaceNoteIdLinks(part, [](const LinkScanMatch& m) {
+            std::string label(text::trim(spaces.replaceAll(m.label, " ")));
             std::string clean;
             for (std::size_t i = 0; i < label.size(); ++i) {
                 const char c = label[i];
@@ -299,7 +295,7 @@ std::string labelCitations(std::string_view text) {
             if (clean.empty()) {
                 clean = "Thought";
             }
-            return "[[" + clean + "|" + std::string(m.group(2)) + "]]";
+            return "[[" + clean + "|" + std::string(m.target) + "]]";
         });
         return citation.replaceAllWith(step, [](const text::RegexMatch& m) {
             return "[[" + std::string(m.group()) + "|" + std::string(m.group(1)) + "]]";

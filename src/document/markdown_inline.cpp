@@ -253,10 +253,27 @@ struct Token {
 };
 
 // Finds "](url)" for the "[" at `open`: returns the index of "]" and the end (one past ")").
-std::optional<std::tuple<std::size_t, std::size_t, std::string>> findLinkEnd(std::u16string_view s,
-                                                                             std::size_t open) {
+// Each search may read to the end of the text, so all of one text's searches share `budget`
+// (characters read); a search that would pass it finds nothing. Text made of thousands of
+// nested brackets would otherwise cost its length squared; a note's real links never come near.
+std::optional<std::tuple<std::size_t, std::size_t, std::string>> findLinkEnd(
+    std::u16string_view whole, std::size_t open, std::size_t& budget) {
+    // The search reads no further than the budget allows; reaching that end finds nothing.
+    const std::u16string_view s = whole.substr(0, std::min(whole.size(), open + budget));
+    std::size_t read = open;
+    struct Charge {
+        std::size_t open;
+        const std::size_t& read;
+        std::size_t& budget;
+        ~Charge() { budget -= std::min(budget, read - open + 1); }
+    } charge{open, read, budget};
+    auto found = [&](std::size_t close, std::size_t end, const std::u16string& url) {
+        read = end;
+        return std::optional{std::tuple{close, end, text::fromUtf16(url)}};
+    };
     int depth = 0;
     for (std::size_t i = open; i < s.size(); ++i) {
+        read = i;
         const char16_t c = s[i];
         if (c == u'\\' && i + 1 < s.size()) {
             ++i;
@@ -283,14 +300,16 @@ std::optional<std::tuple<std::size_t, std::size_t, std::string>> findLinkEnd(std
                         ++j;
                     }
                     url += s[j++];
+                    read = j;
                 }
                 if (j + 1 >= s.size() || s[j] != u'>' || s[j + 1] != u')') {
                     return std::nullopt;
                 }
-                return std::tuple{i, j + 2, text::fromUtf16(url)};
+                return found(i, j + 2, url);
             }
             int parens = 0;
             while (j < s.size()) {
+                read = j;
                 const char16_t u = s[j];
                 if (u == u' ' || u == u'\n') {
                     return std::nullopt;
@@ -309,7 +328,7 @@ std::optional<std::tuple<std::size_t, std::size_t, std::string>> findLinkEnd(std
             if (j >= s.size() || url.empty()) {
                 return std::nullopt;
             }
-            return std::tuple{i, j + 1, text::fromUtf16(url)};
+            return found(i, j + 1, url);
         }
     }
     return std::nullopt;
@@ -324,6 +343,7 @@ AttributedText parseInlineMarkdown(std::string_view markdown) {
     std::vector<std::size_t> linkCloseAt(s.size() + 1, std::u16string::npos);
     std::vector<std::size_t> linkSkipTo(s.size() + 1, 0);
     std::vector<std::string> urls;
+    std::size_t linkBudget = 64 * s.size() + 1'000'000;
     for (std::size_t i = 0; i < s.size();) {
         const char16_t c = s[i];
         if (c == u'\\' && i + 1 < s.size() && isEscapable(s[i + 1])) {
@@ -344,7 +364,7 @@ AttributedText parseInlineMarkdown(std::string_view markdown) {
             continue;
         }
         if (c == u'[') {
-            if (auto end = findLinkEnd(s, i)) {
+            if (auto end = findLinkEnd(s, i, linkBudget)) {
                 auto [close, after, url] = *end;
                 linkCloseAt[close] = urls.size();
                 linkSkipTo[close] = after;

@@ -72,6 +72,36 @@ TEST(RootWindowAdapter, WindowSignalsBecomeLifecycleStatesAndCloseFlushesThenQui
     EXPECT_EQ(root.lifecycleState(), AppLifecycleState::paused);
 }
 
+TEST(RootWindowAdapter, ACloseGuardThatSaysNoKeepsTheWindowAndTheNextCloseAsksAgain) {
+    if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
+        GTEST_SKIP() << "no display";
+    }
+    Gtk::Main::init_gtkmm_internals();
+    RootHarness h;
+    MainAppState& root = h.makeRunning();
+    Gtk::Window window;
+    int quits = 0;
+    int asked = 0;
+    bool answer = false;
+    RootWindowAdapter adapter(window, root, [&] { ++quits; });
+    adapter.setCloseGuard([&]() -> Task<bool> {
+        ++asked;
+        co_return answer;
+    });
+    GdkEventAny close{};
+    close.type = GDK_DELETE;
+    emit(window, "delete-event", close);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(quits, 0) << "kept open";
+    EXPECT_FALSE(adapter.closing());
+    emitFocus(window, true);  // the window is in use again
+    EXPECT_EQ(root.lifecycleState(), AppLifecycleState::resumed);
+    answer = true;
+    emit(window, "delete-event", close);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(quits, 1);
+}
+
 TEST(PowerStateChannel, OnlyATrueAnswerMeansSavingPower) {
     engine::Messenger messenger;
     const auto ask = powerStateQuery(messenger);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "doc_helpers.h"
 #include "document/body_json.h"
 #include "document/conversions.h"
@@ -39,6 +41,35 @@ TEST(PastedMarkdown, StandaloneIndentedTaskLinesKeepTheirIndent) {
     EXPECT_FALSE(parseStandaloneIndentedTaskLines("- [ ] a\n\n  - [ ] b"));
     EXPECT_FALSE(parseStandaloneIndentedTaskLines("- [ ] a\n  text"));
     EXPECT_EQ(documentFromPastedMarkdown("- [ ] a\n- [ ] b").size(), 2u);
+}
+
+TEST(PastedMarkdown, EachPastedLineIsAParagraphWithItsOwnStylesAndMath) {
+    // A bold run across three lines, a link and math on the last: each line keeps its part.
+    auto d = documentFromPastedMarkdown("a **b\nc\nd** e\n[f](https://x) $g$");
+    ASSERT_EQ(d.size(), 4u);
+    std::vector<std::string> texts;
+    for (const auto& b : d.blocks()) {
+        texts.push_back(describeText(b->text));
+    }
+    const std::vector<std::string> expected{"'a b' <0 2-3>", "'c' <0 0-1>", "'d e' <0 0-1>",
+                                            describeText(d.at(3)->text)};
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(d.at(3)->text.placeholders.size(), 1u);
+    EXPECT_EQ(d.at(3)->text.placeholders.begin()->first, 2u);
+    EXPECT_EQ(d.at(3)->text.spans.size(), 1u);
+    std::set<std::string> ids;
+    for (const auto& b : d.blocks()) {
+        ids.insert(b->id);
+    }
+    EXPECT_EQ(ids.size(), d.size()) << "every line gets its own id";
+    // Many lines stay many blocks.
+    std::string many;
+    for (int i = 0; i < 20'000; ++i) {
+        many += "line " + std::to_string(i) + "\n";
+    }
+    const Document big = documentFromPastedMarkdown(many);
+    ASSERT_EQ(big.size(), 20'000u);
+    EXPECT_EQ(big.at(19'999)->text.toUtf8(), "line 19999");
 }
 
 TEST(PastedMarkdown, ShouldParseAsMarkdown) {

@@ -33,6 +33,7 @@
 #include "app/ui/editor_link_search.h"
 #include "app/ui/finder_wiring.h"
 #include "app/ui/header_search_glyphs.h"
+#include "app/ui/unsaved_notes_prompt.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/confirm_sync_file_size.h"
 #include "app/widgets/email_copy_button.h"
@@ -454,6 +455,11 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
             if (GApplication* application = g_application_get_default()) {
                 g_application_quit(application);
             }
+        });
+        // A note whose latest text the database refused is not closed over without asking.
+        lifecycle_->setCloseGuard([this, toplevel]() -> Task<bool> {
+            return confirmCloseWithUnsavedNotes(
+                toplevel, container_.read(thought_editor::pendingNoteWritesProvider));
         });
         installWindowDropContext(
             *toplevel, plugins != nullptr ? plugins->find<platform::Clipboard>() : nullptr);

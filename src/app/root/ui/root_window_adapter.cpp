@@ -85,6 +85,24 @@ Task<void> RootWindowAdapter::flushThenQuit() {
     const LifetimeToken alive = alive_.token();
     auto flush = root_.flushBeforeQuit();
     co_await std::move(flush);
+    if (alive && closeGuard_) {
+        bool leave = true;
+        try {
+            auto asking = closeGuard_();
+            leave = co_await std::move(asking);
+        } catch (...) {
+            reportUncaughtError(std::current_exception(), "window close guard");
+        }
+        if (!alive) {
+            co_return;
+        }
+        if (!leave) {
+            // The window stays: the next close asks again, and focus reports resume.
+            closing_ = false;
+            last_.reset();
+            co_return;
+        }
+    }
     if (alive && quit_) {
         quit_();
     }

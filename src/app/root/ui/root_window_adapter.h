@@ -1,7 +1,8 @@
 // Maps the main window's GTK signals onto the root state, in one place: focus-in is "resumed",
 // focus-out "inactive", iconified "hidden", and closing the window is "paused", then a flush of
 // pending note writes and uploads, then quit. Changes of the GTK dark-theme preference or theme
-// name reach the root as platform-brightness changes.
+// name reach the root as platform-brightness changes. A close guard, when set, runs after the
+// flush and may keep the window open (it answers false).
 #pragma once
 
 #include <gtkmm.h>
@@ -25,6 +26,7 @@ class RootWindowAdapter {
     RootWindowAdapter& operator=(const RootWindowAdapter&) = delete;
 
     bool closing() const noexcept { return closing_; }
+    void setCloseGuard(std::function<Task<bool>()> guard) { closeGuard_ = std::move(guard); }
 
   private:
     void report(AppLifecycleState state);
@@ -33,6 +35,7 @@ class RootWindowAdapter {
 
     MainAppState& root_;
     std::function<void()> quit_;
+    std::function<Task<bool>()> closeGuard_;
     std::optional<AppLifecycleState> last_;
     bool closing_ = false;
     std::vector<sigc::connection> connections_;

@@ -60,6 +60,19 @@ Task<void> PendingNoteWrites::waitFor(std::int64_t thoughtId) {
     }
 }
 
+Task<void> PendingNoteWrites::waitForAll() {
+    std::weak_ptr<bool> alive = alive_;
+    while (!alive.expired()) {
+        const auto it = std::find_if(pending_.begin(), pending_.end(),
+                                     [](const auto& entry) { return !entry.second->empty(); });
+        if (it == pending_.end()) {
+            co_return;
+        }
+        auto waiting = waitFor(it->first);
+        co_await std::move(waiting);
+    }
+}
+
 std::size_t PendingNoteWrites::pendingCount(std::int64_t thoughtId) const {
     const auto it = pending_.find(thoughtId);
     return it == pending_.end() ? 0 : it->second->size();

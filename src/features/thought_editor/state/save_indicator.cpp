@@ -6,6 +6,10 @@ bool showsSavingIndicator(const ThoughtEditorState& state) {
     if (state.isSaving()) {
         return true;
     }
+    // A failed write shows its own badge instead.
+    if (state.writeFailure()) {
+        return false;
+    }
     if (state.isPreviewingRemoteChange()) {
         return false;
     }

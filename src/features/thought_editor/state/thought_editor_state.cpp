@@ -151,7 +151,12 @@ void ThoughtEditorState::appLifecycleChanged(AppLifecycleState state) {
     }
     flushReadingTime();
     draftTimer_.cancel();
-    spawn(flushPendingEdits(), "editor flush on pause");
+    // Tracked, so a closing app can wait for it and learn whether it failed.
+    if (services_.pendingWrites != nullptr && activeThoughtId_ != 0) {
+        services_.pendingWrites->track(activeThoughtId_, flushPendingEdits());
+    } else {
+        spawn(flushPendingEdits(), "editor flush on pause");
+    }
 }
 
 void ThoughtEditorState::switchHostThought(std::int64_t thoughtId) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,6 +68,13 @@ enum class EditorStateChange {
 struct LinkCitationMarkerRequest : EditRequest {
     std::string nodeId;
     int n = 0;
+};
+
+// The latest write of the note did not reach the database: what went wrong and what to do
+// (`message`), and the file that holds a copy of the text once it is written.
+struct EditorWriteFailure {
+    std::string message;
+    std::optional<std::filesystem::path> copy;
 };
 
 class ThoughtEditorState {
@@ -136,6 +144,10 @@ class ThoughtEditorState {
     bool isSaving() const { return isSaving_; }
     bool pendingSave() const { return pendingSave_; }
     bool isRecoveryInProgress() const { return isRecoveryInProgress_; }
+    // Set from a failed draft write or save until a save of the text on screen succeeds.
+    const std::optional<EditorWriteFailure>& writeFailure() const { return writeFailure_; }
+    // "Try again": writes the draft and saves now, even without a new edit.
+    void retryFailedWrite();
     int saveStateTick() const { return saveStateTick_; }
     int documentRevision() const { return documentRevision_; }
     int savedDocumentRevision() const { return savedDocumentRevision_; }
@@ -217,6 +229,9 @@ class ThoughtEditorState {
     Task<void> sweepOrphanMediaFiles();
     media::LocalMediaStore mediaStore() const;
     void reportSaveFailure(std::exception_ptr error);
+    // A write of `snapshot` failed: shown at once and its text kept in a copy on disk.
+    void noteWriteFailed(std::exception_ptr error, const ThoughtDraftSnapshot& snapshot);
+    void noteTextStored();
 
     // cloud (thought_editor_state_cloud.cpp)
     void handleThoughtDraftStream(std::optional<db::ThoughtDraft> draft);
@@ -276,6 +291,7 @@ class ThoughtEditorState {
     bool isSaving_ = false;
     bool pendingSave_ = false;
     bool isRecoveryInProgress_ = false;
+    std::optional<EditorWriteFailure> writeFailure_;
     int saveStateTick_ = 0;
     bool convertingRule_ = false;
     bool insertingFromController_ = false;

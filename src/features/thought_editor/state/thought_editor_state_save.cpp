@@ -95,14 +95,29 @@ Task<void> writeDraftDetached(ThoughtDraftRepository* drafts, ThoughtDraftSnapsh
 }
 
 Task<void> saveInBackground(notes::ThoughtsRepository* thoughts, ThoughtDraftRepository* drafts,
-                            db::Thought note, ThoughtDraftSnapshot snapshot,
+                            PendingNoteWrites* pending, db::Thought note,
+                            ThoughtDraftSnapshot snapshot,
                             ThoughtEditorState::WriteObserver observer) {
+    const std::int64_t id = note.id;
+    std::exception_ptr failure;
     try {
         auto saving = thoughts->updateThought(std::move(note), drafts->markThoughtCommittedStep());
         co_await std::move(saving);
     } catch (...) {
-        debugLog("Background thought save failed: ", {}, std::current_exception());
+        failure = std::current_exception();
+    }
+    if (failure) {
+        debugLog("Background thought save failed: ", {}, failure);
+        // The editor is gone: the copy on disk is what is left of the text.
+        if (pending != nullptr) {
+            auto keeping = pending->unsaved().keep(id, snapshot.title, snapshot.markdown,
+                                                   describeWriteFailure(failure));
+            co_await std::move(keeping);
+        }
         co_return;
+    }
+    if (pending != nullptr) {
+        pending->unsaved().release(id);
     }
     if (observer) {
         observer(ThoughtEditorState::WriteKind::save, snapshot);
@@ -113,6 +128,7 @@ Task<void> saveInBackground(notes::ThoughtsRepository* thoughts, ThoughtDraftRep
 struct HandOver {
     ThoughtDraftRepository* drafts;
     notes::ThoughtsRepository* thoughts;
+    PendingNoteWrites* pending;
     db::Thought loaded;
     std::function<DateTime()> clock;
     ThoughtEditorState::WriteObserver observer;
@@ -138,7 +154,7 @@ Task<void> handOverSave(std::shared_ptr<HandOver> h, std::shared_ptr<Completer<v
     TurnDone done{std::move(turn)};
     auto waiting = h->snapshot->future();
     const ThoughtDraftSnapshot snapshot = co_await std::move(waiting);
-    auto saving = startNow(saveInBackground(h->thoughts, h->drafts,
+    auto saving = startNow(saveInBackground(h->thoughts, h->drafts, h->pending,
                                             noteToStore(h->loaded, snapshot, h->clock()), snapshot,
                                             h->observer));
     done.complete();
@@ -196,8 +212,9 @@ void ThoughtEditorState::handOverUnsavedEdits() {
     }
     const std::int64_t id = currentThought_->id;
     services_.tracker->recordLocalEdit(id);
-    auto handOver = std::make_shared<HandOver>(HandOver{
-        services_.drafts, services_.thoughts, *currentThought_, services_.clock, writeObserver_});
+    auto handOver = std::make_shared<HandOver>(HandOver{services_.drafts, services_.thoughts,
+                                                        services_.pendingWrites, *currentThought_,
+                                                        services_.clock, writeObserver_});
     const WriteTurn turn = takeWriteTurn();
     services_.pendingWrites->track(id, handOverDraft(handOver, snapshotInTurn(turn)));
     services_.pendingWrites->track(id, handOverSave(handOver, turn.mine));
@@ -218,9 +235,17 @@ Task<void> ThoughtEditorState::writeDraft() {
     TurnDone done{turn.mine};
     auto snapshotting = snapshotInTurn(turn);
     const ThoughtDraftSnapshot snapshot = co_await std::move(snapshotting);
+    const LifetimeToken alive = token();
     auto writing = startNow(writeDraftDetached(drafts, snapshot, id, syncId, observer));
     done.complete();
-    co_await std::move(writing);
+    try {
+        co_await std::move(writing);
+    } catch (...) {
+        debugLog("Thought draft write failed: ", {}, std::current_exception());
+        if (alive.isAlive() && activeThoughtId_ == id) {
+            noteWriteFailed(std::current_exception(), snapshot);
+        }
+    }
 }
 
 Task<void> ThoughtEditorState::saveImmediately() {
@@ -270,6 +295,9 @@ Task<void> ThoughtEditorState::saveImmediately() {
         snapshot.bodyJson == lastSavedBodyJson_ && !forced) {
         isSaving_ = false;
         hasUnsavedChanges_ = editedMeanwhile;
+        if (!editedMeanwhile) {
+            noteTextStored();  // the text on screen is the stored one
+        }
         const bool again = pendingSave_;
         pendingSave_ = false;
         tickSaveState();
@@ -299,7 +327,7 @@ Task<void> ThoughtEditorState::saveImmediately() {
         isSaving_ = false;
         pendingSave_ = false;
         hasUnsavedChanges_ = true;
-        tickSaveState();
+        noteWriteFailed(failure, snapshot);
         reportSaveFailure(failure);
         co_return;
     }
@@ -328,6 +356,7 @@ Task<void> ThoughtEditorState::saveImmediately() {
     hasUnsavedChanges_ = !(titleKept && documentKept);
     if (titleKept && documentKept) {
         savedDocumentRevision_ = documentRevision_;
+        noteTextStored();
     }
     const bool again = pendingSave_ || !titleKept || !documentKept;
     pendingSave_ = false;
@@ -358,6 +387,51 @@ Task<void> ThoughtEditorState::saveFromController() {
             auto again = saveImmediately();
             co_await std::move(again);
         }
+    }
+}
+
+void ThoughtEditorState::noteWriteFailed(std::exception_ptr error,
+                                         const ThoughtDraftSnapshot& snapshot) {
+    if (!currentThought_) {
+        return;
+    }
+    const std::int64_t id = currentThought_->id;
+    std::string message = describeWriteFailure(error);
+    std::optional<std::filesystem::path> copy = writeFailure_ ? writeFailure_->copy : std::nullopt;
+    writeFailure_ = EditorWriteFailure{message, copy};
+    tickSaveState();
+    if (services_.pendingWrites == nullptr) {
+        return;
+    }
+    auto keep = [](ThoughtEditorState* self, LifetimeToken alive, std::int64_t id,
+                   Task<std::optional<std::filesystem::path>> keeping) -> Task<void> {
+        const auto path = co_await std::move(keeping);
+        if (path && alive.isAlive() && self->activeThoughtId_ == id && self->writeFailure_) {
+            self->writeFailure_->copy = *path;
+            self->tickSaveState();
+        }
+    };
+    services_.pendingWrites->track(
+        id, keep(this, token(), id,
+                 services_.pendingWrites->unsaved().keep(id, snapshot.title, snapshot.markdown,
+                                                         std::move(message))));
+}
+
+void ThoughtEditorState::retryFailedWrite() {
+    if (!writeFailure_ || isDisposed_) {
+        return;
+    }
+    pendingSave_ = true;
+    spawn(flushPendingEdits(), "editor retry after a failed write");
+}
+
+void ThoughtEditorState::noteTextStored() {
+    if (services_.pendingWrites != nullptr && currentThought_) {
+        services_.pendingWrites->unsaved().release(currentThought_->id);
+    }
+    if (writeFailure_) {
+        writeFailure_.reset();
+        tickSaveState();
     }
 }
 

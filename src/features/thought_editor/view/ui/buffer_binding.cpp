@@ -56,11 +56,11 @@ Gtk::TextIter BufferBinding::lineEndWithBreak(int line) const {
     return buffer_->end();
 }
 
-void BufferBinding::retag(int line) {
+void BufferBinding::retag(int line, bool fresh) {
     const Block& block = *renderedAtLine(line);
     const auto start = buffer_->get_iter_at_line(line);
     tags_.tagLine(block, start, lineEndWithBreak(line),
-                  block.isTextBlock() ? prefixLength(block) : 0);
+                  block.isTextBlock() ? prefixLength(block) : 0, fresh);
     if (block.isCodeBlock() && syntaxColours_) {
         syntaxColours_(block, start);
     }
@@ -119,7 +119,7 @@ void BufferBinding::renderInto(int line, const BlockPtr& block) {
         entry.embed = anchorWidget(embeds_.createBlockWidget(*block));
     }
     entries_[block->id] = entry;
-    retag(line);
+    retag(line, true);
 }
 
 void BufferBinding::insertLine(int line, const BlockPtr& block) {
@@ -242,7 +242,7 @@ void BufferBinding::load(const Document& document) {
             }
         }
         entries_[block->id] = entry;
-        retag(line);
+        retag(line, true);
     }
 }
 

@@ -82,7 +82,8 @@ class BufferBinding {
     void renderInto(int line, const BlockPtr& block);
     void insertChars(Gtk::TextIter& at, const Block& block, std::size_t fromChar,
                      std::u32string_view chars);
-    void retag(int line);
+    // `fresh`: the line's characters were just inserted and carry no tags yet.
+    void retag(int line, bool fresh = false);
     Gtk::TextIter lineEndWithBreak(int line) const;
 
     Gtk::TextView& view_;

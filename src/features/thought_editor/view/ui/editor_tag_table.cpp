@@ -218,8 +218,10 @@ Glib::RefPtr<Gtk::TextTag> EditorTagTable::inlineTag(const Attribution& a) {
 }
 
 void EditorTagTable::tagLine(const Block& block, const Gtk::TextIter& start,
-                             const Gtk::TextIter& end, std::size_t prefix) {
-    buffer_->remove_all_tags(start, end);
+                             const Gtk::TextIter& end, std::size_t prefix, bool fresh) {
+    if (!fresh) {
+        buffer_->remove_all_tags(start, end);
+    }
     buffer_->apply_tag(table_->lookup(blockTagName(block)), start, end);
     const std::string key = blockKey(block);
     int margin = style_.blocks.count(key) ? style_.blocks.at(key).leftMargin : 0;

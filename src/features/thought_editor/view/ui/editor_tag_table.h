@@ -25,9 +25,11 @@ class EditorTagTable {
     const EditorTextStyle& style() const { return style_; }
 
     // Removes every tag of [start, end) and tags it as `block` with its text runs; `prefix` is
-    // the number of buffer characters in front of the text.
+    // the number of buffer characters in front of the text. `fresh`: the range was just inserted
+    // and has no tags, so nothing is removed (the removal searches the buffer for tag toggles,
+    // which made opening a long note cost its line count squared).
     void tagLine(const Block& block, const Gtk::TextIter& start, const Gtk::TextIter& end,
-                 std::size_t prefix);
+                 std::size_t prefix, bool fresh = false);
 
     // The link address under a buffer position, when a link tag covers it.
     static std::optional<std::string> linkAt(const Gtk::TextIter& iter);

@@ -104,6 +104,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     saving_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);
     saving_.set_transition_duration(200);
     saving_.get_style_context()->add_class("kv-saving-badge");
+    failureBadge_ = std::make_unique<SaveFailureBadge>([this] { state_->retryFailedWrite(); });
     for (auto [button, icon, label, redo] :
          {std::tuple{&undo_, "edit-undo-symbolic", "Undo", false},
           std::tuple{&redo_, "edit-redo-symbolic", "Redo", true}}) {
@@ -150,6 +151,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     header_.pack_end(undo_, false, false);
     header_.pack_end(linkNote_, false, false);
     header_.pack_end(saving_, false, false);
+    header_.pack_end(*failureBadge_, false, false);
     header_.pack_end(*cloudBar_, false, false);
     header_.set_margin_start(8);
     header_.set_margin_end(8);
@@ -912,6 +914,7 @@ void ThoughtEditorPage::showToast(const std::string& message) {
 
 void ThoughtEditorPage::showSaveState() {
     saving_.set_reveal_child(showsSavingIndicator(*state_));
+    failureBadge_->show(state_->writeFailure());
     const UndoRedoAvailability available = state_->undoRedoAvailability();
     undo_.set_sensitive(available.canUndo);
     redo_.set_sensitive(available.canRedo);

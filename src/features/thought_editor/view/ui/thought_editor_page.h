@@ -34,6 +34,7 @@
 #include "features/thought_editor/view/ui/find_bar.h"
 #include "features/thought_editor/view/ui/hosted_editor.h"
 #include "features/thought_editor/view/ui/note_actions_menu.h"
+#include "features/thought_editor/view/ui/save_failure_badge.h"
 #include "features/thought_editor/view/ui/schedule_chips_row.h"
 #include "features/thought_editor/view/ui/selection_toolbar.h"
 #include "features/thought_editor/view/ui/slash_menu_popup.h"
@@ -184,6 +185,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     Gtk::Button& exportButton() { return export_; }
     // The floating "Saving" badge (revealed while the indicator shows).
     Gtk::Revealer& savingBadge() { return saving_; }
+    SaveFailureBadge& saveFailureBadge() { return *failureBadge_; }
     // A pane hosting the page hears of every note it opens in place (its tab follows).
     void setNavigationListener(std::function<void(std::int64_t)> listener) override {
         navigationListener_ = std::move(listener);
@@ -272,6 +274,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     Gtk::Entry title_;
     Gtk::Revealer saving_;
     Gtk::Image savingIcon_;
+    std::unique_ptr<SaveFailureBadge> failureBadge_;
     Gtk::Button undo_;
     Gtk::Button redo_;
     Gtk::Button actions_;

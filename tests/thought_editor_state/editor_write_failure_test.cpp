@@ -1,0 +1,168 @@
+// A database that refuses writes: the failure is on the state at once, in words with a way out;
+// the text is kept in a copy beside the profile until a save of it succeeds; an editor disposed
+// meanwhile still leaves its copy; the copies are written in order.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/platform/app_directories.h"
+#include "editor_state_support.h"
+#include "features/thought_editor/services/unsaved_note_copies.h"
+
+namespace kestrova::thought_editor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::typeAtEnd;
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class EditorWriteFailureTest : public ::testing::Test, public testing::EditorStateFixture {
+  protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("kv-write-failure-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        AppDirectoryOverrides overrides;
+        overrides.applicationSupport = folder;
+        dirs.emplace(overrides);
+    }
+    void TearDown() override {
+        settle();
+        dirs.reset();
+        std::filesystem::remove_all(folder);
+    }
+    void readOnly(bool on) {
+        wait(db->customStatement(on ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0"));
+    }
+    void settleCopies() {
+        wait(pending->waitForAll());
+        wait(pending->unsaved().settled());
+        settle();
+    }
+    std::filesystem::path copyOf(std::int64_t id) { return pending->unsaved().copyPath(id); }
+
+    std::filesystem::path folder;
+    std::optional<ScopedAppDirectories> dirs;
+};
+
+TEST_F(EditorWriteFailureTest, ARefusedWriteIsShownAtOnceAndTheTextKeptUntilASaveSucceeds) {
+    const auto id = createNote("Plan\nfirst line");
+    auto state = openEditor(id);
+    readOnly(true);
+    typeAtEnd(*state, " typed while read-only");
+    advance(50ms);  // the draft write fails first
+    ASSERT_TRUE(state->writeFailure());
+    EXPECT_NE(state->writeFailure()->message.find("read-only"), std::string::npos);
+    EXPECT_EQ(state->writeFailure()->message.find("SqliteException"), std::string::npos);
+    advance(200ms);
+    settleCopies();
+    ASSERT_TRUE(state->writeFailure()->copy);
+    EXPECT_EQ(*state->writeFailure()->copy, copyOf(id));
+    EXPECT_EQ(fileText(copyOf(id)), "# Plan\n\nfirst line typed while read-only");
+    EXPECT_TRUE(pending->unsaved().notes().contains(id));
+    EXPECT_TRUE(state->hasUnsavedChanges());
+
+    // More typing refreshes the copy.
+    typeAtEnd(*state, "!");
+    advance(250ms);
+    settleCopies();
+    EXPECT_EQ(fileText(copyOf(id)), "# Plan\n\nfirst line typed while read-only!");
+
+    // Writable again: the next change saves, the failure and the copy go.
+    readOnly(false);
+    typeAtEnd(*state, "?");
+    advance(250ms);
+    settleCopies();
+    EXPECT_FALSE(state->writeFailure());
+    EXPECT_FALSE(pending->unsaved().notes().contains(id));
+    EXPECT_FALSE(std::filesystem::exists(copyOf(id)));
+    EXPECT_NE(row(id).body.find("read-only!?"), std::string::npos);
+    state->dispose();
+}
+
+TEST_F(EditorWriteFailureTest, AnEditorClosedWhileWritesFailLeavesItsCopy) {
+    const auto id = createNote("Trip\nday one");
+    auto state = openEditor(id);
+    readOnly(true);
+    typeAtEnd(*state, " and two");
+    state->dispose();  // within the draft delay: only the handed-over writes carry the text
+    state.reset();
+    settleCopies();
+    EXPECT_TRUE(pending->unsaved().notes().contains(id));
+    EXPECT_EQ(fileText(copyOf(id)), "# Trip\n\nday one and two");
+    EXPECT_EQ(wait(thoughts->getThoughtById(id))->body.find("two"), std::string::npos);
+}
+
+TEST_F(EditorWriteFailureTest, APauseFlushIsTrackedSoAClosingAppLearnsOfItsFailure) {
+    const auto id = createNote("Quick\nnote");
+    auto state = openEditor(id);
+    readOnly(true);
+    typeAtEnd(*state, " last words");
+    state->appLifecycleChanged(AppLifecycleState::paused);
+    wait(pending->waitForAll());
+    EXPECT_TRUE(pending->unsaved().notes().contains(id));
+    EXPECT_TRUE(state->writeFailure());
+    state->dispose();
+}
+
+TEST(UnsavedNoteCopies, LaterCopiesWinAndAReleaseRemovesTheFile) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("kv-unsaved-copies-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    UnsavedNoteCopies copies(folder);
+    // Three keeps under way at once: the file ends with the last text, only the last names it.
+    std::vector<std::optional<std::optional<std::filesystem::path>>> got(3);
+    auto collect = [](Task<std::optional<std::filesystem::path>> keeping,
+                      std::optional<std::optional<std::filesystem::path>>* into) -> Task<void> {
+        *into = co_await std::move(keeping);
+    };
+    spawn(collect(copies.keep(7, "T", "one", "r"), &got[0]), "test keep");
+    spawn(collect(copies.keep(7, "T", "two", "r"), &got[1]), "test keep");
+    spawn(collect(copies.keep(7, "", "three", "r"), &got[2]), "test keep");
+    runUntilComplete(copies.settled());
+    for (int i = 0; i < 20 && !got[2]; ++i) {
+        pumpMainLoop();
+    }
+    ASSERT_TRUE(got[0] && got[1] && got[2]);
+    EXPECT_FALSE(*got[0]);
+    EXPECT_FALSE(*got[1]);
+    EXPECT_EQ(*got[2], copies.copyPath(7));
+    EXPECT_EQ(fileText(copies.copyPath(7)), "three");
+    copies.release(7);
+    auto d = copies.keep(8, "", "kept", "r");
+    runUntilComplete(copies.settled());
+    EXPECT_FALSE(std::filesystem::exists(copies.copyPath(7)));
+    EXPECT_EQ(runUntilComplete(std::move(d)), copies.copyPath(8));
+    EXPECT_EQ(copies.notes().size(), 1U);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(UnsavedNoteCopies, FailuresAreDescribedByCodeNeverByRawText) {
+    struct Case {
+        int code;
+        const char* says;
+    };
+    for (const auto& c : std::vector<Case>{{SQLITE_READONLY, "read-only"},
+                                           {SQLITE_READONLY_DBMOVED, "read-only"},
+                                           {SQLITE_FULL, "disk is full"},
+                                           {SQLITE_IOERR_WRITE, "disk reported an error"},
+                                           {SQLITE_BUSY, "busy"},
+                                           {SQLITE_CONSTRAINT, "could not be saved"}}) {
+        const auto text = describeWriteFailure(std::make_exception_ptr(
+            db::SqliteException(c.code, "attempt to write", "INSERT INTO thoughts ...")));
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.code << ": " << text;
+        EXPECT_EQ(text.find("INSERT"), std::string::npos);
+    }
+    EXPECT_NE(describeWriteFailure(std::make_exception_ptr(std::runtime_error("x"))).find("could"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor
