@@ -8,6 +8,7 @@
 #include "app/router/app_router.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/startup/deep_link.h"
+#include "app/ui/recap_wiring.h"
 #include "core/prefs/preferences_provider.h"
 #include "features/cloud_sync/account/widgets/account_dialogs.h"
 #include "features/cloud_sync/account/widgets/cloud_auth_screen.h"
@@ -209,6 +210,7 @@ void AccountWiring::onAccountChanged(const cloud_account::CloudAccountState& sta
         }
         auto prefs = in_.container->read(preferencesStoreProvider);
         cloud_sync::SyncQuotaBlock([prefs] { return prefs.get(); }).clear();
+        invalidateRecapsForAccountChange(*in_.container);
         lastUserId_ = userId;
     }
     if (root_ != nullptr) {

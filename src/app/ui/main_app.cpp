@@ -33,6 +33,7 @@
 #include "app/ui/editor_link_search.h"
 #include "app/ui/finder_wiring.h"
 #include "app/ui/header_search_glyphs.h"
+#include "app/ui/recap_wiring.h"
 #include "app/ui/unsaved_notes_prompt.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/confirm_sync_file_size.h"
@@ -171,6 +172,9 @@ std::vector<ProviderOverride> containerOverrides(design::ThemeStartupSnapshot sn
     }
     for (auto& ai : aiContainerOverrides(assets)) {
         overrides.push_back(std::move(ai));
+    }
+    for (auto& recap : recapContainerOverrides()) {
+        overrides.push_back(std::move(recap));
     }
     return overrides;
 }
@@ -391,6 +395,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         deps.errorReporter = std::make_unique<RootReporter>(reporter);
     }
     deps.services.prepareModelFolders = prepareModelFolders;
+    connectRecapAggregation(deps.services, container_);
     deps.sync.isPowerSaving = powerStateQuery();
     deps.sync.requireReauth = [this](std::string message) {
         container_.notifier(cloud_sync::syncIndicatorProvider)->requireReauth(message);

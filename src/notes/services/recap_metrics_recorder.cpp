@@ -10,15 +10,17 @@ namespace kestrova::notes {
 
 namespace {
 
-constexpr std::int64_t kDeltaCap = 2147483648LL;
+constexpr std::int64_t kDeltaCap = std::int64_t{1} << 30;
 
+// Words are runs between ECMAScript white space (code points, not bytes: NBSP and U+3000
+// separate, U+0085 does not).
 std::int64_t countWords(std::string_view text) {
     std::int64_t words = 0;
     bool inWord = false;
     std::size_t offset = 0;
     while (offset < text.size()) {
         const auto decoded = text::decodeUtf8At(text, offset);
-        const bool space = text::isWhitespace(decoded.codePoint);
+        const bool space = text::isJsWhitespace(decoded.codePoint);
         if (!space && !inWord) {
             ++words;
         }
@@ -28,11 +30,10 @@ std::int64_t countWords(std::string_view text) {
     return words;
 }
 
+// Checked checklist items plus the task's own done flag: a task note with a checklist counts
+// both.
 std::int64_t doneCheckboxes(const db::Thought& note) {
-    if (note.isTask) {
-        return note.status == "done" ? 1 : 0;
-    }
-    return db::thoughtTaskStats(note).done;
+    return db::thoughtTaskStats(note).done + (note.isTask && note.status == "done" ? 1 : 0);
 }
 
 std::int64_t positiveDifference(std::int64_t a, std::int64_t b) {
@@ -42,7 +43,9 @@ std::int64_t positiveDifference(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 std::int64_t recapWordCount(const db::Thought& note) {
-    const std::string_view body = note.bodyPlaintext.empty() ? note.body : note.bodyPlaintext;
+    // A plain text that is only white space falls back to the markdown body.
+    const std::string_view plain = text::jsTrim(note.bodyPlaintext);
+    const std::string_view body = plain.empty() ? text::jsTrim(note.body) : plain;
     return countWords(note.title.value_or("")) + countWords(body);
 }
 

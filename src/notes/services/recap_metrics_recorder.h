@@ -19,9 +19,9 @@ struct RecapContentDelta {
     friend bool operator==(const RecapContentDelta&, const RecapContentDelta&) = default;
 };
 
-// The positive differences of the word counts (title and plain text, the raw body when that is
-// empty) and of the done checkboxes (done checklist items, or a task with status "done"),
-// each clamped into 0 .. 2^31.
+// The positive differences of the word counts (title and plain text, the markdown body when
+// the plain text is blank) and of the done marks (checked checklist items plus one for a task
+// with status "done"), each clamped into 0 .. 2^30.
 RecapContentDelta recapContentDelta(const db::Thought& after, const db::Thought& before);
 std::int64_t recapWordCount(const db::Thought& note);
 

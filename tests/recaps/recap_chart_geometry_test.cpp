@@ -1,0 +1,95 @@
+// The charts' and the sheet's geometry: axis maxima, the bars of each range, placement and
+// scrolling, the data bounds, and the sheet's presentation sizes.
+#include "features/recaps/models/recap_chart_geometry.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrova::recaps {
+namespace {
+
+std::vector<RecapDayWordPoint> days(CivilDay first, int count, std::int64_t words = 1) {
+    std::vector<RecapDayWordPoint> points;
+    for (int i = 0; i < count; ++i) {
+        points.push_back({recapDayKey(first.addDays(i)), words});
+    }
+    return points;
+}
+
+TEST(RecapChartGeometry, NiceMaximum) {
+    const std::vector<std::pair<std::int64_t, std::int64_t>> cases = {
+        {-3, 1},  {0, 1},     {3, 3},     {7, 7},      {10, 10},     {11, 20},
+        {37, 50}, {100, 100}, {101, 200}, {999, 1000}, {5001, 10000}};
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(niceMaximum(value), expected) << value;
+    }
+}
+
+TEST(RecapChartGeometry, BarsPerRange) {
+    const auto series = days({2024, 1, 1}, 420);
+    const auto recent =
+        wordChartBars(series, RecapWordTrendRange::past90Days, {2024, 1, 1}, 2024, {});
+    ASSERT_EQ(recent.bars.size(), 90U);
+    EXPECT_EQ(recent.bars.front().day, (CivilDay{2024, 1, 1}.addDays(330)));
+    EXPECT_EQ(recent.lastLabel, shortDateLabel(CivilDay{2024, 1, 1}.addDays(419)));
+
+    const ChartBounds bounds = chartBoundsFor(series, {});
+    const auto february =
+        wordChartBars(series, RecapWordTrendRange::eachMonth, {2024, 2, 14}, 2024, bounds);
+    EXPECT_EQ(february.bars.size(), 29U);
+    EXPECT_EQ(february.title, "February 2024");
+    EXPECT_EQ(february.firstLabel, "Feb 1");
+    EXPECT_EQ(february.lastLabel, "Feb 29");
+    // A month outside the data shows the nearest one and disables the way out.
+    const auto early =
+        wordChartBars(series, RecapWordTrendRange::eachMonth, {2020, 5, 1}, 2020, bounds);
+    EXPECT_EQ(early.title, "January 2024");
+    EXPECT_FALSE(early.previousEnabled);
+    EXPECT_TRUE(early.nextEnabled);
+
+    const auto year = wordChartBars(series, RecapWordTrendRange::eachYear, {}, 2024, bounds);
+    EXPECT_EQ(year.bars.size(), 366U);
+    EXPECT_EQ(year.lastLabel, "Dec 31");
+    EXPECT_TRUE(year.nextEnabled);
+    EXPECT_FALSE(year.previousEnabled);
+    // 366 bars of 3.2 need 1,911.2 px.
+    EXPECT_TRUE(placeBars(366, 3.2, 1911).scrolls);
+    EXPECT_FALSE(placeBars(366, 3.2, 1912).scrolls);
+
+    EXPECT_TRUE(
+        wordChartBars({{"bad", 3}}, RecapWordTrendRange::past90Days, {}, 0, {}).bars.empty());
+    EXPECT_TRUE(stackChartBars({{"2024-01-01", 0, 0}}, RecapWordTrendRange::past90Days, {}, 0, {})
+                    .bars.empty());
+}
+
+TEST(RecapChartGeometry, ActiveBarAndBounds) {
+    std::vector<ChartBar> bars(5);
+    EXPECT_EQ(defaultActiveBar(bars), 0U);
+    bars[3].primary = 2;
+    EXPECT_EQ(defaultActiveBar(bars), 3U);
+    const auto bounds = chartBoundsFor({{"2024-03-09", 1}, {"junk", 1}}, {{"2025-01-02", 1, 0}});
+    EXPECT_EQ(bounds.firstMonth, (CivilDay{2024, 3, 1}));
+    EXPECT_EQ(bounds.lastYear, 2025);
+    EXPECT_FALSE(chartBoundsFor({}, {}).firstMonth.has_value());
+}
+
+TEST(RecapChartGeometry, SheetFrames) {
+    const SheetFrame daySheet = recapSheetFrame(true, 500, 700);
+    EXPECT_FALSE(daySheet.dialog);
+    EXPECT_DOUBLE_EQ(daySheet.maxHeight, 676);
+    EXPECT_DOUBLE_EQ(daySheet.minHeight, 504);
+    const SheetFrame monthSheet = recapSheetFrame(false, 500, 700);
+    EXPECT_DOUBLE_EQ(monthSheet.maxHeight, 640);
+    EXPECT_DOUBLE_EQ(monthSheet.minHeight, 280);
+    EXPECT_FALSE(recapSheetFrame(true, 599, 900).dialog);
+    EXPECT_TRUE(recapSheetFrame(true, 600, 900).dialog);
+    EXPECT_FALSE(flingCloses(0, 650));
+    EXPECT_TRUE(flingCloses(0, 700));
+    EXPECT_FALSE(flingCloses(0, -5000));
+    EXPECT_TRUE(flingCloses(-700, 0));
+    EXPECT_DOUBLE_EQ(monthCarouselHeight(600), 430);
+    EXPECT_DOUBLE_EQ(monthCarouselHeight(800), 496);
+    EXPECT_DOUBLE_EQ(monthCarouselHeight(1000), 560);
+}
+
+}  // namespace
+}  // namespace kestrova::recaps
