@@ -8,6 +8,8 @@
 // found, deleted, unknown and hidden ones not, and a card's data refreshed when the vault opens.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "../core/async/async_test_support.h"
 #include "features/hover_peek/services/thought_peek.h"
 #include "notes/provider_fixture.h"
@@ -67,11 +69,21 @@ TEST_F(Peek, BothLookupsUseAnIndex) {
             auto query = peekQueryFor(ref, access);
             const auto plan = wait(db->customSelect("EXPLAIN QUERY PLAN " + query.sql, query.args));
             std::string detail;
+            bool keyed = true;
             for (const auto& row : plan) {
-                detail += row.read<std::string>("detail") + "\n";
+                const auto line = row.read<std::string>("detail");
+                detail += line + "\n";
+                // Every read of the notes (t, s) goes by row id or by the sync id's index.
+                std::istringstream words(line);
+                std::string verb, table;
+                words >> verb >> table;
+                if ((verb == "SCAN" || verb == "SEARCH") && (table == "t" || table == "s") &&
+                    line.find("PRIMARY KEY") == std::string::npos &&
+                    line.find("idx_thoughts_sync_id") == std::string::npos) {
+                    keyed = false;
+                }
             }
-            SCOPED_TRACE(detail);
-            EXPECT_EQ(detail.find("SCAN t"), std::string::npos);
+            EXPECT_TRUE(keyed) << detail;
         }
     }
 }

@@ -17,15 +17,19 @@ PeekQuery peekQueryFor(const std::string& reference, const sensitive::SensitiveA
         "SELECT t.id AS id, t.title AS title, t.preview AS preview, "
         "t.body_plaintext AS body_plaintext, t.updated_at AS updated_at, r.name AS river_name, "
         "r.color_value AS river_color FROM thoughts t "
-        "LEFT JOIN rivers r ON r.id = t.river_id AND r.deleted = 0 WHERE t.deleted = 0 AND ";
+        "LEFT JOIN rivers r ON r.id = t.river_id AND r.deleted = 0 WHERE +t.deleted = 0 AND ";
     sql += access.isHidden()
                ? "t.is_sensitive = 0 AND " + sensitive::nonSensitiveRiverSql("t.river_id")
                : std::string("1 = 1");
     PeekQuery query;
     // Both forms reach the row through an index (the row id, the sync id's index) where
-    // comparing the id's text would read every note.
+    // comparing the id's text would read every note; the unary + keeps the planner off the
+    // index over `deleted`, which nearly every note matches.
     if (const auto id = decimalThoughtId(reference)) {
-        sql += " AND (t.id = ? OR t.sync_id = ?) LIMIT 1";
+        // An OR of the two would pass over the partial sync-id index and read every note.
+        sql +=
+            " AND t.id IN (SELECT ? UNION ALL SELECT s.id FROM thoughts s WHERE s.sync_id = ?) "
+            "LIMIT 1";
         query.args = {db::toSqlValue(*id), db::toSqlValue(reference)};
     } else {
         sql += " AND t.sync_id = ? LIMIT 1";
