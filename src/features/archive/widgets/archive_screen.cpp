@@ -8,6 +8,7 @@
 #include "core/text/whitespace.h"
 #include "features/archive/providers/archive_providers.h"
 #include "features/archive/services/archive_repository.h"
+#include "features/archive/widgets/archive_styles.h"
 #include "notes/providers/folder_providers.h"
 
 namespace kestrova::archive {
@@ -27,11 +28,16 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, ArchiveHost host)
         }
     });
     title_.set_xalign(0);
-    title_.get_style_context()->add_class("title");
+    installArchiveStyles();
+    title_.get_style_context()->add_class("archive-title");
     multiSelect_.set_image_from_icon_name("checkbox-symbolic");
     multiSelect_.set_tooltip_text("Multi-select");
-    multiSelect_.signal_clicked().connect(
-        [this] { container_.notifier(multiSelectProvider)->enter(); });
+    multiSelect_.signal_clicked().connect([this] {
+        container_.notifier(multiSelectProvider)->enter();
+        // The button hides in selection mode: the keys (Delete, Ctrl+R, Escape) need the
+        // focus on the screen, not on a hidden button.
+        grab_focus();
+    });
     recoverSelected_.set_image_from_icon_name("edit-undo-symbolic");
     recoverSelected_.set_tooltip_text("Recover selected");
     recoverSelected_.set_name("archive-recover-selected");
@@ -78,6 +84,7 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, ArchiveHost host)
     empty_.set_halign(Gtk::ALIGN_CENTER);
 
     list_.set_border_width(8);
+    list_.set_halign(Gtk::ALIGN_CENTER);
     scroller_.add(list_);
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     body_.add(loading_, "loading");
@@ -208,6 +215,7 @@ void ArchiveScreen::refreshChrome() {
 }
 
 void ArchiveScreen::select(std::int64_t id, bool shift) {
+    grab_focus();
     auto selection = container_.notifier(multiSelectProvider);
     if (shift) {
         selection->selectRange(ids_, id);

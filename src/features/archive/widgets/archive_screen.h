@@ -15,6 +15,7 @@
 
 #include "core/async/lifetime_guard.h"
 #include "core/state/provider_container.h"
+#include "design/widgets/max_width_box.h"
 #include "features/archive/widgets/archive_host.h"
 #include "features/archive/widgets/archived_thought_item.h"
 
@@ -28,6 +29,7 @@ class ArchiveScreen : public Gtk::Box {
     ArchivedThoughtItem* item(std::int64_t id);
     const std::vector<std::int64_t>& displayedIds() const { return ids_; }
     Gtk::Label& title() { return title_; }
+    Gtk::Button& multiSelectButton() { return multiSelect_; }
     Gtk::Button& recoverSelectedButton() { return recoverSelected_; }
     Gtk::Button& deleteSelectedButton() { return deleteSelected_; }
     // The bulk flows after their dialog was confirmed (tests and the dialogs call them).
@@ -63,7 +65,8 @@ class ArchiveScreen : public Gtk::Box {
     Gtk::Button retry_{"Try again"};
     Gtk::Box empty_{Gtk::ORIENTATION_VERTICAL, 8};
     Gtk::ScrolledWindow scroller_;
-    Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 0};
+    // Readable on a wide window: at most 760 px, centred.
+    design::MaxWidthBox list_{760, 0};
 };
 
 }  // namespace kestrova::archive

@@ -27,7 +27,7 @@ ArchivedThoughtItem::ArchivedThoughtItem(db::Thought thought, ArchivedItemPorts 
     set_margin_bottom(4);
     add_events(Gdk::SMOOTH_SCROLL_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
     card_.get_style_context()->add_class("archive-item");
-    card_.set_border_width(12);
+    card_.set_border_width(0);
     title_.set_xalign(0);
     title_.set_ellipsize(Pango::ELLIPSIZE_END);
     subtitle_.set_xalign(0);

@@ -5,9 +5,12 @@
 #include <gtkmm/progressbar.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "design/widgets/cairo_effects.h"
+#include "features/todos/widgets/board_styles.h"
 #include "features/todos/widgets/todo_overview_screen.h"
+#include "notes/logic/river_colors.h"
 
 namespace kestrova::todos {
 
@@ -24,7 +27,7 @@ KanbanCardView::KanbanCardView(TodoOverviewScreen& screen, KanbanCardItem item, 
     : screen_(screen), item_(std::move(item)) {
     set_name("kanban-card-" + std::to_string(item_.thought.id));
     box_.get_style_context()->add_class("kanban-card");
-    box_.set_border_width(12);
+    box_.set_border_width(0);
     if (!item_.hasChecklist) {
         const auto current = item_;
         auto onChanged = [this, current](bool) { screen_.toggleTask(current); };
@@ -42,6 +45,9 @@ KanbanCardView::KanbanCardView(TodoOverviewScreen& screen, KanbanCardItem item, 
     const std::string title = cardTitle(item_.thought);
     title_.set_xalign(0);
     title_.set_line_wrap(true);
+    title_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    // Wraps inside the column's width (the label still fills it) instead of widening the column.
+    title_.set_max_width_chars(14);
     title_.set_markup(item_.isDone ? "<s><b>" + Glib::Markup::escape_text(title) + "</b></s>"
                                    : "<b>" + Glib::Markup::escape_text(title) + "</b>");
     top_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
@@ -56,7 +62,7 @@ KanbanCardView::KanbanCardView(TodoOverviewScreen& screen, KanbanCardItem item, 
     box_.pack_start(top_, Gtk::PACK_SHRINK);
     if (pinned) {
         auto* pill = Gtk::make_managed<Gtk::Label>("Pinned");
-        pill->set_xalign(0);
+        pill->set_halign(Gtk::ALIGN_START);
         pill->get_style_context()->add_class("kanban-pill");
         box_.pack_start(*pill, Gtk::PACK_SHRINK);
     }
@@ -79,7 +85,6 @@ KanbanCardView::KanbanCardView(TodoOverviewScreen& screen, KanbanCardItem item, 
     overlay_.add_overlay(sweep_);
     overlay_.set_overlay_pass_through(sweep_, true);
     add(overlay_);
-    set_margin_bottom(12);
     add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::BUTTON_RELEASE_MASK);
     signal_enter_notify_event().connect([this](GdkEventCrossing*) {
         pin_.show();
@@ -147,7 +152,7 @@ bool KanbanCardView::drawSweep(const Cairo::RefPtr<Cairo::Context>& cr) {
         return true;
     }
     const double w = get_allocated_width();
-    const double h = get_allocated_height() - 12;
+    const double h = get_allocated_height();
     const design::Argb accent = 0xFF4CAF50;
     const auto alpha = [&](double a) {
         return (static_cast<design::Argb>(std::lround(a * 255)) << 24) | (accent & 0xFFFFFF);
@@ -167,10 +172,12 @@ bool KanbanCardView::drawSweep(const Cairo::RefPtr<Cairo::Context>& cr) {
 KanbanColumnView::KanbanColumnView(TodoOverviewScreen& screen, const KanbanColumn& column,
                                    const std::set<std::int64_t>& justCompleted,
                                    const std::map<std::int64_t, bool>& previousDone)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), screen_(screen), column_(column) {
+    : design::MaxWidthBox(280, 0), screen_(screen), column_(column) {
     set_name("kanban-column-" +
              (column_.riverId ? std::to_string(*column_.riverId) : std::string("none")));
     set_size_request(280, -1);
+    set_hexpand(false);
+    installBoardStyles();
     panel_.get_style_context()->add_class("kanban-column");
     panel_.set_border_width(12);
     if (column_.finished) {
@@ -181,12 +188,26 @@ KanbanColumnView::KanbanColumnView(TodoOverviewScreen& screen, const KanbanColum
     auto* name = Gtk::make_managed<Gtk::Label>();
     name->set_markup("<b>" + Glib::Markup::escape_text(columnDisplayName(column_)) + "</b>");
     name->set_xalign(0);
-    head->pack_start(*Gtk::make_managed<Gtk::Label>("●"), Gtk::PACK_SHRINK);
+    name->set_ellipsize(Pango::ELLIPSIZE_END);
+    name->set_max_width_chars(14);
+    auto* dot = Gtk::make_managed<Gtk::Label>();
+    if (column_.river) {
+        const design::Argb c =
+            home::riverDisplayColor(column_.river->id, column_.river->colorValue);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "#%06X", static_cast<unsigned>(c & 0xFFFFFF));
+        dot->set_markup(std::string("<span foreground=\"") + hex + "\">●</span>");
+    } else {
+        dot->set_text("●");
+        dot->get_style_context()->add_class("dim-label");
+    }
+    head->pack_start(*dot, Gtk::PACK_SHRINK);
     head->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
     head->pack_end(*Gtk::make_managed<Gtk::Label>(std::to_string(column_.cards.size())),
                    Gtk::PACK_SHRINK);
     header_.add(*head);
     header_.set_relief(Gtk::RELIEF_NONE);
+    header_.get_style_context()->add_class("kanban-column-header");
     header_.signal_clicked().connect([this] { screen_.columnMenu(column_.river); });
     panel_.pack_start(header_, Gtk::PACK_SHRINK);
     panel_.pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
@@ -204,6 +225,7 @@ KanbanColumnView::KanbanColumnView(TodoOverviewScreen& screen, const KanbanColum
     newNote_.set_tooltip_text("New note");
     newNote_.set_relief(Gtk::RELIEF_NONE);
     newNote_.set_halign(Gtk::ALIGN_START);
+    newNote_.get_style_context()->add_class("kanban-new-note");
     newNote_.signal_clicked().connect([this] { screen_.newNote(column_.river); });
     listArea_.pack_start(newNote_, Gtk::PACK_SHRINK);
     if (!split.finished.empty()) {
@@ -224,6 +246,9 @@ KanbanColumnView::KanbanColumnView(TodoOverviewScreen& screen, const KanbanColum
         finishedBox_.set_no_show_all(true);
         listArea_.pack_start(finishedBox_, Gtk::PACK_SHRINK);
     }
+    listArea_.set_margin_start(10);
+    listArea_.set_margin_end(10);
+    listArea_.set_margin_top(4);
     panel_.pack_start(listArea_, Gtk::PACK_EXPAND_WIDGET);
     frame_.add(panel_);
     for (Gtk::Label* label : {&dropPill_, &pinZone_}) {

@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "design/widgets/max_width_box.h"
 #include "features/todos/logic/todo_board.h"
 #include "features/todos/logic/todo_board_rules.h"
 
@@ -47,7 +48,8 @@ class KanbanCardView : public Gtk::EventBox {
     Gtk::DrawingArea sweep_;
 };
 
-class KanbanColumnView : public Gtk::Box {
+// Exactly 280 px wide: its natural width is the column width, whatever its cards hold.
+class KanbanColumnView : public design::MaxWidthBox {
   public:
     KanbanColumnView(TodoOverviewScreen& screen, const KanbanColumn& column,
                      const std::set<std::int64_t>& justCompleted,
@@ -81,7 +83,7 @@ class KanbanColumnView : public Gtk::Box {
     Gtk::Overlay frame_;
     Gtk::Box panel_{Gtk::ORIENTATION_VERTICAL, 8};
     Gtk::Button header_;
-    Gtk::Box listArea_{Gtk::ORIENTATION_VERTICAL, 12};
+    Gtk::Box listArea_{Gtk::ORIENTATION_VERTICAL, 10};
     Gtk::Button newNote_;
     Gtk::Button toggleFinished_;
     Gtk::Box finishedBox_{Gtk::ORIENTATION_VERTICAL, 12};

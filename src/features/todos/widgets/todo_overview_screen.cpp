@@ -3,6 +3,7 @@
 #include <gtkmm/window.h>
 
 #include "features/todos/providers/todo_providers.h"
+#include "features/todos/widgets/board_styles.h"
 #include "features/todos/widgets/kanban_column_view.h"
 #include "features/todos/widgets/new_note_dialog.h"
 #include "notes/providers/folder_providers.h"
@@ -19,7 +20,8 @@ TodoOverviewScreen::TodoOverviewScreen(ProviderContainer& container, TodoHost ho
     title_.set_margin_start(16);
     title_.set_margin_top(12);
     title_.set_margin_bottom(12);
-    title_.get_style_context()->add_class("title");
+    installBoardStyles();
+    title_.get_style_context()->add_class("kanban-title");
     page_.pack_start(title_, Gtk::PACK_SHRINK);
     auto* retry = Gtk::make_managed<Gtk::Button>("Try again");
     retry->signal_clicked().connect([this] {
