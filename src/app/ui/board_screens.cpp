@@ -2,6 +2,8 @@
 
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/router/ui/screen_registry.h"
+#include "app/widgets/app_header_actions.h"
+#include "app/widgets/app_header_layout.h"
 #include "app/widgets/sleek_task_checkbox.h"
 #include "features/archive/widgets/archive_screen.h"
 #include "features/todos/widgets/todo_overview_screen.h"
@@ -46,6 +48,22 @@ void installBoardScreens(ProviderContainer& container, BoardScreensPorts ports) 
                     std::make_unique<app::SleekTaskCheckbox>(std::move(settings)));
             };
             host.goHome = [] { appRouter().go("/"); };
+            host.headerActions = []() -> std::unique_ptr<Gtk::Widget> {
+                app::AppHeaderActionsPorts ports;
+                ports.openSection = [](app::AppSection, app::AppSection target, bool compact) {
+                    const std::string name(app::appSectionId(target));
+                    if (app::sectionNavigation(app::AppSection::todos, target, compact).push) {
+                        appRouter().pushNamed(name);
+                    } else {
+                        appRouter().goNamed(name);
+                    }
+                };
+                ports.openNamedRoute = [](const std::string& name) { appRouter().goNamed(name); };
+                auto row = std::make_unique<app::AppHeaderActions>(
+                    app::AppHeaderActionsConfig::taskBoard(), std::move(ports));
+                row->show();
+                return row;
+            };
             auto screen = std::make_unique<todos::TodoOverviewScreen>(container, std::move(host));
             screen->show();
             return screen;

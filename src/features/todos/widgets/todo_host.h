@@ -45,6 +45,9 @@ struct TodoHost {
         checkboxFactory;
     std::function<void(const db::River&)> editRiver;
     std::function<void()> goHome;
+    // The shell's navigation row (Home, Calendar, Tasks, Settings) for the top bar; none: the
+    // bar shows the title alone.
+    std::function<std::unique_ptr<Gtk::Widget>()> headerActions;
 };
 
 }  // namespace kestrova::todos

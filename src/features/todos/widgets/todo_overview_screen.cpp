@@ -22,7 +22,16 @@ TodoOverviewScreen::TodoOverviewScreen(ProviderContainer& container, TodoHost ho
     title_.set_margin_bottom(12);
     installBoardStyles();
     title_.get_style_context()->add_class("kanban-title");
-    page_.pack_start(title_, Gtk::PACK_SHRINK);
+    bar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+    if (host_.headerActions) {
+        headerActions_ = host_.headerActions();
+    }
+    if (headerActions_) {
+        headerActions_->set_valign(Gtk::ALIGN_CENTER);
+        headerActions_->set_margin_end(12);
+        bar_.pack_end(*headerActions_, Gtk::PACK_SHRINK);
+    }
+    page_.pack_start(bar_, Gtk::PACK_SHRINK);
     auto* retry = Gtk::make_managed<Gtk::Button>("Try again");
     retry->signal_clicked().connect([this] {
         container_.invalidate(todoThoughtsProvider);

@@ -67,7 +67,9 @@ class TodoOverviewScreen : public Gtk::Overlay {
     std::vector<std::unique_ptr<KanbanColumnView>> columnViews_;
 
     Gtk::Box page_{Gtk::ORIENTATION_VERTICAL, 0};
+    Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Label title_{"Tasks"};
+    std::unique_ptr<Gtk::Widget> headerActions_;
     Gtk::Stack body_;
     Gtk::Label loading_{"Loading…"};
     Gtk::Box error_{Gtk::ORIENTATION_VERTICAL, 8};
