@@ -111,6 +111,24 @@ TEST_F(TodoBoardUi, CheckboxClickCompletesTheTaskWithAnUndoToast) {
         gtk_test::pumpUntil([&] { return rig.thought(b.alphaTask)->status == "open"; }, 5000));
 }
 
+TEST_F(TodoBoardUi, CardClickOpensTheEditorSheetThatEscapeCloses) {
+    ScreenRig rig("board-sheet", 1280, 720);
+    const Board b = fill(rig);
+    auto& screen = open(rig);
+    auto* card = screen.columnView(std::nullopt)->card(b.inboxTask);
+    ASSERT_NE(card, nullptr);
+    GtkWidget* w = GTK_WIDGET(card->gobj());
+    gtk_test::pointerTo(w, gtk_widget_get_allocated_width(w) / 2,
+                        gtk_widget_get_allocated_height(w) / 2);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.editorSheetOpen(); }, 3000));
+    screenshot(rig.window(), "todo-board-editor-sheet");
+    gtk_test::keyChord({GDK_KEY_Escape});
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !screen.editorSheetOpen(); }, 3000));
+    EXPECT_EQ(rig.thought(b.inboxTask)->status, "open");
+}
+
 TEST_F(TodoBoardUi, CardDraggedOntoAnotherColumnMovesItsNote) {
     ScreenRig rig("board-drag", 1280, 720);
     const Board b = fill(rig);

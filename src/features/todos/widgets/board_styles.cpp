@@ -31,6 +31,9 @@ void installBoardStyles() {
         .kanban-pin-zone { background-color: alpha(@kv_primary, 0.12); color: @kv_primary;
                            border: 1px dashed alpha(@kv_primary, 0.6); border-radius: 12px;
                            font-weight: 600; }
+        .editor-sheet { background-color: @kv_surface; border: 1px solid @kv_ink_hairline;
+                        border-radius: 20px 20px 0 0;
+                        box-shadow: 0 -4px 24px alpha(black, 0.18); }
         .kanban-new-note { border-radius: 10px; }
         .kanban-card progressbar trough { min-height: 6px; border-radius: 3px;
                                           background-color: @kv_ink_field; border: none; }

@@ -53,6 +53,16 @@ TodoOverviewScreen::TodoOverviewScreen(ProviderContainer& container, TodoHost ho
     add(page_);
     show_all();
     body_.set_visible_child("loading");
+    // Escape closes the editor sheet (the keys of the editor inside reach the screen last).
+    signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+            if (event->keyval == GDK_KEY_Escape && sheet_) {
+                closeThoughtDrawer();
+                return true;
+            }
+            return false;
+        },
+        true);
     listen();
 }
 
@@ -281,6 +291,11 @@ void TodoOverviewScreen::openThoughtDrawer(std::int64_t thoughtId) {
     sheet->pack_start(*content, Gtk::PACK_EXPAND_WIDGET);
     sheet->show_all();
     add_overlay(*sheet);
+    // The keys go to the sheet (Escape closes it) unless its editor takes the focus.
+    sheet->set_can_focus(true);
+    if (!sheet->get_focus_child()) {
+        sheet->grab_focus();
+    }
     sheet_ = std::move(sheet);
 }
 
