@@ -45,15 +45,17 @@ FinderWiring::~FinderWiring() = default;
 
 void FinderWiring::openCommandPalette() {
     ProviderContainer& container = container_;
-    // Only what this build has: the routed screens of the registry are still placeholders, so
-    // their commands stay out until each screen lands.
+    // Only what this build has: of the routed screens, the archive and the task board have
+    // landed; the others are still placeholders, so their commands stay out.
     const auto commands = [&container, syncNow = syncNow_, anchor = host_.get()] {
         search::AppCommandPorts ports;
         addAiCommands(ports, container, *anchor);
         if (syncNow) {
             ports.syncNow = [syncNow](search::AppCommandContext) { return syncNow(); };
         }
-        ports.routeAvailable = [](std::string_view) { return false; };
+        ports.routeAvailable = [](std::string_view route) {
+            return route == "archive" || route == "todos";
+        };
         ports.sensitiveShown = [&container] {
             return !container.read(sensitive::sensitiveAccessProvider).isHidden();
         };

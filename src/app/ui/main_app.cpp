@@ -29,6 +29,7 @@
 #include "app/startup/theme_startup_snapshot_provider.h"
 #include "app/ui/account_wiring.h"
 #include "app/ui/ai_wiring.h"
+#include "app/ui/board_screens.h"
 #include "app/ui/crash_screen.h"
 #include "app/ui/editor_link_search.h"
 #include "app/ui/finder_wiring.h"
@@ -324,6 +325,9 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         });
 
     installHomeScreen(slot, plugins, launch);
+    installBoardScreens(
+        container_, {[this]() -> Gtk::Widget* { return frame_.get(); },
+                     [this](std::int64_t id) { return makeThoughtEditorPage(id, true, true); }});
     searchIndexer_ =
         container_.listen(embeddings::aiRetrievalBackgroundCoordinatorProvider, [](const auto&) {});
     screens_ = crashGuardedScreens();
@@ -802,6 +806,7 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
 MainApp::~MainApp() {
     lifetime_.dispose();
     appScreenRegistry().setFactory(ScreenKind::home, {});
+    removeBoardScreens();
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
     brightness_.disconnect();
     noteChatSensitivity_.close();

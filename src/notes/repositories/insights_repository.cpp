@@ -46,6 +46,29 @@ void clearSource(db::Session& s, const db::AppDatabase& database, const db::Thou
 
 }  // namespace
 
+std::vector<db::Thought> tombstoneInsight(db::Session& s, const db::AppDatabase& database,
+                                          const std::string& device, std::int64_t insightId,
+                                          const DateTime& now) {
+    const auto& t = database.thoughts();
+    std::vector<db::Thought> changed =
+        s.select(t, {.where = t.insightId.equals(insightId) && t.deleted.equals(false)});
+    const auto tombstone = [&](const db::Thought& row) {
+        db::ColumnMap columns;
+        columns.add("deleted", db::toSqlValue(true));
+        stamp(columns, now, row.version + 1, device);
+        s.update(t, columns, t.id.equals(row.id));
+    };
+    for (const db::Thought& source : changed) {
+        tombstone(source);
+    }
+    const auto insight = s.selectSingleOrNull(t, {.where = t.id.equals(insightId)});
+    if (insight && !insight->deleted) {
+        tombstone(*insight);
+        changed.push_back(*insight);
+    }
+    return changed;
+}
+
 void sortSources(std::vector<db::Thought>& sources) {
     std::stable_sort(
         sources.begin(), sources.end(), [](const db::Thought& a, const db::Thought& b) {

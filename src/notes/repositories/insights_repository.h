@@ -68,6 +68,14 @@ class InsightsRepository {
 void syncSourceLinks(db::Session& session, const db::AppDatabase& database,
                      const std::string& deviceId, const DateTime& now, const db::Thought& source);
 
+// Inside the caller's transaction: tombstones the insight's live sources (archived ones too;
+// their insight columns stay) and then the insight, each with the synced-row bookkeeping. Gives
+// the rows it changed as they were read before, sources first; the insight is left out when it
+// is missing or already deleted.
+std::vector<db::Thought> tombstoneInsight(db::Session& session, const db::AppDatabase& database,
+                                          const std::string& deviceId, std::int64_t insightId,
+                                          const DateTime& now);
+
 // The order of getSources, for callers that already hold the rows.
 void sortSources(std::vector<db::Thought>& sources);
 

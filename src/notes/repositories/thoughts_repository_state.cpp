@@ -46,15 +46,7 @@ Task<void> ThoughtsRepository::deleteThought(std::int64_t id) {
             s.update(t, columns, t.id.equals(row.id));
         };
         if (read->isInsight) {
-            for (const db::Thought& source :
-                 s.select(t, {.where = t.insightId.equals(id) && t.deleted.equals(false)})) {
-                tombstone(source);
-                deleted.push_back(source);
-            }
-            if (!read->deleted) {
-                tombstone(*read);
-                deleted.push_back(*read);
-            }
+            deleted = tombstoneInsight(s, db_, device, id, now);
         } else if (!read->insightId) {
             tombstone(*read);
             deleted.push_back(*read);

@@ -1,0 +1,94 @@
+#include "app/ui/board_screens.h"
+
+#include "app/frame/ui/custom_snackbar.h"
+#include "app/router/ui/screen_registry.h"
+#include "app/widgets/app_header_actions.h"
+#include "app/widgets/app_header_layout.h"
+#include "app/widgets/sleek_task_checkbox.h"
+#include "features/archive/widgets/archive_screen.h"
+#include "features/todos/widgets/todo_overview_screen.h"
+
+namespace kestrova {
+
+using app::showCustomSnackbar;
+using app::SnackbarOptions;
+
+void installBoardScreens(ProviderContainer& container, BoardScreensPorts ports) {
+    auto shared = std::make_shared<BoardScreensPorts>(std::move(ports));
+    appScreenRegistry().setFactory(
+        ScreenKind::todoOverview,
+        [&container, shared](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
+            todos::TodoHost host;
+            host.showToast = [](Gtk::Widget& context, todos::TodoToast t) {
+                SnackbarOptions options;
+                options.isError = t.isError;
+                options.belowTopAppBar = true;
+                options.fullWidth = true;
+                if (!t.icon.empty()) {
+                    options.icon = t.icon;
+                }
+                if (!t.actionLabel.empty() && t.onAction) {
+                    options.actionLabel = t.actionLabel;
+                    options.onActionPressed = [action = t.onAction](std::function<void()> done) {
+                        action();
+                        done();
+                    };
+                }
+                showCustomSnackbar(context, t.message, std::move(options));
+            };
+            host.editorFactory = [shared](std::int64_t id, std::function<void()>) {
+                return shared->embeddedEditor ? shared->embeddedEditor(id) : nullptr;
+            };
+            host.checkboxFactory = [](bool checked, std::function<void(bool)> onChanged) {
+                app::SleekTaskCheckboxSettings settings;
+                settings.value = checked;
+                settings.onChanged = std::move(onChanged);
+                settings.size = 24;
+                return std::unique_ptr<Gtk::Widget>(
+                    std::make_unique<app::SleekTaskCheckbox>(std::move(settings)));
+            };
+            host.goHome = [] { appRouter().go("/"); };
+            host.headerActions = []() -> std::unique_ptr<Gtk::Widget> {
+                app::AppHeaderActionsPorts ports;
+                ports.openSection = [](app::AppSection, app::AppSection target, bool compact) {
+                    const std::string name(app::appSectionId(target));
+                    if (app::sectionNavigation(app::AppSection::todos, target, compact).push) {
+                        appRouter().pushNamed(name);
+                    } else {
+                        appRouter().goNamed(name);
+                    }
+                };
+                ports.openNamedRoute = [](const std::string& name) { appRouter().goNamed(name); };
+                auto row = std::make_unique<app::AppHeaderActions>(
+                    app::AppHeaderActionsConfig::taskBoard(), std::move(ports));
+                row->show();
+                return row;
+            };
+            auto screen = std::make_unique<todos::TodoOverviewScreen>(container, std::move(host));
+            screen->show();
+            return screen;
+        });
+    appScreenRegistry().setFactory(
+        ScreenKind::archive, [&container](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
+            archive::ArchiveHost host;
+            host.showToast = [](Gtk::Widget& context, archive::ArchiveToast t) {
+                SnackbarOptions options;
+                options.isError = t.isError;
+                if (!t.icon.empty()) {
+                    options.icon = t.icon;
+                }
+                showCustomSnackbar(context, t.message, std::move(options));
+            };
+            host.pop = [] { appRouter().pop(); };
+            auto screen = std::make_unique<archive::ArchiveScreen>(container, std::move(host));
+            screen->show();
+            return screen;
+        });
+}
+
+void removeBoardScreens() {
+    appScreenRegistry().setFactory(ScreenKind::todoOverview, {});
+    appScreenRegistry().setFactory(ScreenKind::archive, {});
+}
+
+}  // namespace kestrova
