@@ -9,7 +9,13 @@ BUILD_TYPE ?= RelWithDebInfo
 endif
 
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
-export CCACHE_DIR ?= $(CURDIR)/.cache/ccache
+# One compiler cache per user, outside every clone: a fresh clone (CI's) compiles warm after any
+# earlier build of the same sources on this machine, and `make clean` leaves it alone. A
+# CCACHE_DIR from the caller wins; the test session's private XDG_CACHE_HOME is set only after
+# the build, so it never moves this.
+KESTROVA_CACHE_HOME := $(or $(XDG_CACHE_HOME),$(HOME)/.cache)
+export CCACHE_DIR ?= $(KESTROVA_CACHE_HOME)/kestrova/ccache
+export CCACHE_MAXSIZE ?= 10G
 # Paths relative to the tree and the build folder left out of the hash (it only names debug-info
 # paths), so every build folder and clone shares the cache.
 export CCACHE_BASEDIR ?= $(CURDIR)
