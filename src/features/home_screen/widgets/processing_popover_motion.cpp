@@ -141,12 +141,16 @@ void ProcessingPopoverMotion::finish() {
         return;
     }
     closed_ = true;
-    // From the main loop: closing destroys the popover this runs for.
-    Glib::signal_idle().connect_once([close = close_] {
-        if (close) {
-            close();
-        }
-    });
+    // From the main loop: closing destroys the popover this runs for. At default priority, not
+    // as an idle: while any other animation keeps frames coming (a busy machine), an idle never
+    // runs and the pane would stay open.
+    Glib::signal_timeout().connect_once(
+        [close = close_] {
+            if (close) {
+                close();
+            }
+        },
+        0);
 }
 
 }  // namespace kestrova::home
