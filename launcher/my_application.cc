@@ -4,8 +4,12 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
+#include "engine/engine_api.h"
+#include "engine/method_channel.h"
 #include "engine/project.h"
 #include "engine/view.h"
 #include "generated_plugin_registrant.h"
@@ -14,6 +18,11 @@
 namespace {
 
 constexpr const char* kApplicationId = "app.kestrova";
+// Lets a test (or a second profile during development) run an instance of its own beside the
+// user's: the bus name decides which running instance a start hands over to.
+constexpr const char* kApplicationIdEnv = "KESTROVA_APPLICATION_ID";
+// The platform-data key that carries a later start's arguments to the running instance.
+constexpr const char* kArgumentsKey = "kestrova-arguments";
 constexpr const char* kTitle = "Kestrova";
 constexpr const char* kHeaderBarWindowManager = "GNOME Shell";
 constexpr int kDefaultWidth = 1280;
@@ -26,6 +35,11 @@ struct _MyApplication {
     GtkApplication parent_instance;
     // The arguments after the program name, handed to the application's entry point.
     char** entrypoint_arguments;
+    // The window's engine view once it exists (the window owns it).
+    KestrovaView* view;
+    // Later starts' arguments (each a GStrv) that came before the application had its first
+    // frame, and so before it could take them.
+    GPtrArray* waiting_command_lines;
 };
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
@@ -36,10 +50,27 @@ gboolean my_application_use_header_bar(gboolean is_x11_screen, const char* windo
     return g_strcmp0(window_manager_name, kHeaderBarWindowManager) == 0;
 }
 
+// Hands a later start's arguments to the application in the window, which decides what they mean
+// (the capture box, a link).
+static void send_command_line(const gchar* const* argv) {
+    std::vector<std::string> arguments;
+    for (const gchar* const* arg = argv; *arg != nullptr; ++arg)
+        arguments.emplace_back(*arg);
+    kestrova::engine::Messenger::instance().send(
+        kestrova::engine::kCommandLineChannel, {"handle", nlohmann::json(arguments)},
+        [](const kestrova::engine::MethodResponse& response) {
+            if (!response.isSuccess())
+                g_debug("A later start's arguments were not taken: %s", response.errorCode.c_str());
+        });
+}
+
 // Shows the window only once the engine has a frame to put in it, so the user never sees it empty.
 static void first_frame_cb(MyApplication* self, KestrovaView* view) {
-    (void)self;
     gtk_widget_show(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+    // The application's entry point has run by now, so it can take what waited.
+    for (guint i = 0; i < self->waiting_command_lines->len; ++i)
+        send_command_line(static_cast<gchar**>(g_ptr_array_index(self->waiting_command_lines, i)));
+    g_ptr_array_set_size(self->waiting_command_lines, 0);
 }
 
 // The window's icon: the installed theme icon when the desktop has it, else the bundle's own file
@@ -91,6 +122,8 @@ static void my_application_activate(GApplication* application) {
     kestrova_project_set_entrypoint_arguments(project, self->entrypoint_arguments);
 
     KestrovaView* view = kestrova_view_new(project);
+    self->view = view;
+    g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&self->view));
     GdkRGBA background;
     gdk_rgba_parse(&background, kViewBackground);
     kestrova_view_set_background_color(view, &background);
@@ -106,12 +139,13 @@ static void my_application_activate(GApplication* application) {
 }
 
 // Takes the command line as it is: every argument after the program name goes to the application
-// unparsed, so options meant for it never trip GTK's own option handling.
+// unparsed, so options meant for it never trip GTK's or GLib's own option handling. The first
+// start owns the application id on the session bus and opens the window; a later start hands its
+// arguments to that instance and ends, so only one process ever writes the database.
 static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments,
                                                   int* exit_status) {
     MyApplication* self = MY_APPLICATION(application);
     gchar** argv = *arguments;
-    // An exec with an empty argv has no program name to skip.
     gchar** after_program = (argv != nullptr && argv[0] != nullptr) ? argv + 1 : nullptr;
     g_strfreev(self->entrypoint_arguments);
     self->entrypoint_arguments =
@@ -123,10 +157,64 @@ static gboolean my_application_local_command_line(GApplication* application, gch
         *exit_status = 1;
         return TRUE;
     }
+    if (!g_application_get_is_remote(application)) {
+        g_application_activate(application);
+        *exit_status = 0;
+        return TRUE;
+    }
+    // GApplication sends the command line to the running instance and returns its answer. It is
+    // given the program name alone: the arguments travel in the platform data, so its option
+    // parser never sees (and never acts on) them.
+    gchar* program_only[] = {
+        const_cast<gchar*>(argv != nullptr && argv[0] != nullptr ? argv[0] : "runner"), nullptr};
+    gchar** forwarded = g_strdupv(program_only);
+    const gboolean handled = G_APPLICATION_CLASS(my_application_parent_class)
+                                 ->local_command_line(application, &forwarded, exit_status);
+    g_strfreev(forwarded);
+    return handled;
+}
 
-    g_application_activate(application);
-    *exit_status = 0;
-    return TRUE;
+// On the starting side, before the command line is sent: its arguments, exactly as given.
+static void my_application_add_platform_data(GApplication* application, GVariantBuilder* builder) {
+    G_APPLICATION_CLASS(my_application_parent_class)->add_platform_data(application, builder);
+    MyApplication* self = MY_APPLICATION(application);
+    g_variant_builder_add(builder, "{sv}", kArgumentsKey,
+                          g_variant_new_bytestring_array(
+                              const_cast<const gchar* const*>(self->entrypoint_arguments), -1));
+}
+
+// In the running instance: a later start's command line. The window comes to the front and the
+// application hears the arguments; without a window yet they start it.
+static int my_application_command_line(GApplication* application,
+                                       GApplicationCommandLine* command_line) {
+    MyApplication* self = MY_APPLICATION(application);
+    g_autoptr(GVariant) platform = g_application_command_line_get_platform_data(command_line);
+    g_autoptr(GVariant) sent =
+        platform != nullptr
+            ? g_variant_lookup_value(platform, kArgumentsKey, G_VARIANT_TYPE_BYTESTRING_ARRAY)
+            : nullptr;
+    g_auto(GStrv) arguments = nullptr;
+    if (sent != nullptr) {
+        arguments = g_variant_dup_bytestring_array(sent, nullptr);
+    } else {
+        gint argc = 0;
+        g_auto(GStrv) argv = g_application_command_line_get_arguments(command_line, &argc);
+        arguments = g_strdupv(argc > 0 ? argv + 1 : argv);
+    }
+    if (self->view == nullptr) {
+        g_strfreev(self->entrypoint_arguments);
+        self->entrypoint_arguments = g_steal_pointer(&arguments);
+        g_application_activate(application);
+        return 0;
+    }
+    if (kestrova_view_has_first_frame(self->view)) {
+        gtk_window_present(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(self->view))));
+        send_command_line(arguments);
+    } else {
+        // The window shows with its first frame; the arguments follow then.
+        g_ptr_array_add(self->waiting_command_lines, g_steal_pointer(&arguments));
+    }
+    return 0;
 }
 
 static void my_application_startup(GApplication* application) {
@@ -140,24 +228,41 @@ static void my_application_shutdown(GApplication* application) {
 static void my_application_dispose(GObject* object) {
     MyApplication* self = MY_APPLICATION(object);
     g_clear_pointer(&self->entrypoint_arguments, g_strfreev);
+    if (self->view != nullptr) {
+        g_object_remove_weak_pointer(G_OBJECT(self->view),
+                                     reinterpret_cast<gpointer*>(&self->view));
+        self->view = nullptr;
+    }
     G_OBJECT_CLASS(my_application_parent_class)->dispose(object);
+}
+
+static void my_application_finalize(GObject* object) {
+    g_clear_pointer(&MY_APPLICATION(object)->waiting_command_lines, g_ptr_array_unref);
+    G_OBJECT_CLASS(my_application_parent_class)->finalize(object);
 }
 
 static void my_application_class_init(MyApplicationClass* klass) {
     G_APPLICATION_CLASS(klass)->startup = my_application_startup;
     G_APPLICATION_CLASS(klass)->activate = my_application_activate;
     G_APPLICATION_CLASS(klass)->local_command_line = my_application_local_command_line;
+    G_APPLICATION_CLASS(klass)->add_platform_data = my_application_add_platform_data;
+    G_APPLICATION_CLASS(klass)->command_line = my_application_command_line;
     G_APPLICATION_CLASS(klass)->shutdown = my_application_shutdown;
     G_OBJECT_CLASS(klass)->dispose = my_application_dispose;
+    G_OBJECT_CLASS(klass)->finalize = my_application_finalize;
 }
 
 static void my_application_init(MyApplication* self) {
-    (void)self;
+    self->waiting_command_lines =
+        g_ptr_array_new_with_free_func(reinterpret_cast<GDestroyNotify>(g_strfreev));
 }
 
 MyApplication* my_application_new(void) {
     // Set before the application object exists so GLib and the desktop see this name.
     g_set_prgname(kApplicationId);
-    return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", kApplicationId,
-                                       "flags", G_APPLICATION_NON_UNIQUE, nullptr));
+    const char* id = g_getenv(kApplicationIdEnv);
+    if (id == nullptr || !g_application_id_is_valid(id))
+        id = kApplicationId;
+    return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", id, "flags",
+                                       G_APPLICATION_HANDLES_COMMAND_LINE, nullptr));
 }

@@ -1,5 +1,7 @@
 // The launcher's GTK application: opens the one main window, starts the engine view with the
-// command-line arguments and shows the window when the engine has rendered its first frame.
+// command-line arguments and shows the window when the engine has rendered its first frame. It is
+// single-instance on the session bus: a later start hands its arguments to the running instance
+// (which brings its window forward and passes them to the application) and exits.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -8,8 +10,8 @@ G_BEGIN_DECLS
 
 G_DECLARE_FINAL_TYPE(MyApplication, my_application, MY, APPLICATION, GtkApplication)
 
-// Sets the program name and creates the application ("app.kestrova", not unique). The caller
-// owns the returned reference.
+// Sets the program name and creates the application ("app.kestrova", or the id in
+// KESTROVA_APPLICATION_ID when that is a valid one). The caller owns the returned reference.
 MyApplication* my_application_new(void);
 
 // The title-bar rule: a header bar, except on an X11 screen whose window manager is not

@@ -204,6 +204,17 @@ gboolean kestrova_view_draw(GtkWidget* widget, cairo_t* cr) {
     return GTK_WIDGET_CLASS(kestrova_view_parent_class)->draw(widget, cr);
 }
 
+// Tab and Shift+Tab pass through into the application's widgets. GtkContainer's own rule for a
+// container that can take the focus itself (the view does, so that keys reach the application
+// before any of its widgets has the focus) is to keep it and never enter the children; then Tab
+// went nowhere.
+gboolean kestrova_view_focus(GtkWidget* widget, GtkDirectionType direction) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+    if (child == nullptr || !gtk_widget_get_visible(child))
+        return GTK_WIDGET_CLASS(kestrova_view_parent_class)->focus(widget, direction);
+    return gtk_widget_child_focus(child, direction);
+}
+
 void kestrova_view_size_allocate(GtkWidget* widget, GtkAllocation* allocation) {
     gtk_widget_set_allocation(widget, allocation);
     GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
@@ -284,6 +295,7 @@ static void kestrova_view_class_init(KestrovaViewClass* klass) {
     widget_class->unmap = kestrova_view_unmap;
     widget_class->draw = kestrova_view_draw;
     widget_class->size_allocate = kestrova_view_size_allocate;
+    widget_class->focus = kestrova_view_focus;
 
     properties[PROP_BACKGROUND_COLOR] = g_param_spec_boxed(
         "background-color", "Background color", "Colour painted behind the application",

@@ -7,6 +7,7 @@
 #include "app/root/ui/power_state_channel.h"
 #include "app/root/ui/root_window_adapter.h"
 #include "root_test_support.h"
+#include "support/xtest_input.h"
 
 namespace kestrova::app::testing {
 namespace {
@@ -100,6 +101,38 @@ TEST(RootWindowAdapter, ACloseGuardThatSaysNoKeepsTheWindowAndTheNextCloseAsksAg
     emit(window, "delete-event", close);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(quits, 1);
+}
+
+TEST(RootWindowAdapter, CtrlQQuitsAfterTheFlushLikeClosingWhereverTheFocusIs) {
+    if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
+        GTEST_SKIP() << "no display";
+    }
+    if (!gtk_test::hasXTest()) {
+        GTEST_SKIP() << "the display has no XTEST";
+    }
+    Gtk::Main::init_gtkmm_internals();
+    RootHarness h;
+    MainAppState& root = h.makeRunning();
+    Gtk::Window window;
+    Gtk::Entry field;  // a text field holds the keyboard, as the editor would
+    window.add(field);
+    window.set_default_size(300, 200);
+    window.move(0, 0);
+    window.show_all();
+    window.present();
+    int quits = 0;
+    RootWindowAdapter adapter(window, root, [&] {
+        EXPECT_EQ(h.events.back(), "flushWatcher");
+        ++quits;
+    });
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return field.has_focus(); }, 5000));
+    gtk_test::pointerTo(GTK_WIDGET(window.gobj()), 150, 100);
+    gtk_test::keyChord({GDK_KEY_Control_L, GDK_KEY_q});
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return quits == 1; }, 3000));
+    EXPECT_EQ(root.lifecycleState(), AppLifecycleState::paused);
+    EXPECT_EQ(field.get_text(), "") << "the chord reached the field";
+    gtk_test::keyChord({GDK_KEY_Control_L, GDK_KEY_q});
+    EXPECT_EQ(quits, 1);  // once
 }
 
 TEST(PowerStateChannel, OnlyATrueAnswerMeansSavingPower) {

@@ -1,6 +1,7 @@
 // A stand-in for the application library, loaded by the engine view in tests. Its entry point
 // records what it was given and what the window looked like around the first frame into a JSON
-// report, and sets a plain root widget.
+// report, and sets a plain root widget. The arguments of later starts that the launcher hands
+// over are added to the report as they come ("forwarded").
 //
 // Environment:
 //   KESTROVA_STANDIN_REPORT  file that receives the report (written at entry, rewritten once the
@@ -151,5 +152,19 @@ extern "C" KESTROVA_EXPORT void kestrova_entry(kestrova::engine::EngineHandle* e
         g_signal_connect(window, "map", G_CALLBACK(onWindowMapped), nullptr);
         g_signal_connect_after(window, "draw", G_CALLBACK(onWindowDrawn), nullptr);
     }
+    p.report["forwarded"] = json::array();
+    engine->messenger().setHandler(kestrova::engine::kCommandLineChannel,
+                                   [](const kestrova::engine::MethodCall& call,
+                                      std::shared_ptr<kestrova::engine::MethodReply> reply) {
+                                       Probe& p = probe();
+                                       p.report["forwarded"].push_back(call.arguments);
+                                       p.report["forwardedMethod"] = call.method;
+                                       GtkWindow* shown = p.engine->window();
+                                       p.report["windowVisibleWhenForwarded"] =
+                                           shown != nullptr &&
+                                           gtk_widget_get_visible(GTK_WIDGET(shown));
+                                       writeReport();
+                                       reply->success();
+                                   });
     writeReport();
 }

@@ -121,6 +121,21 @@ TEST_F(EngineViewTest, ShownViewEmitsFirstFrameOnceAfterDrawingTheApplication) {
     EXPECT_TRUE(warnings_.empty());
 }
 
+TEST_F(EngineViewTest, TabLeavesTheViewForTheApplicationsWidgets) {
+    KestrovaView* view = addView(kStandin);
+    gtk_widget_show(window_);
+    ASSERT_TRUE(waitForFirstFrame());
+    GtkWidget* root = gtk_bin_get_child(GTK_BIN(view));
+    ASSERT_NE(root, nullptr);
+    gtk_widget_set_can_focus(root, TRUE);
+    gtk_widget_grab_focus(GTK_WIDGET(view));  // as the launcher does
+    for (GtkDirectionType direction : {GTK_DIR_TAB_FORWARD, GTK_DIR_TAB_BACKWARD}) {
+        gtk_widget_grab_focus(GTK_WIDGET(view));
+        EXPECT_TRUE(gtk_widget_child_focus(window_, direction));
+        EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window_)), root) << direction;
+    }
+}
+
 TEST_F(EngineViewTest, HiddenWindowGetsItsFirstFrameBeforeItIsShown) {
     // The launcher's order: realize the view in a window that stays hidden until the first frame.
     KestrovaView* view = addView(kStandin);

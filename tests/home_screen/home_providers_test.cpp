@@ -9,6 +9,7 @@
 
 #include "../core/async/async_test_support.h"
 #include "features/home_screen/providers/editor_workspace_provider.h"
+#include "features/home_screen/providers/gone_tab_guard_providers.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/providers/sensitive_tab_guard_providers.h"
 #include "notes/provider_fixture.h"
@@ -50,6 +51,32 @@ TEST_F(Providers, GuardClosesSensitiveTabsAndLeavesAHiddenFolder) {
     wait(vault().unlock());
     pumpUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_FALSE(container->read(selectedRiverIdProvider).has_value());
+}
+
+TEST_F(Providers, GuardClosesTabsOfNotesDeletedOrArchivedWhileOpen) {
+    std::set<std::int64_t> closed;
+    std::string openKey;
+    start({openThoughtIdsKeyProvider.overrideWith([&](Ref&) { return openKey; }),
+           editorWorkspacePortProvider.overrideWithValue({[&](const std::set<std::int64_t>& ids) {
+               closed.insert(ids.begin(), ids.end());
+           }})});
+    const auto kept = wait(notes().create("kept"));
+    const auto deleted = wait(notes().create("deleted"));
+    const auto archived = wait(notes().create("archived"));
+    const auto openedArchived = wait(notes().create("opened from the archive"));
+    wait(notes().archiveThought(openedArchived));
+    openKey = std::to_string(kept) + "," + std::to_string(deleted) + "," +
+              std::to_string(archived) + "," + std::to_string(openedArchived);
+    auto guard = container->listen(goneTabGuardProvider, [](bool) {});
+    // An archived note opened as such stays.
+    pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_TRUE(closed.empty());
+
+    wait(notes().deleteThought(deleted));  // as a delete from another window or by sync lands
+    ASSERT_TRUE(pumpUntil([&] { return closed.contains(deleted); }));
+    wait(notes().archiveThought(archived));
+    ASSERT_TRUE(pumpUntil([&] { return closed.contains(archived); }));
+    EXPECT_EQ(closed, (std::set<std::int64_t>{deleted, archived}));
 }
 
 TEST_F(Providers, TheWorkspaceHolderLivesInTheContainerAndFeedsTheOpenNotesKey) {

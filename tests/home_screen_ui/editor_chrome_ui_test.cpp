@@ -22,6 +22,7 @@
 #include "features/thought_editor/view/ui/hosted_editor.h"
 #include "home_ui_support.h"
 #include "notes/providers/repository_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 #include "support/slow_frames.h"
 #include "support/widget_lookup.h"
 
@@ -223,6 +224,8 @@ TEST_F(EditorChromeUi, TabsShowTheNotesGlyphAndSensitiveDotAndADraggedTabCarries
     const auto ids = noteIds(screen, 2);
     ASSERT_EQ(ids.size(), 2u);
     auto repo = rig.container().read(notes::thoughtsRepositoryProvider);
+    // Open, so the sensitive note keeps its tab (a locked vault closes it).
+    runUntilComplete(rig.container().notifier(sensitive::sensitiveVaultProvider)->unlock());
     runUntilComplete(repo->setThoughtSensitive(ids[1], true));
     for (const auto id : ids)
         area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(id); });

@@ -177,6 +177,42 @@ TEST_F(FolderToolsUi, TheNarrowHeaderOffersFolderOptions) {
     gtk_test::pump(50);
 }
 
+TEST_F(FolderToolsUi, EnterInTheNewFolderNameMakesOneFolder) {
+    if (!gtk_test::hasXTest()) {
+        GTEST_SKIP() << "the display has no XTEST";
+    }
+    HomeRig rig(freshFile("enter-folder"), 1280, 720, false);
+    const auto named = [&](const std::string& name) {
+        int n = 0;
+        const auto* data = rig.screen().list().data();
+        if (data == nullptr || !data->folders) {
+            return 0;
+        }
+        for (const db::River& r : *data->folders) {
+            n += r.name == name ? 1 : 0;
+        }
+        return n;
+    };
+    rig.screen().promptNewFolder(std::nullopt);
+    auto* dialog = dynamic_cast<FolderDialog*>(gtk_test::visibleToplevelNamed("new-folder-dialog"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->nameEntry().set_text("Reading list");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return dialog->nameEntry().has_focus(); }, 3000));
+    // A person's key comes up well after the folder is written: Return is held until then.
+    Display* x = gtk_test::xDisplay();
+    const KeyCode enter = XKeysymToKeycode(x, GDK_KEY_Return);
+    XTestFakeKeyEvent(x, enter, True, CurrentTime);
+    XFlush(x);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return named("Reading list") == 1; }, 5000));
+    XTestFakeKeyEvent(x, enter, False, CurrentTime);
+    XFlush(x);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return gtk_test::visibleToplevelNamed("new-folder-dialog") == nullptr; }, 3000));
+    // A second folder would come from the default button's click finishing on the release.
+    EXPECT_FALSE(gtk_test::pumpUntil([&] { return named("Reading list") > 1; }, 800));
+    EXPECT_EQ(named("Reading list"), 1);
+}
+
 TEST_F(FolderToolsUi, TheSidebarPlaysTheArrivalCueOnlyForTheAnnouncedFolder) {
     HomeRig rig(freshFile("arrival"), 1280, 720, true);
     std::vector<std::int64_t> top;

@@ -43,6 +43,7 @@ TEST(MyApplication, FailedRegistrationWarnsAndExitsWithStatusOneWithoutAWindow) 
     g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr)
         GTEST_SKIP() << "no session bus";
+    g_unsetenv("KESTROVA_APPLICATION_ID");
     g_autoptr(GApplication) holder = g_application_new("app.kestrova", G_APPLICATION_NON_UNIQUE);
     ASSERT_TRUE(g_application_register(holder, nullptr, nullptr));
 
@@ -75,6 +76,9 @@ TEST(MyApplication, EmptyArgumentVectorStartsTheApplicationWithNoArguments) {
     g_setenv("KESTROVA_APP_LIBRARY", KESTROVA_APP_STANDIN, TRUE);
     g_setenv("KESTROVA_STANDIN_REPORT", report.c_str(), TRUE);
     g_setenv("KESTROVA_STANDIN_QUIT", "1", TRUE);
+    // An id of its own: another test's instance on the bus would take the start instead.
+    const std::string id = "app.kestrova.t" + std::to_string(getpid());
+    g_setenv("KESTROVA_APPLICATION_ID", id.c_str(), TRUE);
 
     // A process may be started with no argv[0] at all; there is then nothing to skip.
     MyApplication* app = my_application_new();

@@ -1,11 +1,13 @@
 // Starts the real runner from the bundle with a stand-in application library and checks what
 // the launcher handed over and how its window appeared.
+#include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -34,6 +36,9 @@ class RunnerTest : public ::testing::Test {
                ("kestrova-runner-" + std::to_string(getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_ / "data");
+        // Tests run side by side on one session bus: each has an application id of its own, or
+        // one test's start would hand over to another test's window.
+        appId_ = "app.kestrova.t" + std::to_string(getpid());
     }
 
     void TearDown() override {
@@ -46,6 +51,7 @@ class RunnerTest : public ::testing::Test {
                 {"KESTROVA_STANDIN_REPORT", report.string()},
                 {"KESTROVA_STANDIN_QUIT", "1"},
                 {"GDK_BACKEND", "x11"},
+                {"KESTROVA_APPLICATION_ID", appId_},
                 {"XDG_DATA_HOME", (dir_ / "data").string()}};
     }
 
@@ -71,7 +77,21 @@ class RunnerTest : public ::testing::Test {
         return j.is_discarded() ? json(nullptr) : j;
     }
 
+    // Waits until the report at `path` satisfies `done` (or the child ended, or time ran out).
+    static json awaitReport(const fs::path& path, ChildProcess& child,
+                            const std::function<bool(const json&)>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+        json r = readReport(path);
+        while (!(r.is_object() && done(r)) && std::chrono::steady_clock::now() < deadline &&
+               child.running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            r = readReport(path);
+        }
+        return r;
+    }
+
     fs::path dir_;
+    std::string appId_;
 };
 
 TEST_F(RunnerTest, ArgumentsReachTheEntryPointUnchanged) {
@@ -110,8 +130,9 @@ TEST_F(RunnerTest, WindowAppearsOnlyAfterTheFirstFrameWithTheLauncherSettings) {
     EXPECT_TRUE(r["viewHasFocus"].get<bool>());
     EXPECT_EQ(r["background"], json({0.0, 0.0, 0.0, 1.0}));
     EXPECT_EQ(r["prgname"], "app.kestrova");
-    EXPECT_EQ(r["applicationId"], "app.kestrova");
-    EXPECT_EQ(r["applicationFlags"], 32);  // G_APPLICATION_NON_UNIQUE only
+    EXPECT_EQ(r["applicationId"], appId_);
+    // Single-instance: later starts hand their command line to this one.
+    EXPECT_EQ(r["applicationFlags"], static_cast<int>(G_APPLICATION_HANDLES_COMMAND_LINE));
     EXPECT_EQ(r["applicationType"], "MyApplication");
     // Xvfb runs no window manager, so GDK names none ("unknown"): on X11 anything but GNOME Shell
     // gets the plain title.
@@ -127,35 +148,47 @@ TEST_F(RunnerTest, PluginsRegisterInTheirFixedOrderBeforeTheApplicationStarts) {
     EXPECT_EQ(r["pluginsAtEntry"], json(kPluginOrder));
 }
 
-TEST_F(RunnerTest, TwoStartsGiveTwoIndependentProcessesAndWindows) {
+TEST_F(RunnerTest, LaterStartsHandTheirArgumentsToTheRunningWindowAndEnd) {
     const fs::path hold = dir_ / "release";
-    std::vector<std::unique_ptr<ChildProcess>> children;
-    std::vector<fs::path> reports;
-    for (int i = 0; i < 2; ++i) {
-        reports.push_back(dir_ / ("report-" + std::to_string(i) + ".json"));
-        auto env = environment(reports.back());
-        env["KESTROVA_STANDIN_HOLD"] = hold.string();
-        children.push_back(std::make_unique<ChildProcess>(
-            std::vector<std::string>{kRunner, "instance-" + std::to_string(i)}, env,
-            dir_ / ("output-" + std::to_string(i) + ".txt")));
-        // The first window is up (and held open) before the second start.
-        const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-        while (!readReport(reports.back()).contains("width") &&
-               std::chrono::steady_clock::now() < deadline && children.back()->running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+    const fs::path firstReport = dir_ / "report-first.json";
+    auto env = environment(firstReport);
+    env["KESTROVA_STANDIN_HOLD"] = hold.string();
+    ChildProcess first({kRunner, "--first"}, env, dir_ / "output-first.txt");
+    json r = awaitReport(firstReport, first, [](const json& j) { return j.contains("width"); });
+    ASSERT_TRUE(r.contains("width")) << r.dump(2);
+
+    // Each later start is a process of its own that ends at once, without a window or an
+    // application of its own: its arguments, exactly as given, reach the running one.
+    const std::vector<std::vector<std::string>> starts = {
+        {"--capture"},
+        {"kestrova://cloud-auth?code=1#x=2"},
+        {},
+        {"--gapplication-service", "--help", "", "ünïcode"},
+    };
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE(json(starts[i]).dump());
+        const fs::path ownReport = dir_ / ("report-later-" + std::to_string(i) + ".json");
+        std::vector<std::string> argv = {kRunner};
+        argv.insert(argv.end(), starts[i].begin(), starts[i].end());
+        ProcessResult later =
+            runProcess(argv, environment(ownReport),
+                       dir_ / ("output-later-" + std::to_string(i) + ".txt"), kTimeout);
+        EXPECT_TRUE(later.exited && later.status == 0) << later.output;
+        EXPECT_FALSE(fs::exists(ownReport)) << "a second application started";
+        r = awaitReport(firstReport, first,
+                        [&](const json& j) { return j["forwarded"].size() == i + 1; });
+        ASSERT_EQ(r["forwarded"].size(), i + 1) << r.dump(2);
+        EXPECT_EQ(r["forwarded"][i], json(starts[i]));
+        EXPECT_EQ(r["forwardedMethod"], "handle");
+        EXPECT_TRUE(r["windowVisibleWhenForwarded"].get<bool>());
     }
+    EXPECT_TRUE(first.running());
     std::ofstream(hold) << "go";
-    std::vector<json> seen;
-    for (size_t i = 0; i < children.size(); ++i) {
-        ProcessResult result = children[i]->wait(kTimeout);
-        EXPECT_TRUE(result.exited && result.status == 0) << result.output;
-        seen.push_back(readReport(reports[i]));
-        ASSERT_TRUE(seen.back().contains("width")) << result.output;
-        EXPECT_EQ(seen.back()["argv"], json({"instance-" + std::to_string(i)}));
-        EXPECT_TRUE(seen.back()["windowVisibleAfterFirstFrame"].get<bool>());
-    }
-    EXPECT_NE(seen[0]["pid"], seen[1]["pid"]);
+    ProcessResult result = first.wait(kTimeout);
+    EXPECT_TRUE(result.exited && result.status == 0) << result.output;
+    r = readReport(firstReport);
+    EXPECT_EQ(r["argv"], json({"--first"}));
+    EXPECT_EQ(r["firstFrames"], 1);
 }
 
 TEST_F(RunnerTest, GnomeShellOnX11KeepsTheHeaderBar) {

@@ -219,6 +219,24 @@ TEST_F(ThoughtsRepositoryTest, DeleteLeavesTombstonesAndTakesAnInsightsSources) 
     EXPECT_TRUE(wait(db->customSelect("SELECT * FROM calendar_sync")).empty());
 }
 
+TEST_F(ThoughtsRepositoryTest, AContentSaveNeverWritesIntoADeletedNote) {
+    const auto id = wait(repo->create("Kept\nbefore"));
+    db::Thought edited = row(id);
+    wait(repo->deleteThought(id));
+    const db::Thought tombstone = row(id);
+    edited.body = "typed after the delete";
+    edited.bodyPlaintext = "typed after the delete";
+    bool committed = false;
+    EXPECT_THROW(wait(repo->updateThought(
+                     edited, [&](db::Session&, const db::Thought&) { committed = true; })),
+                 ThoughtDeletedException);
+    EXPECT_FALSE(committed) << "the draft must not be settled for a save that did not happen";
+    const db::Thought after = row(id);
+    EXPECT_TRUE(after.deleted);
+    EXPECT_EQ(after.body, tombstone.body);
+    EXPECT_EQ(after.version, tombstone.version);
+}
+
 TEST_F(ThoughtsRepositoryTest, ReferencesResolveByIdThenSyncIdThenTitle) {
     const auto a = wait(repo->create("first"));
     const auto titled = wait(repo->create(std::to_string(a)));  // a note titled like a's id

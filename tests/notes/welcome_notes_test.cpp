@@ -53,6 +53,11 @@ TEST_F(WelcomeNotesTest, SeededOnceWithLinksAndTheMarker) {
     EXPECT_NE(notes[1].body.find("type \\[\\[ in a note"), std::string::npos);
     EXPECT_NE(notes[1].body.find("Ctrl+O"), std::string::npos);
     EXPECT_NE(notes[2].body.find("Ctrl+N"), std::string::npos);
+    // The capture field sits at the foot of the note list, its toggle row above it.
+    EXPECT_NE(notes[2].body.find("in the field at the bottom of the home screen"),
+              std::string::npos);
+    EXPECT_NE(notes[2].body.find("The buttons above the field"), std::string::npos);
+    EXPECT_EQ(notes[2].body.find(" at the top "), std::string::npos);
     EXPECT_FALSE(wait(seeder(false).run()));  // marker present
     EXPECT_EQ(all().size(), 3U);
 }

@@ -353,5 +353,31 @@ TEST_F(EditorStateSaveTest, PausingTheAppFlushesAtOnce) {
     EXPECT_EQ(row(id).bodyPlaintext, "body#");
 }
 
+TEST_F(EditorStateSaveTest, ADeletedNoteTakesNoKeystrokeAndComesBackWithItsUndo) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    typeAtEnd(*state, " typed");
+    // The delete lands (here, from another window or by sync) before the save's timer fires.
+    const db::Thought before = row(id);
+    wait(thoughts->deleteThought(id));
+    advance(250ms);
+    EXPECT_FALSE(state->currentThought()) << "the editor still holds a deleted note";
+    EXPECT_FALSE(state->hasUnsavedChanges());
+    typeAtEnd(*state, " more");
+    advance(250ms);
+    EXPECT_TRUE(row(id).deleted);
+    EXPECT_EQ(row(id).bodyPlaintext, "body");
+    EXPECT_EQ(row(id).version, before.version + 1);  // the delete's own write only
+    EXPECT_TRUE(toasts.empty()) << toasts.front();
+
+    // The delete's Undo brings the row back, and the editor shows it again.
+    wait(db->customUpdate("UPDATE thoughts SET deleted = 0 WHERE id = ?", {db::SqlValue(id)},
+                          {{"thoughts"}}));
+    settle();
+    ASSERT_TRUE(state->currentThought());
+    EXPECT_EQ(state->title().text(), "Title");
+    state->dispose();
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor

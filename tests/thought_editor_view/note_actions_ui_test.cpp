@@ -77,6 +77,32 @@ TEST_F(NoteActionsPageTest, PinArchiveAndDeleteWithUndo) {
     EXPECT_EQ(shown.back().message, "Delete undone");
 }
 
+TEST_F(NoteActionsPageTest, ANoteDeletedElsewhereClosesTheEditorAndTakesNoKeystroke) {
+    const auto id = createNote("Gone\nbody text");
+    auto& p = open(id, options());
+    typeAtEndOfFirstLine("!");
+    wait(thoughts->deleteThought(id));  // another window, or sync
+    settle();
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(p.statusText(), "Note not found");
+    EXPECT_FALSE(p.titleEntry().get_visible()) << "the title of a note that went stays shown";
+    advance(250ms);
+    EXPECT_TRUE(row(id).deleted);
+    EXPECT_EQ(row(id).body.find("text!"), std::string::npos);
+}
+
+TEST_F(NoteActionsPageTest, TheLockHidesTheTitleWithTheBody) {
+    const auto id = createNote("Secret plans\nbody");
+    wait(thoughts->setThoughtSensitive(id, true));
+    ThoughtEditorPageOptions o = options();
+    o.vaultHidden = [] { return true; };
+    auto& p = open(id, std::move(o));
+    EXPECT_EQ(p.statusText(), "Note not found");
+    EXPECT_FALSE(p.titleEntry().get_visible());
+    EXPECT_EQ(left, 0);  // the lock's stand-in is shown in place
+    screenshot("note-hidden-by-the-lock");
+}
+
 TEST_F(NoteActionsPageTest, BacklinksOpenInPlaceAndTheNoteIsCopied) {
     const auto target = createNote("Target\nthe body");
     const auto linking =

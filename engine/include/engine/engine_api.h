@@ -20,6 +20,10 @@ namespace kestrova::engine {
 inline constexpr const char* kEntryPointSymbol = "kestrova_entry";
 // Optional: called once when the engine view goes (the window closed), before the process exits.
 inline constexpr const char* kExitPointSymbol = "kestrova_exit";
+// The channel on which the launcher hands the application a later start's arguments (method
+// "handle", the arguments after the program name as an array of strings): the running instance
+// takes them instead of a second process starting on the same database.
+inline constexpr const char* kCommandLineChannel = "app.kestrova/command-line";
 
 // One per engine view, owned by it and valid until the view is destroyed. Use from the main
 // thread only.

@@ -9,6 +9,7 @@
 
 #include "app/startup/deep_link.h"
 #include "app/startup/headless_sync.h"
+#include "app/ui/later_start_channel.h"
 #include "app/ui/startup_shell.h"
 #include "app/ui/sync_refresh_channel.h"
 #include "core/async/main_loop.h"
@@ -25,6 +26,9 @@ extern "C" KESTROVA_EXPORT void kestrova_entry(kestrova::engine::EngineHandle* e
         arguments.emplace_back(argv[i]);
     }
     kestrova::app::rememberStartupLinks(arguments);
+    // From here on a later start's arguments are taken (and wait for the application while it
+    // is still starting): the launcher sends them once this entry point has run.
+    kestrova::app::listenForLaterStarts(engine->messenger());
     // Lives as long as the process: it owns the root view and, later, the running application.
     // It is never destroyed: at exit its teardown would reach singletons already gone.
     static kestrova::app::StartupShell* const shell =
@@ -35,6 +39,7 @@ extern "C" KESTROVA_EXPORT void kestrova_entry(kestrova::engine::EngineHandle* e
 }
 
 extern "C" KESTROVA_EXPORT void kestrova_exit() {
+    kestrova::app::stopListeningForLaterStarts(kestrova::engine::Messenger::instance());
     // The shell is never destroyed, so its pages' last writes (the reading time of the open note,
     // a first start's welcome notes) are waited for here, before the process tears down the
     // objects the database worker still uses.

@@ -26,6 +26,7 @@
 #include "app/startup/media_download_source.h"
 
 #include "app/startup/deep_link.h"
+#include "app/startup/later_starts.h"
 #include "app/startup/theme_startup_snapshot_provider.h"
 #include "app/ui/account_wiring.h"
 #include "app/ui/ai_wiring.h"
@@ -438,20 +439,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     root_ = std::make_unique<MainAppState>(std::move(deps), AccountSnapshot{});
     account_->connectRoot(*root_);
 
-    // Links from the browser: those the launcher started with, and those it forwards later.
-    engine::Messenger::instance().setHandler(
-        kDeepLinkChannel,
-        [this](const engine::MethodCall& call, std::shared_ptr<engine::MethodReply> reply) {
-            if (call.method == "open" && call.arguments.is_string() && account_) {
-                account_->openLink(call.arguments.get<std::string>());
-            }
-            reply->success();
-        });
-    Glib::signal_idle().connect_once([this] {
-        for (const auto& link : takeStartupLinks()) {
-            account_->openLink(link);
-        }
-    });
+    connectStarts();
 
     // The desktop's light or dark preference reaches the root as a platform-brightness change.
     brightness_ = theme_->appearance().signalChanged().connect(
@@ -808,6 +796,7 @@ MainApp::~MainApp() {
     appScreenRegistry().setFactory(ScreenKind::home, {});
     removeBoardScreens();
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
+    setLaterStartHandler({});
     brightness_.disconnect();
     noteChatSensitivity_.close();
     sensitiveFoldersListener_.close();

@@ -99,6 +99,10 @@ class MainApp {
                                                        bool embedded = false);
     void installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
                            LaunchOptions launch);
+    // Links from the browser and the command lines of later starts (main_app_starts.cpp).
+    void connectStarts();
+    // The capture box on the home screen, brought up from wherever the app is.
+    void openCapture();
 
     ProviderContainer container_;
     std::unique_ptr<ThemeSettings> themeSettings_;

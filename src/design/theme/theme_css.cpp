@@ -106,6 +106,12 @@ std::string themeCss(const AppThemeData& t) {
     // lose the stock gradient, bevel and shadow; the classes below refine them.
     button(out, "button", t.outlinedButton, kTransparent, s.onSurface);
     out += fmt::format("button:disabled {{ opacity: 0.5; }}\n");
+    // The keyboard's place: GTK draws a control's outline only once keys are in use in the
+    // window, and the base theme's faint dashed line is lost on these surfaces.
+    out += fmt::format(
+        "*:focus {{ outline-color: {}; outline-style: solid; outline-width: 2px; "
+        "outline-offset: -2px; }}\n",
+        cssColor(s.primary));
     out += fmt::format(
         "button.flat, headerbar button, .kv-app-bar button, modelbutton, combobox button, "
         "spinbutton button {{ border-color: transparent; }}\n");

@@ -71,6 +71,9 @@ DatabaseCorruptionRecoveryRequiredException::DatabaseCorruptionRecoveryRequiredE
       updateError(std::move(update)),
       recoveryError(std::move(recovery)) {}
 
+ThoughtDeletedException::ThoughtDeletedException(std::int64_t id)
+    : std::runtime_error("Thought " + std::to_string(id) + " is deleted"), thoughtId(id) {}
+
 bool isDatabaseCorruptionError(const std::exception_ptr& error) {
     if (!error) {
         return false;
@@ -226,6 +229,10 @@ Task<std::int64_t> ThoughtsRepository::quickCapture(std::string text, NewThought
 
 Task<db::Thought> ThoughtsRepository::updateThought(db::Thought thought, WithinSave withinSave) {
     auto candidateOf = [thought](const db::Thought& stored) {
+        // Read inside the save's transaction, so a delete that won the race is seen here.
+        if (stored.deleted) {
+            throw ThoughtDeletedException(stored.id);
+        }
         db::Thought candidate = stored;
         candidate.title = thought.title;
         candidate.body = thought.body;

@@ -58,6 +58,14 @@ class DatabaseCorruptionRecoveryRequiredException : public std::runtime_error {
     std::exception_ptr recoveryError;
 };
 
+// A content save (`updateThought`) reached a note that is deleted: nothing was written, since no
+// screen shows a deleted note's text.
+class ThoughtDeletedException : public std::runtime_error {
+  public:
+    explicit ThoughtDeletedException(std::int64_t thoughtId);
+    std::int64_t thoughtId;
+};
+
 // SQLite's corruption failures (every SQLITE_CORRUPT variant, SQLITE_NOTADB), by result code.
 bool isDatabaseCorruptionError(const std::exception_ptr& error);
 
@@ -88,7 +96,7 @@ class ThoughtsRepository {
     Task<std::int64_t> quickCapture(std::string text, NewThoughtFields fields = {});
 
     // The editor's save: title, body forms and preview from `thought`, every other column as
-    // stored now.
+    // stored now. A deleted note is not written: ThoughtDeletedException.
     Task<db::Thought> updateThought(db::Thought thought, WithinSave withinSave = {});
     // A whole edited row. With `base` (the row as the caller read it) only the columns the caller
     // changed are written; without it, the columns that differ from the stored row.

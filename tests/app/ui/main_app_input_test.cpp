@@ -12,12 +12,14 @@
 #include "app/router/route_restoration.h"
 #include "app/router/ui/router_view.h"
 #include "app/router/ui/screen_registry.h"
+#include "app/ui/later_start_channel.h"
 #include "app/ui/main_app.h"
 #include "app_ui_support.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
 #include "db/app_database.h"
 #include "db/database_provider.h"
+#include "engine/engine_api.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/thought_editor/view/ui/document_view.h"
 #include "support/widget_lookup.h"
@@ -148,6 +150,37 @@ TEST_F(MainAppInputTest, ACaptureLaunchOpensWithTheCaptureFieldFocused) {
     Gtk::Widget* field = gtk_test::findNamed(*screen, "composer-field");
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return field->has_focus(); }, 3000));
+    closeWindow(app);
+}
+
+TEST_F(MainAppInputTest, ALaterStartWithCaptureBringsTheCaptureFieldFromAnotherPage) {
+    // The launcher's message as a second `runner --capture` makes it, on the real channel.
+    engine::Messenger& messenger = engine::Messenger::instance();
+    listenForLaterStarts(messenger);
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    showInWindow(app);
+    appRouter().pushNamed("settings");
+    pump();
+    ASSERT_EQ(appRouter().stack().size(), 2u);
+    bool answered = false;
+    messenger.send(engine::kCommandLineChannel, {"handle", nlohmann::json::array({"--capture"})},
+                   [&](const engine::MethodResponse& response) {
+                       EXPECT_TRUE(response.isSuccess());
+                       answered = true;
+                   });
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return answered; }, 3000));
+    EXPECT_TRUE(gtk_test::pumpUntil([] { return appRouter().currentLocation() == "/"; }, 3000));
+    home::HomeScreen* screen = nullptr;
+    Gtk::Widget* field = nullptr;
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            screen = homeScreen(app);
+            field = screen != nullptr ? gtk_test::findNamed(*screen, "composer-field") : nullptr;
+            return field != nullptr && field->has_focus();
+        },
+        5000))
+        << "the capture field never took the keyboard";
+    stopListeningForLaterStarts(messenger);
     closeWindow(app);
 }
 

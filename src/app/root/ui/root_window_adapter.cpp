@@ -40,6 +40,18 @@ RootWindowAdapter::RootWindowAdapter(Gtk::Window& window, MainAppState& root,
             }
             return false;
         }));
+    // Ctrl+Q quits the way closing the window does, wherever the keyboard is: before the focused
+    // widget, which has no use for the chord.
+    connections_.push_back(window.signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+            const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+            if (mods != GDK_CONTROL_MASK || gdk_keyval_to_lower(event->keyval) != GDK_KEY_q) {
+                return false;
+            }
+            guarded("quit key", [this] { onDelete(); });
+            return true;
+        },
+        false));
     connections_.push_back(window.signal_delete_event().connect([this](GdkEventAny*) {
         guarded("window close", [this] { onDelete(); });
         // The window stays until the flush is done; quit closes it.

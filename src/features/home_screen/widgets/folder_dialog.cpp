@@ -119,7 +119,9 @@ FolderDialog::FolderDialog(Gtk::Window* parent, Mode mode, std::optional<std::st
     area.pack_start(nameLabel_, Gtk::PACK_SHRINK);
     name_.set_placeholder_text("Reading list");
     name_.set_text(name);
-    name_.set_activates_default(true);
+    // Enter in the field submits through its own handler below; letting it also activate the
+    // default button would click "Create" a second time once the first write had finished.
+    name_.set_activates_default(false);
     area.pack_start(name_, Gtk::PACK_SHRINK);
     cancel_ = add_button("Cancel", Gtk::RESPONSE_CANCEL);
     submit_ = add_button("Create", Gtk::RESPONSE_NONE);
@@ -170,7 +172,7 @@ void FolderDialog::selectColor(design::Argb color, bool custom) {
 
 void FolderDialog::submit() {
     const std::string trimmed(text::jsTrim(name_.get_text().raw()));
-    if (trimmed.empty() || saving_) {
+    if (trimmed.empty() || saving_ || done_) {
         return;  // a blank name is ignored; the dialog stays as it is
     }
     saving_ = true;
@@ -186,6 +188,7 @@ void FolderDialog::finish(bool closed) {
     submit_->set_sensitive(true);
     cancel_->set_sensitive(true);
     if (closed) {
+        done_ = true;  // one dialog, one folder: nothing submits again once it is made
         response(Gtk::RESPONSE_OK);
     }
 }

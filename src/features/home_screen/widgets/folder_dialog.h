@@ -53,6 +53,7 @@ class FolderDialog : public Gtk::Dialog {
     design::Argb color_ = 0;
     bool custom_ = false;
     bool saving_ = false;
+    bool done_ = false;
     Gtk::Label subtitle_;
     Gtk::Label pick_{"Pick a color"};
     Gtk::Box swatches_{Gtk::ORIENTATION_HORIZONTAL, 10};

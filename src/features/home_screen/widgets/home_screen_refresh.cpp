@@ -8,6 +8,8 @@
 #include "core/prefs/preferences_store.h"
 #include "features/festive/festive_providers.h"
 #include "features/home_screen/logic/folder_crumbs.h"
+#include "features/home_screen/providers/capture_request_provider.h"
+#include "features/home_screen/providers/gone_tab_guard_providers.h"
 #include "features/home_screen/providers/insight_source_counts.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/providers/sensitive_tab_guard_providers.h"
@@ -66,6 +68,28 @@ void HomeScreen::listen() {
             }
             editor_.workspace().apply(
                 [&](const EditorWorkspace& w) { return w.pruneMissingThoughts(keep); });
+        },
+        true));
+    // No pane keeps a note that went (deleted, archived away) or that the sensitive lock hides:
+    // their tabs close, so nothing typed reaches a row no screen shows.
+    subscriptions_.push_back(container_.listen(
+        notes::goneTabGuardProvider, [](bool) {}, true));
+    subscriptions_.push_back(container_.listen(
+        notes::sensitiveTabGuardProvider, [](bool) {}, true));
+    // The capture box asked for from outside (a later start with --capture) takes the keyboard
+    // once this turn's layout is done; a request made before this screen existed is taken now.
+    subscriptions_.push_back(container_.listen(
+        captureRequestProvider,
+        [this](bool pending) {
+            if (!pending) {
+                return;
+            }
+            auto alive = std::weak_ptr<bool>(alive_);
+            Glib::signal_idle().connect_once([this, alive] {
+                if (alive.lock() && container_.notifier(captureRequestProvider)->take()) {
+                    focusComposer();
+                }
+            });
         },
         true));
     subscriptions_.push_back(container_.listen(

@@ -29,7 +29,6 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
     set_name(kName);
     canvas_.set_hexpand(true);
     canvas_.set_vexpand(true);
-    canvas_.set_can_focus(false);
     canvas_.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::BUTTON_PRESS_MASK |
                        Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
                        Gdk::LEAVE_NOTIFY_MASK);
@@ -43,6 +42,7 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
     canvas_.signal_leave_notify_event().connect(sigc::mem_fun(*this, &NoteListView::onLeave));
     canvas_.signal_size_allocate().connect([this](Gtk::Allocation&) { updateAdjustment(); });
     attachSwipe();
+    attachKeyboard();
     adjustment_->signal_value_changed().connect([this] { canvas_.queue_draw(); });
     canvas_.signal_drag_data_get().connect(sigc::mem_fun(*this, &NoteListView::onDragDataGet));
     canvas_.signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
@@ -183,6 +183,11 @@ int NoteListView::entryAt(double y) const {
         return -1;
     }
     const double content = y + scrollOffset();
+    // Below the last row (the list's foot padding and the empty room under a short list) lies
+    // no entry: a click there selects nothing.
+    if (content >= offsets_.back() - kBottomPadding) {
+        return -1;
+    }
     const auto it = std::upper_bound(offsets_.begin(), offsets_.end() - 1, content);
     if (it == offsets_.begin()) {
         return -1;
@@ -289,6 +294,7 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
             cursedBadge_->second = badge;
         }
     }
+    paintKeyboardRow(cr, width);
     return true;
 }
 
@@ -357,6 +363,9 @@ bool NoteListView::onPress(GdkEventButton* event) {
                                      event->y - r.get_y());
     }
     pressed_ = index;
+    // The keyboard carries on from the row clicked.
+    markKeyboardRow(index);
+    canvas_.grab_focus();
     pressX_ = event->x;
     pressY_ = event->y;
     if (e.kind == NoteListEntryKind::thought) {

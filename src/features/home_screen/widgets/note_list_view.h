@@ -3,10 +3,10 @@
 // notes scroll as lightly as ten; the scroll position is an adjustment of our own, because a
 // GDK window as tall as the whole list would exceed what X11 allows.
 //
-// Rows: a click opens a note (Ctrl/Meta toggles it in the selection, Shift selects a range), a
-// folder row opens in place by its disclosure triangle and is selected by a click elsewhere, and
-// notes dragged from the list carry the ids of their group. Inline folder rows accept dropped
-// notes.
+// Rows: a click (or Enter on the row the keyboard marks) opens a note (Ctrl/Meta toggles it in the
+// selection, Shift selects a range), a folder row opens in place by its disclosure triangle and is
+// selected by a click elsewhere, and notes dragged from the list carry the ids of their group.
+// Inline folder rows accept dropped notes.
 #pragma once
 
 #include "features/home_screen/widgets/list_file_drop.h"
@@ -106,6 +106,9 @@ class NoteListView : public Gtk::Box {
     Gdk::Rectangle rowRect(int index) const;
     int thoughtIndex(std::int64_t thoughtId) const;
     int folderIndex(std::int64_t riverId) const;
+    // The entry the keyboard marks (Up and Down move it, Enter opens it; a click moves it too),
+    // followed through list changes by its note or folder; -1 while none.
+    int keyboardRow() const;
 
     Gtk::DrawingArea& canvas() { return canvas_; }
     // Shakes a note's row (a write it started failed).
@@ -137,6 +140,13 @@ class NoteListView : public Gtk::Box {
     bool onRelease(GdkEventButton* event);
     bool onMotion(GdkEventMotion* event);
     bool onLeave(GdkEventCrossing* event);
+    // The keyboard (note_list_keys.cpp).
+    void attachKeyboard();
+    bool onKey(GdkEventKey* event);
+    void markKeyboardRow(int index);
+    void moveKeyboardRow(int step);
+    bool openKeyboardRow();
+    void paintKeyboardRow(const Cairo::RefPtr<Cairo::Context>& cr, double width);
     void onDragDataGet(const Glib::RefPtr<Gdk::DragContext>& context, Gtk::SelectionData& selection,
                        guint info, guint time);
     bool onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y, guint time);
@@ -186,6 +196,11 @@ class NoteListView : public Gtk::Box {
     Gtk::DrawingArea canvas_;
     Gtk::Scrollbar scrollbar_;
     int hover_ = -1;
+    struct KeyboardMark {
+        bool folder = false;
+        std::int64_t id = 0;
+    };
+    std::optional<KeyboardMark> keyboardMark_;
     int dropHover_ = -1;
     int pressed_ = -1;
     double pressX_ = 0, pressY_ = 0;

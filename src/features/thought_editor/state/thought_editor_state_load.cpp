@@ -56,6 +56,11 @@ void ThoughtEditorState::handleThoughtRow(std::optional<EffectiveThought> row) {
     if (isDisposed_) {
         return;
     }
+    if (row && row->thought.deleted) {
+        // A deleted note (from this window, another or sync) is gone for the editor: it shows
+        // nothing and saves nothing, until an undo brings the note back.
+        row.reset();
+    }
     loadError_.reset();
     isLoading_ = false;
     const std::optional<db::Thought> note =

@@ -10,9 +10,20 @@
 #include "document/body_json.h"
 #include "document/conversions.h"
 #include "features/thought_editor/state/thought_editor_state.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::thought_editor {
 namespace {
+
+bool isDeletedNoteError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const notes::ThoughtDeletedException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 // Completes a write turn when the frame that holds it ends, whatever path it took.
 struct TurnDone {
@@ -326,6 +337,13 @@ Task<void> ThoughtEditorState::saveImmediately() {
         }
         isSaving_ = false;
         pendingSave_ = false;
+        if (isDeletedNoteError(failure)) {
+            // The note was deleted under the editor: its row is on its way and closes the
+            // editor; nothing is saved into a note no screen shows, and nothing is retried.
+            hasUnsavedChanges_ = false;
+            tickSaveState();
+            co_return;
+        }
         hasUnsavedChanges_ = true;
         noteWriteFailed(failure, snapshot);
         reportSaveFailure(failure);

@@ -314,6 +314,16 @@ void ThoughtEditorPage::showMessage(const std::string& text) {
     message_.set_text(text);
     message_.set_visible(!text.empty());
     overlay_.set_visible(text.empty());
+    // Whatever stands in for the note (a lock, a missing note) stands in for its title too.
+    title_.set_visible(text.empty());
+}
+
+void ThoughtEditorPage::leaveOnce() {
+    if (left_ || !options_.leaveEditor) {
+        return;
+    }
+    left_ = true;
+    options_.leaveEditor();
 }
 
 void ThoughtEditorPage::onStateChange(EditorStateChange change) {
@@ -345,7 +355,13 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
                 showMessage("Error loading thought: " + *state_->loadError());
             } else if (!state_->currentThought()) {
                 showMessage("Note not found");
+                // The note went while shown (deleted here, in another window or by sync): a
+                // routed editor closes; a pane's tab is closed by its workspace.
+                if (shownNote_) {
+                    leaveOnce();
+                }
             } else {
+                shownNote_ = true;
                 if (!view_) {
                     rebuildView();
                     showTitleFromState();

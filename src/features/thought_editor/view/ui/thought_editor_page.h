@@ -229,6 +229,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
   private:
     void onStateChange(EditorStateChange change);
     void rebuildView();
+    // Closes a routed editor once, however many reasons come (a delete here and its row).
+    void leaveOnce();
     void showMessage(const std::string& text);
     void showTitleFromState();
     void onTitleChanged();
@@ -325,6 +327,9 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     int stateListener_ = 0;
     bool settingTitle_ = false;
     bool focusedOnce_ = false;
+    // A note was shown (its going away closes a routed editor), and the editor was closed.
+    bool shownNote_ = false;
+    bool left_ = false;
     sigc::connection scrollRest_;
     guint restoreTick_ = 0;
     int restoreFrames_ = 0;

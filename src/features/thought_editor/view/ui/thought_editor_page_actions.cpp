@@ -120,7 +120,13 @@ void ThoughtEditorPage::buildNoteActions() {
         }
         return askToDelete(dynamic_cast<Gtk::Window*>(get_toplevel()), std::move(text));
     };
-    host->leaveEditor = options_.leaveEditor;
+    if (options_.leaveEditor) {
+        host->leaveEditor = [this, alive = alive_] {
+            if (*alive) {
+                leaveOnce();
+            }
+        };
+    }
     host->sensitiveHidden = [this] { return options_.vaultHidden && options_.vaultHidden(); };
     host->embedded = options_.embedded;
     actionsHost_ = host;
