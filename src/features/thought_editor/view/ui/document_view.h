@@ -25,6 +25,7 @@
 #include "document/formulas/table_editor_operations.h"
 #include "features/thought_editor/view/clipboard_guard.h"
 #include "features/thought_editor/view/document_layout.h"
+#include "features/thought_editor/view/paste_sources.h"
 #include "features/thought_editor/view/search_spotlight.h"
 #include "features/thought_editor/view/ui/buffer_binding.h"
 #include "features/thought_editor/view/ui/editor_tag_table.h"
@@ -195,6 +196,8 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     // `parseMarkdown` false: only the plain text, line by line as paragraphs.
     void pasteClipboard(bool parseMarkdown = true);
     void pasteText(const std::string& text, bool parseMarkdown);
+    // Tries `sources` from `at` on until one of them pastes.
+    void pasteFrom(std::vector<PasteSource> sources, std::size_t at, bool parseMarkdown);
     bool pasteDocument(Document document);
     bool handleClipboardKey(GdkEventKey* event);
     void writeClipboard(const ClipboardContent& content);
