@@ -83,8 +83,6 @@ bool DocumentView::moveCaretByPages(int count, bool extendSelection) {
                             static_cast<int>(caret->y + caret->height / 2 + page * count), bx, by);
     auto buffer = get_buffer();
     Gtk::TextIter target;
-    int lineTop = 0;
-    get_line_at_y(target, by, lineTop);
     Gdk::Rectangle last;
     get_iter_location(buffer->end(), last);
     if (by < 0) {

@@ -1,5 +1,6 @@
-// The page's scrolling: the offset reported while the user scrolls and restored on open, and the
-// search jump's spotlighted block brought into view.
+// The page's scrolling: the offset reported while the user scrolls and restored on open, the
+// search jump's spotlighted block brought into view, and the caret brought back into view after
+// an undo and a find step (with the find bar's marks).
 #include <glibmm/main.h>
 
 #include <algorithm>
@@ -62,6 +63,34 @@ void ThoughtEditorPage::restoreScroll() {
             }
             return true;
         });
+}
+
+void ThoughtEditorPage::stepHistory(bool redo) {
+    auto run = [](Task<void> step, std::shared_ptr<bool> alive,
+                  ThoughtEditorPage* page) -> Task<void> {
+        co_await std::move(step);
+        // The caret goes back where the change was, which may be off screen.
+        if (*alive && page->view_) {
+            page->view_->revealCaret();
+        }
+    };
+    spawn(run(redo ? state_->performRedo() : state_->performUndo(), alive_, this), "editor undo");
+}
+
+void ThoughtEditorPage::onFindChanged(const std::optional<DocumentSelection>& made) {
+    if (made) {
+        findSelection_ = made;
+    }
+    if (!view_) {
+        return;
+    }
+    view_->setFindMarks(findBar_->matchSelections(), findBar_->currentMatch());
+    if (made) {
+        view_->revealCaret();
+    }
+    if (selectionToolbar_ && (made || !findBar_->isOpen())) {
+        selectionToolbar_->hide();
+    }
 }
 
 }  // namespace kestrova::thought_editor::view
