@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "document/document.h"
+#include "document/formulas/table_calculation.h"
+#include "document/formulas/table_model.h"
 #include "features/thought_editor/export/thought_pdf_export_service.h"
 #include "features/thought_editor/export/thought_pdf_model.h"
 #include "features/thought_editor/media/media_nodes.h"
@@ -81,6 +83,41 @@ TEST(PdfModel, BlocksRunsAndLinks) {
     EXPECT_EQ(row.splitPercent, 80);  // the row keeps the editor's limits
     EXPECT_EQ(std::get<PdfAttachment>(model.blocks[5]).label, "Audio recording");
     EXPECT_EQ(std::get<PdfAttachment>(model.blocks[6]).label, "File attachment");
+}
+
+TEST(PdfModel, FormulaCellsPrintTheirValueAsTheTableShowsIt) {
+    // Column B: a header, 2, 3, then "=SUM(B2:B3)"; a broken formula prints what the table shows.
+    auto table = std::make_shared<thought_editor::Block>(*formulas::createTableNode(2, 4));
+    const auto setCell = [&](int r, int c, const std::string& text) {
+        auto cell = std::make_shared<thought_editor::Block>(*table->rows[r][c]);
+        cell->text = AttributedText::fromUtf8(text);
+        if (text.starts_with("=")) {
+            cell->metadata[formulas::kCellFormulaKey] = text;
+        }
+        table->rows[r][c] = cell;
+    };
+    setCell(0, 1, "Cost");
+    setCell(1, 1, "2");
+    setCell(2, 1, "3");
+    setCell(3, 1, "=SUM(B2:B3)");
+    setCell(4, 1, "=B9/0");
+    setCell(4, 0, "plain");
+    const auto model = buildPdfDocModel({}, Document({table}), {}, {}, "t");
+    ASSERT_EQ(model.blocks.size(), 1u);
+    const auto& rows = std::get<PdfTable>(model.blocks[0]).rows;
+    const auto textOf = [&](int r, int c) {
+        std::string out;
+        for (const auto& run : rows[r][c]) {
+            out += run.text;
+        }
+        return out;
+    };
+    EXPECT_EQ(textOf(3, 1), "5");
+    EXPECT_EQ(textOf(1, 1), "2");
+    EXPECT_EQ(textOf(4, 0), "plain");
+    const auto session = formulas::TableCalculationSession(table);
+    EXPECT_EQ(textOf(4, 1), session.engine().valueFor(table->rows[4][1]->id).displayText());
+    EXPECT_NE(textOf(4, 1), "=B9/0");
 }
 
 TEST(PdfModel, SourceTitlesAndFileNames) {

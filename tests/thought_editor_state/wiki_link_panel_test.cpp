@@ -42,6 +42,39 @@ TEST(WikiLinkPanel, RowsHighlightWrapsAndSourcesLeave) {
     EXPECT_EQ(empty.highlight, 0);
 }
 
+TEST(WikiLinkPanel, NewResultsHighlightTheBestNoteUnlessTheUserMoved) {
+    struct Case {
+        const char* what;
+        std::vector<db::Thought> results;
+        std::optional<std::string> create;
+        int expected;
+    };
+    for (const auto& c : {
+             Case{"a note and the create row: the note", {note(1, "Gr"), note(2, "Gra")}, "gr", 1},
+             Case{"no note: the create row", {}, "Trip", 0},
+             Case{"notes only: the first", {note(1, "A")}, std::nullopt, 0},
+         }) {
+        WikiLinkPanelModel model;
+        model.results = c.results;
+        model.createTitle = c.create;
+        model.highlightBestRow();
+        EXPECT_EQ(model.highlight, c.expected) << c.what;
+    }
+    // Once the user moved, later results of the same query leave the highlight; a new query
+    // starts over.
+    WikiLinkPanelModel model;
+    model.results = {note(1, "A"), note(2, "B")};
+    model.createTitle = "x";
+    model.highlightBestRow();
+    model.moveHighlight(-1);
+    ASSERT_TRUE(model.isCreateRow(model.highlight));
+    model.highlightBestRow();
+    EXPECT_TRUE(model.isCreateRow(model.highlight));
+    model.resetHighlight();
+    model.highlightBestRow();
+    EXPECT_EQ(model.highlight, 1);
+}
+
 TEST(WikiLinkPanel, CreateTitleTable) {
     const std::vector<db::Thought> results = {note(1, "  Groceries "), note(2, "")};
     struct Case {

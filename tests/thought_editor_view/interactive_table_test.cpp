@@ -1,6 +1,7 @@
 // The interactive table and the calculator bar in a real window: formula entry, Tab and
 // Shift+arrows, dragging a row handle, Shift+Enter on a calculation, screenshots.
 
+#include <array>
 #include <filesystem>
 
 #include "document/formulas/table_model.h"
@@ -91,6 +92,31 @@ class TableFixture : public testing::ViewFixture {
     BlockPtr table;
 };
 
+// True when an action of the calculator bar shows its text cut to "…".
+bool anyActionEllipsized(CalculatorBar& bar) {
+    gtk_test::pumpUntil([&] { return bar.get_allocated_width() > 1; }, 2000);
+    gtk_test::pump(20);
+    bool cut = false;
+    for (Gtk::Widget* child : bar.get_children()) {
+        if (auto* button = dynamic_cast<Gtk::Button*>(child)) {
+            if (auto* label = dynamic_cast<Gtk::Label*>(button->get_child())) {
+                cut = cut || pango_layout_is_ellipsized(label->get_layout()->gobj());
+            }
+        }
+    }
+    return cut;
+}
+
+// The window as it is on screen, as a test artefact.
+void saveWindow(Gtk::Window& window, const std::string& name) {
+    gtk_test::pump(20);
+    auto gdkWindow = window.get_window();
+    auto image =
+        Gdk::Pixbuf::create(gdkWindow, 0, 0, gdkWindow->get_width(), gdkWindow->get_height());
+    ASSERT_TRUE(image);
+    design::gallery::saveArtifact(image, name);
+}
+
 TEST_F(TableFixture, AFormulaTypedInACellShowsItsValueAfterLeavingIt) {
     openWithTable();
     click(1, 1);
@@ -106,6 +132,36 @@ TEST_F(TableFixture, AFormulaTypedInACellShowsItsValueAfterLeavingIt) {
     editor->undo();
     gtk_test::pump(5);
     EXPECT_EQ(cellText(1, 1), "");
+}
+
+TEST_F(TableFixture, TheCellEditorKeepsInsideItsCellAndTheTableIsNotTinted) {
+    openWithTable();
+    // The page beside the grid, inside the table's line: its colour with nothing selected.
+    const auto besideGrid = [&] {
+        gtk_test::pump(30);
+        int x = 0;
+        int y = 0;
+        widget().translate_coordinates(*window, widget().get_allocated_width() - 6, 6, x, y);
+        auto shot = Gdk::Pixbuf::create(window->get_window(), x, y, 1, 1);
+        const guint8* p = shot->get_pixels();
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const auto plain = besideGrid();
+    for (int column : {0, 1}) {
+        click(1, column);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return widget().field().get_mapped(); }, 2000));
+        gtk_test::pump(20);
+        const auto cell = widget().cellRect(1, column);
+        auto& field = widget().field();
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(field.translate_coordinates(widget(), 0, 0, x, y));
+        EXPECT_GE(x, cell.get_x()) << column;
+        EXPECT_GE(y, cell.get_y()) << column;
+        EXPECT_LE(x + field.get_allocated_width(), cell.get_x() + cell.get_width()) << column;
+        EXPECT_LE(y + field.get_allocated_height(), cell.get_y() + cell.get_height()) << column;
+        EXPECT_EQ(besideGrid(), plain) << "the table is tinted while a cell is edited";
+    }
 }
 
 TEST_F(TableFixture, TabOnTheLastCellAddsARowAndEditsItsFirstCell) {
@@ -263,6 +319,8 @@ TEST_F(TableFixture, ACalculationInACellSuggestsAndShiftEnterAppends) {
     gtk_test::pump(20);
     ASSERT_TRUE(widget().calculatorBar()->get_visible());
     EXPECT_EQ(widget().calculatorBar()->appendLabel(), "... = 5");
+    EXPECT_FALSE(anyActionEllipsized(*widget().calculatorBar()));
+    saveWindow(*window, "table-cell-editing");
     windowKey(GDK_KEY_Return, GDK_SHIFT_MASK);
     EXPECT_EQ(cellText(1, 0), "2+3 = 5");
     EXPECT_FALSE(widget().calculatorBar()->get_visible());
@@ -381,6 +439,8 @@ TEST_F(TableFixture, TypingACalculationInAParagraphShowsTheBarAndShiftEnterAppen
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->appendLabel(), "... = 5");
     EXPECT_EQ(bar->replaceLabel(), "5");
+    EXPECT_FALSE(anyActionEllipsized(*bar));  // the actions read in full, not "…"
+    saveWindow(*window, "calculator-bar");
     key(GDK_KEY_Return, GDK_SHIFT_MASK);
     gtk_test::pump(20);
     EXPECT_EQ(editor->document().at(0)->text.toUtf8(), "2+3 = 5");

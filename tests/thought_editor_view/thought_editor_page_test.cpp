@@ -240,10 +240,12 @@ TEST_F(PageFixture, SlashOpensTheMenuAndEnterInsertsATable) {
     key(view(), GDK_KEY_Return);
     EXPECT_FALSE(p.slashMenu()->isShown());
     const Document& doc = p.state().document();
-    ASSERT_EQ(doc.size(), before + 1);  // the table, and no line break
+    // The table after the text, no line break, and a paragraph after it to go on below.
+    ASSERT_EQ(doc.size(), before + 2);
     EXPECT_EQ(doc.at(0)->text.toUtf8(), "first ");
     EXPECT_EQ(doc.at(1)->kind, BlockKind::Table);
     EXPECT_EQ(doc.at(1)->rows.size(), 3u);
+    EXPECT_TRUE(doc.at(2)->isTextBlock());
     EXPECT_EQ(testing::expectedBufferText(doc),
               buffer->get_slice(buffer->begin(), buffer->end(), true));
 }

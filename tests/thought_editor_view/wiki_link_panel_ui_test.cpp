@@ -72,6 +72,10 @@ TEST_F(WikiLinkPageTest, BracketsOfferNotesAndEnterLinksTheHighlightedOne) {
     EXPECT_EQ(model.createTitle, "gr");
     EXPECT_TRUE(model.sources.empty());  // a typed query shows no badges
     screenshot("wiki-link-panel");
+    // The best existing note is chosen, not "Create new note" above it; the user can move there.
+    EXPECT_EQ(model.highlight, 1);
+    key(view(), GDK_KEY_Up);
+    EXPECT_TRUE(model.isCreateRow(model.highlight));
     key(view(), GDK_KEY_Down);
     EXPECT_EQ(model.highlight, 1);
     key(view(), GDK_KEY_Return);
@@ -160,7 +164,9 @@ TEST_F(WikiLinkPageTest, BracketsInATableCellLinkANoteInsideTheCell) {
     ASSERT_TRUE(panel->isShown());
     ASSERT_EQ(panel->model().results.size(), 1u);
     EXPECT_EQ(panel->model().results[0].id, groceries);
-    // Down and Enter are the panel's keys here, not the cell's moves.
+    // The found note is chosen; Up, Down and Enter are the panel's keys here, not the cell's.
+    EXPECT_EQ(panel->model().highlight, 1);
+    key(widget->field(), GDK_KEY_Up);
     key(widget->field(), GDK_KEY_Down);
     EXPECT_EQ(panel->model().highlight, 1);
     key(widget->field(), GDK_KEY_Return);

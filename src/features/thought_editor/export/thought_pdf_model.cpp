@@ -9,6 +9,7 @@
 #include "core/text/whitespace.h"
 #include "document/block_queries.h"
 #include "document/conversions.h"
+#include "document/formulas/table_calculation.h"
 #include "features/thought_editor/media/local_media_store.h"
 
 namespace kestrova::pdf {
@@ -55,6 +56,26 @@ PdfLink linkFor(const std::string& address) {
 }
 
 using Counters = std::map<int, int>;
+
+// The shown value of every formula cell of a table, by cell id; none when it cannot be computed
+// (the cells then print their text).
+std::map<std::string, std::string> formulaValues(const Block& block) {
+    std::map<std::string, std::string> out;
+    try {
+        const formulas::TableCalculationSession session(std::make_shared<Block>(block));
+        const auto& engine = session.engine();
+        for (const auto& row : block.rows) {
+            for (const auto& cell : row) {
+                if (cell && engine.containsCell(cell->id) && engine.cellFor(cell->id).formula) {
+                    out[cell->id] = engine.valueFor(cell->id).displayText();
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        out.clear();
+    }
+    return out;
+}
 
 std::optional<PdfDocBlock> blockFor(const Block& block, const ImageBytesByAsset& images,
                                     Counters& counters) {
@@ -114,11 +135,19 @@ std::optional<PdfDocBlock> blockFor(const Block& block, const ImageBytesByAsset&
         case BlockKind::Table: {
             PdfTable table;
             const std::size_t columns = block.rows.empty() ? 0 : block.rows.front().size();
+            // Formula cells print their value, as the table shows it, not their source.
+            const auto values = formulaValues(block);
             for (const auto& row : block.rows) {
                 std::vector<PdfInlines> cells;
                 for (std::size_t c = 0; c < columns; ++c) {
-                    cells.push_back(c < row.size() && row[c] ? inlinesOf(row[c]->text)
-                                                             : PdfInlines{});
+                    if (c >= row.size() || !row[c]) {
+                        cells.emplace_back();
+                    } else if (const auto value = values.find(row[c]->id); value != values.end()) {
+                        cells.push_back(
+                            inlinesOf(thought_editor::AttributedText::fromUtf8(value->second)));
+                    } else {
+                        cells.push_back(inlinesOf(row[c]->text));
+                    }
                 }
                 table.rows.push_back(std::move(cells));
             }

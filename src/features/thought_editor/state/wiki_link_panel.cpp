@@ -34,6 +34,19 @@ void WikiLinkPanelModel::moveHighlight(int step) {
         return;
     }
     highlight = ((highlight + step) % count + count) % count;
+    highlightMoved = true;
+}
+
+void WikiLinkPanelModel::highlightBestRow() {
+    if (!highlightMoved) {
+        highlight = createTitle && !results.empty() ? 1 : 0;
+    }
+    clampHighlight();
+}
+
+void WikiLinkPanelModel::resetHighlight() {
+    highlight = 0;
+    highlightMoved = false;
 }
 
 void WikiLinkPanelModel::clampHighlight() {

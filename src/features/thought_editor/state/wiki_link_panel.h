@@ -26,6 +26,8 @@ struct WikiLinkPanelModel {
     std::map<std::int64_t, std::string> insightTitles;
     std::optional<std::string> createTitle;
     int highlight = 0;
+    // Set once the user moved the highlight for the current query: new results then leave it.
+    bool highlightMoved = false;
 
     int rowCount() const;
     // Row `index` as a note, or null for the create row or an index out of range.
@@ -35,6 +37,11 @@ struct WikiLinkPanelModel {
     void moveHighlight(int step);
     // Inside the rows (0 when there are none).
     void clampHighlight();
+    // New results for the query: unless the user moved the highlight, it goes to the best
+    // existing note, so Enter links it; "Create new note" only when no note is listed.
+    void highlightBestRow();
+    // Another query: the highlight starts over.
+    void resetHighlight();
     // Include-sources turned off: notes that are a source of an insight leave, the highlight
     // goes back to the first row.
     void dropSourceNotes();

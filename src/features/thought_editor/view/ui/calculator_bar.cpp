@@ -3,6 +3,8 @@
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 
+#include <algorithm>
+
 #include "document/formulas/inline_calculator_editor.h"
 
 namespace kestrova::thought_editor::view {
@@ -46,6 +48,15 @@ CalculatorBar::CalculatorBar() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6) {
             onReplace();
         }
     });
+}
+
+void CalculatorBar::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+    // The bar sits where children get their minimum width (the text view's child windows, a
+    // table's Fixed): at the minimum its ellipsizing labels read "…", so it asks for its whole
+    // text, up to a width that still fits beside the caret.
+    constexpr int kWidest = 480;
+    minimum = std::max(minimum, std::min(natural, kWidest));
 }
 
 void CalculatorBar::show(const calculator::InlineCalculatorResult& result,

@@ -25,6 +25,9 @@ class CalculatorBar : public Gtk::Box {
     void clickAppend() { append_.clicked(); }
     void clickReplace() { replace_.clicked(); }
 
+  protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+
   private:
     Gtk::Button append_;
     Gtk::Button replace_;

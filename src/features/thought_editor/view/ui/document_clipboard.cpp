@@ -1,12 +1,14 @@
 // The clipboard half of the document view: copy and cut write the app's fragment format, HTML
-// and plain text (pictures alone only the fragment); paste takes the fragment, then our HTML,
-// then plain text, and Ctrl+Shift+V takes the plain text only.
+// and plain text (pictures alone only the fragment); paste takes, of what the owner offers, the
+// fragment, then our HTML, then pictures and files, then plain text, and Ctrl+Shift+V takes the
+// plain text only.
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/clipboard.h>
 
 #include "document/editor_clipboard.h"
 #include "document/note_edit_commands.h"
 #include "features/thought_editor/view/clipboard_guard.h"
+#include "features/thought_editor/view/paste_sources.h"
 #include "features/thought_editor/view/ui/document_view.h"
 
 namespace kestrova::thought_editor::view {
@@ -139,63 +141,85 @@ void DocumentView::pasteClipboard(bool parseMarkdown) {
         return;
     }
     flushSelection();
-    auto clipboard = Gtk::Clipboard::get();
-    auto plainText = [this, alive = alive_, clipboard, parseMarkdown] {
-        clipboard->request_text([this, alive, parseMarkdown](const Glib::ustring& text) {
-            if (*alive) {
-                pasteText(text, parseMarkdown);
-            }
-        });
-    };
-    if (!parseMarkdown) {
-        plainText();
-        return;
-    }
-    // Our HTML (blocks copied from a note) comes back as blocks; anything else is pasted as text.
-    auto html = [this, alive = alive_, clipboard, plainText] {
-        clipboard->request_contents(
-            "text/html", [this, alive, plainText](const Gtk::SelectionData& data) {
-                if (!*alive) {
-                    return;
-                }
-                const std::string text = data.get_length() > 0 ? data.get_data_as_string() : "";
-                if (text.find(kDocumentMarkerAttribute) == std::string::npos) {
-                    // A picture or a copied file goes in as media; otherwise the text follows.
-                    if (hooks_.pasteFiles) {
-                        hooks_.pasteFiles([alive, plainText](bool taken) {
-                            if (*alive && !taken) {
-                                plainText();
-                            }
-                        });
-                        return;
-                    }
-                    plainText();
-                    return;
-                }
-                if (!pasteDocument(documentFromClipboardHtml(text))) {
-                    plainText();
-                }
-            });
-    };
-    // The fragment first: its pictures are re-used only when they belong to this note.
-    clipboard->request_contents(
-        std::string(kEditorFragmentFormat),
-        [this, alive = alive_, html](const Gtk::SelectionData& data) {
+    // The offered targets first: only what the owner offers is asked for.
+    Gtk::Clipboard::get()->request_targets(
+        [this, alive = alive_, parseMarkdown](const std::vector<Glib::ustring>& offered) {
             if (!*alive) {
                 return;
             }
-            const std::string text = data.get_length() > 0 ? data.get_data_as_string() : "";
-            if (!text.empty()) {
-                Document document = documentFromClipboardHtml(text);
-                const bool local =
-                    !hasPictures(document) ||
-                    (hooks_.fragmentAssetsAreLocal && hooks_.fragmentAssetsAreLocal(document));
-                if (local && pasteDocument(std::move(document))) {
-                    return;
-                }
-            }
-            html();
+            const std::vector<std::string> targets(offered.begin(), offered.end());
+            pasteFrom(pasteSourcesFor(targets, !parseMarkdown, bool(hooks_.pasteFiles)), 0,
+                      parseMarkdown);
         });
+}
+
+void DocumentView::pasteFrom(std::vector<PasteSource> sources, std::size_t at, bool parseMarkdown) {
+    if (at >= sources.size()) {
+        return;  // nothing usable: nothing is pasted
+    }
+    auto clipboard = Gtk::Clipboard::get();
+    auto next = [this, alive = alive_, sources, at, parseMarkdown] {
+        if (*alive) {
+            pasteFrom(sources, at + 1, parseMarkdown);
+        }
+    };
+    const auto bytesOf = [](const Gtk::SelectionData& data) {
+        return data.get_length() > 0 ? data.get_data_as_string() : std::string();
+    };
+    switch (sources[at]) {
+        case PasteSource::fragment:
+            // Its pictures are re-used only when they belong to this note.
+            clipboard->request_contents(
+                std::string(kEditorFragmentFormat),
+                [this, alive = alive_, next, bytesOf](const Gtk::SelectionData& data) {
+                    if (!*alive) {
+                        return;
+                    }
+                    const std::string text = bytesOf(data);
+                    if (!text.empty() && isPastableText(text)) {
+                        Document document = documentFromClipboardHtml(text);
+                        const bool local =
+                            !hasPictures(document) || (hooks_.fragmentAssetsAreLocal &&
+                                                       hooks_.fragmentAssetsAreLocal(document));
+                        if (local && pasteDocument(std::move(document))) {
+                            return;
+                        }
+                    }
+                    next();
+                });
+            return;
+        case PasteSource::html:
+            // Our HTML (blocks copied from a note) comes back as blocks.
+            clipboard->request_contents(
+                "text/html", [this, alive = alive_, next, bytesOf](const Gtk::SelectionData& data) {
+                    if (!*alive) {
+                        return;
+                    }
+                    const std::string text = bytesOf(data);
+                    if (isPastableText(text) &&
+                        text.find(kDocumentMarkerAttribute) != std::string::npos &&
+                        pasteDocument(documentFromClipboardHtml(text))) {
+                        return;
+                    }
+                    next();
+                });
+            return;
+        case PasteSource::files:
+            hooks_.pasteFiles([next](bool taken) {
+                if (!taken) {
+                    next();
+                }
+            });
+            return;
+        case PasteSource::text:
+            clipboard->request_text(
+                [this, alive = alive_, parseMarkdown](const Glib::ustring& text) {
+                    if (*alive && isPastableText(text.raw())) {
+                        pasteText(text, parseMarkdown);
+                    }
+                });
+            return;
+    }
 }
 
 }  // namespace kestrova::thought_editor::view

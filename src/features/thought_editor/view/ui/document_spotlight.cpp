@@ -229,6 +229,7 @@ std::optional<LayoutRect> DocumentView::spotlightRect() const {
 }
 
 bool DocumentView::drawUnderlays(const Cairo::RefPtr<Cairo::Context>& cr) {
+    paintFindMarks(cr);
     const auto frame = spotlight_.frameAt(nowMs(), reduceMotion());
     if (!frame || frame->intensity <= 0) {
         return false;

@@ -145,6 +145,7 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
                          static_cast<DocumentView*>(self)->pasteClipboard();
                      }),
                      this);
+    followCaretMoves();
     signal_draw().connect(sigc::mem_fun(*this, &DocumentView::drawUnderlays), false);
     set_has_tooltip(true);
     signal_query_tooltip().connect(sigc::mem_fun(*this, &DocumentView::linkTooltip));
@@ -236,6 +237,9 @@ DocumentView::~DocumentView() {
     *alive_ = false;
     if (spotlightTick_ != 0) {
         remove_tick_callback(spotlightTick_);
+    }
+    if (revealTick_ != 0) {
+        remove_tick_callback(revealTick_);
     }
     if (hooks_.inputGuard != nullptr && hooks_.inputGuard->client() == &inputClient_) {
         hooks_.inputGuard->setClient(nullptr);
@@ -376,8 +380,9 @@ void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& given) {
     placeSelectionFromModel();
     tablesFollowSelection();
     scheduleCalculatorRefresh();
-    if (content && has_focus()) {
-        scroll_to(get_buffer()->get_insert());
+    // The keyboard's widget of its window, also while another window is in front.
+    if (content && is_focus()) {
+        revealCaret();
     }
 }
 
@@ -402,6 +407,17 @@ void DocumentView::placeSelectionFromModel() {
     auto base = binding_->iterAt(selection->base, doc.indexOf(selection->base.nodeId));
     if (!extent || !base) {
         return;
+    }
+    // A table draws its own cell selection: the text view's selection colour over its anchor
+    // tinted the whole grid while a cell was edited.
+    if (selection->base.nodeId == selection->extent.nodeId) {
+        if (const auto block = doc.byId(selection->base.nodeId);
+            block && block->kind == BlockKind::Table) {
+            extent = base = binding_->iterAt({block->id, 0}, doc.indexOf(block->id));
+            if (!extent) {
+                return;
+            }
+        }
     }
     ++placingSelection_;
     get_buffer()->select_range(*extent, *base);

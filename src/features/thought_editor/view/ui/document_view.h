@@ -4,6 +4,7 @@
 // dead keys), selection, caret motion, scrolling and accessibility are GtkTextView's own.
 #pragma once
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/textview.h>
 
@@ -24,6 +25,7 @@
 #include "document/formulas/table_editor_operations.h"
 #include "features/thought_editor/view/clipboard_guard.h"
 #include "features/thought_editor/view/document_layout.h"
+#include "features/thought_editor/view/paste_sources.h"
 #include "features/thought_editor/view/search_spotlight.h"
 #include "features/thought_editor/view/ui/buffer_binding.h"
 #include "features/thought_editor/view/ui/editor_tag_table.h"
@@ -121,6 +123,13 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     // their own clock until the first selection the user makes fades them out.
     void setSpotlight(std::optional<std::string> nodeId);
     void revealSpotlight();
+    // Brings the caret into the scroller around the view over the next frames, as little as
+    // possible (typing, caret keys, a find step, an undo).
+    void revealCaret();
+    // The find bar's matches, each marked under the text and the current one stronger; an empty
+    // list clears them.
+    void setFindMarks(std::vector<DocumentSelection> matches, std::optional<std::size_t> current);
+    const std::vector<DocumentSelection>& findMarks() const { return findMarks_; }
     const SearchSpotlightClock& spotlight() const { return spotlight_; }
     // Re-reads the theme (the view follows the app theme by itself).
     void applyTheme();
@@ -187,6 +196,8 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     // `parseMarkdown` false: only the plain text, line by line as paragraphs.
     void pasteClipboard(bool parseMarkdown = true);
     void pasteText(const std::string& text, bool parseMarkdown);
+    // Tries `sources` from `at` on until one of them pastes.
+    void pasteFrom(std::vector<PasteSource> sources, std::size_t at, bool parseMarkdown);
     bool pasteDocument(Document document);
     bool handleClipboardKey(GdkEventKey* event);
     void writeClipboard(const ClipboardContent& content);
@@ -203,6 +214,18 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     std::optional<LayoutRect> spotlightRect() const;
     void paintSpotlightVeil(const Cairo::RefPtr<Cairo::Context>& cr);
     void keepSpotlightTicking();
+    void paintFindMarks(const Cairo::RefPtr<Cairo::Context>& cr);
+    // The scroller the view lies in (through a viewport) and the widget it scrolls; none when
+    // the text view scrolls itself.
+    struct OuterScroller {
+        Glib::RefPtr<Gtk::Adjustment> adjustment;
+        Gtk::Widget* content = nullptr;
+    };
+    OuterScroller outerScroller();
+    void revealCaretNow();
+    // Page Up / Page Down in the outer scroller; false leaves the key to GtkTextView.
+    bool moveCaretByPages(int count, bool extendSelection);
+    void followCaretMoves();
     int contentWidth() const;
     void scheduleCalculatorRefresh();
     void acceptCalculatorResult(calculator::InlineCalculatorAcceptance acceptance, bool isAuto);
@@ -266,6 +289,10 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     std::optional<double> dropLine_;
     SearchSpotlightClock spotlight_;
     guint spotlightTick_ = 0;
+    guint revealTick_ = 0;
+    int revealFrames_ = 0;
+    std::vector<DocumentSelection> findMarks_;
+    std::optional<std::size_t> currentFindMark_;
     sigc::connection themeConnection_;
     std::unique_ptr<formulas::TableCalculationController> calculations_;
     std::unique_ptr<formulas::TableEditorOperations> tableOps_;

@@ -1,5 +1,6 @@
 #include "features/thought_editor/view/ui/find_bar.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 
 #include "core/text/whitespace.h"
@@ -52,15 +53,14 @@ FindBar::FindBar(ThoughtEditorState& state, std::function<void()> focusEditor)
         if (settingField_) {
             return;
         }
-        if (auto selection = find_.runQuery(state_.document(), field_.get_text(), true)) {
+        auto selection = find_.runQuery(state_.document(), field_.get_text(), true);
+        if (selection) {
             selectInEditor(*selection, false);
         }
-        showCounts();
+        showCounts(selection);
     });
-    field_.signal_activate().connect([this] {
-        find_.runQuery(state_.document(), field_.get_text(), false);
-        showCounts();
-    });
+    field_.signal_key_press_event().connect([this](GdkEventKey* e) { return onFieldKey(e); },
+                                            false);
     iconButton(previous_, "go-up-symbolic", "Previous match");
     previous_.signal_clicked().connect([this] { step(-1); });
     iconButton(next_, "go-down-symbolic", "Next match");
@@ -113,18 +113,53 @@ void FindBar::refresh() {
     showCounts();
 }
 
-void FindBar::step(int delta) {
-    if (auto selection = find_.step(state_.document(), delta, field_.get_text())) {
-        selectInEditor(*selection, true);
+void FindBar::step(int delta, bool focusEditor) {
+    auto selection = find_.step(state_.document(), delta, field_.get_text());
+    if (selection) {
+        selectInEditor(*selection, focusEditor);
     }
-    showCounts();
+    showCounts(selection);
 }
 
-void FindBar::showCounts() {
+bool FindBar::onFieldKey(GdkEventKey* event) {
+    const auto modifiers = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK |
+                                           GDK_SUPER_MASK | GDK_META_MASK);
+    if ((event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter &&
+         event->keyval != GDK_KEY_ISO_Enter) ||
+        (modifiers != 0 && modifiers != GDK_SHIFT_MASK)) {
+        return false;
+    }
+    step(modifiers == GDK_SHIFT_MASK ? -1 : +1, false);
+    return true;
+}
+
+std::vector<DocumentSelection> FindBar::matchSelections() const {
+    std::vector<DocumentSelection> out;
+    if (!find_.isOpen()) {
+        return out;
+    }
+    out.reserve(find_.matches().size());
+    for (const auto& match : find_.matches()) {
+        out.push_back(DocumentSelection{{match.nodeId, match.start}, {match.nodeId, match.end}});
+    }
+    return out;
+}
+
+std::optional<std::size_t> FindBar::currentMatch() const {
+    if (!find_.isOpen() || find_.matches().empty()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(find_.index());
+}
+
+void FindBar::showCounts(const std::optional<DocumentSelection>& made) {
     counter_.set_text(find_.counterText());
     const bool any = !find_.matches().empty();
     previous_.set_sensitive(any);
     next_.set_sensitive(any);
+    if (listener_) {
+        listener_(made);
+    }
 }
 
 void FindBar::selectInEditor(const DocumentSelection& selection, bool focusEditor) {

@@ -1,5 +1,6 @@
 // The editor's find bar: a field, the "current/count" counter, previous and next buttons and a
-// close button over FindInNote. A found match becomes the editor's selection.
+// close button over FindInNote. A found match becomes the editor's selection; Enter and
+// Shift+Enter in the field step to the next and previous match.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -27,15 +28,26 @@ class FindBar : public Gtk::Box {
     bool isOpen() const { return find_.isOpen(); }
     // The document changed or was replaced: the matches follow, the index stays in range.
     void refresh();
-    void step(int delta);
+    // `focusEditor`: the document takes the keyboard focus (the buttons); the keys keep it in
+    // the field.
+    void step(int delta, bool focusEditor = true);
+    // Told after every search, step and close: the matches to mark, and the selection the bar
+    // just made (none when it made none).
+    void setListener(std::function<void(const std::optional<DocumentSelection>& made)> listener) {
+        listener_ = std::move(listener);
+    }
+    // The current matches as selections (none while the bar is closed), and the current one.
+    std::vector<DocumentSelection> matchSelections() const;
+    std::optional<std::size_t> currentMatch() const;
 
     const FindInNote& find() const { return find_; }
     Gtk::Entry& field() { return field_; }
     Gtk::Label& counter() { return counter_; }
 
   private:
-    void showCounts();
+    void showCounts(const std::optional<DocumentSelection>& made = std::nullopt);
     void selectInEditor(const DocumentSelection& selection, bool focusEditor);
+    bool onFieldKey(GdkEventKey* event);
 
     ThoughtEditorState& state_;
     std::function<void()> focusEditor_;
@@ -47,6 +59,7 @@ class FindBar : public Gtk::Box {
     Gtk::Button next_;
     Gtk::Button close_;
     bool settingField_ = false;
+    std::function<void(const std::optional<DocumentSelection>&)> listener_;
 };
 
 }  // namespace kestrova::thought_editor::view

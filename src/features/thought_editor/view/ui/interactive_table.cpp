@@ -1,6 +1,7 @@
 #include "features/thought_editor/view/ui/interactive_table.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
@@ -70,6 +71,15 @@ InteractiveTable::InteractiveTable(BlockPtr block, std::weak_ptr<InteractiveTabl
     put(grid_, 0, 0);
     field_.set_has_frame(false);
     field_.set_no_show_all(true);
+    // Exactly the cell's size: an entry's own minimum (150 px and the theme's padding) made it
+    // wider than a narrow cell, over its neighbours. Transparent, so the cell shows as it is.
+    field_.set_width_chars(0);
+    field_.get_style_context()->add_class("kv-table-field");
+    auto fieldCss = Gtk::CssProvider::create();
+    fieldCss->load_from_data(
+        "entry.kv-table-field { min-width: 0; min-height: 0; padding: 0 2px; border: none;"
+        " box-shadow: none; background: transparent; }");
+    field_.get_style_context()->add_provider(fieldCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     field_.signal_changed().connect(sigc::mem_fun(*this, &InteractiveTable::onFieldChanged));
     g_signal_connect(field_.gobj(), "preedit-changed",
                      G_CALLBACK(+[](GtkEntry*, const char* preedit, gpointer self) {

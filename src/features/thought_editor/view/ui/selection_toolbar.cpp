@@ -61,7 +61,8 @@ void SelectionToolbar::hide() {
 
 void SelectionToolbar::update() {
     const auto& selection = view_.editor().selection();
-    if (!view_.is_focus() || !showsSelectionToolbar(view_.editor().document(), selection)) {
+    if (!view_.is_focus() || !showsSelectionToolbar(view_.editor().document(), selection) ||
+        (suppressed_ && suppressed_())) {
         hide();
         return;
     }
@@ -73,10 +74,12 @@ void SelectionToolbar::update() {
     double left = rects.front().x;
     double right = left;
     double top = rects.front().y;
+    double bottom = top;
     for (const auto& r : rects) {
         left = std::min(left, r.x);
         right = std::max(right, r.x + r.width);
         top = std::min(top, r.y);
+        bottom = std::max(bottom, r.y + r.height);
     }
     for (auto* child : row_.get_children()) {
         row_.remove(*child);  // managed: removing the last reference frees it
@@ -104,8 +107,11 @@ void SelectionToolbar::update() {
         buttons_.emplace_back(button, widget);
     }
     row_.show_all();
+    // The whole selection: where there is no room above it, the toolbar goes below it, never
+    // over the selected text.
     Gdk::Rectangle at(static_cast<int>(left), static_cast<int>(top),
-                      std::max(1, static_cast<int>(right - left)), 1);
+                      std::max(1, static_cast<int>(right - left)),
+                      std::max(1, static_cast<int>(bottom - top)));
     popover_.set_pointing_to(at);
     popover_.show();
 }

@@ -29,6 +29,9 @@ class SelectionToolbar {
     // Shows, moves or hides the toolbar for the editor's selection now.
     void update();
     void hide();
+    // While this answers true the toolbar stays hidden (the find bar's own selection of a match,
+    // which the toolbar would cover).
+    void setSuppressed(std::function<bool()> suppressed) { suppressed_ = std::move(suppressed); }
     bool isShown() const { return popover_.get_visible(); }
     const std::vector<std::pair<SelectionToolbarButton, Gtk::Button*>>& buttons() const {
         return buttons_;
@@ -38,6 +41,7 @@ class SelectionToolbar {
   private:
     DocumentView& view_;
     std::function<void(std::function<void(std::string)>)> askLink_;
+    std::function<bool()> suppressed_;
     Gtk::Popover popover_;
     Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 2};
     std::vector<std::pair<SelectionToolbarButton, Gtk::Button*>> buttons_;

@@ -11,10 +11,10 @@
 
 #include "core/text/utf.h"
 #include "design/widgets/drawing_layer.h"
-#include "document/format_commands.h"
 #include "document/markdown_extensions.h"
 #include "features/thought_editor/state/editor_toolbar.h"
 #include "features/thought_editor/state/save_indicator.h"
+#include "features/thought_editor/view/caret_follow.h"
 #include "features/thought_editor/view/ui/note_picker_dialog.h"
 
 namespace kestrova::thought_editor::view {
@@ -113,9 +113,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
         button->set_tooltip_text(label);
         button->get_accessible()->set_name(label);
         button->set_focus_on_click(false);
-        button->signal_clicked().connect([this, redo = redo] {
-            spawn(redo ? state_->performRedo() : state_->performUndo(), "editor undo");
-        });
+        button->signal_clicked().connect([this, redo = redo] { stepHistory(redo); });
     }
     header_.pack_end(actions_, false, false);
     // An embedded editor can open its note as the routed, full-size editor.
@@ -183,6 +181,8 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     });
     findBar_->set_margin_start(8);
     findBar_->set_margin_end(8);
+    findBar_->setListener(
+        [this](const std::optional<DocumentSelection>& made) { onFindChanged(made); });
     findBar_->field().signal_key_press_event().connect(
         [this](GdkEventKey* e) { return onKeyPress(e); }, false);
     pack_start(*findBar_, false, false);
@@ -242,6 +242,11 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
         return true;
     });
     column_.pack_end(fill_, true, true);
+    const auto reading = readingColumnFor(options_.embedded);
+    reading_ = std::make_unique<design::MaxWidthBox>(reading.maxWidth);
+    reading_->set_halign(Gtk::ALIGN_CENTER);
+    reading_->set_hexpand(true);
+    column_.pack_start(*reading_, false, true);
     message_.set_vexpand(true);
     pack_start(message_, true, true);
     show_all_children();
@@ -279,7 +284,7 @@ ThoughtEditorPage::~ThoughtEditorPage() {
     // The view lets go of the editor first; the state then hands unsaved edits to the registry
     // of writes in flight, so they are saved within the usual delay although the page is gone.
     if (view_) {
-        column_.remove(*view_);
+        reading_->remove(*view_);
         view_.reset();
     }
     // The media widgets' host listens to the editor: it goes while the editor is still there.
@@ -412,7 +417,7 @@ void ThoughtEditorPage::rebuildView() {
     emails_.reset();
     slashMenu_.reset();
     if (view_) {
-        column_.remove(*view_);
+        reading_->remove(*view_);
         view_.reset();
     }
     DocumentViewHooks hooks;
@@ -429,9 +434,7 @@ void ThoughtEditorPage::rebuildView() {
         hideLinkTooltip();
         openInternalLink(url, true);
     };
-    hooks.runHistory = [this](bool redo) {
-        spawn(redo ? state_->performRedo() : state_->performUndo(), "editor undo");
-    };
+    hooks.runHistory = [this](bool redo) { stepHistory(redo); };
     hooks.inputGuard = &state_->deadKeyImeGuard();
     hooks.calculatorSettings = options_.calculatorSettings;
     if (!media_ && options_.mediaHost) {
@@ -537,8 +540,20 @@ void ThoughtEditorPage::rebuildView() {
     scheduleEmailRefresh();
     selectionToolbar_ = std::make_unique<SelectionToolbar>(
         *view_, [this](std::function<void(std::string)> answer) { askForLink(std::move(answer)); });
-    column_.pack_start(*view_, false, true);
+    // Not over the match the find bar selected, also after the bar closed, until the selection
+    // moves on.
+    selectionToolbar_->setSuppressed([this] {
+        if (findSelection_ && state_->editor().selection() != findSelection_) {
+            findSelection_.reset();
+        }
+        return findSelection_.has_value();
+    });
+    const int inset = readingColumnFor(options_.embedded).sideInset;
+    view_->set_left_margin(inset);
+    view_->set_right_margin(inset);
+    reading_->pack_start(*view_, false, true);
     column_.show_all();
+    onFindChanged(std::nullopt);
     if (hadFocus) {
         view_->grab_focus();
     }
@@ -556,26 +571,6 @@ std::vector<std::string> ThoughtEditorPage::blockTexts() const {
         }
     }
     return out;
-}
-
-void ThoughtEditorPage::spotlightBlock(std::size_t index) {
-    if (!state_ || !view_ || index >= state_->editor().document().size()) {
-        return;
-    }
-    const std::string id = state_->editor().document().at(index)->id;
-    view_->setSpotlight(id);
-    scrollToSpotlight_.disconnect();
-    // The block's rectangle is known only after the view's first layout pass.
-    scrollToSpotlight_ = Glib::signal_idle().connect([this, id] {
-        for (const auto& block : view_->blockRects()) {
-            if (block.nodeId == id) {
-                auto adjustment = scroller_.get_vadjustment();
-                adjustment->set_value(
-                    std::max(0.0, block.rect.y - adjustment->get_page_size() * 0.2));
-            }
-        }
-        return false;
-    });
 }
 
 void ThoughtEditorPage::showDragPreview(const std::string* text,
@@ -714,44 +709,6 @@ bool ThoughtEditorPage::dismissPopups(bool unfocus) {
     return slashWasOpen || wikiWasOpen || findWasOpen || unfocus;
 }
 
-bool ThoughtEditorPage::onSlashKey(GdkEventKey* event) {
-    if (!slashMenu_ || !slashMenu_->isShown()) {
-        return false;
-    }
-    const bool plain = (event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK |
-                                        GDK_SUPER_MASK | GDK_META_MASK)) == 0;
-    if (!plain) {
-        return false;
-    }
-    switch (event->keyval) {
-        case GDK_KEY_Down:
-            slashMenu_->moveHighlight(+1);
-            return true;
-        case GDK_KEY_Up:
-            slashMenu_->moveHighlight(-1);
-            return true;
-        case GDK_KEY_Return:
-        case GDK_KEY_KP_Enter:
-            slashMenu_->confirm();  // no line break
-            return true;
-        case GDK_KEY_Escape:
-            slashMenu_->hide();
-            return true;
-        default:
-            return false;
-    }
-}
-
-void ThoughtEditorPage::scheduleSlashMenuUpdate() {
-    if (slashUpdate_.connected()) {
-        return;
-    }
-    slashUpdate_ = Glib::signal_idle().connect([this] {
-        updateCaretPopups();
-        return false;
-    });
-}
-
 void ThoughtEditorPage::scheduleEmailRefresh() {
     if (emailRefresh_.connected()) {
         return;
@@ -762,155 +719,6 @@ void ThoughtEditorPage::scheduleEmailRefresh() {
         }
         return false;
     });
-}
-
-void ThoughtEditorPage::updateCaretPopups() {
-    const bool popupWas =
-        (slashMenu_ && slashMenu_->isShown()) || (wikiPanel_ && wikiPanel_->isShown());
-    updateSlashMenu();
-    if (selectionToolbar_ && !(drag_ && drag_->dragging())) {
-        selectionToolbar_->update();
-    }
-    if (wikiPanel_) {
-        wikiPanel_->check();
-    }
-    // The calculator's offer gives way to a caret popup and comes back when it closes.
-    const bool popupNow =
-        (slashMenu_ && slashMenu_->isShown()) || (wikiPanel_ && wikiPanel_->isShown());
-    if (view_ && (popupWas || popupNow)) {
-        view_->refreshCalculator();
-    }
-}
-
-void ThoughtEditorPage::updateSlashMenu() {
-    slashUpdate_.disconnect();
-    if (!slashMenu_ || !view_) {
-        return;
-    }
-    const auto trigger = view_->is_focus()
-                             ? detectSlashTrigger(state_->document(), state_->editor().selection())
-                             : std::nullopt;
-    auto matches = trigger ? filterSlashCommands(trigger->query, slashCommands())
-                           : std::vector<const SlashCommand*>{};
-    // Pictures and files need the media host's picker.
-    std::erase_if(matches, [this](const SlashCommand* c) {
-        return !media_ && (c->action == SlashAction::image || c->action == SlashAction::file);
-    });
-    if (!trigger || matches.empty()) {
-        slashMenu_->hide();
-        return;
-    }
-    slashMenu_->show(*trigger, std::move(matches));
-}
-
-void ThoughtEditorPage::applySlashCommand(const SlashCommand& command) {
-    if (!slashMenu_ || !view_) {
-        return;
-    }
-    const auto trigger = slashMenu_->trigger();
-    const auto selection = state_->editor().selection();
-    if (!trigger || !selection) {
-        return;
-    }
-    if (selection->extent.nodeId != trigger->nodeId || selection->extent.offset < trigger->start) {
-        slashMenu_->hide();
-        return;
-    }
-    // The typed "/" and query go in one batch, then the command runs.
-    auto select = std::make_shared<ChangeSelectionRequest>();
-    select->selection = DocumentSelection{{trigger->nodeId, trigger->start}, selection->extent};
-    view_->submit({select, std::make_shared<DeleteSelectionRequest>()});
-    slashMenu_->hide();
-    runSlashCommand(command);
-    scheduleSlashMenuUpdate();
-}
-
-void ThoughtEditorPage::runSlashCommand(const SlashCommand& command) {
-    Editor& editor = state_->editor();
-    switch (command.action) {
-        case SlashAction::heading:
-            applyFormatCommand(editor, FormatCommand::heading(command.level));
-            break;
-        case SlashAction::blockquote:
-            applyFormatCommand(editor, FormatCommand::of(FormatCommand::Kind::ToggleBlockquote));
-            break;
-        case SlashAction::codeBlock:
-            applyFormatCommand(editor, FormatCommand::of(FormatCommand::Kind::ToggleCodeBlock));
-            break;
-        case SlashAction::checkbox:
-            applyFormatCommand(editor, FormatCommand::of(FormatCommand::Kind::ToggleTask));
-            break;
-        case SlashAction::divider:
-            applyFormatCommand(editor, FormatCommand::of(FormatCommand::Kind::InsertDivider));
-            break;
-        case SlashAction::wikiLink: {
-            auto type = std::make_shared<InsertPlainTextAtCaretRequest>();
-            type->text = "[[";
-            view_->submit({type});
-            break;
-        }
-        case SlashAction::table: {
-            const auto caret = editor.selection();
-            const auto at = caret ? state_->document().indexOf(caret->extent.nodeId) : std::nullopt;
-            auto table = std::make_shared<Block>();
-            table->id = newNodeId();
-            table->kind = BlockKind::Table;
-            for (int r = 0; r < 3; ++r) {  // a header row and two data rows
-                std::vector<BlockPtr> row;
-                for (int c = 0; c < 3; ++c) {
-                    row.push_back(makeParagraph(AttributedText()));
-                }
-                table->rows.push_back(std::move(row));
-            }
-            auto insert = std::make_shared<InsertNodeRequest>();
-            insert->index = at ? *at + 1 : state_->document().size();
-            insert->block = table;
-            view_->submit({insert});
-            break;
-        }
-        case SlashAction::image:
-        case SlashAction::file:
-            if (media_ && media_->pickAndInsert) {
-                media_->pickAndInsert(*this, command.action == SlashAction::image);
-            }
-            break;
-    }
-}
-
-void ThoughtEditorPage::onScrolled() {
-    state_->scrollPositionChanged(scroller_.get_vadjustment()->get_value(), 0);
-    crumbBox_.set_opacity(breadcrumbOpacity(scroller_.get_vadjustment()->get_value()));
-    scrollRest_.disconnect();
-    scrollRest_ = Glib::signal_timeout().connect(
-        [this] {
-            state_->scrollCameToRest();
-            return false;
-        },
-        kScrollRestMs);
-}
-
-void ThoughtEditorPage::restoreScroll() {
-    const auto offset = state_->scrollOffsetToRestore();
-    if (!offset || *offset <= 0) {
-        return;
-    }
-    if (restoreTick_ != 0) {
-        remove_tick_callback(restoreTick_);
-    }
-    restoreFrames_ = 0;
-    // The layout grows over the first frames: wait until the offset is reachable, then go there
-    // (or as far as the note reaches once the frames are used up).
-    restoreTick_ =
-        add_tick_callback([this, target = *offset](const Glib::RefPtr<Gdk::FrameClock>&) {
-            auto adjustment = scroller_.get_vadjustment();
-            const double reachable = adjustment->get_upper() - adjustment->get_page_size();
-            if (reachable >= target || ++restoreFrames_ >= kScrollRestoreFrames) {
-                adjustment->set_value(std::min(target, std::max(reachable, 0.0)));
-                restoreTick_ = 0;
-                return false;
-            }
-            return true;
-        });
 }
 
 void ThoughtEditorPage::dropFocus() {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "design/widgets/max_width_box.h"
 #include "features/thought_editor/state/insight_source_import.h"
 #include "features/thought_editor/state/link_hold.h"
 #include "features/thought_editor/state/note_action_flows.h"
@@ -248,6 +249,12 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     void scheduleSlashMenuUpdate();
     void applySlashCommand(const SlashCommand& command);
     void runSlashCommand(const SlashCommand& command);
+    // A table the slash menu just made: its first cell takes the typing.
+    void editFirstCell(const std::string& tableId);
+    // Undo or redo from the keys or the header buttons, then the caret back in view.
+    void stepHistory(bool redo);
+    // The find bar searched or stepped: its matches are marked and a match it selected shows.
+    void onFindChanged(const std::optional<DocumentSelection>& made);
     void buildNoteActions();
     void shareNote();
     void showDragPreview(const std::string* text, const Cairo::RefPtr<Cairo::ImageSurface>& image,
@@ -297,6 +304,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     Gtk::Overlay overlay_;  // the scroller, and the caret popups over it
     Gtk::ScrolledWindow scroller_;
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
+    std::unique_ptr<design::MaxWidthBox> reading_;  // the document's capped, centred column
     Gtk::EventBox fill_;
     Gtk::Label message_;
     std::unique_ptr<DocumentView> view_;
@@ -319,6 +327,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     sigc::connection linkTooltipTimer_;
     Gtk::Label linkTooltip_;  // the long-press tooltip, over the page
     sigc::connection scrollToSpotlight_;
+    // The match the find bar selected last: the selection toolbar keeps off it.
+    std::optional<DocumentSelection> findSelection_;
     std::function<void()> onShown_;
     std::function<void(std::int64_t)> navigationListener_;
     std::shared_ptr<void> vaultWatch_;

@@ -149,7 +149,7 @@ void WikiLinkPanel::check() {
     }
     suppressed_.reset();
     if (found->trigger.query != lastQuerySeen_) {
-        model_.highlight = 0;
+        model_.resetHighlight();
         lastQuerySeen_ = found->trigger.query;
         model_.results.clear();
         model_.createTitle.reset();
@@ -319,7 +319,7 @@ void WikiLinkPanel::apply(const Current& current, std::vector<db::Thought> resul
     model_.sources = std::move(sources);
     model_.insightTitles = std::move(insightTitles);
     lastSearched_ = current.trigger.query;
-    model_.clampHighlight();
+    model_.highlightBestRow();
     rebuild();
     if (!place()) {
         dismiss();

@@ -1,0 +1,130 @@
+// Following the caret in the scroller around the view. The page lays the text view out at its
+// full height inside a scrolled column, so GtkTextView's own scrolling (scroll_mark_onscreen,
+// Page Up/Down) has nothing to move: the view moves the outer scroller itself.
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/viewport.h>
+
+#include "features/thought_editor/view/caret_follow.h"
+#include "features/thought_editor/view/ui/document_view.h"
+
+namespace kestrova::thought_editor::view {
+
+namespace {
+
+// Frames a reveal is repeated for: the first runs before the frame's layout, so a line the edit
+// just added may lie below the scroller's old end; the next ones see the new height.
+constexpr int kRevealFrames = 3;
+
+}  // namespace
+
+DocumentView::OuterScroller DocumentView::outerScroller() {
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
+    if (scroller == nullptr || scroller->get_child() == this) {
+        return {};  // none, or the text view scrolls itself
+    }
+    Gtk::Widget* content = scroller->get_child();
+    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(content)) {
+        content = viewport->get_child();
+    }
+    if (content == nullptr) {
+        return {};
+    }
+    return {scroller->get_vadjustment(), content};
+}
+
+void DocumentView::revealCaret() {
+    revealFrames_ = kRevealFrames;
+    if (revealTick_ != 0) {
+        return;
+    }
+    revealTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        revealCaretNow();
+        if (--revealFrames_ > 0) {
+            return true;
+        }
+        revealTick_ = 0;
+        return false;
+    });
+}
+
+void DocumentView::revealCaretNow() {
+    const auto outer = outerScroller();
+    if (!outer.adjustment) {
+        scroll_to(get_buffer()->get_insert());
+        return;
+    }
+    const auto caret = caretRect();
+    int x = 0;
+    int top = 0;
+    if (!caret || !translate_coordinates(*outer.content, static_cast<int>(caret->x),
+                                         static_cast<int>(caret->y), x, top)) {
+        return;
+    }
+    const auto& adjustment = outer.adjustment;
+    if (const auto value =
+            scrollValueRevealing(adjustment->get_value(), adjustment->get_page_size(),
+                                 adjustment->get_upper(), top, top + caret->height)) {
+        adjustment->set_value(*value);
+    }
+}
+
+bool DocumentView::moveCaretByPages(int count, bool extendSelection) {
+    const auto outer = outerScroller();
+    const auto caret = caretRect();
+    if (!outer.adjustment || !caret || count == 0) {
+        return false;  // GtkTextView's own paging
+    }
+    const auto& adjustment = outer.adjustment;
+    const double page = adjustment->get_page_size();
+    // The caret keeps its place on screen: it moves as far as the page does.
+    int bx = 0;
+    int by = 0;
+    window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, static_cast<int>(caret->x),
+                            static_cast<int>(caret->y + caret->height / 2 + page * count), bx, by);
+    auto buffer = get_buffer();
+    Gtk::TextIter target;
+    Gdk::Rectangle last;
+    get_iter_location(buffer->end(), last);
+    if (by < 0) {
+        target = buffer->begin();
+    } else if (by > last.get_y() + last.get_height()) {
+        target = buffer->end();
+    } else {
+        int trailing = 0;
+        get_iter_at_position(target, trailing, bx, by);
+    }
+    if (extendSelection) {
+        buffer->move_mark(buffer->get_insert(), target);
+    } else {
+        buffer->place_cursor(target);
+    }
+    adjustment->set_value(
+        scrollValueAfterPages(adjustment->get_value(), page, adjustment->get_upper(), count));
+    revealCaret();
+    return true;
+}
+
+void DocumentView::followCaretMoves() {
+    GtkTextView* text = gobj();
+    // Page Up and Page Down move the outer scroller a page and the caret with it.
+    g_signal_connect(text, "move-cursor",
+                     G_CALLBACK(+[](GtkTextView* v, GtkMovementStep step, gint count,
+                                    gboolean extend, gpointer self) {
+                         if (step == GTK_MOVEMENT_PAGES &&
+                             static_cast<DocumentView*>(self)->moveCaretByPages(count, extend)) {
+                             g_signal_stop_emission_by_name(v, "move-cursor");
+                         }
+                     }),
+                     this);
+    // Every other caret key (arrows, Home, End, Ctrl+End) brings the caret into view after it.
+    g_signal_connect_after(
+        text, "move-cursor",
+        G_CALLBACK(+[](GtkTextView*, GtkMovementStep step, gint, gboolean, gpointer self) {
+            if (step != GTK_MOVEMENT_PAGES) {
+                static_cast<DocumentView*>(self)->revealCaret();
+            }
+        }),
+        this);
+}
+
+}  // namespace kestrova::thought_editor::view

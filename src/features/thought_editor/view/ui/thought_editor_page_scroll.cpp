@@ -1,0 +1,96 @@
+// The page's scrolling: the offset reported while the user scrolls and restored on open, the
+// search jump's spotlighted block brought into view, and the caret brought back into view after
+// an undo and a find step (with the find bar's marks).
+#include <glibmm/main.h>
+
+#include <algorithm>
+
+#include "features/thought_editor/view/ui/thought_editor_page.h"
+
+namespace kestrova::thought_editor::view {
+
+void ThoughtEditorPage::spotlightBlock(std::size_t index) {
+    if (!state_ || !view_ || index >= state_->editor().document().size()) {
+        return;
+    }
+    const std::string id = state_->editor().document().at(index)->id;
+    view_->setSpotlight(id);
+    scrollToSpotlight_.disconnect();
+    // The block's rectangle is known only after the view's first layout pass.
+    scrollToSpotlight_ = Glib::signal_idle().connect([this, id] {
+        for (const auto& block : view_->blockRects()) {
+            if (block.nodeId == id) {
+                auto adjustment = scroller_.get_vadjustment();
+                adjustment->set_value(
+                    std::max(0.0, block.rect.y - adjustment->get_page_size() * 0.2));
+            }
+        }
+        return false;
+    });
+}
+
+void ThoughtEditorPage::onScrolled() {
+    state_->scrollPositionChanged(scroller_.get_vadjustment()->get_value(), 0);
+    crumbBox_.set_opacity(breadcrumbOpacity(scroller_.get_vadjustment()->get_value()));
+    scrollRest_.disconnect();
+    scrollRest_ = Glib::signal_timeout().connect(
+        [this] {
+            state_->scrollCameToRest();
+            return false;
+        },
+        kScrollRestMs);
+}
+
+void ThoughtEditorPage::restoreScroll() {
+    const auto offset = state_->scrollOffsetToRestore();
+    if (!offset || *offset <= 0) {
+        return;
+    }
+    if (restoreTick_ != 0) {
+        remove_tick_callback(restoreTick_);
+    }
+    restoreFrames_ = 0;
+    // The layout grows over the first frames: wait until the offset is reachable, then go there
+    // (or as far as the note reaches once the frames are used up).
+    restoreTick_ =
+        add_tick_callback([this, target = *offset](const Glib::RefPtr<Gdk::FrameClock>&) {
+            auto adjustment = scroller_.get_vadjustment();
+            const double reachable = adjustment->get_upper() - adjustment->get_page_size();
+            if (reachable >= target || ++restoreFrames_ >= kScrollRestoreFrames) {
+                adjustment->set_value(std::min(target, std::max(reachable, 0.0)));
+                restoreTick_ = 0;
+                return false;
+            }
+            return true;
+        });
+}
+
+void ThoughtEditorPage::stepHistory(bool redo) {
+    auto run = [](Task<void> step, std::shared_ptr<bool> alive,
+                  ThoughtEditorPage* page) -> Task<void> {
+        co_await std::move(step);
+        // The caret goes back where the change was, which may be off screen.
+        if (*alive && page->view_) {
+            page->view_->revealCaret();
+        }
+    };
+    spawn(run(redo ? state_->performRedo() : state_->performUndo(), alive_, this), "editor undo");
+}
+
+void ThoughtEditorPage::onFindChanged(const std::optional<DocumentSelection>& made) {
+    if (made) {
+        findSelection_ = made;
+    }
+    if (!view_) {
+        return;
+    }
+    view_->setFindMarks(findBar_->matchSelections(), findBar_->currentMatch());
+    if (made) {
+        view_->revealCaret();
+    }
+    if (selectionToolbar_ && (made || !findBar_->isOpen())) {
+        selectionToolbar_->hide();
+    }
+}
+
+}  // namespace kestrova::thought_editor::view
