@@ -289,7 +289,7 @@ TEST_F(FinderTest, SearchSheetFindsABodyWordAndJumpsToTheMatch) {
                1;
     }));
     pump();
-    EXPECT_EQ(sheet->status().get_text(), "1 keyword hits");
+    EXPECT_EQ(sheet->status().get_text(), "1 keyword hit");
     shot("search-sheet");
     auto jumps = app->container().read(search::searchJumpsProvider);
     sheet->openHit(0);

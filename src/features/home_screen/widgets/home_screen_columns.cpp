@@ -278,4 +278,8 @@ void HomeScreen::toggleChat() {
     }
 }
 
+void HomeScreen::toggleThoughtList() {
+    (columns_.flags.listHidden ? showListButton_ : hideListButton_).clicked();
+}
+
 }  // namespace kestrova::home

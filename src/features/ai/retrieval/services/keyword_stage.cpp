@@ -43,6 +43,10 @@ HitList mergeByEntryKey(const HitList& hits) {
     return out;
 }
 
+// The fuzzy title similarity from which a title counts as meant (the same bar the AI note
+// library sets for a title match).
+constexpr double kStrongFuzzyTitle = 0.72;
+
 std::string firstUnits(std::string_view text, std::size_t units) {
     return text::utf16Length(text) > units ? text::utf16Substring(text, 0, units)
                                            : std::string(text);
@@ -74,8 +78,23 @@ Task<HitList> AiHybridRetrievalService::keywordStageHits(std::string query, Sear
     HitList primary = co_await primaryKeywordSearch(query, flags, n);
     HitList fuzzy;
     if (primary.empty()) {
+        fuzzy = co_await typoCorrectedSearch(query, flags, n);
         std::string focused = focusedSearchQuery(query);
-        fuzzy = co_await fuzzyTitleFallback(focused.empty() ? query : focused, flags, n);
+        HitList titles = co_await fuzzyTitleFallback(focused.empty() ? query : focused, flags, n);
+        std::unordered_set<std::string> seen;
+        for (const auto& hit : fuzzy) {
+            seen.insert(hit.entryKey);
+        }
+        for (auto& hit : titles) {
+            // Beside notes that hold the meant word, a title that only looks a little like the
+            // query is noise.
+            if (!fuzzy.empty() && hit.fuzzyScore.value_or(0) < kStrongFuzzyTitle) {
+                continue;
+            }
+            if (seen.insert(hit.entryKey).second) {
+                fuzzy.push_back(std::move(hit));
+            }
+        }
     }
     HitList combined = fuseKeywordAndFuzzy(fuzzy, primary, n, query);
     if (!primary.empty()) {
@@ -115,6 +134,37 @@ Task<HitList> AiHybridRetrievalService::relaxedKeywordSearch(std::string query,
     const auto count = static_cast<int>(keywordCandidateCount(n));
     HitList hits = co_await source_->keywordSearch(flags, variant, count, true);
     co_return mergeByEntryKey(hits);
+}
+
+Task<HitList> AiHybridRetrievalService::typoCorrectedSearch(std::string query,
+                                                            SearchVisibility flags,
+                                                            std::size_t n) {
+    const std::vector<std::string> words = search::searchKeywords(queryVariant(query));
+    if (words.empty()) {
+        co_return HitList{};
+    }
+    const auto corrections = co_await source_->typoCorrections(words);
+    std::string corrected;
+    std::vector<std::string> matched;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const bool fixed = i < corrections.size() && corrections[i].has_value();
+        if (fixed) {
+            matched.push_back(*corrections[i]);
+        }
+        corrected += (corrected.empty() ? "" : " ") + (fixed ? *corrections[i] : words[i]);
+    }
+    if (matched.empty()) {
+        co_return HitList{};
+    }
+    HitList hits = co_await primaryKeywordSearch(corrected, flags, n);
+    for (auto& hit : hits) {
+        hit.fuzzyScore = hit.keywordScore.value_or(0);
+        hit.keywordScore.reset();
+        hit.score = *hit.fuzzyScore;
+        hit.matchedWords = matched;
+        hit.snippet = buildSearchSnippet(hit.content, corrected);
+    }
+    co_return hits;
 }
 
 Task<HitList> AiHybridRetrievalService::fuzzyTitleFallback(std::string query,
