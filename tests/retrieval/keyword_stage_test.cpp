@@ -181,7 +181,7 @@ TEST(TypoWords, DistanceLimitAndClosestWord) {
     const std::vector<std::pair<std::string, std::int64_t>> words = {
         {"custard", 2}, {"custody", 9}, {"costard", 1}};
     EXPECT_EQ(closestWord("custrad", words), "custard");
-    EXPECT_EQ(closestWord("custody", words), std::nullopt);  // in the index: no typo
+    EXPECT_EQ(closestWord("custody", words), std::nullopt);     // in the index: no typo
     EXPECT_EQ(closestWord("cat", {{"cut", 4}}), std::nullopt);  // too short to guess
     EXPECT_EQ(closestWord("custadr", {{"custard", 1}, {"custards", 7}}), "custard");
 }

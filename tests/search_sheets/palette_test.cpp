@@ -211,15 +211,15 @@ TEST(AppCommands, ScreenCommandsRunTheirScreensActions) {
         }
         return std::optional<AppCommand>();
     };
-    for (const auto& [id, action] : std::vector<std::pair<std::string, std::string>>{
-             {"thought.new", "new note"},
-             {"thought.new-folder", "new folder"},
-             {"thought.quick-capture", "capture"},
-             {"go.search", "search"},
-             {"go.quick-open", "quick open"},
-             {"thought.export-pdf", "pdf"},
-             {"view.toggle-thought-list", "list"},
-             {"view.toggle-theme", "theme"}}) {
+    for (const auto& [id, action] :
+         std::vector<std::pair<std::string, std::string>>{{"thought.new", "new note"},
+                                                          {"thought.new-folder", "new folder"},
+                                                          {"thought.quick-capture", "capture"},
+                                                          {"go.search", "search"},
+                                                          {"go.quick-open", "quick open"},
+                                                          {"thought.export-pdf", "pdf"},
+                                                          {"view.toggle-thought-list", "list"},
+                                                          {"view.toggle-theme", "theme"}}) {
         const auto command = find(id);
         ASSERT_TRUE(command) << id;
         ran.clear();
@@ -230,8 +230,8 @@ TEST(AppCommands, ScreenCommandsRunTheirScreensActions) {
     noteOpen = true;
     EXPECT_TRUE(find("thought.export-pdf")->enabledIn(wide));
     EXPECT_EQ(find("view.toggle-thought-list")->title, "Hide thought list");
-    EXPECT_FALSE(find("view.toggle-thought-list")->enabledIn({.windowWidth = 500,
-                                                               .windowHeight = 900}));
+    EXPECT_FALSE(
+        find("view.toggle-thought-list")->enabledIn({.windowWidth = 500, .windowHeight = 900}));
     listShown = false;
     EXPECT_EQ(find("view.toggle-thought-list")->title, "Show thought list");
     EXPECT_EQ(find("view.toggle-theme")->title, "Switch to dark theme");

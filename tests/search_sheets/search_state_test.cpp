@@ -162,7 +162,8 @@ TEST(MarkSearchWords, MarksWordStartsOnly) {
         {"explain", {"plan"}, "explain"},  // inside a word: not its start
         {"budget plan", {"plan", "budget plan"}, "<mark>budget plan</mark>"},
         {"<mark>plan</mark> plan", {"plan"}, "<mark>plan</mark> <mark>plan</mark>"},
-        {"\xC3\x98st og \xC3\xB8st", {"\xC3\xB8st"},
+        {"\xC3\x98st og \xC3\xB8st",
+         {"\xC3\xB8st"},
          "<mark>\xC3\x98st</mark> og <mark>\xC3\xB8st</mark>"},
         {"nothing", {}, "nothing"},
     };

@@ -116,8 +116,8 @@ FinderScreenPorts makeFinderScreenPorts(ProviderContainer& container, RouterView
         screens.toggleTheme = [theme] {
             const design::AppThemeMode shown = theme->shownMode();
             const design::Brightness other = design::brightnessOf(shown) == design::Brightness::dark
-                                         ? design::Brightness::light
-                                         : design::Brightness::dark;
+                                                 ? design::Brightness::light
+                                                 : design::Brightness::dark;
             // A choice made here is the user's own: it no longer follows the system.
             theme->state().setFollowsSystem(false);
             theme->state().setTheme(design::themeModeForFamily(design::familyOf(shown), other));

@@ -15,7 +15,8 @@
 namespace kestrova::app {
 namespace {
 
-search::FinderNavigation navigation(ProviderContainer& container, const FinderScreenPorts& screens) {
+search::FinderNavigation navigation(ProviderContainer& container,
+                                    const FinderScreenPorts& screens) {
     auto openThought = screens.openThought;
     if (!openThought) {
         openThought = [](std::int64_t id, bool) {

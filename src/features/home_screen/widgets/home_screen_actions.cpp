@@ -71,9 +71,8 @@ void HomeScreen::openThought(std::int64_t thoughtId, bool focus) {
 }
 
 void HomeScreen::openThoughtInNewTab(std::int64_t thoughtId) {
-    editor_.workspace().apply([thoughtId](const EditorWorkspace& w) {
-        return w.openThought(thoughtId);
-    });
+    editor_.workspace().apply(
+        [thoughtId](const EditorWorkspace& w) { return w.openThought(thoughtId); });
     openThought(thoughtId, true);
 }
 

@@ -137,8 +137,7 @@ Task<HitList> AiHybridRetrievalService::relaxedKeywordSearch(std::string query,
 }
 
 Task<HitList> AiHybridRetrievalService::typoCorrectedSearch(std::string query,
-                                                            SearchVisibility flags,
-                                                            std::size_t n) {
+                                                            SearchVisibility flags, std::size_t n) {
     const std::vector<std::string> words = search::searchKeywords(queryVariant(query));
     if (words.empty()) {
         co_return HitList{};

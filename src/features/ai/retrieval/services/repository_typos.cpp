@@ -28,12 +28,12 @@ Task<std::vector<std::optional<std::string>>> AiRetrievalIndexRepository::typoCo
             const std::string from = word.substr(0, first);
             const std::string to = from + "\xF4\x8F\xBF\xBF";
             std::vector<std::pair<std::string, std::int64_t>> candidates;
-            s.selectEach("SELECT term, doc FROM temp.thoughts_fts_words WHERE term >= ? AND "
-                         "term <= ?",
-                         {from, to}, [&candidates](const db::ResultRow& row) {
-                             candidates.emplace_back(rows::text(row, "term"),
-                                                     rows::integer(row, "doc"));
-                         });
+            s.selectEach(
+                "SELECT term, doc FROM temp.thoughts_fts_words WHERE term >= ? AND "
+                "term <= ?",
+                {from, to}, [&candidates](const db::ResultRow& row) {
+                    candidates.emplace_back(rows::text(row, "term"), rows::integer(row, "doc"));
+                });
             out[i] = closestWord(word, candidates);
         }
         return out;

@@ -67,7 +67,7 @@ std::string searchStatusSummary(const HybridSearchState& state) {
     }
     if (parts.empty()) {
         // Every visible hit is a keyword or fuzzy match; a list of hits never reads as none.
-        return state.hits.empty()    ? "No hits yet"
+        return state.hits.empty()       ? "No hits yet"
                : state.hits.size() == 1 ? "1 hit"
                                         : std::to_string(state.hits.size()) + " hits";
     }
@@ -179,15 +179,17 @@ std::string markSearchWords(std::string_view text, const std::vector<std::string
     }
     std::sort(lowered.begin(), lowered.end(),
               [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    const auto byteAt = [&](std::size_t i) { return i < points.size() ? points[i].at : text.size(); };
+    const auto byteAt = [&](std::size_t i) {
+        return i < points.size() ? points[i].at : text.size();
+    };
     std::string out;
     std::size_t i = 0;
     while (i < points.size()) {
         const std::string_view rest = text.substr(points[i].at);
         if (rest.starts_with("<mark>")) {
             const std::size_t close = rest.find("</mark>");
-            const std::size_t end = close == std::string_view::npos ? text.size()
-                                                                    : points[i].at + close + 7;
+            const std::size_t end =
+                close == std::string_view::npos ? text.size() : points[i].at + close + 7;
             out += text.substr(points[i].at, end - points[i].at);
             while (i < points.size() && points[i].at < end) {
                 ++i;

@@ -88,12 +88,13 @@ void addScreenCommands(std::vector<AppCommand>& out, const ScreenActionPorts& po
     }
     if (ports.toggleTheme) {
         const bool dark = ports.darkTheme && ports.darkTheme();
-        out.push_back({.id = "view.toggle-theme",
-                       .title = dark ? "Switch to light theme" : "Switch to dark theme",
-                       .category = AppCommandCategory::view,
-                       .icon = dark ? "display-brightness-symbolic" : "weather-clear-night-symbolic",
-                       .keywords = {"theme", "dark", "light", "appearance", "night"},
-                       .run = running(ports.toggleTheme)});
+        out.push_back(
+            {.id = "view.toggle-theme",
+             .title = dark ? "Switch to light theme" : "Switch to dark theme",
+             .category = AppCommandCategory::view,
+             .icon = dark ? "display-brightness-symbolic" : "weather-clear-night-symbolic",
+             .keywords = {"theme", "dark", "light", "appearance", "night"},
+             .run = running(ports.toggleTheme)});
     }
 }
 

@@ -160,6 +160,20 @@ SearchSheet::SearchSheet(std::shared_ptr<HybridSearchController> controller,
     pack_start(filters_, false, false);
     list_.set_selection_mode(Gtk::SELECTION_NONE);
     list_.set_activate_on_single_click(true);
+    // Enter on a focused hit opens it; with Ctrl in a new tab (the list's own key binding knows
+    // Enter only without modifiers).
+    list_.signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+            const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter;
+            const bool ctrl = (event->state & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;
+            auto* row = dynamic_cast<Gtk::ListBoxRow*>(list_.get_focus_child());
+            if (!enter || !ctrl || row == nullptr) {
+                return false;
+            }
+            openHit(static_cast<std::size_t>(row->get_index()), true);
+            return true;
+        },
+        false);
     list_.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
         GdkModifierType state{};
         const bool ctrl = gtk_get_current_event_state(&state) != 0 &&
