@@ -142,10 +142,14 @@ TEST_F(KeywordStageTest, FuzzyThenOrFallbacks) {
 // A mistyped body word finds the notes that hold the meant word, as fuzzy hits that name it,
 // with the snippet around it; a title that merely looks a little like the query stays out.
 TEST_F(KeywordStageTest, MistypedBodyWordsFindTheMeantWord) {
+    // No note holds the meant word: titles that only look a little like the query ("Costume
+    // trade" 0.5, "Your notes stay yours" 0.43 alike) are not offered.
+    addNote(*db, {.title = "Costume trade", .body = "fabric"});
+    addNote(*db, {.title = "Your notes stay yours", .body = "on this device"});
+    EXPECT_TRUE(keys("custrad").empty());
     const auto pudding = addNote(
         *db, {.title = "Sunday lunch",
               .body = std::string(300, 'x') + " then pour the custard over the warm crumble"});
-    addNote(*db, {.title = "Costume trade", .body = "fabric"});
     const auto custody = addNote(*db, {.title = "Other", .body = "custody papers"});
     const auto hits = wait(service->keywordStage("custrad", {}, 10));
     ASSERT_EQ(hits.size(), 1u);
@@ -157,9 +161,7 @@ TEST_F(KeywordStageTest, MistypedBodyWordsFindTheMeantWord) {
     // Two words, one mistyped; a word of the index is never read as another, so no note holds
     // both and only the looser fallbacks answer.
     EXPECT_EQ(keys("warm custrad"), std::vector<std::string>{key(pudding)});
-    const auto loose = keys("custody custrad");
-    EXPECT_EQ(std::count(loose.begin(), loose.end(), key(custody)), 1);
-    EXPECT_EQ(std::count(loose.begin(), loose.end(), key(pudding)), 0);
+    EXPECT_EQ(keys("custody custrad"), std::vector<std::string>{key(custody)});
 }
 
 TEST(TypoWords, DistanceLimitAndClosestWord) {

@@ -46,6 +46,10 @@ HitList mergeByEntryKey(const HitList& hits) {
 // The fuzzy title similarity from which a title counts as meant (the same bar the AI note
 // library sets for a title match).
 constexpr double kStrongFuzzyTitle = 0.72;
+// The least a title must look like the query to be offered at all. Real typos of a title score
+// about 0.8 and up; at 0.4 unrelated titles came back ("custrad" gave "Your notes stay yours",
+// 0.43), so the bar is higher than that.
+constexpr double kFuzzyTitleFloor = 0.6;
 
 std::string firstUnits(std::string_view text, std::size_t units) {
     return text::utf16Length(text) > units ? text::utf16Substring(text, 0, units)
@@ -180,7 +184,7 @@ Task<HitList> AiHybridRetrievalService::fuzzyTitleFallback(std::string query,
         const std::string candidate =
             firstUnits(snap.title.value_or(""), 300) + " " + firstUnits(snap.keywords, 300);
         const double similarity = fuzzyTitleSimilarity(q, candidate);
-        if (similarity < 0.4) {
+        if (similarity < kFuzzyTitleFloor) {
             continue;
         }
         AiRetrievalHit hit;
