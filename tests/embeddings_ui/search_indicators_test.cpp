@@ -2,6 +2,8 @@
 // glowing "e" with a three-quarters built index, and nothing for a paused install.
 #include <gtest/gtest.h>
 
+#include <gtkmm/settings.h>
+
 #include <filesystem>
 
 #include "features/ai/embeddings/widgets/search_indicators.h"
@@ -70,6 +72,35 @@ TEST_F(SearchIndicators, GlowingEAtThreeQuarters) {
     shoot(header, "e-mark-75");
     mark.update({});
     EXPECT_FALSE(mark.get_visible());
+}
+
+// An idle window has no frame clock running: the marks hold their frame callbacks only while
+// they move on screen.
+TEST_F(SearchIndicators, MarksTickOnlyWhileTheyMoveOnScreen) {
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings->property_gtk_enable_animations();
+    settings->property_gtk_enable_animations() = true;
+    Gtk::Box header(Gtk::ORIENTATION_HORIZONTAL, 8);
+    SearchModelDownloadIndicator pill;
+    GlowingE glyph(16);
+    header.pack_start(pill, Gtk::PACK_SHRINK);
+    header.pack_start(glyph, Gtk::PACK_SHRINK);
+    glyph.show();
+    pill.update({S::verifying, std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_FALSE(pill.ticking());  // not on screen yet
+    EXPECT_FALSE(glyph.ticking());
+    harness->show(header);
+    harness->waitForNextFrame();
+    EXPECT_TRUE(pill.ticking());
+    EXPECT_TRUE(glyph.ticking());
+    pill.update({S::downloading, 0.42, std::nullopt, std::nullopt});
+    EXPECT_FALSE(pill.ticking());  // a ring of progress stands still
+    pill.update({S::waitingForNetwork, std::nullopt, "Paused.", std::nullopt});
+    EXPECT_FALSE(pill.ticking());
+    header.hide();
+    harness->waitForNextFrame();
+    EXPECT_FALSE(glyph.ticking());
+    settings->property_gtk_enable_animations() = animations;
 }
 
 }  // namespace

@@ -75,6 +75,21 @@ TEST(DesktopColumnsTest, OpenPanesPushOutOnlyAColumnNobodyAskedFor) {
     EXPECT_TRUE(at(1100, narrow).rightShown);
 }
 
+// The card counts the list's real width: a list dragged wider pushes it out instead of pushing
+// it past the window's right edge.
+TEST(DesktopColumnsTest, AWiderListLeavesTheCardNoRoom) {
+    const auto with = [](double window, double list) {
+        return desktopColumns({}, {window, 900, true, true, 0, list});
+    };
+    EXPECT_TRUE(with(1400, 360).rightShown);   // 240 + 420 + 360 + 300 + 32 = 1352
+    EXPECT_FALSE(with(1400, 600).rightShown);  // 1592 would not fit
+    EXPECT_TRUE(with(1600, 600).rightShown);
+    // The chat's widest stops where the editor keeps its 420 beside the real list.
+    DesktopColumnState chat = withFlags(false, true, {});
+    EXPECT_EQ(desktopColumns(chat, {1800, 900, true, true, 0, 600}).rightMax,
+              1800 - 16 - 616 - kEditorMinWidth);
+}
+
 TEST(DesktopColumnsTest, TheListHandleStopsHidesAndSnaps) {
     const double avail = 1000;
     struct Case {

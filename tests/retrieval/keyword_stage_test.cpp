@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "features/ai/retrieval/services/ai_hybrid_retrieval_service.h"
 #include "features/ai/retrieval/services/ai_retrieval_index_repository.h"
 #include "features/ai/retrieval/services/keyword_query.h"
+#include "features/ai/retrieval/services/search_scoring.h"
 #include "retrieval_test_support.h"
 
 namespace kestrova::retrieval {
@@ -135,6 +137,55 @@ TEST_F(KeywordStageTest, FuzzyThenOrFallbacks) {
     EXPECT_EQ(hits[1].entryKey, key(orHit));
     // One keyword: no OR search.
     EXPECT_TRUE(keys("zzzz").empty());
+}
+
+// A mistyped body word finds the notes that hold the meant word, as fuzzy hits that name it,
+// with the snippet around it; a title that merely looks a little like the query stays out.
+TEST_F(KeywordStageTest, MistypedBodyWordsFindTheMeantWord) {
+    // No note holds the meant word: titles that only look a little like the query ("Costume
+    // trade" 0.5, "Your notes stay yours" 0.43 alike) are not offered.
+    addNote(*db, {.title = "Costume trade", .body = "fabric"});
+    addNote(*db, {.title = "Your notes stay yours", .body = "on this device"});
+    EXPECT_TRUE(keys("custrad").empty());
+    const auto pudding = addNote(
+        *db, {.title = "Sunday lunch",
+              .body = std::string(300, 'x') + " then pour the custard over the warm crumble"});
+    const auto custody = addNote(*db, {.title = "Other", .body = "custody papers"});
+    const auto hits = wait(service->keywordStage("custrad", {}, 10));
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].entryKey, key(pudding));
+    EXPECT_TRUE(hits[0].fuzzyScore.has_value());
+    EXPECT_FALSE(hits[0].keywordScore.has_value());
+    EXPECT_EQ(hits[0].matchedWords, std::vector<std::string>{"custard"});
+    EXPECT_NE(hits[0].snippet.find("custard"), std::string::npos);
+    // Two words, one mistyped; a word of the index is never read as another, so no note holds
+    // both and only the looser fallbacks answer.
+    EXPECT_EQ(keys("warm custrad"), std::vector<std::string>{key(pudding)});
+    EXPECT_EQ(keys("custody custrad"), std::vector<std::string>{key(custody)});
+}
+
+TEST(TypoWords, DistanceLimitAndClosestWord) {
+    struct Case {
+        std::u32string a, b;
+        int limit;
+        std::optional<int> distance;
+    };
+    for (const Case& c : {Case{U"custrad", U"custard", 2, 1}, Case{U"recieve", U"receive", 2, 1},
+                          Case{U"kitten", U"sitting", 3, 3}, Case{U"kitten", U"sitting", 2, {}},
+                          Case{U"plan", U"plan", 1, 0}, Case{U"ab", U"abcd", 1, {}},
+                          Case{U"æble", U"æbel", 1, 1}}) {
+        EXPECT_EQ(typoDistance(c.a, c.b, c.limit), c.distance)
+            << std::string(c.a.begin(), c.a.end());
+    }
+    EXPECT_EQ(allowedTypos(3), 0);
+    EXPECT_EQ(allowedTypos(6), 1);
+    EXPECT_EQ(allowedTypos(7), 2);
+    const std::vector<std::pair<std::string, std::int64_t>> words = {
+        {"custard", 2}, {"custody", 9}, {"costard", 1}};
+    EXPECT_EQ(closestWord("custrad", words), "custard");
+    EXPECT_EQ(closestWord("custody", words), std::nullopt);     // in the index: no typo
+    EXPECT_EQ(closestWord("cat", {{"cut", 4}}), std::nullopt);  // too short to guess
+    EXPECT_EQ(closestWord("custadr", {{"custard", 1}, {"custards", 7}}), "custard");
 }
 
 TEST_F(KeywordStageTest, ServiceWithoutEmbeddingsEmitsOneList) {

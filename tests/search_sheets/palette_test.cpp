@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
+#include "core/async/run_until_complete.h"
 #include "features/search/sheets/logic/palette_ranking.h"
 
 namespace kestrova::search {
@@ -103,7 +107,7 @@ TEST(AppCommands, RegistryFollowsWhatTheBuildHas) {
     today.syncNow = nullptr;
     EXPECT_EQ(
         ids(rankCommands({}, buildAppCommands(today), "", {})),
-        (std::vector<std::string>{"view.hide-sensitive", "app.feedback", "view.show-sensitive"}));
+        (std::vector<std::string>{"view.hide-sensitive", "view.show-sensitive", "app.feedback"}));
     // The AI commands stand after the chat's when the app gives them.
     AppCommandPorts full = everything(true);
     full.setupLocalAi = [](AppCommandContext) -> Task<void> { co_return; };
@@ -149,10 +153,100 @@ TEST(PaletteRanking, EmptyQueryRecencyThenTitles) {
     ASSERT_EQ(ranked.size(), 16u);
     EXPECT_EQ(ranked[0].title, "Close tab");
     ranked = rankCommands({}, commands, "", {"app.sync-now", "go.home"});
+    // The most recent leads, its section's other rows follow, then the next section's.
     EXPECT_EQ(ranked[0].title, "Sync now");
-    EXPECT_EQ(ranked[1].title, "Go to Notes");
-    EXPECT_EQ(ranked[2].title, "Close tab");
+    EXPECT_EQ(ranked[1].title, "Send feedback");
+    EXPECT_EQ(ranked[2].title, "Go to Notes");
     EXPECT_EQ(ranked[0].group, "App");
+}
+
+// A section's header shows once however the ranking interleaves the groups.
+TEST(PaletteRanking, EverySectionShowsOnce) {
+    AppCommandPorts ports = everything(true);
+    ports.screens = {.newNote = [] {}, .newFolder = [] {}, .openSearch = [] {}};
+    const auto commands = buildAppCommands(ports);
+    for (const std::string query : {"", "new", "o", "e"}) {
+        const auto ranked = rankCommands({}, commands, query, {"go.search", "view.new-tab"});
+        std::vector<std::string> headers;
+        for (std::size_t i = 0; i < ranked.size(); ++i) {
+            if (startsPaletteSection(ranked, i)) {
+                headers.push_back(ranked[i].group);
+            }
+        }
+        std::set<std::string> distinct(headers.begin(), headers.end());
+        EXPECT_EQ(distinct.size(), headers.size()) << "query '" << query << "'";
+    }
+    const auto list = groupedBySection(
+        {entry("1", "A"), entry("2", "B"), entry("3", "A"), entry("4", "C"), entry("5", "B")});
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"1", "3", "2", "5", "4"}));
+}
+
+// The screens' own commands: listed when their screen gave its action, run it, and follow the
+// state they switch.
+TEST(AppCommands, ScreenCommandsRunTheirScreensActions) {
+    std::vector<std::string> ran;
+    bool listShown = true;
+    bool dark = false;
+    bool noteOpen = false;
+    AppCommandPorts ports;
+    ports.screens = {
+        .newNote = [&] { ran.push_back("new note"); },
+        .newFolder = [&] { ran.push_back("new folder"); },
+        .quickCapture = [&] { ran.push_back("capture"); },
+        .openSearch = [&] { ran.push_back("search"); },
+        .openQuickOpen = [&] { ran.push_back("quick open"); },
+        .exportPdf = [&] { ran.push_back("pdf"); },
+        .hasOpenNote = [&] { return noteOpen; },
+        .toggleThoughtList = [&] { ran.push_back("list"); },
+        .thoughtListShown = [&] { return listShown; },
+        .toggleTheme = [&] { ran.push_back("theme"); },
+        .darkTheme = [&] { return dark; },
+    };
+    const AppCommandContext wide{.windowWidth = 1400, .windowHeight = 900};
+    const auto find = [&](const std::string& id) {
+        for (const auto& c : buildAppCommands(ports)) {
+            if (c.id == id) {
+                return std::optional(c);
+            }
+        }
+        return std::optional<AppCommand>();
+    };
+    for (const auto& [id, action] :
+         std::vector<std::pair<std::string, std::string>>{{"thought.new", "new note"},
+                                                          {"thought.new-folder", "new folder"},
+                                                          {"thought.quick-capture", "capture"},
+                                                          {"go.search", "search"},
+                                                          {"go.quick-open", "quick open"},
+                                                          {"thought.export-pdf", "pdf"},
+                                                          {"view.toggle-thought-list", "list"},
+                                                          {"view.toggle-theme", "theme"}}) {
+        const auto command = find(id);
+        ASSERT_TRUE(command) << id;
+        ran.clear();
+        runUntilComplete(command->run(wide));
+        EXPECT_EQ(ran, std::vector<std::string>{action}) << id;
+    }
+    EXPECT_FALSE(find("thought.export-pdf")->enabledIn(wide));  // no note open
+    noteOpen = true;
+    EXPECT_TRUE(find("thought.export-pdf")->enabledIn(wide));
+    EXPECT_EQ(find("view.toggle-thought-list")->title, "Hide thought list");
+    EXPECT_FALSE(
+        find("view.toggle-thought-list")->enabledIn({.windowWidth = 500, .windowHeight = 900}));
+    listShown = false;
+    EXPECT_EQ(find("view.toggle-thought-list")->title, "Show thought list");
+    EXPECT_EQ(find("view.toggle-theme")->title, "Switch to dark theme");
+    dark = true;
+    EXPECT_EQ(find("view.toggle-theme")->title, "Switch to light theme");
+    // "new" finds the new note among the first rows, and the screen's action replaces the home
+    // route's form of it.
+    const auto ranked = rankCommands(wide, buildAppCommands(ports), "new", {});
+    ASSERT_GE(ranked.size(), 2u);
+    EXPECT_TRUE(ranked[0].title == "New note" || ranked[1].title == "New note");
+    ports.routeAvailable = [](std::string_view route) { return route == "home"; };
+    const auto withHome = buildAppCommands(ports);
+    EXPECT_EQ(std::count_if(withHome.begin(), withHome.end(),
+                            [](const AppCommand& c) { return c.id == "thought.new"; }),
+              1);
 }
 
 TEST(PaletteRanking, QueriesMatchTitlesCategoriesAndKeywords) {

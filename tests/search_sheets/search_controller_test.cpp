@@ -44,6 +44,8 @@ AiRetrievalHit typoHit(std::int64_t id) {
     AiRetrievalHit h;
     h.sourceEntityId = std::to_string(id);
     h.fuzzyScore = 0.7;
+    h.snippet = "pour the custard";
+    h.matchedWords = {"custard"};
     return h;
 }
 
@@ -107,11 +109,22 @@ TEST_F(SearchControllerTest, NewestRunWinsAndCountsKeywordAndFuzzyHits) {
     EXPECT_EQ(s.keywordMatchCount, 1u);
     EXPECT_EQ(s.fuzzyMatchCount, 1u);
     EXPECT_TRUE(s.usedFuzzyFallback);
-    EXPECT_EQ(searchStatusSummary(s), "1 keyword hits · 1 fuzzy");
+    EXPECT_EQ(searchStatusSummary(s), "1 keyword hit · 1 fuzzy");
     EXPECT_EQ(s.hits[0].keyword->snippet, "a <mark>plan</mark>");
     EXPECT_TRUE(s.hits[0].keyword->titleMatch);
     ASSERT_TRUE(s.hits[0].matchTarget);
     EXPECT_EQ(s.hits[0].matchTarget->terms, (std::vector<std::string>{"plan"}));
+    // A typo hit marks and jumps to the word its typo was read as.
+    notes[3].bodyPlaintext = "pour the custard";
+    spawn(controller->search("custrad"));
+    settle();
+    retrieval->runs.back().add({typoHit(3)});
+    settle();
+    const auto& typo = controller->state().hits.at(0);
+    EXPECT_EQ(typo.snippet, "pour the custard");
+    EXPECT_EQ(markSearchWords(typo.snippet, typo.markedWords), "pour the <mark>custard</mark>");
+    ASSERT_TRUE(typo.matchTarget);
+    EXPECT_EQ(typo.matchTarget->terms, (std::vector<std::string>{"custard"}));
 }
 
 TEST_F(SearchControllerTest, FailuresShowOnlyWhenNothingIsShown) {

@@ -58,6 +58,9 @@ TEST(SearchStatusSummary, CountsKeywordAndFuzzyHits) {
     s.keywordMatchCount = 3;
     s.fuzzyMatchCount = 2;
     EXPECT_EQ(searchStatusSummary(s), "3 keyword hits · 2 fuzzy");
+    s.keywordMatchCount = 1;
+    s.fuzzyMatchCount = 0;
+    EXPECT_EQ(searchStatusSummary(s), "1 keyword hit");
     s.errorMessage = "disk I/O error";
     EXPECT_EQ(searchStatusSummary(s), "disk I/O error");
 }
@@ -74,7 +77,7 @@ TEST(SearchStatusSummary, TitleFallbackHitsAreFuzzyNotNone) {
     EXPECT_FALSE(keyword.isFuzzyMatch());
     // Whatever the labels, a list of hits never reads "No hits yet".
     HybridSearchState s{.query = "x", .hits = {hit(3)}};
-    EXPECT_EQ(searchStatusSummary(s), "1 hits");
+    EXPECT_EQ(searchStatusSummary(s), "1 hit");
 }
 
 TEST(FormatRelativeAge, Table) {
@@ -146,6 +149,27 @@ TEST(SearchJumps, BlockWithTheMostTerms) {
     EXPECT_EQ(jumpBlockIndex(blocks, {{"budget", "review"}, std::nullopt}), 2u);
     EXPECT_EQ(jumpBlockIndex(blocks, {{}, std::string("tail")}), 3u);
     EXPECT_FALSE(jumpBlockIndex(blocks, {{"zebra"}, std::nullopt}));
+}
+
+TEST(MarkSearchWords, MarksWordStartsOnly) {
+    const struct {
+        std::string text;
+        std::vector<std::string> words;
+        std::string marked;
+    } cases[] = {
+        {"Pour the Custard over it", {"custard"}, "Pour the <mark>Custard</mark> over it"},
+        {"planning the plan", {"plan"}, "<mark>plan</mark>ning the <mark>plan</mark>"},
+        {"explain", {"plan"}, "explain"},  // inside a word: not its start
+        {"budget plan", {"plan", "budget plan"}, "<mark>budget plan</mark>"},
+        {"<mark>plan</mark> plan", {"plan"}, "<mark>plan</mark> <mark>plan</mark>"},
+        {"\xC3\x98st og \xC3\xB8st",
+         {"\xC3\xB8st"},
+         "<mark>\xC3\x98st</mark> og <mark>\xC3\xB8st</mark>"},
+        {"nothing", {}, "nothing"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(markSearchWords(c.text, c.words), c.marked) << c.text;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "design/icons/app_icon.h"
 #include "design/motion/easing.h"
 
 namespace kestrova::app {
@@ -10,8 +11,11 @@ using design::alphaBlend;
 using design::withOpacity;
 
 std::string snackbarIconName(const SnackbarOptions& options) {
+    // Callers name icons the way their logic does ("push_pin"); the window shows a theme icon.
     if (options.icon) {
-        return *options.icon;
+        if (const auto shown = design::themeIconName(*options.icon); !shown.empty()) {
+            return std::string(shown);
+        }
     }
     return options.isError ? "dialog-error-symbolic" : "dialog-information-symbolic";
 }

@@ -15,13 +15,17 @@
 namespace kestrova::app {
 namespace {
 
-search::FinderNavigation navigation(ProviderContainer& container) {
+search::FinderNavigation navigation(ProviderContainer& container,
+                                    const FinderScreenPorts& screens) {
+    auto openThought = screens.openThought;
+    if (!openThought) {
+        openThought = [](std::int64_t id, bool) {
+            appRouter().push(namedLocation("edit-thought", {{"id", std::to_string(id)}}));
+        };
+    }
     return {
-        .openThought =
-            [](std::int64_t id) {
-                appRouter().push(namedLocation("edit-thought", {{"id", std::to_string(id)}}));
-            },
-        .openRiver = {},  // folders open on the home screen, which this build does not have
+        .openThought = std::move(openThought),
+        .openRiver = screens.openRiver,
         .createThought = [&container](std::string text) -> Task<std::int64_t> {
             auto repository = container.read(notes::thoughtsRepositoryProvider);
             auto creating = repository->quickCapture(std::move(text));
@@ -46,9 +50,16 @@ FinderWiring::~FinderWiring() = default;
 void FinderWiring::openCommandPalette() {
     ProviderContainer& container = container_;
     // Only what this build has: of the routed screens, the archive and the task board have
-    // landed; the others are still placeholders, so their commands stay out.
-    const auto commands = [&container, syncNow = syncNow_, anchor = host_.get()] {
+    // landed; the others are still placeholders, so their commands stay out. The home screen, the
+    // finders, the open note and the theme give theirs through the screen ports.
+    auto screens = screens_.screens;
+    screens.openSearch = [this] { openSearch(); };
+    screens.openQuickOpen = [this] { openQuickOpen(); };
+    const auto commands = [&container, syncNow = syncNow_, anchor = host_.get(), screens,
+                           workspace = screens_.workspace] {
         search::AppCommandPorts ports;
+        ports.screens = screens;
+        ports.workspace = workspace;
         addAiCommands(ports, container, *anchor);
         if (syncNow) {
             ports.syncNow = [syncNow](search::AppCommandContext) { return syncNow(); };
@@ -92,7 +103,7 @@ void FinderWiring::openQuickOpen() {
         [this, &container](bool fullScreen) {
             return std::make_unique<search::QuickOpenSheet>(
                 container.read(search::quickOpenSearchProvider),
-                container.read(search::searchJumpsProvider), navigation(container),
+                container.read(search::searchJumpsProvider), navigation(container, screens_),
                 search::QuickOpenOptions{
                     .fullScreen = fullScreen,
                     .includeSensitive =
@@ -110,7 +121,7 @@ void FinderWiring::openSearch() {
         [this, &container](bool) {
             return std::make_unique<search::SearchSheet>(
                 container.read(search::hybridSearchControllerProvider),
-                container.read(search::searchJumpsProvider), navigation(container),
+                container.read(search::searchJumpsProvider), navigation(container, screens_),
                 [this] { host_->closeSheet(); });
         },
         true);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/state/provider_container.h"
+#include "features/search/sheets/logic/app_commands.h"
 
 namespace kestrova::search {
 class PaletteHost;
@@ -19,11 +20,22 @@ class ThoughtEditorPage;
 
 namespace kestrova::app {
 
+// What the finders reach of the screens: where a chosen note or folder opens (the home's
+// workspace), the screens' own commands and the editor workspace's tab commands. Empty members
+// fall back to the note page and leave their commands out.
+struct FinderScreenPorts {
+    std::function<void(std::int64_t thoughtId, bool newTab)> openThought{};
+    std::function<void(std::int64_t riverId)> openRiver{};
+    search::ScreenActionPorts screens{};
+    std::optional<search::EditorWorkspacePort> workspace{};
+};
+
 class FinderWiring {
   public:
     FinderWiring(ProviderContainer& container, Gtk::Widget& routedContent);
     // The palette's "Sync now" (none: the command is left out).
     void setSyncNow(std::function<Task<void>()> syncNow) { syncNow_ = std::move(syncNow); }
+    void setScreenPorts(FinderScreenPorts ports) { screens_ = std::move(ports); }
     ~FinderWiring();
     FinderWiring(const FinderWiring&) = delete;
     FinderWiring& operator=(const FinderWiring&) = delete;
@@ -39,6 +51,7 @@ class FinderWiring {
     ProviderContainer& container_;
     std::unique_ptr<search::PaletteHost> host_;
     std::function<Task<void>()> syncNow_;
+    FinderScreenPorts screens_;
 };
 
 }  // namespace kestrova::app

@@ -33,6 +33,7 @@
 #include "app/ui/board_screens.h"
 #include "app/ui/crash_screen.h"
 #include "app/ui/editor_link_search.h"
+#include "app/ui/finder_screen_ports.h"
 #include "app/ui/finder_wiring.h"
 #include "app/ui/header_search_glyphs.h"
 #include "app/ui/recap_wiring.h"
@@ -342,6 +343,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
             co_await std::move(running);
         }
     });
+    finder_->setScreenPorts(makeFinderScreenPorts(container_, *routerView_, theme_.get()));
     frame_->setPage(&finder_->host());
     privacyCover_ = std::make_unique<sensitive::SensitivePrivacyCover>(container_);
     frame_->setLayer(FrameLayer::privacyCover, privacyCover_.get());

@@ -58,6 +58,79 @@ AppIconSource appIconSource(AppIcon icon) {
     return {"image-missing-symbolic", {}};
 }
 
+const std::vector<AppIcon>& allAppIcons() {
+    static const std::vector<AppIcon> icons = {
+        AppIcon::back,   AppIcon::home,   AppIcon::search, AppIcon::settings, AppIcon::moreActions,
+        AppIcon::add,    AppIcon::close,  AppIcon::pin,    AppIcon::archive,  AppIcon::unarchive,
+        AppIcon::trash,  AppIcon::move,   AppIcon::share,  AppIcon::copy,     AppIcon::sensitive,
+        AppIcon::folder, AppIcon::note,   AppIcon::task,   AppIcon::calendar, AppIcon::chat,
+        AppIcon::fitMap, AppIcon::mapKey, AppIcon::sync,   AppIcon::check,
+    };
+    return icons;
+}
+
+namespace {
+
+struct MaterialIcon {
+    std::string_view material;
+    std::string_view theme;
+};
+
+constexpr MaterialIcon kMaterialIcons[] = {
+    {"push_pin", "view-pin-symbolic"},
+    {"push_pin_outlined", "pin-symbolic"},
+    {"archive_outlined", "folder-download-symbolic"},
+    {"unarchive_outlined", "folder-open-symbolic"},
+    {"delete_outline", "user-trash-symbolic"},
+    {"error", "dialog-error-symbolic"},
+    {"error_outline", "dialog-error-symbolic"},
+    {"info", "dialog-information-symbolic"},
+    {"info_outline", "dialog-information-symbolic"},
+    {"task", "object-select-symbolic"},
+    {"task_alt", "object-select-symbolic"},
+    {"event", "x-office-calendar-symbolic"},
+    {"visibility", "view-reveal-symbolic"},
+    {"visibility_off", "view-conceal-symbolic"},
+    {"lock", "changes-prevent-symbolic"},
+    {"lock_open", "changes-allow-symbolic"},
+    {"check", "object-select-symbolic"},
+    {"check_circle", "object-select-symbolic"},
+    {"content_copy", "edit-copy-symbolic"},
+    {"sync", "emblem-synchronizing-symbolic"},
+    {"cloud_off", "network-offline-symbolic"},
+    {"warning", "dialog-warning-symbolic"},
+    {"undo", "edit-undo-symbolic"},
+};
+
+}  // namespace
+
+std::string_view themeIconName(std::string_view name) {
+    if (name.ends_with("-symbolic")) {
+        return name;
+    }
+    for (const auto& icon : kMaterialIcons) {
+        if (icon.material == name) {
+            return icon.theme;
+        }
+    }
+    return {};
+}
+
+const std::vector<std::string_view>& knownMaterialIconNames() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> out;
+        for (const auto& icon : kMaterialIcons) {
+            out.push_back(icon.material);
+        }
+        return out;
+    }();
+    return names;
+}
+
+std::string appIconDir() {
+    return designAssetDir() + "/icons";
+}
+
 std::string designAssetDir() {
     if (const char* dir = std::getenv("KESTROVA_ASSET_DIR"); dir != nullptr && *dir != '\0') {
         return dir;

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrova::design {
 
@@ -40,6 +41,21 @@ struct AppIconSource {
 };
 
 AppIconSource appIconSource(AppIcon icon);
+
+// Every AppIcon, for code that walks the table.
+const std::vector<AppIcon>& allAppIcons();
+
+// The icon-theme name to show for a name the logic gives: a symbolic name as it is, and the
+// Material names that toasts and actions carry ("push_pin", "visibility_off", "error") as the
+// symbolic icon that stands for them; an unknown name gives "".
+std::string_view themeIconName(std::string_view name);
+
+// The names of the Material set that themeIconName knows.
+const std::vector<std::string_view>& knownMaterialIconNames();
+
+// The folder of our own SVGs (designAssetDir() + "/icons"), which the app adds to the icon
+// theme's search path so that they are found by name like the theme's own.
+std::string appIconDir();
 
 // The assets folder: $KESTROVA_ASSET_DIR when set, else the one the build was made from.
 std::string designAssetDir();

@@ -37,8 +37,7 @@ void ThemeRuntime::apply(AppThemeMode mode, bool animate) {
         if (installed_) {
             Gtk::StyleContext::remove_provider_for_screen(screen, installed_);
         }
-        Gtk::StyleContext::add_provider_for_screen(screen, provider,
-                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        Gtk::StyleContext::add_provider_for_screen(screen, provider, kThemeCssPriority);
         installed_ = provider;
     }
     if (next == target_ && !tick_.connected()) {

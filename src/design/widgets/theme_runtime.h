@@ -15,6 +15,12 @@
 
 namespace kestrova::design {
 
+// The theme's CSS sits just below the application priority that screens give their own CSS: a
+// screen's rules (the composer's transparent field) win over the theme's whether the theme was
+// installed before them or swapped in after. Provider priority decides before specificity in
+// GTK, and equal priorities go by the order they were added.
+inline constexpr guint kThemeCssPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1;
+
 class ThemeRuntime {
   public:
     static constexpr double kTransitionSeconds = 0.2;

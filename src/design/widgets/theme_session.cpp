@@ -1,15 +1,18 @@
 #include "design/widgets/theme_session.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/icontheme.h>
 #include <gtkmm/window.h>
 
 #include "core/prefs/preferences_store.h"
+#include "design/icons/app_icon.h"
 #include "design/widgets/theme_runtime.h"
 
 namespace kestrova::design {
 
 ThemeSession::ThemeSession(std::shared_ptr<PreferencesStore> store, ThemeSettingsPort& settings)
     : state_(loadThemeStartupSnapshot(store.get()), store, settings) {
+    addAppIconsToTheme();
     listenerId_ = state_.addListener([this] { refresh(true); });
     appearanceConnection_ =
         appearance_.signalChanged().connect([this](Brightness) { refresh(true); });
@@ -76,7 +79,22 @@ PointerEventKind pointerEventKindOf(GdkEventType type) {
     }
 }
 
+void addAppIconsToTheme() {
+    auto theme = Gtk::IconTheme::get_default();
+    if (!theme) {
+        return;
+    }
+    const std::string dir = appIconDir();
+    for (const auto& path : theme->get_search_path()) {
+        if (path == dir) {
+            return;
+        }
+    }
+    theme->append_search_path(dir);
+}
+
 AppHostView::AppHostView(Gtk::Widget& frame) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+    addAppIconsToTheme();
     pack_start(frame, Gtk::PACK_EXPAND_WIDGET);
     // The modality does not change the density, but dependents rebuild when it changes.
     modalityListener_ = PointerModality::instance().addListener([this](bool) {

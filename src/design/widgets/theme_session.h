@@ -38,6 +38,10 @@ class ThemeSession {
     sigc::connection idle_;
 };
 
+// Adds our own SVGs (assets/icons) to the default icon theme's search path, once, so that every
+// widget finds "pin-symbolic" and the rest by name. The theme session and the host view call it.
+void addAppIconsToTheme();
+
 // The small function the app shell calls once GTK is up and before the first frame.
 std::unique_ptr<ThemeSession> startThemeSession(std::shared_ptr<PreferencesStore> store,
                                                 ThemeSettingsPort& settings);

@@ -20,6 +20,7 @@
 #include "db/database_provider.h"
 #include "features/ai/harness/ui/ai_skills_and_memory_view.h"
 #include "features/ai/runtime/widgets/model_status_widgets.h"
+#include "features/home_screen/widgets/home_screen.h"
 #include "features/search/sheets/services/search_providers.h"
 #include "features/search/sheets/widgets/finder_sheets.h"
 #include "features/search/sheets/widgets/palette_host.h"
@@ -248,7 +249,13 @@ TEST_F(FinderTest, CtrlOQuickOpensANoteByAMistypedTitle) {
     shot("quick-open-typo");
     key(quick->scaffold().field(), GDK_KEY_Return);
     EXPECT_TRUE(pumpUntil([&] { return !host().sheetOpen(); }));
-    EXPECT_EQ(appRouter().currentLocation(), "/edit-thought/" + std::to_string(id));
+    // In the home's workspace, not on a page of its own.
+    EXPECT_EQ(appRouter().currentLocation(), "/");
+    EXPECT_TRUE(pumpUntil([&] {
+        auto* home = dynamic_cast<home::HomeScreen*>(
+            app->routerView().pageWidget(appRouter().top().pageKey));
+        return home != nullptr && home->editorPane().thoughtId() == id;
+    }));
 }
 
 TEST_F(FinderTest, NotePickerPicksANoteAndLeavesFoldersAndExclusionsOut) {
@@ -289,13 +296,13 @@ TEST_F(FinderTest, SearchSheetFindsABodyWordAndJumpsToTheMatch) {
                1;
     }));
     pump();
-    EXPECT_EQ(sheet->status().get_text(), "1 keyword hits");
+    EXPECT_EQ(sheet->status().get_text(), "1 keyword hit");
     shot("search-sheet");
     auto jumps = app->container().read(search::searchJumpsProvider);
     sheet->openHit(0);
     EXPECT_TRUE(pumpUntil([&] { return !host().sheetOpen(); }));
-    EXPECT_EQ(appRouter().currentLocation(), "/edit-thought/" + std::to_string(id));
-    // The note page takes the jump once its text is shown.
+    EXPECT_EQ(appRouter().currentLocation(), "/");
+    // The workspace's note takes the jump once its text is shown.
     EXPECT_TRUE(pumpUntil([&] { return !jumps->hasPendingJump(id); }));
     shot("search-jump");
 }

@@ -54,7 +54,8 @@ DesktopColumns desktopColumns(const DesktopColumnState& state, const DesktopColu
     c.chatOn = in.aiEnabled && state.flags.chatOpen;
     c.rightMin = c.chatOn ? kChatMinWidth : kCardColumnWidth;
     c.navWidth = in.wide ? 240 : 60;
-    c.roomForAll = w >= c.navWidth + kEditorMinWidth + kListFloor + c.rightMin + 32;
+    const double list = std::max(kListFloor, in.listWidth);
+    c.roomForAll = w >= c.navWidth + kEditorMinWidth + list + c.rightMin + 32;
     c.roomForRight = w >= c.navWidth + kEditorMinWidth + c.rightMin + 16;
     const bool rightWanted = c.chatOn || state.flags.rightShown.value_or(w >= kRightWantedFrom);
     const bool listShownFlag = !state.flags.listHidden;
@@ -67,12 +68,16 @@ DesktopColumns desktopColumns(const DesktopColumnState& state, const DesktopColu
     c.showList = listShownFlag && (!c.chatOn || c.roomForAll);
     c.rightAuto = candidate && !c.chatOn && !state.flags.rightShown;
     c.rightShown = candidate;
+    DesktopColumnState shown = state;
+    if (in.listWidth > 0) {
+        shown.explicitListWidth = in.listWidth;
+    }
     if (c.rightAuto &&
-        editorCapacityIn(w - c.navWidth - kRightGap, in.height, c.showList, state) < in.paneCount) {
+        editorCapacityIn(w - c.navWidth - kRightGap, in.height, c.showList, shown) < in.paneCount) {
         c.rightShown = false;  // open panes push out a column nobody asked for
     }
     if (c.rightShown) {
-        const double max = w - 16 - (c.showList ? 296 : 0) - kEditorMinWidth;
+        const double max = w - 16 - (c.showList ? list + 16 : 0) - kEditorMinWidth;
         c.rightMax = std::clamp(max, kChatMinWidth, kChatMaxBound);
         c.rightWidth =
             c.chatOn ? std::clamp(state.chatWidth, kChatDragMin, c.rightMax) : kCardColumnWidth;

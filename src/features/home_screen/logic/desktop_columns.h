@@ -55,6 +55,9 @@ struct DesktopColumnsInput {
     bool wide = true;  // the folder sidebar (240) rather than the rail (60)
     bool aiEnabled = true;
     int paneCount = 0;  // panes open in the editor workspace
+    // The list's own width while it shows (its handle's place; 0: the floor): a list dragged
+    // wider leaves less room beside it, and the card must not be drawn past the window's edge.
+    double listWidth = 0;
 };
 
 struct DesktopColumns {

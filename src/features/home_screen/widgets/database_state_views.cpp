@@ -46,7 +46,10 @@ DatabaseLoadingView::DatabaseLoadingView(RecoveryActions actions, bool signedIn)
     spinner_.set_size_request(32, 32);
     spinner_.set_halign(Gtk::ALIGN_CENTER);
     spinner_.set_valign(Gtk::ALIGN_CENTER);
-    spinner_.start();
+    // It spins only while it is on screen: a started spinner keeps the window's frame clock
+    // running even after the loaded notes took its place.
+    spinner_.signal_map().connect([this] { spinner_.start(); });
+    spinner_.signal_unmap().connect([this] { spinner_.stop(); });
     add(spinner_, "loader");
 
     slowBox_.set_halign(Gtk::ALIGN_CENTER);

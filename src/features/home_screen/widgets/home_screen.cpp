@@ -407,6 +407,11 @@ void HomeScreen::buildLayout() {
     }
     split_.set_position(std::max(width, kMinListWidth));
     split_.property_position().signal_changed().connect([this] {
+        // A wider list leaves less room beside it: the card gives way rather than run past the
+        // window's edge.
+        if (desktop_ && layoutKnown_ && computeColumns() != columnsShown_) {
+            applyColumns();
+        }
         widthSave_.disconnect();
         widthSave_ = Glib::signal_timeout().connect(
             [this] {

@@ -84,6 +84,11 @@ class HomeScreen : public Gtk::Box {
     // Actions (also reached through the keyboard, buttons and the list).
     void newNote();
     void openThought(std::int64_t thoughtId, bool focus = false);
+    // In a new tab of the focused pane (its own tab when the note is open already), focused.
+    void openThoughtInNewTab(std::int64_t thoughtId);
+    // The desktop's note list beside the editor, as its hide and show buttons switch it.
+    bool thoughtListShown() const { return !columns_.flags.listHidden; }
+    void toggleThoughtList();
     void promptNewFolder(std::optional<std::int64_t> parentId);
     void openFolderDetails(std::int64_t riverId);
     void moveNotes(std::vector<std::int64_t> ids, std::optional<std::int64_t> target);

@@ -70,6 +70,12 @@ void HomeScreen::openThought(std::int64_t thoughtId, bool focus) {
     }
 }
 
+void HomeScreen::openThoughtInNewTab(std::int64_t thoughtId) {
+    editor_.workspace().apply(
+        [thoughtId](const EditorWorkspace& w) { return w.openThought(thoughtId); });
+    openThought(thoughtId, true);
+}
+
 void HomeScreen::dropIfBlank(std::optional<std::int64_t> thoughtId) {
     if (!thoughtId) {
         return;

@@ -195,8 +195,9 @@ DesktopColumns HomeScreen::computeColumns() const {
     if (auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel())) {
         window->get_size(w, h);
     }
+    const double listWidth = columns_.flags.listHidden ? 0.0 : split_.get_position();
     return desktopColumns(columns_, {static_cast<double>(w), static_cast<double>(h), wide_,
-                                     aiEnabled(), editor_.paneCount()});
+                                     aiEnabled(), editor_.paneCount(), listWidth});
 }
 
 void HomeScreen::applyColumns() {
@@ -276,6 +277,10 @@ void HomeScreen::toggleChat() {
     if (!open && chatContent_) {
         chatContent_->child_focus(Gtk::DIR_TAB_FORWARD);
     }
+}
+
+void HomeScreen::toggleThoughtList() {
+    (columns_.flags.listHidden ? showListButton_ : hideListButton_).clicked();
 }
 
 }  // namespace kestrova::home

@@ -42,18 +42,36 @@ SearchModelDownloadIndicator::SearchModelDownloadIndicator(bool compact) : compa
     box_.show_all();
     set_no_show_all(true);
     hide();
-    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        if (view_.visible && !view_.failed && !view_.ringFraction && animationsOn(*this)) {
+}
+
+void SearchModelDownloadIndicator::syncTick() {
+    const bool spinning = get_mapped() && view_.visible && !view_.failed && !view_.ringFraction &&
+                          animationsOn(*this);
+    if (spinning && tick_ == 0) {
+        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
             spin_ = std::fmod(spin_ + 0.12, 2 * M_PI);
             mark_.queue_draw();
-        }
-        return true;
-    });
+            return true;
+        });
+    } else if (!spinning && tick_ != 0) {
+        remove_tick_callback(tick_);
+        tick_ = 0;
+    }
+}
+
+void SearchModelDownloadIndicator::on_map() {
+    Gtk::Button::on_map();
+    syncTick();
+}
+
+void SearchModelDownloadIndicator::on_unmap() {
+    Gtk::Button::on_unmap();
+    syncTick();
 }
 
 SearchModelDownloadIndicator::~SearchModelDownloadIndicator() {
     // A widget already destroyed with its window took its tick callback along.
-    if (gobj() != nullptr) {
+    if (gobj() != nullptr && tick_ != 0) {
         remove_tick_callback(tick_);
     }
 }
@@ -62,6 +80,7 @@ void SearchModelDownloadIndicator::update(const SearchModelInstallState& state) 
     view_ = searchModelPillView(state, compact_);
     if (!view_.visible) {
         hide();
+        syncTick();
         return;
     }
     label_.set_text(view_.label);
@@ -74,6 +93,7 @@ void SearchModelDownloadIndicator::update(const SearchModelInstallState& state) 
     }
     show();
     mark_.queue_draw();
+    syncTick();
 }
 
 bool SearchModelDownloadIndicator::drawMark(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -110,24 +130,42 @@ bool SearchModelDownloadIndicator::drawMark(const Cairo::RefPtr<Cairo::Context>&
 GlowingE::GlowingE(double size) : size_(size) {
     const int box = static_cast<int>(std::ceil(size_ + 2 * (10 + 1)));  // room for the halo
     set_size_request(box, box);
-    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-        if (!animationsOn(*this)) {
-            setPhase(0.5);
+}
+
+void GlowingE::syncTick() {
+    const bool glowing = get_mapped() && animationsOn(*this);
+    if (!glowing) {
+        setPhase(0.5);
+    }
+    if (glowing && tick_ == 0) {
+        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+            const gint64 now = clock->get_frame_time();
+            if (start_ == 0) {
+                start_ = now;
+            }
+            // Back and forth: 0 to 1 in one period, then 1 to 0.
+            const double cycle = std::fmod((now - start_) / 1000.0 / kGlowPeriodMs, 2.0);
+            setPhase(cycle <= 1.0 ? cycle : 2.0 - cycle);
             return true;
-        }
-        const gint64 now = clock->get_frame_time();
-        if (start_ == 0) {
-            start_ = now;
-        }
-        // Back and forth: 0 to 1 in one period, then 1 to 0.
-        const double cycle = std::fmod((now - start_) / 1000.0 / kGlowPeriodMs, 2.0);
-        setPhase(cycle <= 1.0 ? cycle : 2.0 - cycle);
-        return true;
-    });
+        });
+    } else if (!glowing && tick_ != 0) {
+        remove_tick_callback(tick_);
+        tick_ = 0;
+    }
+}
+
+void GlowingE::on_map() {
+    Gtk::DrawingArea::on_map();
+    syncTick();
+}
+
+void GlowingE::on_unmap() {
+    Gtk::DrawingArea::on_unmap();
+    syncTick();
 }
 
 GlowingE::~GlowingE() {
-    if (gobj() != nullptr) {
+    if (gobj() != nullptr && tick_ != 0) {
         remove_tick_callback(tick_);
     }
 }

@@ -19,8 +19,16 @@ class SearchModelDownloadIndicator : public Gtk::Button {
     explicit SearchModelDownloadIndicator(bool compact = false);
     ~SearchModelDownloadIndicator() override;
     void update(const SearchModelInstallState& state);
+    // The spinner's frame callback is held only while it spins on screen: an idle window has
+    // no frame clock running.
+    bool ticking() const { return tick_ != 0; }
+
+  protected:
+    void on_map() override;
+    void on_unmap() override;
 
   private:
+    void syncTick();
     bool drawMark(const Cairo::RefPtr<Cairo::Context>& cr);
     bool compact_;
     Gtk::Box box_{Gtk::ORIENTATION_HORIZONTAL, 6};
@@ -39,11 +47,16 @@ class GlowingE : public Gtk::DrawingArea {
     ~GlowingE() override;
     // Where the glow is now (0..1); fixed at 0.5 when animations are off.
     void setPhase(double t);
+    // The glow's frame callback is held only while the glyph is on screen with animations on.
+    bool ticking() const { return tick_ != 0; }
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_map() override;
+    void on_unmap() override;
 
   private:
+    void syncTick();
     double size_;
     double t_ = 0.5;
     guint tick_ = 0;

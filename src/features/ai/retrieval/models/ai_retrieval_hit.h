@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/time/date_time.h"
 
@@ -49,6 +50,9 @@ struct AiRetrievalHit {
     std::optional<std::int64_t> insightId;
     std::optional<std::string> insightTitle;
     std::optional<AiRetrievalPassage> passage;
+    // The index's words a typo-tolerant search read the query's words as ("custard" for
+    // "custrad"), so views can mark them and a jump can find them.
+    std::vector<std::string> matchedWords;
 };
 
 // "kestrova://thought/" + the id percent-encoded as a URI component.

@@ -76,6 +76,9 @@ class AiHybridRetrievalService final
     Task<HitList> primaryKeywordSearch(std::string query, SearchVisibility flags, std::size_t n);
     Task<HitList> relaxedKeywordSearch(std::string query, SearchVisibility flags, std::size_t n);
     Task<HitList> fuzzyTitleFallback(std::string query, SearchVisibility flags, std::size_t n);
+    // The primary search again with the query's mistyped words read as the index words they
+    // are a typo of; its hits are fuzzy and name those words.
+    Task<HitList> typoCorrectedSearch(std::string query, SearchVisibility flags, std::size_t n);
     static Task<void> runProgressive(std::shared_ptr<AiHybridRetrievalService> self,
                                      std::shared_ptr<ProgressiveRun> run);
     std::shared_ptr<Completer<void>> takeTail();

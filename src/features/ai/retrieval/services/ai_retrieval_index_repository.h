@@ -77,6 +77,8 @@ class AiRetrievalIndexRepository : public AiRetrievalSearchSource {
                                                     int limit, bool relaxToOr) override;
     Task<std::vector<AiRetrievalSourceSnapshot>> titledThoughtSnapshots(SearchVisibility flags,
                                                                         int limit) override;
+    Task<std::vector<std::optional<std::string>>> typoCorrections(
+        std::vector<std::string> words) override;
     Task<AiSemanticCandidates> semanticCandidates(SearchVisibility flags) override;
     Task<std::vector<AiRetrievalHit>> semanticHits(std::vector<AiSemanticEntryScore> scores,
                                                    std::string query) override;

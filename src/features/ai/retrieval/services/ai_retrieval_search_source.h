@@ -3,6 +3,7 @@
 // repository answers them from the database; tests answer them with fakes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,13 @@ class AiRetrievalSearchSource {
     // Notes with a non-blank title, newest change first.
     virtual Task<std::vector<AiRetrievalSourceSnapshot>> titledThoughtSnapshots(
         SearchVisibility flags, int limit) = 0;
+    // For each word, the full-text index's word that it is a typo of (none when the word is in
+    // the index itself, or no index word lies within a typo of it). Sources without an index of
+    // words know none.
+    virtual Task<std::vector<std::optional<std::string>>> typoCorrections(
+        std::vector<std::string> words) {
+        co_return std::vector<std::optional<std::string>>(words.size());
+    }
     virtual Task<AiSemanticCandidates> semanticCandidates(SearchVisibility flags) = 0;
     // Hits for the given entries, by similarity descending.
     virtual Task<std::vector<AiRetrievalHit>> semanticHits(std::vector<AiSemanticEntryScore> scores,

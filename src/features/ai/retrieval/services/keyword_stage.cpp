@@ -43,6 +43,14 @@ HitList mergeByEntryKey(const HitList& hits) {
     return out;
 }
 
+// The fuzzy title similarity from which a title counts as meant (the same bar the AI note
+// library sets for a title match).
+constexpr double kStrongFuzzyTitle = 0.72;
+// The least a title must look like the query to be offered at all. Real typos of a title score
+// about 0.8 and up; at 0.4 unrelated titles came back ("custrad" gave "Your notes stay yours",
+// 0.43), so the bar is higher than that.
+constexpr double kFuzzyTitleFloor = 0.6;
+
 std::string firstUnits(std::string_view text, std::size_t units) {
     return text::utf16Length(text) > units ? text::utf16Substring(text, 0, units)
                                            : std::string(text);
@@ -74,8 +82,23 @@ Task<HitList> AiHybridRetrievalService::keywordStageHits(std::string query, Sear
     HitList primary = co_await primaryKeywordSearch(query, flags, n);
     HitList fuzzy;
     if (primary.empty()) {
+        fuzzy = co_await typoCorrectedSearch(query, flags, n);
         std::string focused = focusedSearchQuery(query);
-        fuzzy = co_await fuzzyTitleFallback(focused.empty() ? query : focused, flags, n);
+        HitList titles = co_await fuzzyTitleFallback(focused.empty() ? query : focused, flags, n);
+        std::unordered_set<std::string> seen;
+        for (const auto& hit : fuzzy) {
+            seen.insert(hit.entryKey);
+        }
+        for (auto& hit : titles) {
+            // Beside notes that hold the meant word, a title that only looks a little like the
+            // query is noise.
+            if (!fuzzy.empty() && hit.fuzzyScore.value_or(0) < kStrongFuzzyTitle) {
+                continue;
+            }
+            if (seen.insert(hit.entryKey).second) {
+                fuzzy.push_back(std::move(hit));
+            }
+        }
     }
     HitList combined = fuseKeywordAndFuzzy(fuzzy, primary, n, query);
     if (!primary.empty()) {
@@ -117,6 +140,36 @@ Task<HitList> AiHybridRetrievalService::relaxedKeywordSearch(std::string query,
     co_return mergeByEntryKey(hits);
 }
 
+Task<HitList> AiHybridRetrievalService::typoCorrectedSearch(std::string query,
+                                                            SearchVisibility flags, std::size_t n) {
+    const std::vector<std::string> words = search::searchKeywords(queryVariant(query));
+    if (words.empty()) {
+        co_return HitList{};
+    }
+    const auto corrections = co_await source_->typoCorrections(words);
+    std::string corrected;
+    std::vector<std::string> matched;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const bool fixed = i < corrections.size() && corrections[i].has_value();
+        if (fixed) {
+            matched.push_back(*corrections[i]);
+        }
+        corrected += (corrected.empty() ? "" : " ") + (fixed ? *corrections[i] : words[i]);
+    }
+    if (matched.empty()) {
+        co_return HitList{};
+    }
+    HitList hits = co_await primaryKeywordSearch(corrected, flags, n);
+    for (auto& hit : hits) {
+        hit.fuzzyScore = hit.keywordScore.value_or(0);
+        hit.keywordScore.reset();
+        hit.score = *hit.fuzzyScore;
+        hit.matchedWords = matched;
+        hit.snippet = buildSearchSnippet(hit.content, corrected);
+    }
+    co_return hits;
+}
+
 Task<HitList> AiHybridRetrievalService::fuzzyTitleFallback(std::string query,
                                                            SearchVisibility flags, std::size_t n) {
     const std::size_t c = keywordCandidateCount(n);
@@ -131,7 +184,7 @@ Task<HitList> AiHybridRetrievalService::fuzzyTitleFallback(std::string query,
         const std::string candidate =
             firstUnits(snap.title.value_or(""), 300) + " " + firstUnits(snap.keywords, 300);
         const double similarity = fuzzyTitleSimilarity(q, candidate);
-        if (similarity < 0.4) {
+        if (similarity < kFuzzyTitleFloor) {
             continue;
         }
         AiRetrievalHit hit;

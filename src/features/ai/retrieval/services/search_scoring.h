@@ -3,6 +3,7 @@
 // by normalised parts). Pure functions.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,17 @@ double titleTokenCoverage(std::string_view query, std::string_view title);
 std::string buildSearchSnippet(std::string_view text, std::string_view query);
 
 double fuzzyTitleSimilarity(std::string_view query, std::string_view candidate);
+
+// Typos a word of this many characters may carry and still be read as another word: none under
+// 4 characters (too many short words lie one edit apart), 1 up to 6, 2 from 7.
+int allowedTypos(std::size_t characters);
+// Edits between two words (insert, delete, replace, or swap two neighbours), counted in code
+// points; none when more than `limit`.
+std::optional<int> typoDistance(std::u32string_view a, std::u32string_view b, int limit);
+// The candidate `word` is a typo of: the closest within allowedTypos, then the one in more
+// notes, then the first; none when `word` is a candidate itself or none is close enough.
+std::optional<std::string> closestWord(
+    std::string_view word, const std::vector<std::pair<std::string, std::int64_t>>& candidates);
 double bestEditSimilarity(std::string_view q, std::string_view c, std::string_view qs,
                           std::string_view cs);
 double characterBigramOverlap(std::string_view a, std::string_view b);

@@ -108,13 +108,16 @@ std::vector<AppCommand> buildAppCommands(const AppCommandPorts& ports) {
             return nothing();
         };
     };
-    if (has("home")) {
+    if (has("home") && !ports.screens.newNote) {
         out.push_back({.id = "thought.new",
                        .title = "New note",
                        .category = AppCommandCategory::thought,
                        .icon = "list-add-symbolic",
                        .keywords = {"create", "capture", "write", "compose", "thought"},
                        .run = homeWith("compose")});
+    }
+    addScreenCommands(out, ports.screens);
+    if (has("home")) {
         out.push_back({.id = "ai.chat",
                        .title = "Open AI chat",
                        .category = AppCommandCategory::ai,

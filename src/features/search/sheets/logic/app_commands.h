@@ -75,8 +75,27 @@ struct EditorWorkspacePort {
     std::function<Task<void>()> reopenClosedTab{};
 };
 
+// The actions of the screens this build has (the home screen, the finders, the open note, the
+// theme). Empty members leave their commands out.
+struct ScreenActionPorts {
+    std::function<void()> newNote{};
+    std::function<void()> newFolder{};
+    std::function<void()> quickCapture{};
+    std::function<void()> openSearch{};
+    std::function<void()> openQuickOpen{};
+    // The open note as PDF; enabled while `hasOpenNote` answers true.
+    std::function<void()> exportPdf{};
+    std::function<bool()> hasOpenNote{};
+    // The home's note list beside the editor (desktop layout only).
+    std::function<void()> toggleThoughtList{};
+    std::function<bool()> thoughtListShown{};
+    std::function<void()> toggleTheme{};
+    std::function<bool()> darkTheme{};
+};
+
 // What this build has. Empty members leave their commands out.
 struct AppCommandPorts {
+    ScreenActionPorts screens{};
     std::function<bool(std::string_view route)> routeAvailable{};
     std::optional<AdvancedViews> advancedViews{};  // none while loading or failed
     std::function<bool()> sensitiveShown{};
@@ -94,5 +113,8 @@ struct AppCommandPorts {
 bool isWideLayout(double width, double height);
 
 std::vector<AppCommand> buildAppCommands(const AppCommandPorts& ports);
+
+// The commands of `ScreenActionPorts`, appended to `out` in their fixed order.
+void addScreenCommands(std::vector<AppCommand>& out, const ScreenActionPorts& ports);
 
 }  // namespace kestrova::search

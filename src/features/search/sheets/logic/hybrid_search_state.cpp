@@ -1,6 +1,11 @@
 #include "features/search/sheets/logic/hybrid_search_state.h"
 
+#include <unicode/uchar.h>
+
+#include <algorithm>
 #include <set>
+
+#include "core/text/utf.h"
 
 namespace kestrova::search {
 
@@ -51,7 +56,8 @@ std::string searchStatusSummary(const HybridSearchState& state) {
     }
     std::vector<std::string> parts;
     if (state.keywordMatchCount > 0) {
-        parts.push_back(std::to_string(state.keywordMatchCount) + " keyword hits");
+        parts.push_back(std::to_string(state.keywordMatchCount) +
+                        (state.keywordMatchCount == 1 ? " keyword hit" : " keyword hits"));
     }
     if (state.fuzzyMatchCount > 0) {
         parts.push_back(std::to_string(state.fuzzyMatchCount) + " fuzzy");
@@ -61,7 +67,9 @@ std::string searchStatusSummary(const HybridSearchState& state) {
     }
     if (parts.empty()) {
         // Every visible hit is a keyword or fuzzy match; a list of hits never reads as none.
-        return state.hits.empty() ? "No hits yet" : std::to_string(state.hits.size()) + " hits";
+        return state.hits.empty()       ? "No hits yet"
+               : state.hits.size() == 1 ? "1 hit"
+                                        : std::to_string(state.hits.size()) + " hits";
     }
     std::string out;
     for (const std::string& part : parts) {
@@ -140,6 +148,74 @@ std::string stripSearchMarkup(std::string_view text) {
     std::string out;
     for (const MarkupSpan& span : parseSearchMarkup(text)) {
         out += span.text;
+    }
+    return out;
+}
+
+std::string markSearchWords(std::string_view text, const std::vector<std::string>& words) {
+    struct Point {
+        char32_t lower;
+        std::size_t at;  // byte offset in the text
+        bool wordy;
+    };
+    std::vector<Point> points;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto decoded = text::decodeUtf8At(text, at);
+        const auto c = static_cast<UChar32>(decoded.codePoint);
+        points.push_back({static_cast<char32_t>(u_tolower(c)), at, u_isalnum(c) != 0});
+        at += decoded.size;
+    }
+    std::vector<std::u32string> lowered;
+    for (const std::string& word : words) {
+        std::u32string w;
+        for (std::size_t at = 0; at < word.size();) {
+            const auto decoded = text::decodeUtf8At(word, at);
+            w.push_back(static_cast<char32_t>(u_tolower(static_cast<UChar32>(decoded.codePoint))));
+            at += decoded.size;
+        }
+        if (!w.empty()) {
+            lowered.push_back(std::move(w));
+        }
+    }
+    std::sort(lowered.begin(), lowered.end(),
+              [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    const auto byteAt = [&](std::size_t i) {
+        return i < points.size() ? points[i].at : text.size();
+    };
+    std::string out;
+    std::size_t i = 0;
+    while (i < points.size()) {
+        const std::string_view rest = text.substr(points[i].at);
+        if (rest.starts_with("<mark>")) {
+            const std::size_t close = rest.find("</mark>");
+            const std::size_t end =
+                close == std::string_view::npos ? text.size() : points[i].at + close + 7;
+            out += text.substr(points[i].at, end - points[i].at);
+            while (i < points.size() && points[i].at < end) {
+                ++i;
+            }
+            continue;
+        }
+        std::size_t matched = 0;
+        if (points[i].wordy && (i == 0 || !points[i - 1].wordy)) {
+            for (const auto& w : lowered) {
+                if (i + w.size() <= points.size() &&
+                    std::equal(w.begin(), w.end(), points.begin() + static_cast<long>(i),
+                               [](char32_t c, const Point& p) { return c == p.lower; })) {
+                    matched = w.size();
+                    break;
+                }
+            }
+        }
+        if (matched > 0) {
+            out += "<mark>";
+            out += text.substr(points[i].at, byteAt(i + matched) - points[i].at);
+            out += "</mark>";
+            i += matched;
+        } else {
+            out += text.substr(points[i].at, byteAt(i + 1) - points[i].at);
+            ++i;
+        }
     }
     return out;
 }

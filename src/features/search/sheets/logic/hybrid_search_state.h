@@ -27,9 +27,13 @@ struct HybridSearchHit {
     std::optional<db::Thought> insight{};
     std::optional<KeywordSearchHit> keyword{};
     std::optional<double> semanticScore{};
-    // Set when the hit came only from the typo-tolerant title fallback.
+    // Set when the hit came only from a typo-tolerant search (of the titles or of the words).
     std::optional<double> fuzzyTitleScore{};
     std::optional<SearchMatchTarget> matchTarget{};
+    // The retrieval's snippet of every hit (the keyword part repeats it for keyword hits), and
+    // the words a snippet marks: the query's keywords and the words its typos were read as.
+    std::string snippet{};
+    std::vector<std::string> markedWords{};
 
     bool isSemantic() const { return semanticScore.has_value(); }
     bool isKeywordMatch() const { return keyword && (keyword->titleMatch || keyword->textMatch); }
@@ -79,5 +83,10 @@ struct MarkupSpan {
 std::vector<MarkupSpan> parseSearchMarkup(std::string_view text);
 // The text without the four tags.
 std::string stripSearchMarkup(std::string_view text);
+
+// `text` with every occurrence of a word that starts a word of the text put between "<mark>"
+// and "</mark>" (case ignored, longest word first where two start at one place); text already
+// inside a mark is left as it is.
+std::string markSearchWords(std::string_view text, const std::vector<std::string>& words);
 
 }  // namespace kestrova::search

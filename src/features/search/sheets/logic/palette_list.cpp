@@ -56,6 +56,25 @@ void PaletteListController::hoverSelect(std::size_t index) {
     notify();
 }
 
+std::vector<PaletteEntry> groupedBySection(std::vector<PaletteEntry> entries) {
+    std::vector<std::string> order;
+    for (const auto& entry : entries) {
+        if (std::find(order.begin(), order.end(), entry.group) == order.end()) {
+            order.push_back(entry.group);
+        }
+    }
+    std::vector<PaletteEntry> out;
+    out.reserve(entries.size());
+    for (const auto& group : order) {
+        for (auto& entry : entries) {
+            if (entry.group == group) {
+                out.push_back(std::move(entry));
+            }
+        }
+    }
+    return out;
+}
+
 bool startsPaletteSection(const std::vector<PaletteEntry>& entries, std::size_t index) {
     return index == 0 ||
            (index < entries.size() && entries[index].group != entries[index - 1].group);

@@ -34,6 +34,10 @@ struct PaletteEntry {
     std::optional<std::string> peekId{};
 };
 
+// The entries with each group's rows together, the groups in the order of their first row and the
+// rows of a group in their given order, so a list never shows a section's header twice.
+std::vector<PaletteEntry> groupedBySection(std::vector<PaletteEntry> entries);
+
 // "Source of <title>" / "Source of Untitled insight" / "Insight"; empty when neither.
 std::string paletteMarkerLabel(const PaletteMarker& marker);
 

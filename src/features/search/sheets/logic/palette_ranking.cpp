@@ -70,7 +70,8 @@ std::vector<PaletteEntry> rankCommands(const AppCommandContext& context,
             .payload = *command,
         });
     }
-    return out;
+    // The best match still leads: its section comes first.
+    return groupedBySection(std::move(out));
 }
 
 CommandRecency::CommandRecency(Load load, Save save) : save_(std::move(save)) {

@@ -23,7 +23,8 @@ int recencyBonus(const std::vector<std::string>& recency, std::string_view id);
 // `id` first, no repeats, at most 40.
 std::vector<std::string> withRecentCommand(std::vector<std::string> recency, const std::string& id);
 
-// The palette's rows for the query (payload: the AppCommand).
+// The palette's rows for the query (payload: the AppCommand), ranked and then gathered by
+// section.
 std::vector<PaletteEntry> rankCommands(const AppCommandContext& context,
                                        const std::vector<AppCommand>& commands,
                                        std::string_view query,

@@ -176,10 +176,15 @@ Task<std::vector<HybridSearchHit>> HybridSearchController::resolveHits(retrieval
         }
         result.semanticScore = hit.semanticScore;
         result.fuzzyTitleScore = hit.fuzzyScore;
+        // A typo-tolerant hit holds the words its typos were read as, not the typed ones.
+        std::vector<std::string> words = keywords;
+        words.insert(words.end(), hit.matchedWords.begin(), hit.matchedWords.end());
         result.matchTarget =
             buildSearchMatchTarget(note->second.bodyPlaintext,
                                    hit.passage ? std::optional(hit.passage->text) : std::nullopt,
-                                   hit.keywordScore || hit.semanticScore, keywords);
+                                   hit.keywordScore || hit.semanticScore, words);
+        result.snippet = hit.snippet;
+        result.markedWords = std::move(words);
         out.push_back(std::move(result));
     }
     co_return out;

@@ -27,9 +27,10 @@
 
 namespace kestrova::search {
 
-// Where a chosen result goes.
+// Where a chosen result goes: a note into the workspace (its focused pane, or a new tab there
+// for Ctrl+Enter).
 struct FinderNavigation {
-    std::function<void(std::int64_t thoughtId)> openThought{};
+    std::function<void(std::int64_t thoughtId, bool newTab)> openThought{};
     std::function<void(std::int64_t riverId)> openRiver{};
     std::function<Task<std::int64_t>(std::string text)> createThought{};
 };
@@ -114,12 +115,13 @@ class SearchSheet : public Gtk::Box {
     Gtk::Entry& field() { return field_; }
     const Gtk::Label& status() const { return status_; }
     Gtk::ListBox& results() { return list_; }
-    // Opens the hit at `index` as a tap does.
-    void openHit(std::size_t index);
+    // Opens the hit at `index` as a tap does (Ctrl held: in a new tab).
+    void openHit(std::size_t index, bool newTab = false);
 
   private:
     void render();
-    void openThought(std::int64_t id, const std::optional<SearchMatchTarget>& target);
+    void openThought(std::int64_t id, const std::optional<SearchMatchTarget>& target,
+                     bool newTab = false);
 
     std::shared_ptr<HybridSearchController> controller_;
     std::shared_ptr<SearchJumps> jumps_;

@@ -24,6 +24,7 @@ std::unique_ptr<Gtk::Widget> makeRow(const PaletteEntry& entry, bool header, boo
         label->get_style_context()->add_class("dim-label");
         label->set_margin_top(8);
         label->set_margin_start(12);
+        label->set_name("palette-header");
         box->pack_start(*label, false, false);
     }
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
@@ -125,6 +126,10 @@ PaletteScaffold::PaletteScaffold(PaletteListController& controller, PaletteScaff
         scroller_.set_max_content_height(kListMaxHeight);
         pack_start(scroller_, false, false);
     }
+    // Which of the two shows is rebuild()'s choice alone: an owner's show_all() must not bring the
+    // empty text back under a list.
+    scroller_.set_no_show_all(true);
+    empty_.set_no_show_all(true);
     empty_.set_text(options_.emptyText);
     empty_.get_style_context()->add_class("dim-label");
     empty_.set_margin_top(16);
@@ -251,6 +256,23 @@ void PaletteScaffold::rebuild() {
             }
         }
     }
+}
+
+std::vector<std::string> PaletteScaffold::shownHeaders() const {
+    std::vector<std::string> out;
+    for (auto* row : const_cast<Gtk::ListBox&>(list_).get_children()) {
+        auto* item = dynamic_cast<Gtk::Bin*>(row);
+        auto* box = item ? dynamic_cast<Gtk::Box*>(item->get_child()) : nullptr;
+        if (box == nullptr) {
+            continue;
+        }
+        for (auto* child : box->get_children()) {
+            if (child->get_name() == "palette-header" && child->is_visible()) {
+                out.push_back(dynamic_cast<Gtk::Label*>(child)->get_text());
+            }
+        }
+    }
+    return out;
 }
 
 std::vector<std::string> PaletteScaffold::shownTitles() const {

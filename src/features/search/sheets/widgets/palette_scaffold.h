@@ -40,6 +40,9 @@ class PaletteScaffold : public Gtk::Box {
     void activateSelected(bool alternate);
     // The rows' titles as shown (for tests and accessibility checks).
     std::vector<std::string> shownTitles() const;
+    // What the window shows: the empty text, and the section headers in order.
+    bool emptyTextShown() const { return empty_.is_visible(); }
+    std::vector<std::string> shownHeaders() const;
 
   private:
     bool onKey(GdkEventKey* event);

@@ -20,7 +20,7 @@ QuickOpenSheet::QuickOpenSheet(std::shared_ptr<QuickOpenSearch> search,
         .hintText = linkMode ? "Search thoughts to link" : "Search thoughts and rivers",
         .emptyText = "Searching…",
         .footer = linkMode ? std::vector<std::string>{"↑↓ move · ↵ link"}
-                           : std::vector<std::string>{"↑↓ move · ↵ open · Ctrl+↵ open in editor",
+                           : std::vector<std::string>{"↑↓ move · ↵ open · Ctrl+↵ new tab",
                                                       "Ctrl+P for commands"},
         .fullScreen = options_.fullScreen,
         .onQueryChanged = [this](const std::string& text) { onQueryChanged(text); },
@@ -135,14 +135,12 @@ void QuickOpenSheet::activate(const PaletteEntry& entry, bool alternate) {
     }
     const FinderNavigation navigation = navigation_;
     close_();
-    // No home screen in this build: Enter and Ctrl+Enter both open the note in the editor.
-    (void)alternate;
     if (chosen.kind == QuickOpenKind::river) {
         if (navigation.openRiver) {
             navigation.openRiver(chosen.id);
         }
     } else if (navigation.openThought) {
-        navigation.openThought(chosen.id);
+        navigation.openThought(chosen.id, alternate);
     }
 }
 

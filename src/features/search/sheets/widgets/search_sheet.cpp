@@ -54,7 +54,7 @@ std::unique_ptr<Gtk::Widget> makeResult(const HybridSearchHit& hit) {
             {n.isInsight, isSource, hit.insight ? hit.insight->title : std::nullopt}));
     }
     column->pack_start(*title, false, false);
-    std::string snippet = hit.keyword ? hit.keyword->snippet : "";
+    std::string snippet = hit.keyword ? hit.keyword->snippet : hit.snippet;
     if (text::trim(stripSearchMarkup(snippet)).empty()) {
         snippet = n.preview.value_or("");
     }
@@ -64,7 +64,8 @@ std::unique_ptr<Gtk::Widget> makeResult(const HybridSearchHit& hit) {
     if (!text::trim(stripSearchMarkup(snippet)).empty()) {
         auto* text = Gtk::manage(new Gtk::Label());
         // One paragraph: line breaks of the body would take the two lines by themselves.
-        text->set_markup(markupOf(collapseWhitespace(snippet)));
+        text->set_markup(markupOf(markSearchWords(collapseWhitespace(snippet), hit.markedWords)));
+        text->set_name("search-snippet");
         text->set_xalign(0);
         text->set_lines(2);
         text->set_line_wrap(true);
@@ -159,8 +160,26 @@ SearchSheet::SearchSheet(std::shared_ptr<HybridSearchController> controller,
     pack_start(filters_, false, false);
     list_.set_selection_mode(Gtk::SELECTION_NONE);
     list_.set_activate_on_single_click(true);
-    list_.signal_row_activated().connect(
-        [this](Gtk::ListBoxRow* row) { openHit(static_cast<std::size_t>(row->get_index())); });
+    // Enter on a focused hit opens it; with Ctrl in a new tab (the list's own key binding knows
+    // Enter only without modifiers).
+    list_.signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+            const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter;
+            const bool ctrl = (event->state & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;
+            auto* row = dynamic_cast<Gtk::ListBoxRow*>(list_.get_focus_child());
+            if (!enter || !ctrl || row == nullptr) {
+                return false;
+            }
+            openHit(static_cast<std::size_t>(row->get_index()), true);
+            return true;
+        },
+        false);
+    list_.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
+        GdkModifierType state{};
+        const bool ctrl = gtk_get_current_event_state(&state) != 0 &&
+                          (state & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;
+        openHit(static_cast<std::size_t>(row->get_index()), ctrl);
+    });
     scroller_.add(list_);
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_min_content_height(360);
@@ -240,21 +259,22 @@ void SearchSheet::render() {
     }
 }
 
-void SearchSheet::openHit(std::size_t index) {
+void SearchSheet::openHit(std::size_t index, bool newTab) {
     const auto& hits = controller_->state().hits;
     if (index < hits.size()) {
-        openThought(hits[index].thought.id, hits[index].matchTarget);
+        openThought(hits[index].thought.id, hits[index].matchTarget, newTab);
     }
 }
 
-void SearchSheet::openThought(std::int64_t id, const std::optional<SearchMatchTarget>& target) {
+void SearchSheet::openThought(std::int64_t id, const std::optional<SearchMatchTarget>& target,
+                              bool newTab) {
     if (jumps_) {
         jumps_->recordJump(id, target);
     }
     const auto open = navigation_.openThought;
     close_();
     if (open) {
-        open(id);
+        open(id, newTab);
     }
 }
 

@@ -21,7 +21,7 @@ const char* chipIcon(ScheduleChipKind kind, bool ticked) {
         case ScheduleChipKind::commitment:
             return ticked ? "checkbox-checked-symbolic" : "checkbox-symbolic";
         case ScheduleChipKind::due:
-            return "flag-symbolic";
+            return "emblem-important-symbolic";
         case ScheduleChipKind::reminder:
             return "alarm-symbolic";
         case ScheduleChipKind::start:
