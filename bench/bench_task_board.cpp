@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/async/run_until_complete.h"
+#include "core/json/json_reader.h"
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "db/query/session.h"
@@ -74,7 +75,7 @@ std::size_t bareBoardPass(Session& s) {
         }
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, bodyJson));
         if (text != nullptr) {
-            parsed += nlohmann::json::parse(text, nullptr, false).size();
+            parsed += kestrova::readJsonOrDiscarded<nlohmann::json>(text).size();
         }
     }
     sqlite3_finalize(stmt);

@@ -181,10 +181,13 @@ TEST_F(EditorSurface, TheTextKeepsReadingMarginsAndALineLengthCap) {
             window->add(*page);
             window->show_all();
             settle();
+            // The page may ask for a little more than the narrow window (its header's minimum);
+            // the margins are measured on the width it was given.
             ASSERT_TRUE(
-                gtk_test::pumpUntil([&] { return page->get_allocated_width() == width; }, 3000))
+                gtk_test::pumpUntil([&] { return page->get_allocated_width() >= width; }, 3000))
                 << page->get_allocated_width() << " for " << width;
             gtk_test::pump(60);
+            const int shown = page->get_allocated_width();
             // The first character's left edge, and the widest line, in page coordinates.
             Gdk::Rectangle first;
             view().get_iter_location(view().get_buffer()->begin(), first);
@@ -197,9 +200,9 @@ TEST_F(EditorSurface, TheTextKeepsReadingMarginsAndALineLengthCap) {
             EXPECT_GE(left, inset) << width;
             const int textWidth = view().get_allocated_width() - 2 * inset;
             EXPECT_LE(textWidth, kReadingLineWidth) << width;
-            if (width > kReadingLineWidth + 2 * inset) {
+            if (shown > kReadingLineWidth + 2 * inset) {
                 // Centred on the wide pane.
-                EXPECT_NEAR(left, (width - kReadingLineWidth) / 2, 2) << width;
+                EXPECT_NEAR(left, (shown - kReadingLineWidth) / 2, 2) << width;
             }
             const bool dark = mode == design::AppThemeMode::softDark;
             screenshot(std::string("reading-column-") + (dark ? "dark-" : "light-") +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/json/json_reader.h"
 #include "core/text/whitespace.h"
 
 namespace kestrova::recaps {
@@ -21,7 +22,7 @@ RecapJson jsonObjectOf(const db::SqlValue* value) {
     if (text == nullptr || text->empty()) {
         return RecapJson::object();
     }
-    RecapJson parsed = RecapJson::parse(*text, nullptr, false);
+    RecapJson parsed = readJsonOrDiscarded<RecapJson>(*text);
     return parsed.is_object() ? parsed : RecapJson::object();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/json/json_reader.h"
 #include "core/text/whitespace.h"
 
 namespace kestrova::todos {
@@ -52,7 +53,7 @@ std::string encodeDragPayload(const KanbanThoughtDragPayload& payload) {
 }
 
 std::optional<KanbanThoughtDragPayload> decodeDragPayload(const std::string& text) {
-    const auto j = nlohmann::json::parse(text, nullptr, false);
+    const auto j = readJsonOrDiscarded<nlohmann::json>(text);
     if (!j.is_object() || j.value("kind", "") != "kanban-thought" || !j.contains("thoughtId") ||
         !j["thoughtId"].is_number_integer()) {
         return std::nullopt;
