@@ -36,7 +36,10 @@ class EditorWriteFailureTest : public ::testing::Test, public testing::EditorSta
     void TearDown() override {
         settle();
         dirs.reset();
-        std::filesystem::remove_all(folder);
+        // A copy's write may still be finishing on its worker; its temp file must not fail the
+        // clean-up of the throw-away folder.
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
     }
     void readOnly(bool on) {
         wait(db->customStatement(on ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0"));
