@@ -48,7 +48,7 @@ bench: build
 # libFuzzer over the parsers, clang only, in its own build folder; FUZZ_TIME seconds per fuzzer.
 fuzz:
 	@scripts/install-fuzz-deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_FUZZ=ON -DKESTROVA_UNITY=OFF
 	cmake --build build-fuzz --target kestrova_fuzzers
 	@scripts/run-fuzzers build-fuzz
 

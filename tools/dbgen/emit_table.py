@@ -240,7 +240,9 @@ def _descriptor_source(table):
     desc, row = table["descriptor"], table["rowType"]
     cols = table["columns"]
     s = []
-    s.append("namespace {\n\nconst ColumnSpec* columnSpecs() {\n    static const ColumnSpec specs[] = {\n")
+    # Named after the table: a unity build compiles several tables' files as one.
+    s.append(f"namespace {{\n\nconst ColumnSpec* {desc}ColumnSpecs() {{\n"
+             "    static const ColumnSpec specs[] = {\n")
     for c in cols:
         s.append(_column_spec(c))
     s.append("    };\n    return specs;\n}\n\n}  // namespace\n\n")
@@ -261,7 +263,7 @@ def _descriptor_source(table):
     s.append(f"{desc}::{desc}(Database* database, std::optional<std::string> alias)\n"
              "    : TableInfo(tableSpec(), database, std::move(alias))")
     for i, c in enumerate(cols):
-        s.append(f",\n      {c['member']}(columnSpecs()[{i}], queryName())")
+        s.append(f",\n      {c['member']}({desc}ColumnSpecs()[{i}], queryName())")
     s.append(" {\n    setColumns({")
     s.append(", ".join(f"&{c['member']}" for c in cols))
     s.append("});\n}\n\n")

@@ -1,0 +1,71 @@
+# Unity builds: the files of one library or test program compile in batches, one compiler run per
+# batch. Files of one module share most of their headers and the templates those instantiate
+# (coroutines, JSON, gtest), which a batch parses, instantiates and emits once instead of once per
+# file: the cold build takes a fraction of the time.
+#
+# A batch is one translation unit, so two files of a batch must not define the same name in an
+# anonymous namespace (or as a static function), nor leave a macro or a using-directive behind. A
+# file that does is named in KESTROVA_UNITY_SOLO below and compiles on its own instead of being
+# renamed. Files are named without their folder so that the list holds when a file moves to
+# another module. KESTROVA_UNITY=OFF compiles every file on its own.
+option(KESTROVA_UNITY "Compile each library's and test program's files in batches" ON)
+set(KESTROVA_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unity batch")
+
+# Files that compile on their own: each defines a helper under the same name as a neighbour in
+# its module.
+set(KESTROVA_UNITY_SOLO
+  ai_edit_command.cpp ai_initial_evidence_order.cpp ai_note_index_lookups.cpp
+  ai_note_library_form.cpp ai_note_tools.cpp ai_runner_notices.cpp ai_summarize_function.cpp
+  ai_thought_link_test.cpp ai_tool_activity_describer.cpp ai_turn_journal.cpp calc_lexer.cpp
+  calc_parser.cpp calc_value.cpp calculator_table_test.cpp cloud_account_values.cpp
+  cloud_auth_model.cpp code_languages.cpp cost_update_test.cpp driver_segments_test.cpp
+  driver_test.cpp dropped_notes.cpp edit_property_test.cpp feedback_report.cpp
+  format_commands_test.cpp gguf_writer_test.cpp guard_review_test.cpp interactive_table_scroll.cpp
+  llama_model_state.cpp media_blocks_test.cpp media_transfer.cpp migration_steps_late.cpp
+  minicpm5_chat_format.cpp model_views_test.cpp nutrition_dataset.cpp nutrition_food_card.cpp
+  nutrition_food_search.cpp nutrition_tools_test.cpp pdf_model_test.cpp reminder_context_field.cpp
+  row_marks_ui_test.cpp selection_test.cpp sync_watcher.cpp task_metadata_repository.cpp
+  turn_planner_test.cpp
+)
+
+function(kestrova_unity_build target)
+  if(KESTROVA_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${KESTROVA_UNITY_BATCH_SIZE})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # Inside a batch GCC takes each included file for a header and warns when a named type
+      # (a coroutine's frame, a pimpl) holds a type from that file's anonymous namespace. Each
+      # file is still compiled once, so nothing can be defined twice.
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    endif()
+  endif()
+endfunction()
+
+# Keeps the files of KESTROVA_UNITY_SOLO out of the batches of every target in the given folders.
+# Call once, after every target exists.
+function(kestrova_apply_unity_solo)
+  if(NOT KESTROVA_UNITY)
+    return()
+  endif()
+  foreach(d ${ARGN})
+    kestrova_targets_below(${d} _targets)
+    foreach(t ${_targets})
+      get_target_property(_unity ${t} UNITY_BUILD)
+      if(NOT _unity)
+        continue()
+      endif()
+      get_target_property(_srcs ${t} SOURCES)
+      get_target_property(_dir ${t} SOURCE_DIR)
+      set(_solo)
+      foreach(f ${_srcs})
+        get_filename_component(_name ${f} NAME)
+        if(_name IN_LIST KESTROVA_UNITY_SOLO)
+          list(APPEND _solo ${f})
+        endif()
+      endforeach()
+      if(_solo)
+        set_source_files_properties(${_solo} DIRECTORY ${_dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
