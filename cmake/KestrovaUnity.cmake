@@ -20,12 +20,12 @@ set(KESTROVA_UNITY_SOLO
   calc_parser.cpp calc_value.cpp calculator_table_test.cpp cloud_account_values.cpp
   cloud_auth_model.cpp code_languages.cpp cost_update_test.cpp driver_segments_test.cpp
   driver_test.cpp dropped_notes.cpp edit_property_test.cpp feedback_report.cpp
-  format_commands_test.cpp gguf_writer_test.cpp guard_review_test.cpp interactive_table_scroll.cpp
-  llama_model_state.cpp media_blocks_test.cpp media_transfer.cpp migration_steps_late.cpp
-  minicpm5_chat_format.cpp model_views_test.cpp nutrition_dataset.cpp nutrition_food_card.cpp
-  nutrition_food_search.cpp nutrition_tools_test.cpp pdf_model_test.cpp reminder_context_field.cpp
-  row_marks_ui_test.cpp selection_test.cpp sync_watcher.cpp task_metadata_repository.cpp
-  turn_planner_test.cpp
+  format_commands_test.cpp gguf_writer_test.cpp guard_review_test.cpp history_test.cpp
+  interactive_table_scroll.cpp llama_model_state.cpp media_blocks_test.cpp media_transfer.cpp
+  migration_steps_late.cpp minicpm5_chat_format.cpp model_views_test.cpp nutrition_dataset.cpp
+  nutrition_food_card.cpp nutrition_food_search.cpp nutrition_tools_test.cpp pdf_model_test.cpp
+  registry_test.cpp reminder_context_field.cpp row_marks_ui_test.cpp selection_test.cpp
+  sync_watcher.cpp task_metadata_repository.cpp turn_planner_test.cpp
 )
 
 function(kestrova_unity_build target)
