@@ -154,6 +154,7 @@ function(kestrova_apply_precompiled_headers)
     if(_c_srcs)
       # The headers are C++; a target's C files compile without them.
       get_target_property(_dir ${t} SOURCE_DIR)
+      list(TRANSFORM _c_srcs PREPEND ${_dir}/ REGEX "^[^/]")
       set_source_files_properties(${_c_srcs} DIRECTORY ${_dir} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
   endforeach()
