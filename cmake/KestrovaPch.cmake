@@ -6,8 +6,8 @@
 #
 # GCC uses a .gch only when it was built with the same code-generation flags as the file that
 # includes it (-fPIC for libraries, -fPIE for programs) and the same macros the headers look at, so
-# there is one small host target per flavour (library or program, with or without the core's
-# packages, gtkmm and GoogleTest) and every target reuses the host of its flavour. A flavour is
+# there is one small host target per flavour (library or program, with or without gtkmm and
+# GoogleTest) and every target that links the core reuses the host of its flavour. A flavour is
 # read from what a target links, directly or through other targets. CMake passes -Winvalid-pch, so
 # a .gch that does not fit shows as a warning instead of silently parsing the headers again.
 option(KESTROVA_PCH "Share precompiled headers between targets (GCC)" ON)
@@ -146,7 +146,9 @@ function(kestrova_apply_precompiled_headers)
     if(GTest::gtest IN_LIST _reach OR GTest::gmock IN_LIST _reach OR GTest::GTest IN_LIST _reach)
       set(gtest ON)
     endif()
-    if(NOT core AND NOT gtk AND NOT gtest)
+    if(NOT core)
+      # The few targets outside the core (plug-ins, engine, relay, their tests) bring their own
+      # package flags (-pthread from one, not from another) and are too few to pay for a PCH.
       continue()
     endif()
     _kestrova_pch_host(${kind} ${core} ${gtk} ${gtest} _host)
