@@ -20,6 +20,14 @@ set(KESTROVA_PCH_CORE_HEADERS <glib.h> <nlohmann/json.hpp> <fmt/format.h>)
 set(KESTROVA_PCH_GTK_HEADERS <gtkmm.h>)
 set(KESTROVA_PCH_GTEST_HEADERS <gtest/gtest.h> <gmock/gmock.h>)
 
+# Files that compile without the PCH: with it, GCC 12 inlines std::string's copies differently
+# and reports false -Warray-bounds / -Wstringop-overflow in them. Named without their folder, as
+# KESTROVA_UNITY_SOLO (where a file in a unity batch must be named too, to compile on its own).
+set(KESTROVA_PCH_SKIP
+  ai_memory_access.cpp ai_thought_link_test.cpp calculator_table_test.cpp feedback_report.cpp
+  llama_library.cpp pdf_model_test.cpp
+)
+
 # Targets that carry the usage requirements of each part of a flavour.
 set(_kestrova_pch_core_usage mc_core_usage)
 set(_kestrova_pch_gtk_usage PkgConfig::GTKMM)
@@ -153,9 +161,20 @@ function(kestrova_apply_precompiled_headers)
     endif()
     _kestrova_pch_host(${kind} ${core} ${gtk} ${gtest} _host)
     target_precompile_headers(${t} REUSE_FROM ${_host})
+    get_target_property(_dir ${t} SOURCE_DIR)
+    set(_skip)
+    foreach(f ${_srcs})
+      get_filename_component(_name ${f} NAME)
+      if(_name IN_LIST KESTROVA_PCH_SKIP)
+        get_filename_component(_abs ${f} ABSOLUTE BASE_DIR ${_dir})
+        list(APPEND _skip ${_abs})
+      endif()
+    endforeach()
+    if(_skip)
+      set_source_files_properties(${_skip} DIRECTORY ${_dir} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
     if(_c_srcs)
       # The headers are C++; a target's C files compile without them.
-      get_target_property(_dir ${t} SOURCE_DIR)
       list(TRANSFORM _c_srcs PREPEND ${_dir}/ REGEX "^[^/]")
       set_source_files_properties(${_c_srcs} DIRECTORY ${_dir} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
