@@ -1,4 +1,5 @@
 #include "harness_sources_support.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "integration_runtime.h"
+#include "support/test_paths.h"
 
 #include "core/async/run_until_complete.h"
 #include "features/ai/chat/application/ai_chat_turn_inputs.h"

@@ -1,6 +1,7 @@
 // The function set of a turn per tier: which definitions, in which order, as the model sees
 // them, their limits, and every call recorded for the trace.
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,6 +1,7 @@
 // The prompts of each tier against golden files, the tagged prompt's escaping, the turn context
 // and the decision protocol.
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,5 +1,6 @@
 #include "features/ai/harness/memory/ai_memory_providers.h"
 #include "memory_fixture.h"
+#include "support/test_paths.h"
 
 namespace kestrova::ai::testing {
 namespace {

@@ -1,4 +1,5 @@
 #include "skill_fixture.h"
+#include "support/test_paths.h"
 
 namespace kestrova::ai::testing {
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <gtkmm/offscreenwindow.h>
+#include "support/test_paths.h"
 
 #include <filesystem>
 

@@ -1,6 +1,7 @@
 // The header's download ring over the container's real downloads: two downloads held halfway by
 // the hub stand-in show "40% +1", and the ring goes once both files are in place.
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 #include <filesystem>
 #include <fstream>

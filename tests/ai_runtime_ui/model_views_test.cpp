@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 #include <filesystem>
 

@@ -1,6 +1,7 @@
 // Reading the food-table snapshot: format and type checks, values by position, the built-in
 // energy columns, and the single shared load that forgets failures.
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 #include <atomic>
 

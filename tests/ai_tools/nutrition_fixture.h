@@ -3,6 +3,7 @@
 #pragma once
 
 #include <zlib.h>
+#include "support/test_paths.h"
 
 #include <fstream>
 #include <iterator>
@@ -33,7 +34,8 @@ inline std::string gzip(const std::string& data) {
 }
 
 inline std::string fixtureJson() {
-    std::ifstream in(KESTROVA_SOURCE_DIR "/tests/ai_tools/fixtures/matvaretabellen_small.json");
+    std::ifstream in(std::string(KESTROVA_SOURCE_DIR) +
+                     "/tests/ai_tools/fixtures/matvaretabellen_small.json");
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 

@@ -6,6 +6,7 @@
 #include <gtkmm/main.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/settings.h>
+#include "support/test_paths.h"
 
 #include <chrono>
 #include <cstdlib>

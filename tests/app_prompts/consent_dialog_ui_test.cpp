@@ -1,6 +1,7 @@
 // The consent prompt as the user meets it: raised over the main window by the controller,
 // answered with its buttons or closed, with a screenshot of the dialog.
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 #include <gdkmm/pixbuf.h>
 #include <glibmm/main.h>

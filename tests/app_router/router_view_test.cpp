@@ -1,6 +1,7 @@
 // The router's view under the virtual display: pages built per route, kept under the top page,
 // faded in and out, the not-found screen, and the settings overlay with its barrier.
 #include "app/router/ui/router_view.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>

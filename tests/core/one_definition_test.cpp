@@ -2,6 +2,7 @@
 // two different definitions of one name compile and link silently and then behave by whichever
 // the linker kept (one equality operator for two layouts, enumerators read in the wrong order).
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 #include <filesystem>
 #include <fstream>

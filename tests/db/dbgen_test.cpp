@@ -1,6 +1,7 @@
 // The table generator refuses schema files that would silently produce a wrong table layer, and
 // accepts a sound one.
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 #include <cstdio>
 #include <fstream>
@@ -17,9 +18,9 @@ struct GeneratorRun {
 };
 
 GeneratorRun generate(const std::filesystem::path& schemaDir, const std::filesystem::path& outDir) {
-    const std::string command = "python3 " KESTROVA_SOURCE_DIR
-                                "/tools/dbgen/dbgen.py --schema-dir '" +
-                                schemaDir.string() + "' --out-dir '" + outDir.string() + "' 2>&1";
+    const std::string command = std::string("python3 ") + KESTROVA_SOURCE_DIR +
+                                "/tools/dbgen/dbgen.py --schema-dir '" + schemaDir.string() +
+                                "' --out-dir '" + outDir.string() + "' 2>&1";
     GeneratorRun run{0, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {

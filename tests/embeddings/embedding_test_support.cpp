@@ -1,4 +1,5 @@
 #include "embeddings/embedding_test_support.h"
+#include "support/test_paths.h"
 
 #include <unistd.h>
 

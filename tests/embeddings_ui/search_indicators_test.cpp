@@ -1,6 +1,7 @@
 // The header marks of search by meaning on screen: the pill while downloading and verifying, the
 // glowing "e" with a three-quarters built index, and nothing for a paused install.
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 #include <gtkmm/settings.h>
 

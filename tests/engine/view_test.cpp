@@ -1,4 +1,5 @@
 #include "engine/view.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 #include <atomic>
 #include <filesystem>

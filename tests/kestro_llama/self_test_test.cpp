@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // The launcher's application object, driven in-process.
 #include "my_application.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

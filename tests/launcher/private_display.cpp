@@ -1,4 +1,5 @@
 #include "launcher/private_display.h"
+#include "support/test_paths.h"
 
 #include <chrono>
 #include <fstream>

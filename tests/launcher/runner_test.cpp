@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "support/test_paths.h"
 
 #include <filesystem>
 #include <fstream>

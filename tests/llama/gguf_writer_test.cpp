@@ -1,6 +1,7 @@
 // The GGUF writer and the tiny model generator: byte layout, input checks, atomic writes,
 // determinism, and agreement with ggml's own reader.
 #include "gguf_gen/gguf_writer.h"
+#include "support/test_paths.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // a model our own generator wrote: dlopen, CPU backends, model, context, tokenize, decode, greedy
 // sampling, then everything freed in reverse order.
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 // The "Building local memory" content rendered offscreen; a screenshot goes to test-artifacts.
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 #include <gtkmm/label.h>
 #include <gtkmm/offscreenwindow.h>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/test_paths.h"
 
 #include <array>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // Code blocks: the language table and aliases, class colours, the span cache, the detection
 // policy over a scripted tokeniser, and real spans from GtkSourceView's grammars.
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 #include <fstream>
 #include <map>

@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "support/test_paths.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,4 +1,5 @@
 #include "core/json/json_reader.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 

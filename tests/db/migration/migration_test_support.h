@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // the note row or its dirty draft, and the database must pass its integrity check.
 #include <filesystem>
 #include <random>
+#include "support/test_paths.h"
 
 #include "../../thought_editor_state/crash/crash_harness.h"
 

@@ -1,4 +1,5 @@
 #include "gallery_support.h"
+#include "support/test_paths.h"
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>

@@ -2,6 +2,7 @@
 // toasts carry, and every symbolic name the sources spell out, looked up in the icon theme the
 // app runs with (Adwaita and our own SVGs).
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 #include <gtkmm/icontheme.h>
 

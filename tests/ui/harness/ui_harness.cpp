@@ -1,4 +1,5 @@
 #include "ui/harness/ui_harness.h"
+#include "support/test_paths.h"
 
 #include <chrono>
 
