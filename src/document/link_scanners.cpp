@@ -67,7 +67,7 @@ std::size_t uuidLength(std::string_view s) {
 // Copies the text between matches and the replacement of each.
 struct Rewriter {
     std::string_view text;
-    std::string out;
+    std::string out{};
     std::size_t copied = 0;
     void replace(const LinkScanMatch& m, const LinkScanReplacer& fn) {
         out.append(text.substr(copied, m.start - copied));

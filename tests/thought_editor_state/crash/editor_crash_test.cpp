@@ -3,6 +3,7 @@
 // a prefix of what was typed, and the database passes its integrity check.
 #include <filesystem>
 #include <random>
+#include "support/test_paths.h"
 
 #include "crash_harness.h"
 
