@@ -3,7 +3,7 @@
 # of every file of a test program, and a fresh clone (CI's) would miss the shared compiler cache
 # for all of them. The definitions whose value holds such a path are moved out of the targets into
 # one small generated file per program, which tests/support/test_paths.h reads through
-# kestrova::testing::testPath(); only that file compiles anew in another clone.
+# kestrova::test_paths::testPath(); only that file compiles anew in another clone.
 
 # Moves the path definitions of every target in the given folders (and below). Call once, after
 # every target exists.
@@ -69,7 +69,7 @@ function(kestrova_move_test_paths)
 #include <cstdlib>
 #include <cstring>
 
-namespace kestrova::testing {
+namespace kestrova::test_paths {
 const char* testPath(const char* key) {
     struct Row {
         const char* key;
@@ -83,7 +83,7 @@ ${_rows}    };
     std::fprintf(stderr, \"this test program was given no path named %s\\n\", key);
     std::abort();
 }
-}  // namespace kestrova::testing
+}  // namespace kestrova::test_paths
 ")
     target_sources(${t} PRIVATE ${_file})
     set_source_files_properties(${_file} TARGET_DIRECTORY ${t} PROPERTIES

@@ -3,11 +3,11 @@
 // The folders and helper programs a test is given. They are looked up at run time from a table
 // generated per test program (cmake/KestrovaTestPaths.cmake) rather than compiled in, so the test
 // files compile the same in every clone and a fresh clone reuses the shared compiler cache.
-namespace kestrova::testing {
+namespace kestrova::test_paths {
 const char* testPath(const char* key);
-}  // namespace kestrova::testing
+}  // namespace kestrova::test_paths
 
-#define KESTROVA_TEST_PATH(name) (::kestrova::testing::testPath(#name))
+#define KESTROVA_TEST_PATH(name) (::kestrova::test_paths::testPath(#name))
 #ifndef KESTROVA_SOURCE_DIR
 #define KESTROVA_SOURCE_DIR KESTROVA_TEST_PATH(KESTROVA_SOURCE_DIR)
 #endif
