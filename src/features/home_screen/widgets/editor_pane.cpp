@@ -153,8 +153,8 @@ EditorPaneView::~EditorPaneView() {
     hostsListener_.close();
     if (fadeTick_ != 0)
         start_.remove_tick_callback(fadeTick_);
-    if (editor_ && editor_->get_parent() == this) {
-        remove(*editor_);
+    if (editor_ && editor_->get_parent() == &editorViewport_) {
+        editorViewport_.remove();
     }
 }
 
@@ -245,11 +245,14 @@ void EditorPaneView::open(std::optional<std::int64_t> thoughtId, bool focus) {
         return;
     }
     if (editor_) {
-        remove(*editor_);
+        editorViewport_.remove();
         editor_.reset();  // the stand-in saves as it goes
     }
     thoughtId_ = thoughtId;
     if (!thoughtId) {
+        if (editorScroll_.get_parent() == this) {
+            remove(editorScroll_);
+        }
         showStart();
         return;
     }
@@ -268,7 +271,17 @@ void EditorPaneView::open(std::optional<std::int64_t> thoughtId, bool focus) {
             }
         });
     }
-    pack_start(*editor_, Gtk::PACK_EXPAND_WIDGET);
+    if (editorViewport_.get_parent() == nullptr) {
+        editorScroll_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+        editorViewport_.set_shadow_type(Gtk::SHADOW_NONE);
+        editorScroll_.add(editorViewport_);
+    }
+    editorViewport_.add(*editor_);
+    if (editorScroll_.get_parent() != this) {
+        pack_start(editorScroll_, Gtk::PACK_EXPAND_WIDGET);
+    }
+    editorScroll_.show();
+    editorViewport_.show();
     editor_->show_all();
     if (focus) {
         editor_->child_focus(Gtk::DIR_TAB_FORWARD);

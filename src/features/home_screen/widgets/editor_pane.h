@@ -9,6 +9,7 @@
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/viewport.h>
 
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,10 @@ class EditorPaneView : public Gtk::Box {
     std::optional<std::int64_t> thoughtId_;
     std::function<void(std::int64_t)> navigated_;
     std::unique_ptr<Gtk::Widget> editor_;
+    // The editor scrolls sideways when the pane is narrower than it: panes share the width that
+    // is there instead of widening the window past the screen's edge.
+    Gtk::ScrolledWindow editorScroll_;
+    Gtk::Viewport editorViewport_{Glib::RefPtr<Gtk::Adjustment>(), Glib::RefPtr<Gtk::Adjustment>()};
     std::function<void()> searchNotes_;
     Gtk::ScrolledWindow startScroll_;
     Gtk::Box start_{Gtk::ORIENTATION_VERTICAL, 0};
