@@ -11,9 +11,12 @@ namespace kestrova::thought_editor::view {
 
 namespace {
 
-// Frames a reveal is repeated for: the first runs before the frame's layout, so a line the edit
-// just added may lie below the scroller's old end; the next ones see the new height.
-constexpr int kRevealFrames = 3;
+// A reveal runs on the coming frames until two in a row needed no move: the first runs before
+// the frame's layout, so a line an edit just added may lie below the scroller's old end, and a
+// view just rebuilt (an undo that swaps the document) is laid out over its first frames. It gives
+// up after half a second.
+constexpr int kRevealMaxFrames = 30;
+constexpr int kRevealSettledFrames = 2;
 
 }  // namespace
 
@@ -33,13 +36,14 @@ DocumentView::OuterScroller DocumentView::outerScroller() {
 }
 
 void DocumentView::revealCaret() {
-    revealFrames_ = kRevealFrames;
+    revealFrames_ = kRevealMaxFrames;
+    revealSettled_ = 0;
     if (revealTick_ != 0) {
         return;
     }
     revealTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        revealCaretNow();
-        if (--revealFrames_ > 0) {
+        revealSettled_ = revealCaretNow() ? revealSettled_ + 1 : 0;
+        if (--revealFrames_ > 0 && revealSettled_ < kRevealSettledFrames) {
             return true;
         }
         revealTick_ = 0;
@@ -47,25 +51,28 @@ void DocumentView::revealCaret() {
     });
 }
 
-void DocumentView::revealCaretNow() {
+bool DocumentView::revealCaretNow() {
     const auto outer = outerScroller();
     if (!outer.adjustment) {
         scroll_to(get_buffer()->get_insert());
-        return;
+        return true;
     }
     const auto caret = caretRect();
     int x = 0;
     int top = 0;
-    if (!caret || !translate_coordinates(*outer.content, static_cast<int>(caret->x),
-                                         static_cast<int>(caret->y), x, top)) {
-        return;
+    if (!caret || get_allocated_height() <= 1 ||
+        !translate_coordinates(*outer.content, static_cast<int>(caret->x),
+                               static_cast<int>(caret->y), x, top)) {
+        return false;  // not laid out yet
     }
     const auto& adjustment = outer.adjustment;
     if (const auto value =
             scrollValueRevealing(adjustment->get_value(), adjustment->get_page_size(),
                                  adjustment->get_upper(), top, top + caret->height)) {
         adjustment->set_value(*value);
+        return false;
     }
+    return true;
 }
 
 bool DocumentView::moveCaretByPages(int count, bool extendSelection) {

@@ -222,7 +222,8 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
         Gtk::Widget* content = nullptr;
     };
     OuterScroller outerScroller();
-    void revealCaretNow();
+    // True when the caret already shows (nothing moved).
+    bool revealCaretNow();
     // Page Up / Page Down in the outer scroller; false leaves the key to GtkTextView.
     bool moveCaretByPages(int count, bool extendSelection);
     void followCaretMoves();
@@ -291,6 +292,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     guint spotlightTick_ = 0;
     guint revealTick_ = 0;
     int revealFrames_ = 0;
+    int revealSettled_ = 0;
     std::vector<DocumentSelection> findMarks_;
     std::optional<std::size_t> currentFindMark_;
     sigc::connection themeConnection_;
