@@ -164,8 +164,14 @@ TEST_F(EditorSurface, PageDownMovesTheCaretAPageAndUndoBringsItBack) {
     scrollTo(0);
     ASSERT_FALSE(caretShows());
     press(GDK_KEY_z, GDK_CONTROL_MASK);
-    advance(50ms);
-    EXPECT_TRUE(waitCaretShows());
+    // The persisted undo reads its step on the database's worker and swaps the document.
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            settle();
+            return page->state().document().at(blocks - 1)->text.toUtf8() == "last zebra" &&
+                   caretShows();
+        },
+        5000));
     EXPECT_EQ(page->state().document().at(blocks - 1)->text.toUtf8(), "last zebra");
 }
 
