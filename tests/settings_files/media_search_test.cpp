@@ -121,12 +121,14 @@ TEST(MediaBrowserSearch, TierTable) {
 }
 
 TEST(RiverFileSections, InboxFirstThenByNameNewestFirst) {
+    // A folder with a blank name shares the Inbox section; the entry added last under a name
+    // decides whether the section counts as the inbox (and so comes first).
     const std::vector<MediaBrowserAssetEntry> all = {
         entry("file", "w1", std::nullopt, "n", "Work", false, 5),
+        entry("file", "i", std::nullopt, "n", " ", false, 9),
         entry("file", "B", std::nullopt, "n", std::nullopt, false, 7),
         entry("file", "a", std::nullopt, "n", std::nullopt, false, 7),
         entry("file", "x", std::nullopt, "n", "archive", false, 1),
-        entry("file", "i", std::nullopt, "n", " ", false, 9),  // blank name shares Inbox
     };
     const auto sections = buildRiverFileSections(all);
     ASSERT_EQ(sections.size(), 3u);
@@ -137,6 +139,10 @@ TEST(RiverFileSections, InboxFirstThenByNameNewestFirst) {
     EXPECT_EQ(fileCountSummary(3, 2), "3 files in 2 rivers");
     EXPECT_EQ(fileCountSummary(1, 1), "1 file");
     EXPECT_EQ(fileCountSummary(0, 0), "0 files");
+    std::vector<MediaBrowserAssetEntry> blankLast = {all[2], all[1]};
+    const auto unflagged = buildRiverFileSections(blankLast);
+    ASSERT_EQ(unflagged.size(), 1u);
+    EXPECT_FALSE(unflagged[0].inbox);
 }
 
 TEST(RiverFileSections, ColumnsFollowTheWidth) {
