@@ -322,9 +322,11 @@ void AccountWiring::installScreens() {
             fillDataHubPorts(ports, {in_.container, in_.engine, in_.window});
             return std::make_unique<settings_data::DataManagementScreen>(std::move(ports));
         });
+    installFileBrowserScreen({in_.container, in_.engine, in_.window}, in_.toast);
 }
 
 void AccountWiring::removeScreens() {
+    removeFileBrowserScreen();
     for (ScreenKind kind :
          {ScreenKind::cloudAuth, ScreenKind::resetPassword, ScreenKind::dataManagement}) {
         appScreenRegistry().setFactory(kind, {});

@@ -24,3 +24,12 @@ struct DataHubWiringInputs {
 void fillDataHubPorts(settings_data::DataHubPorts& ports, const DataHubWiringInputs& in);
 
 }  // namespace kestrova::app
+
+namespace kestrova::app {
+
+// Serves the route "file-browser" with the settings' file browser.
+void installFileBrowserScreen(const DataHubWiringInputs& in,
+                              std::function<void(const std::string&, bool)> toast);
+void removeFileBrowserScreen();
+
+}  // namespace kestrova::app
