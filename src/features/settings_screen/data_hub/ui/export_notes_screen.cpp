@@ -89,7 +89,7 @@ ExportNotesScreen::ExportNotesScreen(ExportScreenPorts ports, std::function<void
     optionRow(*card, metadata_, "Add the created and updated dates, folder and status to each note",
               "dialog-information-symbolic");
     optionRow(*card, nameIds_, "Append unique IDs to filenames to avoid collisions",
-              "fingerprint-symbolic");
+              "contact-new-symbolic");
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     auto* archiveIcon = Gtk::make_managed<Gtk::Image>();
     archiveIcon->set_from_icon_name("package-x-generic-symbolic", Gtk::ICON_SIZE_BUTTON);

@@ -183,6 +183,7 @@ FileBrowserScreen::FileBrowserScreen(FileBrowserPorts ports)
         }
     });
     pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
+    show_all_children();  // the router shows the page itself, not what it holds
     reload();
 }
 
