@@ -68,6 +68,17 @@ TEST(DocxText, ZipBombIsNotInflated) {
     EXPECT_EQ(media::extractDocxText(bomb), std::nullopt);
 }
 
+TEST(DocxText, EditorTextPreviewStopsAtTheCap) {
+    // The editor's attachment preview holds the whole file; only its start is laid out.
+    std::string big(3u << 20, 'y');
+    big.replace((1u << 20) - 1, 3, "\xE2\x82\xAC");
+    const std::vector<std::uint8_t> bytes(big.begin(), big.end());
+    const auto prepared = media::prepareAttachmentPreview(bytes, std::string("txt"), std::nullopt);
+    ASSERT_TRUE(prepared.text);
+    EXPECT_EQ(prepared.text->size(), (1u << 20) - 1);
+    EXPECT_TRUE(text::isValidUtf8(*prepared.text));
+}
+
 db::MediaAsset fileAsset(std::string extension) {
     db::MediaAsset asset;
     asset.assetId = "a1";

@@ -242,7 +242,15 @@ PreparedAttachmentPreview prepareAttachmentPreview(std::span<const std::uint8_t>
     PreparedAttachmentPreview out;
     out.kind = attachmentPreviewKind(extension, mimeType);
     if (out.kind == AttachmentPreviewKind::plainText) {
-        out.text = textOfBytes(bytes);
+        // The preview shows the start of a text file; a huge log must not be laid out whole.
+        constexpr std::size_t kMaxTextPreview = 1024 * 1024;
+        std::size_t size = std::min(bytes.size(), kMaxTextPreview);
+        if (size < bytes.size()) {
+            while (size > 0 && (bytes[size] & 0xC0) == 0x80) {
+                --size;  // back to the start of the character the cap fell into
+            }
+        }
+        out.text = textOfBytes(bytes.first(size));
     } else if (out.kind == AttachmentPreviewKind::docxText) {
         out.text = extractDocxText(bytes);
         if (!out.text) {

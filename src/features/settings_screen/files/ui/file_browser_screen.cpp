@@ -76,7 +76,9 @@ void ensureStyles() {
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-Gtk::Widget* previewOf(const notes::MediaBrowserAssetEntry& entry) {
+}  // namespace
+
+Gtk::Widget* FileBrowserScreen::previewOf(const notes::MediaBrowserAssetEntry& entry) {
     const std::string path =
         entry.asset.localPath ? std::string(text::trim(*entry.asset.localPath)) : "";
     if (path.empty()) {
@@ -97,15 +99,22 @@ Gtk::Widget* previewOf(const notes::MediaBrowserAssetEntry& entry) {
         if (file.starts_with("file://")) {
             file = Glib::filename_from_uri(file);
         }
-        try {
-            // Decoded no larger than a tile shows it.
-            auto pixbuf = Gdk::Pixbuf::create_from_file(file, 400, 400, true);
-            return Gtk::make_managed<CoverImage>(pixbuf);
-        } catch (const Glib::Error&) {
-            auto* broken = Gtk::make_managed<Gtk::Image>();
-            broken->set_from_icon_name("image-missing-symbolic", Gtk::ICON_SIZE_DIALOG);
-            return broken;
+        auto cached = pictures_.find(entry.asset.assetId);
+        if (cached == pictures_.end()) {
+            Glib::RefPtr<Gdk::Pixbuf> pixbuf;
+            try {
+                // Decoded no larger than a tile shows it.
+                pixbuf = Gdk::Pixbuf::create_from_file(file, 400, 400, true);
+            } catch (const Glib::Error&) {
+            }
+            cached = pictures_.emplace(entry.asset.assetId, pixbuf).first;
         }
+        if (cached->second) {
+            return Gtk::make_managed<CoverImage>(cached->second);
+        }
+        auto* broken = Gtk::make_managed<Gtk::Image>();
+        broken->set_from_icon_name("image-missing-symbolic", Gtk::ICON_SIZE_DIALOG);
+        return broken;
     }
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     auto* icon = Gtk::make_managed<Gtk::Image>();
@@ -120,8 +129,6 @@ Gtk::Widget* previewOf(const notes::MediaBrowserAssetEntry& entry) {
     box->set_valign(Gtk::ALIGN_CENTER);
     return box;
 }
-
-}  // namespace
 
 FileBrowserScreen::FileBrowserScreen(FileBrowserPorts ports)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), ports_(std::move(ports)) {
@@ -190,6 +197,7 @@ FileBrowserScreen::FileBrowserScreen(FileBrowserPorts ports)
 FileBrowserScreen::~FileBrowserScreen() = default;
 
 void FileBrowserScreen::reload() {
+    pictures_.clear();  // a reload may bring changed files
     spawn(load(), "file browser entries");
 }
 

@@ -10,7 +10,10 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <gdkmm/pixbuf.h>
+
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +69,7 @@ class FileBrowserScreen : public Gtk::Box {
     void rebuild();
     void relayout(int width);
     Gtk::Widget* makeTile(const notes::MediaBrowserAssetEntry& entry);
+    Gtk::Widget* previewOf(const notes::MediaBrowserAssetEntry& entry);
     Task<void> load();
 
     FileBrowserPorts ports_;
@@ -79,6 +83,8 @@ class FileBrowserScreen : public Gtk::Box {
     std::string summaryText_;
     std::string emptyText_;
     std::vector<std::string> sectionNames_;
+    // Pictures decoded once per page, not again on every keystroke that rebuilds the grid.
+    std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>> pictures_;
     int columns_ = 0;
     int width_ = 0;
     bool loaded_ = false;
