@@ -108,12 +108,18 @@ std::vector<notes::MediaBrowserAssetEntry> mediaEntries(int count) {
 
 void BM_MediaSearchPerKeystroke(benchmark::State& state) {
     const auto entries = mediaEntries(static_cast<int>(state.range(0)));
+    // The page prepares the entries once when they load; each keystroke then only scores.
+    const auto indexStart = std::chrono::steady_clock::now();
+    const settings_files::MediaBrowserSearchIndex index(entries);
+    state.counters["index_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - indexStart)
+            .count();
     const std::string typed = "quartrly rep";  // a typo, so fuzzy scoring runs too
     std::vector<double> samples;
     for (auto _ : state) {
         for (std::size_t n = 1; n <= typed.size(); ++n) {
             const auto start = std::chrono::steady_clock::now();
-            auto result = settings_files::searchMediaBrowserEntries(entries, typed.substr(0, n));
+            auto result = index.search(typed.substr(0, n));
             benchmark::DoNotOptimize(result);
             samples.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

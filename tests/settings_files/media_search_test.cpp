@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/case.h"
+#include "core/text/whitespace.h"
 #include "features/settings_screen/files/logic/river_file_sections.h"
 
 namespace kestrova::settings_files {
@@ -150,6 +152,43 @@ TEST(RiverFileSections, ColumnsFollowTheWidth) {
                                          {700, 3},  {560, 3},  {559, 2},  {300, 2}};
     for (const auto& [width, columns] : cases) {
         EXPECT_EQ(fileBrowserColumns(width), columns) << width;
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::settings_files
+
+#include "features/ai/retrieval/services/search_scoring.h"
+#include "features/settings_screen/files/services/prepared_fuzzy.h"
+
+namespace kestrova::settings_files {
+namespace {
+
+// The prepared form must give what the shared functions give, or ranking would drift.
+TEST(PreparedFuzzy, MatchesTheSharedScoring) {
+    const char* queries[] = {"quartrly rep", "pdf", "plan budget", "grüsse",   "photo 12",
+                             "xyz",          "a b", "  Report  ",  "東京 写真"};
+    const char* candidates[] = {"quarterly report 3",
+                                "image\nimage png meeting notes folder 2",
+                                "budget plan",
+                                "grüße aus köln",
+                                "photo 1\nimage png inbox",
+                                "",
+                                "file application/pdf pdf clients",
+                                "東京の写真",
+                                "Report"};
+    GraphemeIds ids;
+    for (const char* q : queries) {
+        const auto pq = prepareText(q, ids);
+        for (const char* c : candidates) {
+            const auto pc = prepareText(c, ids);
+            EXPECT_DOUBLE_EQ(preparedFuzzySimilarity(pq, pc),
+                             retrieval::fuzzyTitleSimilarity(text::toLower(q), c))
+                << q << " / " << c;
+            EXPECT_DOUBLE_EQ(preparedTokenCoverage(pq, pc),
+                             retrieval::queryTokenCoverage(text::toLower(text::trim(q)), c))
+                << q << " / " << c;
+        }
     }
 }
 

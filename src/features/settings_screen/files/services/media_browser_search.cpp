@@ -6,7 +6,7 @@
 #include "core/text/search_text.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
-#include "features/ai/retrieval/services/search_scoring.h"
+#include "features/settings_screen/files/services/prepared_fuzzy.h"
 
 namespace kestrova::settings_files {
 namespace {
@@ -108,22 +108,52 @@ bool compareMediaBrowserHits(const MediaBrowserSearchHit& a, const MediaBrowserS
     return a.entry->asset.updatedAt.epochMicros > b.entry->asset.updatedAt.epochMicros;
 }
 
-std::vector<MediaBrowserSearchHit> rankMediaBrowserEntries(
-    const std::vector<MediaBrowserAssetEntry>& entries, std::string_view query) {
+struct MediaBrowserSearchIndex::Item {
+    std::string title;  // lower case
+    std::string text;   // lower case
+    PreparedText preparedTitle;
+    PreparedText preparedText;
+    PreparedText preparedBoth;  // title, a line break, search text
+};
+
+struct MediaBrowserSearchIndex::Ids {
+    GraphemeIds ids;
+};
+
+MediaBrowserSearchIndex::MediaBrowserSearchIndex(const std::vector<MediaBrowserAssetEntry>& entries)
+    : entries_(entries), ids_(std::make_unique<Ids>()) {
+    items_.reserve(entries.size());
+    for (const auto& entry : entries) {
+        Item item;
+        item.title = text::toLower(mediaEntryTitle(entry));
+        item.text = text::toLower(mediaEntrySearchText(entry));
+        item.preparedTitle = prepareText(item.title, ids_->ids);
+        item.preparedText = prepareText(item.text, ids_->ids);
+        item.preparedBoth = prepareText(item.title + "\n" + item.text, ids_->ids);
+        items_.push_back(std::move(item));
+    }
+}
+
+MediaBrowserSearchIndex::~MediaBrowserSearchIndex() = default;
+
+std::vector<MediaBrowserSearchHit> MediaBrowserSearchIndex::rank(std::string_view query) const {
     const std::string trimmedQuery(text::trim(query));
     const std::string q = text::toLower(trimmedQuery);
     const std::vector<std::string> keywords = search::searchKeywords(trimmedQuery);
+    const PreparedText preparedQuery = prepareText(q, ids_->ids);
     std::vector<MediaBrowserSearchHit> hits;
-    for (const auto& entry : entries) {
-        const std::string t = text::toLower(mediaEntryTitle(entry));
-        const std::string s = text::toLower(mediaEntrySearchText(entry));
-        const std::string both = t + "\n" + s;
-        const double a = retrieval::queryTokenCoverage(q, t);
-        const double b = retrieval::queryTokenCoverage(q, s);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
+        const std::string& t = item.title;
+        const std::string& s = item.text;
+        const double a = preparedTokenCoverage(preparedQuery, item.preparedTitle);
+        const double b = preparedTokenCoverage(preparedQuery, item.preparedText);
         const bool allInTitle = std::all_of(keywords.begin(), keywords.end(),
                                             [&](const std::string& k) { return contains(t, k); });
-        const bool allInBoth = std::all_of(keywords.begin(), keywords.end(),
-                                           [&](const std::string& k) { return contains(both, k); });
+        const bool allInBoth =
+            std::all_of(keywords.begin(), keywords.end(), [&](const std::string& k) {
+                return contains(t, k) || contains(s, k);  // a word never spans the line break
+            });
         double score;
         if (contains(t, q)) {
             score = 1;
@@ -136,15 +166,15 @@ std::vector<MediaBrowserSearchHit> rankMediaBrowserEntries(
         } else {
             score = std::max(0.74 * a, 0.48 * b);
         }
-        const double fuzzyTitle = retrieval::fuzzyTitleSimilarity(q, t);
-        const double fuzzyBoth = retrieval::fuzzyTitleSimilarity(q, both);
+        const double fuzzyTitle = preparedFuzzySimilarity(preparedQuery, item.preparedTitle);
+        const double fuzzyBoth = preparedFuzzySimilarity(preparedQuery, item.preparedBoth);
         const double fuzzy = std::max(fuzzyTitle, fuzzyBoth);
         const bool fuzzyOnly = score < 0.35 && fuzzy >= 0.4;
         if (!(score > 0 || fuzzyOnly)) {
             continue;
         }
         MediaBrowserSearchHit hit;
-        hit.entry = &entry;
+        hit.entry = &entries_[i];
         hit.score = std::clamp(score, 0.0, 1.0);
         hit.fuzzy = std::clamp(fuzzy, 0.0, 1.0);
         hit.fuzzyOnly = fuzzyOnly;
@@ -156,28 +186,35 @@ std::vector<MediaBrowserSearchHit> rankMediaBrowserEntries(
     return hits;
 }
 
-std::vector<MediaBrowserAssetEntry> searchMediaBrowserEntries(
-    const std::vector<MediaBrowserAssetEntry>& entries, std::string_view query) {
+std::vector<MediaBrowserAssetEntry> MediaBrowserSearchIndex::search(std::string_view query) const {
     const std::string trimmedQuery(text::trim(query));
     if (trimmedQuery.empty()) {
-        return entries;
+        return entries_;
     }
+    std::vector<MediaBrowserAssetEntry> out;
     if (text::utf16Length(trimmedQuery) == 1) {
         const std::string q = text::toLower(trimmedQuery);
-        std::vector<MediaBrowserAssetEntry> out;
-        for (const auto& entry : entries) {
-            if (contains(text::toLower(mediaEntryTitle(entry)), q) ||
-                contains(text::toLower(mediaEntrySearchText(entry)), q)) {
-                out.push_back(entry);
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (contains(items_[i].title, q) || contains(items_[i].text, q)) {
+                out.push_back(entries_[i]);
             }
         }
         return out;
     }
-    std::vector<MediaBrowserAssetEntry> out;
-    for (const auto& hit : rankMediaBrowserEntries(entries, trimmedQuery)) {
+    for (const auto& hit : rank(trimmedQuery)) {
         out.push_back(*hit.entry);
     }
     return out;
+}
+
+std::vector<MediaBrowserSearchHit> rankMediaBrowserEntries(
+    const std::vector<MediaBrowserAssetEntry>& entries, std::string_view query) {
+    return MediaBrowserSearchIndex(entries).rank(query);
+}
+
+std::vector<MediaBrowserAssetEntry> searchMediaBrowserEntries(
+    const std::vector<MediaBrowserAssetEntry>& entries, std::string_view query) {
+    return MediaBrowserSearchIndex(entries).search(query);
 }
 
 }  // namespace kestrova::settings_files

@@ -4,6 +4,7 @@
 // fuzzy, live notes before archived ones). Pure; runs on every keystroke.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,23 @@ struct MediaBrowserSearchHit {
 };
 
 bool compareMediaBrowserHits(const MediaBrowserSearchHit& a, const MediaBrowserSearchHit& b);
+
+// The entries' texts prepared once (lower case, words, characters, pairs), so a keystroke only
+// scores. Holds a view of `entries`, which must outlive it and stay unchanged.
+class MediaBrowserSearchIndex {
+  public:
+    explicit MediaBrowserSearchIndex(const std::vector<MediaBrowserAssetEntry>& entries);
+    ~MediaBrowserSearchIndex();
+    std::vector<MediaBrowserSearchHit> rank(std::string_view query) const;
+    std::vector<MediaBrowserAssetEntry> search(std::string_view query) const;
+
+  private:
+    struct Item;
+    struct Ids;
+    const std::vector<MediaBrowserAssetEntry>& entries_;
+    std::vector<Item> items_;
+    std::unique_ptr<Ids> ids_;
+};
 
 // The hits of a query of two or more characters, ranked (for tests and the benchmark).
 std::vector<MediaBrowserSearchHit> rankMediaBrowserEntries(

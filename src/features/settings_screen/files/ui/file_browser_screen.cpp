@@ -12,6 +12,7 @@
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
+#include "core/async/worker_pool.h"
 #include "core/text/whitespace.h"
 #include "features/settings_screen/files/logic/river_file_sections.h"
 #include "features/settings_screen/files/services/media_browser_search.h"
@@ -229,7 +230,18 @@ Task<void> FileBrowserScreen::load() {
         sections_.show_all();
         co_return;
     }
-    entries_ = std::move(*entries);
+    auto shared =
+        std::make_shared<const std::vector<notes::MediaBrowserAssetEntry>>(std::move(*entries));
+    auto preparing = runOnWorker([shared] {
+        return std::shared_ptr<const MediaBrowserSearchIndex>(
+            std::make_shared<MediaBrowserSearchIndex>(*shared));
+    });
+    auto index = co_await std::move(preparing);
+    if (alive.expired()) {
+        co_return;
+    }
+    entries_ = std::move(shared);
+    index_ = std::move(index);
     loaded_ = true;
     rebuild();
 }
@@ -263,7 +275,8 @@ void FileBrowserScreen::rebuild() {
     for (Gtk::Widget* child : sections_.get_children()) {
         sections_.remove(*child);  // managed: destroyed on removal
     }
-    const auto shown = searchMediaBrowserEntries(entries_, query_);
+    const auto shown =
+        index_ ? index_->search(query_) : std::vector<notes::MediaBrowserAssetEntry>{};
     const auto sections = buildRiverFileSections(shown);
     summaryText_ = fileCountSummary(shown.size(), sections.size());
     summary_.set_text(summaryText_);

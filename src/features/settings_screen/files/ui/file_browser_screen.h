@@ -21,6 +21,7 @@
 
 #include "core/async/task.h"
 #include "features/settings_screen/files/services/media_asset_preview_loader.h"
+#include "features/settings_screen/files/services/media_browser_search.h"
 #include "notes/repositories/media_assets_repository.h"
 
 namespace kestrova::settings_files {
@@ -78,7 +79,10 @@ class FileBrowserScreen : public Gtk::Box {
     Gtk::Label summary_;
     Gtk::ScrolledWindow scroll_;
     Gtk::Box sections_{Gtk::ORIENTATION_VERTICAL, 18};
-    std::vector<notes::MediaBrowserAssetEntry> entries_;
+    // The entries and their search index, prepared off the main loop when a load arrives; the
+    // index reads the entries it was made over, so both are kept together.
+    std::shared_ptr<const std::vector<notes::MediaBrowserAssetEntry>> entries_;
+    std::shared_ptr<const MediaBrowserSearchIndex> index_;
     std::string query_;
     std::string summaryText_;
     std::string emptyText_;
