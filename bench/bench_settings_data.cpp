@@ -119,7 +119,7 @@ void BM_MediaSearchPerKeystroke(benchmark::State& state) {
     for (auto _ : state) {
         for (std::size_t n = 1; n <= typed.size(); ++n) {
             const auto start = std::chrono::steady_clock::now();
-            auto result = index.search(typed.substr(0, n));
+            auto result = index.searchRefs(typed.substr(0, n));
             benchmark::DoNotOptimize(result);
             samples.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

@@ -96,8 +96,10 @@ int MediaBrowserSearchHit::tier() const {
 }
 
 bool compareMediaBrowserHits(const MediaBrowserSearchHit& a, const MediaBrowserSearchHit& b) {
-    if (a.tier() != b.tier()) {
-        return a.tier() < b.tier();
+    const int ta = a.rankTier != 0 ? a.rankTier : a.tier();
+    const int tb = b.rankTier != 0 ? b.rankTier : b.tier();
+    if (ta != tb) {
+        return ta < tb;
     }
     if (a.score != b.score) {
         return a.score > b.score;
@@ -141,6 +143,7 @@ std::vector<MediaBrowserSearchHit> MediaBrowserSearchIndex::rank(std::string_vie
     const std::string q = text::toLower(trimmedQuery);
     const std::vector<std::string> keywords = search::searchKeywords(trimmedQuery);
     const PreparedText preparedQuery = prepareText(q, ids_->ids);
+    WordSimilarityMemo memo;
     std::vector<MediaBrowserSearchHit> hits;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const Item& item = items_[i];
@@ -166,8 +169,8 @@ std::vector<MediaBrowserSearchHit> MediaBrowserSearchIndex::rank(std::string_vie
         } else {
             score = std::max(0.74 * a, 0.48 * b);
         }
-        const double fuzzyTitle = preparedFuzzySimilarity(preparedQuery, item.preparedTitle);
-        const double fuzzyBoth = preparedFuzzySimilarity(preparedQuery, item.preparedBoth);
+        const double fuzzyTitle = preparedFuzzySimilarity(preparedQuery, item.preparedTitle, &memo);
+        const double fuzzyBoth = preparedFuzzySimilarity(preparedQuery, item.preparedBoth, &memo);
         const double fuzzy = std::max(fuzzyTitle, fuzzyBoth);
         const bool fuzzyOnly = score < 0.35 && fuzzy >= 0.4;
         if (!(score > 0 || fuzzyOnly)) {
@@ -180,29 +183,42 @@ std::vector<MediaBrowserSearchHit> MediaBrowserSearchIndex::rank(std::string_vie
         hit.fuzzyOnly = fuzzyOnly;
         hit.titleMatch = contains(t, q) || a > 0.5 || fuzzyTitle >= 0.72;
         hit.textMatch = contains(s, q) || b > 0.5 || fuzzyBoth >= 0.72;
+        hit.rankTier = hit.tier();
         hits.push_back(hit);
     }
     std::stable_sort(hits.begin(), hits.end(), compareMediaBrowserHits);
     return hits;
 }
 
-std::vector<MediaBrowserAssetEntry> MediaBrowserSearchIndex::search(std::string_view query) const {
+std::vector<const MediaBrowserAssetEntry*> MediaBrowserSearchIndex::searchRefs(
+    std::string_view query) const {
     const std::string trimmedQuery(text::trim(query));
+    std::vector<const MediaBrowserAssetEntry*> out;
     if (trimmedQuery.empty()) {
-        return entries_;
+        for (const auto& entry : entries_) {
+            out.push_back(&entry);
+        }
+        return out;
     }
-    std::vector<MediaBrowserAssetEntry> out;
     if (text::utf16Length(trimmedQuery) == 1) {
         const std::string q = text::toLower(trimmedQuery);
         for (std::size_t i = 0; i < items_.size(); ++i) {
             if (contains(items_[i].title, q) || contains(items_[i].text, q)) {
-                out.push_back(entries_[i]);
+                out.push_back(&entries_[i]);
             }
         }
         return out;
     }
     for (const auto& hit : rank(trimmedQuery)) {
-        out.push_back(*hit.entry);
+        out.push_back(hit.entry);
+    }
+    return out;
+}
+
+std::vector<MediaBrowserAssetEntry> MediaBrowserSearchIndex::search(std::string_view query) const {
+    std::vector<MediaBrowserAssetEntry> out;
+    for (const MediaBrowserAssetEntry* entry : searchRefs(query)) {
+        out.push_back(*entry);
     }
     return out;
 }

@@ -28,6 +28,7 @@ struct MediaBrowserSearchHit {
     bool fuzzyOnly = false;
     bool titleMatch = false;
     bool textMatch = false;
+    int rankTier = 0;  // tier(), kept once the hit is complete
 
     int tier() const;
 };
@@ -42,6 +43,8 @@ class MediaBrowserSearchIndex {
     ~MediaBrowserSearchIndex();
     std::vector<MediaBrowserSearchHit> rank(std::string_view query) const;
     std::vector<MediaBrowserAssetEntry> search(std::string_view query) const;
+    // The same without copying the entries.
+    std::vector<const MediaBrowserAssetEntry*> searchRefs(std::string_view query) const;
 
   private:
     struct Item;

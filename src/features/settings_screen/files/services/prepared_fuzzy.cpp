@@ -40,15 +40,39 @@ double similarity(const std::vector<int>& a, const std::vector<int>& b) {
     return std::clamp(1.0 - static_cast<double>(distance(a, b)) / longest, 0.0, 1.0);
 }
 
-double overlap(const std::set<std::string>& x, const std::set<std::string>& y) {
+double overlap(const std::vector<std::uint64_t>& x, const std::vector<std::uint64_t>& y) {
     if (x.empty() || y.empty()) {
         return 0.0;
     }
     std::size_t common = 0;
-    for (const auto& g : x) {
-        common += y.contains(g) ? 1 : 0;
+    for (std::size_t i = 0, j = 0; i < x.size() && j < y.size();) {
+        if (x[i] == y[j]) {
+            ++common;
+            ++i;
+            ++j;
+        } else if (x[i] < y[j]) {
+            ++i;
+        } else {
+            ++j;
+        }
     }
     return static_cast<double>(common) / static_cast<double>(x.size() + y.size() - common);
+}
+
+// search::characterBigrams as keys: pairs of the white-space-collapsed text's characters.
+std::vector<std::uint64_t> bigramKeys(std::string_view text, GraphemeIds& ids) {
+    const std::vector<int> chars = ids.of(search::collapseWhitespace(text));
+    std::vector<std::uint64_t> out;
+    if (chars.size() == 1) {
+        out.push_back((std::uint64_t{1} << 63) | static_cast<std::uint32_t>(chars[0]));
+    }
+    for (std::size_t i = 0; i + 1 < chars.size(); ++i) {
+        out.push_back((static_cast<std::uint64_t>(static_cast<std::uint32_t>(chars[i])) << 32) |
+                      static_cast<std::uint32_t>(chars[i + 1]));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 }  // namespace
@@ -72,8 +96,8 @@ PreparedText prepareText(std::string_view raw, GraphemeIds& ids) {
         p.tokenIds.push_back(ids.of(token));
     }
     p.tokenSet = std::set<std::string>(p.tokens.begin(), p.tokens.end());
-    p.bigrams = search::characterBigrams(p.text);
-    p.compactBigrams = search::characterBigrams(p.compact);
+    p.bigrams = bigramKeys(p.text, ids);
+    p.compactBigrams = bigramKeys(p.compact, ids);
     return p;
 }
 
@@ -92,7 +116,8 @@ double preparedTokenCoverage(const PreparedText& query, const PreparedText& text
     return static_cast<double>(covered) / static_cast<double>(query.tokens.size());
 }
 
-double preparedFuzzySimilarity(const PreparedText& q, const PreparedText& c) {
+double preparedFuzzySimilarity(const PreparedText& q, const PreparedText& c,
+                               WordSimilarityMemo* memo) {
     if (q.text.empty() || c.text.empty()) {
         return 0.0;
     }
@@ -104,8 +129,16 @@ double preparedFuzzySimilarity(const PreparedText& q, const PreparedText& c) {
     }
     double a = similarity(q.compactIds, c.compactIds);
     // The whole query, spaces kept, against each word of the candidate.
-    for (const auto& token : c.tokenIds) {
-        a = std::max(a, similarity(q.wholeIds, token));
+    for (std::size_t i = 0; i < c.tokenIds.size(); ++i) {
+        if (memo == nullptr) {
+            a = std::max(a, similarity(q.wholeIds, c.tokenIds[i]));
+            continue;
+        }
+        auto [it, fresh] = memo->try_emplace(c.tokens[i], 0.0);
+        if (fresh) {
+            it->second = similarity(q.wholeIds, c.tokenIds[i]);
+        }
+        a = std::max(a, it->second);
     }
     const double b = preparedTokenCoverage(q, c);
     const double g = overlap(q.bigrams, c.bigrams);

@@ -4,6 +4,7 @@
 // retrieval::fuzzyTitleSimilarity and retrieval::queryTokenCoverage give.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,13 +30,20 @@ struct PreparedText {
     std::vector<std::string> tokens;
     std::vector<std::vector<int>> tokenIds;
     std::set<std::string> tokenSet;
-    std::set<std::string> bigrams;
-    std::set<std::string> compactBigrams;
+    // Character pairs as sorted, unique (first id, second id) keys; a single character is its
+    // own key.
+    std::vector<std::uint64_t> bigrams;
+    std::vector<std::uint64_t> compactBigrams;
 };
 
 PreparedText prepareText(std::string_view text, GraphemeIds& ids);
 
 double preparedTokenCoverage(const PreparedText& query, const PreparedText& text);
-double preparedFuzzySimilarity(const PreparedText& query, const PreparedText& text);
+// Edit similarities of the query against words already seen in this search: file lists repeat
+// their words (types, extensions, folder names), so most are looked up, not computed.
+using WordSimilarityMemo = std::unordered_map<std::string, double>;
+
+double preparedFuzzySimilarity(const PreparedText& query, const PreparedText& text,
+                               WordSimilarityMemo* memo = nullptr);
 
 }  // namespace kestrova::settings_files
