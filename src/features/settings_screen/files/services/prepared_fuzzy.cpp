@@ -11,7 +11,9 @@ namespace kestrova::settings_files {
 namespace {
 
 std::size_t distance(const std::vector<int>& a, const std::vector<int>& b) {
-    std::vector<std::size_t> row(b.size() + 1);
+    // One row reused across calls on this thread: a search runs thousands of these.
+    thread_local std::vector<std::size_t> row;
+    row.assign(b.size() + 1, 0);
     for (std::size_t j = 0; j <= b.size(); ++j) {
         row[j] = j;
     }
@@ -95,7 +97,9 @@ PreparedText prepareText(std::string_view raw, GraphemeIds& ids) {
     for (const auto& token : p.tokens) {
         p.tokenIds.push_back(ids.of(token));
     }
-    p.tokenSet = std::set<std::string>(p.tokens.begin(), p.tokens.end());
+    p.tokenSet = p.tokens;
+    std::sort(p.tokenSet.begin(), p.tokenSet.end());
+    p.tokenSet.erase(std::unique(p.tokenSet.begin(), p.tokenSet.end()), p.tokenSet.end());
     p.bigrams = bigramKeys(p.text, ids);
     p.compactBigrams = bigramKeys(p.compact, ids);
     return p;
@@ -107,7 +111,7 @@ double preparedTokenCoverage(const PreparedText& query, const PreparedText& text
     }
     std::size_t covered = 0;
     for (const auto& token : query.tokens) {
-        if (text.tokenSet.contains(token) ||
+        if (std::binary_search(text.tokenSet.begin(), text.tokenSet.end(), token) ||
             std::any_of(text.tokenSet.begin(), text.tokenSet.end(),
                         [&](const std::string& t) { return t.find(token) != std::string::npos; })) {
             ++covered;

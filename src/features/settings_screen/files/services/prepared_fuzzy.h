@@ -29,7 +29,7 @@ struct PreparedText {
     std::vector<int> compactIds;
     std::vector<std::string> tokens;
     std::vector<std::vector<int>> tokenIds;
-    std::set<std::string> tokenSet;
+    std::vector<std::string> tokenSet;  // sorted, unique
     // Character pairs as sorted, unique (first id, second id) keys; a single character is its
     // own key.
     std::vector<std::uint64_t> bigrams;
