@@ -46,6 +46,11 @@ TEST(HubTexts, ToastsAndRecovery) {
               std::string::npos);
     EXPECT_EQ(recoverDatabaseConfirmation(true).find("nothing can be downloaded"),
               std::string::npos);
+    EXPECT_EQ(clearLocalDataConfirmation(),
+              "This deletes all data stored on this device:\n\u2022 Notes, rivers, and sync "
+              "state\n\u2022 AI chats, calendars, and settings\n\u2022 Cached local media\n\n"
+              "This cannot be undone.\n\nCloud data is not affected \u2014 you can download it "
+              "again by syncing.");
 }
 
 }  // namespace

@@ -226,8 +226,7 @@ Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask) {
             window, recoverOnly ? "Recover database?" : "Clear local data?",
             recoverOnly
                 ? settings_data::recoverDatabaseConfirmation(account_->state().cloudSyncAllowed())
-                : "Every note, folder and file on this device is removed. What has synced "
-                  "comes back from your cloud account.",
+                : settings_data::clearLocalDataConfirmation(),
             recoverOnly ? "Recover Database" : "Clear Local Data");
         if (!co_await std::move(confirming) || alive.expired()) {
             co_return false;

@@ -50,4 +50,15 @@ std::string recoverDatabaseConfirmation(bool cloudSyncOn) {
     return text;
 }
 
+std::string clearLocalDataConfirmation() {
+    return "This deletes all data stored on this device:\n"
+           "\u2022 Notes, rivers, and sync state\n"
+           "\u2022 AI chats, calendars, and settings\n"
+           "\u2022 Cached local media\n"
+           "\n"
+           "This cannot be undone.\n"
+           "\n"
+           "Cloud data is not affected \u2014 you can download it again by syncing.";
+}
+
 }  // namespace kestrova::settings_data

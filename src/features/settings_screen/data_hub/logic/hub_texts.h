@@ -25,4 +25,7 @@ std::string exportedToast(std::size_t count);
 // the cloud, without it nothing can be downloaded again.
 std::string recoverDatabaseConfirmation(bool cloudSyncOn);
 
+// The "Clear local data?" confirmation: what goes, and that the cloud copy stays.
+std::string clearLocalDataConfirmation();
+
 }  // namespace kestrova::settings_data
