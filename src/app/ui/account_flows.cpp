@@ -23,6 +23,7 @@
 #include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/local_database_wipe.h"
 #include "features/cloud_sync/engine/sync_outbox_service.h"
+#include "features/settings_screen/data_hub/logic/hub_texts.h"
 #include "notes/sensitive/sensitive_providers.h"
 #include "services/backend/backend_client.h"
 #include "services/backend/supabase_startup.h"
@@ -223,10 +224,9 @@ Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask) {
     if (ask) {
         auto confirming = cloud_account::confirmAction(
             window, recoverOnly ? "Recover database?" : "Clear local data?",
-            recoverOnly ? "The damaged database is kept aside and a fresh one is opened. Your "
-                          "cloud data downloads again when you are signed in."
-                        : "Every note, folder and file on this device is removed. What has synced "
-                          "comes back from your cloud account.",
+            recoverOnly
+                ? settings_data::recoverDatabaseConfirmation(account_->state().cloudSyncAllowed())
+                : settings_data::clearLocalDataConfirmation(),
             recoverOnly ? "Recover Database" : "Clear Local Data");
         if (!co_await std::move(confirming) || alive.expired()) {
             co_return false;

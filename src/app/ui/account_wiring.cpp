@@ -8,6 +8,7 @@
 #include "app/router/app_router.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/startup/deep_link.h"
+#include "app/ui/data_hub_wiring.h"
 #include "app/ui/recap_wiring.h"
 #include "core/prefs/preferences_provider.h"
 #include "features/cloud_sync/account/widgets/account_dialogs.h"
@@ -20,6 +21,7 @@
 #include "features/cloud_sync/engine/local_database_wipe.h"
 #include "features/cloud_sync/engine/sync_quota_block.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
+#include "features/settings_screen/data_hub/logic/hub_texts.h"
 #include "services/backend/supabase_startup.h"
 
 namespace kestrova::app {
@@ -290,25 +292,41 @@ void AccountWiring::installScreens() {
         });
     appScreenRegistry().setFactory(
         ScreenKind::dataManagement, [this](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
-            cloud_account::CloudSyncCardHooks card;
-            card.openSignIn = [] { appRouter().pushNamed("cloud-auth"); };
-            card.openers = openers();
-            auto prefs = in_.container->read(preferencesStoreProvider);
-            card.preferences = [prefs] { return prefs.get(); };
-            cloud_account::DataManagementActions actions;
-            actions.goBack = goBackOrSettings;
-            actions.clearCloudData = [this] { clearCloudData(); };
-            actions.changeEncryptionPassword = [this] { changeEncryptionPassword(); };
-            actions.deleteCloudAccount = [this] { deleteCloudAccount(); };
-            actions.clearLocalData = [this] { clearLocalData(false); };
-            actions.recoverDatabase = [this] { clearLocalData(true); };
-            actions.toast = in_.toast;
-            return std::make_unique<cloud_account::DataManagementPage>(account_, std::move(card),
-                                                                       std::move(actions));
+            settings_data::DataHubPorts ports;
+            ports.account = account_;
+            ports.leave = goBackOrSettings;
+            ports.toast = in_.toast;
+            ports.recoverDatabase = [this] { clearLocalData(true); };
+            ports.clearLocalData = [this] { clearLocalData(false); };
+            ports.changeEncryptionPassword = [this] { changeEncryptionPassword(); };
+            // The account's own page (sync card, leaving sync, the destructive actions) is the
+            // hub's "Cloud account" page.
+            ports.cloudAccountPage = [this](std::function<void()> back) {
+                cloud_account::CloudSyncCardHooks card;
+                card.openSignIn = [] { appRouter().pushNamed("cloud-auth"); };
+                card.openers = openers();
+                auto prefs = in_.container->read(preferencesStoreProvider);
+                card.preferences = [prefs] { return prefs.get(); };
+                cloud_account::DataManagementActions actions;
+                actions.goBack = std::move(back);
+                actions.clearCloudData = [this] { clearCloudData(); };
+                actions.changeEncryptionPassword = [this] { changeEncryptionPassword(); };
+                actions.deleteCloudAccount = [this] { deleteCloudAccount(); };
+                actions.clearLocalData = [this] { clearLocalData(false); };
+                actions.recoverDatabase = [this] { clearLocalData(true); };
+                actions.toast = in_.toast;
+                return std::unique_ptr<Gtk::Widget>(
+                    std::make_unique<cloud_account::DataManagementPage>(account_, std::move(card),
+                                                                        std::move(actions)));
+            };
+            fillDataHubPorts(ports, {in_.container, in_.engine, in_.window});
+            return std::make_unique<settings_data::DataManagementScreen>(std::move(ports));
         });
+    installFileBrowserScreen({in_.container, in_.engine, in_.window}, in_.toast);
 }
 
 void AccountWiring::removeScreens() {
+    removeFileBrowserScreen();
     for (ScreenKind kind :
          {ScreenKind::cloudAuth, ScreenKind::resetPassword, ScreenKind::dataManagement}) {
         appScreenRegistry().setFactory(kind, {});

@@ -49,9 +49,10 @@ FinderWiring::~FinderWiring() = default;
 
 void FinderWiring::openCommandPalette() {
     ProviderContainer& container = container_;
-    // Only what this build has: of the routed screens, the archive and the task board have
-    // landed; the others are still placeholders, so their commands stay out. The home screen, the
-    // finders, the open note and the theme give theirs through the screen ports.
+    // Only what this build has: of the routed screens, the archive, the task board, the data hub
+    // and the file browser have landed; the others are still placeholders, so their commands stay
+    // out. The home screen, the finders, the open note and the theme give theirs through the screen
+    // ports.
     auto screens = screens_.screens;
     screens.openSearch = [this] { openSearch(); };
     screens.openQuickOpen = [this] { openQuickOpen(); };
@@ -65,7 +66,8 @@ void FinderWiring::openCommandPalette() {
             ports.syncNow = [syncNow](search::AppCommandContext) { return syncNow(); };
         }
         ports.routeAvailable = [](std::string_view route) {
-            return route == "archive" || route == "todos";
+            return route == "archive" || route == "todos" || route == "data-management" ||
+                   route == "file-browser";
         };
         ports.sensitiveShown = [&container] {
             return !container.read(sensitive::sensitiveAccessProvider).isHidden();

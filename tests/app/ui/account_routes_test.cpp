@@ -18,10 +18,11 @@
 #include "core/async/run_until_complete.h"
 #include "db/database_provider.h"
 #include "features/cloud_sync/account/widgets/cloud_auth_screen.h"
-#include "features/cloud_sync/account/widgets/data_management_page.h"
 #include "features/cloud_sync/account/widgets/reset_password_screen.h"
 #include "features/cloud_sync/account/widgets/sync_indicator_button.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/settings_screen/data_hub/ui/cloud_usage_section.h"
+#include "features/settings_screen/data_hub/ui/data_management_screen.h"
 #include "support/gtk_pump.h"
 #include "ui/gallery/gallery_support.h"
 
@@ -107,14 +108,16 @@ TEST_F(AccountRoutesTest, TheAppReachesEveryAccountPage) {
     appRouter().pop();
     pump();
 
+    // The route is the data hub; signed out, its cloud rows explain instead of opening.
     appRouter().pushNamed("data-management");
     ASSERT_TRUE(gtk_test::pumpUntil(
-        [&] { return dynamic_cast<cloud_account::DataManagementPage*>(topPage(app)) != nullptr; },
+        [&] { return dynamic_cast<settings_data::DataManagementScreen*>(topPage(app)) != nullptr; },
         3000));
-    auto* page = dynamic_cast<cloud_account::DataManagementPage*>(topPage(app));
-    EXPECT_FALSE(page->cloudActionsShown());  // signed out: "Sign in required"
-    EXPECT_FALSE(page->leaveButtonsShown());
-    EXPECT_EQ(page->card().pill().get_text(), "Offline");
+    auto* hub = dynamic_cast<settings_data::DataManagementScreen*>(topPage(app));
+    EXPECT_EQ(hub->currentTitle(), "Data & backups");
+    EXPECT_EQ(hub->usage().headline(), "Sign in required");
+    hub->row("Cloud account").clicked();
+    EXPECT_EQ(hub->currentTitle(), "Data & backups");
     appRouter().pop();
     pump();
 

@@ -1,0 +1,139 @@
+// The data hub's goals: exporting 10k notes (query, Markdown, names, deflate) against a bare
+// libzip deflate of the same texts, and the file browser's search per keystroke over 5,000
+// entries (p95 in the "p95_ms" counter). Each also runs at 10x its size.
+#include <benchmark/benchmark.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "core/async/run_until_complete.h"
+#include "db/app_database.h"
+#include "db/creation/schema_creation.h"
+#include "features/settings_screen/data_hub/services/notes_export_service.h"
+#include "features/settings_screen/files/services/media_browser_search.h"
+
+namespace kestrova {
+namespace {
+
+std::string noteText(int i) {
+    return "# Note " + std::to_string(i) + "\n\nSome words about the plan for week " +
+           std::to_string(i % 52) + ", with a list:\n\n- first item\n- second item " +
+           std::to_string(i * 7) +
+           "\n- third item\n\nAnd a closing paragraph that runs on for a while so the note has "
+           "a realistic length of a few hundred bytes, as most notes do.\n";
+}
+
+std::unique_ptr<db::AppDatabase> exportFixture(int notes) {
+    auto database = std::make_unique<db::AppDatabase>(":memory:");
+    db::installSchemaCreation(*database);
+    runUntilComplete(database->transaction([notes](db::Session& s) {
+        for (int f = 0; f < 20; ++f) {
+            s.runUpdate("INSERT INTO rivers (name) VALUES ('Folder " + std::to_string(f) + "')",
+                        {});
+        }
+        for (int i = 0; i < notes; ++i) {
+            s.runUpdate("INSERT INTO thoughts (title, body, river_id, sync_id) VALUES (?, ?, ?, ?)",
+                        {db::SqlValue("Note " + std::to_string(i % 500)), db::SqlValue(noteText(i)),
+                         i % 3 == 0 ? db::SqlValue() : db::SqlValue(std::int64_t{1 + i % 20}),
+                         db::SqlValue("sync-" + std::to_string(i))});
+        }
+        return 0;
+    }));
+    return database;
+}
+
+void BM_ExportNotes(benchmark::State& state) {
+    const int notes = static_cast<int>(state.range(0));
+    auto database = exportFixture(notes);
+    settings_data::NotesExportService service(*database);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto built = runUntilComplete(service.buildExportArchive({}));
+        bytes = settings_data::encodeExportZip(built.archive, DateTime::now()).size();
+    }
+    state.counters["zip_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ExportNotes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The baseline: the same texts, already in memory, deflated by libzip with nothing else.
+void BM_BareLibzipDeflate(benchmark::State& state) {
+    const int notes = static_cast<int>(state.range(0));
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < notes; ++i) {
+        files.emplace_back("Folder/Note-" + std::to_string(i) + ".md", noteText(i));
+    }
+    for (auto _ : state) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+        zip_t* zip = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+        zip_source_keep(buffer);
+        for (const auto& [name, text] : files) {
+            const auto index = zip_file_add(zip, name.c_str(),
+                                            zip_source_buffer(zip, text.data(), text.size(), 0), 0);
+            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+        }
+        zip_close(zip);
+        zip_source_free(buffer);
+        zip_error_fini(&error);
+    }
+}
+BENCHMARK(BM_BareLibzipDeflate)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+std::vector<notes::MediaBrowserAssetEntry> mediaEntries(int count) {
+    const char* types[] = {"image", "file", "audio"};
+    const char* extensions[] = {"png", "pdf", "m4a", "docx", "csv"};
+    std::vector<notes::MediaBrowserAssetEntry> out;
+    for (int i = 0; i < count; ++i) {
+        notes::MediaBrowserAssetEntry e;
+        e.asset.mediaType = types[i % 3];
+        e.asset.displayName = (i % 4 ? "Quarterly report " : "Photo ") + std::to_string(i);
+        e.asset.fileExtension = extensions[i % 5];
+        e.asset.mimeType =
+            i % 5 == 1 ? std::optional<std::string>("application/pdf") : std::nullopt;
+        e.thought = db::Thought{};
+        e.thought->title = "Meeting notes " + std::to_string(i % 300);
+        e.river = db::River{};
+        e.river->name = "Folder " + std::to_string(i % 40);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+void BM_MediaSearchPerKeystroke(benchmark::State& state) {
+    const auto entries = mediaEntries(static_cast<int>(state.range(0)));
+    // The page prepares the entries once when they load; each keystroke then only scores.
+    const auto indexStart = std::chrono::steady_clock::now();
+    const settings_files::MediaBrowserSearchIndex index(entries);
+    state.counters["index_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - indexStart)
+            .count();
+    const std::string typed = "quartrly rep";  // a typo, so fuzzy scoring runs too
+    std::vector<double> samples;
+    for (auto _ : state) {
+        for (std::size_t n = 1; n <= typed.size(); ++n) {
+            const auto start = std::chrono::steady_clock::now();
+            auto result = index.searchRefs(typed.substr(0, n));
+            benchmark::DoNotOptimize(result);
+            samples.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+        }
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["p95_ms"] = samples[samples.size() * 95 / 100];
+}
+BENCHMARK(BM_MediaSearchPerKeystroke)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,196 @@
+#include "app/ui/data_hub_wiring.h"
+
+#include "app/router/app_router.h"
+#include "app/router/ui/screen_registry.h"
+#include "app/startup/media_download_source.h"
+#include "core/text/utf.h"
+#include "db/database_provider.h"
+#include "features/cloud_sync/engine/app_sync_engine.h"
+#include "features/settings_screen/data_hub/ui/export_save_dialog.h"
+#include "features/settings_screen/files/services/media_browser_search.h"
+#include "features/settings_screen/files/ui/file_browser_screen.h"
+#include "features/settings_screen/files/ui/file_entry_dialogs.h"
+#include "features/thought_editor/media/media_availability.h"
+#include "features/thought_editor/media/ui/attachment_preview.h"
+#include "features/thought_editor/media/ui/audio_preview.h"
+#include "notes/providers/folder_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
+
+namespace kestrova::app {
+namespace {
+
+Task<std::optional<cloud_sync::SyncUsageSnapshotSummary>> fetchUsage(
+    std::shared_ptr<cloud_sync::AppSyncEngine> engine) {
+    if (!engine) {
+        co_return std::nullopt;
+    }
+    auto refreshing = engine->refreshUsageSnapshot();
+    co_await std::move(refreshing);
+    co_return engine->usageSnapshot();
+}
+
+Task<std::size_t> exportNotes(std::shared_ptr<db::AppDatabase> database,
+                              settings_data::ExportOptions options,
+                              std::function<Gtk::Window*()> window) {
+    settings_data::NotesExportService service(*database);
+    auto exporting = service.exportNotes(options, [window](std::string name) {
+        return settings_data::askExportDestination(window(), std::move(name));
+    });
+    co_return co_await std::move(exporting);
+}
+
+}  // namespace
+
+void fillDataHubPorts(settings_data::DataHubPorts& ports, const DataHubWiringInputs& in) {
+    ProviderContainer* container = in.container;
+    ports.health = [container] { return container->future(settings_data::databaseHealthProvider); };
+    ports.fetchUsage = [engine = in.engine] { return fetchUsage(engine); };
+    ports.exportNotes = [container, window = in.window](settings_data::ExportOptions options) {
+        return exportNotes(container->read(databaseProvider), options, window);
+    };
+    ports.sensitiveAccess = [container] {
+        return container->read(sensitive::sensitiveAccessProvider);
+    };
+    // No PIN store is built yet: with no PIN set there is nothing to confirm.
+    ports.confirmSensitivePin = nullptr;
+}
+
+namespace {
+
+Task<std::vector<notes::MediaBrowserAssetEntry>> visibleEntries(
+    std::shared_ptr<db::AppDatabase> database, sensitive::SensitiveAccess access) {
+    notes::MediaAssetsRepository repository(*database);
+    auto reading = repository.browserEntries();
+    auto entries = co_await std::move(reading);
+    auto scoping = sensitive::loadSensitiveScope(*database);
+    const auto scope = co_await std::move(scoping);
+    co_return notes::visibleBrowserEntries(std::move(entries), access, scope);
+}
+
+Task<std::optional<settings_files::PreparedMediaAssetPreview>> preparePreview(
+    std::shared_ptr<db::AppDatabase> database, db::MediaAsset asset) {
+    notes::MediaAssetsRepository repository(*database);
+    settings_files::MediaAssetPreviewLoader loader(repository, media::LocalMediaStore());
+    auto preparing = loader.prepare(std::move(asset));
+    co_return co_await std::move(preparing);
+}
+
+Task<std::int64_t> renameAsset(std::shared_ptr<db::AppDatabase> database, std::string id,
+                               std::string name) {
+    notes::MediaAssetsRepository repository(*database);
+    auto renaming = repository.renameAsset(std::move(id), std::move(name));
+    co_return co_await std::move(renaming);
+}
+
+void showPreview(Gtk::Widget& parent, const settings_files::PreparedMediaAssetPreview& p) {
+    using Kind = settings_files::MediaAssetPreviewKind;
+    if (p.kind == Kind::image) {
+        media::showImagePreview(parent, p.displayName, media::decodePreviewPicture(p.bytes));
+        return;
+    }
+    if (p.kind == Kind::audio) {
+        auto source = std::make_shared<media::AudioPreviewSource>();
+        source->source = media::ResolvedAudioPlaybackSource{p.path, true};
+        media::showAudioAssetPreview(
+            parent, {p.displayName, static_cast<std::int64_t>(p.bytes.size()), source}, [] {});
+        return;
+    }
+    media::AttachmentPreviewContent content;
+    content.fileName = p.displayName;
+    content.iconName = "text-x-generic-symbolic";
+    content.prepared.kind = p.kind == Kind::pdf         ? media::AttachmentPreviewKind::pdf
+                            : p.kind == Kind::plainText ? media::AttachmentPreviewKind::plainText
+                            : p.kind == Kind::docxText  ? media::AttachmentPreviewKind::docxText
+                                                        : media::AttachmentPreviewKind::unsupported;
+    content.prepared.text = p.text;
+    content.bytes = p.bytes;
+    media::showAttachmentPreview(parent, std::move(content), [] {});
+}
+
+Task<void> goToRiver(ProviderContainer* container, std::function<Gtk::Window*()> window,
+                     notes::MediaBrowserAssetEntry entry) {
+    const bool inbox = !entry.river.has_value();
+    auto asking = settings_files::confirmGoToRiver(window(), inbox,
+                                                   settings_files::mediaEntryRiverName(entry));
+    if (!co_await std::move(asking)) {
+        co_return;
+    }
+    container->notifier(notes::selectedRiverIdProvider)
+        ->select(inbox ? std::nullopt : std::optional<std::int64_t>(entry.river->id));
+    appRouter().go("/");
+}
+
+}  // namespace
+
+void installFileBrowserScreen(const DataHubWiringInputs& in,
+                              std::function<void(const std::string&, bool)> toast) {
+    appScreenRegistry().setFactory(
+        ScreenKind::fileBrowser, [in, toast](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
+            ProviderContainer* container = in.container;
+            settings_files::FileBrowserPorts ports;
+            ports.loadEntries = [container] {
+                return visibleEntries(container->read(databaseProvider),
+                                      container->read(sensitive::sensitiveAccessProvider));
+            };
+            ports.sensitiveShown = [container] {
+                return !container->read(sensitive::sensitiveAccessProvider).isHidden();
+            };
+            ports.hideSensitive = [container] {
+                container->notifier(sensitive::sensitiveVaultProvider)->hide();
+            };
+            ports.leave = [] {
+                if (appRouter().canPop()) {
+                    appRouter().pop();
+                } else {
+                    appRouter().goNamed("settings");
+                }
+            };
+            ports.toast = toast;
+            ports.prepare = [container](db::MediaAsset asset) {
+                return preparePreview(container->read(databaseProvider), std::move(asset));
+            };
+            ports.showPreview = showPreview;
+            ports.requestDownload = [engine = in.engine,
+                                     toast](const notes::MediaBrowserAssetEntry& entry) {
+                const auto source = coordinatorDownloadSource(
+                    [engine] { return engine ? engine->mediaDownloads() : nullptr; },
+                    [engine]() -> std::optional<std::int64_t> {
+                        return engine ? cloud_sync::remainingFileSyncBytes(engine->usageSnapshot())
+                                      : std::nullopt;
+                    });
+                source->request(entry.asset.assetId, true);
+                const auto state = source->stateFor(entry.asset.assetId);
+                if (state.stage == media::MediaDownloadStage::queued ||
+                    state.stage == media::MediaDownloadStage::downloading) {
+                    toast("Downloading " + settings_files::mediaEntryTitle(entry) + "\u2026",
+                          false);
+                    return;
+                }
+                toast(
+                    media::mediaAvailabilityNotice(entry.asset, state, source->remainingFileBytes())
+                        .message,
+                    true);
+            };
+            ports.rename = [container](std::string id, std::string name) {
+                return renameAsset(container->read(databaseProvider), std::move(id),
+                                   std::move(name));
+            };
+            ports.openNote = [](const notes::MediaBrowserAssetEntry& entry) {
+                HomeThoughtNavigationTarget target{entry.thought->id, entry.thought->riverId, true};
+                appRouter().goNamed("home", {},
+                                    {{"openToken", std::to_string(DateTime::now().epochMicros)}},
+                                    target);
+            };
+            ports.openRiver = [container,
+                               window = in.window](const notes::MediaBrowserAssetEntry& entry) {
+                spawn(goToRiver(container, window, entry), "go to river");
+            };
+            return std::make_unique<settings_files::FileBrowserScreen>(std::move(ports));
+        });
+}
+
+void removeFileBrowserScreen() {
+    appScreenRegistry().setFactory(ScreenKind::fileBrowser, {});
+}
+
+}  // namespace kestrova::app

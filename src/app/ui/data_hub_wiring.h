@@ -1,0 +1,35 @@
+// The data hub's app-side ports: the integrity check from the container, the usage snapshot
+// from the sync engine, and the notes export over the app's database and the save dialog.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "core/state/provider_container.h"
+#include "features/settings_screen/data_hub/ui/data_management_screen.h"
+
+namespace kestrova::cloud_sync {
+class AppSyncEngine;
+}
+
+namespace kestrova::app {
+
+struct DataHubWiringInputs {
+    ProviderContainer* container = nullptr;
+    std::shared_ptr<cloud_sync::AppSyncEngine> engine;
+    std::function<Gtk::Window*()> window = [] { return nullptr; };
+};
+
+// Fills the ports that do not belong to the account flows.
+void fillDataHubPorts(settings_data::DataHubPorts& ports, const DataHubWiringInputs& in);
+
+}  // namespace kestrova::app
+
+namespace kestrova::app {
+
+// Serves the route "file-browser" with the settings' file browser.
+void installFileBrowserScreen(const DataHubWiringInputs& in,
+                              std::function<void(const std::string&, bool)> toast);
+void removeFileBrowserScreen();
+
+}  // namespace kestrova::app

@@ -1,0 +1,64 @@
+#include "features/settings_screen/data_hub/logic/hub_texts.h"
+
+#include <algorithm>
+
+#include "features/cloud_sync/models/sync_usage_snapshot.h"
+
+namespace kestrova::settings_data {
+
+std::string formatStorageSize(std::int64_t bytes) {
+    // The usage labels of the sync engine already follow this rule; one rule, one place.
+    return cloud_sync::syncUsageSizeLabel(std::max<std::int64_t>(bytes, 0));
+}
+
+double usageFillFraction(std::int64_t used, std::int64_t quota) {
+    if (quota < 1) {
+        return 0;
+    }
+    return std::clamp(static_cast<double>(used) / static_cast<double>(quota), 0.0, 1.0);
+}
+
+bool usageAtLimit(std::int64_t used, std::int64_t quota) {
+    return quota >= 1 && used >= quota;
+}
+
+std::optional<std::string> storageFullBeginning(bool notesFull, bool filesFull) {
+    if (notesFull && filesFull) {
+        return "Your notes and files storage is full. New changes";
+    }
+    if (filesFull) {
+        return "Your files storage is full. New files";
+    }
+    if (notesFull) {
+        return "Your notes storage is full. New note changes";
+    }
+    return std::nullopt;
+}
+
+std::string exportedToast(std::size_t count) {
+    return count == 1 ? "Exported 1 note." : "Exported " + std::to_string(count) + " notes.";
+}
+
+std::string recoverDatabaseConfirmation(bool cloudSyncOn) {
+    std::string text =
+        "Recovery sets the damaged database aside and starts a fresh one. The notes, folders "
+        "and files on this device will be cleared.";
+    text += cloudSyncOn
+                ? " What has synced downloads again from your cloud account."
+                : " Cloud sync is off, so nothing can be downloaded again: notes that were only on "
+                  "this device will be gone.";
+    return text;
+}
+
+std::string clearLocalDataConfirmation() {
+    return "This deletes all data stored on this device:\n"
+           "\u2022 Notes, rivers, and sync state\n"
+           "\u2022 AI chats, calendars, and settings\n"
+           "\u2022 Cached local media\n"
+           "\n"
+           "This cannot be undone.\n"
+           "\n"
+           "Cloud data is not affected \u2014 you can download it again by syncing.";
+}
+
+}  // namespace kestrova::settings_data

@@ -1,0 +1,31 @@
+// The data hub's rules that need no widgets: byte sizes, the usage bars and their storage-full
+// notice, the export toast, and the recovery confirmation that says what the user will lose.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kestrova::settings_data {
+
+// "0.00 MB", "12.5 MB", "1024 MB", "1.00 GB": megabytes below 2^30 bytes, else gigabytes.
+std::string formatStorageSize(std::int64_t bytes);
+
+// Bytes over quota clamped to 0..1; 0 when the quota is below 1.
+double usageFillFraction(std::int64_t used, std::int64_t quota);
+// A quota of at least 1 that the bytes reach.
+bool usageAtLimit(std::int64_t used, std::int64_t quota);
+// The beginning of the storage-full notice, none when neither quota is reached.
+std::optional<std::string> storageFullBeginning(bool notesFull, bool filesFull);
+
+std::string exportedToast(std::size_t count);
+
+// The recovery confirmation: the local data will be cleared; with sync on it comes back from
+// the cloud, without it nothing can be downloaded again.
+std::string recoverDatabaseConfirmation(bool cloudSyncOn);
+
+// The "Clear local data?" confirmation: what goes, and that the cloud copy stays.
+std::string clearLocalDataConfirmation();
+
+}  // namespace kestrova::settings_data

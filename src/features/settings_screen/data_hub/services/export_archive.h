@@ -1,0 +1,35 @@
+// The notes export archive before it is encoded: file entries in the order they were added, an
+// added name that is already present replacing its entry in place; and its ZIP form (deflate,
+// UTF-8 names, mode 0644, one modification time, no folder entries).
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/time/date_time.h"
+
+namespace kestrova::settings_data {
+
+struct ExportEntry {
+    std::string name;  // "/"-separated, no leading "/"
+    std::string bytes;
+};
+
+class ExportArchive {
+  public:
+    void add(std::string name, std::string bytes);
+    const std::vector<ExportEntry>& entries() const { return entries_; }
+    std::size_t size() const { return entries_.size(); }
+
+  private:
+    std::vector<ExportEntry> entries_;
+    std::map<std::string, std::size_t> index_;
+};
+
+// The archive as ZIP bytes; `modified` is every entry's time. Throws std::runtime_error with
+// libzip's message when encoding fails.
+std::string encodeExportZip(const ExportArchive& archive, const DateTime& modified);
+
+}  // namespace kestrova::settings_data

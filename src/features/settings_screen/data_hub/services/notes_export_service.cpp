@@ -1,0 +1,133 @@
+#include "features/settings_screen/data_hub/services/notes_export_service.h"
+
+#include <map>
+#include <vector>
+
+#include "core/async/worker_pool.h"
+#include "core/platform/atomic_file.h"
+#include "core/text/case.h"
+#include "db/tables/thought_visibility.h"
+#include "features/settings_screen/data_hub/services/export_markdown.h"
+#include "features/settings_screen/data_hub/services/export_names.h"
+
+namespace kestrova::settings_data {
+namespace {
+
+struct ExportRows {
+    std::vector<db::River> folders;  // query order
+    std::vector<db::Thought> notes;  // query order
+};
+
+std::string joinedFolderPath(const std::string& path) {
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t slash = path.find('/', start);
+        std::string segment = sanitizeExportName(path.substr(start, slash - start));
+        out += (out.empty() ? "" : "/") + (segment.empty() ? std::string("Folder") : segment);
+        if (slash == std::string::npos) {
+            return out;
+        }
+        start = slash + 1;
+    }
+}
+
+void addNoteToArchive(ExportArchive& archive, std::map<std::string, ExportNameSet>& used,
+                      const std::string& folderPath, const std::string& folderLabel,
+                      const db::Thought& note, const ExportOptions& options) {
+    const std::string folder = joinedFolderPath(folderPath);
+    const std::string base = noteExportBaseName(
+        {.id = note.id, .title = note.title, .preview = note.preview, .syncId = note.syncId},
+        options.includeNameIds);
+    // Folders that differ only by case share one folder once unpacked on such a disk.
+    const std::string unique = used[text::foldCase(folder)].claim(base);
+    archive.add(folder + "/" + unique + ".md",
+                noteExportMarkdown(note, folderLabel, options.includeMetadata));
+}
+
+}  // namespace
+
+std::string exportZipName(const DateTime& time) {
+    return "kestrova-notes-" + formatPattern(time.toLocal(), "yyyy-MM-dd-HHmmss") + ".zip";
+}
+
+Task<BuiltExport> NotesExportService::buildExportArchive(ExportOptions options) {
+    const bool includeSensitive = !options.access.isHidden();
+    std::string folderSql = "SELECT r.* FROM rivers r WHERE r.deleted = 0";
+    if (!includeSensitive) {
+        folderSql += " AND " + db::nonSensitiveRiverSql("r.id");
+    }
+    const std::string noteSql =
+        "SELECT t.* FROM thoughts t WHERE t.deleted = 0 AND " +
+        db::visibleThoughtsSqlFilter(includeSensitive,
+                                     {.includeArchived = true, .includeSources = true});
+    // Two separate reads, as the export has always done: a write between them at worst files
+    // a note under Home/.
+    auto readFolders = db_.run([this, folderSql](db::Session& s) {
+        std::vector<db::River> out;
+        for (const auto& row : s.select(folderSql)) {
+            out.push_back(db_.rivers().map(row));
+        }
+        return out;
+    });
+    ExportRows rows;
+    rows.folders = co_await std::move(readFolders);
+    auto readNotes = db_.run([this, noteSql](db::Session& s) {
+        std::vector<db::Thought> out;
+        for (const auto& row : s.select(noteSql)) {
+            out.push_back(db_.thoughts().map(row));
+        }
+        return out;
+    });
+    rows.notes = co_await std::move(readNotes);
+
+    std::map<std::int64_t, db::River> selected;
+    for (const auto& f : rows.folders) {
+        selected.emplace(f.id, f);
+    }
+    std::vector<const db::Thought*> home;
+    std::map<std::int64_t, std::vector<const db::Thought*>> grouped;
+    for (const auto& note : rows.notes) {
+        if (note.riverId && selected.contains(*note.riverId)) {
+            grouped[*note.riverId].push_back(&note);
+        } else {
+            home.push_back(&note);
+        }
+    }
+    BuiltExport built;
+    std::map<std::string, ExportNameSet> used;
+    for (const db::Thought* note : home) {
+        addNoteToArchive(built.archive, used, "Home", "Home", *note, options);
+    }
+    for (const auto& folder : rows.folders) {
+        const auto group = grouped.find(folder.id);
+        if (group == grouped.end()) {
+            continue;
+        }
+        const std::string path = exportFolderPath(folder, selected);  // once per folder
+        for (const db::Thought* note : group->second) {
+            addNoteToArchive(built.archive, used, path, folder.name, *note, options);
+        }
+    }
+    built.noteCount = rows.notes.size();
+    built.archive.add("README.md", buildExportReadme(clock_(), built.noteCount, rows.folders.size(),
+                                                     includeSensitive));
+    co_return built;
+}
+
+Task<std::size_t> NotesExportService::exportNotes(ExportOptions options,
+                                                  ExportDestinationPicker pickDestination) {
+    BuiltExport built = co_await buildExportArchive(options);
+    const DateTime now = clock_();
+    std::string bytes = encodeExportZip(built.archive, now);
+    const std::optional<std::string> path = co_await pickDestination(exportZipName(now));
+    if (!path || path->empty()) {
+        throw ExportCancelled();
+    }
+    auto write = runOnWorker(
+        [target = *path, bytes = std::move(bytes)] { writeFileAtomically(target, bytes, 0644); });
+    co_await std::move(write);
+    co_return built.noteCount;
+}
+
+}  // namespace kestrova::settings_data

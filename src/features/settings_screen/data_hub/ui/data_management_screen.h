@@ -1,0 +1,87 @@
+// DataManagementScreen ("Data & backups"): the hub of the user's data. The database health
+// banner, the cloud usage, and one row per action (export, encryption password, cloud account,
+// recovery, clearing local data), each opening its page on the hub's own page stack. The flows
+// behind the rows belong to the app and arrive as ports.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/stack.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/async/task.h"
+#include "features/cloud_sync/account/cloud_account.h"
+#include "features/cloud_sync/models/sync_usage_snapshot.h"
+#include "features/settings_screen/data_hub/providers/database_health.h"
+#include "features/settings_screen/data_hub/services/notes_export_service.h"
+
+namespace kestrova::settings_data {
+
+class HubPage;
+class CloudUsageSection;
+
+struct DataHubPorts {
+    std::shared_ptr<cloud_account::CloudAccount> account;
+    std::function<Task<DatabaseHealth>()> health;
+    // The usage snapshot: none when there is none; throws when it could not be fetched.
+    std::function<Task<std::optional<cloud_sync::SyncUsageSnapshotSummary>>()> fetchUsage;
+    std::function<void()> leave = [] {};  // the hub's back with nothing to pop
+    std::function<void(const std::string& message, bool isError)> toast;
+    std::function<void()> recoverDatabase = [] {};
+    std::function<void()> clearLocalData = [] {};
+    std::function<void()> changeEncryptionPassword = [] {};
+    // The cloud account page; `back` pops it.
+    std::function<std::unique_ptr<Gtk::Widget>(std::function<void()> back)> cloudAccountPage;
+    // Builds and saves the export (the app asks where); ExportCancelled when dismissed.
+    std::function<Task<std::size_t>(ExportOptions)> exportNotes;
+    std::function<sensitive::SensitiveAccess()> sensitiveAccess = [] {
+        return sensitive::SensitiveAccess::hidden();
+    };
+    std::function<Task<bool>(std::string reason)> confirmSensitivePin;
+};
+
+class DataManagementScreen : public Gtk::Box {
+  public:
+    explicit DataManagementScreen(DataHubPorts ports);
+    ~DataManagementScreen() override;
+
+    // The page on top ("Data & backups" for the hub itself).
+    std::string currentTitle() const;
+    HubPage& currentPage();
+    // Pops the top page, or leaves the hub when it is alone.
+    void back();
+    void push(std::unique_ptr<Gtk::Widget> page);
+    bool healthBannerShown() const;
+    const std::string& healthBannerText() const { return bannerText_; }
+    CloudUsageSection& usage() { return *usage_; }
+    Gtk::Button& row(const std::string& title);
+    void openExport();
+    void openRecover();
+    void openClearLocal();
+
+  private:
+    void buildHub();
+    void refreshSignedIn();
+    void loadHealth();
+    void loadUsage();
+
+    DataHubPorts ports_;
+    Gtk::Stack stack_;
+    std::vector<std::unique_ptr<Gtk::Widget>> pages_;
+    HubPage* hub_ = nullptr;
+    Gtk::Box banner_{Gtk::ORIENTATION_VERTICAL, 0};
+    std::string bannerText_;
+    CloudUsageSection* usage_ = nullptr;
+    std::map<std::string, Gtk::Button*> rows_;
+    Gtk::Box cloudSection_{Gtk::ORIENTATION_VERTICAL, 0};
+    int listener_ = 0;
+    std::optional<bool> signedIn_;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+};
+
+}  // namespace kestrova::settings_data

@@ -1,0 +1,236 @@
+#include "features/settings_screen/files/services/media_browser_search.h"
+
+#include <algorithm>
+
+#include "core/text/case.h"
+#include "core/text/search_text.h"
+#include "core/text/utf.h"
+#include "core/text/whitespace.h"
+#include "features/settings_screen/files/services/prepared_fuzzy.h"
+
+namespace kestrova::settings_files {
+namespace {
+
+std::string trimmed(const std::optional<std::string>& value) {
+    return value ? std::string(text::trim(*value)) : std::string();
+}
+
+bool contains(std::string_view haystack, std::string_view needle) {
+    return haystack.find(needle) != std::string_view::npos;
+}
+
+bool isArchived(const MediaBrowserAssetEntry& e) {
+    return e.thought && e.thought->archived;
+}
+
+}  // namespace
+
+std::string mediaEntryTitle(const MediaBrowserAssetEntry& entry) {
+    const std::string name = trimmed(entry.asset.displayName);
+    if (!name.empty()) {
+        return name;
+    }
+    const std::string type = text::toLower(text::trim(entry.asset.mediaType));
+    std::string title = type == "audio" ? "Voice note" : type == "file" ? "File" : "Image";
+    const std::string extension = text::toLower(trimmed(entry.asset.fileExtension));
+    if (!extension.empty()) {
+        title += "." + extension;
+    }
+    return title;
+}
+
+std::optional<std::string> mediaEntryNoteTitle(const MediaBrowserAssetEntry& entry) {
+    if (!entry.thought) {
+        return std::nullopt;
+    }
+    std::string title = trimmed(entry.thought->title);
+    return title.empty() ? std::nullopt : std::optional(title);
+}
+
+std::string mediaEntryRiverName(const MediaBrowserAssetEntry& entry) {
+    if (!entry.river) {
+        return "Inbox";
+    }
+    std::string name(text::trim(entry.river->name));
+    return name.empty() ? "Inbox" : name;
+}
+
+std::string mediaEntrySearchText(const MediaBrowserAssetEntry& entry) {
+    std::string out = entry.asset.mediaType;
+    const auto append = [&out](const std::string& part) {
+        out += " ";
+        out += part;
+    };
+    if (entry.asset.mimeType && !text::trim(*entry.asset.mimeType).empty()) {
+        append(*entry.asset.mimeType);
+    }
+    if (entry.asset.fileExtension && !text::trim(*entry.asset.fileExtension).empty()) {
+        append(*entry.asset.fileExtension);
+    }
+    if (const auto note = mediaEntryNoteTitle(entry)) {
+        append(*note);
+    }
+    append(mediaEntryRiverName(entry));
+    return out;
+}
+
+int MediaBrowserSearchHit::tier() const {
+    const bool archived = isArchived(*entry);
+    if (!fuzzyOnly && titleMatch && !archived)
+        return 1;
+    if (!fuzzyOnly && textMatch && !archived)
+        return 2;
+    if (fuzzyOnly && titleMatch && !archived)
+        return 3;
+    if (!fuzzyOnly && titleMatch && archived)
+        return 4;
+    if (!fuzzyOnly && textMatch && archived)
+        return 5;
+    if (fuzzyOnly && textMatch && !archived)
+        return 6;
+    if (fuzzyOnly && titleMatch && archived)
+        return 7;
+    if (fuzzyOnly && textMatch && archived)
+        return 8;
+    return archived ? 10 : 9;
+}
+
+bool compareMediaBrowserHits(const MediaBrowserSearchHit& a, const MediaBrowserSearchHit& b) {
+    const int ta = a.rankTier != 0 ? a.rankTier : a.tier();
+    const int tb = b.rankTier != 0 ? b.rankTier : b.tier();
+    if (ta != tb) {
+        return ta < tb;
+    }
+    if (a.score != b.score) {
+        return a.score > b.score;
+    }
+    if (a.fuzzy != b.fuzzy) {
+        return a.fuzzy > b.fuzzy;
+    }
+    return a.entry->asset.updatedAt.epochMicros > b.entry->asset.updatedAt.epochMicros;
+}
+
+struct MediaBrowserSearchIndex::Item {
+    std::string title;  // lower case
+    std::string text;   // lower case
+    PreparedText preparedTitle;
+    PreparedText preparedText;
+    PreparedText preparedBoth;  // title, a line break, search text
+};
+
+struct MediaBrowserSearchIndex::Ids {
+    GraphemeIds ids;
+};
+
+MediaBrowserSearchIndex::MediaBrowserSearchIndex(const std::vector<MediaBrowserAssetEntry>& entries)
+    : entries_(entries), ids_(std::make_unique<Ids>()) {
+    items_.reserve(entries.size());
+    for (const auto& entry : entries) {
+        Item item;
+        item.title = text::toLower(mediaEntryTitle(entry));
+        item.text = text::toLower(mediaEntrySearchText(entry));
+        item.preparedTitle = prepareText(item.title, ids_->ids);
+        item.preparedText = prepareText(item.text, ids_->ids);
+        item.preparedBoth = prepareText(item.title + "\n" + item.text, ids_->ids);
+        items_.push_back(std::move(item));
+    }
+}
+
+MediaBrowserSearchIndex::~MediaBrowserSearchIndex() = default;
+
+std::vector<MediaBrowserSearchHit> MediaBrowserSearchIndex::rank(std::string_view query) const {
+    const std::string trimmedQuery(text::trim(query));
+    const std::string q = text::toLower(trimmedQuery);
+    const std::vector<std::string> keywords = search::searchKeywords(trimmedQuery);
+    const PreparedText preparedQuery = prepareText(q, ids_->ids);
+    WordSimilarityMemo memo;
+    std::vector<MediaBrowserSearchHit> hits;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
+        const std::string& t = item.title;
+        const std::string& s = item.text;
+        const double a = preparedTokenCoverage(preparedQuery, item.preparedTitle);
+        const double b = preparedTokenCoverage(preparedQuery, item.preparedText);
+        const bool allInTitle = std::all_of(keywords.begin(), keywords.end(),
+                                            [&](const std::string& k) { return contains(t, k); });
+        const bool allInBoth =
+            std::all_of(keywords.begin(), keywords.end(), [&](const std::string& k) {
+                return contains(t, k) || contains(s, k);  // a word never spans the line break
+            });
+        double score;
+        if (contains(t, q)) {
+            score = 1;
+        } else if (allInTitle && a > 0) {
+            score = 0.84 + 0.16 * a;
+        } else if (contains(s, q)) {
+            score = 0.72;
+        } else if (allInBoth && b > 0) {
+            score = 0.52 + 0.2 * b;
+        } else {
+            score = std::max(0.74 * a, 0.48 * b);
+        }
+        const double fuzzyTitle = preparedFuzzySimilarity(preparedQuery, item.preparedTitle, &memo);
+        const double fuzzyBoth = preparedFuzzySimilarity(preparedQuery, item.preparedBoth, &memo);
+        const double fuzzy = std::max(fuzzyTitle, fuzzyBoth);
+        const bool fuzzyOnly = score < 0.35 && fuzzy >= 0.4;
+        if (!(score > 0 || fuzzyOnly)) {
+            continue;
+        }
+        MediaBrowserSearchHit hit;
+        hit.entry = &entries_[i];
+        hit.score = std::clamp(score, 0.0, 1.0);
+        hit.fuzzy = std::clamp(fuzzy, 0.0, 1.0);
+        hit.fuzzyOnly = fuzzyOnly;
+        hit.titleMatch = contains(t, q) || a > 0.5 || fuzzyTitle >= 0.72;
+        hit.textMatch = contains(s, q) || b > 0.5 || fuzzyBoth >= 0.72;
+        hit.rankTier = hit.tier();
+        hits.push_back(hit);
+    }
+    std::stable_sort(hits.begin(), hits.end(), compareMediaBrowserHits);
+    return hits;
+}
+
+std::vector<const MediaBrowserAssetEntry*> MediaBrowserSearchIndex::searchRefs(
+    std::string_view query) const {
+    const std::string trimmedQuery(text::trim(query));
+    std::vector<const MediaBrowserAssetEntry*> out;
+    if (trimmedQuery.empty()) {
+        for (const auto& entry : entries_) {
+            out.push_back(&entry);
+        }
+        return out;
+    }
+    if (text::utf16Length(trimmedQuery) == 1) {
+        const std::string q = text::toLower(trimmedQuery);
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (contains(items_[i].title, q) || contains(items_[i].text, q)) {
+                out.push_back(&entries_[i]);
+            }
+        }
+        return out;
+    }
+    for (const auto& hit : rank(trimmedQuery)) {
+        out.push_back(hit.entry);
+    }
+    return out;
+}
+
+std::vector<MediaBrowserAssetEntry> MediaBrowserSearchIndex::search(std::string_view query) const {
+    std::vector<MediaBrowserAssetEntry> out;
+    for (const MediaBrowserAssetEntry* entry : searchRefs(query)) {
+        out.push_back(*entry);
+    }
+    return out;
+}
+
+std::vector<MediaBrowserSearchHit> rankMediaBrowserEntries(
+    const std::vector<MediaBrowserAssetEntry>& entries, std::string_view query) {
+    return MediaBrowserSearchIndex(entries).rank(query);
+}
+
+std::vector<MediaBrowserAssetEntry> searchMediaBrowserEntries(
+    const std::vector<MediaBrowserAssetEntry>& entries, std::string_view query) {
+    return MediaBrowserSearchIndex(entries).search(query);
+}
+
+}  // namespace kestrova::settings_files

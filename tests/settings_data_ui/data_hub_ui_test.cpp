@@ -1,0 +1,254 @@
+// The data hub under the virtual display, signed out and signed in against the stand-in
+// backend: the usage section's states, the health banner, the action pages and their back
+// button, and the export card's outcomes.
+#include <gtest/gtest.h>
+
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <gtkmm/window.h>
+
+#include "core/async/main_loop.h"
+#include "core/async/run_until_complete.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/cloud_sync/account/cloud_account.h"
+#include "features/settings_screen/data_hub/ui/cloud_usage_section.h"
+#include "features/settings_screen/data_hub/ui/data_management_screen.h"
+#include "features/settings_screen/data_hub/ui/export_notes_screen.h"
+#include "features/settings_screen/data_hub/ui/hub_widgets.h"
+#include "services/backend/backend_client.h"
+#include "services/backend/soup_http_client.h"
+#include "services/backend/stalled_request_guard.h"
+#include "standin_backend.h"
+#include "support/gtk_pump.h"
+#include "ui/gallery/gallery_support.h"
+
+namespace kestrova::settings_data {
+namespace {
+
+template <typename T>
+T wait(Task<T> task) {
+    return runUntilComplete(std::move(task));
+}
+
+class DataHubUi : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!gtk_test::initGtk()) {
+            GTEST_SKIP() << "no display";
+        }
+        bindMainContext();
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+        client = std::make_unique<backend::BackendClient>(
+            backend::BackendSettings{server.baseUrl(), server.publicKey()},
+            std::make_shared<backend::StalledRequestGuard>(
+                std::make_shared<backend::SoupHttpClient>(), std::chrono::seconds(20)),
+            sessionStore);
+        auto* raw = client.get();
+        account = std::make_shared<cloud_account::CloudAccount>(
+            cloud_account::makeClientAccountBackend([raw] { return raw; }, {}), switchStore);
+        wait(account->start());
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(900, 900);
+    }
+    void TearDown() override {
+        if (window) {
+            window->remove();
+            window.reset();
+            gtk_test::pump(20);
+        }
+    }
+
+    void signIn() {
+        wait(client->auth().signUp("hub@example.com", "correct horse"));
+        account->sessionChanged();
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return account->state().signedIn(); }, 5000));
+    }
+
+    DataHubPorts ports() {
+        DataHubPorts p;
+        p.account = account;
+        p.toast = [this](const std::string& message, bool isError) {
+            toasts.push_back((isError ? "error: " : "") + message);
+        };
+        p.health = [this]() -> Task<DatabaseHealth> { co_return health; };
+        p.fetchUsage = [this]() -> Task<std::optional<cloud_sync::SyncUsageSnapshotSummary>> {
+            ++usageFetches;
+            co_return usage;
+        };
+        p.leave = [this] { ++left; };
+        p.recoverDatabase = [this] { ++recovered; };
+        p.cloudAccountPage = [](std::function<void()> back) -> std::unique_ptr<Gtk::Widget> {
+            return std::make_unique<HubPage>("Account", std::move(back));
+        };
+        p.exportNotes = [this](ExportOptions options) -> Task<std::size_t> {
+            lastExport = options;
+            if (exportOutcome == 1) {
+                throw ExportCancelled();
+            }
+            if (exportOutcome == 2) {
+                throw std::runtime_error("disk full");
+            }
+            co_return 3;
+        };
+        return p;
+    }
+
+    void show(Gtk::Widget& widget, int width = 900) {
+        window->remove();
+        window->resize(width, 900);
+        window->add(widget);
+        window->show_all();
+        gtk_test::pump(100);
+    }
+
+    void shot(const std::string& name) {
+        for (const auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
+            design::ThemeRuntime::instance().apply(mode, false);
+            window->queue_draw();
+            gtk_test::pump(120);
+            const int w = window->get_allocated_width();
+            const int h = window->get_allocated_height();
+            auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+            auto cr = Cairo::Context::create(surface);
+            gtk_widget_draw(GTK_WIDGET(window->gobj()), cr->cobj());
+            surface->flush();
+            auto pixbuf = Glib::wrap(gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, w, h));
+            ASSERT_TRUE(pixbuf);
+            design::gallery::saveArtifact(
+                pixbuf, name + (mode == design::AppThemeMode::softWhite ? "-light" : "-dark"));
+        }
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    }
+
+    standin::StandinBackend server;
+    std::shared_ptr<services::MemorySecretStore> sessionStore =
+        std::make_shared<services::MemorySecretStore>();
+    std::shared_ptr<services::MemorySecretStore> switchStore =
+        std::make_shared<services::MemorySecretStore>();
+    std::unique_ptr<backend::BackendClient> client;
+    std::shared_ptr<cloud_account::CloudAccount> account;
+    std::unique_ptr<Gtk::Window> window;
+
+    DatabaseHealth health{true, "ok"};
+    std::optional<cloud_sync::SyncUsageSnapshotSummary> usage;
+    std::vector<std::string> toasts;
+    int usageFetches = 0;
+    int left = 0;
+    int recovered = 0;
+    int exportOutcome = 0;
+    std::optional<ExportOptions> lastExport;
+};
+
+TEST_F(DataHubUi, SignedOutShowsSignInRowsAndFetchesNoUsage) {
+    DataManagementScreen hub(ports());
+    show(hub, 500);
+    EXPECT_EQ(hub.currentTitle(), "Data & backups");
+    EXPECT_EQ(hub.usage().headline(), "Sign in required");
+    EXPECT_EQ(usageFetches, 0);
+    EXPECT_FALSE(hub.healthBannerShown());
+    hub.usage().singleRow()->clicked();
+    hub.row("Cloud account").clicked();
+    EXPECT_EQ(hub.currentTitle(), "Data & backups");
+    EXPECT_EQ(toasts,
+              (std::vector<std::string>{"error: Sign in to cloud sync to view usage details.",
+                                        "error: Sign in to manage your cloud account."}));
+    shot("hub-signed-out-500");
+    // The hub opened as the first page leaves to the settings instead of closing.
+    hub.currentPage().backButton().clicked();
+    EXPECT_EQ(left, 1);
+}
+
+TEST_F(DataHubUi, SignedInShowsUsageAndOpensTheAccountPage) {
+    signIn();
+    usage = cloud_sync::SyncUsageSnapshotSummary{.rowsCount = 42,
+                                                 .rowBytes = 5 * 1048576,
+                                                 .rowQuotaBytes = 10485760,
+                                                 .fileBytes = 30000000,
+                                                 .fileQuotaBytes = 26214400};
+    DataManagementScreen hub(ports());
+    show(hub, 1280);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return hub.usage().headline() == "CLOUD USAGE"; }, 3000));
+    EXPECT_EQ(usageFetches, 1);
+    EXPECT_EQ(hub.usage().fullNotice(),
+              "Your files storage is full. New files stay on this device until you free space.");
+    shot("hub-signed-in-1280");
+    hub.row("Cloud account").clicked();
+    EXPECT_EQ(hub.currentTitle(), "Account");
+    hub.currentPage().backButton().clicked();
+    EXPECT_EQ(hub.currentTitle(), "Data & backups");
+    EXPECT_EQ(left, 0);
+    // Signing out while the hub is open swaps the panel for the sign-in row.
+    wait(client->auth().signOut());
+    account->sessionChanged();
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return hub.usage().headline() == "Sign in required"; }, 3000));
+}
+
+TEST_F(DataHubUi, UsageFailureOffersRetry) {
+    signIn();
+    DataHubPorts p = ports();
+    bool fail = true;
+    p.fetchUsage = [&]() -> Task<std::optional<cloud_sync::SyncUsageSnapshotSummary>> {
+        ++usageFetches;
+        if (fail) {
+            throw std::runtime_error("offline");
+        }
+        co_return std::nullopt;
+    };
+    DataManagementScreen hub(std::move(p));
+    show(hub);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return hub.usage().headline() == "Unable to load usage"; }, 3000));
+    fail = false;
+    hub.usage().singleRow()->clicked();
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return hub.usage().headline() == "No usage data"; }, 3000));
+    EXPECT_EQ(usageFetches, 2);
+}
+
+TEST_F(DataHubUi, UnhealthyDatabaseShowsTheBannerAndRecoveryPage) {
+    health = {false, "row 3 missing from index t_idx"};
+    DataManagementScreen hub(ports());
+    show(hub);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return hub.healthBannerShown(); }, 3000));
+    EXPECT_EQ(hub.healthBannerText(), "Integrity check failed: row 3 missing from index t_idx");
+    shot("hub-unhealthy-900");
+    hub.openRecover();
+    EXPECT_EQ(hub.currentTitle(), "Recover Database");
+    shot("recover-page-900");
+    auto& page = dynamic_cast<ActionDetailScreen&>(hub.currentPage());
+    page.actionButton().clicked();
+    EXPECT_EQ(recovered, 1);
+    hub.back();
+    EXPECT_EQ(hub.currentTitle(), "Data & backups");
+}
+
+TEST_F(DataHubUi, ExportCardReportsEachOutcome) {
+    DataManagementScreen hub(ports());
+    show(hub);
+    hub.row("Export Notes").clicked();
+    EXPECT_EQ(hub.currentTitle(), "Export Notes");
+    auto& card = dynamic_cast<ExportNotesScreen&>(hub.currentPage());
+    EXPECT_FALSE(card.sensitiveOptionShown());  // hidden access: the note instead of the box
+    shot("export-card-900");
+    card.includeNameIds().set_active(false);
+    const std::pair<int, std::string> outcomes[] = {
+        {0, "Exported 3 notes."},
+        {1, "Export cancelled."},
+        {2, "error: Couldn't export notes. Please try again."}};
+    for (const auto& [outcome, toast] : outcomes) {
+        exportOutcome = outcome;
+        toasts.clear();
+        card.downloadButton().clicked();
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return !toasts.empty(); }, 3000)) << toast;
+        EXPECT_EQ(toasts.back(), toast);
+        EXPECT_FALSE(card.running());
+    }
+    ASSERT_TRUE(lastExport);
+    EXPECT_TRUE(lastExport->includeMetadata);
+    EXPECT_FALSE(lastExport->includeNameIds);
+    EXPECT_TRUE(lastExport->access.isHidden());
+}
+
+}  // namespace
+}  // namespace kestrova::settings_data

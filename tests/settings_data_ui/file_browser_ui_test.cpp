@@ -1,0 +1,194 @@
+// The file browser over a fixture with pictures, documents and a voice note not on this
+// device: the grid's columns at each width, search, the empty states and the entry actions.
+#include <gtest/gtest.h>
+
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/window.h>
+
+#include "core/async/main_loop.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/settings_screen/files/ui/file_browser_screen.h"
+#include "support/gtk_pump.h"
+#include "support/temp_dir.h"
+#include "ui/gallery/gallery_support.h"
+
+namespace kestrova::settings_files {
+namespace {
+
+class FileBrowserUi : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!gtk_test::initGtk()) {
+            GTEST_SKIP() << "no display";
+        }
+        bindMainContext();
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+        const std::uint32_t colours[] = {0xE74C3CFF, 0x3498DBFF, 0x2ECC71FF, 0xF1C40FFF};
+        int n = 0;
+        for (const auto colour : colours) {
+            auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, true, 8, 64, 48);
+            pixbuf->fill(colour);
+            const auto path = (dir.path() / ("p" + std::to_string(n) + ".png")).string();
+            pixbuf->save(path, "png");
+            entries.push_back(entry("image", "Photo " + std::to_string(n), "png", path,
+                                    n % 2 ? std::optional<std::string>("Work") : std::nullopt, n));
+            ++n;
+        }
+        entries.push_back(entry("file", "Quarterly report", "pdf", "/x/report.pdf", "Work", 10));
+        entries.push_back(entry("file", "", "docx", "/x/notes.docx", "Clients", 11));
+        entries.push_back(entry("audio", "", "m4a", "", std::nullopt, 12));  // not downloaded
+        for (int i = 0; i < 5; ++i) {
+            entries.push_back(
+                entry("file", "Sheet " + std::to_string(i), "csv", "/x/s.csv", "Clients", 20 + i));
+        }
+        window = std::make_unique<Gtk::Window>();
+    }
+    void TearDown() override {
+        if (window) {
+            window->remove();
+            window.reset();
+            gtk_test::pump(20);
+        }
+    }
+
+    notes::MediaBrowserAssetEntry entry(std::string type, std::string name, std::string ext,
+                                        std::string path, std::optional<std::string> river,
+                                        int updated) {
+        notes::MediaBrowserAssetEntry e;
+        e.asset.assetId = "a" + std::to_string(entries.size());
+        e.asset.mediaType = std::move(type);
+        e.asset.displayName = name.empty() ? std::nullopt : std::optional(name);
+        e.asset.fileExtension = std::move(ext);
+        e.asset.localPath = path.empty() ? std::nullopt : std::optional(path);
+        e.asset.updatedAt = DateTime{updated, true};
+        e.thought = db::Thought{};
+        e.thought->id = static_cast<std::int64_t>(entries.size()) + 1;
+        e.thought->title = "Note " + std::to_string(entries.size());
+        if (river) {
+            e.river = db::River{};
+            e.river->id = static_cast<std::int64_t>(river->size());
+            e.river->name = *river;
+        }
+        return e;
+    }
+
+    FileBrowserPorts ports() {
+        FileBrowserPorts p;
+        p.loadEntries = [this]() -> Task<std::vector<notes::MediaBrowserAssetEntry>> {
+            co_return entries;
+        };
+        p.sensitiveShown = [this] { return sensitiveShown; };
+        p.toast = [this](const std::string& m, bool error) {
+            toasts.push_back((error ? "error: " : "") + m);
+        };
+        p.requestDownload = [this](const notes::MediaBrowserAssetEntry&) { ++downloads; };
+        p.chooseAction = [this](const notes::MediaBrowserAssetEntry&,
+                                bool wide) -> Task<std::optional<FileEntryAction>> {
+            lastWide = wide;
+            co_return nextAction;
+        };
+        p.openRiver = [this](const notes::MediaBrowserAssetEntry&) { ++riversOpened; };
+        return p;
+    }
+
+    void shot(const std::string& name) {
+        for (const auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
+            design::ThemeRuntime::instance().apply(mode, false);
+            window->queue_draw();
+            gtk_test::pump(150);
+            const int w = window->get_allocated_width();
+            const int h = window->get_allocated_height();
+            auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+            auto cr = Cairo::Context::create(surface);
+            gtk_widget_draw(GTK_WIDGET(window->gobj()), cr->cobj());
+            surface->flush();
+            auto pixbuf = Glib::wrap(gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, w, h));
+            ASSERT_TRUE(pixbuf);
+            design::gallery::saveArtifact(
+                pixbuf, name + (mode == design::AppThemeMode::softWhite ? "-light" : "-dark"));
+        }
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    }
+
+    kestrova::testing::TempDir dir;
+    std::vector<notes::MediaBrowserAssetEntry> entries;
+    std::unique_ptr<Gtk::Window> window;
+    bool sensitiveShown = true;
+    std::vector<std::string> toasts;
+    int downloads = 0;
+    int riversOpened = 0;
+    std::optional<bool> lastWide;
+    std::optional<FileEntryAction> nextAction;
+};
+
+TEST_F(FileBrowserUi, ColumnsFollowTheWindowWidth) {
+    FileBrowserScreen screen(ports());
+    window->add(screen);
+    window->set_default_size(1200, 800);
+    window->show_all();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.loaded(); }, 3000));
+    EXPECT_EQ(screen.summary(), "12 files in 3 rivers");
+    EXPECT_EQ(screen.sectionNames(), (std::vector<std::string>{"Inbox", "Clients", "Work"}));
+    const std::pair<int, int> widths[] = {{1200, 6}, {960, 5}, {760, 4}, {560, 3}, {500, 2}};
+    for (const auto& [width, columns] : widths) {
+        window->resize(width, 800);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.columns() == columns; }, 3000))
+            << width << " px gave " << screen.columns() << " columns";
+        shot("file-browser-" + std::to_string(width));
+    }
+}
+
+TEST_F(FileBrowserUi, SearchAndEmptyStates) {
+    FileBrowserScreen screen(ports());
+    window->add(screen);
+    window->set_default_size(960, 700);
+    window->show_all();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.loaded(); }, 3000));
+    screen.searchField().set_text("pdf");
+    EXPECT_EQ(screen.summary(), "1 file");
+    screen.searchField().set_text("   ");
+    EXPECT_EQ(screen.summary(), "12 files in 3 rivers");
+    screen.searchField().set_text("zzqqxx");
+    EXPECT_EQ(screen.emptyText(), "No files matched \"zzqqxx\".");
+    shot("file-browser-no-match");
+    entries.clear();
+    screen.searchField().set_text("");
+    screen.reload();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.summary() == "0 files"; }, 3000));
+    EXPECT_EQ(screen.emptyText(), "No files yet.");
+    sensitiveShown = false;
+    screen.reload();
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return screen.emptyText() == "No files to show."; }, 3000));
+}
+
+TEST_F(FileBrowserUi, ActionsAndPreviewWithoutALocalCopy) {
+    FileBrowserScreen screen(ports());
+    window->add(screen);
+    window->set_default_size(719, 700);
+    window->show_all();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.loaded(); }, 3000));
+    auto noteless = entries[6];
+    noteless.thought.reset();
+    nextAction = FileEntryAction::openThought;
+    spawn(screen.openEntryActions(noteless));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !toasts.empty(); }, 3000));
+    EXPECT_EQ(toasts.back(), "error: This file is not connected to a note.");
+    EXPECT_EQ(lastWide, false);  // 719 px: the sheet
+    nextAction = FileEntryAction::openRiver;
+    spawn(screen.openEntryActions(entries[0]));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return riversOpened == 1; }, 3000));
+    // A voice note with no local copy asks for a download instead of a preview.
+    spawn(screen.previewEntry(entries[6]));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return downloads == 1; }, 3000));
+    window->resize(720, 700);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return window->get_allocated_width() == 720; }, 3000));
+    nextAction = std::nullopt;
+    spawn(screen.openEntryActions(entries[0]));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return lastWide == true; }, 3000));
+}
+
+}  // namespace
+}  // namespace kestrova::settings_files
