@@ -23,9 +23,9 @@ std::string cutExportName(std::string_view text, std::size_t length);
 
 struct ExportNameSource {
     std::int64_t id = 0;
-    std::optional<std::string> title;
-    std::optional<std::string> preview;
-    std::optional<std::string> syncId;
+    std::optional<std::string> title{};
+    std::optional<std::string> preview{};
+    std::optional<std::string> syncId{};
 };
 
 // The note's base name without ".md": title, else preview, else "untitled"; with name IDs the
