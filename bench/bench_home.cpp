@@ -38,21 +38,6 @@ bool initGtk() {
     return bench::initThemedGtk();
 }
 
-fs::path fixtureFile(int notes, int folders) {
-    // Shared between runs: building the fixture would otherwise weigh on the memory figure.
-    const fs::path dir = fs::temp_directory_path() / "kestrova-bench-home";
-    fs::create_directories(dir);
-    setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    const fs::path file = dir / ("home-" + std::to_string(notes) + ".sqlite");
-    if (!fs::exists(file)) {
-        db::AppDatabase database(file.string());
-        db::installSchemaCreation(database);
-        fixtures::fillHomeFixture(database, {notes, folders});
-        runUntilComplete(database.close());
-    }
-    return file;
-}
-
 void iterate() {
     while (Glib::MainContext::get_default()->iteration(false)) {
     }
@@ -108,7 +93,8 @@ void BM_HomeFirstFrame(benchmark::State& state) {
         return;
     }
     const bool empty = state.range(0) == 0;
-    const fs::path file = empty ? fixtureFile(0, 0) : fixtureFile(10000, 200);
+    const fs::path file = empty ? fixtures::sharedHomeFixtureFile({0, 0})
+                                : fixtures::sharedHomeFixtureFile({10000, 200});
     for (auto _ : state) {
         const auto start = Clock::now();
         ShownHome home(file, !empty);
@@ -129,7 +115,7 @@ void BM_HomeScrollEndToEnd(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
-    const fs::path file = fixtureFile(10000, 200);
+    const fs::path file = fixtures::sharedHomeFixtureFile({10000, 200});
     ShownHome home(file, true);
     home::NoteListView& list = home.screen->list();
     // Each frame is painted into an image the size of the list, as the window would be.
@@ -176,7 +162,7 @@ void BM_HomeResidentMemory(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
-    const fs::path file = fixtureFile(10000, 200);
+    const fs::path file = fixtures::sharedHomeFixtureFile({10000, 200});
     double before = residentMegabytes();
     double shown = before;
     for (auto _ : state) {

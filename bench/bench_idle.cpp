@@ -105,20 +105,6 @@ void measureIdle(benchmark::State& state) {
     state.SetIterationTime(wall);
 }
 
-fs::path fixtureFile(int notes, int folders) {
-    const fs::path dir = fs::temp_directory_path() / "kestrova-bench-home";
-    fs::create_directories(dir);
-    setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    const fs::path file = dir / ("home-" + std::to_string(notes) + ".sqlite");
-    if (!fs::exists(file)) {
-        db::AppDatabase database(file.string());
-        db::installSchemaCreation(database);
-        fixtures::fillHomeFixture(database, {notes, folders});
-        runUntilComplete(database.close());
-    }
-    return file;
-}
-
 void BM_IdleBareWindow(benchmark::State& state) {
     if (!initGtk()) {
         state.SkipWithError("no display");
@@ -142,7 +128,7 @@ void BM_IdleHomeScreen(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
-    const fs::path file = fixtureFile(10000, 200);
+    const fs::path file = fixtures::sharedHomeFixtureFile({10000, 200});
     for (auto _ : state) {
         auto database = std::make_shared<db::AppDatabase>(file.string());
         db::installSchemaCreation(*database);

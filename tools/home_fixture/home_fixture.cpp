@@ -1,5 +1,6 @@
 #include "home_fixture.h"
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "core/async/run_until_complete.h"
 #include "core/time/date_time.h"
 #include "db/app_database.h"
+#include "db/creation/schema_creation.h"
 #include "db/query/session.h"
 
 namespace kestrova::fixtures {
@@ -75,6 +77,21 @@ void fill(db::Session& s, HomeFixtureCounts counts) {
 
 void fillHomeFixture(db::AppDatabase& database, HomeFixtureCounts counts) {
     runUntilComplete(database.transaction([counts](db::Session& s) { fill(s, counts); }));
+}
+
+std::filesystem::path sharedHomeFixtureFile(HomeFixtureCounts counts) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "kestrova-bench-home";
+    std::filesystem::create_directories(dir);
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    const std::filesystem::path file = dir / ("home-" + std::to_string(counts.notes) + ".sqlite");
+    if (!std::filesystem::exists(file)) {
+        db::AppDatabase database(file.string());
+        db::installSchemaCreation(database);
+        fillHomeFixture(database, counts);
+        runUntilComplete(database.close());
+    }
+    return file;
 }
 
 }  // namespace kestrova::fixtures

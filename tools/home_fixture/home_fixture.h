@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 namespace kestrova::db {
 class AppDatabase;
@@ -19,5 +20,10 @@ struct HomeFixtureCounts {
 
 // Writes the rows in one transaction on the database's worker; returns when they are in.
 void fillHomeFixture(db::AppDatabase& database, HomeFixtureCounts counts);
+
+// A fixture database in the temporary folder, built on first use and reused by later runs
+// (building it anew would weigh on the figures of the benchmarks that open it). Points
+// XDG_DATA_HOME at its folder, as the app's files go beside it.
+std::filesystem::path sharedHomeFixtureFile(HomeFixtureCounts counts);
 
 }  // namespace kestrova::fixtures
