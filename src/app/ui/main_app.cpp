@@ -36,6 +36,7 @@
 #include "app/ui/finder_screen_ports.h"
 #include "app/ui/finder_wiring.h"
 #include "app/ui/header_search_glyphs.h"
+#include "app/ui/ai_run_wiring.h"
 #include "app/ui/recap_wiring.h"
 #include "app/ui/unsaved_notes_prompt.h"
 #include "app/widgets/app_header_actions.h"
@@ -403,6 +404,8 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     }
     deps.services.prepareModelFolders = prepareModelFolders;
     connectRecapAggregation(deps.services, container_);
+    connectAiRunCoordinator(deps.services, container_,
+                            [this] { return root_ ? root_->lifecycleState() : std::nullopt; });
     deps.sync.isPowerSaving = powerStateQuery();
     deps.sync.requireReauth = [this](std::string message) {
         container_.notifier(cloud_sync::syncIndicatorProvider)->requireReauth(message);
@@ -803,6 +806,9 @@ MainApp::~MainApp() {
     noteChatSensitivity_.close();
     sensitiveFoldersListener_.close();
     lifecycle_.reset();
+    // Running replies are saved unfinished and their leases released (at most 2 s), so the
+    // next start resumes them.
+    releaseAiRunsOnExit(container_);
     if (root_) {
         root_->dispose();
     }

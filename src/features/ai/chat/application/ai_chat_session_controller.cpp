@@ -304,14 +304,6 @@ void AiChatSessionController::replyChatSync(std::string reason) {
     spawn(triggerChatSync(std::move(reason)), "AI chat sync trigger");
 }
 
-void AiChatSessionController::replyLeaseLost() {
-    if (!checkpoint_ || !ports_.checkpointStore) {
-        return;
-    }
-    spawn(onRunLeaseBusy(*checkpoint_,
-                         "This reply paused so it cannot run twice. It will continue when it is "
-                         "safe to."),
-          "AI chat run pause");
-}
+void AiChatSessionController::replyLeaseLost() { pauseDuplicateRun(); }
 
 }  // namespace kestrova::ai
