@@ -37,8 +37,8 @@ TEST_F(CoordinatorTest, OnlyTheNewestOpenInstalls) {
     RunRig rig(file);
     rig.seed({.conversationId = "a", .status = AiTurnCheckpointStatus::completed});
     rig.seed({.conversationId = "b", .turnId = "t-2", .status = AiTurnCheckpointStatus::completed});
-    auto coordinator = rig.start();
-    // Both start before either has switched its controller.
+    // Both are asked for while the first recovery pass still runs.
+    auto coordinator = rig.start(false);
     int done = 0;
     std::shared_ptr<AiChatSessionController> first = coordinator->current();
     std::shared_ptr<AiChatSessionController> shown;
@@ -64,7 +64,8 @@ TEST_F(CoordinatorTest, OnlyTheNewestOpenInstalls) {
 TEST_F(CoordinatorTest, SensitiveChatGivesWayToAFreshChatWhileHidden) {
     RunRig rig(file);
     rig.seed({.conversationId = "plain", .status = AiTurnCheckpointStatus::completed});
-    rig.seed({.conversationId = "secret", .turnId = "t-2", .status = AiTurnCheckpointStatus::completed});
+    rig.seed(
+        {.conversationId = "secret", .turnId = "t-2", .status = AiTurnCheckpointStatus::completed});
     rig.exec("UPDATE ai_chats SET is_sensitive = 1 WHERE conversation_id = 'secret'");
     auto coordinator = rig.start();
     runUntilComplete(coordinator->openConversation(std::string("secret")));
@@ -150,7 +151,8 @@ TEST_F(CoordinatorTest, ExitLeavesARunningReplyUnfinishedWithItsLeaseReleased) {
     EXPECT_EQ(rig.text("SELECT status" + where), "running");
     EXPECT_EQ(rig.text("SELECT lease_owner_id" + where), "NULL");
     EXPECT_EQ(rig.text("SELECT json_extract(event_json, '$.kind') FROM ai_turn_journal WHERE "
-                       "conversation_id = '" + id + "' ORDER BY sequence DESC LIMIT 1"),
+                       "conversation_id = '" +
+                       id + "' ORDER BY sequence DESC LIMIT 1"),
               "app_closed");
 }
 
@@ -173,13 +175,17 @@ TEST_F(CoordinatorTest, ForgetDeletesTurnStateWithOrWithoutAController) {
     rig.seed({.conversationId = "idle", .status = AiTurnCheckpointStatus::completed});
     auto coordinator = rig.start();
     runUntilComplete(coordinator->forgetConversation("idle"));
-    EXPECT_EQ(rig.number("SELECT COUNT(*) FROM ai_turn_checkpoints WHERE conversation_id = 'idle'"), 0);
+    EXPECT_EQ(rig.number("SELECT COUNT(*) FROM ai_turn_checkpoints WHERE conversation_id = 'idle'"),
+              0);
 
     auto running = startReply(rig, true);
     const std::string id = *running->conversationId();
     runUntilComplete(coordinator->forgetConversation(id));
-    EXPECT_EQ(rig.number("SELECT COUNT(*) FROM ai_turn_checkpoints WHERE conversation_id = '" + id + "'"), 0);
-    EXPECT_EQ(rig.number("SELECT COUNT(*) FROM ai_turn_journal WHERE conversation_id = '" + id + "'"), 0);
+    EXPECT_EQ(
+        rig.number("SELECT COUNT(*) FROM ai_turn_checkpoints WHERE conversation_id = '" + id + "'"),
+        0);
+    EXPECT_EQ(
+        rig.number("SELECT COUNT(*) FROM ai_turn_journal WHERE conversation_id = '" + id + "'"), 0);
     EXPECT_TRUE(running->isDisposed());
     EXPECT_EQ(coordinator->controllerFor(id), nullptr);
     EXPECT_EQ(rig.text("SELECT content FROM ai_chat_messages WHERE conversation_id = '" + id +

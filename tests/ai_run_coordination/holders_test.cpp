@@ -6,6 +6,7 @@
 #include "core/state/provider_container.h"
 #include "features/ai/chat/coordination/ai_background_review.h"
 #include "features/ai/chat/coordination/ai_chat_unread_replies.h"
+#include "features/ai/chat/coordination/ai_reply_alerts.h"
 #include "features/ai/chat/providers/ai_landed_text.h"
 #include "features/ai/chat/providers/ai_thought_edit_offers.h"
 #include "features/ai/chat/services/ai_thought_context_service.h"
@@ -37,13 +38,15 @@ TEST(UnreadRepliesTest, LimitOrderAndWrites) {
     EXPECT_TRUE(unread.contains("c1"));
     EXPECT_FALSE(unread.contains("c2"));
 
-    AiChatUnreadReplies reloaded({.read = [&] { return stored; }, .write = {}, .logDiagnostic = {}});
+    AiChatUnreadReplies reloaded(
+        {.read = [&] { return stored; }, .write = {}, .logDiagnostic = {}});
     EXPECT_EQ(reloaded.entries(), unread.entries());
 
     std::vector<std::string> logged;
-    AiChatUnreadReplies broken({.read = [] { return std::optional<std::string>("not json"); },
-                                .write = {},
-                                .logDiagnostic = [&](const std::string& m) { logged.push_back(m); }});
+    AiChatUnreadReplies broken(
+        {.read = [] { return std::optional<std::string>("not json"); },
+         .write = {},
+         .logDiagnostic = [&](const std::string& m) { logged.push_back(m); }});
     EXPECT_TRUE(broken.entries().empty());
     EXPECT_EQ(logged.size(), 1U);
     EXPECT_TRUE(AiChatUnreadReplies::decode(std::string("{\"a\":1,\"b\":\"x\"}")).size() == 1);
@@ -58,10 +61,12 @@ TEST(UnreadRepliesTest, DerivedStatuses) {
     EXPECT_TRUE(aiChatUnreadElsewhere(marks, "b", {"a", "b"}));
     EXPECT_EQ(thoughtAiChatStatus(std::make_pair(std::int64_t{4}, std::string("error")), {}, false),
               (AiChatListStatus{}));
-    EXPECT_EQ(thoughtAiChatStatus(std::make_pair(std::int64_t{4}, std::string("complete")), {}, false),
-              (AiChatListStatus{true, false}));
-    EXPECT_EQ(thoughtAiChatStatus(std::make_pair(std::int64_t{4}, std::string("complete")), 4, false),
-              (AiChatListStatus{}));
+    EXPECT_EQ(
+        thoughtAiChatStatus(std::make_pair(std::int64_t{4}, std::string("complete")), {}, false),
+        (AiChatListStatus{true, false}));
+    EXPECT_EQ(
+        thoughtAiChatStatus(std::make_pair(std::int64_t{4}, std::string("complete")), 4, false),
+        (AiChatListStatus{}));
 }
 
 TEST(EditOffersTest, QueueIdsAndOpenEditors) {
@@ -87,6 +92,19 @@ TEST(EditOffersTest, QueueIdsAndOpenEditors) {
     EXPECT_TRUE(editors->isOpen(7));
     editors->unmount(7);
     EXPECT_FALSE(editors->isOpen(7));
+}
+
+TEST(ReplyAlertOpenTest, ATappedNotificationWaitsForThePanelToTakeIt) {
+    ProviderContainer container;
+    auto open = container.notifier(aiReplyNotificationOpenProvider);
+    // The notification service's tap handling, for a reply notification's payload.
+    if (const auto id = conversationOfReplyPayload("kestro-ai-reply:c-7")) {
+        open->request(*id);
+    }
+    EXPECT_EQ(container.read(aiReplyNotificationOpenProvider), "c-7");
+    EXPECT_EQ(open->take(), "c-7");
+    EXPECT_EQ(container.read(aiReplyNotificationOpenProvider), std::nullopt);
+    EXPECT_EQ(open->take(), std::nullopt);
 }
 
 TEST(LandedTextTest, HighlightWindowsOnAManualClock) {
@@ -154,7 +172,8 @@ TEST(BackgroundReviewTest, Competition) {
 }
 
 TEST(BackgroundReviewTest, QueueNamingMergeAndRetries) {
-    auto reviews = std::make_shared<AiBackgroundReviewNotifier>(AiBackgroundReviewNotifier::Ports{});
+    auto reviews =
+        std::make_shared<AiBackgroundReviewNotifier>(AiBackgroundReviewNotifier::Ports{});
     reviews->tracker().skillCallsAfterTurn = 1;
     AiReviewContext first = context("c1", true, "A", true);
     first.trace.calls.resize(1);
@@ -181,8 +200,8 @@ TEST(BackgroundReviewTest, ACompetingTurnStopsTheJobAtMostThreeTimes) {
     std::vector<std::shared_ptr<AiBackgroundReviewNotifier::JobControl>> runs;
     std::vector<Completer<AiReviewOutcome>> pending;
     auto reviews = std::make_shared<AiBackgroundReviewNotifier>(AiBackgroundReviewNotifier::Ports{
-        .runReview =
-            [&](AiReviewJob, std::shared_ptr<AiBackgroundReviewNotifier::JobControl> control)
+        .runReview = [&](AiReviewJob,
+                         std::shared_ptr<AiBackgroundReviewNotifier::JobControl> control)
             -> Task<AiReviewOutcome> {
             Completer<AiReviewOutcome> done;
             control->stop = [done]() mutable -> Task<void> {
@@ -202,7 +221,8 @@ TEST(BackgroundReviewTest, ACompetingTurnStopsTheJobAtMostThreeTimes) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         reviews->endChatTurn("none");  // starts the next job
         ASSERT_EQ(runs.size(), static_cast<std::size_t>(attempt + 1));
-        runUntilComplete(reviews->beginChatTurn(true, "c2", "A", "turn-" + std::to_string(attempt)));
+        runUntilComplete(
+            reviews->beginChatTurn(true, "c2", "A", "turn-" + std::to_string(attempt)));
         runUntilComplete(reviews->idle());
         reviews->endChatTurn("turn-" + std::to_string(attempt));
     }
@@ -214,9 +234,9 @@ TEST(BackgroundReviewTest, ACompetingTurnStopsTheJobAtMostThreeTimes) {
 
 TEST(ThoughtContextTest, BudgetAndSensitiveNotes) {
     const std::string body(6000, 'x');
-    const std::vector<AiThoughtContextEntry> entries = {
-        {1, "One", ""}, {2, "Two", ""}, {5, "Secret", ""}, {3, "Three", ""},
-        {6, "Gone", ""}, {4, "Four", ""}};
+    const std::vector<AiThoughtContextEntry> entries = {{1, "One", ""},    {2, "Two", ""},
+                                                        {5, "Secret", ""}, {3, "Three", ""},
+                                                        {6, "Gone", ""},   {4, "Four", ""}};
     const std::vector<AiThoughtContextRow> rows = {{1, "One", body, false},
                                                    {2, "Two", body, false},
                                                    {3, "Three", body, false},

@@ -40,8 +40,10 @@ TEST_F(RecoveryTest, AReplyCutOffAtExitResumesAtTheNextStart) {
     RunRig second(file);
     second.saveCloudSettings(conversation);
     auto coordinator = second.start();
-    ASSERT_TRUE(second.settle([&] { return second.replies->resumed == 1 &&
-                                           checkpointStatus(second, conversation) == "completed"; }));
+    ASSERT_TRUE(second.settle([&] {
+        return second.replies->resumed == 1 &&
+               checkpointStatus(second, conversation) == "completed";
+    }));
     EXPECT_EQ(second.text("SELECT content FROM ai_chat_messages WHERE conversation_id = '" +
                           conversation + "' AND role = 'assistant'"),
               "Answer");
@@ -55,16 +57,22 @@ TEST_F(RecoveryTest, UnsafeOrRefusedRunsAreMarkedWithTheirReasons) {
         std::string status;
     };
     const Case cases[] = {
-        {"tool", {.conversationId = "tool", .phase = "tool_running"},
+        {"tool",
+         {.conversationId = "tool", .phase = "tool_running"},
          "An action was interrupted. Check its result before starting a new request.",
          "needsAction"},
-        {"generating", {.conversationId = "gen", .phase = "streaming"},
+        {"generating",
+         {.conversationId = "gen", .phase = "streaming"},
          "This reply was interrupted while generating. You can generate a new reply.",
          "needsAction"},
-        {"on-device", {.conversationId = "local", .modelId = "gemma-4-e2b", .phase = std::nullopt},
-         "This model cannot resume a saved reply. You can start a new reply.", "needsAction"},
-        {"signed out", {.conversationId = "account", .accountId = "someone-else"},
-         "Sign in to the account that started this reply to resume it.", "needsAction"},
+        {"on-device",
+         {.conversationId = "local", .modelId = "gemma-4-e2b", .phase = std::nullopt},
+         "This model cannot resume a saved reply. You can start a new reply.",
+         "needsAction"},
+        {"signed out",
+         {.conversationId = "account", .accountId = "someone-else"},
+         "Sign in to the account that started this reply to resume it.",
+         "needsAction"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,17 +121,21 @@ TEST_F(RecoveryTest, AnOrphanedStreamingRowIsStoppedBeforeRecovery) {
     RunRig rig(file);
     runUntilComplete(db::ensureAiChat(*rig.db, "crash", std::string("Crash")));
     const std::int64_t empty = runUntilComplete(db::insertAiChatMessage(
-        *rig.db, {.conversationId = "crash", .role = "assistant", .content = "", .status = "streaming"}));
-    const std::int64_t partial = runUntilComplete(db::insertAiChatMessage(
         *rig.db,
-        {.conversationId = "crash", .role = "assistant", .content = "Half", .status = "streaming"}));
+        {.conversationId = "crash", .role = "assistant", .content = "", .status = "streaming"}));
+    const std::int64_t partial =
+        runUntilComplete(db::insertAiChatMessage(*rig.db, {.conversationId = "crash",
+                                                           .role = "assistant",
+                                                           .content = "Half",
+                                                           .status = "streaming"}));
     const std::int64_t saved = rig.seed({.conversationId = "kept", .phase = "tool_running"});
     rig.start();
     EXPECT_EQ(replyStatus(rig, empty), "cancelled");
     EXPECT_EQ(rig.text("SELECT content FROM ai_chat_messages WHERE id = " + std::to_string(empty)),
               "Stopped before completion.");
-    EXPECT_EQ(rig.text("SELECT content FROM ai_chat_messages WHERE id = " + std::to_string(partial)),
-              "Half");
+    EXPECT_EQ(
+        rig.text("SELECT content FROM ai_chat_messages WHERE id = " + std::to_string(partial)),
+        "Half");
     // A row with a saved run is left to recovery, which keeps its partial answer.
     EXPECT_EQ(rig.text("SELECT content FROM ai_chat_messages WHERE id = " + std::to_string(saved)),
               "Partial");

@@ -57,7 +57,9 @@ std::vector<AiTurnJournalEvent> firstEvents() {
 
 }  // namespace
 
-std::string cloudModelId() { return cloudChatModels().front().id; }
+std::string cloudModelId() {
+    return cloudChatModels().front().id;
+}
 
 Task<void> FakeCloudRun::run() {
     auto& store = *owner_.store;
@@ -94,7 +96,8 @@ Task<void> FakeCloudRun::run() {
 }
 
 Task<void> FakeCloudRun::finish() {
-    db::AiChatMessageUpdate done{.messageId = *messageId_, .content = "Answer", .status = "complete"};
+    db::AiChatMessageUpdate done{
+        .messageId = *messageId_, .content = "Answer", .status = "complete"};
     co_await db::updateAiChatMessage(*owner_.db, std::move(done));
     AiTurnCheckpointChanges changes;
     changes.status = AiTurnCheckpointStatus::completed;
@@ -170,7 +173,7 @@ RunRig::~RunRig() {
     prefs.reset();
 }
 
-std::shared_ptr<AiChatRunCoordinator> RunRig::start() {
+std::shared_ptr<AiChatRunCoordinator> RunRig::start(bool waitReady) {
     auto alerts = std::make_shared<AiReplyAlerts>(AiReplyAlerts::Dependencies{
         .database = db,
         .notifications = notifications,
@@ -205,7 +208,9 @@ std::shared_ptr<AiChatRunCoordinator> RunRig::start() {
         .handOffReview = [this](const std::string& id) { handedOff.push_back(id); },
         .logDiagnostic = [this](const std::string& m) { diagnostics.push_back(m); },
         .timers = nullptr});
-    runUntilComplete(coordinator->ready());
+    if (waitReady) {
+        runUntilComplete(coordinator->ready());
+    }
     return coordinator;
 }
 
@@ -252,6 +257,8 @@ std::int64_t RunRig::number(const std::string& sql) {
     return db::readAs<std::int64_t>(runUntilComplete(db->customSelect(sql)).at(0).value(0));
 }
 
-void RunRig::exec(const std::string& sql) { runUntilComplete(db->customStatement(sql)); }
+void RunRig::exec(const std::string& sql) {
+    runUntilComplete(db->customStatement(sql));
+}
 
 }  // namespace kestrova::ai::testing

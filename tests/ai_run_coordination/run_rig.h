@@ -101,7 +101,8 @@ class RunRig {
     // Seeds the rows and checkpoint an earlier instance left; returns the reply row's id.
     std::int64_t seed(const SeededRun& run, std::optional<std::string> leaseOwner = {},
                       std::int64_t leaseMillisFromNow = 0);
-    std::shared_ptr<AiChatRunCoordinator> start();
+    // Waits for the first recovery pass unless told not to.
+    std::shared_ptr<AiChatRunCoordinator> start(bool waitReady = true);
     void saveCloudSettings(const std::string& conversationId);
 
     std::string text(const std::string& sql);
@@ -110,7 +111,8 @@ class RunRig {
     template <typename F>
     bool settle(F done, int tries = 300) {
         for (int i = 0; i < tries && !done(); ++i) {
-            runUntilComplete([]() -> Task<void> { co_await delay(std::chrono::milliseconds(10)); }());
+            runUntilComplete(
+                []() -> Task<void> { co_await delay(std::chrono::milliseconds(10)); }());
         }
         return done();
     }

@@ -57,13 +57,16 @@ TEST(ThoughtLinkTest, CitationsToLinksDropsUnlabelledWithTheirSpaces) {
 TEST(ThoughtLinkTest, CiteWebLinks) {
     const std::string k = "0f8fad5b-d9cb-469f-a165-70867728950e";
     const std::string c = "[thought:" + k + "]";
-    EXPECT_EQ(AiThoughtLink::citeWebLinks("see https://www.Kestrova.app/thought/" + k + " and [x](http://kestrova.app/thought/12)"),
+    EXPECT_EQ(AiThoughtLink::citeWebLinks("see https://www.Kestrova.app/thought/" + k +
+                                          " and [x](http://kestrova.app/thought/12)"),
               "see " + c + " and [thought:12]");
-    EXPECT_EQ(AiThoughtLink::citeWebLinks("https://kestrova.app/thought/5 " + c + " " + c + "\t" + c),
-              "[thought:5] " + c + " " + c);
+    EXPECT_EQ(
+        AiThoughtLink::citeWebLinks("https://kestrova.app/thought/5 " + c + " " + c + "\t" + c),
+        "[thought:5] " + c + " " + c);
     EXPECT_EQ(AiThoughtLink::citeWebLinks("kestrova.app/thought/ " + c + " " + c + "\t" + c),
               "kestrova.app/thought/ " + c);
-    EXPECT_EQ(AiThoughtLink::citeWebLinks("kestrova.app/thought/ " + c + c), "kestrova.app/thought/ " + c + c);
+    EXPECT_EQ(AiThoughtLink::citeWebLinks("kestrova.app/thought/ " + c + c),
+              "kestrova.app/thought/ " + c + c);
     EXPECT_EQ(AiThoughtLink::citeWebLinks(c + " " + c), c + " " + c);  // no domain: unchanged
     EXPECT_EQ(AiThoughtLink::citeWebLinks("[thought:5] [thought:6] kestrova.app/thought/"),
               "[thought:5] [thought:6] kestrova.app/thought/");
@@ -76,9 +79,9 @@ TEST(ThoughtLinkTest, KeysAndUris) {
                                            "\\[thought:3]"),
               (std::vector<std::string>{"9", "4"}));
     EXPECT_EQ(AiThoughtLink::keyFromUri("kestrova://thought/12"), "12");
-    for (const char* bad : {"kestrova://thought/0", "kestrova://thought/a/b",
-                            "kestrova://thought/0f8fad5b-d9cb-469f-a165-70867728950g",
-                            "https://thought/12"}) {
+    for (const char* bad :
+         {"kestrova://thought/0", "kestrova://thought/a/b",
+          "kestrova://thought/0f8fad5b-d9cb-469f-a165-70867728950g", "https://thought/12"}) {
         EXPECT_EQ(AiThoughtLink::keyFromUri(bad), std::nullopt) << bad;
     }
 }
@@ -109,7 +112,8 @@ TEST(EditAnchorTest, FindTable) {
               AiThoughtEditAnchorResult(AiThoughtEditAnchorFound{"line-0"}));
     EXPECT_EQ(found("milk", {"Milk", "milk"}),
               AiThoughtEditAnchorResult(AiThoughtEditAnchorFound{"line-1"}));
-    EXPECT_EQ(found("MILK", {"Milk", "milk"}), AiThoughtEditAnchorResult(AiThoughtEditAnchorAmbiguous{}));
+    EXPECT_EQ(found("MILK", {"Milk", "milk"}),
+              AiThoughtEditAnchorResult(AiThoughtEditAnchorAmbiguous{}));
     EXPECT_EQ(found("buy milk", {"buy milk", "buy milk now"}),
               AiThoughtEditAnchorResult(AiThoughtEditAnchorFound{"line-0"}));
     EXPECT_EQ(found("milk", {"buy milk", "buy milk now"}),
@@ -127,7 +131,8 @@ TEST(EditAnchorTest, FormulaCells) {
     EXPECT_EQ(formulaCellText("**=A1*2**"), " **=A1\\*2** ");
     EXPECT_EQ(formulaCellText("**=A1*2"), "**=A1*2");
     EXPECT_EQ(formulaCellText(" x "), " x ");
-    EXPECT_EQ(escapeFormulaCells("| =a_b | x \\| y |\ntext =a*b"), "| =a\\_b | x \\| y |\ntext =a*b");
+    EXPECT_EQ(escapeFormulaCells("| =a_b | x \\| y |\ntext =a*b"),
+              "| =a\\_b | x \\| y |\ntext =a*b");
 }
 
 TEST(DraftTest, CommitTitlesAndEmptiness) {
@@ -144,11 +149,13 @@ TEST(DraftTest, CommitTitlesAndEmptiness) {
     const auto draft = service.createDraft("\n\n  Groceries  \r\nmilk", "  ");
     EXPECT_EQ(draft.markdown, "Groceries  \nmilk");
     EXPECT_EQ(runUntilComplete(service.commit(draft)).thoughtId, 42);
-    EXPECT_EQ(persistence->created.back(), std::make_pair(std::string("Groceries"), draft.markdown));
+    EXPECT_EQ(persistence->created.back(),
+              std::make_pair(std::string("Groceries"), draft.markdown));
     EXPECT_THROW(runUntilComplete(service.commit(service.createDraft(" \r\n ", " "))),
                  AiChatStateError);
     runUntilComplete(service.commit(service.createDraft("", "Only title")));
-    EXPECT_EQ(persistence->created.back(), std::make_pair(std::string("Only title"), std::string()));
+    EXPECT_EQ(persistence->created.back(),
+              std::make_pair(std::string("Only title"), std::string()));
 }
 
 TEST(ReasoningTest, DurationsAndSummary) {
@@ -157,7 +164,10 @@ TEST(ReasoningTest, DurationsAndSummary) {
     for (const auto& [ms, text] : durations) {
         EXPECT_EQ(formatReasoningDuration(ms), text) << ms;
     }
-    AiMessageReasoning withThinking{.thinking = "hm", .durationMs = 4000, .thinkingMs = 2000};
+    AiMessageReasoning withThinking;
+    withThinking.thinking = "hm";
+    withThinking.durationMs = 4000;
+    withThinking.thinkingMs = 2000;
     EXPECT_EQ(withThinking.summaryParts(), "Reasoned for 2 s");
     AiMessageReasoning steps;
     steps.durationMs = 4000;

@@ -40,14 +40,14 @@ void connectAiRunCoordinator(RootServices& services, ProviderContainer& containe
         auto coordinator = container.read(ai::aiChatRunCoordinatorProvider);
         // A sensitive conversation on screen gives way to a fresh chat when sensitive notes
         // are hidden again.
-        subscription->emplace(container.listen(
-            sensitive::sensitiveAccessProvider,
-            [weak = std::weak_ptr<ai::AiChatRunCoordinator>(coordinator)](
-                const sensitive::SensitiveAccess& access) {
-                if (const auto c = weak.lock()) {
-                    c->sensitiveAccessChanged(access.isHidden());
-                }
-            }));
+        subscription->emplace(
+            container.listen(sensitive::sensitiveAccessProvider,
+                             [weak = std::weak_ptr<ai::AiChatRunCoordinator>(coordinator)](
+                                 const sensitive::SensitiveAccess& access) {
+                                 if (const auto c = weak.lock()) {
+                                     c->sensitiveAccessChanged(access.isHidden());
+                                 }
+                             }));
     };
 }
 

@@ -15,8 +15,7 @@ constexpr std::string_view kCitationMarker = "thought:";
 constexpr std::string_view kUriPrefix = "kestrova://thought/";
 
 // Digits are ASCII on purpose: a key is a database id, never Unicode digits.
-#define KESTROVA_THOUGHT_KEY \
-    "(?:[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}|[0-9]+)"
+#define KESTROVA_THOUGHT_KEY "(?:[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}|[0-9]+)"
 
 const text::Regex& linkPattern() {
     static const text::Regex re(R"(\[([^\]]+)\]\(kestrova://thought/()" KESTROVA_THOUGHT_KEY
@@ -30,8 +29,8 @@ const text::Regex& citationPattern() {
 }
 
 const text::Regex& adjacentCitationPattern() {
-    static const text::Regex re(R"(\[thought:()" KESTROVA_THOUGHT_KEY R"()\][ \t]+\[thought:()"
-                                    KESTROVA_THOUGHT_KEY R"()\])");
+    static const text::Regex re(R"(\[thought:()" KESTROVA_THOUGHT_KEY
+                                R"()\][ \t]+\[thought:()" KESTROVA_THOUGHT_KEY R"()\])");
     return re;
 }
 
@@ -67,9 +66,9 @@ WebPatterns compileWebPatterns(std::string_view domain) {
     return WebPatterns{
         text::Regex(R"(https?://(?:www\.)?)" + d + "/thought/(" KESTROVA_THOUGHT_KEY ")",
                     insensitive),
-        text::Regex(R"(\[[^\]\n]*\]\(https?://(?:www\.)?)" + d +
-                        "/thought/(" KESTROVA_THOUGHT_KEY R"()\))",
-                    insensitive)};
+        text::Regex(
+            R"(\[[^\]\n]*\]\(https?://(?:www\.)?)" + d + "/thought/(" KESTROVA_THOUGHT_KEY R"()\))",
+            insensitive)};
 }
 
 // The product's domain is compiled once; another one (tests) each time it is asked for.
@@ -99,8 +98,7 @@ bool isLocalKeyBelowOne(std::string_view key) {
 }
 
 // The last start of `marker` at or before `limit`, or npos.
-std::size_t lastStartAtOrBefore(std::string_view text, std::string_view marker,
-                                std::size_t limit) {
+std::size_t lastStartAtOrBefore(std::string_view text, std::string_view marker, std::size_t limit) {
     return text.rfind(marker, limit);
 }
 

@@ -30,8 +30,8 @@ using ThoughtKeyResolver = std::function<std::optional<std::string>(std::string_
 
 struct AiThoughtLink {
     // Applies `transform` to each stretch outside code spans; spans are copied unchanged.
-    static std::string mapOutsideCode(std::string_view text,
-                                      const std::function<std::string(std::string_view)>& transform);
+    static std::string mapOutsideCode(
+        std::string_view text, const std::function<std::string(std::string_view)>& transform);
     // Whether the character at `index` is escaped by an odd run of backslashes before it.
     static bool isEscapedAt(std::string_view text, std::size_t index);
     // Whether a citation match stands by itself in its stretch: not inside an open wiki link,

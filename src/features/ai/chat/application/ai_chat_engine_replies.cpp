@@ -190,11 +190,10 @@ std::shared_ptr<AiChatReplyRun> AiChatEngineReplies::start(
     state.conversationId = facts_.conversationId;
     // A fresh timeline per turn; the run sets its marks, "send" first.
     state.timeline = std::make_shared<AiTurnTimeline>(parts_.timers);
-    auto handle = std::make_shared<Handle>(shared_from_this(),
-                                           AiChatReplyRequest{.inputs = std::move(inputs),
-                                                              .text = std::move(text),
-                                                              .restoredCheckpoint =
-                                                                  facts_.restoredCheckpoint});
+    auto handle = std::make_shared<Handle>(
+        shared_from_this(), AiChatReplyRequest{.inputs = std::move(inputs),
+                                               .text = std::move(text),
+                                               .restoredCheckpoint = facts_.restoredCheckpoint});
     if (facts_.restoredCheckpoint) {
         // The resume path holds the lease: the writer renews it from here on.
         state.checkpoint = facts_.restoredCheckpoint;

@@ -304,6 +304,8 @@ void AiChatSessionController::replyChatSync(std::string reason) {
     spawn(triggerChatSync(std::move(reason)), "AI chat sync trigger");
 }
 
-void AiChatSessionController::replyLeaseLost() { pauseDuplicateRun(); }
+void AiChatSessionController::replyLeaseLost() {
+    pauseDuplicateRun();
+}
 
 }  // namespace kestrova::ai

@@ -157,7 +157,8 @@ Task<void> AiChatSessionController::resumeBody(AiTurnCheckpoint checkpoint, bool
         const AiHarnessTurn turn = AiHarnessTurn::fromJson(*held->request());
         if (snapshot_) {
             const Json* desktop = member(held->config(), "isDesktop");
-            snapshot_->workspace.isDesktop = desktop && desktop->is_boolean() && desktop->get<bool>();
+            snapshot_->workspace.isDesktop =
+                desktop && desktop->is_boolean() && desktop->get<bool>();
         }
         update([&] { recoveryReason_.reset(); });
         startLeaseRenewal();
@@ -220,7 +221,8 @@ Task<std::optional<std::string>> AiChatSessionController::validateSavedRun(
     if (saved.chatModelId != current.chatModelId) {
         co_return "The selected model changed. Start a new reply to use it.";
     }
-    const bool cloudReady = cloud != nullptr && ports_.cloudAiAvailable && ports_.cloudAiAvailable();
+    const bool cloudReady =
+        cloud != nullptr && ports_.cloudAiAvailable && ports_.cloudAiAvailable();
     if (!cloudReady || !ports_.durableRecovery || !ports_.durableRecovery(saved.chatModelId)) {
         co_return "This model cannot resume a saved reply. You can start a new reply.";
     }
@@ -262,8 +264,8 @@ Task<void> AiChatSessionController::markRunInterrupted(AiTurnCheckpoint checkpoi
                              : "This reply was interrupted while generating. You can generate a "
                                "new reply.";
     recoveryReason_ = notice;
-    const AiTurnCheckpointStatus status = !reason && safe ? AiTurnCheckpointStatus::paused
-                                                          : AiTurnCheckpointStatus::needsAction;
+    const AiTurnCheckpointStatus status =
+        !reason && safe ? AiTurnCheckpointStatus::paused : AiTurnCheckpointStatus::needsAction;
     Task<void> save = saveRecoveryCheckpoint(*held, status, "recovery_paused");
     co_await std::move(save);
     co_await releaseRunLease();
@@ -277,8 +279,8 @@ Task<void> AiChatSessionController::saveRecoveryCheckpoint(AiTurnCheckpoint chec
         co_return;
     }
     Json runner = Json::object();
-    AiTaskSessionNotifier* session = ports_.taskSession ? ports_.taskSession(taskSessionKey())
-                                                        : nullptr;
+    AiTaskSessionNotifier* session =
+        ports_.taskSession ? ports_.taskSession(taskSessionKey()) : nullptr;
     runner["working"] = AiTaskSession::toJson(session ? session->value() : std::nullopt);
     runner["recoveryReason"] = recoveryReason_ ? Json(*recoveryReason_) : Json();
     AiTurnCheckpointChanges changes;
@@ -336,8 +338,8 @@ Task<void> AiChatSessionController::renewTick() {
     }
     bool renewed = false;
     try {
-        renewed = co_await ports_.checkpointStore->renewLease(
-            checkpoint_->conversationId(), checkpoint_->turnId(), executorId_);
+        renewed = co_await ports_.checkpointStore->renewLease(checkpoint_->conversationId(),
+                                                              checkpoint_->turnId(), executorId_);
     } catch (...) {
         diagnostic("Could not renew AI run lease: " + describeError(std::current_exception()));
     }

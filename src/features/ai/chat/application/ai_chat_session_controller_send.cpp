@@ -1,7 +1,7 @@
 // The road of one message: switching to its conversation, storing the user row and starting
 // the reply run with the conversation's history.
-#include <utility>
 #include <cctype>
+#include <utility>
 
 #include "core/log/debug_log.h"
 #include "core/text/whitespace.h"

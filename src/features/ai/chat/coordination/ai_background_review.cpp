@@ -68,9 +68,8 @@ std::optional<std::string> cleanChatTitle(const std::optional<std::string>& answ
     const std::string_view body = text::trim(cleaned);
     while (start <= body.size()) {
         const std::size_t end = body.find('\n', start);
-        const std::string_view candidate = text::trim(
-            body.substr(start, end == std::string_view::npos ? std::string_view::npos
-                                                             : end - start));
+        const std::string_view candidate = text::trim(body.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (!candidate.empty()) {
             line = std::string(candidate);
             break;
@@ -212,8 +211,9 @@ void AiBackgroundReviewNotifier::handOff(const std::optional<std::string>& conve
         deferredHandOffs_.insert(id);
         return;
     }
-    const auto context = std::find_if(contexts_.begin(), contexts_.end(),
-                                      [&](const AiReviewContext& c) { return c.conversationId == id; });
+    const auto context =
+        std::find_if(contexts_.begin(), contexts_.end(),
+                     [&](const AiReviewContext& c) { return c.conversationId == id; });
     if (context == contexts_.end() || !context->reviewAllowed) {
         return;
     }
@@ -279,8 +279,9 @@ void AiBackgroundReviewNotifier::endChatTurn(const std::string& turnId) {
 }
 
 void AiBackgroundReviewNotifier::forgetConversation(const std::string& conversationId) {
-    std::erase_if(queue_,
-                  [&](const AiReviewJob& job) { return job.context.conversationId == conversationId; });
+    std::erase_if(queue_, [&](const AiReviewJob& job) {
+        return job.context.conversationId == conversationId;
+    });
     std::erase_if(contexts_,
                   [&](const AiReviewContext& c) { return c.conversationId == conversationId; });
     deferredHandOffs_.erase(conversationId);
@@ -368,13 +369,14 @@ Task<void> AiBackgroundReviewNotifier::runJob(std::shared_ptr<AiBackgroundReview
     }
     const bool cloud = job.context.isCloud;
     try {
-        Task<void> work = isTitle ? self->name(std::move(job), control)
-                                  : self->review(std::move(job), control);
+        Task<void> work =
+            isTitle ? self->name(std::move(job), control) : self->review(std::move(job), control);
         co_await std::move(work);
     } catch (...) {
         if (!control->cancelled) {
-            self->log(std::string(isTitle ? "AI chat title failed: " : "AI background review failed: ") +
-                      describeError(std::current_exception()));
+            self->log(
+                std::string(isTitle ? "AI chat title failed: " : "AI background review failed: ") +
+                describeError(std::current_exception()));
         }
     }
     if (self->activeControl_ == control) {
@@ -395,7 +397,8 @@ Task<void> AiBackgroundReviewNotifier::runJob(std::shared_ptr<AiBackgroundReview
     self->startNextJob();
 }
 
-Task<void> AiBackgroundReviewNotifier::review(AiReviewJob job, std::shared_ptr<JobControl> control) {
+Task<void> AiBackgroundReviewNotifier::review(AiReviewJob job,
+                                              std::shared_ptr<JobControl> control) {
     publish({.running = true,
              .conversationId = job.context.conversationId,
              .messageId = job.context.messageId,

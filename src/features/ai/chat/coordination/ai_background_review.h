@@ -86,7 +86,7 @@ class AiBackgroundReviewNotifier : public std::enable_shared_from_this<AiBackgro
     struct JobControl {
         bool cancelled = false;
         std::function<Task<void>()> stop{};
-};
+    };
     struct Ports {
         std::shared_ptr<db::AppDatabase> database{};
         std::function<Task<AiReviewOutcome>(AiReviewJob job, std::shared_ptr<JobControl> control)>

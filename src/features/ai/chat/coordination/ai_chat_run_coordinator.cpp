@@ -52,7 +52,9 @@ int AiChatRunCoordinator::addListener(std::function<void()> listener) {
     return nextListener_++;
 }
 
-void AiChatRunCoordinator::removeListener(int id) { coordinatorListeners_.erase(id); }
+void AiChatRunCoordinator::removeListener(int id) {
+    coordinatorListeners_.erase(id);
+}
 
 void AiChatRunCoordinator::notify() {
     if (disposed_) {
@@ -72,8 +74,8 @@ std::shared_ptr<AiChatSessionController> AiChatRunCoordinator::controllerFor(
 
 std::shared_ptr<AiChatSessionController> AiChatRunCoordinator::createController() {
     const std::string executorId = randomUuid();
-    AiChatSessionPorts ports = ports_.controllerPorts ? ports_.controllerPorts(executorId)
-                                                      : AiChatSessionPorts{};
+    AiChatSessionPorts ports =
+        ports_.controllerPorts ? ports_.controllerPorts(executorId) : AiChatSessionPorts{};
     ports.executorId = executorId;
     if (!ports.database) {
         ports.database = ports_.database;
@@ -98,6 +100,9 @@ std::shared_ptr<AiChatSessionController> AiChatRunCoordinator::createController(
     };
     if (!ports.logDiagnostic) {
         ports.logDiagnostic = ports_.logDiagnostic;
+    }
+    if (!ports.conversationLeft) {
+        ports.conversationLeft = ports_.handOffReview;
     }
     if (!ports.timers) {
         ports.timers = ports_.timers;
@@ -146,11 +151,14 @@ void AiChatRunCoordinator::showNotice(const std::string& message, bool isError) 
     notify();
 }
 
-void AiChatRunCoordinator::setViewer(const void* viewer, std::optional<std::string> conversationId) {
+void AiChatRunCoordinator::setViewer(const void* viewer,
+                                     std::optional<std::string> conversationId) {
     viewers_[viewer] = std::move(conversationId);
 }
 
-void AiChatRunCoordinator::removeViewer(const void* viewer) { viewers_.erase(viewer); }
+void AiChatRunCoordinator::removeViewer(const void* viewer) {
+    viewers_.erase(viewer);
+}
 
 void AiChatRunCoordinator::setWorkspaceContext(AiChatWorkspaceContext context) {
     workspace_ = std::move(context);

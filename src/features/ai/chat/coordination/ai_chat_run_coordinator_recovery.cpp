@@ -173,25 +173,24 @@ void AiChatRunCoordinator::scheduleLeaseRetry(const std::string& conversationId,
     const std::chrono::milliseconds delay = wait.count() > 0 ? wait : std::chrono::milliseconds(0);
     leaseRetryDue_[conversationId] = ports_.timers->now() + delay;
     std::weak_ptr<AiChatRunCoordinator> weak = weak_from_this();
-    leaseRetryTimers_[conversationId] =
-        ports_.timers->oneShot(delay, [weak, conversationId] {
-            const auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            self->leaseRetryDue_.erase(conversationId);
-            spawn(
-                [](std::shared_ptr<AiChatRunCoordinator> s) -> Task<void> {
-                    if (s->recoveryInFlight_) {
-                        const Completer<> running = *s->recoveryInFlight_;
-                        co_await running.future();
-                    }
-                    if (!s->disposed_) {
-                        co_await s->ensureRecovery();
-                    }
-                }(self),
-                "AI lease retry");
-        });
+    leaseRetryTimers_[conversationId] = ports_.timers->oneShot(delay, [weak, conversationId] {
+        const auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        self->leaseRetryDue_.erase(conversationId);
+        spawn(
+            [](std::shared_ptr<AiChatRunCoordinator> s) -> Task<void> {
+                if (s->recoveryInFlight_) {
+                    const Completer<> running = *s->recoveryInFlight_;
+                    co_await running.future();
+                }
+                if (!s->disposed_) {
+                    co_await s->ensureRecovery();
+                }
+            }(self),
+            "AI lease retry");
+    });
 }
 
 std::optional<std::chrono::milliseconds> AiChatRunCoordinator::leaseRetryDue(

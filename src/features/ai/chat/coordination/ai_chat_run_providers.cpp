@@ -9,7 +9,9 @@ namespace kestrova::ai {
 namespace {
 
 // Diagnostics of these subsystems go to the debug log only; they never reach the user.
-void logAiDiagnostic(const std::string& message) { debugLog(message); }
+void logAiDiagnostic(const std::string& message) {
+    debugLog(message);
+}
 
 }  // namespace
 
@@ -67,37 +69,38 @@ const Provider<std::shared_ptr<AiChatUnreadReplies>> aiChatUnreadRepliesProvider
         auto prefs = ref.watch(preferencesStoreProvider);
         return std::make_shared<AiChatUnreadReplies>(AiChatUnreadReplies::Storage{
             .read = [prefs] { return prefs->getString(kUnreadRepliesPreference); },
-            .write = [prefs](const std::string& json) {
-                prefs->setString(kUnreadRepliesPreference, json);
-            },
+            .write =
+                [prefs](const std::string& json) {
+                    prefs->setString(kUnreadRepliesPreference, json);
+                },
             .logDiagnostic = logAiDiagnostic});
     },
     {.name = "aiChatUnreadRepliesProvider"});
 
 const Provider<std::shared_ptr<AiReplyAlerts>> aiReplyAlertsProvider(
     [](Ref& ref) {
-        return std::make_shared<AiReplyAlerts>(AiReplyAlerts::Dependencies{
-            .database = ref.watch(databaseProvider),
-            .notifications = ref.watch(aiReplyNotificationsProvider),
-            .lifecycle = ref.watch(aiAppLifecycleReaderProvider),
-            // No haptics on a Linux desktop.
-            .haptic = {},
-            .logDiagnostic = logAiDiagnostic});
+        return std::make_shared<AiReplyAlerts>(
+            AiReplyAlerts::Dependencies{.database = ref.watch(databaseProvider),
+                                        .notifications = ref.watch(aiReplyNotificationsProvider),
+                                        .lifecycle = ref.watch(aiAppLifecycleReaderProvider),
+                                        // No haptics on a Linux desktop.
+                                        .haptic = {},
+                                        .logDiagnostic = logAiDiagnostic});
     },
     {.name = "aiReplyAlertsProvider"});
 
 const Provider<std::shared_ptr<AiChatRunCoordinator>> aiChatRunCoordinatorProvider(
     [](Ref& ref) {
-        auto coordinator = AiChatRunCoordinator::create(AiChatRunCoordinatorPorts{
-            .database = ref.read(databaseProvider),
-            .checkpointStore = ref.read(aiTurnCheckpointStoreProvider),
-            .controllerPorts = ref.read(aiChatControllerPortsProvider),
-            .unread = ref.read(aiChatUnreadRepliesProvider),
-            .alerts = ref.read(aiReplyAlertsProvider),
-            .sensitiveHidden = ref.read(aiSensitiveHiddenReaderProvider),
-            .handOffReview = ref.read(aiReviewHandOffProvider),
-            .logDiagnostic = logAiDiagnostic,
-            .timers = nullptr});
+        auto coordinator = AiChatRunCoordinator::create(
+            AiChatRunCoordinatorPorts{.database = ref.read(databaseProvider),
+                                      .checkpointStore = ref.read(aiTurnCheckpointStoreProvider),
+                                      .controllerPorts = ref.read(aiChatControllerPortsProvider),
+                                      .unread = ref.read(aiChatUnreadRepliesProvider),
+                                      .alerts = ref.read(aiReplyAlertsProvider),
+                                      .sensitiveHidden = ref.read(aiSensitiveHiddenReaderProvider),
+                                      .handOffReview = ref.read(aiReviewHandOffProvider),
+                                      .logDiagnostic = logAiDiagnostic,
+                                      .timers = nullptr});
         ref.onDispose([weak = std::weak_ptr<AiChatRunCoordinator>(coordinator)] {
             if (const auto c = weak.lock()) {
                 c->dispose();

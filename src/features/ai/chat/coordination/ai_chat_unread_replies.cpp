@@ -101,7 +101,9 @@ int AiChatUnreadReplies::addListener(std::function<void()> listener) {
     return nextListener_++;
 }
 
-void AiChatUnreadReplies::removeListener(int id) { listeners_.erase(id); }
+void AiChatUnreadReplies::removeListener(int id) {
+    listeners_.erase(id);
+}
 
 AiChatListStatus aiChatListStatus(bool recordedUnread, bool working) {
     return {.unread = recordedUnread && !working, .working = working};

@@ -24,7 +24,7 @@ class AiChatUnreadReplies {
         std::function<std::optional<std::string>()> read{};
         std::function<void(const std::string& json)> write{};
         std::function<void(const std::string& message)> logDiagnostic{};
-};
+    };
     explicit AiChatUnreadReplies(Storage storage);
 
     const Entries& entries() const { return entries_; }
@@ -62,8 +62,8 @@ bool aiChatUnreadElsewhere(const AiChatUnreadReplies::Entries& unread,
                            const std::vector<std::string>& listedIds);
 // A note's last chat as the AI sheet shows it: a "complete" answer not seen yet is unread, a
 // "streaming" one of a running conversation is working.
-AiChatListStatus thoughtAiChatStatus(const std::optional<std::pair<std::int64_t, std::string>>&
-                                         latestAnswer,
-                                     std::optional<std::int64_t> seenAnswerId, bool working);
+AiChatListStatus thoughtAiChatStatus(
+    const std::optional<std::pair<std::int64_t, std::string>>& latestAnswer,
+    std::optional<std::int64_t> seenAnswerId, bool working);
 
 }  // namespace kestrova::ai

@@ -103,7 +103,8 @@ Task<void> AiReplyAlerts::announceBody(std::string conversationId) {
         }
         co_return;
     }
-    Task<std::optional<db::AiChat>> readChat = db::getAiChatByConversationId(*database, conversationId);
+    Task<std::optional<db::AiChat>> readChat =
+        db::getAiChatByConversationId(*database, conversationId);
     const std::optional<db::AiChat> chat = co_await std::move(readChat);
     if (!chat || chat->deleted || chat->archived) {
         co_return;
@@ -119,8 +120,8 @@ Task<void> AiReplyAlerts::announceBody(std::string conversationId) {
     if (inForeground() || !deps_.notifications) {
         co_return;
     }
-    Task<bool> show = deps_.notifications->showAiReplyNotification(
-        std::move(conversationId), composed.title, composed.body);
+    Task<bool> show = deps_.notifications->showAiReplyNotification(std::move(conversationId),
+                                                                   composed.title, composed.body);
     co_await std::move(show);
 }
 

@@ -41,8 +41,8 @@ class AiReplyNotificationOpenNotifier : public Notifier<std::optional<std::strin
         return value;
     }
 };
-inline const auto aiReplyNotificationOpenProvider = NotifierProvider<
-    AiReplyNotificationOpenNotifier>({.name = "aiReplyNotificationOpenProvider"});
+inline const auto aiReplyNotificationOpenProvider =
+    NotifierProvider<AiReplyNotificationOpenNotifier>({.name = "aiReplyNotificationOpenProvider"});
 
 // The conversation named by a reply notification's payload, or none for another payload.
 std::optional<std::string> conversationOfReplyPayload(std::string_view payload);

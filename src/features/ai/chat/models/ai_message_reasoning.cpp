@@ -160,8 +160,8 @@ std::string AiMessageReasoning::headline() const {
 std::vector<AiReasoningStep> AiMessageReasoning::visibleSteps() const {
     std::vector<AiReasoningStep> out;
     for (const auto& step : steps) {
-        const bool plumbing = step.tool && (*step.tool == "start" || *step.tool == "model" ||
-                                            *step.tool == "answer");
+        const bool plumbing =
+            step.tool && (*step.tool == "start" || *step.tool == "model" || *step.tool == "answer");
         if (step.failed || !plumbing) {
             out.push_back(step);
         }

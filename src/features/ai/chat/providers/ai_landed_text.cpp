@@ -22,7 +22,9 @@ int AiLandedText::addListener(std::function<void()> listener) {
     return nextListener_++;
 }
 
-void AiLandedText::removeListener(int id) { listeners_.erase(id); }
+void AiLandedText::removeListener(int id) {
+    listeners_.erase(id);
+}
 
 void AiLandedText::notify() {
     const auto copy = listeners_;

@@ -52,6 +52,12 @@ std::string AiThoughtEditProposalIds::next(std::int64_t epochMicros) {
     return "edit-" + std::to_string(epochMicros) + "-" + std::to_string(++counter_);
 }
 
+std::string nextEditProposalId(std::int64_t epochMicros) {
+    // Process-wide on purpose: uniqueness must hold across all controllers.
+    static AiThoughtEditProposalIds ids;
+    return ids.next(epochMicros);
+}
+
 void AiMountedThoughtEditors::mount(std::int64_t thoughtId) {
     auto next = state();
     ++next[thoughtId];

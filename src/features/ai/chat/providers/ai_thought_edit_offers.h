@@ -2,6 +2,7 @@
 // whether an accepted offer is applied by the note's editor or against the stored note.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -45,8 +46,12 @@ class AiThoughtEditProposalIds {
     std::string next(std::int64_t epochMicros);
 
   private:
-    std::uint64_t counter_ = 0;
+    std::atomic<std::uint64_t> counter_{0};
 };
+
+// The process-wide sequence behind every controller's proposal ids (two controllers may queue
+// proposals within one microsecond too).
+std::string nextEditProposalId(std::int64_t epochMicros);
 
 class AiMountedThoughtEditors : public Notifier<std::map<std::int64_t, int>> {
   public:

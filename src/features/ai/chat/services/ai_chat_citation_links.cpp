@@ -69,9 +69,9 @@ std::string citationsToLinks(std::string_view text,
     return db::AiThoughtLink::citationsToLinks(text, labels);
 }
 
-std::string AiThoughtCitationLabelFormatter::labelFor(const std::optional<std::string>& body,
-                                                      const std::optional<std::string>& preview,
-                                                      const std::optional<std::string>& title) const {
+std::string AiThoughtCitationLabelFormatter::labelFor(
+    const std::optional<std::string>& body, const std::optional<std::string>& preview,
+    const std::optional<std::string>& title) const {
     return thoughtCitationLabel(body, preview, title, maxCharacters);
 }
 

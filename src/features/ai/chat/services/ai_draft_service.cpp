@@ -50,8 +50,8 @@ Task<AiDraftCommitResult> AiDraftService::commit(AiNoteDraft draft) const {
         throw AiChatStateError("Draft is empty and cannot be committed.");
     }
     std::string title = shown.title.empty() ? fallbackTitle(shown.markdown) : shown.title;
-    Task<std::int64_t> create = persistence_->createThought(shown.markdown, draft.riverId,
-                                                            std::move(title));
+    Task<std::int64_t> create =
+        persistence_->createThought(shown.markdown, draft.riverId, std::move(title));
     const std::int64_t id = co_await std::move(create);
     co_return AiDraftCommitResult{id};
 }

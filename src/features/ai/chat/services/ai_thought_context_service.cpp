@@ -22,7 +22,8 @@ std::string cutWithEllipsis(const std::string& text, std::size_t limit) {
 
 std::string leftOutSensitiveNotice(std::size_t count) {
     return count == 1
-               ? "Left out a sensitive note. Turn on sensitive notes in chat settings to include it."
+               ? "Left out a sensitive note. Turn on sensitive notes in chat settings to include "
+                 "it."
                : "Left out sensitive notes. Turn on sensitive notes in chat settings to include "
                  "them.";
 }
@@ -104,18 +105,19 @@ Task<AiThoughtContextResult> AiThoughtContextService::resolve(
         " (t.is_sensitive = 1 OR t.river_id IN (SELECT id FROM sensitive_scope))"
         " FROM thoughts t WHERE t.id IN (" +
         placeholders + ") AND t.deleted = 0";
-    Task<std::vector<db::ResultRow>> query = database_->customSelect(std::move(sql), std::move(args));
+    Task<std::vector<db::ResultRow>> query =
+        database_->customSelect(std::move(sql), std::move(args));
     const std::vector<db::ResultRow> result = co_await std::move(query);
     std::vector<AiThoughtContextRow> rows;
     for (const auto& r : result) {
         const auto textAt = [&](std::size_t i) {
             return db::isSqlNull(r.value(i)) ? std::string() : db::readAs<std::string>(r.value(i));
         };
-        rows.push_back({.id = db::readAs<std::int64_t>(r.value(0)),
-                        .title = textAt(1),
-                        .content = textAt(2),
-                        .sensitive = !db::isSqlNull(r.value(3)) &&
-                                     db::readAs<std::int64_t>(r.value(3)) != 0});
+        rows.push_back(
+            {.id = db::readAs<std::int64_t>(r.value(0)),
+             .title = textAt(1),
+             .content = textAt(2),
+             .sensitive = !db::isSqlNull(r.value(3)) && db::readAs<std::int64_t>(r.value(3)) != 0});
     }
     co_return walk(entries, rows, includeSensitive);
 }

@@ -43,8 +43,8 @@ std::vector<AiThoughtEditAnchorCandidate> lineAnchorCandidates(std::string_view 
     std::size_t start = 0;
     for (std::size_t index = 0;; ++index) {
         const std::size_t end = body.find('\n', start);
-        const std::string_view line =
-            body.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const std::string_view line = body.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (!text::trim(line).empty()) {
             out.push_back({"line-" + std::to_string(index), plainAnchorText(line)});
         }
@@ -54,8 +54,6 @@ std::vector<AiThoughtEditAnchorCandidate> lineAnchorCandidates(std::string_view 
         start = end + 1;
     }
 }
-
-bool looksLikeTableRow(std::string_view line) { return text::trimLeft(line).starts_with("|"); }
 
 AiThoughtEditAnchorResult findThoughtEditAnchor(
     std::string_view anchor, const std::vector<AiThoughtEditAnchorCandidate>& candidates) {
@@ -75,14 +73,12 @@ AiThoughtEditAnchorResult findThoughtEditAnchor(
     const std::string lowerNeedle = text::toLower(needle);
     const auto exact = [&](const std::string& t) { return t == needle; };
     const auto folded = [&](const std::string& t) { return text::toLower(t) == lowerNeedle; };
-    const auto contains = [&](const std::string& t) {
-        return t.find(needle) != std::string::npos;
-    };
+    const auto contains = [&](const std::string& t) { return t.find(needle) != std::string::npos; };
     const auto containsFolded = [&](const std::string& t) {
         return text::toLower(t).find(lowerNeedle) != std::string::npos;
     };
     const std::function<bool(const std::string&)> matchers[] = {exact, folded, contains,
-                                                                 containsFolded};
+                                                                containsFolded};
     for (const auto& matches : matchers) {
         std::vector<std::string> hits;
         for (const std::string& id : order) {

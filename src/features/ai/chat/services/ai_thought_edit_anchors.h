@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "features/ai/harness/tables/ai_markdown_tables.h"
+
 namespace kestrova::ai {
 
 struct AiThoughtEditAnchorCandidate {
@@ -30,13 +32,13 @@ struct AiThoughtEditAnchorMissing {
                            const AiThoughtEditAnchorMissing&) = default;
 };
 using AiThoughtEditAnchorResult =
-    std::variant<AiThoughtEditAnchorFound, AiThoughtEditAnchorAmbiguous, AiThoughtEditAnchorMissing>;
+    std::variant<AiThoughtEditAnchorFound, AiThoughtEditAnchorAmbiguous,
+                 AiThoughtEditAnchorMissing>;
 
 // A line without heading, quote, list and task markers, link targets and emphasis marks.
 std::string plainAnchorText(std::string_view line);
 // One candidate per non-blank line, "line-<index>" counting blank lines too.
 std::vector<AiThoughtEditAnchorCandidate> lineAnchorCandidates(std::string_view body);
-bool looksLikeTableRow(std::string_view line);
 AiThoughtEditAnchorResult findThoughtEditAnchor(
     std::string_view anchor, const std::vector<AiThoughtEditAnchorCandidate>& candidates);
 
