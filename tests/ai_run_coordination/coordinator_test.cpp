@@ -193,5 +193,48 @@ TEST_F(CoordinatorTest, ForgetDeletesTurnStateWithOrWithoutAController) {
               "Partial");
 }
 
+TEST_F(CoordinatorTest, ChatSyncTriggerMarksBothTablesOrStopsAtTheFirstFailure) {
+    struct Case {
+        bool allowed;
+        std::optional<std::string> failing;
+        std::vector<std::string> marked;
+        bool logged;
+    };
+    const Case cases[] = {
+        {false, std::nullopt, {}, false},
+        {true, std::nullopt, {"ai_chats", "ai_chat_messages"}, false},
+        {true, std::string("ai_chats"), {"ai_chats"}, true},
+    };
+    for (const auto& c : cases) {
+        kestrova::testing::TempDir caseDir;
+        RunRig rig(caseDir.path() / "app.db");
+        std::vector<std::string> marked;
+        rig.cloudSyncAllowed = [&] { return c.allowed; };
+        rig.markTableChanged = [&](std::string table) -> Task<void> {
+            marked.push_back(table);
+            if (c.failing == table) {
+                throw std::runtime_error("offline");
+            }
+            co_return;
+        };
+        rig.start();
+        startReply(rig, false);
+        rig.settle([&] { return !marked.empty(); }, 50);
+        // The first trigger is the user message's.
+        const std::vector<std::string> first(
+            marked.begin(), marked.begin() + std::min(marked.size(), c.marked.size()));
+        EXPECT_EQ(first, c.marked);
+        const bool logged =
+            std::find(rig.diagnostics.begin(), rig.diagnostics.end(),
+                      "AI chat sync trigger failed (user-message-finished): offline") !=
+            rig.diagnostics.end();
+        EXPECT_EQ(logged, c.logged);
+        if (c.failing) {
+            EXPECT_EQ(marked.front(), "ai_chats");
+            EXPECT_TRUE(marked.size() < 2 || marked[1] != "ai_chat_messages");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::ai::testing

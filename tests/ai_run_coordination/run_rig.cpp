@@ -196,6 +196,8 @@ std::shared_ptr<AiChatRunCoordinator> RunRig::start(bool waitReady) {
                 };
                 ports.cloudAiAvailable = [] { return true; };
                 ports.sensitiveHidden = [this] { return sensitiveHidden; };
+                ports.cloudSyncAllowed = cloudSyncAllowed;
+                ports.markTableChanged = markTableChanged;
                 ports.downloadState = [](const std::string& id) {
                     return LocalModelDownloadState{LocalModelDownloadStatus::ready, id, 0,
                                                    std::nullopt};

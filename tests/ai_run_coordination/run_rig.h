@@ -129,6 +129,8 @@ class RunRig {
     std::optional<AiAppLifecycle> lifecycle = AiAppLifecycle::resumed;
     std::optional<std::string> account = "user-1";
     bool sensitiveHidden = false;
+    std::function<bool()> cloudSyncAllowed{};
+    std::function<Task<void>(std::string table)> markTableChanged{};
     std::vector<std::string> handedOff;
     std::vector<std::string> diagnostics;
     int unreadWrites = 0;
