@@ -159,7 +159,9 @@ TEST_F(CoordinatorTest, ExitLeavesARunningReplyUnfinishedWithItsLeaseReleased) {
 TEST_F(CoordinatorTest, ExitEndsWithinTheLimitWhenTheReleaseHangs) {
     RunRig rig(file);
     auto coordinator = rig.start();
-    startReply(rig, true);
+    const std::string first = *startReply(rig, true)->conversationId();
+    runUntilComplete(coordinator->openConversation(std::nullopt));
+    const std::string second = *startReply(rig, true)->conversationId();
     rig.replies->hangRelease = true;
     const auto started = std::chrono::steady_clock::now();
     runUntilComplete(coordinator->releaseAllRunsWithin(std::chrono::milliseconds(300)));
@@ -167,6 +169,14 @@ TEST_F(CoordinatorTest, ExitEndsWithinTheLimitWhenTheReleaseHangs) {
     EXPECT_NE(std::find(rig.diagnostics.begin(), rig.diagnostics.end(),
                         "Could not release AI runs on exit: timed out"),
               rig.diagnostics.end());
+    // Both replies were saved for the next start although both releases hang.
+    for (const std::string& id : {first, second}) {
+        EXPECT_EQ(rig.text("SELECT json_extract(event_json, '$.kind') FROM ai_turn_journal WHERE "
+                           "conversation_id = '" +
+                           id + "' ORDER BY sequence DESC LIMIT 1"),
+                  "app_closed")
+            << id;
+    }
     rig.replies->hung.complete();
 }
 

@@ -1,5 +1,7 @@
 #include "features/ai/chat/coordination/ai_chat_run_coordinator.h"
 
+#include <vector>
+
 #include "core/log/debug_log.h"
 #include "core/text/whitespace.h"
 #include "db/app_database.h"
@@ -354,12 +356,21 @@ Task<void> AiChatRunCoordinator::closeForExit(std::shared_ptr<AiChatSessionContr
 Task<void> AiChatRunCoordinator::releaseAllRuns() {
     auto self = shared_from_this();
     co_await ready_.future();
-    std::vector<Task<void>> closing;
+    // All at once: one controller whose release hangs must not keep the others from saving.
+    std::vector<Completer<>> closed;
     for (const auto& [controller, id] : listeners_) {
-        closing.push_back(closeForExit(controller));
+        Completer<> done;
+        closed.push_back(done);
+        spawn(
+            [](std::shared_ptr<AiChatRunCoordinator> owner,
+               std::shared_ptr<AiChatSessionController> c, Completer<> finished) -> Task<void> {
+                co_await owner->closeForExit(std::move(c));
+                finished.complete();
+            }(self, controller, done),
+            "AI run exit close");
     }
-    for (auto& task : closing) {
-        co_await std::move(task);
+    for (const Completer<>& done : closed) {
+        co_await done.future();
     }
     dispose();
 }
