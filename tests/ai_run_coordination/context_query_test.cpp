@@ -44,6 +44,36 @@ TEST(ThoughtContextQueryTest, SensitiveScopeDeletedNotesAndMarkdownBodies) {
     runUntilComplete(database->close());
 }
 
+TEST(ThoughtContextQueryTest, TheTurnStepAddsOpenNotesAndNamesWhatItLeftOut) {
+    auto database = std::make_shared<db::AppDatabase>(":memory:");
+    db::installSchemaCreation(*database);
+    runUntilComplete(database->customStatement(
+        "INSERT INTO thoughts (id, title, body, body_plaintext, is_sensitive, created_at, "
+        "updated_at) VALUES (1, 'A', 'b', 'p', 1, 0, 0), (2, 'B', 'b', 'p', 1, 0, 0), "
+        "(3, 'C', 'b', 'p', 0, 0, 0)"));
+    const AiThoughtContextService service(database);
+    std::vector<std::string> notices;
+    AiTurnContextStep step;
+    step.manual = {{1, "A", ""}};
+    step.workspace.isDesktop = true;
+    step.workspace.openThoughtIds = {1, 3};
+    step.notice = [&](const std::string& m) { notices.push_back(m); };
+    EXPECT_EQ(turnContextEntries(step).size(), 2U);  // the attached note is not added twice
+    EXPECT_EQ(runUntilComplete(resolveTurnContext(service, step, false)),
+              std::vector<std::int64_t>{3});
+    EXPECT_EQ(notices, std::vector<std::string>{"Left out a sensitive note. Turn on sensitive "
+                                                "notes in chat settings to include it."});
+    step.workspace.openThoughtIds = {2};
+    runUntilComplete(resolveTurnContext(service, step, false));
+    EXPECT_EQ(notices.back(),
+              "Left out sensitive notes. Turn on sensitive notes in chat "
+              "settings to include them.");
+    // Beside no desktop editor the open notes are not context.
+    step.workspace.isDesktop = false;
+    EXPECT_EQ(turnContextEntries(step).size(), 1U);
+    runUntilComplete(database->close());
+}
+
 TEST(ThoughtContextQueryTest, AMarkdownBodyIsCutAtItsOwnLimit) {
     // 7,000 characters of markdown count as 6,000 and "…": two such notes and a third fit.
     const std::string body(7000, 'm');

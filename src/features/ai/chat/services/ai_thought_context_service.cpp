@@ -1,11 +1,13 @@
 #include "features/ai/chat/services/ai_thought_context_service.h"
 
+#include <algorithm>
 #include <map>
 
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "db/app_database.h"
 #include "db/query/sql_value.h"
+#include "features/ai/harness/tasks/ai_task_session_notifier.h"
 
 namespace kestrova::ai {
 namespace {
@@ -81,6 +83,49 @@ AiThoughtContextResult AiThoughtContextService::walk(
         remaining -= std::min(length, remaining);
     }
     return out;
+}
+
+std::vector<AiThoughtContextEntry> turnContextEntries(const AiTurnContextStep& step) {
+    std::vector<AiThoughtContextEntry> entries = step.manual;
+    if (!step.workspace.isDesktop) {
+        return entries;
+    }
+    for (const std::int64_t id : step.workspace.openThoughtIds) {
+        const bool attached =
+            std::any_of(entries.begin(), entries.end(),
+                        [&](const AiThoughtContextEntry& e) { return e.id == id; });
+        if (!attached) {
+            std::string label = step.labelOf ? step.labelOf(id) : std::string();
+            entries.push_back(
+                {id, label.empty() ? "Thought " + std::to_string(id) : std::move(label), ""});
+        }
+    }
+    return entries;
+}
+
+Task<std::vector<std::int64_t>> resolveTurnContext(const AiThoughtContextService& service,
+                                                   AiTurnContextStep step, bool includeSensitive) {
+    if (step.session) {
+        step.session->updateItem("parsing_request", "Understanding your request",
+                                 AiProgressItemState::done, step.requestSummary);
+    }
+    const std::vector<AiThoughtContextEntry> entries = turnContextEntries(step);
+    AiThoughtContextResult result;
+    if (!entries.empty()) {
+        Task<AiThoughtContextResult> resolving = service.resolve(entries, includeSensitive);
+        result = co_await std::move(resolving);
+    }
+    if (!result.leftOutLabels.empty()) {
+        if (step.session) {
+            step.session->updateItem("thought_context_sensitive", "Left out sensitive notes",
+                                     AiProgressItemState::done,
+                                     leftOutSensitiveDetails(result.leftOutLabels));
+        }
+        if (step.notice) {
+            step.notice(leftOutSensitiveNotice(result.leftOutLabels.size()));
+        }
+    }
+    co_return result.thoughtIds;
 }
 
 Task<AiThoughtContextResult> AiThoughtContextService::resolve(

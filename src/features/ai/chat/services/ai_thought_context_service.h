@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "core/async/task.h"
 #include "features/ai/chat/application/ai_chat_session_ports.h"
+#include "features/ai/chat/models/ai_chat_workspace_context.h"
 
 namespace kestrova::db {
 class AppDatabase;
@@ -49,6 +51,26 @@ class AiThoughtContextService {
   private:
     std::shared_ptr<db::AppDatabase> database_{};
 };
+
+class AiTaskSessionNotifier;
+
+// The context step at the start of a reply: the candidates (notes attached by hand first, then
+// the notes open in the desktop editor that are not attached), resolved within the sensitive
+// scope, with the progress items of the conversation's task session and the notice for
+// left-out sensitive notes.
+struct AiTurnContextStep {
+    std::vector<AiThoughtContextEntry> manual{};
+    AiChatWorkspaceContext workspace{};
+    // The label of an open note ("Thought <id>" when none).
+    std::function<std::string(std::int64_t id)> labelOf{};
+    AiTaskSessionNotifier* session = nullptr;
+    std::string requestSummary{};
+    // Empty once the controller is disposed.
+    std::function<void(const std::string& message)> notice{};
+};
+std::vector<AiThoughtContextEntry> turnContextEntries(const AiTurnContextStep& step);
+Task<std::vector<std::int64_t>> resolveTurnContext(const AiThoughtContextService& service,
+                                                   AiTurnContextStep step, bool includeSensitive);
 
 // The controller's notices for left-out sensitive notes (singular for one).
 std::string leftOutSensitiveNotice(std::size_t count);
