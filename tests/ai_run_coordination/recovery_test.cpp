@@ -96,6 +96,25 @@ TEST_F(RecoveryTest, UnsafeOrRefusedRunsAreMarkedWithTheirReasons) {
     }
 }
 
+TEST_F(RecoveryTest, ANeedsActionRunWaitsForTheUserWhoCanResumeIt) {
+    RunRig rig(file);
+    const std::int64_t reply =
+        rig.seed({.conversationId = "asks", .status = AiTurnCheckpointStatus::needsAction});
+    auto coordinator = rig.start();
+    const auto controller = coordinator->controllerFor("asks");
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(rig.settle([&] { return controller->recoveryReason().has_value(); }));
+    EXPECT_EQ(*controller->recoveryReason(),
+              "This reply was interrupted. Its saved work is ready to resume.");
+    EXPECT_EQ(checkpointStatus(rig, "asks"), "paused");
+    EXPECT_EQ(rig.replies->resumed, 0);
+
+    runUntilComplete(controller->resumePendingRun());
+    EXPECT_EQ(rig.replies->resumed, 1);
+    EXPECT_EQ(replyStatus(rig, reply), "complete");
+    EXPECT_EQ(checkpointStatus(rig, "asks"), "completed");
+}
+
 TEST_F(RecoveryTest, ALiveLeaseWaitsAndRetriesAtItsExpiry) {
     RunRig rig(file);
     const std::int64_t reply =
