@@ -29,6 +29,7 @@
 #include "app/startup/later_starts.h"
 #include "app/startup/theme_startup_snapshot_provider.h"
 #include "app/ui/account_wiring.h"
+#include "app/ui/ai_run_wiring.h"
 #include "app/ui/ai_wiring.h"
 #include "app/ui/board_screens.h"
 #include "app/ui/crash_screen.h"
@@ -403,6 +404,8 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     }
     deps.services.prepareModelFolders = prepareModelFolders;
     connectRecapAggregation(deps.services, container_);
+    connectAiRunCoordinator(deps.services, container_,
+                            [this] { return root_ ? root_->lifecycleState() : std::nullopt; });
     deps.sync.isPowerSaving = powerStateQuery();
     deps.sync.requireReauth = [this](std::string message) {
         container_.notifier(cloud_sync::syncIndicatorProvider)->requireReauth(message);
@@ -803,6 +806,9 @@ MainApp::~MainApp() {
     noteChatSensitivity_.close();
     sensitiveFoldersListener_.close();
     lifecycle_.reset();
+    // Running replies are saved unfinished and their leases released (at most 2 s), so the
+    // next start resumes them.
+    releaseAiRunsOnExit(container_);
     if (root_) {
         root_->dispose();
     }

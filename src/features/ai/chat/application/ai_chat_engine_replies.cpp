@@ -68,6 +68,12 @@ class AiChatEngineReplies::Handle : public AiChatReplyRun {
             std::rethrow_exception(failure);
         }
     }
+    Task<void> checkpointForExit() override {
+        const std::shared_ptr<AiChatEngineReplies> replies = replies_;
+        Task<void> queued = replies->writer_->queue(std::string("app_closed"), AiCheckpointWrite{});
+        co_await std::move(queued);
+    }
+    void detach() override { replies_->state_->detached = true; }
     std::optional<std::int64_t> messageId() const override { return messageId_; }
     std::string partialText() const override {
         const auto& buffer = replies_->state_->replyBuffer;
@@ -184,10 +190,16 @@ std::shared_ptr<AiChatReplyRun> AiChatEngineReplies::start(
     state.conversationId = facts_.conversationId;
     // A fresh timeline per turn; the run sets its marks, "send" first.
     state.timeline = std::make_shared<AiTurnTimeline>(parts_.timers);
-    auto handle = std::make_shared<Handle>(shared_from_this(),
-                                           AiChatReplyRequest{.inputs = std::move(inputs),
-                                                              .text = std::move(text),
-                                                              .restoredCheckpoint = std::nullopt});
+    auto handle = std::make_shared<Handle>(
+        shared_from_this(), AiChatReplyRequest{.inputs = std::move(inputs),
+                                               .text = std::move(text),
+                                               .restoredCheckpoint = facts_.restoredCheckpoint});
+    if (facts_.restoredCheckpoint) {
+        // The resume path holds the lease: the writer renews it from here on.
+        state.checkpoint = facts_.restoredCheckpoint;
+        writer_->extendLeaseExpiry();
+        writer_->scheduleLeaseRenewal();
+    }
     current_ = handle;
     return handle;
 }

@@ -67,6 +67,10 @@ class AiChatReplyRun {
     // True once the turn's checkpoint was written as completed.
     virtual bool completed() const = 0;
     virtual Task<void> releaseLease() = 0;
+    // Application exit: saves the turn with the reason "app_closed" and its status left
+    // unfinished, so the next start finds it; then detach() makes every later write a no-op.
+    virtual Task<void> checkpointForExit() { co_return; }
+    virtual void detach() {}
 };
 
 // What the run needs to know of the turn besides its inputs.
@@ -76,6 +80,8 @@ struct AiChatReplyFacts {
     std::set<std::int64_t> contextThoughtIds;
     std::optional<std::int64_t> selectedFolderId;
     bool isDesktop = false;
+    // A saved turn being resumed: its lease is held and its reply row is taken over.
+    std::optional<AiTurnCheckpoint> restoredCheckpoint{};
 };
 
 // The real reply runner behind the port (ai_chat_engine_replies.h), reachable from files that

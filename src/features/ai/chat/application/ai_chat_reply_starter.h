@@ -33,6 +33,8 @@ struct AiChatReplyTurn {
     std::vector<AiThoughtContextAttachment> thoughtContext;
     std::set<std::int64_t> contextThoughtIds;
     std::optional<std::int64_t> selectedFolderId;
+    // Present when a saved run resumes (its lease is already held).
+    std::optional<AiTurnCheckpoint> restoredCheckpoint{};
 };
 
 class AiChatReplyStarter {

@@ -14,7 +14,8 @@ std::shared_ptr<AiChatReplyRun> AiChatRunnerReplies::create(
                            .turnId = std::move(turn.turnId),
                            .contextThoughtIds = std::move(turn.contextThoughtIds),
                            .selectedFolderId = turn.selectedFolderId,
-                           .isDesktop = turn.workspace.isDesktop};
+                           .isDesktop = turn.workspace.isDesktop,
+                           .restoredCheckpoint = std::move(turn.restoredCheckpoint)};
     return startEngineReply(*replies_, std::move(inputs), std::move(turn.text), std::move(facts),
                             std::move(owner));
 }

@@ -305,13 +305,7 @@ void AiChatSessionController::replyChatSync(std::string reason) {
 }
 
 void AiChatSessionController::replyLeaseLost() {
-    if (!checkpoint_ || !ports_.checkpointStore) {
-        return;
-    }
-    spawn(onRunLeaseBusy(*checkpoint_,
-                         "This reply paused so it cannot run twice. It will continue when it is "
-                         "safe to."),
-          "AI chat run pause");
+    pauseDuplicateRun();
 }
 
 }  // namespace kestrova::ai

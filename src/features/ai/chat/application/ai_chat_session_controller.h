@@ -99,6 +99,35 @@ class AiChatSessionController : public AiChatReplyOwner,
     void prewarmCloud();
     Task<void> dispose();
 
+    // Saved-run recovery (the coordinator's passes call these per conversation).
+    Task<void> resumeSavedRun(AiTurnCheckpoint checkpoint, bool automatic = false);
+    Task<void> resumePendingRun();
+    // None when the saved run may resume, else the reason shown to the user.
+    Task<std::optional<std::string>> validateSavedRun(AiTurnCheckpoint checkpoint);
+    Task<void> markRunInterrupted(AiTurnCheckpoint checkpoint, std::optional<std::string> reason);
+    void restoreTaskSession(const AiTurnCheckpoint& checkpoint);
+    bool awaitingLease() const { return awaitingLease_; }
+    // The saved run this controller waited for is gone.
+    void endLeaseWait();
+    // Another session still holds the saved run's lease: wait with the notice.
+    void awaitPreviousSession(const AiTurnCheckpoint& checkpoint);
+    void clearAwaitingLease() { awaitingLease_ = false; }
+    // Application exit: the running reply is saved unfinished ("app_closed"), then stopped
+    // without any further write, and its lease released.
+    Task<void> closeForExit();
+    // From now on the controller writes nothing (exit, or disposal with the coordinator).
+    void detach() {
+        detached_ = true;
+        if (run_) {
+            run_->detach();
+        }
+    }
+    Task<void> turnDone() const;
+    const std::optional<std::string>& runConversationId() const { return runConversationId_; }
+    bool hasRun() const { return run_ != nullptr; }
+    // The run found another executor running this reply: it stops here and waits for it.
+    void pauseDuplicateRun();
+
     // AiChatReplyOwner.
     bool replyStopped() const override { return disposed_ || stopRequested_; }
     bool detached() const override { return detached_; }
@@ -172,7 +201,15 @@ class AiChatSessionController : public AiChatReplyOwner,
     Task<void> saveSettingsOfCurrent(AiChatModelSettings settings);
     bool includesSensitiveThoughts() const;
 
+    Task<void> resumeBody(AiTurnCheckpoint checkpoint, bool automatic);
+    Task<void> saveRecoveryCheckpoint(AiTurnCheckpoint checkpoint, AiTurnCheckpointStatus status,
+                                      std::string reason);
+    void startLeaseRenewal();
+    Task<void> renewTick();
+
     AiChatSessionPorts ports_;
+    std::optional<AiTurnCheckpoint> resumeCheckpoint_;
+    std::unique_ptr<TimerHandle> leaseRenewTimer_;
     std::map<int, std::function<void()>> listeners_;
     int nextListenerId_ = 1;
 

@@ -1,34 +1,16 @@
 // What the model proposes for notes: edit offers checked against the note as it is now, and
 // citations written as stable, labelled links within the turn's sensitive scope.
 #include <chrono>
+#include <variant>
 #include <vector>
 
 #include "core/text/whitespace.h"
 #include "features/ai/chat/application/ai_chat_session_controller.h"
+#include "features/ai/chat/providers/ai_thought_edit_offers.h"
+#include "features/ai/chat/services/ai_thought_edit_anchors.h"
 
 namespace kestrova::ai {
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(std::move(line));
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-    while (!lines.empty() && text::trim(lines.back()).empty()) {
-        lines.pop_back();
-    }
-    return lines;
-}
 
 std::size_t countOccurrences(const std::string& text, const std::string& needle) {
     if (needle.empty()) {
@@ -40,24 +22,6 @@ std::size_t countOccurrences(const std::string& text, const std::string& needle)
         ++count;
     }
     return count;
-}
-
-// The anchor as the line's plain text: list and heading markers and surrounding space dropped.
-std::string plainAnchor(std::string_view line) {
-    std::string_view s = text::trim(line);
-    while (!s.empty() && (s.front() == '#' || s.front() == '>')) {
-        s.remove_prefix(1);
-        s = text::trimLeft(s);
-    }
-    if (s.size() >= 2 && (s[0] == '-' || s[0] == '*' || s[0] == '+') && s[1] == ' ') {
-        s.remove_prefix(2);
-    }
-    for (std::string_view box : {"[ ] ", "[x] ", "[X] "}) {
-        if (s.starts_with(box)) {
-            s.remove_prefix(box.size());
-        }
-    }
-    return std::string(text::trim(s));
 }
 
 std::optional<std::string> operationFor(const std::optional<std::string>& command) {
@@ -85,9 +49,11 @@ Task<std::optional<std::string>> AiChatSessionController::proposeEdit(AiProposed
         co_return "That note is no longer available.";
     }
     const std::optional<std::string> operation = operationFor(edit.command);
-    const std::string_view anchor = text::trimLeft(edit.anchor);
-    if (anchor.starts_with("|")) {
-        const std::size_t count = countOccurrences(note->markdownBody, edit.anchor);
+    const bool tableAnchor = looksLikeTableRow(edit.anchor);
+    const std::string anchor =
+        tableAnchor ? std::string(text::trim(edit.anchor)) : plainAnchorText(edit.anchor);
+    if (tableAnchor) {
+        const std::size_t count = countOccurrences(note->markdownBody, anchor);
         if (count == 0) {
             co_return "That table is not in the note as it is now. Read the note again and give "
                       "a line of the table.";
@@ -97,32 +63,27 @@ Task<std::optional<std::string>> AiChatSessionController::proposeEdit(AiProposed
                       "which one. Tell the user.";
         }
     } else if (operation && *operation != "append") {
-        const std::string wanted = plainAnchor(edit.anchor);
-        const std::vector<std::string> lines =
-            linesOf(note->markdownBody.empty() ? note->plainBody : note->markdownBody);
-        if (lines.empty()) {
+        const std::string& body =
+            text::trim(note->markdownBody).empty() ? note->plainBody : note->markdownBody;
+        const std::vector<AiThoughtEditAnchorCandidate> candidates = lineAnchorCandidates(body);
+        if (candidates.empty()) {
             co_return "The note has 0 lines: no text, only its title. Use command append to add "
                       "text.";
         }
-        std::size_t matches = 0;
-        for (const std::string& line : lines) {
-            if (!wanted.empty() && plainAnchor(line) == wanted) {
-                ++matches;
-            }
-        }
-        if (matches == 0) {
+        const AiThoughtEditAnchorResult found = findThoughtEditAnchor(anchor, candidates);
+        if (std::holds_alternative<AiThoughtEditAnchorMissing>(found)) {
             co_return "That line is not in the note as it is now. Read the note again and give "
                       "the line number.";
         }
-        if (matches > 1) {
+        if (std::holds_alternative<AiThoughtEditAnchorAmbiguous>(found)) {
             co_return "That line appears more than once in the note. Choose a line whose text is "
                       "unique, or append instead.";
         }
     }
     std::string newText;
     if (operation) {
-        newText = co_await linkifyCitations(edit.text);
-        if (text::trim(newText).empty()) {
+        newText = std::string(text::trim(co_await linkifyCitations(edit.text)));
+        if (newText.empty()) {
             co_return "The change has no text.";
         }
     }
@@ -130,11 +91,11 @@ Task<std::optional<std::string>> AiChatSessionController::proposeEdit(AiProposed
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
     if (ports_.addEditProposal) {
-        ports_.addEditProposal({.id = "edit-" + std::to_string(micros),
+        ports_.addEditProposal({.id = nextEditProposalId(micros),
                                 .thoughtId = note->id,
                                 .operation = operation,
                                 .newTitle = edit.newTitle,
-                                .anchor = edit.anchor,
+                                .anchor = operation ? anchor : std::string(),
                                 .newText = std::move(newText),
                                 .summary = edit.summary});
     }

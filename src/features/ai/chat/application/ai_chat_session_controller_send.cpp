@@ -1,6 +1,7 @@
 // The road of one message: switching to its conversation, storing the user row and starting
 // the reply run with the conversation's history.
 #include <cctype>
+#include <utility>
 
 #include "core/log/debug_log.h"
 #include "core/text/whitespace.h"
@@ -273,6 +274,7 @@ Task<void> AiChatSessionController::startRun(std::vector<AiIngestedAttachment> a
         .thoughtContext = thoughtContextAttachments(),
         .contextThoughtIds = contextThoughtIds(),
         .selectedFolderId = snapshot_ ? snapshot_->selectedFolderId : std::nullopt,
+        .restoredCheckpoint = std::exchange(resumeCheckpoint_, std::nullopt),
     };
     const std::shared_ptr<AiChatReplyRun> run =
         ports_.replies->create(std::move(request), shared_from_this());

@@ -363,6 +363,10 @@ Task<void> AiChatSessionController::dispose() {
     }
     disposed_ = true;
     ++epoch_;
+    // Leaving the conversation lets its background review run (not at exit: nothing may start).
+    if (!detached_ && conversationId_ && ports_.conversationLeft) {
+        ports_.conversationLeft(*conversationId_);
+    }
     messagesSubscription_.reset();
     listeners_.clear();
 }

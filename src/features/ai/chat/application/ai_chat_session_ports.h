@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/async/task.h"
+#include "core/async/timer_source.h"
 #include "features/ai/chat/application/ai_chat_reply_starter.h"
 #include "features/ai/chat/models/ai_chat_workspace_context.h"
 #include "features/ai/chat/services/ai_chat_citation_links.h"
@@ -69,6 +70,16 @@ struct AiChatSessionPorts {
     std::shared_ptr<AiTurnCheckpointStore> checkpointStore;
     std::shared_ptr<AiChatReplyStarter> replies;
     std::shared_ptr<AiActiveConversationRunsNotifier> activeRuns;
+
+    // Saved-run recovery: the account of the backend session now (read afresh each time),
+    // whether the runtime of a model can resume a saved reply, and the checks of the saved
+    // memory and note context (none when they still hold, else the reason).
+    std::function<std::optional<std::string>()> accountId;
+    std::function<bool(const std::string& modelId)> durableRecovery;
+    std::function<Task<std::optional<std::string>>(AiTurnCheckpoint checkpoint, bool sensitiveChat,
+                                                   AiChatModelSettings current)>
+        validateSavedContext;
+    std::shared_ptr<TimerSource> timers;
 
     // The coordinator's hooks.
     std::function<AiChatWorkspaceContext()> workspaceContext;

@@ -134,4 +134,58 @@ std::optional<AiMessageReasoning> AiMessageReasoning::tryParse(
     }
 }
 
+AiMessageReasoning AiMessageReasoning::withReview(std::optional<std::string> note,
+                                                  std::vector<std::string> details) const {
+    AiMessageReasoning copy = *this;
+    copy.review = std::move(note);
+    copy.reviewDetails = std::move(details);
+    return copy;
+}
+
+std::string formatReasoningDuration(std::int64_t milliseconds) {
+    if (milliseconds < 1000) {
+        return "<1 s";
+    }
+    const std::int64_t seconds = (milliseconds + 500) / 1000;
+    if (seconds < 60) {
+        return std::to_string(seconds) + " s";
+    }
+    return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+}
+
+std::string AiMessageReasoning::headline() const {
+    return thinkingMs ? "Reasoned for " + formatReasoningDuration(*thinkingMs) : "Reasoned";
+}
+
+std::vector<AiReasoningStep> AiMessageReasoning::visibleSteps() const {
+    std::vector<AiReasoningStep> out;
+    for (const auto& step : steps) {
+        const bool plumbing =
+            step.tool && (*step.tool == "start" || *step.tool == "model" || *step.tool == "answer");
+        if (step.failed || !plumbing) {
+            out.push_back(step);
+        }
+    }
+    return out;
+}
+
+std::string AiMessageReasoning::summaryParts() const {
+    std::vector<std::string> parts;
+    if (!thinking.empty()) {
+        parts.push_back(headline());
+    }
+    const std::size_t visible = visibleSteps().size();
+    if (visible > 0) {
+        parts.push_back(std::to_string(visible) + (visible == 1 ? " step" : " steps"));
+    }
+    if (thinking.empty() && durationMs) {
+        parts.push_back(formatReasoningDuration(*durationMs));
+    }
+    std::string out;
+    for (const auto& part : parts) {
+        out += (out.empty() ? "" : " · ") + part;
+    }
+    return out;
+}
+
 }  // namespace kestrova::ai

@@ -33,8 +33,21 @@ struct AiMessageReasoning {
     // None for blank, malformed or empty records; never throws.
     static std::optional<AiMessageReasoning> tryParse(const std::optional<std::string>& text);
 
+    // A copy with the background review's note and details replaced.
+    AiMessageReasoning withReview(std::optional<std::string> note,
+                                  std::vector<std::string> details) const;
+    // "Reasoned" or "Reasoned for <duration>".
+    std::string headline() const;
+    // The steps worth showing: failed ones and those of a tool other than start, model, answer.
+    std::vector<AiReasoningStep> visibleSteps() const;
+    // The disclosure's summary: headline (with thinking), "<n> steps", duration (without).
+    std::string summaryParts() const;
+
     friend bool operator==(const AiMessageReasoning&, const AiMessageReasoning&) = default;
 };
+
+// "<1 s", "<n> s" or "<m> min <s> s" (seconds rounded half away from zero).
+std::string formatReasoningDuration(std::int64_t milliseconds);
 
 // The kept form of a thinking text (characters counted in UTF-16 units).
 std::string keptThinkingText(const std::string& thinking);

@@ -6,19 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "core/text/regex.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "db/tables/ai_thought_link.h"
 
 namespace kestrova::ai {
 namespace {
-
-const text::Regex& citationPattern() {
-    static const text::Regex re(
-        R"(\[thought:([0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}|[0-9]+)\])");
-    return re;
-}
 
 std::string collapse(std::string_view text) {
     std::string out;
@@ -37,114 +30,6 @@ std::string collapse(std::string_view text) {
         }
         at += decoded.size;
     }
-    return out;
-}
-
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
-
-struct Stretch {
-    std::string_view text;
-    bool code = false;
-};
-
-// Inline code: a backtick run opens a span that the next run of the same length closes; an
-// unclosed span reaches the end.
-std::vector<Stretch> splitCode(std::string_view text) {
-    std::vector<Stretch> out;
-    std::size_t prose = 0;
-    std::size_t i = 0;
-    const auto runAt = [&](std::size_t at) {
-        std::size_t end = at;
-        while (end < text.size() && text[end] == '`') {
-            ++end;
-        }
-        return end - at;
-    };
-    while (i < text.size()) {
-        if (text[i] != '`') {
-            ++i;
-            continue;
-        }
-        const std::size_t open = runAt(i);
-        std::size_t j = i + open;
-        std::size_t close = text.size();
-        while (j < text.size()) {
-            if (text[j] != '`') {
-                ++j;
-                continue;
-            }
-            const std::size_t run = runAt(j);
-            if (run == open) {
-                close = j + run;
-                break;
-            }
-            j += run;
-        }
-        if (i > prose) {
-            out.push_back({text.substr(prose, i - prose), false});
-        }
-        out.push_back({text.substr(i, close - i), true});
-        i = close;
-        prose = close;
-    }
-    if (prose < text.size()) {
-        out.push_back({text.substr(prose), false});
-    }
-    return out;
-}
-
-bool isEscapedAt(std::string_view text, std::size_t index) {
-    std::size_t count = 0;
-    while (index > count && text[index - count - 1] == '\\') {
-        ++count;
-    }
-    return count % 2 == 1;
-}
-
-bool isStandalone(std::string_view stretch, std::size_t start, std::size_t end) {
-    const std::size_t openWiki = stretch.rfind("[[", start);
-    const std::size_t closeWiki = stretch.rfind("]]", start);
-    if (openWiki != std::string_view::npos &&
-        (closeWiki == std::string_view::npos || openWiki > closeWiki)) {
-        return false;
-    }
-    if (isEscapedAt(stretch, start) || (start > 0 && stretch[start - 1] == '[')) {
-        return false;
-    }
-    return end >= stretch.size() || (stretch[end] != ']' && stretch[end] != '(');
-}
-
-std::string linkStretch(std::string_view stretch,
-                        const std::map<std::string, std::string>& labels) {
-    std::string out;
-    std::size_t copied = 0;
-    for (const text::RegexMatch& m : citationPattern().findAll(stretch)) {
-        const std::size_t start = m.start();
-        const std::size_t end = start + m.group().size();
-        if (!isStandalone(stretch, start, end)) {
-            continue;
-        }
-        const auto label = labels.find(std::string(m.group(1)));
-        if (label != labels.end()) {
-            std::string shown = cleanCitationLabel(label->second);
-            replaceAll(shown, "·", "-");
-            out.append(stretch.substr(copied, start - copied));
-            out += "[" + shown + "](" + db::AiThoughtLink::thoughtUri(m.group(1)) + ")";
-        } else {
-            std::size_t keep = start;
-            while (keep > copied && stretch[keep - 1] == ' ') {
-                --keep;
-            }
-            out.append(stretch.substr(copied, keep - copied));
-        }
-        copied = end;
-    }
-    out.append(stretch.substr(copied));
     return out;
 }
 
@@ -176,24 +61,22 @@ std::string truncateGraphemes(const std::string& text, std::size_t maxCharacters
 }  // namespace
 
 std::string cleanCitationLabel(std::string_view label) {
-    std::string out = collapse(label);
-    replaceAll(out, "|", "·");
-    replaceAll(out, "[", "(");
-    replaceAll(out, "]", ")");
-    return out.empty() ? "Thought" : out;
+    return db::AiThoughtLink::cleanLabel(label);
 }
 
 std::string citationsToLinks(std::string_view text,
                              const std::map<std::string, std::string>& labels) {
-    if (text.find("thought:") == std::string_view::npos) {
-        return std::string(text);
-    }
-    std::string out;
-    out.reserve(text.size());
-    for (const Stretch& stretch : splitCode(text)) {
-        out += stretch.code ? std::string(stretch.text) : linkStretch(stretch.text, labels);
-    }
-    return out;
+    return db::AiThoughtLink::citationsToLinks(text, labels);
+}
+
+std::string AiThoughtCitationLabelFormatter::labelFor(
+    const std::optional<std::string>& body, const std::optional<std::string>& preview,
+    const std::optional<std::string>& title) const {
+    return thoughtCitationLabel(body, preview, title, maxCharacters);
+}
+
+std::string AiThoughtCitationLabelFormatter::format(std::string_view label) const {
+    return truncateGraphemes(collapse(label), maxCharacters);
 }
 
 std::string thoughtCitationLabel(const std::optional<std::string>& body,
@@ -218,6 +101,7 @@ std::string thoughtCitationLabel(const std::optional<std::string>& body,
 
 Task<std::string> linkifyThoughtCitations(std::string text, AiCitedThoughtResolver resolve,
                                           bool includeSensitive) {
+    text = db::AiThoughtLink::citeWebLinks(text);
     const std::vector<std::string> keys = db::AiThoughtLink::thoughtKeysIn(text);
     if (keys.empty()) {
         co_return text;

@@ -30,6 +30,18 @@ std::string thoughtCitationLabel(const std::optional<std::string>& body,
                                  const std::optional<std::string>& title,
                                  std::size_t maxCharacters = 80);
 
+// The short label under which a cited note is shown (48 characters in the chat) or linked (80
+// in notes), counted in user-perceived characters.
+struct AiThoughtCitationLabelFormatter {
+    std::size_t maxCharacters = 80;
+    std::string labelFor(const std::optional<std::string>& body,
+                         const std::optional<std::string>& preview,
+                         const std::optional<std::string>& title) const;
+    std::string format(std::string_view label) const;
+};
+inline constexpr AiThoughtCitationLabelFormatter kNoteCitationLabels{80};
+inline constexpr AiThoughtCitationLabelFormatter kChatCitationLabels{48};
+
 struct AiCitedThought {
     std::int64_t id = 0;
     std::string syncId;

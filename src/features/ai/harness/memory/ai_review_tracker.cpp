@@ -25,6 +25,11 @@ AiReviewPlan AiReviewTracker::recordTurn(const std::string& conversationId,
     return plan;
 }
 
+void AiReviewTracker::forget(const std::string& conversationId) {
+    turnsSinceMemory_.erase(conversationId);
+    gatheredCalls_.erase(conversationId);
+}
+
 AiReviewPlan AiReviewTracker::planFor(const std::string& conversationId) {
     AiReviewPlan plan;
     const auto turns = turnsSinceMemory_.find(conversationId);

@@ -33,6 +33,8 @@ class AiReviewTracker {
     // Takes the gathered calls out as a new trace (nothing written, no decisions) and empties
     // them; none when the conversation has none gathered.
     std::optional<AiTurnTrace> traceFor(const std::string& conversationId);
+    // Drops the conversation's turn count and gathered calls (it restarted or was deleted).
+    void forget(const std::string& conversationId);
 
   private:
     std::map<std::string, int> turnsSinceMemory_;

@@ -1,0 +1,21 @@
+// Where AI run coordination plugs into the app: the shell's start-up chore creates the run
+// coordinator (so saved runs are recovered even when the chat is never opened), the
+// coordinator reads the sensitive-notes access and the app's lifecycle, and the exit gives it
+// at most 2 s to save and release running replies.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "app/root/root_ports.h"
+#include "core/state/providers.h"
+
+namespace kestrova::app {
+
+// `lifecycle` is the shell's current state (none before its first report).
+void connectAiRunCoordinator(RootServices& services, ProviderContainer& container,
+                             std::function<std::optional<AppLifecycleState>()> lifecycle);
+// Runs only when the coordinator exists; bounded by 2 s.
+void releaseAiRunsOnExit(ProviderContainer& container);
+
+}  // namespace kestrova::app

@@ -1,0 +1,113 @@
+#include "features/ai/chat/coordination/ai_chat_run_providers.h"
+
+#include "core/log/debug_log.h"
+#include "core/prefs/preferences_provider.h"
+#include "db/database_provider.h"
+#include "features/ai/harness/memory/ai_memory_providers.h"
+
+namespace kestrova::ai {
+namespace {
+
+// Diagnostics of these subsystems go to the debug log only; they never reach the user.
+void logAiDiagnostic(const std::string& message) {
+    debugLog(message);
+}
+
+}  // namespace
+
+const Provider<AiChatControllerPortsFactory> aiChatControllerPortsProvider(
+    [](Ref& ref) -> AiChatControllerPortsFactory {
+        auto database = ref.watch(databaseProvider);
+        auto store = ref.watch(aiTurnCheckpointStoreProvider);
+        auto settings = std::make_shared<AiChatSettingsStore>(
+            [prefs = ref.watch(preferencesStoreProvider)] { return prefs; });
+        return [database, store, settings](const std::string&) {
+            AiChatSessionPorts ports;
+            ports.database = database;
+            ports.checkpointStore = store;
+            ports.settingsStore = settings;
+            return ports;
+        };
+    },
+    {.name = "aiChatControllerPortsProvider"});
+
+const Provider<std::shared_ptr<AiReplyNotifications>> aiReplyNotificationsProvider(
+    [](Ref&) -> std::shared_ptr<AiReplyNotifications> { return nullptr; },
+    {.name = "aiReplyNotificationsProvider"});
+
+const Provider<std::shared_ptr<AiRunAppHooks>> aiRunAppHooksProvider(
+    [](Ref&) { return std::make_shared<AiRunAppHooks>(); }, {.name = "aiRunAppHooksProvider"});
+
+const Provider<std::function<std::optional<AiAppLifecycle>()>> aiAppLifecycleReaderProvider(
+    [](Ref& ref) -> std::function<std::optional<AiAppLifecycle>()> {
+        return [hooks = ref.watch(aiRunAppHooksProvider)] {
+            return hooks->lifecycle ? hooks->lifecycle() : std::optional<AiAppLifecycle>();
+        };
+    },
+    {.name = "aiAppLifecycleReaderProvider"});
+
+const Provider<std::function<void(const std::string&)>> aiReviewHandOffProvider(
+    [](Ref& ref) -> std::function<void(const std::string&)> {
+        return [hooks = ref.watch(aiRunAppHooksProvider)](const std::string& id) {
+            if (hooks->handOffReview) {
+                hooks->handOffReview(id);
+            }
+        };
+    },
+    {.name = "aiReviewHandOffProvider"});
+
+const Provider<std::function<bool()>> aiSensitiveHiddenReaderProvider(
+    [](Ref& ref) -> std::function<bool()> {
+        return [hooks = ref.watch(aiRunAppHooksProvider)] {
+            return hooks->sensitiveHidden && hooks->sensitiveHidden();
+        };
+    },
+    {.name = "aiSensitiveHiddenReaderProvider"});
+
+const Provider<std::shared_ptr<AiChatUnreadReplies>> aiChatUnreadRepliesProvider(
+    [](Ref& ref) {
+        auto prefs = ref.watch(preferencesStoreProvider);
+        return std::make_shared<AiChatUnreadReplies>(AiChatUnreadReplies::Storage{
+            .read = [prefs] { return prefs->getString(kUnreadRepliesPreference); },
+            .write =
+                [prefs](const std::string& json) {
+                    prefs->setString(kUnreadRepliesPreference, json);
+                },
+            .logDiagnostic = logAiDiagnostic});
+    },
+    {.name = "aiChatUnreadRepliesProvider"});
+
+const Provider<std::shared_ptr<AiReplyAlerts>> aiReplyAlertsProvider(
+    [](Ref& ref) {
+        return std::make_shared<AiReplyAlerts>(
+            AiReplyAlerts::Dependencies{.database = ref.watch(databaseProvider),
+                                        .notifications = ref.watch(aiReplyNotificationsProvider),
+                                        .lifecycle = ref.watch(aiAppLifecycleReaderProvider),
+                                        // No haptics on a Linux desktop.
+                                        .haptic = {},
+                                        .logDiagnostic = logAiDiagnostic});
+    },
+    {.name = "aiReplyAlertsProvider"});
+
+const Provider<std::shared_ptr<AiChatRunCoordinator>> aiChatRunCoordinatorProvider(
+    [](Ref& ref) {
+        auto coordinator = AiChatRunCoordinator::create(
+            AiChatRunCoordinatorPorts{.database = ref.read(databaseProvider),
+                                      .checkpointStore = ref.read(aiTurnCheckpointStoreProvider),
+                                      .controllerPorts = ref.read(aiChatControllerPortsProvider),
+                                      .unread = ref.read(aiChatUnreadRepliesProvider),
+                                      .alerts = ref.read(aiReplyAlertsProvider),
+                                      .sensitiveHidden = ref.read(aiSensitiveHiddenReaderProvider),
+                                      .handOffReview = ref.read(aiReviewHandOffProvider),
+                                      .logDiagnostic = logAiDiagnostic,
+                                      .timers = nullptr});
+        ref.onDispose([weak = std::weak_ptr<AiChatRunCoordinator>(coordinator)] {
+            if (const auto c = weak.lock()) {
+                c->dispose();
+            }
+        });
+        return coordinator;
+    },
+    {.name = "aiChatRunCoordinatorProvider"});
+
+}  // namespace kestrova::ai

@@ -1,0 +1,164 @@
+// Saved-run recovery across a restart: two instances over one database file and a fake cloud
+// service with durable recovery.
+#include <gtest/gtest.h>
+
+#include "ai_run_coordination/run_rig.h"
+#include "db/tables/ai_chat_messages.h"
+#include "db/tables/ai_chats.h"
+
+namespace kestrova::ai::testing {
+namespace {
+
+class RecoveryTest : public ::testing::Test {
+  protected:
+    kestrova::testing::TempDir dir;
+    std::filesystem::path file = dir.path() / "app.db";
+
+    std::string replyStatus(RunRig& rig, std::int64_t id) {
+        return rig.text("SELECT status FROM ai_chat_messages WHERE id = " + std::to_string(id));
+    }
+    std::string checkpointStatus(RunRig& rig, const std::string& conversation) {
+        return rig.text("SELECT status FROM ai_turn_checkpoints WHERE conversation_id = '" +
+                        conversation + "'");
+    }
+};
+
+TEST_F(RecoveryTest, AReplyCutOffAtExitResumesAtTheNextStart) {
+    std::string conversation;
+    {
+        RunRig first(file);
+        auto coordinator = first.start();
+        first.replies->hold = true;
+        auto composer = coordinator->current();
+        runUntilComplete(composer->setChatModel(cloudModelId()));
+        spawn(composer->submit("Plan the trip"), "test send");
+        ASSERT_TRUE(first.settle([&] { return composer->isGenerating(); }));
+        conversation = *composer->conversationId();
+        runUntilComplete(coordinator->releaseAllRunsWithin());
+        first.saveCloudSettings(conversation);
+    }
+    RunRig second(file);
+    second.saveCloudSettings(conversation);
+    auto coordinator = second.start();
+    ASSERT_TRUE(second.settle([&] {
+        return second.replies->resumed == 1 &&
+               checkpointStatus(second, conversation) == "completed";
+    }));
+    EXPECT_EQ(second.text("SELECT content FROM ai_chat_messages WHERE conversation_id = '" +
+                          conversation + "' AND role = 'assistant'"),
+              "Answer");
+}
+
+TEST_F(RecoveryTest, UnsafeOrRefusedRunsAreMarkedWithTheirReasons) {
+    struct Case {
+        const char* name;
+        SeededRun run;
+        std::string notice;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"tool",
+         {.conversationId = "tool", .phase = "tool_running"},
+         "An action was interrupted. Check its result before starting a new request.",
+         "needsAction"},
+        {"generating",
+         {.conversationId = "gen", .phase = "streaming"},
+         "This reply was interrupted while generating. You can generate a new reply.",
+         "needsAction"},
+        {"on-device",
+         {.conversationId = "local", .modelId = "gemma-4-e2b", .phase = std::nullopt},
+         "This model cannot resume a saved reply. You can start a new reply.",
+         "needsAction"},
+        {"signed out",
+         {.conversationId = "account", .accountId = "someone-else"},
+         "Sign in to the account that started this reply to resume it.",
+         "needsAction"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kestrova::testing::TempDir caseDir;
+        RunRig rig(caseDir.path() / "app.db");
+        const std::int64_t reply = rig.seed(c.run);
+        if (c.run.modelId != cloudModelId()) {
+            // The chat still uses the model the saved run used.
+            AiChatModelSettings settings;
+            settings.chatModelId = c.run.modelId;
+            runUntilComplete(rig.settingsStore->save(c.run.conversationId, settings));
+        }
+        auto coordinator = rig.start();
+        const auto controller = coordinator->controllerFor(c.run.conversationId);
+        ASSERT_NE(controller, nullptr);
+        ASSERT_TRUE(rig.settle([&] { return controller->recoveryReason().has_value(); }));
+        EXPECT_EQ(*controller->recoveryReason(), c.notice);
+        EXPECT_EQ(checkpointStatus(rig, c.run.conversationId), c.status);
+        EXPECT_EQ(replyStatus(rig, reply), "cancelled");
+        EXPECT_EQ(rig.replies->resumed, 0);
+    }
+}
+
+TEST_F(RecoveryTest, ANeedsActionRunWaitsForTheUserWhoCanResumeIt) {
+    RunRig rig(file);
+    const std::int64_t reply =
+        rig.seed({.conversationId = "asks", .status = AiTurnCheckpointStatus::needsAction});
+    auto coordinator = rig.start();
+    const auto controller = coordinator->controllerFor("asks");
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(rig.settle([&] { return controller->recoveryReason().has_value(); }));
+    EXPECT_EQ(*controller->recoveryReason(),
+              "This reply was interrupted. Its saved work is ready to resume.");
+    EXPECT_EQ(checkpointStatus(rig, "asks"), "paused");
+    EXPECT_EQ(rig.replies->resumed, 0);
+
+    runUntilComplete(controller->resumePendingRun());
+    EXPECT_EQ(rig.replies->resumed, 1);
+    EXPECT_EQ(replyStatus(rig, reply), "complete");
+    EXPECT_EQ(checkpointStatus(rig, "asks"), "completed");
+}
+
+TEST_F(RecoveryTest, ALiveLeaseWaitsAndRetriesAtItsExpiry) {
+    RunRig rig(file);
+    const std::int64_t reply =
+        rig.seed({.conversationId = "leased"}, std::string("other-session"), 400);
+    auto coordinator = rig.start();
+    const auto controller = coordinator->controllerFor("leased");
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->recoveryReason(),
+              "This reply is waiting for its previous session to end.");
+    EXPECT_TRUE(controller->awaitingLease());
+    const auto due = coordinator->leaseRetryDue("leased");
+    ASSERT_TRUE(due);
+    // expiry (~400 ms from the seed) + 50 ms on the timer clock.
+    const auto now = mainLoopTimerSource()->now();
+    EXPECT_GT(*due - now, std::chrono::milliseconds(50));
+    EXPECT_LE(*due - now, std::chrono::milliseconds(450));
+    EXPECT_EQ(rig.replies->resumed, 0);
+    ASSERT_TRUE(rig.settle([&] { return rig.replies->resumed == 1; }));
+    EXPECT_TRUE(rig.settle([&] { return replyStatus(rig, reply) == "complete"; }));
+}
+
+TEST_F(RecoveryTest, AnOrphanedStreamingRowIsStoppedBeforeRecovery) {
+    RunRig rig(file);
+    runUntilComplete(db::ensureAiChat(*rig.db, "crash", std::string("Crash")));
+    const std::int64_t empty = runUntilComplete(db::insertAiChatMessage(
+        *rig.db,
+        {.conversationId = "crash", .role = "assistant", .content = "", .status = "streaming"}));
+    const std::int64_t partial =
+        runUntilComplete(db::insertAiChatMessage(*rig.db, {.conversationId = "crash",
+                                                           .role = "assistant",
+                                                           .content = "Half",
+                                                           .status = "streaming"}));
+    const std::int64_t saved = rig.seed({.conversationId = "kept", .phase = "tool_running"});
+    rig.start();
+    EXPECT_EQ(replyStatus(rig, empty), "cancelled");
+    EXPECT_EQ(rig.text("SELECT content FROM ai_chat_messages WHERE id = " + std::to_string(empty)),
+              "Stopped before completion.");
+    EXPECT_EQ(
+        rig.text("SELECT content FROM ai_chat_messages WHERE id = " + std::to_string(partial)),
+        "Half");
+    // A row with a saved run is left to recovery, which keeps its partial answer.
+    EXPECT_EQ(rig.text("SELECT content FROM ai_chat_messages WHERE id = " + std::to_string(saved)),
+              "Partial");
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing
