@@ -295,6 +295,13 @@ DesktopNotificationClient::DesktopNotificationClient(DesktopNotificationOptions 
 }
 
 DesktopNotificationClient::~DesktopNotificationClient() {
+    // The last table lands before we go; a write still queued then finds it already written.
+    if (state_->generation > 0) {
+        try {
+            state_->flushNow();
+        } catch (const std::exception&) {
+        }
+    }
     if (state_->timer != 0) {
         g_source_remove(state_->timer);
     }
