@@ -36,6 +36,7 @@
 #include "app/ui/finder_screen_ports.h"
 #include "app/ui/finder_wiring.h"
 #include "app/ui/header_search_glyphs.h"
+#include "app/ui/notification_wiring.h"
 #include "app/ui/recap_wiring.h"
 #include "app/ui/unsaved_notes_prompt.h"
 #include "app/widgets/app_header_actions.h"
@@ -179,6 +180,9 @@ std::vector<ProviderOverride> containerOverrides(design::ThemeStartupSnapshot sn
     for (auto& recap : recapContainerOverrides()) {
         overrides.push_back(std::move(recap));
     }
+    for (auto& notification : notificationContainerOverrides()) {
+        overrides.push_back(std::move(notification));
+    }
     return overrides;
 }
 
@@ -316,6 +320,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     };
     account_ = std::make_unique<AccountWiring>(std::move(accountInputs));
     account_->installScreens();
+    account_->setNotificationReplanner(notificationReplanner(container_));
     cloudAiSignIn_ = std::make_unique<CloudAiSignInWatch>(container_, account_->account());
 
     appScreenRegistry().setFactory(
@@ -403,6 +408,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     }
     deps.services.prepareModelFolders = prepareModelFolders;
     connectRecapAggregation(deps.services, container_);
+    connectNotifications(deps.services, container_);
     deps.sync.isPowerSaving = powerStateQuery();
     deps.sync.requireReauth = [this](std::string message) {
         container_.notifier(cloud_sync::syncIndicatorProvider)->requireReauth(message);
