@@ -38,6 +38,7 @@
 #include "app/ui/header_search_glyphs.h"
 #include "app/ui/notification_wiring.h"
 #include "app/ui/recap_wiring.h"
+#include "app/ui/reminder_sheet_wiring.h"
 #include "app/ui/unsaved_notes_prompt.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/confirm_sync_file_size.h"
@@ -603,6 +604,7 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
     appScreenRegistry().setFactory(
         ScreenKind::home, [this, host](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
             auto screen = std::make_unique<home::HomeScreen>(container_, host);
+            useReminderSheet(*screen);
             screen->show();
             return screen;
         });
@@ -653,6 +655,7 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
     }
     options.sensitiveFolders = [folders = sensitiveFolders_] { return *folders; };
     options.taskMetadata = container_.read(notes::taskMetadataRepositoryProvider).get();
+    options.editReminder = editorReminderSheet();
     options.emailCopyButton = [](const std::string& address) -> Gtk::Widget* {
         return Gtk::manage(new EmailCopyButton(address));
     };

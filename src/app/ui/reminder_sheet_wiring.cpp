@@ -1,0 +1,74 @@
+#include "app/ui/reminder_sheet_wiring.h"
+
+#include "app/frame/ui/global_overlay.h"
+#include "features/home_screen/widgets/home_screen.h"
+#include "features/notifications/widgets/reminder_editor_sheet.h"
+
+namespace kestrova::app {
+
+namespace {
+
+using notifications::ReminderEditResult;
+
+notifications::SheetPresenter overlayPresenter() {
+    return {[](std::unique_ptr<Gtk::Widget> sheet) {
+                if (GlobalOverlay* overlay = GlobalOverlay::main()) {
+                    // The sheet covers the window: its dimmed part takes the dismissing click.
+                    overlay->addFloating(
+                        std::move(sheet), [](int w, int h) { return Gdk::Rectangle(0, 0, w, h); },
+                        false);
+                }
+            },
+            [](Gtk::Widget* sheet) {
+                if (GlobalOverlay* overlay = GlobalOverlay::main()) {
+                    overlay->removeFloating(sheet);
+                }
+            }};
+}
+
+Task<std::optional<ReminderEditResult>> askOnOverlay(std::optional<std::string> note,
+                                                     std::optional<DateTime> at) {
+    if (GlobalOverlay::main() == nullptr) {
+        co_return std::nullopt;
+    }
+    auto asking = notifications::showReminderEditorSheet(overlayPresenter(), std::move(note), at);
+    co_return co_await std::move(asking);
+}
+
+}  // namespace
+
+std::function<Task<std::optional<thought_editor::ReminderEdit>>(std::optional<DateTime>,
+                                                                std::string)>
+editorReminderSheet() {
+    return [](std::optional<DateTime> at,
+              std::string context) -> Task<std::optional<thought_editor::ReminderEdit>> {
+        auto asking = askOnOverlay(context.empty() ? std::nullopt : std::optional(context), at);
+        const std::optional<ReminderEditResult> result = co_await std::move(asking);
+        if (!result) {
+            co_return std::nullopt;
+        }
+        if (result->remove) {
+            co_return thought_editor::ReminderEdit{std::nullopt, ""};
+        }
+        co_return thought_editor::ReminderEdit{result->reminderAt, result->note.value_or("")};
+    };
+}
+
+void useReminderSheet(home::HomeScreen& screen) {
+    screen.setProcessingPickers(
+        {},
+        [](std::optional<std::string> text,
+           std::optional<DateTime> at) -> Task<std::optional<notes::ReminderEdit>> {
+            auto asking = askOnOverlay(std::move(text), at);
+            const std::optional<ReminderEditResult> result = co_await std::move(asking);
+            if (!result) {
+                co_return std::nullopt;
+            }
+            if (result->remove) {
+                co_return notes::ReminderEdit{true};
+            }
+            co_return notes::ReminderEdit{false, result->reminderAt, result->note};
+        });
+}
+
+}  // namespace kestrova::app
