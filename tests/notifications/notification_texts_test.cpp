@@ -94,8 +94,9 @@ TEST(LeadLists, ParseFormatAndSyncValues) {
     EXPECT_EQ(
         leadMinutesListFromSyncValue(nlohmann::json::parse(R"([15, 1440.6, "30", true, -2, 15])")),
         (std::vector<std::int64_t>{15, 1441, 30}));
-    EXPECT_EQ(leadMinutesListFromSyncValue("60,10"), (std::vector<std::int64_t>{60, 10}));
-    EXPECT_EQ(leadMinutesListFromSyncValue(42), std::vector<std::int64_t>{});
+    EXPECT_EQ(leadMinutesListFromSyncValue(nlohmann::json("60,10")),
+              (std::vector<std::int64_t>{60, 10}));
+    EXPECT_EQ(leadMinutesListFromSyncValue(nlohmann::json(42)), std::vector<std::int64_t>{});
 }
 
 TEST(PreferencesRow, LenientReadsAndDefaults) {

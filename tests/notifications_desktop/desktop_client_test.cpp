@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "../notifications/notification_fixture.h"
+#include "core/platform/atomic_file.h"
 #include "features/notifications/logic/notification_texts.h"
 #include "features/notifications/logic/recall_payload.h"
 #include "notifications_standin.h"
@@ -36,7 +37,7 @@ class DesktopNotifications : public testing::SchedulerFixture {
 
     std::shared_ptr<services::DesktopNotificationClient> desktop() {
         return std::make_shared<services::DesktopNotificationClient>(
-            services::DesktopNotificationOptions{.pendingFile = folder_ / "pending.json",
+            services::DesktopNotificationOptions{.pendingFile = pendingFile(),
                                                  .clock = [] { return DateTime::nowUtc(); }});
     }
     // The scheduler over the real client, the real timers and the system clock.
@@ -51,6 +52,7 @@ class DesktopNotifications : public testing::SchedulerFixture {
         wait(scheduler->initialize());
     }
     std::uint32_t serverId(std::size_t index) { return standin->notified().at(index).id; }
+    std::filesystem::path pendingFile() const { return folder_ / "pending.json"; }
 
     std::unique_ptr<NotificationsStandin> standin = std::make_unique<NotificationsStandin>();
     std::shared_ptr<services::DesktopNotificationClient> desktopClient;
@@ -134,6 +136,20 @@ TEST_F(DesktopNotifications, WithoutTheServiceThePassEndsQuietly) {
     EXPECT_NO_THROW(startDesktop());
     EXPECT_EQ(wait(scheduler->requestPermissions()), std::optional<bool>(false));
     EXPECT_FALSE(wait(scheduler->showAiReplyNotification("c", "t", "b")));
+}
+
+TEST_F(DesktopNotifications, ThePendingFileHoldsOnlyTheMaskedTextsOfASensitiveNote) {
+    addNote({.title = "Biopsy results",
+             .reminder = DateTime::nowUtc() + std::chrono::hours(2),
+             .context = "call Dr. Lee",
+             .sensitive = true});
+    startDesktop();
+    desktopClient->flush();
+    const auto text = readFileIfExists(pendingFile());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->find("Biopsy"), std::string::npos);
+    EXPECT_EQ(text->find("Dr. Lee"), std::string::npos);
+    EXPECT_NE(text->find("Open Kestrova to see it"), std::string::npos);
 }
 
 TEST_F(DesktopNotifications, APendingRecallSurvivesARestartAndFires) {

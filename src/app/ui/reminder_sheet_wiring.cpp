@@ -10,28 +10,54 @@ namespace {
 
 using notifications::ReminderEditResult;
 
-notifications::SheetPresenter overlayPresenter() {
-    return {[](std::unique_ptr<Gtk::Widget> sheet) {
-                if (GlobalOverlay* overlay = GlobalOverlay::main()) {
-                    // The sheet covers the window: its dimmed part takes the dismissing click.
-                    overlay->addFloating(
-                        std::move(sheet), [](int w, int h) { return Gdk::Rectangle(0, 0, w, h); },
-                        false);
+// The sheet sits at the bottom of the main window in a modal window of its own: a popover that
+// asked for it (the processing pane) stays open meanwhile, and the page takes no input.
+notifications::SheetPresenter windowPresenter(Gtk::Window& main) {
+    auto holder = std::make_shared<std::unique_ptr<Gtk::Window>>();
+    return {[holder, &main](std::unique_ptr<Gtk::Widget> sheet) {
+                auto* shown = dynamic_cast<notifications::ReminderEditorSheet*>(sheet.get());
+                if (shown != nullptr) {
+                    shown->setScrim(false);
                 }
+                auto window = std::make_unique<Gtk::Window>(Gtk::WINDOW_TOPLEVEL);
+                window->set_name("reminder-sheet-window");
+                window->set_transient_for(main);
+                window->set_modal(true);
+                window->set_decorated(false);
+                window->set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
+                window->set_title(shown != nullptr ? shown->titleLabel().get_text() : "Reminder");
+                window->add(*Gtk::manage(sheet.release()));
+                window->show_all();
+                int x = 0;
+                int y = 0;
+                main.get_position(x, y);
+                int width = 0;
+                int height = 0;
+                window->get_size(width, height);
+                const int sheetWidth = std::min(640, main.get_width());
+                window->resize(sheetWidth, height);
+                window->move(x + (main.get_width() - sheetWidth) / 2,
+                             y + main.get_height() - height);
+                window->present();
+                *holder = std::move(window);
             },
-            [](Gtk::Widget* sheet) {
-                if (GlobalOverlay* overlay = GlobalOverlay::main()) {
-                    overlay->removeFloating(sheet);
+            [holder](Gtk::Widget*) {
+                if (*holder) {
+                    (*holder)->hide();
+                    holder->reset();
                 }
             }};
 }
 
-Task<std::optional<ReminderEditResult>> askOnOverlay(std::optional<std::string> note,
-                                                     std::optional<DateTime> at) {
-    if (GlobalOverlay::main() == nullptr) {
+Task<std::optional<ReminderEditResult>> askInSheet(std::optional<std::string> note,
+                                                   std::optional<DateTime> at) {
+    GlobalOverlay* overlay = GlobalOverlay::main();
+    auto* main = overlay != nullptr ? dynamic_cast<Gtk::Window*>(overlay->get_toplevel()) : nullptr;
+    if (main == nullptr) {
         co_return std::nullopt;
     }
-    auto asking = notifications::showReminderEditorSheet(overlayPresenter(), std::move(note), at);
+    auto asking =
+        notifications::showReminderEditorSheet(windowPresenter(*main), std::move(note), at);
     co_return co_await std::move(asking);
 }
 
@@ -42,7 +68,7 @@ std::function<Task<std::optional<thought_editor::ReminderEdit>>(std::optional<Da
 editorReminderSheet() {
     return [](std::optional<DateTime> at,
               std::string context) -> Task<std::optional<thought_editor::ReminderEdit>> {
-        auto asking = askOnOverlay(context.empty() ? std::nullopt : std::optional(context), at);
+        auto asking = askInSheet(context.empty() ? std::nullopt : std::optional(context), at);
         const std::optional<ReminderEditResult> result = co_await std::move(asking);
         if (!result) {
             co_return std::nullopt;
@@ -59,7 +85,7 @@ void useReminderSheet(home::HomeScreen& screen) {
         {},
         [](std::optional<std::string> text,
            std::optional<DateTime> at) -> Task<std::optional<notes::ReminderEdit>> {
-            auto asking = askOnOverlay(std::move(text), at);
+            auto asking = askInSheet(std::move(text), at);
             const std::optional<ReminderEditResult> result = co_await std::move(asking);
             if (!result) {
                 co_return std::nullopt;

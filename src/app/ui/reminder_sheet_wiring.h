@@ -1,5 +1,5 @@
 // The reminder sheet where the app offers reminders: the note editor's reminder chip and the home
-// screen's processing pane, shown on the main window's overlay.
+// screen's processing pane, shown at the bottom of the main window.
 #pragma once
 
 #include <functional>

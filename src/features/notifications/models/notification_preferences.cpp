@@ -185,31 +185,44 @@ std::vector<std::int64_t> parseLeadMinutesList(std::string_view text) {
     return sortedUnique(std::move(list));
 }
 
-std::vector<std::int64_t> leadMinutesListFromSyncValue(const nlohmann::json& value) {
+namespace {
+
+template <typename Json>
+std::vector<std::int64_t> leadsFromSyncValue(const Json& value) {
     if (value.is_string()) {
-        return parseLeadMinutesList(value.get_ref<const std::string&>());
+        return parseLeadMinutesList(value.template get_ref<const std::string&>());
     }
     std::vector<std::int64_t> list;
     if (!value.is_array()) {
         return list;
     }
-    for (const nlohmann::json& element : value) {
+    for (const Json& element : value) {
         std::int64_t m = -1;
         if (element.is_number_integer()) {
-            m = element.get<std::int64_t>();
+            m = element.template get<std::int64_t>();
         } else if (element.is_number_float()) {
-            const double d = element.get<double>();
+            const double d = element.template get<double>();
             if (std::isfinite(d) && std::fabs(d) < 9.2e18) {
                 m = static_cast<std::int64_t>(std::round(d));
             }
         } else if (element.is_string()) {
-            m = parseDecimalInteger(element.get_ref<const std::string&>()).value_or(-1);
+            m = parseDecimalInteger(element.template get_ref<const std::string&>()).value_or(-1);
         }
         if (m >= 0 && std::find(list.begin(), list.end(), m) == list.end()) {
             list.push_back(m);
         }
     }
     return list;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> leadMinutesListFromSyncValue(const nlohmann::json& value) {
+    return leadsFromSyncValue(value);
+}
+
+std::vector<std::int64_t> leadMinutesListFromSyncValue(const nlohmann::ordered_json& value) {
+    return leadsFromSyncValue(value);
 }
 
 }  // namespace kestrova::notifications

@@ -59,6 +59,7 @@ std::string formatLeadMinutesList(const std::vector<std::int64_t>& list);
 std::vector<std::int64_t> parseLeadMinutesList(std::string_view text);
 // A synced value: a list keeps its own order (first place of each value), a text is parsed.
 std::vector<std::int64_t> leadMinutesListFromSyncValue(const nlohmann::json& value);
+std::vector<std::int64_t> leadMinutesListFromSyncValue(const nlohmann::ordered_json& value);
 
 // The lenient readings the row and the tap routing share.
 bool readFlag(const db::SqlValue& value);

@@ -127,6 +127,9 @@ class LocalNotificationsScheduler
     std::optional<DateTime> lastTapAt_;
 };
 
+// The one notes query of a pass (the benchmark runs it bare beside the pass).
+const std::string& schedulableThoughtsSql();
+
 // The process-wide notification client (the desktop's, or absent when it cannot be reached).
 extern const Provider<std::shared_ptr<services::NotificationClient>> notificationClientProvider;
 // Where taps lead; the app overrides it with its router.

@@ -54,7 +54,7 @@ SchedulableThought mapThoughtRow(const db::ResultRow& row) {
 
 }  // namespace
 
-Task<std::vector<SchedulableThought>> LocalNotificationsScheduler::loadSchedulableThoughts() {
+const std::string& schedulableThoughtsSql() {
     static const std::string sql =
         "SELECT id, sync_id, status, due_date, start_date, reminder_at, sensitive, "
         "CASE WHEN sensitive THEN NULL ELSE title END AS title, "
@@ -65,6 +65,11 @@ Task<std::vector<SchedulableThought>> LocalNotificationsScheduler::loadSchedulab
         sensitive::sensitiveRiverMembershipSql("river_id") +
         ") AS sensitive FROM thoughts WHERE deleted = 0 AND archived = 0 AND sync_id IS NOT NULL "
         "AND (start_date IS NOT NULL OR due_date IS NOT NULL OR reminder_at IS NOT NULL))";
+    return sql;
+}
+
+Task<std::vector<SchedulableThought>> LocalNotificationsScheduler::loadSchedulableThoughts() {
+    const std::string& sql = schedulableThoughtsSql();
     const std::vector<db::ResultRow> rows = co_await deps_.database->customSelect(sql);
     std::vector<SchedulableThought> notes;
     notes.reserve(rows.size());

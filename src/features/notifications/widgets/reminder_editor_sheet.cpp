@@ -129,6 +129,14 @@ ReminderEditorSheet::ReminderEditorSheet(std::optional<DateTime> initialReminder
     refresh();
 }
 
+void ReminderEditorSheet::setScrim(bool shown) {
+    if (shown) {
+        get_style_context()->add_class("reminder-scrim");
+    } else {
+        get_style_context()->remove_class("reminder-scrim");
+    }
+}
+
 void ReminderEditorSheet::buildHeader(bool editing) {
     title_.set_text(editing ? "Edit reminder" : "New reminder");
     title_.get_style_context()->add_class("reminder-title");

@@ -36,6 +36,8 @@ class ReminderEditorSheet : public Gtk::EventBox {
 
     // Called once: with the answer, or none for Cancel, Escape or a click beside the sheet.
     void onClosed(Closed closed) { closed_ = std::move(closed); }
+    // Without the dimmed page around it (the sheet shown in a window of its own).
+    void setScrim(bool shown);
 
     // What tests drive and read.
     const std::vector<Gtk::ToggleButton*>& chips() const { return chips_; }
