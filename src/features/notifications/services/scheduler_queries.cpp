@@ -69,8 +69,9 @@ const std::string& schedulableThoughtsSql() {
 }
 
 Task<std::vector<SchedulableThought>> LocalNotificationsScheduler::loadSchedulableThoughts() {
-    const std::string& sql = schedulableThoughtsSql();
-    const std::vector<db::ResultRow> rows = co_await deps_.database->customSelect(sql);
+    // Its own statement: the defaulted argument list in the await would be freed twice (g++ 12).
+    auto selecting = deps_.database->customSelect(schedulableThoughtsSql());
+    const std::vector<db::ResultRow> rows = co_await std::move(selecting);
     std::vector<SchedulableThought> notes;
     notes.reserve(rows.size());
     for (const db::ResultRow& row : rows) {

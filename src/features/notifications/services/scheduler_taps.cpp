@@ -26,11 +26,16 @@ std::string localMidnightText(const DateTime& instant) {
 Task<void> LocalNotificationsScheduler::initializePlugin() {
     const std::weak_ptr<LocalNotificationsScheduler> weak = weak_from_this();
     try {
-        co_await deps_.client->initialize([weak](std::optional<std::string> payload) {
-            if (const auto self = weak.lock()) {
-                self->onNotificationResponse(std::move(payload));
-            }
-        });
+        // The handler and the task in statements of their own: g++ 12 destroys a capturing
+        // lambda twice when it sits in the await itself.
+        services::NotificationClient::TapHandler onTap =
+            [weak](std::optional<std::string> payload) {
+                if (const auto self = weak.lock()) {
+                    self->onNotificationResponse(std::move(payload));
+                }
+            };
+        auto initializing = deps_.client->initialize(std::move(onTap));
+        co_await std::move(initializing);
         co_await handleLaunchDetails();
     } catch (const NotificationClientAbsent&) {
     }
