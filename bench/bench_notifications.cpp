@@ -1,6 +1,6 @@
 // Notifications: a planning pass over 10k dated notes (1k of them reminders) that finds nothing to
-// change, against the bare notes query of the pass run with sqlite3 on the same file; and the same
-// at 100k notes to show the growth.
+// change, against the bare notes query of the pass run with sqlite3 on the same file and the same
+// query through the database layer; and all three at 100k notes to show the growth.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <sqlite3.h>
@@ -114,6 +114,15 @@ void bareNotesQuery(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
 }
 
+// The same query through the database layer (worker thread, rows materialised), the first step
+// of a pass.
+void BM_LayerNotesQuery(benchmark::State& state) {
+    Fixture fixture(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto selecting = fixture.db->customSelect(notifications::schedulableThoughtsSql());
+        benchmark::DoNotOptimize(runUntilComplete(std::move(selecting)).size());
+    }
+}
 void BM_QuietPass(benchmark::State& state) {
     quietPass(state);
 }
@@ -122,6 +131,7 @@ void BM_BareNotesQuery(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareNotesQuery)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerNotesQuery)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuietPass)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/text/case.h"
+#include <cctype>
 #include "features/notifications/logic/notification_texts.h"
 
 namespace kestrova::notifications {
@@ -61,6 +61,12 @@ class PlanBuilder {
     std::unordered_map<std::string, std::size_t> index_;
 };
 
+bool equalsAscii(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == y;
+           });
+}
+
 std::vector<std::int64_t> dueLeads(const NotificationPreferences& p) {
     std::vector<std::int64_t> leads = p.dueAdditionalLeadMinutes;
     leads.push_back(p.duePrimaryLeadMinutes);
@@ -87,8 +93,9 @@ CandidatePlan buildCandidates(const std::vector<SchedulableThought>& notes,
             continue;
         }
         const std::string title = displayTitle(note.title, note.preview);
-        const std::string status = text::toLower(note.status);
-        const bool closed = status == "done" || status == "cancelled";
+        // The two closed states are ASCII words: an ASCII-insensitive compare finds them.
+        const bool closed =
+            equalsAscii(note.status, "done") || equalsAscii(note.status, "cancelled");
         // A lead that moves a time out of the date range names no moment to notify at.
         try {
             if (p.eventEnabled && note.startDate) {

@@ -1,5 +1,6 @@
 #include "features/notifications/logic/notification_texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -30,6 +31,15 @@ std::string counted(std::int64_t n, const char* one, const char* many) {
 
 std::uint32_t fnv1a32Utf16(std::string_view input) {
     std::uint32_t hash = 2166136261u;
+    // ASCII text is its own UTF-16 code units: no conversion for the keys a pass hashes.
+    if (std::all_of(input.begin(), input.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (const char c : input) {
+            hash ^= static_cast<std::uint32_t>(static_cast<unsigned char>(c));
+            hash *= 16777619u;
+        }
+        return hash & 0x7FFFFFFFu;
+    }
     for (const char16_t unit : text::toUtf16(input)) {
         hash ^= static_cast<std::uint32_t>(unit);
         hash *= 16777619u;

@@ -143,13 +143,15 @@ Task<void> LocalNotificationsScheduler::reschedulePass() {
     std::unordered_map<int, PendingNotification> ours;
     std::vector<PendingNotification> pendingRecalls;
     std::set<std::string> pendingKeys;
-    for (const PendingNotification& n : pending) {
+    ours.reserve(pending.size());
+    for (PendingNotification& n : pending) {
         const std::string_view payload = n.payload ? *n.payload : std::string_view();
         if (payload.starts_with(kNotePayloadPrefix)) {
             pendingKeys.insert(std::string(payload.substr(kNotePayloadPrefix.size())));
-            ours.emplace(n.id, n);
+            const int id = n.id;
+            ours.emplace(id, std::move(n));
         } else if (parseRecallPayload(payload)) {
-            pendingRecalls.push_back(n);
+            pendingRecalls.push_back(std::move(n));
         }
     }
     const std::vector<SchedulableThought> notes = co_await loadSchedulableThoughts();
@@ -178,7 +180,8 @@ Task<void> LocalNotificationsScheduler::reschedulePass() {
     for (const NotificationCandidate& c : plan.candidates) {
         keys.insert(c.key);
     }
-    const std::set<std::string> fired = co_await deps_.settings->firedOccurrenceKeys(keys);
+    const std::set<std::string> fired =
+        co_await deps_.settings->firedOccurrenceKeys(std::move(keys));
     std::erase_if(plan.candidates,
                   [&fired](const NotificationCandidate& c) { return fired.contains(c.key); });
     const auto assigned = assignIds(std::move(plan.candidates));

@@ -136,18 +136,18 @@ Task<std::set<std::string>> NotificationSettingsRepository::firedOccurrenceKeys(
     if (keys.empty()) {
         co_return fired;
     }
-    const std::vector<std::string> list(keys.begin(), keys.end());
-    for (std::size_t start = 0; start < list.size(); start += kKeySlice) {
-        const std::size_t end = std::min(list.size(), start + kKeySlice);
+    auto next = keys.begin();
+    while (next != keys.end()) {
         std::string sql =
             "SELECT sync_id FROM notification_occurrences WHERE deleted = 0 AND sync_id IN (";
         std::vector<db::SqlValue> args;
-        for (std::size_t i = start; i < end; ++i) {
-            sql += i == start ? "?" : ", ?";
-            args.emplace_back(list[i]);
+        args.reserve(kKeySlice);
+        for (; next != keys.end() && args.size() < kKeySlice; ++next) {
+            sql += args.empty() ? "?" : ", ?";
+            args.emplace_back(*next);
         }
         sql += ")";
-        lookupSlices.push_back(end - start);
+        lookupSlices.push_back(args.size());
         auto selecting = db_->customSelect(std::move(sql), std::move(args));
         for (const db::ResultRow& row : co_await std::move(selecting)) {
             if (const auto* key = std::get_if<std::string>(&row["sync_id"])) {
