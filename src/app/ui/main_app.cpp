@@ -37,7 +37,9 @@
 #include "app/ui/finder_screen_ports.h"
 #include "app/ui/finder_wiring.h"
 #include "app/ui/header_search_glyphs.h"
+#include "app/ui/notification_wiring.h"
 #include "app/ui/recap_wiring.h"
+#include "app/ui/reminder_sheet_wiring.h"
 #include "app/ui/unsaved_notes_prompt.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/confirm_sync_file_size.h"
@@ -180,6 +182,9 @@ std::vector<ProviderOverride> containerOverrides(design::ThemeStartupSnapshot sn
     for (auto& recap : recapContainerOverrides()) {
         overrides.push_back(std::move(recap));
     }
+    for (auto& notification : notificationContainerOverrides()) {
+        overrides.push_back(std::move(notification));
+    }
     return overrides;
 }
 
@@ -317,6 +322,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     };
     account_ = std::make_unique<AccountWiring>(std::move(accountInputs));
     account_->installScreens();
+    account_->setNotificationReplanner(notificationReplanner(container_));
     cloudAiSignIn_ = std::make_unique<CloudAiSignInWatch>(container_, account_->account());
 
     appScreenRegistry().setFactory(
@@ -406,6 +412,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     connectRecapAggregation(deps.services, container_);
     connectAiRunCoordinator(deps.services, container_,
                             [this] { return root_ ? root_->lifecycleState() : std::nullopt; });
+    connectNotifications(deps.services, container_);
     deps.sync.isPowerSaving = powerStateQuery();
     deps.sync.requireReauth = [this](std::string message) {
         container_.notifier(cloud_sync::syncIndicatorProvider)->requireReauth(message);
@@ -600,6 +607,7 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
     appScreenRegistry().setFactory(
         ScreenKind::home, [this, host](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
             auto screen = std::make_unique<home::HomeScreen>(container_, host);
+            useReminderSheet(*screen);
             screen->show();
             return screen;
         });
@@ -650,6 +658,7 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
     }
     options.sensitiveFolders = [folders = sensitiveFolders_] { return *folders; };
     options.taskMetadata = container_.read(notes::taskMetadataRepositoryProvider).get();
+    options.editReminder = editorReminderSheet();
     options.emailCopyButton = [](const std::string& address) -> Gtk::Widget* {
         return Gtk::manage(new EmailCopyButton(address));
     };

@@ -10,6 +10,7 @@
 #include "features/cloud_sync/import/import_pass.h"
 #include "features/cloud_sync/import/import_values.h"
 #include "features/cloud_sync/import/sync_merge_rule.h"
+#include "features/notifications/models/notification_preferences.h"
 
 namespace kestrova::cloud_sync {
 namespace {
@@ -27,43 +28,10 @@ constexpr std::array<std::pair<const char*, const char*>, 6> kBackgrounds = {{
 
 constexpr std::int64_t kDefaultSwitch = 1;
 
-std::vector<std::int64_t> normalizedMinutes(std::vector<std::int64_t> minutes) {
-    std::erase_if(minutes, [](std::int64_t m) { return m < 0; });
-    std::sort(minutes.begin(), minutes.end(), std::greater<>());
-    minutes.erase(std::unique(minutes.begin(), minutes.end()), minutes.end());
-    return minutes;
-}
-
 }  // namespace
 
 std::string encodeDueAdditionalLeadMinutes(const Json& value) {
-    std::vector<std::int64_t> minutes;
-    if (value.is_array()) {
-        for (const Json& element : value) {
-            minutes.push_back(intOrDefault(element, -1));
-        }
-    } else if (value.is_string()) {
-        std::string_view rest = value.get_ref<const std::string&>();
-        while (!text::trim(rest).empty()) {
-            const std::size_t comma = rest.find(',');
-            const std::string_view piece = text::trim(rest.substr(0, comma));
-            if (const auto n = parseDecimalInt(piece)) {
-                minutes.push_back(*n);
-            }
-            if (comma == std::string_view::npos) {
-                break;
-            }
-            rest.remove_prefix(comma + 1);
-        }
-    }
-    std::string text;
-    for (const std::int64_t m : normalizedMinutes(std::move(minutes))) {
-        if (!text.empty()) {
-            text += ',';
-        }
-        text += std::to_string(m);
-    }
-    return text;
+    return notifications::formatLeadMinutesList(notifications::leadMinutesListFromSyncValue(value));
 }
 
 void ImportPass::importUserSettings(const SyncRow& row) {

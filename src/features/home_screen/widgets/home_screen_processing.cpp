@@ -11,6 +11,8 @@
 #include "features/home_screen/services/notification_prompt.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/home_screen/widgets/notification_prompt_dialog.h"
+#include "features/notifications/services/local_notifications_scheduler.h"
+#include "features/notifications/services/notification_permission_prompt.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/providers/task_providers.h"
@@ -138,8 +140,11 @@ notes::ProcessingPorts HomeScreen::processingPorts() {
         ports.ask = [this]() {
             return askForNotifications(dynamic_cast<Gtk::Window*>(get_toplevel()));
         };
-        // Desktop notifications need no permission of their own here.
-        ports.requestPermission = []() -> Task<bool> { co_return true; };
+        // No notification service on the bus answers false: "enabled" would be untrue.
+        ports.requestPermission =
+            [scheduler = container_.read(notifications::localNotificationsSchedulerProvider)] {
+                return notifications::permissionGranted(scheduler);
+            };
         ports.message = [this, alive](const std::string& text, bool error) {
             if (alive.lock())
                 snackbar(toast(text, error));

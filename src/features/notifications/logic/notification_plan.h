@@ -1,0 +1,70 @@
+// The pure part of a planning pass: the wanted notifications of the dated notes (candidates in the
+// order of the notes query, one per occurrence key), the occurrences to record as past, the
+// reminders missed while the app was closed, and the id assignment with its collision suffixes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/time/date_time.h"
+#include "features/notifications/models/notification_preferences.h"
+
+namespace kestrova::notifications {
+
+struct SchedulableThought {
+    std::int64_t id = 0;
+    std::optional<std::string> syncId;
+    std::optional<std::string> title;
+    std::optional<std::string> preview;
+    std::string status = "open";
+    std::optional<DateTime> dueDate;
+    std::optional<DateTime> startDate;
+    std::optional<DateTime> reminderAt;
+    std::optional<std::string> reminderContext;
+    bool sensitive = true;
+};
+
+struct NotificationCandidate {
+    std::string key;
+    DateTime fireAt;
+    std::string title;
+    std::string body;
+    friend bool operator==(const NotificationCandidate&, const NotificationCandidate&) = default;
+};
+
+struct NotificationOccurrenceMarker {
+    std::string key;
+    std::string thoughtSyncId;
+    std::string occurrenceType;
+    DateTime fireAt;
+    DateTime firedAt;
+};
+
+struct CandidatePlan {
+    std::vector<NotificationCandidate> candidates;  // map order, keys unique
+    std::vector<NotificationOccurrenceMarker> markers;
+    // Reminders more than 120 s past whose time came before `missedBefore`: the app was not
+    // running to show them, so the pass shows them once before their marker is recorded.
+    std::vector<NotificationCandidate> missedReminders;
+};
+
+// Past this many seconds an occurrence is recorded instead of planned.
+inline constexpr std::int64_t kRecordAfterSeconds = 120;
+
+CandidatePlan buildCandidates(const std::vector<SchedulableThought>& notes,
+                              const NotificationPreferences& preferences, const DateTime& now,
+                              const std::set<std::string>& pendingKeys,
+                              std::optional<DateTime> missedBefore = std::nullopt);
+
+// notificationIdFor(key), or of key + "#n" for the first n that no earlier candidate holds.
+std::vector<std::pair<int, NotificationCandidate>> assignIds(
+    std::vector<NotificationCandidate> candidates);
+
+// The reminder's fire time for a lead (negative leads act as 0).
+DateTime reminderFireAt(const DateTime& reminderAt, std::int64_t reminderLeadMinutes);
+
+}  // namespace kestrova::notifications

@@ -1,0 +1,53 @@
+// NotificationPermissionPromptService: asks once per installation, right after the first
+// reminder, whether notifications may be shown, then asks the platform through the scheduler.
+// The answer "false" (no notification service on the bus) says so rather than "enabled".
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/async/task.h"
+#include "core/state/providers.h"
+
+namespace kestrova {
+class PreferencesStore;
+}
+
+namespace kestrova::notifications {
+
+class LocalNotificationsScheduler;
+
+inline constexpr const char* kPromptedAfterFirstReminderKey =
+    "notification_prompted_after_first_reminder_v1";
+
+// What the asking view offers: the dialog, whether it is still shown, and its snack bar.
+struct PermissionPromptView {
+    // "Enable" true, "Not now" false, closed otherwise none.
+    std::function<Task<std::optional<bool>>()> ask;
+    std::function<bool()> mounted;
+    std::function<void(const std::string& message, bool error)> message;
+};
+
+class NotificationPermissionPromptService {
+  public:
+    NotificationPermissionPromptService(std::shared_ptr<PreferencesStore> prefs,
+                                        std::shared_ptr<LocalNotificationsScheduler> scheduler);
+
+    bool hasPrompted() const;
+    Task<void> maybePromptAfterFirstReminder(PermissionPromptView view);
+
+  private:
+    std::shared_ptr<PreferencesStore> prefs_;
+    std::shared_ptr<LocalNotificationsScheduler> scheduler_;
+};
+
+// The platform's answer as a yes or no: none (nothing to ask) counts as granted, an absent
+// notification service as refused.
+Task<bool> permissionGranted(std::shared_ptr<LocalNotificationsScheduler> scheduler);
+
+extern const Provider<std::shared_ptr<NotificationPermissionPromptService>>
+    notificationPermissionPromptServiceProvider;
+
+}  // namespace kestrova::notifications

@@ -1,0 +1,30 @@
+// notifications-standin: serves the desktop notification interface on the session bus and prints
+// every Notify call, until interrupted.
+#include <glib-unix.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "notifications_standin.h"
+
+int main() {
+    try {
+        kestrova::tools::NotificationsStandin standin;
+        standin.setEcho(true);
+        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+        const auto quit = [](gpointer l) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(l));
+            return G_SOURCE_REMOVE;
+        };
+        g_unix_signal_add(SIGINT, quit, loop);
+        g_unix_signal_add(SIGTERM, quit, loop);
+        std::printf("notifications-standin: serving org.freedesktop.Notifications\n");
+        std::fflush(stdout);
+        g_main_loop_run(loop);
+        g_main_loop_unref(loop);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "notifications-standin: %s\n", e.what());
+        return 1;
+    }
+}
