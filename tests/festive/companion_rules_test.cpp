@@ -1,5 +1,6 @@
 // The companions' rules: the key sequence, the fig, the bat's visits and the black cat crossing.
 #include "features/festive/companion_rules.h"
+#include "features/festive/figure_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,15 @@ TEST(CompanionRules, BlackCatCrossing) {
     EXPECT_FALSE(crossingEligible(Festive{}, true, friday));
     EXPECT_FALSE(crossingEligible(disabledFestive(), false, friday));
     EXPECT_FALSE(crossingEligible(Festive{}, false, {2026, 2, 12}));
+}
+
+TEST(CompanionRules, BatWingTipsAndEyes) {
+    EXPECT_DOUBLE_EQ(flyingBatWings(1).tip, -0.34);
+    EXPECT_DOUBLE_EQ(flyingBatWings(1).trailing, -0.06);
+    EXPECT_DOUBLE_EQ(flyingBatWings(-1).tip, 0.1);
+    EXPECT_DOUBLE_EQ(flyingBatWings(-1).trailing, 0.14);
+    EXPECT_EQ(batEyeColor(std::nullopt), 0xFFFFC46BU);
+    EXPECT_EQ(batEyeColor(0xFF000000), 0xFF595959U);
 }
 
 }  // namespace

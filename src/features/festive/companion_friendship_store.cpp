@@ -172,6 +172,11 @@ Task<bool> CompanionFriendshipStore::applyRemote(CompanionFriendshipRecord recor
     co_return co_await applyInTransaction(*database_, remote, device, nowMillis_());
 }
 
+Stream<int> watchFriendshipChanges(db::Database& database) {
+    return database.watchQuery<int>([](db::Session&) { return 0; },
+                                    {std::string(kFriendshipTable)});
+}
+
 std::optional<ImportedFriendship> parseFriendshipRow(const cloud_sync::SyncRow& row) {
     if (row.deleted) {
         return std::nullopt;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/async/stream.h"
 #include "core/async/task.h"
 #include "db/tables/device_id_source.h"
 #include "features/festive/companion_friendship.h"
@@ -17,7 +18,8 @@
 
 namespace kestrova::db {
 class AppDatabase;
-}
+class Database;
+}  // namespace kestrova::db
 
 namespace kestrova::festive {
 
@@ -50,6 +52,9 @@ class CompanionFriendshipStore {
     db::DeviceIdSource deviceId_;
     std::function<std::int64_t()> nowMillis_;
 };
+
+// One event per announced change of the table (its value means nothing).
+Stream<int> watchFriendshipChanges(db::Database& database);
 
 // The values a downloaded row carries, read leniently; none for a deleted row.
 struct ImportedFriendship {
