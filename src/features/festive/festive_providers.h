@@ -45,4 +45,17 @@ class CobwebLevelsNotifier : public Notifier<CobwebLevels> {
 inline const auto cobwebLevelsProvider =
     NotifierProvider<CobwebLevelsNotifier>({.name = "cobwebLevelsProvider"});
 
+// Raised by the settings when a festive preference changed, and by the account wiring when
+// another account signed in: the festive runtime listens to both.
+class FestiveSignalNotifier : public Notifier<int> {
+  public:
+    int build() override { return 0; }
+    void raise() { setState(state() + 1); }
+};
+
+inline const auto festivePreferencesChangedProvider =
+    NotifierProvider<FestiveSignalNotifier>({.name = "festivePreferencesChangedProvider"});
+inline const auto festiveAccountChangedProvider =
+    NotifierProvider<FestiveSignalNotifier>({.name = "festiveAccountChangedProvider"});
+
 }  // namespace kestrova::festive

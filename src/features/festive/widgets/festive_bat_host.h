@@ -55,6 +55,8 @@ class FestiveBatHost : public Gtk::DrawingArea {
     void observeKey(guint keyval);
 
     bool visiting() const { return visit_.has_value(); }
+    bool leaving() const { return leave_.started(); }
+    bool figShown() const { return fig_.has_value(); }
     std::optional<Kind> visitKind() const;
     // In this layer's coordinates: the bat's touch area and the fig's, when shown.
     std::optional<BatHostRect> batTouchArea() const { return batTouch_; }
