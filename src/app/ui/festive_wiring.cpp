@@ -82,6 +82,9 @@ void FestiveWiring::startCompanionSync() {
 }
 
 void FestiveWiring::onFestiveChanged() {
+    if (!runtime_) {
+        return;  // the runtime's first state, published while it is made; read just after
+    }
     if (bats_) {
         bats_->festiveChanged();
     }
