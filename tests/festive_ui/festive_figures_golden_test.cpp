@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "features/festive/widgets/bat_figures.h"
+#include "features/festive/widgets/cat_figure.h"
 #include "features/festive/widgets/festive_figures.h"
 
 namespace kestrova::festive {
@@ -151,6 +152,52 @@ TEST(FestiveFigures, CobwebSpiderWispAndGhost) {
          Cell{16, 18, [](const auto& cr) {
                   GhostPainter{0.6, 0.5}.paint(cr, 16, 18);
               }}});
+}
+
+Cell cat(CatPainter p) {
+    return Cell{56, 44, [p](const auto& cr) { p.paint(cr, 56, 44); }};
+}
+
+TEST(FestiveFigures, EveryCatPose) {
+    std::vector<Cell> cells;
+    for (CatPose pose :
+         {CatPose::sit, CatPose::sleep, CatPose::walk, CatPose::leap, CatPose::stretch,
+          CatPose::scratch, CatPose::groom, CatPose::crouch, CatPose::arch, CatPose::play}) {
+        CatPainter p;
+        p.pose = pose;
+        p.phase = 0.3;
+        p.pawSwipe = 0.7;
+        p.coat = catCoatOf(CatSkin::ginger);
+        cells.push_back(cat(p));
+    }
+    expectGolden("cat-poses", cells);
+}
+
+TEST(FestiveFigures, EveryCoatAndTheExtras) {
+    std::vector<Cell> cells;
+    for (CatSkin skin : kCatSkins) {
+        CatPainter p;
+        p.coat = catCoatOf(skin);
+        p.gazeX = 0.6;
+        cells.push_back(cat(p));
+    }
+    CatPainter rimmed;
+    rimmed.rimColor = kCatRimWhite;
+    rimmed.facingRight = false;
+    rimmed.hat = CatHat::witch;
+    cells.push_back(cat(rimmed));
+    CatPainter party;
+    party.coat = catCoatOf(CatSkin::patches);
+    party.hat = CatHat::party;
+    party.happy = true;
+    party.batWings = true;
+    cells.push_back(cat(party));
+    CatPainter custom;
+    custom.coat = customCatCoat(0xFF6A8CAF);
+    custom.pose = CatPose::walk;
+    custom.batWings = true;
+    cells.push_back(cat(custom));
+    expectGolden("cat-coats", cells);
 }
 
 TEST(FestiveFigures, AGhostWithoutOpacityDrawsNothing) {
