@@ -14,6 +14,7 @@
 #include "features/festive/festive_queries.h"
 #include "features/festive/festive_runtime.h"
 #include "features/festive/widgets/festive_bat_host.h"
+#include "features/festive/widgets/festive_black_cat_crossing.h"
 
 namespace kestrova::app {
 
@@ -57,6 +58,15 @@ FestiveWiring::FestiveWiring(ProviderContainer& container) : container_(containe
     bats_ = std::make_unique<festive::FestiveBatHost>(std::move(bat));
     bats_->show();
 
+    festive::BlackCatCrossingDeps cat;
+    cat.festive = [this] { return runtime_->festive(); };
+    cat.today = [this] { return runtime_->now(); };
+    cat.prefs = container.read(preferencesStoreProvider);
+    cat.timers = mainLoopTimerSource();
+    cat.randomInt = [draws](int bound) { return draws->nextInt(bound); };
+    blackCat_ = std::make_unique<festive::FestiveBlackCatCrossing>(std::move(cat));
+    blackCat_->show();
+
     subscriptions_.push_back(container.listen(festive::festivePreferencesChangedProvider,
                                               [this](int) { runtime_->preferencesChanged(); }));
     subscriptions_.push_back(container.listen(festive::festiveAccountChangedProvider,
@@ -87,6 +97,9 @@ void FestiveWiring::onFestiveChanged() {
     }
     if (bats_) {
         bats_->festiveChanged();
+    }
+    if (blackCat_) {
+        blackCat_->scheduleCrossing();
     }
     const festive::Festive& f = runtime_->festive();
     const bool halloween = f.enabled && f.isActive(festive::kHalloween);

@@ -16,6 +16,7 @@
 namespace kestrova::festive {
 class FestiveRuntime;
 class FestiveBatHost;
+class FestiveBlackCatCrossing;
 }  // namespace kestrova::festive
 
 namespace kestrova::app {
@@ -26,6 +27,7 @@ class FestiveWiring {
     ~FestiveWiring();
 
     Gtk::Widget& batLayer();
+    Gtk::Widget& blackCatLayer();
     // The root's chore: starts the friendship's two-way bridge with its synced row.
     void startCompanionSync();
 
@@ -35,6 +37,7 @@ class FestiveWiring {
     ProviderContainer& container_;
     std::unique_ptr<festive::FestiveRuntime> runtime_;
     std::unique_ptr<festive::FestiveBatHost> bats_;
+    std::unique_ptr<festive::FestiveBlackCatCrossing> blackCat_;
     std::vector<ProviderSubscription> subscriptions_;
     std::optional<StreamSubscription> cursed_, cobwebs_;
     std::optional<std::int64_t> watchedDay_;
