@@ -80,6 +80,10 @@ Gtk::Widget& FestiveWiring::batLayer() {
     return *bats_;
 }
 
+Gtk::Widget& FestiveWiring::blackCatLayer() {
+    return *blackCat_;
+}
+
 void FestiveWiring::startCompanionSync() {
     auto database = container_.read(databaseProvider);
     auto store = std::make_shared<festive::CompanionFriendshipStore>(
