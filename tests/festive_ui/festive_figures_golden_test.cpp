@@ -13,6 +13,7 @@
 #include "features/festive/widgets/bat_figures.h"
 #include "features/festive/widgets/cat_figure.h"
 #include "features/festive/widgets/festive_figures.h"
+#include "features/festive/widgets/halloween_sky_painter.h"
 
 namespace kestrova::festive {
 namespace {
@@ -198,6 +199,32 @@ TEST(FestiveFigures, EveryCoatAndTheExtras) {
     custom.batWings = true;
     cells.push_back(cat(custom));
     expectGolden("cat-coats", cells);
+}
+
+TEST(FestiveFigures, TheHalloweenSkyAt21OnHalloween) {
+    // A small map: two folders, links inside and across them, two ghosts, the pumpkin holding.
+    HalloweenSkyInputs in;
+    in.camera = {1.0, 120, 80};
+    in.clockSeconds = 40.2;
+    in.viewWidth = 240;
+    in.viewHeight = 160;
+    in.folderOfNote = {{1, 10}, {2, 10}, {3, 11}, {4, std::nullopt}};
+    in.nodePositions = {{1, {-60, -20}}, {2, {40, 30}}, {3, {70, -40}}, {4, {-20, 50}}};
+    for (int k = 0; k < 6; ++k) {
+        in.links.push_back({1, 2});
+    }
+    in.links.push_back({1, 3});
+    in.ghostsActive = true;
+    in.ghosts = {{{7, 10, "Old plan"}, {-80, 40}}, {{8, std::nullopt, ""}, {90, 20}}};
+    in.pumpkinValue = 3.0 / 6;
+    in.anchors = pumpkinAnchors(in.nodePositions, {0, 0}, 2026);
+    expectGolden("halloween-sky", {Cell{240, 160, [in](const auto& cr) {
+                                            cr->rectangle(0, 0, 240, 160);
+                                            cr->set_source_rgb(0.06, 0.05, 0.1);
+                                            cr->fill();
+                                            cr->translate(in.camera.offsetX, in.camera.offsetY);
+                                            paintHalloweenSky(cr, in);
+                                        }}});
 }
 
 TEST(FestiveFigures, AGhostWithoutOpacityDrawsNothing) {
