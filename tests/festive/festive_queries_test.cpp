@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "../notes/notes_test_support.h"
 
 namespace kestrova::festive {
@@ -57,6 +60,23 @@ TEST_F(FestiveQueries, TheThirteenthNoteOfTheLocalDayIsCursed) {
     EXPECT_EQ(wait(cursedThoughtId(*db, b)), fourteenth);
     // The next day starts counting again.
     EXPECT_FALSE(wait(cursedThoughtId(*db, festiveDayBounds({2026, 10, 15}))).has_value());
+}
+
+TEST(FestiveDay, RunsFromLocalMidnightToTheNextOnAChangeOfClocks) {
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    const FestiveDayBounds spring = festiveDayBounds({2026, 3, 29, 12});
+    const FestiveDayBounds autumn = festiveDayBounds({2026, 10, 25, 12});
+    if (before) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+    EXPECT_EQ(spring.endSeconds - spring.startSeconds, 23 * 3600);
+    EXPECT_EQ(autumn.endSeconds - autumn.startSeconds, 25 * 3600);
 }
 
 TEST_F(FestiveQueries, CobwebLevelsFollowTheLastTouch) {

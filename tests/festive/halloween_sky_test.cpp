@@ -74,5 +74,34 @@ TEST(HalloweenSky, TapsAndToast) {
     EXPECT_TRUE(taps.handleTap({0, 0}, 1));
 }
 
+TEST(HalloweenSky, AFailedRestoreShowsAnError) {
+    const std::vector<PlacedGhost> ghosts{{{7, std::nullopt, ""}, {0, 0}}};
+    std::string toast, error;
+    std::function<void()> action;
+    bool restoreWorks = false;
+    std::vector<std::int64_t> restored;
+    GhostTapPorts ports;
+    ports.showToast = [&](std::string text, std::string label, std::function<void()> onAction) {
+        toast = text + " / " + label;
+        action = std::move(onAction);
+    };
+    ports.restore = [&](std::int64_t id, std::function<void(bool)> done) {
+        restored.push_back(id);
+        done(restoreWorks);
+    };
+    ports.showError = [&](std::string text) { error = std::move(text); };
+    EXPECT_FALSE(handleGhostTap(ghosts, {30, 0}, 1, ports));
+    ASSERT_TRUE(handleGhostTap(ghosts, {10, 0}, 1, ports));
+    EXPECT_EQ(toast, "The ghost of an untitled note \u00b7 archived / Restore");
+    EXPECT_TRUE(restored.empty());  // nothing until "Restore" is pressed
+    action();
+    EXPECT_EQ(restored, std::vector<std::int64_t>{7});
+    EXPECT_EQ(error, kGhostRestoreFailed);
+    error.clear();
+    restoreWorks = true;
+    action();
+    EXPECT_TRUE(error.empty());
+}
+
 }  // namespace
 }  // namespace kestrova::festive

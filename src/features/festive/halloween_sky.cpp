@@ -141,4 +141,26 @@ std::string ghostToastText(const std::string& title) {
            " \u00b7 archived";
 }
 
+bool handleGhostTap(const std::vector<PlacedGhost>& ghosts, SkyPoint scene, double zoom,
+                    const GhostTapPorts& ports) {
+    const auto hit = ghostAtTap(ghosts, scene, zoom);
+    if (!hit) {
+        return false;
+    }
+    const HalloweenGhost ghost = ghosts[*hit].ghost;
+    if (ports.showToast) {
+        ports.showToast(ghostToastText(ghost.title), "Restore", [ports, id = ghost.id] {
+            if (!ports.restore) {
+                return;
+            }
+            ports.restore(id, [showError = ports.showError](bool restored) {
+                if (!restored && showError) {
+                    showError(std::string(kGhostRestoreFailed));
+                }
+            });
+        });
+    }
+    return true;
+}
+
 }  // namespace kestrova::festive

@@ -77,4 +77,17 @@ std::optional<std::size_t> ghostAtTap(const std::vector<PlacedGhost>& ghosts, Sk
 std::string ghostToastText(const std::string& title);
 inline constexpr std::string_view kGhostRestoreFailed = "The note could not be restored.";
 
+// What a ghost tap reaches of the app: its toast (text, action, 6 s), the archive's restore
+// (answering whether it worked) and an error toast.
+struct GhostTapPorts {
+    std::function<void(std::string text, std::string action, std::function<void()> onAction)>
+        showToast;
+    std::function<void(std::int64_t id, std::function<void(bool restored)> done)> restore;
+    std::function<void(std::string text)> showError;
+};
+// Takes the tap when a ghost is near: its toast offers "Restore", and a restore that fails shows
+// an error instead of failing silently. False when no ghost is near (the map handles the tap).
+bool handleGhostTap(const std::vector<PlacedGhost>& ghosts, SkyPoint scene, double zoom,
+                    const GhostTapPorts& ports);
+
 }  // namespace kestrova::festive
