@@ -80,3 +80,38 @@ void BM_FrameWithFestive(benchmark::State& state) {
 BENCHMARK(BM_FrameWithFestive)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// Each figure alone, to see where a festive frame's time goes.
+void BM_FigureAlone(benchmark::State& state) {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 200, 120);
+    auto cr = Cairo::Context::create(surface);
+    const auto pieces = cobwebPieces(3, 42, 1);
+    int frame = 0;
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0: {
+                CatPainter cat;
+                cat.pose = CatPose::walk;
+                cat.phase = (frame++ % 60) / 60.0;
+                cat.coat = catCoatOf(CatSkin::ginger);
+                cat.paint(cr, 56, 44);
+                break;
+            }
+            case 1:
+                HangingBatPainter{}.paint(cr, 24, 33);
+                break;
+            default:
+                for (const CobwebPiece& p : pieces) {
+                    paintCobweb(cr, p.width,
+                                {0x6B333333, p.spider, p.spokes, p.rings, p.kind == CobwebKind::fan,
+                                 p.kind == CobwebKind::torn, p.seed});
+                }
+        }
+        surface->flush();
+    }
+}
+BENCHMARK(BM_FigureAlone)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

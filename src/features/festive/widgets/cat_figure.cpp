@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "design/color.h"
 #include "design/widgets/cairo_effects.h"
@@ -32,12 +34,19 @@ void fill(const Ctx& cr, const FigurePath& path, Argb color) {
 }
 
 void tufts(const Ctx& cr, const FigurePath& path, Argb fur, double reach) {
-    cairo::setColor(cr, fur);
+    // One path of every tuft, filled once: the discs all share the fur colour.
+    std::vector<std::pair<FigPoint, double>> discs;
     path.walk(cr, 2.6, [&](FigPoint p, int index) {
-        cr->begin_new_path();
-        cr->arc(p.x, p.y, index % 2 == 0 ? reach : 0.7 * reach, 0, 2 * M_PI);
-        cr->fill();
+        discs.push_back({p, index % 2 == 0 ? reach : 0.7 * reach});
     });
+    cr->begin_new_path();
+    for (const auto& [p, r] : discs) {
+        cr->move_to(p.x + r, p.y);
+        cr->arc(p.x, p.y, r, 0, 2 * M_PI);
+    }
+    cairo::setColor(cr, fur);
+    cr->set_fill_rule(Cairo::FILL_RULE_WINDING);
+    cr->fill();
 }
 
 void wing(const Ctx& cr, const CatShape& shape, CatPose pose, double phase, bool near) {
