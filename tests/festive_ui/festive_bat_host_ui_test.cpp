@@ -41,6 +41,7 @@ class BatHostUi : public ::testing::Test {
         deps.festive = [this] { return festive; };
         deps.timers = timers;
         deps.addHeart = [this] { return ++hearts; };
+        deps.batHearts = [this] { return hearts; };
         deps.reducedMotion = [] { return false; };
         deps.seed = 7;
         host = std::make_unique<FestiveBatHost>(std::move(deps));
@@ -110,8 +111,9 @@ TEST_F(BatHostUi, APageButtonUnderTheBatGetsClicksOutsideIt) {
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return clicks == 2; }, 2000));
 }
 
-TEST_F(BatHostUi, AFigDraggedToTheBatIsEaten) {
+TEST_F(BatHostUi, AFigDraggedToTheBatIsEatenAndTheThirdHeartCelebrates) {
     festive.batFriend = false;  // a bat not yet befriended drops figs
+    hearts = 2;                 // this fig is the third heart
     hang();
     host->dropFig();
     timers->advance(std::chrono::milliseconds(800));
@@ -125,7 +127,8 @@ TEST_F(BatHostUi, AFigDraggedToTheBatIsEaten) {
     pointerAt((fig.x + fig.w / 2 + bx) / 2, (fig.y + fig.h / 2 + by) / 2);
     pointerAt(bx + 10, by + 5);
     gtk_test::button(false);
-    EXPECT_TRUE(gtk_test::pumpUntil([&] { return hearts == 1; }, 2000));
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return hearts == 3; }, 2000));
+    EXPECT_TRUE(host->celebrating());  // "Friends for good"
     timers->advance(std::chrono::milliseconds(800));
     EXPECT_FALSE(host->figShown());
 }

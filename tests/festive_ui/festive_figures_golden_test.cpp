@@ -13,6 +13,7 @@
 #include "features/festive/widgets/bat_figures.h"
 #include "features/festive/widgets/cat_figure.h"
 #include "features/festive/widgets/festive_figures.h"
+#include "features/festive/widgets/friendship_widgets.h"
 #include "features/festive/widgets/halloween_sky_painter.h"
 
 namespace kestrova::festive {
@@ -225,6 +226,16 @@ TEST(FestiveFigures, TheHalloweenSkyAt21OnHalloween) {
                                             cr->translate(in.camera.offsetX, in.camera.offsetY);
                                             paintHalloweenSky(cr, in);
                                         }}});
+}
+
+TEST(FestiveFigures, FriendsForGoodBadge) {
+    std::vector<Cell> cells;
+    for (const double p : {0.1, 0.3, 0.6, 0.9}) {
+        cells.push_back(Cell{180, 90, [p](const auto& cr) {
+                                 paintFriendsForGood(cr, 90, 85, p, 0xFFFFFFFF, 0xFF2A2730);
+                             }});
+    }
+    expectGolden("friends-for-good", cells);
 }
 
 TEST(FestiveFigures, AGhostWithoutOpacityDrawsNothing) {

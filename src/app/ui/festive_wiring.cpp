@@ -54,6 +54,7 @@ FestiveWiring::FestiveWiring(ProviderContainer& container) : container_(containe
     bat.addHeart = [this] {
         return runtime_->friendship().addHeart(festive::FestiveCompanion::bat);
     };
+    bat.batHearts = [this] { return runtime_->friendship().value().bat; };
     bat.seed = freshSeed();
     bats_ = std::make_unique<festive::FestiveBatHost>(std::move(bat));
     bats_->show();

@@ -391,7 +391,11 @@ void FestiveBatHost::letGoFig() {
 
 void FestiveBatHost::eatFig() {
     if (deps_.addHeart) {
-        deps_.addHeart();
+        const int before = deps_.batHearts ? deps_.batHearts() : 0;
+        const int now = deps_.addHeart();
+        if (before < 3 && now > 2) {
+            unlocked_.start(nowMs(), 2600);  // friends for good
+        }
     }
     fig_->startX = fig_->x;
     fig_->startY = fig_->y;
@@ -426,7 +430,7 @@ void FestiveBatHost::ensureTicking() {
 
 bool FestiveBatHost::onTick() {
     queue_draw();
-    if (!visit_ && !fig_) {
+    if (!visit_ && !fig_ && !unlocked_.running(nowMs())) {
         tick_ = 0;
         return false;
     }

@@ -57,6 +57,7 @@ class FestiveBatHost : public Gtk::DrawingArea {
     bool visiting() const { return visit_.has_value(); }
     bool leaving() const { return leave_.started(); }
     bool figShown() const { return fig_.has_value(); }
+    bool celebrating() const { return unlocked_.running(nowMs()); }
     std::optional<Kind> visitKind() const;
     // In this layer's coordinates: the bat's touch area and the fig's, when shown.
     std::optional<BatHostRect> batTouchArea() const { return batTouch_; }
@@ -125,7 +126,7 @@ class FestiveBatHost : public Gtk::DrawingArea {
     BatKeySequence sequence_;
     std::optional<Visit> visit_;
     std::optional<Fig> fig_;
-    Anim arrive_, stay_, leave_, wake_, pet_, eat_, figFall_;
+    Anim arrive_, stay_, leave_, wake_, pet_, eat_, figFall_, unlocked_;
     double leaveX_ = 0, leaveY_ = 0;
     bool visitedThisSession_ = false;
     std::optional<bool> visitRoll_;

@@ -10,6 +10,7 @@
 #include "features/festive/widgets/bat_figures.h"
 #include "features/festive/widgets/festive_bat_host.h"
 #include "features/festive/widgets/festive_bat_motion.h"
+#include "features/festive/widgets/friendship_widgets.h"
 
 namespace kestrova::festive {
 
@@ -222,6 +223,11 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             drawHeart(cr, v.cx + 11 * i - 11 + 4 * std::sin(2 * M_PI * t), v.cy - 18 - 42 * t,
                       9 + 4 * std::sin(M_PI * t), custom.value_or(0xFFE5577A), 1 - t);
         }
+    }
+    if (unlocked_.running(now)) {
+        paintFriendsForGood(cr, v.cx, v.cy, unlocked_.value(now),
+                            darkTheme() ? 0xFF2A2730 : 0xFFF4F1EC,
+                            darkTheme() ? 0xFFF4F1EC : 0xFF2A2730);
     }
     updateInputShape();
     return true;

@@ -190,6 +190,45 @@ void showColourDialog(Gtk::Window* parent, const std::string& title, Argb initia
     dialog->show_all();
 }
 
+void paintFriendsForGood(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y,
+                         double progress, Argb container, Argb text) {
+    const double p = std::clamp(progress, 0.0, 1.0);
+    const double e = std::min(p / 0.3, 1.0);
+    // Elastic out: springs past full size and settles.
+    const double elastic =
+        e <= 0   ? 0
+        : e >= 1 ? 1
+                 : std::pow(2, -10 * e) * std::sin((e * 10 - 0.75) * (2 * M_PI / 3)) + 1;
+    const double scale = 0.6 + 0.4 * elastic;
+    const double opacity = p < 0.75 ? 1 : 1 - (p - 0.75) / 0.25;
+    const double w = 160, h = 32;
+    const double left = x - 80, top = y - 58 - 22 * p;
+    cr->save();
+    cr->translate(left + w / 2, top + h / 2);
+    cr->rotate(0.04 * std::sin(3 * M_PI * p));
+    cr->scale(scale, scale);
+    cr->translate(-w / 2, -h / 2);
+    cr->push_group();
+    design::cairo::boxShadow(cr, 0, 0, w, h, 16, 0x33000000, 0, 3, 8, 0);
+    cr->begin_new_path();
+    cr->arc(16, 16, 16, M_PI / 2, 3 * M_PI / 2);
+    cr->arc(w - 16, 16, 16, -M_PI / 2, M_PI / 2);
+    cr->close_path();
+    cairo::setColor(cr, container);
+    cr->fill();
+    cr->select_font_face("Sans", Cairo::FONT_SLANT_NORMAL, Cairo::FONT_WEIGHT_BOLD);
+    cr->set_font_size(13);
+    Cairo::TextExtents ext;
+    const std::string label(kFriendsForGood);
+    cr->get_text_extents(label, ext);
+    cr->move_to((w - ext.width) / 2 - ext.x_bearing, (h - ext.height) / 2 - ext.y_bearing);
+    cairo::setColor(cr, text);
+    cr->show_text(label);
+    cr->pop_group_to_source();
+    cr->paint_with_alpha(std::max(0.0, opacity));
+    cr->restore();
+}
+
 std::string settingsBatKey(std::string_view eventId) {
     return "festive_announced_" + std::string(eventId) + "_v1";
 }

@@ -82,6 +82,11 @@ class SettingsBat : public Gtk::DrawingArea {
     guint tick_ = 0;
 };
 
+// The "Friends for good ♥" badge at window point (x, y), `progress` 0..1 of its 2600 ms run.
+void paintFriendsForGood(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y,
+                         double progress, Argb container, Argb text);
+inline constexpr std::string_view kFriendsForGood = "Friends for good \u2665";
+
 // "festive_announced_<event>_v1".
 std::string settingsBatKey(std::string_view eventId);
 
