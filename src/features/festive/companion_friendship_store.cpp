@@ -135,24 +135,7 @@ Task<bool> saveInTransaction(db::AppDatabase& database, const CompanionFriendshi
 Task<bool> applyInTransaction(db::AppDatabase& database, const ImportedFriendship& remote,
                               const std::string& device, std::int64_t now) {
     return database.transaction([remote, device, now](db::Session& s) {
-        const auto stored = readRow(s);
-        if (!stored) {
-            insertRow(s, remote.record, remote.createdAt, remote.updatedAt, remote.version,
-                      remote.writer);
-            return true;
-        }
-        const CompanionFriendshipRecord merged = mergeFriendship(stored->record, remote.record);
-        const std::int64_t v = std::max(stored->version, remote.version);
-        if (merged == remote.record) {
-            if (merged == stored->record && stored->version >= remote.version) {
-                return false;
-            }
-            updateRow(s, merged, remote.updatedAt, v, remote.writer);
-            return true;
-        }
-        // This device knows more than it downloaded: the union goes up with the next upload.
-        updateRow(s, merged, now, v + 1, device);
-        return true;
+        return applyRemoteFriendship(s, remote, device, now);
     });
 }
 
@@ -170,6 +153,28 @@ Task<bool> CompanionFriendshipStore::applyRemote(CompanionFriendshipRecord recor
     const std::string device = co_await deviceId_();
     const ImportedFriendship remote{record, createdAt, writer, updatedAt, version};
     co_return co_await applyInTransaction(*database_, remote, device, nowMillis_());
+}
+
+bool applyRemoteFriendship(db::Session& s, const ImportedFriendship& remote,
+                           const std::string& deviceId, std::int64_t nowMillis) {
+    const auto stored = readRow(s);
+    if (!stored) {
+        insertRow(s, remote.record, remote.createdAt, remote.updatedAt, remote.version,
+                  remote.writer);
+        return true;
+    }
+    const CompanionFriendshipRecord merged = mergeFriendship(stored->record, remote.record);
+    const std::int64_t v = std::max(stored->version, remote.version);
+    if (merged == remote.record) {
+        if (merged == stored->record && stored->version >= remote.version) {
+            return false;
+        }
+        updateRow(s, merged, remote.updatedAt, v, remote.writer);
+        return true;
+    }
+    // This device knows more than it downloaded: the union goes up with the next upload.
+    updateRow(s, merged, nowMillis, v + 1, deviceId);
+    return true;
 }
 
 Stream<int> watchFriendshipChanges(db::Database& database) {

@@ -19,6 +19,7 @@
 namespace kestrova::db {
 class AppDatabase;
 class Database;
+class Session;
 }  // namespace kestrova::db
 
 namespace kestrova::festive {
@@ -65,6 +66,12 @@ struct ImportedFriendship {
     std::int64_t version = 1;
 };
 std::optional<ImportedFriendship> parseFriendshipRow(const cloud_sync::SyncRow& row);
+
+// The downloaded row merged into the stored one inside a running transaction (the sync import's
+// session): hearts only grow, the earliest skin wins; a device that knows more writes the union
+// as its own with a higher version. False when nothing was written.
+bool applyRemoteFriendship(db::Session& session, const ImportedFriendship& remote,
+                           const std::string& deviceId, std::int64_t nowMillis);
 
 // The sync import's entry for each downloaded row of the table. False when nothing was written.
 Task<bool> importCompanionFriendship(std::shared_ptr<CompanionFriendshipStore> store,
