@@ -21,6 +21,7 @@
 #include "features/cloud_sync/engine/local_database_wipe.h"
 #include "features/cloud_sync/engine/sync_quota_block.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
+#include "features/festive/festive_providers.h"
 #include "features/settings_screen/data_hub/logic/hub_texts.h"
 #include "services/backend/supabase_startup.h"
 
@@ -213,6 +214,10 @@ void AccountWiring::onAccountChanged(const cloud_account::CloudAccountState& sta
         auto prefs = in_.container->read(preferencesStoreProvider);
         cloud_sync::SyncQuotaBlock([prefs] { return prefs.get(); }).clear();
         invalidateRecapsForAccountChange(*in_.container);
+        if (!userId.empty()) {
+            // Another account: its friendship starts from its own row, not this one's hearts.
+            in_.container->notifier(festive::festiveAccountChangedProvider)->raise();
+        }
         lastUserId_ = userId;
     }
     if (root_ != nullptr) {

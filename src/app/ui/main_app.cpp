@@ -24,6 +24,7 @@
 #include "app/router/ui/screen_registry.h"
 #include "app/router/ui/window_drop_context.h"
 #include "app/startup/media_download_source.h"
+#include "app/ui/festive_wiring.h"
 
 #include "app/startup/deep_link.h"
 #include "app/startup/later_starts.h"
@@ -358,6 +359,9 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     frame_->setLayer(FrameLayer::syncGlow, syncGlow_.get());
     syncBanner_ = std::make_unique<cloud_account::FirstSyncProgressBanner>(container_);
     frame_->setLayer(FrameLayer::firstSyncBanner, syncBanner_.get());
+    festive_ = std::make_unique<FestiveWiring>(container_);
+    frame_->setLayer(FrameLayer::festiveBats, &festive_->batLayer());
+    frame_->setLayer(FrameLayer::festiveCatCrossing, &festive_->blackCatLayer());
     noteChatSensitivity_ = container_.listen(sensitive::noteChatSensitivityProvider, [](bool) {});
     host_ = std::make_unique<design::AppHostView>(*frame_);
 
@@ -413,6 +417,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     connectAiRunCoordinator(deps.services, container_,
                             [this] { return root_ ? root_->lifecycleState() : std::nullopt; });
     connectNotifications(deps.services, container_);
+    deps.services.bringUpCompanionSync = [this] { festive_->startCompanionSync(); };
     deps.sync.isPowerSaving = powerStateQuery();
     deps.sync.requireReauth = [this](std::string message) {
         container_.notifier(cloud_sync::syncIndicatorProvider)->requireReauth(message);

@@ -62,6 +62,7 @@ namespace kestrova::app {
 class AccountWiring;
 class AppFrame;
 class CloudAiSignInWatch;
+class FestiveWiring;
 class FinderWiring;
 class GtkRootPromptUi;
 class MainAppState;
@@ -120,6 +121,7 @@ class MainApp {
     // The glow in the top-right corner while sync works.
     std::unique_ptr<cloud_account::SyncAuroraGlow> syncGlow_;
     std::unique_ptr<AppFrame> frame_;
+    std::unique_ptr<FestiveWiring> festive_;
     // Off once the app goes, for work that finishes after it (notes made from dropped files).
     LifetimeGuard lifetime_;
     std::unique_ptr<design::AppHostView> host_;

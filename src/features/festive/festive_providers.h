@@ -1,6 +1,6 @@
-// The app-wide holders of the festive state that the note views watch. The festive layer (its
-// calendar, the cursed-note and cobweb queries) writes them; until then they hold "no event",
-// no cursed note and no cobwebs.
+// The app-wide holders of the festive state that the note views watch. The festive runtime (its
+// calendar, the cursed-note and cobweb queries) writes them; until then they hold the layer
+// switched off, no cursed note and no cobwebs.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,8 @@ namespace kestrova::festive {
 
 class FestiveNotifier : public Notifier<Festive> {
   public:
-    Festive build() override { return {}; }
+    // Off until the festive layer has read the preferences, so it never flashes on at start.
+    Festive build() override { return disabledFestive(); }
     void set(Festive next) { setState(std::move(next)); }
 };
 
@@ -43,5 +44,18 @@ class CobwebLevelsNotifier : public Notifier<CobwebLevels> {
 
 inline const auto cobwebLevelsProvider =
     NotifierProvider<CobwebLevelsNotifier>({.name = "cobwebLevelsProvider"});
+
+// Raised by the settings when a festive preference changed, and by the account wiring when
+// another account signed in: the festive runtime listens to both.
+class FestiveSignalNotifier : public Notifier<int> {
+  public:
+    int build() override { return 0; }
+    void raise() { setState(state() + 1); }
+};
+
+inline const auto festivePreferencesChangedProvider =
+    NotifierProvider<FestiveSignalNotifier>({.name = "festivePreferencesChangedProvider"});
+inline const auto festiveAccountChangedProvider =
+    NotifierProvider<FestiveSignalNotifier>({.name = "festiveAccountChangedProvider"});
 
 }  // namespace kestrova::festive

@@ -1,6 +1,5 @@
 #include "features/festive/festive_state.h"
 
-#include <array>
 #include <utility>
 
 #include "core/text/case.h"
@@ -8,43 +7,44 @@
 
 namespace kestrova::festive {
 
-namespace {
-
-struct EventName {
-    std::string_view id;
-    std::string_view title;
-    std::string_view titleKeyword;  // empty: no title names the event
-};
-
-// The calendar's events in its order (the first that matches wins).
-constexpr std::array<EventName, 21> kEvents{{
-    {"halloween", "Halloween", "halloween"},
-    {"christmas", "Christmas", ""},
-    {"friday-13th", "Friday the 13th", ""},
-    {"bat-day", "Bat Appreciation Day", ""},
-    {"cat-day", "International Cat Day", ""},
-    {"new-year", "New Year", ""},
-    {"groundhog-day", "Groundhog Day", ""},
-    {"valentines", "Valentine\u2019s Day", ""},
-    {"leap-day", "Leap day", ""},
-    {"pi-day", "Pi Day", ""},
-    {"st-patricks", "St Patrick\u2019s Day", ""},
-    {"april-fools", "April Fools\u2019 Day", ""},
-    {"earth-day", "Earth Day", ""},
-    {"may-the-fourth", "May the Fourth", ""},
-    {"towel-day", "Towel Day", ""},
-    {"summer-solstice", "Summer solstice", ""},
-    {"moon-landing", "Moon landing", ""},
-    {"perseids", "Perseids", ""},
-    {"pirate-day", "Talk Like a Pirate Day", ""},
-    {"winter-solstice", "Winter solstice", ""},
-    {"new-years-eve", "New Year\u2019s Eve", ""},
-}};
-
-}  // namespace
-
 bool Festive::isActive(std::string_view event, FestivePhase atLeast) const {
     return eventId && phase && *eventId == event && *phase >= atLeast;
+}
+
+const FestiveEvent* Festive::event() const {
+    return eventId ? festiveEventById(*eventId) : nullptr;
+}
+
+std::optional<FestiveVisitor> Festive::visitor() const {
+    const FestiveEvent* e = event();
+    return e ? e->visitor : std::nullopt;
+}
+
+Festive deriveFestive(const std::optional<FestivePreferences>& prefs,
+                      const std::optional<FestiveFriendshipFacts>& friendship,
+                      const FestiveDateTime& now) {
+    if (!prefs || !prefs->fun) {
+        return disabledFestive();
+    }
+    Festive f;
+    if (const auto match = festiveMatch(now)) {
+        f.eventId = std::string(match->event->id);
+        f.phase = match->phase;
+    }
+    f.batFriend = friendship ? friendship->bat >= 3 : true;
+    f.catFriend = friendship ? friendship->cat >= 3 : true;
+    f.batCompanion = prefs->alwaysShowBat.value_or(false) && f.batFriend;
+    f.catCompanion = prefs->showCat.value_or(false) && f.catFriend;
+    f.batColor = prefs->batColor;
+    f.catColor = prefs->catColor;
+    const CatSkin wild = friendship ? friendship->wildCatSkin : CatSkin::black;
+    if (prefs->catColor) {
+        f.catCoat = customCatCoat(*prefs->catColor);
+    } else {
+        f.catCoat = catCoatOf(prefs->catSkin.value_or(wild));
+    }
+    f.wildCatCoat = catCoatOf(wild);
+    return f;
 }
 
 std::optional<std::string> festiveEventForTitle(std::string_view title) {
@@ -52,21 +52,19 @@ std::optional<std::string> festiveEventForTitle(std::string_view title) {
     if (key.empty()) {
         return std::nullopt;
     }
-    for (const EventName& e : kEvents) {
-        if (!e.titleKeyword.empty() && e.titleKeyword == key) {
-            return std::string(e.id);
+    for (const FestiveEvent& e : festiveEvents()) {
+        for (std::string_view k : e.titleKeywords) {
+            if (k == key) {
+                return std::string(e.id);
+            }
         }
     }
     return std::nullopt;
 }
 
 std::string festiveEventTitle(std::string_view eventId) {
-    for (const EventName& e : kEvents) {
-        if (e.id == eventId) {
-            return std::string(e.title);
-        }
-    }
-    return std::string(eventId);
+    const FestiveEvent* e = festiveEventById(eventId);
+    return e ? std::string(e->title) : std::string(eventId);
 }
 
 std::string festiveMarkLabel(std::string_view eventId) {

@@ -11,23 +11,72 @@
 #include <string>
 #include <string_view>
 
+#include "features/festive/cat_coat.h"
+#include "features/festive/festive_calendar.h"
+
 namespace kestrova::festive {
 
 inline constexpr std::string_view kHalloween = "halloween";
+inline constexpr std::string_view kBatDay = "bat-day";
 
-// Ordered: a phase is "at or beyond" another by this order.
-enum class FestivePhase { season, peak, day };
-
+// The one festive state every festive view reads. Compared by value: a scope notifies its
+// dependants only when this changes.
 struct Festive {
     bool enabled = true;
-    std::optional<std::string> eventId;  // set exactly when `phase` is
-    std::optional<FestivePhase> phase;
+    std::optional<std::string> eventId{};  // set exactly when `phase` is
+    std::optional<FestivePhase> phase{};
+    bool batCompanion = false;
+    std::optional<Argb> batColor{};
+    bool catCompanion = false;
+    std::optional<Argb> catColor{};
+    CatCoat catCoat = catCoatOf(CatSkin::black);
+    CatCoat wildCatCoat = catCoatOf(CatSkin::black);
+    bool batFriend = true;
+    bool catFriend = true;
 
     // True when `event` is the current event at `atLeast` or a later phase.
     bool isActive(std::string_view event, FestivePhase atLeast = FestivePhase::season) const;
+    // The current event's row of the table; none without one.
+    const FestiveEvent* event() const;
+    std::optional<FestiveVisitor> visitor() const;
 
     friend bool operator==(const Festive&, const Festive&) = default;
 };
+
+// Enabled, no event: what a view sees with no festive scope above it.
+inline Festive defaultFestive() {
+    return {};
+}
+// The layer switched off (companions off, both coats black, both friends).
+inline Festive disabledFestive() {
+    Festive f;
+    f.enabled = false;
+    return f;
+}
+
+// What the derivation takes of the user's preferences (owned by the settings).
+struct FestivePreferences {
+    bool fun = false;
+    std::optional<bool> alwaysShowBat;
+    std::optional<bool> showCat;
+    std::optional<Argb> batColor{};
+    std::optional<Argb> catColor{};
+    std::optional<CatSkin> catSkin;
+};
+
+// The friendship facts the derivation takes (hearts and the wild cat's skin).
+struct FestiveFriendshipFacts {
+    int bat = 0;
+    int cat = 0;
+    CatSkin wildCatSkin = CatSkin::black;
+};
+
+// The state of `now` from the preferences and the friendship, either none while loading. Until
+// the preferences are known the layer counts as off, so a user who switched it off never sees
+// it flash on at start.
+Festive deriveFestive(const std::optional<FestivePreferences>& prefs,
+                      const std::optional<FestiveFriendshipFacts>& friendship,
+                      const FestiveDateTime& now);
 
 // The event a note title names: only a title that is exactly an event's keyword (trimmed, any
 // letter case), e.g. "  HalloWeen ". None for an empty title or one that merely contains it.

@@ -1,2 +1,3 @@
-# The festive marks draw with the design system's colours and text.
-set(MODULE_DEPS design)
+# The festive layer draws with the design system, reads the notes and keeps the synced
+# friendship row (the shared sync row form).
+set(MODULE_DEPS design db services_sync_wire)

@@ -1,5 +1,6 @@
 // The assistant's memory entries and skills ("ai_memory_entries", "ai_skills") and the festive
 // companions' friendship record: raw-SQL tables, decided by the raw-row merge rule.
+#include <chrono>
 #include <map>
 
 #include "core/json/json_reader.h"
@@ -7,6 +8,7 @@
 #include "features/cloud_sync/import/import_pass.h"
 #include "features/cloud_sync/import/import_values.h"
 #include "features/cloud_sync/import/sync_merge_rule.h"
+#include "features/festive/companion_friendship_store.h"
 
 namespace kestrova::cloud_sync {
 namespace {
@@ -146,44 +148,16 @@ void ImportPass::importAiSkill(const SyncRow& row) {
 }
 
 void ImportPass::importCompanionFriendship(const SyncRow& row) {
-    if (row.deleted) {
-        return;
+    // Hearts only grow and the earliest skin wins, whichever row is newer: the festive layer's
+    // merge, so a device that lost hearts never takes them from another.
+    const auto remote = festive::parseFriendshipRow(row);
+    if (!remote) {
+        return;  // a deleted row leaves the local one as it is
     }
-    const RowBasics basics = rowBasics(row);
-    const Json& data = row.data;
-    const auto skin = nonEmptyStringOrNull(dataValue(data, "wildCatSkin"));
-    const std::vector<db::SqlValue> values = {
-        intOrDefault(dataValue(data, "bat"), 0),
-        intOrDefault(dataValue(data, "cat"), 0),
-        toSqlValue(skin),
-        toSqlValue(intOrNull(dataValue(data, "wildCatSkinAtEpoch"))),
-        intOrDefault(dataValue(data, "createdAtEpoch"), basics.updatedMillis),
-        basics.updatedMillis,
-        basics.version,
-        toSqlValue(basics.writer),
-        row.rowId};
-    const std::vector<db::TableUpdate> announce = {
-        {"companion_friendship", db::UpdateKind::update}};
-    const auto local =
-        session_.select(std::string_view("SELECT version, updated_at, last_writer_device_id FROM "
-                                         "companion_friendship WHERE sync_id = ? LIMIT 1"),
-                        {row.rowId});
-    if (local.empty()) {
-        session_.customInsert(
-            "INSERT INTO companion_friendship (bat, cat, wild_cat_skin, wild_cat_skin_at, "
-            "created_at, updated_at, version, last_writer_device_id, sync_id) VALUES "
-            "(?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            values, announce);
-        return;
-    }
-    if (shouldApplyOverRawRow(row, local.front(), basics.writer, basics.version,
-                              options_.forcedRowKeys)) {
-        session_.customUpdate(
-            "UPDATE companion_friendship SET bat = ?, cat = ?, wild_cat_skin = ?, "
-            "wild_cat_skin_at = ?, created_at = ?, updated_at = ?, version = ?, "
-            "last_writer_device_id = ? WHERE sync_id = ?",
-            values, announce);
-    }
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    festive::applyRemoteFriendship(session_, *remote, options_.deviceId, now);
 }
 
 }  // namespace kestrova::cloud_sync

@@ -5,6 +5,7 @@
 
 #include "design/widgets/cairo_effects.h"
 #include "features/festive/cobweb_pieces.h"
+#include "features/festive/widgets/bat_figures.h"
 
 namespace kestrova::festive {
 
@@ -143,37 +144,35 @@ void paintCobwebWisps(const Cairo::RefPtr<Cairo::Context>& cr, double w, double 
 
 void paintFlyingBat(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double flap,
                     design::Argb color) {
-    cr->save();
-    cr->translate(w / 2, h / 2);
-    cr->scale(w, w);
-    const double e = -0.12 - 0.22 * flap;
-    const double g = 0.04 - 0.1 * flap;
-    for (const double s : {-1.0, 1.0}) {
-        cr->move_to(0.05 * s, -0.06);
-        quadTo(cr, 0.26 * s, e - 0.06, 0.5 * s, e);
-        quadTo(cr, 0.44 * s, (e + g) / 2, 0.4 * s, g);
-        quadTo(cr, 0.34 * s, g - 0.05, 0.28 * s, g + 0.01);
-        quadTo(cr, 0.22 * s, g - 0.04, 0.16 * s, g + 0.04);
-        quadTo(cr, 0.11 * s, g, 0.05 * s, 0.07);
-        cr->close_path();
+    FlyingBatPainter{flap, color}.paint(cr, w, h);
+}
+
+void GhostPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) const {
+    if (opacity <= 0) {
+        return;
     }
+    const double s = std::sin(4 * M_PI * progress);
     cr->save();
-    cr->translate(0, 0.01);
-    cr->scale(0.065, 0.1);
-    cr->arc(0, 0, 1, 0, 2 * M_PI);
-    cr->restore();
-    cr->arc(0, -0.1, 0.055, 0, 2 * M_PI);
-    for (const double s : {-1.0, 1.0}) {
-        cr->move_to(0.05 * s, -0.12);
-        cr->line_to(0.035 * s, -0.2);
-        cr->line_to(0.015 * s, -0.135);
-        cr->close_path();
+    cr->begin_new_path();
+    cr->move_to(0.15 * w, 0.95 * h);
+    cr->line_to(0.15 * w, 0.45 * h);
+    cr->arc(0.5 * w, 0.45 * h, 0.35 * w, M_PI, 2 * M_PI);
+    cr->line_to(0.85 * w, 0.95 * h);
+    for (int i = 0; i < 4; ++i) {
+        const double x = (0.85 - 0.175 * i) * w;
+        const double y = i % 2 == 0 ? 0.8 * h : h;
+        quadTo(cr, x - 0.0875 * w + 0.04 * w * s, y, x - 0.175 * w, 0.95 * h);
     }
-    cairo::setColor(cr, color);
+    cr->close_path();
+    cairo::setColor(cr, design::withOpacity(0xFFF4F7FF, 0.92 * opacity));
     cr->fill();
-    cairo::setColor(cr, 0xFFFFC46B);  // amber eyes
-    for (const double s : {-1.0, 1.0}) {
-        cr->arc(0.02 * s, -0.105, 0.011, 0, 2 * M_PI);
+    cairo::setColor(cr, design::withOpacity(0xFF1B1626, opacity));
+    for (const double cx : {0.4 * w, 0.6 * w}) {
+        cr->save();
+        cr->translate(cx, 0.45 * h);
+        cr->scale(0.05 * w, 0.07 * h);
+        cr->arc(0, 0, 1, 0, 2 * M_PI);
+        cr->restore();
         cr->fill();
     }
     cr->restore();

@@ -31,6 +31,14 @@ void paintCobwebWisps(const Cairo::RefPtr<Cairo::Context>& cr, double w, double 
 // The bat in flight spanning the box's width; `flap` 1 is wings up, -1 wings down.
 void paintFlyingBat(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double flap,
                     design::Argb color);
+// The small ghost that rises, wobbling twice over its rise, at `opacity` (0 draws nothing).
+struct GhostPainter {
+    double progress = 0;
+    double opacity = 1;
+    void paint(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) const;
+    friend bool operator==(const GhostPainter&, const GhostPainter&) = default;
+};
+
 // A four-pointed star outline with a small one beside it.
 void paintSparkle(const Cairo::RefPtr<Cairo::Context>& cr, double size, design::Argb color);
 

@@ -10,7 +10,7 @@
 
 namespace kestrova::festive {
 
-enum class BatPerchKind { hangBelow, peekAbove };
+enum class BatPerchKind { hangBelow, peekAbove, sleepBelow };
 
 struct BatPerch {
     Gtk::Widget* widget = nullptr;

@@ -1,0 +1,145 @@
+#include "app/ui/festive_wiring.h"
+
+#include <chrono>
+#include <random>
+
+#include "core/async/timer_source.h"
+#include "core/log/debug_log.h"
+#include "core/prefs/preferences_provider.h"
+#include "db/app_database.h"
+#include "db/database_provider.h"
+#include "features/cloud_sync/services/device_identity_service.h"
+#include "features/festive/companion_friendship_store.h"
+#include "features/festive/festive_providers.h"
+#include "features/festive/festive_queries.h"
+#include "features/festive/festive_runtime.h"
+#include "features/festive/widgets/festive_bat_host.h"
+#include "features/festive/widgets/festive_black_cat_crossing.h"
+
+namespace kestrova::app {
+
+namespace {
+
+std::int64_t wallMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::uint64_t freshSeed() {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+}  // namespace
+
+FestiveWiring::FestiveWiring(ProviderContainer& container) : container_(container) {
+    auto draws = std::make_shared<festive::FestiveRandom>(static_cast<std::int64_t>(freshSeed()));
+    festive::FestiveRuntimeDeps deps;
+    deps.prefs = container.read(preferencesStoreProvider);
+    deps.timers = mainLoopTimerSource();
+    deps.clock = festive::systemFestiveClock();
+    deps.friendshipSources = {[draws] { return draws->nextInt(4); }, wallMillis};
+    deps.publish = [this](const festive::Festive& f) {
+        container_.notifier(festive::festiveProvider)->set(f);
+        onFestiveChanged();
+    };
+    deps.debugLog = [](const std::string& text) { debugLog(text, "festive"); };
+    runtime_ = std::make_unique<festive::FestiveRuntime>(std::move(deps));
+    container.notifier(festive::festiveProvider)->set(runtime_->festive());
+
+    festive::FestiveBatHostDeps bat;
+    bat.festive = [this] { return runtime_->festive(); };
+    bat.timers = mainLoopTimerSource();
+    bat.addHeart = [this] {
+        return runtime_->friendship().addHeart(festive::FestiveCompanion::bat);
+    };
+    bat.batHearts = [this] { return runtime_->friendship().value().bat; };
+    bat.seed = freshSeed();
+    bats_ = std::make_unique<festive::FestiveBatHost>(std::move(bat));
+    bats_->show();
+
+    festive::BlackCatCrossingDeps cat;
+    cat.festive = [this] { return runtime_->festive(); };
+    cat.today = [this] { return runtime_->now(); };
+    cat.prefs = container.read(preferencesStoreProvider);
+    cat.timers = mainLoopTimerSource();
+    cat.randomInt = [draws](int bound) { return draws->nextInt(bound); };
+    blackCat_ = std::make_unique<festive::FestiveBlackCatCrossing>(std::move(cat));
+    blackCat_->show();
+
+    subscriptions_.push_back(container.listen(festive::festivePreferencesChangedProvider,
+                                              [this](int) { runtime_->preferencesChanged(); }));
+    subscriptions_.push_back(container.listen(festive::festiveAccountChangedProvider,
+                                              [this](int) { runtime_->accountChanged(); }));
+    onFestiveChanged();
+}
+
+FestiveWiring::~FestiveWiring() = default;
+
+Gtk::Widget& FestiveWiring::batLayer() {
+    return *bats_;
+}
+
+Gtk::Widget& FestiveWiring::blackCatLayer() {
+    return *blackCat_;
+}
+
+void FestiveWiring::startCompanionSync() {
+    auto database = container_.read(databaseProvider);
+    auto store = std::make_shared<festive::CompanionFriendshipStore>(
+        database,
+        [database]() -> Task<std::string> {
+            co_return co_await cloud_sync::DeviceIdentityService::currentDeviceId(database);
+        },
+        wallMillis);
+    runtime_->startSync(store, festive::watchFriendshipChanges(*database));
+}
+
+void FestiveWiring::onFestiveChanged() {
+    if (!runtime_) {
+        return;  // the runtime's first state, published while it is made; read just after
+    }
+    if (bats_) {
+        bats_->festiveChanged();
+    }
+    if (blackCat_) {
+        blackCat_->scheduleCrossing();
+    }
+    const festive::Festive& f = runtime_->festive();
+    const bool halloween = f.enabled && f.isActive(festive::kHalloween);
+    const festive::FestiveDayBounds day = festive::festiveDayBounds(runtime_->now());
+    if (!halloween) {
+        cursed_.reset();
+        cobwebs_.reset();
+        watchedDay_.reset();
+        container_.notifier(festive::cursedThoughtIdProvider)->set(std::nullopt);
+        container_.notifier(festive::cobwebLevelsProvider)->set({});
+        return;
+    }
+    if (watchedDay_ == day.startSeconds) {
+        return;
+    }
+    watchedDay_ = day.startSeconds;
+    auto database = container_.read(databaseProvider);
+    auto& notifiers = container_;
+    cursed_ = festive::watchCursedThoughtId(*database, day)
+                  .listen(
+                      [&notifiers](std::optional<std::int64_t> id) {
+                          notifiers.notifier(festive::cursedThoughtIdProvider)->set(id);
+                      },
+                      [](std::exception_ptr error) {
+                          debugLog("Cursed note read failed", "festive", error);
+                      });
+    cobwebs_ =
+        festive::watchCobwebLevels(*database, day.startSeconds * 1'000'000)
+            .listen(
+                [&notifiers](std::map<std::int64_t, int> levels) {
+                    notifiers.notifier(festive::cobwebLevelsProvider)->set(std::move(levels));
+                },
+                [](std::exception_ptr error) {
+                    debugLog("Cobweb levels read failed", "festive", error);
+                });
+}
+
+}  // namespace kestrova::app

@@ -1,0 +1,46 @@
+// The festive layer in the running app: its runtime (state, midnight refresh, friendship and its
+// sync bridge), the cursed-note and cobweb reads that feed the note rows, and the bat layer in
+// the frame's festive slot.
+#pragma once
+
+#include <gtkmm/widget.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/async/stream.h"
+#include "core/state/provider_container.h"
+
+namespace kestrova::festive {
+class FestiveRuntime;
+class FestiveBatHost;
+class FestiveBlackCatCrossing;
+}  // namespace kestrova::festive
+
+namespace kestrova::app {
+
+class FestiveWiring {
+  public:
+    explicit FestiveWiring(ProviderContainer& container);
+    ~FestiveWiring();
+
+    Gtk::Widget& batLayer();
+    Gtk::Widget& blackCatLayer();
+    // The root's chore: starts the friendship's two-way bridge with its synced row.
+    void startCompanionSync();
+
+  private:
+    void onFestiveChanged();
+
+    ProviderContainer& container_;
+    std::unique_ptr<festive::FestiveRuntime> runtime_;
+    std::unique_ptr<festive::FestiveBatHost> bats_;
+    std::unique_ptr<festive::FestiveBlackCatCrossing> blackCat_;
+    std::vector<ProviderSubscription> subscriptions_;
+    std::optional<StreamSubscription> cursed_, cobwebs_;
+    std::optional<std::int64_t> watchedDay_;
+};
+
+}  // namespace kestrova::app

@@ -1,0 +1,149 @@
+// The full-window layer the festive bat lives in: now and then it flies by or comes to hang,
+// sleep or peek at a perch another view registered; it can be petted, stroked, shooed and fed
+// the fig it drops. The layer takes pointer input only over the bat and the fig: its input
+// shape is set to those two regions on every frame, so everything else reaches the page below.
+#pragma once
+
+#include <gtkmm/drawingarea.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/async/timer_source.h"
+#include "features/festive/cobweb_pieces.h"
+#include "features/festive/companion_friendship.h"
+#include "features/festive/companion_rules.h"
+#include "features/festive/festive_state.h"
+#include "features/festive/widgets/festive_spots.h"
+
+namespace kestrova::festive {
+
+struct FestiveBatHostDeps {
+    std::function<Festive()> festive;
+    std::shared_ptr<TimerSource> timers;
+    // One more heart for the bat; the new count. Unset: feeding earns nothing.
+    std::function<int()> addHeart;
+    std::function<int()> batHearts;
+    // Unset: from the desktop's gtk-enable-animations.
+    std::function<bool()> reducedMotion;
+    std::uint64_t seed = 0;
+};
+
+struct BatHostRect {
+    double x = 0, y = 0, w = 0, h = 0;
+    bool contains(double px, double py) const {
+        return px >= x && py >= y && px < x + w && py < y + h;
+    }
+};
+
+class FestiveBatHost : public Gtk::DrawingArea {
+  public:
+    enum class Kind { flyBy, hang, peek, sleep };
+
+    explicit FestiveBatHost(FestiveBatHostDeps deps);
+    ~FestiveBatHost() override;
+
+    // The festive state changed (enabled, event): ends or schedules visits.
+    void festiveChanged();
+    // A visit of `kind` at `perch` (none: a fly-by) unless one is on.
+    void startVisit(Kind kind, Gtk::Widget* perch = nullptr);
+    // Drops the fig now (the host also drops one by itself on some visits).
+    void dropFig();
+    // Feeds the key-sequence observer (the toplevel's key presses reach it by themselves).
+    void observeKey(guint keyval);
+
+    bool visiting() const { return visit_.has_value(); }
+    bool leaving() const { return leave_.started(); }
+    bool figShown() const { return fig_.has_value(); }
+    bool celebrating() const { return unlocked_.running(nowMs()); }
+    std::optional<Kind> visitKind() const;
+    // In this layer's coordinates: the bat's touch area and the fig's, when shown.
+    std::optional<BatHostRect> batTouchArea() const { return batTouch_; }
+    std::optional<BatHostRect> figTouchArea() const { return figTouch_; }
+    std::optional<std::pair<double, double>> batCentre() const;
+    bool userBusy() const;
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_realize() override;
+    bool on_button_press_event(GdkEventButton* event) override;
+    bool on_button_release_event(GdkEventButton* event) override;
+    bool on_motion_notify_event(GdkEventMotion* event) override;
+
+  private:
+    struct Anim {
+        std::int64_t startMs = -1;
+        std::int64_t durationMs = 1000;
+        bool repeat = false;
+        double from = 0;
+        bool running(std::int64_t now) const;
+        double value(std::int64_t now) const;  // 0 before it runs, 1 once it ended
+        void start(std::int64_t now, std::int64_t duration, double fromValue = 0,
+                   bool repeating = false);
+        void stop() { startMs = -1; }
+        bool started() const { return startMs >= 0; }
+    };
+    struct Visit {
+        Kind kind = Kind::flyBy;
+        Gtk::Widget* perch = nullptr;
+        double anchor = 0.5;
+        bool fromLeft = true;
+        bool lingering = false;
+        bool asleep = false;
+        double cx = 0, cy = 0;
+        double mouthX = 0, mouthY = 0;
+        int id = 0;
+    };
+    struct Fig {
+        double x = 0, y = 0;
+        double startX = 0, startY = 0;
+        bool held = false;
+        double grabDx = 0, grabDy = 0;
+        bool eating = false;
+    };
+
+    std::int64_t nowMs() const;
+    bool reduced() const;
+    void scheduleVisit();
+    void tryVisit();
+    void settle();
+    void flyAway();
+    void gone();
+    void shoo();
+    void petted();
+    void letGoFig();
+    void eatFig();
+    void ensureTicking();
+    bool onTick();
+    void updateInputShape();
+    std::optional<BatHostRect> perchRect(Gtk::Widget* perch) const;
+    void hookToplevel();
+
+    FestiveBatHostDeps deps_;
+    FestiveRandom random_;
+    BatKeySequence sequence_;
+    std::optional<Visit> visit_;
+    std::optional<Fig> fig_;
+    Anim arrive_, stay_, leave_, wake_, pet_, eat_, figFall_, unlocked_;
+    double leaveX_ = 0, leaveY_ = 0;
+    bool visitedThisSession_ = false;
+    std::optional<bool> visitRoll_;
+    int nextVisitId_ = 0;
+    double strokeDistance_ = 0;
+    bool pressOnBat_ = false;
+    double pressX_ = 0, pressY_ = 0, lastX_ = 0, lastY_ = 0;
+    bool pressMoved_ = false;
+    TimerSlot visitTimer_, figTimer_, stayTimer_, typingTimer_, longPressTimer_;
+    guint tick_ = 0;
+    std::optional<BatHostRect> batTouch_, figTouch_;
+    gulong keyHandler_ = 0;
+    GtkWidget* keyToplevel_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The shared desktop test: animations disabled in the GTK settings.
+bool festiveReducedMotion();
+
+}  // namespace kestrova::festive

@@ -1,0 +1,164 @@
+#include "features/festive/widgets/festive_black_cat_crossing.h"
+
+#include <gtkmm/window.h>
+
+#include "core/prefs/preferences_store.h"
+#include "features/festive/companion_rules.h"
+#include "features/festive/widgets/cat_figure.h"
+#include "features/festive/widgets/festive_bat_host.h"
+#include "features/festive/widgets/festive_spots.h"
+
+namespace kestrova::festive {
+
+namespace {
+
+// The key is never consumed: it only marks the user as busy.
+gboolean onKey(GtkWidget*, GdkEventKey*, gpointer self) {
+    static_cast<FestiveBlackCatCrossing*>(self)->noteKeyPress();
+    return FALSE;
+}
+
+}  // namespace
+
+FestiveBlackCatCrossing::FestiveBlackCatCrossing(BlackCatCrossingDeps deps)
+    : deps_(std::move(deps)) {
+    set_hexpand(true);
+    set_vexpand(true);
+    signal_hierarchy_changed().connect([this](Gtk::Widget*) {
+        GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(gobj()));
+        if (top == keyToplevel_ || !GTK_IS_WINDOW(top)) {
+            return;
+        }
+        if (keyToplevel_ != nullptr) {
+            g_signal_handler_disconnect(keyToplevel_, keyHandler_);
+        }
+        keyToplevel_ = top;
+        keyHandler_ = g_signal_connect(top, "key-press-event", G_CALLBACK(onKey), this);
+    });
+    crossTimer_.start(deps_.timers->oneShot(std::chrono::milliseconds(0), [this] {
+        crossTimer_.clear();
+        scheduleCrossing();
+    }));
+}
+
+FestiveBlackCatCrossing::~FestiveBlackCatCrossing() {
+    if (keyToplevel_ != nullptr && keyHandler_ != 0) {
+        g_signal_handler_disconnect(keyToplevel_, keyHandler_);
+    }
+    if (tick_ != 0) {
+        remove_tick_callback(tick_);
+    }
+}
+
+void FestiveBlackCatCrossing::noteKeyPress() {
+    typingTimer_.start(deps_.timers->oneShot(std::chrono::milliseconds(kTypingBusyMs),
+                                             [this] { typingTimer_.clear(); }));
+}
+
+bool FestiveBlackCatCrossing::eligible() const {
+    const bool reduced = deps_.reducedMotion ? deps_.reducedMotion() : festiveReducedMotion();
+    return crossingEligible(deps_.festive(), reduced, deps_.today());
+}
+
+void FestiveBlackCatCrossing::scheduleCrossing() {
+    crossTimer_.cancel();
+    if (!deps_.festive().enabled && crossing()) {
+        // Switched off mid-crossing: the cat goes at once.
+        startMs_ = -1;
+        endTimer_.cancel();
+        queue_draw();
+    }
+    if (crossing() || !eligible() || !deps_.prefs) {
+        return;
+    }
+    if (deps_.prefs->getString(kBlackCatCrossedKey) == festiveDayKey(deps_.today())) {
+        return;
+    }
+    const int seconds = 20 + deps_.randomInt(41);
+    crossTimer_.start(deps_.timers->oneShot(std::chrono::seconds(seconds), [this] {
+        crossTimer_.clear();
+        cross();
+    }));
+}
+
+void FestiveBlackCatCrossing::cross() {
+    if (crossing() || !eligible() || !deps_.prefs) {
+        return;
+    }
+    if (typingTimer_.isActive()) {
+        crossTimer_.start(deps_.timers->oneShot(std::chrono::seconds(12), [this] {
+            crossTimer_.clear();
+            cross();
+        }));
+        return;
+    }
+    // The day is marked before the cat shows, so an interrupted crossing is not repeated.
+    deps_.prefs->setString(kBlackCatCrossedKey, festiveDayKey(deps_.today()));
+    durationMs_ = crossingTiming(get_width()).durationMs;
+    startMs_ = deps_.timers->now().count();
+    endTimer_.start(deps_.timers->oneShot(std::chrono::milliseconds(durationMs_), [this] {
+        endTimer_.clear();
+        startMs_ = -1;
+        queue_draw();
+    }));
+    if (tick_ == 0) {
+        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            queue_draw();
+            if (!crossing()) {
+                tick_ = 0;
+                return false;
+            }
+            return true;
+        });
+    }
+}
+
+void FestiveBlackCatCrossing::showAt(double seconds) {
+    fixedSeconds_ = seconds;
+    queue_draw();
+}
+
+void FestiveBlackCatCrossing::on_realize() {
+    Gtk::DrawingArea::on_realize();
+    // The whole layer lets the pointer through.
+    get_window()->input_shape_combine_region(Cairo::Region::create(), 0, 0);
+}
+
+bool FestiveBlackCatCrossing::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    double t = 0;
+    if (fixedSeconds_) {
+        t = *fixedSeconds_;
+    } else if (crossing()) {
+        t = static_cast<double>(deps_.timers->now().count() - startMs_) / 1000;
+    } else {
+        return true;
+    }
+    const double W = get_width(), H = get_height();
+    const CrossingFrame f = crossingFrame(t, W);
+    double feetY = H - 2;
+    for (Gtk::Widget* spot : mappedCatSpots()) {
+        int x = 0, y = 0;
+        if (spot->get_toplevel() == get_toplevel() &&
+            spot->translate_coordinates(*this, 0, 0, x, y)) {
+            feetY = y + 1;
+            break;
+        }
+    }
+    CatPainter p;
+    p.pose = f.walking ? CatPose::walk : CatPose::sit;
+    p.phase = f.phase;
+    p.coat = catCoatOf(CatSkin::black);
+    if (deps_.dark) {
+        p.rimColor = kCatRimWhite;
+    }
+    p.blink = f.blink;
+    p.gazeX = f.gazeX;
+    p.gazeY = f.gazeY;
+    cr->save();
+    cr->translate(f.feetX - 28, feetY - 44);
+    p.paint(cr, 56, 44);
+    cr->restore();
+    return true;
+}
+
+}  // namespace kestrova::festive

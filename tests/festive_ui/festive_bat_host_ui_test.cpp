@@ -1,0 +1,152 @@
+// The bat layer as a real widget over a page, with real pointer and key events: the page gets
+// every click outside the bat and its fig, the bat takes its own, the fig can be dragged to the
+// bat, and the key sequence sends the bat by.
+#include "features/festive/widgets/festive_bat_host.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/fixed.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/window.h>
+
+#include "core/async/manual_timer_source.h"
+#include "support/gtk_pump.h"
+#include "support/xtest_input.h"
+
+namespace kestrova::festive {
+namespace {
+
+class BatHostUi : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!gtk_test::initGtk() || !gtk_test::hasXTest()) {
+            GTEST_SKIP() << "no display with XTEST";
+        }
+        window = std::make_unique<Gtk::Window>();
+        page = std::make_unique<Page>();
+        auto& fixed = page->fixed;
+        auto& perch = page->perch;
+        auto& under = page->under;
+        auto& overlay = page->overlay;
+        window->set_default_size(600, 400);
+        fixed.put(perch, 100, 60);
+        perch.set_size_request(200, 30);
+        // A button partly under the hanging bat.
+        fixed.put(under, 150, 80);
+        under.set_size_request(160, 40);
+        under.signal_clicked().connect([this] { ++clicks; });
+        overlay.add(fixed);
+        FestiveBatHostDeps deps;
+        deps.festive = [this] { return festive; };
+        deps.timers = timers;
+        deps.addHeart = [this] { return ++hearts; };
+        deps.batHearts = [this] { return hearts; };
+        deps.reducedMotion = [] { return false; };
+        deps.seed = 7;
+        host = std::make_unique<FestiveBatHost>(std::move(deps));
+        overlay.add_overlay(*host);
+        overlay.set_overlay_pass_through(*host, true);
+        window->add(overlay);
+        window->show_all();
+        registerBatPerch(perch, BatPerchKind::hangBelow);
+        ASSERT_TRUE(
+            gtk_test::pumpUntil([&] { return host->get_mapped() && perch.get_mapped(); }, 5000));
+        gtk_test::pump(100);
+    }
+    void TearDown() override {
+        host.reset();
+        window.reset();
+        page.reset();
+    }
+    void hang() {
+        host->startVisit(FestiveBatHost::Kind::hang, &page->perch);
+        timers->advance(std::chrono::milliseconds(1300));  // arrived
+        host->queue_draw();
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return host->batTouchArea().has_value(); }, 3000));
+    }
+    void pointerAt(double x, double y) {
+        gtk_test::pointerTo(GTK_WIDGET(host->gobj()), static_cast<int>(x), static_cast<int>(y));
+    }
+
+    Festive festive;  // enabled, the bat a friend
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    std::unique_ptr<Gtk::Window> window;
+    // Made once GTK runs (a widget needs the display).
+    struct Page {
+        Gtk::Overlay overlay;
+        Gtk::Fixed fixed;
+        Gtk::Label perch{"perch"};
+        Gtk::Button under{"under"};
+    };
+    std::unique_ptr<Page> page;
+    std::unique_ptr<FestiveBatHost> host;
+    int clicks = 0;
+    int hearts = 0;
+};
+
+TEST_F(BatHostUi, APageButtonUnderTheBatGetsClicksOutsideIt) {
+    hang();
+    const BatHostRect bat = *host->batTouchArea();
+    // The button's far end lies outside the bat's touch area: the page gets that click.
+    pointerAt(300, 100);
+    ASSERT_FALSE(bat.contains(300, 100));
+    gtk_test::button(true);
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return clicks == 1; }, 2000));
+    // A tap on the bat is the bat's: it flies off and the button below hears nothing.
+    pointerAt(bat.x + bat.w / 2, bat.y + bat.h / 2);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return host->leaving(); }, 2000));
+    EXPECT_EQ(clicks, 1);
+    timers->advance(std::chrono::milliseconds(1100));
+    EXPECT_FALSE(host->visiting());
+    // With the bat gone the whole layer lets the pointer through.
+    host->queue_draw();
+    gtk_test::pump(60);
+    pointerAt(bat.x + bat.w / 2, bat.y + bat.h / 2);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return clicks == 2; }, 2000));
+}
+
+TEST_F(BatHostUi, AFigDraggedToTheBatIsEatenAndTheThirdHeartCelebrates) {
+    festive.batFriend = false;  // a bat not yet befriended drops figs
+    hearts = 2;                 // this fig is the third heart
+    hang();
+    host->dropFig();
+    timers->advance(std::chrono::milliseconds(800));
+    host->queue_draw();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return host->figTouchArea().has_value(); }, 3000));
+    gtk_test::pump(60);
+    const BatHostRect fig = *host->figTouchArea();
+    const auto [bx, by] = *host->batCentre();
+    pointerAt(fig.x + fig.w / 2, fig.y + fig.h / 2);
+    gtk_test::button(true);
+    pointerAt((fig.x + fig.w / 2 + bx) / 2, (fig.y + fig.h / 2 + by) / 2);
+    pointerAt(bx + 10, by + 5);
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return hearts == 3; }, 2000));
+    EXPECT_TRUE(host->celebrating());  // "Friends for good"
+    timers->advance(std::chrono::milliseconds(800));
+    EXPECT_FALSE(host->figShown());
+}
+
+TEST_F(BatHostUi, TheKeySequenceSendsTheBatBy) {
+    window->present();
+    pointerAt(20, 20);  // keyboard focus follows the pointer on a bare display
+    gtk_test::pump(100);
+    for (unsigned sym : {GDK_KEY_Up, GDK_KEY_Up, GDK_KEY_Down, GDK_KEY_Down, GDK_KEY_Left,
+                         GDK_KEY_Right, GDK_KEY_Left, GDK_KEY_Right, GDK_KEY_b, GDK_KEY_a}) {
+        gtk_test::keyChord({sym});
+    }
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return host->visiting(); }, 2000));
+    EXPECT_EQ(host->visitKind(), FestiveBatHost::Kind::flyBy);
+    EXPECT_TRUE(host->userBusy());
+    timers->advance(std::chrono::milliseconds(6000));
+    EXPECT_FALSE(host->userBusy());
+}
+
+}  // namespace
+}  // namespace kestrova::festive
