@@ -2,6 +2,8 @@
 
 #include "app/router/app_router.h"
 #include "app/router/route_table.h"
+#include "features/ai/chat/coordination/ai_chat_run_providers.h"
+#include "features/ai/chat/coordination/ai_reply_alerts.h"
 #include "features/notifications/providers/notification_providers.h"
 #include "features/recall/providers/recall_providers.h"
 #include "services/notifications/desktop_notification_client.h"
@@ -49,19 +51,50 @@ class RecallPort final : public DailyRecall {
     std::shared_ptr<recall::DailySpecificRecallService> service_;
 };
 
+// The AI reply alerts show their notifications through the scheduler, which masks a sensitive
+// chat's texts and keeps one notification per chat.
+class SchedulerReplyNotifications : public ai::AiReplyNotifications {
+  public:
+    explicit SchedulerReplyNotifications(
+        std::shared_ptr<notifications::LocalNotificationsScheduler> scheduler)
+        : scheduler_(std::move(scheduler)) {}
+    Task<bool> showAiReplyNotification(std::string conversationId, std::string title,
+                                       std::string body) override {
+        return scheduler_->showAiReplyNotification(std::move(conversationId), std::move(title),
+                                                   std::move(body));
+    }
+    void clearAiReplyNotification(const std::string& conversationId) override {
+        spawn(scheduler_->cancelAiReplyNotification(conversationId), "AI reply notification clear");
+    }
+
+  private:
+    std::shared_ptr<notifications::LocalNotificationsScheduler> scheduler_;
+};
+
 }  // namespace
 
 std::vector<ProviderOverride> notificationContainerOverrides() {
-    return {notifications::notificationNavigatorProvider.overrideWith([](Ref&) {
-        return std::function<void(NotificationNavigation)>([](NotificationNavigation go) {
-            NavigationExtra extra;
-            if (go.home) {
-                extra = HomeThoughtNavigationTarget{go.home->thoughtId, go.home->folderId,
-                                                    go.home->openInEditor};
-            }
-            appRouter().goNamed(go.routeName, go.pathParameters, go.query, std::move(extra));
-        });
-    })};
+    return {ai::aiReplyNotificationsProvider.overrideWith([](Ref& ref) {
+                return std::shared_ptr<ai::AiReplyNotifications>(
+                    std::make_shared<SchedulerReplyNotifications>(
+                        ref.watch(notifications::localNotificationsSchedulerProvider)));
+            }),
+            notifications::aiReplyTapHandlerProvider.overrideWith([](Ref& ref) {
+                auto opener = ref.notifier(ai::aiReplyNotificationOpenProvider);
+                return std::function<void(std::string)>(
+                    [opener](std::string chatId) { opener->request(std::move(chatId)); });
+            }),
+            notifications::notificationNavigatorProvider.overrideWith([](Ref&) {
+                return std::function<void(NotificationNavigation)>([](NotificationNavigation go) {
+                    NavigationExtra extra;
+                    if (go.home) {
+                        extra = HomeThoughtNavigationTarget{go.home->thoughtId, go.home->folderId,
+                                                            go.home->openInEditor};
+                    }
+                    appRouter().goNamed(go.routeName, go.pathParameters, go.query,
+                                        std::move(extra));
+                });
+            })};
 }
 
 void connectNotifications(RootServices& services, ProviderContainer& container) {

@@ -6,8 +6,9 @@
 
 namespace kestrova::notifications {
 
-const NotifierProvider<AiReplyNotificationOpenNotifier> aiReplyNotificationOpenProvider(
-    {.name = "aiReplyNotificationOpenProvider"});
+const Provider<std::function<void(std::string chatId)>> aiReplyTapHandlerProvider(
+    [](Ref&) { return std::function<void(std::string)>([](std::string) {}); },
+    {.name = "aiReplyTapHandlerProvider"});
 
 const Provider<std::shared_ptr<services::NotificationClient>> notificationClientProvider(
     [](Ref&) { return services::desktopNotificationClient(); },
@@ -24,8 +25,7 @@ const Provider<std::shared_ptr<LocalNotificationsScheduler>> localNotificationsS
         deps.settings = ref.watch(notificationSettingsRepositoryProvider);
         deps.client = ref.watch(notificationClientProvider);
         deps.navigate = ref.watch(notificationNavigatorProvider);
-        auto opener = ref.notifier(aiReplyNotificationOpenProvider);
-        deps.onAiReplyTap = [opener](std::string chatId) { opener->open(std::move(chatId)); };
+        deps.onAiReplyTap = ref.watch(aiReplyTapHandlerProvider);
         auto scheduler = std::make_shared<LocalNotificationsScheduler>(std::move(deps));
         ref.onDispose([scheduler] { scheduler->dispose(); });
         return scheduler;

@@ -2,6 +2,9 @@
 // the Notifications settings page, the AI-reply open request, and the permission prompt service.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include <optional>
 #include <string>
 
@@ -14,13 +17,9 @@
 namespace kestrova::notifications {
 
 // The chat whose AI-reply notification was tapped; the chat panel opens it.
-class AiReplyNotificationOpenNotifier : public Notifier<std::optional<std::string>> {
-  public:
-    std::optional<std::string> build() override { return std::nullopt; }
-    void open(std::string chatId) { setState(std::move(chatId)); }
-    void consume() { setState(std::nullopt); }
-};
-extern const NotifierProvider<AiReplyNotificationOpenNotifier> aiReplyNotificationOpenProvider;
+// What a tap on an AI-reply notification does with its chat id: the app hands it to the chat
+// panel (which owns the "open this conversation" request); nothing by default.
+extern const Provider<std::function<void(std::string chatId)>> aiReplyTapHandlerProvider;
 
 }  // namespace kestrova::notifications
 
