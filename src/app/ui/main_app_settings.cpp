@@ -1,0 +1,56 @@
+// The settings screens' place in the app: the account's status and manual sync for their rows.
+#include "app/frame/ui/app_frame.h"
+#include "app/ui/account_wiring.h"
+#include "app/ui/main_app.h"
+#include "app/ui/settings_wiring.h"
+#include "engine/plugins/url_launcher.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
+
+namespace kestrova::app {
+
+namespace {
+
+Task<void> runSync(AccountWiring* account, std::function<void()> done) {
+    try {
+        auto running = account->runManualSync(true, true);
+        co_await std::move(running);
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
+}
+
+}  // namespace
+
+void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
+                              const std::filesystem::path& assets) {
+    SettingsWiringPorts ports;
+    ports.assets = assets;
+    // The URL-launching plug-in opens web pages in the desktop's browser.
+    ports.openUrl = [urls](const std::string& address, std::function<void(bool)> done) {
+        if (urls == nullptr || !urls->canLaunch(address)) {
+            done(false);
+            return;
+        }
+        urls->launchUrl(address, [done](platform::PlatformResult<bool> result) {
+            done(result.ok() && result.value());
+        });
+    };
+    ports.frame = [this]() -> Gtk::Widget* { return frame_.get(); };
+    ports.accountStatus = [this] {
+        const auto& state = account_->account()->state();
+        return settings::accountStatusFor(
+            state.legalGate() == cloud_sync::CloudSyncLegalGate::acceptanceRequired,
+            state.signedIn(), state.cloudSyncEnabled);
+    };
+    ports.syncRunning = [this] {
+        return !container_.read(cloud_sync::syncActivityProvider).activeSources.empty();
+    };
+    ports.runFullSync = [this](std::function<void()> done) {
+        spawn(runSync(account_.get(), std::move(done)), "settings sync now");
+    };
+    installSettingsScreens(container_, std::move(ports));
+}
+
+}  // namespace kestrova::app
