@@ -128,3 +128,43 @@ TEST(ExternalLinkTest, FailuresEndInOneToastWhileTheCallerIsShown) {
 
 }  // namespace
 }  // namespace kestrova::settings
+
+#include "features/settings_screen/models/theme_page_rules.h"
+
+namespace kestrova::settings {
+namespace {
+
+TEST(ThemePageRulesTest, FamilySelectionTitlesAndPickerMessages) {
+    using design::AppThemeMode;
+    using design::BaseThemeFamily;
+    using design::ProAppearance;
+    struct Case {
+        std::optional<AppThemeMode> mode;
+        bool follows;
+        bool custom;
+        std::optional<BaseThemeFamily> family;
+        ProAppearance appearance;
+    };
+    const Case cases[] = {
+        {AppThemeMode::softDark, false, false, BaseThemeFamily::paper, ProAppearance::dark},
+        {AppThemeMode::softWhite, false, false, BaseThemeFamily::paper, ProAppearance::light},
+        {AppThemeMode::softClassicDark, true, false, BaseThemeFamily::soft, ProAppearance::system},
+        {AppThemeMode::softClassicLight, false, true, std::nullopt, ProAppearance::light},
+        {std::nullopt, false, false, std::nullopt, ProAppearance::light},
+    };
+    for (const Case& c : cases) {
+        const FamilySelection s = familySelection(c.mode, c.follows, c.custom);
+        EXPECT_EQ(s.family, c.family);
+        EXPECT_EQ(s.appearance, c.appearance);
+    }
+    EXPECT_EQ(builtInThemeTitle(StoredThemeMode::midnight), "Winternight");
+    EXPECT_EQ(builtInThemeTitle(StoredThemeMode::eclipse), "Eclipse");
+    EXPECT_EQ(builtInThemeTitle(StoredThemeMode::softDark), "Night");
+    EXPECT_EQ(pickerErrorMessage("  Permission denied "), "Permission denied");
+    EXPECT_EQ(pickerErrorMessage("   "), "Could not open image picker");
+    EXPECT_EQ(opacityPercent(0.349), "35%");
+    EXPECT_EQ(opacityPercent(1.7), "100%");
+}
+
+}  // namespace
+}  // namespace kestrova::settings

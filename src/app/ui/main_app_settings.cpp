@@ -3,6 +3,8 @@
 #include "app/ui/account_wiring.h"
 #include "app/ui/main_app.h"
 #include "app/ui/settings_wiring.h"
+#include "app/widgets/confirm_sync_file_size.h"
+#include "design/widgets/theme_session.h"
 #include "engine/plugins/url_launcher.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 
@@ -49,6 +51,19 @@ void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
     };
     ports.runFullSync = [this](std::function<void()> done) {
         spawn(runSync(account_.get(), std::move(done)), "settings sync now");
+    };
+    ports.themeState = [this]() -> design::ThemeState* {
+        return theme_ ? &theme_->state() : nullptr;
+    };
+    ports.platformBrightness = [this]() -> std::optional<design::Brightness> {
+        if (theme_ && theme_->appearance().known()) {
+            return theme_->appearance().brightness();
+        }
+        return std::nullopt;
+    };
+    ports.confirmFileSize = [this](Gtk::Widget& asking, std::int64_t bytes) {
+        const auto& state = account_->account()->state();
+        return confirmSyncFileSize(asking, bytes, state.cloudSyncEnabled.value_or(false));
     };
     installSettingsScreens(container_, std::move(ports));
 }

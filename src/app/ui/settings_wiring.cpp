@@ -7,6 +7,7 @@
 #include "core/error_report/error_reporting.h"
 #include "core/platform/stack_trace.h"
 #include "core/prefs/preferences_save_failures.h"
+#include "features/settings_screen/ui/pages/custom_theme_screen.h"
 #include "features/settings_screen/ui/pages/editor_settings_screen.h"
 #include "features/settings_screen/ui/pages/legal_information_screen.h"
 #include "features/settings_screen/ui/pages/search_settings_screen.h"
@@ -68,6 +69,18 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
     host->runFullSync = ports.runFullSync;
     host->appHeaderActions = ports.headerActions;
     host->versionText = versionText();
+    host->themeState = ports.themeState;
+    host->platformBrightness = ports.platformBrightness;
+    host->confirmFileSize = ports.confirmFileSize;
+    host->themePage = [weakTheme = std::weak_ptr<settings::SettingsHost>(
+                           host)]() -> std::unique_ptr<Gtk::Widget> {
+        auto h = weakTheme.lock();
+        if (!h) {
+            return nullptr;
+        }
+        return std::make_unique<settings::CustomThemeScreen>(
+            h, [] { appRouter().goNamed("settings"); });
+    };
     host->searchPage = [weakSearch = std::weak_ptr<settings::SettingsHost>(
                             host)]() -> std::unique_ptr<Gtk::Widget> {
         auto h = weakSearch.lock();

@@ -24,6 +24,9 @@ struct SettingsWiringPorts {
     std::function<void(std::function<void()> done)> runFullSync;
     std::function<std::unique_ptr<Gtk::Widget>()> headerActions;
     settings::UrlOpener openUrl;
+    std::function<design::ThemeState*()> themeState;
+    std::function<std::optional<design::Brightness>()> platformBrightness;
+    std::function<Task<bool>(Gtk::Widget&, std::int64_t)> confirmFileSize;
     std::filesystem::path assets;  // the bundle's assets folder
 };
 

@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "core/async/task.h"
 #include "core/state/provider_container.h"
+#include "design/theme/theme_preferences.h"
 
 namespace kestrova::settings {
 
@@ -59,6 +61,12 @@ struct SettingsHost {
     // Friendship levels (bat, cat); absent counts as 0 and 0.
     std::function<std::pair<int, int>()> friendshipLevels;
     std::string versionText = "Kestrová";
+
+    // The theme page: the shell's theme state, the desktop's brightness (none when it does not
+    // say), and the sync file-size notice (true when the size may be taken in).
+    std::function<design::ThemeState*()> themeState;
+    std::function<std::optional<design::Brightness>()> platformBrightness;
+    std::function<Task<bool>(Gtk::Widget& context, std::int64_t bytes)> confirmFileSize;
 };
 
 }  // namespace kestrova::settings
