@@ -1,8 +1,11 @@
 // The settings screens' place in the app: the account's status and manual sync for their rows.
 #include "app/frame/ui/app_frame.h"
+#include "app/router/app_router.h"
 #include "app/ui/account_wiring.h"
 #include "app/ui/main_app.h"
 #include "app/ui/settings_wiring.h"
+#include "app/widgets/app_header_actions.h"
+#include "app/widgets/app_header_layout.h"
 #include "app/widgets/confirm_sync_file_size.h"
 #include "design/widgets/theme_session.h"
 #include "engine/plugins/url_launcher.h"
@@ -64,6 +67,24 @@ void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
     ports.confirmFileSize = [this](Gtk::Widget& asking, std::int64_t bytes) {
         const auto& state = account_->account()->state();
         return confirmSyncFileSize(asking, bytes, state.cloudSyncEnabled.value_or(false));
+    };
+    // The main screens' header actions, with "settings" as the current screen.
+    ports.headerActions = [this]() -> std::unique_ptr<Gtk::Widget> {
+        AppHeaderActionsPorts header;
+        header.openSection = [](AppSection, AppSection target, bool compact) {
+            const std::string name(appSectionId(target));
+            if (sectionNavigation(AppSection::settings, target, compact).push) {
+                appRouter().pushNamed(name);
+            } else {
+                appRouter().goNamed(name);
+            }
+        };
+        header.openNamedRoute = [](const std::string& name) { appRouter().goNamed(name); };
+        account_->fillHeaderPorts(header);
+        auto row = std::make_unique<AppHeaderActions>(AppHeaderActionsConfig::settings(),
+                                                      std::move(header));
+        row->show();
+        return row;
     };
     installSettingsScreens(container_, std::move(ports));
 }

@@ -191,6 +191,16 @@ CustomThemeScreen::~CustomThemeScreen() {
     }
 }
 
+design::AppThemeMode CustomThemeScreen::modeInForce() const {
+    design::ThemeState* state = host_->themeState ? host_->themeState() : nullptr;
+    if (state == nullptr) {
+        return design::AppThemeMode::softDark;
+    }
+    // Following the desktop, the family's member of the desktop's brightness is on screen.
+    const auto desktop = host_->platformBrightness ? host_->platformBrightness() : std::nullopt;
+    return state->shownMode(desktop.value_or(design::Brightness::light));
+}
+
 void CustomThemeScreen::scheduleRebuild() {
     if (!pending_.connected()) {
         pending_ = Glib::signal_idle().connect([this] {
@@ -229,9 +239,7 @@ void CustomThemeScreen::rebuild() {
         return;
     }
     addFamilies();
-    design::ThemeState* state = host_->themeState ? host_->themeState() : nullptr;
-    const StoredThemeMode inForce =
-        storedThemeModeOf(state ? state->effectiveMode() : design::AppThemeMode::softDark);
+    const StoredThemeMode inForce = storedThemeModeOf(modeInForce());
     pickingFor_ = inForce;
     if (inForce != StoredThemeMode::pro) {
         body().pack_start(*makeSettingsHeading("Background image"), Gtk::PACK_SHRINK);
@@ -248,7 +256,7 @@ void CustomThemeScreen::addFamilies() {
         customActive = customThemeIdFromName((*value)->themeName).has_value();
     }
     const FamilySelection selected =
-        familySelection(state ? std::optional(state->theme()) : std::nullopt,
+        familySelection(state ? std::optional(modeInForce()) : std::nullopt,
                         state != nullptr && state->followsSystem(), customActive);
     auto* card = Gtk::make_managed<SettingsCard>();
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);

@@ -29,6 +29,7 @@ class CustomThemeScreen : public SettingsPageFrame {
 
   private:
     void scheduleRebuild();
+    design::AppThemeMode modeInForce() const;
     void addFamilies();
     void addBackgroundPanel(StoredThemeMode mode);
     void pickImage(StoredThemeMode mode);

@@ -175,8 +175,9 @@ BundledLegalDocumentScreen::BundledLegalDocumentScreen(const std::string& title,
     view->set_editable(false);
     view->set_cursor_visible(false);
     view->set_monospace(true);  // the project's monospace face (Debian has no UbuntuMono)
-    view->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-    view->set_pixels_inside_wrap(4);
+    // The notice keeps its own line breaks; a narrow page scrolls sideways instead.
+    view->set_wrap_mode(Gtk::WRAP_NONE);
+    scrollHorizontally();
     view->set_pixels_below_lines(4);
     view->get_buffer()->set_text(Glib::ustring(*text));
     body().set_margin_start(20);

@@ -24,6 +24,10 @@ class SettingsPageFrame : public Gtk::Box {
     Gtk::Box& body() { return body_; }
     Gtk::Button& backButton() { return back_; }
     const std::string& title() const { return titleText_; }
+    // For a body wider than the page (a notice with its own line breaks).
+    void scrollHorizontally() {
+        scroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+    }
 
   private:
     std::string titleText_;

@@ -52,7 +52,10 @@ SettingsPage::SettingsPage(std::shared_ptr<SettingsHost> host)
 DesktopSettingsOverlayScreen::DesktopSettingsOverlayScreen(std::shared_ptr<SettingsHost> host)
     : host_(std::move(host)) {
     set_name(kName);
-    set_visible_window(false);
+    // A window of its own: the router fades the page in, and GTK applies a page's opacity to
+    // its children's own windows (the navigator's) only when the page has one too.
+    set_visible_window(true);
+    set_app_paintable(true);
     set_halign(Gtk::ALIGN_START);
     set_valign(Gtk::ALIGN_FILL);
     set_margin_start(kEdgeMargin);
