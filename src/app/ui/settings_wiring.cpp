@@ -68,6 +68,7 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
     host->syncRunning = ports.syncRunning;
     host->runFullSync = ports.runFullSync;
     host->appHeaderActions = ports.headerActions;
+    host->settingsBat = ports.settingsBat;
     host->versionText = versionText();
     host->themeState = ports.themeState;
     host->platformBrightness = ports.platformBrightness;

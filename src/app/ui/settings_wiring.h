@@ -23,6 +23,7 @@ struct SettingsWiringPorts {
     // Runs a user-started full sync; `done` when it has ended, also after a failure.
     std::function<void(std::function<void()> done)> runFullSync;
     std::function<std::unique_ptr<Gtk::Widget>()> headerActions;
+    std::function<std::unique_ptr<Gtk::Widget>()> settingsBat;
     settings::UrlOpener openUrl;
     std::function<design::ThemeState*()> themeState;
     std::function<std::optional<design::Brightness>()> platformBrightness;
