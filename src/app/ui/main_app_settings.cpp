@@ -2,6 +2,7 @@
 #include "app/frame/ui/app_frame.h"
 #include "app/router/app_router.h"
 #include "app/ui/account_wiring.h"
+#include "app/ui/ai_wiring.h"
 #include "app/ui/main_app.h"
 #include "app/ui/settings_wiring.h"
 #include "app/widgets/app_header_actions.h"
@@ -112,6 +113,11 @@ void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
         bat.currentYear = [] { return Glib::DateTime::create_now_local().get_year(); };
         bat.preferences = container_.read(preferencesStoreProvider);
         return std::make_unique<home::SettingsBat>(std::move(bat));
+    };
+    ports.openSkillsAndMemory = [this](Gtk::Widget&) {
+        if (frame_) {
+            showSkillsAndMemoryOver(container_, *frame_);
+        }
     };
     installSettingsScreens(container_, std::move(ports));
 }

@@ -69,6 +69,7 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
     host->runFullSync = ports.runFullSync;
     host->appHeaderActions = ports.headerActions;
     host->settingsBat = ports.settingsBat;
+    host->openSkillsAndMemory = ports.openSkillsAndMemory;
     host->versionText = versionText();
     host->themeState = ports.themeState;
     host->platformBrightness = ports.platformBrightness;

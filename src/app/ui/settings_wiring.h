@@ -24,6 +24,7 @@ struct SettingsWiringPorts {
     std::function<void(std::function<void()> done)> runFullSync;
     std::function<std::unique_ptr<Gtk::Widget>()> headerActions;
     std::function<std::unique_ptr<Gtk::Widget>()> settingsBat;
+    std::function<void(Gtk::Widget&)> openSkillsAndMemory;
     settings::UrlOpener openUrl;
     std::function<design::ThemeState*()> themeState;
     std::function<std::optional<design::Brightness>()> platformBrightness;

@@ -322,6 +322,11 @@ void SettingsBody::addGroups(Gtk::Box& column) {
         {.iconName = "system-search-symbolic", .title = "Search", .onPressed = [this, host] {
              openPage(host->searchPage, "SearchSettingsScreen");
          }});
+    if (host->openSkillsAndMemory) {
+        add(*preferences, {.iconName = "user-bookmarks-symbolic",
+                           .title = "Skills and memory",
+                           .onPressed = [this, host] { host->openSkillsAndMemory(*this); }});
+    }
     add(*preferences, {.iconName = "preferences-system-notifications-symbolic",
                        .title = "Notifications",
                        .onPressed = [this, host] {

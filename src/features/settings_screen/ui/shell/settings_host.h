@@ -56,6 +56,8 @@ struct SettingsHost {
     PageFactory themePage;
     PageFactory searchPage;
     PageFactory legalPage;
+    // The assistant's skills and memory view (its own dialog or page); empty: no row.
+    std::function<void(Gtk::Widget& context)> openSkillsAndMemory;
     // The friendship card of a companion (bat or cat) at a level; empty: a plain text card.
     std::function<std::unique_ptr<Gtk::Widget>(bool bat, int level)> friendshipCard;
     // Friendship levels (bat, cat); absent counts as 0 and 0.
