@@ -1,5 +1,6 @@
 #include <gtkmm/button.h>
 
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/settings_screen/providers/preference_controllers.h"
 #include "features/settings_screen/providers/settings_repository.h"
 #include "features/settings_screen/ui/pages/user_preferences_screen.h"
@@ -119,6 +120,48 @@ TEST(AccountStatusTest, FollowsLegalStateSignInAndTheSyncSwitch) {
     for (const Case& c : cases) {
         EXPECT_EQ(accountStatusText(accountStatusFor(c.legal, c.signedIn, c.sync)), c.text);
     }
+}
+
+}  // namespace
+}  // namespace kestrova::settings::testing
+
+namespace kestrova::settings::testing {
+namespace {
+
+TEST_F(SettingsShellTest, SyncNowFollowsSignInAndARunningSync) {
+    bool running = true;
+    int runs = 0;
+    std::function<void()> finish;
+    host->accountStatus = [] { return AccountStatus::actionRequired; };
+    host->syncRunning = [&running] { return running; };
+    host->runFullSync = [&runs, &finish](std::function<void()> done) {
+        ++runs;
+        finish = std::move(done);
+    };
+    auto* drawer = Gtk::make_managed<DesktopSettingsOverlayScreen>(host);
+    show(*drawer, 1280);
+    ASSERT_TRUE(ready(drawer->body()));
+    // Signed in with terms to accept: "Sync now" is there, and a sync started elsewhere makes
+    // it inert.
+    ASSERT_NE(drawer->body().row("Sync now"), nullptr);
+    EXPECT_FALSE(drawer->body().row("Sync now")->enabled());
+
+    running = false;
+    drawer->body().rebuild();
+    drawer->body().row("Sync now")->activate();
+    EXPECT_EQ(runs, 1);
+    // Busy until the run ends: a second tap does nothing.
+    ASSERT_TRUE(pumpUntil([&] { return !drawer->body().row("Sync now")->enabled(); }));
+    drawer->body().row("Sync now")->activate();
+    EXPECT_EQ(runs, 1);
+    finish();
+    ASSERT_TRUE(pumpUntil([&] { return drawer->body().row("Sync now")->enabled(); }));
+
+    // An automatic sync starting later turns the row inert by itself.
+    running = true;
+    container->notifier(cloud_sync::syncActivityProvider)
+        ->begin(cloud_sync::SyncActivitySource::auto_);
+    EXPECT_TRUE(pumpUntil([&] { return !drawer->body().row("Sync now")->enabled(); }));
 }
 
 }  // namespace

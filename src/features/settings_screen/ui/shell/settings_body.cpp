@@ -11,6 +11,7 @@
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/max_width_box.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/settings_screen/providers/preference_controllers.h"
 #include "features/settings_screen/providers/settings_repository.h"
 #include "features/settings_screen/ui/pages/editor_settings_screen.h"
@@ -121,6 +122,9 @@ SettingsBody::SettingsBody(std::shared_ptr<SettingsHost> host) : host_(std::move
         c.listen(userPreferencesProvider, [schedule](const auto&) { schedule(); }));
     subscriptions_.push_back(
         c.listen(advancedViewsSettingsProvider, [schedule](const auto&) { schedule(); }));
+    // A sync started anywhere shows on the "Sync now" row until it ends.
+    subscriptions_.push_back(
+        c.listen(cloud_sync::syncActivityProvider, [schedule](const auto&) { schedule(); }));
     show_all();
     rebuild();
 }
