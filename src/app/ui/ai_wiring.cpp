@@ -106,6 +106,33 @@ void prepareModelFolders() {
     (void)applicationSupportDirectory();
 }
 
+void showSkillsAndMemoryOver(ProviderContainer& container, Gtk::Widget& anchor) {
+    auto* window = dynamic_cast<Gtk::Window*>(anchor.get_toplevel());
+    if (window == nullptr || !window->get_is_toplevel()) {
+        return;
+    }
+    ai::AiSkillsAndMemoryViewPorts view;
+    view.source.sensitiveNotesShown = [&container] {
+        return !container.read(sensitive::sensitiveAccessProvider).isHidden();
+    };
+    view.source.normalMemory = container.read(ai::aiAgentMemoryProvider(ai::SensitiveSide::normal));
+    view.source.sensitiveMemory =
+        container.read(ai::aiAgentMemoryProvider(ai::SensitiveSide::sensitive));
+    view.source.normalSkills =
+        container.read(ai::aiSkillLibraryProvider(ai::SensitiveSide::normal));
+    view.source.sensitiveSkills =
+        container.read(ai::aiSkillLibraryProvider(ai::SensitiveSide::sensitive));
+    view.notify = snackbarOn(anchor);
+    view.watchSensitive = [&container](std::function<void()> changed) {
+        return std::static_pointer_cast<void>(std::make_shared<ProviderSubscription>(
+            container.listen(sensitive::sensitiveAccessProvider,
+                             [changed = std::move(changed)](const auto&) { changed(); })));
+    };
+    auto* overlay = dynamic_cast<Gtk::Overlay*>(&anchor);
+    ai::showSkillsAndMemory(*window, std::move(view),
+                            overlay != nullptr ? pagesOver(*overlay) : nullptr);
+}
+
 void addAiCommands(search::AppCommandPorts& ports, ProviderContainer& container,
                    Gtk::Widget& anchor) {
     // The wizard works for new chats: the model it settles on becomes their default.
@@ -122,31 +149,7 @@ void addAiCommands(search::AppCommandPorts& ports, ProviderContainer& container,
         ai::showLocalAiSetupWizard(anchor, container, std::move(host));
     };
     ports.skillsAndMemory = [&container, &anchor](search::AppCommandContext) -> Task<void> {
-        auto* window = dynamic_cast<Gtk::Window*>(anchor.get_toplevel());
-        if (window == nullptr || !window->get_is_toplevel()) {
-            co_return;
-        }
-        ai::AiSkillsAndMemoryViewPorts view;
-        view.source.sensitiveNotesShown = [&container] {
-            return !container.read(sensitive::sensitiveAccessProvider).isHidden();
-        };
-        view.source.normalMemory =
-            container.read(ai::aiAgentMemoryProvider(ai::SensitiveSide::normal));
-        view.source.sensitiveMemory =
-            container.read(ai::aiAgentMemoryProvider(ai::SensitiveSide::sensitive));
-        view.source.normalSkills =
-            container.read(ai::aiSkillLibraryProvider(ai::SensitiveSide::normal));
-        view.source.sensitiveSkills =
-            container.read(ai::aiSkillLibraryProvider(ai::SensitiveSide::sensitive));
-        view.notify = snackbarOn(anchor);
-        view.watchSensitive = [&container](std::function<void()> changed) {
-            return std::static_pointer_cast<void>(std::make_shared<ProviderSubscription>(
-                container.listen(sensitive::sensitiveAccessProvider,
-                                 [changed = std::move(changed)](const auto&) { changed(); })));
-        };
-        auto* overlay = dynamic_cast<Gtk::Overlay*>(&anchor);
-        ai::showSkillsAndMemory(*window, std::move(view),
-                                overlay != nullptr ? pagesOver(*overlay) : nullptr);
+        showSkillsAndMemoryOver(container, anchor);
         co_return;
     };
 }

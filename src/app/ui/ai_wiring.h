@@ -20,6 +20,9 @@ std::vector<ProviderOverride> aiContainerOverrides(const std::filesystem::path& 
 // platform's per-folder storage hook does nothing on Linux. Throws when there is none.
 void prepareModelFolders();
 
+// Opens the skills and memory view over `anchor` (a dialog on wide windows, else a page).
+void showSkillsAndMemoryOver(ProviderContainer& container, Gtk::Widget& anchor);
+
 // Fills the palette's AI ports; `anchor` is the widget the dialogs open over.
 void addAiCommands(search::AppCommandPorts& ports, ProviderContainer& container,
                    Gtk::Widget& anchor);

@@ -41,6 +41,7 @@
 #include "app/ui/notification_wiring.h"
 #include "app/ui/recap_wiring.h"
 #include "app/ui/reminder_sheet_wiring.h"
+#include "app/ui/settings_wiring.h"
 #include "app/ui/unsaved_notes_prompt.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/confirm_sync_file_size.h"
@@ -64,6 +65,7 @@
 #include "features/cloud_sync/account/sync_state_rules.h"
 #include "features/cloud_sync/account/widgets/cloud_sync_card.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
+#include "features/settings_screen/providers/settings_repository.h"
 #include "utils/sync_file_size_limits.h"
 
 #include "document/formulas/inline_calculator_editor.h"
@@ -95,16 +97,19 @@
 
 namespace kestrova::app {
 
-// Until the settings row has its repository, a picked theme is applied straight back, as the
-// row's change would do.
+// A picked theme is written to the settings row, whose change comes back through applyRow;
+// before the settings are installed it is applied straight back, as the row's change would do.
 class MainApp::ThemeSettings final : public design::ThemeSettingsPort {
   public:
     void setThemeName(const std::string& name) override {
-        if (session != nullptr) {
+        if (store) {
+            store(name);
+        } else if (session != nullptr) {
             session->state().applyRow(name);
         }
     }
     design::ThemeSession* session = nullptr;
+    std::function<void(const std::string&)> store;
 };
 
 namespace {
@@ -338,6 +343,22 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     installBoardScreens(
         container_, {[this]() -> Gtk::Widget* { return frame_.get(); },
                      [this](std::int64_t id) { return makeThoughtEditorPage(id, true, true); }});
+    installSettings(urls, launch.assets);
+    themeSettings_->store = [this](const std::string& name) {
+        spawn(container_.read(settings::settingsRepositoryProvider)->setThemeName(name),
+              "theme name");
+    };
+    themeRow_ = container_.listen(
+        settings::userSettingsProvider,
+        [this](const AsyncValue<std::optional<db::UserSetting>>& row) {
+            if (row.hasError()) {
+                theme_->state().rowLoadFailed();
+            } else if (const auto* value = row.valueOrNull()) {
+                theme_->state().applyRow(*value ? std::optional((*value)->themeName) : std::nullopt,
+                                         value->has_value());
+            }
+        },
+        true);
     searchIndexer_ =
         container_.listen(embeddings::aiRetrievalBackgroundCoordinatorProvider, [](const auto&) {});
     screens_ = crashGuardedScreens();
@@ -814,6 +835,7 @@ MainApp::~MainApp() {
     lifetime_.dispose();
     appScreenRegistry().setFactory(ScreenKind::home, {});
     removeBoardScreens();
+    removeSettingsScreens();
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
     setLaterStartHandler({});
     brightness_.disconnect();

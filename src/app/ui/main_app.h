@@ -30,6 +30,10 @@ class RouterView;
 class ScreenRegistry;
 }  // namespace kestrova
 
+namespace kestrova::platform {
+class UrlLauncher;
+}
+
 namespace kestrova::cloud_sync {
 class AppSyncEngine;
 }
@@ -93,6 +97,9 @@ class MainApp {
 
   private:
     class ThemeSettings;
+    // The settings screens on their routes, over the account and the frame's toasts.
+    void installSettings(std::shared_ptr<platform::UrlLauncher> urls,
+                         const std::filesystem::path& assets);
     // The home route's screen, over this app's container and database.
     // `embedded`: the home screen's editor pane rather than the routed screen.
     std::unique_ptr<Gtk::Widget> makeThoughtEditorPage(std::int64_t thoughtId,
@@ -129,6 +136,7 @@ class MainApp {
     std::shared_ptr<GtkRootPromptUi> promptUi_;
     std::unique_ptr<RootPromptController> prompts_;
     std::shared_ptr<cloud_sync::AppSyncEngine> syncEngine_;
+    ProviderSubscription themeRow_;  // the settings row feeds the theme state
     std::unique_ptr<AccountWiring> account_;
     // Feeds sign-in changes to the container's cloud AI account.
     std::unique_ptr<CloudAiSignInWatch> cloudAiSignIn_;

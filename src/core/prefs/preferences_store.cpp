@@ -15,6 +15,7 @@
 #include "core/platform/app_directories.h"
 #include "core/platform/atomic_file.h"
 #include "core/platform/damaged_file.h"
+#include "core/prefs/preferences_save_failures.h"
 
 namespace kestrova {
 namespace {
@@ -265,8 +266,10 @@ void PreferencesStore::writerLoop(const std::stop_token& stop) {
             writeFileAtomically(
                 filePath_, snapshot.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
         } catch (...) {
-            // Preference writes are never awaited; the next change tries again.
+            // Preference writes are never awaited; the next change tries again, and the app's
+            // handler tells the user.
             debugLog("Could not save preferences: ", "PREFS", std::current_exception());
+            reportPreferencesSaveFailure(std::current_exception());
         }
         lock.lock();
         savedVersion_ = target;

@@ -3,6 +3,9 @@
 #include <giomm/settingsschemasource.h>
 #include <gtkmm/settings.h>
 
+#include <cstdlib>
+#include <string_view>
+
 #include "core/log/debug_log.h"
 
 namespace kestrova::design {
@@ -50,7 +53,25 @@ std::optional<Brightness> SystemAppearance::fromGSettingsValue(const Glib::ustri
     return std::nullopt;
 }
 
+std::optional<Brightness> SystemAppearance::fromGtkThemeValue(const char* value) {
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    const std::string_view theme(value);
+    const auto colon = theme.rfind(':');
+    if (colon != std::string_view::npos && theme.substr(colon + 1) == "dark") {
+        return Brightness::dark;
+    }
+    return std::nullopt;
+}
+
 SystemAppearance::SystemAppearance() {
+    // GTK itself draws dark under GTK_THEME=<name>:dark whatever the desktop says, so the app's
+    // own colours follow it too.
+    if (const auto forced = fromGtkThemeValue(std::getenv("GTK_THEME"))) {
+        set(forced);
+        return;
+    }
     useFallback();
     try {
         bus_ = Gio::DBus::Connection::get_sync(Gio::DBus::BUS_TYPE_SESSION);

@@ -1,6 +1,7 @@
-// The desktop's light or dark preference: the settings portal's
-// org.freedesktop.appearance color-scheme, falling back to GSettings
-// (org.gnome.desktop.interface color-scheme) and then to GTK's own dark-theme settings.
+// The desktop's light or dark preference: a GTK_THEME whose variant is ":dark" (an explicit
+// choice for this process), else the settings portal's org.freedesktop.appearance color-scheme,
+// falling back to GSettings (org.gnome.desktop.interface color-scheme) and then to GTK's own
+// dark-theme settings. The portal and GSettings are followed live.
 #pragma once
 
 #include <giomm/dbusconnection.h>
@@ -31,6 +32,8 @@ class SystemAppearance {
     static std::optional<Brightness> fromPortalValue(guint32 value);
     // GSettings values: "prefer-dark", "prefer-light", "default".
     static std::optional<Brightness> fromGSettingsValue(const Glib::ustring& value);
+    // GTK_THEME values: "Adwaita:dark" prefers dark; a name without that variant says nothing.
+    static std::optional<Brightness> fromGtkThemeValue(const char* value);
 
   private:
     void readPortal();

@@ -88,9 +88,6 @@ const Family<FutureProvider<std::vector<RecapThoughtStackPoint>>, RecapWordTrend
             },
             {.name = "recapThoughtStackSeriesProvider", .autoDispose = true});
 
-const FutureProvider<bool> debugRecapViewsEnabledProvider(
-    [](Ref) -> Task<bool> { co_return true; }, {.name = "debugRecapViewsEnabledProvider"});
-
 const Provider<std::vector<RecapPeriodType>> enabledRecapPeriodsProvider(
     [](Ref& ref) {
         const AsyncValue<bool> enabled = ref.watch(debugRecapViewsEnabledProvider);

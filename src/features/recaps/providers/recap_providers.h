@@ -12,6 +12,7 @@
 #include "features/recaps/services/recap_aggregation_service.h"
 #include "features/recaps/services/recap_metrics_recorder.h"
 #include "features/recaps/services/recap_repository.h"
+#include "features/settings_screen/providers/preference_controllers.h"
 
 namespace kestrova::recaps {
 
@@ -58,8 +59,8 @@ extern const Family<FutureProvider<std::vector<RecapDayWordPoint>>, RecapWordTre
 extern const Family<FutureProvider<std::vector<RecapThoughtStackPoint>>, RecapWordTrendRange>
     recapThoughtStackSeriesProvider;
 
-// Always true: recap views are on, with day and month cards.
-extern const FutureProvider<bool> debugRecapViewsEnabledProvider;
+// The recap views switch belongs to the settings' preference controllers (always true).
+using settings::debugRecapViewsEnabledProvider;
 extern const Provider<std::vector<RecapPeriodType>> enabledRecapPeriodsProvider;
 extern const Provider<bool> recapViewsEnabledProvider;
 extern const FutureProvider<std::optional<RecapCardModel>> recapDebugUpcomingMonthCardProvider;

@@ -1,0 +1,125 @@
+// The settings screens' place in the app: the account's status and manual sync for their rows.
+#include "app/frame/ui/app_frame.h"
+#include "app/router/app_router.h"
+#include "app/ui/account_wiring.h"
+#include "app/ui/ai_wiring.h"
+#include "app/ui/main_app.h"
+#include "app/ui/settings_wiring.h"
+#include "app/widgets/app_header_actions.h"
+#include "app/widgets/app_header_layout.h"
+#include "app/widgets/confirm_sync_file_size.h"
+#include "core/prefs/preferences_provider.h"
+#include "design/widgets/theme_runtime.h"
+#include "design/widgets/theme_session.h"
+#include "engine/plugins/url_launcher.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
+#include "features/festive/festive_providers.h"
+#include "features/home_screen/widgets/settings_bat.h"
+#include "features/settings_screen/providers/preference_controllers.h"
+
+namespace kestrova::app {
+
+namespace {
+
+Task<void> runSync(AccountWiring* account, std::function<void()> done) {
+    try {
+        auto running = account->runManualSync(true, true);
+        co_await std::move(running);
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
+}
+
+}  // namespace
+
+void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
+                              const std::filesystem::path& assets) {
+    SettingsWiringPorts ports;
+    ports.assets = assets;
+    // The URL-launching plug-in opens web pages in the desktop's browser.
+    ports.openUrl = [urls](const std::string& address, std::function<void(bool)> done) {
+        if (urls == nullptr || !urls->canLaunch(address)) {
+            done(false);
+            return;
+        }
+        urls->launchUrl(address, [done](platform::PlatformResult<bool> result) {
+            done(result.ok() && result.value());
+        });
+    };
+    ports.frame = [this]() -> Gtk::Widget* { return frame_.get(); };
+    ports.accountStatus = [this] {
+        const auto& state = account_->account()->state();
+        return settings::accountStatusFor(
+            state.legalGate() == cloud_sync::CloudSyncLegalGate::acceptanceRequired,
+            state.signedIn(), state.cloudSyncEnabled);
+    };
+    ports.syncRunning = [this] {
+        return !container_.read(cloud_sync::syncActivityProvider).activeSources.empty();
+    };
+    ports.runFullSync = [this](std::function<void()> done) {
+        spawn(runSync(account_.get(), std::move(done)), "settings sync now");
+    };
+    ports.themeState = [this]() -> design::ThemeState* {
+        return theme_ ? &theme_->state() : nullptr;
+    };
+    ports.platformBrightness = [this]() -> std::optional<design::Brightness> {
+        if (theme_ && theme_->appearance().known()) {
+            return theme_->appearance().brightness();
+        }
+        return std::nullopt;
+    };
+    ports.confirmFileSize = [this](Gtk::Widget& asking, std::int64_t bytes) {
+        const auto& state = account_->account()->state();
+        return confirmSyncFileSize(asking, bytes, state.cloudSyncEnabled.value_or(false));
+    };
+    // The main screens' header actions, with "settings" as the current screen.
+    ports.headerActions = [this]() -> std::unique_ptr<Gtk::Widget> {
+        AppHeaderActionsPorts header;
+        header.openSection = [](AppSection, AppSection target, bool compact) {
+            const std::string name(appSectionId(target));
+            if (sectionNavigation(AppSection::settings, target, compact).push) {
+                appRouter().pushNamed(name);
+            } else {
+                appRouter().goNamed(name);
+            }
+        };
+        header.openNamedRoute = [](const std::string& name) { appRouter().goNamed(name); };
+        account_->fillHeaderPorts(header);
+        auto row = std::make_unique<AppHeaderActions>(AppHeaderActionsConfig::settings(),
+                                                      std::move(header));
+        row->show();
+        return row;
+    };
+    // The festive bat's visit over the top of the settings body.
+    ports.settingsBat = [this]() -> std::unique_ptr<Gtk::Widget> {
+        home::SettingsBatPorts bat;
+        bat.userPreferencesLoaded = [this]() -> Task<void> {
+            auto loading = container_.future(settings::userPreferencesProvider);
+            co_await std::move(loading);
+        };
+        bat.currentEvent = [this]() -> std::optional<home::FestiveEvent> {
+            const festive::Festive now = container_.read(festive::festiveProvider);
+            if (!now.eventId) {
+                return std::nullopt;
+            }
+            // The bat is Halloween's visitor.
+            return home::FestiveEvent{*now.eventId, *now.eventId == "halloween"
+                                                        ? home::FestiveVisitor::bat
+                                                        : home::FestiveVisitor::other};
+        };
+        bat.reducedMotion = [] { return design::ThemeRuntime::reducedMotion(); };
+        bat.currentYear = [] { return Glib::DateTime::create_now_local().get_year(); };
+        bat.preferences = container_.read(preferencesStoreProvider);
+        return std::make_unique<home::SettingsBat>(std::move(bat));
+    };
+    ports.openSkillsAndMemory = [this](Gtk::Widget&) {
+        if (frame_) {
+            showSkillsAndMemoryOver(container_, *frame_);
+        }
+    };
+    installSettingsScreens(container_, std::move(ports));
+}
+
+}  // namespace kestrova::app

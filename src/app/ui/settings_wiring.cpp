@@ -1,0 +1,143 @@
+#include "app/ui/settings_wiring.h"
+
+#include "app/frame/ui/custom_snackbar.h"
+#include "app/router/ui/screen_registry.h"
+#include "core/async/main_loop.h"
+#include "core/build_info.h"
+#include "core/error_report/error_reporting.h"
+#include "core/platform/stack_trace.h"
+#include "core/prefs/preferences_save_failures.h"
+#include "features/settings_screen/ui/pages/custom_theme_screen.h"
+#include "features/settings_screen/ui/pages/editor_settings_screen.h"
+#include "features/settings_screen/ui/pages/legal_information_screen.h"
+#include "features/settings_screen/ui/pages/search_settings_screen.h"
+#include "features/settings_screen/ui/pages/user_preferences_screen.h"
+#include "features/settings_screen/ui/shell/settings_screens.h"
+
+namespace kestrova::app {
+
+namespace {
+
+constexpr const char* kSaveFailedMessage = "Couldn't save this setting. Please try again.";
+
+// A sub-page opened on its own route: back pops the router, or goes to the settings.
+void goBackOrSettings() {
+    if (appRouter().canPop()) {
+        appRouter().pop();
+    } else {
+        appRouter().goNamed("settings");
+    }
+}
+
+std::string versionText() {
+    std::string text = "Kestrová";
+    const std::string version = build::kVersion;
+    const std::string number = build::kBuildNumber;
+    if (!version.empty()) {
+        text += " " + version;
+        if (!number.empty() && number != "0") {
+            text += " (build " + number + ")";
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts ports) {
+    auto host = std::make_shared<settings::SettingsHost>();
+    host->container = &container;
+    host->pushRoute = [](const std::string& name) { appRouter().pushNamed(name); };
+    host->goRoute = [](const std::string& name) { appRouter().goNamed(name); };
+    host->popRoute = [] { appRouter().pop(); };
+    host->toast = [](Gtk::Widget& context, const std::string& message, bool isError) {
+        SnackbarOptions options;
+        options.isError = isError;
+        showCustomSnackbar(context, message, std::move(options));
+    };
+    host->reportSaveFailure = [frame = ports.frame](std::exception_ptr error) {
+        error_report::appErrorLog()->record(error, captureStackTrace(), "settings",
+                                            "saving a setting");
+        if (Gtk::Widget* f = frame ? frame() : nullptr) {
+            SnackbarOptions options;
+            options.isError = true;
+            showCustomSnackbar(*f, kSaveFailedMessage, std::move(options));
+        }
+    };
+    host->accountStatus = ports.accountStatus;
+    host->syncRunning = ports.syncRunning;
+    host->runFullSync = ports.runFullSync;
+    host->appHeaderActions = ports.headerActions;
+    host->settingsBat = ports.settingsBat;
+    host->openSkillsAndMemory = ports.openSkillsAndMemory;
+    host->versionText = versionText();
+    host->themeState = ports.themeState;
+    host->platformBrightness = ports.platformBrightness;
+    host->confirmFileSize = ports.confirmFileSize;
+    host->themePage = [weakTheme = std::weak_ptr<settings::SettingsHost>(
+                           host)]() -> std::unique_ptr<Gtk::Widget> {
+        auto h = weakTheme.lock();
+        if (!h) {
+            return nullptr;
+        }
+        return std::make_unique<settings::CustomThemeScreen>(
+            h, [] { appRouter().goNamed("settings"); });
+    };
+    host->searchPage = [weakSearch = std::weak_ptr<settings::SettingsHost>(
+                            host)]() -> std::unique_ptr<Gtk::Widget> {
+        auto h = weakSearch.lock();
+        if (!h) {
+            return nullptr;
+        }
+        return std::make_unique<settings::SearchSettingsScreen>(
+            h, [] { appRouter().goNamed("settings"); });
+    };
+    auto texts = std::make_shared<settings::LegalTextCache>(ports.assets);
+    std::weak_ptr<settings::SettingsHost> weakHost = host;
+    host->legalPage = [weakHost, texts, opener = ports.openUrl]() -> std::unique_ptr<Gtk::Widget> {
+        auto h = weakHost.lock();
+        if (!h) {
+            return nullptr;
+        }
+        return std::make_unique<settings::LegalInformationScreen>(
+            h, texts, opener, [] { appRouter().goNamed("settings"); });
+    };
+
+    // The store saves in the background: a save that fails is reported on the main loop.
+    std::weak_ptr<settings::SettingsHost> weak = host;
+    setPreferencesSaveFailureHandler([weak](std::exception_ptr error) {
+        runOnMain([weak, error] {
+            if (auto h = weak.lock(); h && h->reportSaveFailure) {
+                h->reportSaveFailure(error);
+            }
+        });
+    });
+
+    appScreenRegistry().setFactory(ScreenKind::settingsPage,
+                                   [host](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
+                                       return std::make_unique<settings::SettingsPage>(host);
+                                   });
+    appScreenRegistry().setFactory(
+        ScreenKind::desktopSettingsOverlay,
+        [host](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
+            return std::make_unique<settings::DesktopSettingsOverlayScreen>(host);
+        });
+    appScreenRegistry().setFactory(
+        ScreenKind::editorSettings, [host](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
+            return std::make_unique<settings::EditorSettingsScreen>(host, goBackOrSettings);
+        });
+    appScreenRegistry().setFactory(
+        ScreenKind::userPreferences, [host](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
+            return std::make_unique<settings::UserPreferencesScreen>(host, goBackOrSettings);
+        });
+}
+
+void removeSettingsScreens() {
+    for (ScreenKind kind : {ScreenKind::settingsPage, ScreenKind::desktopSettingsOverlay,
+                            ScreenKind::editorSettings, ScreenKind::userPreferences}) {
+        appScreenRegistry().setFactory(kind, {});
+    }
+    setPreferencesSaveFailureHandler({});
+}
+
+}  // namespace kestrova::app

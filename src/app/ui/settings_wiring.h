@@ -1,0 +1,38 @@
+// Installs the settings screens on their routes ("settings" as the full page or the drawer,
+// "editor-settings", "advanced-views") with the shell's toasts, the account's state and sync,
+// and reports preference saves that fail.
+#pragma once
+
+#include <gtkmm/widget.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "core/state/provider_container.h"
+#include "features/settings_screen/services/external_link.h"
+#include "features/settings_screen/ui/shell/settings_host.h"
+
+namespace kestrova::app {
+
+struct SettingsWiringPorts {
+    // The toast layer (the frame); null before it exists.
+    std::function<Gtk::Widget*()> frame;
+    std::function<settings::AccountStatus()> accountStatus;
+    std::function<bool()> syncRunning;
+    // Runs a user-started full sync; `done` when it has ended, also after a failure.
+    std::function<void(std::function<void()> done)> runFullSync;
+    std::function<std::unique_ptr<Gtk::Widget>()> headerActions;
+    std::function<std::unique_ptr<Gtk::Widget>()> settingsBat;
+    std::function<void(Gtk::Widget&)> openSkillsAndMemory;
+    settings::UrlOpener openUrl;
+    std::function<design::ThemeState*()> themeState;
+    std::function<std::optional<design::Brightness>()> platformBrightness;
+    std::function<Task<bool>(Gtk::Widget&, std::int64_t)> confirmFileSize;
+    std::filesystem::path assets;  // the bundle's assets folder
+};
+
+void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts ports);
+void removeSettingsScreens();
+
+}  // namespace kestrova::app

@@ -1,0 +1,52 @@
+// The settings body, the same in the drawer and on the full page: the quick actions, the
+// account, preferences, data and help groups and the version footer, with the festive bat over
+// its top. Rows appear and disappear as the preferences and the account change.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/state/provider_subscription.h"
+#include "features/settings_screen/ui/shell/settings_host.h"
+
+namespace kestrova::settings {
+
+class SettingsListRow;
+
+class SettingsBody : public Gtk::Overlay {
+  public:
+    explicit SettingsBody(std::shared_ptr<SettingsHost> host);
+    ~SettingsBody() override;
+
+    // The row titled `title` of the current content; null when it is not shown.
+    SettingsListRow* row(const std::string& title) const;
+    // The quick action labelled `label`; null when it is not shown.
+    Gtk::Widget* quickAction(const std::string& label) const;
+    // Rebuilds from the watched values (also what a change of them does).
+    void rebuild();
+    void scheduleRebuild();
+
+  private:
+    enum class State { loading, failed, ready };
+    void showState(State state);
+    void addQuickActions(Gtk::Box& column);
+    void addGroups(Gtk::Box& column);
+    void openPage(const PageFactory& factory, const char* placeholderName);
+
+    std::shared_ptr<SettingsHost> host_;
+    Gtk::ScrolledWindow scroller_;
+    Gtk::Box holder_{Gtk::ORIENTATION_VERTICAL, 0};
+    std::unique_ptr<Gtk::Widget> bat_;
+    std::vector<SettingsListRow*> rows_;
+    std::vector<std::pair<std::string, Gtk::Widget*>> actions_;
+    std::vector<ProviderSubscription> subscriptions_;
+    bool syncBusy_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    sigc::connection pending_;
+};
+
+}  // namespace kestrova::settings

@@ -1,0 +1,55 @@
+// The settings route's two pages: `SettingsPage`, a full page with its own app bar, below 600
+// pixels; and `DesktopSettingsOverlayScreen` on wider windows, a 440-pixel drawer at the left
+// middle of the window (the router draws the dimmed barrier around it and closes the route on a
+// tap there). Both hold a navigator, so the pages their rows open slide in over the list.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+
+#include <memory>
+
+#include "features/settings_screen/ui/shell/settings_host.h"
+
+namespace kestrova::settings {
+
+class SettingsBody;
+class SettingsNavigator;
+
+class SettingsPage : public Gtk::Box {
+  public:
+    static constexpr const char* kName = "SettingsPage";
+    explicit SettingsPage(std::shared_ptr<SettingsHost> host);
+
+    SettingsBody& body() { return *body_; }
+    SettingsNavigator& navigator() { return *navigator_; }
+
+  private:
+    SettingsBody* body_ = nullptr;
+    SettingsNavigator* navigator_ = nullptr;
+};
+
+class DesktopSettingsOverlayScreen : public Gtk::EventBox {
+  public:
+    static constexpr const char* kName = "DesktopSettingsOverlayScreen";
+    static constexpr int kDrawerWidth = 440;
+    static constexpr int kEdgeMargin = 20;
+    explicit DesktopSettingsOverlayScreen(std::shared_ptr<SettingsHost> host);
+    ~DesktopSettingsOverlayScreen() override;
+
+    SettingsBody& body() { return *body_; }
+    SettingsNavigator& navigator() { return *navigator_; }
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    // Taps inside the drawer stay in it.
+    bool on_button_press_event(GdkEventButton* event) override;
+
+  private:
+    std::shared_ptr<SettingsHost> host_;
+    SettingsBody* body_ = nullptr;
+    SettingsNavigator* navigator_ = nullptr;
+    sigc::connection themeConnection_;
+};
+
+}  // namespace kestrova::settings

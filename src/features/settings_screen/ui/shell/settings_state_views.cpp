@@ -1,0 +1,45 @@
+#include "features/settings_screen/ui/shell/settings_state_views.h"
+
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
+
+namespace kestrova::settings {
+
+SettingsLoadingView::SettingsLoadingView() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+    set_name("settings-loading");
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    spinner->set_size_request(40, 40);
+    spinner->start();
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_valign(Gtk::ALIGN_CENTER);
+    spinner->set_margin_top(48);
+    pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
+    show_all();
+}
+
+SettingsErrorView::SettingsErrorView(const std::string& message, std::function<void()> onRetry)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10) {
+    set_name("settings-error");
+    set_halign(Gtk::ALIGN_CENTER);
+    set_valign(Gtk::ALIGN_CENTER);
+    set_margin_top(48);
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name("dialog-error-symbolic", Gtk::ICON_SIZE_DIALOG);
+    icon->set_pixel_size(48);
+    auto* text = Gtk::make_managed<Gtk::Label>(message);
+    text->set_justify(Gtk::JUSTIFY_CENTER);
+    text->set_line_wrap(true);
+    pack_start(*icon, Gtk::PACK_SHRINK);
+    pack_start(*text, Gtk::PACK_SHRINK);
+    retry_.set_halign(Gtk::ALIGN_CENTER);
+    retry_.signal_clicked().connect([onRetry = std::move(onRetry)] {
+        if (onRetry) {
+            onRetry();
+        }
+    });
+    pack_start(retry_, Gtk::PACK_SHRINK);
+    show_all();
+}
+
+}  // namespace kestrova::settings

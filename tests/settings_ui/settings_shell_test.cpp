@@ -1,0 +1,168 @@
+#include <gtkmm/button.h>
+
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
+#include "features/settings_screen/providers/preference_controllers.h"
+#include "features/settings_screen/providers/settings_repository.h"
+#include "features/settings_screen/ui/pages/user_preferences_screen.h"
+#include "features/settings_screen/ui/shell/settings_body.h"
+#include "features/settings_screen/ui/shell/settings_list.h"
+#include "features/settings_screen/ui/shell/settings_navigator.h"
+#include "features/settings_screen/ui/shell/settings_screens.h"
+#include "settings_ui_support.h"
+
+namespace kestrova::settings::testing {
+namespace {
+
+std::vector<std::string> rowTitlesAfter(const SettingsBody& body,
+                                        const std::vector<std::string>& titles) {
+    std::vector<std::string> shown;
+    for (const auto& t : titles) {
+        if (body.row(t) != nullptr) {
+            shown.push_back(t);
+        }
+    }
+    return shown;
+}
+
+class SettingsShellTest : public SettingsUiTest {
+  protected:
+    bool ready(SettingsBody& body) {
+        return pumpUntil([&body] { return body.row("General") != nullptr; });
+    }
+};
+
+TEST_F(SettingsShellTest, DrawerRowsFollowTheStarMapAndRecapsSwitches) {
+    auto* drawer = Gtk::make_managed<DesktopSettingsOverlayScreen>(host);
+    show(*drawer, 1280);
+    ASSERT_TRUE(ready(drawer->body()));
+    EXPECT_EQ(drawer->get_allocated_width(), DesktopSettingsOverlayScreen::kDrawerWidth);
+    // Defaults: "Files" alone among the quick actions, no "Recaps" row.
+    EXPECT_NE(drawer->body().quickAction("Files"), nullptr);
+    EXPECT_EQ(drawer->body().quickAction("Star map"), nullptr);
+    EXPECT_EQ(drawer->body().row("Recaps"), nullptr);
+    EXPECT_EQ(drawer->body().row("Sync now"), nullptr);  // signed out
+    screenshot("drawer-1280-defaults");
+
+    container->read(advancedViewsSettingsProvider);
+    container->read(userPreferencesProvider);
+    notes::testing::wait(container->notifier(advancedViewsSettingsProvider)->setShowStarMap(true));
+    notes::testing::wait(container->notifier(userPreferencesProvider)->setLabsRecaps(true));
+    ASSERT_TRUE(pumpUntil([&] { return drawer->body().quickAction("Star map") != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return drawer->body().row("Recaps") != nullptr; }));
+    EXPECT_EQ(rowTitlesAfter(drawer->body(), {"Sensitive notes", "Data & backups", "Recaps"}),
+              (std::vector<std::string>{"Sensitive notes", "Data & backups", "Recaps"}));
+    screenshot("drawer-1280-star-map-recaps");
+}
+
+TEST_F(SettingsShellTest, ThemeOpensInsideTheDrawerAndBackReturns) {
+    auto* drawer = Gtk::make_managed<DesktopSettingsOverlayScreen>(host);
+    show(*drawer, 1280);
+    ASSERT_TRUE(ready(drawer->body()));
+    drawer->body().row("Theme")->activate();
+    EXPECT_EQ(drawer->navigator().depth(), 2);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(250));
+    screenshot("drawer-theme-page");
+    auto* page = dynamic_cast<SettingsPageFrame*>(&drawer->navigator().top());
+    ASSERT_NE(page, nullptr);
+    page->backButton().clicked();
+    EXPECT_EQ(drawer->navigator().depth(), 1);
+    EXPECT_TRUE(went.empty());
+    // The close button closes the route.
+    drawer->body().row("General")->activate();
+    EXPECT_EQ(drawer->navigator().depth(), 2);
+}
+
+TEST_F(SettingsShellTest, RowsThatLeaveTheSettingsNavigateToTheirRoutes) {
+    auto* drawer = Gtk::make_managed<DesktopSettingsOverlayScreen>(host);
+    show(*drawer, 1280);
+    ASSERT_TRUE(ready(drawer->body()));
+    drawer->body().row("Data & backups")->activate();
+    dynamic_cast<Gtk::Button*>(
+        dynamic_cast<Gtk::Box*>(drawer->body().quickAction("Files"))->get_children().front())
+        ->clicked();
+    EXPECT_EQ(pushed, (std::vector<std::string>{"data-management", "file-browser"}));
+}
+
+TEST_F(SettingsShellTest, TheFullPageAt500PixelsHasItsOwnBarAndNavigator) {
+    auto* page = Gtk::make_managed<SettingsPage>(host);
+    show(*page, 500);
+    ASSERT_TRUE(ready(page->body()));
+    screenshot("page-500-dark");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    screenshot("page-500-light");
+    page->body().row("Editor")->activate();
+    EXPECT_EQ(page->navigator().depth(), 2);
+}
+
+TEST_F(SettingsShellTest, AnUnreadableSettingsRowShowsTheErrorView) {
+    // The table is gone: the watched row fails.
+    notes::testing::wait(database->customStatement("DROP TABLE user_settings"));
+    auto* page = Gtk::make_managed<SettingsPage>(host);
+    show(*page, 500);
+    EXPECT_TRUE(pumpUntil([&] {
+        return page->body().row("General") == nullptr &&
+               container->read(userSettingsProvider).hasError();
+    }));
+}
+
+TEST(AccountStatusTest, FollowsLegalStateSignInAndTheSyncSwitch) {
+    struct Case {
+        bool legal;
+        bool signedIn;
+        std::optional<bool> sync;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, false, false, "Disabled"},     {false, false, std::nullopt, "Offline"},
+        {false, false, true, "Offline"},       {false, true, false, "Signed in"},
+        {true, true, true, "Action required"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(accountStatusText(accountStatusFor(c.legal, c.signedIn, c.sync)), c.text);
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::settings::testing
+
+namespace kestrova::settings::testing {
+namespace {
+
+TEST_F(SettingsShellTest, SyncNowFollowsSignInAndARunningSync) {
+    bool running = true;
+    int runs = 0;
+    std::function<void()> finish;
+    host->accountStatus = [] { return AccountStatus::actionRequired; };
+    host->syncRunning = [&running] { return running; };
+    host->runFullSync = [&runs, &finish](std::function<void()> done) {
+        ++runs;
+        finish = std::move(done);
+    };
+    auto* drawer = Gtk::make_managed<DesktopSettingsOverlayScreen>(host);
+    show(*drawer, 1280);
+    ASSERT_TRUE(ready(drawer->body()));
+    // Signed in with terms to accept: "Sync now" is there, and a sync started elsewhere makes
+    // it inert.
+    ASSERT_NE(drawer->body().row("Sync now"), nullptr);
+    EXPECT_FALSE(drawer->body().row("Sync now")->enabled());
+
+    running = false;
+    drawer->body().rebuild();
+    drawer->body().row("Sync now")->activate();
+    EXPECT_EQ(runs, 1);
+    // Busy until the run ends: a second tap does nothing.
+    ASSERT_TRUE(pumpUntil([&] { return !drawer->body().row("Sync now")->enabled(); }));
+    drawer->body().row("Sync now")->activate();
+    EXPECT_EQ(runs, 1);
+    finish();
+    ASSERT_TRUE(pumpUntil([&] { return drawer->body().row("Sync now")->enabled(); }));
+
+    // An automatic sync starting later turns the row inert by itself.
+    running = true;
+    container->notifier(cloud_sync::syncActivityProvider)
+        ->begin(cloud_sync::SyncActivitySource::auto_);
+    EXPECT_TRUE(pumpUntil([&] { return !drawer->body().row("Sync now")->enabled(); }));
+}
+
+}  // namespace
+}  // namespace kestrova::settings::testing
