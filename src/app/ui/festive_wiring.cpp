@@ -1,5 +1,8 @@
 #include "app/ui/festive_wiring.h"
 
+#include "design/widgets/theme_runtime.h"
+#include "features/festive/widgets/friendship_widgets.h"
+
 #include <chrono>
 #include <random>
 
@@ -140,6 +143,20 @@ void FestiveWiring::onFestiveChanged() {
                 [](std::exception_ptr error) {
                     debugLog("Cobweb levels read failed", "festive", error);
                 });
+}
+
+std::pair<int, int> FestiveWiring::friendshipLevels() const {
+    const festive::CompanionFriendship& levels = runtime_->friendship().value();
+    return {levels.bat, levels.cat};
+}
+
+std::unique_ptr<Gtk::Widget> FestiveWiring::friendshipCard(bool bat, int level) const {
+    const festive::Festive now = container_.read(festive::festiveProvider);
+    auto card = std::make_unique<festive::CompanionFriendshipCard>(
+        bat ? festive::FestiveCompanion::bat : festive::FestiveCompanion::cat, level, now.batColor,
+        now.catCoat, design::ThemeRuntime::instance().target());
+    card->show_all();
+    return card;
 }
 
 }  // namespace kestrova::app

@@ -30,6 +30,9 @@ class FestiveWiring {
     Gtk::Widget& blackCatLayer();
     // The root's chore: starts the friendship's two-way bridge with its synced row.
     void startCompanionSync();
+    // The settings page's friendship rows: the levels (bat, cat) and a card for one companion.
+    std::pair<int, int> friendshipLevels() const;
+    std::unique_ptr<Gtk::Widget> friendshipCard(bool bat, int level) const;
 
   private:
     void onFestiveChanged();

@@ -4,6 +4,8 @@
 #include "app/ui/account_wiring.h"
 #include "app/ui/ai_wiring.h"
 #include "app/ui/main_app.h"
+
+#include "app/ui/festive_wiring.h"
 #include "app/ui/settings_wiring.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/app_header_layout.h"
@@ -113,6 +115,12 @@ void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
         bat.currentYear = [] { return Glib::DateTime::create_now_local().get_year(); };
         bat.preferences = container_.read(preferencesStoreProvider);
         return std::make_unique<home::SettingsBat>(std::move(bat));
+    };
+    ports.friendshipLevels = [this]() -> std::pair<int, int> {
+        return festive_ ? festive_->friendshipLevels() : std::pair<int, int>{0, 0};
+    };
+    ports.friendshipCard = [this](bool bat, int level) -> std::unique_ptr<Gtk::Widget> {
+        return festive_ ? festive_->friendshipCard(bat, level) : nullptr;
     };
     ports.openSkillsAndMemory = [this](Gtk::Widget&) {
         if (frame_) {
