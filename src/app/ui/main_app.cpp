@@ -37,6 +37,7 @@
 #include "app/ui/finder_wiring.h"
 #include "app/ui/header_search_glyphs.h"
 #include "app/ui/recap_wiring.h"
+#include "app/ui/star_map_screens.h"
 #include "app/ui/unsaved_notes_prompt.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/confirm_sync_file_size.h"
@@ -330,6 +331,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     installBoardScreens(
         container_, {[this]() -> Gtk::Widget* { return frame_.get(); },
                      [this](std::int64_t id) { return makeThoughtEditorPage(id, true, true); }});
+    installStarMapScreens(container_, [this]() -> Gtk::Widget* { return frame_.get(); });
     searchIndexer_ =
         container_.listen(embeddings::aiRetrievalBackgroundCoordinatorProvider, [](const auto&) {});
     screens_ = crashGuardedScreens();
@@ -797,6 +799,7 @@ MainApp::~MainApp() {
     lifetime_.dispose();
     appScreenRegistry().setFactory(ScreenKind::home, {});
     removeBoardScreens();
+    removeStarMapScreens(container_);
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
     setLaterStartHandler({});
     brightness_.disconnect();

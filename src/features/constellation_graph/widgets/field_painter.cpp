@@ -1,0 +1,282 @@
+#include <cmath>
+#include <vector>
+
+#include "design/widgets/cairo_effects.h"
+#include "features/constellation_graph/widgets/map_painters.h"
+
+namespace kestrova::constellation {
+
+namespace dc = design::cairo;
+using design::withOpacity;
+
+double applyCamera(const Cairo::RefPtr<Cairo::Context>& cr, const MapCamera& c) {
+    cr->translate(c.tx, c.ty);
+    cr->scale(c.scale, c.scale);
+    return std::clamp(c.scale, kMinScale, kMaxScale);
+}
+
+namespace {
+
+void circle(const Cairo::RefPtr<Cairo::Context>& cr, Point p, double r, Argb colour) {
+    dc::setColor(cr, colour);
+    cr->arc(p.x, p.y, r, 0, 2 * M_PI);
+    cr->fill();
+}
+
+double tenth(double v) {
+    return std::round(v * 10) / 10;
+}
+
+struct LabelPass {
+    const Cairo::RefPtr<Cairo::Context>& cr;
+    const PaintInputs& in;
+    double scale;
+    Rect visible;
+    std::vector<Rect> placed;
+
+    void label(const std::string& key, const std::string& text, Point anchor, Argb colour,
+               double size) {
+        if (!in.labels || design::opacityOf(colour) <= 0.004 ||
+            !visible.inflate(100 / scale).contains(anchor)) {
+            return;
+        }
+        LabelStyle style{size, 400, 0.5, 150, 1};
+        auto layout = in.sprites.label(
+            cr, key + "|" + text + "|" + std::to_string(colour) + "|" + std::to_string(size), text,
+            style);
+        int w = 0;
+        int h = 0;
+        layout->get_pixel_size(w, h);
+        const Rect r{anchor.x, anchor.y, anchor.x + w / scale, anchor.y + h / scale};
+        const Rect grown = r.inflate(6 / scale);
+        for (const auto& o : placed) {
+            if (grown.overlaps(o)) {
+                return;
+            }
+        }
+        placed.push_back(r);
+        cr->save();
+        cr->translate(anchor.x, anchor.y);
+        cr->scale(1 / scale, 1 / scale);
+        dc::setColor(cr, colour);
+        cr->move_to(0, 0);
+        layout->show_in_cairo_context(cr);
+        cr->restore();
+    }
+};
+
+void outline(const Cairo::RefPtr<Cairo::Context>& cr, double R) {
+    cr->move_to(-1 * R, 0.1 * R);
+    cr->curve_to(-1.22 * R, -0.53 * R, 0.29 * R, -0.86 * R, 0.94 * R, -0.27 * R);
+    cr->curve_to(1.22 * R, 0.13 * R, 0.24 * R, 0.67 * R, -0.54 * R, 0.53 * R);
+    cr->curve_to(-0.89 * R, 0.47 * R, -1.04 * R, 0.32 * R, -1 * R, 0.1 * R);
+    cr->close_path();
+}
+
+}  // namespace
+
+void paintField(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in) {
+    const auto& model = in.model;
+    const auto& snap = *model.snapshot();
+    const auto& layout = model.layout();
+    const double scale = std::clamp(model.camera().scale, kMinScale, 18.0);
+    const Rect visible = model.camera().visible(in.view);
+    const auto* scene = model.scene().get();
+    const double t = model.sceneTime();
+    const double sky = scene ? scene->skyLevelAt(t) : 1.0;
+
+    // Dust: seeded per 600-unit tile, the same at every visit.
+    const auto i0 = static_cast<std::int64_t>(std::floor(visible.left / 600));
+    const auto i1 = static_cast<std::int64_t>(std::ceil(visible.right / 600));
+    const auto j0 = static_cast<std::int64_t>(std::floor(visible.top / 600));
+    const auto j1 = static_cast<std::int64_t>(std::ceil(visible.bottom / 600));
+    if ((i1 - i0 + 1) * (j1 - j0 + 1) < 4000) {
+        for (auto i = i0; i <= i1; ++i) {
+            for (auto j = j0; j <= j1; ++j) {
+                SeededRandom rng(static_cast<std::uint64_t>((i * 73856093) ^ (j * 19349663)));
+                for (int k = 0; k < 7; ++k) {
+                    const double u1 = rng.next();
+                    const double u2 = rng.next();
+                    const double u3 = rng.next();
+                    const double u4 = rng.next();
+                    circle(
+                        cr,
+                        {(static_cast<double>(i) + u1) * 600, (static_cast<double>(j) + u2) * 600},
+                        (0.35 + 0.45 * u3) / scale,
+                        withOpacity(palette::text, (0.07 + 0.12 * u4) * (0.55 + 0.45 * sky)));
+                }
+            }
+        }
+    }
+
+    LabelPass labels{cr, in, scale, visible, {}};
+    if (sky > 0.004) {
+        // Groups by folder, in the order of their first node.
+        std::vector<std::pair<std::optional<std::int64_t>, std::vector<const notes::GraphNode*>>>
+            groups;
+        std::map<std::optional<std::int64_t>, std::size_t> groupIndex;
+        for (const auto& n : snap.nodes) {
+            auto [it, fresh] = groupIndex.emplace(n.riverId, groups.size());
+            if (fresh) {
+                groups.push_back({n.riverId, {}});
+            }
+            groups[it->second].second.push_back(&n);
+        }
+        for (const auto& [folder, nodes] : groups) {
+            if (!folder) {
+                continue;
+            }
+            const auto centre = layout.folderCentre(*folder);
+            if (!centre) {
+                continue;
+            }
+            const Argb first = nodes.front()->riverColor
+                                   ? static_cast<Argb>(*nodes.front()->riverColor)
+                                   : palette::clusterBlue;
+            const Argb colour = design::lerpColor(palette::clusterBlue, first, 0.25);
+            const double f = freshShare(nodes);
+            double far = 0;
+            for (const auto* n : nodes) {
+                if (auto p = layout.position(n->id)) {
+                    far = std::max(far, distance(*p, *centre));
+                }
+            }
+            const double R = std::max(170.0, 100 + far);
+            if (!Rect{centre->x - R, centre->y - R, centre->x + R, centre->y + R}.overlaps(
+                    visible)) {
+                continue;
+            }
+            cr->set_source(dc::radialGradient(
+                centre->x, centre->y, R,
+                {{0, withOpacity(colour, hazeAlpha(f) * sky)}, {1, withOpacity(colour, 0)}}));
+            cr->arc(centre->x, centre->y, R, 0, 2 * M_PI);
+            cr->fill();
+            cr->save();
+            cr->translate(centre->x, centre->y);
+            cr->rotate(static_cast<double>(*folder) * 0.71);
+            for (int k = 0; k < 3; ++k) {
+                const double a = k == 0 ? 0.23 : 0.022;
+                const double b = k == 0 ? 0.1 : 0.012;
+                cr->save();
+                cr->scale(1 + 0.035 * k, 1 + 0.018 * k);
+                outline(cr, R);
+                cr->restore();
+                cr->set_line_width((k == 0 ? 0.7 : 2.5) / scale);
+                cr->set_source(dc::sweepGradient(0, 0, R * 1.3,
+                                                 {{0, withOpacity(colour, 0)},
+                                                  {0.25, withOpacity(colour, a * sky)},
+                                                  {0.5, withOpacity(colour, 0.015 * sky)},
+                                                  {0.75, withOpacity(colour, b * sky)},
+                                                  {1, withOpacity(colour, 0)}},
+                                                 0, 0));
+                cr->stroke();
+            }
+            cr->restore();
+            auto name = in.folderNames.find(*folder);
+            labels.label(std::to_string(*folder),
+                         name == in.folderNames.end() ? "Unnamed river" : name->second,
+                         {centre->x - 40 / scale, centre->y - R - 10 / scale},
+                         withOpacity(palette::text, 0.46 * tenth(sky)), 11);
+        }
+        auto unfiled = groupIndex.find(std::nullopt);
+        if (unfiled != groupIndex.end() && !groups[unfiled->second].second.empty()) {
+            const Point c = layout.ringCentre();
+            const double rx = layout.ringRadiusX();
+            const double ry = layout.ringRadiusY();
+            if (Rect{c.x - rx, c.y - ry, c.x + rx, c.y + ry}.overlaps(visible)) {
+                const double alpha =
+                    hazeAlpha(freshShare(groups[unfiled->second].second)) * 0.3 * sky;
+                const double sigma = 0.07 * ry;
+                dc::paintBlurred(cr,
+                                 {c.x - rx - 3 * sigma, c.y - ry - 3 * sigma, 2 * rx + 6 * sigma,
+                                  2 * ry + 6 * sigma},
+                                 sigma * scale, [&](const Cairo::RefPtr<Cairo::Context>& g) {
+                                     g->save();
+                                     g->translate(c.x, c.y);
+                                     g->scale(rx, ry);
+                                     g->arc(0, 0, 1, 0, 2 * M_PI);
+                                     g->restore();
+                                     g->set_line_width(0.1 * ry);
+                                     dc::setColor(g, withOpacity(palette::clusterBlue, alpha));
+                                     g->stroke();
+                                 });
+            }
+            labels.label("belt", "Unfiled", {c.x - 22 / scale, c.y - ry - 26 / scale},
+                         withOpacity(palette::text, 0.34 * tenth(sky)), 11);
+        }
+    }
+
+    if (!model.selectedId() && sky > 0.004) {
+        dc::setColor(cr, withOpacity(palette::text, 0.16 * sky));
+        cr->set_line_width(0.55 / scale);
+        for (const auto& e : snap.edges) {
+            const auto* a = snap.node(e.from);
+            const auto* b = snap.node(e.to);
+            if (!a || !b || a->riverId != b->riverId ||
+                (scene && (scene->hasTrack(e.from) || scene->hasTrack(e.to)))) {
+                continue;
+            }
+            const auto pa = layout.position(e.from);
+            const auto pb = layout.position(e.to);
+            if (pa && pb && Rect::fromPoints(*pa, *pb).inflate(1).overlaps(visible)) {
+                cr->move_to(pa->x, pa->y);
+                cr->line_to(pb->x, pb->y);
+            }
+        }
+        cr->stroke();
+    }
+
+    const bool iconMode = scale >= 1.4;
+    const Rect starArea = visible.inflate(60 / scale);
+    for (const auto& n : snap.nodes) {
+        std::optional<FocusSprite> sprite = scene ? scene->spriteAt(n.id, t) : std::nullopt;
+        const double v = sprite ? sprite->opacity * (1 - sprite->scale) : sky;
+        if (v <= 0.004) {
+            continue;
+        }
+        const auto home = layout.position(n.id);
+        const Point p = sprite ? sprite->position : home.value_or(Point{});
+        if ((!sprite && !home) || !starArea.contains(p)) {
+            continue;
+        }
+        const bool selected = model.selectedId() == n.id;
+        const Argb age = spectralAgeColor(n.updatedAt, in.now);
+        const double m = starMagnitude(n);
+        const double W = static_cast<double>(n.wordCount + n.absorbedWordCount);
+        const double a = (selected ? 1.0 : starBrightness(m)) * v;
+        double core = coreRadius(W);
+        if (selected) {
+            core = std::max(core, 3.0);
+        }
+        double s = 0;
+        if (iconMode) {
+            s = iconSize(W, scale);
+            in.sprites.glow(cr, p.x, p.y, 0.85 * s / scale, age, selected ? 0.34 * v : 0.22 * a);
+            Argb colour = age;
+            if (auto accent = kindAccentColor(n, in.colors)) {
+                colour = design::lerpColor(age, *accent, accentBlend(scale));
+            }
+            in.sprites.drawIcon(cr, kindIcon(n).value_or(StarIcon::circle), p.x, p.y, s / scale,
+                                withOpacity(colour, selected ? v : a), s);
+        } else {
+            const double r = core * dotBoost(scale) / scale;
+            in.sprites.glow(cr, p.x, p.y, 5 * r, age, selected ? 0.42 * v : 0.26 * a);
+            circle(cr, p, r, withOpacity(age, selected ? v : a));
+            circle(cr, p, 0.45 * r, withOpacity(palette::text, a));
+        }
+        if (selected) {
+            cr->arc(p.x, p.y, (iconMode ? 0.78 * s : 9) / scale, 0, 2 * M_PI);
+            cr->set_line_width(0.8 / scale);
+            dc::setColor(cr, withOpacity(palette::text, 0.7 * v));
+            cr->stroke();
+        }
+        if (scale < 5 && !(scene && scene->hasTrack(n.id)) &&
+            (selected || m <= labelMagnitudeLimit(scale))) {
+            labels.label(std::to_string(n.id), titleOr(n.title, "Untitled"),
+                         {p.x + (iconMode ? 0.62 * s : 10) / scale, p.y - 6 / scale},
+                         withOpacity(palette::text, (selected ? 1 : 0.65) * tenth(v)), 12);
+        }
+    }
+}
+
+}  // namespace kestrova::constellation
