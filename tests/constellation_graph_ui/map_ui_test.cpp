@@ -16,6 +16,9 @@ TEST_F(MapUiTest, OverviewFramesAllStarsAndClicksSelectWithinTwentyFourPixels) {
     gtk_test::pump(100);
     EXPECT_EQ(map.canvas().fieldPaints(), paints);
 
+    // Zoomed in so that 23 px reach no other star.
+    map.model().setCamera(cameraLookingAt(*map.model().layout().position(1), {500, 350}, 3));
+    gtk_test::pump(50);
     const Point star = starOnScreen(1);
     clickAt({star.x + 23, star.y});
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.model().selectedId() == 1; }, 2000));
@@ -33,13 +36,13 @@ TEST_F(MapUiTest, OverviewFramesAllStarsAndClicksSelectWithinTwentyFourPixels) {
 
 TEST_F(MapUiTest, ClickTwentyFivePixelsAwayClears) {
     auto& map = show(1000, 700);
-    map.model().setCamera(cameraLookingAt(*map.model().layout().position(490), {500, 350}, 1));
+    map.model().setCamera(cameraLookingAt(*map.model().layout().position(490), {500, 350}, 3));
     gtk_test::pump(50);
     const Point star = starOnScreen(490);
     clickAt(star);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.model().selectedId() == 490; }, 2000));
     const auto nearest = starAt(*map.model().snapshot(), map.model().layout(),
-                                map.model().camera().toWorld({star.x, star.y - 25}), 1);
+                                map.model().camera().toWorld({star.x, star.y - 25}), 3);
     ASSERT_FALSE(nearest);
     clickAt({star.x, star.y - 25});
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return !map.model().selectedId(); }, 2000));

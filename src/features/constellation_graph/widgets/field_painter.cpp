@@ -146,32 +146,59 @@ void paintField(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in) 
                     visible)) {
                 continue;
             }
-            cr->set_source(dc::radialGradient(
-                centre->x, centre->y, R,
-                {{0, withOpacity(colour, hazeAlpha(f) * sky)}, {1, withOpacity(colour, 0)}}));
-            cr->arc(centre->x, centre->y, R, 0, 2 * M_PI);
-            cr->fill();
-            cr->save();
-            cr->translate(centre->x, centre->y);
-            cr->rotate(static_cast<double>(*folder) * 0.71);
-            for (int k = 0; k < 3; ++k) {
-                const double a = k == 0 ? 0.23 : 0.022;
-                const double b = k == 0 ? 0.1 : 0.012;
+            // Haze and outline are drawn once per zoom bucket as a picture: the sweep-gradient
+            // strokes are the costliest part of the field.
+            const double bucket = std::exp2(std::round(std::log2(scale) * 4) / 4);
+            const double extent = R * 1.45;
+            const int px = static_cast<int>(std::ceil(2 * extent * bucket));
+            const std::int64_t folderId = *folder;
+            auto paintFolder = [&, R, folderId](const Cairo::RefPtr<Cairo::Context>& g,
+                                                double unit) {
+                g->set_source(dc::radialGradient(
+                    0, 0, R,
+                    {{0, withOpacity(colour, hazeAlpha(f) * sky)}, {1, withOpacity(colour, 0)}}));
+                g->arc(0, 0, R, 0, 2 * M_PI);
+                g->fill();
+                g->rotate(static_cast<double>(folderId) * 0.71);
+                for (int k = 0; k < 3; ++k) {
+                    const double a = k == 0 ? 0.23 : 0.022;
+                    const double b = k == 0 ? 0.1 : 0.012;
+                    g->save();
+                    g->scale(1 + 0.035 * k, 1 + 0.018 * k);
+                    outline(g, R);
+                    g->restore();
+                    g->set_line_width((k == 0 ? 0.7 : 2.5) / unit);
+                    g->set_source(dc::sweepGradient(0, 0, R * 1.3,
+                                                    {{0, withOpacity(colour, 0)},
+                                                     {0.25, withOpacity(colour, a * sky)},
+                                                     {0.5, withOpacity(colour, 0.015 * sky)},
+                                                     {0.75, withOpacity(colour, b * sky)},
+                                                     {1, withOpacity(colour, 0)}},
+                                                    0, 0));
+                    g->stroke();
+                }
+            };
+            if (px <= 1600) {
+                const std::string key = std::to_string(folderId) + ":" + std::to_string(R) + ":" +
+                                        std::to_string(colour) + ":" + std::to_string(f) + ":" +
+                                        std::to_string(bucket) + ":" + std::to_string(tenth(sky));
+                auto picture = in.sprites.picture(key, px, px, [&](const auto& g) {
+                    g->translate(px / 2.0, px / 2.0);
+                    g->scale(bucket, bucket);
+                    paintFolder(g, bucket);
+                });
                 cr->save();
-                cr->scale(1 + 0.035 * k, 1 + 0.018 * k);
-                outline(cr, R);
+                cr->translate(centre->x - extent, centre->y - extent);
+                cr->scale(2 * extent / px, 2 * extent / px);
+                cr->set_source(picture, 0, 0);
+                cr->paint();
                 cr->restore();
-                cr->set_line_width((k == 0 ? 0.7 : 2.5) / scale);
-                cr->set_source(dc::sweepGradient(0, 0, R * 1.3,
-                                                 {{0, withOpacity(colour, 0)},
-                                                  {0.25, withOpacity(colour, a * sky)},
-                                                  {0.5, withOpacity(colour, 0.015 * sky)},
-                                                  {0.75, withOpacity(colour, b * sky)},
-                                                  {1, withOpacity(colour, 0)}},
-                                                 0, 0));
-                cr->stroke();
+            } else {
+                cr->save();
+                cr->translate(centre->x, centre->y);
+                paintFolder(cr, scale);
+                cr->restore();
             }
-            cr->restore();
             auto name = in.folderNames.find(*folder);
             labels.label(std::to_string(*folder),
                          name == in.folderNames.end() ? "Unnamed river" : name->second,
@@ -186,20 +213,18 @@ void paintField(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in) 
             if (Rect{c.x - rx, c.y - ry, c.x + rx, c.y + ry}.overlaps(visible)) {
                 const double alpha =
                     hazeAlpha(freshShare(groups[unfiled->second].second)) * 0.3 * sky;
-                const double sigma = 0.07 * ry;
-                dc::paintBlurred(cr,
-                                 {c.x - rx - 3 * sigma, c.y - ry - 3 * sigma, 2 * rx + 6 * sigma,
-                                  2 * ry + 6 * sigma},
-                                 sigma * scale, [&](const Cairo::RefPtr<Cairo::Context>& g) {
-                                     g->save();
-                                     g->translate(c.x, c.y);
-                                     g->scale(rx, ry);
-                                     g->arc(0, 0, 1, 0, 2 * M_PI);
-                                     g->restore();
-                                     g->set_line_width(0.1 * ry);
-                                     dc::setColor(g, withOpacity(palette::clusterBlue, alpha));
-                                     g->stroke();
-                                 });
+                // A soft band: widening strokes at falling opacity stand in for a blur of
+                // sigma 0.07 ry, which would cost a full-screen pass on every field paint.
+                cr->save();
+                cr->translate(c.x, c.y);
+                cr->scale(rx / ry, 1);
+                for (int k = 0; k < 5; ++k) {
+                    cr->arc(0, 0, ry, 0, 2 * M_PI);
+                    cr->set_line_width(0.1 * ry + k * 0.07 * ry);
+                    dc::setColor(cr, withOpacity(palette::clusterBlue, alpha * (0.45 - 0.08 * k)));
+                    cr->stroke();
+                }
+                cr->restore();
             }
             labels.label("belt", "Unfiled", {c.x - 22 / scale, c.y - ry - 26 / scale},
                          withOpacity(palette::text, 0.34 * tenth(sky)), 11);

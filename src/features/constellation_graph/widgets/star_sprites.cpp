@@ -174,8 +174,20 @@ void StarSprites::glow(const Cairo::RefPtr<Cairo::Context>& cr, double x, double
     cr->restore();
 }
 
+Cairo::RefPtr<Cairo::ImageSurface> StarSprites::picture(
+    const std::string& key, int width, int height,
+    const std::function<void(const Cairo::RefPtr<Cairo::Context>&)>& paint) {
+    return pictures_.get(key, [&] {
+        auto s = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(1, width),
+                                             std::max(1, height));
+        paint(Cairo::Context::create(s));
+        return s;
+    });
+}
+
 void StarSprites::clear() {
     text_.clear();
+    pictures_.clear();
     icons_.clear();
     glows_.clear();
 }

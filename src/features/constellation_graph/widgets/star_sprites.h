@@ -6,6 +6,7 @@
 #include <cairomm/surface.h>
 #include <pangomm/layout.h>
 
+#include <functional>
 #include <string>
 
 #include "features/constellation_graph/logic/star_rules.h"
@@ -39,6 +40,10 @@ class StarSprites {
     // A radial glow: colour at `alpha` in the middle to transparent at `radius`.
     void glow(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double radius,
               Argb colour, double alpha);
+    // A picture drawn once per key (a folder's outline at one zoom bucket) and reused.
+    Cairo::RefPtr<Cairo::ImageSurface> picture(
+        const std::string& key, int width, int height,
+        const std::function<void(const Cairo::RefPtr<Cairo::Context>&)>& paint);
     void clearText() { text_.clear(); }
     void clear();
     std::string fontFamily = "Inter";
@@ -48,6 +53,7 @@ class StarSprites {
     ConstellationTextCache<Glib::RefPtr<Pango::Layout>> text_;
     ConstellationTextCache<Cairo::RefPtr<Cairo::ImageSurface>> icons_{256};
     ConstellationTextCache<Cairo::RefPtr<Cairo::ImageSurface>> glows_{256};
+    ConstellationTextCache<Cairo::RefPtr<Cairo::ImageSurface>> pictures_{64};
 };
 
 const char* starIconName(StarIcon icon);
