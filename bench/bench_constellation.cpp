@@ -92,7 +92,7 @@ struct Scene {
         model.layoutTo({1920, 1080});
     }
     void at(double scale) {
-        const auto* c = model.layout().folderCentre(1);
+        const auto c = model.layout().folderCentre(1);
         model.setCamera(cameraLookingAt(*c, {960, 540}, scale));
     }
     PaintInputs inputs() {
