@@ -117,3 +117,33 @@ TEST_F(MapUiTest, DragPansAndTheCameraSurvivesARestart) {
 
 }  // namespace
 }  // namespace kestrova::constellation::testing
+
+namespace kestrova::constellation::testing {
+namespace {
+
+TEST_F(MapUiTest, NarrowAndWideWindowsInBothThemes) {
+    for (auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
+        design::ThemeRuntime::instance().apply(mode, false);
+        for (auto [w, h] : {std::pair{420, 800}, std::pair{500, 800}, std::pair{1600, 900}}) {
+            auto& map = show(w, h);
+            map.model().trail().push(1);
+            ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.model().transitionDone(); }, 4000));
+            ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.breadcrumb() != nullptr; }, 2000));
+            // With a leading inset of 52 the breadcrumb fits the top row from 438 px on.
+            EXPECT_EQ(chromeIsWide(map.model().viewSize(), 52), w >= 438);
+            // The breadcrumb sits on its own line below the buttons in a narrow window.
+            int bx = 0;
+            int by = 0;
+            map.breadcrumb()->translate_coordinates(*map_, 0, 0, bx, by);
+            EXPECT_EQ(by >= 52, w < 438);
+            screenshot("focus-" + std::to_string(w) + "-" +
+                       std::string(design::themeModeName(mode)));
+            window_->remove();
+            map_.reset();
+            window_.reset();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::constellation::testing

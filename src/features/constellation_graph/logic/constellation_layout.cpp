@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace kestrova::constellation {
 
@@ -74,27 +75,36 @@ void ConstellationLayout::placeFolders(const std::map<std::int64_t, int>& counts
         }
         const double r = std::max(150.0, 54.0 * std::sqrt(static_cast<double>(n)));
         radii_[folder] = r;
-        for (std::int64_t c = 0;; ++c) {
+        auto blocked = [this](Point p, double radius) {
+            if (p.x < radius + 100 || p.y < radius + 100) {
+                return true;
+            }
+            for (std::size_t i = 0; i < centreOrder_.size(); ++i) {
+                const Point centre = centreOrder_[i].second;
+                const double limit = radius + centreRadii_[i] + 120;
+                const double dx = p.x - centre.x;
+                const double dy = p.y - centre.y;
+                if (!(dx * dx + dy * dy > limit * limit)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        // Slots blocked even for the smallest radius stay blocked for every later folder
+        // (centres are only added), so the search starts after them; the result is the same.
+        for (std::int64_t c = firstOpenSlot_;; ++c) {
             const double a = static_cast<double>(c) * kGoldenAngle;
             const double d = 225.0 * std::sqrt(static_cast<double>(c));
             const Point p{kWorldCentre.x + std::cos(a) * d * 1.35,
                           kWorldCentre.y + std::sin(a) * d};
-            if (p.x < r + 100 || p.y < r + 100) {
-                continue;
-            }
-            bool clear = true;
-            for (const auto& [other, centre] : centreOrder_) {
-                auto rit = radii_.find(other);
-                const double otherR = rit == radii_.end() ? 150.0 : rit->second;
-                if (!(distance(p, centre) > r + otherR + 120)) {
-                    clear = false;
-                    break;
-                }
-            }
-            if (clear) {
+            if (!blocked(p, r)) {
                 centres_[folder] = p;
                 centreOrder_.emplace_back(folder, p);
+                centreRadii_.push_back(r);
                 break;
+            }
+            if (c == firstOpenSlot_ && blocked(p, 150)) {
+                ++firstOpenSlot_;
             }
         }
     }
@@ -129,13 +139,35 @@ void ConstellationLayout::refreshRing() {
 
 void ConstellationLayout::update(
     const std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>>& notes) {
-    std::map<std::int64_t, int> counts;
-    std::map<std::int64_t, std::optional<std::int64_t>> byId;
-    for (const auto& [id, folder] : notes) {
-        byId[id] = folder;
-        if (folder) {
-            ++counts[*folder];
+    // Only notes without a place cost anything: a new note is placed without walking the rest
+    // more than once.
+    std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> pending;
+    std::set<std::int64_t> newFolders;
+    for (const auto& entry : notes) {
+        if (!byId_.count(entry.first)) {
+            pending.push_back(entry);
+            if (entry.second && !centres_.count(*entry.second)) {
+                newFolders.insert(*entry.second);
+            }
         }
+    }
+    std::map<std::int64_t, int> counts;
+    if (!newFolders.empty()) {
+        for (const auto& [id, folder] : notes) {
+            if (folder && newFolders.count(*folder)) {
+                ++counts[*folder];
+            }
+        }
+    }
+    // Ascending ids; of an id given twice the last entry counts.
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> byId;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (i + 1 < pending.size() && pending[i + 1].first == pending[i].first) {
+            continue;
+        }
+        byId.push_back(pending[i]);
     }
     placeFolders(counts);
 

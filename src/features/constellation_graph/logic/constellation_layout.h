@@ -52,12 +52,14 @@ class ConstellationLayout {
     std::vector<std::pair<std::int64_t, Point>> centreOrder_;
     std::unordered_map<std::int64_t, Point> centres_;
     std::unordered_map<std::int64_t, double> radii_;
+    std::vector<double> centreRadii_;  // radius of each entry of centreOrder_
     std::unordered_map<std::int64_t, std::vector<Point>> cells_;
     Point ringCentre_{6000, 6000};
     double ringRadiusX_ = 900;
     double ringRadiusY_ = 700;
     std::int64_t ringCursor_ = 0;
     int ringBand_ = 0;
+    std::int64_t firstOpenSlot_ = 0;
 };
 
 }  // namespace kestrova::constellation

@@ -108,12 +108,14 @@ ConstellationMap::ConstellationMap(ConstellationMapInputs inputs) : in_(std::mov
     buttons_ = std::make_unique<design::AppTransparentIconButtonRow>(
         std::vector<design::AppTransparentIconButton*>{keyButton_.get(), fitButton_.get(),
                                                        searchButton_.get()},
-        true);
+        false);
     buttons_->set_name("MapButtons");
     buttons_->show_all();
+    buttonGroup_ = std::make_unique<ChromeGroup>(*buttons_);
+    buttonGroup_->show();
     rightColumn_.set_halign(Gtk::ALIGN_END);
     rightColumn_.set_spacing(10);
-    rightColumn_.pack_start(*buttons_, Gtk::PACK_SHRINK);
+    rightColumn_.pack_start(*buttonGroup_, Gtk::PACK_SHRINK);
     rightColumn_.show();
     breadcrumbSlot_.set_hexpand(true);
     breadcrumbSlot_.show();

@@ -38,6 +38,7 @@ struct ConstellationMapInputs {
 class SelectionCard;
 class MapBreadcrumb;
 class MapPanel;
+class ChromeGroup;
 
 class ConstellationMap : public Gtk::Overlay {
   public:
@@ -69,6 +70,7 @@ class ConstellationMap : public Gtk::Overlay {
     Gtk::Box rightColumn_{Gtk::ORIENTATION_VERTICAL};
     std::unique_ptr<design::AppTransparentIconButton> keyButton_, fitButton_, searchButton_;
     std::unique_ptr<design::AppTransparentIconButtonRow> buttons_;
+    std::unique_ptr<ChromeGroup> buttonGroup_;
     std::unique_ptr<MapBreadcrumb> breadcrumb_;
     std::unique_ptr<MapPanel> panel_;
     std::unique_ptr<SelectionCard> card_;

@@ -7,6 +7,7 @@
 #include "db/database_provider.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/constellation_graph/providers/constellation_providers.h"
+#include "features/constellation_graph/widgets/map_chrome.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/sensitive/sensitive_providers.h"
 
@@ -65,9 +66,11 @@ ConstellationPage::ConstellationPage(ProviderContainer& container, Constellation
         buttons.push_back(backButton_.get());
     }
     buttons.push_back(homeButton_.get());
-    headerRow_ = std::make_unique<design::AppTransparentIconButtonRow>(buttons, true);
+    headerRow_ = std::make_unique<design::AppTransparentIconButtonRow>(buttons, false);
     headerRow_->show_all();
-    header_.add(*headerRow_);
+    headerGroup_ = std::make_unique<ChromeGroup>(*headerRow_);
+    headerGroup_->show();
+    header_.add(*headerGroup_);
     header_.set_halign(Gtk::ALIGN_START);
     header_.set_valign(Gtk::ALIGN_START);
     header_.set_margin_start(12);

@@ -67,6 +67,7 @@ class ConstellationPage : public Gtk::Overlay {
     Gtk::Revealer header_;
     std::unique_ptr<design::AppTransparentIconButton> backButton_, homeButton_;
     std::unique_ptr<design::AppTransparentIconButtonRow> headerRow_;
+    std::unique_ptr<Gtk::Box> headerGroup_;
     std::vector<ProviderSubscription> subscriptions_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

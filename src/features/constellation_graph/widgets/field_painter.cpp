@@ -168,14 +168,36 @@ void paintField(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in) 
                     outline(g, R);
                     g->restore();
                     g->set_line_width((k == 0 ? 0.7 : 2.5) / unit);
-                    g->set_source(dc::sweepGradient(0, 0, R * 1.3,
-                                                    {{0, withOpacity(colour, 0)},
-                                                     {0.25, withOpacity(colour, a * sky)},
-                                                     {0.5, withOpacity(colour, 0.015 * sky)},
-                                                     {0.75, withOpacity(colour, b * sky)},
-                                                     {1, withOpacity(colour, 0)}},
-                                                    0, 0));
-                    g->stroke();
+                    // The sweep gradient of the stroke, as 24 wedges of its colour at their
+                    // middle angle: a mesh source costs too much at this size.
+                    const design::Gradient stops{{0, withOpacity(colour, 0)},
+                                                 {0.25, withOpacity(colour, a * sky)},
+                                                 {0.5, withOpacity(colour, 0.015 * sky)},
+                                                 {0.75, withOpacity(colour, b * sky)},
+                                                 {1, withOpacity(colour, 0)}};
+                    auto path = g->copy_path();
+                    g->begin_new_path();
+                    constexpr int kWedges = 24;
+                    for (int w = 0; w < kWedges; ++w) {
+                        const double a0 = 2 * M_PI * w / kWedges;
+                        const double a1 = 2 * M_PI * (w + 1) / kWedges;
+                        const double mid = (w + 0.5) / kWedges;
+                        std::size_t i = 1;
+                        while (i + 1 < stops.size() && stops[i].offset < mid) {
+                            ++i;
+                        }
+                        const double u =
+                            (mid - stops[i - 1].offset) / (stops[i].offset - stops[i - 1].offset);
+                        g->save();
+                        g->move_to(0, 0);
+                        g->arc(0, 0, R * 2, a0, a1);
+                        g->close_path();
+                        g->clip();
+                        g->append_path(*path);
+                        dc::setColor(g, design::lerpColor(stops[i - 1].color, stops[i].color, u));
+                        g->stroke();
+                        g->restore();
+                    }
                 }
             };
             if (px <= 1600) {
@@ -285,9 +307,8 @@ void paintField(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in) 
                                 withOpacity(colour, selected ? v : a), s);
         } else {
             const double r = core * dotBoost(scale) / scale;
-            in.sprites.glow(cr, p.x, p.y, 5 * r, age, selected ? 0.42 * v : 0.26 * a);
-            circle(cr, p, r, withOpacity(age, selected ? v : a));
-            circle(cr, p, 0.45 * r, withOpacity(palette::text, a));
+            in.sprites.dot(cr, p.x, p.y, r, age, selected ? 0.42 * v : 0.26 * a, selected ? v : a,
+                           a);
         }
         if (selected) {
             cr->arc(p.x, p.y, (iconMode ? 0.78 * s : 9) / scale, 0, 2 * M_PI);

@@ -313,6 +313,23 @@ bool MapBreadcrumb::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return Gtk::Box::on_draw(cr);
 }
 
+ChromeGroup::ChromeGroup(Gtk::Widget& child) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL) {
+    set_app_paintable(true);
+    pack_start(child, Gtk::PACK_SHRINK);
+    set_halign(Gtk::ALIGN_END);
+    set_valign(Gtk::ALIGN_START);
+}
+
+bool ChromeGroup::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    dc::roundedRect(cr, 0.5, 0.5, get_allocated_width() - 1, get_allocated_height() - 1, 14);
+    dc::setColor(cr, design::withOpacity(palette::glass, 0.86));
+    cr->fill_preserve();
+    dc::setColor(cr, palette::hairline);
+    cr->set_line_width(1);
+    cr->stroke();
+    return Gtk::Box::on_draw(cr);
+}
+
 // ---- Map panel -----------------------------------------------------------------------------
 
 MapPanel::MapPanel(std::function<void()> onClose, double maxHeight, std::optional<int> hops,

@@ -76,6 +76,15 @@ class MapBreadcrumb : public Gtk::Box {
     double fittedTo_ = -1;
 };
 
+// The rounded dark glass behind a group of the map's buttons, the same in every app theme.
+class ChromeGroup : public Gtk::Box {
+  public:
+    explicit ChromeGroup(Gtk::Widget& child);
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+};
+
 class MapPanel : public Gtk::Box {
   public:
     MapPanel(std::function<void()> onClose, double maxHeight, std::optional<int> hops,

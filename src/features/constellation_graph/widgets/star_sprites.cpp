@@ -174,6 +174,44 @@ void StarSprites::glow(const Cairo::RefPtr<Cairo::Context>& cr, double x, double
     cr->restore();
 }
 
+void StarSprites::dot(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double r,
+                      Argb colour, double haloAlpha, double coreAlpha, double centreAlpha) {
+    double dx = x;
+    double dy = y;
+    cr->user_to_device(dx, dy);
+    double rx = r;
+    double ry = 0;
+    cr->user_to_device_distance(rx, ry);
+    const long q = std::max(1L, std::lround(std::hypot(rx, ry) * 4));
+    const double R = static_cast<double>(q) / 4;
+    const int half = static_cast<int>(std::ceil(5 * R)) + 1;
+    const std::string key = std::to_string(colourKey(colour)) + ":" +
+                            std::to_string(std::lround(haloAlpha * 50)) + ":" +
+                            std::to_string(std::lround(coreAlpha * 25)) + ":" +
+                            std::to_string(std::lround(centreAlpha * 25)) + ":" + std::to_string(q);
+    auto sprite = dots_.get(key, [&] {
+        auto s = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 2 * half, 2 * half);
+        auto g = Cairo::Context::create(s);
+        g->set_source(dc::radialGradient(
+            half, half, 5 * R,
+            {{0, design::withOpacity(colour, haloAlpha)}, {1, design::withOpacity(colour, 0)}}));
+        g->arc(half, half, 5 * R, 0, 2 * M_PI);
+        g->fill();
+        dc::setColor(g, design::withOpacity(colour, coreAlpha));
+        g->arc(half, half, R, 0, 2 * M_PI);
+        g->fill();
+        dc::setColor(g, design::withOpacity(palette::text, centreAlpha));
+        g->arc(half, half, 0.45 * R, 0, 2 * M_PI);
+        g->fill();
+        return s;
+    });
+    cr->save();
+    cr->set_identity_matrix();
+    cr->set_source(sprite, std::round(dx) - half, std::round(dy) - half);
+    cr->paint();
+    cr->restore();
+}
+
 Cairo::RefPtr<Cairo::ImageSurface> StarSprites::picture(
     const std::string& key, int width, int height,
     const std::function<void(const Cairo::RefPtr<Cairo::Context>&)>& paint) {
@@ -187,6 +225,7 @@ Cairo::RefPtr<Cairo::ImageSurface> StarSprites::picture(
 
 void StarSprites::clear() {
     text_.clear();
+    dots_.clear();
     pictures_.clear();
     icons_.clear();
     glows_.clear();

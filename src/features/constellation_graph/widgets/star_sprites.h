@@ -44,6 +44,10 @@ class StarSprites {
     Cairo::RefPtr<Cairo::ImageSurface> picture(
         const std::string& key, int width, int height,
         const std::function<void(const Cairo::RefPtr<Cairo::Context>&)>& paint);
+    // A dot-mode star (halo of 5 r, core of r, centre of 0.45 r) as one sprite per colour key,
+    // opacities and device radius, put on the device pixel grid.
+    void dot(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double r, Argb colour,
+             double haloAlpha, double coreAlpha, double centreAlpha);
     void clearText() { text_.clear(); }
     void clear();
     std::string fontFamily = "Inter";
@@ -54,6 +58,7 @@ class StarSprites {
     ConstellationTextCache<Cairo::RefPtr<Cairo::ImageSurface>> icons_{256};
     ConstellationTextCache<Cairo::RefPtr<Cairo::ImageSurface>> glows_{256};
     ConstellationTextCache<Cairo::RefPtr<Cairo::ImageSurface>> pictures_{64};
+    ConstellationTextCache<Cairo::RefPtr<Cairo::ImageSurface>> dots_{2048};
 };
 
 const char* starIconName(StarIcon icon);
