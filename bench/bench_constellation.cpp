@@ -10,6 +10,7 @@
 
 #include "bench_gtk.h"
 #include "features/constellation_graph/logic/map_model.h"
+#include "features/constellation_graph/widgets/field_raster.h"
 #include "features/constellation_graph/widgets/map_painters.h"
 
 namespace kestrova::constellation {
@@ -123,28 +124,40 @@ void BM_FieldPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldPaint)->Arg(3)->Arg(14)->Unit(benchmark::kMillisecond);
 
-// A pan repaints the field every frame; the p95 frame is reported beside the plain blit.
+// A pan through the field raster (the held picture shifted, the exposed strips painted), the
+// p95 frame reported beside the plain blit.
 void BM_Pan120Frames(benchmark::State& state) {
     if (!bench::initThemedGtk()) {
         state.SkipWithError("no display");
         return;
     }
     Scene scene;
-    scene.at(1.4);
-    scene.field();
+    scene.at(static_cast<double>(state.range(0)) / 10);
+    FieldRaster raster;
     auto target = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1920, 1080);
+    auto paint = [&](const auto& cr, std::optional<Rect> area) {
+        auto in = scene.inputs();
+        in.area = area;
+        paintField(cr, in);
+    };
+    auto keyOf = [&](const MapCamera& c) {
+        return FieldRasterKey{c, -1, 1920, 1080, 1, scene.model.snapshot().get(), nullptr, {}, 0};
+    };
+    raster.image(keyOf(scene.model.camera()), {1920, 1080}, paint);
     std::vector<double> frames;
     for (auto _ : state) {
         frames.clear();
         MapCamera c = scene.model.camera();
         for (int f = 0; f < 120; ++f) {
             const auto t0 = std::chrono::steady_clock::now();
-            c.tx += 4;
+            c.tx += 6;
+            c.ty += 2;
             scene.model.setCamera(c);
-            scene.field();
+            auto image = raster.image(keyOf(c), {1920, 1080}, paint);
             auto cr = Cairo::Context::create(target);
-            cr->set_source(scene.surface, 0, 0);
+            cr->set_source(image, 0, 0);
             cr->paint();
+            target->flush();
             frames.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                     .count());
@@ -153,10 +166,19 @@ void BM_Pan120Frames(benchmark::State& state) {
     std::sort(frames.begin(), frames.end());
     state.counters["p95_ms"] = frames[static_cast<std::size_t>(frames.size() * 0.95)];
 }
-BENCHMARK(BM_Pan120Frames)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Pan120Frames)->Arg(3)->Arg(14)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_BlitCachedRaster(benchmark::State& state) {
     auto source = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1920, 1080);
+    {
+        // A picture with content, so the blit cannot be skipped as a clear surface.
+        auto g = Cairo::Context::create(source);
+        auto pattern = Cairo::LinearGradient::create(0, 0, 1920, 1080);
+        pattern->add_color_stop_rgba(0, 0.1, 0.2, 0.3, 0.5);
+        pattern->add_color_stop_rgba(1, 0.9, 0.8, 0.7, 1);
+        g->set_source(pattern);
+        g->paint();
+    }
     auto target = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1920, 1080);
     for (auto _ : state) {
         auto cr = Cairo::Context::create(target);

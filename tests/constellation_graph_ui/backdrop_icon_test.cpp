@@ -45,6 +45,18 @@ TEST_F(MapUiTest, BackdropIsAbsentInALightThemeAndFadesInOverNotesInADarkOne) {
     window_->remove();
 }
 
+// Titles are the user's text: "<b>&" is laid out as those four characters, not as markup.
+TEST_F(MapUiTest, TitlesAreLaidOutAsPlainText) {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 10, 10);
+    auto cr = Cairo::Context::create(surface);
+    StarSprites sprites(8);
+    for (const std::string title : {"<b>&", "a <i>b</i> &amp; c", "<span foreground='red'>x"}) {
+        auto layout = sprites.label(cr, title, title, LabelStyle{});
+        EXPECT_EQ(layout->get_text(), title);
+        EXPECT_EQ(layout->get_attributes().get_iter().get_attrs().size(), 1u) << title;
+    }
+}
+
 TEST_F(MapUiTest, LauncherIconIsTheSamePictureAtTwentyAndForty) {
     auto paint = [](int size) {
         auto s = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, size, size);

@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "constellation_graph_ui/map_fixture.h"
+#include "features/constellation_graph/widgets/field_raster.h"
 #include "features/constellation_graph/widgets/map_painters.h"
 #include "features/constellation_graph/widgets/star_map_icon.h"
 
@@ -97,6 +98,40 @@ TEST_F(MapUiTest, GoldenFocusSceneAtFixedTimes) {
     }
     p.model.transitionCompleted();
     expectGolden(p.paint(true), "focus-rest");
+}
+
+// A pan shifts the held picture and paints only the exposed strips; the result matches a full
+// paint of the new camera.
+TEST_F(MapUiTest, ShiftedFieldMatchesAFullRepaint) {
+    Painted p;
+    for (double scale : {0.5, 1.4}) {
+        const MapCamera start =
+            cameraLookingAt(*p.model.layout().folderCentre(1), {320, 210}, scale);
+        MapCamera moved = start;
+        moved.tx += 37;
+        moved.ty -= 21;
+        auto paint = [&](const auto& cr, std::optional<Rect> area) {
+            PaintInputs in{p.model, p.sprites, p.colors, p.names, DateTime::now(),
+                           p.view,  true,      false,    area};
+            paintField(cr, in);
+        };
+        auto keyFor = [&](const MapCamera& c) {
+            return FieldRasterKey{c, -1, 640, 420, 1, p.model.snapshot().get(), nullptr, {}, 0};
+        };
+        FieldRaster shifted;
+        p.model.setCamera(start);
+        shifted.image(keyFor(start), p.view, paint);
+        p.model.setCamera(moved);
+        auto a = shifted.image(keyFor(moved), p.view, paint);
+        EXPECT_EQ(shifted.shiftedPaints(), 1);
+        FieldRaster full;
+        full.shiftOnPan = false;
+        auto b = full.image(keyFor(moved), p.view, paint);
+        const auto diff = design::gallery::compare(pixbufOf(a), pixbufOf(b), 24);
+        EXPECT_TRUE(diff.sameSize);
+        EXPECT_LT(diff.differingFraction, 0.01)
+            << "scale " << scale << " max delta " << diff.maxChannelDelta;
+    }
 }
 
 TEST_F(MapUiTest, GoldenLauncherIcon) {

@@ -272,34 +272,26 @@ bool ConstellationCanvas::on_key_press_event(GdkEventKey* event) {
 
 void ConstellationCanvas::paintRaster(const Cairo::RefPtr<Cairo::Context>& cr, Size view) {
     const int ratio = std::max(1, get_scale_factor());
-    const int w = static_cast<int>(std::ceil(view.width * ratio));
-    const int h = static_cast<int>(std::ceil(view.height * ratio));
-    RasterKey key{model_.camera(),
-                  model_.scene() ? model_.transition() : -1,
-                  w,
-                  h,
-                  ratio,
-                  model_.snapshot().get(),
-                  model_.scene().get(),
-                  model_.selectedId(),
-                  revision_};
-    if (!raster_ || !(key == rasterKey_)) {
-        // The field repaints only when something it shows changed; the layers above it move
-        // every frame over the same image.
-        raster_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
-        cairo_surface_set_device_scale(raster_->cobj(), ratio, ratio);
-        auto rc = Cairo::Context::create(raster_);
-        rc->rectangle(0, 0, view.width, view.height);
-        rc->clip();
-        applyCamera(rc, model_.camera());
-        PaintInputs in{model_,          sprites_, theme().semantic, folderNames_,
-                       DateTime::now(), view,     !passive_,        clockRunning_};
+    const FieldRasterKey key{model_.camera(),
+                             model_.scene() ? model_.transition() : -1,
+                             static_cast<int>(std::ceil(view.width * ratio)),
+                             static_cast<int>(std::ceil(view.height * ratio)),
+                             ratio,
+                             model_.snapshot().get(),
+                             model_.scene().get(),
+                             model_.selectedId(),
+                             revision_};
+    // The field repaints only when something it shows changed; the layers above it move every
+    // frame over the same image.
+    auto image = raster_.image(key, view, [&](const auto& rc, std::optional<Rect> area) {
+        PaintInputs in{model_, sprites_,  theme().semantic, folderNames_, DateTime::now(),
+                       view,   !passive_, clockRunning_,    area};
         paintField(rc, in);
-        rasterKey_ = key;
-        ++fieldPaints_;
+    });
+    if (image) {
+        cr->set_source(image, 0, 0);
+        cr->paint();
     }
-    cr->set_source(raster_, 0, 0);
-    cr->paint();
 }
 
 bool ConstellationCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

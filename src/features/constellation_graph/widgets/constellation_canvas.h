@@ -12,6 +12,7 @@
 #include "design/widgets/drawn_view.h"
 #include "features/constellation_graph/logic/map_model.h"
 #include "features/constellation_graph/widgets/constellation_sky_layer.h"
+#include "features/constellation_graph/widgets/field_raster.h"
 #include "features/constellation_graph/widgets/star_sprites.h"
 
 namespace kestrova::constellation {
@@ -29,7 +30,8 @@ class ConstellationCanvas : public design::DrawnView {
     void updateClock();
     void modelChanged();
     // How often the field was painted afresh (for tests of the raster's reuse).
-    int fieldPaints() const { return fieldPaints_; }
+    int fieldPaints() const { return raster_.fullPaints() + raster_.shiftedPaints(); }
+    FieldRaster& raster() { return raster_; }
     StarSprites& sprites() { return sprites_; }
     bool clockRunning() const { return clockRunning_; }
 
@@ -44,16 +46,6 @@ class ConstellationCanvas : public design::DrawnView {
     void on_unmap() override;
 
   private:
-    struct RasterKey {
-        MapCamera camera;
-        double transition = -1;
-        int width = 0, height = 0, ratio = 0;
-        const void* snapshot = nullptr;
-        const void* scene = nullptr;
-        std::optional<std::int64_t> selected;
-        int revision = 0;
-        bool operator==(const RasterKey&) const = default;
-    };
     bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
     void ensureTicking();
     void paintRaster(const Cairo::RefPtr<Cairo::Context>& cr, Size view);
@@ -70,9 +62,7 @@ class ConstellationCanvas : public design::DrawnView {
     MapCamera dragStart_;
     MapCamera zoomStart_;
     bool dragging_ = false;
-    Cairo::RefPtr<Cairo::ImageSurface> raster_;
-    RasterKey rasterKey_;
-    int fieldPaints_ = 0;
+    FieldRaster raster_;
     int revision_ = 0;
     guint tickId_ = 0;
     gint64 lastFrame_ = 0;

@@ -152,6 +152,11 @@ ConstellationMap::~ConstellationMap() {
     card_.reset();
     breadcrumb_.reset();
     panel_.reset();
+    // The canvas reads the model until it goes.
+    if (canvas_) {
+        remove();
+        canvas_.reset();
+    }
     model_.reset();
 }
 

@@ -45,6 +45,17 @@ ConstellationPage::ConstellationPage(ProviderContainer& container, Constellation
     retry->show();
     error_ = std::move(retry);
     body_.add(*error_, "error");
+    auto storeRetry = std::make_unique<Gtk::Button>("Could not load saved view. Retry");
+    storeRetry->set_relief(Gtk::RELIEF_NONE);
+    storeRetry->set_halign(Gtk::ALIGN_CENTER);
+    storeRetry->set_valign(Gtk::ALIGN_CENTER);
+    storeRetry->signal_clicked().connect([this] {
+        container_.invalidate(constellationCameraStoreProvider);
+        rebuild();
+    });
+    storeRetry->show();
+    storeError_ = std::move(storeRetry);
+    body_.add(*storeError_, "store-error");
     empty_ = centredText("Your thoughts will form constellations here.");
     body_.add(*empty_, "empty");
     body_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
@@ -149,12 +160,19 @@ void ConstellationPage::rebuild() {
         map_->update(*snapshot, std::move(names), hops);
         return;
     }
+    std::shared_ptr<ConstellationCameraStore> store;
+    try {
+        store = container_.read(constellationCameraStoreProvider);
+    } catch (const std::exception&) {
+        // The preferences store could not be opened: offer to try again.
+        return showState("store-error");
+    }
     mapKey_ = key;
     ConstellationMapInputs in;
     in.snapshot = *snapshot;
     in.folderNames = std::move(names);
     in.onOpenNote = host_.openNote;
-    in.cameraStore = container_.read(constellationCameraStoreProvider);
+    in.cameraStore = std::move(store);
     in.onFind = host_.find;
     in.hops = hops;
     in.onHopsChanged = [this](int v) {

@@ -61,6 +61,7 @@ class ConstellationPage : public Gtk::Overlay {
     Gtk::Stack body_;
     std::unique_ptr<Gtk::Widget> loader_;
     std::unique_ptr<Gtk::Widget> error_;
+    std::unique_ptr<Gtk::Widget> storeError_;
     std::unique_ptr<Gtk::Widget> empty_;
     std::unique_ptr<ConstellationMap> map_;
     std::pair<const void*, bool> mapKey_{nullptr, false};

@@ -32,6 +32,7 @@ struct LabelPass {
     const PaintInputs& in;
     double scale;
     Rect visible;
+    Rect area;
     std::vector<Rect> placed;
 
     void label(const std::string& key, const std::string& text, Point anchor, Argb colour,
@@ -55,6 +56,9 @@ struct LabelPass {
             }
         }
         placed.push_back(r);
+        if (!grown.overlaps(area)) {
+            return;
+        }
         cr->save();
         cr->translate(anchor.x, anchor.y);
         cr->scale(1 / scale, 1 / scale);
@@ -81,15 +85,16 @@ void paintField(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in) 
     const auto& layout = model.layout();
     const double scale = std::clamp(model.camera().scale, kMinScale, 18.0);
     const Rect visible = model.camera().visible(in.view);
+    const Rect area = in.area.value_or(visible);
     const auto* scene = model.scene().get();
     const double t = model.sceneTime();
     const double sky = scene ? scene->skyLevelAt(t) : 1.0;
 
     // Dust: seeded per 600-unit tile, the same at every visit.
-    const auto i0 = static_cast<std::int64_t>(std::floor(visible.left / 600));
-    const auto i1 = static_cast<std::int64_t>(std::ceil(visible.right / 600));
-    const auto j0 = static_cast<std::int64_t>(std::floor(visible.top / 600));
-    const auto j1 = static_cast<std::int64_t>(std::ceil(visible.bottom / 600));
+    const auto i0 = static_cast<std::int64_t>(std::floor(area.left / 600));
+    const auto i1 = static_cast<std::int64_t>(std::ceil(area.right / 600));
+    const auto j0 = static_cast<std::int64_t>(std::floor(area.top / 600));
+    const auto j1 = static_cast<std::int64_t>(std::ceil(area.bottom / 600));
     if ((i1 - i0 + 1) * (j1 - j0 + 1) < 4000) {
         for (auto i = i0; i <= i1; ++i) {
             for (auto j = j0; j <= j1; ++j) {
@@ -109,7 +114,7 @@ void paintField(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in) 
         }
     }
 
-    LabelPass labels{cr, in, scale, visible, {}};
+    LabelPass labels{cr, in, scale, visible, area.inflate(2 / scale), {}};
     if (sky > 0.004) {
         // Groups by folder, in the order of their first node.
         std::vector<std::pair<std::optional<std::int64_t>, std::vector<const notes::GraphNode*>>>
@@ -200,7 +205,11 @@ void paintField(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in) 
                     }
                 }
             };
-            if (px <= 1600) {
+            const Rect square{centre->x - extent, centre->y - extent, centre->x + extent,
+                              centre->y + extent};
+            if (!square.overlaps(area)) {
+                // Only its name may still reach the drawn area.
+            } else if (px <= 1600) {
                 const std::string key = std::to_string(folderId) + ":" + std::to_string(R) + ":" +
                                         std::to_string(colour) + ":" + std::to_string(f) + ":" +
                                         std::to_string(bucket) + ":" + std::to_string(tenth(sky));
@@ -232,7 +241,7 @@ void paintField(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in) 
             const Point c = layout.ringCentre();
             const double rx = layout.ringRadiusX();
             const double ry = layout.ringRadiusY();
-            if (Rect{c.x - rx, c.y - ry, c.x + rx, c.y + ry}.overlaps(visible)) {
+            if (Rect{c.x - rx, c.y - ry, c.x + rx, c.y + ry}.inflate(0.3 * ry).overlaps(area)) {
                 const double alpha =
                     hazeAlpha(freshShare(groups[unfiled->second].second)) * 0.3 * sky;
                 // A soft band: widening strokes at falling opacity stand in for a blur of
@@ -265,7 +274,7 @@ void paintField(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in) 
             }
             const auto pa = layout.position(e.from);
             const auto pb = layout.position(e.to);
-            if (pa && pb && Rect::fromPoints(*pa, *pb).inflate(1).overlaps(visible)) {
+            if (pa && pb && Rect::fromPoints(*pa, *pb).inflate(1).overlaps(area)) {
                 cr->move_to(pa->x, pa->y);
                 cr->line_to(pb->x, pb->y);
             }
@@ -275,6 +284,7 @@ void paintField(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in) 
 
     const bool iconMode = scale >= 1.4;
     const Rect starArea = visible.inflate(60 / scale);
+    const Rect starDrawn = area.inflate(80 / scale);
     for (const auto& n : snap.nodes) {
         std::optional<FocusSprite> sprite = scene ? scene->spriteAt(n.id, t) : std::nullopt;
         const double v = sprite ? sprite->opacity * (1 - sprite->scale) : sky;
@@ -295,9 +305,14 @@ void paintField(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in) 
         if (selected) {
             core = std::max(core, 3.0);
         }
+        const bool drawn = starDrawn.contains(p);
         double s = 0;
         if (iconMode) {
             s = iconSize(W, scale);
+        }
+        if (!drawn) {
+            // Outside the drawn area only its title's place counts (for the labels' overlaps).
+        } else if (iconMode) {
             in.sprites.glow(cr, p.x, p.y, 0.85 * s / scale, age, selected ? 0.34 * v : 0.22 * a);
             Argb colour = age;
             if (auto accent = kindAccentColor(n, in.colors)) {
@@ -310,7 +325,7 @@ void paintField(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in) 
             in.sprites.dot(cr, p.x, p.y, r, age, selected ? 0.42 * v : 0.26 * a, selected ? v : a,
                            a);
         }
-        if (selected) {
+        if (selected && drawn) {
             cr->arc(p.x, p.y, (iconMode ? 0.78 * s : 9) / scale, 0, 2 * M_PI);
             cr->set_line_width(0.8 / scale);
             dc::setColor(cr, withOpacity(palette::text, 0.7 * v));

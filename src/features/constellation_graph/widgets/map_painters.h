@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "design/theme/app_semantic_colors.h"
@@ -24,6 +25,9 @@ struct PaintInputs {
     Size view;
     bool labels = true;
     bool animated = true;
+    // The world rectangle to draw (the strips a pan exposed); everything is still decided over
+    // the whole view, so the result matches a full paint there.
+    std::optional<Rect> area = std::nullopt;
 };
 
 // The camera applied to `cr`, with the scale the painters use (clamped to 0.05..24).
