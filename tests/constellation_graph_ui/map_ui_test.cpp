@@ -128,7 +128,12 @@ TEST_F(MapUiTest, NarrowAndWideWindowsInBothThemes) {
             auto& map = show(w, h);
             map.model().trail().push(1);
             ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.model().transitionDone(); }, 4000));
-            ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.breadcrumb() != nullptr; }, 2000));
+            ASSERT_TRUE(gtk_test::pumpUntil(
+                [&] {
+                    auto* crumb = map.breadcrumb();
+                    return crumb && crumb->get_mapped() && crumb->get_allocated_height() >= 44;
+                },
+                2000));
             // With a leading inset of 52 the breadcrumb fits the top row from 438 px on.
             EXPECT_EQ(chromeIsWide(map.model().viewSize(), 52), w >= 438);
             // The breadcrumb sits on its own line below the buttons in a narrow window.

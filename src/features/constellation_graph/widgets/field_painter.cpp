@@ -1,4 +1,5 @@
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "design/widgets/cairo_effects.h"
@@ -33,12 +34,51 @@ struct LabelPass {
     double scale;
     Rect visible;
     Rect area;
-    std::vector<Rect> placed;
+    // Placed rectangles by 64-pixel screen cells, so the overlap test looks at neighbours only.
+    std::unordered_map<std::int64_t, std::vector<Rect>> placed;
+
+    template <typename F>
+    void cellsOf(const Rect& r, F&& f) const {
+        const auto x0 = static_cast<std::int64_t>(std::floor(r.left * scale / 64));
+        const auto x1 = static_cast<std::int64_t>(std::floor(r.right * scale / 64));
+        const auto y0 = static_cast<std::int64_t>(std::floor(r.top * scale / 64));
+        const auto y1 = static_cast<std::int64_t>(std::floor(r.bottom * scale / 64));
+        for (auto x = x0; x <= x1; ++x) {
+            for (auto y = y0; y <= y1; ++y) {
+                f((x << 32) ^ (y & 0xFFFFFFFF));
+            }
+        }
+    }
+    bool overlapsPlaced(const Rect& grown) const {
+        bool hit = false;
+        cellsOf(grown, [&](std::int64_t key) {
+            if (hit) {
+                return;
+            }
+            auto it = placed.find(key);
+            if (it == placed.end()) {
+                return;
+            }
+            for (const auto& o : it->second) {
+                if (grown.overlaps(o)) {
+                    hit = true;
+                    return;
+                }
+            }
+        });
+        return hit;
+    }
 
     void label(const std::string& key, const std::string& text, Point anchor, Argb colour,
                double size) {
         if (!in.labels || design::opacityOf(colour) <= 0.004 ||
             !visible.inflate(100 / scale).contains(anchor)) {
+            return;
+        }
+        // Every label covers at least a sliver at its anchor: when that already touches a placed
+        // label the text need not be laid out to know it is dropped.
+        const Rect least{anchor.x, anchor.y, anchor.x + 1 / scale, anchor.y + 0.8 * size / scale};
+        if (overlapsPlaced(least.inflate(6 / scale))) {
             return;
         }
         LabelStyle style{size, 400, 0.5, 150, 1};
@@ -50,12 +90,10 @@ struct LabelPass {
         layout->get_pixel_size(w, h);
         const Rect r{anchor.x, anchor.y, anchor.x + w / scale, anchor.y + h / scale};
         const Rect grown = r.inflate(6 / scale);
-        for (const auto& o : placed) {
-            if (grown.overlaps(o)) {
-                return;
-            }
+        if (overlapsPlaced(grown)) {
+            return;
         }
-        placed.push_back(r);
+        cellsOf(r, [&](std::int64_t k) { placed[k].push_back(r); });
         if (!grown.overlaps(area)) {
             return;
         }
