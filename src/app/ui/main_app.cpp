@@ -42,6 +42,7 @@
 #include "app/ui/recap_wiring.h"
 #include "app/ui/reminder_sheet_wiring.h"
 #include "app/ui/settings_wiring.h"
+#include "app/ui/star_map_screens.h"
 #include "app/ui/unsaved_notes_prompt.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/confirm_sync_file_size.h"
@@ -359,6 +360,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
             }
         },
         true);
+    installStarMapScreens(container_, [this]() -> Gtk::Widget* { return frame_.get(); });
     searchIndexer_ =
         container_.listen(embeddings::aiRetrievalBackgroundCoordinatorProvider, [](const auto&) {});
     screens_ = crashGuardedScreens();
@@ -836,6 +838,7 @@ MainApp::~MainApp() {
     appScreenRegistry().setFactory(ScreenKind::home, {});
     removeBoardScreens();
     removeSettingsScreens();
+    removeStarMapScreens(container_);
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
     setLaterStartHandler({});
     brightness_.disconnect();

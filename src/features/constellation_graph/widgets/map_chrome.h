@@ -1,0 +1,104 @@
+// The chrome of the interactive star map, on its fixed dark palette: the selection card, the
+// breadcrumb of the focus trail and the map panel (hop setting and legend).
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/scale.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/constellation_graph/logic/star_rules.h"
+
+namespace kestrova::constellation {
+
+struct SelectionCardInputs {
+    const notes::GraphNode* node = nullptr;
+    std::optional<std::string> folderName;
+    std::vector<std::int64_t> neighborIds;
+    std::function<std::string(std::int64_t)> titleOf;
+    std::function<StarIcon(std::int64_t)> iconOf;
+    std::function<void(std::int64_t)> onNeighborTap;
+    std::function<void()> onOpen;
+    std::function<void()> onFocus;
+    std::function<void()> onClear;
+    std::optional<int> linkCount;
+    std::optional<int> twoHopCount;
+    std::optional<std::string> reachedThrough;
+    std::optional<std::string> overflowNote;
+    bool touch = false;
+};
+
+class SelectionCard : public Gtk::Box {
+  public:
+    explicit SelectionCard(SelectionCardInputs in);
+    Gtk::Button* focusButton() { return focus_.get(); }
+    Gtk::Button* openButton() { return open_.get(); }
+    const std::string& titleText() const { return title_; }
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+
+  private:
+    void placeActions(bool wide);
+    SelectionCardInputs in_;
+    std::string title_;
+    Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 10};
+    Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 8};
+    std::unique_ptr<Gtk::Button> focus_, open_;
+    std::vector<std::unique_ptr<Gtk::Widget>> owned_;
+    bool wide_ = true;
+};
+
+class MapBreadcrumb : public Gtk::Box {
+  public:
+    MapBreadcrumb(std::vector<std::int64_t> trail, std::function<std::string(std::int64_t)> titleOf,
+                  std::function<void()> onSky, std::function<void(int)> onStep);
+    void fitTo(double width);
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+  private:
+    std::vector<std::int64_t> trail_;
+    std::function<std::string(std::int64_t)> titleOf_;
+    std::function<void()> onSky_;
+    std::function<void(int)> onStep_;
+    std::vector<std::unique_ptr<Gtk::Widget>> owned_;
+    double fittedTo_ = -1;
+};
+
+// The rounded dark glass behind a group of the map's buttons, the same in every app theme.
+class ChromeGroup : public Gtk::Box {
+  public:
+    explicit ChromeGroup(Gtk::Widget& child);
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+};
+
+class MapPanel : public Gtk::Box {
+  public:
+    MapPanel(std::function<void()> onClose, double maxHeight, std::optional<int> hops,
+             std::function<int(int)> onHopsChanged, bool focusFirst);
+    Gtk::Scale* slider() { return slider_.get(); }
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+  private:
+    Gtk::ScrolledWindow scroll_;
+    Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
+    std::unique_ptr<Gtk::Scale> slider_;
+    std::vector<std::unique_ptr<Gtk::Widget>> owned_;
+};
+
+}  // namespace kestrova::constellation

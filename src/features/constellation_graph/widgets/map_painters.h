@@ -1,0 +1,41 @@
+// The star map's layers, bottom to top: the still field (dust, folders, belt, links, stars and
+// titles), the moving light signals with their cards, and focus mode. Each paints in world units
+// on a context that already carries the camera.
+#pragma once
+
+#include <cairomm/context.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "design/theme/app_semantic_colors.h"
+#include "features/constellation_graph/logic/map_model.h"
+#include "features/constellation_graph/widgets/star_sprites.h"
+
+namespace kestrova::constellation {
+
+struct PaintInputs {
+    const ConstellationMapModel& model;
+    StarSprites& sprites;
+    const design::AppSemanticColors& colors;
+    const std::map<std::int64_t, std::string>& folderNames;
+    DateTime now;
+    Size view;
+    bool labels = true;
+    bool animated = true;
+    // The world rectangle to draw (the strips a pan exposed); everything is still decided over
+    // the whole view, so the result matches a full paint there.
+    std::optional<Rect> area = std::nullopt;
+};
+
+// The camera applied to `cr`, with the scale the painters use (clamped to 0.05..24).
+double applyCamera(const Cairo::RefPtr<Cairo::Context>& cr, const MapCamera& camera);
+
+void paintField(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in);
+void paintSignals(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in);
+void paintFocus(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in,
+                std::vector<std::pair<std::int64_t, Rect>>& labelAreas);
+
+}  // namespace kestrova::constellation

@@ -1,0 +1,161 @@
+#include <cmath>
+#include <unordered_map>
+
+#include "design/widgets/cairo_effects.h"
+#include "features/constellation_graph/widgets/map_painters.h"
+
+namespace kestrova::constellation {
+
+namespace dc = design::cairo;
+using design::withOpacity;
+
+namespace {
+
+struct SignalPass {
+    const Cairo::RefPtr<Cairo::Context>& cr;
+    const PaintInputs& in;
+    double scale;
+    Rect visible;
+
+    void burst(const HopList& hops, double t, double strength, bool held) {
+        const auto& layout = in.model.layout();
+        const auto& snap = *in.model.snapshot();
+        std::vector<std::int64_t> reached;
+        std::unordered_map<std::int64_t, std::pair<double, double>> values;  // flare, icon
+        for (const auto& hop : hops) {
+            const auto from = layout.position(hop.from);
+            const auto to = layout.position(hop.to);
+            const auto* node = snap.node(hop.to);
+            if (!from || !to || !node) {
+                continue;
+            }
+            const double g = in.animated ? (t - (hop.hop - 1) * 0.34) / 0.34 : 10;
+            if (g <= 0) {
+                continue;
+            }
+            const double h = std::pow(0.76, hop.hop - 1) * strength;
+            const double p = std::clamp(g, 0.0, 1.0);
+            const Point head = lerp(*from, *to, p);
+            const Argb c =
+                design::lerpColor(0xFFC4DFFF, spectralAgeColor(node->updatedAt, in.now), 0.4);
+            const double o = held ? 1 : std::clamp(1 - std::max(0.0, t - 3) / 2, 0.0, 1.0);
+            if (Rect::fromPoints(*from, *to).inflate(2 / scale).overlaps(visible)) {
+                cr->move_to(from->x, from->y);
+                cr->line_to(head.x, head.y);
+                cr->set_line_width(0.8 / scale);
+                dc::setColor(cr, withOpacity(c, h * 0.17 * o));
+                cr->stroke();
+                if (g < 1 && in.animated) {
+                    const Point tail = lerp(*from, *to, std::clamp(p - 0.18, 0.0, 1.0));
+                    const Rect r = Rect::fromPoints(tail, head).inflate(0.1);
+                    cr->set_source(dc::linearGradient(
+                        r.left, 0, r.right, 0,
+                        {{0, withOpacity(c, 0)}, {1, withOpacity(c, std::clamp(h, 0.0, 1.0))}}));
+                    cr->move_to(tail.x, tail.y);
+                    cr->line_to(head.x, head.y);
+                    cr->set_line_width(1.6 / scale);
+                    cr->stroke();
+                    in.sprites.glow(cr, head.x, head.y, 10 / scale, c, 0.4 * h);
+                    dc::setColor(cr, withOpacity(c, std::clamp(h, 0.0, 1.0)));
+                    cr->arc(head.x, head.y, 1.6 / scale, 0, 2 * M_PI);
+                    cr->fill();
+                }
+            }
+            if (g >= 1 && visible.contains(*to)) {
+                const double since = (g - 1) * 0.34;
+                const double floor = held ? 0.12 : 0;
+                auto alphaFor = [&](double d) {
+                    const double fading = in.animated ? std::clamp(1 - since / d, 0.0, 1.0) : 0.0;
+                    return h * std::max(floor, 0.8 * fading);
+                };
+                auto [it, fresh] = values.emplace(hop.to, std::make_pair(0.0, 0.0));
+                if (fresh) {
+                    reached.push_back(hop.to);
+                }
+                it->second.first = std::max(it->second.first, alphaFor(1.1));
+                it->second.second = std::max(it->second.second, alphaFor(2.2));
+            }
+        }
+        for (std::int64_t id : reached) {
+            const auto* node = snap.node(id);
+            const Point p = *layout.position(id);
+            const auto [flare, icon] = values[id];
+            in.sprites.glow(cr, p.x, p.y, 28 / scale, spectralAgeColor(node->updatedAt, in.now),
+                            flare * 0.4);
+            const double op = std::clamp(icon, 0.0, 1.0);
+            if (op > 0.004) {
+                const Argb colour = nodeColor(*node, in.colors, in.now);
+                in.sprites.drawIcon(cr, nodeIcon(*node), p.x, p.y, 23 / scale,
+                                    withOpacity(colour, std::round(op * 12) / 12), 23);
+            }
+        }
+    }
+
+    void cards() {
+        const auto& snap = *in.model.snapshot();
+        const auto& layout = in.model.layout();
+        const Point mid{(visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2};
+        std::vector<std::pair<double, const notes::GraphNode*>> near;
+        for (const auto& n : snap.nodes) {
+            if (auto p = layout.position(n.id); p && visible.contains(*p)) {
+                near.emplace_back(distance(*p, mid), &n);
+            }
+        }
+        std::sort(near.begin(), near.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (near.size() > 8) {
+            near.resize(8);
+        }
+        const double turn = in.animated ? in.model.clock() * 0.35 : 0;
+        for (const auto& [d, n] : near) {
+            const Point p = *layout.position(n->id);
+            const double r = 104 / scale;
+            const Argb age = spectralAgeColor(n->updatedAt, in.now);
+            dc::setColor(cr, 0xFF000000);
+            cr->arc(p.x, p.y, r, 0, 2 * M_PI);
+            cr->fill();
+            in.sprites.glow(cr, p.x, p.y, 150 / scale, age, 0.07);
+            cr->arc(p.x, p.y, r, 0, 2 * M_PI);
+            cr->set_line_width(1.2 / scale);
+            cr->set_source(dc::sweepGradient(p.x, p.y, r * 1.05,
+                                             {{0, withOpacity(age, 0.08)},
+                                              {1.0 / 3, 0xFFD4E7FF},
+                                              {2.0 / 3, withOpacity(age, 0.12)},
+                                              {1, withOpacity(age, 0.08)}},
+                                             0, turn));
+            cr->stroke();
+            auto layoutText = in.sprites.card(cr, "card:" + std::to_string(n->id), n->title,
+                                              n->excerpt.empty() ? "No text yet" : n->excerpt);
+            int w = 0;
+            int h = 0;
+            layoutText->get_pixel_size(w, h);
+            cr->save();
+            cr->translate(p.x, p.y);
+            cr->scale(1 / scale, 1 / scale);
+            cr->move_to(-w / 2.0, -std::min(h / 2.0, 74.0));
+            dc::setColor(cr, palette::text);
+            layoutText->show_in_cairo_context(cr);
+            cr->restore();
+        }
+    }
+};
+
+}  // namespace
+
+void paintSignals(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in) {
+    const double scale = std::clamp(in.model.camera().scale, kMinScale, 18.0);
+    SignalPass pass{cr, in, scale, in.model.camera().visible(in.view).inflate(200 / scale)};
+    const double clock = in.model.clock();
+    const auto& ambient = in.model.ambientSignals();
+    if (in.animated && !ambient.empty()) {
+        const auto k = static_cast<std::size_t>(std::floor(clock / 7)) % ambient.size();
+        pass.burst(ambient[k], std::fmod(clock, 7), 0.24, false);
+    }
+    pass.burst(in.model.signalHops(), std::fmod(clock - in.model.signalStart() + 3600, 3600), 1.0,
+               true);
+    if (scale >= 5) {
+        pass.cards();
+    }
+}
+
+}  // namespace kestrova::constellation

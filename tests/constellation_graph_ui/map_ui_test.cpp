@@ -1,0 +1,154 @@
+#include <gdk/gdkkeysyms.h>
+
+#include "constellation_graph_ui/map_fixture.h"
+#include "features/constellation_graph/widgets/map_chrome.h"
+
+namespace kestrova::constellation::testing {
+namespace {
+
+TEST_F(MapUiTest, OverviewFramesAllStarsAndClicksSelectWithinTwentyFourPixels) {
+    auto& map = show(1000, 700);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.canvas().fieldPaints() > 0; }, 3000));
+    screenshot("overview");
+    // The field is painted once and reused while nothing it shows changes.
+    const int paints = map.canvas().fieldPaints();
+    map.canvas().queue_draw();
+    gtk_test::pump(100);
+    EXPECT_EQ(map.canvas().fieldPaints(), paints);
+
+    // Zoomed in so that 23 px reach no other star.
+    map.model().setCamera(cameraLookingAt(*map.model().layout().position(1), {500, 350}, 3));
+    gtk_test::pump(50);
+    const Point star = starOnScreen(1);
+    clickAt({star.x + 23, star.y});
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.model().selectedId() == 1; }, 2000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.selectionCard() != nullptr; }, 2000));
+    EXPECT_EQ(static_cast<SelectionCard*>(map.selectionCard())->titleText(), "Thought 1");
+    screenshot("selection-card");
+    // Empty sky 25 px away from every star clears it.
+    const Point empty{map.model().viewSize().width - 5, map.model().viewSize().height / 2};
+    ASSERT_FALSE(starAt(*map.model().snapshot(), map.model().layout(),
+                        map.model().camera().toWorld(empty), map.model().camera().scale));
+    clickAt(empty);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !map.model().selectedId(); }, 2000));
+    EXPECT_EQ(map.selectionCard(), nullptr);
+}
+
+TEST_F(MapUiTest, ClickTwentyFivePixelsAwayClears) {
+    auto& map = show(1000, 700);
+    map.model().setCamera(cameraLookingAt(*map.model().layout().position(490), {500, 350}, 3));
+    gtk_test::pump(50);
+    const Point star = starOnScreen(490);
+    clickAt(star);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.model().selectedId() == 490; }, 2000));
+    const auto nearest = starAt(*map.model().snapshot(), map.model().layout(),
+                                map.model().camera().toWorld({star.x, star.y - 25}), 3);
+    ASSERT_FALSE(nearest);
+    clickAt({star.x, star.y - 25});
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !map.model().selectedId(); }, 2000));
+}
+
+TEST_F(MapUiTest, EnterFocusesEscapeLeavesAndTheBreadcrumbShows) {
+    auto& map = show(1000, 700);
+    const MapCamera before = map.model().camera();
+    clickAt(starOnScreen(1));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.model().selectedId() == 1; }, 2000));
+    gtk_test::keyChord({GDK_KEY_Return});
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.model().focus().has_value(); }, 2000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.model().transitionDone(); }, 4000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.breadcrumb() != nullptr; }, 2000));
+    EXPECT_FALSE(map.canvas().clockRunning());
+    screenshot("focus-breadcrumb");
+    gtk_test::keyChord({GDK_KEY_Escape});
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return !map.model().focus() && !map.model().scene(); }, 4000));
+    EXPECT_EQ(map.model().camera(), before);
+    EXPECT_EQ(map.model().selectedId(), std::optional<std::int64_t>(1));
+    EXPECT_EQ(map.breadcrumb(), nullptr);
+}
+
+TEST_F(MapUiTest, PanelOpensFromTheKeyButton) {
+    ConstellationMapInputs in;
+    in.onHopsChanged = [](int v) { return std::clamp(v, 1, 12); };
+    auto& map = show(1000, 700, std::move(in));
+    map.model().togglePanel();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.panel() != nullptr; }, 2000));
+    auto* panel = static_cast<MapPanel*>(map.panel());
+    ASSERT_NE(panel->slider(), nullptr);
+    EXPECT_DOUBLE_EQ(panel->slider()->get_value(), 8);
+    screenshot("panel-open");
+    map.model().togglePanel();
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return map.panel() == nullptr; }, 2000));
+}
+
+TEST_F(MapUiTest, DragPansAndTheCameraSurvivesARestart) {
+    auto prefs = std::make_shared<MemoryPreferences>();
+    auto timers = mainLoopTimerSource();
+    MapCamera panned;
+    {
+        ConstellationMapInputs in;
+        in.cameraStore = std::make_shared<ConstellationCameraStore>(prefs, timers);
+        auto& map = show(900, 600, std::move(in));
+        const MapCamera start = map.model().camera();
+        GtkWidget* canvas = GTK_WIDGET(map.canvas().gobj());
+        gtk_test::pointerTo(canvas, 400, 300);
+        gtk_test::button(true);
+        for (int i = 1; i <= 10; ++i) {
+            gtk_test::pointerTo(canvas, 400 + i * 12, 300 + i * 6);
+        }
+        gtk_test::button(false);
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return std::abs(map.model().camera().tx - start.tx - 120) < 1.5; }, 2000));
+        EXPECT_NEAR(map.model().camera().ty - start.ty, 60, 1.5);
+        EXPECT_FALSE(map.model().selectedId());
+        panned = map.model().camera();
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return prefs->value.has_value(); }, 2000));
+        window_->remove();
+        map_.reset();
+        window_.reset();
+    }
+    ConstellationMapInputs again;
+    again.cameraStore = std::make_shared<ConstellationCameraStore>(prefs, timers);
+    auto& map = show(900, 600, std::move(again));
+    EXPECT_NEAR(map.model().camera().tx, panned.tx, 1e-9);
+    EXPECT_NEAR(map.model().camera().ty, panned.ty, 1e-9);
+    EXPECT_NEAR(map.model().camera().scale, panned.scale, 1e-12);
+}
+
+}  // namespace
+}  // namespace kestrova::constellation::testing
+
+namespace kestrova::constellation::testing {
+namespace {
+
+TEST_F(MapUiTest, NarrowAndWideWindowsInBothThemes) {
+    for (auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
+        design::ThemeRuntime::instance().apply(mode, false);
+        for (auto [w, h] : {std::pair{420, 800}, std::pair{500, 800}, std::pair{1600, 900}}) {
+            auto& map = show(w, h);
+            map.model().trail().push(1);
+            ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.model().transitionDone(); }, 4000));
+            ASSERT_TRUE(gtk_test::pumpUntil(
+                [&] {
+                    auto* crumb = map.breadcrumb();
+                    return crumb && crumb->get_mapped() && crumb->get_allocated_height() >= 44;
+                },
+                2000));
+            // With a leading inset of 52 the breadcrumb fits the top row from 438 px on.
+            EXPECT_EQ(chromeIsWide(map.model().viewSize(), 52), w >= 438);
+            // The breadcrumb sits on its own line below the buttons in a narrow window.
+            int bx = 0;
+            int by = 0;
+            map.breadcrumb()->translate_coordinates(*map_, 0, 0, bx, by);
+            EXPECT_EQ(by >= 52, w < 438);
+            screenshot("focus-" + std::to_string(w) + "-" +
+                       std::string(design::themeModeName(mode)));
+            window_->remove();
+            map_.reset();
+            window_.reset();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::constellation::testing
