@@ -1,5 +1,5 @@
-#include "support/test_paths.h"
 #include <filesystem>
+#include "support/test_paths.h"
 
 #include "constellation_graph_ui/map_fixture.h"
 #include "features/constellation_graph/widgets/field_raster.h"

@@ -1,11 +1,14 @@
 #include "app/ui/star_map_screens.h"
 
+#include <vector>
+
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/widgets/kestrova_loader.h"
 #include "features/constellation_graph/providers/constellation_providers.h"
 #include "features/constellation_graph/widgets/constellation_page.h"
 #include "features/home_screen/services/start_pane_hosts.h"
+#include "features/settings_screen/providers/preference_controllers.h"
 
 namespace kestrova {
 
@@ -28,6 +31,13 @@ class StarMapHost final : public home::StarMapStartHost {
   private:
     ProviderContainer& container_;
 };
+
+// The two switches live on the settings pages: when either page's settings change, the map's
+// own reading of the switches follows.
+std::vector<ProviderSubscription>& switchWatchers() {
+    static std::vector<ProviderSubscription> watchers;
+    return watchers;
+}
 
 }  // namespace
 
@@ -63,9 +73,16 @@ void installStarMapScreens(ProviderContainer& container, std::function<Gtk::Widg
         });
     container.notifier(home::startPaneHostsProvider)
         ->setStarMap(std::make_shared<StarMapHost>(container));
+    const auto refresh = [&container](const auto&) {
+        container.notifier(constellation::starMapSwitchesProvider)->refresh();
+    };
+    switchWatchers().push_back(
+        container.listen(settings::advancedViewsSettingsProvider, refresh, false));
+    switchWatchers().push_back(container.listen(settings::userPreferencesProvider, refresh, false));
 }
 
 void removeStarMapScreens(ProviderContainer& container) {
+    switchWatchers().clear();
     appScreenRegistry().setFactory(ScreenKind::constellation, {});
     container.notifier(home::startPaneHostsProvider)->setStarMap(nullptr);
 }
