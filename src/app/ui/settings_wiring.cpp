@@ -70,6 +70,8 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
     host->appHeaderActions = ports.headerActions;
     host->settingsBat = ports.settingsBat;
     host->openSkillsAndMemory = ports.openSkillsAndMemory;
+    host->friendshipLevels = ports.friendshipLevels;
+    host->friendshipCard = ports.friendshipCard;
     host->versionText = versionText();
     host->themeState = ports.themeState;
     host->platformBrightness = ports.platformBrightness;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <memory>
 
 #include "core/state/provider_container.h"
@@ -25,6 +26,9 @@ struct SettingsWiringPorts {
     std::function<std::unique_ptr<Gtk::Widget>()> headerActions;
     std::function<std::unique_ptr<Gtk::Widget>()> settingsBat;
     std::function<void(Gtk::Widget&)> openSkillsAndMemory;
+    // The festive layer's friendship rows: (bat, cat) levels and one companion's card.
+    std::function<std::pair<int, int>()> friendshipLevels;
+    std::function<std::unique_ptr<Gtk::Widget>(bool bat, int level)> friendshipCard;
     settings::UrlOpener openUrl;
     std::function<design::ThemeState*()> themeState;
     std::function<std::optional<design::Brightness>()> platformBrightness;
