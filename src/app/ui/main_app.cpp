@@ -37,6 +37,7 @@
 #include "app/ui/finder_wiring.h"
 #include "app/ui/header_search_glyphs.h"
 #include "app/ui/recap_wiring.h"
+#include "app/ui/sensitive_wiring.h"
 #include "app/ui/unsaved_notes_prompt.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/confirm_sync_file_size.h"
@@ -179,6 +180,9 @@ std::vector<ProviderOverride> containerOverrides(design::ThemeStartupSnapshot sn
     for (auto& recap : recapContainerOverrides()) {
         overrides.push_back(std::move(recap));
     }
+    for (auto& pin : sensitiveContainerOverrides()) {
+        overrides.push_back(std::move(pin));
+    }
     return overrides;
 }
 
@@ -317,6 +321,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     account_ = std::make_unique<AccountWiring>(std::move(accountInputs));
     account_->installScreens();
     cloudAiSignIn_ = std::make_unique<CloudAiSignInWatch>(container_, account_->account());
+    installSensitiveScreens(container_, account_->account(), syncEngine_);
 
     appScreenRegistry().setFactory(
         ScreenKind::thoughtEditor,
@@ -797,6 +802,7 @@ MainApp::~MainApp() {
     lifetime_.dispose();
     appScreenRegistry().setFactory(ScreenKind::home, {});
     removeBoardScreens();
+    removeSensitiveScreens();
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
     setLaterStartHandler({});
     brightness_.disconnect();

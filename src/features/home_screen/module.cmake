@@ -1,1 +1,1 @@
-set(MODULE_DEPS db design features_festive notes document features_thought_editor_state features_thought_editor_view)
+set(MODULE_DEPS db design features_festive notes document features_thought_editor_state features_thought_editor_view features_sensitive)

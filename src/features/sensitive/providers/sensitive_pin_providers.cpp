@@ -42,6 +42,9 @@ const Provider<std::shared_ptr<SensitivePinStore>> sensitivePinStoreProvider(
                                     ? environment.keyDerivation
                                     : std::make_shared<services::KeyDerivationService>();
         options.readEncryptionPassword = environment.readEncryptionPassword;
+        if (environment.clock) {
+            options.clock = environment.clock;
+        }
         return std::make_shared<SensitivePinStore>(std::move(options));
     },
     {.name = "sensitivePinStoreProvider"});
@@ -53,6 +56,22 @@ const FutureProvider<bool> sensitivePinSetProvider(
         co_return co_await std::move(reading);
     },
     {.name = "sensitivePinSetProvider"});
+
+const Provider<std::shared_ptr<SensitivePorts>> sensitivePortsProvider(
+    [](Ref& ref) {
+        auto ports = std::make_shared<SensitivePorts>();
+        const SensitivePinEnvironment environment = ref.read(sensitivePinEnvironmentProvider);
+        auto passwords = std::make_shared<services::EncryptionPasswordService>(
+            environment.secrets, environment.keyDerivation
+                                     ? environment.keyDerivation
+                                     : std::make_shared<services::KeyDerivationService>());
+        ports->masterPassword.hasPassword = [passwords] { return passwords->hasPassword(); };
+        ports->masterPassword.savePassword = [passwords](std::string password) {
+            return passwords->savePassword(std::move(password));
+        };
+        return ports;
+    },
+    {.name = "sensitivePortsProvider"});
 
 std::shared_ptr<SensitivePinGate> pinGateOver(std::shared_ptr<SensitivePinStore> store) {
     return std::make_shared<StorePinGate>(std::move(store));

@@ -59,6 +59,7 @@ class SensitivePinStore {
     Task<std::optional<DateTime>> lockedUntil();
     Task<PinResetResult> resetWithPassword(std::string password);
     Task<void> clear();
+    DateTime now() const { return options_.clock(); }
 
   private:
     struct Turn;

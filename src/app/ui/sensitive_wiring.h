@@ -1,0 +1,27 @@
+// The sensitive-notes lock in the app: the vault checks the PIN store, the page of
+// "/sensitive-settings" with the settings' link cards and toasts, and the master-password flow
+// over the cloud account and the sync engine's password service.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/state/provider_container.h"
+
+namespace kestrova::cloud_account {
+class CloudAccount;
+}
+namespace kestrova::cloud_sync {
+class AppSyncEngine;
+}
+
+namespace kestrova {
+
+std::vector<ProviderOverride> sensitiveContainerOverrides();
+
+void installSensitiveScreens(ProviderContainer& container,
+                             std::shared_ptr<cloud_account::CloudAccount> account,
+                             std::shared_ptr<cloud_sync::AppSyncEngine> engine);
+void removeSensitiveScreens();
+
+}  // namespace kestrova
