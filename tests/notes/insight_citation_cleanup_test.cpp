@@ -61,7 +61,9 @@ TEST(InsightCitationCleanup, BodyJsonPass) {
     ASSERT_TRUE(cleanup.has_value());
     EXPECT_EQ(cleanup->bodyJson, out);
     EXPECT_EQ(cleanup->bodyFormat, "superdoc");
-    EXPECT_EQ(cleanup->bodyPlaintext, "a [2]typed [2]");
+    EXPECT_EQ(cleanup->bodyPlaintext, "a [2]typed [3]");
+    EXPECT_NE(cleanup->body.find("[**&#91;2&#93;**](kestro-citation:2)"), std::string::npos)
+        << cleanup->body;  // the form the markdown pass reads
 }
 
 // Citations whose [n] is split over differently styled runs inside one link: the op pass sees no
@@ -166,6 +168,7 @@ TEST(InsightCitationCleanup, OnlyCitationLinkedTextIsRewritten) {
         {"a [\\[2\\]](kestro-citation:2) b", "a b"},
         {"a [&#91;3&#93;](kestro-citation:3)", "a [&#91;2&#93;](kestro-citation:2)"},
         {"a [[3]](kestro-citation://3)", "a [[2]](kestro-citation:2)"},
+        {"a [**&#91;3&#93;**](kestro-citation:3)", "a [**&#91;2&#93;**](kestro-citation:2)"},
         {"arr[2] and see [2]", "arr[2] and see [2]"},
         {"[2](https://example.com/2)", "[2](https://example.com/2)"},
         {"[\\[2\\]](kestro-citation:5)", "[\\[2\\]](kestro-citation:5)"},  // text and link disagree
@@ -184,7 +187,8 @@ TEST(InsightCitationCleanup, DeletingASourceRewritesTheInsight) {
     auto db = openTestDatabase();
     ThoughtsRepository repo(*db);
     const std::string body =
-        "Claims [\\[1\\]](kestro-citation:1) and [\\[2\\]](kestro-citation:2); arr[2], see [1].";
+        "Claims [&#91;1&#93;](kestro-citation:1) and [&#91;2&#93;](kestro-citation:2); arr[2], see "
+        "[1].";
     const auto insight = wait(repo.create("Insight", {.body = body}));
     const auto first = wait(repo.create("first"));
     const auto second = wait(repo.create("second"));
@@ -202,7 +206,7 @@ TEST(InsightCitationCleanup, DeletingASourceRewritesTheInsight) {
 
     wait(repo.deleteThought(first));
     const auto after = *wait(repo.getThoughtById(insight));
-    EXPECT_EQ(after.body, "Claims and [\\[1\\]](kestro-citation:1); arr[2], see [1].");
+    EXPECT_EQ(after.body, "Claims and [&#91;1&#93;](kestro-citation:1); arr[2], see [1].");
     EXPECT_EQ(after.bodyPlaintext, "Claims and [1]; arr[2], see [1].");
     EXPECT_TRUE(after.isInsight);
     EXPECT_EQ(after.version, before.version + 1);

@@ -40,7 +40,6 @@ class PinPromptsUi : public SensitiveUiTest {
     }
 
     std::unique_ptr<SensitiveSettingsScreen> screen_;
-    std::vector<std::string> toasts;
 };
 
 TEST_F(PinPromptsUi, SetsAPinThroughTheMasterPasswordFromTheSettingsPage) {

@@ -9,6 +9,7 @@
 
 #include <X11/keysym.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "notes/sensitive/sensitive_providers.h"
 #include "services/secure_storage/secret_store.h"
 #include "support/gtk_pump.h"
+#include "support/temp_dir.h"
 #include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
 
@@ -48,8 +50,12 @@ class SensitiveUiTest : public ::testing::Test {
         auto secrets = secrets_;
         auto now = now_;
         auto account = account_;
+        const auto dir = kestrova::testing::processTempDir() /
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(dir);
+        prefs_ = std::make_shared<PreferencesStore>(dir);
         container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            preferencesStoreProvider.overrideWithValue(nullptr),
+            preferencesStoreProvider.overrideWithValue(prefs_),
             sensitivePinEnvironmentProvider.overrideWith([secrets, now, account](Ref&) {
                 SensitivePinEnvironment e;
                 e.secrets = secrets;
@@ -75,6 +81,9 @@ class SensitiveUiTest : public ::testing::Test {
             co_return password == account->cloudPassword;
         };
         p.raiseSyncSetup = [account] { account->syncSetupRaised = true; };
+        container_->read(sensitivePortsProvider)->toast = [this](const std::string& text) {
+            toasts.push_back(text);
+        };
     }
     void TearDown() override {
         window_.reset();
@@ -99,8 +108,10 @@ class SensitiveUiTest : public ::testing::Test {
     std::shared_ptr<DateTime> now_ =
         std::make_shared<DateTime>(DateTime::fromMillis(DateTime::now().epochMillis()));
     std::shared_ptr<FakeAccount> account_ = std::make_shared<FakeAccount>();
+    std::shared_ptr<PreferencesStore> prefs_;
     std::unique_ptr<ProviderContainer> container_;
     std::unique_ptr<Gtk::Window> window_;
+    std::vector<std::string> toasts;
 };
 
 inline Gtk::Widget* findNamed(Gtk::Widget* root, const std::string& name) {

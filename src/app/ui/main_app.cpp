@@ -321,7 +321,8 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     account_ = std::make_unique<AccountWiring>(std::move(accountInputs));
     account_->installScreens();
     cloudAiSignIn_ = std::make_unique<CloudAiSignInWatch>(container_, account_->account());
-    installSensitiveScreens(container_, account_->account(), syncEngine_);
+    installSensitiveScreens(container_, account_->account(), syncEngine_,
+                            [this]() -> Gtk::Widget* { return frame_.get(); });
 
     appScreenRegistry().setFactory(
         ScreenKind::thoughtEditor,

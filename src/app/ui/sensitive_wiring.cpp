@@ -67,9 +67,15 @@ std::vector<ProviderOverride> sensitiveContainerOverrides() {
 
 void installSensitiveScreens(ProviderContainer& container,
                              std::shared_ptr<cloud_account::CloudAccount> account,
-                             std::shared_ptr<cloud_sync::AppSyncEngine> engine) {
-    container.read(sensitive::sensitivePortsProvider)->masterPassword =
-        masterPasswordPorts(std::move(account), std::move(engine));
+                             std::shared_ptr<cloud_sync::AppSyncEngine> engine,
+                             std::function<Gtk::Widget*()> frame) {
+    auto ports = container.read(sensitive::sensitivePortsProvider);
+    ports->masterPassword = masterPasswordPorts(std::move(account), std::move(engine));
+    ports->toast = [frame](const std::string& text) {
+        if (Gtk::Widget* layer = frame ? frame() : nullptr) {
+            app::showCustomSnackbar(*layer, text, {});
+        }
+    };
     appScreenRegistry().setFactory(
         ScreenKind::sensitiveSettings,
         [&container](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {

@@ -3,6 +3,9 @@
 // over the cloud account and the sync engine's password service.
 #pragma once
 
+#include <gtkmm/widget.h>
+
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,9 +22,11 @@ namespace kestrova {
 
 std::vector<ProviderOverride> sensitiveContainerOverrides();
 
+// `frame` is the toast layer (null before it exists).
 void installSensitiveScreens(ProviderContainer& container,
                              std::shared_ptr<cloud_account::CloudAccount> account,
-                             std::shared_ptr<cloud_sync::AppSyncEngine> engine);
+                             std::shared_ptr<cloud_sync::AppSyncEngine> engine,
+                             std::function<Gtk::Widget*()> frame);
 void removeSensitiveScreens();
 
 }  // namespace kestrova

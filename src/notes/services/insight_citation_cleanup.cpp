@@ -114,12 +114,13 @@ std::string renumberCitationsInText(std::string_view text, const CitationRenumbe
 std::string renumberCitationLinksInMarkdown(std::string_view markdown,
                                             const CitationRenumber& renumber) {
     // "[[n]](kestro-citation:n)" as the markdown writer spells it: the brackets of the link text
-    // escaped with a backslash or as character references, or left bare.
+    // escaped with a backslash or as character references, or left bare, inside the markers of
+    // the styles the citation carries.
     static const text::Regex link(
-        R"(( ?)\[(\\\[|&#91;|\[)(\d+)(\\\]|&#93;|\])\]\((?i:kestro-citation):(?://)?(\d+)\))");
+        R"(( ?)\[((?:\*\*|\*|__|_|~~)*)(\\\[|&#91;|\[)(\d+)(\\\]|&#93;|\])((?:\*\*|\*|__|_|~~)*)\]\((?i:kestro-citation):(?://)?(\d+)\))");
     return link.replaceAllWith(markdown, [&](const text::RegexMatch& m) {
-        const auto shown = parseNumber(m.group(3));
-        const auto target = parseNumber(m.group(5));
+        const auto shown = parseNumber(m.group(4));
+        const auto target = parseNumber(m.group(7));
         const auto it = shown && shown == target ? renumber.find(*shown) : renumber.end();
         if (it == renumber.end()) {
             return std::string(m.group(0));
@@ -128,8 +129,9 @@ std::string renumberCitationLinksInMarkdown(std::string_view markdown,
             return std::string();
         }
         const std::string n = std::to_string(*it->second);
-        return std::string(m.group(1)) + "[" + std::string(m.group(2)) + n +
-               std::string(m.group(4)) + "](" + std::string(kCitationScheme) + n + ")";
+        return std::string(m.group(1)) + "[" + std::string(m.group(2)) + std::string(m.group(3)) +
+               n + std::string(m.group(5)) + std::string(m.group(6)) + "](" +
+               std::string(kCitationScheme) + n + ")";
     });
 }
 
