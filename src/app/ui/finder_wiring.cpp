@@ -66,7 +66,7 @@ void FinderWiring::openCommandPalette() {
             ports.syncNow = [syncNow](search::AppCommandContext) { return syncNow(); };
         }
         ports.routeAvailable = [](std::string_view route) {
-            return route == "archive" || route == "todos";
+            return route == "archive" || route == "todos" || route == "sensitive-settings";
         };
         ports.sensitiveShown = [&container] {
             return !container.read(sensitive::sensitiveAccessProvider).isHidden();

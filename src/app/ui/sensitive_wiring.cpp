@@ -12,6 +12,7 @@
 #include "services/backend/supabase_sync_service.h"
 #include "services/encryption/encryption_password_service.h"
 #include "services/encryption/sync_salt_coordinator.h"
+#include "services/secure_storage/libsecret_store.h"
 
 namespace kestrova {
 
@@ -38,13 +39,17 @@ sensitive::MasterPasswordPorts masterPasswordPorts(
     std::shared_ptr<cloud_account::CloudAccount> account,
     std::shared_ptr<cloud_sync::AppSyncEngine> engine) {
     sensitive::MasterPasswordPorts p;
-    p.hasPassword = [engine] { return engine->hasPassword(); };
-    p.savePassword = [engine](std::string password) -> Task<void> {
-        if (!engine->build() || !engine->passwords()) {
-            throw std::runtime_error("cloud sync is not available");
-        }
-        auto saving = engine->passwords()->savePassword(std::move(password));
-        co_await std::move(saving);
+    // Without a backend the sync engine is not built; the password then goes to the same keyring
+    // entries, where the engine finds it once it is.
+    auto offline = std::make_shared<services::EncryptionPasswordService>(
+        std::make_shared<services::LibsecretStore>(),
+        std::make_shared<services::KeyDerivationService>());
+    auto passwords = [engine, offline] {
+        return engine->build() && engine->passwords() ? engine->passwords() : offline;
+    };
+    p.hasPassword = [passwords] { return passwords()->hasPassword(); };
+    p.savePassword = [passwords](std::string password) {
+        return passwords()->savePassword(std::move(password));
     };
     p.isSignedIn = [account] { return account && account->state().signedIn(); };
     p.cloudHoldsRows = [] { return app::cloudHoldsRows(); };

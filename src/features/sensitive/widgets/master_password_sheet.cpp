@@ -50,7 +50,15 @@ MasterPasswordSheet::MasterPasswordSheet(MasterPasswordPorts ports, SensitiveMod
         }
     });
     confirm_.signal_activate().connect([this] { submit(); });
+    for (auto* label : {&passwordLabel_, &confirmLabel_}) {
+        label->set_xalign(0);
+        label->set_no_show_all(true);
+        label->get_style_context()->add_class("sensitive-muted");
+    }
+    confirmLabel_.set_text("The same password again");
+    pack_start(passwordLabel_, Gtk::PACK_SHRINK);
     pack_start(password_, Gtk::PACK_SHRINK);
+    pack_start(confirmLabel_, Gtk::PACK_SHRINK);
     pack_start(confirm_, Gtk::PACK_SHRINK);
     error_.get_style_context()->add_class("sensitive-alert");
     error_.set_xalign(0);
@@ -129,6 +137,7 @@ void MasterPasswordSheet::setMode(MasterPasswordMode mode) {
                     "to use the same one. Connect to the internet and try again.");
         cancel_.hide();
         ok_.show();
+        refitSensitiveModal(*this);
         return;
     }
     const bool creating = mode == MasterPasswordMode::create;
@@ -141,7 +150,10 @@ void MasterPasswordSheet::setMode(MasterPasswordMode mode) {
         addPoint("dialog-warning-symbolic",
                  "Nobody can recover it, not even us. Keep it somewhere safe.", true);
         password_.set_placeholder_text("Master password");
+        passwordLabel_.set_text("Master password");
         confirm_.show();
+        confirmLabel_.show();
+        rules_.set_no_show_all(false);
         rules_.show_all();
     } else {
         header_.set("Enter your encryption password",
@@ -149,12 +161,15 @@ void MasterPasswordSheet::setMode(MasterPasswordMode mode) {
                     "password you created on your first device.");
         addPoint("view-refresh-symbolic", "It also resets your PIN if you ever forget it.", false);
         password_.set_placeholder_text("Encryption password");
+        passwordLabel_.set_text("Encryption password");
     }
+    passwordLabel_.show();
     password_.get_accessible()->set_name(password_.get_placeholder_text());
     password_.show();
     continue_.show();
     password_.grab_focus();
     onInput();
+    refitSensitiveModal(*this);
 }
 
 std::vector<bool> MasterPasswordSheet::rulesMet() const {
@@ -189,6 +204,7 @@ void MasterPasswordSheet::onInput() {
 void MasterPasswordSheet::setError(const std::string& text) {
     error_.set_text(text);
     error_.show();
+    refitSensitiveModal(*this);
 }
 
 void MasterPasswordSheet::submit() {

@@ -52,7 +52,9 @@ class MasterPasswordSheet : public Gtk::Box {
     Gtk::Spinner spinner_;
     Gtk::Box points_{Gtk::ORIENTATION_VERTICAL, 8};
     std::vector<std::unique_ptr<Gtk::Box>> pointRows_;
+    Gtk::Label passwordLabel_;
     Gtk::Entry password_;
+    Gtk::Label confirmLabel_;
     Gtk::Entry confirm_;
     Gtk::Label error_;
     Gtk::Box rules_{Gtk::ORIENTATION_VERTICAL, 4};

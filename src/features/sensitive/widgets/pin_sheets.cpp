@@ -389,6 +389,7 @@ void ForgotPinSheet::showNoPasswordView() {
     cancel_.hide();
     reset_.hide();
     ok_.show();
+    refitSensitiveModal(*this);
 }
 
 }  // namespace kestrova::sensitive

@@ -4,6 +4,8 @@
 #include <gtkmm/dialog.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
+
 #include "core/async/completer.h"
 #include "features/sensitive/widgets/sensitive_style.h"
 
@@ -18,6 +20,41 @@ bool sensitiveModalIsDialog(const Gtk::Widget& context) {
         return true;  // no window width to go by
     }
     return top->get_allocated_width() >= kSensitiveDialogMinWindowWidth;
+}
+
+void refitSensitiveModal(Gtk::Widget& inside) {
+    auto* window = dynamic_cast<Gtk::Window*>(inside.get_toplevel());
+    if (window == nullptr || window->get_child() == nullptr) {
+        return;
+    }
+    const int width = window->get_allocated_width();
+    int minimum = 0;
+    int natural = 0;
+    // The content's own need: the scroller around it would answer only its small minimum.
+    auto* scroller =
+        dynamic_cast<Gtk::ScrolledWindow*>(&inside) != nullptr
+            ? nullptr
+            : dynamic_cast<Gtk::ScrolledWindow*>(inside.get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
+    Gtk::Widget* content = scroller != nullptr ? scroller->get_child() : window->get_child();
+    content->get_preferred_height_for_width(width, minimum, natural);
+    int extra = 0;
+    if (window->get_name() == "sensitive-modal-sheet") {
+        extra = 20;  // the drag handle and its margins
+    }
+    const int limit = scroller != nullptr ? scroller->get_max_content_height() : -1;
+    int height = natural + extra;
+    if (limit > 0) {
+        height = std::min(height, limit + extra);
+    }
+    window->resize(width, std::max(1, height));
+    if (window->get_name() == "sensitive-modal-sheet") {
+        if (auto* parent = window->get_transient_for()) {
+            int x = 0;
+            int y = 0;
+            parent->get_position(x, y);
+            window->move(x, y + parent->get_allocated_height() - height);
+        }
+    }
 }
 
 namespace {
@@ -101,6 +138,7 @@ Task<std::optional<std::any>> presentSensitiveModal(Gtk::Widget& context,
     }
     state->column.pack_start(state->scroller, Gtk::PACK_EXPAND_WIDGET);
     state->window->add(state->column);
+    state->window->set_title("Kestrova");
     state->window->set_modal(true);
     if (parent != nullptr) {
         state->window->set_transient_for(*parent);

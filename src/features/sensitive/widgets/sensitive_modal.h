@@ -57,6 +57,10 @@ Task<std::optional<T>> showSensitiveModal(Gtk::Widget& context, SensitiveModalBu
     co_return std::nullopt;
 }
 
+// Fits the prompt's window to what its content needs now (after the content grew or shrank),
+// within the limits it was opened with; a sheet stays on the parent's bottom edge.
+void refitSensitiveModal(Gtk::Widget& inside);
+
 // Whether the window of `context` shows prompts as dialogs (else as bottom sheets).
 bool sensitiveModalIsDialog(const Gtk::Widget& context);
 

@@ -2,6 +2,7 @@
 
 #include <gtkmm/button.h>
 
+#include "core/log/debug_log.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/sensitive/providers/sensitive_pin_providers.h"
 #include "features/sensitive/widgets/sensitive_prompts.h"
@@ -174,8 +175,14 @@ void SensitiveSettingsScreen::runPinAction(const std::string& title) {
                 auto removing = removeSensitivePin(container, *self);
                 done = co_await std::move(removing) ? "PIN removed." : "";
             } else {
-                auto setting = setUpSensitivePin(container, *self);
-                done = (co_await std::move(setting)) ? "PIN set." : "";
+                try {
+                    auto setting = setUpSensitivePin(container, *self);
+                    done = (co_await std::move(setting)) ? "PIN set." : "";
+                } catch (const std::exception& e) {
+                    // The password could not be stored: no PIN was set, and the page says so.
+                    debugLog(std::string("Setting up a PIN failed: ") + e.what());
+                    done = "Couldn't store the password on this device. No PIN was set.";
+                }
             }
             if (!alive.expired() && !done.empty()) {
                 self->toast(done);
