@@ -61,15 +61,29 @@ void BM_PinCheckThroughStore(benchmark::State& state) {
 BENCHMARK(BM_PinCheckThroughStore)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 // Both in one run, alternating, so a busy machine slows both alike; the ratio is the figure.
-// The main loop ticks every millisecond meanwhile: its longest gap shows it stayed free.
 void BM_PinCheckRatio(benchmark::State& state) {
     bindMainContext();
     auto store = makeStore();
     double storeSeconds = 0;
     double bareSeconds = 0;
-    std::int64_t longestGapUs = 0;
     for (auto _ : state) {
         bareSeconds += bareArgon2Seconds();
+        const auto start = Clock::now();
+        auto result = runUntilComplete(store->check("246810"));
+        storeSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["ratio"] = storeSeconds / bareSeconds;
+}
+BENCHMARK(BM_PinCheckRatio)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// The main loop ticks every millisecond while a check runs: its longest gap shows that the
+// hashing stays off the UI thread.
+void BM_PinCheckMainLoopGap(benchmark::State& state) {
+    bindMainContext();
+    auto store = makeStore();
+    std::int64_t longestGapUs = 0;
+    for (auto _ : state) {
         // {last tick, longest gap}; the source is removed before it goes out of scope.
         std::pair<gint64, gint64> probe{g_get_monotonic_time(), 0};
         const guint tick = g_timeout_add(
@@ -82,16 +96,13 @@ void BM_PinCheckRatio(benchmark::State& state) {
                 return G_SOURCE_CONTINUE;
             },
             &probe);
-        const auto start = Clock::now();
         auto result = runUntilComplete(store->check("246810"));
-        storeSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         g_source_remove(tick);
         benchmark::DoNotOptimize(result);
         longestGapUs = std::max<std::int64_t>(longestGapUs, probe.second);
     }
-    state.counters["ratio"] = storeSeconds / bareSeconds;
     state.counters["mainLoopLongestGapMs"] = longestGapUs / 1000.0;
 }
-BENCHMARK(BM_PinCheckRatio)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PinCheckMainLoopGap)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
