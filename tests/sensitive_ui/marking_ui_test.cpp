@@ -7,6 +7,7 @@
 #include "core/async/task.h"
 #include "features/sensitive/widgets/pin_sheets.h"
 #include "features/sensitive/widgets/sensitive_marking.h"
+#include "notes/providers/repository_providers.h"
 #include "sensitive_ui_support.h"
 
 namespace kestrova::sensitive::testing {
@@ -82,6 +83,38 @@ TEST_F(MarkingUi, OfferLeadsToAPinOnADeviceWithAPassword) {
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !toasts.empty(); }, 5000));
     EXPECT_EQ(toasts, std::vector<std::string>{"PIN set."});
     EXPECT_TRUE(runUntilComplete(store().isPinSet()));
+}
+
+TEST_F(MarkingUi, HiddenNoticeShowsForASensitiveNoteUntilGotIt) {
+    Gtk::Window& win = window(500, 400);
+    auto notes = container_->read(notes::thoughtsRepositoryProvider);
+    auto notice = std::make_unique<SensitiveHiddenNotice>(*container_);
+    win.add(*notice);
+    win.show_all();
+    win.present();
+    gtk_test::pump(300);
+    EXPECT_FALSE(notice->showsCard()) << "nothing is sensitive yet";
+    const auto id = runUntilComplete(notes->create("Private"));
+    runUntilComplete(notes->setThoughtSensitive(id, true));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return notice->showsCard(); }, 5000));
+    // No PIN on this device: the card offers one.
+    auto* setPin = findNamed(notice.get(), "sensitive-hidden-notice-pin");
+    ASSERT_NE(setPin, nullptr);
+    EXPECT_TRUE(setPin->get_visible());
+    screenshot(win, "sensitive-hidden-notice");
+    gtk_test::clickCentre(
+        GTK_WIDGET(findNamed(notice.get(), "sensitive-hidden-notice-dismiss")->gobj()));
+    EXPECT_FALSE(notice->showsCard());
+    EXPECT_EQ(prefs_->getBool("sensitive_hidden_notice_v1"), true);
+    win.remove();
+    notice.reset();
+    // The next view (the next start) keeps it dismissed.
+    auto again = std::make_unique<SensitiveHiddenNotice>(*container_);
+    win.add(*again);
+    win.show_all();
+    gtk_test::pump(300);
+    EXPECT_FALSE(again->showsCard());
+    win.remove();
 }
 
 }  // namespace

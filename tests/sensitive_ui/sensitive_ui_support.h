@@ -17,6 +17,9 @@
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
 #include "core/prefs/preferences_provider.h"
+#include "db/app_database.h"
+#include "db/creation/schema_creation.h"
+#include "db/database_provider.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/sensitive/providers/sensitive_pin_providers.h"
 #include "notes/sensitive/sensitive_providers.h"
@@ -54,7 +57,11 @@ class SensitiveUiTest : public ::testing::Test {
                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(dir);
         prefs_ = std::make_shared<PreferencesStore>(dir);
+        database_ = std::make_shared<db::AppDatabase>((dir / "notes.sqlite").string());
+        db::installSchemaCreation(*database_);
+        auto database = database_;
         container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            databaseProvider.overrideWith([database](Ref&) { return database; }),
             preferencesStoreProvider.overrideWithValue(prefs_),
             sensitivePinEnvironmentProvider.overrideWith([secrets, now, account](Ref&) {
                 SensitivePinEnvironment e;
@@ -89,6 +96,9 @@ class SensitiveUiTest : public ::testing::Test {
         window_.reset();
         gtk_test::pump(100);
         container_.reset();
+        if (database_) {
+            runUntilComplete(database_->close());
+        }
         design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
     }
 
@@ -109,6 +119,7 @@ class SensitiveUiTest : public ::testing::Test {
         std::make_shared<DateTime>(DateTime::fromMillis(DateTime::now().epochMillis()));
     std::shared_ptr<FakeAccount> account_ = std::make_shared<FakeAccount>();
     std::shared_ptr<PreferencesStore> prefs_;
+    std::shared_ptr<db::AppDatabase> database_;
     std::unique_ptr<ProviderContainer> container_;
     std::unique_ptr<Gtk::Window> window_;
     std::vector<std::string> toasts;

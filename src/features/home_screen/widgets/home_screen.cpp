@@ -371,6 +371,11 @@ void HomeScreen::buildLayout() {
     listColumn_.pack_start(listHeader_, Gtk::PACK_SHRINK);
     listColumn_.pack_start(crumbs_, Gtk::PACK_SHRINK);
     listColumn_.pack_start(pinStrip_, Gtk::PACK_SHRINK);
+    // The one-time notice that sensitive notes now stay hidden (no height once dismissed).
+    auto* hiddenNotice = Gtk::make_managed<sensitive::SensitiveHiddenNotice>(container_);
+    hiddenNotice->set_margin_start(8);
+    hiddenNotice->set_margin_end(8);
+    listColumn_.pack_start(*hiddenNotice, Gtk::PACK_SHRINK);
     listOverlay_.add(list_);
     processButton_.set_halign(Gtk::ALIGN_END);
     processButton_.set_valign(Gtk::ALIGN_END);

@@ -183,6 +183,8 @@ SensitiveHeaderEye::SensitiveHeaderEye(ProviderContainer& container) : container
 SensitiveHiddenNotice::SensitiveHiddenNotice(ProviderContainer& container) : container_(container) {
     installSensitiveStyle();
     set_name("sensitive-hidden-notice");
+    set_no_show_all(true);
+    title_.set_line_wrap(true);
     set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_UP);
     set_transition_duration(280);
     card_.get_style_context()->add_class("sensitive-card");
@@ -257,9 +259,12 @@ SensitiveHiddenNotice::SensitiveHiddenNotice(ProviderContainer& container) : con
 void SensitiveHiddenNotice::refresh() {
     const AsyncValue<bool> pin = container_.read(sensitivePinSetProvider);
     if (dismissed_ || !due_ || (pin.isLoading() && !pin.hasValue())) {
+        // Hidden, not only folded: a folded card would still hold its width in the column.
         set_reveal_child(false);
+        hide();
         return;
     }
+    show();
     std::optional<bool> pinSet;
     if (!pin.hasError() && pin.valueOrNull() != nullptr) {
         pinSet = *pin.valueOrNull();
@@ -276,6 +281,7 @@ void SensitiveHiddenNotice::dismiss() {
     dismissed_ = true;
     set_transition_duration(0);
     set_reveal_child(false);
+    hide();
     dismissSensitiveHiddenNotice(preferencesOf(container_));
 }
 
