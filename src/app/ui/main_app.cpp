@@ -596,6 +596,9 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
             slot->pack_start(*Gtk::manage(glyph.release()), Gtk::PACK_SHRINK);
             return slot;
         };
+        ports.sensitiveIndicator = [this](const HeaderButtonMetrics&) {
+            return sensitiveHeaderEye(container_);
+        };
         auto row = std::make_unique<AppHeaderActions>(config, std::move(ports));
         row->show();
         return row;

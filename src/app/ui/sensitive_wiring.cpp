@@ -1,5 +1,7 @@
 #include "app/ui/sensitive_wiring.h"
 
+#include <gtkmm/box.h>
+
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/ui/account_flow_support.h"
@@ -8,6 +10,7 @@
 #include "features/cloud_sync/account/manual_sync_key_check.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
 #include "features/sensitive/providers/sensitive_pin_providers.h"
+#include "features/sensitive/widgets/sensitive_marking.h"
 #include "features/sensitive/widgets/sensitive_settings_screen.h"
 #include "services/backend/supabase_sync_service.h"
 #include "services/encryption/encryption_password_service.h"
@@ -98,6 +101,13 @@ void installSensitiveScreens(ProviderContainer& container,
             screen->show();
             return screen;
         });
+}
+
+std::unique_ptr<Gtk::Widget> sensitiveHeaderEye(ProviderContainer& container) {
+    auto slot = std::make_unique<Gtk::Box>();
+    slot->pack_start(*Gtk::make_managed<sensitive::SensitiveHeaderEye>(container),
+                     Gtk::PACK_SHRINK);
+    return slot;
 }
 
 void removeSensitiveScreens() {

@@ -29,4 +29,8 @@ void installSensitiveScreens(ProviderContainer& container,
                              std::function<Gtk::Widget*()> frame);
 void removeSensitiveScreens();
 
+// The header's eye while sensitive notes are shown (its menu hides them), in a slot that keeps
+// the eye's own hidden state when the header shows what it packs.
+std::unique_ptr<Gtk::Widget> sensitiveHeaderEye(ProviderContainer& container);
+
 }  // namespace kestrova
