@@ -1,6 +1,7 @@
 #include "features/sensitive/widgets/pin_field.h"
 
 #include <glibmm/main.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <cmath>
 #include <numbers>
@@ -39,12 +40,15 @@ PinField::PinField(std::function<void(const std::string&)> onCompleted)
     overlay_.add_overlay(entry_);
     add(overlay_);
     add_events(Gdk::BUTTON_PRESS_MASK);
+    // Idle callbacks are tied to the field: a prompt closed meanwhile cancels them.
     signal_realize().connect([this] {
-        Glib::signal_idle().connect_once([this] {
-            if (enabled_) {
-                entry_.grab_focus();
-            }
-        });
+        Glib::signal_idle().connect_once(sigc::track_obj(
+            [this] {
+                if (enabled_) {
+                    entry_.grab_focus();
+                }
+            },
+            *this));
     });
 }
 
@@ -129,11 +133,13 @@ void PinField::onChanged() {
     const std::string text = entry_.get_text();
     if (text.size() == 6 && onCompleted_) {
         // After this signal: the handler may clear the entry or close the prompt.
-        Glib::signal_idle().connect_once([this, text] {
-            if (entry_.get_text() == text) {
-                onCompleted_(text);
-            }
-        });
+        Glib::signal_idle().connect_once(sigc::track_obj(
+            [this, text] {
+                if (entry_.get_text() == text) {
+                    onCompleted_(text);
+                }
+            },
+            *this));
     }
 }
 
