@@ -36,9 +36,10 @@ TEST(InsightCitationCleanup, BodyJsonPass) {
          Json{{"insert", "\n"}}});
     const auto out = renumberCitationsInBodyJson(Json{{"ops", ops}}.dump(), kDropTwo);
     ASSERT_TRUE(out.has_value());
+    // Text that is no citation of the map's numbers stays as typed, even beside a link.
     const Json expected =
         Json::array({Json{{"insert", "a"}}, Json{{"insert", " "}}, citation(2, {{"bold", true}}),
-                     Json{{"insert", "typed [2]"}, {"attributes", {{"link", "kestro-citation:7"}}}},
+                     Json{{"insert", "typed [3]"}, {"attributes", {{"link", "kestro-citation:7"}}}},
                      Json{{"insert", "\n"}}});
     EXPECT_EQ(Json::parse(*out)["ops"], expected);
 
@@ -60,7 +61,9 @@ TEST(InsightCitationCleanup, BodyJsonPass) {
     ASSERT_TRUE(cleanup.has_value());
     EXPECT_EQ(cleanup->bodyJson, out);
     EXPECT_EQ(cleanup->bodyFormat, "superdoc");
-    EXPECT_EQ(cleanup->bodyPlaintext, "a [2]typed [2]");
+    EXPECT_EQ(cleanup->bodyPlaintext, "a [2]typed [3]");
+    EXPECT_NE(cleanup->body.find("[**&#91;2&#93;**](kestro-citation:2)"), std::string::npos)
+        << cleanup->body;  // the form the markdown pass reads
 }
 
 // Citations whose [n] is split over differently styled runs inside one link: the op pass sees no
@@ -144,17 +147,56 @@ TEST(InsightCitationCleanup, BlockPassTouchesOnlyExactLinkedCitations) {
     EXPECT_FALSE(buildInsightBodyCleanup(unreadable, kDropTwo).has_value());
 }
 
+TEST(InsightCitationCleanup, OnlyCitationLinkedTextIsRewritten) {
+    // The JSON pass leaves every op without a citation link alone.
+    const Json ops =
+        Json::array({Json{{"insert", "arr[2] and see [2], "}}, citation(2),
+                     Json{{"insert", "[2]"}, {"attributes", {{"link", "https://x.org/2"}}}},
+                     Json{{"insert", " then [3]\n"}}});
+    const auto out = renumberCitationsInBodyJson(ops.dump(), kDropTwo);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(Json::parse(*out),
+              Json::array({Json{{"insert", "arr[2] and see [2],"}},
+                           Json{{"insert", "[2]"}, {"attributes", {{"link", "https://x.org/2"}}}},
+                           Json{{"insert", " then [3]\n"}}}));
+
+    // The markdown pass rewrites the citation link form only, in each way brackets are written.
+    const struct {
+        const char* markdown;
+        const char* expected;
+    } cases[] = {
+        {"a [\\[2\\]](kestro-citation:2) b", "a b"},
+        {"a [&#91;3&#93;](kestro-citation:3)", "a [&#91;2&#93;](kestro-citation:2)"},
+        {"a [[3]](kestro-citation://3)", "a [[2]](kestro-citation:2)"},
+        {"a [**&#91;3&#93;**](kestro-citation:3)", "a [**&#91;2&#93;**](kestro-citation:2)"},
+        {"arr[2] and see [2]", "arr[2] and see [2]"},
+        {"[2](https://example.com/2)", "[2](https://example.com/2)"},
+        {"[\\[2\\]](kestro-citation:5)", "[\\[2\\]](kestro-citation:5)"},  // text and link disagree
+        {"[\\[7\\]](kestro-citation:7)", "[\\[7\\]](kestro-citation:7)"},  // not in the map
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(renumberCitationLinksInMarkdown(c.markdown, kDropTwo), c.expected) << c.markdown;
+    }
+    db::Thought typed;
+    typed.body = "arr[2], see [2] and [2](https://example.com/2)";
+    typed.bodyPlaintext = "arr[2], see [2] and 2";
+    EXPECT_FALSE(buildInsightBodyCleanup(typed, kDropTwo).has_value());
+}
+
 TEST(InsightCitationCleanup, DeletingASourceRewritesTheInsight) {
     auto db = openTestDatabase();
     ThoughtsRepository repo(*db);
-    const auto insight = wait(repo.create("Insight", {.body = "Claims [1] and [2]."}));
+    const std::string body =
+        "Claims [&#91;1&#93;](kestro-citation:1) and [&#91;2&#93;](kestro-citation:2); arr[2], see "
+        "[1].";
+    const auto insight = wait(repo.create("Insight", {.body = body}));
     const auto first = wait(repo.create("first"));
     const auto second = wait(repo.create("second"));
     const auto sql = [&](const std::string& statement, std::vector<db::SqlValue> args) {
         wait(db->customUpdate(statement, std::move(args), {{"thoughts"}}));
     };
     sql("UPDATE thoughts SET is_insight = 1, body_json = NULL, body_format = 'markdown', "
-        "body_plaintext = 'Claims [1] and [2].' WHERE id = ?",
+        "body_plaintext = 'Claims [1] and [2]; arr[2], see [1].' WHERE id = ?",
         {insight});
     sql("UPDATE thoughts SET insight_id = ?, source_citation_number = 1 WHERE id = ?",
         {insight, first});
@@ -164,8 +206,8 @@ TEST(InsightCitationCleanup, DeletingASourceRewritesTheInsight) {
 
     wait(repo.deleteThought(first));
     const auto after = *wait(repo.getThoughtById(insight));
-    EXPECT_EQ(after.body, "Claims and [1].");
-    EXPECT_EQ(after.bodyPlaintext, "Claims and [1].");
+    EXPECT_EQ(after.body, "Claims and [&#91;1&#93;](kestro-citation:1); arr[2], see [1].");
+    EXPECT_EQ(after.bodyPlaintext, "Claims and [1]; arr[2], see [1].");
     EXPECT_TRUE(after.isInsight);
     EXPECT_EQ(after.version, before.version + 1);
     EXPECT_EQ(wait(repo.getThoughtById(second))->sourceCitationNumber, 1);
@@ -173,7 +215,7 @@ TEST(InsightCitationCleanup, DeletingASourceRewritesTheInsight) {
     wait(repo.deleteThought(second));  // the last source: the insight stops being one
     const auto last = *wait(repo.getThoughtById(insight));
     EXPECT_FALSE(last.isInsight);
-    EXPECT_EQ(last.body, "Claims and.");
+    EXPECT_EQ(last.body, "Claims and; arr[2], see [1].");
 }
 
 }  // namespace

@@ -134,8 +134,11 @@ TEST_F(InsightsRepositoryTest, SensitiveSourceMarksTheInsightSensitive) {
 TEST_F(InsightsRepositoryTest, UndoRenumbersSiblingsCleansTheBodyAndDemotes) {
     const auto insight = note("insight");
     const auto ids = numberedSources(insight, 3);
-    sql("UPDATE thoughts SET body = 'see [1] [2] and [3]', body_plaintext = 'see [1] [2] and [3]',"
-        " body_json = NULL, body_format = 'markdown' WHERE id = ?",
+    // Citations as the markdown writer spells a citation link; a typed [n] is the user's text.
+    sql("UPDATE thoughts SET body = 'see [&#91;1&#93;](kestro-citation:1) "
+        "[&#91;2&#93;](kestro-citation:2) and [&#91;3&#93;](kestro-citation:3), arr[2]', "
+        "body_plaintext = 'see [1] [2] and [3], arr[2]', body_json = NULL, "
+        "body_format = 'markdown' WHERE id = ?",
         {insight});
 
     wait(insights.undoPromote(insight, ids[1]));
@@ -146,8 +149,9 @@ TEST_F(InsightsRepositoryTest, UndoRenumbersSiblingsCleansTheBodyAndDemotes) {
     EXPECT_FALSE(back.sourceQuickAbsorbed);
     EXPECT_EQ(row(ids[0]).sourceCitationNumber, 1);
     EXPECT_EQ(row(ids[2]).sourceCitationNumber, 2);
-    EXPECT_EQ(row(insight).body, "see [1] and [2]");
-    EXPECT_EQ(row(insight).bodyPlaintext, "see [1] and [2]");
+    EXPECT_EQ(row(insight).body,
+              "see [&#91;1&#93;](kestro-citation:1) and [&#91;2&#93;](kestro-citation:2), arr[2]");
+    EXPECT_EQ(row(insight).bodyPlaintext, "see [1] and [2], arr[2]");
     EXPECT_TRUE(row(insight).isInsight);
 
     // An undo naming another insight leaves the source where it is.
@@ -166,7 +170,7 @@ TEST_F(InsightsRepositoryTest, UndoRenumbersSiblingsCleansTheBodyAndDemotes) {
     EXPECT_TRUE(row(insight).isInsight);
     wait(insights.detachSource(ids[2]));
     EXPECT_FALSE(row(insight).isInsight);  // its last source left
-    EXPECT_EQ(row(insight).body, "see and");
+    EXPECT_EQ(row(insight).body, "see and, arr[2]");
 }
 
 TEST_F(InsightsRepositoryTest, CitationNumbersIngestAndCounts) {

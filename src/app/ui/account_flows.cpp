@@ -23,6 +23,8 @@
 #include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/local_database_wipe.h"
 #include "features/cloud_sync/engine/sync_outbox_service.h"
+#include "features/sensitive/providers/sensitive_pin_providers.h"
+#include "features/sensitive/widgets/sensitive_prompts.h"
 #include "features/settings_screen/data_hub/logic/hub_texts.h"
 #include "notes/sensitive/sensitive_providers.h"
 #include "services/backend/backend_client.h"
@@ -210,6 +212,8 @@ Task<bool> AccountWiring::removeLocalNotesForNewAccount() {
     }
     try {
         in_.container->notifier(sensitive::sensitiveVaultProvider)->hide();
+        // The PIN went with the other account's notes: screens read its state again.
+        in_.container->invalidate(sensitive::sensitivePinSetProvider);
     } catch (const std::exception&) {
     }
     auto prefs = in_.container->read(preferencesStoreProvider);
@@ -293,6 +297,15 @@ Task<void> AccountWiring::resetCloud(bool rekey) {
         rekey ? "Change Password" : "Clear Cloud Data");
     if (!co_await std::move(confirming) || alive.expired() || !in_.engine->build()) {
         co_return;
+    }
+    // The encryption password resets a forgotten PIN: changing it needs the PIN first.
+    if (rekey && window != nullptr) {
+        auto checking = sensitive::confirmSensitivePinIfSet(
+            *in_.container, *window,
+            "Your encryption password also resets your PIN. Enter your PIN to change it.");
+        if (!co_await std::move(checking) || alive.expired()) {
+            co_return;
+        }
     }
     auto reading = in_.engine->passwords()->getPassword();
     std::optional<std::string> current = co_await std::move(reading);

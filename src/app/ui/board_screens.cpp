@@ -1,5 +1,7 @@
 #include "app/ui/board_screens.h"
 
+#include "app/ui/sensitive_wiring.h"
+
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/widgets/app_header_actions.h"
@@ -48,7 +50,7 @@ void installBoardScreens(ProviderContainer& container, BoardScreensPorts ports) 
                     std::make_unique<app::SleekTaskCheckbox>(std::move(settings)));
             };
             host.goHome = [] { appRouter().go("/"); };
-            host.headerActions = []() -> std::unique_ptr<Gtk::Widget> {
+            host.headerActions = [&container]() -> std::unique_ptr<Gtk::Widget> {
                 app::AppHeaderActionsPorts ports;
                 ports.openSection = [](app::AppSection, app::AppSection target, bool compact) {
                     const std::string name(app::appSectionId(target));
@@ -59,6 +61,9 @@ void installBoardScreens(ProviderContainer& container, BoardScreensPorts ports) 
                     }
                 };
                 ports.openNamedRoute = [](const std::string& name) { appRouter().goNamed(name); };
+                ports.sensitiveIndicator = [&container](const app::HeaderButtonMetrics&) {
+                    return sensitiveHeaderEye(container);
+                };
                 auto row = std::make_unique<app::AppHeaderActions>(
                     app::AppHeaderActionsConfig::taskBoard(), std::move(ports));
                 row->show();

@@ -7,6 +7,7 @@
 #include "features/search/sheets/services/search_providers.h"
 #include "features/search/sheets/widgets/finder_sheets.h"
 #include "features/search/sheets/widgets/palette_host.h"
+#include "features/sensitive/widgets/sensitive_prompts.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/repositories/thoughts_repository.h"
@@ -67,13 +68,13 @@ void FinderWiring::openCommandPalette() {
         }
         ports.routeAvailable = [](std::string_view route) {
             return route == "archive" || route == "todos" || route == "data-management" ||
-                   route == "file-browser";
+                   route == "file-browser" || route == "sensitive-settings";
         };
         ports.sensitiveShown = [&container] {
             return !container.read(sensitive::sensitiveAccessProvider).isHidden();
         };
-        ports.showSensitive = [&container](search::AppCommandContext) -> Task<void> {
-            auto unlocking = container.notifier(sensitive::sensitiveVaultProvider)->unlock();
+        ports.showSensitive = [&container, anchor](search::AppCommandContext) -> Task<void> {
+            auto unlocking = sensitive::requestSensitiveUnlock(container, *anchor);
             co_await std::move(unlocking);
         };
         ports.hideSensitive = [&container] {

@@ -41,6 +41,7 @@
 #include "app/ui/notification_wiring.h"
 #include "app/ui/recap_wiring.h"
 #include "app/ui/reminder_sheet_wiring.h"
+#include "app/ui/sensitive_wiring.h"
 #include "app/ui/settings_wiring.h"
 #include "app/ui/star_map_screens.h"
 #include "app/ui/unsaved_notes_prompt.h"
@@ -192,6 +193,9 @@ std::vector<ProviderOverride> containerOverrides(design::ThemeStartupSnapshot sn
     for (auto& notification : notificationContainerOverrides()) {
         overrides.push_back(std::move(notification));
     }
+    for (auto& pin : sensitiveContainerOverrides()) {
+        overrides.push_back(std::move(pin));
+    }
     return overrides;
 }
 
@@ -331,6 +335,8 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     account_->installScreens();
     account_->setNotificationReplanner(notificationReplanner(container_));
     cloudAiSignIn_ = std::make_unique<CloudAiSignInWatch>(container_, account_->account());
+    installSensitiveScreens(container_, account_->account(), syncEngine_,
+                            [this]() -> Gtk::Widget* { return frame_.get(); });
 
     appScreenRegistry().setFactory(
         ScreenKind::thoughtEditor,
@@ -628,6 +634,9 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
             slot->pack_start(*Gtk::manage(glyph.release()), Gtk::PACK_SHRINK);
             return slot;
         };
+        ports.sensitiveIndicator = [this](const HeaderButtonMetrics&) {
+            return sensitiveHeaderEye(container_);
+        };
         auto row = std::make_unique<AppHeaderActions>(config, std::move(ports));
         row->show();
         return row;
@@ -839,6 +848,7 @@ MainApp::~MainApp() {
     removeBoardScreens();
     removeSettingsScreens();
     removeStarMapScreens(container_);
+    removeSensitiveScreens();
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
     setLaterStartHandler({});
     brightness_.disconnect();

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <utility>
 #include <memory>
+#include <utility>
 
 #include "core/state/provider_container.h"
 #include "features/settings_screen/services/external_link.h"

@@ -46,9 +46,11 @@ void clearSource(db::Session& s, const db::AppDatabase& database, const db::Thou
 
 }  // namespace
 
-std::vector<db::Thought> tombstoneInsight(db::Session& s, const db::AppDatabase& database,
-                                          const std::string& device, std::int64_t insightId,
-                                          const DateTime& now) {
+std::vector<db::Thought> InsightsRepository::tombstoneInsight(db::Session& s,
+                                                              const db::AppDatabase& database,
+                                                              const std::string& device,
+                                                              std::int64_t insightId,
+                                                              const DateTime& now) {
     const auto& t = database.thoughts();
     std::vector<db::Thought> changed =
         s.select(t, {.where = t.insightId.equals(insightId) && t.deleted.equals(false)});
@@ -82,8 +84,9 @@ void sortSources(std::vector<db::Thought>& sources) {
         });
 }
 
-void syncSourceLinks(db::Session& s, const db::AppDatabase& database, const std::string& device,
-                     const DateTime& now, const db::Thought& source) {
+void InsightsRepository::syncSourceLinks(db::Session& s, const db::AppDatabase& database,
+                                         const std::string& device, const DateTime& now,
+                                         const db::Thought& source) {
     if (!source.insightId) {
         return;
     }

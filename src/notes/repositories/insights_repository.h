@@ -58,23 +58,26 @@ class InsightsRepository {
     // True the first time the source is processed; a numbered source stops being quick-absorbed.
     Task<bool> markIngested(std::int64_t sourceId);
 
+    // The two writes deletions make inside their own transaction (the notes repository's
+    // delete, the archive's permanent delete), so that this class stays the one writer:
+    // before `source` leaves its insight, renumber the later sources, rewrite the insight's
+    // citations and demote an insight left without live sources.
+    static void syncSourceLinks(db::Session& session, const db::AppDatabase& database,
+                                const std::string& deviceId, const DateTime& now,
+                                const db::Thought& source);
+    // Tombstone the insight's live sources (archived ones too; their insight columns stay) and
+    // then the insight, each with the synced-row bookkeeping. Gives the rows it changed as they
+    // were read before, sources first; the insight is left out when it is missing or already
+    // deleted.
+    static std::vector<db::Thought> tombstoneInsight(db::Session& session,
+                                                     const db::AppDatabase& database,
+                                                     const std::string& deviceId,
+                                                     std::int64_t insightId, const DateTime& now);
+
   private:
     db::AppDatabase& db_;
     std::function<DateTime()> clock_;
 };
-
-// Inside the caller's transaction, before `source` leaves its insight: renumbers the later
-// sources, rewrites the insight's citations and demotes an insight left without live sources.
-void syncSourceLinks(db::Session& session, const db::AppDatabase& database,
-                     const std::string& deviceId, const DateTime& now, const db::Thought& source);
-
-// Inside the caller's transaction: tombstones the insight's live sources (archived ones too;
-// their insight columns stay) and then the insight, each with the synced-row bookkeeping. Gives
-// the rows it changed as they were read before, sources first; the insight is left out when it
-// is missing or already deleted.
-std::vector<db::Thought> tombstoneInsight(db::Session& session, const db::AppDatabase& database,
-                                          const std::string& deviceId, std::int64_t insightId,
-                                          const DateTime& now);
 
 // The order of getSources, for callers that already hold the rows.
 void sortSources(std::vector<db::Thought>& sources);

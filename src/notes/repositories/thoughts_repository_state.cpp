@@ -46,12 +46,12 @@ Task<void> ThoughtsRepository::deleteThought(std::int64_t id) {
             s.update(t, columns, t.id.equals(row.id));
         };
         if (read->isInsight) {
-            deleted = tombstoneInsight(s, db_, device, id, now);
+            deleted = InsightsRepository::tombstoneInsight(s, db_, device, id, now);
         } else if (!read->insightId) {
             tombstone(*read);
             deleted.push_back(*read);
         } else {
-            syncSourceLinks(s, db_, device, now, *read);
+            InsightsRepository::syncSourceLinks(s, db_, device, now, *read);
             db::tombstoneSourceThoughtRow(s, device, now, id);
             deleted.push_back(*read);
         }

@@ -111,6 +111,30 @@ std::string renumberCitationsInText(std::string_view text, const CitationRenumbe
     });
 }
 
+std::string renumberCitationLinksInMarkdown(std::string_view markdown,
+                                            const CitationRenumber& renumber) {
+    // "[[n]](kestro-citation:n)" as the markdown writer spells it: the brackets of the link text
+    // escaped with a backslash or as character references, or left bare, inside the markers of
+    // the styles the citation carries.
+    static const text::Regex link(
+        R"(( ?)\[((?:\*\*|\*|__|_|~~)*)(\\\[|&#91;|\[)(\d+)(\\\]|&#93;|\])((?:\*\*|\*|__|_|~~)*)\]\((?i:kestro-citation):(?://)?(\d+)\))");
+    return link.replaceAllWith(markdown, [&](const text::RegexMatch& m) {
+        const auto shown = parseNumber(m.group(4));
+        const auto target = parseNumber(m.group(7));
+        const auto it = shown && shown == target ? renumber.find(*shown) : renumber.end();
+        if (it == renumber.end()) {
+            return std::string(m.group(0));
+        }
+        if (!it->second) {
+            return std::string();
+        }
+        const std::string n = std::to_string(*it->second);
+        return std::string(m.group(1)) + "[" + std::string(m.group(2)) + std::string(m.group(3)) +
+               n + std::string(m.group(5)) + std::string(m.group(6)) + "](" +
+               std::string(kCitationScheme) + n + ")";
+    });
+}
+
 std::optional<std::string> renumberCitationsInBodyJson(std::string_view json,
                                                        const CitationRenumber& renumber) {
     auto decoded = tryDecodeJson(json);
@@ -145,17 +169,9 @@ std::optional<std::string> renumberCitationsInBodyJson(std::string_view json,
             rebuilt.push_back(std::move(copy));
             continue;
         }
-        const std::string renumbered = renumberCitationsInText(insert, renumber);
-        if (renumbered == insert) {
-            rebuilt.push_back(op);
-            continue;
-        }
-        changed = true;
-        if (!renumbered.empty()) {
-            Json copy = op;
-            copy["insert"] = renumbered;
-            rebuilt.push_back(std::move(copy));
-        }
+        // Text without a citation link is the user's own: "arr[2]" or a typed "see [2]" is no
+        // citation and stays as written.
+        rebuilt.push_back(op);
     }
     if (!changed) {
         return std::string(json);
@@ -212,13 +228,19 @@ std::optional<InsightBodyCleanup> buildInsightBodyCleanup(const db::Thought& ins
                                                           const CitationRenumber& renumber) {
     const std::string json(insight.bodyJson ? text::trim(*insight.bodyJson) : std::string_view());
     if (json.empty()) {
-        std::string body = renumberCitationsInText(insight.body, renumber);
-        std::string plain = renumberCitationsInText(insight.bodyPlaintext, renumber);
-        if (body == insight.body && plain == insight.bodyPlaintext) {
+        // Only the citation links change; the plain text follows from the new markdown, since in
+        // it a citation cannot be told from a typed "[n]".
+        std::string body = renumberCitationLinksInMarkdown(insight.body, renumber);
+        if (body == insight.body) {
             return std::nullopt;
         }
-        return InsightBodyCleanup{std::move(body), insight.bodyJson, insight.bodyFormat,
-                                  std::move(plain)};
+        try {
+            std::string plain = editor::documentToPlaintext(editor::markdownToDocument(body));
+            return InsightBodyCleanup{std::move(body), insight.bodyJson, insight.bodyFormat,
+                                      std::move(plain)};
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
     }
     try {
         const auto rewritten = renumberCitationsInBodyJson(json, renumber);

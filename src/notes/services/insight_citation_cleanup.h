@@ -1,7 +1,8 @@
 // When a numbered source leaves its insight, the insight's text still cites it as [n] and cites
 // later sources by numbers that must move down by one. This rewrites the stored body for a
 // renumber map (old number to new number, or to none for a removed citation), on whichever form
-// leads: the body JSON when there is one, else the markdown and the plain text.
+// leads: the body JSON when there is one, else the markdown (the plain text follows from it).
+// Only citation-linked text is rewritten; a typed "[n]" or "arr[n]" is the user's text.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,11 @@ struct InsightBodyCleanup {
 
 // Every " [n]" / "[n]" whose n is in the map: removed (with its leading space) or renumbered.
 std::string renumberCitationsInText(std::string_view text, const CitationRenumber& renumber);
+
+// Every citation link "[[n]](kestro-citation:n)" of a markdown body whose n is in the map:
+// removed (with its leading space) or renumbered. Text outside citation links stays.
+std::string renumberCitationLinksInMarkdown(std::string_view markdown,
+                                            const CitationRenumber& renumber);
 
 // The body JSON with its citation links removed or renumbered; the text itself when nothing
 // changed; nullopt when it cannot be read.

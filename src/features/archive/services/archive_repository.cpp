@@ -38,12 +38,13 @@ void deleteOnWorker(db::Session& s, const db::AppDatabase& database, const std::
     }
     std::vector<std::int64_t> changed;
     if (row->isInsight) {
-        for (const db::Thought& r : notes::tombstoneInsight(s, database, device, id, now)) {
+        for (const db::Thought& r :
+             notes::InsightsRepository::tombstoneInsight(s, database, device, id, now)) {
             changed.push_back(r.id);
         }
     } else if (row->insightId) {
         // A source leaves its insight first, so the insight's citations close the gap.
-        notes::syncSourceLinks(s, database, device, now, *row);
+        notes::InsightsRepository::syncSourceLinks(s, database, device, now, *row);
         db::tombstoneSourceThoughtRow(s, device, now, id);
         changed.push_back(id);
     } else {

@@ -12,6 +12,7 @@
 #include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
+#include "features/sensitive/widgets/sensitive_marking.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/providers/task_providers.h"
@@ -314,6 +315,12 @@ void HomeScreen::buildLayout() {
             sidebar_.pack_end(*Gtk::manage(indicator.release()), Gtk::PACK_SHRINK);
         }
     }
+    // The eye that shows and hides sensitive notes; it appears only once a PIN is set.
+    auto* sidebarEye = Gtk::make_managed<sensitive::SensitiveEyeButton>(container_);
+    sidebarEye->set_halign(Gtk::ALIGN_START);
+    sidebarEye->set_margin_start(8);
+    sidebar_.pack_end(*sidebarEye, Gtk::PACK_SHRINK);
+    rail_.pack_end(*Gtk::make_managed<sensitive::SensitiveEyeButton>(container_), Gtk::PACK_SHRINK);
     content_.pack_start(sidebar_, Gtk::PACK_SHRINK);
     content_.pack_start(rail_, Gtk::PACK_SHRINK);
     content_.pack_start(split_, Gtk::PACK_EXPAND_WIDGET);
@@ -364,6 +371,11 @@ void HomeScreen::buildLayout() {
     listColumn_.pack_start(listHeader_, Gtk::PACK_SHRINK);
     listColumn_.pack_start(crumbs_, Gtk::PACK_SHRINK);
     listColumn_.pack_start(pinStrip_, Gtk::PACK_SHRINK);
+    // The one-time notice that sensitive notes now stay hidden (no height once dismissed).
+    auto* hiddenNotice = Gtk::make_managed<sensitive::SensitiveHiddenNotice>(container_);
+    hiddenNotice->set_margin_start(8);
+    hiddenNotice->set_margin_end(8);
+    listColumn_.pack_start(*hiddenNotice, Gtk::PACK_SHRINK);
     listOverlay_.add(list_);
     processButton_.set_halign(Gtk::ALIGN_END);
     processButton_.set_valign(Gtk::ALIGN_END);

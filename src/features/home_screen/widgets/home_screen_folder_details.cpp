@@ -11,6 +11,8 @@
 #include "core/log/debug_log.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/home_screen/widgets/river_details_dialog.h"
+#include "features/sensitive/widgets/sensitive_marking.h"
+#include "features/sensitive/widgets/sensitive_prompts.h"
 #include "notes/logic/river_colors.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
@@ -21,16 +23,6 @@ namespace kestrova::home {
 namespace {
 
 constexpr std::chrono::milliseconds kSavedSnackbar{5000};
-
-// Whether sensitive notes are shown, unlocking them when no PIN stands in the way.
-Task<bool> ensureSensitiveShown(ProviderContainer& container) {
-    if (!container.read(sensitive::sensitiveAccessProvider).isHidden()) {
-        co_return true;
-    }
-    auto unlocking = container.notifier(sensitive::sensitiveVaultProvider)->unlock();
-    const sensitive::SensitiveUnlockResult result = co_await std::move(unlocking);
-    co_return std::holds_alternative<sensitive::SensitiveUnlocked>(result);
-}
 
 }  // namespace
 
@@ -61,7 +53,7 @@ void HomeScreen::openFolderDetails(std::int64_t riverId) {
                 if (plan.showSensitiveFirst) {
                     bool shown = false;
                     if (alive.lock()) {
-                        auto ensuring = ensureSensitiveShown(self->container_);
+                        auto ensuring = sensitive::ensureSensitiveShown(self->container_, *self);
                         shown = co_await std::move(ensuring);
                     }
                     if (!shown) {
@@ -73,6 +65,11 @@ void HomeScreen::openFolderDetails(std::int64_t riverId) {
                     }
                 }
                 const notes::RiverDetails after{plan.name, plan.color, plan.pinned, plan.sensitive};
+                // Made before the flag is written: whether the folder vanishes from view.
+                std::optional<sensitive::SensitiveMarking> marking;
+                if (after.isSensitive && !before.isSensitive && alive.lock()) {
+                    marking = sensitive::SensitiveMarking::of(self->container_, *self);
+                }
                 try {
                     auto saving = repo->updateRiverDetails(id, after);
                     co_await std::move(saving);
@@ -97,6 +94,9 @@ void HomeScreen::openFolderDetails(std::int64_t riverId) {
                 const bool changed = after.name != before.name || after.color != before.color ||
                                      after.pinned != before.pinned ||
                                      after.isSensitive != before.isSensitive;
+                if (marking) {
+                    spawn(marking->announce(), "announce sensitive folder");
+                }
                 if (!changed || !alive.lock()) {
                     co_return;
                 }

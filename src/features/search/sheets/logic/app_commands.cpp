@@ -96,6 +96,8 @@ std::vector<AppCommand> buildAppCommands(const AppCommandPorts& ports) {
     routeCommand("drive-harddisk-symbolic", "go.data-management",
                  {"export", "import", "backup", "storage"}, "data-management",
                  "Go to Data management");
+    routeCommand("view-conceal-symbolic", "go.sensitive-settings", {"private", "pin", "lock"},
+                 "sensitive-settings", "Go to Sensitive notes");
     routeCommand("folder-symbolic", "go.file-browser", {"attachments", "media", "images"},
                  "file-browser", "Go to Files");
     // Both open the home screen with a fresh token, so running one twice opens it twice.
