@@ -3,6 +3,7 @@
 // feed (10k and 100k events, two attendees each) beside its four bare reads; both print the
 // ratio. The week grid lays out and paints 300 entries into an image (under a display).
 #include <benchmark/benchmark.h>
+#include <gtkmm/offscreenwindow.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -211,8 +212,8 @@ void BM_CalendarWeekFrame(benchmark::State& state) {
         t.riverId = i % 4 == 0 ? std::optional<std::int64_t>(i % 9) : std::nullopt;
         inputs.entries.push_back(cal::CalendarCommitmentEntry::ofThought(t, std::nullopt));
     }
-    cal::WeekCalendarView view(zone, inputs, {});
     Gtk::OffscreenWindow window;
+    cal::WeekCalendarView view(zone, inputs, {});
     window.set_default_size(1200, 800);
     window.add(view);
     window.show_all();
@@ -225,7 +226,7 @@ void BM_CalendarWeekFrame(benchmark::State& state) {
     for (auto _ : state) {
         view.setInputs(inputs);  // the layout of every build
         auto cr = Cairo::Context::create(surface);
-        grid.draw(cr);  // the paint
+        gtk_widget_draw(GTK_WIDGET(grid.gobj()), cr->cobj());  // the paint
         surface->flush();
     }
     state.counters["entries"] = count;

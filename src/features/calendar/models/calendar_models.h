@@ -59,8 +59,10 @@ struct CalendarCommitmentEntry {
     std::string displayTitle() const;
     std::string sourceLabel() const;
     std::optional<std::int64_t> riverKey() const;
+    // A note's timing reads its row in place; an external one builds its note-like row.
     CalendarEventTiming timing(const CalendarZone& zone) const {
-        return CalendarEventTiming::of(commitment(zone), zone);
+        return thought ? CalendarEventTiming::of(*thought, zone)
+                       : CalendarEventTiming::of(commitment(zone), zone);
     }
 
     friend bool operator==(const CalendarCommitmentEntry&,

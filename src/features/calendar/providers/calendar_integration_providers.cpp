@@ -16,13 +16,18 @@
 namespace kestrova::calendar {
 namespace {
 
-void appendColumns(std::string& sql, const db::TableInfo& table) {
+// The note's columns keep their own names (read without a prefix, the cheap path); the
+// folder's are labelled "rivers.<column>".
+void appendColumns(std::string& sql, const db::TableInfo& table, bool prefixed) {
     for (const db::ColumnInfo* column : table.columns()) {
         if (sql.size() > 7) {
             sql += ", ";
         }
         const std::string name(column->name());
-        sql += table.sqlName() + ".\"" + name + "\" AS \"" + table.sqlName() + "." + name + "\"";
+        sql += table.sqlName() + ".\"" + name + "\"";
+        if (prefixed) {
+            sql += " AS \"" + table.sqlName() + "." + name + "\"";
+        }
     }
 }
 
@@ -30,8 +35,8 @@ void appendColumns(std::string& sql, const db::TableInfo& table) {
 
 std::string datedNotesSql(const db::AppDatabase& database) {
     std::string sql = "SELECT ";
-    appendColumns(sql, database.thoughts());
-    appendColumns(sql, database.rivers());
+    appendColumns(sql, database.thoughts(), false);
+    appendColumns(sql, database.rivers(), true);
     sql +=
         " FROM thoughts LEFT OUTER JOIN rivers ON rivers.id = thoughts.river_id"
         " WHERE thoughts.deleted = 0 AND (thoughts.start_date IS NOT NULL"
@@ -47,8 +52,7 @@ Entries readDatedNotes(db::Session& session, const db::AppDatabase& database) {
         if (const db::SqlValue* id = row.find("rivers.id"); id && !db::isSqlNull(*id)) {
             river = database.rivers().map(row, "rivers");
         }
-        out.push_back(
-            CalendarCommitmentEntry::ofThought(database.thoughts().map(row, "thoughts"), river));
+        out.push_back(CalendarCommitmentEntry::ofThought(database.thoughts().map(row), river));
     });
     return out;
 }

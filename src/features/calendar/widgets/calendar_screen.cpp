@@ -198,8 +198,14 @@ heading_.set_name("calendar-day-heading");
 }  // namespace kestrova::calendar
 
 void CalendarScreen::setViewMode(CalendarViewMode mode) {
+    if (syncingSwitch_) {
+        return;
+    }
+    // The segments' own signals would call back in here while they are set.
+    syncingSwitch_ = true;
     weekSegment_.set_active(mode == CalendarViewMode::week);
     monthSegment_.set_active(mode == CalendarViewMode::month);
+    syncingSwitch_ = false;
     if (mode == viewMode_) {
         return;
     }

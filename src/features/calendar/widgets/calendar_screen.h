@@ -128,6 +128,7 @@ class CalendarScreen : public Gtk::Overlay {
     DateTime weekStart_;
     std::optional<std::int64_t> selectedThoughtId_;
     bool corruptionNoticeVisible_ = false;
+    bool syncingSwitch_ = false;
     CalendarLayout layout_ = CalendarLayout::wideWeek;
     bool haveLayout_ = false;
 

@@ -84,6 +84,12 @@ void RiverDrawer::refresh() {
                           count(total, r.id), count(shown, r.id)});
     }
 
+    // Rows are rebuilt only when what they show changed (the grid re-renders far more often).
+    if (items_ == shownItems_ && expanded == shownExpanded_ && !rows_.empty()) {
+        return;
+    }
+    shownItems_ = items_;
+    shownExpanded_ = expanded;
     for (auto& row : rows_) {
         list_.remove(*row);
     }

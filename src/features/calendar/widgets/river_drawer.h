@@ -24,6 +24,7 @@ struct RiverDrawerItem {
     bool isActive = false;
     int totalCount = 0;
     int visibleCount = 0;
+    friend bool operator==(const RiverDrawerItem&, const RiverDrawerItem&) = default;
 };
 
 class RiverDrawer : public Gtk::Box {
@@ -42,6 +43,8 @@ class RiverDrawer : public Gtk::Box {
     Gtk::ScrolledWindow scroller_;
     Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 0};
     std::vector<RiverDrawerItem> items_;
+    std::vector<RiverDrawerItem> shownItems_;
+    bool shownExpanded_ = true;
     std::vector<std::unique_ptr<Gtk::Button>> rows_;
 };
 

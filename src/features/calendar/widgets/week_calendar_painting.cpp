@@ -47,7 +47,11 @@ void WeekCalendarView::drawTile(const Cairo::RefPtr<Cairo::Context>& cr,
     const double x = geometry_.gutterWidth + l.left;
     const Argb fill = withOpacity(color, selected ? 0.42 : 0.18);
     cr->save();
-    cr->push_group();
+    // A group only for a faded tile: a group per tile costs a surface the size of the grid.
+    const bool faded = opacity < 1;
+    if (faded) {
+        cr->push_group();
+    }
     if (selected) {
         dc::boxShadow(cr, x, l.top, l.width, l.height, 12, withOpacity(color, 0.35), 0, 0, 12, 1);
     }
@@ -76,8 +80,10 @@ void WeekCalendarView::drawTile(const Cairo::RefPtr<Cairo::Context>& cr,
         dc::setColor(cr, withOpacity(color, 0.9));
         cr->fill();
     }
-    cr->pop_group_to_source();
-    cr->paint_with_alpha(opacity);
+    if (faded) {
+        cr->pop_group_to_source();
+        cr->paint_with_alpha(opacity);
+    }
     cr->restore();
 }
 
