@@ -92,6 +92,11 @@ WeekCalendarView::WeekCalendarView(CalendarZone zone, WeekViewInputs inputs,
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_overlay_scrolling(false);
     scroller_.add(grid_);
+    scroller_.get_vadjustment()->signal_changed().connect([this] {
+        if (pendingScrollHour_) {
+            scrollToHour(*pendingScrollHour_);
+        }
+    });
     gridColumn_.pack_start(dayLabels_, Gtk::PACK_SHRINK);
     gridColumn_.pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
     body_.pack_start(gridColumn_, Gtk::PACK_EXPAND_WIDGET);
@@ -229,6 +234,12 @@ void WeekCalendarView::setInputs(WeekViewInputs inputs) {
 
 void WeekCalendarView::scrollToHour(double hour) {
     auto adj = scroller_.get_vadjustment();
+    // Before the scroller has its size the jump waits for it.
+    if (adj->get_upper() <= adj->get_page_size() || adj->get_page_size() <= 1) {
+        pendingScrollHour_ = hour;
+        return;
+    }
+    pendingScrollHour_.reset();
     const double largest = std::max(0.0, adj->get_upper() - adj->get_page_size());
     adj->set_value(std::clamp(hour * geometry_.hourHeight, 0.0, largest));
 }

@@ -176,6 +176,7 @@ class WeekCalendarView : public Gtk::Box {
     sigc::connection minuteTimer_;
     sigc::connection themeChanged_;
     bool scrolledOnce_ = false;
+    std::optional<double> pendingScrollHour_;
 };
 
 }  // namespace kestrova::calendar
