@@ -223,13 +223,20 @@ void BM_CalendarWeekFrame(benchmark::State& state) {
     auto& grid = view.grid();
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, grid.get_allocated_width(),
                                                grid.get_allocated_height());
+    double layout = 0, paint = 0;
     for (auto _ : state) {
+        const auto a = Clock::now();
         view.setInputs(inputs);  // the layout of every build
+        const auto b = Clock::now();
         auto cr = Cairo::Context::create(surface);
         gtk_widget_draw(GTK_WIDGET(grid.gobj()), cr->cobj());  // the paint
         surface->flush();
+        layout += std::chrono::duration<double>(b - a).count();
+        paint += std::chrono::duration<double>(Clock::now() - b).count();
     }
     state.counters["entries"] = count;
+    state.counters["layout_ms"] = layout * 1e3 / static_cast<double>(state.iterations());
+    state.counters["paint_ms"] = paint * 1e3 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CalendarWeekFrame)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 

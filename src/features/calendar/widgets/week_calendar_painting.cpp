@@ -7,6 +7,7 @@
 #include "design/widgets/text_painter.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/calendar/logic/calendar_colors.h"
+#include "features/calendar/widgets/text_cache.h"
 #include "features/calendar/widgets/week_calendar_view.h"
 
 namespace kestrova::calendar {
@@ -33,9 +34,9 @@ void WeekCalendarView::drawDayLabels(const Cairo::RefPtr<Cairo::Context>& cr) {
     for (int i = 0; i < days; ++i) {
         const DateTime day =
             inputs_.singleDay ? *inputs_.singleDay : zone_.addCalendarDays(inputs_.weekStart, i);
-        design::drawText(*this, cr, dayLabel(zone_, day), spec(14, 700, dayWidth_),
-                         theme.scheme.onSurface, geometry_.gutterWidth + i * dayWidth_ + 4,
-                         geometry_.dayHeaderHeight / 2, design::TextAnchor::middleLeft);
+        text_->draw(cr, dayLabel(zone_, day), spec(14, 700, dayWidth_), theme.scheme.onSurface,
+                    geometry_.gutterWidth + i * dayWidth_ + 4, geometry_.dayHeaderHeight / 2,
+                    design::TextAnchor::middleLeft);
     }
 }
 
@@ -64,17 +65,16 @@ void WeekCalendarView::drawTile(const Cairo::RefPtr<Cairo::Context>& cr,
     const Argb text =
         mostReadableOf(design::alphaBlend(fill, theme.scheme.surface),
                        {theme.scheme.onSurface, theme.scheme.surface, 0xFFF7FAFF, 0xFF0F141C});
-    cr->save();
-    cr->rectangle(x + 8, l.top + 6, std::max(0.0, l.width - 16), std::max(0.0, l.height - 12));
-    cr->clip();
-    const auto titleSize =
-        design::drawText(*this, cr, entry.displayTitle(), spec(14, 700, l.width - 16), text, x + 8,
-                         l.top + 6, design::TextAnchor::topLeft);
+    // No clip per tile (a clip mask per tile is the costliest part of a frame): the lines are
+    // cut to the tile's width by Pango, and the times are left out where they do not fit.
+    const auto titleSize = text_->draw(cr, entry.displayTitle(), spec(14, 700, l.width - 16), text,
+                                       x + 8, l.top + 6, design::TextAnchor::topLeft);
     const std::string times =
         formatHourMinute(zone_, l.start) + " - " + formatHourMinute(zone_, l.end);
-    design::drawText(*this, cr, times, spec(12, 400, l.width - 16), withOpacity(text, 0.86), x + 8,
-                     l.top + 6 + titleSize.height + 2, design::TextAnchor::topLeft);
-    cr->restore();
+    if (l.height >= 6 + titleSize.height + 2 + 14) {
+        text_->draw(cr, times, spec(12, 400, l.width - 16), withOpacity(text, 0.86), x + 8,
+                    l.top + 6 + titleSize.height + 2, design::TextAnchor::topLeft);
+    }
     if (selected) {
         dc::roundedRect(cr, x + l.width / 2 - 14, l.top + l.height - 3 - 2, 28, 3, 1.5);
         dc::setColor(cr, withOpacity(color, 0.9));
@@ -113,10 +113,9 @@ void WeekCalendarView::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
         char label[4];
         std::snprintf(label, sizeof label, "%02d", h);
         design::TextSpec s = spec(inputs_.dense ? 10 : 12, 400);
-        const auto size = design::measureText(*this, label, s);
-        design::drawText(*this, cr, label, s, withOpacity(theme.scheme.onSurface, 0.7),
-                         gx - 8 - size.width, h * geometry_.hourHeight + 2,
-                         design::TextAnchor::topLeft);
+        const auto size = text_->measure(label, s);
+        text_->draw(cr, label, s, withOpacity(theme.scheme.onSurface, 0.7), gx - 8 - size.width,
+                    h * geometry_.hourHeight + 2, design::TextAnchor::topLeft);
     }
     const auto isGhost = [&](const CalendarCommitmentEntry& e) {
         return moving_ && moving_->entry.id() == e.id();
@@ -146,8 +145,8 @@ void WeekCalendarView::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->fill();
         design::TextSpec s = spec(11, 700, m.width, 2);
         s.letterSpacing = 0.1;
-        design::drawText(*this, cr, m.label, s, withOpacity(color, 0.81), x, m.top + 26.5,
-                         design::TextAnchor::topLeft);
+        text_->draw(cr, m.label, s, withOpacity(color, 0.81), x, m.top + 26.5,
+                    design::TextAnchor::topLeft);
     }
     const DateTime now = DateTime::now();
     if (!now.isBefore(span_.weekStart) && !now.isAfter(span_.weekEnd) &&

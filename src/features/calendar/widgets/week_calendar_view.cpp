@@ -10,6 +10,7 @@
 #include "design/widgets/theme_runtime.h"
 #include "features/calendar/logic/calendar_colors.h"
 #include "features/calendar/widgets/river_drawer.h"
+#include "features/calendar/widgets/text_cache.h"
 #include "features/calendar/widgets/week_event_card.h"
 
 namespace kestrova::calendar {
@@ -50,6 +51,7 @@ WeekCalendarView::WeekCalendarView(CalendarZone zone, WeekViewInputs inputs,
       inputs_(std::move(inputs)),
       callbacks_(std::move(callbacks)) {
     set_name("week-calendar-view");
+    text_ = std::make_unique<TextCache>(grid_);
     activeRiverIds_ = riverKeysOf(inputs_.entries);
     selectedId_ = inputs_.selectedThoughtId;
     buildHeader();
@@ -116,6 +118,7 @@ WeekCalendarView::WeekCalendarView(CalendarZone zone, WeekViewInputs inputs,
         },
         60);
     themeChanged_ = design::ThemeRuntime::instance().signalChanged().connect([this] {
+        text_->clear();
         grid_.queue_draw();
         dayLabels_.queue_draw();
     });

@@ -30,6 +30,7 @@ namespace kestrova::calendar {
 
 class WeekEventCard;
 class RiverDrawer;
+class TextCache;
 
 struct WeekViewInputs {
     DateTime weekStart;
@@ -173,6 +174,7 @@ class WeekCalendarView : public Gtk::Box {
     Glib::RefPtr<Gtk::GestureDrag> drag_;
     std::unique_ptr<RiverDrawer> drawer_;
     std::unique_ptr<WeekEventCard> card_;
+    std::unique_ptr<TextCache> text_;
     sigc::connection minuteTimer_;
     sigc::connection themeChanged_;
     bool scrolledOnce_ = false;
