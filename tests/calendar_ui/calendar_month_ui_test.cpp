@@ -128,5 +128,42 @@ TEST_F(CalendarUi, ADrawerTapHidesAFoldersEntriesAndTheQuickSheetUsesAHintForNoT
     EXPECT_EQ(screen.sheet()->durationChip().get_label(), "1h");
 }
 
+TEST_F(CalendarUi, TheSelectedTilesHandleMovesOnlyTheEnd) {
+    ScreenRig rig("calendar-resize", 1200, 800);
+    const Fixture f = fill(rig);
+    auto& screen = open(rig);
+    auto& view = *screen.weekView();
+    view.scrollToHour(8);
+    gtk_test::pump(150);
+    GtkWidget* grid = GTK_WIDGET(view.grid().gobj());
+    const auto rect = view.tileRect(f.review);
+    ASSERT_TRUE(rect);
+    gtk_test::pointerTo(grid, rect->get_x() + rect->get_width() - 10, rect->get_y() + 10);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    ASSERT_EQ(view.selectedId(), f.review);
+    gtk_test::pump(600);
+    const int bottom = rect->get_y() + rect->get_height() - 4;
+    drag(grid, rect->get_x() + rect->get_width() / 2, bottom, 0, 30);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return rig.thought(f.review)->endDate == at(4, 11, 30); }, 5000));
+    EXPECT_EQ(rig.thought(f.review)->startDate, at(4, 9, 30));
+}
+
+TEST_F(CalendarUi, OneCorruptionNoticeAtATime) {
+    ScreenRig rig("calendar-notice", 1200, 800);
+    auto& screen = open(rig);
+    screen.showDatabaseCorruptionNotice();
+    screen.showDatabaseCorruptionNotice();
+    EXPECT_TRUE(screen.corruptionNoticeVisible());
+    int notices = 0;
+    for (Gtk::Widget* child : screen.get_children()) {
+        notices += child->get_name() == "calendar-corruption-notice" ? 1 : 0;
+    }
+    EXPECT_EQ(notices, 1);
+    gtk_test::pump(100);
+    screenshot(rig.window(), "calendar-corruption-notice");
+}
+
 }  // namespace
 }  // namespace kestrova::calendar
