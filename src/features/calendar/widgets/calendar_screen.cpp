@@ -112,6 +112,7 @@ CalendarScreen::~CalendarScreen() {
     noticeTimer_.disconnect();
     guard_.dispose();
     subscriptions_.clear();
+    teardownArrangement();
 }
 
 void CalendarScreen::setInputs(CalendarScreenInputs inputs) {

@@ -105,6 +105,7 @@ class CalendarScreen : public Gtk::Overlay {
     void listen();
     void refresh();
     void rebuildArrangement();
+    void teardownArrangement();
     void updateViews();
     void updateCompactHeader();
     void onDayPage(std::int64_t n);

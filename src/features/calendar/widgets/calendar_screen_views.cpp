@@ -5,6 +5,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/window.h>
 
+#include "design/widgets/surfaces.h"
 #include "features/calendar/logic/week_layout.h"
 #include "features/calendar/widgets/calendar_pager.h"
 #include "features/calendar/widgets/calendar_screen.h"
@@ -57,15 +58,7 @@ void CalendarScreen::rebuildArrangement() {
     layout_ = chooseCalendarLayout(std::max(a.get_width(), 1), std::max(a.get_height(), 1),
                                    viewMode_, mobileMode_);
     haveLayout_ = a.get_width() > 1;
-    if (content_) {
-        body_.remove(*content_);
-    }
-    content_.reset();
-    pager_.reset();
-    weekView_.reset();
-    monthView_.reset();
-    landscapeGrid_.reset();
-    dayList_.reset();
+    teardownArrangement();
 
     const CalendarPages pages(zone_);
     const bool wide = layout_ == CalendarLayout::wideWeek || layout_ == CalendarLayout::wideMonth;
@@ -106,7 +99,9 @@ void CalendarScreen::rebuildArrangement() {
             weekInputs.showRiverDrawer = true;
             weekView_ = std::make_unique<WeekCalendarView>(
                 zone_, weekInputs, weekCallbacks(*this, layout_, onWeek, onDay));
-            box->pack_start(*weekView_, Gtk::PACK_EXPAND_WIDGET);
+            auto* glass = Gtk::make_managed<design::GlassContainer>(8);
+            glass->add(*weekView_);
+            box->pack_start(*glass, Gtk::PACK_EXPAND_WIDGET);
             break;
         }
         case CalendarLayout::compactDay:
@@ -137,7 +132,13 @@ void CalendarScreen::rebuildArrangement() {
                 layout_ == CalendarLayout::wideMonth);
             onPage = [this](std::int64_t n) { onMonthPage(n); };
             pager_ = std::make_unique<CalendarPager>(*monthView_, page, [](std::int64_t) {});
-            box->pack_start(*pager_, Gtk::PACK_EXPAND_WIDGET);
+            if (layout_ == CalendarLayout::wideMonth) {
+                auto* glass = Gtk::make_managed<design::GlassContainer>(8);
+                glass->add(*pager_);
+                box->pack_start(*glass, Gtk::PACK_EXPAND_WIDGET);
+            } else {
+                box->pack_start(*pager_, Gtk::PACK_EXPAND_WIDGET);
+            }
             break;
         }
         case CalendarLayout::landscapeMonth: {
@@ -169,6 +170,30 @@ void CalendarScreen::rebuildArrangement() {
     content_->show_all();
     body_.set_visible_child("content");
     updateViews();
+}
+
+void CalendarScreen::teardownArrangement() {
+    if (content_) {
+        body_.remove(*content_);
+    }
+    // Each view leaves its frame before anything is destroyed: a frame destroyed with a view
+    // still inside would take the view's widget with it.
+    const auto detach = [](Gtk::Widget* w) {
+        if (w != nullptr && w->get_parent() != nullptr) {
+            w->get_parent()->remove(*w);
+        }
+    };
+    detach(weekView_.get());
+    detach(monthView_.get());
+    detach(landscapeGrid_.get());
+    detach(dayList_.get());
+    detach(pager_.get());
+    pager_.reset();
+    weekView_.reset();
+    monthView_.reset();
+    landscapeGrid_.reset();
+    dayList_.reset();
+    content_.reset();
 }
 
 void CalendarScreen::onDayPage(std::int64_t n) {

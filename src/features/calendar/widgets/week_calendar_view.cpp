@@ -152,6 +152,7 @@ WeekCalendarView::~WeekCalendarView() {
     minuteTimer_.disconnect();
     themeChanged_.disconnect();
     guard_.dispose();
+    card_.reset();
 }
 
 void WeekCalendarView::buildHeader() {

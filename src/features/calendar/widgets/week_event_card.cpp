@@ -135,6 +135,8 @@ WeekEventCard::WeekEventCard(WeekCalendarView& view) : view_(view), popover_(vie
 
 WeekEventCard::~WeekEventCard() {
     guard_.dispose();
+    // Let go of the grid while both still exist, so the popover does not outlive its anchor.
+    gtk_popover_set_relative_to(popover_.gobj(), nullptr);
 }
 
 void WeekEventCard::toast(const std::string& message, bool isError) {
