@@ -152,6 +152,7 @@ WeekCalendarView::~WeekCalendarView() {
     minuteTimer_.disconnect();
     themeChanged_.disconnect();
     guard_.dispose();
+    // The card's popover goes while the grid it points at is still whole.
     card_.reset();
 }
 

@@ -28,10 +28,11 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace
 
-WeekEventCard::WeekEventCard(WeekCalendarView& view) : view_(view), popover_(view.grid()) {
-    popover_.set_name("calendar-event-card");
-    popover_.set_position(Gtk::POS_RIGHT);
-    popover_.set_modal(true);
+WeekEventCard::WeekEventCard(WeekCalendarView& view)
+    : view_(view), popover_(Gtk::make_managed<Gtk::Popover>(view.grid())) {
+    popover_->set_name("calendar-event-card");
+    popover_->set_position(Gtk::POS_RIGHT);
+    popover_->set_modal(true);
     content_.set_border_width(16);
     content_.set_size_request(360, -1);
     title_.set_placeholder_text("Event title");
@@ -42,7 +43,7 @@ WeekEventCard::WeekEventCard(WeekCalendarView& view) : view_(view), popover_(vie
             createEvent();
         } else {
             saveTitle();
-            popover_.grab_focus();
+            popover_->grab_focus();
         }
     });
     readOnly_.get_style_context()->add_class("dim-label");
@@ -122,8 +123,8 @@ WeekEventCard::WeekEventCard(WeekCalendarView& view) : view_(view), popover_(vie
     actions_.pack_start(create_, Gtk::PACK_EXPAND_WIDGET);
     content_.pack_start(actions_, Gtk::PACK_SHRINK);
     content_.show_all();
-    popover_.add(content_);
-    popover_.signal_closed().connect([this] {
+    popover_->add(content_);
+    closed_ = popover_->signal_closed().connect([this] {
         createInFlight_ = false;
         entry_.reset();
         createMode_ = false;
@@ -135,8 +136,10 @@ WeekEventCard::WeekEventCard(WeekCalendarView& view) : view_(view), popover_(vie
 
 WeekEventCard::~WeekEventCard() {
     guard_.dispose();
-    // Let go of the grid while both still exist, so the popover does not outlive its anchor.
-    gtk_popover_set_relative_to(popover_.gobj(), nullptr);
+    // The popover stays with the grid (which destroys it); the card's content leaves it first.
+    closed_.disconnect();
+    popover_->hide();
+    popover_->remove();
 }
 
 void WeekEventCard::toast(const std::string& message, bool isError) {
@@ -159,8 +162,8 @@ void WeekEventCard::openForEntry(const CalendarCommitmentEntry& entry) {
     sentTitle_ = entry.displayTitle();
     title_.set_text(sentTitle_);
     fill();
-    popover_.set_pointing_to(*rect);
-    popover_.popup();
+    popover_->set_pointing_to(*rect);
+    popover_->popup();
 }
 
 void WeekEventCard::openForNewEvent(DateTime start, DateTime end, Gdk::Rectangle anchor) {
@@ -171,16 +174,16 @@ void WeekEventCard::openForNewEvent(DateTime start, DateTime end, Gdk::Rectangle
     riverId_ = view_.lastRiverId();
     title_.set_text("");
     fill();
-    popover_.set_pointing_to(anchor);
-    popover_.popup();
+    popover_->set_pointing_to(anchor);
+    popover_->popup();
     title_.grab_focus();
 }
 
 void WeekEventCard::close() {
     createInFlight_ = false;
-    if (popover_.get_visible()) {
-        popover_.popdown();
-        popover_.hide();
+    if (popover_->get_visible()) {
+        popover_->popdown();
+        popover_->hide();
     }
     entry_.reset();
     createMode_ = false;

@@ -31,7 +31,7 @@ class WeekEventCard {
     void openForNewEvent(DateTime start, DateTime end, Gdk::Rectangle anchor);
     void close();
 
-    bool isOpen() const { return popover_.get_visible(); }
+    bool isOpen() const { return popover_->get_visible(); }
     bool createMode() const { return createMode_; }
     std::optional<std::int64_t> shownEntryId() const {
         return entry_ ? std::optional(entry_->id()) : std::nullopt;
@@ -39,7 +39,7 @@ class WeekEventCard {
     Gtk::Entry& titleField() { return title_; }
     Gtk::Button& createButton() { return create_; }
     Gtk::Button& durationChip() { return duration_; }
-    Gtk::Popover& popover() { return popover_; }
+    Gtk::Popover& popover() { return *popover_; }
     EditTimeDialog* timeDialog() { return dialog_.get(); }
     std::optional<std::int64_t> riverId() const { return riverId_; }
     void changeRiver(std::optional<std::int64_t> value);
@@ -62,7 +62,7 @@ class WeekEventCard {
     std::string sentTitle_;
     bool filling_ = false;
 
-    Gtk::Popover popover_;
+    Gtk::Popover* popover_;  // owned by the grid it points at
     Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box headerRow_{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Entry title_;
@@ -78,6 +78,7 @@ class WeekEventCard {
     Gtk::Button cancel_{"Cancel"};
     Gtk::Button create_{"Create"};
     std::unique_ptr<EditTimeDialog> dialog_;
+    sigc::connection closed_;
 };
 
 }  // namespace kestrova::calendar
