@@ -92,6 +92,9 @@ class AccountWiring {
 
     // The flows of the account's pages.
     void clearLocalData(bool recoverOnly);
+    // The recovery a screen already confirmed: the damaged database is kept aside and a fresh
+    // one opened; false when it did not finish.
+    Task<bool> recoverDatabase() { return wipe(true, false); }
     void clearCloudData();
     void changeEncryptionPassword();
     void deleteCloudAccount();

@@ -33,6 +33,7 @@
 #include "app/ui/ai_run_wiring.h"
 #include "app/ui/ai_wiring.h"
 #include "app/ui/board_screens.h"
+#include "app/ui/calendar_wiring.h"
 #include "app/ui/crash_screen.h"
 #include "app/ui/editor_link_search.h"
 #include "app/ui/finder_screen_ports.h"
@@ -367,6 +368,10 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         },
         true);
     installStarMapScreens(container_, [this]() -> Gtk::Widget* { return frame_.get(); });
+    installCalendarScreen(
+        container_, {[this](std::int64_t id) { return makeThoughtEditorPage(id, true, true); },
+                     [this] { return account_->recoverDatabase(); },
+                     [this] { return account_->account()->state().cloudSyncAllowed(); }});
     searchIndexer_ =
         container_.listen(embeddings::aiRetrievalBackgroundCoordinatorProvider, [](const auto&) {});
     screens_ = crashGuardedScreens();

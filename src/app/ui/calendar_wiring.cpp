@@ -1,0 +1,66 @@
+#include "app/ui/calendar_wiring.h"
+
+#include <stdexcept>
+
+#include "app/frame/ui/custom_snackbar.h"
+#include "app/router/ui/screen_registry.h"
+#include "app/widgets/app_header_actions.h"
+#include "app/widgets/app_header_layout.h"
+#include "features/calendar/widgets/calendar_screen.h"
+
+namespace kestrova {
+
+void installCalendarScreen(ProviderContainer& container, CalendarScreenPorts ports) {
+    auto shared = std::make_shared<CalendarScreenPorts>(std::move(ports));
+    appScreenRegistry().setFactory(
+        ScreenKind::calendar,
+        [&container, shared](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
+            calendar::CalendarHost host;
+            host.showToast = [](Gtk::Widget& on, const std::string& message, bool isError) {
+                app::SnackbarOptions options;
+                options.isError = isError;
+                app::showCustomSnackbar(on, message, std::move(options));
+            };
+            host.headerActions = []() -> std::unique_ptr<Gtk::Widget> {
+                app::AppHeaderActionsPorts p;
+                p.openSection = [](app::AppSection, app::AppSection target, bool compact) {
+                    const std::string name(app::appSectionId(target));
+                    if (app::sectionNavigation(app::AppSection::calendar, target, compact).push) {
+                        appRouter().pushNamed(name);
+                    } else {
+                        appRouter().goNamed(name);
+                    }
+                };
+                p.openNamedRoute = [](const std::string& name) { appRouter().goNamed(name); };
+                auto row = std::make_unique<app::AppHeaderActions>(
+                    app::AppHeaderActionsConfig::calendar(), std::move(p));
+                row->show();
+                return row;
+            };
+            host.openThought = [](std::int64_t id) -> Task<void> {
+                co_await appRouter().pushAndWait("/edit-thought/" + std::to_string(id));
+            };
+            host.embeddedEditor = [shared](std::int64_t id, std::function<void()>) {
+                return shared->embeddedEditor ? shared->embeddedEditor(id) : nullptr;
+            };
+            host.openDataManagement = [] { appRouter().pushNamed("data-management"); };
+            host.recoverDatabase = [shared]() -> Task<void> {
+                if (!shared->recoverDatabase || !co_await shared->recoverDatabase()) {
+                    throw std::runtime_error("The database recovery did not finish");
+                }
+            };
+            host.cloudSyncOn = [shared] { return shared->cloudSyncOn && shared->cloudSyncOn(); };
+            calendar::CalendarScreenInputs inputs;
+            if (const auto* args = std::get_if<CalendarScreenArgs>(&context.entry.route.args)) {
+                inputs.focusDate = args->focusDate;
+                inputs.thoughtId = args->thoughtId;
+                inputs.openToken = context.entry.route.parsed.queryValue("openToken");
+            }
+            auto screen =
+                std::make_unique<calendar::CalendarScreen>(container, std::move(host), inputs);
+            screen->show();
+            return screen;
+        });
+}
+
+}  // namespace kestrova

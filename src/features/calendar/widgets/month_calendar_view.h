@@ -1,0 +1,72 @@
+// MonthCalendarView: one month as six drawn week rows, Monday to Sunday. Multi-day entries and
+// deadlines are bars across the cells (dragged sideways they move by whole days); entries
+// within one day are listed in their cell, or shown as dots when the cell is small. A tap on a
+// day opens it in the day view (compact layout), a double click creates an event at 09:00,
+// "+n more" opens the day's sheet.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/gesturelongpress.h>
+#include <gtkmm/gesturemultipress.h>
+#include <gtkmm/label.h>
+
+#include <optional>
+#include <vector>
+
+#include "features/calendar/logic/month_layout.h"
+
+namespace kestrova::calendar {
+
+class CalendarScreen;
+
+class MonthCalendarView : public Gtk::Box {
+  public:
+    MonthCalendarView(CalendarZone zone, DateTime month, CalendarScreen& screen, bool showHeader);
+
+    void setMonth(DateTime month);
+    void setEntries(std::vector<CalendarCommitmentEntry> entries,
+                    std::optional<std::int64_t> selectedId);
+    const DateTime& gridStart() const { return gridStart_; }
+    Gtk::DrawingArea& grid() { return grid_; }
+    // A cell's rectangle in the grid's coordinates (index 0 ... 41).
+    Gdk::Rectangle cellRect(int index) const;
+    std::optional<Gdk::Rectangle> barRect(std::int64_t entryId, int row) const;
+
+  private:
+    struct Hit {
+        const CalendarCommitmentEntry* entry = nullptr;
+        bool isBar = false;
+        bool more = false;
+        int cell = -1;
+    };
+    Hit hitAt(double x, double y) const;
+    void draw(const Cairo::RefPtr<Cairo::Context>& cr);
+    void openDaySheet(int cell);
+    double rowHeight() const { return grid_.get_allocated_height() / 6.0; }
+    double columnWidth() const { return grid_.get_allocated_width() / 7.0; }
+
+    CalendarZone zone_;
+    CalendarScreen& screen_;
+    DateTime month_;
+    DateTime gridStart_;
+    std::vector<CalendarCommitmentEntry> entries_;
+    std::optional<std::int64_t> selectedId_;
+    MonthData data_;
+
+    std::optional<CalendarCommitmentEntry> dragged_;
+    DateTime dragStart_, dragEnd_;
+    int dayShift_ = 0;
+
+    Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Label title_;
+    Gtk::DrawingArea weekdays_;
+    Gtk::DrawingArea grid_;
+    Glib::RefPtr<Gtk::GestureMultiPress> press_;
+    Glib::RefPtr<Gtk::GestureLongPress> longPress_;
+    Glib::RefPtr<Gtk::GestureDrag> drag_;
+};
+
+}  // namespace kestrova::calendar

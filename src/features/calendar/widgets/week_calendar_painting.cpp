@@ -1,0 +1,189 @@
+// The drawing of the time grid: lines, hour labels, tiles with their labels and the resize
+// handle, deadline markers, the now line and the ghost of a moved tile.
+#include <algorithm>
+#include <cmath>
+
+#include "design/widgets/cairo_effects.h"
+#include "design/widgets/text_painter.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/calendar/logic/calendar_colors.h"
+#include "features/calendar/widgets/text_cache.h"
+#include "features/calendar/widgets/week_calendar_view.h"
+
+namespace kestrova::calendar {
+namespace {
+
+namespace dc = design::cairo;
+using design::Argb;
+using design::withOpacity;
+
+design::TextSpec spec(double size, int weight, double maxWidth = 0, int lines = 1) {
+    design::TextSpec s;
+    s.size = size;
+    s.weight = weight;
+    s.maxWidth = maxWidth;
+    s.maxLines = lines;
+    return s;
+}
+
+}  // namespace
+
+void WeekCalendarView::drawDayLabels(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const auto& theme = design::ThemeRuntime::instance().drawn();
+    const int days = inputs_.singleDay ? 1 : 7;
+    for (int i = 0; i < days; ++i) {
+        const DateTime day =
+            inputs_.singleDay ? *inputs_.singleDay : zone_.addCalendarDays(inputs_.weekStart, i);
+        text_->draw(cr, dayLabel(zone_, day), spec(14, 700, dayWidth_), theme.scheme.onSurface,
+                    geometry_.gutterWidth + i * dayWidth_ + 4, geometry_.dayHeaderHeight / 2,
+                    design::TextAnchor::middleLeft);
+    }
+}
+
+void WeekCalendarView::drawTile(const Cairo::RefPtr<Cairo::Context>& cr,
+                                const CalendarCommitmentEntry& entry, const EventLayout& l,
+                                bool selected, double opacity) {
+    const auto& theme = design::ThemeRuntime::instance().drawn();
+    const Argb color = entryColor(entry, riversById_, theme.scheme.primary);
+    const double x = geometry_.gutterWidth + l.left;
+    const Argb fill = withOpacity(color, selected ? 0.42 : 0.18);
+    cr->save();
+    // A group only for a faded tile: a group per tile costs a surface the size of the grid.
+    const bool faded = opacity < 1;
+    if (faded) {
+        cr->push_group();
+    }
+    if (selected) {
+        dc::boxShadow(cr, x, l.top, l.width, l.height, 12, withOpacity(color, 0.35), 0, 0, 12, 1);
+    }
+    dc::roundedRect(cr, x, l.top, l.width, l.height, 12);
+    dc::setColor(cr, fill);
+    cr->fill_preserve();
+    cr->set_line_width(1.2);
+    dc::setColor(cr, selected ? color : withOpacity(color, 0.7));
+    cr->stroke();
+    const Argb text =
+        mostReadableOf(design::alphaBlend(fill, theme.scheme.surface),
+                       {theme.scheme.onSurface, theme.scheme.surface, 0xFFF7FAFF, 0xFF0F141C});
+    // No clip per tile (a clip mask per tile is the costliest part of a frame): the lines are
+    // cut to the tile's width by Pango, and the times are left out where they do not fit.
+    const auto titleSize = text_->draw(cr, entry.displayTitle(), spec(14, 700, l.width - 16), text,
+                                       x + 8, l.top + 6, design::TextAnchor::topLeft);
+    const std::string times =
+        formatHourMinute(zone_, l.start) + " - " + formatHourMinute(zone_, l.end);
+    if (l.height >= 6 + titleSize.height + 2 + 14) {
+        text_->draw(cr, times, spec(12, 400, l.width - 16), withOpacity(text, 0.86), x + 8,
+                    l.top + 6 + titleSize.height + 2, design::TextAnchor::topLeft);
+    }
+    if (selected) {
+        dc::roundedRect(cr, x + l.width / 2 - 14, l.top + l.height - 3 - 2, 28, 3, 1.5);
+        dc::setColor(cr, withOpacity(color, 0.9));
+        cr->fill();
+    }
+    if (faded) {
+        cr->pop_group_to_source();
+        cr->paint_with_alpha(opacity);
+    }
+    cr->restore();
+}
+
+void WeekCalendarView::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const auto& theme = design::ThemeRuntime::instance().drawn();
+    const bool dark = theme.isDark();
+    const Argb base =
+        dark ? design::lerpColor(theme.divider, theme.scheme.onSurface, 0.55) : theme.divider;
+    const double height = geometry_.gridHeight();
+    const double gx = geometry_.gutterWidth;
+    const int days = inputs_.singleDay ? 1 : 7;
+    cr->set_line_width(1);
+    dc::setColor(cr, withOpacity(base, dark ? 0.32 : 0.25));
+    for (int i = 0; i <= days; ++i) {
+        cr->move_to(std::floor(gx + i * dayWidth_) + 0.5, 0);
+        cr->line_to(std::floor(gx + i * dayWidth_) + 0.5, height);
+    }
+    cr->stroke();
+    for (int i = 0; i <= 24; ++i) {
+        dc::setColor(cr, withOpacity(base, i == 0 ? (dark ? 0.5 : 0.4) : (dark ? 0.28 : 0.2)));
+        const double y = std::floor(i * geometry_.hourHeight) + 0.5;
+        cr->move_to(gx, y);
+        cr->line_to(gx + days * dayWidth_, y);
+        cr->stroke();
+    }
+    for (int h = 0; h < 24; ++h) {
+        char label[4];
+        std::snprintf(label, sizeof label, "%02d", h);
+        design::TextSpec s = spec(inputs_.dense ? 10 : 12, 400);
+        const auto size = text_->measure(label, s);
+        text_->draw(cr, label, s, withOpacity(theme.scheme.onSurface, 0.7), gx - 8 - size.width,
+                    h * geometry_.hourHeight + 2, design::TextAnchor::topLeft);
+    }
+    const auto isGhost = [&](const CalendarCommitmentEntry& e) {
+        return moving_ && moving_->entry.id() == e.id();
+    };
+    for (const Tile& t : tiles_) {
+        if (!selectedId_ || t.entry->id() != *selectedId_) {
+            drawTile(cr, *t.entry, t.layout, false, isGhost(*t.entry) ? 0.35 : 1);
+        }
+    }
+    for (const Tile& t : tiles_) {
+        if (selectedId_ && t.entry->id() == *selectedId_) {
+            drawTile(cr, *t.entry, t.layout, true, isGhost(*t.entry) ? 0.35 : 1);
+        }
+    }
+    for (const DeadlineMarker& m : markers_) {
+        const Argb color = entryColor(*m.entry, riversById_, theme.scheme.primary);
+        const double x = gx + m.left;
+        auto fade = Cairo::LinearGradient::create(0, m.top, 0, m.top + 20);
+        const auto c = design::toRgba(withOpacity(color, 0.32));
+        fade->add_color_stop_rgba(0, c.r, c.g, c.b, 0);
+        fade->add_color_stop_rgba(1, c.r, c.g, c.b, c.a);
+        cr->set_source(fade);
+        cr->rectangle(x, m.top, m.width, 20);
+        cr->fill();
+        dc::roundedRect(cr, x, m.top + 20, m.width, 2.5, 1.25);
+        dc::setColor(cr, withOpacity(color, 0.9));
+        cr->fill();
+        design::TextSpec s = spec(11, 700, m.width, 2);
+        s.letterSpacing = 0.1;
+        text_->draw(cr, m.label, s, withOpacity(color, 0.81), x, m.top + 26.5,
+                    design::TextAnchor::topLeft);
+    }
+    const DateTime now = DateTime::now();
+    if (!now.isBefore(span_.weekStart) && !now.isAfter(span_.weekEnd) &&
+        (!span_.singleDayKey || dayKeyOf(zone_, now) == *span_.singleDayKey)) {
+        const DateTimeParts p = zone_.parts(now);
+        const double y = (p.hour * 60 + p.minute) / 60.0 * geometry_.hourHeight;
+        const double left =
+            gx + (inputs_.singleDay ? 0 : columnOfKey(dayKeyOf(zone_, now)) * dayWidth_);
+        const double right = inputs_.singleDay ? gx + dayWidth_ : left + dayWidth_;
+        dc::setColor(cr, 0xFFF44336);
+        cr->arc(left + 4, y, 4, 0, 2 * M_PI);
+        cr->fill();
+        cr->set_line_width(1.5);
+        cr->move_to(left + 8, y);
+        cr->line_to(right, y);
+        cr->stroke();
+    }
+    if (moving_ && previewStart_ && previewEnd_) {
+        // The ghost: the tile at the snapped place with the times it would get.
+        const Move& m = *moving_;
+        const int dayIndex =
+            static_cast<int>(zone_.daysBetween(zone_.startOfWeek(inputs_.weekStart), m.baseStart));
+        const bool single = inputs_.singleDay.has_value();
+        const int shift =
+            dayShiftOf(dayIndex, m.dx, dayWidth_, inputs_.allowCrossDayMove && !single, single);
+        const int steps = fiveMinuteSteps(m.dy, geometry_.hourHeight);
+        EventLayout ghost = m.origin;
+        ghost.left += m.ghostDx + shift * dayWidth_;
+        ghost.top += m.ghostDy + steps * 5 / 60.0 * geometry_.hourHeight;
+        ghost.start = *previewStart_;
+        ghost.end = *previewEnd_;
+        if (ghost.width <= 0 || ghost.height <= 0) {
+            ghost.width = 220;
+            ghost.height = 52;
+        }
+        drawTile(cr, m.entry, ghost, false, 0.8);
+    }
+}
+
+}  // namespace kestrova::calendar

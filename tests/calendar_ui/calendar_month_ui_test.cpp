@@ -1,0 +1,169 @@
+// The month view, the folder drawer, the sheets and external rows on the fixture week: a bar
+// dragged one day keeps its deadline's time, a bar pressed and released writes nothing, an
+// external tile refuses to move, a drawer tap hides a folder, and the sheets' texts.
+#include <gtkmm/entry.h>
+
+#include "calendar_ui_support.h"
+#include "db/database_provider.h"
+#include "features/calendar/widgets/entry_sheet.h"
+#include "features/calendar/widgets/month_calendar_view.h"
+#include "features/calendar/widgets/river_drawer.h"
+
+namespace kestrova::calendar {
+namespace {
+
+using namespace testing;
+
+void seedExternal(ScreenRig& rig) {
+    auto db = rig.container().read(databaseProvider);
+    wait(db->customInsert(
+        "INSERT INTO external_events (id, provider, account_ref_id, calendar_ref_id,"
+        " provider_event_id, title, start_at, end_at) VALUES (42, 'microsoft', 1, 1, 'e', 'Sync',"
+        " ?, ?)",
+        {db::toSqlValue(at(5, 14)), db::toSqlValue(at(5, 15))},
+        {db::TableUpdate{"external_events"}}));
+    wait(db->customInsert(
+        "INSERT INTO external_event_attendees (external_event_id, email, display_name) VALUES"
+        " (42, 'ann@example.org', 'Ann'), (42, 'bo@example.org', '  ')",
+        {}, {db::TableUpdate{"external_event_attendees"}}));
+    wait(db->customInsert("UPDATE external_events SET title = title WHERE id = 42", {},
+                          {db::TableUpdate{"external_events"}}));
+}
+
+const CalendarCommitmentEntry* entryTitled(CalendarScreen& screen, const std::string& title) {
+    for (const auto& e : screen.entries()) {
+        if (e.displayTitle() == title) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+void drag(GtkWidget* widget, int x, int y, int dx, int dy) {
+    gtk_test::pointerTo(widget, x, y);
+    gtk_test::button(true);
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i) {
+        gtk_test::pointerTo(widget, x + dx * i / steps, y + dy * i / steps);
+    }
+    gtk_test::button(false);
+}
+
+TEST_F(CalendarUi, MonthBarDraggedOneDayKeepsTheDeadlineTimeAndAPressWritesNothing) {
+    ScreenRig rig("calendar-month", 1200, 800);
+    const Fixture f = fill(rig);
+    auto& screen = open(rig);
+    screen.setViewMode(CalendarViewMode::month);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.monthView() != nullptr; }, 3000));
+    gtk_test::pump(300);
+    auto& month = *screen.monthView();
+    EXPECT_EQ(month.gridStart(), at(3, 0) - std::chrono::hours(24 * 7));
+    screenshot(rig.window(), "calendar-light-month");
+    const auto bar = month.barRect(f.deadline, 1);
+    ASSERT_TRUE(bar);
+    GtkWidget* grid = GTK_WIDGET(month.grid().gobj());
+    const auto version = rig.thought(f.deadline)->version;
+    drag(grid, bar->get_x() + 10, bar->get_y() + 8, 2, 0);
+    gtk_test::pump(800);  // past the double-click time, so the next press is a new one
+    EXPECT_EQ(rig.thought(f.deadline)->version, version);
+    drag(grid, bar->get_x() + 10, bar->get_y() + 8, bar->get_width(), 0);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return rig.thought(f.deadline)->dueDate == at(8, 17); }, 5000));
+}
+
+TEST_F(CalendarUi, ExternalTilesRefuseToMoveAndShowTheirReadOnlySheet) {
+    ScreenRig rig("calendar-external", 1200, 800);
+    fill(rig);
+    seedExternal(rig);
+    auto& screen = open(rig);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return entryTitled(screen, "Sync") != nullptr; }, 5000));
+    auto& view = *screen.weekView();
+    view.scrollToHour(12);
+    gtk_test::pump(150);
+    const auto rect = view.tileRect(-42);
+    ASSERT_TRUE(rect);
+    drag(GTK_WIDGET(view.grid().gobj()), rect->get_x() + 10, rect->get_y() + 10, 0, 60);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !toasts.empty(); }, 3000));
+    EXPECT_EQ(toasts.back(), "External events are read-only");
+    EXPECT_FALSE(view.isMoving());
+    EXPECT_EQ(entryTitled(screen, "Sync")->external->startAt, at(5, 14));
+
+    screen.showEventDetails(*entryTitled(screen, "Sync"));
+    ASSERT_NE(screen.sheet(), nullptr);
+    EXPECT_TRUE(screen.sheet()->isExternal());
+    gtk_test::pump(200);
+    screenshot(rig.window(), "calendar-external-sheet");
+}
+
+TEST_F(CalendarUi, ADrawerTapHidesAFoldersEntriesAndTheQuickSheetUsesAHintForNoTitle) {
+    ScreenRig rig("calendar-drawer", 1200, 800);
+    const Fixture f = fill(rig);
+    notes::NewThoughtFields fields;
+    fields.startDate = at(6, 9);
+    fields.endDate = at(6, 10);
+    const auto untitled = wait(rig.notes().create("", fields));
+    auto& screen = open(rig);
+    auto& view = *screen.weekView();
+    ASSERT_TRUE(view.tileRect(f.standup));
+    view.toggleRiver(f.river);
+    gtk_test::pump(100);
+    EXPECT_FALSE(view.tileRect(f.standup));
+    EXPECT_TRUE(view.tileRect(f.review));
+
+    const CalendarCommitmentEntry* entry = nullptr;
+    for (const auto& e : screen.entries()) {
+        if (e.id() == untitled) {
+            entry = &e;
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    screen.showEventDetails(*entry);
+    ASSERT_NE(screen.sheet(), nullptr);
+    EXPECT_EQ(screen.sheet()->titleField().get_text(), "");
+    EXPECT_EQ(screen.sheet()->titleField().get_placeholder_text(), "Untitled");
+    screen.sheet()->applyTitle();  // an untouched field saves nothing
+    gtk_test::pump(200);
+    EXPECT_FALSE(rig.thought(untitled)->title.value_or("").size());
+    EXPECT_EQ(screen.sheet()->timeText().get_text(), "09:00 \u2013 10:00");
+    EXPECT_EQ(screen.sheet()->durationChip().get_label(), "1h");
+}
+
+TEST_F(CalendarUi, TheSelectedTilesHandleMovesOnlyTheEnd) {
+    ScreenRig rig("calendar-resize", 1200, 800);
+    const Fixture f = fill(rig);
+    auto& screen = open(rig);
+    auto& view = *screen.weekView();
+    view.scrollToHour(8);
+    gtk_test::pump(150);
+    GtkWidget* grid = GTK_WIDGET(view.grid().gobj());
+    const auto rect = view.tileRect(f.review);
+    ASSERT_TRUE(rect);
+    gtk_test::pointerTo(grid, rect->get_x() + rect->get_width() - 10, rect->get_y() + 10);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    ASSERT_EQ(view.selectedId(), f.review);
+    gtk_test::pump(600);
+    const int bottom = rect->get_y() + rect->get_height() - 4;
+    drag(grid, rect->get_x() + rect->get_width() / 2, bottom, 0, 30);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return rig.thought(f.review)->endDate == at(4, 11, 30); }, 5000));
+    EXPECT_EQ(rig.thought(f.review)->startDate, at(4, 9, 30));
+}
+
+TEST_F(CalendarUi, OneCorruptionNoticeAtATime) {
+    ScreenRig rig("calendar-notice", 1200, 800);
+    auto& screen = open(rig);
+    screen.showDatabaseCorruptionNotice();
+    screen.showDatabaseCorruptionNotice();
+    EXPECT_TRUE(screen.corruptionNoticeVisible());
+    int notices = 0;
+    for (Gtk::Widget* child : screen.get_children()) {
+        notices += child->get_name() == "calendar-corruption-notice" ? 1 : 0;
+    }
+    EXPECT_EQ(notices, 1);
+    gtk_test::pump(100);
+    screenshot(rig.window(), "calendar-corruption-notice");
+}
+
+}  // namespace
+}  // namespace kestrova::calendar

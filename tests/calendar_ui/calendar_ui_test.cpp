@@ -1,0 +1,167 @@
+// The calendar on a fixture week (3 to 9 March 2025) driven with the real pointer and keys:
+// the week grid, the day pager and the landscape grid in both themes, a tile dragged one hour,
+// a double click that creates "Standup", and "Edit time" refusing 14:60.
+#include "calendar_ui_support.h"
+
+namespace kestrova::calendar {
+namespace {
+
+using namespace testing;
+
+TEST_F(CalendarUi, WeekGridDayPagerAndLandscapeInBothThemes) {
+    struct Case {
+        int width, height;
+        const char* tag;
+        CalendarLayout layout;
+    };
+    for (const Case& c : {Case{1200, 800, "week", CalendarLayout::wideWeek},
+                          Case{1600, 900, "week-wide", CalendarLayout::wideWeek},
+                          Case{500, 800, "day", CalendarLayout::compactDay},
+                          Case{800, 500, "landscape", CalendarLayout::compactWeek}}) {
+        ScreenRig rig(std::string("calendar-") + c.tag, c.width, c.height);
+        fill(rig);
+        auto& screen = open(rig);
+        EXPECT_EQ(screen.layout(), c.layout) << c.tag;
+        ASSERT_NE(screen.weekView(), nullptr);
+        scrollTo(*screen.weekView(), 8);
+        screenshot(rig.window(), std::string("calendar-light-") + c.tag);
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+        gtk_test::pump(200);
+        screenshot(rig.window(), std::string("calendar-dark-") + c.tag);
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+        if (c.layout == CalendarLayout::compactWeek) {
+            screen.toggleMobileMode();
+            ASSERT_TRUE(gtk_test::pumpUntil(
+                [&] { return screen.layout() == CalendarLayout::landscapeMonth; }, 3000));
+            gtk_test::pump(200);
+            screenshot(rig.window(), "calendar-light-landscape-month");
+        }
+    }
+}
+
+TEST_F(CalendarUi, DraggingATileSixtyPixelsMovesTheNoteOneHour) {
+    ScreenRig rig("calendar-drag", 1200, 800);
+    const Fixture f = fill(rig);
+    auto& screen = open(rig);
+    auto& view = *screen.weekView();
+    scrollTo(view, 8);
+    const auto rect = view.tileRect(f.standup);
+    ASSERT_TRUE(rect);
+    GtkWidget* grid = GTK_WIDGET(view.grid().gobj());
+    const int x = rect->get_x() + 10;
+    const int y = rect->get_y() + 10;
+    gtk_test::pointerTo(grid, x, y);
+    gtk_test::button(true);
+    for (int dy = 10; dy <= 60; dy += 10) {
+        gtk_test::pointerTo(grid, x, y + dy);
+    }
+    gtk_test::button(false);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return rig.thought(f.standup)->startDate == at(4, 10); }, 5000));
+    EXPECT_EQ(rig.thought(f.standup)->endDate, at(4, 11));
+    EXPECT_EQ(view.selectedId(), f.standup);
+}
+
+TEST_F(CalendarUi, DoubleClickOnEmptySlotThenStandupAndEnterCreatesTheNote) {
+    ScreenRig rig("calendar-create", 1200, 800);
+    fill(rig);
+    auto& screen = open(rig);
+    auto& view = *screen.weekView();
+    scrollTo(view, 12);
+    GtkWidget* grid = GTK_WIDGET(view.grid().gobj());
+    const auto [x, y] = pointOf(view, 0, 14);  // Monday 14:00, empty
+    gtk_test::pointerTo(grid, x, y);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.card()->isOpen(); }, 3000));
+    EXPECT_TRUE(view.card()->createMode());
+    screenshot(rig.window(), "calendar-create-card");
+    gtk_test::keyChord({GDK_KEY_Shift_L, GDK_KEY_s});
+    for (const char c : std::string("tandup")) {
+        gtk_test::keyChord({static_cast<unsigned int>(c)});
+    }
+    gtk_test::keyChord({GDK_KEY_Return});
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            for (const auto& e : screen.entries()) {
+                if (e.displayTitle() == "Standup") {
+                    return true;
+                }
+            }
+            return false;
+        },
+        5000));
+    for (const auto& e : screen.entries()) {
+        if (e.displayTitle() == "Standup") {
+            EXPECT_EQ(e.thought->startDate, at(3, 14));
+            EXPECT_EQ(e.thought->endDate, at(3, 15));
+        }
+    }
+    EXPECT_FALSE(view.card()->isOpen());
+}
+
+TEST_F(CalendarUi, EditTimeRefusesFourteenSixtyAndWritesNothing) {
+    ScreenRig rig("calendar-edit-time", 1200, 800);
+    const Fixture f = fill(rig);
+    auto& screen = open(rig);
+    auto& view = *screen.weekView();
+    scrollTo(view, 8);
+    const auto rect = view.tileRect(f.review);
+    ASSERT_TRUE(rect);
+    GtkWidget* grid = GTK_WIDGET(view.grid().gobj());
+    gtk_test::pointerTo(grid, rect->get_x() + rect->get_width() - 12, rect->get_y() + 12);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.card()->isOpen(); }, 3000));
+    ASSERT_EQ(view.card()->shownEntryId(), f.review);
+    gtk_test::clickCentre(GTK_WIDGET(view.card()->durationChip().gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.card()->timeDialog() != nullptr; }, 3000));
+    auto* dialog = view.card()->timeDialog();
+    EXPECT_EQ(dialog->startField().get_text(), "09:30");
+    dialog->startField().set_text("14:60");
+    dialog->submit();
+    gtk_test::pump(100);
+    EXPECT_TRUE(dialog->get_visible());
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back(), "Enter times like 14:00");
+    dialog->startField().set_text("10:00");
+    dialog->endField().set_text("09:00");
+    dialog->submit();
+    EXPECT_EQ(toasts.back(), "End time must be after start");
+    EXPECT_EQ(rig.thought(f.review)->startDate, at(4, 9, 30));
+    dialog->endField().set_text("11:15");
+    dialog->submit();
+    EXPECT_FALSE(dialog->get_visible());
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return rig.thought(f.review)->endDate == at(4, 11, 15); }, 5000));
+}
+
+TEST_F(CalendarUi, AFocusDateBefore2020OpensTheFirstPage) {
+    ScreenRig rig("calendar-early", 500, 800);
+    auto& screen = open(rig, DateTime::localFrom(2019, 6, 1));
+    ASSERT_NE(screen.pager(), nullptr);
+    EXPECT_EQ(screen.pager()->page(), 0);
+    EXPECT_EQ(screen.focusDate(), DateTime::localFrom(2020, 1, 1));
+}
+
+TEST_F(CalendarUi, ANewOpenTokenAppliesTheSameInputsAgain) {
+    ScreenRig rig("calendar-token", 1200, 800);
+    const Fixture f = fill(rig);
+    auto& screen = open(rig);
+    CalendarScreenInputs inputs{at(4, 0), f.review, std::string("1")};
+    screen.setInputs(inputs);
+    EXPECT_EQ(screen.selectedThoughtId(), f.review);
+    screen.dateTapped(at(20, 0));
+    screen.setInputs(inputs);  // the same tap again: nothing new
+    EXPECT_EQ(screen.selectedDay(), at(20, 0));
+    const CalendarScreenInputs tappedAgain{at(4, 0), f.review, std::string("2")};
+    screen.setInputs(tappedAgain);
+    EXPECT_EQ(screen.selectedDay(), at(4, 0));
+}
+
+}  // namespace
+}  // namespace kestrova::calendar
