@@ -1,4 +1,5 @@
 #include "app/ui/account_wiring.h"
+#include "app/ui/header_environment.h"
 
 #include <glibmm/main.h>
 
@@ -256,6 +257,8 @@ std::unique_ptr<Gtk::Widget> AccountWiring::makeSyncIndicator() {
 }
 
 void AccountWiring::fillHeaderPorts(AppHeaderActionsPorts& ports) {
+    ports.readEnvironment = sectionHeaderEnvironment(
+        *in_.container, [account = account_] { return account && account->state().signedIn(); });
     ports.showSyncInvitation = syncInvitation(in_.window);
     ports.openNamedRoute = [](const std::string& route) { appRouter().pushNamed(route); };
 }

@@ -1,4 +1,5 @@
 #include "app/ui/board_screens.h"
+#include "app/ui/header_environment.h"
 
 #include "app/ui/sensitive_wiring.h"
 
@@ -52,6 +53,7 @@ void installBoardScreens(ProviderContainer& container, BoardScreensPorts ports) 
             host.goHome = [] { appRouter().go("/"); };
             host.headerActions = [&container]() -> std::unique_ptr<Gtk::Widget> {
                 app::AppHeaderActionsPorts ports;
+                ports.readEnvironment = app::sectionHeaderEnvironment(container);
                 ports.openSection = [](app::AppSection, app::AppSection target, bool compact) {
                     const std::string name(app::appSectionId(target));
                     if (app::sectionNavigation(app::AppSection::todos, target, compact).push) {

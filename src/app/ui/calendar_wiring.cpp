@@ -4,6 +4,7 @@
 
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/router/ui/screen_registry.h"
+#include "app/ui/header_environment.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/app_header_layout.h"
 #include "features/calendar/widgets/calendar_screen.h"
@@ -21,8 +22,9 @@ void installCalendarScreen(ProviderContainer& container, CalendarScreenPorts por
                 options.isError = isError;
                 app::showCustomSnackbar(on, message, std::move(options));
             };
-            host.headerActions = []() -> std::unique_ptr<Gtk::Widget> {
+            host.headerActions = [&container]() -> std::unique_ptr<Gtk::Widget> {
                 app::AppHeaderActionsPorts p;
+                p.readEnvironment = app::sectionHeaderEnvironment(container);
                 p.openSection = [](app::AppSection, app::AppSection target, bool compact) {
                     const std::string name(app::appSectionId(target));
                     if (app::sectionNavigation(app::AppSection::calendar, target, compact).push) {

@@ -1,5 +1,7 @@
 #include "app/ui/finder_wiring.h"
 
+#include "features/settings_screen/providers/preference_controllers.h"
+
 #include "app/router/app_router.h"
 #include "app/router/route_table.h"
 #include "app/ui/ai_wiring.h"
@@ -68,7 +70,8 @@ void FinderWiring::openCommandPalette() {
         }
         ports.routeAvailable = [](std::string_view route) {
             return route == "archive" || route == "todos" || route == "data-management" ||
-                   route == "file-browser" || route == "sensitive-settings";
+                   route == "file-browser" || route == "sensitive-settings" ||
+                   route == "calendar" || route == "graph";
         };
         ports.sensitiveShown = [&container] {
             return !container.read(sensitive::sensitiveAccessProvider).isHidden();
@@ -81,6 +84,10 @@ void FinderWiring::openCommandPalette() {
             container.notifier(sensitive::sensitiveVaultProvider)->hide();
         };
         ports.nowMicros = [] { return DateTime::now().epochMicros; };
+        if (const auto* views =
+                container.read(settings::advancedViewsSettingsProvider).valueOrNull()) {
+            ports.advancedViews = search::AdvancedViews{views->showCalendar, views->showTasks};
+        }
         return search::buildAppCommands(ports);
     };
     search::AppCommandContext context{
