@@ -18,19 +18,19 @@ set(KESTROVA_UNITY_SOLO
   ai_edit_command.cpp ai_initial_evidence_order.cpp ai_memory_access.cpp ai_note_index_lookups.cpp
   ai_note_library_form.cpp ai_note_tools.cpp ai_runner_notices.cpp ai_summarize_function.cpp
   ai_thought_link_test.cpp ai_tool_activity_describer.cpp ai_turn_journal.cpp calc_lexer.cpp
-  calc_parser.cpp calc_value.cpp calculator_table_test.cpp cloud_account_values.cpp
-  cloud_auth_model.cpp code_highlighter_test.cpp code_languages.cpp context_card_data.cpp
-  cost_update_test.cpp driver_segments_test.cpp driver_test.cpp dropped_notes.cpp
-  edit_property_test.cpp feedback_report.cpp festive_figures.cpp finder_workspace_test.cpp
-  focus_painter.cpp format_commands_test.cpp gguf_writer_test.cpp guard_review_test.cpp
-  history_test.cpp insights_repository_test.cpp interactive_table_scroll.cpp llama_library.cpp
-  llama_model_state.cpp markdown_test.cpp media_blocks_test.cpp media_transfer.cpp
-  migration_steps_late.cpp minicpm5_chat_format.cpp model_views_test.cpp note_list_model.cpp
-  note_list_model_test.cpp note_row_paint.cpp nutrition_dataset.cpp nutrition_food_card.cpp
-  nutrition_food_search.cpp nutrition_tools_test.cpp pdf_model_test.cpp plain_note_editor.cpp
-  registry_test.cpp reminder_context_field.cpp rivers_repository.cpp row_marks_ui_test.cpp
-  screen_commands.cpp selection_test.cpp sensitive_providers.cpp sync_watcher.cpp
-  task_metadata_repository.cpp turn_planner_test.cpp
+  calc_parser.cpp calc_value.cpp calculator_table_test.cpp calendar_time.cpp
+  cloud_account_values.cpp cloud_auth_model.cpp code_highlighter_test.cpp code_languages.cpp
+  context_card_data.cpp cost_update_test.cpp driver_segments_test.cpp driver_test.cpp
+  dropped_notes.cpp edit_property_test.cpp feedback_report.cpp festive_figures.cpp
+  finder_workspace_test.cpp focus_painter.cpp format_commands_test.cpp gguf_writer_test.cpp
+  guard_review_test.cpp history_test.cpp insights_repository_test.cpp interactive_table_scroll.cpp
+  llama_library.cpp llama_model_state.cpp markdown_test.cpp media_blocks_test.cpp
+  media_transfer.cpp migration_steps_late.cpp minicpm5_chat_format.cpp model_views_test.cpp
+  note_list_model.cpp note_list_model_test.cpp note_row_paint.cpp nutrition_dataset.cpp
+  nutrition_food_card.cpp nutrition_food_search.cpp nutrition_tools_test.cpp pdf_model_test.cpp
+  plain_note_editor.cpp registry_test.cpp reminder_context_field.cpp rivers_repository.cpp
+  row_marks_ui_test.cpp screen_commands.cpp selection_test.cpp sensitive_providers.cpp
+  sync_watcher.cpp task_metadata_repository.cpp turn_planner_test.cpp
 )
 
 function(kestrova_unity_build target)

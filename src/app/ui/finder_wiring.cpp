@@ -84,8 +84,8 @@ void FinderWiring::openCommandPalette() {
             container.notifier(sensitive::sensitiveVaultProvider)->hide();
         };
         ports.nowMicros = [] { return DateTime::now().epochMicros; };
-        if (const auto* views =
-                container.read(settings::advancedViewsSettingsProvider).valueOrNull()) {
+        const auto advanced = container.read(settings::advancedViewsSettingsProvider);
+        if (const auto* views = advanced.valueOrNull()) {
             ports.advancedViews = search::AdvancedViews{views->showCalendar, views->showTasks};
         }
         return search::buildAppCommands(ports);
