@@ -93,11 +93,11 @@ TEST(PaletteListController, SectionsAndSheetBox) {
 
 TEST(AppCommands, RegistryFollowsWhatTheBuildHas) {
     auto off = buildAppCommands(everything(false));
-    ASSERT_EQ(off.size(), 16u);
+    ASSERT_EQ(off.size(), 17u);
     EXPECT_EQ(off[0].id, "go.home");
     EXPECT_EQ(off[1].id, "go.archive");
     auto on = buildAppCommands(everything(true));
-    ASSERT_EQ(on.size(), 18u);
+    ASSERT_EQ(on.size(), 19u);
     EXPECT_EQ(on[1].id, "go.calendar");
     EXPECT_EQ(on[2].id, "go.todos");
     // Only what exists: no screens, no workspace, no sync: the vault's two commands remain.
@@ -150,7 +150,7 @@ TEST(AppCommands, EnablementAndShortcutLabels) {
 TEST(PaletteRanking, EmptyQueryRecencyThenTitles) {
     const auto commands = buildAppCommands(everything(false));
     auto ranked = rankCommands({}, commands, "   ", {});
-    ASSERT_EQ(ranked.size(), 16u);
+    ASSERT_EQ(ranked.size(), 17u);
     EXPECT_EQ(ranked[0].title, "Close tab");
     ranked = rankCommands({}, commands, "", {"app.sync-now", "go.home"});
     // The most recent leads, its section's other rows follow, then the next section's.

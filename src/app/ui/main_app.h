@@ -127,8 +127,10 @@ class MainApp {
     std::unique_ptr<cloud_account::FirstSyncProgressBanner> syncBanner_;
     // The glow in the top-right corner while sync works.
     std::unique_ptr<cloud_account::SyncAuroraGlow> syncGlow_;
-    std::unique_ptr<AppFrame> frame_;
+    // The festive layers sit in the frame's overlay: declared before it, so the frame lets go of
+    // them before they go.
     std::unique_ptr<FestiveWiring> festive_;
+    std::unique_ptr<AppFrame> frame_;
     // Off once the app goes, for work that finishes after it (notes made from dropped files).
     LifetimeGuard lifetime_;
     std::unique_ptr<design::AppHostView> host_;

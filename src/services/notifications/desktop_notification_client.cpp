@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/async/worker_pool.h"
+#include "core/json/json_reader.h"
 #include "core/platform/app_directories.h"
 #include "core/platform/atomic_file.h"
 
@@ -103,7 +104,7 @@ struct DesktopNotificationClient::State : std::enable_shared_from_this<State> {
         if (!text) {
             return;
         }
-        const auto json = nlohmann::json::parse(*text, nullptr, false);
+        const auto json = readJsonOrDiscarded<nlohmann::json>(*text);
         if (!json.is_object() || !json.contains("pending") || !json["pending"].is_array()) {
             return;
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "core/json/json_reader.h"
 #include "features/constellation_graph/logic/map_camera.h"
 
 namespace kestrova::constellation {
@@ -53,7 +54,7 @@ ConstellationCameraStore::~ConstellationCameraStore() {
 
 std::optional<ConstellationCameraStore::Matrix> ConstellationCameraStore::decode(
     const std::string& text) {
-    const auto json = nlohmann::json::parse(text, nullptr, false);
+    const auto json = readJsonOrDiscarded<nlohmann::json>(text);
     if (!json.is_array() || json.size() != 3) {
         return std::nullopt;
     }

@@ -22,6 +22,9 @@ gboolean onKey(GtkWidget*, GdkEventKey*, gpointer self) {
 
 FestiveBlackCatCrossing::FestiveBlackCatCrossing(BlackCatCrossingDeps deps)
     : deps_(std::move(deps)) {
+    // Only drawn, never touched: without a window of its own the layer takes no pointer event,
+    // so every click reaches the page under it.
+    set_has_window(false);
     set_hexpand(true);
     set_vexpand(true);
     signal_hierarchy_changed().connect([this](Gtk::Widget*) {
@@ -120,8 +123,6 @@ void FestiveBlackCatCrossing::showAt(double seconds) {
 
 void FestiveBlackCatCrossing::on_realize() {
     Gtk::DrawingArea::on_realize();
-    // The whole layer lets the pointer through.
-    get_window()->input_shape_combine_region(Cairo::Region::create(), 0, 0);
 }
 
 bool FestiveBlackCatCrossing::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

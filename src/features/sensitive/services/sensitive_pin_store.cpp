@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "core/json/json_reader.h"
 #include "core/text/base64.h"
 #include "features/sensitive/logic/pin_rules.h"
 #include "services/encryption/aes_gcm.h"
@@ -27,7 +28,7 @@ services::Bytes decodeBase64(const std::string& text) {
 }
 
 PinRecord parseRecord(const std::string& text) {
-    const auto json = nlohmann::json::parse(text);
+    const auto json = readJson<nlohmann::json>(text);
     PinRecord record;
     record.params.memorySize = json.at("m").get<int>();
     record.params.iterations = json.at("t").get<int>();
@@ -54,7 +55,7 @@ PinThrottle parseThrottle(const std::optional<std::string>& text) {
     if (!text) {
         return throttle;
     }
-    const auto json = nlohmann::json::parse(*text);
+    const auto json = readJson<nlohmann::json>(*text);
     throttle.failures = json.at("failures").get<int>();
     const auto& until = json.at("lockedUntilMs");
     if (!until.is_null()) {

@@ -1,4 +1,5 @@
 #include "features/ai/chat/coordination/ai_chat_unread_replies.h"
+#include "core/json/json_reader.h"
 
 #include <algorithm>
 #include <set>
@@ -31,7 +32,7 @@ AiChatUnreadReplies::Entries AiChatUnreadReplies::decode(const std::optional<std
     if (!text || text->empty()) {
         return out;
     }
-    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(*text);
+    const nlohmann::ordered_json json = readJson<nlohmann::ordered_json>(*text);
     if (!json.is_object()) {
         return out;
     }

@@ -95,7 +95,7 @@ std::string genericPreviewIcon(const notes::MediaBrowserAssetEntry& entry) {
     if (e == "zip") {
         return "package-x-generic-symbolic";
     }
-    return "text-x-generic-template-symbolic";
+    return "x-office-document-symbolic";
 }
 
 int fileBrowserColumns(int width) {

@@ -138,7 +138,7 @@ LegalInformationScreen::LegalInformationScreen(std::shared_ptr<SettingsHost> hos
            notice("Apache 2.0 license", kApachePath));
 
     auto* software = section("Software notices", "");
-    addRow(*software, "text-x-script-symbolic", "Open-source licenses",
+    addRow(*software, "text-x-generic-symbolic", "Open-source licenses",
            notice("Open-source licenses", kOpenSourcePath));
     body().set_margin_bottom(32);
     show_all();
