@@ -111,7 +111,8 @@ void FinderWiring::openQuickOpen() {
                     .includeSensitive =
                         [&container] {
                             return !container.read(sensitive::sensitiveAccessProvider).isHidden();
-                        }},
+                        },
+                    .peek = &container},
                 [this] { host_->closeSheet(); });
         },
         true);
