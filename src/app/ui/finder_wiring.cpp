@@ -2,6 +2,7 @@
 
 #include "app/router/app_router.h"
 #include "app/router/route_table.h"
+#include "app/ui/advanced_views_wiring.h"
 #include "app/ui/ai_wiring.h"
 #include "core/time/date_time.h"
 #include "features/search/sheets/services/search_providers.h"
@@ -65,6 +66,7 @@ void FinderWiring::openCommandPalette() {
         if (syncNow) {
             ports.syncNow = [syncNow](search::AppCommandContext) { return syncNow(); };
         }
+        ports.advancedViews = advancedViewsNow(container);
         ports.routeAvailable = [](std::string_view route) {
             return route == "archive" || route == "todos" || route == "data-management" ||
                    route == "file-browser";
