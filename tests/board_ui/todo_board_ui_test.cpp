@@ -1,6 +1,7 @@
 // The task board on a fixture of tasks in two folders and the Inbox, driven with the real
 // pointer: the columns in both themes at two widths, a checkbox click that completes a task with
-// its undo toast, and a card dragged onto another column.
+// its undo toast, a card dragged onto another column after a long press, and a quick press and
+// move that drags nothing.
 #include <gtkmm/scrolledwindow.h>
 
 #include "app/widgets/sleek_task_checkbox.h"
@@ -12,6 +13,7 @@ namespace kestrova::board::testing {
 namespace {
 
 using todos::TodoOverviewScreen;
+using TodoCard = todos::KanbanCardView;
 
 struct Board {
     std::int64_t zeta = 0, alpha = 0;
@@ -142,7 +144,8 @@ TEST_F(TodoBoardUi, CardDraggedOntoAnotherColumnMovesItsNote) {
     const int fy = gtk_widget_get_allocated_height(from) / 2;
     gtk_test::pointerTo(from, fx, fy);
     gtk_test::button(true);
-    // Past GTK's drag threshold in small steps, then across to the other column.
+    // Held still, the press becomes a drag after half a second; then across to the other column.
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return card->dragging(); }, 3000));
     for (int step = 1; step <= 6; ++step) {
         gtk_test::pointerTo(from, fx + step * 4, fy + step * 2);
     }
@@ -163,6 +166,51 @@ TEST_F(TodoBoardUi, CardDraggedOntoAnotherColumnMovesItsNote) {
     EXPECT_TRUE(gtk_test::pumpUntil(
         [&] { return screen.columnView(b.alpha)->card(b.zetaTask) != nullptr; }, 5000));
     EXPECT_FALSE(rig.thought(b.zetaTask)->pinnedAt.has_value());
+}
+
+TEST_F(TodoBoardUi, OnlyALongPressStartsADrag) {
+    ScreenRig rig("board-long-press", 1280, 720);
+    const Board b = fill(rig);
+    auto& screen = open(rig);
+    auto* card = screen.columnView(b.zeta)->card(b.zetaTask);
+    ASSERT_NE(card, nullptr);
+    GtkWidget* w = GTK_WIDGET(card->gobj());
+    const int x = gtk_widget_get_allocated_width(w) / 3;
+    const int y = gtk_widget_get_allocated_height(w) / 2;
+
+    // Moved away at once: no drag, and no tap either (no editor sheet), however long it is held.
+    gtk_test::pointerTo(w, x, y);
+    gtk_test::button(true);
+    for (int step = 1; step <= 6; ++step) {
+        gtk_test::pointerTo(w, x + step * 5, y + step * 3);
+    }
+    gtk_test::pump(TodoCard::kDragPressDelay.count() + 200);
+    EXPECT_FALSE(card->dragging());
+    gtk_test::button(false);
+    gtk_test::pump(200);
+    EXPECT_FALSE(screen.editorSheetOpen());
+
+    // Held still: not yet a drag at 300 ms, then one; let go in the top fifth of its own list
+    // and the card is pinned.
+    gtk_test::pointerTo(w, x, y);
+    gtk_test::button(true);
+    gtk_test::pump(300);
+    EXPECT_FALSE(card->dragging());
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return card->dragging(); }, 3000));
+    auto* column = screen.columnView(b.zeta);
+    for (int step = 1; step <= 4; ++step) {
+        gtk_test::pointerTo(w, x, y - step * 3);
+    }
+    gtk_test::pointerTo(w, x, 4);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return column->pinFlags().pinHot; }, 3000));
+    screenshot(rig.window(), "todo-board-long-press-pin");
+    gtk_test::button(false);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return rig.thought(b.zetaTask)->pinnedAt.has_value(); }, 5000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !toasts.empty(); }, 5000));
+    EXPECT_EQ(toasts.back().message, "Thought pinned.");
+    EXPECT_FALSE(screen.editorSheetOpen());
+    EXPECT_EQ(rig.thought(b.zetaTask)->riverId, b.zeta);
 }
 
 }  // namespace

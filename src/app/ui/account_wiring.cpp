@@ -1,5 +1,4 @@
 #include "app/ui/account_wiring.h"
-#include "app/ui/header_environment.h"
 
 #include <glibmm/main.h>
 
@@ -257,8 +256,11 @@ std::unique_ptr<Gtk::Widget> AccountWiring::makeSyncIndicator() {
 }
 
 void AccountWiring::fillHeaderPorts(AppHeaderActionsPorts& ports) {
-    ports.readEnvironment = sectionHeaderEnvironment(
-        *in_.container, [account = account_] { return account && account->state().signedIn(); });
+    ports.readEnvironment = [before = ports.readEnvironment, account = account_] {
+        AppHeaderEnvironment env = before ? before() : AppHeaderEnvironment{};
+        env.signedIn = account && account->state().signedIn();
+        return env;
+    };
     ports.showSyncInvitation = syncInvitation(in_.window);
     ports.openNamedRoute = [](const std::string& route) { appRouter().pushNamed(route); };
 }

@@ -1,10 +1,10 @@
 #include "app/ui/board_screens.h"
-#include "app/ui/header_environment.h"
 
 #include "app/ui/sensitive_wiring.h"
 
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/router/ui/screen_registry.h"
+#include "app/ui/advanced_views_wiring.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/app_header_layout.h"
 #include "app/widgets/sleek_task_checkbox.h"
@@ -53,7 +53,7 @@ void installBoardScreens(ProviderContainer& container, BoardScreensPorts ports) 
             host.goHome = [] { appRouter().go("/"); };
             host.headerActions = [&container]() -> std::unique_ptr<Gtk::Widget> {
                 app::AppHeaderActionsPorts ports;
-                ports.readEnvironment = app::sectionHeaderEnvironment(container);
+                followAdvancedViews(container, ports);
                 ports.openSection = [](app::AppSection, app::AppSection target, bool compact) {
                     const std::string name(app::appSectionId(target));
                     if (app::sectionNavigation(app::AppSection::todos, target, compact).push) {

@@ -1,9 +1,8 @@
 #include "app/ui/finder_wiring.h"
 
-#include "features/settings_screen/providers/preference_controllers.h"
-
 #include "app/router/app_router.h"
 #include "app/router/route_table.h"
+#include "app/ui/advanced_views_wiring.h"
 #include "app/ui/ai_wiring.h"
 #include "core/time/date_time.h"
 #include "features/search/sheets/services/search_providers.h"
@@ -68,6 +67,7 @@ void FinderWiring::openCommandPalette() {
         if (syncNow) {
             ports.syncNow = [syncNow](search::AppCommandContext) { return syncNow(); };
         }
+        ports.advancedViews = advancedViewsNow(container);
         ports.routeAvailable = [](std::string_view route) {
             return route == "archive" || route == "todos" || route == "data-management" ||
                    route == "file-browser" || route == "sensitive-settings" ||
@@ -84,10 +84,6 @@ void FinderWiring::openCommandPalette() {
             container.notifier(sensitive::sensitiveVaultProvider)->hide();
         };
         ports.nowMicros = [] { return DateTime::now().epochMicros; };
-        const auto advanced = container.read(settings::advancedViewsSettingsProvider);
-        if (const auto* views = advanced.valueOrNull()) {
-            ports.advancedViews = search::AdvancedViews{views->showCalendar, views->showTasks};
-        }
         return search::buildAppCommands(ports);
     };
     search::AppCommandContext context{
@@ -119,7 +115,8 @@ void FinderWiring::openQuickOpen() {
                     .includeSensitive =
                         [&container] {
                             return !container.read(sensitive::sensitiveAccessProvider).isHidden();
-                        }},
+                        },
+                    .peek = &container},
                 [this] { host_->closeSheet(); });
         },
         true);

@@ -2,6 +2,7 @@
 #include "app/frame/ui/app_frame.h"
 #include "app/router/app_router.h"
 #include "app/ui/account_wiring.h"
+#include "app/ui/advanced_views_wiring.h"
 #include "app/ui/ai_wiring.h"
 #include "app/ui/main_app.h"
 
@@ -79,6 +80,7 @@ void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
     // The main screens' header actions, with "settings" as the current screen.
     ports.headerActions = [this]() -> std::unique_ptr<Gtk::Widget> {
         AppHeaderActionsPorts header;
+        followAdvancedViews(container_, header);
         header.openSection = [](AppSection, AppSection target, bool compact) {
             const std::string name(appSectionId(target));
             if (sectionNavigation(AppSection::settings, target, compact).push) {

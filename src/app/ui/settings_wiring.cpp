@@ -69,6 +69,8 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
     host->runFullSync = ports.runFullSync;
     host->appHeaderActions = ports.headerActions;
     host->settingsBat = ports.settingsBat;
+    host->friendshipLevels = ports.friendshipLevels;
+    host->friendshipCard = ports.friendshipCard;
     host->openSkillsAndMemory = ports.openSkillsAndMemory;
     host->friendshipLevels = ports.friendshipLevels;
     host->friendshipCard = ports.friendshipCard;

@@ -25,6 +25,9 @@ struct SettingsWiringPorts {
     std::function<void(std::function<void()> done)> runFullSync;
     std::function<std::unique_ptr<Gtk::Widget>()> headerActions;
     std::function<std::unique_ptr<Gtk::Widget>()> settingsBat;
+    // The companions' friendship levels (bat, cat) and a companion's card at a level.
+    std::function<std::pair<int, int>()> friendshipLevels;
+    std::function<std::unique_ptr<Gtk::Widget>(bool bat, int level)> friendshipCard;
     std::function<void(Gtk::Widget&)> openSkillsAndMemory;
     // The festive layer's friendship rows: (bat, cat) levels and one companion's card.
     std::function<std::pair<int, int>()> friendshipLevels;

@@ -99,9 +99,13 @@ AppHeaderActions::AppHeaderActions(AppHeaderActionsConfig config, AppHeaderActio
     set_hexpand(false);
     set_halign(Gtk::ALIGN_END);
     rebuild();
+    if (ports_.watchEnvironment) {
+        environmentWatch_ = ports_.watchEnvironment([this] { rebuild(); });
+    }
 }
 
 AppHeaderActions::~AppHeaderActions() {
+    environmentWatch_.close();
     configureConnection_.disconnect();
     if (extraButton_ != nullptr && extraButton_->get_parent() == this) {
         remove(*extraButton_);

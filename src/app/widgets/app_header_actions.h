@@ -10,12 +10,16 @@
 #include <vector>
 
 #include "app/widgets/app_header_layout.h"
+#include "core/state/provider_subscription.h"
 
 namespace kestrova::app {
 
 struct AppHeaderActionsPorts {
     // The row's environment, read on every rebuild (compact is worked out by the row itself).
     std::function<AppHeaderEnvironment()> readEnvironment{};
+    // Called once with the row's rebuild: the row keeps the returned subscription while it lives,
+    // so a change of what the environment reads (the header shortcuts) shows at once.
+    std::function<ProviderSubscription(std::function<void()> rebuild)> watchEnvironment{};
     // A status glyph (the four first kinds) told whether the layout is compact; null: none.
     std::function<std::unique_ptr<Gtk::Widget>(HeaderItemKind, bool compact)> statusGlyph{};
     std::function<std::unique_ptr<Gtk::Widget>(const std::set<RecapPeriodKind>&)> recapBadges{};
@@ -55,6 +59,7 @@ class AppHeaderActions : public Gtk::Box {
     std::vector<std::unique_ptr<Gtk::Widget>> owned_;
     bool compact_ = false;
     sigc::connection configureConnection_;
+    ProviderSubscription environmentWatch_;
     std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 

@@ -85,7 +85,8 @@ KanbanCardView::KanbanCardView(TodoOverviewScreen& screen, KanbanCardItem item, 
     overlay_.add_overlay(sweep_);
     overlay_.set_overlay_pass_through(sweep_, true);
     add(overlay_);
-    add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::BUTTON_RELEASE_MASK);
+    add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::BUTTON_PRESS_MASK |
+               Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON1_MOTION_MASK);
     signal_enter_notify_event().connect([this](GdkEventCrossing*) {
         pin_.show();
         return false;
@@ -96,20 +97,38 @@ KanbanCardView::KanbanCardView(TodoOverviewScreen& screen, KanbanCardItem item, 
         }
         return false;
     });
-    signal_button_release_event().connect([this](GdkEventButton* e) {
-        if (e->button == 1 && !dragging_) {
-            screen_.openThoughtDrawer(item_.thought.id);
-        }
-        dragging_ = false;
-        return false;
-    });
+    signal_button_press_event().connect(sigc::mem_fun(*this, &KanbanCardView::onPress));
+    signal_motion_notify_event().connect(sigc::mem_fun(*this, &KanbanCardView::onMotion));
+    signal_button_release_event().connect(sigc::mem_fun(*this, &KanbanCardView::onRelease));
 
-    // The card's payload travels with the drag; its place stays, faded.
-    drag_source_set(kCardTargets, Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
+    // The card's payload travels with the drag, which a long press starts (a quick move is a
+    // scroll or a slip, not a drag); its place stays, faded.
     signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::DragContext>& context) {
         dragging_ = true;
         set_opacity(0.32);
-        context->set_icon_name(item_.isDone ? "object-select-symbolic" : "view-pin-symbolic", 0, 0);
+        feedback_ = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        feedback_->get_style_context()->add_class("kanban-card");
+        feedback_->set_size_request(-1, -1);
+        auto* handle = Gtk::make_managed<Gtk::Image>();
+        handle->set_from_icon_name("open-menu-symbolic", Gtk::ICON_SIZE_MENU);
+        feedback_->pack_start(*handle, false, false);
+        const KanbanThoughtDragPayload payload = dragPayloadOf(item_.thought, item_.isDone);
+        auto* label = Gtk::make_managed<Gtk::Label>();
+        label->set_markup("<b>" + Glib::Markup::escape_text(payload.label) + "</b>");
+        label->set_ellipsize(Pango::ELLIPSIZE_END);
+        label->set_max_width_chars(22);  // at most 260 wide with its icons
+        label->set_xalign(0);
+        feedback_->pack_start(*label, true, true);
+        for (const auto& [on, icon] : {std::pair{payload.isPinned, "view-pin-symbolic"},
+                                       std::pair{payload.isDone, "object-select-symbolic"}}) {
+            if (on) {
+                auto* image = Gtk::make_managed<Gtk::Image>();
+                image->set_from_icon_name(icon, Gtk::ICON_SIZE_MENU);
+                feedback_->pack_start(*image, false, false);
+            }
+        }
+        feedback_->show_all();
+        gtk_drag_set_icon_widget(context->gobj(), GTK_WIDGET(feedback_->gobj()), 12, 12);
         if (auto* column = screen_.columnView(item_.thought.riverId)) {
             column->setDraggingOwnCard(true, item_.thought.pinnedAt.has_value());
         }
@@ -120,6 +139,7 @@ KanbanCardView::KanbanCardView(TodoOverviewScreen& screen, KanbanCardItem item, 
     });
     signal_drag_end().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
         set_opacity(1);
+        dragging_ = false;
         screen_.cardDragEnded(dragPayloadOf(item_.thought, item_.isDone));
     });
 
@@ -142,6 +162,54 @@ KanbanCardView::KanbanCardView(TodoOverviewScreen& screen, KanbanCardItem item, 
         });
     }
     show_all();
+}
+
+bool KanbanCardView::onPress(GdkEventButton* event) {
+    if (event->button != 1 || event->type != GDK_BUTTON_PRESS) {
+        return false;
+    }
+    pressed_ = true;
+    movedEarly_ = false;
+    pressX_ = event->x;
+    pressY_ = event->y;
+    pressTimer_ = Timer::oneShot(kDragPressDelay, [this] {
+        if (pressed_ && !movedEarly_) {
+            beginDrag();
+        }
+    });
+    return false;
+}
+
+bool KanbanCardView::onMotion(GdkEventMotion* event) {
+    if (pressed_ && !dragging_ && pressTimer_.isActive() &&
+        drag_check_threshold(static_cast<int>(pressX_), static_cast<int>(pressY_),
+                             static_cast<int>(event->x), static_cast<int>(event->y))) {
+        pressTimer_.cancel();
+        movedEarly_ = true;
+    }
+    return false;
+}
+
+bool KanbanCardView::onRelease(GdkEventButton* event) {
+    if (event->button != 1) {
+        return false;
+    }
+    pressTimer_.cancel();
+    const bool tap = pressed_ && !dragging_ && !movedEarly_;
+    pressed_ = false;
+    movedEarly_ = false;
+    if (tap) {
+        screen_.openThoughtDrawer(item_.thought.id);
+    }
+    return false;
+}
+
+void KanbanCardView::beginDrag() {
+    // No event of its own: the drag takes the pointer as it is now, still held down.
+    pressed_ = false;
+    auto targets = Gtk::TargetList::create(kCardTargets);
+    gtk_drag_begin_with_coordinates(GTK_WIDGET(gobj()), targets->gobj(), GDK_ACTION_MOVE, 1,
+                                    nullptr, static_cast<int>(pressX_), static_cast<int>(pressY_));
 }
 
 bool KanbanCardView::drawSweep(const Cairo::RefPtr<Cairo::Context>& cr) {

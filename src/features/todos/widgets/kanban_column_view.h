@@ -10,11 +10,13 @@
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "core/async/timer.h"
 #include "design/widgets/max_width_box.h"
 #include "features/todos/logic/todo_board.h"
 #include "features/todos/logic/todo_board_rules.h"
@@ -30,13 +32,26 @@ class KanbanCardView : public Gtk::EventBox {
     bool sweepRunning() const { return sweepStart_ >= 0; }
     Gtk::Widget* checkbox() { return checkbox_.get(); }
     Gtk::Button& pinButton() { return pin_; }
+    // A drag of this card is under way (it starts after a 500 ms press).
+    bool dragging() const { return dragging_; }
+
+    static constexpr std::chrono::milliseconds kDragPressDelay{500};
 
   private:
     bool drawSweep(const Cairo::RefPtr<Cairo::Context>& cr);
+    bool onPress(GdkEventButton* event);
+    bool onMotion(GdkEventMotion* event);
+    bool onRelease(GdkEventButton* event);
+    void beginDrag();
 
     TodoOverviewScreen& screen_;
     KanbanCardItem item_;
     bool dragging_ = false;
+    bool pressed_ = false;
+    bool movedEarly_ = false;  // moved before the long press: neither a tap nor a drag
+    double pressX_ = 0, pressY_ = 0;
+    Timer pressTimer_;
+    std::unique_ptr<Gtk::Box> feedback_;
     std::int64_t sweepStart_ = -1;  // frame time of the sweep's start, -1 when none
     double sweepProgress_ = 0;
     Gtk::Overlay overlay_;

@@ -58,6 +58,8 @@ struct QuickOpenOptions {
     std::function<void(std::int64_t)> onPick{};  // link mode
     std::set<std::int64_t> excludeIds{};
     std::function<bool()> includeSensitive{};
+    // Where the note rows' peek cards read their notes; none, no peek.
+    ProviderContainer* peek = nullptr;
 };
 
 class QuickOpenSheet : public Gtk::Box {

@@ -8,13 +8,15 @@
 #include <algorithm>
 
 #include "core/text/case.h"
+#include "features/hover_peek/widgets/peekable_thought.h"
 
 namespace kestrova::search {
 namespace {
 
 constexpr int kListMaxHeight = 380;
 
-std::unique_ptr<Gtk::Widget> makeRow(const PaletteEntry& entry, bool header, bool selected) {
+std::unique_ptr<Gtk::Widget> makeRow(const PaletteEntry& entry, bool header, bool selected,
+                                     ProviderContainer* peek, std::function<void()> onTap) {
     auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     if (header) {
         auto* label = Gtk::manage(new Gtk::Label());
@@ -86,7 +88,14 @@ std::unique_ptr<Gtk::Widget> makeRow(const PaletteEntry& entry, bool header, boo
         trailing->get_style_context()->add_class("dim-label");
         row->pack_end(*trailing, false, false);
     }
-    box->pack_start(*row, false, false);
+    if (peek != nullptr && entry.peekId && entry.enabled && onTap) {
+        // Holding Ctrl over a note's row shows that note's card; a plain click still opens it.
+        box->pack_start(*Gtk::make_managed<peek::PeekableThought>(
+                            *peek, *entry.peekId, std::move(onTap), *row, entry.title),
+                        false, false);
+    } else {
+        box->pack_start(*row, false, false);
+    }
     box->show_all();
     return box;
 }
@@ -233,9 +242,15 @@ void PaletteScaffold::rebuild() {
     }
     const auto& entries = controller_.entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        list_.append(*Gtk::manage(
-            makeRow(entries[i], startsPaletteSection(entries, i), i == controller_.selectedIndex())
-                .release()));
+        auto onTap = [this, entry = entries[i]] {
+            if (options_.onActivate) {
+                options_.onActivate(entry, false);
+            }
+        };
+        list_.append(
+            *Gtk::manage(makeRow(entries[i], startsPaletteSection(entries, i),
+                                 i == controller_.selectedIndex(), options_.peek, std::move(onTap))
+                             .release()));
         if (auto* row = list_.get_row_at_index(static_cast<int>(i))) {
             row->set_sensitive(entries[i].enabled);
             if (i == controller_.selectedIndex()) {

@@ -16,6 +16,10 @@
 
 #include "features/search/sheets/logic/palette_list.h"
 
+namespace kestrova {
+class ProviderContainer;
+}  // namespace kestrova
+
 namespace kestrova::search {
 
 struct PaletteScaffoldOptions {
@@ -26,6 +30,8 @@ struct PaletteScaffoldOptions {
     std::function<void(const std::string&)> onQueryChanged{};
     std::function<void(const PaletteEntry&, bool alternate)> onActivate{};
     std::function<void()> onClose{};
+    // Rows of notes (with a peek id) get the note's peek card from this container; none, none.
+    ProviderContainer* peek = nullptr;
 };
 
 class PaletteScaffold : public Gtk::Box {

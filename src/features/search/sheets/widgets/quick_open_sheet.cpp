@@ -26,6 +26,7 @@ QuickOpenSheet::QuickOpenSheet(std::shared_ptr<QuickOpenSearch> search,
         .onQueryChanged = [this](const std::string& text) { onQueryChanged(text); },
         .onActivate = [this](const PaletteEntry& e, bool alternate) { activate(e, alternate); },
         .onClose = [this] { close_(); },
+        .peek = options_.peek,
     };
     scaffold_ = std::make_unique<PaletteScaffold>(controller_, std::move(scaffold));
     sources_.set_active(includeSources_);
