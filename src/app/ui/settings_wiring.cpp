@@ -69,6 +69,9 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
     host->runFullSync = ports.runFullSync;
     host->appHeaderActions = ports.headerActions;
     host->settingsBat = ports.settingsBat;
+    host->recapHistoryPage = ports.recapHistoryPage;
+    host->friendshipCard = ports.friendshipCard;
+    host->friendshipLevels = ports.friendshipLevels;
     host->openSkillsAndMemory = ports.openSkillsAndMemory;
     host->versionText = versionText();
     host->themeState = ports.themeState;

@@ -24,6 +24,9 @@ struct SettingsWiringPorts {
     std::function<void(std::function<void()> done)> runFullSync;
     std::function<std::unique_ptr<Gtk::Widget>()> headerActions;
     std::function<std::unique_ptr<Gtk::Widget>()> settingsBat;
+    settings::PageFactory recapHistoryPage;
+    std::function<std::unique_ptr<Gtk::Widget>(bool bat, int level)> friendshipCard;
+    std::function<std::pair<int, int>()> friendshipLevels;
     std::function<void(Gtk::Widget&)> openSkillsAndMemory;
     settings::UrlOpener openUrl;
     std::function<design::ThemeState*()> themeState;
