@@ -2,6 +2,7 @@
 
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/router/ui/screen_registry.h"
+#include "app/ui/recap_wiring.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/app_header_layout.h"
 #include "app/widgets/sleek_task_checkbox.h"
@@ -48,8 +49,9 @@ void installBoardScreens(ProviderContainer& container, BoardScreensPorts ports) 
                     std::make_unique<app::SleekTaskCheckbox>(std::move(settings)));
             };
             host.goHome = [] { appRouter().go("/"); };
-            host.headerActions = []() -> std::unique_ptr<Gtk::Widget> {
+            host.headerActions = [&container]() -> std::unique_ptr<Gtk::Widget> {
                 app::AppHeaderActionsPorts ports;
+                ports.recapBadges = app::recapBadgesPort(container);
                 ports.openSection = [](app::AppSection, app::AppSection target, bool compact) {
                     const std::string name(app::appSectionId(target));
                     if (app::sectionNavigation(app::AppSection::todos, target, compact).push) {
