@@ -160,3 +160,27 @@ TEST(RecapPreviewTexts, ChipsMentionsAndFooter) {
 
 }  // namespace
 }  // namespace kestrova::recaps
+
+namespace kestrova::recaps {
+namespace {
+
+TEST(RecapMonthlyComparison, UsableMetricsInOrderWithTheirCaption) {
+    const RecapJson comparison = {
+        {"read_ms", {{"current", 150000}, {"average", 20000}, {"last_month", 0}}},
+        {"words_added", {{"current", 1200}, {"average", 1000.7}, {"last_month", "900"}}},
+        {"checkboxes_checked", {{"current", 0}, {"average", -2}, {"last_month", 0}}},
+        {"thought_created_count", "not a map"}};
+    const auto data = monthlyComparisonData(comparison);
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data[0].key, "words_added");
+    EXPECT_EQ(comparisonCaption(data[0]),
+              "Words written: now 1200. Faded bar is last month (900). Line marks your average "
+              "month (1000).");
+    EXPECT_EQ(comparisonCaption(data[1]),
+              "Read time: now 3 mins. Faded bar is last month (1 min). Line marks your average "
+              "month (1 min).");
+    EXPECT_TRUE(monthlyComparisonData(RecapJson::array()).empty());
+}
+
+}  // namespace
+}  // namespace kestrova::recaps

@@ -156,6 +156,16 @@ TEST_F(RecapSheetUiTest, WeekMonthAndDayBodiesInBothThemesNarrowAndWide) {
             EXPECT_TRUE(
                 findLabel(monthSheet, "Lifecycle totals: 21 created • 3 archived • 1 deleted"));
             ASSERT_TRUE(monthSheet.dismissButton());
+            EXPECT_TRUE(findLabel(monthSheet, "How this month compares"));
+            EXPECT_TRUE(findLabel(monthSheet,
+                                  "Words written: now 5200. Faded bar is last month "
+                                  "(3900). Line marks your average month (4100)."));
+            // Folders since removed keep the placeholder names in the race sentence.
+            EXPECT_TRUE(pumpUntil([&] {
+                return findLabel(monthSheet,
+                                 "River race: Sensitive river stayed ahead of "
+                                 "Sensitive river by 3 minutes read time.");
+            }));
             screenshot(w2, "sheet-month-" + size + "-" + theme + ".png");
 
             auto& daySheet = sheetFor(*dayCard);

@@ -150,6 +150,9 @@ class RecapsUiTest : public ::testing::Test {
                     {"thought_archived_count", 3},
                     {"thought_deleted_count", 1},
                     {"read_ms", 7200000}}},
+                  {"monthly_comparison",
+                   {{"words_added", {{"current", 5200}, {"average", 4100}, {"last_month", 3900}}},
+                    {"read_ms", {{"current", 7200000}, {"average", 5400000}, {"last_month", 0}}}}},
                   {"weekly_development", RecapJson::array({{{"week_start_day", "2026-02-02"},
                                                             {"week_end_day", "2026-02-08"},
                                                             {"words_added", 1800},
@@ -157,7 +160,10 @@ class RecapsUiTest : public ::testing::Test {
                                                            {{"week_start_day", "2026-02-09"},
                                                             {"week_end_day", "2026-02-15"},
                                                             {"words_added", 900},
-                                                            {"thoughts_created", 4}}})}});
+                                                            {"thoughts_created", 4}}})}},
+                 {{"top_river_sync_id", "river-gone"},
+                  {"runner_up_river_sync_id", "river-2"},
+                  {"river_competition_gap_read_ms", 150000}});
         seedCard(RecapPeriodType::day, "2026-03-10", "2026-03-10",
                  {{"totals", RecapJson::object()}});
         for (int day = 1; day <= 14; ++day) {

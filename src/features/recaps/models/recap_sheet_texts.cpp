@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <tuple>
 
 #include "features/recaps/models/recap_values.h"
 
@@ -209,6 +210,45 @@ std::optional<std::string> lifecycleTotalsLine(const RecapJson& totals) {
         line += " • " + std::to_string(deleted) + " deleted";
     }
     return line;
+}
+
+std::vector<MonthlyComparisonDatum> monthlyComparisonData(const RecapJson& monthlyComparison) {
+    static constexpr std::tuple<const char*, const char*, bool> kMetrics[] = {
+        {"words_added", "Words written", false},
+        {"checkboxes_checked", "Checkboxes ticked", false},
+        {"thought_created_count", "Thoughts created", false},
+        {"read_ms", "Read time", true},
+    };
+    std::vector<MonthlyComparisonDatum> data;
+    if (!monthlyComparison.is_object()) {
+        return data;
+    }
+    for (const auto& [key, label, duration] : kMetrics) {
+        const auto it = monthlyComparison.find(key);
+        if (it == monthlyComparison.end() || !it->is_object()) {
+            continue;
+        }
+        MonthlyComparisonDatum datum{key,
+                                     label,
+                                     recapIntAt(*it, "current"),
+                                     recapIntAt(*it, "average"),
+                                     recapIntAt(*it, "last_month"),
+                                     duration};
+        if (datum.current > 0 || datum.average > 0 || datum.lastMonth > 0) {
+            data.push_back(std::move(datum));
+        }
+    }
+    return data;
+}
+
+std::string comparisonValueText(const MonthlyComparisonDatum& datum, std::int64_t value) {
+    return datum.isDuration ? formatComparisonMinutes(value) : std::to_string(value);
+}
+
+std::string comparisonCaption(const MonthlyComparisonDatum& d) {
+    return d.label + ": now " + comparisonValueText(d, d.current) + ". Faded bar is last month (" +
+           comparisonValueText(d, d.lastMonth) + "). Line marks your average month (" +
+           comparisonValueText(d, d.average) + ").";
 }
 
 RecapPreviewTexts recapPreviewTexts(const RecapCardModel& card) {

@@ -56,6 +56,20 @@ std::vector<std::string> dayPatternLines(const RecapJson& dayPatterns);
 // "Lifecycle totals: 2 created • 3 archived"; none when all three counts are 0.
 std::optional<std::string> lifecycleTotalsLine(const RecapJson& totals);
 
+// One metric of a month card's comparison chart, and the chart's texts.
+struct MonthlyComparisonDatum {
+    std::string key;
+    std::string label;
+    std::int64_t current = 0;
+    std::int64_t average = 0;
+    std::int64_t lastMonth = 0;
+    bool isDuration = false;
+};
+// The usable metrics of `monthly_comparison`, in the chart's order (all-zero ones left out).
+std::vector<MonthlyComparisonDatum> monthlyComparisonData(const RecapJson& monthlyComparison);
+std::string comparisonValueText(const MonthlyComparisonDatum& datum, std::int64_t value);
+std::string comparisonCaption(const MonthlyComparisonDatum& datum);
+
 // A history preview: the counters above 0 in preview order ("Words +: 12"), the highlights the
 // full card holds ("Top thought", "Top river", "Weekly trend") and the footer line.
 struct RecapPreviewTexts {

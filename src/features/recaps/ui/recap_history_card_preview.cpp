@@ -32,6 +32,7 @@ RecapHistoryCardPreview::RecapHistoryCardPreview(ProviderContainer& container, R
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     auto* pill = makeRecapLabel(kind, TextWeight::extraBold, 0.8);
+    pill->set_line_wrap(false);
     styleWidget(*pill,
                 "font-weight: 800; font-size: 80%; letter-spacing: 0.8px; padding: 2px "
                 "10px; border-radius: 999px; background-color: " +

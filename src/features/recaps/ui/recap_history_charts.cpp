@@ -33,6 +33,7 @@ RecapBarChart::RecapBarChart(ChartBars bars, RecapChartKind kind, RecapChartInpu
             kind_ == RecapChartKind::words ? "No word activity yet" : "No thought growth data yet",
             TextWeight::semiBold);
         empty->set_xalign(0.5);
+        empty->set_halign(Gtk::ALIGN_CENTER);
         empty->set_valign(Gtk::ALIGN_CENTER);
         pack_start(*empty, Gtk::PACK_EXPAND_WIDGET);
         return;
@@ -53,6 +54,7 @@ RecapBarChart::RecapBarChart(ChartBars bars, RecapChartKind kind, RecapChartInpu
         next_->signal_clicked().connect([this] { step(1); });
         auto* title = makeRecapLabel(bars_.title, TextWeight::bold);
         title->set_xalign(0.5);
+        title->set_halign(Gtk::ALIGN_CENTER);
         header->pack_start(*previous_, Gtk::PACK_SHRINK);
         header->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
         header->pack_end(*next_, Gtk::PACK_SHRINK);

@@ -282,6 +282,7 @@ void RecapHistoryScreen::rebuild() {
     const auto addChip = [&](const std::string& label, std::optional<RecapPeriodType> period) {
         auto* chip = Gtk::manage(new Gtk::ToggleButton(label));
         chip->set_active(filter == period);
+        chip->set_halign(Gtk::ALIGN_START);
         chip->signal_clicked().connect([this, period] {
             Glib::signal_idle().connect_once([this, period, alive = std::weak_ptr<char>(alive_)] {
                 if (alive.lock()) {
@@ -340,6 +341,7 @@ void RecapHistoryScreen::rebuild() {
     } else if (!listMessage_.empty()) {
         auto* message = makeRecapLabel(listMessage_, TextWeight::semiBold);
         message->set_xalign(0.5);
+        message->set_halign(Gtk::ALIGN_CENTER);
         column_->pack_start(*message, Gtk::PACK_SHRINK);
     }
     column_->show_all();

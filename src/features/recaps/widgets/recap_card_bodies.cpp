@@ -193,6 +193,7 @@ Gtk::Widget* makeBadgeRow(const std::vector<std::string>& badges) {
     flow->set_max_children_per_line(6);
     for (const auto& text : badges) {
         auto* pill = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 5));
+        pill->set_halign(Gtk::ALIGN_START);
         const bool opens = text.find(" opens") != std::string::npos;
         const bool edits = text.find(" edits") != std::string::npos;
         pill->pack_start(*icon(opens   ? "input-mouse-symbolic"

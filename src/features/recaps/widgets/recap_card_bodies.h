@@ -31,4 +31,9 @@ Gtk::Widget* makeHighlightBlock(const RecapBodyInput& input, bool emphasised);
 Gtk::Widget* makeSectionHeadline(const std::string& title, const std::string& subtitle,
                                  const std::string& icon);
 
+// The month's totals against last month and the average month, one selectable row per metric.
+Gtk::Widget* makeMonthlyComparisonChart(const RecapJson& monthlyComparison);
+// "River race: …" or "Favorite river: …", named once the lookups are back.
+Gtk::Widget* makeRiverRivalryCard(const RecapBodyInput& input);
+
 }  // namespace kestrova::recaps::ui

@@ -24,6 +24,7 @@ Gtk::Widget* headerTitle(const RecapCardModel& card) {
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
     auto* pill = makeRecapLabel(header.pill, TextWeight::extraBold, 0.8, accent);
     pill->set_halign(Gtk::ALIGN_START);
+    pill->set_line_wrap(false);
     styleWidget(*pill, "letter-spacing: 1.1px; font-weight: 800; font-size: 80%; color: " +
                            cssColor(accent) + "; padding: 4px 10px; border-radius: 999px;" +
                            "background-color: " + cssColor(accent, 0.18) + "; border: 1px solid " +

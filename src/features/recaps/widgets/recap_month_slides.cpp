@@ -248,6 +248,13 @@ Gtk::Widget* makeMonthBody(const RecapBodyInput& input) {
         first->pack_start(*makeTextBox(*line, TextWeight::bold, monthBoxCss(s.surface, 0.35, 12)),
                           Gtk::PACK_SHRINK);
     }
+    if (const auto& comparison = recapObjectAt(stats, "monthly_comparison"); !comparison.empty()) {
+        first->pack_start(
+            *makeSectionHeadline("How this month compares", "Current vs average and last month",
+                                 "media-playlist-repeat-symbolic"),
+            Gtk::PACK_SHRINK);
+        first->pack_start(*makeMonthlyComparisonChart(comparison), Gtk::PACK_SHRINK);
+    }
     if (auto* patterns =
             makeDayPatternCard(dayPatternLines(recapObjectAt(stats, "day_patterns")))) {
         first->pack_start(*patterns, Gtk::PACK_SHRINK);
@@ -263,6 +270,9 @@ Gtk::Widget* makeMonthBody(const RecapBodyInput& input) {
                              "utilities-system-monitor-symbolic"),
         Gtk::PACK_SHRINK);
     second->pack_start(*weeklyStrip(stats), Gtk::PACK_SHRINK);
+    if (auto* rivalry = makeRiverRivalryCard(input)) {
+        second->pack_start(*rivalry, Gtk::PACK_SHRINK);
+    }
     if (auto* badges = makeBadgeRow(metricBadges(totals, true))) {
         second->pack_start(*badges, Gtk::PACK_SHRINK);
     }

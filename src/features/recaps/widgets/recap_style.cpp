@@ -26,6 +26,7 @@ Gtk::Label* makeRecapLabel(const std::string& text, TextWeight weight, double sc
                            std::optional<design::Argb> color) {
     auto* label = Gtk::manage(new Gtk::Label(text));
     label->set_xalign(0);
+    label->set_halign(Gtk::ALIGN_START);
     label->set_line_wrap(true);
     label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     static constexpr int kWeights[] = {400, 600, 700, 800};
