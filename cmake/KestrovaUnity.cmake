@@ -15,7 +15,7 @@ set(KESTROVA_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unity batch")
 # its module, or meets GCC 12's false -Wmaybe-uninitialized on a moved-from std::optional when it
 # is inlined into a larger unit.
 set(KESTROVA_UNITY_SOLO
-  ai_edit_command.cpp ai_initial_evidence_order.cpp ai_memory_access.cpp ai_note_index_lookups.cpp
+  ai_edit_command.cpp focus_painter.cpp ai_initial_evidence_order.cpp ai_memory_access.cpp ai_note_index_lookups.cpp
   ai_note_library_form.cpp ai_note_tools.cpp ai_runner_notices.cpp ai_summarize_function.cpp
   ai_thought_link_test.cpp ai_tool_activity_describer.cpp ai_turn_journal.cpp calc_lexer.cpp
   calc_parser.cpp calc_value.cpp calculator_table_test.cpp calendar_time.cpp

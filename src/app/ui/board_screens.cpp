@@ -5,6 +5,7 @@
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/ui/advanced_views_wiring.h"
+#include "app/ui/recap_wiring.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/app_header_layout.h"
 #include "app/widgets/sleek_task_checkbox.h"
@@ -54,6 +55,7 @@ void installBoardScreens(ProviderContainer& container, BoardScreensPorts ports) 
             host.headerActions = [&container]() -> std::unique_ptr<Gtk::Widget> {
                 app::AppHeaderActionsPorts ports;
                 followAdvancedViews(container, ports);
+                ports.recapBadges = app::recapBadgesPort(container);
                 ports.openSection = [](app::AppSection, app::AppSection target, bool compact) {
                     const std::string name(app::appSectionId(target));
                     if (app::sectionNavigation(app::AppSection::todos, target, compact).push) {

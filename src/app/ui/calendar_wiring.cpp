@@ -5,6 +5,7 @@
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/ui/advanced_views_wiring.h"
+#include "app/ui/recap_wiring.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/app_header_layout.h"
 #include "features/calendar/widgets/calendar_screen.h"
@@ -25,6 +26,7 @@ void installCalendarScreen(ProviderContainer& container, CalendarScreenPorts por
             host.headerActions = [&container]() -> std::unique_ptr<Gtk::Widget> {
                 app::AppHeaderActionsPorts p;
                 followAdvancedViews(container, p);
+                p.recapBadges = app::recapBadgesPort(container);
                 p.openSection = [](app::AppSection, app::AppSection target, bool compact) {
                     const std::string name(app::appSectionId(target));
                     if (app::sectionNavigation(app::AppSection::calendar, target, compact).push) {

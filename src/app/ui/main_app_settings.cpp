@@ -7,6 +7,7 @@
 #include "app/ui/main_app.h"
 
 #include "app/ui/festive_wiring.h"
+#include "app/ui/recap_wiring.h"
 #include "app/ui/settings_wiring.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/app_header_layout.h"
@@ -91,11 +92,13 @@ void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
         };
         header.openNamedRoute = [](const std::string& name) { appRouter().goNamed(name); };
         account_->fillHeaderPorts(header);
+        header.recapBadges = recapBadgesPort(container_);
         auto row = std::make_unique<AppHeaderActions>(AppHeaderActionsConfig::settings(),
                                                       std::move(header));
         row->show();
         return row;
     };
+    ports.recapHistoryPage = [this] { return makeRecapHistoryPage(container_); };
     // The festive bat's visit over the top of the settings body.
     ports.settingsBat = [this]() -> std::unique_ptr<Gtk::Widget> {
         home::SettingsBatPorts bat;

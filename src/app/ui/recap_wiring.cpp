@@ -1,6 +1,12 @@
 #include "app/ui/recap_wiring.h"
 
+#include <gtkmm/box.h>
+
+#include "app/router/app_router.h"
 #include "features/recaps/providers/recap_providers.h"
+#include "features/recaps/ui/recap_history_screen.h"
+#include "features/recaps/widgets/recap_header_indicators.h"
+#include "features/settings_screen/ui/shell/settings_navigator.h"
 #include "notes/providers/repository_providers.h"
 
 namespace kestrova::app {
@@ -18,6 +24,30 @@ void connectRecapAggregation(RootServices& services, ProviderContainer& containe
 
 void invalidateRecapsForAccountChange(ProviderContainer& container) {
     recaps::invalidateRecapAccountValues(container);
+}
+
+std::function<std::unique_ptr<Gtk::Widget>(const std::set<RecapPeriodKind>&)> recapBadgesPort(
+    ProviderContainer& container) {
+    return [&container](const std::set<RecapPeriodKind>& kinds) -> std::unique_ptr<Gtk::Widget> {
+        std::set<recaps::RecapPeriodType> periods;
+        for (const auto kind : kinds) {
+            periods.insert(kind == RecapPeriodKind::day ? recaps::RecapPeriodType::day
+                                                        : recaps::RecapPeriodType::month);
+        }
+        // The slot shows what it holds; the badges keep their own hidden state.
+        auto slot = std::make_unique<Gtk::Box>();
+        slot->pack_start(*Gtk::manage(new recaps::ui::RecapHeaderIndicators(container, periods)),
+                         Gtk::PACK_SHRINK);
+        return slot;
+    };
+}
+
+std::unique_ptr<Gtk::Widget> makeRecapHistoryPage(ProviderContainer& container) {
+    auto page = std::make_unique<recaps::ui::RecapHistoryScreen>(container, nullptr);
+    auto* raw = page.get();
+    page->setBack(
+        [raw] { settings::settingsPageBack(*raw, [] { appRouter().goNamed("settings"); }); });
+    return page;
 }
 
 }  // namespace kestrova::app

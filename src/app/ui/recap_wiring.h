@@ -2,9 +2,15 @@
 // pass, and the values an account change must drop.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <set>
 #include <vector>
 
+#include <gtkmm/widget.h>
+
 #include "app/root/root_ports.h"
+#include "app/widgets/app_header_layout.h"
 #include "core/state/providers.h"
 
 namespace kestrova::app {
@@ -15,5 +21,11 @@ std::vector<ProviderOverride> recapContainerOverrides();
 void connectRecapAggregation(RootServices& services, ProviderContainer& container);
 // No card or chart series of the previous account stays on screen.
 void invalidateRecapsForAccountChange(ProviderContainer& container);
+
+// The header's recap badges (day and month), for AppHeaderActionsPorts::recapBadges.
+std::function<std::unique_ptr<Gtk::Widget>(const std::set<RecapPeriodKind>&)> recapBadgesPort(
+    ProviderContainer& container);
+// The settings' "Recaps" page: the history screen, whose back closes the page.
+std::unique_ptr<Gtk::Widget> makeRecapHistoryPage(ProviderContainer& container);
 
 }  // namespace kestrova::app

@@ -69,11 +69,10 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
     host->runFullSync = ports.runFullSync;
     host->appHeaderActions = ports.headerActions;
     host->settingsBat = ports.settingsBat;
-    host->friendshipLevels = ports.friendshipLevels;
+    host->recapHistoryPage = ports.recapHistoryPage;
     host->friendshipCard = ports.friendshipCard;
+    host->friendshipLevels = ports.friendshipLevels;
     host->openSkillsAndMemory = ports.openSkillsAndMemory;
-    host->friendshipLevels = ports.friendshipLevels;
-    host->friendshipCard = ports.friendshipCard;
     host->versionText = versionText();
     host->themeState = ports.themeState;
     host->platformBrightness = ports.platformBrightness;

@@ -25,13 +25,10 @@ struct SettingsWiringPorts {
     std::function<void(std::function<void()> done)> runFullSync;
     std::function<std::unique_ptr<Gtk::Widget>()> headerActions;
     std::function<std::unique_ptr<Gtk::Widget>()> settingsBat;
-    // The companions' friendship levels (bat, cat) and a companion's card at a level.
-    std::function<std::pair<int, int>()> friendshipLevels;
+    settings::PageFactory recapHistoryPage;
     std::function<std::unique_ptr<Gtk::Widget>(bool bat, int level)> friendshipCard;
+    std::function<std::pair<int, int>()> friendshipLevels;
     std::function<void(Gtk::Widget&)> openSkillsAndMemory;
-    // The festive layer's friendship rows: (bat, cat) levels and one companion's card.
-    std::function<std::pair<int, int>()> friendshipLevels;
-    std::function<std::unique_ptr<Gtk::Widget>(bool bat, int level)> friendshipCard;
     settings::UrlOpener openUrl;
     std::function<design::ThemeState*()> themeState;
     std::function<std::optional<design::Brightness>()> platformBrightness;

@@ -1,0 +1,218 @@
+// The recap widgets' test bed: GTK under the virtual display, a container over a real
+// preferences store and an in-memory database seeded with recap cards and metrics, a clock
+// pinned to 15 March 2026 in Berlin, and helpers to find widgets and save screenshots.
+#pragma once
+
+#include <glibmm/main.h>
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/container.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "../recaps/recaps_test_support.h"
+#include "core/prefs/preferences_provider.h"
+#include "core/prefs/preferences_store.h"
+#include "db/database_provider.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/recaps/providers/recap_providers.h"
+#include "gallery_support.h"
+
+namespace kestrova::recaps::testing {
+
+inline bool pumpUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        while (Glib::MainContext::get_default()->iteration(false)) {
+        }
+        g_usleep(1000);
+    }
+    return done();
+}
+
+// Every descendant of `root` (containers walked through their children).
+inline void forEachWidget(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {
+    visit(root);
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (auto* child : container->get_children()) {
+            forEachWidget(*child, visit);
+        }
+    }
+}
+
+inline Gtk::Label* findLabel(Gtk::Widget& root, const std::string& text) {
+    Gtk::Label* found = nullptr;
+    forEachWidget(root, [&](Gtk::Widget& w) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(&w);
+            label && !found && label->get_text() == text) {
+            found = label;
+        }
+    });
+    return found;
+}
+
+inline Gtk::Button* findButton(Gtk::Widget& root, const std::string& label) {
+    Gtk::Button* found = nullptr;
+    forEachWidget(root, [&](Gtk::Widget& w) {
+        if (auto* button = dynamic_cast<Gtk::Button*>(&w);
+            button && !found && button->get_label() == label) {
+            found = button;
+        }
+    });
+    return found;
+}
+
+// The open recap dialog, if any.
+inline Gtk::Window* recapDialog() {
+    for (auto* window : Gtk::Window::list_toplevels()) {
+        if (window->get_name() == "RecapCardDialog" && window->get_visible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+class RecapsUiTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!design::gallery::initGtk()) {
+            GTEST_SKIP() << "no display";
+        }
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+        folder = std::filesystem::temp_directory_path() /
+                 ("kestrova-recaps-ui-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        store = std::make_shared<PreferencesStore>(folder);
+        database = notes::testing::openTestDatabase();
+        clock.setLocal(2026, 3, 15, 12);
+        container = std::make_unique<ProviderContainer>(
+            std::vector<ProviderOverride>{preferencesStoreProvider.overrideWithValue(store),
+                                          databaseProvider.overrideWithValue(database),
+                                          recapClockProvider.overrideWithValue(clock.clock())});
+        repository = container->read(recapRepositoryProvider);
+    }
+    void TearDown() override {
+        for (auto* window : Gtk::Window::list_toplevels()) {
+            if (window->get_name() == "RecapCardDialog") {
+                window->hide();
+            }
+        }
+        windows.clear();
+        if (container) {
+            container->dispose();
+        }
+        container.reset();
+        repository.reset();
+        store.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    void seedCard(RecapPeriodType type, const std::string& start, const std::string& end,
+                  RecapJson stats, RecapJson highlights = RecapJson::object(),
+                  std::int64_t updatedAt = 1) {
+        store::CardWrite write;
+        write.syncId = recapCardSyncIdFor(type, start);
+        write.periodType = type;
+        write.periodStartDay = start;
+        write.periodEndDay = end;
+        write.stats = std::move(stats);
+        write.highlights = std::move(highlights);
+        write.updatedAtMs = updatedAt;
+        write.lastWriterDeviceId = "device-a";
+        notes::testing::wait(repository->upsertCard(write));
+    }
+
+    // Yesterday's day card, February's month card and an older day card, with word metrics.
+    void seedFixture() {
+        seedCard(RecapPeriodType::day, "2026-03-14", "2026-03-14",
+                 {{"totals",
+                   {{"words_added", 420},
+                    {"words_deleted", 35},
+                    {"checkboxes_checked", 6},
+                    {"thought_created_count", 3},
+                    {"read_ms", 540000},
+                    {"open_count", 9},
+                    {"edit_count", 14}}},
+                  {"comparison", {{"pct_words_added", 12.4}, {"pct_checkboxes_checked", -3.6}}}},
+                 {{"top_thought_sync_id", "missing-thought"}});
+        seedCard(RecapPeriodType::month, "2026-02-01", "2026-02-28",
+                 {{"totals",
+                   {{"words_added", 5200},
+                    {"thought_created_count", 21},
+                    {"thought_archived_count", 3},
+                    {"thought_deleted_count", 1},
+                    {"read_ms", 7200000}}},
+                  {"monthly_comparison",
+                   {{"words_added", {{"current", 5200}, {"average", 4100}, {"last_month", 3900}}},
+                    {"read_ms", {{"current", 7200000}, {"average", 5400000}, {"last_month", 0}}}}},
+                  {"weekly_development", RecapJson::array({{{"week_start_day", "2026-02-02"},
+                                                            {"week_end_day", "2026-02-08"},
+                                                            {"words_added", 1800},
+                                                            {"thoughts_created", 7}},
+                                                           {{"week_start_day", "2026-02-09"},
+                                                            {"week_end_day", "2026-02-15"},
+                                                            {"words_added", 900},
+                                                            {"thoughts_created", 4}}})}},
+                 {{"top_river_sync_id", "river-gone"},
+                  {"runner_up_river_sync_id", "river-2"},
+                  {"river_competition_gap_read_ms", 150000}});
+        seedCard(RecapPeriodType::day, "2026-03-10", "2026-03-10",
+                 {{"totals", RecapJson::object()}});
+        for (int day = 1; day <= 14; ++day) {
+            const std::string key = recapDayKey(CivilDay{2026, 3, day});
+            insertMetric(*database, key, "t-" + std::to_string(day % 3), "device-a", "words_added",
+                         std::to_string(day * 37 % 300));
+        }
+    }
+
+    // The newest stored card of a period, read through the watched list.
+    std::optional<RecapCardModel> firstCard(RecapPeriodType type) {
+        auto keep = container->listen(recapCardsProvider(type), [](const auto&) {});
+        const auto has = [&] {
+            const auto v = container->read(recapCardsProvider(type));
+            return v.valueOrNull() && !v.valueOrNull()->empty();
+        };
+        if (!pumpUntil(has)) {
+            return std::nullopt;
+        }
+        return container->read(recapCardsProvider(type)).valueOrNull()->front();
+    }
+
+    Gtk::Window& show(Gtk::Widget& widget, int width, int height = 800) {
+        auto window = std::make_unique<Gtk::Window>();
+        window->set_default_size(width, height);
+        window->add(widget);
+        window->show_all();
+        auto& shown = *window;
+        windows.push_back(std::move(window));
+        pumpUntil([&shown] { return shown.get_realized() && shown.get_width() > 1; });
+        return shown;
+    }
+    std::filesystem::path screenshot(Gtk::Window& window, const std::string& name) {
+        pumpUntil([] { return false; }, std::chrono::milliseconds(80));
+        auto image = design::gallery::drawWindow(window);
+        return image ? design::gallery::saveArtifact(image, name) : std::filesystem::path{};
+    }
+    std::int64_t viewedCount() {
+        return scalar(*database,
+                      "SELECT COUNT(*) AS n FROM recap_cards WHERE viewed_at IS NOT NULL");
+    }
+
+    std::filesystem::path folder;
+    std::shared_ptr<PreferencesStore> store;
+    std::shared_ptr<db::AppDatabase> database;
+    FakeClock clock;
+    std::unique_ptr<ProviderContainer> container;
+    std::shared_ptr<RecapRepository> repository;
+    std::vector<std::unique_ptr<Gtk::Window>> windows;
+};
+
+}  // namespace kestrova::recaps::testing
