@@ -15,7 +15,7 @@ set(KESTROVA_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unity batch")
 # its module, or meets GCC 12's false -Wmaybe-uninitialized on a moved-from std::optional when it
 # is inlined into a larger unit.
 set(KESTROVA_UNITY_SOLO
-  ai_edit_command.cpp focus_painter.cpp ai_initial_evidence_order.cpp ai_memory_access.cpp ai_note_index_lookups.cpp
+  ai_edit_command.cpp ai_initial_evidence_order.cpp ai_memory_access.cpp ai_note_index_lookups.cpp
   ai_note_library_form.cpp ai_note_tools.cpp ai_runner_notices.cpp ai_summarize_function.cpp
   ai_thought_link_test.cpp ai_tool_activity_describer.cpp ai_turn_journal.cpp calc_lexer.cpp
   calc_parser.cpp calc_value.cpp calculator_table_test.cpp calendar_time.cpp
@@ -28,9 +28,9 @@ set(KESTROVA_UNITY_SOLO
   media_transfer.cpp migration_steps_late.cpp minicpm5_chat_format.cpp model_views_test.cpp
   note_list_model.cpp note_list_model_test.cpp note_row_paint.cpp nutrition_dataset.cpp
   nutrition_food_card.cpp nutrition_food_search.cpp nutrition_tools_test.cpp pdf_model_test.cpp
-  plain_note_editor.cpp registry_test.cpp reminder_context_field.cpp rivers_repository.cpp
-  row_marks_ui_test.cpp screen_commands.cpp selection_test.cpp sensitive_providers.cpp
-  sync_watcher.cpp task_metadata_repository.cpp turn_planner_test.cpp
+  plain_note_editor.cpp recap_providers.cpp registry_test.cpp reminder_context_field.cpp
+  rivers_repository.cpp row_marks_ui_test.cpp screen_commands.cpp selection_test.cpp
+  sensitive_providers.cpp sync_watcher.cpp task_metadata_repository.cpp turn_planner_test.cpp
 )
 
 function(kestrova_unity_build target)
