@@ -25,11 +25,16 @@ struct SettingsWiringPorts {
     std::function<std::unique_ptr<Gtk::Widget>()> headerActions;
     std::function<std::unique_ptr<Gtk::Widget>()> settingsBat;
     std::function<void(Gtk::Widget&)> openSkillsAndMemory;
+    std::function<std::pair<int, int>()> friendshipLevels;
+    std::function<std::unique_ptr<Gtk::Widget>(bool bat, int level)> friendshipCard;
     settings::UrlOpener openUrl;
     std::function<design::ThemeState*()> themeState;
     std::function<std::optional<design::Brightness>()> platformBrightness;
     std::function<Task<bool>(Gtk::Widget&, std::int64_t)> confirmFileSize;
     std::filesystem::path assets;  // the bundle's assets folder
+    // The Notifications page over the settings' host; empty: the named placeholder.
+    std::function<std::unique_ptr<Gtk::Widget>(std::shared_ptr<settings::SettingsHost>)>
+        notificationsPage;
 };
 
 void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts ports);
