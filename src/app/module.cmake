@@ -4,6 +4,7 @@
 # router, the root state, the root prompts and the application frame.
 set(MODULE_DEPS kestro_llama design db notes document features_feedback features_home_screen
   features_settings_screen_data_hub features_settings_screen_files
+  features_settings_screen_notification_pages
   features_sensitive features_composer features_cloud_sync_account services_backend
   features_cloud_sync app_router app_widgets app_root app_prompts app_frame
   features_thought_editor_view features_thought_editor_providers features_search_sheets

@@ -19,6 +19,7 @@
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/festive/festive_providers.h"
 #include "features/home_screen/widgets/settings_bat.h"
+#include "features/settings_screen/notification_pages/ui/notification_settings_screen.h"
 #include "features/settings_screen/providers/preference_controllers.h"
 
 namespace kestrova::app {
@@ -131,6 +132,10 @@ void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
         if (frame_) {
             showSkillsAndMemoryOver(container_, *frame_);
         }
+    };
+    ports.notificationsPage = [](std::shared_ptr<settings::SettingsHost> host) {
+        return std::make_unique<settings::NotificationSettingsScreen>(
+            std::move(host), [] { appRouter().goNamed("settings"); });
     };
     installSettingsScreens(container_, std::move(ports));
 }

@@ -105,6 +105,12 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
         return std::make_unique<settings::LegalInformationScreen>(
             h, texts, opener, [] { appRouter().goNamed("settings"); });
     };
+    if (ports.notificationsPage) {
+        host->notificationsPage = [weakHost, make = ports.notificationsPage] {
+            auto h = weakHost.lock();
+            return h ? make(h) : nullptr;
+        };
+    }
 
     // The store saves in the background: a save that fails is reported on the main loop.
     std::weak_ptr<settings::SettingsHost> weak = host;

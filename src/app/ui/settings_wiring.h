@@ -34,6 +34,9 @@ struct SettingsWiringPorts {
     std::function<std::optional<design::Brightness>()> platformBrightness;
     std::function<Task<bool>(Gtk::Widget&, std::int64_t)> confirmFileSize;
     std::filesystem::path assets;  // the bundle's assets folder
+    // The Notifications page over the settings' host; empty: the named placeholder.
+    std::function<std::unique_ptr<Gtk::Widget>(std::shared_ptr<settings::SettingsHost>)>
+        notificationsPage;
 };
 
 void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts ports);

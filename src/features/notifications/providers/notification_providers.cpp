@@ -41,18 +41,29 @@ Task<void> NotificationPreferencesController::updatePreferences(PreferencesChang
     const auto repository = ref().read(notificationSettingsRepositoryProvider);
     const auto scheduler = ref().read(localNotificationsSchedulerProvider);
     NotificationPreferences current;
-    if (const NotificationPreferences* shown = state().valueOrNull()) {
+    if (pending_) {
+        current = *pending_;
+    } else if (const NotificationPreferences* shown = state().valueOrNull()) {
         current = *shown;
     } else {
         current = co_await repository->load();
     }
     const NotificationPreferences next = applyChange(std::move(current), change);
+    pending_ = next;
+    ++saving_;
     setState(AsyncValue<NotificationPreferences>::loading());
     try {
         NotificationPreferences stored = co_await repository->save(next);
         co_await scheduler->rescheduleAll();
-        setState(AsyncValue<NotificationPreferences>::data(std::move(stored)));
+        // An older save that ends after a newer one started leaves the state loading.
+        if (--saving_ == 0) {
+            pending_.reset();
+            setState(AsyncValue<NotificationPreferences>::data(std::move(stored)));
+        }
     } catch (...) {
+        if (--saving_ == 0) {
+            pending_.reset();
+        }
         setState(AsyncValue<NotificationPreferences>::error(std::current_exception()));
     }
 }

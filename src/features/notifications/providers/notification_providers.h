@@ -31,6 +31,12 @@ class NotificationPreferencesController : public AsyncNotifier<NotificationPrefe
     Task<NotificationPreferences> build() override;
     // Only the given values change; the state goes loading, then data or the failure.
     Task<void> updatePreferences(PreferencesChange change);
+
+  private:
+    // The newest value being saved: a change made before the previous save finished builds on
+    // it, so a quick second change never undoes the first.
+    std::optional<NotificationPreferences> pending_;
+    int saving_ = 0;
 };
 extern const AsyncNotifierProvider<NotificationPreferencesController>
     notificationPreferencesControllerProvider;

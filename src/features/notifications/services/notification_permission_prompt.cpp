@@ -35,6 +35,11 @@ Task<void> NotificationPermissionPromptService::maybePromptAfterFirstReminder(
     }
 }
 
+Task<bool> NotificationPermissionPromptService::requestPermission() {
+    const auto scheduler = scheduler_;
+    co_return co_await permissionGranted(scheduler);
+}
+
 Task<bool> permissionGranted(std::shared_ptr<LocalNotificationsScheduler> scheduler) {
     const std::optional<bool> granted = co_await scheduler->requestPermissions();
     co_return granted.value_or(true);

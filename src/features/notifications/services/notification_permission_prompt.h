@@ -37,6 +37,9 @@ class NotificationPermissionPromptService {
 
     bool hasPrompted() const;
     Task<void> maybePromptAfterFirstReminder(PermissionPromptView view);
+    // The Notifications page's master switch turned on: asks the platform at once (no question
+    // first); false when nothing can show notifications.
+    Task<bool> requestPermission();
 
   private:
     std::shared_ptr<PreferencesStore> prefs_;
