@@ -267,7 +267,7 @@ Gtk::Widget* makeMonthBody(const RecapBodyInput& input) {
     auto* second = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     second->pack_start(
         *makeSectionHeadline("Rivers and momentum", "How your month developed week by week",
-                             "utilities-system-monitor-symbolic"),
+                             "view-continuous-symbolic"),
         Gtk::PACK_SHRINK);
     second->pack_start(*weeklyStrip(stats), Gtk::PACK_SHRINK);
     if (auto* rivalry = makeRiverRivalryCard(input)) {
