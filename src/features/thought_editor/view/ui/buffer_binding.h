@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -75,7 +76,8 @@ class BufferBinding {
         BufferBinding& b_;
     };
 
-    void insertLine(int line, const BlockPtr& block);
+    // Puts `blocks` on new lines from `line` on (lines at and after it move down).
+    void insertLines(int line, std::span<const BlockPtr> blocks);
     void removeLine(int line);
     void patchLine(int line, const BlockPtr& block);
     // Fills the (empty) line with the block's characters, anchors and tags.

@@ -1,0 +1,143 @@
+// Large notes in the view: the buffer work of a paste, a load and a keystroke follows what
+// changed (counted at the buffer's own signals, so the tests do not depend on the machine's
+// speed), and lines put in by a bulk insert carry exactly the tags a fresh load gives them.
+#include <map>
+#include <set>
+
+#include "features/thought_editor/view/ui/editor_tag_table.h"
+#include "view_fixture.h"
+
+namespace kestrova::thought_editor::view::testing {
+namespace {
+
+// Every character's tag names, line by line: what the view shows, tag for tag.
+std::vector<std::string> tagsPerLine(const Glib::RefPtr<Gtk::TextBuffer>& buffer) {
+    std::vector<std::string> lines;
+    for (int line = 0; line < buffer->get_line_count(); ++line) {
+        std::string out;
+        auto it = buffer->get_iter_at_line(line);
+        std::string previous = "?";
+        for (int col = 0; !it.is_end() && it.get_line() == line; ++col, it.forward_char()) {
+            std::set<std::string> names;
+            for (const auto& tag : it.get_tags()) {
+                names.insert(tag->property_name().get_value());
+            }
+            std::string here;
+            for (const auto& n : names) {
+                here += n + ",";
+            }
+            if (here != previous) {
+                out += std::to_string(col) + ":" + here + " ";
+                previous = here;
+            }
+        }
+        lines.push_back(out);
+    }
+    return lines;
+}
+
+// Counts the buffer signals a piece of work emits.
+struct SignalCounts {
+    explicit SignalCounts(const Glib::RefPtr<Gtk::TextBuffer>& buffer) : buffer_(buffer) {
+        auto count = +[](GtkTextBuffer*, gpointer, gpointer, gpointer, gpointer n) {
+            ++*static_cast<int*>(n);
+        };
+        ids_ = {g_signal_connect(buffer->gobj(), "insert-text", G_CALLBACK(count), &inserts),
+                g_signal_connect(buffer->gobj(), "apply-tag", G_CALLBACK(count), &applies),
+                g_signal_connect(buffer->gobj(), "remove-tag", G_CALLBACK(count), &removals)};
+    }
+    ~SignalCounts() {
+        for (gulong id : ids_) {
+            g_signal_handler_disconnect(buffer_->gobj(), id);
+        }
+    }
+    int inserts = 0;
+    int applies = 0;
+    int removals = 0;
+
+  private:
+    Glib::RefPtr<Gtk::TextBuffer> buffer_;
+    std::vector<gulong> ids_;
+};
+
+Document styledNote() {
+    AttributedText bold = AttributedText::fromUtf8("bold words here");
+    bold.addAttribution(Attribution::bold(), 0, 4);
+    return Document({makeParagraph(AttributedText::fromUtf8("Title"), "header1"),
+                     makeParagraph(bold), makeTask(AttributedText::fromUtf8("a task"), true),
+                     makeListItem(AttributedText::fromUtf8("an item"), 1),
+                     makeParagraph(AttributedText::fromUtf8("last line"))});
+}
+
+std::string lines(int n, const std::string& stem) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        text += stem + std::to_string(i) + "\n";
+    }
+    return text;
+}
+
+TEST_F(ViewFixture, APasteOfManyLinesIsOneBufferInsertTaggedAsALoadWouldTagIt) {
+    struct Case {
+        const char* where;
+        std::size_t block;
+        std::size_t offset;
+    };
+    for (const Case c : {Case{"middle", 1, 4}, Case{"end", 4, 9}, Case{"start", 0, 0}}) {
+        open(styledNote());
+        caret(editor->document().at(c.block)->id, c.offset);
+        gtk_test::pump(10);
+        SignalCounts counts(view->get_buffer());
+        auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
+        paste->text = lines(400, "pasted ");
+        paste->parseMarkdown = true;
+        editor->execute(paste);
+        ASSERT_GE(editor->document().size(), 400u) << c.where;
+        expectInSync(c.where);
+        // The changed line's patch and one insert for all the new lines, not one per line.
+        EXPECT_LE(counts.inserts, 4) << c.where;
+        EXPECT_LE(counts.removals, 4) << c.where;
+
+        Editor twin(editor->document());
+        DocumentView fresh(twin);
+        EXPECT_EQ(tagsPerLine(view->get_buffer()), tagsPerLine(fresh.get_buffer())) << c.where;
+        TearDown();
+    }
+}
+
+TEST_F(ViewFixture, ALongNoteLoadsWithoutRemovingTagsAndWithOneTagPerRunOfEqualLines) {
+    open(styledNote());
+    std::vector<BlockPtr> blocks;
+    for (int i = 0; i < 2000; ++i) {
+        blocks.push_back(makeParagraph(AttributedText::fromUtf8("line " + std::to_string(i))));
+    }
+    const Document styled = styledNote();
+    for (const auto& b : styled.blocks()) {
+        blocks.push_back(b);
+    }
+    SignalCounts counts(view->get_buffer());
+    editor->replaceDocument(Document(blocks));
+    expectInSync();
+    // A fresh buffer has nothing to remove; 2 000 equal paragraphs share one application.
+    EXPECT_EQ(counts.removals, 0);
+    EXPECT_LT(counts.applies, 30);
+    // The same lines tagged one by one, as before: the runs show the same tags.
+    Gtk::TextView bare;
+    auto buffer = bare.get_buffer();
+    EditorTagTable tags(buffer);
+    tags.applyStyle(
+        editorTextStyleFor(design::buildAppThemeData(design::ThemeRuntime::instance().mode())));
+    buffer->set_text(bufferText());
+    const Document& doc = editor->document();
+    for (int line = 0; line < static_cast<int>(doc.size()); ++line) {
+        const Block& b = *doc.at(static_cast<std::size_t>(line));
+        auto end = line + 1 < buffer->get_line_count() ? buffer->get_iter_at_line(line + 1)
+                                                       : buffer->end();
+        tags.tagLine(b, buffer->get_iter_at_line(line), end, b.isTextBlock() ? prefixLength(b) : 0,
+                     true);
+    }
+    EXPECT_EQ(tagsPerLine(view->get_buffer()), tagsPerLine(buffer));
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view::testing
