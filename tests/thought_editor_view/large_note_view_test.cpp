@@ -1,7 +1,8 @@
 // Large notes in the view: the buffer work of a paste, a load and a keystroke follows what
 // changed (counted at the buffer's own signals, so the tests do not depend on the machine's
 // speed), and lines put in by a bulk insert carry exactly the tags a fresh load gives them.
-#include <map>
+#include <gtkmm/scrolledwindow.h>
+
 #include <set>
 
 #include "features/thought_editor/view/ui/editor_tag_table.h"
@@ -137,6 +138,50 @@ TEST_F(ViewFixture, ALongNoteLoadsWithoutRemovingTagsAndWithOneTagPerRunOfEqualL
                      true);
     }
     EXPECT_EQ(tagsPerLine(view->get_buffer()), tagsPerLine(buffer));
+}
+
+TEST_F(ViewFixture, OnlyTheBlocksThePageScrollerShowsAreMeasuredForTheOverlays) {
+    std::vector<BlockPtr> blocks;
+    for (int i = 0; i < 3000; ++i) {
+        blocks.push_back(i % 3 == 0 ? makeListItem(AttributedText::fromUtf8("item"), 0)
+                                    : makeParagraph(AttributedText::fromUtf8("line")));
+    }
+    editor = std::make_unique<Editor>(Document(blocks));
+    installNoteEditHandlers(*editor);
+    view = std::make_unique<DocumentView>(*editor);
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(640, 400);
+    // As the page lays it out: the view at its full height in a scrolled column.
+    Gtk::ScrolledWindow scroller;
+    scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
+    column.pack_start(*view, false, true);
+    scroller.add(column);
+    window->add(scroller);
+    window->show_all();
+    auto adjustment = scroller.get_vadjustment();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return adjustment->get_upper() > 20000; }, 5000));
+    // Each overlay pass laid out every line of the note the view holds, not the screen's.
+    auto rects = view->blockRects();
+    ASSERT_FALSE(rects.empty());
+    EXPECT_LT(rects.size(), 60u);
+    EXPECT_EQ(rects.front().nodeId, editor->document().at(0)->id);
+
+    adjustment->set_value(adjustment->get_upper() / 2);
+    gtk_test::pump(20);
+    rects = view->blockRects();
+    ASSERT_FALSE(rects.empty());
+    EXPECT_LT(rects.size(), 60u);
+    // The blocks at the scrolled-to place (the view stands at the column's top).
+    const double top = adjustment->get_value();
+    EXPECT_GT(*editor->document().indexOf(rects.front().nodeId), 100u);
+    EXPECT_LE(rects.front().rect.y, top + 1);
+    EXPECT_GT(rects.front().rect.y + rects.front().rect.height, top - 1);
+    EXPECT_GE(rects.back().rect.y + rects.back().rect.height,
+              top + adjustment->get_page_size() - 1);
+    window->remove();
+    scroller.remove();
+    column.remove(*view);
 }
 
 }  // namespace
