@@ -184,5 +184,50 @@ TEST_F(ViewFixture, OnlyTheBlocksThePageScrollerShowsAreMeasuredForTheOverlays) 
     column.remove(*view);
 }
 
+Document longNote(int blocks) {
+    std::vector<BlockPtr> out;
+    for (int i = 0; i < blocks; ++i) {
+        out.push_back(
+            i % 5 == 0 ? makeTask(AttributedText::fromUtf8("task " + std::to_string(i)), i % 2 == 0)
+                       : makeParagraph(AttributedText::fromUtf8("a line of ordinary words " +
+                                                                std::to_string(i))));
+    }
+    return Document(std::move(out));
+}
+
+TEST_F(ViewFixture, AVeryLongNoteLoadsInSlicesBetweenFramesAndAnEditFinishesItFirst) {
+    open(styledNote());
+    // About 100 000 characters: the top at once, the rest on idle.
+    editor->replaceDocument(longNote(3000));
+    EXPECT_TRUE(view->binding().loading());
+    EXPECT_LT(view->get_buffer()->get_line_count(), 3000);
+    EXPECT_GT(view->get_buffer()->get_line_count(), 1);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->binding().loading(); }, 20000));
+    expectInSync("after the slices");
+
+    // An edit while slices are due: the binding renders the rest first, then the edit.
+    editor->replaceDocument(longNote(3000));
+    ASSERT_TRUE(view->binding().loading());
+    caret(editor->document().at(0)->id, 2);
+    type("xy");
+    EXPECT_FALSE(view->binding().loading());
+    expectInSync("an edit during the load");
+    EXPECT_EQ(editor->document().at(0)->text.toUtf8(), "taxysk 0");
+
+    // A caret sent to a block not shown yet (a find jump) brings the rest in to stand on it.
+    editor->replaceDocument(longNote(3000));
+    ASSERT_TRUE(view->binding().loading());
+    caret(editor->document().blocks().back()->id, 2);
+    EXPECT_FALSE(view->binding().loading());
+    EXPECT_EQ(view->get_buffer()->get_insert()->get_iter().get_line(), 2999);
+
+    // Closing while slices are due leaves nothing behind to run.
+    editor->replaceDocument(longNote(3000));
+    ASSERT_TRUE(view->binding().loading());
+    window->remove();
+    view.reset();
+    gtk_test::pump(50);
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor::view::testing

@@ -175,12 +175,78 @@ void BufferBinding::patchLine(int line, const BlockPtr& block) {
     retag(line);
 }
 
+BufferBinding::~BufferBinding() {
+    slicer_.disconnect();
+}
+
 void BufferBinding::load(const Document& document) {
-    Applying applying(*this);
-    buffer_->set_text("");
-    lineIds_.clear();
-    entries_.clear();
-    insertLines(0, document.blocks());
+    slicer_.disconnect();
+    pending_.clear();
+    {
+        Applying applying(*this);
+        buffer_->set_text("");
+        lineIds_.clear();
+        entries_.clear();
+    }
+    const auto& blocks = document.blocks();
+    const std::size_t first = sliceEnd(blocks, 0);
+    if (first == blocks.size()) {
+        Applying applying(*this);
+        insertLines(0, blocks);
+        return;
+    }
+    // A very long note: the top at once, the rest in slices between frames, so no single turn
+    // of the main loop lays out megabytes of text and the window keeps answering and closing.
+    pending_.assign(blocks.begin(), blocks.end());
+    pendingFrom_ = 0;
+    loadSlice();
+    slicer_ = Glib::signal_idle().connect([this] { return loadSlice(); });
+}
+
+std::size_t BufferBinding::sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from) {
+    std::size_t chars = 0;
+    std::size_t end = from;
+    while (end < blocks.size() && (end == from || chars < kSliceChars)) {
+        chars += blocks[end]->text.text.size() + 1;
+        ++end;
+    }
+    return end;
+}
+
+bool BufferBinding::loadSlice() {
+    const std::size_t end = sliceEnd(pending_, pendingFrom_);
+    {
+        Applying applying(*this);
+        insertLines(static_cast<int>(lineIds_.size()),
+                    std::span<const BlockPtr>(pending_).subspan(pendingFrom_, end - pendingFrom_));
+    }
+    pendingFrom_ = end;
+    if (pendingFrom_ < pending_.size()) {
+        return true;
+    }
+    pending_.clear();
+    pendingFrom_ = 0;
+    if (loaded_) {
+        loaded_();
+    }
+    return false;
+}
+
+void BufferBinding::finishLoading() {
+    if (pending_.empty()) {
+        return;
+    }
+    slicer_.disconnect();
+    {
+        Applying applying(*this);
+        insertLines(static_cast<int>(lineIds_.size()),
+                    std::span<const BlockPtr>(pending_).subspan(pendingFrom_));
+    }
+    pending_.clear();
+    pendingFrom_ = 0;
+    if (loaded_) {
+        loaded_();
+    }
 }
 
 void BufferBinding::insertLines(int line, std::span<const BlockPtr> blocks) {
@@ -262,6 +328,8 @@ void BufferBinding::insertLines(int line, std::span<const BlockPtr> blocks) {
 }
 
 void BufferBinding::apply(const Document& document, const std::vector<ChangeEvent>& events) {
+    // The events name lines of the whole document: what a sliced load has left goes in first.
+    finishLoading();
     // A swap of the whole document (a load, a remote replace) renders in one go.
     std::size_t removals = 0;
     for (const auto& e : events) {
