@@ -229,5 +229,42 @@ TEST_F(ViewFixture, AVeryLongNoteLoadsInSlicesBetweenFramesAndAnEditFinishesItFi
     gtk_test::pump(50);
 }
 
+TEST_F(ViewFixture, ALineHoldingAnOverlongTokenWrapsByCharacter) {
+    struct Case {
+        std::string text;
+        bool wraps;
+    };
+    std::string spaced;
+    for (int i = 0; i < 200; ++i) {
+        spaced += "word" + std::to_string(i) + "abcdefghijklmnopq ";
+    }
+    const std::vector<Case> cases = {{std::string(5000, 'x'), true},
+                                     {"see " + std::string(2500, 'a') + " end", true},
+                                     {std::string(1500, 'x'), false},
+                                     {spaced, false}};
+    std::vector<BlockPtr> blocks;
+    for (const auto& c : cases) {
+        blocks.push_back(makeParagraph(AttributedText::fromUtf8(c.text)));
+    }
+    open(Document(blocks));
+    auto wrapsByChar = [&](int line) {
+        for (const auto& tag : view->get_buffer()->get_iter_at_line(line).get_tags()) {
+            if (tag->property_wrap_mode_set() && tag->property_wrap_mode() == Gtk::WRAP_CHAR) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(wrapsByChar(static_cast<int>(i)), cases[i].wraps) << i;
+    }
+    // Breaking the token up gives the line its word wrapping back.
+    auto replace = std::make_shared<ReplaceNodeRequest>();
+    replace->block =
+        withId(*makeParagraph(AttributedText::fromUtf8(spaced)), editor->document().at(0)->id);
+    editor->execute(replace);
+    EXPECT_FALSE(wrapsByChar(0));
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor::view::testing

@@ -44,6 +44,27 @@ std::string blockKey(const Block& block) {
     }
 }
 
+// Past this many UTF-16 units without a break opportunity a line wraps by character: Pango
+// looked for a word break across the whole token for every wrapped line of it, which froze the
+// view for seconds on a pasted hash, a base64 blob or a long URL.
+constexpr std::size_t kLongestUnbrokenRun = 2000;
+
+bool holdsOverlongToken(const std::u16string& text) {
+    if (text.size() <= kLongestUnbrokenRun) {
+        return false;
+    }
+    std::size_t run = 0;
+    for (char16_t c : text) {
+        const bool breaks = c == u' ' || c == u'\t' || c == u'-' || c == u'/' || c == 0x2028 ||
+                            c == 0x3000 || c == 0x200B;
+        run = breaks ? 0 : run + 1;
+        if (run > kLongestUnbrokenRun) {
+            return true;
+        }
+    }
+    return false;
+}
+
 double sizeScale(const std::string& value) {
     if (value == "small") {
         return 0.8;
@@ -79,6 +100,7 @@ EditorTagTable::EditorTagTable(Glib::RefPtr<Gtk::TextBuffer> buffer)
     make("i:underline")->property_underline() = Pango::UNDERLINE_SINGLE;
     make("i:strikethrough")->property_strikethrough() = true;
     make("i:code");
+    make("wrap-char")->property_wrap_mode() = Gtk::WRAP_CHAR;
     auto sup = make("i:super");
     sup->property_rise() = 6 * PANGO_SCALE;
     sup->property_scale() = 0.7;
@@ -218,8 +240,8 @@ Glib::RefPtr<Gtk::TextTag> EditorTagTable::inlineTag(const Attribution& a) {
     return tag;
 }
 
-std::array<Glib::RefPtr<Gtk::TextTag>, 3> EditorTagTable::lineTags(const Block& block) {
-    std::array<Glib::RefPtr<Gtk::TextTag>, 3> out;
+std::array<Glib::RefPtr<Gtk::TextTag>, 4> EditorTagTable::lineTags(const Block& block) {
+    std::array<Glib::RefPtr<Gtk::TextTag>, 4> out;
     out[0] = table_->lookup(blockTagName(block));
     const std::string key = blockKey(block);
     int margin = style_.blocks.count(key) ? style_.blocks.at(key).leftMargin : 0;
@@ -237,6 +259,9 @@ std::array<Glib::RefPtr<Gtk::TextTag>, 3> EditorTagTable::lineTags(const Block& 
     if (block.metadata.is_object() && block.metadata.contains("textAlign") &&
         block.metadata["textAlign"].is_string()) {
         out[2] = table_->lookup("align-" + block.metadata["textAlign"].get<std::string>());
+    }
+    if (block.isTextBlock() && holdsOverlongToken(block.text.text)) {
+        out[3] = table_->lookup("wrap-char");
     }
     return out;
 }
@@ -262,8 +287,8 @@ void EditorTagTable::tagFreshLines(std::span<const BlockPtr> blocks, int firstLi
     auto lineStart = [&](int line) {
         return line < lines ? buffer_->get_iter_at_line(line) : buffer_->end();
     };
-    std::array<Glib::RefPtr<Gtk::TextTag>, 3> open;
-    std::array<int, 3> openedAt{};
+    std::array<Glib::RefPtr<Gtk::TextTag>, 4> open;
+    std::array<int, 4> openedAt{};
     auto close = [&](std::size_t slot, int line) {
         if (open[slot]) {
             buffer_->apply_tag(open[slot], lineStart(openedAt[slot]), lineStart(line));

@@ -44,8 +44,9 @@ class EditorTagTable {
 
   private:
     Glib::RefPtr<Gtk::TextTag> make(const std::string& name);
-    // The tags that cover a block's whole line (or null): its style, its margin, its alignment.
-    std::array<Glib::RefPtr<Gtk::TextTag>, 3> lineTags(const Block& block);
+    // The tags that cover a block's whole line (or null): its style, its margin, its alignment,
+    // and wrapping by character when it holds an over-long token.
+    std::array<Glib::RefPtr<Gtk::TextTag>, 4> lineTags(const Block& block);
     // A text block's done or cancelled strike and its styled runs.
     void tagText(const Block& block, const Gtk::TextIter& start, const Gtk::TextIter& end,
                  std::size_t prefix);
