@@ -359,8 +359,14 @@ void BM_Open20MbNoteLongestStall(benchmark::State& state) {
         longest = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         last = Clock::now();
         {
-            PageLike page(*view);
-            page.window.show_all();
+            // In a scroller of its own: laid out at full height, 20 MB of lines is a window
+            // taller than X11 can allocate (BadAlloc).
+            Gtk::Window window;
+            window.set_default_size(800, 900);
+            Gtk::ScrolledWindow scroller;
+            scroller.add(*view);
+            window.add(scroller);
+            window.show_all();
             const auto deadline = Clock::now() + std::chrono::seconds(600);
             while (view->get_buffer()->get_line_count() < expectedLines &&
                    Clock::now() < deadline) {
@@ -370,6 +376,8 @@ void BM_Open20MbNoteLongestStall(benchmark::State& state) {
             state.counters["total_s"] = std::chrono::duration<double>(Clock::now() - start).count();
             probe.disconnect();
             state.counters["longest_stall_ms"] = longest;
+            window.remove();
+            scroller.remove();
         }
         view.reset();
         drain();
