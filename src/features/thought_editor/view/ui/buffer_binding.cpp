@@ -122,22 +122,6 @@ void BufferBinding::renderInto(int line, const BlockPtr& block) {
     retag(line, true);
 }
 
-void BufferBinding::insertLine(int line, const BlockPtr& block) {
-    const int count = static_cast<int>(lineIds_.size());
-    if (count == 0) {
-        buffer_->set_text("");
-    } else if (line < count) {
-        buffer_->insert(buffer_->get_iter_at_line(line), "\n");
-    } else {
-        buffer_->insert(buffer_->end(), "\n");
-    }
-    lineIds_.insert(lineIds_.begin() + line, block->id);
-    renderInto(line, block);
-    if (line == count && count > 0) {
-        retag(line - 1);  // its line break is new and carries no tags yet
-    }
-}
-
 void BufferBinding::removeLine(int line) {
     const int count = static_cast<int>(lineIds_.size());
     entries_.erase(lineIds_[line]);
@@ -191,37 +175,124 @@ void BufferBinding::patchLine(int line, const BlockPtr& block) {
     retag(line);
 }
 
+BufferBinding::~BufferBinding() {
+    slicer_.disconnect();
+}
+
 void BufferBinding::load(const Document& document) {
-    Applying applying(*this);
-    buffer_->set_text("");
-    lineIds_.clear();
-    entries_.clear();
-    // One insert of all plain characters, then the anchors and tags per line: far cheaper than
-    // one insert per block on a long note.
+    slicer_.disconnect();
+    pending_.clear();
+    {
+        Applying applying(*this);
+        buffer_->set_text("");
+        lineIds_.clear();
+        entries_.clear();
+    }
+    const auto& blocks = document.blocks();
+    const std::size_t first = sliceEnd(blocks, 0);
+    if (first == blocks.size()) {
+        Applying applying(*this);
+        insertLines(0, blocks);
+        return;
+    }
+    // A very long note: the top at once, the rest in slices between frames, so no single turn
+    // of the main loop lays out megabytes of text and the window keeps answering and closing.
+    pending_.assign(blocks.begin(), blocks.end());
+    pendingFrom_ = 0;
+    loadSlice();
+    slicer_ = Glib::signal_idle().connect([this] { return loadSlice(); });
+}
+
+std::size_t BufferBinding::sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from) {
+    std::size_t chars = 0;
+    std::size_t end = from;
+    while (end < blocks.size() && (end == from || chars < kSliceChars)) {
+        chars += blocks[end]->text.text.size() + 1;
+        ++end;
+    }
+    return end;
+}
+
+bool BufferBinding::loadSlice() {
+    const std::size_t end = sliceEnd(pending_, pendingFrom_);
+    {
+        Applying applying(*this);
+        insertLines(static_cast<int>(lineIds_.size()),
+                    std::span<const BlockPtr>(pending_).subspan(pendingFrom_, end - pendingFrom_));
+    }
+    pendingFrom_ = end;
+    if (pendingFrom_ < pending_.size()) {
+        return true;
+    }
+    pending_.clear();
+    pendingFrom_ = 0;
+    if (loaded_) {
+        loaded_();
+    }
+    return false;
+}
+
+void BufferBinding::finishLoading() {
+    if (pending_.empty()) {
+        return;
+    }
+    slicer_.disconnect();
+    {
+        Applying applying(*this);
+        insertLines(static_cast<int>(lineIds_.size()),
+                    std::span<const BlockPtr>(pending_).subspan(pendingFrom_));
+    }
+    pending_.clear();
+    pendingFrom_ = 0;
+    if (loaded_) {
+        loaded_();
+    }
+}
+
+void BufferBinding::insertLines(int line, std::span<const BlockPtr> blocks) {
+    if (blocks.empty()) {
+        return;
+    }
+    const int count = static_cast<int>(lineIds_.size());
+    const int n = static_cast<int>(blocks.size());
+    // One insert of all plain characters, then the anchors and tags per line: one insert per
+    // block made a long note's load and a paste of many lines cost far more than the text.
     std::u32string all;
-    for (std::size_t i = 0; i < document.size(); ++i) {
-        const Block& block = *document.at(i);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (i > 0) {
             all.push_back(U'\n');
         }
-        if (block.isTextBlock()) {
-            for (char32_t c : bufferChars(block.text)) {
+        if (blocks[i]->isTextBlock()) {
+            for (char32_t c : bufferChars(blocks[i]->text)) {
                 if (c != kAnchorChar) {
                     all.push_back(c);
                 }
             }
         }
-        lineIds_.push_back(block.id);
     }
-    buffer_->set_text(toUtf8(all));
-    for (std::size_t i = 0; i < document.size(); ++i) {
-        const BlockPtr& block = document.at(i);
-        const int line = static_cast<int>(i);
+    if (count == 0) {
+        buffer_->set_text(toUtf8(all));
+    } else if (line < count) {
+        all.push_back(U'\n');
+        buffer_->insert(buffer_->get_iter_at_line(line), toUtf8(all));
+    } else {
+        buffer_->insert(buffer_->end(), "\n" + toUtf8(all));
+    }
+    std::vector<std::string> ids;
+    ids.reserve(blocks.size());
+    for (const auto& block : blocks) {
+        ids.push_back(block->id);
+    }
+    lineIds_.insert(lineIds_.begin() + line, std::make_move_iterator(ids.begin()),
+                    std::make_move_iterator(ids.end()));
+    for (int i = 0; i < n; ++i) {
+        const BlockPtr& block = blocks[static_cast<std::size_t>(i)];
+        const int at = line + i;
         Entry entry{block, nullptr};
         auto anchorAt = [&](int offset, Gtk::Widget* widget) {
-            auto at = buffer_->get_iter_at_line_offset(line, offset);
+            auto iter = buffer_->get_iter_at_line_offset(at, offset);
             GtkTextChildAnchor* anchor =
-                gtk_text_buffer_create_child_anchor(buffer_->gobj(), at.gobj());
+                gtk_text_buffer_create_child_anchor(buffer_->gobj(), iter.gobj());
             if (widget != nullptr) {
                 widget->show_all();
                 gtk_text_view_add_child_at_anchor(view_.gobj(), widget->gobj(), anchor);
@@ -242,11 +313,23 @@ void BufferBinding::load(const Document& document) {
             }
         }
         entries_[block->id] = entry;
-        retag(line, true);
+    }
+    tags_.tagFreshLines(blocks, line);
+    if (syntaxColours_) {
+        for (int i = 0; i < n; ++i) {
+            if (const Block& block = *blocks[static_cast<std::size_t>(i)]; block.isCodeBlock()) {
+                syntaxColours_(block, buffer_->get_iter_at_line(line + i));
+            }
+        }
+    }
+    if (line == count && count > 0) {
+        retag(line - 1);  // its line break is new and carries no tags yet
     }
 }
 
 void BufferBinding::apply(const Document& document, const std::vector<ChangeEvent>& events) {
+    // The events name lines of the whole document: what a sliced load has left goes in first.
+    finishLoading();
     // A swap of the whole document (a load, a remote replace) renders in one go.
     std::size_t removals = 0;
     for (const auto& e : events) {
@@ -285,8 +368,19 @@ void BufferBinding::apply(const Document& document, const std::vector<ChangeEven
     }
     std::sort(placed.begin(), placed.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [index, block] : placed) {
-        insertLine(static_cast<int>(std::min(index, lineIds_.size())), block);
+    // Consecutive new blocks (a paste) go in as one run.
+    for (std::size_t i = 0; i < placed.size();) {
+        std::size_t j = i + 1;
+        while (j < placed.size() && placed[j].first == placed[j - 1].first + 1) {
+            ++j;
+        }
+        std::vector<BlockPtr> run;
+        run.reserve(j - i);
+        for (std::size_t k = i; k < j; ++k) {
+            run.push_back(placed[k].second);
+        }
+        insertLines(static_cast<int>(std::min(placed[i].first, lineIds_.size())), run);
+        i = j;
     }
     for (const auto& e : events) {
         if (e.type != ChangeType::NodeChanged || insertedIds.count(e.nodeId)) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,8 +24,17 @@ class BufferBinding {
   public:
     BufferBinding(Gtk::TextView& view, EditorTagTable& tags, EmbedFactory& embeds);
 
-    // Renders a whole document (a load or a swap; not an edit).
+    ~BufferBinding();
+    BufferBinding(const BufferBinding&) = delete;
+    BufferBinding& operator=(const BufferBinding&) = delete;
+
+    // Renders a whole document (a load or a swap; not an edit). A very long one shows its top at
+    // once and the rest in slices on idle: `loading()` until then, and `loaded` is told.
     void load(const Document& document);
+    bool loading() const { return !pending_.empty(); }
+    // Renders at once what a sliced load has left (an edit names lines of the whole document).
+    void finishLoading();
+    void onLoaded(std::function<void()> loaded) { loaded_ = std::move(loaded); }
     // Applies one transaction's events; `document` is the editor's document after it.
     void apply(const Document& document, const std::vector<ChangeEvent>& events);
     // Re-tags every line (after a style change), or one.
@@ -75,7 +85,8 @@ class BufferBinding {
         BufferBinding& b_;
     };
 
-    void insertLine(int line, const BlockPtr& block);
+    // Puts `blocks` on new lines from `line` on (lines at and after it move down).
+    void insertLines(int line, std::span<const BlockPtr> blocks);
     void removeLine(int line);
     void patchLine(int line, const BlockPtr& block);
     // Fills the (empty) line with the block's characters, anchors and tags.
@@ -85,6 +96,10 @@ class BufferBinding {
     // `fresh`: the line's characters were just inserted and carry no tags yet.
     void retag(int line, bool fresh = false);
     Gtk::TextIter lineEndWithBreak(int line) const;
+    // Characters per slice of a long load: about what GTK lays out well inside a frame budget.
+    static constexpr std::size_t kSliceChars = 24 * 1024;
+    static std::size_t sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from);
+    bool loadSlice();
 
     Gtk::TextView& view_;
     Glib::RefPtr<Gtk::TextBuffer> buffer_;
@@ -94,6 +109,10 @@ class BufferBinding {
     std::unordered_map<std::string, Entry> entries_;
     SyntaxColours syntaxColours_;
     int applying_ = 0;
+    std::vector<BlockPtr> pending_;  // a sliced load's blocks; those from pendingFrom_ are due
+    std::size_t pendingFrom_ = 0;
+    sigc::connection slicer_;
+    std::function<void()> loaded_;
 };
 
 }  // namespace kestrova::thought_editor::view

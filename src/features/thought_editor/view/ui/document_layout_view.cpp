@@ -89,8 +89,7 @@ std::vector<BlockRect> DocumentView::blockRects() const {
     if (binding_->size() == 0) {
         return out;
     }
-    Gdk::Rectangle visible;
-    get_visible_rect(visible);
+    const Gdk::Rectangle visible = shownBufferRect();
     Gtk::TextIter top;
     int topY = 0;
     get_line_at_y(top, visible.get_y(), topY);
@@ -116,11 +115,13 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
     auto layout = create_pango_layout("");
     Pango::FontDescription font(style.textFamily + " 12");
     layout->set_font_description(font);
+    std::optional<std::size_t> next;
     for (const auto& [id, rect] : blockRects()) {
-        auto line = binding_->lineOf(id);
+        auto line = binding_->lineOf(id, next);
         if (!line) {
             continue;
         }
+        next = static_cast<std::size_t>(*line + 1);
         const Block& block = *binding_->renderedAtLine(*line);
         if (block.kind == BlockKind::Paragraph && block.blockType() == "blockquote") {
             Gdk::Rectangle first;

@@ -4,6 +4,8 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/viewport.h>
 
+#include <algorithm>
+
 #include "features/thought_editor/view/caret_follow.h"
 #include "features/thought_editor/view/ui/document_view.h"
 
@@ -33,6 +35,26 @@ DocumentView::OuterScroller DocumentView::outerScroller() {
         return {};
     }
     return {scroller->get_vadjustment(), content};
+}
+
+Gdk::Rectangle DocumentView::shownBufferRect() const {
+    auto* self = const_cast<DocumentView*>(this);
+    Gdk::Rectangle visible;
+    self->get_visible_rect(visible);
+    const auto outer = self->outerScroller();
+    int top = 0;
+    int unused = 0;
+    if (!outer.adjustment ||
+        !outer.content->translate_coordinates(
+            *self, 0, static_cast<int>(outer.adjustment->get_value()), unused, top)) {
+        return visible;
+    }
+    int bufferTop = 0;
+    self->window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, 0, top, unused, bufferTop);
+    const int from = std::max(visible.get_y(), bufferTop);
+    const int to = std::min(visible.get_y() + visible.get_height(),
+                            bufferTop + static_cast<int>(outer.adjustment->get_page_size()));
+    return Gdk::Rectangle(visible.get_x(), from, visible.get_width(), std::max(0, to - from));
 }
 
 void DocumentView::revealCaret() {

@@ -101,6 +101,10 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
         }
     });
 
+    binding_->onLoaded([this] {
+        syncCodeChrome(nullptr);
+        placeSelectionFromModel();
+    });
     binding_->load(editor_.document());
     syncCodeChrome(nullptr);
     placeSelectionFromModel();
@@ -405,6 +409,12 @@ void DocumentView::placeSelectionFromModel() {
     const auto& doc = editor_.document();
     auto extent = binding_->iterAt(selection->extent, doc.indexOf(selection->extent.nodeId));
     auto base = binding_->iterAt(selection->base, doc.indexOf(selection->base.nodeId));
+    if ((!extent || !base) && binding_->loading()) {
+        // A caret sent below what a long load has shown yet (a find jump, a restored caret).
+        binding_->finishLoading();
+        extent = binding_->iterAt(selection->extent, doc.indexOf(selection->extent.nodeId));
+        base = binding_->iterAt(selection->base, doc.indexOf(selection->base.nodeId));
+    }
     if (!extent || !base) {
         return;
     }

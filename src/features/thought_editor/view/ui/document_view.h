@@ -222,6 +222,9 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
         Gtk::Widget* content = nullptr;
     };
     OuterScroller outerScroller();
+    // The part of the text the user can see, in buffer coordinates: inside the page's scroller
+    // the view's own visible rectangle is its whole (laid out) height.
+    Gdk::Rectangle shownBufferRect() const;
     // True when the caret already shows (nothing moved).
     bool revealCaretNow();
     // Page Up / Page Down in the outer scroller; false leaves the key to GtkTextView.

@@ -2,6 +2,7 @@
 
 #include <gdkmm/rgba.h>
 
+#include <array>
 #include <cstdlib>
 
 #include "features/thought_editor/logic/style/editor_stylesheet.h"
@@ -43,6 +44,27 @@ std::string blockKey(const Block& block) {
     }
 }
 
+// Past this many UTF-16 units without a break opportunity a line wraps by character: Pango
+// looked for a word break across the whole token for every wrapped line of it, which froze the
+// view for seconds on a pasted hash, a base64 blob or a long URL.
+constexpr std::size_t kLongestUnbrokenRun = 2000;
+
+bool holdsOverlongToken(const std::u16string& text) {
+    if (text.size() <= kLongestUnbrokenRun) {
+        return false;
+    }
+    std::size_t run = 0;
+    for (char16_t c : text) {
+        const bool breaks = c == u' ' || c == u'\t' || c == u'-' || c == u'/' || c == 0x2028 ||
+                            c == 0x3000 || c == 0x200B;
+        run = breaks ? 0 : run + 1;
+        if (run > kLongestUnbrokenRun) {
+            return true;
+        }
+    }
+    return false;
+}
+
 double sizeScale(const std::string& value) {
     if (value == "small") {
         return 0.8;
@@ -78,6 +100,7 @@ EditorTagTable::EditorTagTable(Glib::RefPtr<Gtk::TextBuffer> buffer)
     make("i:underline")->property_underline() = Pango::UNDERLINE_SINGLE;
     make("i:strikethrough")->property_strikethrough() = true;
     make("i:code");
+    make("wrap-char")->property_wrap_mode() = Gtk::WRAP_CHAR;
     auto sup = make("i:super");
     sup->property_rise() = 6 * PANGO_SCALE;
     sup->property_scale() = 0.7;
@@ -217,12 +240,9 @@ Glib::RefPtr<Gtk::TextTag> EditorTagTable::inlineTag(const Attribution& a) {
     return tag;
 }
 
-void EditorTagTable::tagLine(const Block& block, const Gtk::TextIter& start,
-                             const Gtk::TextIter& end, std::size_t prefix, bool fresh) {
-    if (!fresh) {
-        buffer_->remove_all_tags(start, end);
-    }
-    buffer_->apply_tag(table_->lookup(blockTagName(block)), start, end);
+std::array<Glib::RefPtr<Gtk::TextTag>, 4> EditorTagTable::lineTags(const Block& block) {
+    std::array<Glib::RefPtr<Gtk::TextTag>, 4> out;
+    out[0] = table_->lookup(blockTagName(block));
     const std::string key = blockKey(block);
     int margin = style_.blocks.count(key) ? style_.blocks.at(key).leftMargin : 0;
     if (block.isTextBlock()) {
@@ -230,19 +250,75 @@ void EditorTagTable::tagLine(const Block& block, const Gtk::TextIter& start,
     }
     if (margin > 0) {
         const std::string name = "margin:" + std::to_string(margin);
-        auto tag = table_->lookup(name);
-        if (!tag) {
-            tag = make(name);
-            tag->property_left_margin() = margin;
+        out[1] = table_->lookup(name);
+        if (!out[1]) {
+            out[1] = make(name);
+            out[1]->property_left_margin() = margin;
         }
-        buffer_->apply_tag(tag, start, end);
     }
     if (block.metadata.is_object() && block.metadata.contains("textAlign") &&
         block.metadata["textAlign"].is_string()) {
-        if (auto tag = table_->lookup("align-" + block.metadata["textAlign"].get<std::string>())) {
+        out[2] = table_->lookup("align-" + block.metadata["textAlign"].get<std::string>());
+    }
+    if (block.isTextBlock() && holdsOverlongToken(block.text.text)) {
+        out[3] = table_->lookup("wrap-char");
+    }
+    return out;
+}
+
+void EditorTagTable::tagLine(const Block& block, const Gtk::TextIter& start,
+                             const Gtk::TextIter& end, std::size_t prefix, bool fresh) {
+    if (!fresh) {
+        buffer_->remove_all_tags(start, end);
+    }
+    for (const auto& tag : lineTags(block)) {
+        if (tag) {
             buffer_->apply_tag(tag, start, end);
         }
     }
+    tagText(block, start, end, prefix);
+}
+
+void EditorTagTable::tagFreshLines(std::span<const BlockPtr> blocks, int firstLine) {
+    // A paragraph tag run over many lines is one toggle pair: one application per run of equal
+    // line tags instead of one per line, each of which re-walked the tag tree and invalidated
+    // its stretch of the layout.
+    const int lines = buffer_->get_line_count();
+    auto lineStart = [&](int line) {
+        return line < lines ? buffer_->get_iter_at_line(line) : buffer_->end();
+    };
+    std::array<Glib::RefPtr<Gtk::TextTag>, 4> open;
+    std::array<int, 4> openedAt{};
+    auto close = [&](std::size_t slot, int line) {
+        if (open[slot]) {
+            buffer_->apply_tag(open[slot], lineStart(openedAt[slot]), lineStart(line));
+        }
+    };
+    const int n = static_cast<int>(blocks.size());
+    for (int i = 0; i < n; ++i) {
+        const auto tags = lineTags(*blocks[static_cast<std::size_t>(i)]);
+        for (std::size_t slot = 0; slot < tags.size(); ++slot) {
+            if (tags[slot] != open[slot]) {
+                close(slot, firstLine + i);
+                open[slot] = tags[slot];
+                openedAt[slot] = firstLine + i;
+            }
+        }
+    }
+    for (std::size_t slot = 0; slot < open.size(); ++slot) {
+        close(slot, firstLine + n);
+    }
+    for (int i = 0; i < n; ++i) {
+        const Block& block = *blocks[static_cast<std::size_t>(i)];
+        if (block.isTextBlock() && (block.kind == BlockKind::Task || !block.text.spans.empty())) {
+            tagText(block, lineStart(firstLine + i), lineStart(firstLine + i + 1),
+                    prefixLength(block));
+        }
+    }
+}
+
+void EditorTagTable::tagText(const Block& block, const Gtk::TextIter& start,
+                             const Gtk::TextIter& end, std::size_t prefix) {
     if (!block.isTextBlock()) {
         return;
     }

@@ -6,7 +6,9 @@
 #include <gtkmm/textbuffer.h>
 #include <gtkmm/texttag.h>
 
+#include <array>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "design/theme/app_theme_data.h"
@@ -31,6 +33,10 @@ class EditorTagTable {
     void tagLine(const Block& block, const Gtk::TextIter& start, const Gtk::TextIter& end,
                  std::size_t prefix, bool fresh = false);
 
+    // Tags the freshly inserted lines from `firstLine` on as `blocks` (one per line), the line
+    // tags shared by neighbouring lines applied once over their whole run.
+    void tagFreshLines(std::span<const BlockPtr> blocks, int firstLine);
+
     // The link address under a buffer position, when a link tag covers it.
     static std::optional<std::string> linkAt(const Gtk::TextIter& iter);
     // The tag name a block's paragraph style uses ("b:paragraph", "b:header2", "b:code"...).
@@ -38,6 +44,12 @@ class EditorTagTable {
 
   private:
     Glib::RefPtr<Gtk::TextTag> make(const std::string& name);
+    // The tags that cover a block's whole line (or null): its style, its margin, its alignment,
+    // and wrapping by character when it holds an over-long token.
+    std::array<Glib::RefPtr<Gtk::TextTag>, 4> lineTags(const Block& block);
+    // A text block's done or cancelled strike and its styled runs.
+    void tagText(const Block& block, const Gtk::TextIter& start, const Gtk::TextIter& end,
+                 std::size_t prefix);
     Glib::RefPtr<Gtk::TextTag> inlineTag(const Attribution& attribution);
     // One tag per distinct look of a run, as the stylesheet's inline styler resolves it.
     Glib::RefPtr<Gtk::TextTag> runTag(const std::vector<Attribution>& attributions,

@@ -1,0 +1,481 @@
+// Large notes in the document view, each beside a bare GtkTextView doing the same: a paste of
+// many lines, a key press in a 1 MB note (latency and the memory 100 keys leave behind), and a
+// caret move inside one long token. Needs a display (run under xvfb-run).
+#include <benchmark/benchmark.h>
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "document/note_edit_commands.h"
+#include "features/thought_editor/view/block_text.h"
+#include "features/thought_editor/view/ui/document_view.h"
+#include "features/thought_editor/view/ui/editor_tag_table.h"
+
+namespace {
+
+using namespace kestrova::thought_editor;
+using namespace kestrova::thought_editor::view;
+using Clock = std::chrono::steady_clock;
+
+bool initGtk() {
+    static const bool ok = [] {
+        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
+            return false;
+        }
+        Gtk::Main::init_gtkmm_internals();
+        Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+        return true;
+    }();
+    return ok;
+}
+
+void drain() {
+    while (Glib::MainContext::get_default()->iteration(false)) {
+    }
+}
+
+// Runs the loop until `widget` has drawn once after this call.
+void untilDrawn(Gtk::Widget& widget) {
+    bool drawn = false;
+    auto c = widget.signal_draw().connect(
+        [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
+            drawn = true;
+            return false;
+        },
+        true);
+    widget.queue_draw();
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    while (!drawn && Clock::now() < deadline) {
+        Glib::MainContext::get_default()->iteration(true);
+    }
+    c.disconnect();
+}
+
+std::string pastedLines(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        text += "pasted line " + std::to_string(i) + " with a few words of text\n";
+    }
+    return text;
+}
+
+long residentKb() {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            long kb = 0;
+            in >> kb;
+            return kb;
+        }
+        in.ignore(256, '\n');
+    }
+    return 0;
+}
+
+struct Shown {
+    Gtk::Window window;
+    Gtk::ScrolledWindow scroller;
+    explicit Shown(Gtk::Widget& child) {
+        window.set_default_size(800, 900);
+        scroller.add(child);
+        window.add(scroller);
+        window.show_all();
+        untilDrawn(child);
+    }
+    ~Shown() {
+        window.remove();
+        scroller.remove();
+    }
+};
+
+// A paste of many plain lines into an empty note, to the frame that shows it.
+void BM_PasteLinesIntoView(benchmark::State& state) {
+    if (!initGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const std::string text = pastedLines(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Editor editor(Document({makeParagraph(AttributedText{})}));
+        installNoteEditHandlers(editor);
+        DocumentView view(editor);
+        auto shown = std::make_unique<Shown>(view);
+        auto place = std::make_shared<ChangeSelectionRequest>();
+        place->selection = DocumentSelection::collapsed({editor.document().at(0)->id, 0});
+        editor.execute(place);
+        drain();
+        state.ResumeTiming();
+        auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
+        paste->text = text;
+        paste->parseMarkdown = true;
+        editor.execute(paste);
+        untilDrawn(view);
+        state.PauseTiming();
+        if (editor.document().size() < static_cast<std::size_t>(state.range(0))) {
+            state.SkipWithError("paste lost lines");
+        }
+        shown.reset();
+        drain();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PasteLinesIntoView)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The baseline: the same text inserted into a bare GtkTextView.
+void BM_PasteLinesBare(benchmark::State& state) {
+    if (!initGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const std::string text = pastedLines(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Gtk::TextView view;
+        view.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+        auto shown = std::make_unique<Shown>(view);
+        state.ResumeTiming();
+        auto buffer = view.get_buffer();
+        buffer->insert(buffer->end(), text);
+        untilDrawn(view);
+        state.PauseTiming();
+        shown.reset();
+        drain();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PasteLinesBare)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// About 1 MB in 10 000 blocks of about 100 characters: headings, styled paragraphs, list items
+// and tasks.
+Document megabyteNote(int blocks) {
+    std::vector<BlockPtr> out;
+    const std::string words =
+        "a longer run of ordinary words that fills the better part of one wrapped line of text ";
+    for (int i = 0; i < blocks; ++i) {
+        const std::string n = std::to_string(i);
+        switch (i % 10) {
+            case 0:
+                out.push_back(makeParagraph(AttributedText::fromUtf8("Section " + n), "header2"));
+                break;
+            case 1:
+            case 2:
+            case 3:
+            case 4: {
+                AttributedText t =
+                    AttributedText::fromUtf8("Some bold, italic, linked " + words + n);
+                t.addAttribution(Attribution::bold(), 5, 9);
+                t.addAttribution(Attribution::italics(), 11, 17);
+                t.addAttribution(Attribution::link("https://example.org/" + n), 19, 25);
+                out.push_back(makeParagraph(t));
+                break;
+            }
+            case 5:
+            case 6:
+                out.push_back(makeListItem(AttributedText::fromUtf8("item " + words + n), i % 2));
+                break;
+            case 7:
+                out.push_back(makeTask(AttributedText::fromUtf8("task " + words + n), i % 3 == 0));
+                break;
+            default:
+                out.push_back(makeParagraph(AttributedText::fromUtf8("plain " + words + n)));
+        }
+    }
+    return Document(std::move(out));
+}
+
+void sendKey(Gtk::Widget& widget, guint keyval) {
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* e = gdk_event_new(type);
+        e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget.gobj())));
+        e->key.keyval = keyval;
+        e->key.time = GDK_CURRENT_TIME;
+        GdkDisplay* display = gdk_display_get_default();
+        gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+        gtk_widget_event(widget.gobj(), e);
+        gdk_event_free(e);
+    }
+}
+
+// Types `keys` characters, each to the frame that shows it; reports the latency percentiles and
+// the resident memory the keys left behind.
+void typeAndMeasure(benchmark::State& state, Gtk::Widget& view, int keys) {
+    drain();
+    const long before = residentKb();
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        for (int k = 0; k < keys; ++k) {
+            bool drawn = false;
+            auto c = view.signal_draw().connect(
+                [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
+                    drawn = true;
+                    return false;
+                },
+                true);
+            const auto start = Clock::now();
+            sendKey(view, GDK_KEY_a);
+            while (!drawn) {
+                Glib::MainContext::get_default()->iteration(true);
+            }
+            c.disconnect();
+            latencies.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+    }
+    drain();
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        state.counters["p50_ms"] = latencies[latencies.size() / 2];
+        state.counters["p95_ms"] = latencies[latencies.size() * 95 / 100];
+        state.counters["max_ms"] = latencies.back();
+    }
+    state.counters["rss_growth_kb"] = static_cast<double>(residentKb() - before);
+}
+
+// Key presses in the middle of a 1 MB note, the view laid out at its full height in a scrolled
+// column as the editor page shows it.
+void BM_KeyPressIn1MbNoteView(benchmark::State& state) {
+    if (!initGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Editor editor(megabyteNote(10000));
+    installNoteEditHandlers(editor);
+    Gtk::Window window;
+    window.set_default_size(800, 900);
+    Gtk::ScrolledWindow scroller;
+    scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
+    DocumentView view(editor);
+    column.pack_start(view, false, true);
+    scroller.add(column);
+    window.add(scroller);
+    window.show_all();
+    untilDrawn(view);
+    const auto middle = editor.document().size() / 2 + 2;
+    const auto& target = editor.document().at(middle);
+    auto place = std::make_shared<ChangeSelectionRequest>();
+    place->selection = DocumentSelection::collapsed({target->id, 8});
+    editor.execute(place);
+    view.grab_focus();
+    // Let the caret's block come into view first.
+    for (int i = 0; i < 20; ++i) {
+        untilDrawn(view);
+    }
+    typeAndMeasure(state, view, static_cast<int>(state.range(0)));
+    window.remove();
+}
+BENCHMARK(BM_KeyPressIn1MbNoteView)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The baseline: a bare GtkTextView in a scroller with the same characters and tags.
+void BM_KeyPressIn1MbNoteBare(benchmark::State& state) {
+    if (!initGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const Document doc = megabyteNote(10000);
+    Gtk::Window window;
+    window.set_default_size(800, 900);
+    Gtk::ScrolledWindow scroller;
+    Gtk::TextView view;
+    view.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+    auto buffer = view.get_buffer();
+    EditorTagTable tags(buffer);
+    std::u32string all;
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+        if (i > 0) {
+            all.push_back(U'\n');
+        }
+        all += bufferChars(doc.at(i)->text);
+    }
+    buffer->set_text(toUtf8(all));
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+        const int line = static_cast<int>(i);
+        auto end = line + 1 < buffer->get_line_count() ? buffer->get_iter_at_line(line + 1)
+                                                       : buffer->end();
+        tags.tagLine(*doc.at(i), buffer->get_iter_at_line(line), end, 0, true);
+    }
+    scroller.add(view);
+    window.add(scroller);
+    window.show_all();
+    untilDrawn(view);
+    buffer->place_cursor(buffer->get_iter_at_line_offset(static_cast<int>(doc.size() / 2 + 2), 8));
+    view.scroll_to(buffer->get_insert());
+    view.grab_focus();
+    for (int i = 0; i < 20; ++i) {
+        untilDrawn(view);
+    }
+    typeAndMeasure(state, view, static_cast<int>(state.range(0)));
+    window.remove();
+}
+BENCHMARK(BM_KeyPressIn1MbNoteBare)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The page's packing: the view at its full height in a scrolled column.
+struct PageLike {
+    Gtk::Window window;
+    Gtk::ScrolledWindow scroller;
+    Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
+    explicit PageLike(Gtk::Widget& view) {
+        window.set_default_size(800, 900);
+        scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        column.pack_start(view, false, true);
+        scroller.add(column);
+        window.add(scroller);
+    }
+    ~PageLike() { window.remove(); }
+};
+
+// Opening a 20 MB note (200 000 blocks): the longest single stall of the main thread (the view's
+// construction included) until all of it is in the buffer and drawn, probed every 5 ms.
+void BM_Open20MbNoteLongestStall(benchmark::State& state) {
+    if (!initGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const Document doc = megabyteNote(static_cast<int>(state.range(0)));
+    const int expectedLines = static_cast<int>(doc.size());
+    for (auto _ : state) {
+        Editor editor(doc);
+        double longest = 0;
+        auto last = Clock::now();
+        auto probe = Glib::signal_timeout().connect(
+            [&] {
+                const auto now = Clock::now();
+                longest = std::max(longest,
+                                   std::chrono::duration<double, std::milli>(now - last).count());
+                last = now;
+                return true;
+            },
+            5, Glib::PRIORITY_HIGH);
+        const auto start = Clock::now();
+        auto view = std::make_unique<DocumentView>(editor);
+        longest = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        last = Clock::now();
+        {
+            // In a scroller of its own: laid out at full height, 20 MB of lines is a window
+            // taller than X11 can allocate (BadAlloc).
+            Gtk::Window window;
+            window.set_default_size(800, 900);
+            Gtk::ScrolledWindow scroller;
+            scroller.add(*view);
+            window.add(scroller);
+            window.show_all();
+            const auto deadline = Clock::now() + std::chrono::seconds(600);
+            while (view->get_buffer()->get_line_count() < expectedLines &&
+                   Clock::now() < deadline) {
+                Glib::MainContext::get_default()->iteration(true);
+            }
+            untilDrawn(*view);
+            state.counters["total_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+            probe.disconnect();
+            state.counters["longest_stall_ms"] = longest;
+            window.remove();
+            scroller.remove();
+        }
+        view.reset();
+        drain();
+    }
+}
+BENCHMARK(BM_Open20MbNoteLongestStall)->Arg(200000)->Iterations(1)->Unit(benchmark::kSecond);
+
+std::string longToken(int chars) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(chars));
+    for (int i = 0; i < chars; ++i) {
+        out.push_back(static_cast<char>('a' + i % 26));
+    }
+    return out;
+}
+
+// Caret moves (Right) inside one token of 200 000 characters, each to the frame that shows it.
+void caretMoves(benchmark::State& state, Gtk::Widget& view) {
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        for (int k = 0; k < 20; ++k) {
+            bool drawn = false;
+            auto c = view.signal_draw().connect(
+                [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
+                    drawn = true;
+                    return false;
+                },
+                true);
+            const auto start = Clock::now();
+            sendKey(view, GDK_KEY_Right);
+            const auto deadline = Clock::now() + std::chrono::seconds(60);
+            while (!drawn && Clock::now() < deadline) {
+                Glib::MainContext::get_default()->iteration(true);
+            }
+            c.disconnect();
+            latencies.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        state.counters["p50_ms"] = latencies[latencies.size() / 2];
+        state.counters["p95_ms"] = latencies[latencies.size() * 95 / 100];
+    }
+}
+
+void BM_CaretMoveInLongTokenView(benchmark::State& state) {
+    if (!initGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Editor editor(Document(
+        {makeParagraph(AttributedText::fromUtf8("before")),
+         makeParagraph(AttributedText::fromUtf8(longToken(static_cast<int>(state.range(0))))),
+         makeParagraph(AttributedText::fromUtf8("after"))}));
+    installNoteEditHandlers(editor);
+    const auto start = Clock::now();
+    DocumentView view(editor);
+    PageLike page(view);
+    page.window.show_all();
+    untilDrawn(view);
+    state.counters["open_ms"] =
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    auto place = std::make_shared<ChangeSelectionRequest>();
+    place->selection = DocumentSelection::collapsed({editor.document().at(1)->id, 10});
+    editor.execute(place);
+    view.grab_focus();
+    untilDrawn(view);
+    caretMoves(state, view);
+}
+BENCHMARK(BM_CaretMoveInLongTokenView)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CaretMoveInLongTokenBare(benchmark::State& state) {
+    if (!initGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Gtk::Window window;
+    window.set_default_size(800, 900);
+    Gtk::ScrolledWindow scroller;
+    Gtk::TextView view;
+    view.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+    const auto start = Clock::now();
+    view.get_buffer()->set_text("before\n" + longToken(static_cast<int>(state.range(0))) +
+                                "\nafter");
+    scroller.add(view);
+    window.add(scroller);
+    window.show_all();
+    untilDrawn(view);
+    state.counters["open_ms"] =
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    auto buffer = view.get_buffer();
+    buffer->place_cursor(buffer->get_iter_at_line_offset(1, 10));
+    view.grab_focus();
+    untilDrawn(view);
+    caretMoves(state, view);
+    window.remove();
+}
+BENCHMARK(BM_CaretMoveInLongTokenBare)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

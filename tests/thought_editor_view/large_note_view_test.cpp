@@ -1,0 +1,270 @@
+// Large notes in the view: the buffer work of a paste, a load and a keystroke follows what
+// changed (counted at the buffer's own signals, so the tests do not depend on the machine's
+// speed), and lines put in by a bulk insert carry exactly the tags a fresh load gives them.
+#include <gtkmm/scrolledwindow.h>
+
+#include <set>
+
+#include "features/thought_editor/view/ui/editor_tag_table.h"
+#include "view_fixture.h"
+
+namespace kestrova::thought_editor::view::testing {
+namespace {
+
+// Every character's tag names, line by line: what the view shows, tag for tag.
+std::vector<std::string> tagsPerLine(const Glib::RefPtr<Gtk::TextBuffer>& buffer) {
+    std::vector<std::string> lines;
+    for (int line = 0; line < buffer->get_line_count(); ++line) {
+        std::string out;
+        auto it = buffer->get_iter_at_line(line);
+        std::string previous = "?";
+        for (int col = 0; !it.is_end() && it.get_line() == line; ++col, it.forward_char()) {
+            std::set<std::string> names;
+            for (const auto& tag : it.get_tags()) {
+                names.insert(tag->property_name().get_value());
+            }
+            std::string here;
+            for (const auto& n : names) {
+                here += n + ",";
+            }
+            if (here != previous) {
+                out += std::to_string(col) + ":" + here + " ";
+                previous = here;
+            }
+        }
+        lines.push_back(out);
+    }
+    return lines;
+}
+
+// Counts the buffer signals a piece of work emits.
+struct SignalCounts {
+    explicit SignalCounts(const Glib::RefPtr<Gtk::TextBuffer>& buffer) : buffer_(buffer) {
+        auto count = +[](GtkTextBuffer*, gpointer, gpointer, gpointer, gpointer n) {
+            ++*static_cast<int*>(n);
+        };
+        ids_ = {g_signal_connect(buffer->gobj(), "insert-text", G_CALLBACK(count), &inserts),
+                g_signal_connect(buffer->gobj(), "apply-tag", G_CALLBACK(count), &applies),
+                g_signal_connect(buffer->gobj(), "remove-tag", G_CALLBACK(count), &removals)};
+    }
+    ~SignalCounts() {
+        for (gulong id : ids_) {
+            g_signal_handler_disconnect(buffer_->gobj(), id);
+        }
+    }
+    int inserts = 0;
+    int applies = 0;
+    int removals = 0;
+
+  private:
+    Glib::RefPtr<Gtk::TextBuffer> buffer_;
+    std::vector<gulong> ids_;
+};
+
+Document styledNote() {
+    AttributedText bold = AttributedText::fromUtf8("bold words here");
+    bold.addAttribution(Attribution::bold(), 0, 4);
+    return Document({makeParagraph(AttributedText::fromUtf8("Title"), "header1"),
+                     makeParagraph(bold), makeTask(AttributedText::fromUtf8("a task"), true),
+                     makeListItem(AttributedText::fromUtf8("an item"), 1),
+                     makeParagraph(AttributedText::fromUtf8("last line"))});
+}
+
+std::string lines(int n, const std::string& stem) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        text += stem + std::to_string(i) + "\n";
+    }
+    return text;
+}
+
+TEST_F(ViewFixture, APasteOfManyLinesIsOneBufferInsertTaggedAsALoadWouldTagIt) {
+    struct Case {
+        const char* where;
+        std::size_t block;
+        std::size_t offset;
+    };
+    for (const Case c : {Case{"middle", 1, 4}, Case{"end", 4, 9}, Case{"start", 0, 0}}) {
+        open(styledNote());
+        caret(editor->document().at(c.block)->id, c.offset);
+        gtk_test::pump(10);
+        SignalCounts counts(view->get_buffer());
+        auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
+        paste->text = lines(400, "pasted ");
+        paste->parseMarkdown = true;
+        editor->execute(paste);
+        ASSERT_GE(editor->document().size(), 400u) << c.where;
+        expectInSync(c.where);
+        // The changed line's patch and one insert for all the new lines, not one per line.
+        EXPECT_LE(counts.inserts, 4) << c.where;
+        EXPECT_LE(counts.removals, 4) << c.where;
+
+        Editor twin(editor->document());
+        DocumentView fresh(twin);
+        EXPECT_EQ(tagsPerLine(view->get_buffer()), tagsPerLine(fresh.get_buffer())) << c.where;
+        TearDown();
+    }
+}
+
+TEST_F(ViewFixture, ALongNoteLoadsWithoutRemovingTagsAndWithOneTagPerRunOfEqualLines) {
+    open(styledNote());
+    std::vector<BlockPtr> blocks;
+    for (int i = 0; i < 2000; ++i) {
+        blocks.push_back(makeParagraph(AttributedText::fromUtf8("line " + std::to_string(i))));
+    }
+    const Document styled = styledNote();
+    for (const auto& b : styled.blocks()) {
+        blocks.push_back(b);
+    }
+    SignalCounts counts(view->get_buffer());
+    editor->replaceDocument(Document(blocks));
+    expectInSync();
+    // A fresh buffer has nothing to remove; 2 000 equal paragraphs share one application.
+    EXPECT_EQ(counts.removals, 0);
+    EXPECT_LT(counts.applies, 30);
+    // The same lines tagged one by one, as before: the runs show the same tags.
+    Gtk::TextView bare;
+    auto buffer = bare.get_buffer();
+    EditorTagTable tags(buffer);
+    tags.applyStyle(
+        editorTextStyleFor(design::buildAppThemeData(design::ThemeRuntime::instance().mode())));
+    buffer->set_text(bufferText());
+    const Document& doc = editor->document();
+    for (int line = 0; line < static_cast<int>(doc.size()); ++line) {
+        const Block& b = *doc.at(static_cast<std::size_t>(line));
+        auto end = line + 1 < buffer->get_line_count() ? buffer->get_iter_at_line(line + 1)
+                                                       : buffer->end();
+        tags.tagLine(b, buffer->get_iter_at_line(line), end, b.isTextBlock() ? prefixLength(b) : 0,
+                     true);
+    }
+    EXPECT_EQ(tagsPerLine(view->get_buffer()), tagsPerLine(buffer));
+}
+
+TEST_F(ViewFixture, OnlyTheBlocksThePageScrollerShowsAreMeasuredForTheOverlays) {
+    std::vector<BlockPtr> blocks;
+    for (int i = 0; i < 3000; ++i) {
+        blocks.push_back(i % 3 == 0 ? makeListItem(AttributedText::fromUtf8("item"), 0)
+                                    : makeParagraph(AttributedText::fromUtf8("line")));
+    }
+    editor = std::make_unique<Editor>(Document(blocks));
+    installNoteEditHandlers(*editor);
+    view = std::make_unique<DocumentView>(*editor);
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(640, 400);
+    // As the page lays it out: the view at its full height in a scrolled column.
+    Gtk::ScrolledWindow scroller;
+    scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
+    column.pack_start(*view, false, true);
+    scroller.add(column);
+    window->add(scroller);
+    window->show_all();
+    auto adjustment = scroller.get_vadjustment();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return adjustment->get_upper() > 20000; }, 5000));
+    // Each overlay pass laid out every line of the note the view holds, not the screen's.
+    auto rects = view->blockRects();
+    ASSERT_FALSE(rects.empty());
+    EXPECT_LT(rects.size(), 60u);
+    EXPECT_EQ(rects.front().nodeId, editor->document().at(0)->id);
+
+    adjustment->set_value(adjustment->get_upper() / 2);
+    gtk_test::pump(20);
+    rects = view->blockRects();
+    ASSERT_FALSE(rects.empty());
+    EXPECT_LT(rects.size(), 60u);
+    // The blocks at the scrolled-to place (the view stands at the column's top).
+    const double top = adjustment->get_value();
+    EXPECT_GT(*editor->document().indexOf(rects.front().nodeId), 100u);
+    EXPECT_LE(rects.front().rect.y, top + 1);
+    EXPECT_GT(rects.front().rect.y + rects.front().rect.height, top - 1);
+    EXPECT_GE(rects.back().rect.y + rects.back().rect.height,
+              top + adjustment->get_page_size() - 1);
+    window->remove();
+    scroller.remove();
+    column.remove(*view);
+}
+
+Document longNote(int blocks) {
+    std::vector<BlockPtr> out;
+    for (int i = 0; i < blocks; ++i) {
+        out.push_back(
+            i % 5 == 0 ? makeTask(AttributedText::fromUtf8("task " + std::to_string(i)), i % 2 == 0)
+                       : makeParagraph(AttributedText::fromUtf8("a line of ordinary words " +
+                                                                std::to_string(i))));
+    }
+    return Document(std::move(out));
+}
+
+TEST_F(ViewFixture, AVeryLongNoteLoadsInSlicesBetweenFramesAndAnEditFinishesItFirst) {
+    open(styledNote());
+    // About 100 000 characters: the top at once, the rest on idle.
+    editor->replaceDocument(longNote(3000));
+    EXPECT_TRUE(view->binding().loading());
+    EXPECT_LT(view->get_buffer()->get_line_count(), 3000);
+    EXPECT_GT(view->get_buffer()->get_line_count(), 1);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->binding().loading(); }, 20000));
+    expectInSync("after the slices");
+
+    // An edit while slices are due: the binding renders the rest first, then the edit.
+    editor->replaceDocument(longNote(3000));
+    ASSERT_TRUE(view->binding().loading());
+    caret(editor->document().at(0)->id, 2);
+    type("xy");
+    EXPECT_FALSE(view->binding().loading());
+    expectInSync("an edit during the load");
+    EXPECT_EQ(editor->document().at(0)->text.toUtf8(), "taxysk 0");
+
+    // A caret sent to a block not shown yet (a find jump) brings the rest in to stand on it.
+    editor->replaceDocument(longNote(3000));
+    ASSERT_TRUE(view->binding().loading());
+    caret(editor->document().blocks().back()->id, 2);
+    EXPECT_FALSE(view->binding().loading());
+    EXPECT_EQ(view->get_buffer()->get_insert()->get_iter().get_line(), 2999);
+
+    // Closing while slices are due leaves nothing behind to run.
+    editor->replaceDocument(longNote(3000));
+    ASSERT_TRUE(view->binding().loading());
+    window->remove();
+    view.reset();
+    gtk_test::pump(50);
+}
+
+TEST_F(ViewFixture, ALineHoldingAnOverlongTokenWrapsByCharacter) {
+    struct Case {
+        std::string text;
+        bool wraps;
+    };
+    std::string spaced;
+    for (int i = 0; i < 200; ++i) {
+        spaced += "word" + std::to_string(i) + "abcdefghijklmnopq ";
+    }
+    const std::vector<Case> cases = {{std::string(5000, 'x'), true},
+                                     {"see " + std::string(2500, 'a') + " end", true},
+                                     {std::string(1500, 'x'), false},
+                                     {spaced, false}};
+    std::vector<BlockPtr> blocks;
+    for (const auto& c : cases) {
+        blocks.push_back(makeParagraph(AttributedText::fromUtf8(c.text)));
+    }
+    open(Document(blocks));
+    auto wrapsByChar = [&](int line) {
+        for (const auto& tag : view->get_buffer()->get_iter_at_line(line).get_tags()) {
+            if (tag->property_wrap_mode_set() && tag->property_wrap_mode() == Gtk::WRAP_CHAR) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(wrapsByChar(static_cast<int>(i)), cases[i].wraps) << i;
+    }
+    // Breaking the token up gives the line its word wrapping back.
+    auto replace = std::make_shared<ReplaceNodeRequest>();
+    replace->block =
+        withId(*makeParagraph(AttributedText::fromUtf8(spaced)), editor->document().at(0)->id);
+    editor->execute(replace);
+    EXPECT_FALSE(wrapsByChar(0));
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view::testing
