@@ -18,6 +18,7 @@
 #include "features/festive/festive_runtime.h"
 #include "features/festive/widgets/festive_bat_host.h"
 #include "features/festive/widgets/festive_black_cat_crossing.h"
+#include "features/settings_screen/providers/preference_controllers.h"
 
 namespace kestrova::app {
 
@@ -75,6 +76,11 @@ FestiveWiring::FestiveWiring(ProviderContainer& container) : container_(containe
                                               [this](int) { runtime_->preferencesChanged(); }));
     subscriptions_.push_back(container.listen(festive::festiveAccountChangedProvider,
                                               [this](int) { runtime_->accountChanged(); }));
+    // The settings pages write the fun, companion and coat preferences: each saved change reaches
+    // the festive state.
+    subscriptions_.push_back(container.listen(
+        settings::userPreferencesProvider, [this](const auto&) { runtime_->preferencesChanged(); },
+        false));
     onFestiveChanged();
 }
 

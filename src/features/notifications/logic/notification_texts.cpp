@@ -6,21 +6,15 @@
 #include <vector>
 
 #include "core/text/utf.h"
+#include "core/text/whitespace.h"
 #include "features/notifications/models/notification_preferences.h"
 
 namespace kestrova::notifications {
 
 namespace {
 
-std::string trimmedCopy(std::string_view s) {
-    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!s.empty() && space(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && space(s.back())) {
-        s.remove_suffix(1);
-    }
-    return std::string(s);
+std::string trimmedText(std::string_view s) {
+    return std::string(text::trim(s));
 }
 
 std::string counted(std::int64_t n, const char* one, const char* many) {
@@ -113,7 +107,7 @@ std::string deadlineBody(std::int64_t lead) {
 }
 
 std::string reminderBody(const std::optional<std::string>& context, std::int64_t lead) {
-    const std::string text = context ? trimmedCopy(*context) : std::string();
+    const std::string text = context ? trimmedText(*context) : std::string();
     if (!text.empty()) {
         return lead == 0 ? text : leadText(lead) + ": " + text;
     }
@@ -124,7 +118,7 @@ std::string displayTitle(const std::optional<std::string>& title,
                          const std::optional<std::string>& preview) {
     for (const auto* candidate : {&title, &preview}) {
         if (*candidate) {
-            std::string text = trimmedCopy(**candidate);
+            std::string text = trimmedText(**candidate);
             if (!text.empty()) {
                 return text;
             }
@@ -158,7 +152,7 @@ std::optional<DateTime> readDate(const db::SqlValue& value) {
             if (const auto n = parseDecimalInteger(*s)) {
                 return dateFromEpochNumber(*n);
             }
-            const auto parsed = parseIso8601(trimmedCopy(*s));
+            const auto parsed = parseIso8601(trimmedText(*s));
             return parsed ? std::optional(parsed->toUtc()) : std::nullopt;
         }
     } catch (const std::out_of_range&) {

@@ -6,21 +6,15 @@
 #include <fmt/format.h>
 
 #include "core/text/utf.h"
+#include "core/text/whitespace.h"
 #include "features/notifications/logic/notification_texts.h"
 
 namespace kestrova::recall {
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!s.empty() && space(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && space(s.back())) {
-        s.remove_suffix(1);
-    }
-    return std::string(s);
+std::string trimmedText(std::string_view s) {
+    return std::string(text::trim(s));
 }
 
 }  // namespace
@@ -137,15 +131,15 @@ std::string notificationBody(const RecallCandidateSnapshot& s) {
         return kRecallFallbackBody;
     }
     for (const std::string& candidate :
-         {trimmed(s.thought.title.value_or("")), trimmed(s.thought.preview.value_or("")),
-          trimmed(s.thought.bodyPlaintext)}) {
+         {trimmedText(s.thought.title.value_or("")), trimmedText(s.thought.preview.value_or("")),
+          trimmedText(s.thought.bodyPlaintext)}) {
         if (candidate.empty()) {
             continue;
         }
         if (text::utf16Length(candidate) <= 96) {
             return candidate;
         }
-        return trimmed(text::utf16Substring(candidate, 0, 93)) + "...";
+        return trimmedText(text::utf16Substring(candidate, 0, 93)) + "...";
     }
     return kRecallFallbackBody;
 }

@@ -7,19 +7,21 @@
 #include <optional>
 #include <string_view>
 
+#include "features/festive/cat_coat.h"
+
 namespace kestrova::settings {
 
 // 32-bit ARGB, as the preferences store keeps a colour.
 using ArgbColor = std::uint32_t;
 
-enum class CatSkin { black, ginger, patches, curly };
-
-// "black", "ginger", ...: the stored form.
-std::string_view catSkinName(CatSkin skin);
-// Exact, case-sensitive match; anything else is none.
-std::optional<CatSkin> catSkinFromName(std::string_view name);
-// "Black", "Ginger", ...: the shown name.
-std::string_view catSkinLabel(CatSkin skin);
+// The cat's coats are the festive layer's: their stored names ("black", "ginger", ...) and their
+// shown names ("Black", "Ginger", ...).
+using festive::CatSkin;
+using festive::catSkinFromName;
+using festive::catSkinName;
+inline std::string_view catSkinLabel(CatSkin skin) {
+    return festive::catSkinTitle(skin);
+}
 
 struct UserPreferences {
     bool showHomeStarMap = false;
