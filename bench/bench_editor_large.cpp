@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_gtk.h"
 #include "document/note_edit_commands.h"
 #include "features/thought_editor/view/block_text.h"
 #include "features/thought_editor/view/ui/document_view.h"
@@ -24,20 +25,11 @@ using namespace kestrova::thought_editor::view;
 using Clock = std::chrono::steady_clock;
 
 bool initGtk() {
-    static const bool ok = [] {
-        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
-            return false;
-        }
-        Gtk::Main::init_gtkmm_internals();
-        Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
-        return true;
-    }();
-    return ok;
+    return kestrova::bench::initPlainGtk();
 }
 
 void drain() {
-    while (Glib::MainContext::get_default()->iteration(false)) {
-    }
+    kestrova::bench::drainMainLoop();
 }
 
 // Runs the loop until `widget` has drawn once after this call.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_gtk.h"
 #include "design/widgets/theme_runtime.h"
 #include "document/note_edit_commands.h"
 #include "features/thought_editor/view/block_text.h"
@@ -23,20 +24,11 @@ using namespace kestrova::thought_editor::view;
 using Clock = std::chrono::steady_clock;
 
 bool initGtk() {
-    static const bool ok = [] {
-        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
-            return false;
-        }
-        Gtk::Main::init_gtkmm_internals();
-        Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
-        return true;
-    }();
-    return ok;
+    return kestrova::bench::initPlainGtk();
 }
 
 void drain() {
-    while (Glib::MainContext::get_default()->iteration(false)) {
-    }
+    kestrova::bench::drainMainLoop();
 }
 
 // Mostly text, as notes are: headings, styled paragraphs, list items and a few tasks.

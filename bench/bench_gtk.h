@@ -12,6 +12,26 @@
 
 namespace kestrova::bench {
 
+// False when there is no display (the benchmark then skips). Animations off, no theme: for the
+// benchmarks that measure a bare view beside ours.
+inline bool initPlainGtk() {
+    static const bool ok = [] {
+        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
+            return false;
+        }
+        Gtk::Main::init_gtkmm_internals();
+        Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+        return true;
+    }();
+    return ok;
+}
+
+// Runs every event that is ready, without waiting.
+inline void drainMainLoop() {
+    while (Glib::MainContext::get_default()->iteration(false)) {
+    }
+}
+
 // False when there is no display (the benchmark then skips).
 inline bool initThemedGtk() {
     static const bool ok = [] {

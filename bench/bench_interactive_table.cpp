@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_gtk.h"
 #include "document/formulas/table_model.h"
 #include "document/note_edit_commands.h"
 #include "features/thought_editor/view/ui/document_view.h"
@@ -25,15 +26,7 @@ constexpr int kRows = 200;
 constexpr int kColumns = 20;
 
 bool initGtk() {
-    static const bool ok = [] {
-        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
-            return false;
-        }
-        Gtk::Main::init_gtkmm_internals();
-        Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
-        return true;
-    }();
-    return ok;
+    return kestrova::bench::initPlainGtk();
 }
 
 std::string cellText(int r, int c) {
