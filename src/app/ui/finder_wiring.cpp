@@ -71,7 +71,8 @@ void FinderWiring::openCommandPalette() {
         ports.routeAvailable = [](std::string_view route) {
             return route == "archive" || route == "todos" || route == "data-management" ||
                    route == "file-browser" || route == "sensitive-settings" ||
-                   route == "calendar" || route == "graph";
+                   route == "calendar" || route == "graph" || route == "settings" ||
+                   route == "editor-settings";
         };
         ports.sensitiveShown = [&container] {
             return !container.read(sensitive::sensitiveAccessProvider).isHidden();
