@@ -1,0 +1,61 @@
+// What the chat panel asks of the views it places (the conversation, the composer, the recent
+// chats): each is made once per panel host and follows the panel's active controller, so switching
+// conversations swaps the controller under a view instead of rebuilding the widget tree.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace kestrova::ai {
+
+class AiChatSessionController;
+
+// The panel's services every view may call. Unset members mean the service is absent.
+struct AiChatViewCallbacks {
+    // Every link a reply or a card carries goes here (the panel checks its scheme and its target);
+    // views never open a URI themselves.
+    std::function<void(const std::string& uri)> openLink;
+    std::function<void(std::int64_t thoughtId)> openThought;
+    // A short notice in the shell's toast area.
+    std::function<void(const std::string& message, bool isError)> toast;
+    // Send the composer's text with the controller's pending attachments and context notes
+    // (the panel's send flow: consent and sensitive gates, then the controller), and stop a reply.
+    std::function<void(std::string text)> send;
+    std::function<void()> stop;
+    // Files chosen or dropped in the composer (images become attachments after their checks).
+    std::function<void(std::vector<std::string> paths)> addFiles;
+    // The chat settings view of the active conversation.
+    std::function<void()> openSettings;
+    // Whether the panel is in its wide (desktop) layout.
+    std::function<bool()> wideLayout;
+    // Open a stored chat, and start a new one.
+    std::function<void(const std::string& conversationId)> openConversation;
+    std::function<void()> newChat;
+};
+
+class AiChatControllerView {
+  public:
+    virtual ~AiChatControllerView() = default;
+    virtual Gtk::Widget& widget() = 0;
+    // Null while the panel has no controller (before the coordinator exists).
+    virtual void setController(std::shared_ptr<AiChatSessionController> controller) = 0;
+};
+
+using AiChatViewFactory =
+    std::function<std::unique_ptr<AiChatControllerView>(const AiChatViewCallbacks& callbacks)>;
+
+// The views a panel host places; an unset factory leaves that part out.
+struct AiChatPanelViews {
+    AiChatViewFactory conversation;
+    AiChatViewFactory composer;
+    AiChatViewFactory recentChats;
+};
+
+}  // namespace kestrova::ai
