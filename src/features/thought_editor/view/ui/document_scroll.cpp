@@ -15,10 +15,13 @@ namespace {
 
 // A reveal runs on the coming frames until two in a row needed no move: the first runs before
 // the frame's layout, so a line an edit just added may lie below the scroller's old end, and a
-// view just rebuilt (an undo that swaps the document) is laid out over its first frames. It gives
-// up after half a second.
+// view just rebuilt (an undo that swaps the document) is laid out over its first frames. Frames
+// in which the content is still growing or not laid out at all do not use up its half second of
+// stable frames (on a slow machine the layout of a swapped note can take longer than that); a
+// reveal still ends after ten seconds of frames.
 constexpr int kRevealMaxFrames = 30;
 constexpr int kRevealSettledFrames = 2;
+constexpr int kRevealMaxTotalFrames = 600;
 
 }  // namespace
 
@@ -60,12 +63,22 @@ Gdk::Rectangle DocumentView::shownBufferRect() const {
 void DocumentView::revealCaret() {
     revealFrames_ = kRevealMaxFrames;
     revealSettled_ = 0;
+    revealTotalFrames_ = 0;
+    revealLastUpper_ = -1;
     if (revealTick_ != 0) {
         return;
     }
     revealTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        const auto outer = outerScroller();
+        const double upper = outer.adjustment ? outer.adjustment->get_upper() : 0;
+        const bool growing = upper != revealLastUpper_ || !caretRect();
+        revealLastUpper_ = upper;
         revealSettled_ = revealCaretNow() ? revealSettled_ + 1 : 0;
-        if (--revealFrames_ > 0 && revealSettled_ < kRevealSettledFrames) {
+        if (!growing) {
+            --revealFrames_;
+        }
+        if (revealFrames_ > 0 && revealSettled_ < kRevealSettledFrames &&
+            ++revealTotalFrames_ < kRevealMaxTotalFrames) {
             return true;
         }
         revealTick_ = 0;

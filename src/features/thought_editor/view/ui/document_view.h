@@ -296,6 +296,8 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     guint revealTick_ = 0;
     int revealFrames_ = 0;
     int revealSettled_ = 0;
+    int revealTotalFrames_ = 0;
+    double revealLastUpper_ = -1;
     std::vector<DocumentSelection> findMarks_;
     std::optional<std::size_t> currentFindMark_;
     sigc::connection themeConnection_;
