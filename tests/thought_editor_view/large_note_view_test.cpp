@@ -197,12 +197,21 @@ Document longNote(int blocks) {
 
 TEST_F(ViewFixture, AVeryLongNoteLoadsInSlicesBetweenFramesAndAnEditFinishesItFirst) {
     open(styledNote());
+    // Scrolling itself: laid out at its full height the view would draw 3000 lines at once, and
+    // the virtual display may refuse a pixmap that tall (the load under test is the binding's).
+    window->remove();
+    Gtk::ScrolledWindow scroller;
+    scroller.add(*view);
+    window->add(scroller);
+    window->show_all();
     // About 100 000 characters: the top at once, the rest on idle.
     editor->replaceDocument(longNote(3000));
     EXPECT_TRUE(view->binding().loading());
     EXPECT_LT(view->get_buffer()->get_line_count(), 3000);
     EXPECT_GT(view->get_buffer()->get_line_count(), 1);
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->binding().loading(); }, 20000));
+    // Bounded only so a stuck load fails instead of hanging: under the leak checker's full
+    // stack capture on every allocation the slices take far longer than on a normal build.
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->binding().loading(); }, 120000));
     expectInSync("after the slices");
 
     // An edit while slices are due: the binding renders the rest first, then the edit.
@@ -225,6 +234,7 @@ TEST_F(ViewFixture, AVeryLongNoteLoadsInSlicesBetweenFramesAndAnEditFinishesItFi
     editor->replaceDocument(longNote(3000));
     ASSERT_TRUE(view->binding().loading());
     window->remove();
+    scroller.remove();
     view.reset();
     gtk_test::pump(50);
 }

@@ -16,9 +16,9 @@ namespace {
 // A reveal runs on the coming frames until two in a row needed no move: the first runs before
 // the frame's layout, so a line an edit just added may lie below the scroller's old end, and a
 // view just rebuilt (an undo that swaps the document) is laid out over its first frames. Frames
-// in which the content is still growing or not laid out at all do not use up its half second of
-// stable frames (on a slow machine the layout of a swapped note can take longer than that); a
-// reveal still ends after ten seconds of frames.
+// in which the content is still growing, not laid out, or not yet down to the caret do not use up
+// its half second of stable frames (on a slow machine the layout of a swapped note can take longer
+// than that); a reveal still ends after ten seconds of frames.
 constexpr int kRevealMaxFrames = 30;
 constexpr int kRevealSettledFrames = 2;
 constexpr int kRevealMaxTotalFrames = 600;
@@ -71,7 +71,8 @@ void DocumentView::revealCaret() {
     revealTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
         const auto outer = outerScroller();
         const double upper = outer.adjustment ? outer.adjustment->get_upper() : 0;
-        const bool growing = upper != revealLastUpper_ || !caretRect();
+        const auto caret = caretRect();
+        const bool growing = upper != revealLastUpper_ || !caret || caretPastAllocation(*caret);
         revealLastUpper_ = upper;
         revealSettled_ = revealCaretNow() ? revealSettled_ + 1 : 0;
         if (!growing) {
@@ -86,6 +87,10 @@ void DocumentView::revealCaret() {
     });
 }
 
+bool DocumentView::caretPastAllocation(const LayoutRect& caret) const {
+    return caret.y + caret.height > get_allocated_height();
+}
+
 bool DocumentView::revealCaretNow() {
     const auto outer = outerScroller();
     if (!outer.adjustment) {
@@ -95,7 +100,9 @@ bool DocumentView::revealCaretNow() {
     const auto caret = caretRect();
     int x = 0;
     int top = 0;
-    if (!caret || get_allocated_height() <= 1 ||
+    // A view just rebuilt knows where its lines go before its size has grown to hold them: a
+    // caret below its allocation is not reachable yet, however the scroller's range says it shows.
+    if (!caret || get_allocated_height() <= 1 || caretPastAllocation(*caret) ||
         !translate_coordinates(*outer.content, static_cast<int>(caret->x),
                                static_cast<int>(caret->y), x, top)) {
         return false;  // not laid out yet

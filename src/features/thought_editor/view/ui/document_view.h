@@ -227,6 +227,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     Gdk::Rectangle shownBufferRect() const;
     // True when the caret already shows (nothing moved).
     bool revealCaretNow();
+    bool caretPastAllocation(const LayoutRect& caret) const;
     // Page Up / Page Down in the outer scroller; false leaves the key to GtkTextView.
     bool moveCaretByPages(int count, bool extendSelection);
     void followCaretMoves();
