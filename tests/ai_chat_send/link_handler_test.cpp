@@ -252,6 +252,27 @@ TEST_F(LinkHandlerTest, DraftsOfDeletedRepliesAndEmptyDrafts) {
     EXPECT_EQ(count("thoughts"), 1);
 }
 
+TEST(AiDraftCard, ShowsSaveThenOpenAndHidesWhenDismissed) {
+    AiIngestedAttachment card;
+    card.kind = AiIngestedAttachmentKind::thoughtDraft;
+    const std::vector<std::tuple<std::optional<std::int64_t>, bool, bool, std::string>> cases = {
+        {std::nullopt, false, true, "Save note"},
+        {std::int64_t{4}, false, true, "Open note"},
+        {std::nullopt, true, false, "Save note"},
+        {std::int64_t{4}, true, false, "Open note"},
+    };
+    for (const auto& [saved, dismissed, shown, action] : cases) {
+        card.savedThoughtId = saved;
+        card.dismissed = dismissed;
+        const AiDraftCardFace face = aiDraftCardFace(card);
+        EXPECT_EQ(face.shown, shown);
+        EXPECT_EQ(face.primaryAction, action);
+    }
+    card.kind = AiIngestedAttachmentKind::image;
+    card.dismissed = false;
+    EXPECT_FALSE(aiDraftCardFace(card).shown);
+}
+
 TEST_F(LinkHandlerTest, DismissingMarksOnlyThatDraft) {
     start();
     const AiIngestedAttachment a = draft("d1", "A", "a");

@@ -1,4 +1,5 @@
 // One press of send: the composer, stop, and the cloud consent and sensitive-note gates.
+#include "core/log/debug_log.h"
 #include "db/tables/ai_chats.h"
 #include "send_flow_fixture.h"
 
@@ -203,6 +204,22 @@ TEST_F(SendFlowTest, DefaultSettingsAreSavedWithoutTheAcceptedWarning) {
     EXPECT_EQ(toasts, std::vector<std::string>{"Chat settings updated"});
     EXPECT_EQ(wait(settingsStore->load(*session->conversationId())).preferredName, "Grace");
     EXPECT_EQ(session->currentSettings().preferredName, "Grace");
+}
+
+TEST_F(SendFlowTest, AChosenModelIsSavedUnlessItIsForDebugBuildsOnly) {
+    start();
+    const std::string before = session->currentSettings().chatModelId;
+    // Debug-only: a release build ignores it.
+    wait(flow->selectModel("grok-cloud"));
+    EXPECT_EQ(session->currentSettings().chatModelId,
+              debugLogEnabled() ? std::string("grok-cloud") : before);
+    wait(flow->selectModel("sarvo-cloud"));
+    EXPECT_EQ(session->currentSettings().chatModelId, "sarvo-cloud");
+    EXPECT_EQ(wait(settingsStore->loadDefault()).chatModelId, "sarvo-cloud");
+    // A panel gone by the end of the settings wait changes nothing.
+    mounted = false;
+    wait(flow->selectModel("minicpm5-1b"));
+    EXPECT_EQ(session->currentSettings().chatModelId, "sarvo-cloud");
 }
 
 TEST_F(SendFlowTest, VoiceSaysItIsNotSupportedUnlessAReplyRuns) {

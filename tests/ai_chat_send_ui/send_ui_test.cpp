@@ -11,9 +11,9 @@
 #include <filesystem>
 
 #include "ai_chat/session_fixture.h"
-#include "features/ai/chat/presentation/send/ai_chat_composer_drop.h"
 #include "features/ai/chat/presentation/send/ai_chat_link_handler.h"
 #include "features/ai/chat/presentation/send/ai_chat_send_dialogs.h"
+#include "features/ai/chat/presentation/send/ai_chat_send_factory.h"
 #include "features/ai/chat/presentation/send/ai_chat_send_flow.h"
 #include "notes/logic/note_drag_ids.h"
 #include "support/gtk_pump.h"
@@ -145,14 +145,7 @@ TEST_F(SendUiTest, ANoteDraggedOntoTheComposerJoinsTheChatContext) {
     };
     auto flow = std::make_shared<AiChatSendFlow>(deps);
     std::vector<bool> hovers;
-    AiChatComposerDrop drop(composer, {.notes =
-                                           [&](std::vector<std::int64_t> ids) {
-                                               ASSERT_EQ(ids.size(), 1u);
-                                               spawn(flow->addThoughtToContext(ids.front()));
-                                           },
-                                       .files = {},
-                                       .image = {},
-                                       .hover = [&](bool over) { hovers.push_back(over); }});
+    auto drop = makeAiChatComposerDrop(composer, flow, [&](bool over) { hovers.push_back(over); });
     showWindow();
 
     // A real drag: press on the source, move past the drag threshold onto the composer, release.

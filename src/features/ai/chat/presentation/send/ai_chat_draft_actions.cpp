@@ -23,6 +23,11 @@ std::string rewritten(const std::optional<std::string>& column, const std::strin
 
 }  // namespace
 
+AiDraftCardFace aiDraftCardFace(const AiIngestedAttachment& draft) {
+    return {.shown = draft.kind == AiIngestedAttachmentKind::thoughtDraft && !draft.dismissed,
+            .primaryAction = draft.savedThoughtId ? "Open note" : "Save note"};
+}
+
 Task<std::optional<AiIngestedAttachment>> AiChatLinkHandler::storedDraft(std::int64_t messageId,
                                                                          std::string id) {
     if (!deps_.database) {

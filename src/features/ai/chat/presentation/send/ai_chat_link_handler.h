@@ -43,6 +43,14 @@ struct AiLinkTarget {
 };
 AiLinkTarget classifyAiLink(std::string_view uri);
 
+// What a reply's draft card shows: nothing once dismissed ("Not now"); "Open note" once the draft
+// became a note, else "Save note".
+struct AiDraftCardFace {
+    bool shown = true;
+    std::string primaryAction{};
+};
+AiDraftCardFace aiDraftCardFace(const AiIngestedAttachment& draft);
+
 struct AiChatLinkDeps {
     std::function<bool()> mounted;
     std::function<void(const std::string& message, bool isError)> toast;

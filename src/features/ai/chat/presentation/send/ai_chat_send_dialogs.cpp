@@ -7,6 +7,7 @@
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "design/widgets/dialog_response.h"
 #include "features/ai/cloud/widgets/cloud_account_widgets.h"
@@ -57,6 +58,7 @@ Gtk::Label* wrappedLabel(const std::string& text) {
 
 Task<bool> showCloudConsentSheet(Gtk::Widget* context, std::function<void(std::string)> openLink) {
     auto dialog = bareDialog(context, "Cloud AI");
+    dialog->set_name("ai-cloud-consent");
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_propagate_natural_height(true);
@@ -74,6 +76,16 @@ Task<bool> showCloudConsentSheet(Gtk::Widget* context, std::function<void(std::s
     auto* notice = Gtk::make_managed<CloudConsentNotice>(cloudChatModels().front(),
                                                          answering(dialog.get()), openLink);
     scroller->add(*notice);
+    // The first focusable button lies at the bottom and the view follows focus: the sheet
+    // opens at its heading all the same.
+    dialog->signal_map().connect([scroller] {
+        Glib::signal_idle().connect_once(sigc::track_obj(
+            [scroller] {
+                auto adjustment = scroller->get_vadjustment();
+                adjustment->set_value(adjustment->get_lower());
+            },
+            *scroller));
+    });
     dialog->get_content_area()->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
     dialog->get_content_area()->show_all();
     auto answering = answerOf(dialog);
@@ -82,6 +94,7 @@ Task<bool> showCloudConsentSheet(Gtk::Widget* context, std::function<void(std::s
 
 Task<bool> confirmSensitiveCloudSend(Gtk::Widget* context, const CloudChatModel& model) {
     auto dialog = bareDialog(context, "Sensitive notes");
+    dialog->set_name("ai-sensitive-warning");
     auto* warning = Gtk::make_managed<SensitiveNotesWarning>(model, answering(dialog.get()));
     dialog->get_content_area()->pack_start(*warning, Gtk::PACK_SHRINK);
     dialog->get_content_area()->show_all();
@@ -131,6 +144,7 @@ Task<bool> confirmOpenUnusualLink(Gtk::Widget* context, std::string uri) {
 
 Task<std::optional<AiAttachmentAction>> showAiAttachmentOptions(Gtk::Widget* context) {
     auto dialog = bareDialog(context, "Attach");
+    dialog->set_name("ai-attachment-options");
     auto* content = dialog->get_content_area();
     content->set_border_width(12);
     content->set_spacing(4);
@@ -161,6 +175,8 @@ Task<std::optional<AiAttachmentAction>> showAiAttachmentOptions(Gtk::Widget* con
         texts->pack_start(*subtitle, Gtk::PACK_SHRINK);
         box->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
         button->add(*box);
+        button->set_name(row.action == AiAttachmentAction::addImage ? "ai-attach-image"
+                                                                    : "ai-attach-file");
         const int id = 10 + static_cast<int>(row.action);
         button->signal_clicked().connect([d = dialog.get(), id] { d->response(id); });
         content->pack_start(*button, Gtk::PACK_SHRINK);

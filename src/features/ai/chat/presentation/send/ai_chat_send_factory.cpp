@@ -215,4 +215,36 @@ void bindAiChatSendCallbacks(AiChatViewCallbacks& callbacks, std::shared_ptr<AiC
     }
 }
 
+std::unique_ptr<AiChatComposerDrop> makeAiChatComposerDrop(Gtk::Widget& composer,
+                                                           std::shared_ptr<AiChatSendFlow> flow,
+                                                           std::function<void(bool over)> hover) {
+    std::weak_ptr<AiChatSendFlow> weak = flow;
+    AiChatComposerDropHandlers handlers;
+    handlers.notes = [weak](std::vector<std::int64_t> ids) {
+        const auto f = weak.lock();
+        if (!f || ids.empty()) {
+            return;
+        }
+        if (ids.size() == 1) {
+            spawn(f->addThoughtToContext(ids.front()), "AI chat note drop");
+        } else {
+            spawn(f->addThoughtsToContext(std::move(ids)), "AI chat note drop");
+        }
+    };
+    handlers.files = [weak](std::vector<std::string> paths) {
+        if (const auto f = weak.lock()) {
+            spawn(f->addFiles(std::move(paths)), "AI chat file drop");
+        }
+    };
+    handlers.image = [weak](std::string name, std::vector<std::uint8_t> bytes) {
+        if (const auto f = weak.lock()) {
+            std::vector<AiPickedFile> files;
+            files.push_back({std::move(name), std::move(bytes)});
+            spawn(f->addDroppedImages(std::move(files)), "AI chat image drop");
+        }
+    };
+    handlers.hover = std::move(hover);
+    return std::make_unique<AiChatComposerDrop>(composer, std::move(handlers));
+}
+
 }  // namespace kestrova::ai

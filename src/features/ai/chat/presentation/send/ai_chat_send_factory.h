@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "features/ai/chat/presentation/send/ai_chat_composer_drop.h"
 #include "features/ai/chat/presentation/send/ai_chat_link_handler.h"
 #include "features/ai/chat/presentation/send/ai_chat_send_flow.h"
 #include "features/ai/chat/widgets/ai_chat_view_slot.h"
@@ -81,5 +82,12 @@ std::shared_ptr<AiChatLinkHandler> makeAiChatLinkHandler(AiChatLinkWiring wiring
 // with the flow and the handler; the others are left as they are.
 void bindAiChatSendCallbacks(AiChatViewCallbacks& callbacks, std::shared_ptr<AiChatSendFlow> flow,
                              std::shared_ptr<AiChatLinkHandler> links);
+
+// The composer's drop target over the flow: one dragged note goes through
+// addThoughtToContext (which widens it to the home selection), several through
+// addThoughtsToContext, files through addFiles and image data through addDroppedImages.
+std::unique_ptr<AiChatComposerDrop> makeAiChatComposerDrop(
+    Gtk::Widget& composer, std::shared_ptr<AiChatSendFlow> flow,
+    std::function<void(bool over)> hover = {});
 
 }  // namespace kestrova::ai
