@@ -206,6 +206,21 @@ TEST_F(SendFlowTest, DefaultSettingsAreSavedWithoutTheAcceptedWarning) {
     EXPECT_EQ(session->currentSettings().preferredName, "Grace");
 }
 
+TEST_F(SendFlowTest, AFailedSettingsSaveIsNotReportedAsUpdated) {
+    ports.settingsStore = std::make_shared<AiChatSettingsStore>(
+        []() -> std::shared_ptr<PreferencesStore> { throw std::runtime_error("disk full"); });
+    deps.showSettings =
+        [](AiChatSettingsRequest request) -> Task<std::optional<AiChatModelSettings>> {
+        request.settings.preferredName = "Ada";
+        co_return request.settings;
+    };
+    start();
+    wait(flow->showCurrentSettings());
+    EXPECT_EQ(notices, std::vector<std::string>{"error: Failed to save AI settings."});
+    EXPECT_TRUE(toasts.empty()) << "no \"Default chat settings updated\" after a failed save";
+    EXPECT_EQ(session->currentSettings().preferredName, "Ada") << "kept in memory";
+}
+
 TEST_F(SendFlowTest, AChosenModelIsSavedUnlessItIsForDebugBuildsOnly) {
     start();
     const std::string before = session->currentSettings().chatModelId;
