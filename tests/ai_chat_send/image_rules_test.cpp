@@ -14,13 +14,17 @@ std::vector<std::uint8_t> bytesOf(std::string_view head, std::size_t size = 32) 
     return out;
 }
 
-// A real 2×2 image in `type` ("bmp", "tiff"), written by gdk-pixbuf's savers.
+// A real 16×16 image in `type` ("bmp", "tiff", "avif"), written by gdk-pixbuf's savers; empty
+// when this machine has no saver for it.
 std::vector<std::uint8_t> encoded(const char* type) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 2, 2);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 16, 16);
     gdk_pixbuf_fill(pixbuf, 0x3366ccff);
     gchar* buffer = nullptr;
     gsize size = 0;
-    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr));
+    if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr)) {
+        g_object_unref(pixbuf);
+        return {};
+    }
     std::vector<std::uint8_t> out(buffer, buffer + size);
     g_free(buffer);
     g_object_unref(pixbuf);
@@ -56,8 +60,14 @@ TEST(AiImageRules, NormalisingGoesByTheBytes) {
 
 TEST(AiImageRules, BmpAndTiffBecomePng) {
     const AiImageNormalizationService service;
-    for (const char* type : {"bmp", "tiff"}) {
-        const AiNormalizedImage image = service.normalize(encoded(type), "");
+    // AVIF only where a loader and a saver for it are installed.
+    for (const char* type : {"bmp", "tiff", "avif"}) {
+        const std::vector<std::uint8_t> bytes = encoded(type);
+        if (bytes.empty()) {
+            ASSERT_STREQ(type, "avif") << "gdk-pixbuf always writes BMP and TIFF";
+            continue;
+        }
+        const AiNormalizedImage image = service.normalize(bytes, "");
         EXPECT_EQ(image.mimeType, "image/png") << type;
         EXPECT_EQ(image.extension, "png") << type;
         ASSERT_GE(image.bytes.size(), 8u);

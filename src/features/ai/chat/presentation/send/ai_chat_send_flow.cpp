@@ -33,7 +33,9 @@ void AiChatSendFlow::log(const std::string& message) const {
 Task<void> AiChatSendFlow::sendOrStop(std::string text, AiChatSendOptions options) {
     auto self = shared_from_this();
     const std::shared_ptr<AiChatSessionController> session = current();
-    if (!session) {
+    // A message still being prepared refuses another: no sheet is shown for one that would be
+    // dropped anyway.
+    if (!session || (session->isSending() && !session->isGenerating())) {
         co_return;
     }
     if (!session->isGenerating()) {
