@@ -10,10 +10,7 @@ std::vector<Gtk::TargetEntry> noteDragTargets() {
 }
 
 void setNoteDragData(Gtk::SelectionData& selection, const std::vector<std::int64_t>& ids) {
-    std::string text;
-    for (const std::int64_t id : ids) {
-        text += (text.empty() ? "" : ",") + std::to_string(id);
-    }
+    const std::string text = notes::encodeNoteDragIds(ids);
     selection.set(kNoteDragTarget, 8, reinterpret_cast<const guint8*>(text.data()),
                   static_cast<int>(text.size()));
 }
@@ -22,23 +19,7 @@ std::vector<std::int64_t> noteDragIds(const Gtk::SelectionData& selection) {
     if (selection.get_target() != kNoteDragTarget || selection.get_length() <= 0) {
         return {};
     }
-    const std::string text = selection.get_data_as_string();
-    std::vector<std::int64_t> ids;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(',', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::int64_t id = 0;
-        const auto [ptr, ec] = std::from_chars(text.data() + start, text.data() + end, id);
-        if (ec != std::errc() || ptr != text.data() + end || id <= 0) {
-            return {};
-        }
-        ids.push_back(id);
-        start = end + 1;
-    }
-    return ids;
+    return notes::decodeNoteDragIds(selection.get_data_as_string());
 }
 
 std::vector<Gtk::TargetEntry> folderDragTargets() {

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "notes/logic/note_drag_ids.h"
+
 namespace kestrova::home {
 
-inline constexpr const char* kNoteDragTarget = "application/x-kestrova-note-ids";
+inline constexpr const char* kNoteDragTarget = notes::kNoteDragTarget;
 inline constexpr const char* kFolderDragTarget = "application/x-kestrova-folder-id";
 
 std::vector<Gtk::TargetEntry> noteDragTargets();

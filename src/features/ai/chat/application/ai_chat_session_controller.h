@@ -66,6 +66,10 @@ class AiChatSessionController : public AiChatReplyOwner,
     void setThinking(AiThinkingLevel level);
     Task<void> setChatModel(std::string modelId);
     Task<void> acceptSensitiveCloudWarning();
+    // The chat settings view's result: the defaults of new chats (none) or a conversation's,
+    // cached and saved; false when the save failed (the failure notice was shown).
+    Task<bool> applyChatSettings(std::optional<std::string> conversationId,
+                                 AiChatModelSettings settings);
 
     // Readiness of the settings' model and what to say when it cannot answer.
     bool isModelReady(const LocalModelDownloadState& state,

@@ -92,6 +92,48 @@ Task<void> AiChatSessionController::acceptSensitiveCloudWarning() {
     }
 }
 
+Task<bool> AiChatSessionController::applyChatSettings(std::optional<std::string> conversationId,
+                                                      AiChatModelSettings settings) {
+    auto self = shared_from_this();
+    if (disposed_) {
+        co_return false;
+    }
+    if (!conversationId || conversationId->empty()) {
+        // Every new chat asks again before sensitive notes leave the device.
+        settings.acceptedSensitiveCloudWarning = false;
+        update([&] { defaultSettings_ = settings; });
+        if (!ports_.settingsStore) {
+            co_return true;
+        }
+        try {
+            co_await ports_.settingsStore->saveDefaultChatSettings(std::move(settings));
+        } catch (...) {
+            diagnostic("Failed to save AI chat settings: " +
+                       describeError(std::current_exception()));
+            if (!disposed_) {
+                notice("Failed to save AI settings.", true);
+            }
+            co_return false;
+        }
+        co_return true;
+    }
+    const std::string id = *conversationId;
+    update([&] { settingsByConversation_[id] = settings; });
+    if (!ports_.settingsStore) {
+        co_return true;
+    }
+    try {
+        co_await ports_.settingsStore->save(id, std::move(settings));
+    } catch (...) {
+        diagnostic("Failed to save AI chat settings: " + describeError(std::current_exception()));
+        if (!disposed_) {
+            notice("Failed to save AI settings.", true);
+        }
+        co_return false;
+    }
+    co_return true;
+}
+
 void AiChatSessionController::adoptDefaultSettings(const std::string& conversationId) {
     settingsByConversation_[conversationId] = defaultSettings_;
     defaultSettings_ =
