@@ -10,6 +10,7 @@
 #include <glib.h>
 #include "features/ai/runtime/install/model_file_verification.h"
 #include "features/ai/runtime/install/published_model_digest.h"
+#include "services/backend/stalled_request_guard.h"
 
 namespace kestrova::ai {
 namespace {
@@ -120,8 +121,9 @@ Task<std::string> ModelInstallationService::publishedDigestFor(LocalChatModel en
     if (!entry.sha256.empty()) {
         co_return entry.sha256;
     }
-    auto lookingUp =
-        lookUpPublishedModelDigest(store_->newClient(), entry.downloadUrl, entry.fileSizeBytes);
+    // A hub that takes the request and never answers counts as no answer.
+    auto client = std::make_shared<backend::StalledRequestGuard>(store_->newClient());
+    auto lookingUp = lookUpPublishedModelDigest(client, entry.downloadUrl, entry.fileSizeBytes);
     const PublishedModelDigest published = co_await std::move(lookingUp);
     if (!published.sha256) {
         logError("LOCAL_AI",
