@@ -2,6 +2,9 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
+
+#include "core/state/provider_container.h"
 
 namespace kestrova::app {
 
@@ -10,6 +13,8 @@ struct LaunchOptions {
     bool capture = false;
     // The bundle's assets folder as the engine hands it over (empty: not known).
     std::filesystem::path assets{};
+    // Put over the app's own providers, last (tests: a profile, a model hub, a catalogue).
+    std::vector<ProviderOverride> containerOverrides{};
 };
 
 // The arguments after the program name; unknown ones are ignored.

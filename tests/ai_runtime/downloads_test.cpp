@@ -142,15 +142,23 @@ TEST_F(DownloadsTest, UnsupportedUnlistedAndUncheckedModels) {
     runUntilComplete(controller->ensureDownload("k2-horizon-7b"));
     EXPECT_EQ(controller->stateFor("k2-horizon-7b").message,
               "Could not check whether this AI option fits the device. Retry the download.");
-    // A catalogue entry without a published digest never downloads.
+    // A catalogue entry without a digest in the build, at an address the hub cannot vouch for
+    // (not pinned to a commit), never downloads: the hub is not even asked.
     auto bare = std::make_shared<LocalModelDownloadsController>(
-        std::make_shared<ModelInstallationService>(store),
+        std::make_shared<ModelInstallationService>(store,
+                                                   [this] {
+                                                       auto catalog = localChatModelCatalog();
+                                                       catalog[0].downloadUrl =
+                                                           hub.baseUrl() + "/m/tiny.gguf";
+                                                       return catalog;
+                                                   }),
         []() -> Task<std::vector<LocalModelLevel>> {
             co_return std::vector<LocalModelLevel>{
                 {"minicpm5-1b", LocalModelCompatibilityLevel::recommended}};
         });
     runUntilComplete(bare->ensureDownload("minicpm5-1b"));
     EXPECT_EQ(bare->stateFor("minicpm5-1b").message, "Orvel has no published checksum.");
+    EXPECT_TRUE(hub.requests().empty());
 }
 
 TEST(FriendlyDownloadError, Table) {

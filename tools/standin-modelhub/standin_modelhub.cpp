@@ -13,6 +13,8 @@ namespace kestrova::standin {
 struct StandinModelHub::Impl {
     mutable std::mutex mutex;
     std::map<std::string, std::string> files;
+    std::map<std::string, ModelHubPublished> published;
+    std::vector<std::string> methods;
     ModelHubSwitches switches;
     std::vector<std::string> requests;
     // Answers paused after their first bytes, with what is left to send.
@@ -31,12 +33,28 @@ void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable
     const char* rangeHeader =
         soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "range");
     const std::string range = rangeHeader ? rangeHeader : "";
+    const std::string method = soup_server_message_get_method(msg);
     std::lock_guard lock(impl->mutex);
     impl->requests.push_back(range);
+    impl->methods.push_back(method);
     const auto it = impl->files.find(path);
     if (impl->switches.status || it == impl->files.end()) {
         soup_server_message_set_status(msg, static_cast<guint>(impl->switches.status.value_or(404)),
                                        nullptr);
+        return;
+    }
+    if (method == "HEAD") {
+        // The public hub answers the metadata of a large file on the redirect to its storage.
+        SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+        const ModelHubPublished& published = impl->published[path];
+        if (published.linkedEtag) {
+            soup_message_headers_replace(headers, "X-Linked-Etag", published.linkedEtag->c_str());
+        }
+        if (published.linkedSize) {
+            soup_message_headers_replace(headers, "X-Linked-Size", published.linkedSize->c_str());
+        }
+        soup_message_headers_replace(headers, "Location", (std::string(path) + "?storage").c_str());
+        soup_server_message_set_status(msg, 302, nullptr);
         return;
     }
     std::string content = it->second;
@@ -170,8 +188,23 @@ std::string StandinModelHub::baseUrl() const {
 }
 
 void StandinModelHub::addFile(const std::string& path, std::string content) {
+    gchar* digest = g_compute_checksum_for_data(
+        G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(content.data()), content.size());
+    ModelHubPublished published{"\"" + std::string(digest) + "\"", std::to_string(content.size())};
+    g_free(digest);
     std::lock_guard lock(impl_->mutex);
     impl_->files[path] = std::move(content);
+    impl_->published[path] = std::move(published);
+}
+
+void StandinModelHub::setPublished(const std::string& path, ModelHubPublished published) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->published[path] = std::move(published);
+}
+
+std::vector<std::string> StandinModelHub::methods() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->methods;
 }
 
 void StandinModelHub::setSwitches(ModelHubSwitches switches) {

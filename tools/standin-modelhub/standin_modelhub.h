@@ -1,7 +1,10 @@
 // StandinModelHub: serves model files on loopback by path, answering "Range: bytes=N-" with 206
 // and the rest of the file. Switches: ignore ranges (200 with the whole file), answer a status
 // instead (404, 403), serve only the first bytes of a file, or send the first bytes and hold the
-// rest until the test releases it (a download caught in the middle). It runs on its own thread.
+// rest until the test releases it (a download caught in the middle). A HEAD of a file's address
+// answers like the public hub: a redirect carrying the file's SHA-256 in "X-Linked-Etag" (quoted)
+// and its size in "X-Linked-Size"; a test may change or leave out either. It runs on its own
+// thread.
 #pragma once
 
 #include <memory>
@@ -18,6 +21,12 @@ struct ModelHubSwitches {
     std::optional<std::size_t> holdAfter;      // bytes sent before the answer waits
 };
 
+// What a HEAD publishes for one file; none leaves the header out.
+struct ModelHubPublished {
+    std::optional<std::string> linkedEtag;
+    std::optional<std::string> linkedSize;
+};
+
 class StandinModelHub {
   public:
     StandinModelHub();
@@ -26,12 +35,16 @@ class StandinModelHub {
     StandinModelHub& operator=(const StandinModelHub&) = delete;
 
     std::string baseUrl() const;
+    // Publishes the content's SHA-256 and size for HEAD requests of the path.
     void addFile(const std::string& path, std::string content);
+    void setPublished(const std::string& path, ModelHubPublished published);
     void setSwitches(ModelHubSwitches switches);
     // Sends the rest of every held answer.
     void releaseHeld();
     // The "range" header of every request, "" when it had none.
     std::vector<std::string> requests() const;
+    // The method of every request, in order.
+    std::vector<std::string> methods() const;
 
     struct Impl;
 

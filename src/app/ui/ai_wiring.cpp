@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "app/ai_reply_engine_wiring.h"
 #include "app/cloud_ai_wiring.h"
 #include "app/frame/ui/custom_snackbar.h"
 #include "core/platform/app_directories.h"
@@ -97,6 +98,7 @@ std::vector<ProviderOverride> aiContainerOverrides(const std::filesystem::path& 
     for (auto& cloud : cloudAiContainerOverrides()) {
         overrides.push_back(std::move(cloud));
     }
+    overrides.push_back(aiReplyEngineOverride());
     return overrides;
 }
 

@@ -1,6 +1,7 @@
-// The AI pieces of the app container: the cloud runtime (app/cloud_ai_wiring.h), the
-// assistant's stores over the app's vault, device id and preferences, the model folders chore of
-// the root, and the palette's AI commands (the local AI setup wizard, skills and memory).
+// The AI pieces of the app container: the cloud runtime (app/cloud_ai_wiring.h), the chat
+// controllers' reply engine (app/ai_reply_engine_wiring.h), the assistant's stores over the
+// app's vault, device id and preferences, the model folders chore of the root, and the palette's
+// AI commands (the local AI setup wizard, skills and memory).
 #pragma once
 
 #include <gtkmm/widget.h>

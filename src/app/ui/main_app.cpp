@@ -176,7 +176,8 @@ embeddings::AppLifecycleState toEmbeddingLifecycle(AppLifecycleState state) {
 }
 
 std::vector<ProviderOverride> containerOverrides(design::ThemeStartupSnapshot snapshot,
-                                                 const std::filesystem::path& assets) {
+                                                 const LaunchOptions& launch) {
+    const std::filesystem::path& assets = launch.assets;
     std::vector<ProviderOverride> overrides{
         themeStartupSnapshotProvider.overrideWithValue(snapshot),
         databaseProvider.overrideWith(
@@ -197,6 +198,9 @@ std::vector<ProviderOverride> containerOverrides(design::ThemeStartupSnapshot sn
     for (auto& pin : sensitiveContainerOverrides()) {
         overrides.push_back(std::move(pin));
     }
+    // Last, so they win over the app's own.
+    overrides.insert(overrides.end(), launch.containerOverrides.begin(),
+                     launch.containerOverrides.end());
     return overrides;
 }
 
@@ -250,7 +254,7 @@ std::unique_ptr<ScreenRegistry> crashGuardedScreens() {
 
 MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                  engine::PluginRegistry* plugins, LaunchOptions launch)
-    : container_(containerOverrides(snapshot, launch.assets)),
+    : container_(containerOverrides(snapshot, launch)),
       themeSettings_(std::make_unique<ThemeSettings>()) {
     theme_ = design::startThemeSession(container_.read(preferencesStoreProvider), *themeSettings_);
     themeSettings_->session = theme_.get();

@@ -43,6 +43,8 @@ class GgufModelStore {
     Task<std::filesystem::path> download(std::int64_t size, std::string fileName,
                                          std::function<void(int)> progress, std::string address);
     Task<void> deleteFiles(std::string fileName);
+    // A client for the hub's other requests (the published digest).
+    std::shared_ptr<backend::HttpClient> newClient() const { return clientFactory_(); }
 
   private:
     std::filesystem::path folder_;

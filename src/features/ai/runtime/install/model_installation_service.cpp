@@ -1,15 +1,66 @@
 #include "features/ai/runtime/install/model_installation_service.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 #include <glib.h>
 #include "features/ai/runtime/install/model_file_verification.h"
+#include "features/ai/runtime/install/published_model_digest.h"
+#include "services/backend/stalled_request_guard.h"
 
 namespace kestrova::ai {
 namespace {
 
 void logError(const char* tag, const std::string& message) {
     g_message("%s: %s", tag, message.c_str());
+}
+
+std::filesystem::path verifiedDigestFile(const std::filesystem::path& modelPath) {
+    return modelPath.string() + kVerifiedDigestSuffix;
+}
+
+// "<digest> <size> <address>": the digest counts only for the same file at the same address,
+// so a build that pins another commit asks the hub again.
+std::string verifiedDigestLine(const LocalChatModel& entry, const std::string& digest) {
+    return digest + " " + std::to_string(entry.fileSizeBytes) + " " + entry.downloadUrl + "\n";
+}
+
+std::optional<std::string> storedDigest(const std::filesystem::path& modelPath,
+                                        const LocalChatModel& entry) {
+    std::ifstream in(verifiedDigestFile(modelPath));
+    std::string line;
+    if (!in || !std::getline(in, line)) {
+        return std::nullopt;
+    }
+    const std::string digest = line.substr(0, 64);
+    if (!digestOfLinkedEtag(digest) || line + "\n" != verifiedDigestLine(entry, digest)) {
+        return std::nullopt;
+    }
+    return digest;
+}
+
+// Written like every file beside the models: a temporary file, flushed, then renamed.
+void storeDigest(const std::filesystem::path& modelPath, const std::string& line) {
+    const auto target = verifiedDigestFile(modelPath);
+    const auto temporary = std::filesystem::path(target.string() + ".tmp");
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        throw std::filesystem::filesystem_error("Could not open", temporary,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || !synced) {
+        std::filesystem::remove(temporary);
+        throw std::filesystem::filesystem_error("Could not write", temporary,
+                                                std::error_code(EIO, std::generic_category()));
+    }
+    std::filesystem::rename(temporary, target);
 }
 
 }  // namespace
@@ -25,6 +76,10 @@ ModelInstallationService::ModelInstallationService(std::shared_ptr<GgufModelStor
 LocalChatModel ModelInstallationService::requireChatModel(const std::string& modelId) const {
     for (auto& entry : catalog_()) {
         if (entry.id == modelId) {
+            // A digest checked into the build wins over the one taken from the hub.
+            if (entry.sha256.empty()) {
+                entry.sha256 = storedDigest(modelPathFor(entry), entry).value_or("");
+            }
             return std::move(entry);
         }
     }
@@ -62,6 +117,22 @@ Task<void> ModelInstallationService::removeInvalidArtifact(LocalChatModel entry)
     }
 }
 
+Task<std::string> ModelInstallationService::publishedDigestFor(LocalChatModel entry) {
+    if (!entry.sha256.empty()) {
+        co_return entry.sha256;
+    }
+    // A hub that takes the request and never answers counts as no answer.
+    auto client = std::make_shared<backend::StalledRequestGuard>(store_->newClient());
+    auto lookingUp = lookUpPublishedModelDigest(client, entry.downloadUrl, entry.fileSizeBytes);
+    const PublishedModelDigest published = co_await std::move(lookingUp);
+    if (!published.sha256) {
+        logError("LOCAL_AI",
+                 entry.displayName + " has no published checksum: " + published.refusal);
+        throw MissingModelChecksumException(entry);
+    }
+    co_return *published.sha256;
+}
+
 Task<void> ModelInstallationService::install(std::string modelId, std::function<void(int)> progress,
                                              std::function<void()> verifying) {
     const auto entry = requireChatModel(modelId);
@@ -74,9 +145,8 @@ Task<void> ModelInstallationService::install(std::string modelId, std::function<
         co_return;
     }
     // Checked first: gigabytes downloaded without a digest could never be accepted.
-    if (entry.sha256.empty()) {
-        throw MissingModelChecksumException(entry);
-    }
+    auto digestLookup = publishedDigestFor(entry);
+    const std::string digest = co_await std::move(digestLookup);
     const auto path = modelPathFor(entry);
     if (status == LocalModelIntegrityStatus::unverified) {
         progress(100);
@@ -87,7 +157,7 @@ Task<void> ModelInstallationService::install(std::string modelId, std::function<
     verifying();
     std::optional<LocalModelIntegrityStatus> problem;
     try {
-        co_await verifyModelFile(path, entry.displayName, entry.sha256, entry.fileSizeBytes);
+        co_await verifyModelFile(path, entry.displayName, digest, entry.fileSizeBytes);
     } catch (const ModelFileVerificationException& failure) {
         logError("LOCAL_AI",
                  entry.displayName + " did not pass verification: " + std::string(failure.what()));
@@ -99,6 +169,8 @@ Task<void> ModelInstallationService::install(std::string modelId, std::function<
         co_await removeInvalidArtifact(entry);
         throw LocalModelDownloadVerificationException(entry, *problem);
     }
+    // Kept with the model: later reads of the entry (its loads and build key) carry it.
+    storeDigest(path, verifiedDigestLine(entry, digest));
     const auto result = co_await checkIntegrity(modelId);
     if (result != LocalModelIntegrityStatus::ready) {
         co_await removeInvalidArtifact(entry);
@@ -110,6 +182,7 @@ Task<void> ModelInstallationService::uninstall(std::string modelId) {
     const auto entry = requireChatModel(modelId);
     co_await store_->deleteFiles(entry.fileName);
     co_await clearVerificationPendingMarker(modelPathFor(entry));
+    std::filesystem::remove(verifiedDigestFile(modelPathFor(entry)));
 }
 
 }  // namespace kestrova::ai

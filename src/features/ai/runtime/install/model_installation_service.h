@@ -1,6 +1,8 @@
 // Puts on-device model files on the disk, proves them whole, tells the state of a model's files
 // and removes them. GGUF models go through GgufModelStore; LiteRT-LM models have no runtime on
-// this platform and cannot be installed.
+// this platform and cannot be installed. An entry without a digest in the build is checked
+// against the digest the hub publishes for its pinned file, and the verified digest is kept
+// beside the model (kVerifiedDigestSuffix), so the entry carries it afterwards.
 #pragma once
 
 #include <functional>
@@ -12,13 +14,16 @@
 
 namespace kestrova::ai {
 
+inline constexpr const char* kVerifiedDigestSuffix = ".kestro-sha256";
+
 class ModelInstallationService {
   public:
     using Catalog = std::function<std::vector<LocalChatModel>()>;
 
     ModelInstallationService(std::shared_ptr<GgufModelStore> store, Catalog catalog = {});
 
-    // The catalogue entry; std::invalid_argument "Unknown local chat model" otherwise.
+    // The catalogue entry, with the verified digest kept beside its file when the build has
+    // none; std::invalid_argument "Unknown local chat model" otherwise.
     LocalChatModel requireChatModel(const std::string& modelId) const;
     std::filesystem::path modelPathFor(const LocalChatModel& entry) const;
 
@@ -29,6 +34,8 @@ class ModelInstallationService {
 
   private:
     Task<void> removeInvalidArtifact(LocalChatModel entry);
+    // The build's digest, else the hub's; MissingModelChecksumException when there is none.
+    Task<std::string> publishedDigestFor(LocalChatModel entry);
 
     std::shared_ptr<GgufModelStore> store_;
     Catalog catalog_;

@@ -18,10 +18,15 @@ std::int64_t nowMicros() {
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::map<std::string, std::string> catalogueBuilds() {
+// Keyed by the digest the model was verified with, where the build has none of its own.
+std::map<std::string, std::string> catalogueBuilds(const ModelInstallationService& installer) {
     std::map<std::string, std::string> builds;
     for (const auto& entry : localChatModelCatalog()) {
-        builds[entry.id] = modelBuildKey(entry);
+        try {
+            builds[entry.id] = modelBuildKey(installer.requireChatModel(entry.id));
+        } catch (const std::invalid_argument&) {
+            builds[entry.id] = modelBuildKey(entry);
+        }
     }
     return builds;
 }
@@ -83,7 +88,8 @@ const Provider<std::shared_ptr<LocalModelLoadHistory>> localModelLoadHistoryProv
 
 const Provider<std::map<std::string, std::set<int>>> localModelFailedWindowsProvider(
     [](Ref& ref) {
-        return ref.watch(localModelLoadHistoryProvider)->failedWindows(catalogueBuilds());
+        return ref.watch(localModelLoadHistoryProvider)
+            ->failedWindows(catalogueBuilds(*ref.watch(modelInstallationServiceProvider)));
     },
     {.name = "localModelFailedWindowsProvider"});
 

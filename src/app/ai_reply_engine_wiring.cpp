@@ -1,0 +1,203 @@
+#include "app/ai_reply_engine_wiring.h"
+
+#include "core/async/timer_source.h"
+#include "core/prefs/preferences_provider.h"
+#include "core/time/date_time.h"
+#include "db/database_provider.h"
+#include "features/ai/chat/application/ai_chat_cloud_turn_model.h"
+#include "features/ai/chat/application/ai_chat_engine_replies.h"
+#include "features/ai/chat/application/ai_chat_runner_replies.h"
+#include "features/ai/chat/application/ai_chat_turn_engine.h"
+#include "features/ai/chat/coordination/ai_chat_run_providers.h"
+#include "features/ai/chat/providers/ai_chat_run_holders.h"
+#include "features/ai/chat/services/ai_chat_harness_factory.h"
+#include "features/ai/chat/services/ai_chat_local_runtime.h"
+#include "features/ai/chat/services/ai_chat_reply_model_facts.h"
+#include "features/ai/chat/services/ai_chat_reply_rows.h"
+#include "features/ai/chat/services/ai_chat_turn_service.h"
+#include "features/ai/chat/services/ai_saved_context_check.h"
+#include "features/ai/cloud/providers/cloud_ai_providers.h"
+#include "features/ai/harness/library/ai_database_note_source.h"
+#include "features/ai/harness/library/ai_note_library.h"
+#include "features/ai/harness/memory/ai_memory_providers.h"
+#include "features/ai/harness/storage/ai_turn_checkpoint_store.h"
+#include "features/ai/retrieval/providers/retrieval_providers.h"
+#include "features/ai/runtime/providers/local_ai_providers.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
+
+namespace kestrova::app {
+namespace {
+
+using ai::SensitiveSide;
+
+bool sensitiveHidden(ProviderContainer* c) {
+    return c->read(sensitive::sensitiveAccessProvider).isHidden();
+}
+
+ai::AiThoughtLoader thoughtLoader(ProviderContainer* c) {
+    return [c](std::int64_t id) -> Task<std::optional<db::Thought>> {
+        auto repository = c->read(notes::thoughtsRepositoryProvider);
+        co_return co_await repository->getThoughtById(id);
+    };
+}
+
+// Without a search index the note library still reads titles and texts.
+std::shared_ptr<retrieval::AiTextSearchServiceBase> searchService(ProviderContainer* c) {
+    try {
+        return c->read(retrieval::aiHybridRetrievalServiceProvider);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+ai::ChatRunModelSources modelSources(ProviderContainer* c) {
+    ai::ChatRunModelSources sources;
+    sources.cloudAiAvailable = [c] { return c->read(ai::cloudAiAvailableProvider); };
+    sources.ollamaModels = [c]() -> Task<std::vector<ai::OllamaModelInfo>> {
+        co_return co_await c->future(ai::ollamaModelsProvider);
+    };
+    sources.ollamaEndpoint = [c] { return c->read(ai::ollamaEndpointProvider); };
+    // The llama.cpp bridge is this platform's on-device runtime; without it nothing runs here.
+    sources.bridgeKind = [c]() -> std::optional<ai::LocalAiBridgeKind> {
+        if (!c->read(ai::llamaAvailableProvider)) {
+            return std::nullopt;
+        }
+        return ai::LocalAiBridgeKind::other;
+    };
+    sources.integrityCheck = [c](std::string modelId) {
+        return c->read(ai::modelInstallationServiceProvider)->checkIntegrity(std::move(modelId));
+    };
+    sources.catalog = [c] { return c->read(ai::localModelCatalogProvider); };
+    sources.decisions = [c]() -> std::optional<std::vector<ai::LocalModelCompatibilityDecision>> {
+        const auto value = c->read(ai::localModelCompatibilityDecisionsProvider);
+        if (const auto* decisions = value.valueOrNull()) {
+            return *decisions;
+        }
+        return std::nullopt;
+    };
+    return sources;
+}
+
+ai::AiChatTurnEngineParts engineParts(ProviderContainer* c) {
+    ai::AiChatTurnEngineParts parts;
+    parts.chooseModel = [c](std::string modelId) {
+        return ai::chooseReplyModelFacts(modelSources(c), std::move(modelId));
+    };
+    parts.cloudTurnModel = ai::cloudTurnModelFor;
+    parts.turnService = [c](const std::string& modelId) -> std::shared_ptr<ai::AiTurnService> {
+        return std::make_shared<ai::AiChatTurnService>(
+            ai::chatRuntimeOver(c->read(ai::localAiServiceForModelProvider(modelId))));
+    };
+    parts.database = c->read(databaseProvider);
+    parts.sensitiveNotesShown = [c] { return !sensitiveHidden(c); };
+    parts.harness = [c](ai::AiChatHarnessRequest request) -> Task<ai::AiChatHarnessParts> {
+        ai::AiChatHarnessServices services;
+        services.database = c->read(databaseProvider);
+        services.loadThought = thoughtLoader(c);
+        services.searchService = searchService(c);
+        services.memory = [c](bool sensitiveSide) {
+            return c->read(ai::aiAgentMemoryProvider(sensitiveSide ? SensitiveSide::sensitive
+                                                                   : SensitiveSide::normal));
+        };
+        services.skills = [c](bool sensitiveSide) {
+            return c->read(ai::aiSkillLibraryProvider(sensitiveSide ? SensitiveSide::sensitive
+                                                                    : SensitiveSide::normal));
+        };
+        services.now = [] { return DateTime::now(); };
+        co_return ai::chatHarnessParts(services, std::move(request));
+    };
+    parts.now = [] { return DateTime::now(); };
+    return parts;
+}
+
+std::optional<std::string> accountId(ProviderContainer* c) {
+    return c->read(ai::cloudAiAccessProvider).userId;
+}
+
+ai::AiSavedContextSources savedContextSources(ProviderContainer* c) {
+    ai::AiSavedContextSources sources;
+    sources.memoryEntries = [c](bool sensitiveSide,
+                                ai::AiMemoryTarget target) -> Task<std::vector<std::string>> {
+        auto memory = c->read(ai::aiAgentMemoryProvider(sensitiveSide ? SensitiveSide::sensitive
+                                                                      : SensitiveSide::normal));
+        co_return co_await memory->entries(target);
+    };
+    sources.loadIndex = [c](bool includeArchived,
+                            bool includeSensitive) -> Task<std::shared_ptr<const ai::AiNoteIndex>> {
+        auto source = std::make_shared<ai::AiDatabaseNoteSource>(
+            ai::AiDatabaseNoteSourceOptions{.database = c->read(databaseProvider),
+                                            .includeArchived = includeArchived,
+                                            .includeSensitive = includeSensitive,
+                                            .loadThought = thoughtLoader(c),
+                                            .searchService = nullptr});
+        co_return co_await source->loadIndex();
+    };
+    sources.sensitiveHidden = [c] { return sensitiveHidden(c); };
+    return sources;
+}
+
+std::shared_ptr<ai::AiChatEngineReplies> engineReplies(ProviderContainer* c,
+                                                       const std::string& executorId) {
+    ai::AiChatEngineRepliesParts parts;
+    const auto database = c->read(databaseProvider);
+    parts.rows = std::make_shared<ai::AiDatabaseReplyRows>(database);
+    parts.engine = std::make_shared<ai::AiChatTurnEngine>(engineParts(c));
+    parts.store = c->read(ai::aiTurnCheckpointStoreProvider);
+    parts.timers = mainLoopTimerSource();
+    parts.clock = ai::systemCheckpointClock();
+    parts.activeRuns = c->notifier(ai::aiActiveConversationRunsProvider);
+    parts.streamingText = c->notifier(ai::aiStreamingReplyTextProvider);
+    parts.runtimeBusy = c->notifier(ai::aiChatRuntimeBusyProvider);
+    parts.checkpointAccountId = [c] { return accountId(c); };
+    parts.cloudAvailable = [c] { return c->read(ai::cloudAiAvailableProvider); };
+    parts.localRuntimeEnabled = [c] { return c->read(ai::localAiGatesProvider).onDevice; };
+    parts.executorId = executorId;
+    return ai::AiChatEngineReplies::create(std::move(parts));
+}
+
+}  // namespace
+
+ai::AiChatSessionPorts replyEnginePorts(ProviderContainer& container,
+                                        const std::string& executorId) {
+    ProviderContainer* c = &container;
+    ai::AiChatSessionPorts ports;
+    ports.executorId = executorId;
+    ports.database = c->read(databaseProvider);
+    ports.checkpointStore = c->read(ai::aiTurnCheckpointStoreProvider);
+    ports.settingsStore = std::make_shared<ai::AiChatSettingsStore>(
+        [c] { return c->read(preferencesStoreProvider); });
+    ports.replies = std::make_shared<ai::AiChatRunnerReplies>(engineReplies(c, executorId));
+    ports.activeRuns = c->notifier(ai::aiActiveConversationRunsProvider);
+    ports.accountId = [c] { return accountId(c); };
+    ports.durableRecovery = [c](const std::string& modelId) {
+        const auto service = c->read(ai::localAiServiceForModelProvider(modelId));
+        return service && service->supportsDurableRecovery();
+    };
+    ports.validateSavedContext = [c](ai::AiTurnCheckpoint checkpoint, bool sensitiveChat,
+                                     ai::AiChatModelSettings current) {
+        return ai::checkSavedTurnContext(savedContextSources(c), std::move(checkpoint),
+                                         sensitiveChat, std::move(current));
+    };
+    ports.cloudAiAvailable = [c] { return c->read(ai::cloudAiAvailableProvider); };
+    ports.localRuntimeEnabled = [c] { return c->read(ai::localAiGatesProvider).onDevice; };
+    ports.ollamaEndpoint = [c] { return c->read(ai::ollamaEndpointProvider); };
+    ports.downloadState = [c](const std::string& modelId) {
+        c->read(ai::localModelDownloadsProvider);  // the states exist once the notifier is built
+        return c->notifier(ai::localModelDownloadsProvider)->stateFor(modelId);
+    };
+    ports.sensitiveHidden = [c] { return sensitiveHidden(c); };
+    return ports;
+}
+
+ProviderOverride aiReplyEngineOverride() {
+    return ai::aiChatControllerPortsProvider.overrideWith(
+        [](Ref& ref) -> ai::AiChatControllerPortsFactory {
+            ProviderContainer* container = &ref.container();
+            return [container](const std::string& executorId) {
+                return replyEnginePorts(*container, executorId);
+            };
+        });
+}
+
+}  // namespace kestrova::app
