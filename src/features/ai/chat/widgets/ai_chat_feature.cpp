@@ -102,6 +102,10 @@ AiChatFeature::AiChatFeature(ProviderContainer& container, AiChatFeatureOptions 
 
 AiChatFeature::~AiChatFeature() {
     *alive_ = false;
+    const auto panels = panels_;
+    for (auto* panel : panels) {
+        panel->featureGone();
+    }
     if (root_) {
         for (auto* w : {drawer_.get(), page_.get()}) {
             if (w && w->get_parent() == root_) {

@@ -46,20 +46,20 @@ Gtk::Label* wrapped(const std::string& text) {
 AiChatPanel::AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::function<void()> onClose,
                          std::string closeTooltip)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
-      feature_(feature),
+      feature_(&feature),
       kind_(kind),
       onClose_(std::move(onClose)),
       closeTooltip_(std::move(closeTooltip)) {
     set_name("ai-chat-panel");
-    feature_.addPanel(this);
-    auto& state = feature_.state();
+    feature_->addPanel(this);
+    auto& state = feature_->state();
     buildHeader();
 
-    const auto callbacks = feature_.callbacksFor(*this);
-    const auto& views = feature_.options().views;
+    const auto callbacks = feature_->callbacksFor(*this);
+    const auto& views = feature_->options().views;
     conversation_ = views.conversation
                         ? views.conversation(callbacks)
-                        : makeStandInConversation(callbacks, feature_.scrollOffsets());
+                        : makeStandInConversation(callbacks, feature_->scrollOffsets());
     recentChats_ =
         views.recentChats ? views.recentChats(callbacks) : makeStandInRecentChats(callbacks);
     if (views.composer) {
@@ -68,35 +68,35 @@ AiChatPanel::AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::funct
         auto standIn = makeStandInComposer(
             callbacks,
             {.textChanged =
-                 [this](const std::string& text) { feature_.state().setMessageText(text); },
-             .currentText = [this] { return feature_.state().messageText(); }});
+                 [this](const std::string& text) { feature_->state().setMessageText(text); },
+             .currentText = [this] { return feature_->state().messageText(); }});
         standInComposer_ = standIn.get();
         composer_ = std::move(standIn);
     }
 
     setup_ = std::make_unique<AiChatSetupView>(
-        feature_.container(),
+        feature_->container(),
         AiChatSetupView::Actions{
             .currentModelId =
                 [this] {
-                    const auto c = feature_.controller();
+                    const auto c = feature_->controller();
                     return c ? c->currentSettings().chatModelId : std::string();
                 },
             .chooseModel =
                 [this](const std::string& id) {
-                    if (const auto c = feature_.controller()) {
+                    if (const auto c = feature_->controller()) {
                         spawn(c->setChatModel(id), "chat model choice");
                     }
                 },
             .chooseCloud =
                 [this] {
-                    if (const auto c = feature_.controller()) {
+                    if (const auto c = feature_->controller()) {
                         spawn(c->setChatModel(kDefaultCloudChatModelId), "chat model choice");
                     }
                 },
             .openChatSettings = {},
-            .close = [this] { close(); },
-            .notify = feature_.options().toast});
+            .close = {},
+            .notify = feature_->options().toast});
 
     middle_.add(recentChats_->widget(), "recent");
     middle_.add(conversation_->widget(), "conversation");
@@ -115,7 +115,7 @@ AiChatPanel::AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::funct
     stateListeners_.push_back(state.addContentListener([this] { rebuild(); }));
     stateListeners_.push_back(state.addHostListener([this] { rebuild(); }));
     auto again = [this](const auto&) { rebuild(); };
-    auto& container = feature_.container();
+    auto& container = feature_->container();
     subscriptions_.push_back(container.listen(localModelDownloadsProvider, again));
     subscriptions_.push_back(container.listen(cloudAiAvailableProvider, again));
     subscriptions_.push_back(container.listen(offlineModelSuggestionDismissedProvider, again));
@@ -126,12 +126,31 @@ AiChatPanel::AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::funct
 
 AiChatPanel::~AiChatPanel() {
     *alive_ = false;
-    feature_.removePanel(this);
+    featureGone();
+}
+
+void AiChatPanel::featureGone() {
+    if (!feature_) {
+        return;
+    }
+    feature_->removePanel(this);
     bindController(nullptr);
     for (const int id : stateListeners_) {
-        feature_.state().removeListener(id);
+        feature_->state().removeListener(id);
     }
-    feature_.state().detachHost(this);
+    stateListeners_.clear();
+    subscriptions_.clear();
+    feature_->state().detachHost(this);
+    feature_ = nullptr;
+    // The views call the feature: they go with it.
+    for (auto* child : get_children()) {
+        remove(*child);
+    }
+    conversation_.reset();
+    recentChats_.reset();
+    composer_.reset();
+    standInComposer_ = nullptr;
+    setup_.reset();
 }
 
 void AiChatPanel::buildHeader() {
@@ -145,18 +164,29 @@ void AiChatPanel::buildHeader() {
                hostBack ? (closeTooltip_.empty() ? "Back to note" : closeTooltip_.c_str())
                         : "Back to recent chats");
     back_.signal_clicked().connect([this] {
+        if (!feature_) {
+            return;
+        }
         if (onClose_ && (kind_ == AiChatHostKind::page || kind_ == AiChatHostKind::sheet)) {
             onClose_();
         } else {
-            feature_.state().backToRecentChats();
+            feature_->state().backToRecentChats();
         }
     });
     title_.set_xalign(0);
     title_.get_style_context()->add_class("title");
     iconButton(newChat_, "list-add-symbolic", "New chat");
-    newChat_.signal_clicked().connect([this] { feature_.newChat(); });
+    newChat_.signal_clicked().connect([this] {
+        if (feature_) {
+            feature_->newChat();
+        }
+    });
     iconButton(recent_, "view-list-symbolic", "Recent chats");
-    recent_.signal_clicked().connect([this] { feature_.state().backToRecentChats(); });
+    recent_.signal_clicked().connect([this] {
+        if (feature_) {
+            feature_->state().backToRecentChats();
+        }
+    });
     iconButton(close_, "window-close-symbolic", "Close chat");
     close_.signal_clicked().connect([this] { close(); });
     usage_ = std::make_unique<CloudUsageCircle>(design::ThemeRuntime::instance().target().scheme);
@@ -172,22 +202,28 @@ void AiChatPanel::buildHeader() {
 }
 
 void AiChatPanel::close() {
+    if (!feature_) {
+        return;
+    }
     if (onClose_) {
         onClose_();
-    } else if (feature_.options().onClose) {
-        feature_.options().onClose();
+    } else if (feature_->options().onClose) {
+        feature_->options().onClose();
     }
 }
 
 bool AiChatPanel::live() const {
-    return get_mapped() && (kind_ == AiChatHostKind::page || !feature_.pageOpen());
+    return feature_ && get_mapped() && (kind_ == AiChatHostKind::page || !feature_->pageOpen());
 }
 
 void AiChatPanel::reportLive() {
+    if (!feature_) {
+        return;
+    }
     const bool now = live();
     if (now != reportedLive_) {
         reportedLive_ = now;
-        feature_.state().updateHostEnabled(this, now);
+        feature_->state().updateHostEnabled(this, now);
     }
 }
 
@@ -202,6 +238,9 @@ void AiChatPanel::on_unmap() {
 }
 
 void AiChatPanel::focusComposer() {
+    if (!feature_) {
+        return;
+    }
     if (standInComposer_) {
         standInComposer_->focusField();
     } else {
@@ -232,16 +271,19 @@ void AiChatPanel::bindController(const std::shared_ptr<AiChatSessionController>&
 }
 
 void AiChatPanel::rebuild() {
-    auto& state = feature_.state();
+    if (!feature_) {
+        return;
+    }
+    auto& state = feature_->state();
     if (!state.drawsChat(this)) {
         body_.set_visible_child("empty");
         header_.set_visible(false);
         return;
     }
     header_.set_visible(true);
-    const auto controller = feature_.controller();
+    const auto controller = feature_->controller();
     bindController(controller);
-    auto& container = feature_.container();
+    auto& container = feature_->container();
     const auto settings = controller ? controller->currentSettings() : AiChatModelSettings{};
     const auto downloads = container.notifier(localModelDownloadsProvider);
     (void)container.read(localModelDownloadsProvider);
@@ -275,7 +317,7 @@ void AiChatPanel::rebuild() {
 
 void AiChatPanel::rebuildNotices(const std::shared_ptr<AiChatSessionController>& controller) {
     clear(notices_);
-    auto& container = feature_.container();
+    auto& container = feature_->container();
     const auto active = container.read(activeLocalModelDownloadsProvider);
     if (!active.empty()) {
         const auto rows = downloadRows(active);
@@ -317,21 +359,21 @@ void AiChatPanel::rebuildNotices(const std::shared_ptr<AiChatSessionController>&
             add->signal_clicked().connect([this] {
                 LocalAiWizardHost host;
                 host.currentModelId = [this] {
-                    const auto c = feature_.controller();
+                    const auto c = feature_->controller();
                     return c ? c->currentSettings().chatModelId : std::string();
                 };
                 host.chooseModel = [this](const std::string& id) {
-                    if (const auto c = feature_.controller()) {
+                    if (const auto c = feature_->controller()) {
                         spawn(c->setChatModel(id), "chat model choice");
                     }
                 };
-                host.notify = feature_.options().toast;
-                showLocalAiSetupWizard(*this, feature_.container(), std::move(host));
+                host.notify = feature_->options().toast;
+                showLocalAiSetupWizard(*this, feature_->container(), std::move(host));
             });
             auto* dismiss = new Gtk::Button();
             iconButton(*dismiss, "window-close-symbolic", "Dismiss");
             dismiss->signal_clicked().connect([this] {
-                feature_.container().notifier(offlineModelSuggestionDismissedProvider)->dismiss();
+                feature_->container().notifier(offlineModelSuggestionDismissedProvider)->dismiss();
             });
             row->pack_start(*Gtk::manage(label), Gtk::PACK_EXPAND_WIDGET);
             row->pack_start(*Gtk::manage(add), Gtk::PACK_SHRINK);

@@ -39,6 +39,8 @@ class AiChatPanel : public Gtk::Box {
     // What the body shows now: "empty", "setup" or "chat"; and the chat's part.
     std::string bodyName() const { return body_.get_visible_child_name(); }
     bool showsConversation() const { return showsConversation_; }
+    // The feature goes first (at exit, its owner before the home's tree): let go of it.
+    void featureGone();
 
   protected:
     void on_map() override;
@@ -51,7 +53,7 @@ class AiChatPanel : public Gtk::Box {
     void rebuildInterrupted(const std::shared_ptr<AiChatSessionController>& controller);
     void bindController(const std::shared_ptr<AiChatSessionController>& controller);
 
-    AiChatFeature& feature_;
+    AiChatFeature* feature_;
     AiChatHostKind kind_;
     std::function<void()> onClose_;
     std::string closeTooltip_;

@@ -45,7 +45,10 @@ AiChatSetupView::AiChatSetupView(ProviderContainer& container, Actions actions)
         }
     });
     topRow_.pack_end(close_, Gtk::PACK_SHRINK);
-    pack_start(topRow_, Gtk::PACK_SHRINK);
+    // A host whose header carries "Close chat" gives no close of its own here.
+    if (actions_.close) {
+        pack_start(topRow_, Gtk::PACK_SHRINK);
+    }
     scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     card_.set_halign(Gtk::ALIGN_CENTER);
     card_.set_margin_start(12);
