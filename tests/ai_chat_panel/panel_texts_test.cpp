@@ -33,13 +33,42 @@ TEST(AiChatPanelTexts, OfflineSuggestionNeedsEveryCondition) {
                                          .dismissed = false};
     EXPECT_TRUE(aiOfflineSuggestionShown(shown));
     const std::vector<std::pair<const char*, AiOfflineSuggestionInput>> hidden = {
-        {"a download banner shows", [&] { auto in = shown; in.downloadActive = true; return in; }()},
-        {"on-device model chosen", [&] { auto in = shown; in.cloudModelChosen = false; return in; }()},
+        {"a download banner shows",
+         [&] {
+             auto in = shown;
+             in.downloadActive = true;
+             return in;
+         }()},
+        {"on-device model chosen",
+         [&] {
+             auto in = shown;
+             in.cloudModelChosen = false;
+             return in;
+         }()},
         {"no on-device AI in the build",
-         [&] { auto in = shown; in.onDeviceInBuild = false; return in; }()},
-        {"a model is installed", [&] { auto in = shown; in.anyOnDeviceModelReady = true; return in; }()},
-        {"still loading", [&] { auto in = shown; in.dismissed.reset(); return in; }()},
-        {"dismissed", [&] { auto in = shown; in.dismissed = true; return in; }()},
+         [&] {
+             auto in = shown;
+             in.onDeviceInBuild = false;
+             return in;
+         }()},
+        {"a model is installed",
+         [&] {
+             auto in = shown;
+             in.anyOnDeviceModelReady = true;
+             return in;
+         }()},
+        {"still loading",
+         [&] {
+             auto in = shown;
+             in.dismissed.reset();
+             return in;
+         }()},
+        {"dismissed",
+         [&] {
+             auto in = shown;
+             in.dismissed = true;
+             return in;
+         }()},
     };
     for (const auto& [name, in] : hidden) {
         EXPECT_FALSE(aiOfflineSuggestionShown(in)) << name;
@@ -62,10 +91,8 @@ TEST(AiChatPanelTexts, InterruptedRunOffersWhatItsPhaseAllows) {
         bool resume, regenerate;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, true, false},
-        {"model_pending", true, false},
-        {"tool_pending", true, false},
-        {"model_streaming", false, true},
+        {std::nullopt, true, false},    {"model_pending", true, false},
+        {"tool_pending", true, false},  {"model_streaming", false, true},
         {"tool_running", false, false},
     };
     for (const auto& tc : cases) {

@@ -5,6 +5,7 @@
 #include "app/router/app_router.h"
 #include "core/state/provider_container.h"
 #include "features/ai/chat/coordination/ai_chat_panel_holders.h"
+#include "features/ai/chat/coordination/ai_chat_panel_providers.h"
 #include "features/ai/chat/widgets/ai_chat_feature.h"
 #include "features/ai/chat/widgets/ai_chat_panel.h"
 #include "features/home_screen/widgets/home_screen.h"
@@ -30,6 +31,16 @@ ai::AiAppLifecycle aiLifecycleOf(sensitive::AppLifecycleState state) {
 }
 
 }  // namespace
+
+std::vector<ProviderOverride> aiChatContainerOverrides() {
+    return {sensitive::thoughtAiChatMemoryProvider.overrideWith([](Ref& ref) {
+        const auto memory = ref.watch(ai::thoughtAiChatMemoryProvider);
+        // Rebuilt on every change, so the follower sees a note's new chat.
+        const int listener = memory->addListener([ref] { ref.invalidateSelf(); });
+        ref.onDispose([memory, listener] { memory->removeListener(listener); });
+        return memory->conversations();
+    })};
+}
 
 AiChatWiring::AiChatWiring(ProviderContainer& container, std::function<Gtk::Overlay*()> root,
                            std::function<void(const std::string&, bool)> toast)

@@ -25,6 +25,9 @@ struct AiChatPanelViews;
 
 namespace kestrova::app {
 
+// The note → chat map the sensitive-chat follower reads, from the chat's per-note memory.
+std::vector<ProviderOverride> aiChatContainerOverrides();
+
 class AiChatWiring {
   public:
     // `root` gives the frame's overlay (made after the home's wiring); `toast` the shell's

@@ -198,6 +198,9 @@ std::vector<ProviderOverride> containerOverrides(design::ThemeStartupSnapshot sn
     for (auto& pin : sensitiveContainerOverrides()) {
         overrides.push_back(std::move(pin));
     }
+    for (auto& chat : aiChatContainerOverrides()) {
+        overrides.push_back(std::move(chat));
+    }
     return overrides;
 }
 
