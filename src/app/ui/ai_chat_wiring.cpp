@@ -9,6 +9,7 @@
 #include "features/ai/chat/widgets/ai_chat_feature.h"
 #include "features/ai/chat/widgets/ai_chat_panel.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/search/sheets/logic/app_commands.h"
 #include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::app {
@@ -47,6 +48,7 @@ AiChatWiring::AiChatWiring(ProviderContainer& container, std::function<Gtk::Over
     : container_(container), root_(std::move(root)), toast_(std::move(toast)) {}
 
 AiChatWiring::~AiChatWiring() {
+    resized_.disconnect();
     if (home_) {
         home_->remove_destroy_notify_callback(this);
     }
@@ -75,6 +77,7 @@ ai::AiChatFeature& AiChatWiring::feature() {
     };
     options.openAiSurface = [this] { setColumn(true); };
     options.openAppSettings = [] { appRouter().pushNamed("settings"); };
+    options.wideLayout = [this] { return homeIsWide(); };
     feature_ = std::make_unique<ai::AiChatFeature>(container_, std::move(options));
     if (root_ && root_()) {
         feature_->setRootOverlay(root_());
@@ -111,6 +114,16 @@ void AiChatWiring::bindHome(home::HomeScreen& screen) {
     });
 }
 
+bool AiChatWiring::homeIsWide() const {
+    int width = 0;
+    int height = 0;
+    if (auto* window = home_ ? dynamic_cast<Gtk::Window*>(home_->get_toplevel()) : nullptr) {
+        window->get_size(width, height);
+        return search::isWideLayout(width, height);
+    }
+    return true;
+}
+
 void AiChatWiring::setColumn(bool open) {
     if (home_ && home_->columnState().flags.chatOpen != open) {
         home_->toggleChat();
@@ -135,6 +148,14 @@ void AiChatWiring::watchWindow(Gtk::Window& window) {
                 feature().toggleDrawer();  // no desktop column in this layout
             }
             return true;
+        },
+        false);
+    resized_ = window.signal_configure_event().connect(
+        [this](GdkEventConfigure*) {
+            if (feature_) {
+                feature_->setWideLayout(homeIsWide());
+            }
+            return false;
         },
         false);
 }

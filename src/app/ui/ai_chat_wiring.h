@@ -53,10 +53,12 @@ class AiChatWiring {
     std::function<void(const std::string&, bool)> toast_;
     home::HomeScreen* home_ = nullptr;
     void setColumn(bool open);
+    bool homeIsWide() const;
     std::unique_ptr<ai::AiChatFeature> feature_;
     bool rootSet_ = false;
     std::vector<ProviderSubscription> subscriptions_;
     sigc::connection keys_;
+    sigc::connection resized_;
 };
 
 }  // namespace kestrova::app

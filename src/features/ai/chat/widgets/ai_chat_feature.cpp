@@ -83,7 +83,7 @@ AiChatFeature::AiChatFeature(ProviderContainer& container, AiChatFeatureOptions 
     deps.noticeOverlay = notices_;
     deps.shell.snackbar = options_.toast;
     deps.shell.openAiSurface = [this] {
-        if (options_.wideLayout && !options_.wideLayout() && !drawerOpen()) {
+        if (!wide_ && !drawerOpen()) {
             toggleDrawer();
         } else if (options_.openAiSurface) {
             options_.openAiSurface();
@@ -95,9 +95,9 @@ AiChatFeature::AiChatFeature(ProviderContainer& container, AiChatFeatureOptions 
     deps.buildPanel = [this](std::function<void()> onClose) -> std::unique_ptr<Gtk::Widget> {
         return makePanel(AiChatHostKind::sheet, std::move(onClose));
     };
-    const bool wide = !options_.wideLayout || options_.wideLayout();
+    wide_ = !options_.wideLayout || options_.wideLayout();
     state_ = std::make_unique<AiChatFeatureState>(std::move(deps),
-                                                  AiChatFeatureInputs{wide, {}, handle_});
+                                                  AiChatFeatureInputs{wide_, {}, handle_});
 }
 
 AiChatFeature::~AiChatFeature() {
@@ -137,6 +137,18 @@ std::shared_ptr<AiChatSessionController> AiChatFeature::controller() const {
 
 std::shared_ptr<AiChatScrollOffsets> AiChatFeature::scrollOffsets() const {
     return container_.read(aiChatScrollOffsetsProvider);
+}
+
+void AiChatFeature::setWideLayout(bool wide) {
+    if (wide == wide_) {
+        return;
+    }
+    wide_ = wide;
+    state_->update({wide_, {}, handle_});
+    // The drawer stands in only for narrow windows.
+    if (wide_ && drawer_) {
+        toggleDrawer();
+    }
 }
 
 void AiChatFeature::toggleDrawer() {

@@ -51,6 +51,8 @@ class AiChatFeature {
     // The window's root overlay: notices, the drawer and the full page go there.
     void setRootOverlay(Gtk::Overlay* overlay);
 
+    // The home switched between its desktop and narrow layouts.
+    void setWideLayout(bool wide);
     void toggleDrawer();
     bool drawerOpen() const { return drawer_ != nullptr; }
     void openPage();
@@ -83,6 +85,7 @@ class AiChatFeature {
     std::shared_ptr<AiReplyNoticeView> notices_;
     std::unique_ptr<AiChatFeatureState> state_;
     std::shared_ptr<AiChatHandle> handle_ = std::make_shared<AiChatHandle>();
+    bool wide_ = true;
     Gtk::Overlay* root_ = nullptr;
     std::unique_ptr<Gtk::Widget> drawer_;
     std::unique_ptr<Gtk::Widget> page_;
