@@ -13,6 +13,7 @@
 #include "db/creation/schema_creation.h"
 #include "db/database_provider.h"
 #include "features/ai/chat/application/ai_chat_session_controller.h"
+#include "features/ai/chat/coordination/ai_chat_panel_holders.h"
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
 #include "features/ai/chat/models/ai_chat_model_settings.h"
 #include "features/ai/chat/services/ai_chat_settings_store.h"
@@ -160,6 +161,22 @@ TEST_F(PanelWindow, ReadyModelShowsRecentChatsThenTheConversationAndSendsFromThe
     EXPECT_EQ(sent, std::vector<std::string>{"What did I plan for Tuesday?"});
     EXPECT_EQ(feature->state().messageText(), "");
     shoot("docked-conversation");
+}
+
+TEST_F(PanelWindow, ALaunchRequestOpensAFreshChatAboutTheNoteAndRevealsThePanel) {
+    int revealed = 0;
+    AiChatFeatureOptions options;
+    options.openAiSurface = [&] { ++revealed; };
+    makeFeature(std::move(options));
+    container->notifier(aiChatLaunchRequestProvider)
+        ->request({.thoughtId = 5, .title = "Budget", .excerpt = " rent and food "});
+    ASSERT_TRUE(harness->runUntil([&] { return revealed == 1; }));
+    EXPECT_TRUE(docked->showsConversation());
+    const auto controller = feature->controller();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->manualThoughtContext(),
+              (std::vector<AiThoughtContextAttachment>{{5, "Budget", "rent and food"}}));
+    EXPECT_EQ(container->read(aiChatLaunchRequestProvider), std::nullopt);
 }
 
 TEST_F(PanelWindow, ReplyNoticeLeavesSevenSecondsLaterOnAManualClock) {
