@@ -179,6 +179,14 @@ TEST_F(PanelWindow, ALaunchRequestOpensAFreshChatAboutTheNoteAndRevealsThePanel)
     EXPECT_EQ(container->read(aiChatLaunchRequestProvider), std::nullopt);
 }
 
+TEST_F(PanelWindow, APanelOutlivingItsFeatureLetsGoOfIt) {
+    makeFeature();
+    feature.reset();  // at exit the wiring goes before the home's tree
+    EXPECT_FALSE(docked->live());
+    harness->waitForNextFrame();
+    docked.reset();
+}
+
 TEST_F(PanelWindow, ReplyNoticeLeavesSevenSecondsLaterOnAManualClock) {
     makeFeature();
     auto clock = std::make_shared<ManualTimerSource>();
