@@ -30,6 +30,7 @@
 #include "app/startup/later_starts.h"
 #include "app/startup/theme_startup_snapshot_provider.h"
 #include "app/ui/account_wiring.h"
+#include "app/ui/ai_chat_wiring.h"
 #include "app/ui/ai_run_wiring.h"
 #include "app/ui/ai_wiring.h"
 #include "app/ui/board_screens.h"
@@ -197,6 +198,9 @@ std::vector<ProviderOverride> containerOverrides(design::ThemeStartupSnapshot sn
     }
     for (auto& pin : sensitiveContainerOverrides()) {
         overrides.push_back(std::move(pin));
+    }
+    for (auto& chat : aiChatContainerOverrides()) {
+        overrides.push_back(std::move(chat));
     }
     // Last, so they win over the app's own.
     overrides.insert(overrides.end(), launch.containerOverrides.begin(),
@@ -513,6 +517,9 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
             return confirmCloseWithUnsavedNotes(
                 toplevel, container_.read(thought_editor::pendingNoteWritesProvider));
         });
+        if (aiChat_) {
+            aiChat_->watchWindow(*toplevel);
+        }
         installWindowDropContext(
             *toplevel, plugins != nullptr ? plugins->find<platform::Clipboard>() : nullptr);
     }
@@ -619,9 +626,14 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
                       std::move(drop.paths), std::move(pictures), drop.folderId)),
               "notes from dropped files");
     };
-    // No chat panel is part of this build yet: the chat column, its sidebar entry, rail button
-    // and Ctrl+J stay away rather than open an empty column.
-    host.aiSurfacesEnabled = [] { return false; };
+    aiChat_ = std::make_unique<AiChatWiring>(
+        container_, [this]() -> Gtk::Overlay* { return frame_.get(); },
+        [this](const std::string& message, bool isError) {
+            SnackbarOptions options;
+            options.isError = isError;
+            showCustomSnackbar(*frame_, message, options);
+        });
+    aiChat_->fillHomeHost(host);
     // The header's action row with its status glyphs: the on-device models' download ring (shown
     // while one downloads), the search model's pill and the indexing mark. The home screen has
     // its own folder, settings and sync controls, so the row carries no section buttons.
@@ -653,6 +665,7 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
     appScreenRegistry().setFactory(
         ScreenKind::home, [this, host](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
             auto screen = std::make_unique<home::HomeScreen>(container_, host);
+            aiChat_->bindHome(*screen);
             useReminderSheet(*screen);
             screen->show();
             return screen;

@@ -64,6 +64,7 @@ class SyncAuroraGlow;
 namespace kestrova::app {
 
 class AccountWiring;
+class AiChatWiring;
 class AppFrame;
 class CloudAiSignInWatch;
 class FestiveWiring;
@@ -131,6 +132,8 @@ class MainApp {
     // them before they go.
     std::unique_ptr<FestiveWiring> festive_;
     std::unique_ptr<AppFrame> frame_;
+    // The chat panel's feature; it lets go of its overlay layers before the frame goes.
+    std::unique_ptr<AiChatWiring> aiChat_;
     // Off once the app goes, for work that finishes after it (notes made from dropped files).
     LifetimeGuard lifetime_;
     std::unique_ptr<design::AppHostView> host_;

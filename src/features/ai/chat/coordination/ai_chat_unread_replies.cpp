@@ -92,8 +92,17 @@ void AiChatUnreadReplies::apply(Entries next) {
     for (const auto& [id, listener] : copy) {
         listener();
     }
-    if (storage_.write) {
+    if (!storage_.write) {
+        return;
+    }
+    // The marks are already published; a failed save only loses them at the next start.
+    try {
         storage_.write(encode(entries_));
+    } catch (const std::exception& error) {
+        if (storage_.logDiagnostic) {
+            storage_.logDiagnostic(std::string("LOCAL_AI Failed to save unread AI replies: ") +
+                                   error.what());
+        }
     }
 }
 

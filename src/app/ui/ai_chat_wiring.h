@@ -1,0 +1,64 @@
+// Where the AI chat panel plugs into the app: the home screen's docked chat column gets a panel
+// of the one chat feature, Ctrl+J opens the drawer in windows too narrow for the column, reply
+// notices go into the window's root overlay, and the feature hears the app's lifecycle.
+#pragma once
+
+#include <gtkmm/overlay.h>
+#include <gtkmm/window.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/state/provider_subscription.h"
+#include "core/state/providers.h"
+#include "features/home_screen/widgets/home_host.h"
+
+namespace kestrova::home {
+class HomeScreen;
+}
+
+namespace kestrova::ai {
+class AiChatFeature;
+struct AiChatPanelViews;
+}  // namespace kestrova::ai
+
+namespace kestrova::app {
+
+// The note → chat map the sensitive-chat follower reads, from the chat's per-note memory.
+std::vector<ProviderOverride> aiChatContainerOverrides();
+
+class AiChatWiring {
+  public:
+    // `root` gives the frame's overlay (made after the home's wiring); `toast` the shell's
+    // snackbar.
+    AiChatWiring(ProviderContainer& container, std::function<Gtk::Overlay*()> root,
+                 std::function<void(const std::string&, bool)> toast);
+    ~AiChatWiring();
+    AiChatWiring(const AiChatWiring&) = delete;
+    AiChatWiring& operator=(const AiChatWiring&) = delete;
+
+    // Fills `aiSurfacesEnabled`, `chatPanel` and `chatClosed`.
+    void fillHomeHost(home::HomeHost& host);
+    // The home screen whose docked column the panel opens and closes (until it goes).
+    void bindHome(home::HomeScreen& screen);
+    // Ctrl+J for the drawer where the home screen has no chat column.
+    void watchWindow(Gtk::Window& window);
+    // The feature, made on first use (the docked column, a launch request, Ctrl+J).
+    ai::AiChatFeature& feature();
+
+  private:
+    ProviderContainer& container_;
+    std::function<Gtk::Overlay*()> root_;
+    std::function<void(const std::string&, bool)> toast_;
+    home::HomeScreen* home_ = nullptr;
+    void setColumn(bool open);
+    bool homeIsWide() const;
+    std::unique_ptr<ai::AiChatFeature> feature_;
+    bool rootSet_ = false;
+    std::vector<ProviderSubscription> subscriptions_;
+    sigc::connection keys_;
+    sigc::connection resized_;
+};
+
+}  // namespace kestrova::app

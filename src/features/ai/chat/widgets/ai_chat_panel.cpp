@@ -1,0 +1,440 @@
+#include "features/ai/chat/widgets/ai_chat_panel.h"
+
+#include <gtkmm/spinner.h>
+
+#include "core/state/provider_container.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/ai/chat/application/ai_chat_session_controller.h"
+#include "features/ai/chat/models/ai_chat_model_settings.h"
+#include "features/ai/chat/presentation/ai_chat_panel_texts.h"
+#include "features/ai/chat/widgets/ai_chat_setup_view.h"
+#include "features/ai/chat/widgets/ai_chat_stand_ins.h"
+#include "features/ai/cloud/models/cloud_chat_model.h"
+#include "features/ai/cloud/providers/cloud_ai_providers.h"
+#include "features/ai/cloud/services/cloud_ai_account_state.h"
+#include "features/ai/cloud/widgets/cloud_usage_widgets.h"
+#include "features/ai/runtime/providers/local_ai_providers.h"
+#include "features/ai/runtime/services/model_status_texts.h"
+#include "features/ai/runtime/widgets/local_model_dialogs.h"
+
+namespace kestrova::ai {
+namespace {
+
+Gtk::Button* iconButton(Gtk::Button& button, const char* icon, const char* tooltip) {
+    button.set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+    button.set_relief(Gtk::RELIEF_NONE);
+    button.set_tooltip_text(tooltip);
+    return &button;
+}
+
+void clear(Gtk::Box& box) {
+    for (auto* child : box.get_children()) {
+        box.remove(*child);
+        delete child;
+    }
+}
+
+Gtk::Label* wrapped(const std::string& text) {
+    auto* label = new Gtk::Label(text);
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    return label;
+}
+
+}  // namespace
+
+AiChatPanel::AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::function<void()> onClose,
+                         std::string closeTooltip)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      feature_(&feature),
+      kind_(kind),
+      onClose_(std::move(onClose)),
+      closeTooltip_(std::move(closeTooltip)) {
+    set_name("ai-chat-panel");
+    feature_->addPanel(this);
+    auto& state = feature_->state();
+    buildHeader();
+
+    const auto callbacks = feature_->callbacksFor(*this);
+    const auto& views = feature_->options().views;
+    conversation_ = views.conversation
+                        ? views.conversation(callbacks)
+                        : makeStandInConversation(callbacks, feature_->scrollOffsets());
+    recentChats_ =
+        views.recentChats ? views.recentChats(callbacks) : makeStandInRecentChats(callbacks);
+    if (views.composer) {
+        composer_ = views.composer(callbacks);
+    } else {
+        auto standIn = makeStandInComposer(
+            callbacks,
+            {.textChanged =
+                 [this](const std::string& text) { feature_->state().setMessageText(text); },
+             .currentText = [this] { return feature_->state().messageText(); }});
+        standInComposer_ = standIn.get();
+        composer_ = std::move(standIn);
+    }
+
+    setup_ = std::make_unique<AiChatSetupView>(
+        feature_->container(),
+        AiChatSetupView::Actions{
+            .currentModelId =
+                [this] {
+                    const auto c = feature_->controller();
+                    return c ? c->currentSettings().chatModelId : std::string();
+                },
+            .chooseModel =
+                [this](const std::string& id) {
+                    if (const auto c = feature_->controller()) {
+                        spawn(c->setChatModel(id), "chat model choice");
+                    }
+                },
+            .chooseCloud =
+                [this] {
+                    if (const auto c = feature_->controller()) {
+                        spawn(c->setChatModel(kDefaultCloudChatModelId), "chat model choice");
+                    }
+                },
+            .openChatSettings = {},
+            .close = {},
+            .notify = feature_->options().toast});
+
+    middle_.add(recentChats_->widget(), "recent");
+    middle_.add(conversation_->widget(), "conversation");
+    middle_.set_vexpand(true);
+    chat_.pack_start(notices_, Gtk::PACK_SHRINK);
+    chat_.pack_start(middle_, Gtk::PACK_EXPAND_WIDGET);
+    chat_.pack_start(interrupted_, Gtk::PACK_SHRINK);
+    chat_.pack_start(composer_->widget(), Gtk::PACK_SHRINK);
+    body_.add(empty_, "empty");
+    body_.add(*setup_, "setup");
+    body_.add(chat_, "chat");
+    body_.set_vexpand(true);
+    pack_start(header_, Gtk::PACK_SHRINK);
+    pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+
+    stateListeners_.push_back(state.addContentListener([this] { rebuild(); }));
+    stateListeners_.push_back(state.addHostListener([this] { rebuild(); }));
+    auto again = [this](const auto&) { rebuild(); };
+    auto& container = feature_->container();
+    subscriptions_.push_back(container.listen(localModelDownloadsProvider, again));
+    subscriptions_.push_back(container.listen(cloudAiAvailableProvider, again));
+    subscriptions_.push_back(container.listen(offlineModelSuggestionDismissedProvider, again));
+    state.attachHost(this, false);
+    show_all();
+    rebuild();
+}
+
+AiChatPanel::~AiChatPanel() {
+    *alive_ = false;
+    featureGone();
+}
+
+void AiChatPanel::featureGone() {
+    if (!feature_) {
+        return;
+    }
+    feature_->removePanel(this);
+    bindController(nullptr);
+    for (const int id : stateListeners_) {
+        feature_->state().removeListener(id);
+    }
+    stateListeners_.clear();
+    subscriptions_.clear();
+    feature_->state().detachHost(this);
+    feature_ = nullptr;
+    // The views call the feature: they go with it.
+    for (auto* child : get_children()) {
+        remove(*child);
+    }
+    conversation_.reset();
+    recentChats_.reset();
+    composer_.reset();
+    standInComposer_ = nullptr;
+    setup_.reset();
+}
+
+void AiChatPanel::buildHeader() {
+    header_.set_name("ai-chat-panel-header");
+    header_.set_margin_start(8);
+    header_.set_margin_end(4);
+    header_.set_margin_top(kind_ == AiChatHostKind::docked ? 8 : 4);
+    header_.set_size_request(-1, 44);
+    const bool hostBack = kind_ == AiChatHostKind::page || kind_ == AiChatHostKind::sheet;
+    iconButton(back_, "go-previous-symbolic",
+               hostBack ? (closeTooltip_.empty() ? "Back to note" : closeTooltip_.c_str())
+                        : "Back to recent chats");
+    back_.signal_clicked().connect([this] {
+        if (!feature_) {
+            return;
+        }
+        if (onClose_ && (kind_ == AiChatHostKind::page || kind_ == AiChatHostKind::sheet)) {
+            onClose_();
+        } else {
+            feature_->state().backToRecentChats();
+        }
+    });
+    title_.set_xalign(0);
+    title_.get_style_context()->add_class("title");
+    iconButton(newChat_, "list-add-symbolic", "New chat");
+    newChat_.signal_clicked().connect([this] {
+        if (feature_) {
+            feature_->newChat();
+        }
+    });
+    iconButton(recent_, "view-list-symbolic", "Recent chats");
+    recent_.signal_clicked().connect([this] {
+        if (feature_) {
+            feature_->state().backToRecentChats();
+        }
+    });
+    iconButton(close_, "window-close-symbolic", "Close chat");
+    close_.signal_clicked().connect([this] { close(); });
+    usage_ = std::make_unique<CloudUsageCircle>(design::ThemeRuntime::instance().target().scheme);
+    usage_->set_tooltip_text("Cloud AI usage");
+    header_.pack_start(back_, Gtk::PACK_SHRINK);
+    header_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+    header_.pack_start(*usage_, Gtk::PACK_SHRINK);
+    header_.pack_start(newChat_, Gtk::PACK_SHRINK);
+    header_.pack_start(recent_, Gtk::PACK_SHRINK);
+    if (kind_ != AiChatHostKind::page) {
+        header_.pack_start(close_, Gtk::PACK_SHRINK);
+    }
+}
+
+void AiChatPanel::close() {
+    if (!feature_) {
+        return;
+    }
+    if (onClose_) {
+        onClose_();
+    } else if (feature_->options().onClose) {
+        feature_->options().onClose();
+    }
+}
+
+bool AiChatPanel::live() const {
+    return feature_ && get_mapped() && (kind_ == AiChatHostKind::page || !feature_->pageOpen());
+}
+
+void AiChatPanel::reportLive() {
+    if (!feature_) {
+        return;
+    }
+    const bool now = live();
+    if (now != reportedLive_) {
+        reportedLive_ = now;
+        feature_->state().updateHostEnabled(this, now);
+    }
+}
+
+void AiChatPanel::on_map() {
+    Gtk::Box::on_map();
+    reportLive();
+}
+
+void AiChatPanel::on_unmap() {
+    Gtk::Box::on_unmap();
+    reportLive();
+}
+
+void AiChatPanel::focusComposer() {
+    if (!feature_) {
+        return;
+    }
+    if (standInComposer_) {
+        standInComposer_->focusField();
+    } else {
+        composer_->widget().child_focus(Gtk::DIR_TAB_FORWARD);
+    }
+}
+
+void AiChatPanel::bindController(const std::shared_ptr<AiChatSessionController>& controller) {
+    if (controller == bound_) {
+        return;
+    }
+    if (bound_) {
+        bound_->removeListener(controllerListener_);
+    }
+    bound_ = controller;
+    if (bound_) {
+        controllerListener_ = bound_->addListener([this, alive = alive_] {
+            if (*alive) {
+                rebuild();
+            }
+        });
+    }
+    for (auto* view : {conversation_.get(), recentChats_.get(), composer_.get()}) {
+        if (view) {
+            view->setController(controller);
+        }
+    }
+}
+
+void AiChatPanel::rebuild() {
+    if (!feature_) {
+        return;
+    }
+    auto& state = feature_->state();
+    if (!state.drawsChat(this)) {
+        body_.set_visible_child("empty");
+        header_.set_visible(false);
+        return;
+    }
+    header_.set_visible(true);
+    const auto controller = feature_->controller();
+    bindController(controller);
+    auto& container = feature_->container();
+    const auto settings = controller ? controller->currentSettings() : AiChatModelSettings{};
+    const auto downloads = container.notifier(localModelDownloadsProvider);
+    (void)container.read(localModelDownloadsProvider);
+    const bool ready =
+        controller && controller->isModelReady(downloads->stateFor(settings.chatModelId));
+    std::optional<AiCreditSnapshot> snapshot;
+    try {
+        if (const auto account = container.read(cloudAiAccountStateProvider)) {
+            snapshot = account->snapshot();
+        }
+    } catch (const std::exception&) {
+        // No cloud account in this container: the circle stays hidden.
+    }
+    usage_->update(container.read(cloudAiAvailableProvider), snapshot);
+    showsConversation_ = controller && controller->conversationViewOpen();
+    back_.set_visible(showsConversation_ || kind_ == AiChatHostKind::page ||
+                      kind_ == AiChatHostKind::sheet);
+    if (!ready) {
+        body_.set_visible_child("setup");
+        setup_->refresh();
+        return;
+    }
+    body_.set_visible_child("chat");
+    middle_.set_visible_child(showsConversation_ ? "conversation" : "recent");
+    rebuildNotices(controller);
+    rebuildInterrupted(controller);
+    if (standInComposer_) {
+        standInComposer_->setText(state.messageText());
+    }
+}
+
+void AiChatPanel::rebuildNotices(const std::shared_ptr<AiChatSessionController>& controller) {
+    clear(notices_);
+    auto& container = feature_->container();
+    const auto active = container.read(activeLocalModelDownloadsProvider);
+    if (!active.empty()) {
+        const auto rows = downloadRows(active);
+        const auto& first = active.front();
+        const bool verifying = first.status == LocalModelDownloadStatus::verifying;
+        auto* row = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8);
+        auto* spinner = new Gtk::Spinner();
+        spinner->start();
+        row->pack_start(*Gtk::manage(spinner), Gtk::PACK_SHRINK);
+        auto* label =
+            wrapped(aiChatDownloadBannerText(rows.empty() ? first.modelId : rows.front().name,
+                                             verifying, first.percent, active.size() - 1));
+        label->set_lines(2);
+        label->set_ellipsize(Pango::ELLIPSIZE_END);
+        row->pack_start(*Gtk::manage(label), Gtk::PACK_EXPAND_WIDGET);
+        auto* bar = new Gtk::ProgressBar();
+        if (verifying) {
+            bar->pulse();
+        } else {
+            bar->set_fraction(first.percent / 100.0);
+        }
+        notices_.set_name("ai-chat-download-banner");
+        notices_.pack_start(*row, Gtk::PACK_SHRINK);
+        notices_.pack_start(*bar, Gtk::PACK_SHRINK);
+    } else {
+        const auto dismissed = container.read(offlineModelSuggestionDismissedProvider);
+        const bool shown = aiOfflineSuggestionShown(
+            {.downloadActive = false,
+             .cloudModelChosen =
+                 controller && isCloudChatModelId(controller->currentSettings().chatModelId),
+             .onDeviceInBuild = container.read(llamaAvailableProvider),
+             .anyOnDeviceModelReady = container.read(anyLocalChatModelInstalledProvider),
+             .dismissed = dismissed});
+        if (shown) {
+            auto* row = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8);
+            auto* label = wrapped(kOfflineSuggestionText);
+            label->set_lines(4);
+            auto* add = new Gtk::Button("Add one");
+            add->signal_clicked().connect([this] {
+                LocalAiWizardHost host;
+                host.currentModelId = [this] {
+                    const auto c = feature_->controller();
+                    return c ? c->currentSettings().chatModelId : std::string();
+                };
+                host.chooseModel = [this](const std::string& id) {
+                    if (const auto c = feature_->controller()) {
+                        spawn(c->setChatModel(id), "chat model choice");
+                    }
+                };
+                host.notify = feature_->options().toast;
+                showLocalAiSetupWizard(*this, feature_->container(), std::move(host));
+            });
+            auto* dismiss = new Gtk::Button();
+            iconButton(*dismiss, "window-close-symbolic", "Dismiss");
+            dismiss->signal_clicked().connect([this] {
+                feature_->container().notifier(offlineModelSuggestionDismissedProvider)->dismiss();
+            });
+            row->pack_start(*Gtk::manage(label), Gtk::PACK_EXPAND_WIDGET);
+            row->pack_start(*Gtk::manage(add), Gtk::PACK_SHRINK);
+            row->pack_start(*Gtk::manage(dismiss), Gtk::PACK_SHRINK);
+            notices_.set_name("ai-chat-offline-suggestion");
+            notices_.pack_start(*row, Gtk::PACK_SHRINK);
+        }
+    }
+    notices_.set_margin_start(12);
+    notices_.set_margin_end(12);
+    notices_.show_all();
+}
+
+void AiChatPanel::rebuildInterrupted(const std::shared_ptr<AiChatSessionController>& controller) {
+    clear(interrupted_);
+    const auto saved = controller ? controller->pendingRecovery() : std::nullopt;
+    if (!saved || controller->isGenerating()) {
+        interrupted_.hide();
+        return;
+    }
+    interrupted_.set_name("ai-chat-interrupted");
+    interrupted_.set_margin_start(12);
+    interrupted_.set_margin_end(12);
+    interrupted_.pack_start(*wrapped(controller->recoveryReason().value_or(kReplyInterrupted)),
+                            Gtk::PACK_SHRINK);
+    auto* buttons = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6);
+    const auto actions = aiInterruptedRunActions(*saved);
+    const auto add = [&](const char* label, std::function<void()> fn) {
+        auto* button = Gtk::manage(new Gtk::Button(label));
+        button->signal_clicked().connect(std::move(fn));
+        buttons->pack_start(*button, Gtk::PACK_SHRINK);
+    };
+    const std::weak_ptr<AiChatSessionController> weak = controller;
+    if (actions.resume) {
+        add("Resume", [weak] {
+            if (auto c = weak.lock(); c && c->isIdle()) {
+                spawn(c->resumePendingRun(), "resume interrupted run");
+            }
+        });
+    }
+    if (actions.regenerate) {
+        const std::string messageId = saved->replyMessageId();
+        add("Regenerate", [weak, messageId] {
+            auto c = weak.lock();
+            if (!c || !c->isIdle()) {
+                return;
+            }
+            try {
+                spawn(c->restartFrom(std::stoll(messageId)), "regenerate interrupted run");
+            } catch (const std::exception&) {
+                // A saved run without a readable reply id cannot be regenerated.
+            }
+        });
+    }
+    add("Discard interrupted run", [weak] {
+        if (auto c = weak.lock(); c && c->isIdle()) {
+            spawn(c->discardPendingRecovery(), "discard interrupted run");
+        }
+    });
+    interrupted_.pack_start(*buttons, Gtk::PACK_SHRINK);
+    interrupted_.show_all();
+}
+
+}  // namespace kestrova::ai

@@ -1,0 +1,85 @@
+// One host of the chat: it reports to the feature state whether it is live (mapped and not under
+// the full page) and, while it draws the chat, shows the header, the setup wizard in place of the
+// conversation while the model cannot answer, the notice strip (download banner or offline
+// suggestion), the conversation or the recent chats, the interrupted-run notice and the composer.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
+#include <gtkmm/stack.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/state/provider_subscription.h"
+#include "features/ai/chat/widgets/ai_chat_feature.h"
+
+namespace kestrova::ai {
+
+class AiChatSetupView;
+class AiChatStandInComposer;
+class CloudUsageCircle;
+
+class AiChatPanel : public Gtk::Box {
+  public:
+    AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::function<void()> onClose,
+                std::string closeTooltip);
+    ~AiChatPanel() override;
+
+    AiChatHostKind kind() const { return kind_; }
+    bool live() const;
+    // Re-reports liveness (the page cover changed).
+    void reportLive();
+    void rebuild();
+    void focusComposer();
+    // What the body shows now: "empty", "setup" or "chat"; and the chat's part.
+    std::string bodyName() const { return body_.get_visible_child_name(); }
+    bool showsConversation() const { return showsConversation_; }
+    // The feature goes first (at exit, its owner before the home's tree): let go of it.
+    void featureGone();
+
+  protected:
+    void on_map() override;
+    void on_unmap() override;
+
+  private:
+    void buildHeader();
+    void close();
+    void rebuildNotices(const std::shared_ptr<AiChatSessionController>& controller);
+    void rebuildInterrupted(const std::shared_ptr<AiChatSessionController>& controller);
+    void bindController(const std::shared_ptr<AiChatSessionController>& controller);
+
+    AiChatFeature* feature_;
+    AiChatHostKind kind_;
+    std::function<void()> onClose_;
+    std::string closeTooltip_;
+    bool reportedLive_ = false;
+
+    Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 2};
+    Gtk::Label title_{"AI chat"};
+    Gtk::Button back_, newChat_, recent_, close_;
+    std::unique_ptr<CloudUsageCircle> usage_;
+    Gtk::Stack body_;
+    Gtk::Box empty_;
+    std::unique_ptr<AiChatSetupView> setup_;
+    Gtk::Box chat_{Gtk::ORIENTATION_VERTICAL, 0};
+    Gtk::Box notices_{Gtk::ORIENTATION_VERTICAL, 4};
+    Gtk::Box interrupted_{Gtk::ORIENTATION_VERTICAL, 4};
+    Gtk::Stack middle_;
+    std::unique_ptr<AiChatControllerView> conversation_;
+    std::unique_ptr<AiChatControllerView> recentChats_;
+    std::unique_ptr<AiChatControllerView> composer_;
+    AiChatStandInComposer* standInComposer_ = nullptr;
+    std::shared_ptr<AiChatSessionController> bound_;
+    int controllerListener_ = 0;
+    bool showsConversation_ = false;
+    std::vector<int> stateListeners_;
+    std::vector<ProviderSubscription> subscriptions_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kestrova::ai

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+#include "support/test_paths.h"
+
+#include <gtkmm/overlay.h>
+
+#include <filesystem>
+
+#include "core/async/manual_timer_source.h"
+#include "core/async/run_until_complete.h"
+#include "core/prefs/preferences_provider.h"
+#include "core/state/provider_container.h"
+#include "db/app_database.h"
+#include "db/creation/schema_creation.h"
+#include "db/database_provider.h"
+#include "features/ai/chat/application/ai_chat_session_controller.h"
+#include "features/ai/chat/coordination/ai_chat_panel_holders.h"
+#include "features/ai/chat/coordination/ai_chat_run_providers.h"
+#include "features/ai/chat/models/ai_chat_model_settings.h"
+#include "features/ai/chat/services/ai_chat_settings_store.h"
+#include "features/ai/chat/widgets/ai_chat_feature.h"
+#include "features/ai/chat/widgets/ai_chat_panel.h"
+#include "features/ai/chat/widgets/ai_reply_notice_view.h"
+#include "features/ai/harness/memory/ai_memory_providers.h"
+#include "support/drain_tasks.h"
+#include "support/temp_dir.h"
+#include "support/widget_lookup.h"
+#include "ui/harness/ui_harness.h"
+
+namespace kestrova::ai {
+namespace {
+
+using namespace std::chrono_literals;
+const std::filesystem::path kArtifacts = KESTROVA_ARTIFACT_DIR;
+
+// A window whose content is a root overlay over a row: the home's main area and the docked column.
+struct PanelWindow : ::testing::Test {
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) {
+            GTEST_SKIP() << "no display";
+        }
+        std::filesystem::create_directories(kArtifacts);
+        kestrova::testing::UiHarnessOptions options;
+        options.dataHome = kestrova::testing::processTempDir() / "data";
+        options.width = 900;
+        options.height = 640;
+        harness = std::make_unique<kestrova::testing::UiHarness>(options);
+        rootWidget = std::make_unique<Gtk::Overlay>();
+        row = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        main = std::make_unique<Gtk::Box>();
+        database = std::make_shared<db::AppDatabase>((dir.path() / "notes.db").string());
+        db::installSchemaCreation(*database);
+        prefs = std::make_shared<PreferencesStore>(dir.path() / "prefs");
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            databaseProvider.overrideWithValue(database),
+            preferencesStoreProvider.overrideWithValue(prefs),
+            // The app's controller ports, with cloud AI available when the test says so.
+            aiChatControllerPortsProvider.overrideWith([this](Ref& ref) {
+                auto store = ref.watch(aiTurnCheckpointStoreProvider);
+                auto settings = std::make_shared<AiChatSettingsStore>([p = prefs] { return p; });
+                return AiChatControllerPortsFactory([this, store, settings](const std::string&) {
+                    AiChatSessionPorts ports;
+                    ports.database = database;
+                    ports.checkpointStore = store;
+                    ports.settingsStore = settings;
+                    ports.cloudAiAvailable = [this] { return cloudAvailable; };
+                    return ports;
+                });
+            })});
+    }
+    void TearDown() override {
+        if (!harness) {
+            return;
+        }
+        docked.reset();
+        feature.reset();
+        rootWidget.reset();
+        container.reset();
+        kestrova::testing::drainDetachedTasks();
+        runUntilComplete(database->close());
+    }
+    void makeFeature(AiChatFeatureOptions options = {}) {
+        options.toast = [this](const std::string& m, bool) { toasts.push_back(m); };
+        feature = std::make_unique<AiChatFeature>(*container, std::move(options));
+        feature->setRootOverlay(rootWidget.get());
+        docked = feature->makePanel(AiChatHostKind::docked);
+        docked->set_size_request(380, -1);
+        main->set_hexpand(true);
+        row->pack_start(*main, Gtk::PACK_EXPAND_WIDGET);
+        row->pack_start(*docked, Gtk::PACK_SHRINK);
+        rootWidget->add(*row);
+        rootWidget->show_all();
+        harness->show(*rootWidget);
+        ASSERT_TRUE(harness->runUntil([&] { return docked->live(); }));
+        ASSERT_TRUE(harness->runUntil([&] { return feature->state().drawsChat(docked.get()); }));
+    }
+    void shoot(const std::string& name) {
+        harness->waitForNextFrame();
+        harness->savePng(kArtifacts / (name + ".png"));
+    }
+
+    std::unique_ptr<kestrova::testing::UiHarness> harness;
+    kestrova::testing::TempDir dir;
+    std::shared_ptr<db::AppDatabase> database;
+    std::shared_ptr<PreferencesStore> prefs;
+    std::unique_ptr<ProviderContainer> container;
+    bool cloudAvailable = false;
+    // Made after GTK starts (the harness).
+    std::unique_ptr<Gtk::Overlay> rootWidget;
+    Gtk::Overlay& root() { return *rootWidget; }
+    std::unique_ptr<Gtk::Box> row;
+    std::unique_ptr<Gtk::Box> main;
+    std::unique_ptr<AiChatFeature> feature;
+    std::unique_ptr<AiChatPanel> docked;
+    std::vector<std::string> toasts;
+};
+
+TEST_F(PanelWindow, SetupWizardStandsInPlaceWhileTheModelCannotAnswer) {
+    makeFeature();
+    EXPECT_EQ(docked->bodyName(), "setup");
+    EXPECT_NE(gtk_test::findNamed(*docked, "ai-chat-setup"), nullptr);
+    shoot("setup-wizard-in-place");
+}
+
+TEST_F(PanelWindow, APageOverTheHomeTakesTheChatAndGivesItBack) {
+    makeFeature();
+    feature->openPage();
+    ASSERT_TRUE(harness->runUntil([&] { return docked->bodyName() == "empty"; }))
+        << "the column under the page draws an empty box";
+    EXPECT_TRUE(feature->pageOpen());
+    shoot("page-over-column");
+    feature->closePage();
+    ASSERT_TRUE(harness->runUntil([&] { return docked->bodyName() != "empty"; }));
+    EXPECT_TRUE(feature->state().drawsChat(docked.get()));
+}
+
+TEST_F(PanelWindow, ReadyModelShowsRecentChatsThenTheConversationAndSendsFromTheComposer) {
+    cloudAvailable = true;
+    std::vector<std::string> sent;
+    makeFeature();
+    feature->send = [&](std::shared_ptr<AiChatSessionController>, std::string text) {
+        sent.push_back(std::move(text));
+    };
+    auto controller = feature->controller();
+    ASSERT_NE(controller, nullptr);
+    runUntilComplete(controller->setChatModel(kDefaultCloudChatModelId));
+    feature->state().refreshContent();
+    ASSERT_TRUE(harness->runUntil([&] { return docked->bodyName() == "chat"; }));
+    EXPECT_FALSE(docked->showsConversation());
+    EXPECT_NE(gtk_test::findNamed(*docked, "ai-chat-stand-in-recent"), nullptr);
+    shoot("docked-recent-chats");
+
+    feature->newChat();
+    ASSERT_TRUE(harness->runUntil([&] { return docked->showsConversation(); }));
+    auto* entry = gtk_test::findOfType<Gtk::Entry>(
+        *gtk_test::findNamed(*docked, "ai-chat-stand-in-composer"));
+    ASSERT_NE(entry, nullptr);
+    entry->set_text("What did I plan for Tuesday?");
+    EXPECT_EQ(feature->state().messageText(), "What did I plan for Tuesday?")
+        << "every host shows the one message text";
+    entry->activate();
+    EXPECT_EQ(sent, std::vector<std::string>{"What did I plan for Tuesday?"});
+    EXPECT_EQ(feature->state().messageText(), "");
+    shoot("docked-conversation");
+}
+
+TEST_F(PanelWindow, ALaunchRequestOpensAFreshChatAboutTheNoteAndRevealsThePanel) {
+    int revealed = 0;
+    AiChatFeatureOptions options;
+    options.openAiSurface = [&] { ++revealed; };
+    makeFeature(std::move(options));
+    container->notifier(aiChatLaunchRequestProvider)
+        ->request({.thoughtId = 5, .title = "Budget", .excerpt = " rent and food "});
+    ASSERT_TRUE(harness->runUntil([&] { return revealed == 1; }));
+    EXPECT_TRUE(docked->showsConversation());
+    const auto controller = feature->controller();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->manualThoughtContext(),
+              (std::vector<AiThoughtContextAttachment>{{5, "Budget", "rent and food"}}));
+    EXPECT_EQ(container->read(aiChatLaunchRequestProvider), std::nullopt);
+}
+
+TEST_F(PanelWindow, APanelOutlivingItsFeatureLetsGoOfIt) {
+    makeFeature();
+    feature.reset();  // at exit the wiring goes before the home's tree
+    EXPECT_FALSE(docked->live());
+    harness->waitForNextFrame();
+    docked.reset();
+}
+
+TEST_F(PanelWindow, ReplyNoticeLeavesSevenSecondsLaterOnAManualClock) {
+    makeFeature();
+    auto clock = std::make_shared<ManualTimerSource>();
+    auto notices = std::make_shared<AiReplyNoticeView>(clock);
+    notices->setRoot(rootWidget.get());
+    AiReplyNoticeController controller(notices);
+    int opened = 0;
+    controller.show(
+        {"c1", "Trip to Lisbon", "Here is a three-day plan with the museums first.", true},
+        [&] { ++opened; });
+    ASSERT_TRUE(controller.shown());
+    ASSERT_TRUE(harness->runUntil([&] {
+        auto* card = gtk_test::findNamed(root(), "ai-reply-notice");
+        return card && card->get_mapped() && card->get_opacity() > 0.99;
+    }));
+    shoot("reply-notice");
+    clock->advance(6999ms);
+    EXPECT_TRUE(controller.shown());
+    clock->advance(1ms);
+    ASSERT_TRUE(harness->runUntil([&] { return !controller.shown(); }))
+        << "the exit fade ends in removal";
+    EXPECT_EQ(gtk_test::findNamed(root(), "ai-reply-notice"), nullptr);
+    EXPECT_EQ(opened, 0);
+}
+
+}  // namespace
+}  // namespace kestrova::ai
