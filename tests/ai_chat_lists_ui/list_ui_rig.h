@@ -241,6 +241,14 @@ class ListUiTest : public ::testing::Test {
         }
     }
 
+    // A click once the pointer is seen over the widget (a list that redraws may still move it).
+    static void press(Gtk::Widget* widget) {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(gt::pointerOver(widget->gobj()));
+        gt::button(true);
+        gt::button(false);
+    }
+
     void clickRow(const std::string& id, unsigned int button = 1) {
         AiChatRecentRow* r = list().row(id);
         ASSERT_NE(r, nullptr) << id;

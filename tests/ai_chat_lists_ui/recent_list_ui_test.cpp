@@ -264,12 +264,12 @@ TEST_F(AiChatRecentListUi, ArchivedDialogSearchRestoreAndDelete) {
     dialog->search().set_text("");
     ASSERT_TRUE(gt::pumpUntil([&] { return dialog->shownTitles().size() == 3; }, 3000));
 
-    gt::clickCentre(GTK_WIDGET(dialog->restoreButton("Tax questions")->gobj()));
+    press(dialog->restoreButton("Tax questions"));
     ASSERT_TRUE(gt::pumpUntil([&] { return dialog->shownTitles().size() == 2; }, 5000));
     ASSERT_TRUE(settle(6U));
     EXPECT_EQ(toasts.back(), "Chat restored");
 
-    gt::clickCentre(GTK_WIDGET(dialog->deleteButton("Old archive")->gobj()));
+    press(dialog->deleteButton("Old archive"));
     Gtk::Button* confirm = nullptr;
     ASSERT_TRUE(gt::pumpUntil([&] { return (confirm = shownButton("Delete")) != nullptr; }, 3000));
     gt::clickCentre(GTK_WIDGET(confirm->gobj()));
@@ -282,8 +282,9 @@ TEST_F(AiChatRecentListUi, ArchivedDialogSearchRestoreAndDelete) {
     ASSERT_TRUE(sensitiveChanged);
     sensitiveChanged();
     ASSERT_TRUE(gt::pumpUntil([&] { return list().archivedDialog() == nullptr; }, 3000));
-    EXPECT_EQ(list().rows().size(), 5U);  // the sensitive recent chat leaves too
-    ASSERT_TRUE(settle(5U));
+    // The sensitive recent chat leaves too (six before, with the restored one).
+    EXPECT_TRUE(settle(5U));
+    EXPECT_EQ(list().row("secret"), nullptr);
 }
 
 TEST_F(AiChatRecentListUi, DeleteAllArchivedAndTheEmptyDialog) {

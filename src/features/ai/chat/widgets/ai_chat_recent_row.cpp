@@ -89,7 +89,9 @@ AiChatRecentRow::AiChatRecentRow(const db::AiChat& chat, AiRecentChatRowCallback
         showMenu(nullptr);
         return true;
     });
-    update(chat, formatAiChatAge(chat.updatedAt), {}, false);
+    // Not updated here: the list's first update, with the chat's real status, builds the light,
+    // so a row first shown unread idles instead of landing.
+    title_.set_text(aiChatDisplayTitle(chat.title));
     show_all();
 }
 

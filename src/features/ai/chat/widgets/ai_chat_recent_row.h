@@ -33,6 +33,7 @@ struct AiRecentChatRowCallbacks {
 
 class AiChatRecentRow : public Gtk::ListBoxRow {
   public:
+    // Shows nothing of the chat's state until the first update.
     AiChatRecentRow(const db::AiChat& chat, AiRecentChatRowCallbacks callbacks);
 
     void update(const db::AiChat& chat, const std::string& age, const AiChatListStatus& status,
