@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/tables/ai_chat_watches.h"
+#include "features/ai/chat/coordination/ai_chat_run_coordinator.h"
 #include "features/ai/chat/lists/ai_chat_list_text.h"
 #include "list_fixture.h"
 
@@ -298,6 +299,67 @@ TEST_F(AiChatListActionsTest, FailuresAreCaughtAndShown) {
     ASSERT_EQ(notices.size(), 1U);
     EXPECT_EQ(notices.front().message, "Unable to undo archive");
     EXPECT_TRUE(syncs.empty());
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing
+
+namespace kestrova::ai::testing {
+namespace {
+
+TEST_F(AiChatListActionsTest, ConversationMenuDispatch) {
+    addChat({.id = "c", .title = "Chat"});
+    std::vector<std::string> settingsOpened;
+    AiChatListActionPorts p = ports();
+    p.openChatSettings = [&](const std::string& id) { settingsOpened.push_back(id); };
+    auto menu = AiChatListActions::create(p);
+    using A = AiConversationMenuAction;
+    wait(menu->dispatch(A::pin, std::nullopt));  // no conversation: nothing
+    wait(menu->dispatch(A::pin, std::string()));
+    EXPECT_TRUE(notices.empty());
+    wait(menu->dispatch(A::editModelSettings, std::string("c")));
+    EXPECT_EQ(settingsOpened, (std::vector<std::string>{"c"}));
+    wait(menu->dispatch(A::pin, std::string("c")));
+    wait(menu->dispatch(A::unpin, std::string("c")));
+    nameAnswer = "Renamed";
+    wait(menu->dispatch(A::rename, std::string("c")));
+    EXPECT_EQ(askedNames, (std::vector<std::string>{"Chat"}));  // the stored title
+    wait(menu->dispatch(A::archive, std::string("c")));
+    wait(menu->dispatch(A::remove, std::string("c")));
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Chat pinned", "Chat unpinned", "Chat renamed",
+                                                    "Chat archived", "Chat deleted"}));
+}
+
+// The coordinator answers the runs, the shown conversation and the fresh chat.
+TEST_F(AiChatListActionsTest, BoundToARunCoordinator) {
+    addChat({.id = "open", .title = "Open chat"});
+    AiChatRunCoordinatorPorts cp;
+    cp.database = db;
+    cp.controllerPorts = [this](const std::string& executorId) {
+        AiChatSessionPorts s;
+        s.executorId = executorId;
+        s.database = db;
+        return s;
+    };
+    auto coordinator = AiChatRunCoordinator::create(cp);
+    wait(coordinator->ready());
+    wait(coordinator->openConversation(std::string("open")));
+    ASSERT_EQ(coordinator->current()->conversationId(), std::optional<std::string>("open"));
+
+    AiChatListActionPorts p = ports();
+    p.forgetRuns = {};
+    p.shownConversation = {};
+    p.openFreshChat = {};
+    p.chatSync = {};
+    bindAiChatListPortsToCoordinator(p, coordinator);
+    auto bound = AiChatListActions::create(p);
+    wait(bound->remove("open"));
+    kestrova::testing::drainDetachedTasks();
+    EXPECT_TRUE(row("open")->deleted);
+    EXPECT_EQ(coordinator->controllerFor("open"), nullptr);
+    EXPECT_NE(coordinator->current()->conversationId(), std::optional<std::string>("open"));
+    EXPECT_EQ(notices.back().message, "Chat deleted");
+    coordinator->dispose();
 }
 
 }  // namespace

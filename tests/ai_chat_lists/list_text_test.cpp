@@ -95,5 +95,27 @@ TEST(AiChatLists, MenusNamesAndStatus) {
     EXPECT_EQ(deletedArchivedChatsText(3), "Deleted 3 archived chats");
 }
 
+// The dialog about where AI runs says what this build does, not that nothing ever leaves the
+// device.
+TEST(AiChatLists, RelayInfoTellsWhereChatsRun) {
+    const auto joined = [](const std::vector<std::string>& paragraphs) {
+        std::string all;
+        for (const auto& p : paragraphs) {
+            all += p + "\n";
+        }
+        return all;
+    };
+    const std::string off = joined(aiRelayInfoParagraphs(false));
+    const std::string on = joined(aiRelayInfoParagraphs(true));
+    EXPECT_NE(off.find("Cloud AI is turned off"), std::string::npos);
+    EXPECT_EQ(off.find("through the Kestrova relay"), std::string::npos);
+    EXPECT_NE(on.find("through the Kestrova relay"), std::string::npos);
+    EXPECT_NE(on.find("the notes it reads"), std::string::npos);
+    for (const std::string& text : {off, on}) {
+        EXPECT_EQ(text.find("no provider relay path"), std::string::npos);
+        EXPECT_NE(text.find("sync between your devices"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::ai

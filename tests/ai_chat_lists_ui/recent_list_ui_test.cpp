@@ -3,7 +3,9 @@
 // chats dialog; plus screenshots in both themes at a narrow and a wide width.
 #include <gtest/gtest.h>
 
+#include "features/ai/chat/widgets/ai_chat_conversation_menu.h"
 #include "features/ai/chat/widgets/ai_chat_list_dialogs.h"
+#include "features/ai/chat/widgets/ai_chat_relay_info_dialog.h"
 #include "list_ui_rig.h"
 
 namespace kestrova::ai::testing {
@@ -315,6 +317,61 @@ TEST_F(AiChatRecentListUi, DeleteAllArchivedAndTheEmptyDialog) {
     EXPECT_EQ(dialog->emptyText().get_text(), "No archived chats");
     gt::clickCentre(GTK_WIDGET(dialog->done().gobj()));
     ASSERT_TRUE(gt::pumpUntil([&] { return list().archivedDialog() == nullptr; }, 3000));
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing
+
+namespace kestrova::ai::testing {
+namespace {
+
+TEST_F(AiChatRecentListUi, ConversationMenuAndRelayInfo) {
+    open(500);
+    // The open conversation's menu: six entries in its order, delete in the error colour.
+    std::vector<AiConversationMenuAction> chosen;
+    auto menu = makeAiConversationMenu(aiConversationMenuActions(),
+                                       [&](AiConversationMenuAction a) { chosen.push_back(a); });
+    menu->attach_to_widget(list().archivedButton());
+    menu->popup_at_widget(&list().archivedButton(), Gdk::GRAVITY_SOUTH_WEST,
+                          Gdk::GRAVITY_NORTH_WEST, nullptr);
+    ASSERT_TRUE(gt::pumpUntil([&] { return menu->get_mapped(); }, 3000));
+    std::vector<std::string> labels;
+    for (Gtk::Widget* child : menu->get_children()) {
+        labels.push_back(labelOf(*child));
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Rename chat", "Pin chat", "Unpin chat",
+                                                "Chat settings", "Archive chat", "Delete chat"}));
+    press(menuItem(menu.get(), "Chat settings"));
+    ASSERT_TRUE(gt::pumpUntil([&] { return !chosen.empty(); }, 3000));
+    EXPECT_EQ(chosen,
+              (std::vector<AiConversationMenuAction>{AiConversationMenuAction::editModelSettings}));
+
+    bool closed = false;
+    spawn(
+        [](bool& done, Gtk::Window* parent) -> Task<void> {
+            auto showing = showAiRelayInfo(parent, true);
+            co_await std::move(showing);
+            done = true;
+        }(closed, window.get()),
+        "relay info");
+    AiChatRelayInfoDialog* info = nullptr;
+    ASSERT_TRUE(gt::pumpUntil(
+        [&] {
+            for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+                if (auto* d = dynamic_cast<AiChatRelayInfoDialog*>(w); d && d->get_mapped()) {
+                    info = d;
+                }
+            }
+            return info != nullptr;
+        },
+        3000));
+    EXPECT_EQ(info->get_title(), "AI Relay & Data Handling");
+    gt::pump(100);
+    auto shot = design::gallery::drawWindow(*info);
+    ASSERT_TRUE(shot);
+    design::gallery::saveArtifact(shot, "relay-info-cloud-on");
+    press(buttonIn(*info, "Close"));
+    ASSERT_TRUE(gt::pumpUntil([&] { return closed; }, 3000));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "db/tables/ai_chat_edits.h"
 #include "db/tables/ai_chat_watches.h"
 #include "db/tables/ai_chats.h"
+#include "features/ai/chat/coordination/ai_chat_run_coordinator.h"
 #include "features/ai/chat/coordination/ai_chat_unread_replies.h"
 #include "features/ai/chat/lists/ai_chat_list_text.h"
 #include "features/ai/chat/services/ai_chat_settings_store.h"
@@ -282,6 +283,79 @@ Task<void> AiChatListActions::removeAllArchived() {
         }
     } catch (...) {
         fail("Unable to delete archived chats", describeError(std::current_exception()));
+    }
+}
+
+Task<void> AiChatListActions::dispatch(AiConversationMenuAction action,
+                                       std::optional<std::string> conversationId) {
+    auto self = shared_from_this();
+    if (!conversationId || conversationId->empty()) {
+        co_return;
+    }
+    const std::string id = *conversationId;
+    switch (action) {
+        case AiConversationMenuAction::pin:
+        case AiConversationMenuAction::unpin: {
+            auto pinning = setPinned(id, action == AiConversationMenuAction::pin);
+            co_await std::move(pinning);
+            break;
+        }
+        case AiConversationMenuAction::rename: {
+            auto renaming = rename(id);
+            co_await std::move(renaming);
+            break;
+        }
+        case AiConversationMenuAction::editModelSettings:
+            if (ports_.openChatSettings) {
+                ports_.openChatSettings(id);
+            }
+            break;
+        case AiConversationMenuAction::archive: {
+            auto archiving = archive(id);
+            co_await std::move(archiving);
+            break;
+        }
+        case AiConversationMenuAction::remove: {
+            auto removing = remove(id);
+            co_await std::move(removing);
+            break;
+        }
+    }
+}
+
+void bindAiChatListPortsToCoordinator(AiChatListActionPorts& ports,
+                                      const std::shared_ptr<AiChatRunCoordinator>& coordinator) {
+    const std::weak_ptr<AiChatRunCoordinator> weak = coordinator;
+    if (!ports.forgetRuns) {
+        ports.forgetRuns = [weak](std::string id) -> Task<void> {
+            if (auto c = weak.lock()) {
+                auto forgetting = c->forgetConversation(std::move(id));
+                co_await std::move(forgetting);
+            }
+        };
+    }
+    if (!ports.shownConversation) {
+        ports.shownConversation = [weak]() -> std::optional<std::string> {
+            auto c = weak.lock();
+            if (!c || !c->current()) {
+                return std::nullopt;
+            }
+            return c->current()->conversationId();
+        };
+    }
+    if (!ports.openFreshChat) {
+        ports.openFreshChat = [weak] {
+            if (auto c = weak.lock()) {
+                spawn(c->openConversation(std::nullopt), "AI fresh chat");
+            }
+        };
+    }
+    if (!ports.chatSync) {
+        ports.chatSync = [weak](std::string reason) {
+            if (auto c = weak.lock(); c && c->current()) {
+                c->current()->replyChatSync(std::move(reason));
+            }
+        };
     }
 }
 

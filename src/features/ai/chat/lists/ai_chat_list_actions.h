@@ -19,8 +19,10 @@ class AppDatabase;
 
 namespace kestrova::ai {
 
+class AiChatRunCoordinator;
 class AiChatSettingsStore;
 class AiChatUnreadReplies;
+enum class AiConversationMenuAction;
 
 inline constexpr std::chrono::milliseconds kAiChatArchiveUndoWindow{3000};
 
@@ -66,8 +68,15 @@ struct AiChatListActionPorts {
     std::function<void(const std::string& conversationId)> forgetPanelMemory{};
     std::shared_ptr<AiChatSettingsStore> settingsStore{};
     std::shared_ptr<AiChatUnreadReplies> unread{};
+    // The chat settings of one conversation (the open conversation's menu).
+    std::function<void(const std::string& conversationId)> openChatSettings{};
     std::function<void(const std::string& message)> logDiagnostic{};
 };
+
+// Fills the members a run coordinator answers, where unset: the runs to forget, the shown
+// conversation (the current session's), a fresh chat, and the chat sync of the current session.
+void bindAiChatListPortsToCoordinator(AiChatListActionPorts& ports,
+                                      const std::shared_ptr<AiChatRunCoordinator>& coordinator);
 
 class AiChatListActions : public std::enable_shared_from_this<AiChatListActions> {
   public:
@@ -80,6 +89,8 @@ class AiChatListActions : public std::enable_shared_from_this<AiChatListActions>
     Task<void> restore(std::string conversationId);
     Task<void> remove(std::string conversationId);
     Task<void> removeAllArchived();
+    // A choice of the open conversation's menu for `conversationId` (nothing without one).
+    Task<void> dispatch(AiConversationMenuAction action, std::optional<std::string> conversationId);
 
   private:
     Task<bool> isLive(std::string conversationId);

@@ -62,4 +62,9 @@ std::optional<std::string> aiChatRowAccessibleValue(const AiChatListStatus& stat
 // "Deleted 1 archived chat", "Deleted <n> archived chats" or "No archived chats to delete".
 std::string deletedArchivedChatsText(std::int64_t count);
 
+inline constexpr const char* kAiRelayInfoTitle = "AI Relay & Data Handling";
+// The paragraphs of the "AI Relay & Data Handling" dialog, true to what this build does: chats
+// run on the device, or through the relay for a cloud model while cloud AI is turned on.
+std::vector<std::string> aiRelayInfoParagraphs(bool cloudAiOn);
+
 }  // namespace kestrova::ai

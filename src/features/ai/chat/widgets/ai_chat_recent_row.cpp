@@ -8,6 +8,7 @@
 
 #include "design/aurora/aurora_tokens.h"
 #include "features/ai/chat/lists/ai_chat_row_landing_scene.h"
+#include "features/ai/chat/widgets/ai_chat_conversation_menu.h"
 
 namespace kestrova::ai {
 namespace {
@@ -140,26 +141,9 @@ void AiChatRecentRow::showMenu(const GdkEvent* event) {
 }
 
 void AiChatRecentRow::buildMenu() {
-    menu_ = std::make_unique<Gtk::Menu>();
+    menu_ = makeAiConversationMenu(aiRecentRowMenuActions(chat_.pinnedAt.has_value()),
+                                   [this](AiConversationMenuAction action) { choose(action); });
     menu_->attach_to_widget(*this);
-    for (const AiConversationMenuAction action :
-         aiRecentRowMenuActions(chat_.pinnedAt.has_value())) {
-        const AiConversationMenuLabel label = aiConversationMenuLabel(action);
-        auto* item = Gtk::manage(new Gtk::MenuItem());
-        auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-        auto* icon = Gtk::manage(new Gtk::Image());
-        icon->set_from_icon_name(label.icon, Gtk::ICON_SIZE_MENU);
-        box->pack_start(*icon, Gtk::PACK_SHRINK);
-        box->pack_start(*Gtk::manage(new Gtk::Label(label.text)), Gtk::PACK_SHRINK);
-        item->add(*box);
-        item->get_style_context()->add_class("kv-ai-chat-menu-entry");
-        if (label.danger) {
-            item->get_style_context()->add_class("kv-ai-chat-danger");
-        }
-        item->signal_activate().connect([this, action] { choose(action); });
-        menu_->append(*item);
-    }
-    menu_->show_all();
 }
 
 void AiChatRecentRow::choose(AiConversationMenuAction action) {
@@ -167,7 +151,7 @@ void AiChatRecentRow::choose(AiConversationMenuAction action) {
         // Copied: the callback may rebuild the list, and with it this row.
         const db::AiChat chat = chat_;
         auto act = callbacks_.act;
-        Glib::signal_idle().connect_once([act, action, chat] { act(action, chat); });
+        act(action, chat);
     }
 }
 
