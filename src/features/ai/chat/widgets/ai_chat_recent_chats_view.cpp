@@ -204,11 +204,22 @@ DateTime AiChatRecentChatsView::now() const {
 void AiChatRecentChatsView::redraw() {
     const std::vector<db::AiChat> kept = filterAiChats(chats_, search_.get_text().raw());
     const bool docked = deps_.docked && deps_.docked();
-    std::map<std::string, AiChatRecentRow*> next;
-    for (Gtk::Widget* child : list_.get_children()) {
-        list_.remove(*child);
-    }
     const DateTime clock = now();
+    // The same chats in the same order (a status, an age or a title changed): rows are updated
+    // in place; only a new order re-seats them.
+    bool sameOrder = kept.size() == rowsById_.size();
+    if (sameOrder) {
+        const std::vector<AiChatRecentRow*> shown = rows();
+        for (std::size_t i = 0; i < kept.size() && sameOrder; ++i) {
+            sameOrder = shown[i]->conversationId() == kept[i].conversationId;
+        }
+    }
+    if (!sameOrder) {
+        for (Gtk::Widget* child : list_.get_children()) {
+            list_.remove(*child);
+        }
+    }
+    std::map<std::string, AiChatRecentRow*> next;
     for (const db::AiChat& chat : kept) {
         AiChatRecentRow* row = nullptr;
         // Rows are kept by conversation, so a reordered list keeps each row's marks and light.
@@ -227,7 +238,9 @@ void AiChatRecentChatsView::redraw() {
         const AiChatListStatus status =
             deps_.status.statusOf ? deps_.status.statusOf(chat.conversationId) : AiChatListStatus{};
         row->update(chat, formatAiChatAge(chat.updatedAt, clock), status, docked);
-        list_.append(*row);
+        if (!sameOrder) {
+            list_.append(*row);
+        }
         next.emplace(chat.conversationId, row);
     }
     for (auto& [id, gone] : rowsById_) {
