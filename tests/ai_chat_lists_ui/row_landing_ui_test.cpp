@@ -20,6 +20,7 @@ class AiChatRowLandingUi : public ListUiTest {
         Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
     }
     void TearDown() override {
+        Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_LTR);
         if (auto settings = Gtk::Settings::get_default()) {
             settings->property_gtk_enable_animations() = false;
         }
@@ -74,6 +75,25 @@ TEST_F(AiChatRowLandingUi, ReducedMotionPaintsNothing) {
     gt::pump(100);
     EXPECT_FALSE(light.landing());
     EXPECT_FALSE(light.running());
+}
+
+// Right to left: the mark stands at the row's left and the light, drawn mirrored, still lands on
+// it.
+TEST_F(AiChatRowLandingUi, RightToLeftLandsOnTheMarkAtTheLeft) {
+    Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_RTL);
+    addChat("c", "Waiting", 60);
+    unread->markUnread("c", 1);
+    open(500);
+    ASSERT_TRUE(settle(1U));
+    AiChatRecentRow* r = list().row("c");
+    AiChatRowLanding& light = r->landing();
+    ASSERT_TRUE(gt::pumpUntil([&] { return light.painted(); }, 3000));
+    int markX = 0, markY = 0;
+    ASSERT_TRUE(const_cast<AiChatRowStatusMark&>(r->statusMark())
+                    .translate_coordinates(light, 0, 0, markX, markY));
+    const double width = light.get_allocated_width();
+    EXPECT_LT(markX, width / 2);
+    EXPECT_NEAR(width - light.currentPoint().x, markX + 4, 0.5);
 }
 
 }  // namespace

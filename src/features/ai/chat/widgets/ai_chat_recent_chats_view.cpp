@@ -79,6 +79,7 @@ AiChatRecentChatsView::AiChatRecentChatsView(AiChatRecentChatsDeps deps,
     scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroll_.set_vexpand(true);
     scroll_.add(listColumn_);
+    column_.set_halign(Gtk::ALIGN_CENTER);
     column_.pack_start(header_, Gtk::PACK_SHRINK);
     column_.pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
     root_.add(column_);

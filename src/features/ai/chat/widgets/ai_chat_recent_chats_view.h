@@ -21,6 +21,7 @@
 #include "core/async/timer_source.h"
 #include "core/time/date_time.h"
 #include "db/gen/ai_chats.h"
+#include "design/widgets/max_width_box.h"
 #include "features/ai/chat/lists/ai_chat_list_actions.h"
 #include "features/ai/chat/lists/ai_chat_list_status.h"
 #include "features/ai/chat/lists/ai_chat_list_text.h"
@@ -96,7 +97,8 @@ class AiChatRecentChatsView : public AiChatControllerView {
     std::unique_ptr<TimerHandle> ageTimer_;
 
     Gtk::Overlay root_;
-    Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 6};
+    // A readable column on a full-page chat; the panel's own column is narrower anyway.
+    design::MaxWidthBox column_{760, 6};
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::SearchEntry search_;
     Gtk::Button newChat_;

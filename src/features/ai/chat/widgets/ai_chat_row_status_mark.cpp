@@ -1,6 +1,7 @@
 #include "features/ai/chat/widgets/ai_chat_row_status_mark.h"
 
 #include <numbers>
+#include <string_view>
 
 #include "design/prism/prism_tokens.h"
 #include "design/widgets/cairo_effects.h"
@@ -23,42 +24,44 @@ bool AiChatReplyDot::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return true;
 }
 
-AiChatRowStatusMark::AiChatRowStatusMark() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
+AiChatRowStatusMark::AiChatRowStatusMark() {
     get_style_context()->add_class("kv-ai-chat-status");
-    ring_.set_valign(Gtk::ALIGN_CENTER);
-    pack_start(ring_, Gtk::PACK_SHRINK);
-    pack_start(dot_, Gtk::PACK_SHRINK);
-    pack_start(label_, Gtk::PACK_SHRINK);
+    set_transition_type(Gtk::STACK_TRANSITION_TYPE_CROSSFADE);
+    set_transition_duration(180);
+    set_interpolate_size(true);
+    set_hhomogeneous(false);
     set_halign(Gtk::ALIGN_END);
-    ring_.set_no_show_all(true);
-    dot_.set_no_show_all(true);
+    ring_.set_valign(Gtk::ALIGN_CENTER);
+    workingText_.get_style_context()->add_class("kv-ai-chat-status-working");
+    unreadText_.get_style_context()->add_class("kv-ai-chat-status-unread");
+    for (Gtk::Box* box : {&working_, &unread_}) {
+        box->set_halign(Gtk::ALIGN_END);
+    }
+    idleText_.set_halign(Gtk::ALIGN_END);
+    working_.pack_start(ring_, Gtk::PACK_SHRINK);
+    working_.pack_start(workingText_, Gtk::PACK_SHRINK);
+    unread_.pack_start(dot_, Gtk::PACK_SHRINK);
+    unread_.pack_start(unreadText_, Gtk::PACK_SHRINK);
+    add(working_, "working");
+    add(unread_, "unread");
+    add(idleText_, "idle");
+    show_all_children();
+    set_visible_child("idle");
 }
 
 void AiChatRowStatusMark::update(const std::string& label, bool working, bool unread) {
-    auto style = label_.get_style_context();
-    style->remove_class("kv-ai-chat-status-working");
-    style->remove_class("kv-ai-chat-status-unread");
-    if (working) {
-        form_ = "working";
-        label_.set_text("Working");
-        style->add_class("kv-ai-chat-status-working");
-        ring_.show();
-        dot_.hide();
-        set_spacing(6);
-    } else if (unread) {
-        form_ = "unread";
-        label_.set_text(label);
-        style->add_class("kv-ai-chat-status-unread");
-        ring_.hide();
-        dot_.show();
-        set_spacing(7);
-    } else {
-        form_ = "idle";
-        label_.set_text(label);
-        ring_.hide();
-        dot_.hide();
-        set_spacing(0);
+    unreadText_.set_text(label);
+    idleText_.set_text(label);
+    form_ = working ? "working" : unread ? "unread" : "idle";
+    // Against the end edge, so the mark grows and shrinks toward the title.
+    set_visible_child(form_);
+}
+
+const Gtk::Label& AiChatRowStatusMark::text() const {
+    if (std::string_view(form_) == "working") {
+        return workingText_;
     }
+    return std::string_view(form_) == "unread" ? unreadText_ : idleText_;
 }
 
 }  // namespace kestrova::ai

@@ -1,9 +1,11 @@
 // The mark at the end of a recent-chat row: the chat's age, "Working" with a spinning ring while a
-// reply runs, or the age in bold beside a reply dot while a finished reply waits unread.
+// reply runs, or the age in bold beside a reply dot while a finished reply waits unread. A change
+// of form cross-fades and the mark's width follows, in 180 ms (at once under reduced motion).
 #pragma once
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/stack.h>
 
 #include <string>
 
@@ -21,18 +23,23 @@ class AiChatReplyDot : public design::DrawnView {
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 };
 
-class AiChatRowStatusMark : public Gtk::Box {
+class AiChatRowStatusMark : public Gtk::Stack {
   public:
     AiChatRowStatusMark();
     void update(const std::string& label, bool working, bool unread);
     // Which form shows: "working", "unread" or "idle".
     const char* form() const { return form_; }
-    const Gtk::Label& text() const { return label_; }
+    // The text of the form shown.
+    const Gtk::Label& text() const;
 
   private:
+    Gtk::Box working_{Gtk::ORIENTATION_HORIZONTAL, 6};
     design::PrismRing ring_;
+    Gtk::Label workingText_{"Working"};
+    Gtk::Box unread_{Gtk::ORIENTATION_HORIZONTAL, 7};
     AiChatReplyDot dot_;
-    Gtk::Label label_;
+    Gtk::Label unreadText_;
+    Gtk::Label idleText_;
     const char* form_ = "idle";
 };
 
