@@ -15,18 +15,18 @@
 namespace kestrova::ai {
 namespace {
 
-AiChatListNotice plain(std::string message, std::string icon) {
+AiChatListNotice chatListNotice(std::string message, std::string icon) {
     return {.message = std::move(message), .icon = std::move(icon)};
 }
 
-AiChatListNotice error(std::string message) {
+AiChatListNotice chatListError(std::string message) {
     return {.message = std::move(message), .icon = "dialog-error-symbolic", .isError = true};
 }
 
 // A message of an archive goes to the panel while it is shown, else to the app's overlay
 // (when there still is one).
-void deliver(const AiChatNoticeSink& panel, bool panelShown, const AiChatNoticeSink& root,
-             AiChatListNotice notice) {
+void deliverChatListNotice(const AiChatNoticeSink& panel, bool panelShown,
+                           const AiChatNoticeSink& root, AiChatListNotice notice) {
     if (panelShown && panel) {
         panel(std::move(notice));
     } else if (root) {
@@ -60,7 +60,7 @@ void AiChatListActions::fail(const std::string& message, const std::string& what
     if (ports_.logDiagnostic) {
         ports_.logDiagnostic(message + ": " + what);
     }
-    show(error(message));
+    show(chatListError(message));
 }
 
 Task<bool> AiChatListActions::isLive(std::string conversationId) {
@@ -83,8 +83,8 @@ Task<void> AiChatListActions::setPinned(std::string conversationId, bool pinned)
         if (!shown()) {
             co_return;
         }
-        show(pinned ? plain("Chat pinned", "view-pin-symbolic")
-                    : plain("Chat unpinned", "pin-symbolic"));
+        show(pinned ? chatListNotice("Chat pinned", "view-pin-symbolic")
+                    : chatListNotice("Chat unpinned", "pin-symbolic"));
         sync(pinned ? "conversation-pinned" : "conversation-unpinned");
     } catch (...) {
         fail(failure, describeError(std::current_exception()));
@@ -123,7 +123,7 @@ Task<void> AiChatListActions::rename(std::string conversationId,
         if (!shown()) {
             co_return;
         }
-        show(plain("Chat renamed", "document-edit-symbolic"));
+        show(chatListNotice("Chat renamed", "document-edit-symbolic"));
         sync("conversation-renamed");
     } catch (...) {
         fail("Unable to rename chat", describeError(std::current_exception()));
@@ -148,7 +148,7 @@ Task<void> AiChatListActions::archive(std::string conversationId) {
             ports_.openFreshChat) {
             ports_.openFreshChat();
         }
-        AiChatListNotice notice = plain("Chat archived", "folder-download-symbolic");
+        AiChatListNotice notice = chatListNotice("Chat archived", "folder-download-symbolic");
         notice.duration = kAiChatArchiveUndoWindow;
         notice.actionLabel = "Undo";
         std::weak_ptr<AiChatListActions> weak = self;
@@ -164,7 +164,8 @@ Task<void> AiChatListActions::archive(std::string conversationId) {
             ports_.logDiagnostic("Unable to archive chat: " +
                                  describeError(std::current_exception()));
         }
-        deliver(ports_.notice, shown(), root, error("Unable to archive chat"));
+        deliverChatListNotice(ports_.notice, shown(), root,
+                              chatListError("Unable to archive chat"));
     }
 }
 
@@ -173,7 +174,8 @@ Task<void> AiChatListActions::undoArchive(std::string conversationId, AiChatNoti
     try {
         auto writing = db::setAiChatArchived(*ports_.database, false, conversationId);
         co_await std::move(writing);
-        deliver(ports_.notice, shown(), root, plain("Archive undone", "edit-undo-symbolic"));
+        deliverChatListNotice(ports_.notice, shown(), root,
+                              chatListNotice("Archive undone", "edit-undo-symbolic"));
         if (shown() || root) {
             sync("conversation-archive-undone");
         }
@@ -182,7 +184,8 @@ Task<void> AiChatListActions::undoArchive(std::string conversationId, AiChatNoti
             ports_.logDiagnostic("Unable to undo archive: " +
                                  describeError(std::current_exception()));
         }
-        deliver(ports_.notice, shown(), root, error("Unable to undo archive"));
+        deliverChatListNotice(ports_.notice, shown(), root,
+                              chatListError("Unable to undo archive"));
     }
 }
 
@@ -198,7 +201,7 @@ Task<void> AiChatListActions::restore(std::string conversationId) {
         if (!shown()) {
             co_return;
         }
-        show(plain("Chat restored", "folder-open-symbolic"));
+        show(chatListNotice("Chat restored", "folder-open-symbolic"));
         sync("conversation-restored");
     } catch (...) {
         fail("Unable to restore chat", describeError(std::current_exception()));
@@ -242,7 +245,7 @@ Task<void> AiChatListActions::remove(std::string conversationId) {
             ports_.openFreshChat) {
             ports_.openFreshChat();
         }
-        show(plain("Chat deleted", "user-trash-symbolic"));
+        show(chatListNotice("Chat deleted", "user-trash-symbolic"));
         sync("conversation-deleted");
     } catch (...) {
         fail("Unable to delete chat", describeError(std::current_exception()));
@@ -277,7 +280,7 @@ Task<void> AiChatListActions::removeAllArchived() {
         if (!shown()) {
             co_return;
         }
-        show(plain(deletedArchivedChatsText(count), "edit-clear-all-symbolic"));
+        show(chatListNotice(deletedArchivedChatsText(count), "edit-clear-all-symbolic"));
         if (count > 0) {
             sync("archived-conversations-deleted");
         }

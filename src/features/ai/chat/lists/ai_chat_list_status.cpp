@@ -7,11 +7,11 @@ namespace kestrova::ai {
 namespace {
 
 // Both subscriptions of one listener, ended together.
-struct StatusListening {
+struct ChatListStatusListening {
     std::shared_ptr<AiChatUnreadReplies> unread;
     int unreadId = 0;
     ProviderSubscription runs;
-    ~StatusListening() {
+    ~ChatListStatusListening() {
         if (unread) {
             unread->removeListener(unreadId);
         }
@@ -28,7 +28,7 @@ AiChatListStatusSource aiChatListStatusSource(ProviderContainer& container,
         return aiChatListStatus(unread && unread->contains(id), working);
     };
     source.listen = [&container, unread](std::function<void()> changed) -> std::shared_ptr<void> {
-        auto listening = std::make_shared<StatusListening>();
+        auto listening = std::make_shared<ChatListStatusListening>();
         if (unread) {
             listening->unread = unread;
             listening->unreadId = unread->addListener(changed);

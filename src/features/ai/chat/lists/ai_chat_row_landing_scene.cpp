@@ -12,31 +12,31 @@ namespace kestrova::ai {
 namespace {
 
 using design::Argb;
-constexpr double kPi = std::numbers::pi;
-constexpr Argb kBlue = 0xFF5EA5E8;
-constexpr Argb kViolet = 0xFFB69BF6;
-constexpr Argb kWhite = 0xFFFFFFFF;
-constexpr design::CubicCurve kEaseOut{0.0, 0.0, 0.58, 1.0};
+constexpr double kLandingPi = std::numbers::pi;
+constexpr Argb kSceneBlue = 0xFF5EA5E8;
+constexpr Argb kSceneViolet = 0xFFB69BF6;
+constexpr Argb kSceneWhite = 0xFFFFFFFF;
+constexpr design::CubicCurve kLandingEaseOut{0.0, 0.0, 0.58, 1.0};
 
-double lerp(double a, double b, double t) {
+double landingLerp(double a, double b, double t) {
     return a + (b - a) * t;
 }
 
-LandingPoint lerp(LandingPoint a, LandingPoint b, double t) {
-    return {lerp(a.x, b.x, t), lerp(a.y, b.y, t)};
+LandingPoint landingLerp(LandingPoint a, LandingPoint b, double t) {
+    return {landingLerp(a.x, b.x, t), landingLerp(a.y, b.y, t)};
 }
 
-// Strictly inside (0, 1): the flash or streak is on.
-bool inside(double t) {
+// Strictly landingOn (0, 1): the flash or streak is on.
+bool landingOn(double t) {
     return t > 0 && t < 1;
 }
 
-double glowRadius(double c) {
+double landingGlowRadius(double c) {
     return 6 + 2 * (0.5 - 0.5 * c);
 }
 
 // White mixed half-way toward `color`.
-Argb halfWhite(Argb color) {
+Argb landingHalfWhite(Argb color) {
     Argb out = 0xFF000000;
     for (int shift : {16, 8, 0}) {
         const unsigned channel = (color >> shift) & 0xFF;
@@ -46,9 +46,9 @@ Argb halfWhite(Argb color) {
 }
 
 // splitmix64: small, and the same sequence on every platform for a given seed.
-class SeededRandom {
+class LandingRandom {
   public:
-    explicit SeededRandom(std::int64_t seed) : state_(static_cast<std::uint64_t>(seed)) {}
+    explicit LandingRandom(std::int64_t seed) : state_(static_cast<std::uint64_t>(seed)) {}
     double next() {
         std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -61,31 +61,33 @@ class SeededRandom {
     std::uint64_t state_;
 };
 
-void lightLanding(const LandingSceneInput& in, std::vector<LandingShape>& out) {
+void lightLandingScene(const LandingSceneInput& in, std::vector<LandingShape>& out) {
     const double x = in.value;
     const LandingPoint p = in.point;
-    const double position = x < kLandingArrival
-                                ? lerp(-64, p.x, design::curves::easeIn(x / kLandingArrival))
-                                : lerp(p.x, in.width + 64 + 0.4 * in.height,
-                                       kEaseOut(landingInterval(x, kLandingArrival, 0.85)));
+    const double position =
+        x < kLandingArrival
+            ? landingLerp(-64, p.x, design::curves::easeIn(x / kLandingArrival))
+            : landingLerp(p.x, in.width + 64 + 0.4 * in.height,
+                          kLandingEaseOut(landingInterval(x, kLandingArrival, 0.85)));
     const double strength =
         landingInterval(x, 0, 0.12) * (1 - landingInterval(x, kLandingArrival, 0.85));
     if (strength > 0) {
         out.emplace_back(LandingSheen{position, strength});
     }
     const double t = landingInterval(x, 0.472, 0.872);
-    if (inside(t)) {
-        const double s = std::sin(kPi * t);
-        out.emplace_back(LandingStar{p, kViolet, 0.9 * s, kBlue, 0.35 * s, 9 * s, 0.4 * t});
+    if (landingOn(t)) {
+        const double s = std::sin(kLandingPi * t);
+        out.emplace_back(
+            LandingStar{p, kSceneViolet, 0.9 * s, kSceneBlue, 0.35 * s, 9 * s, 0.4 * t});
     }
 }
 
-void darkLanding(const LandingSceneInput& in, std::vector<LandingShape>& out) {
+void darkLandingScene(const LandingSceneInput& in, std::vector<LandingShape>& out) {
     const double x = in.value;
     const LandingPoint p = in.point;
     const LandingPoint s{0.06 * in.width, 0.2 * in.height};
     const double b = design::curves::easeOutCubic(landingInterval(x, 0, kLandingArrival));
-    const LandingPoint head = lerp(s, p, b);
+    const LandingPoint head = landingLerp(s, p, b);
     const double dx = p.x - s.x;
     const double dy = p.y - s.y;
     const double length = std::hypot(dx, dy);
@@ -103,7 +105,7 @@ void darkLanding(const LandingSceneInput& in, std::vector<LandingShape>& out) {
         if (strength <= 0) {
             continue;
         }
-        const LandingPoint along = lerp(s, p, kFractions[i]);
+        const LandingPoint along = landingLerp(s, p, kFractions[i]);
         out.emplace_back(LandingDot{{along.x + n.x * kOffsets[i], along.y + n.y * kOffsets[i]},
                                     0.7 + 0.25 * static_cast<double>(i % 3),
                                     design::prism::kSpectrum[i % 5],
@@ -118,35 +120,37 @@ void darkLanding(const LandingSceneInput& in, std::vector<LandingShape>& out) {
         out.emplace_back(LandingHead{head, 0.45 * (1 - d), 1 - d});
     }
     const double t = landingInterval(x, 0.472, 0.852);
-    if (inside(t)) {
-        const double sn = std::sin(kPi * t);
-        out.emplace_back(LandingStar{p, kWhite, 0.95 * sn, kViolet, 0.5 * sn, 10 * sn, 0.4 * t});
+    if (landingOn(t)) {
+        const double sn = std::sin(kLandingPi * t);
+        out.emplace_back(
+            LandingStar{p, kSceneWhite, 0.95 * sn, kSceneViolet, 0.5 * sn, 10 * sn, 0.4 * t});
     }
 }
 
-void lightIdle(const LandingSceneInput& in, std::vector<LandingShape>& out) {
+void lightIdleScene(const LandingSceneInput& in, std::vector<LandingShape>& out) {
     const double x = in.value;
     const LandingPoint p = in.point;
-    const double c = std::cos(2 * kPi * 2 * x);
-    out.emplace_back(LandingGlow{p, glowRadius(c), 0.1 + 0.14 * (0.5 - 0.5 * c), true, 0});
+    const double c = std::cos(2 * kLandingPi * 2 * x);
+    out.emplace_back(LandingGlow{p, landingGlowRadius(c), 0.1 + 0.14 * (0.5 - 0.5 * c), true, 0});
     const double t = landingInterval(x, 0.1, 0.42);
-    if (!inside(t)) {
+    if (!landingOn(t)) {
         return;
     }
     const double reach = 64 + 0.4 * in.height;
-    const double position = lerp(-reach, in.width + reach, design::curves::easeInOut(t));
-    out.emplace_back(LandingSheen{position, 0.5 * std::sin(kPi * t)});
+    const double position = landingLerp(-reach, in.width + reach, design::curves::easeInOut(t));
+    out.emplace_back(LandingSheen{position, 0.5 * std::sin(kLandingPi * t)});
     const double distance = std::abs(position - p.x);
     if (distance < 36) {
         const double e = 1 - distance / 36;
-        out.emplace_back(LandingStar{p, kViolet, 0.75 * e, kBlue, 0.3 * e, 7 * e, 0.3 * e});
+        out.emplace_back(
+            LandingStar{p, kSceneViolet, 0.75 * e, kSceneBlue, 0.3 * e, 7 * e, 0.3 * e});
     }
 }
 
-void darkIdle(const LandingSceneInput& in, std::vector<LandingShape>& out) {
+void darkIdleScene(const LandingSceneInput& in, std::vector<LandingShape>& out) {
     const double x = in.value;
     const LandingPoint p = in.point;
-    SeededRandom random(in.seed);
+    LandingRandom random(in.seed);
     for (std::size_t i = 0; i < 7; ++i) {
         const LandingPoint at{(0.05 + 0.8 * random.next()) * in.width,
                               (0.15 + 0.7 * random.next()) * in.height};
@@ -157,18 +161,19 @@ void darkIdle(const LandingSceneInput& in, std::vector<LandingShape>& out) {
             continue;  // the landing point stays clear
         }
         const double brightness =
-            std::pow(std::max(0.0, std::sin(2 * kPi * ((speed + 1) * x + phase))), 3);
-        out.emplace_back(LandingDot{at, radius, halfWhite(design::prism::kSpectrum[i % 5]),
+            std::pow(std::max(0.0, std::sin(2 * kLandingPi * ((speed + 1) * x + phase))), 3);
+        out.emplace_back(LandingDot{at, radius, landingHalfWhite(design::prism::kSpectrum[i % 5]),
                                     0.06 + 0.32 * brightness});
     }
-    const double c = std::cos(2 * kPi * 2 * x);
-    out.emplace_back(LandingGlow{p, glowRadius(c), 0.1 + 0.16 * (0.5 - 0.5 * c), false, kViolet});
+    const double c = std::cos(2 * kLandingPi * 2 * x);
+    out.emplace_back(
+        LandingGlow{p, landingGlowRadius(c), 0.1 + 0.16 * (0.5 - 0.5 * c), false, kSceneViolet});
     const double startX = (0.1 + 0.3 * random.next()) * in.width;
     const double ts = landingInterval(x, 0.42, 0.56);
-    if (inside(ts)) {
+    if (landingOn(ts)) {
         const LandingPoint from{startX, 0};
         const LandingPoint to{startX + 0.35 * in.width, 0.45 * in.height};
-        const LandingPoint head = lerp(from, to, kEaseOut(ts));
+        const LandingPoint head = landingLerp(from, to, kLandingEaseOut(ts));
         const double dx = to.x - from.x;
         const double dy = to.y - from.y;
         const double length = std::hypot(dx, dy);
@@ -176,12 +181,13 @@ void darkIdle(const LandingSceneInput& in, std::vector<LandingShape>& out) {
         const LandingPoint tail =
             length > 0 ? LandingPoint{head.x - dx / length * back, head.y - dy / length * back}
                        : head;
-        out.emplace_back(LandingStreak{tail, head, 0.55 * std::sin(kPi * ts)});
+        out.emplace_back(LandingStreak{tail, head, 0.55 * std::sin(kLandingPi * ts)});
     }
     const double t = landingInterval(x, 0.58, 0.72);
-    if (inside(t)) {
-        const double s = std::sin(kPi * t);
-        out.emplace_back(LandingStar{p, kWhite, 0.75 * s, kViolet, 0.35 * s, 7 * s, 0.3 * t});
+    if (landingOn(t)) {
+        const double s = std::sin(kLandingPi * t);
+        out.emplace_back(
+            LandingStar{p, kSceneWhite, 0.75 * s, kSceneViolet, 0.35 * s, 7 * s, 0.3 * t});
     }
 }
 
@@ -287,9 +293,9 @@ std::vector<LandingShape> landingScene(const LandingSceneInput& in) {
         return out;
     }
     if (in.idle) {
-        in.dark ? darkIdle(in, out) : lightIdle(in, out);
+        in.dark ? darkIdleScene(in, out) : lightIdleScene(in, out);
     } else {
-        in.dark ? darkLanding(in, out) : lightLanding(in, out);
+        in.dark ? darkLandingScene(in, out) : lightLandingScene(in, out);
     }
     return out;
 }

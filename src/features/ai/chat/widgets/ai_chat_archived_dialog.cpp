@@ -9,7 +9,7 @@
 namespace kestrova::ai {
 namespace {
 
-Gtk::Button* iconTextButton(const std::string& icon, const std::string& text) {
+Gtk::Button* archivedIconTextButton(const std::string& icon, const std::string& text) {
     auto* button = Gtk::manage(new Gtk::Button());
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     auto* image = Gtk::manage(new Gtk::Image());
@@ -22,9 +22,9 @@ Gtk::Button* iconTextButton(const std::string& icon, const std::string& text) {
 }
 
 // One archived chat: title and sensitive mark over "Archived · <age>", then Restore and delete.
-class ArchivedRow : public Gtk::ListBoxRow {
+class AiArchivedChatRowView : public Gtk::ListBoxRow {
   public:
-    ArchivedRow(const db::AiChat& chat, const AiArchivedChatsActions& actions)
+    AiArchivedChatRowView(const db::AiChat& chat, const AiArchivedChatsActions& actions)
         : title_(aiChatDisplayTitle(chat.title)),
           dot_(std::nullopt, std::nullopt, std::string(design::kSensitiveDotLabel)) {
         set_activatable(false);
@@ -47,7 +47,7 @@ class ArchivedRow : public Gtk::ListBoxRow {
         text->pack_start(*line, Gtk::PACK_SHRINK);
         text->pack_start(*age, Gtk::PACK_SHRINK);
         row->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
-        restore_ = iconTextButton("folder-open-symbolic", "Restore");
+        restore_ = archivedIconTextButton("folder-open-symbolic", "Restore");
         remove_ = Gtk::manage(new Gtk::Button());
         remove_->set_image_from_icon_name("user-trash-symbolic", Gtk::ICON_SIZE_BUTTON);
         remove_->set_relief(Gtk::RELIEF_NONE);
@@ -184,7 +184,7 @@ void AiChatArchivedDialog::redraw() {
     }
     const std::vector<db::AiChat> kept = filterAiChats(chats_, search_.get_text().raw());
     for (const db::AiChat& chat : kept) {
-        list_.append(*Gtk::manage(new ArchivedRow(chat, actions_)));
+        list_.append(*Gtk::manage(new AiArchivedChatRowView(chat, actions_)));
     }
     frame_.set_visible(!kept.empty());
     empty_.set_visible(kept.empty());
@@ -194,14 +194,14 @@ void AiChatArchivedDialog::redraw() {
 std::vector<std::string> AiChatArchivedDialog::shownTitles() const {
     std::vector<std::string> titles;
     for (const Gtk::Widget* child : list_.get_children()) {
-        titles.push_back(static_cast<const ArchivedRow*>(child)->title());
+        titles.push_back(static_cast<const AiArchivedChatRowView*>(child)->title());
     }
     return titles;
 }
 
 Gtk::Button* AiChatArchivedDialog::restoreButton(const std::string& title) {
     for (Gtk::Widget* child : list_.get_children()) {
-        auto* row = static_cast<ArchivedRow*>(child);
+        auto* row = static_cast<AiArchivedChatRowView*>(child);
         if (row->title() == title) {
             return row->restoreButton();
         }
@@ -211,7 +211,7 @@ Gtk::Button* AiChatArchivedDialog::restoreButton(const std::string& title) {
 
 Gtk::Button* AiChatArchivedDialog::deleteButton(const std::string& title) {
     for (Gtk::Widget* child : list_.get_children()) {
-        auto* row = static_cast<ArchivedRow*>(child);
+        auto* row = static_cast<AiArchivedChatRowView*>(child);
         if (row->title() == title) {
             return row->deleteButton();
         }

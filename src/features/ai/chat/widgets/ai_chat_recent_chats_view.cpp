@@ -17,9 +17,9 @@ namespace kestrova::ai {
 namespace {
 
 // Ages read in minutes at the finest, so the list re-reads its clock twice a minute.
-constexpr std::chrono::seconds kAgeRefresh{30};
+constexpr std::chrono::seconds kRecentChatsAgeRefresh{30};
 
-void iconButton(Gtk::Button& button, const char* icon, const char* tooltip) {
+void recentChatsIconButton(Gtk::Button& button, const char* icon, const char* tooltip) {
     button.set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
     button.set_relief(Gtk::RELIEF_NONE);
     button.set_tooltip_text(tooltip);
@@ -44,13 +44,13 @@ AiChatRecentChatsView::AiChatRecentChatsView(AiChatRecentChatsDeps deps,
     search_.get_accessible()->set_name("Search chats");
     search_.set_hexpand(true);
     search_.signal_search_changed().connect([this] { redraw(); });
-    iconButton(newChat_, "list-add-symbolic", "New chat");
+    recentChatsIconButton(newChat_, "list-add-symbolic", "New chat");
     newChat_.signal_clicked().connect([this] {
         if (callbacks_.newChat) {
             callbacks_.newChat();
         }
     });
-    iconButton(archived_, "folder-download-symbolic", "Archived chats");
+    recentChatsIconButton(archived_, "folder-download-symbolic", "Archived chats");
     archived_.signal_clicked().connect([this] { showArchivedChats(); });
     header_.set_border_width(8);
     header_.pack_start(search_, Gtk::PACK_EXPAND_WIDGET);
@@ -102,7 +102,7 @@ AiChatRecentChatsView::AiChatRecentChatsView(AiChatRecentChatsDeps deps,
             }
         });
     }
-    ageTimer_ = deps_.timers->periodic(kAgeRefresh, [link = link_] {
+    ageTimer_ = deps_.timers->periodic(kRecentChatsAgeRefresh, [link = link_] {
         if (link->view != nullptr) {
             link->view->redraw();
         }

@@ -14,7 +14,7 @@ namespace kestrova::ai {
 namespace {
 
 // A swipe counts once it travels this far toward the start (or a third of the row).
-constexpr double kSwipeDistance = 96;
+constexpr double kRecentRowSwipeDistance = 96;
 
 }  // namespace
 
@@ -179,7 +179,7 @@ void AiChatRecentRow::onDragEnd(double dx, double dy) {
     }
     const bool rtl = get_direction() == Gtk::TEXT_DIR_RTL;
     const double toward = rtl ? dx : -dx;
-    const double needed = std::min(kSwipeDistance, get_allocated_width() / 3.0);
+    const double needed = std::min(kRecentRowSwipeDistance, get_allocated_width() / 3.0);
     if (toward >= needed && std::abs(dx) > std::abs(dy)) {
         swiped_ = true;
         // The row stays until the list's next result leaves it out.
