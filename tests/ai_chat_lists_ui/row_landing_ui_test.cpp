@@ -89,7 +89,7 @@ TEST_F(AiChatRowLandingUi, RightToLeftLandsOnTheMarkAtTheLeft) {
     AiChatRowLanding& light = r->landing();
     ASSERT_TRUE(gt::pumpUntil([&] { return light.painted(); }, 3000));
     int markX = 0, markY = 0;
-    ASSERT_TRUE(const_cast<AiChatRowStatusMark&>(r->statusMark())
+    ASSERT_TRUE(const_cast<AiRecentChatStatusMark&>(r->statusMark())
                     .translate_coordinates(light, 0, 0, markX, markY));
     const double width = light.get_allocated_width();
     EXPECT_LT(markX, width / 2);

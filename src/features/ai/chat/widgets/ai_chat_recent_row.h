@@ -20,8 +20,8 @@
 #include "design/widgets/marks.h"
 #include "features/ai/chat/coordination/ai_chat_unread_replies.h"
 #include "features/ai/chat/lists/ai_chat_list_text.h"
+#include "features/ai/chat/widgets/ai_chat_recent_status_mark.h"
 #include "features/ai/chat/widgets/ai_chat_row_landing.h"
-#include "features/ai/chat/widgets/ai_chat_row_status_mark.h"
 
 namespace kestrova::ai {
 
@@ -41,7 +41,7 @@ class AiChatRecentRow : public Gtk::ListBoxRow {
     const std::string& conversationId() const { return chat_.conversationId; }
     const db::AiChat& chat() const { return chat_; }
     const Gtk::Label& title() const { return title_; }
-    const AiChatRowStatusMark& statusMark() const { return mark_; }
+    const AiRecentChatStatusMark& statusMark() const { return mark_; }
     AiChatRowLanding& landing() { return landing_; }
     std::string accessibleValue() const;
     bool sensitiveShown() const { return sensitive_.get_visible(); }
@@ -69,7 +69,7 @@ class AiChatRecentRow : public Gtk::ListBoxRow {
     Gtk::Image pin_;
     Gtk::Label title_;
     design::SensitiveDot sensitive_;
-    AiChatRowStatusMark mark_;
+    AiRecentChatStatusMark mark_;
     Gtk::Image swipeHint_;
     AiChatRowLanding landing_;
     std::unique_ptr<Gtk::Menu> menu_;

@@ -15,17 +15,17 @@
 namespace kestrova::ai {
 
 // The 8-pixel spectral dot of a waiting reply.
-class AiChatReplyDot : public design::DrawnView {
+class AiRecentChatReplyDot : public design::DrawnView {
   public:
-    AiChatReplyDot();
+    AiRecentChatReplyDot();
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 };
 
-class AiChatRowStatusMark : public Gtk::Stack {
+class AiRecentChatStatusMark : public Gtk::Stack {
   public:
-    AiChatRowStatusMark();
+    AiRecentChatStatusMark();
     void update(const std::string& label, bool working, bool unread);
     // Which form shows: "working", "unread" or "idle".
     const char* form() const { return form_; }
@@ -37,7 +37,7 @@ class AiChatRowStatusMark : public Gtk::Stack {
     design::PrismRing ring_;
     Gtk::Label workingText_{"Working"};
     Gtk::Box unread_{Gtk::ORIENTATION_HORIZONTAL, 7};
-    AiChatReplyDot dot_;
+    AiRecentChatReplyDot dot_;
     Gtk::Label unreadText_;
     Gtk::Label idleText_;
     const char* form_ = "idle";

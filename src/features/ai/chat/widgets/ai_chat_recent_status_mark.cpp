@@ -1,4 +1,4 @@
-#include "features/ai/chat/widgets/ai_chat_row_status_mark.h"
+#include "features/ai/chat/widgets/ai_chat_recent_status_mark.h"
 
 #include <numbers>
 #include <string_view>
@@ -8,12 +8,12 @@
 
 namespace kestrova::ai {
 
-AiChatReplyDot::AiChatReplyDot() {
+AiRecentChatReplyDot::AiRecentChatReplyDot() {
     set_size_request(8, 8);
     set_valign(Gtk::ALIGN_CENTER);
 }
 
-bool AiChatReplyDot::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+bool AiRecentChatReplyDot::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double r = 4;
     const design::Gradient stops{{0, 0xFF5EA5E8},    {0.22, 0xFFB69BF6}, {0.42, 0xFFFFB4C8},
                                  {0.58, 0xFFFFD28A}, {0.76, 0xFF8CF0C5}, {1, 0xFF5EA5E8}};
@@ -24,7 +24,7 @@ bool AiChatReplyDot::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return true;
 }
 
-AiChatRowStatusMark::AiChatRowStatusMark() {
+AiRecentChatStatusMark::AiRecentChatStatusMark() {
     get_style_context()->add_class("kv-ai-chat-status");
     set_transition_type(Gtk::STACK_TRANSITION_TYPE_CROSSFADE);
     set_transition_duration(180);
@@ -49,7 +49,7 @@ AiChatRowStatusMark::AiChatRowStatusMark() {
     set_visible_child("idle");
 }
 
-void AiChatRowStatusMark::update(const std::string& label, bool working, bool unread) {
+void AiRecentChatStatusMark::update(const std::string& label, bool working, bool unread) {
     unreadText_.set_text(label);
     idleText_.set_text(label);
     form_ = working ? "working" : unread ? "unread" : "idle";
@@ -57,7 +57,7 @@ void AiChatRowStatusMark::update(const std::string& label, bool working, bool un
     set_visible_child(form_);
 }
 
-const Gtk::Label& AiChatRowStatusMark::text() const {
+const Gtk::Label& AiRecentChatStatusMark::text() const {
     if (std::string_view(form_) == "working") {
         return workingText_;
     }
