@@ -79,6 +79,14 @@ TEST_F(AiChatRecentListUi, TypedSearchFiltersAndClickOpens) {
 
     gt::clickCentre(GTK_WIDGET(list().newChatButton().gobj()));
     EXPECT_EQ(newChats, 1);
+
+    // From the keyboard: the focused row opens with Enter.
+    opened.clear();
+    list().row("recipes")->grab_focus();
+    gt::pointerTo(GTK_WIDGET(list().row("recipes")->gobj()), 20, 5);
+    gt::keyChord({GDK_KEY_Return});
+    ASSERT_TRUE(gt::pumpUntil([&] { return !opened.empty(); }, 3000));
+    EXPECT_EQ(opened, (std::vector<std::string>{"recipes"}));
 }
 
 TEST_F(AiChatRecentListUi, RightClickMenuPinsAndUnpins) {
