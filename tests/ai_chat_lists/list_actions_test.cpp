@@ -364,3 +364,24 @@ TEST_F(AiChatListActionsTest, BoundToARunCoordinator) {
 
 }  // namespace
 }  // namespace kestrova::ai::testing
+
+namespace kestrova::ai::testing {
+namespace {
+
+// The recent list holds the first 200 chats of its order; the search looks only at those.
+TEST_F(AiChatListActionsTest, RecentListKeepsTwoHundredAndSearchesThose) {
+    for (int i = 0; i < 205; ++i) {
+        addChat({.id = "c" + std::to_string(i),
+                 .title = (i == 0 ? std::string("Oldest topic") : "Chat " + std::to_string(i)),
+                 .secondsAgo = (205 - i) * 10});
+    }
+    // c0 is the oldest; the five oldest fall out.
+    const auto chats = wait(db::watchActiveAiChats(*db, true).first());
+    ASSERT_EQ(chats.size(), 200U);
+    EXPECT_EQ(chats.front().conversationId, "c204");
+    EXPECT_TRUE(filterAiChats(chats, "oldest").empty());
+    EXPECT_EQ(filterAiChats(chats, "chat 20").size(), 6U);  // "Chat 20", "Chat 200" … "Chat 204"
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing
