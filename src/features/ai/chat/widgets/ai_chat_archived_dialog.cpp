@@ -21,6 +21,8 @@ Gtk::Button* archivedIconTextButton(const std::string& icon, const std::string& 
     return button;
 }
 
+}  // namespace
+
 // One archived chat: title and sensitive mark over "Archived · <age>", then Restore and delete.
 class AiArchivedChatRowView : public Gtk::ListBoxRow {
   public:
@@ -81,8 +83,6 @@ class AiArchivedChatRowView : public Gtk::ListBoxRow {
     Gtk::Button* restore_ = nullptr;
     Gtk::Button* remove_ = nullptr;
 };
-
-}  // namespace
 
 AiChatArchivedDialog::AiChatArchivedDialog(Gtk::Window* parent,
                                            Stream<std::vector<db::AiChat>> archived,
@@ -175,16 +175,20 @@ AiChatArchivedDialog::~AiChatArchivedDialog() {
     // The search listener goes first, then the query.
     searchChanged_.disconnect();
     subscription_.cancel();
+    for (const auto& row : rows_) {
+        list_.remove(*row);
+    }
 }
 
 void AiChatArchivedDialog::redraw() {
-    for (Gtk::Widget* child : list_.get_children()) {
-        list_.remove(*child);
-        delete child;
+    for (const auto& row : rows_) {
+        list_.remove(*row);
     }
+    rows_.clear();
     const std::vector<db::AiChat> kept = filterAiChats(chats_, search_.get_text().raw());
     for (const db::AiChat& chat : kept) {
-        list_.append(*Gtk::manage(new AiArchivedChatRowView(chat, actions_)));
+        rows_.push_back(std::make_unique<AiArchivedChatRowView>(chat, actions_));
+        list_.append(*rows_.back());
     }
     frame_.set_visible(!kept.empty());
     empty_.set_visible(kept.empty());
@@ -193,15 +197,14 @@ void AiChatArchivedDialog::redraw() {
 
 std::vector<std::string> AiChatArchivedDialog::shownTitles() const {
     std::vector<std::string> titles;
-    for (const Gtk::Widget* child : list_.get_children()) {
-        titles.push_back(static_cast<const AiArchivedChatRowView*>(child)->title());
+    for (const auto& row : rows_) {
+        titles.push_back(row->title());
     }
     return titles;
 }
 
 Gtk::Button* AiChatArchivedDialog::restoreButton(const std::string& title) {
-    for (Gtk::Widget* child : list_.get_children()) {
-        auto* row = static_cast<AiArchivedChatRowView*>(child);
+    for (const auto& row : rows_) {
         if (row->title() == title) {
             return row->restoreButton();
         }
@@ -210,8 +213,7 @@ Gtk::Button* AiChatArchivedDialog::restoreButton(const std::string& title) {
 }
 
 Gtk::Button* AiChatArchivedDialog::deleteButton(const std::string& title) {
-    for (Gtk::Widget* child : list_.get_children()) {
-        auto* row = static_cast<AiArchivedChatRowView*>(child);
+    for (const auto& row : rows_) {
         if (row->title() == title) {
             return row->deleteButton();
         }

@@ -13,6 +13,7 @@
 #include <gtkmm/searchentry.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "db/gen/ai_chats.h"
 
 namespace kestrova::ai {
+
+class AiArchivedChatRowView;
 
 struct AiArchivedChatsActions {
     std::function<void(const std::string& conversationId)> restore{};
@@ -50,6 +53,7 @@ class AiChatArchivedDialog : public Gtk::Dialog {
 
     AiArchivedChatsActions actions_;
     std::vector<db::AiChat> chats_;
+    std::vector<std::unique_ptr<AiArchivedChatRowView>> rows_;
     bool loaded_ = false;
     StreamSubscription subscription_;
     Gtk::SearchEntry search_;

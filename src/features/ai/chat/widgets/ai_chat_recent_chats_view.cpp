@@ -114,6 +114,10 @@ AiChatRecentChatsView::~AiChatRecentChatsView() {
     ageTimer_.reset();
     subscription_.cancel();
     closeArchived();
+    for (auto& [id, row] : rowsById_) {
+        list_.remove(*row);
+    }
+    rowsById_.clear();
 }
 
 AiChatListActionPorts AiChatRecentChatsView::completePorts(AiChatListActionPorts ports) {
@@ -220,21 +224,23 @@ void AiChatRecentChatsView::redraw() {
             list_.remove(*child);
         }
     }
-    std::map<std::string, AiChatRecentRow*> next;
+    std::map<std::string, std::unique_ptr<AiChatRecentRow>> next;
     for (const db::AiChat& chat : kept) {
-        AiChatRecentRow* row = nullptr;
+        std::unique_ptr<AiChatRecentRow> row;
         // Rows are kept by conversation, so a reordered list keeps each row's marks and light.
         if (auto found = rowsById_.find(chat.conversationId); found != rowsById_.end()) {
-            row = found->second;
+            row = std::move(found->second);
             rowsById_.erase(found);
         } else {
-            row = new AiChatRecentRow(chat, {.open = callbacks_.openConversation,
-                                             .act = [link = link_](AiConversationMenuAction action,
-                                                                   const db::AiChat& target) {
-                                                 if (link->view != nullptr) {
-                                                     link->view->act(action, target);
-                                                 }
-                                             }});
+            row = std::make_unique<AiChatRecentRow>(
+                chat,
+                AiRecentChatRowCallbacks{.open = callbacks_.openConversation,
+                                         .act = [link = link_](AiConversationMenuAction action,
+                                                               const db::AiChat& target) {
+                                             if (link->view != nullptr) {
+                                                 link->view->act(action, target);
+                                             }
+                                         }});
         }
         const AiChatListStatus status =
             deps_.status.statusOf ? deps_.status.statusOf(chat.conversationId) : AiChatListStatus{};
@@ -242,11 +248,9 @@ void AiChatRecentChatsView::redraw() {
         if (!sameOrder) {
             list_.append(*row);
         }
-        next.emplace(chat.conversationId, row);
+        next.emplace(chat.conversationId, std::move(row));
     }
-    for (auto& [id, gone] : rowsById_) {
-        delete gone;
-    }
+    // Whatever is left was removed from the list above and goes now.
     rowsById_ = std::move(next);
     list_.set_visible(!kept.empty());
     empty_.set_visible(kept.empty());
@@ -262,7 +266,7 @@ std::vector<AiChatRecentRow*> AiChatRecentChatsView::rows() const {
 
 AiChatRecentRow* AiChatRecentChatsView::row(const std::string& conversationId) const {
     const auto found = rowsById_.find(conversationId);
-    return found == rowsById_.end() ? nullptr : found->second;
+    return found == rowsById_.end() ? nullptr : found->second.get();
 }
 
 void AiChatRecentChatsView::act(AiConversationMenuAction action, const db::AiChat& chat) {

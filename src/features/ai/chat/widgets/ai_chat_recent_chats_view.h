@@ -108,7 +108,8 @@ class AiChatRecentChatsView : public AiChatControllerView {
     Gtk::ListBox list_;
     Gtk::Label empty_;
     std::unique_ptr<AiChatListToast> toast_;
-    std::map<std::string, AiChatRecentRow*> rowsById_;
+    // The rows are the view's own, kept by conversation across list updates.
+    std::map<std::string, std::unique_ptr<AiChatRecentRow>> rowsById_;
     std::unique_ptr<AiChatArchivedDialog> dialog_;
 };
 
