@@ -4,9 +4,10 @@ namespace kestrova::ai {
 
 AiChatListToast::AiChatListToast(std::shared_ptr<TimerSource> timers)
     : timers_(timers ? std::move(timers) : mainLoopTimerSource()) {
-    set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_UP);
+    set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
     set_transition_duration(180);
-    set_valign(Gtk::ALIGN_END);
+    // Below the panel's top bar, where the app's own notices of these actions appear.
+    set_valign(Gtk::ALIGN_START);
     set_halign(Gtk::ALIGN_CENTER);
     box_.get_style_context()->add_class("kv-ai-chat-toast");
     label_.set_line_wrap(true);

@@ -1,4 +1,4 @@
-// The list's own short notice at the foot of the panel: an icon, the message and, for an
+// The list's own short notice at the top of the panel: an icon, the message and, for an
 // archive, "Undo" for the notice's duration. One at a time; a new one replaces the old.
 #pragma once
 

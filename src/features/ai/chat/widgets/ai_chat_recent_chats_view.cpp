@@ -83,6 +83,8 @@ AiChatRecentChatsView::AiChatRecentChatsView(AiChatRecentChatsDeps deps,
     column_.pack_start(header_, Gtk::PACK_SHRINK);
     column_.pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
     root_.add(column_);
+    // Under the search row, so the field stays usable while a notice shows.
+    toast_->set_margin_top(44);
     root_.add_overlay(*toast_);
     root_.show_all();
     empty_.set_no_show_all(true);
