@@ -108,9 +108,9 @@ TEST(AiChatLists, RelayInfoTellsWhereChatsRun) {
     const std::string off = joined(aiRelayInfoParagraphs(false));
     const std::string on = joined(aiRelayInfoParagraphs(true));
     EXPECT_NE(off.find("Cloud AI is turned off"), std::string::npos);
-    EXPECT_EQ(off.find("through the Kestrova relay"), std::string::npos);
-    EXPECT_NE(on.find("through the Kestrova relay"), std::string::npos);
-    EXPECT_NE(on.find("the notes it reads"), std::string::npos);
+    EXPECT_EQ(off.find("through the Kestrova AI relay"), std::string::npos);
+    EXPECT_NE(on.find("through the Kestrova AI relay"), std::string::npos);
+    EXPECT_NE(on.find("the notes they include"), std::string::npos);
     for (const std::string& text : {off, on}) {
         EXPECT_EQ(text.find("no provider relay path"), std::string::npos);
         EXPECT_NE(text.find("sync between your devices"), std::string::npos);

@@ -110,25 +110,4 @@ std::string deletedArchivedChatsText(std::int64_t count) {
     return "Deleted " + std::to_string(count) + " archived chats";
 }
 
-std::vector<std::string> aiRelayInfoParagraphs(bool cloudAiOn) {
-    const std::string stored =
-        "Your AI chats are stored locally in the app database and can still sync between your "
-        "devices through Kestrova sync.";
-    if (!cloudAiOn) {
-        return {
-            "Kestrova AI runs on this device. Cloud AI is turned off, so no chat is sent "
-            "anywhere for processing.",
-            stored,
-            "If on-device AI is not installed, chat remains disabled until the download "
-            "completes."};
-    }
-    return {
-        "Kestrova AI runs on this device, or through the Kestrova relay when a chat uses a "
-        "cloud model. Cloud AI is turned on: a chat with a cloud model sends its messages, "
-        "and the notes it reads, through the relay for processing.",
-        stored,
-        "If on-device AI is not installed, chats can use a cloud model until the download "
-        "completes."};
-}
-
 }  // namespace kestrova::ai

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "features/ai/chat/services/ai_relay_info.h"
 
 #include "core/time/date_time.h"
 #include "db/gen/ai_chats.h"
@@ -61,10 +62,5 @@ std::optional<std::string> aiChatRowAccessibleValue(const AiChatListStatus& stat
 
 // "Deleted 1 archived chat", "Deleted <n> archived chats" or "No archived chats to delete".
 std::string deletedArchivedChatsText(std::int64_t count);
-
-inline constexpr const char* kAiRelayInfoTitle = "AI Relay & Data Handling";
-// The paragraphs of the "AI Relay & Data Handling" dialog, true to what this build does: chats
-// run on the device, or through the relay for a cloud model while cloud AI is turned on.
-std::vector<std::string> aiRelayInfoParagraphs(bool cloudAiOn);
 
 }  // namespace kestrova::ai
