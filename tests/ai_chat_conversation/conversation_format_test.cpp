@@ -117,3 +117,20 @@ TEST(ConversationFormat, BodyTextAndRetryLabel) {
 
 }  // namespace
 }  // namespace kestrova::ai
+
+namespace kestrova::ai {
+namespace {
+
+TEST(ConversationFormat, ReplyCardFoods) {
+    EXPECT_EQ(replyCardFoods(R"({"v":1,"foods":[{"id":"a"},{"id":"b"}]})").size(), 2u);
+    for (const char* text :
+         {"", "  ", "not json", "[]", R"({"v":2,"foods":[{"id":"a"}]})", R"({"v":1})",
+          R"({"v":1,"foods":[]})", R"({"v":1,"foods":[{"id":"a"},7]})",
+          R"({"v":1,"foods":[{"id":3}]})"}) {
+        EXPECT_TRUE(replyCardFoods(std::string(text)).empty()) << text;
+    }
+    EXPECT_TRUE(replyCardFoods(std::nullopt).empty());
+}
+
+}  // namespace
+}  // namespace kestrova::ai

@@ -139,6 +139,25 @@ std::string bubbleBodyText(const std::string& displayText, std::string_view stat
     return status == "streaming" ? "..." : " ";
 }
 
+std::vector<nlohmann::ordered_json> replyCardFoods(const std::optional<std::string>& cardsJson) {
+    if (!cardsJson || text::trim(*cardsJson).empty()) {
+        return {};
+    }
+    const auto cards = nlohmann::ordered_json::parse(*cardsJson, nullptr, false);
+    if (!cards.is_object() || !cards.contains("v") || cards["v"] != 1 || !cards.contains("foods") ||
+        !cards["foods"].is_array()) {
+        return {};
+    }
+    std::vector<nlohmann::ordered_json> foods;
+    for (const auto& food : cards["foods"]) {
+        if (!food.is_object() || !food.contains("id") || !food["id"].is_string()) {
+            return {};
+        }
+        foods.push_back(food);
+    }
+    return foods;
+}
+
 std::string retryActionLabel(bool hasLaterMessages) {
     return hasLaterMessages ? "Retry answer (replaces later messages)" : "Retry answer";
 }

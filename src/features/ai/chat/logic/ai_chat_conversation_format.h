@@ -2,6 +2,8 @@
 // token counts and rates, the status word, the reply details, and the body a bubble draws.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,6 +46,10 @@ std::string cutErrorTrailer(const std::string& text);
 // What a bubble's body draws: the text trimmed, "..." for a reply still empty while it streams,
 // a single blank for any other empty text.
 std::string bubbleBodyText(const std::string& displayText, std::string_view status);
+
+// The food objects of a reply's cards ({"v": 1, "foods": [...]}); empty for any other version,
+// malformed JSON or a food that is not an object with a text "id".
+std::vector<nlohmann::ordered_json> replyCardFoods(const std::optional<std::string>& cardsJson);
 
 // The edit and retry labels of the action row.
 std::string retryActionLabel(bool hasLaterMessages);
