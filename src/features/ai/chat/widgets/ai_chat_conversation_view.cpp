@@ -44,16 +44,24 @@ AiChatConversationView::AiChatConversationView(AiChatViewCallbacks callbacks,
     root_.show_all();
 
     // Stay at the newest message while the user is near the end; leave them where they are when
-    // they scrolled up to read.
+    // they scrolled up to read. Only a move of the user's (the extent unchanged) decides which;
+    // a move that a new extent forces (a clamp while rows are laid out) does not.
     const auto adjustment = scroll_.get_vadjustment();
-    adjustment->signal_value_changed().connect([this, adjustment] {
-        const double end = adjustment->get_upper() - adjustment->get_page_size();
-        followLatest_ = end - adjustment->get_value() <= kFollowSlack;
-    });
-    adjustment->signal_changed().connect([this, adjustment] {
+    const auto stick = [this, adjustment] {
+        seenUpper_ = adjustment->get_upper();
+        seenPage_ = adjustment->get_page_size();
         if (followLatest_) {
             adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
         }
+    };
+    adjustment->property_upper().signal_changed().connect(stick);
+    adjustment->property_page_size().signal_changed().connect(stick);
+    adjustment->signal_value_changed().connect([this, adjustment] {
+        if (adjustment->get_upper() != seenUpper_ || adjustment->get_page_size() != seenPage_) {
+            return;
+        }
+        const double end = adjustment->get_upper() - adjustment->get_page_size();
+        followLatest_ = end - adjustment->get_value() <= kFollowSlack;
     });
     refresh();
 }

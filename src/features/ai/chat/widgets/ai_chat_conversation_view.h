@@ -63,6 +63,8 @@ class AiChatConversationView : public AiChatControllerView {
     std::map<std::int64_t, std::unique_ptr<AiChatMessageBubble>> bubbles_;
     AiWorkingCard workingCard_;
     bool followLatest_ = true;
+    double seenUpper_ = 0;
+    double seenPage_ = 0;
     std::unique_ptr<Gtk::Dialog> picture_;
 };
 

@@ -53,6 +53,7 @@ AiChatMessageEditor::AiChatMessageEditor(AiChatMessageEditorInputs inputs)
     buttons_.pack_start(send_, Gtk::PACK_SHRINK);
     pack_start(buttons_, Gtk::PACK_SHRINK);
 
+    show_all_children();
     field_.get_buffer()->signal_changed().connect([this] { refresh(); });
     field_.signal_key_press_event().connect([this](GdkEventKey* e) { return onKey(e); }, false);
     send_.signal_clicked().connect([this] { send(); });
