@@ -134,3 +134,40 @@ TEST(ConversationFormat, ReplyCardFoods) {
 
 }  // namespace
 }  // namespace kestrova::ai
+
+#include "features/ai/chat/logic/ai_thinking_selector_text.h"
+
+namespace kestrova::ai {
+namespace {
+
+AiModelRating rated(int score) {
+    AiModelRating rating;
+    rating.score = score;
+    return rating;
+}
+
+TEST(ConversationFormat, ThinkingSelectorTexts) {
+    AiThinkingOptions options;
+    options.options = {{AiThinkingLevel::off, rated(21)},
+                       {AiThinkingLevel::on, rated(42)},
+                       {AiThinkingLevel::high, AiModelRating()}};
+    const AiThinkingSelectorText on = thinkingSelectorText(options, AiThinkingLevel::on);
+    EXPECT_EQ(on.label, "Thinking");
+    EXPECT_EQ(on.figure, "100");
+    EXPECT_EQ(on.tooltip, "Thinking: Thinking \u00b7 Intelligence 100");
+    EXPECT_EQ(on.accessibleName, "Thinking Thinking, intelligence 100");
+    EXPECT_EQ(thinkingSelectorText(options, AiThinkingLevel::off).figure, "50");
+    // A level without a score shows a dash.
+    EXPECT_EQ(thinkingSelectorText(options, AiThinkingLevel::high).figure, "\u2014");
+    const std::pair<AiThinkingLevel, const char*> labels[] = {
+        {AiThinkingLevel::off, "No thinking"}, {AiThinkingLevel::on, "Thinking"},
+        {AiThinkingLevel::low, "Low"},         {AiThinkingLevel::medium, "Medium"},
+        {AiThinkingLevel::high, "High"},       {AiThinkingLevel::xhigh, "Extra high"},
+        {AiThinkingLevel::max, "Max"}};
+    for (const auto& [level, label] : labels) {
+        EXPECT_EQ(thinkingSelectorLabel(level), label);
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::ai

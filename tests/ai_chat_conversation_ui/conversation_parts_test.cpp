@@ -357,3 +357,53 @@ TEST_F(ConversationParts, RowStatusMark) {
 
 }  // namespace
 }  // namespace kestrova::ai::testing
+
+#include "features/ai/chat/widgets/ai_thinking_selector.h"
+
+namespace kestrova::ai::testing {
+namespace {
+
+AiModelRating rated(int score) {
+    AiModelRating rating;
+    rating.score = score;
+    return rating;
+}
+
+TEST_F(ConversationParts, ThinkingSelectorFollowsItsLevel) {
+    AiThinkingOptions options;
+    options.options = {{AiThinkingLevel::off, rated(21)},
+                       {AiThinkingLevel::low, rated(30)},
+                       {AiThinkingLevel::high, rated(42)}};
+    std::vector<AiThinkingLevel> changes;
+    AiThinkingSelector selector(options, AiThinkingLevel::low, true,
+                                [&](AiThinkingLevel level) { changes.push_back(level); });
+    Gtk::Box row;
+    row.pack_start(selector, Gtk::PACK_SHRINK);
+    harness->show(row);
+    EXPECT_EQ(selector.labelText(), "Low");
+    EXPECT_EQ(selector.figureText(), "71");
+    EXPECT_EQ(selector.get_tooltip_text(), "Thinking: Low \u00b7 Intelligence 71");
+
+    selector.clicked();
+    EXPECT_TRUE(selector.menuOpen());
+    selector.select(AiThinkingLevel::high);
+    EXPECT_EQ(selector.menuValue(), AiThinkingLevel::high);
+    // The same level again still reaches the controller.
+    selector.select(AiThinkingLevel::high);
+    EXPECT_EQ(changes,
+              (std::vector<AiThinkingLevel>{AiThinkingLevel::high, AiThinkingLevel::high}));
+    // The input level changing resets the panel's value; opening it again does too.
+    selector.setInputs(options, AiThinkingLevel::off, true);
+    EXPECT_EQ(selector.menuValue(), AiThinkingLevel::off);
+    EXPECT_EQ(selector.labelText(), "No thinking");
+    selector.clicked();
+    EXPECT_FALSE(selector.menuOpen());
+
+    // Disabled: a tap opens nothing.
+    selector.setInputs(options, AiThinkingLevel::off, false);
+    selector.clicked();
+    EXPECT_FALSE(selector.menuOpen());
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing
