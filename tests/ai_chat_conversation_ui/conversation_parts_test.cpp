@@ -407,3 +407,25 @@ TEST_F(ConversationParts, ThinkingSelectorFollowsItsLevel) {
 
 }  // namespace
 }  // namespace kestrova::ai::testing
+
+#include "features/ai/chat/widgets/ai_notice_close_button.h"
+
+namespace kestrova::ai::testing {
+namespace {
+
+TEST_F(ConversationParts, NoticeCloseButtonDismisses) {
+    int taps = 0;
+    AiNoticeCloseButton close([&] { ++taps; });
+    harness->show(close);
+    EXPECT_EQ(close.get_accessible()->get_name(), "Dismiss");
+    int width = 0;
+    int height = 0;
+    close.get_size_request(width, height);
+    EXPECT_EQ(width, 24);
+    EXPECT_EQ(height, 24);
+    close.clicked();
+    EXPECT_EQ(taps, 1);
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing

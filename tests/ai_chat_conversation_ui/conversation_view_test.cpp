@@ -3,6 +3,7 @@
 // the empty state and following the newest message; screenshots light and dark, 500 and 1600 px.
 #include <gtest/gtest.h>
 
+#include <gtkmm/clipboard.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 
@@ -85,6 +86,22 @@ TEST_F(ConversationUi, FixtureConversationShowsEveryStatus) {
         shoot(view.widget(), "conversation-1600-" + theme, 1600, 1100);
     }
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+
+    // Copy takes the text as shown (without the error's trailer).
+    view.bubble(errorId)->copyButton().clicked();
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "The cloud model could not answer.");
+
+    // A thumbnail opens the picture over the window; answering closes it.
+    auto* thumb =
+        dynamic_cast<AiChatAttachmentImage*>(view.bubble(imageUserId)->thumbnailWidget(0));
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_TRUE(thumb->decoded());
+    EXPECT_EQ(thumb->get_tooltip_text(), "View image");
+    thumb->clicked();
+    ASSERT_NE(view.picture(), nullptr);
+    EXPECT_EQ(view.picture()->get_title(), "harbour.png");
+    view.picture()->response(Gtk::RESPONSE_CLOSE);
+    EXPECT_TRUE(until([&] { return view.picture() == nullptr; }));
 
     // The live text arrives on the streaming bubble only.
     controller->replyText(streamingId, "Paris sits on the Seine and has many bridges.");

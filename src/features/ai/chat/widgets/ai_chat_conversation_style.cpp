@@ -73,6 +73,13 @@ std::string conversationCss(const design::AppThemeData& theme) {
         ".kv-chat-mark-unread {{ color: {}; font-size: 13px; font-weight: 700; }}\n",
         at(s.primary, 0.12), at(s.primary, 0.28), at(on, 0.04), at(s.surfaceTint, 0.10),
         at(on, 0.52), at(on, 0.66), at(on, 0.82));
+    // The reply notice's close button: darker grey at rest, lighter on a faint circle on hover.
+    css += fmt::format(
+        ".kv-chat-notice-close {{ min-width: 24px; min-height: 24px; padding: 0; border-radius: "
+        "12px; color: {}; background-color: transparent; transition: all 120ms ease-out; }}\n"
+        ".kv-chat-notice-close:hover {{ color: {}; background-color: rgba(255,255,255,0.10); }}\n",
+        design::cssColor(design::fromArgb(255, 0x6b, 0x6b, 0x6b)),
+        design::cssColor(design::fromArgb(255, 0xa8, 0xa8, 0xa8)));
     return css;
 }
 

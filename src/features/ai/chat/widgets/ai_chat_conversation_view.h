@@ -44,6 +44,7 @@ class AiChatConversationView : public AiChatControllerView {
     std::string emptyText() const { return empty_.get_text(); }
     Gtk::ScrolledWindow& scroller() { return scroll_; }
     bool followingLatest() const { return followLatest_; }
+    Gtk::Dialog* picture() const { return picture_.get(); }
 
   private:
     void showImage(Gtk::Widget& from, const AiIngestedAttachment& image);

@@ -63,6 +63,11 @@ AiChatMessageBubble::AiChatMessageBubble(const AiChatViewCallbacks& callbacks,
     card_.pack_start(bodySlot_, Gtk::PACK_SHRINK);
     card_.pack_start(foods_, Gtk::PACK_SHRINK);
     card_.pack_start(reviewSlot_, Gtk::PACK_SHRINK);
+    reflectingReveal_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);
+    reflectingReveal_.set_transition_duration(280);
+    reviewSlot_.pack_end(reflectingReveal_, Gtk::PACK_SHRINK);
+    reflectingReveal_.property_child_revealed().signal_changed().connect(
+        [this] { dropHiddenReflecting(); });
     card_.pack_start(drafts_, Gtk::PACK_SHRINK);
 
     iconButton(copy_, "edit-copy-symbolic", "Copy message");
@@ -248,20 +253,33 @@ void AiChatMessageBubble::refreshReview(bool reasoningChanged) {
                       (!review || (review->memory == shownReview_->memory &&
                                    review->skills == shownReview_->skills));
     if (!same) {
-        if (reflecting_) {
-            reviewSlot_.remove(*reflecting_);
-            reflecting_.reset();
-        }
         if (review) {
+            if (reflecting_) {
+                reflectingReveal_.remove();
+            }
             reflecting_ = std::make_unique<AiReviewReflectingLine>(
                 review->memory, review->skills, inputs_.messageId,
                 hooks_.festive ? hooks_.festive() : AiChatFestiveFacts{}, hooks_.clock);
-            reviewSlot_.pack_end(*reflecting_, Gtk::PACK_SHRINK);
+            reflectingReveal_.add(*reflecting_);
             reflecting_->show();
+            reflectingReveal_.show();
+            reflectingReveal_.set_reveal_child(true);
+        } else {
+            // It fades out, then goes (at once when animations are off).
+            reflectingReveal_.set_reveal_child(false);
         }
         shownReview_ = review;
     }
     reviewSlot_.set_visible(savedReview_ || reflecting_);
+}
+
+void AiChatMessageBubble::dropHiddenReflecting() {
+    if (!reflectingReveal_.get_child_revealed() && !shownReview_ && reflecting_) {
+        reflectingReveal_.remove();
+        reflecting_.reset();
+        reflectingReveal_.hide();
+        reviewSlot_.set_visible(savedReview_ != nullptr);
+    }
 }
 
 void AiChatMessageBubble::refreshDrafts(bool changed) {

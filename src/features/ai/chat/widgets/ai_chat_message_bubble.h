@@ -79,9 +79,13 @@ class AiChatMessageBubble : public Gtk::Box {
     bool detailsExpanded() const { return detailsExpanded_; }
     AiReasoningDisclosure* disclosure() { return disclosure_.get(); }
     std::size_t thumbnailCount() const { return thumbnails_.size(); }
+    Gtk::Widget* thumbnailWidget(std::size_t i) const {
+        return i < thumbnails_.size() ? thumbnails_[i].get() : nullptr;
+    }
     std::size_t foodCardCount() const { return foodCards_.size(); }
     std::size_t draftCardCount() const { return draftCards_.size(); }
-    AiReviewReflectingLine* reflectingLine() { return reflecting_.get(); }
+    // The reflecting line while a review runs (none once it is leaving).
+    AiReviewReflectingLine* reflectingLine() { return shownReview_ ? reflecting_.get() : nullptr; }
     AiReviewNoticeLine* savedReviewNotice() { return savedReview_.get(); }
     Gtk::Widget* body() { return body_.get(); }
 
@@ -98,6 +102,7 @@ class AiChatMessageBubble : public Gtk::Box {
     void refreshDrafts(bool changed);
     void refreshActions();
     void copyText();
+    void dropHiddenReflecting();
 
     const AiChatViewCallbacks& callbacks_;
     const AiChatConversationHooks& hooks_;
@@ -123,6 +128,7 @@ class AiChatMessageBubble : public Gtk::Box {
     std::vector<std::unique_ptr<Gtk::Widget>> foodCards_;
     Gtk::Box reviewSlot_{Gtk::ORIENTATION_VERTICAL, 0};
     std::unique_ptr<AiReviewNoticeLine> savedReview_;
+    Gtk::Revealer reflectingReveal_;
     std::unique_ptr<AiReviewReflectingLine> reflecting_;
     std::optional<AiReviewRunning> shownReview_;
     Gtk::Box drafts_{Gtk::ORIENTATION_VERTICAL, 10};
