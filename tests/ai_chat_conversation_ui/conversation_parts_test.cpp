@@ -210,7 +210,8 @@ TEST_F(ConversationParts, DraftCardsImagesAndUserMessages) {
     user.role = "user";
     user.status = "complete";
     user.displayText = "  Look at these  ";
-    user.attachments = {image, broken};
+    user.attachments = std::make_shared<const std::vector<AiIngestedAttachment>>(
+        std::vector<AiIngestedAttachment>{image, broken});
     user.canEdit = true;
     user.actionsEnabled = true;
     std::vector<std::string> shown;

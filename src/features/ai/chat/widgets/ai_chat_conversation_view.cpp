@@ -165,7 +165,13 @@ void AiChatConversationView::refresh() {
         inputs.figures = {message.readTokenCount, message.readDurationMs,
                           message.generatedTokenCount, message.generationDurationMs};
         inputs.time = message.updatedAt;
-        inputs.attachments = controller_->attachmentsOf(message);
+        AttachmentsEntry& entry = attachments_[message.id];
+        if (!entry.list || entry.json != message.attachmentsJson) {
+            entry.json = message.attachmentsJson;
+            entry.list = std::make_shared<const std::vector<AiIngestedAttachment>>(
+                controller_->attachmentsOf(message));
+        }
+        inputs.attachments = entry.list;
         inputs.reasoningJson = message.reasoningJson;
         inputs.cardsJson = message.cardsJson;
         inputs.canEdit = message.role == "user";
@@ -186,6 +192,7 @@ void AiChatConversationView::refresh() {
     for (auto it = bubbles_.begin(); it != bubbles_.end();) {
         if (!shown.contains(it->first)) {
             list_.remove(*it->second);
+            attachments_.erase(it->first);
             it = bubbles_.erase(it);
         } else {
             ++it;

@@ -62,6 +62,12 @@ class AiChatConversationView : public AiChatControllerView {
     Gtk::ScrolledWindow scroll_;
     Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 12};
     std::map<std::int64_t, std::unique_ptr<AiChatMessageBubble>> bubbles_;
+    // Each message's attachments, decoded again only when its column text changes.
+    struct AttachmentsEntry {
+        std::string json;
+        std::shared_ptr<const std::vector<AiIngestedAttachment>> list;
+    };
+    std::map<std::int64_t, AttachmentsEntry> attachments_;
     AiWorkingCard workingCard_;
     bool followLatest_ = true;
     double seenUpper_ = 0;

@@ -28,11 +28,6 @@ void clear(Gtk::Box& box) {
     }
 }
 
-bool sameAttachments(const std::vector<AiIngestedAttachment>& a,
-                     const std::vector<AiIngestedAttachment>& b) {
-    return a == b;
-}
-
 }  // namespace
 
 AiChatMessageBubble::AiChatMessageBubble(const AiChatViewCallbacks& callbacks,
@@ -112,8 +107,7 @@ void AiChatMessageBubble::setInputs(AiChatBubbleInputs inputs) {
     const bool first = !built_;
     const bool reasoningChanged =
         first || inputs.reasoningJson != inputs_.reasoningJson || inputs.role != inputs_.role;
-    const bool attachmentsChanged =
-        first || !sameAttachments(inputs.attachments, inputs_.attachments);
+    const bool attachmentsChanged = first || inputs.attachments != inputs_.attachments;
     const bool bodyChanged = first || inputs.displayText != inputs_.displayText ||
                              inputs.status != inputs_.status || inputs.role != inputs_.role;
     const bool cardsChanged = first || inputs.cardsJson != inputs_.cardsJson;
@@ -173,7 +167,7 @@ void AiChatMessageBubble::refreshThumbnails(bool changed) {
         thumbs_.remove(*child);
     }
     thumbnails_.clear();
-    for (const AiIngestedAttachment& attachment : inputs_.attachments) {
+    for (const AiIngestedAttachment& attachment : attachments()) {
         if (!attachment.hasImageBytes()) {
             continue;
         }
@@ -288,7 +282,7 @@ void AiChatMessageBubble::refreshDrafts(bool changed) {
     }
     clear(drafts_);
     draftCards_.clear();
-    for (const AiIngestedAttachment& attachment : inputs_.attachments) {
+    for (const AiIngestedAttachment& attachment : attachments()) {
         if (attachment.kind != AiIngestedAttachmentKind::thoughtDraft) {
             continue;
         }
@@ -348,6 +342,10 @@ void AiChatMessageBubble::refreshActions() {
     actionRow_.set_visible(!editing());
 }
 
+const std::vector<AiIngestedAttachment>& AiChatMessageBubble::attachments() const {
+    return inputs_.attachments ? *inputs_.attachments : noAttachments_;
+}
+
 void AiChatMessageBubble::copyText() {
     Gtk::Clipboard::get()->set_text(inputs_.displayText);
     design::showCopiedFeedback(*this, "Copied to clipboard");
@@ -360,7 +358,7 @@ void AiChatMessageBubble::startEditing() {
     AiChatMessageEditorInputs editorInputs;
     editorInputs.initialText = inputs_.displayText;
     editorInputs.enabled = inputs_.actionsEnabled;
-    editorInputs.allowEmpty = !inputs_.attachments.empty();
+    editorInputs.allowEmpty = !attachments().empty();
     editorInputs.showReplaceNotice = inputs_.hasLaterMessages;
     editorInputs.onSend = [this, alive = alive_](const std::string& text) {
         if (!actions_.edit) {

@@ -36,7 +36,9 @@ struct AiChatBubbleInputs {
     std::string status{};
     AiReplyFigures figures{};
     DateTime time{};
-    std::vector<AiIngestedAttachment> attachments{};
+    // Shared, so a bubble's new inputs neither copy nor compare image bytes: a new list is a new
+    // pointer.
+    std::shared_ptr<const std::vector<AiIngestedAttachment>> attachments{};
     std::optional<std::string> reasoningJson{};
     std::optional<std::string> cardsJson{};
     bool canEdit = false;
@@ -103,11 +105,13 @@ class AiChatMessageBubble : public Gtk::Box {
     void refreshActions();
     void copyText();
     void dropHiddenReflecting();
+    const std::vector<AiIngestedAttachment>& attachments() const;
 
     const AiChatViewCallbacks& callbacks_;
     const AiChatConversationHooks& hooks_;
     AiChatBubbleActions actions_;
     AiChatBubbleInputs inputs_;
+    const std::vector<AiIngestedAttachment> noAttachments_;
     bool built_ = false;
     bool detailsExpanded_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
