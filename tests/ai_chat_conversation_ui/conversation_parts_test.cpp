@@ -201,6 +201,7 @@ TEST_F(ConversationParts, DraftCardsImagesAndUserMessages) {
     broken.id = "i2";
     broken.bytes = std::vector<std::uint8_t>{1, 2, 3};
     AiChatAttachmentImage brokenThumb(broken, {});
+    ASSERT_TRUE(until([&] { return brokenThumb.settled(); }));
     EXPECT_FALSE(brokenThumb.decoded());
     AiIngestedAttachment file;
     file.id = "f1";

@@ -79,6 +79,9 @@ TEST_F(ConversationUi, FixtureConversationShowsEveryStatus) {
     EXPECT_TRUE(view.workingCard().reasoningToggle().expanded());
 
     first.detailsButton().set_active(true);
+    auto* picture =
+        dynamic_cast<AiChatAttachmentImage*>(view.bubble(imageUserId)->thumbnailWidget(0));
+    ASSERT_TRUE(picture && until([&] { return picture->settled(); }));
     for (const auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
         design::ThemeRuntime::instance().apply(mode, false);
         const std::string theme = mode == design::AppThemeMode::softDark ? "dark" : "light";
@@ -95,6 +98,7 @@ TEST_F(ConversationUi, FixtureConversationShowsEveryStatus) {
     auto* thumb =
         dynamic_cast<AiChatAttachmentImage*>(view.bubble(imageUserId)->thumbnailWidget(0));
     ASSERT_NE(thumb, nullptr);
+    ASSERT_TRUE(until([&] { return thumb->settled(); }));
     EXPECT_TRUE(thumb->decoded());
     EXPECT_EQ(thumb->get_tooltip_text(), "View image");
     thumb->clicked();

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+#include "core/async/task.h"
+#include "core/async/worker_pool.h"
+
 #include "core/text/whitespace.h"
 #include "features/ai/chat/widgets/ai_chat_reply_body.h"
 
@@ -37,6 +40,19 @@ Glib::RefPtr<Gdk::Pixbuf> coverCrop(const Glib::RefPtr<Gdk::Pixbuf>& picture, in
     const int h = std::max(height, static_cast<int>(picture->get_height() * scale + 0.5));
     auto scaled = picture->scale_simple(w, h, Gdk::INTERP_BILINEAR);
     return Gdk::Pixbuf::create_subpixbuf(scaled, (w - width) / 2, (h - height) / 2, width, height);
+}
+
+// A camera picture decodes for tens of milliseconds: on a worker, then shown if still there.
+Task<void> decodeThumbnail(AiChatAttachmentImage* view, LifetimeToken alive,
+                           std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+    auto pending = runOnWorker([bytes] {
+        const auto picture = bytes->empty() ? Glib::RefPtr<Gdk::Pixbuf>() : decodePicture(*bytes);
+        return picture ? coverCrop(picture, kThumbWidth, kThumbHeight) : picture;
+    });
+    const Glib::RefPtr<Gdk::Pixbuf> thumbnail = co_await std::move(pending);
+    if (alive) {
+        view->showThumbnail(thumbnail);
+    }
 }
 
 std::string reasoningHeadline(const AiMessageReasoning& reasoning) {
@@ -119,16 +135,11 @@ AiChatAttachmentImage::AiChatAttachmentImage(const AiIngestedAttachment& attachm
     set_size_request(kThumbWidth, kThumbHeight);
     set_tooltip_text("View image");
     get_accessible()->set_name("View " + attachment.label + " full screen");
-    const auto picture =
-        attachment.bytes ? decodePicture(*attachment.bytes) : Glib::RefPtr<Gdk::Pixbuf>();
-    if (picture) {
-        image_.set(coverCrop(picture, kThumbWidth, kThumbHeight));
-        decoded_ = true;
-    } else {
-        image_.set_from_icon_name("image-missing-symbolic", Gtk::ICON_SIZE_DIALOG);
-        image_.set_size_request(kThumbWidth, kThumbHeight);
-        get_style_context()->add_class("kv-chat-thumb-broken");
-    }
+    image_.set_from_icon_name("image-loading-symbolic", Gtk::ICON_SIZE_DIALOG);
+    image_.set_size_request(kThumbWidth, kThumbHeight);
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(
+        attachment.bytes.value_or(std::vector<std::uint8_t>{}));
+    spawn(decodeThumbnail(this, guard_.token(), std::move(bytes)), "decode a chat thumbnail");
     add(image_);
     signal_clicked().connect([onTap = std::move(onTap)] {
         if (onTap) {
@@ -136,6 +147,17 @@ AiChatAttachmentImage::AiChatAttachmentImage(const AiIngestedAttachment& attachm
         }
     });
     show_all_children();
+}
+
+void AiChatAttachmentImage::showThumbnail(const Glib::RefPtr<Gdk::Pixbuf>& thumbnail) {
+    settled_ = true;
+    decoded_ = static_cast<bool>(thumbnail);
+    if (thumbnail) {
+        image_.set(thumbnail);
+    } else {
+        image_.set_from_icon_name("image-missing-symbolic", Gtk::ICON_SIZE_DIALOG);
+        get_style_context()->add_class("kv-chat-thumb-broken");
+    }
 }
 
 AiThoughtDraftPreviewCard::AiThoughtDraftPreviewCard(AiIngestedAttachment draft,

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/lifetime_guard.h"
 #include "features/ai/chat/models/ai_ingested_attachment.h"
 #include "features/ai/chat/models/ai_message_reasoning.h"
 #include "features/ai/chat/widgets/ai_activity_lines.h"
@@ -52,15 +53,21 @@ class AiReasoningDisclosure : public Gtk::Box {
     Gtk::Label thinking_;
 };
 
-// A 148 by 108 thumbnail, cropped to fill; the broken-image box when the bytes do not decode.
+// A 148 by 108 thumbnail, cropped to fill, decoded off the main loop; the broken-image box when
+// the bytes do not decode.
 class AiChatAttachmentImage : public Gtk::Button {
   public:
     AiChatAttachmentImage(const AiIngestedAttachment& attachment, std::function<void()> onTap);
+    bool settled() const { return settled_; }
     bool decoded() const { return decoded_; }
+    // The decoder's answer (none: the bytes are no picture).
+    void showThumbnail(const Glib::RefPtr<Gdk::Pixbuf>& thumbnail);
 
   private:
     Gtk::Image image_;
+    bool settled_ = false;
     bool decoded_ = false;
+    LifetimeGuard guard_;
 };
 
 struct AiThoughtDraftActions {
