@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "conversation_ui_support.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/ai/chat/widgets/ai_chat_bubble_parts.h"
+#include "features/ai/chat/widgets/ai_chat_conversation_style.h"
 #include "features/ai/chat/widgets/ai_chat_message_editor.h"
 #include "features/ai/chat/widgets/ai_chat_row_status_mark.h"
 #include "features/ai/chat/widgets/ai_working_card.h"
@@ -288,7 +290,19 @@ TEST_F(ConversationParts, WorkingCardStepsHistoryAndTicker) {
     EXPECT_EQ(card.statusLine().elapsedText(), "1m 15s");
     EXPECT_TRUE(card.reasoningToggle().get_visible());
     EXPECT_EQ(card.thinkingLabel().get_text(), "Thinking about it");
-    shoot(card, "working-card", 500, 300);
+    {
+        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+        AiChatConversationStyle style;
+        shoot(card, "working-card", 500, 300);
+    }
+
+    // On a festive night the running line refracts; its wording is the playful one.
+    AiActivityStatusLine festiveLine;
+    festiveLine.update(
+        {.text = std::nullopt, .failed = false, .running = true}, 42,
+        {.wording = {.playful = true, .seasonalPhrases = {}}, .refractingLines = true}, now);
+    EXPECT_EQ(festiveLine.text(), "working out the answer to everything\u2026");
+    EXPECT_EQ(festiveLine.elapsedText(), "42s");
 
     session.state = AiTaskState::failed;
     card.update({.session = session,

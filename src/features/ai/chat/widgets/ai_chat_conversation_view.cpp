@@ -67,6 +67,7 @@ AiChatConversationView::AiChatConversationView(AiChatViewCallbacks callbacks,
 }
 
 AiChatConversationView::~AiChatConversationView() {
+    pictureClose_.disconnect();
     if (controller_ && listener_ != 0) {
         controller_->removeListener(listener_);
     }
@@ -237,7 +238,10 @@ void AiChatConversationView::showImage(Gtk::Widget& from, const AiIngestedAttach
     picture_ = makeAttachmentPicture(from, image.label, *image.bytes);
     picture_->signal_response().connect([this](int) {
         // After the response handler: the dialog cannot go while its own signal runs.
-        Glib::signal_idle().connect_once([this] { picture_.reset(); });
+        pictureClose_ = Glib::signal_idle().connect([this] {
+            picture_.reset();
+            return false;
+        });
     });
 }
 

@@ -73,6 +73,7 @@ class AiChatConversationView : public AiChatControllerView {
     double seenUpper_ = 0;
     double seenPage_ = 0;
     std::unique_ptr<Gtk::Dialog> picture_;
+    sigc::connection pictureClose_;
 };
 
 std::unique_ptr<AiChatControllerView> makeAiChatConversationView(

@@ -42,6 +42,8 @@ AiActivityStatusLine::AiActivityStatusLine() : Gtk::Box(Gtk::ORIENTATION_HORIZON
     set_no_show_all(true);
 }
 
+AiActivityStatusLine::~AiActivityStatusLine() = default;
+
 std::string AiActivityStatusLine::text() const {
     return refract_ && refract_->get_visible() ? refract_->text() : std::string(text_.get_text());
 }
@@ -186,9 +188,9 @@ void AiWorkingCard::rebuild() {
         history_ =
             std::make_unique<AiActivityHistoryToggle>(model_.stepCount, historyExpanded_, [this] {
                 historyExpanded_ = !historyExpanded_;
-                // After the click: the toggle
-                // is replaced by the rebuild.
-                Glib::signal_idle().connect_once([this] { rebuild(); });
+                // After the click, as the rebuild replaces the toggle being clicked; a member
+                // slot, so it goes with the card.
+                Glib::signal_idle().connect_once(sigc::mem_fun(*this, &AiWorkingCard::tick));
             });
         footer_.pack_end(*history_, Gtk::PACK_SHRINK);
     } else {

@@ -38,6 +38,7 @@ struct AiChatFestiveFacts {
 class AiActivityStatusLine : public Gtk::Box {
   public:
     AiActivityStatusLine();
+    ~AiActivityStatusLine() override;
     void update(const AiActivityStatus& status, std::int64_t elapsedSeconds,
                 const AiChatFestiveFacts& festive, const DateTime& now);
     std::string text() const;
