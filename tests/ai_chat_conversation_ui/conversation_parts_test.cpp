@@ -445,3 +445,53 @@ TEST_F(ConversationParts, NoticeCloseButtonDismisses) {
 
 }  // namespace
 }  // namespace kestrova::ai::testing
+
+namespace kestrova::ai::testing {
+namespace {
+
+std::vector<AiActivityLineView> lineViews(int n) {
+    std::vector<AiActivityLineView> lines;
+    for (int i = 0; i < n; ++i) {
+        AiActivityLineView line;
+        line.text = "Step " + std::to_string(i);
+        line.tool = "search";
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(ConversationParts, ActivityLinesFollowTheNewestLineWithin24px) {
+    AiActivityLines lines(132, true);
+    lines.setContent(lineViews(20), {});
+    harness->show(lines);
+    const auto adjustment = lines.scroller().get_vadjustment();
+    const auto atEnd = [&] {
+        return adjustment->get_upper() > adjustment->get_page_size() &&
+               adjustment->get_value() >= adjustment->get_upper() - adjustment->get_page_size() - 1;
+    };
+    // The first build scrolls to the end.
+    ASSERT_TRUE(until(atEnd));
+
+    // Scrolled up more than 24 px: new lines leave the list where it is.
+    const double reading = adjustment->get_upper() - adjustment->get_page_size() - 40;
+    adjustment->set_value(reading);
+    lines.setContent(lineViews(22), {});
+    harness->waitForNextFrame();
+    harness->waitForNextFrame();
+    EXPECT_EQ(adjustment->get_value(), reading);
+
+    // Within 24 px: pulled along to the new end.
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size() - 10);
+    lines.setContent(lineViews(24), {});
+    EXPECT_TRUE(until([&] { return atEnd() && lines.rows().size() == 24; }));
+
+    // Without follow-the-end (a finished reply's disclosure) nothing moves.
+    AiActivityLines still(180, false);
+    still.setContent(lineViews(30), {});
+    harness->show(still);
+    harness->waitForNextFrame();
+    EXPECT_EQ(still.scroller().get_vadjustment()->get_value(), 0);
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing

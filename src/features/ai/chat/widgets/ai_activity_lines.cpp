@@ -228,16 +228,26 @@ std::vector<AiActivityLineRow*> AiActivityLines::rows() const {
 }
 
 void AiActivityLines::scrollToEnd(bool force) {
+    if (endTick_ != 0) {
+        remove_tick_callback(endTick_);
+        endTick_ = 0;
+    }
     const auto adjustment = scroll_.get_vadjustment();
     const double end = adjustment->get_upper() - adjustment->get_page_size();
     // A user who scrolled up more than 24 px stays where they are.
     if (!force && adjustment->get_upper() > 0 && end - adjustment->get_value() > 24) {
         return;
     }
-    // After the frame, when the new rows have their size.
-    add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    // After the frame, when the new rows have their size: a tick runs before that frame's layout,
+    // so the jump is made on the next two ticks (the second sees the new extent).
+    auto frames = std::make_shared<int>(2);
+    endTick_ = add_tick_callback([this, frames](const Glib::RefPtr<Gdk::FrameClock>&) {
         const auto a = scroll_.get_vadjustment();
         a->set_value(a->get_upper() - a->get_page_size());
+        if (--*frames > 0) {
+            return true;
+        }
+        endTick_ = 0;
         return false;
     });
 }

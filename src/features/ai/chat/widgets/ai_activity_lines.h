@@ -86,6 +86,7 @@ class AiActivityLines : public Gtk::Box {
     int maxHeight_;
     bool followLatest_;
     bool built_ = false;
+    guint endTick_ = 0;
     std::vector<AiActivityLineView> lines_;
     std::size_t footerCount_ = 0;
     Gtk::ScrolledWindow scroll_;
