@@ -495,3 +495,23 @@ TEST_F(ConversationParts, ActivityLinesFollowTheNewestLineWithin24px) {
 
 }  // namespace
 }  // namespace kestrova::ai::testing
+
+#include "features/ai/chat/widgets/ai_ask_anything_line.h"
+
+namespace kestrova::ai::testing {
+namespace {
+
+TEST_F(ConversationParts, AskAnythingLineOpensTheChat) {
+    int opens = 0;
+    AskAnythingLine line([&] { ++opens; }, "Ctrl+J");
+    harness->show(line);
+    EXPECT_EQ(line.get_name(), "desktop-ask-anything");
+    EXPECT_EQ(line.get_accessible()->get_name(), "Ask anything about your notes");
+    EXPECT_EQ(line.shortcutText(), "Ctrl+J");
+    EXPECT_GE(line.get_allocated_height(), 44);
+    line.clicked();
+    EXPECT_EQ(opens, 1);
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing

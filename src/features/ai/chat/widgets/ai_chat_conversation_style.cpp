@@ -73,6 +73,11 @@ std::string conversationCss(const design::AppThemeData& theme) {
         ".kv-chat-mark-unread {{ color: {}; font-size: 13px; font-weight: 700; }}\n",
         at(s.primary, 0.12), at(s.primary, 0.28), at(on, 0.04), at(s.surfaceTint, 0.10),
         at(on, 0.52), at(on, 0.66), at(on, 0.82));
+    css += fmt::format(
+        ".kv-chat-ask-line {{ min-height: 44px; border-radius: 22px; background-color: {}; }}\n"
+        ".kv-chat-ask-prompt {{ color: {}; }}\n"
+        ".kv-chat-ask-shortcut {{ color: {}; font-size: 12px; }}\n",
+        at(on, 0.05), at(on, 0.56), at(on, 0.40));
     // The reply notice's close button: darker grey at rest, lighter on a faint circle on hover.
     css += fmt::format(
         ".kv-chat-notice-close {{ min-width: 24px; min-height: 24px; padding: 0; border-radius: "
