@@ -111,6 +111,16 @@ TEST_F(ConversationUi, FixtureConversationShowsEveryStatus) {
     controller->replyText(streamingId, "Paris sits on the Seine and has many bridges.");
     EXPECT_EQ(view.bubble(streamingId)->bodyText(),
               "Paris sits on the Seine and has many bridges.");
+
+    // Once the reply is stopped, the earlier rows (unchanged in the database) offer their
+    // actions again and the stopped reply may be retried.
+    wait(controller->stop());
+    EXPECT_TRUE(until([&] {
+        return first.retryButton().get_sensitive() &&
+               view.bubble(imageUserId)->editButton().get_sensitive() &&
+               view.bubble(streamingId)->statusWord() == "Stopped";
+    }));
+    EXPECT_TRUE(view.bubble(streamingId)->retryButton().get_visible());
 }
 
 TEST_F(ConversationUi, EmptyChatsGreet) {

@@ -158,9 +158,31 @@ void AiChatConversationView::refresh() {
             };
             bubble = std::make_unique<AiChatMessageBubble>(callbacks_, hooks_, std::move(actions));
         }
+        AiChatBubbleFlags flags;
+        flags.canEdit = message.role == "user";
+        flags.canRetry = messageOffersRetry(messages, row.messageIndex);
+        flags.actionsEnabled = actionsEnabled;
+        flags.hasLaterMessages =
+            row.messageIndex + 1 < std::min(messages.size(), kConversationMessageLimit);
+        if (message.role == "assistant" && hooks_.reviewRunning) {
+            flags.review = hooks_.reviewRunning(message.id);
+        }
+        // A row the database has not rewritten since (same change time, status and size) keeps
+        // its text and attachments: only the flags are new. The streaming row always reads its
+        // live text.
+        const AiChatBubbleInputs& shownInputs = bubble->inputs();
+        const bool streamingRow = message.status == "streaming" && streamingId == message.id;
+        if (bubble->built() && !streamingRow && shownInputs.messageId == message.id &&
+            shownInputs.time == message.updatedAt && shownInputs.status == message.status &&
+            shownInputs.storedSize == message.content.size()) {
+            bubble->setFlags(flags);
+            order.push_back(bubble.get());
+            continue;
+        }
         AiChatBubbleInputs inputs;
         inputs.messageId = message.id;
         inputs.displayText = messageDisplayText(message, streamingId, live);
+        inputs.storedSize = message.content.size();
         inputs.role = message.role;
         inputs.status = message.status;
         inputs.figures = {message.readTokenCount, message.readDurationMs,
@@ -175,14 +197,11 @@ void AiChatConversationView::refresh() {
         inputs.attachments = entry.list;
         inputs.reasoningJson = message.reasoningJson;
         inputs.cardsJson = message.cardsJson;
-        inputs.canEdit = message.role == "user";
-        inputs.canRetry = messageOffersRetry(messages, row.messageIndex);
-        inputs.actionsEnabled = actionsEnabled;
-        inputs.hasLaterMessages =
-            row.messageIndex + 1 < std::min(messages.size(), kConversationMessageLimit);
-        if (message.role == "assistant" && hooks_.reviewRunning) {
-            inputs.review = hooks_.reviewRunning(message.id);
-        }
+        inputs.canEdit = flags.canEdit;
+        inputs.canRetry = flags.canRetry;
+        inputs.actionsEnabled = flags.actionsEnabled;
+        inputs.hasLaterMessages = flags.hasLaterMessages;
+        inputs.review = flags.review;
         bubble->setInputs(std::move(inputs));
         order.push_back(bubble.get());
     }

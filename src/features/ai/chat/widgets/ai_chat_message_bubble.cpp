@@ -136,6 +136,25 @@ void AiChatMessageBubble::setInputs(AiChatBubbleInputs inputs) {
     refreshActions();
 }
 
+void AiChatMessageBubble::setFlags(const AiChatBubbleFlags& flags) {
+    const bool reviewSame = flags.review.has_value() == inputs_.review.has_value() &&
+                            (!flags.review || (flags.review->memory == inputs_.review->memory &&
+                                               flags.review->skills == inputs_.review->skills));
+    if (flags.canEdit == inputs_.canEdit && flags.canRetry == inputs_.canRetry &&
+        flags.actionsEnabled == inputs_.actionsEnabled &&
+        flags.hasLaterMessages == inputs_.hasLaterMessages && reviewSame) {
+        return;
+    }
+    inputs_.canEdit = flags.canEdit;
+    inputs_.canRetry = flags.canRetry;
+    inputs_.actionsEnabled = flags.actionsEnabled;
+    inputs_.hasLaterMessages = flags.hasLaterMessages;
+    inputs_.review = flags.review;
+    refreshBody(false);
+    refreshReview(false);
+    refreshActions();
+}
+
 void AiChatMessageBubble::refreshHeader() {
     time_.set_text(formatMessageTime(inputs_.time));
     const auto word = messageStatusWord(inputs_.role, inputs_.status, inputs_.displayText);

@@ -32,6 +32,8 @@ class AiReviewReflectingLine;
 struct AiChatBubbleInputs {
     std::int64_t messageId = 0;
     std::string displayText{};
+    // The stored content's size: with the change time, what tells that a row was rewritten.
+    std::size_t storedSize = 0;
     std::string role{};
     std::string status{};
     AiReplyFigures figures{};
@@ -41,6 +43,15 @@ struct AiChatBubbleInputs {
     std::shared_ptr<const std::vector<AiIngestedAttachment>> attachments{};
     std::optional<std::string> reasoningJson{};
     std::optional<std::string> cardsJson{};
+    bool canEdit = false;
+    bool canRetry = false;
+    bool actionsEnabled = false;
+    bool hasLaterMessages = false;
+    std::optional<AiReviewRunning> review{};
+};
+
+// What a bubble shows besides the row itself, worked out anew on every change of the list.
+struct AiChatBubbleFlags {
     bool canEdit = false;
     bool canRetry = false;
     bool actionsEnabled = false;
@@ -65,6 +76,9 @@ class AiChatMessageBubble : public Gtk::Box {
     ~AiChatMessageBubble() override;
 
     void setInputs(AiChatBubbleInputs inputs);
+    // The same row with new flags (no text or attachments to compare).
+    void setFlags(const AiChatBubbleFlags& flags);
+    bool built() const { return built_; }
     const AiChatBubbleInputs& inputs() const { return inputs_; }
 
     // What the user sees and reaches (for tests and for the list).
