@@ -89,6 +89,9 @@ TEST_F(ConversationUi, FixtureConversationShowsEveryStatus) {
         shoot(view.widget(), "conversation-1600-" + theme, 1600, 1100);
     }
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    // Wide windows keep the column to a reading width.
+    EXPECT_LE(view.bubble(firstReplyId)->get_allocated_width(),
+              AiChatConversationView::kReadingWidth);
 
     // Copy takes the text as shown (without the error's trailer).
     view.bubble(errorId)->copyButton().clicked();

@@ -35,6 +35,7 @@ AiChatConversationView::AiChatConversationView(AiChatViewCallbacks callbacks,
     list_.set_margin_top(12);
     list_.set_margin_bottom(12);
     list_.set_valign(Gtk::ALIGN_START);
+    list_.set_halign(Gtk::ALIGN_CENTER);
     scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroll_.add(list_);
     stack_.add(empty_, "empty");
@@ -235,7 +236,7 @@ void AiChatConversationView::refresh() {
 
 std::vector<Gtk::Widget*> AiChatConversationView::rows() const {
     std::vector<Gtk::Widget*> out;
-    for (Gtk::Widget* child : const_cast<Gtk::Box&>(list_).get_children()) {
+    for (Gtk::Widget* child : const_cast<design::MaxWidthBox&>(list_).get_children()) {
         out.push_back(child);
     }
     return out;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "design/widgets/max_width_box.h"
 #include "features/ai/chat/widgets/ai_chat_conversation_hooks.h"
 #include "features/ai/chat/widgets/ai_chat_message_bubble.h"
 #include "features/ai/chat/widgets/ai_chat_view_slot.h"
@@ -27,6 +28,8 @@ class AiChatConversationStyle;
 
 class AiChatConversationView : public AiChatControllerView {
   public:
+    static constexpr int kReadingWidth = 880;
+
     AiChatConversationView(AiChatViewCallbacks callbacks, AiChatConversationHooks hooks = {});
     ~AiChatConversationView() override;
 
@@ -60,7 +63,8 @@ class AiChatConversationView : public AiChatControllerView {
     Gtk::Stack stack_;
     Gtk::Label empty_;
     Gtk::ScrolledWindow scroll_;
-    Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 12};
+    // A reading column: wide windows keep lines to a readable length, centred.
+    design::MaxWidthBox list_{kReadingWidth, 12};
     std::map<std::int64_t, std::unique_ptr<AiChatMessageBubble>> bubbles_;
     // Each message's attachments, decoded again only when its column text changes.
     struct AttachmentsEntry {
