@@ -368,7 +368,17 @@ TEST_F(ConversationParts, RowStatusMark) {
     // It stays landed for the life of the mark.
     idle.setInputs({.label = "5m", .working = false, .unread = false});
     EXPECT_TRUE(idle.landing());
-    harness->show(mark);
+
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    AiChatConversationStyle style;
+    AiChatRowStatusMark unread({.label = "3d", .working = false, .unread = true});
+    Gtk::Box marks(Gtk::ORIENTATION_VERTICAL, 8);
+    for (Gtk::Widget* m : {static_cast<Gtk::Widget*>(&mark), static_cast<Gtk::Widget*>(&unread),
+                           static_cast<Gtk::Widget*>(&idle)}) {
+        marks.pack_start(*m, Gtk::PACK_SHRINK);
+    }
+    marks.show_all();
+    shoot(marks, "row-status-marks", 200, 100);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ AiChatRowStatusMark::AiChatRowStatusMark(AiChatRowStatusInputs inputs)
     set_homogeneous(false);
     set_halign(Gtk::ALIGN_END);
 
-    ring_.set_size_request(11, 11);
+    ring_.set_valign(Gtk::ALIGN_CENTER);
     working_.pack_start(ring_, Gtk::PACK_SHRINK);
     working_.pack_start(workingLabel_, Gtk::PACK_SHRINK);
     workingLabel_.get_style_context()->add_class("kv-chat-mark-working");
@@ -110,11 +110,6 @@ void AiChatRowStatusMark::setInputs(AiChatRowStatusInputs inputs) {
 void AiChatRowStatusMark::apply() {
     unreadLabel_.set_text(inputs_.label);
     idleLabel_.set_text(inputs_.label);
-    if (inputs_.working) {
-        ring_.start();
-    } else {
-        ring_.stop();
-    }
     set_visible_child(form());
 }
 

@@ -5,11 +5,12 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
 
 #include <memory>
 #include <string>
+
+#include "design/widgets/prism_controls.h"
 
 namespace kestrova::ai {
 
@@ -37,7 +38,7 @@ class AiChatRowStatusMark : public Gtk::Stack {
     AiChatRowStatusInputs inputs_;
     bool landing_ = false;
     Gtk::Box working_{Gtk::ORIENTATION_HORIZONTAL, 6};
-    Gtk::Spinner ring_;
+    design::PrismRing ring_;
     Gtk::Label workingLabel_{"Working"};
     Gtk::Box unread_{Gtk::ORIENTATION_HORIZONTAL, 7};
     std::unique_ptr<Dot> dot_;
