@@ -2,6 +2,8 @@
 // messages (reasoning, drafts, images, details), the working card's steps and the row status mark.
 #include <gtest/gtest.h>
 
+#include <gtkmm/clipboard.h>
+
 #include "conversation_ui_support.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/ai/chat/widgets/ai_chat_bubble_parts.h"
@@ -229,6 +231,9 @@ TEST_F(ConversationParts, DraftCardsImagesAndUserMessages) {
     EXPECT_EQ(bubble.statusWord(), "");
     EXPECT_FALSE(bubble.detailsButton().get_visible());
     harness->show(bubble);
+    h.copyText = [](const std::string& text) { return "[" + text + "]"; };
+    bubble.copyButton().clicked();
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "[  Look at these  ]");
     bubble.startEditing();
     ASSERT_TRUE(bubble.editing());
     bubble.editor()->field().get_buffer()->set_text("");

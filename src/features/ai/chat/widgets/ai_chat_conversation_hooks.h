@@ -53,6 +53,9 @@ struct AiChatConversationHooks {
     std::function<void(Gtk::Widget& from, const std::string& title,
                        const std::vector<std::uint8_t>& bytes)>
         showImage;
+    // What "Copy message" puts on the clipboard for a bubble's text (the markdown side's e-mail
+    // link unwrapping); unset copies the text as shown.
+    std::function<std::string(const std::string& text)> copyText;
     // The clock of times and the working card (tests set their own).
     std::function<DateTime()> clock;
 };

@@ -366,7 +366,8 @@ const std::vector<AiIngestedAttachment>& AiChatMessageBubble::attachments() cons
 }
 
 void AiChatMessageBubble::copyText() {
-    Gtk::Clipboard::get()->set_text(inputs_.displayText);
+    Gtk::Clipboard::get()->set_text(hooks_.copyText ? hooks_.copyText(inputs_.displayText)
+                                                    : inputs_.displayText);
     design::showCopiedFeedback(*this, "Copied to clipboard");
 }
 
