@@ -232,3 +232,39 @@ TEST_F(ConversationUi, FollowsTheNewestMessageOnlyNearTheEnd) {
 
 }  // namespace
 }  // namespace kestrova::ai::testing
+
+namespace kestrova::ai::testing {
+namespace {
+
+TEST_F(ConversationUi, FollowsTheControllerItIsGiven) {
+    replies->streamed = "First answer";
+    wait(controller->submit("First chat"));
+    until([&] { return controller->messages().size() == 2; });
+    auto other = make();
+    replies->streamed = "Second answer";
+    wait(other->submit("Second chat"));
+    until([&] { return other->messages().size() == 2; });
+
+    AiChatConversationView view(callbacks, hooks());
+    view.setController(controller);
+    harness->show(view.widget());
+    EXPECT_EQ(view.rows().size(), 2u);
+    EXPECT_NE(view.bubble(controller->messages().back().id), nullptr);
+
+    // Switching swaps the rows under the same view; without a controller it greets.
+    view.setController(other);
+    EXPECT_EQ(view.bubble(controller->messages().back().id), nullptr);
+    ASSERT_NE(view.bubble(other->messages().back().id), nullptr);
+    EXPECT_EQ(view.bubble(other->messages().back().id)->bodyText(), "Second answer");
+    view.setController(nullptr);
+    EXPECT_TRUE(view.showsEmptyState());
+    EXPECT_TRUE(view.rows().empty());
+    // The old controller's changes no longer reach the view.
+    replies->streamed = "Another";
+    wait(other->submit("More"));
+    EXPECT_TRUE(view.rows().empty());
+    wait(other->dispose());
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing
