@@ -1,0 +1,98 @@
+// The step rows of a reply's work: one row per step with its tool icon, verb, preview and error,
+// the history toggle, the disclosure toggle both the working card and the reasoning disclosure
+// use, and the scrolling list of rows that follows its newest line when asked to.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/revealer.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "features/ai/harness/tasks/ai_task_session.h"
+
+namespace kestrova::ai {
+
+// A row-wide button: a chevron that turns while expanded and a label; reported as a toggle
+// button with its expanded state.
+class AiDisclosureToggle : public Gtk::Button {
+  public:
+    AiDisclosureToggle(std::string label, bool expanded, std::function<void()> onToggle,
+                       bool chevronBackwards = false);
+    void setExpanded(bool expanded);
+    void setLabel(const std::string& label);
+    bool expanded() const { return expanded_; }
+    std::string labelText() const { return label_.get_text(); }
+
+  private:
+    void refreshChevron();
+
+    Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 2};
+    Gtk::Image chevron_;
+    Gtk::Label label_;
+    bool expanded_ = false;
+    bool backwards_ = false;
+};
+
+class AiActivityLineRow : public Gtk::Box {
+  public:
+    explicit AiActivityLineRow(AiActivityLineView line);
+    const AiActivityLineView& line() const { return line_; }
+    bool detailsExpanded() const { return expanded_; }
+    // The main text as shown (with the error in brackets for a failed step).
+    std::string shownText() const { return text_.get_text(); }
+    std::string iconName() const { return iconName_; }
+
+  private:
+    AiActivityLineView line_;
+    std::unique_ptr<Gtk::Button> tap_;
+    Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Image icon_;
+    Gtk::Label verb_;
+    Gtk::Label text_;
+    Gtk::Spinner spinner_;
+    Gtk::Revealer details_;
+    Gtk::Label detailsText_;
+    std::string iconName_;
+    bool expanded_ = false;
+};
+
+class AiActivityHistoryToggle : public AiDisclosureToggle {
+  public:
+    AiActivityHistoryToggle(std::size_t count, bool expanded, std::function<void()> onToggle);
+};
+
+class AiActivityLines : public Gtk::Box {
+  public:
+    AiActivityLines(int maxHeight, bool followLatest);
+
+    // New lines and footer; with follow-latest and more lines than before, the list moves to
+    // its end after the frame, unless the user scrolled more than 24 px up.
+    void setContent(std::vector<AiActivityLineView> lines, std::vector<Gtk::Widget*> footer);
+    std::vector<AiActivityLineRow*> rows() const;
+    Gtk::ScrolledWindow& scroller() { return scroll_; }
+    bool empty() const { return lines_.empty() && footerCount_ == 0; }
+
+  private:
+    void scrollToEnd(bool force);
+
+    int maxHeight_;
+    bool followLatest_;
+    bool built_ = false;
+    guint endTick_ = 0;
+    std::vector<AiActivityLineView> lines_;
+    std::size_t footerCount_ = 0;
+    Gtk::ScrolledWindow scroll_;
+    Gtk::Box rowsBox_{Gtk::ORIENTATION_VERTICAL, 2};
+    Gtk::Box footerBox_{Gtk::ORIENTATION_VERTICAL, 2};
+    std::vector<std::unique_ptr<AiActivityLineRow>> rowWidgets_;
+};
+
+}  // namespace kestrova::ai

@@ -1,0 +1,270 @@
+// The conversation view on a fixture conversation with the real controller: rows and the working
+// card's place, status words, the error cut, live text, actions, details, thumbnails, drafts,
+// the empty state and following the newest message; screenshots light and dark, 500 and 1600 px.
+#include <gtest/gtest.h>
+
+#include <gtkmm/clipboard.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+
+#include "conversation_ui_support.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/ai/chat/widgets/ai_chat_bubble_parts.h"
+#include "features/ai/chat/widgets/ai_chat_message_editor.h"
+#include "features/ai/chat/widgets/ai_working_card.h"
+
+namespace kestrova::ai::testing {
+namespace {
+
+TEST_F(ConversationUi, FixtureConversationShowsEveryStatus) {
+    plantFixture();
+    AiChatConversationView view(callbacks, hooks());
+    view.setController(controller);
+    harness->show(view.widget());
+    ASSERT_TRUE(until([&] { return view.bubble(streamingId) != nullptr; }));
+
+    // Eight messages and the card, which stands just above the reply being written.
+    const auto rows = view.rows();
+    ASSERT_EQ(rows.size(), controller->messages().size() + 1);
+    const auto card = std::find(rows.begin(), rows.end(), &view.workingCard());
+    ASSERT_NE(card, rows.end());
+    EXPECT_EQ(*(card + 1), view.bubble(streamingId));
+    EXPECT_EQ(card + 2, rows.end());
+
+    struct Expect {
+        std::int64_t id;
+        const char* word;
+    };
+    for (const Expect& e :
+         {Expect{firstReplyId, ""}, Expect{errorId, "Error"}, Expect{draftReplyId, "Stopped"},
+          Expect{streamingId, "Generating"}, Expect{imageUserId, ""}}) {
+        EXPECT_EQ(view.bubble(e.id)->statusWord(), e.word) << e.id;
+    }
+    const auto& messages = controller->messages();
+    const auto system = std::find_if(messages.begin(), messages.end(),
+                                     [](const db::AiChatMessage& m) { return m.role == "system"; });
+    EXPECT_EQ(view.bubble(system->id)->statusWord(), "Context");
+    EXPECT_EQ(view.bubble(system->id)->disclosure(), nullptr);
+    EXPECT_FALSE(view.bubble(system->id)->retryButton().get_visible());
+
+    EXPECT_EQ(view.bubble(errorId)->bodyText(), "The cloud model could not answer.");
+    EXPECT_EQ(view.bubble(streamingId)->bodyText(), "Paris sits on the Seine and has");
+    EXPECT_EQ(view.bubble(firstReplyId)->timeText().size() > 0, true);
+
+    // Retry: replies after a user message, not the one that streams; the label names the loss.
+    AiChatMessageBubble& first = *view.bubble(firstReplyId);
+    EXPECT_TRUE(first.retryButton().get_visible());
+    EXPECT_EQ(first.retryButton().get_tooltip_text(), "Retry answer (replaces later messages)");
+    EXPECT_FALSE(view.bubble(streamingId)->retryButton().get_visible());
+    // Nothing may be edited or retried while a reply runs.
+    EXPECT_FALSE(first.retryButton().get_sensitive());
+    EXPECT_FALSE(view.bubble(imageUserId)->editButton().get_sensitive());
+
+    EXPECT_EQ(first.detailLines(),
+              (std::vector<std::string>{"Took 3.0s", "Reading 1,234 tokens \u00b7 2,468 token/s",
+                                        "Generating 300 tokens \u00b7 100.0 token/s"}));
+    EXPECT_EQ(view.bubble(errorId)->detailLines(), (std::vector<std::string>{"Took 2.4s"}));
+    ASSERT_NE(first.disclosure(), nullptr);
+    EXPECT_EQ(first.disclosure()->summary(), "Reasoned for 2 s \u00b7 1 step");
+    ASSERT_NE(first.savedReviewNotice(), nullptr);
+    EXPECT_EQ(first.savedReviewNotice()->text(), "Saved to memory: likes geography");
+    EXPECT_EQ(view.bubble(imageUserId)->thumbnailCount(), 1u);
+    EXPECT_EQ(view.bubble(draftReplyId)->draftCardCount(), 1u);
+
+    // The working card: both steps done, so the wording at 42 s with the elapsed time.
+    EXPECT_TRUE(view.workingCard().get_visible());
+    EXPECT_EQ(view.workingCard().statusLine().text(), "ruminating\u2026");
+    EXPECT_EQ(view.workingCard().statusLine().elapsedText(), "42s");
+    view.workingCard().reasoningToggle().clicked();
+    EXPECT_TRUE(view.workingCard().reasoningToggle().expanded());
+
+    first.detailsButton().set_active(true);
+    auto* picture =
+        dynamic_cast<AiChatAttachmentImage*>(view.bubble(imageUserId)->thumbnailWidget(0));
+    ASSERT_TRUE(picture && until([&] { return picture->settled(); }));
+    for (const auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
+        design::ThemeRuntime::instance().apply(mode, false);
+        const std::string theme = mode == design::AppThemeMode::softDark ? "dark" : "light";
+        shoot(view.widget(), "conversation-500-" + theme, 500, 1400);
+        shoot(view.widget(), "conversation-1600-" + theme, 1600, 1100);
+    }
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    // Wide windows keep the column to a reading width.
+    EXPECT_LE(view.bubble(firstReplyId)->get_allocated_width(),
+              AiChatConversationView::kReadingWidth);
+
+    // Copy takes the text as shown (without the error's trailer).
+    view.bubble(errorId)->copyButton().clicked();
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "The cloud model could not answer.");
+
+    // A thumbnail opens the picture over the window; answering closes it.
+    auto* thumb =
+        dynamic_cast<AiChatAttachmentImage*>(view.bubble(imageUserId)->thumbnailWidget(0));
+    ASSERT_NE(thumb, nullptr);
+    ASSERT_TRUE(until([&] { return thumb->settled(); }));
+    EXPECT_TRUE(thumb->decoded());
+    EXPECT_EQ(thumb->get_tooltip_text(), "View image");
+    thumb->clicked();
+    ASSERT_NE(view.picture(), nullptr);
+    EXPECT_EQ(view.picture()->get_title(), "harbour.png");
+    view.picture()->response(Gtk::RESPONSE_CLOSE);
+    EXPECT_TRUE(until([&] { return view.picture() == nullptr; }));
+
+    // The live text arrives on the streaming bubble only.
+    controller->replyText(streamingId, "Paris sits on the Seine and has many bridges.");
+    EXPECT_EQ(view.bubble(streamingId)->bodyText(),
+              "Paris sits on the Seine and has many bridges.");
+
+    // Once the reply is stopped, the earlier rows (unchanged in the database) offer their
+    // actions again and the stopped reply may be retried.
+    wait(controller->stop());
+    EXPECT_TRUE(until([&] {
+        return first.retryButton().get_sensitive() &&
+               view.bubble(imageUserId)->editButton().get_sensitive() &&
+               view.bubble(streamingId)->statusWord() == "Stopped";
+    }));
+    EXPECT_TRUE(view.bubble(streamingId)->retryButton().get_visible());
+}
+
+TEST_F(ConversationUi, EmptyChatsGreet) {
+    AiChatConversationView plain(callbacks, hooks());
+    plain.setController(controller);
+    EXPECT_TRUE(plain.showsEmptyState());
+    EXPECT_EQ(plain.emptyText(), "Start a conversation");
+    // No controller yet: the same greeting.
+    AiChatConversationView none(callbacks);
+    EXPECT_TRUE(none.showsEmptyState());
+
+    AiChatConversationHooks festive = hooks();
+    festive.festiveGreeting = [] { return std::optional<std::string>("Happy Halloween!"); };
+    AiChatConversationView greeted(callbacks, festive);
+    greeted.setController(controller);
+    EXPECT_EQ(greeted.emptyText(), "Happy Halloween!");
+    shoot(plain.widget(), "conversation-empty", 500, 400);
+}
+
+TEST_F(ConversationUi, ATaskSessionOfAnotherConversationShowsNoCard) {
+    plantFixture();
+    taskSession->sourceSessionId = "another-conversation";
+    AiChatConversationView view(callbacks, hooks());
+    view.setController(controller);
+    harness->show(view.widget());
+    const auto rows = view.rows();
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), &view.workingCard()), rows.end());
+    EXPECT_EQ(rows.size(), controller->messages().size());
+}
+
+TEST_F(ConversationUi, EditingAMessageRestartsFromIt) {
+    replies->streamed = "Lyon is a city in France.";
+    wait(controller->submit("Tell me about Lyon"));
+    conversation = *controller->conversationId();
+    until([&] { return controller->messages().size() == 2; });
+    const std::int64_t userId = controller->messages().front().id;
+
+    AiChatConversationView view(callbacks, hooks());
+    view.setController(controller);
+    harness->show(view.widget());
+    AiChatMessageBubble& bubble = *view.bubble(userId);
+    ASSERT_TRUE(bubble.editButton().get_visible());
+    bubble.editButton().clicked();
+    ASSERT_TRUE(bubble.editing());
+    harness->waitForNextFrame();
+    AiChatMessageEditor& editor = *bubble.editor();
+    editor.field().get_buffer()->set_text("Tell me about Marseille");
+    pressKey(editor.field(), GDK_KEY_Return, GDK_CONTROL_MASK);
+    ASSERT_TRUE(until([&] { return !bubble.editing(); }));
+    ASSERT_TRUE(until([&] {
+        return !controller->messages().empty() &&
+               controller->messages().front().content == "Tell me about Marseille" &&
+               controller->isIdle();
+    }));
+    EXPECT_EQ(replies->requests.back().text, "Tell me about Marseille");
+
+    // Escape leaves editing and keeps the stored text.
+    AiChatMessageBubble& again = *view.bubble(userId);
+    again.editButton().clicked();
+    harness->waitForNextFrame();
+    pressKey(again.editor()->field(), GDK_KEY_Escape);
+    EXPECT_TRUE(until([&] { return !again.editing(); }));
+    EXPECT_EQ(again.bodyText(), "Tell me about Marseille");
+}
+
+TEST_F(ConversationUi, FollowsTheNewestMessageOnlyNearTheEnd) {
+    replies->streamed = std::string(60, 'x') + "\n" + std::string(600, 'y');
+    wait(controller->submit("First"));
+    conversation = *controller->conversationId();
+    for (int i = 0; i < 12; ++i) {
+        insert("user", "Question " + std::to_string(i) + "\n\n\n\nwith lines", "complete");
+    }
+    AiChatConversationView view(callbacks, hooks());
+    view.setController(controller);
+    // As in the panel, the keyboard starts in the composer below the list.
+    Gtk::Box panel(Gtk::ORIENTATION_VERTICAL, 0);
+    Gtk::Entry composer;
+    panel.pack_start(view.widget(), Gtk::PACK_EXPAND_WIDGET);
+    panel.pack_start(composer, Gtk::PACK_SHRINK);
+    panel.show_all();
+    harness->window().resize(500, 400);
+    harness->show(panel);
+    composer.grab_focus();
+    until([&] { return controller->messages().size() == 14; });
+    harness->waitForNextFrame();
+    const auto adjustment = view.scroller().get_vadjustment();
+    ASSERT_TRUE(until([&] { return adjustment->get_upper() > adjustment->get_page_size() * 2; }));
+
+    // Within 24 px of the end: a new message pulls the list along.
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size() - 20);
+    insert("user", "Newest\n\n\n\nmessage", "complete");
+    EXPECT_TRUE(until([&] {
+        return controller->messages().size() == 15 &&
+               adjustment->get_value() >= adjustment->get_upper() - adjustment->get_page_size() - 1;
+    }));
+
+    // Scrolled up by more than 24 px to read: the list stays where the user left it.
+    const double reading = adjustment->get_upper() - adjustment->get_page_size() - 30;
+    adjustment->set_value(reading);
+    insert("user", "Even newer", "complete");
+    until([&] { return controller->messages().size() == 16; });
+    harness->waitForNextFrame();
+    EXPECT_EQ(adjustment->get_value(), reading);
+    EXPECT_FALSE(view.followingLatest());
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing
+
+namespace kestrova::ai::testing {
+namespace {
+
+TEST_F(ConversationUi, FollowsTheControllerItIsGiven) {
+    replies->streamed = "First answer";
+    wait(controller->submit("First chat"));
+    until([&] { return controller->messages().size() == 2; });
+    auto other = make();
+    replies->streamed = "Second answer";
+    wait(other->submit("Second chat"));
+    until([&] { return other->messages().size() == 2; });
+
+    AiChatConversationView view(callbacks, hooks());
+    view.setController(controller);
+    harness->show(view.widget());
+    EXPECT_EQ(view.rows().size(), 2u);
+    EXPECT_NE(view.bubble(controller->messages().back().id), nullptr);
+
+    // Switching swaps the rows under the same view; without a controller it greets.
+    view.setController(other);
+    EXPECT_EQ(view.bubble(controller->messages().back().id), nullptr);
+    ASSERT_NE(view.bubble(other->messages().back().id), nullptr);
+    EXPECT_EQ(view.bubble(other->messages().back().id)->bodyText(), "Second answer");
+    view.setController(nullptr);
+    EXPECT_TRUE(view.showsEmptyState());
+    EXPECT_TRUE(view.rows().empty());
+    // The old controller's changes no longer reach the view.
+    replies->streamed = "Another";
+    wait(other->submit("More"));
+    EXPECT_TRUE(view.rows().empty());
+    wait(other->dispose());
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing
