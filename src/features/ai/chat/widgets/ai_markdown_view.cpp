@@ -1,0 +1,357 @@
+#include "features/ai/chat/widgets/ai_markdown_view.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/grid.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "core/text/whitespace.h"
+#include "db/tables/ai_thought_link.h"
+#include "design/widgets/tex_formula_view.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/ai/chat/widgets/ai_markdown_rich_text.h"
+
+namespace kestrova::ai {
+
+namespace {
+
+constexpr int kBlockGap = 8;
+constexpr double kDataCellWidth = 180;
+
+std::string css(design::Argb c) {
+    return fmt::format("rgba({},{},{},{:.3f})", (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF,
+                       ((c >> 24) & 0xFF) / 255.0);
+}
+
+// Pango markup takes "#rrggbb" and the opacity apart.
+std::string markupColour(design::Argb c) {
+    return fmt::format("foreground='#{:06x}' alpha='{}%'", c & 0xFFFFFF,
+                       std::max(1, static_cast<int>(std::lround(((c >> 24) & 0xFF) / 2.55))));
+}
+
+Gdk::RGBA viewRgba(design::Argb c) {
+    Gdk::RGBA out;
+    out.set_rgba(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                 ((c >> 24) & 0xFF) / 255.0);
+    return out;
+}
+
+void style(Gtk::Widget& widget, const std::string& rules) {
+    auto provider = Gtk::CssProvider::create();
+    try {
+        provider->load_from_data(rules);
+    } catch (const Glib::Error& e) {
+        g_warning("ai markdown style: %s (%s)", e.what().c_str(), rules.c_str());
+        return;
+    }
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+double themeSize(design::TextRole role) {
+    const auto& theme = design::ThemeRuntime::instance().drawn();
+    if (const auto& s = theme.text[role]) {
+        return s->size;
+    }
+    return design::appTypeScaleRole(role).size;
+}
+
+// The body style one point larger than the theme's; 15 when the theme gives none.
+double paragraphSize() {
+    const auto& theme = design::ThemeRuntime::instance().drawn();
+    if (const auto& s = theme.text[design::TextRole::bodyMedium]) {
+        return s->size + 1;
+    }
+    return 15;
+}
+
+Gtk::ScrolledWindow* horizontalStrip(Gtk::Widget& child) {
+    auto* strip = Gtk::manage(new Gtk::ScrolledWindow());
+    strip->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+    strip->set_propagate_natural_height(true);
+    strip->set_overlay_scrolling(true);
+    strip->add(child);
+    return strip;
+}
+
+}  // namespace
+
+AiMarkdownView::AiMarkdownView(AiMarkdownViewDeps deps)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      deps_(std::move(deps)),
+      blocks_(Gtk::ORIENTATION_VERTICAL, kBlockGap) {
+    set_name("ai-markdown-view");
+    pack_start(blocks_, Gtk::PACK_SHRINK);
+    blocks_.show();
+}
+
+AiMarkdownView::~AiMarkdownView() {
+    guard_.dispose();
+}
+
+void AiMarkdownView::setText(const std::string& text) {
+    const bool first = builds_ == 0;
+    const bool textChanged = first || text != text_;
+    text_ = text;
+    if (model_.update(text) || first) {
+        rebuild();
+    }
+    if (textChanged) {
+        resolveLabels();
+    }
+}
+
+void AiMarkdownView::setTextColour(std::optional<design::Argb> colour) {
+    if (colour == deps_.textColour) {
+        return;
+    }
+    deps_.textColour = colour;
+    rebuild();
+}
+
+void AiMarkdownView::setResolver(AiCitationLabelResolver resolver) {
+    // A new resolver alone starts a lookup; what is shown stays.
+    deps_.resolveCitationLabel = std::move(resolver);
+    resolveLabels();
+}
+
+design::Argb AiMarkdownView::textColour() const {
+    if (deps_.textColour) {
+        return *deps_.textColour;
+    }
+    return design::ThemeRuntime::instance().drawn().scheme.onSurface;
+}
+
+void AiMarkdownView::openTarget(const std::string& wikiTarget) {
+    // Key 0 and anything that is not a valid note key open nothing.
+    if (const auto uri = aiCitationTapUri(wikiTarget); uri && deps_.openLink) {
+        deps_.openLink(*uri);
+    }
+}
+
+void AiMarkdownView::rebuild() {
+    ++builds_;
+    // Every block is managed: taking it out of the column frees it.
+    for (auto* child : blocks_.get_children()) {
+        blocks_.remove(*child);
+    }
+    richTexts_.clear();
+    sources_ = nullptr;
+    const auto& theme = design::ThemeRuntime::instance().drawn();
+    const design::Argb colour = textColour();
+    const auto& doc = model_.document();
+
+    AiRichTextLinks links;
+    links.wikiLink = [this](const std::string& target) { openTarget(target); };
+    links.address = [this](const std::string& address) {
+        if (deps_.openLink) {
+            deps_.openLink(address);
+        }
+    };
+    links.emailCopyButton = deps_.emailCopyButton;
+
+    AiRichTextStyle body;
+    body.size = paragraphSize();
+    body.colour = colour;
+    body.styler = design::MarkdownTextStyler::fromContext(theme.scheme, &theme.markdown);
+    body.styler.baseText = colour;
+
+    for (const auto& block : doc.blocks) {
+        if (const auto* p = std::get_if<AiMarkdownParagraph>(&block)) {
+            auto* text = Gtk::manage(new AiMarkdownRichText(p->text, doc.citations, body, links));
+            style(*text, "textview, textview text { background-color: transparent; }");
+            richTexts_.push_back(text);
+            blocks_.pack_start(*text, Gtk::PACK_SHRINK);
+        } else if (const auto* t = std::get_if<AiMarkdownTable>(&block)) {
+            const auto rows = t->paddedRows();
+            if (rows.empty()) {
+                continue;
+            }
+            auto* frame = Gtk::manage(new Gtk::Frame());
+            frame->set_shadow_type(Gtk::SHADOW_NONE);
+            frame->get_style_context()->add_class("ai-markdown-table");
+            style(*frame, fmt::format("frame > border {{ border: 1px solid {}; border-radius: 12px;"
+                                      " background-color: {}; }}",
+                                      css(design::withOpacity(theme.scheme.outline, 0.24)),
+                                      css(design::withOpacity(colour, 0.03))));
+            auto* grid = Gtk::manage(new Gtk::Grid());
+            grid->set_margin_top(1);
+            grid->set_margin_bottom(1);
+            grid->set_margin_start(1);
+            grid->set_margin_end(1);
+            AiRichTextStyle heading = body;
+            heading.size = themeSize(design::TextRole::labelLarge);
+            heading.bold = true;
+            heading.colour = theme.scheme.primary;
+            AiRichTextStyle data = body;
+            data.size = themeSize(design::TextRole::bodySmall);
+            const std::string headingTint = css(design::withOpacity(theme.scheme.primary, 0.08));
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                for (std::size_t c = 0; c < rows[r].size(); ++c) {
+                    auto* cell = Gtk::manage(new AiMarkdownRichText(
+                        rows[r][c], doc.citations, r == 0 ? heading : data, links));
+                    cell->set_size_request(static_cast<int>(kDataCellWidth), -1);
+                    cell->set_left_margin(10);
+                    cell->set_right_margin(10);
+                    cell->set_top_margin(6);
+                    cell->set_bottom_margin(6);
+                    style(*cell, fmt::format("textview, textview text {{ background-color: {}; }}",
+                                             r == 0 ? headingTint : "transparent"));
+                    richTexts_.push_back(cell);
+                    grid->attach(*cell, static_cast<int>(c), static_cast<int>(r));
+                }
+            }
+            frame->add(*grid);
+            auto* strip = horizontalStrip(*frame);
+            strip->set_name("ai-markdown-table");
+            blocks_.pack_start(*strip, Gtk::PACK_SHRINK);
+        } else if (const auto* m = std::get_if<AiMarkdownMath>(&block)) {
+            design::TexStyle texStyle;
+            texStyle.fontSize = body.size;
+            texStyle.display = true;
+            Gtk::Widget* formula =
+                design::makeTexFormula(std::string(text::trim(m->tex)), texStyle, viewRgba(colour));
+            formula->set_halign(Gtk::ALIGN_START);
+            auto* strip = horizontalStrip(*formula);
+            strip->set_name("ai-markdown-math");
+            blocks_.pack_start(*strip, Gtk::PACK_SHRINK);
+        }
+    }
+    rebuildSources();
+    blocks_.show_all();
+}
+
+void AiMarkdownView::rebuildSources() {
+    if (sources_ != nullptr) {
+        blocks_.remove(*sources_);
+        sources_ = nullptr;
+    }
+    sourceLabels_.clear();
+    sourceKeys_.clear();
+    const auto& doc = model_.document();
+    if (doc.citations.keys.empty()) {
+        return;
+    }
+    const auto& theme = design::ThemeRuntime::instance().drawn();
+    const design::Argb colour = textColour();
+    sources_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    sources_->set_name("ai-citation-sources");
+    auto* heading = Gtk::manage(new Gtk::Label());
+    heading->set_halign(Gtk::ALIGN_START);
+    heading->set_markup(fmt::format(
+        "<span size='{}' weight='600' letter_spacing='{}' {}>{}</span>",
+        static_cast<int>(themeSize(design::TextRole::labelSmall) * 0.75 * PANGO_SCALE),
+        static_cast<int>(0.6 * PANGO_SCALE), markupColour(design::withOpacity(colour, 0.5)),
+        Glib::Markup::escape_text(aiSourcesHeading(doc.citations.keys.size())).raw()));
+    sources_->pack_start(*heading, Gtk::PACK_SHRINK);
+    const int small = static_cast<int>(themeSize(design::TextRole::bodySmall) * 0.75 * PANGO_SCALE);
+    for (std::size_t i = 0; i < doc.citations.keys.size(); ++i) {
+        const std::string& key = doc.citations.keys[i];
+        const std::string label = labels_.labelFor(key);
+        sourceKeys_.push_back(key);
+        sourceLabels_.push_back(label);
+        auto* row = Gtk::manage(new Gtk::Button());
+        row->set_relief(Gtk::RELIEF_NONE);
+        row->set_name("ai-citation-source");
+        style(*row, "button { border-radius: 6px; padding: 2px 4px; min-height: 0; }");
+        auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        auto* number = Gtk::manage(new Gtk::Label());
+        number->set_markup(fmt::format("<span size='{}' font_features='tnum' {}>{}</span>", small,
+                                       markupColour(theme.scheme.primary),
+                                       doc.citations.labels.at(key)));
+        number->set_valign(Gtk::ALIGN_START);
+        auto* name = Gtk::manage(new Gtk::Label());
+        name->set_markup(fmt::format("<span size='{}' {}>{}</span>", small,
+                                     markupColour(design::withOpacity(colour, 0.78)),
+                                     Glib::Markup::escape_text(label).raw()));
+        name->set_halign(Gtk::ALIGN_START);
+        name->set_xalign(0);
+        name->set_line_wrap(true);
+        name->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+        name->set_lines(2);
+        name->set_ellipsize(Pango::ELLIPSIZE_END);
+        line->pack_start(*number, Gtk::PACK_SHRINK);
+        line->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
+        row->add(*line);
+        row->signal_clicked().connect([this, i] { activateSource(i); });
+        sources_->pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    blocks_.pack_start(*sources_, Gtk::PACK_SHRINK);
+    sources_->show_all();
+}
+
+void AiMarkdownView::activateSource(std::size_t index) {
+    if (index < sourceKeys_.size() && deps_.openLink) {
+        deps_.openLink(db::AiThoughtLink::thoughtUri(sourceKeys_[index]));
+    }
+}
+
+std::vector<AiMarkdownRichText*> AiMarkdownView::richTexts() const {
+    return richTexts_;
+}
+
+std::vector<std::string> AiMarkdownView::sourceLabels() const {
+    return sourceLabels_;
+}
+
+namespace {
+
+struct LabelBatch {
+    std::vector<std::string> keys;
+    std::vector<std::optional<std::string>> answers;
+    std::size_t left = 0;
+};
+
+Task<void> resolveOne(std::shared_ptr<LabelBatch> batch, std::size_t index,
+                      AiCitationLabelResolver resolver, LifetimeToken alive,
+                      std::function<void(const LabelBatch&)> done) {
+    std::optional<std::string> answer;
+    try {
+        answer = co_await resolver(batch->keys[index]);
+    } catch (...) {
+        answer.reset();  // a failed key counts as no label
+    }
+    batch->answers[index] = std::move(answer);
+    if (--batch->left == 0 && alive.isAlive()) {
+        done(*batch);
+    }
+}
+
+}  // namespace
+
+void AiMarkdownView::resolveLabels() {
+    if (!deps_.resolveCitationLabel) {
+        return;
+    }
+    auto keys = labels_.begin(text_);
+    if (keys.empty()) {
+        return;
+    }
+    auto batch = std::make_shared<LabelBatch>();
+    batch->keys = std::move(keys);
+    batch->answers.resize(batch->keys.size());
+    batch->left = batch->keys.size();
+    const auto done = [this](const LabelBatch& finished) {
+        if (labels_.finish(finished.keys, finished.answers)) {
+            rebuildSources();
+        }
+    };
+    const auto resolver = deps_.resolveCitationLabel;
+    for (std::size_t i = 0; i < batch->keys.size(); ++i) {
+        spawn(resolveOne(batch, i, resolver, guard_.token(), done), "citation label");
+    }
+}
+
+std::unique_ptr<Gtk::Widget> makeAiMarkdownView(const std::string& text, AiMarkdownViewDeps deps) {
+    auto view = std::make_unique<AiMarkdownView>(std::move(deps));
+    view->setText(text);
+    view->show();
+    return view;
+}
+
+}  // namespace kestrova::ai

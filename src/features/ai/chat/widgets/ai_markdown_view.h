@@ -1,0 +1,82 @@
+// AiMarkdownView: the assistant's text as the conversation shows it: paragraphs, pipe tables and
+// display formulas, inline math, markdown styling with the markup hidden, note citations as
+// numbered links, and the cited notes listed under "Source"/"Sources" with labels looked up in
+// the background. It never opens a link itself: every tap goes to `openLink`, the panel's
+// checked handler. A streaming reply calls setText with each new piece; parsing happens only when
+// the cleaned text changes.
+#pragma once
+
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/async/lifetime_guard.h"
+#include "core/async/task.h"
+#include "design/color.h"
+#include "features/ai/chat/markdown/ai_markdown_document.h"
+
+namespace kestrova::ai {
+
+class AiMarkdownRichText;
+
+// A citation key's label, or none (the placeholder stays).
+using AiCitationLabelResolver = std::function<Task<std::optional<std::string>>(std::string key)>;
+
+struct AiMarkdownViewDeps {
+    // The panel's checked link handler, with a note URI or a link's address.
+    std::function<void(const std::string& uri)> openLink;
+    AiCitationLabelResolver resolveCitationLabel;
+    // The app's e-mail copy button for an address; none: no buttons.
+    std::function<Gtk::Widget*(const std::string& address)> emailCopyButton;
+    // The text colour; the theme's text colour when none.
+    std::optional<design::Argb> textColour;
+};
+
+class AiMarkdownView : public Gtk::Box {
+  public:
+    explicit AiMarkdownView(AiMarkdownViewDeps deps);
+    ~AiMarkdownView() override;
+
+    void setText(const std::string& text);
+    void setTextColour(std::optional<design::Argb> colour);
+    void setResolver(AiCitationLabelResolver resolver);
+
+    const AiMarkdownDocument& document() const { return model_.document(); }
+    const AiCitationLabels& labels() const { return labels_; }
+    // The rich texts of the paragraphs and table cells, top to bottom (for tests).
+    std::vector<AiMarkdownRichText*> richTexts() const;
+    // How many times the blocks were built (the cache at work).
+    int builds() const { return builds_; }
+    // The source rows' labels, in order.
+    std::vector<std::string> sourceLabels() const;
+    // Taps the source row of key number `index` (0 first).
+    void activateSource(std::size_t index);
+
+  private:
+    void rebuild();
+    void rebuildSources();
+    void resolveLabels();
+    void openTarget(const std::string& wikiTarget);
+    design::Argb textColour() const;
+
+    AiMarkdownViewDeps deps_;
+    std::string text_;
+    AiMarkdownModel model_;
+    AiCitationLabels labels_;
+    Gtk::Box blocks_;
+    Gtk::Box* sources_ = nullptr;
+    std::vector<AiMarkdownRichText*> richTexts_;
+    std::vector<std::string> sourceLabels_;
+    std::vector<std::string> sourceKeys_;
+    int builds_ = 0;
+    LifetimeGuard guard_;
+};
+
+// What the conversation places for an assistant or system message.
+std::unique_ptr<Gtk::Widget> makeAiMarkdownView(const std::string& text, AiMarkdownViewDeps deps);
+
+}  // namespace kestrova::ai

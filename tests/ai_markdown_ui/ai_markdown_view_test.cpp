@@ -1,0 +1,175 @@
+// The reply markdown view as real widgets: blocks, citations and their sources, links through
+// the panel's handler only, formulas laid out or shown as source, the label lookups.
+#include <gtest/gtest.h>
+
+#include <gtkmm/scrolledwindow.h>
+
+#include "core/async/completer.h"
+#include "design/widgets/tex_formula_view.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/ai/chat/widgets/ai_markdown_rich_text.h"
+#include "features/ai/chat/widgets/ai_markdown_view.h"
+#include "support/test_paths.h"
+#include "ui/harness/ui_harness.h"
+
+namespace kestrova::ai {
+namespace {
+
+const std::filesystem::path kArtifacts = std::filesystem::path(KESTROVA_ARTIFACT_DIR);
+
+kestrova::testing::UiHarness& harness() {
+    static kestrova::testing::UiHarness h(
+        {.dataHome = kArtifacts / "data", .width = 560, .height = 720});
+    return h;
+}
+
+class AiMarkdownViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) {
+            GTEST_SKIP() << "no display";
+        }
+        harness();
+    }
+
+    AiMarkdownViewDeps deps() {
+        AiMarkdownViewDeps d;
+        d.openLink = [this](const std::string& uri) { opened.push_back(uri); };
+        return d;
+    }
+
+    std::vector<std::string> opened;
+};
+
+TEST_F(AiMarkdownViewTest, CitationsBecomeNumberedLinksThatOpenThroughTheHandler) {
+    AiMarkdownView view(deps());
+    view.setText(
+        "See [thought:12] and [Plan](kestrova://thought/7), again [thought:12]. "
+        "Odd [thought:0]. Web [site](https://example.org/x).");
+    harness().show(view);
+    ASSERT_EQ(view.richTexts().size(), 1u);
+    AiMarkdownRichText& text = *view.richTexts()[0];
+    EXPECT_EQ(text.shownText(), "See (1) and Plan, again (1). Odd Thought. Web site.");
+    ASSERT_EQ(text.links().size(), 5u);
+    for (const auto& link : text.links()) {
+        EXPECT_TRUE(text.activateAt(link.start));
+    }
+    // Key 0 opens nothing; the web link goes to the handler as well, never to the desktop.
+    EXPECT_EQ(opened, (std::vector<std::string>{"kestrova://thought/12", "kestrova://thought/7",
+                                                "kestrova://thought/12", "https://example.org/x"}));
+    EXPECT_EQ(view.sourceLabels(), (std::vector<std::string>{"Thought #12", "Thought #7"}));
+    opened.clear();
+    view.activateSource(1);
+    EXPECT_EQ(opened, (std::vector<std::string>{"kestrova://thought/7"}));
+}
+
+TEST_F(AiMarkdownViewTest, MarkupIsHiddenAndFormulasAreLaidOutOrShownAsSource) {
+    AiMarkdownView view(deps());
+    view.setText(
+        "# Title\n**bold** and _it_ with $x^2$ and \\(\\unknown{y}\\)\n\n"
+        "Price $5 and $6.\n\n$$\\frac{a}{b}$$");
+    harness().show(view);
+    const auto texts = view.richTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    const std::string first = texts[0]->shownText();
+    EXPECT_EQ(first.find('#'), std::string::npos) << first;
+    EXPECT_EQ(first.find("**"), std::string::npos) << first;
+    EXPECT_NE(first.find("bold and it with "), std::string::npos) << first;
+    EXPECT_EQ(texts[0]->formulaCount(), 2);
+    EXPECT_EQ(texts[1]->shownText(), "Price $5 and $6.");
+    EXPECT_EQ(texts[1]->formulaCount(), 0);
+    // The display block is a laid-out formula in a scrolling strip.
+    int laidOut = 0;
+    int raw = 0;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+        if (auto* f = dynamic_cast<design::TexFormulaView*>(&w)) {
+            laidOut += f->layout() != nullptr && f->get_allocated_width() > 4 ? 1 : 0;
+        }
+        raw += w.get_name() == "tex-formula-source" ? 1 : 0;
+        if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+            for (auto* child : c->get_children()) {
+                walk(*child);
+            }
+        }
+    };
+    walk(view);
+    EXPECT_EQ(laidOut, 2);  // x^2 and the fraction
+    EXPECT_EQ(raw, 1);      // the unknown command shows its source
+}
+
+TEST_F(AiMarkdownViewTest, TablesPadRowsAndKeepCellMath) {
+    AiMarkdownView view(deps());
+    view.setText(
+        "| Name | Value | Note |\n|---|---|---|\n| a | $$x$$ |\n| [[Plan|4]] | one \\| two | z |");
+    harness().show(view);
+    const auto texts = view.richTexts();
+    ASSERT_EQ(texts.size(), 9u);
+    EXPECT_EQ(texts[5]->shownText(), "");  // padded
+    EXPECT_EQ(texts[4]->formulaCount(), 1);
+    EXPECT_EQ(texts[6]->shownText(), "Plan");
+    EXPECT_EQ(texts[7]->shownText(), "one \\| two");
+    EXPECT_TRUE(texts[6]->activateAt(0));
+    EXPECT_EQ(opened, (std::vector<std::string>{"kestrova://thought/4"}));
+}
+
+TEST_F(AiMarkdownViewTest, LabelsArriveInTheBackgroundOnceAndOnlyForTheFirstForty) {
+    std::vector<std::string> asked;
+    std::vector<std::shared_ptr<Completer<std::optional<std::string>>>> waiting;
+    AiMarkdownViewDeps d = deps();
+    d.resolveCitationLabel = [&](std::string key) -> Task<std::optional<std::string>> {
+        asked.push_back(key);
+        auto completer = std::make_shared<Completer<std::optional<std::string>>>();
+        waiting.push_back(completer);
+        return [](std::string k, std::shared_ptr<Completer<std::optional<std::string>>> c)
+                   -> Task<std::optional<std::string>> {
+            auto answer = co_await c->future();
+            if (k == "3") {
+                throw std::runtime_error("lookup failed");
+            }
+            co_return answer;
+        }(key, completer);
+    };
+    std::string text;
+    for (int i = 1; i <= 45; ++i) {
+        text += "Fact [thought:" + std::to_string(i) + "]. ";
+    }
+    AiMarkdownView view(d);
+    view.setText(text);
+    harness().show(view);
+    EXPECT_EQ(asked.size(), 40u);
+    // A streaming rebuild while they run asks for nothing again.
+    view.setText(text + "More.");
+    EXPECT_EQ(asked.size(), 40u);
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        waiting[i]->complete(i == 1 ? std::nullopt
+                                    : std::optional<std::string>("Note  " + asked[i]));
+    }
+    harness().runUntil(
+        [&] { return view.sourceLabels().size() == 45 && view.sourceLabels()[0] == "Note 1"; });
+    const auto labels = view.sourceLabels();
+    EXPECT_EQ(labels[0], "Note 1");
+    EXPECT_EQ(labels[1], "Thought #2");  // no label
+    EXPECT_EQ(labels[2], "Thought #3");  // failed
+    EXPECT_EQ(labels[39], "Note 40");
+    EXPECT_EQ(labels[44], "Thought #45");  // never looked up
+    const int builds = view.builds();
+    view.setText(text + "More.");
+    EXPECT_EQ(view.builds(), builds);  // same cleaned text: the built view stays
+}
+
+TEST_F(AiMarkdownViewTest, EmailAddressesGetTheCopyButton) {
+    AiMarkdownViewDeps d = deps();
+    std::vector<std::string> buttons;
+    d.emailCopyButton = [&](const std::string& address) -> Gtk::Widget* {
+        buttons.push_back(address);
+        return Gtk::manage(new Gtk::Label("⧉"));
+    };
+    AiMarkdownView view(d);
+    view.setText("Write to [ola@example.no](mailto:ola@example.no) or <kari@example.no>.");
+    harness().show(view);
+    EXPECT_EQ(buttons, (std::vector<std::string>{"kari@example.no", "ola@example.no"}));
+    EXPECT_EQ(view.richTexts()[0]->emailButtonCount(), 2);
+}
+
+}  // namespace
+}  // namespace kestrova::ai
