@@ -24,7 +24,7 @@ namespace {
 constexpr int kBlockGap = 8;
 constexpr double kDataCellWidth = 180;
 
-std::string css(design::Argb c) {
+std::string markdownCss(design::Argb c) {
     return fmt::format("rgba({},{},{},{:.3f})", (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF,
                        ((c >> 24) & 0xFF) / 255.0);
 }
@@ -42,7 +42,7 @@ Gdk::RGBA viewRgba(design::Argb c) {
     return out;
 }
 
-void style(Gtk::Widget& widget, const std::string& rules) {
+void styleMarkdown(Gtk::Widget& widget, const std::string& rules) {
     auto provider = Gtk::CssProvider::create();
     try {
         provider->load_from_data(rules);
@@ -164,7 +164,7 @@ void AiMarkdownView::rebuild() {
     for (const auto& block : doc.blocks) {
         if (const auto* p = std::get_if<AiMarkdownParagraph>(&block)) {
             auto* text = Gtk::manage(new AiMarkdownRichText(p->text, doc.citations, body, links));
-            style(*text, "textview, textview text { background-color: transparent; }");
+            styleMarkdown(*text, "textview, textview text { background-color: transparent; }");
             richTexts_.push_back(text);
             blocks_.pack_start(*text, Gtk::PACK_SHRINK);
         } else if (const auto* t = std::get_if<AiMarkdownTable>(&block)) {
@@ -175,10 +175,11 @@ void AiMarkdownView::rebuild() {
             auto* frame = Gtk::manage(new Gtk::Frame());
             frame->set_shadow_type(Gtk::SHADOW_NONE);
             frame->get_style_context()->add_class("ai-markdown-table");
-            style(*frame, fmt::format("frame > border {{ border: 1px solid {}; border-radius: 12px;"
+            styleMarkdown(*frame,
+                          fmt::format("frame > border {{ border: 1px solid {}; border-radius: 12px;"
                                       " background-color: {}; }}",
-                                      css(design::withOpacity(theme.scheme.outline, 0.24)),
-                                      css(design::withOpacity(colour, 0.03))));
+                                      markdownCss(design::withOpacity(theme.scheme.outline, 0.24)),
+                                      markdownCss(design::withOpacity(colour, 0.03))));
             auto* grid = Gtk::manage(new Gtk::Grid());
             grid->set_margin_top(1);
             grid->set_margin_bottom(1);
@@ -190,7 +191,8 @@ void AiMarkdownView::rebuild() {
             heading.colour = theme.scheme.primary;
             AiRichTextStyle data = body;
             data.size = themeSize(design::TextRole::bodySmall);
-            const std::string headingTint = css(design::withOpacity(theme.scheme.primary, 0.08));
+            const std::string headingTint =
+                markdownCss(design::withOpacity(theme.scheme.primary, 0.08));
             for (std::size_t r = 0; r < rows.size(); ++r) {
                 for (std::size_t c = 0; c < rows[r].size(); ++c) {
                     auto* cell = Gtk::manage(new AiMarkdownRichText(
@@ -200,8 +202,9 @@ void AiMarkdownView::rebuild() {
                     cell->set_right_margin(10);
                     cell->set_top_margin(6);
                     cell->set_bottom_margin(6);
-                    style(*cell, fmt::format("textview, textview text {{ background-color: {}; }}",
-                                             r == 0 ? headingTint : "transparent"));
+                    styleMarkdown(*cell,
+                                  fmt::format("textview, textview text {{ background-color: {}; }}",
+                                              r == 0 ? headingTint : "transparent"));
                     richTexts_.push_back(cell);
                     grid->attach(*cell, static_cast<int>(c), static_cast<int>(r));
                 }
@@ -258,7 +261,7 @@ void AiMarkdownView::rebuildSources() {
         auto* row = Gtk::manage(new Gtk::Button());
         row->set_relief(Gtk::RELIEF_NONE);
         row->set_name("ai-citation-source");
-        style(*row, "button { border-radius: 6px; padding: 2px 4px; min-height: 0; }");
+        styleMarkdown(*row, "button { border-radius: 6px; padding: 2px 4px; min-height: 0; }");
         auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
         auto* number = Gtk::manage(new Gtk::Label());
         number->set_markup(fmt::format("<span size='{}' font_features='tnum' {}>{}</span>", small,
