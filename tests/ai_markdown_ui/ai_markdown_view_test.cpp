@@ -69,15 +69,18 @@ TEST_F(AiMarkdownViewTest, MarkupIsHiddenAndFormulasAreLaidOutOrShownAsSource) {
         "# Title\n**bold** and _it_ with $x^2$ and \\(\\unknown{y}\\)\n\n"
         "Price $5 and $6.\n\n$$\\frac{a}{b}$$");
     harness().show(view);
+    // Both paragraphs share one text view, one line apart.
     const auto texts = view.richTexts();
-    ASSERT_EQ(texts.size(), 2u);
-    const std::string first = texts[0]->shownText();
-    EXPECT_EQ(first.find('#'), std::string::npos) << first;
-    EXPECT_EQ(first.find("**"), std::string::npos) << first;
-    EXPECT_NE(first.find("bold and it with "), std::string::npos) << first;
-    EXPECT_EQ(texts[0]->formulaCount(), 2);
-    EXPECT_EQ(texts[1]->shownText(), "Price $5 and $6.");
-    EXPECT_EQ(texts[1]->formulaCount(), 0);
+    ASSERT_EQ(texts.size(), 1u);
+    const std::string shown = texts[0]->shownText();
+    EXPECT_EQ(shown.find('#'), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("**"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("bold and it with "), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("\nPrice $5 and $6.")) << shown;
+    EXPECT_EQ(texts[0]->formulaCount(), 1);
+    // The unknown command shows its source.
+    EXPECT_EQ(texts[0]->rawFormulaCount(), 1);
+    EXPECT_NE(shown.find("\\unknown{y}"), std::string::npos) << shown;
     // The display block is a laid-out formula in a scrolling strip.
     int laidOut = 0;
     int raw = 0;
@@ -93,8 +96,8 @@ TEST_F(AiMarkdownViewTest, MarkupIsHiddenAndFormulasAreLaidOutOrShownAsSource) {
         }
     };
     walk(view);
-    EXPECT_EQ(laidOut, 2);  // x^2 and the fraction
-    EXPECT_EQ(raw, 1);      // the unknown command shows its source
+    EXPECT_EQ(laidOut, 1);
+    EXPECT_EQ(raw, 0);
 }
 
 TEST_F(AiMarkdownViewTest, TablesPadRowsAndKeepCellMath) {

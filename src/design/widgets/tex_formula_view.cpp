@@ -9,6 +9,8 @@ namespace kestrova::design {
 TexFormulaView::TexFormulaView(std::string source, TexStyle style, std::optional<Gdk::RGBA> colour)
     : source_(std::move(source)), style_(std::move(style)), colour_(colour) {
     set_name("tex-formula");
+    // Many formulas sit in one reply: none needs a window system surface of its own.
+    set_has_window(false);
     set_tooltip_text(source_);
     get_accessible()->set_name(source_);
 }
@@ -29,6 +31,9 @@ double TexFormulaView::baseline() const {
 
 void TexFormulaView::on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) {
     Gtk::DrawingArea::on_screen_changed(previous);
+    if (!previous) {
+        return;  // the first screen is the default one the layout was made for
+    }
     // Font resolution follows the screen: lay out again.
     tried_ = false;
     layout_.reset();

@@ -1,6 +1,9 @@
 #include "design/widgets/tex_layout.h"
 
+#include <gdk/gdk.h>
 #include <pango/pangocairo.h>
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +25,8 @@ int scriptLevel(int level) {
 
 class Builder {
   public:
-    Builder(const TexStyle& style, Glib::RefPtr<Pango::Context> context)
-        : style_(style), context_(std::move(context)) {}
+    Builder(const TexStyle& style, Glib::RefPtr<Pango::Context> context, TexGlyphCache* cache)
+        : style_(style), context_(std::move(context)), cache_(cache) {}
 
     TexBox build(const TexNode& root) { return node(root, style_.display ? 0 : 1); }
 
@@ -36,6 +39,14 @@ class Builder {
 
     TexBox glyph(const std::string& text, int level, bool italic, bool bold,
                  const char* family = nullptr, double scale = 1) {
+        std::string key;
+        if (cache_ != nullptr) {
+            key = fmt::format("{}|{}|{}|{}|{}", text, sizeAt(level) * scale, italic, bold,
+                              family ? family : style_.family);
+            if (const TexBox* hit = cache_->find(key)) {
+                return *hit;
+            }
+        }
         auto layout = Pango::Layout::create(context_);
         Pango::FontDescription font;
         font.set_family(family ? family : style_.family.c_str());
@@ -56,6 +67,9 @@ class Builder {
         ink.layout = layout;
         ink.y = -baseline;
         box.inks.push_back(std::move(ink));
+        if (cache_ != nullptr) {
+            return cache_->add(std::move(key), std::move(box));
+        }
         return box;
     }
 
@@ -370,6 +384,7 @@ class Builder {
 
     TexStyle style_;
     Glib::RefPtr<Pango::Context> context_;
+    TexGlyphCache* cache_;
 };
 
 }  // namespace
@@ -389,14 +404,24 @@ void TexBox::place(const TexBox& other, double dx, double dy) {
     descent = std::max(descent, other.descent + dy);
 }
 
+const TexBox* TexGlyphCache::find(const std::string& key) const {
+    const auto it = boxes_.find(key);
+    return it == boxes_.end() ? nullptr : &it->second;
+}
+
+const TexBox& TexGlyphCache::add(std::string key, TexBox box) {
+    return boxes_.insert_or_assign(std::move(key), std::move(box)).first->second;
+}
+
 std::optional<TexLayout> TexLayout::make(std::string_view source, const TexStyle& style,
-                                         const Glib::RefPtr<Pango::Context>& context) {
+                                         const Glib::RefPtr<Pango::Context>& context,
+                                         TexGlyphCache* cache) {
     const auto parsed = parseTex(source);
     if (!parsed || !context) {
         return std::nullopt;
     }
     TexLayout layout;
-    layout.box_ = Builder(style, context).build(*parsed);
+    layout.box_ = Builder(style, context, cache).build(*parsed);
     if (layout.box_.inks.empty()) {
         return std::nullopt;  // nothing to show: the source says more than we drew
     }
@@ -433,6 +458,20 @@ void TexLayout::draw(const Cairo::RefPtr<Cairo::Context>& cr, double x, double b
                 break;
         }
     }
+}
+
+Glib::RefPtr<Gdk::Pixbuf> TexLayout::toPixbuf(const Gdk::RGBA& colour, int pad) const {
+    const int width = static_cast<int>(std::ceil(box_.width)) + 2 * pad;
+    const int height = static_cast<int>(std::ceil(box_.ascent) + std::ceil(box_.descent)) + 2 * pad;
+    auto surface =
+        Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(1, width), std::max(1, height));
+    auto cr = Cairo::Context::create(surface);
+    cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(),
+                        colour.get_alpha());
+    draw(cr, pad, pad + std::ceil(box_.ascent));
+    surface->flush();
+    return Glib::wrap(gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, std::max(1, width),
+                                                  std::max(1, height)));
 }
 
 }  // namespace kestrova::design

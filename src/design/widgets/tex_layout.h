@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cairomm/context.h>
+#include <gdkmm/pixbuf.h>
+#include <gdkmm/rgba.h>
 #include <pangomm/context.h>
 #include <pangomm/layout.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,11 +48,23 @@ struct TexBox {
     void place(const TexBox& other, double dx, double dy);
 };
 
+// Glyph runs already shaped, shared by the formulas of one view (a reply repeats its letters and
+// digits); owned by that view and only valid with the Pango context they were made with.
+class TexGlyphCache {
+  public:
+    const TexBox* find(const std::string& key) const;
+    const TexBox& add(std::string key, TexBox box);
+
+  private:
+    std::map<std::string, TexBox, std::less<>> boxes_;
+};
+
 class TexLayout {
   public:
     // None when the source is outside the subset (show it as plain text then).
     static std::optional<TexLayout> make(std::string_view source, const TexStyle& style,
-                                         const Glib::RefPtr<Pango::Context>& context);
+                                         const Glib::RefPtr<Pango::Context>& context,
+                                         TexGlyphCache* cache = nullptr);
 
     double width() const { return box_.width; }
     double ascent() const { return box_.ascent; }
@@ -58,6 +73,11 @@ class TexLayout {
     const TexBox& box() const { return box_; }
     // Paints with the context's current source colour, the baseline origin at (x, baseline).
     void draw(const Cairo::RefPtr<Cairo::Context>& cr, double x, double baseline) const;
+
+    // The formula painted in `colour` on a transparent image, `pad` pixels around it, for text
+    // views that embed it as an image (cheaper than a child widget per formula). Its baseline
+    // lies `pad + ceil(ascent)` pixels below the top.
+    Glib::RefPtr<Gdk::Pixbuf> toPixbuf(const Gdk::RGBA& colour, int pad = 2) const;
 
   private:
     TexBox box_;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "design/widgets/tex_formula_view.h"
+#include "design/widgets/tex_layout.h"
 #include "features/ai/chat/markdown/ai_markdown_blocks.h"
 #include "features/home_screen/logic/markdown_rules.h"
 #include "features/home_screen/logic/markdown_spans.h"
@@ -26,8 +26,10 @@ int lineGap(const AiRichTextStyle& style) {
     return std::max(0, static_cast<int>(std::lround((style.lineHeight - 1.2) * style.size)));
 }
 
-void makeTags(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const AiRichTextStyle& style) {
-    auto table = buffer->get_tag_table();
+void makeTags(const Glib::RefPtr<Gtk::TextTagTable>& table, const AiRichTextStyle& style) {
+    if (table->lookup("base")) {
+        return;  // shared, and already filled
+    }
     auto tag = [&](const Glib::ustring& name) {
         auto t = Gtk::TextTag::create(name);
         table->add(t);
@@ -133,21 +135,49 @@ AiMarkdownRichText::AiMarkdownRichText(const std::string& markdown,
                                        const AiCitationNumbers& numbers,
                                        const AiRichTextStyle& style, AiRichTextLinks links)
     : style_(style), linkPorts_(std::move(links)) {
+    setUp();
+    appendMarkdown(markdown, numbers);
+    addEmailButtons();
+}
+
+AiMarkdownRichText::AiMarkdownRichText(const std::vector<std::string>& paragraphs,
+                                       const AiCitationNumbers& numbers,
+                                       const AiRichTextStyle& style, AiRichTextLinks links, int gap)
+    : style_(style), linkPorts_(std::move(links)) {
+    setUp();
+    auto buffer = get_buffer();
+    const Glib::ustring endName = "paragraph-end-" + std::to_string(gap);
+    auto end = buffer->get_tag_table()->lookup(endName);
+    if (!end) {
+        end = Gtk::TextTag::create(endName);
+        end->property_pixels_below_lines() = gap;
+        buffer->get_tag_table()->add(end);
+    }
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        if (i > 0) {
+            // Paragraph spacing is read from a line's first character: mark the last line of
+            // the paragraph before.
+            auto lineStart = buffer->end();
+            lineStart.set_line_offset(0);
+            buffer->apply_tag(end, lineStart, buffer->end());
+            insert("\n", {"base"});
+        }
+        appendMarkdown(paragraphs[i], numbers);
+    }
+    addEmailButtons();
+}
+
+void AiMarkdownRichText::setUp() {
     set_name("ai-markdown-text");
     set_editable(false);
     set_cursor_visible(false);
     set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     set_accepts_tab(false);
     get_style_context()->add_class("ai-markdown-text");
-    makeTags(get_buffer(), style_);
-    for (const auto& piece : splitAiInlineMath(markdown)) {
-        if (piece.kind == AiInlinePiece::Kind::math) {
-            appendFormula(piece.text, piece.display);
-        } else {
-            appendText(piece.text, numbers);
-        }
+    if (style_.tags) {
+        set_buffer(Gtk::TextBuffer::create(style_.tags));
     }
-    addEmailButtons();
+    makeTags(get_buffer()->get_tag_table(), style_);
     signal_button_release_event().connect(
         [this](GdkEventButton* event) {
             if (event->button != 1 || get_buffer()->get_has_selection()) {
@@ -162,6 +192,17 @@ AiMarkdownRichText::AiMarkdownRichText(const std::string& markdown,
             return activateAt(at.get_offset());
         },
         false);
+}
+
+void AiMarkdownRichText::appendMarkdown(const std::string& markdown,
+                                        const AiCitationNumbers& numbers) {
+    for (const auto& piece : splitAiInlineMath(markdown)) {
+        if (piece.kind == AiInlinePiece::Kind::math) {
+            appendFormula(piece.text, piece.display);
+        } else {
+            appendText(piece.text, numbers);
+        }
+    }
 }
 
 void AiMarkdownRichText::insert(const std::string& text, const std::vector<Glib::ustring>& tags) {
@@ -230,26 +271,34 @@ void AiMarkdownRichText::appendText(const std::string& markdown, const AiCitatio
 
 void AiMarkdownRichText::appendFormula(const std::string& tex, bool display) {
     auto buffer = get_buffer();
-    design::TexStyle tex_style;
-    tex_style.fontSize = style_.size;
-    tex_style.display = display;
-    Gtk::Widget* formula = design::makeTexFormula(tex, tex_style, richRgba(style_.colour));
-    auto anchor = buffer->create_child_anchor(buffer->end());
-    // A child stands on the line's baseline; lowering it by its depth puts the formula's own
-    // baseline there, so its middle meets the middle of the text around it.
-    if (auto* view = dynamic_cast<design::TexFormulaView*>(formula); view && view->layout()) {
-        const double depth = std::ceil(view->layout()->descent()) + 2;
-        if (depth > 0) {
-            auto rise = Gtk::TextTag::create();
-            rise->property_rise() = -static_cast<int>(depth * PANGO_SCALE);
-            buffer->get_tag_table()->add(rise);
-            auto at = buffer->end();
-            at.backward_char();
-            buffer->apply_tag(rise, at, buffer->end());
-        }
+    design::TexStyle texStyle;
+    texStyle.fontSize = style_.size;
+    texStyle.display = display;
+    const auto layout =
+        design::TexLayout::make(tex, texStyle, get_pango_context(), style_.texGlyphs);
+    if (!layout) {
+        // Outside the subset: the source as plain text.
+        insert(tex, {"base"});
+        ++rawFormulas_;
+        return;
     }
-    add_child_at_anchor(*formula, anchor);
-    formula->show();
+    constexpr int kPad = 2;
+    buffer->insert_pixbuf(buffer->end(), layout->toPixbuf(richRgba(style_.colour), kPad));
+    // An image stands on the line's baseline; lowering it by its depth puts the formula's own
+    // baseline there, so its middle meets the middle of the text around it.
+    const int depth = static_cast<int>(std::ceil(layout->descent())) + kPad;
+    if (depth > 0) {
+        const Glib::ustring name = "rise-" + std::to_string(depth);
+        auto rise = buffer->get_tag_table()->lookup(name);
+        if (!rise) {
+            rise = Gtk::TextTag::create(name);
+            rise->property_rise() = -depth * PANGO_SCALE;
+            buffer->get_tag_table()->add(rise);
+        }
+        auto at = buffer->end();
+        at.backward_char();
+        buffer->apply_tag(rise, at, buffer->end());
+    }
     ++formulas_;
 }
 

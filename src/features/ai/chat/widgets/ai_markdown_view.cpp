@@ -29,12 +29,6 @@ std::string markdownCss(design::Argb c) {
                        ((c >> 24) & 0xFF) / 255.0);
 }
 
-// Pango markup takes "#rrggbb" and the opacity apart.
-std::string markupColour(design::Argb c) {
-    return fmt::format("foreground='#{:06x}' alpha='{}%'", c & 0xFFFFFF,
-                       std::max(1, static_cast<int>(std::lround(((c >> 24) & 0xFF) / 2.55))));
-}
-
 Gdk::RGBA viewRgba(design::Argb c) {
     Gdk::RGBA out;
     out.set_rgba(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
@@ -42,15 +36,12 @@ Gdk::RGBA viewRgba(design::Argb c) {
     return out;
 }
 
-void styleMarkdown(Gtk::Widget& widget, const std::string& rules) {
-    auto provider = Gtk::CssProvider::create();
+void loadMarkdownCss(const Glib::RefPtr<Gtk::CssProvider>& provider, const std::string& rules) {
     try {
         provider->load_from_data(rules);
     } catch (const Glib::Error& e) {
-        g_warning("ai markdown style: %s (%s)", e.what().c_str(), rules.c_str());
-        return;
+        g_warning("ai markdown style: %s", e.what().c_str());
     }
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 double themeSize(design::TextRole role) {
@@ -145,6 +136,20 @@ void AiMarkdownView::rebuild() {
     const auto& theme = design::ThemeRuntime::instance().drawn();
     const design::Argb colour = textColour();
     const auto& doc = model_.document();
+    // One style sheet for every part of this build, parsed once.
+    css_ = Gtk::CssProvider::create();
+    loadMarkdownCss(css_,
+                    fmt::format(".ai-markdown-text, .ai-markdown-text text {{ background-color: "
+                                "transparent; }}\n"
+                                ".ai-md-heading-cell, .ai-md-heading-cell text {{ "
+                                "background-color: {}; }}\n"
+                                "frame.ai-markdown-table > border {{ border: 1px solid {}; "
+                                "border-radius: 12px; background-color: {}; }}\n"
+                                "button.ai-md-source {{ border-radius: 6px; padding: 2px 4px; "
+                                "min-height: 0; }}\n",
+                                markdownCss(design::withOpacity(theme.scheme.primary, 0.08)),
+                                markdownCss(design::withOpacity(theme.scheme.outline, 0.24)),
+                                markdownCss(design::withOpacity(colour, 0.03))));
 
     AiRichTextLinks links;
     links.wikiLink = [this](const std::string& target) { openTarget(target); };
@@ -160,14 +165,30 @@ void AiMarkdownView::rebuild() {
     body.colour = colour;
     body.styler = design::MarkdownTextStyler::fromContext(theme.scheme, &theme.markdown);
     body.styler.baseText = colour;
+    body.texGlyphs = &texGlyphs_;
+    // Texts of one style share their tags: a table may hold dozens of cells.
+    body.tags = Gtk::TextTagTable::create();
 
+    // Consecutive paragraphs share one text view: one selection across them, one layout.
+    std::vector<std::string> paragraphs;
+    const auto flushParagraphs = [&] {
+        if (paragraphs.empty()) {
+            return;
+        }
+        auto* text =
+            Gtk::manage(new AiMarkdownRichText(paragraphs, doc.citations, body, links, kBlockGap));
+        text->get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        richTexts_.push_back(text);
+        blocks_.pack_start(*text, Gtk::PACK_SHRINK);
+        paragraphs.clear();
+    };
     for (const auto& block : doc.blocks) {
         if (const auto* p = std::get_if<AiMarkdownParagraph>(&block)) {
-            auto* text = Gtk::manage(new AiMarkdownRichText(p->text, doc.citations, body, links));
-            styleMarkdown(*text, "textview, textview text { background-color: transparent; }");
-            richTexts_.push_back(text);
-            blocks_.pack_start(*text, Gtk::PACK_SHRINK);
-        } else if (const auto* t = std::get_if<AiMarkdownTable>(&block)) {
+            paragraphs.push_back(p->text);
+            continue;
+        }
+        flushParagraphs();
+        if (const auto* t = std::get_if<AiMarkdownTable>(&block)) {
             const auto rows = t->paddedRows();
             if (rows.empty()) {
                 continue;
@@ -175,11 +196,7 @@ void AiMarkdownView::rebuild() {
             auto* frame = Gtk::manage(new Gtk::Frame());
             frame->set_shadow_type(Gtk::SHADOW_NONE);
             frame->get_style_context()->add_class("ai-markdown-table");
-            styleMarkdown(*frame,
-                          fmt::format("frame > border {{ border: 1px solid {}; border-radius: 12px;"
-                                      " background-color: {}; }}",
-                                      markdownCss(design::withOpacity(theme.scheme.outline, 0.24)),
-                                      markdownCss(design::withOpacity(colour, 0.03))));
+            frame->get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
             auto* grid = Gtk::manage(new Gtk::Grid());
             grid->set_margin_top(1);
             grid->set_margin_bottom(1);
@@ -189,10 +206,10 @@ void AiMarkdownView::rebuild() {
             heading.size = themeSize(design::TextRole::labelLarge);
             heading.bold = true;
             heading.colour = theme.scheme.primary;
+            heading.tags = Gtk::TextTagTable::create();
             AiRichTextStyle data = body;
             data.size = themeSize(design::TextRole::bodySmall);
-            const std::string headingTint =
-                markdownCss(design::withOpacity(theme.scheme.primary, 0.08));
+            data.tags = Gtk::TextTagTable::create();
             for (std::size_t r = 0; r < rows.size(); ++r) {
                 for (std::size_t c = 0; c < rows[r].size(); ++c) {
                     auto* cell = Gtk::manage(new AiMarkdownRichText(
@@ -202,9 +219,10 @@ void AiMarkdownView::rebuild() {
                     cell->set_right_margin(10);
                     cell->set_top_margin(6);
                     cell->set_bottom_margin(6);
-                    styleMarkdown(*cell,
-                                  fmt::format("textview, textview text {{ background-color: {}; }}",
-                                              r == 0 ? headingTint : "transparent"));
+                    cell->get_style_context()->add_class(r == 0 ? "ai-md-heading-cell"
+                                                                : "ai-md-cell");
+                    cell->get_style_context()->add_provider(
+                        css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
                     richTexts_.push_back(cell);
                     grid->attach(*cell, static_cast<int>(c), static_cast<int>(r));
                 }
@@ -225,6 +243,7 @@ void AiMarkdownView::rebuild() {
             blocks_.pack_start(*strip, Gtk::PACK_SHRINK);
         }
     }
+    flushParagraphs();
     rebuildSources();
     blocks_.show_all();
 }
@@ -242,50 +261,70 @@ void AiMarkdownView::rebuildSources() {
     }
     const auto& theme = design::ThemeRuntime::instance().drawn();
     const design::Argb colour = textColour();
-    sources_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-    sources_->set_name("ai-citation-sources");
-    auto* heading = Gtk::manage(new Gtk::Label());
-    heading->set_halign(Gtk::ALIGN_START);
-    heading->set_markup(fmt::format(
-        "<span size='{}' weight='600' letter_spacing='{}' {}>{}</span>",
-        static_cast<int>(themeSize(design::TextRole::labelSmall) * 0.75 * PANGO_SCALE),
-        static_cast<int>(0.6 * PANGO_SCALE), markupColour(design::withOpacity(colour, 0.5)),
-        Glib::Markup::escape_text(aiSourcesHeading(doc.citations.keys.size())).raw()));
-    sources_->pack_start(*heading, Gtk::PACK_SHRINK);
-    const int small = static_cast<int>(themeSize(design::TextRole::bodySmall) * 0.75 * PANGO_SCALE);
-    for (std::size_t i = 0; i < doc.citations.keys.size(); ++i) {
-        const std::string& key = doc.citations.keys[i];
-        const std::string label = labels_.labelFor(key);
-        sourceKeys_.push_back(key);
-        sourceLabels_.push_back(label);
-        auto* row = Gtk::manage(new Gtk::Button());
-        row->set_relief(Gtk::RELIEF_NONE);
-        row->set_name("ai-citation-source");
-        styleMarkdown(*row, "button { border-radius: 6px; padding: 2px 4px; min-height: 0; }");
-        auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-        auto* number = Gtk::manage(new Gtk::Label());
-        number->set_markup(fmt::format("<span size='{}' font_features='tnum' {}>{}</span>", small,
-                                       markupColour(theme.scheme.primary),
-                                       doc.citations.labels.at(key)));
-        number->set_valign(Gtk::ALIGN_START);
-        auto* name = Gtk::manage(new Gtk::Label());
-        name->set_markup(fmt::format("<span size='{}' {}>{}</span>", small,
-                                     markupColour(design::withOpacity(colour, 0.78)),
-                                     Glib::Markup::escape_text(label).raw()));
-        name->set_halign(Gtk::ALIGN_START);
-        name->set_xalign(0);
-        name->set_line_wrap(true);
-        name->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-        name->set_lines(2);
-        name->set_ellipsize(Pango::ELLIPSIZE_END);
-        line->pack_start(*number, Gtk::PACK_SHRINK);
-        line->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
-        row->add(*line);
-        row->signal_clicked().connect([this, i] { activateSource(i); });
-        sources_->pack_start(*row, Gtk::PACK_SHRINK);
+    // One read-only text for the whole list (a reply may cite dozens of notes): a line per
+    // source, tapped by line.
+    auto* list = Gtk::manage(new Gtk::TextView());
+    list->set_name("ai-citation-sources");
+    list->set_editable(false);
+    list->set_cursor_visible(false);
+    list->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+    list->get_style_context()->add_class("ai-markdown-text");
+    list->get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    auto buffer = list->get_buffer();
+    auto table = buffer->get_tag_table();
+    const auto points = [](double px) { return px * 0.75; };
+    auto heading = Gtk::TextTag::create("heading");
+    heading->property_size_points() = points(themeSize(design::TextRole::labelSmall));
+    heading->property_weight() = 600;
+    heading->property_letter_spacing() = static_cast<int>(0.6 * PANGO_SCALE);
+    heading->property_foreground_rgba() = viewRgba(design::withOpacity(colour, 0.5));
+    heading->property_pixels_below_lines() = 2;
+    auto number = Gtk::TextTag::create("number");
+    number->property_size_points() = points(themeSize(design::TextRole::bodySmall));
+    number->set_property("font-features", Glib::ustring("tnum"));
+    number->property_foreground_rgba() = viewRgba(theme.scheme.primary);
+    auto label = Gtk::TextTag::create("label");
+    label->property_size_points() = points(themeSize(design::TextRole::bodySmall));
+    label->property_foreground_rgba() = viewRgba(design::withOpacity(colour, 0.78));
+    auto row = Gtk::TextTag::create("row");
+    row->property_pixels_above_lines() = 3;
+    row->property_pixels_below_lines() = 3;
+    row->property_left_margin() = 4;
+    for (const auto& tag : {heading, number, label, row}) {
+        table->add(tag);
     }
-    blocks_.pack_start(*sources_, Gtk::PACK_SHRINK);
-    sources_->show_all();
+    buffer->insert_with_tag(buffer->end(), aiSourcesHeading(doc.citations.keys.size()), heading);
+    for (const auto& key : doc.citations.keys) {
+        const std::string text = labels_.labelFor(key);
+        sourceKeys_.push_back(key);
+        sourceLabels_.push_back(text);
+        buffer->insert(buffer->end(), "\n");
+        buffer->insert_with_tags(buffer->end(), doc.citations.labels.at(key), {number, row});
+        // The 8 pixel gap between number and label.
+        buffer->insert_with_tags(buffer->end(), "\u2002", {label, row});
+        buffer->insert_with_tags(buffer->end(), text, {label, row});
+    }
+    list->signal_button_release_event().connect(
+        [this, list](GdkEventButton* event) {
+            if (event->button != 1 || list->get_buffer()->get_has_selection()) {
+                return false;
+            }
+            int bx = 0;
+            int by = 0;
+            list->window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, static_cast<int>(event->x),
+                                          static_cast<int>(event->y), bx, by);
+            Gtk::TextIter at;
+            list->get_iter_at_location(at, bx, by);
+            if (at.get_line() < 1) {
+                return false;  // the heading
+            }
+            activateSource(static_cast<std::size_t>(at.get_line() - 1));
+            return true;
+        },
+        false);
+    sources_ = list;
+    blocks_.pack_start(*list, Gtk::PACK_SHRINK);
+    list->show();
 }
 
 void AiMarkdownView::activateSource(std::size_t index) {

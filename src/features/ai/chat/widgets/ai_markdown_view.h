@@ -7,6 +7,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "core/async/lifetime_guard.h"
 #include "core/async/task.h"
 #include "design/color.h"
+#include "design/widgets/tex_layout.h"
 #include "features/ai/chat/markdown/ai_markdown_document.h"
 
 namespace kestrova::ai {
@@ -68,7 +70,9 @@ class AiMarkdownView : public Gtk::Box {
     AiMarkdownModel model_;
     AiCitationLabels labels_;
     Gtk::Box blocks_;
-    Gtk::Box* sources_ = nullptr;
+    Glib::RefPtr<Gtk::CssProvider> css_;
+    design::TexGlyphCache texGlyphs_;
+    Gtk::Widget* sources_ = nullptr;
     std::vector<AiMarkdownRichText*> richTexts_;
     std::vector<std::string> sourceLabels_;
     std::vector<std::string> sourceKeys_;
