@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "core/async/run_until_complete.h"
+
 namespace kestrova::ai {
 namespace {
 
@@ -66,6 +70,35 @@ TEST(AiMarkdownCitations, FortyFiveCitationsNumberAllAndLookUpForty) {
     // Keys without a label are asked again on the next run; labelled ones never.
     EXPECT_EQ(labels.begin(text), (std::vector<std::string>{"2", "3"}));
     EXPECT_FALSE(labels.finish({"2", "3"}, {std::nullopt, std::nullopt}));
+}
+
+}  // namespace
+}  // namespace kestrova::ai
+
+namespace kestrova::ai {
+namespace {
+
+TEST(AiMarkdownCitations, ResolverLabelsMissingNotesAndKeepsThePlaceholderOnFailure) {
+    const AiCitationThoughtFinder find =
+        [](std::string key) -> Task<std::optional<AiCitedThought>> {
+        if (key == "9") {
+            throw std::runtime_error("database closed");
+        }
+        if (key == "8") {
+            co_return std::nullopt;
+        }
+        AiCitedThought t;
+        t.id = 7;
+        t.title = "   ";
+        t.preview = std::string("A preview that is longer than forty-eight characters in all");
+        co_return t;
+    };
+    EXPECT_EQ(runUntilComplete(resolveAiThoughtCitationLabel("8", find)), "Unavailable note");
+    EXPECT_EQ(runUntilComplete(resolveAiThoughtCitationLabel("9", find)), std::nullopt);
+    const auto label = runUntilComplete(resolveAiThoughtCitationLabel("7", find));
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->starts_with("A preview that")) << *label;
+    EXPECT_TRUE(label->ends_with("…")) << *label;
 }
 
 }  // namespace

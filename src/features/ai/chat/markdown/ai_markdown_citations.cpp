@@ -1,7 +1,10 @@
 #include "features/ai/chat/markdown/ai_markdown_citations.h"
 
+#include "core/log/debug_log.h"
 #include "core/text/whitespace.h"
 #include "db/tables/ai_thought_link.h"
+
+#include <stdexcept>
 
 namespace kestrova::ai {
 
@@ -66,6 +69,27 @@ std::optional<std::string> cleanResolvedCitationLabel(std::optional<std::string>
         return std::nullopt;
     }
     return out;
+}
+
+Task<std::optional<std::string>> resolveAiThoughtCitationLabel(std::string key,
+                                                               AiCitationThoughtFinder find) {
+    std::optional<AiCitedThought> thought;
+    try {
+        if (!find) {
+            throw std::runtime_error("no note lookup");
+        }
+        thought = co_await find(key);
+    } catch (...) {
+        debugLog("Failed to resolve AI thought citation label " + key + ": " +
+                     describeError(std::current_exception()),
+                 "LOCAL_AI");
+        co_return std::nullopt;
+    }
+    if (!thought) {
+        co_return std::string(kUnavailableNoteLabel);
+    }
+    co_return kChatCitationLabels.labelFor(thought->bodyPlainText, thought->preview,
+                                           thought->title);
 }
 
 std::vector<std::string> AiCitationLabels::begin(std::string_view text) {

@@ -5,12 +5,16 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/async/task.h"
+#include "features/ai/chat/services/ai_chat_citation_links.h"
 
 namespace kestrova::ai {
 
@@ -35,6 +39,18 @@ std::string aiSourcesHeading(std::size_t keyCount);
 std::string aiCitationPlaceholder(std::string_view key);
 // White-space runs collapsed to one blank and trimmed; empty gives none.
 std::optional<std::string> cleanResolvedCitationLabel(std::optional<std::string> answer);
+
+// The note a citation key names (the panel's findThoughtForCitationKey); none for a missing or
+// deleted note.
+using AiCitationThoughtFinder = std::function<Task<std::optional<AiCitedThought>>(std::string key)>;
+
+inline constexpr std::string_view kUnavailableNoteLabel = "Unavailable note";
+
+// The label the sources list shows for a key: "Unavailable note" for no note, else the 48
+// character chat label of its title, preview or body. A failed lookup is logged and gives none
+// (the placeholder stays).
+Task<std::optional<std::string>> resolveAiThoughtCitationLabel(std::string key,
+                                                               AiCitationThoughtFinder find);
 
 class AiCitationLabels {
   public:
