@@ -85,6 +85,14 @@ TEST(AiFoodCardView, TogglesDetailsAndOpensTheSourceThroughTheHandler) {
     EXPECT_FALSE(card.expanded());
     ASSERT_TRUE(harness->runUntil([&] { return card.get_allocated_height() == collapsed; }));
 
+    // A new theme builds the card again with its colours; an open card stays open.
+    card.toggle();
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+    EXPECT_TRUE(card.expanded());
+    EXPECT_TRUE(card.detailsRevealer().get_reveal_child());
+    card.toggle();
+
     card.sourceButton().clicked();
     EXPECT_EQ(opened,
               (std::vector<std::string>{"https://www.matvaretabellen.no/laks-oppdrett-ra"}));

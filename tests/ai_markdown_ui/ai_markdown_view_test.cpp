@@ -158,6 +158,15 @@ TEST_F(AiMarkdownViewTest, LabelsArriveInTheBackgroundOnceAndOnlyForTheFirstFort
     const int builds = view.builds();
     view.setText(text + "More.");
     EXPECT_EQ(view.builds(), builds);  // same cleaned text: the built view stays
+    // A new theme builds again; the labels stay.
+    const auto mode = design::ThemeRuntime::instance().mode();
+    design::ThemeRuntime::instance().apply(mode == design::AppThemeMode::softDark
+                                               ? design::AppThemeMode::softWhite
+                                               : design::AppThemeMode::softDark,
+                                           false);
+    EXPECT_EQ(view.builds(), builds + 1);
+    EXPECT_EQ(view.sourceLabels()[0], "Note 1");
+    EXPECT_EQ(asked.size(), 40u);
 }
 
 TEST_F(AiMarkdownViewTest, EmailAddressesGetTheCopyButton) {

@@ -31,7 +31,7 @@ void addFoodCss(Gtk::Widget& widget, const std::string& rules) {
 }
 
 const design::AppThemeData& foodTheme() {
-    return design::ThemeRuntime::instance().drawn();
+    return design::ThemeRuntime::instance().target();
 }
 
 Gtk::Label* foodLabel(const std::string& text, double size, design::Argb colour, int weight = 400,
@@ -144,17 +144,44 @@ AiFoodCard::AiFoodCard(const nutrition::NutritionFoodCard& card,
     : rows_(aiFoodCardRows(card)), url_(card.url), openLink_(std::move(openLink)) {
     set_name("ai-food-card");
     set_shadow_type(Gtk::SHADOW_NONE);
-    const auto& scheme = foodTheme().scheme;
-    addFoodCss(*this, fmt::format("frame > border {{ border-radius: 12px; border: 1px solid {};"
-                                  " background-color: {}; }}",
-                                  cardCss(design::withOpacity(scheme.outlineVariant, 0.4)),
-                                  cardCss(design::withOpacity(scheme.surfaceContainer, 0.28))));
     column_.set_margin_start(12);
     column_.set_margin_end(12);
     column_.set_margin_top(10);
     column_.set_margin_bottom(4);
     add(column_);
+    build();
+    // Colours are built in: a new theme builds again, keeping the expanded state.
+    themeChanged_ = design::ThemeRuntime::instance().signalChanged().connect([this] {
+        if (design::ThemeRuntime::instance().mode() != builtMode_) {
+            build();
+        }
+    });
+}
 
+AiFoodCard::~AiFoodCard() {
+    themeChanged_.disconnect();
+}
+
+void AiFoodCard::build() {
+    builtMode_ = design::ThemeRuntime::instance().mode();
+    for (auto* child : column_.get_children()) {
+        column_.remove(*child);  // managed: freed
+    }
+    if (css_) {
+        get_style_context()->remove_provider(css_);
+    }
+    const auto& scheme = foodTheme().scheme;
+    css_ = Gtk::CssProvider::create();
+    try {
+        css_->load_from_data(
+            fmt::format("frame > border {{ border-radius: 12px; border: 1px solid {};"
+                        " background-color: {}; }}",
+                        cardCss(design::withOpacity(scheme.outlineVariant, 0.4)),
+                        cardCss(design::withOpacity(scheme.surfaceContainer, 0.28))));
+        get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    } catch (const Glib::Error& e) {
+        g_warning("food card style: %s", e.what().c_str());
+    }
     auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     auto* icon = Gtk::manage(new RestaurantIcon());
     icon->set_valign(Gtk::ALIGN_START);
@@ -191,36 +218,41 @@ AiFoodCard::AiFoodCard(const nutrition::NutritionFoodCard& card,
     for (const auto& s : rows_.details) {
         details->pack_start(*foodSection(s), Gtk::PACK_SHRINK);
     }
-    revealer_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
-    revealer_.set_transition_duration(kExpandMilliseconds);
-    revealer_.add(*details);
-    revealer_.set_reveal_child(false);
-    column_.pack_start(revealer_, Gtk::PACK_SHRINK);
+    revealer_ = Gtk::manage(new Gtk::Revealer());
+    revealer_->set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
+    revealer_->set_transition_duration(kExpandMilliseconds);
+    revealer_->add(*details);
+    revealer_->set_reveal_child(expanded_);
+    column_.pack_start(*revealer_, Gtk::PACK_SHRINK);
 
     auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     auto* sourceText = Gtk::manage(new Gtk::Label("Matvaretabellen"));
     auto* sourceIcon = Gtk::manage(new Gtk::Image());
     sourceIcon->set_from_icon_name("external-link-symbolic", Gtk::ICON_SIZE_MENU);
-    foodCompactButton(source_, *sourceText, *sourceIcon, true);
-    source_.signal_clicked().connect([this] { openSource(); });
-    foodCompactButton(details_, detailsLabel_, detailsIcon_, false);
-    details_.signal_clicked().connect([this] { toggle(); });
-    footer->pack_start(source_, Gtk::PACK_SHRINK);
-    footer->pack_end(details_, Gtk::PACK_SHRINK);
+    source_ = Gtk::manage(new Gtk::Button());
+    foodCompactButton(*source_, *sourceText, *sourceIcon, true);
+    source_->signal_clicked().connect([this] { openSource(); });
+    details_ = Gtk::manage(new Gtk::Button());
+    detailsLabel_ = Gtk::manage(new Gtk::Label());
+    detailsIcon_ = Gtk::manage(new Gtk::Image());
+    foodCompactButton(*details_, *detailsLabel_, *detailsIcon_, false);
+    details_->signal_clicked().connect([this] { toggle(); });
+    footer->pack_start(*source_, Gtk::PACK_SHRINK);
+    footer->pack_end(*details_, Gtk::PACK_SHRINK);
     column_.pack_start(*footer, Gtk::PACK_SHRINK);
     updateToggle();
     show_all();
 }
 
 void AiFoodCard::updateToggle() {
-    detailsLabel_.set_text(expanded_ ? "Less" : "Vitamins & more");
-    detailsIcon_.set_from_icon_name(expanded_ ? "pan-up-symbolic" : "pan-down-symbolic",
-                                    Gtk::ICON_SIZE_MENU);
+    detailsLabel_->set_text(expanded_ ? "Less" : "Vitamins & more");
+    detailsIcon_->set_from_icon_name(expanded_ ? "pan-up-symbolic" : "pan-down-symbolic",
+                                     Gtk::ICON_SIZE_MENU);
 }
 
 void AiFoodCard::toggle() {
     expanded_ = !expanded_;
-    revealer_.set_reveal_child(expanded_);
+    revealer_->set_reveal_child(expanded_);
     updateToggle();
 }
 

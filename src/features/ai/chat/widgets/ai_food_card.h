@@ -6,6 +6,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "design/theme/app_theme_mode.h"
 #include "features/ai/chat/cards/ai_food_card_rows.h"
 
 namespace kestrova::ai {
@@ -24,6 +26,7 @@ class AiFoodCard : public Gtk::Frame {
 
     AiFoodCard(const nutrition::NutritionFoodCard& card,
                std::function<void(const std::string& uri)> openLink);
+    ~AiFoodCard() override;
 
     // "food_card_<id>": a re-rendered reply reuses the card of the same key.
     const std::string& key() const { return rows_.key; }
@@ -31,11 +34,12 @@ class AiFoodCard : public Gtk::Frame {
     bool expanded() const { return expanded_; }
     void toggle();
     void openSource();
-    Gtk::Button& sourceButton() { return source_; }
-    Gtk::Button& detailsButton() { return details_; }
-    Gtk::Revealer& detailsRevealer() { return revealer_; }
+    Gtk::Button& sourceButton() { return *source_; }
+    Gtk::Button& detailsButton() { return *details_; }
+    Gtk::Revealer& detailsRevealer() { return *revealer_; }
 
   private:
+    void build();
     void updateToggle();
 
     AiFoodCardRows rows_;
@@ -43,11 +47,15 @@ class AiFoodCard : public Gtk::Frame {
     std::function<void(const std::string&)> openLink_;
     bool expanded_ = false;
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 8};
-    Gtk::Revealer revealer_;
-    Gtk::Button source_;
-    Gtk::Button details_;
-    Gtk::Label detailsLabel_;
-    Gtk::Image detailsIcon_;
+    // Children of the column, rebuilt with the theme.
+    Gtk::Revealer* revealer_ = nullptr;
+    Gtk::Button* source_ = nullptr;
+    Gtk::Button* details_ = nullptr;
+    Gtk::Label* detailsLabel_ = nullptr;
+    Gtk::Image* detailsIcon_ = nullptr;
+    Glib::RefPtr<Gtk::CssProvider> css_;
+    design::AppThemeMode builtMode_{};
+    sigc::connection themeChanged_;
 };
 
 }  // namespace kestrova::ai

@@ -45,7 +45,7 @@ void loadMarkdownCss(const Glib::RefPtr<Gtk::CssProvider>& provider, const std::
 }
 
 double themeSize(design::TextRole role) {
-    const auto& theme = design::ThemeRuntime::instance().drawn();
+    const auto& theme = design::ThemeRuntime::instance().target();
     if (const auto& s = theme.text[role]) {
         return s->size;
     }
@@ -54,7 +54,7 @@ double themeSize(design::TextRole role) {
 
 // The body style one point larger than the theme's; 15 when the theme gives none.
 double paragraphSize() {
-    const auto& theme = design::ThemeRuntime::instance().drawn();
+    const auto& theme = design::ThemeRuntime::instance().target();
     if (const auto& s = theme.text[design::TextRole::bodyMedium]) {
         return s->size + 1;
     }
@@ -79,9 +79,16 @@ AiMarkdownView::AiMarkdownView(AiMarkdownViewDeps deps)
     set_name("ai-markdown-view");
     pack_start(blocks_, Gtk::PACK_SHRINK);
     blocks_.show();
+    // Colours are built in: a new theme builds again (once, at the start of its transition).
+    themeChanged_ = design::ThemeRuntime::instance().signalChanged().connect([this] {
+        if (builds_ > 0 && design::ThemeRuntime::instance().mode() != builtMode_) {
+            rebuild();
+        }
+    });
 }
 
 AiMarkdownView::~AiMarkdownView() {
+    themeChanged_.disconnect();
     guard_.dispose();
 }
 
@@ -115,7 +122,7 @@ design::Argb AiMarkdownView::textColour() const {
     if (deps_.textColour) {
         return *deps_.textColour;
     }
-    return design::ThemeRuntime::instance().drawn().scheme.onSurface;
+    return design::ThemeRuntime::instance().target().scheme.onSurface;
 }
 
 void AiMarkdownView::openTarget(const std::string& wikiTarget) {
@@ -127,13 +134,14 @@ void AiMarkdownView::openTarget(const std::string& wikiTarget) {
 
 void AiMarkdownView::rebuild() {
     ++builds_;
+    builtMode_ = design::ThemeRuntime::instance().mode();
     // Every block is managed: taking it out of the column frees it.
     for (auto* child : blocks_.get_children()) {
         blocks_.remove(*child);
     }
     richTexts_.clear();
     sources_ = nullptr;
-    const auto& theme = design::ThemeRuntime::instance().drawn();
+    const auto& theme = design::ThemeRuntime::instance().target();
     const design::Argb colour = textColour();
     const auto& doc = model_.document();
     // One style sheet for every part of this build, parsed once.
@@ -259,7 +267,7 @@ void AiMarkdownView::rebuildSources() {
     if (doc.citations.keys.empty()) {
         return;
     }
-    const auto& theme = design::ThemeRuntime::instance().drawn();
+    const auto& theme = design::ThemeRuntime::instance().target();
     const design::Argb colour = textColour();
     // One read-only text for the whole list (a reply may cite dozens of notes): a line per
     // source, tapped by line.

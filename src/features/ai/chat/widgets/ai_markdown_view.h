@@ -18,6 +18,7 @@
 #include "core/async/lifetime_guard.h"
 #include "core/async/task.h"
 #include "design/color.h"
+#include "design/theme/app_theme_mode.h"
 #include "design/widgets/tex_layout.h"
 #include "features/ai/chat/markdown/ai_markdown_document.h"
 
@@ -77,6 +78,8 @@ class AiMarkdownView : public Gtk::Box {
     std::vector<std::string> sourceLabels_;
     std::vector<std::string> sourceKeys_;
     int builds_ = 0;
+    design::AppThemeMode builtMode_{};
+    sigc::connection themeChanged_;
     LifetimeGuard guard_;
 };
 
