@@ -185,3 +185,53 @@ TEST_F(AiMarkdownViewTest, EmailAddressesGetTheCopyButton) {
 
 }  // namespace
 }  // namespace kestrova::ai
+
+namespace kestrova::ai {
+namespace {
+
+// A reply streamed piece by piece shows what the finished text shows, and the paragraphs already
+// there keep their text view.
+TEST_F(AiMarkdownViewTest, StreamingKeepsWhatIsAlreadyShown) {
+    const std::string full =
+        "First [thought:3] with $x^2$.\n\nSecond line goes on and on.\n\n"
+        "| a | b |\n|---|---|\n| 1 | [thought:5] |\n\nAfter the table [thought:3] ok@example.no\n\n"
+        "$$\\frac{1}{2}$$\n\nLast words [sou";
+    AiMarkdownViewDeps d = deps();
+    d.emailCopyButton = [](const std::string&) -> Gtk::Widget* {
+        return Gtk::manage(new Gtk::Label("⧉"));
+    };
+    AiMarkdownView streamed(d);
+    harness().show(streamed);
+    AiMarkdownRichText* firstView = nullptr;
+    for (std::size_t cut = 1; cut <= full.size(); cut += 7) {
+        streamed.setText(full.substr(0, cut));
+        if (cut > 60 && firstView == nullptr) {
+            firstView = streamed.richTexts().front();
+        }
+    }
+    streamed.setText(full);
+    AiMarkdownView fresh(d);
+    fresh.setText(full);
+
+    const auto a = streamed.richTexts();
+    const auto b = fresh.richTexts();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i]->shownText(), b[i]->shownText()) << i;
+        EXPECT_EQ(a[i]->formulaCount(), b[i]->formulaCount()) << i;
+        EXPECT_EQ(a[i]->emailButtonCount(), b[i]->emailButtonCount()) << i;
+        ASSERT_EQ(a[i]->links().size(), b[i]->links().size()) << i;
+        for (std::size_t k = 0; k < a[i]->links().size(); ++k) {
+            EXPECT_EQ(a[i]->links()[k].start, b[i]->links()[k].start);
+            EXPECT_EQ(a[i]->links()[k].target, b[i]->links()[k].target);
+        }
+    }
+    EXPECT_EQ(streamed.sourceLabels(), fresh.sourceLabels());
+    EXPECT_EQ(a.front(), firstView);
+    // A change above the end (a rewritten first paragraph) builds from there.
+    streamed.setText("Changed " + full);
+    EXPECT_EQ(streamed.richTexts().front()->shownText().rfind("Changed First (1)", 0), 0u);
+}
+
+}  // namespace
+}  // namespace kestrova::ai

@@ -137,7 +137,7 @@ AiMarkdownRichText::AiMarkdownRichText(const std::string& markdown,
     : style_(style), linkPorts_(std::move(links)) {
     setUp();
     appendMarkdown(markdown, numbers);
-    addEmailButtons();
+    addEmailButtons(0);
 }
 
 AiMarkdownRichText::AiMarkdownRichText(const std::vector<std::string>& paragraphs,
@@ -147,24 +147,50 @@ AiMarkdownRichText::AiMarkdownRichText(const std::vector<std::string>& paragraph
     setUp();
     auto buffer = get_buffer();
     const Glib::ustring endName = "paragraph-end-" + std::to_string(gap);
-    auto end = buffer->get_tag_table()->lookup(endName);
-    if (!end) {
-        end = Gtk::TextTag::create(endName);
-        end->property_pixels_below_lines() = gap;
-        buffer->get_tag_table()->add(end);
+    paragraphEnd_ = buffer->get_tag_table()->lookup(endName);
+    if (!paragraphEnd_) {
+        paragraphEnd_ = Gtk::TextTag::create(endName);
+        paragraphEnd_->property_pixels_below_lines() = gap;
+        buffer->get_tag_table()->add(paragraphEnd_);
     }
-    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-        if (i > 0) {
+    appendParagraphs(paragraphs, numbers);
+}
+
+void AiMarkdownRichText::appendParagraphs(const std::vector<std::string>& paragraphs,
+                                          const AiCitationNumbers& numbers) {
+    auto buffer = get_buffer();
+    const int from = buffer->end().get_offset();
+    for (const auto& paragraph : paragraphs) {
+        if (!paragraphStarts_.empty()) {
             // Paragraph spacing is read from a line's first character: mark the last line of
             // the paragraph before.
             auto lineStart = buffer->end();
             lineStart.set_line_offset(0);
-            buffer->apply_tag(end, lineStart, buffer->end());
+            buffer->apply_tag(paragraphEnd_, lineStart, buffer->end());
             insert("\n", {"base"});
         }
-        appendMarkdown(paragraphs[i], numbers);
+        paragraphStarts_.push_back(buffer->end().get_offset());
+        appendMarkdown(paragraph, numbers);
     }
-    addEmailButtons();
+    addEmailButtons(from);
+}
+
+void AiMarkdownRichText::replaceParagraphsFrom(std::size_t index,
+                                               const std::vector<std::string>& paragraphs,
+                                               const AiCitationNumbers& numbers) {
+    if (index < paragraphStarts_.size()) {
+        auto buffer = get_buffer();
+        // From the separator before the paragraph (or the very start): what follows is redone.
+        const int cut = index == 0 ? 0 : paragraphStarts_[index] - 1;
+        buffer->erase(buffer->get_iter_at_offset(cut), buffer->end());
+        paragraphStarts_.resize(index);
+        std::erase_if(links_, [cut](const Link& l) { return l.start >= cut; });
+        const auto after = [cut](int at) { return at >= cut; };
+        std::erase_if(formulaAt_, after);
+        std::erase_if(rawFormulaAt_, after);
+        std::erase_if(emailButtonAt_, after);
+    }
+    appendParagraphs(paragraphs, numbers);
 }
 
 void AiMarkdownRichText::setUp() {
@@ -178,6 +204,27 @@ void AiMarkdownRichText::setUp() {
         set_buffer(Gtk::TextBuffer::create(style_.tags));
     }
     makeTags(get_buffer()->get_tag_table(), style_);
+    // A hand over links, the text cursor elsewhere.
+    add_events(Gdk::POINTER_MOTION_MASK);
+    signal_motion_notify_event().connect(
+        [this](GdkEventMotion* event) {
+            int bx = 0;
+            int by = 0;
+            window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, static_cast<int>(event->x),
+                                    static_cast<int>(event->y), bx, by);
+            Gtk::TextIter at;
+            get_iter_at_location(at, bx, by);
+            const bool onLink = linkAt(at.get_offset()) != nullptr;
+            if (onLink != overLink_) {
+                overLink_ = onLink;
+                if (auto window = get_window(Gtk::TEXT_WINDOW_TEXT)) {
+                    window->set_cursor(
+                        Gdk::Cursor::create(get_display(), onLink ? "pointer" : "text"));
+                }
+            }
+            return false;
+        },
+        false);
     signal_button_release_event().connect(
         [this](GdkEventButton* event) {
             if (event->button != 1 || get_buffer()->get_has_selection()) {
@@ -278,11 +325,12 @@ void AiMarkdownRichText::appendFormula(const std::string& tex, bool display) {
         design::TexLayout::make(tex, texStyle, get_pango_context(), style_.texGlyphs);
     if (!layout) {
         // Outside the subset: the source as plain text.
+        rawFormulaAt_.push_back(buffer->end().get_offset());
         insert(tex, {"base"});
-        ++rawFormulas_;
         return;
     }
     constexpr int kPad = 2;
+    formulaAt_.push_back(buffer->end().get_offset());
     buffer->insert_pixbuf(buffer->end(), layout->toPixbuf(richRgba(style_.colour), kPad));
     // An image stands on the line's baseline; lowering it by its depth puts the formula's own
     // baseline there, so its middle meets the middle of the text around it.
@@ -299,15 +347,15 @@ void AiMarkdownRichText::appendFormula(const std::string& tex, bool display) {
         at.backward_char();
         buffer->apply_tag(rise, at, buffer->end());
     }
-    ++formulas_;
 }
 
-void AiMarkdownRichText::addEmailButtons() {
+void AiMarkdownRichText::addEmailButtons(int fromOffset) {
     if (!linkPorts_.emailCopyButton) {
         return;
     }
     auto buffer = get_buffer();
-    const std::string all = buffer->get_text(buffer->begin(), buffer->end(), true);
+    const auto from = buffer->get_iter_at_offset(fromOffset);
+    const std::string all = buffer->get_text(from, buffer->end(), true);
     const auto found = utils::findEmailAddresses(all);
     // From the end, so the offsets of the addresses before stay put.
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
@@ -315,17 +363,23 @@ void AiMarkdownRichText::addEmailButtons() {
         if (button == nullptr) {
             continue;
         }
-        const int at = charOffset(all, it->end);
+        const int at = fromOffset + charOffset(all, it->end);
         auto anchor = buffer->create_child_anchor(buffer->get_iter_at_offset(at));
         add_child_at_anchor(*button, anchor);
         button->show();
+        // The button takes one position: what follows it moves on by one.
         for (auto& link : links_) {
             if (link.start >= at) {
                 ++link.start;
                 ++link.end;
             }
         }
-        ++emailButtons_;
+        for (auto* offsets : {&formulaAt_, &rawFormulaAt_, &emailButtonAt_, &paragraphStarts_}) {
+            for (int& o : *offsets) {
+                o += o >= at ? 1 : 0;
+            }
+        }
+        emailButtonAt_.push_back(at);
     }
 }
 
@@ -334,18 +388,26 @@ std::string AiMarkdownRichText::shownText() const {
     return buffer->get_text(buffer->begin(), buffer->end(), true);
 }
 
-bool AiMarkdownRichText::activateAt(int offset) {
+const AiMarkdownRichText::Link* AiMarkdownRichText::linkAt(int offset) const {
     for (const auto& link : links_) {
         if (offset >= link.start && offset < link.end) {
-            if (link.wiki && linkPorts_.wikiLink) {
-                linkPorts_.wikiLink(link.target);
-            } else if (!link.wiki && linkPorts_.address) {
-                linkPorts_.address(link.target);
-            }
-            return true;
+            return &link;
         }
     }
-    return false;
+    return nullptr;
+}
+
+bool AiMarkdownRichText::activateAt(int offset) {
+    const Link* link = linkAt(offset);
+    if (link == nullptr) {
+        return false;
+    }
+    if (link->wiki && linkPorts_.wikiLink) {
+        linkPorts_.wikiLink(link->target);
+    } else if (!link->wiki && linkPorts_.address) {
+        linkPorts_.address(link->target);
+    }
+    return true;
 }
 
 }  // namespace kestrova::ai

@@ -55,25 +55,37 @@ class AiMarkdownRichText : public Gtk::TextView {
     std::string shownText() const;
     // Acts on a tap at a character offset; gives whether a link was there.
     bool activateAt(int offset);
+    const Link* linkAt(int offset) const;
     // Inline formulas laid out (as images), and those shown as their source.
-    int formulaCount() const { return formulas_; }
-    int rawFormulaCount() const { return rawFormulas_; }
-    int emailButtonCount() const { return emailButtons_; }
+    int formulaCount() const { return static_cast<int>(formulaAt_.size()); }
+    int rawFormulaCount() const { return static_cast<int>(rawFormulaAt_.size()); }
+    int emailButtonCount() const { return static_cast<int>(emailButtonAt_.size()); }
+    std::size_t paragraphCount() const { return paragraphStarts_.size(); }
+    // A streaming reply: paragraphs from `index` on are replaced by `paragraphs` (the ones
+    // before keep their layout).
+    void replaceParagraphsFrom(std::size_t index, const std::vector<std::string>& paragraphs,
+                               const AiCitationNumbers& numbers);
 
   private:
     void setUp();
     void appendMarkdown(const std::string& markdown, const AiCitationNumbers& numbers);
     void appendText(const std::string& markdown, const AiCitationNumbers& numbers);
     void appendFormula(const std::string& tex, bool display);
-    void addEmailButtons();
+    void appendParagraphs(const std::vector<std::string>& paragraphs,
+                          const AiCitationNumbers& numbers);
+    void addEmailButtons(int fromOffset);
     void insert(const std::string& text, const std::vector<Glib::ustring>& tags);
 
     AiRichTextStyle style_;
     AiRichTextLinks linkPorts_;
     std::vector<Link> links_;
-    int formulas_ = 0;
-    int rawFormulas_ = 0;
-    int emailButtons_ = 0;
+    // Character offsets of the formulas, raw sources and copy buttons.
+    std::vector<int> formulaAt_;
+    std::vector<int> rawFormulaAt_;
+    std::vector<int> emailButtonAt_;
+    std::vector<int> paragraphStarts_;
+    Glib::RefPtr<Gtk::TextTag> paragraphEnd_;
+    bool overLink_ = false;
 };
 
 }  // namespace kestrova::ai

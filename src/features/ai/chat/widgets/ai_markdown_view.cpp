@@ -97,7 +97,11 @@ void AiMarkdownView::setText(const std::string& text) {
     const bool textChanged = first || text != text_;
     text_ = text;
     if (model_.update(text) || first) {
-        rebuild();
+        if (first) {
+            rebuild();
+        } else {
+            update();
+        }
     }
     if (textChanged) {
         resolveLabels();
@@ -132,18 +136,9 @@ void AiMarkdownView::openTarget(const std::string& wikiTarget) {
     }
 }
 
-void AiMarkdownView::rebuild() {
-    ++builds_;
-    builtMode_ = design::ThemeRuntime::instance().mode();
-    // Every block is managed: taking it out of the column frees it.
-    for (auto* child : blocks_.get_children()) {
-        blocks_.remove(*child);
-    }
-    richTexts_.clear();
-    sources_ = nullptr;
+void AiMarkdownView::prepareStyles() {
     const auto& theme = design::ThemeRuntime::instance().target();
     const design::Argb colour = textColour();
-    const auto& doc = model_.document();
     // One style sheet for every part of this build, parsed once.
     css_ = Gtk::CssProvider::create();
     loadMarkdownCss(css_,
@@ -152,50 +147,165 @@ void AiMarkdownView::rebuild() {
                                 ".ai-md-heading-cell, .ai-md-heading-cell text {{ "
                                 "background-color: {}; }}\n"
                                 "frame.ai-markdown-table > border {{ border: 1px solid {}; "
-                                "border-radius: 12px; background-color: {}; }}\n"
-                                "button.ai-md-source {{ border-radius: 6px; padding: 2px 4px; "
-                                "min-height: 0; }}\n",
+                                "border-radius: 12px; background-color: {}; }}\n",
                                 markdownCss(design::withOpacity(theme.scheme.primary, 0.08)),
                                 markdownCss(design::withOpacity(theme.scheme.outline, 0.24)),
                                 markdownCss(design::withOpacity(colour, 0.03))));
 
-    AiRichTextLinks links;
-    links.wikiLink = [this](const std::string& target) { openTarget(target); };
-    links.address = [this](const std::string& address) {
+    links_ = {};
+    links_.wikiLink = [this](const std::string& target) { openTarget(target); };
+    links_.address = [this](const std::string& address) {
         if (deps_.openLink) {
             deps_.openLink(address);
         }
     };
-    links.emailCopyButton = deps_.emailCopyButton;
+    links_.emailCopyButton = deps_.emailCopyButton;
 
-    AiRichTextStyle body;
-    body.size = paragraphSize();
-    body.colour = colour;
-    body.styler = design::MarkdownTextStyler::fromContext(theme.scheme, &theme.markdown);
-    body.styler.baseText = colour;
-    body.texGlyphs = &texGlyphs_;
+    body_ = {};
+    body_.size = paragraphSize();
+    body_.colour = colour;
+    body_.styler = design::MarkdownTextStyler::fromContext(theme.scheme, &theme.markdown);
+    body_.styler.baseText = colour;
+    body_.texGlyphs = &texGlyphs_;
     // Texts of one style share their tags: a table may hold dozens of cells.
-    body.tags = Gtk::TextTagTable::create();
+    body_.tags = Gtk::TextTagTable::create();
+    heading_ = body_;
+    heading_.size = themeSize(design::TextRole::labelLarge);
+    heading_.bold = true;
+    heading_.colour = theme.scheme.primary;
+    heading_.tags = Gtk::TextTagTable::create();
+    data_ = body_;
+    data_.size = themeSize(design::TextRole::bodySmall);
+    data_.tags = Gtk::TextTagTable::create();
+}
 
+void AiMarkdownView::rebuild() {
+    ++builds_;
+    builtMode_ = design::ThemeRuntime::instance().mode();
+    // Every block is managed: taking it out of the column frees it.
+    for (auto* child : blocks_.get_children()) {
+        blocks_.remove(*child);
+    }
+    units_.clear();
+    sources_ = nullptr;
+    prepareStyles();
+    buildFrom(0);
+    finishBuild();
+}
+
+void AiMarkdownView::finishBuild() {
+    const auto& doc = model_.document();
+    richTexts_.clear();
+    for (const auto& unit : units_) {
+        richTexts_.insert(richTexts_.end(), unit.texts.begin(), unit.texts.end());
+    }
+    shownBlocks_ = doc.blocks;
+    shownKeys_ = doc.citations.keys;
+    blocks_.set_margin_bottom(doc.blocks.empty() ? 0 : kBlockGap);
+    rebuildSources();
+    blocks_.show_all();
+}
+
+void AiMarkdownView::update() {
+    const auto& doc = model_.document();
+    const auto& keys = doc.citations.keys;
+    // Numbers already shown must stay: a streaming reply only adds keys at the end.
+    if (keys.size() < shownKeys_.size() ||
+        !std::equal(shownKeys_.begin(), shownKeys_.end(), keys.begin())) {
+        rebuild();
+        return;
+    }
+    ++builds_;
+    std::size_t d = 0;
+    while (d < shownBlocks_.size() && d < doc.blocks.size() && shownBlocks_[d] == doc.blocks[d]) {
+        ++d;
+    }
+    if (sources_ != nullptr) {
+        blocks_.remove(*sources_);
+        sources_ = nullptr;
+    }
+    // The unit the first changed block falls in; a pure append may extend the last paragraphs.
+    std::size_t u = units_.size();
+    for (std::size_t i = 0; i < units_.size(); ++i) {
+        if (units_[i].first <= d && d < units_[i].last) {
+            u = i;
+            break;
+        }
+    }
+    if (u == units_.size() && !units_.empty() && units_.back().paragraphs != nullptr &&
+        units_.back().last == d) {
+        u = units_.size() - 1;
+    }
+    const auto dropFrom = [this](std::size_t from) {
+        for (std::size_t i = from; i < units_.size(); ++i) {
+            blocks_.remove(*units_[i].widget);
+        }
+        units_.resize(std::min(from, units_.size()));
+    };
+    std::size_t next = d;
+    if (u < units_.size()) {
+        Unit& unit = units_[u];
+        if (unit.paragraphs != nullptr) {
+            std::vector<std::string> run;
+            std::size_t end = d;
+            while (end < doc.blocks.size() &&
+                   std::holds_alternative<AiMarkdownParagraph>(doc.blocks[end])) {
+                run.push_back(std::get<AiMarkdownParagraph>(doc.blocks[end]).text);
+                ++end;
+            }
+            dropFrom(u + 1);
+            if (d == unit.first && run.empty()) {
+                dropFrom(u);
+            } else {
+                // The paragraphs before the change keep their layout.
+                unit.paragraphs->replaceParagraphsFrom(d - unit.first, run, doc.citations);
+                unit.last = end;
+                next = end;
+            }
+        } else {
+            next = unit.first;
+            dropFrom(u);
+        }
+    } else {
+        // The change lies between units (a block that shows nothing): drop what follows it.
+        std::size_t after = 0;
+        while (after < units_.size() && units_[after].first < d) {
+            ++after;
+        }
+        dropFrom(after);
+    }
+    buildFrom(next);
+    finishBuild();
+}
+
+void AiMarkdownView::buildFrom(std::size_t start) {
+    const auto& doc = model_.document();
+    const design::Argb colour = textColour();
     // Consecutive paragraphs share one text view: one selection across them, one layout.
     std::vector<std::string> paragraphs;
-    const auto flushParagraphs = [&] {
+    std::size_t runStart = start;
+    const auto flushParagraphs = [&](std::size_t end) {
         if (paragraphs.empty()) {
             return;
         }
-        auto* text =
-            Gtk::manage(new AiMarkdownRichText(paragraphs, doc.citations, body, links, kBlockGap));
+        auto* text = Gtk::manage(
+            new AiMarkdownRichText(paragraphs, doc.citations, body_, links_, kBlockGap));
         text->get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        richTexts_.push_back(text);
         blocks_.pack_start(*text, Gtk::PACK_SHRINK);
+        units_.push_back({runStart, end, text, text, {text}});
         paragraphs.clear();
     };
-    for (const auto& block : doc.blocks) {
+    for (std::size_t i = start; i < doc.blocks.size(); ++i) {
+        const auto& block = doc.blocks[i];
         if (const auto* p = std::get_if<AiMarkdownParagraph>(&block)) {
+            if (paragraphs.empty()) {
+                runStart = i;
+            }
             paragraphs.push_back(p->text);
             continue;
         }
-        flushParagraphs();
+        flushParagraphs(i);
+        Unit unit{i, i + 1, nullptr, nullptr, {}};
         if (const auto* t = std::get_if<AiMarkdownTable>(&block)) {
             const auto rows = t->paddedRows();
             if (rows.empty()) {
@@ -210,18 +320,10 @@ void AiMarkdownView::rebuild() {
             grid->set_margin_bottom(1);
             grid->set_margin_start(1);
             grid->set_margin_end(1);
-            AiRichTextStyle heading = body;
-            heading.size = themeSize(design::TextRole::labelLarge);
-            heading.bold = true;
-            heading.colour = theme.scheme.primary;
-            heading.tags = Gtk::TextTagTable::create();
-            AiRichTextStyle data = body;
-            data.size = themeSize(design::TextRole::bodySmall);
-            data.tags = Gtk::TextTagTable::create();
             for (std::size_t r = 0; r < rows.size(); ++r) {
                 for (std::size_t c = 0; c < rows[r].size(); ++c) {
                     auto* cell = Gtk::manage(new AiMarkdownRichText(
-                        rows[r][c], doc.citations, r == 0 ? heading : data, links));
+                        rows[r][c], doc.citations, r == 0 ? heading_ : data_, links_));
                     cell->set_size_request(static_cast<int>(kDataCellWidth), -1);
                     cell->set_left_margin(10);
                     cell->set_right_margin(10);
@@ -231,29 +333,29 @@ void AiMarkdownView::rebuild() {
                                                                 : "ai-md-cell");
                     cell->get_style_context()->add_provider(
                         css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-                    richTexts_.push_back(cell);
+                    unit.texts.push_back(cell);
                     grid->attach(*cell, static_cast<int>(c), static_cast<int>(r));
                 }
             }
             frame->add(*grid);
             auto* strip = horizontalStrip(*frame);
             strip->set_name("ai-markdown-table");
-            blocks_.pack_start(*strip, Gtk::PACK_SHRINK);
+            unit.widget = strip;
         } else if (const auto* m = std::get_if<AiMarkdownMath>(&block)) {
             design::TexStyle texStyle;
-            texStyle.fontSize = body.size;
+            texStyle.fontSize = body_.size;
             texStyle.display = true;
             Gtk::Widget* formula =
                 design::makeTexFormula(std::string(text::trim(m->tex)), texStyle, viewRgba(colour));
             formula->set_halign(Gtk::ALIGN_START);
             auto* strip = horizontalStrip(*formula);
             strip->set_name("ai-markdown-math");
-            blocks_.pack_start(*strip, Gtk::PACK_SHRINK);
+            unit.widget = strip;
         }
+        blocks_.pack_start(*unit.widget, Gtk::PACK_SHRINK);
+        units_.push_back(std::move(unit));
     }
-    flushParagraphs();
-    rebuildSources();
-    blocks_.show_all();
+    flushParagraphs(doc.blocks.size());
 }
 
 void AiMarkdownView::rebuildSources() {

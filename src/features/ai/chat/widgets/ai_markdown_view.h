@@ -21,10 +21,9 @@
 #include "design/theme/app_theme_mode.h"
 #include "design/widgets/tex_layout.h"
 #include "features/ai/chat/markdown/ai_markdown_document.h"
+#include "features/ai/chat/widgets/ai_markdown_rich_text.h"
 
 namespace kestrova::ai {
-
-class AiMarkdownRichText;
 
 // A citation key's label, or none (the placeholder stays).
 using AiCitationLabelResolver = std::function<Task<std::optional<std::string>>(std::string key)>;
@@ -60,7 +59,22 @@ class AiMarkdownView : public Gtk::Box {
     void activateSource(std::size_t index);
 
   private:
+    // What one stretch of blocks [first, last) is shown by.
+    struct Unit {
+        std::size_t first = 0;
+        std::size_t last = 0;
+        Gtk::Widget* widget = nullptr;
+        AiMarkdownRichText* paragraphs = nullptr;  // set for a run of paragraphs
+        std::vector<AiMarkdownRichText*> texts;
+    };
+
+    void prepareStyles();
     void rebuild();
+    // A changed text: the blocks before the first change keep their widgets, and a run of
+    // paragraphs keeps the layout of the paragraphs before it.
+    void update();
+    void buildFrom(std::size_t block);
+    void finishBuild();
     void rebuildSources();
     void resolveLabels();
     void openTarget(const std::string& wikiTarget);
@@ -75,6 +89,13 @@ class AiMarkdownView : public Gtk::Box {
     design::TexGlyphCache texGlyphs_;
     Gtk::Widget* sources_ = nullptr;
     std::vector<AiMarkdownRichText*> richTexts_;
+    std::vector<Unit> units_;
+    std::vector<AiMarkdownBlock> shownBlocks_;
+    std::vector<std::string> shownKeys_;
+    AiRichTextStyle body_;
+    AiRichTextStyle heading_;
+    AiRichTextStyle data_;
+    AiRichTextLinks links_;
     std::vector<std::string> sourceLabels_;
     std::vector<std::string> sourceKeys_;
     int builds_ = 0;
