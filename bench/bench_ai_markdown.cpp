@@ -1,7 +1,8 @@
 // A long assistant reply laid out by the reply markdown view (blocks, styling, 40 citations with
 // their sources list, two tables and inline formulas) against one plain Pango layout of the same
 // text at the same width, in one run; the "ratio" counter is ours over plain. Arg 10 is a reply
-// ten times as long. Needs a display (run under xvfb-run).
+// ten times as long. A second benchmark streams the reply in pieces. Needs a display (run under
+// xvfb-run).
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -110,6 +111,50 @@ BENCHMARK(BM_ReplyLayoutAgainstPlainPango)
     ->Arg(10)
     ->UseManualTime()
     ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
+
+// The same reply arriving in 200-byte pieces, each laid out before the next: the time per piece
+// should follow the piece, not the reply (a piece mostly touches the last paragraph).
+void BM_StreamedReplyPerPiece(benchmark::State& state) {
+    if (!kestrova::bench::initThemedGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const std::string text = reply(static_cast<int>(state.range(0)));
+    constexpr std::size_t kPiece = 200;
+    double total = 0;
+    std::size_t pieces = 0;
+    for (auto _ : state) {
+        Gtk::OffscreenWindow window;
+        Gtk::ScrolledWindow scroller;
+        scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroller.set_size_request(kWidth, 800);
+        kestrova::ai::AiMarkdownViewDeps deps;
+        deps.openLink = [](const std::string&) {};
+        kestrova::ai::AiMarkdownView view(deps);
+        scroller.add(view);
+        window.add(scroller);
+        window.show_all();
+        // The first half arrives at once; the pieces of the second half are timed.
+        view.setText(text.substr(0, text.size() / 2));
+        kestrova::bench::drainMainLoop();
+        for (std::size_t cut = text.size() / 2 + kPiece; cut < text.size(); cut += kPiece) {
+            const auto start = Clock::now();
+            view.setText(text.substr(0, cut));
+            kestrova::bench::drainMainLoop();
+            total += std::chrono::duration<double>(Clock::now() - start).count();
+            ++pieces;
+        }
+        state.SetIterationTime(total);
+    }
+    state.counters["ms_per_piece"] =
+        benchmark::Counter(pieces > 0 ? total * 1000 / static_cast<double>(pieces) : 0);
+}
+BENCHMARK(BM_StreamedReplyPerPiece)
+    ->Arg(1)
+    ->Arg(10)
+    ->Iterations(1)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -93,7 +93,10 @@ Task<std::optional<std::string>> resolveAiThoughtCitationLabel(std::string key,
 }
 
 std::vector<std::string> AiCitationLabels::begin(std::string_view text) {
-    auto keys = db::AiThoughtLink::thoughtKeysIn(text);
+    return begin(db::AiThoughtLink::thoughtKeysIn(text));
+}
+
+std::vector<std::string> AiCitationLabels::begin(std::vector<std::string> keys) {
     if (keys.size() > kAiCitationLookupLimit) {
         keys.resize(kAiCitationLookupLimit);
     }

@@ -57,6 +57,8 @@ class AiCitationLabels {
     // The keys to look up now for `text`: of its first 40, those without a label that are not
     // being looked up already. They are marked pending.
     std::vector<std::string> begin(std::string_view text);
+    // The same for keys already collected (in order of first appearance).
+    std::vector<std::string> begin(std::vector<std::string> keys);
     // The answers for `keys` (same order; none for no label). Every key stops being pending;
     // gives whether a label was added.
     bool finish(const std::vector<std::string>& keys,

@@ -203,7 +203,6 @@ void AiMarkdownView::finishBuild() {
     shownKeys_ = doc.citations.keys;
     blocks_.set_margin_bottom(doc.blocks.empty() ? 0 : kBlockGap);
     rebuildSources();
-    blocks_.show_all();
 }
 
 void AiMarkdownView::update() {
@@ -292,6 +291,7 @@ void AiMarkdownView::buildFrom(std::size_t start) {
             new AiMarkdownRichText(paragraphs, doc.citations, body_, links_, kBlockGap));
         text->get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         blocks_.pack_start(*text, Gtk::PACK_SHRINK);
+        text->show_all();  // only what is new: the rest is shown already
         units_.push_back({runStart, end, text, text, {text}});
         paragraphs.clear();
     };
@@ -353,6 +353,7 @@ void AiMarkdownView::buildFrom(std::size_t start) {
             unit.widget = strip;
         }
         blocks_.pack_start(*unit.widget, Gtk::PACK_SHRINK);
+        unit.widget->show_all();
         units_.push_back(std::move(unit));
     }
     flushParagraphs(doc.blocks.size());
@@ -480,7 +481,9 @@ void AiMarkdownView::resolveLabels() {
     if (!deps_.resolveCitationLabel) {
         return;
     }
-    auto keys = labels_.begin(text_);
+    // The cleaned text cites what the text cites (cleaning touches no citation), and its keys
+    // are already collected.
+    auto keys = labels_.begin(model_.document().citations.keys);
     if (keys.empty()) {
         return;
     }
