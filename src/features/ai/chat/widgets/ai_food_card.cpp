@@ -262,4 +262,9 @@ void AiFoodCard::openSource() {
     }
 }
 
+std::unique_ptr<AiFoodCard> makeAiFoodCard(const nutrition::NutritionFoodCard& card,
+                                           std::function<void(const std::string& uri)> openLink) {
+    return std::make_unique<AiFoodCard>(card, std::move(openLink));
+}
+
 }  // namespace kestrova::ai

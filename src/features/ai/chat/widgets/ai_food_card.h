@@ -13,6 +13,7 @@
 #include <gtkmm/revealer.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "design/theme/app_theme_mode.h"
@@ -57,5 +58,10 @@ class AiFoodCard : public Gtk::Frame {
     design::AppThemeMode builtMode_{};
     sigc::connection themeChanged_;
 };
+
+// What the conversation places under a reply for each card of its stored cards JSON
+// (`nutrition::foodCardsFromJson`).
+std::unique_ptr<AiFoodCard> makeAiFoodCard(const nutrition::NutritionFoodCard& card,
+                                           std::function<void(const std::string& uri)> openLink);
 
 }  // namespace kestrova::ai
