@@ -260,24 +260,27 @@ void AiMarkdownRichText::insert(const std::string& text, const std::vector<Glib:
     buffer->insert_with_tags_by_name(buffer->end(), text, tags);
 }
 
-void AiMarkdownRichText::appendText(const std::string& markdown, const AiCitationNumbers& numbers) {
+std::vector<AiRichRun> aiMarkdownRuns(const std::string& markdown,
+                                      const AiCitationNumbers& numbers) {
     const std::string labelled = labelAiCitations(markdown, numbers);
     const auto segments = home::buildMarkdownSpans(labelled, {}, /*hideSyntax=*/true);
-    auto buffer = get_buffer();
+    std::vector<AiRichRun> runs;
+    const auto add = [&](std::string text, std::vector<Glib::ustring> tags) {
+        if (!text.empty()) {
+            runs.push_back({std::move(text), std::move(tags), false, false, {}});
+        }
+    };
     const auto linked = [&](const std::string& shown, const home::MdSegment& s, bool wiki,
                             const std::string& target) {
-        const int start = buffer->end().get_offset();
+        // A wiki link's label arrives one character at a time: extend the last run.
+        if (!runs.empty() && runs.back().link && runs.back().wiki == wiki &&
+            runs.back().target == target) {
+            runs.back().text += shown;
+            return;
+        }
         auto tags = tagsOf(s);
         tags.emplace_back("link");
-        insert(shown, tags);
-        const int end = buffer->end().get_offset();
-        // A wiki link's label arrives one character at a time: extend the last range.
-        if (!links_.empty() && links_.back().end == start && links_.back().wiki == wiki &&
-            links_.back().target == target) {
-            links_.back().end = end;
-        } else {
-            links_.push_back({start, end, wiki, target});
-        }
+        runs.push_back({shown, std::move(tags), true, wiki, target});
     };
     for (const auto& s : segments) {
         using home::MdPlaceholder;
@@ -285,24 +288,24 @@ void AiMarkdownRichText::appendText(const std::string& markdown, const AiCitatio
             case MdPlaceholder::none:
                 if (s.style.role != home::MdRole::hiddenMarker &&
                     s.style.role != home::MdRole::syntax) {
-                    insert(s.text, tagsOf(s));
+                    add(s.text, tagsOf(s));
                 }
                 break;
             case MdPlaceholder::bulletGhost:
-                insert(" ", {"base"});
+                add(" ", {"base"});
                 break;
             case MdPlaceholder::indentGuide:
-                insert(std::string(static_cast<std::size_t>(std::max(1, s.widthInSpaces)), ' '),
-                       {"base"});
+                add(std::string(static_cast<std::size_t>(std::max(1, s.widthInSpaces)), ' '),
+                    {"base"});
                 break;
             case MdPlaceholder::todoGlyph:
-                insert(s.checked ? "☑" : "☐", {"base", s.checked ? "done" : "task"});
+                add(s.checked ? "☑" : "☐", {"base", s.checked ? "done" : "task"});
                 break;
             case MdPlaceholder::quoteBar:
-                insert("▎ ", {"base", "quote-bar"});
+                add("▎ ", {"base", "quote-bar"});
                 break;
             case MdPlaceholder::rulePrimary:
-                insert("────────────────", {"base", "rule"});
+                add("────────────────", {"base", "rule"});
                 break;
             case MdPlaceholder::wikiLinkChar:
                 linked(s.text, s, true, s.target);
@@ -312,6 +315,18 @@ void AiMarkdownRichText::appendText(const std::string& markdown, const AiCitatio
                 break;
             default:
                 break;  // ghosts stand for markup that is never shown here
+        }
+    }
+    return runs;
+}
+
+void AiMarkdownRichText::appendText(const std::string& markdown, const AiCitationNumbers& numbers) {
+    auto buffer = get_buffer();
+    for (auto& run : aiMarkdownRuns(markdown, numbers)) {
+        const int start = buffer->end().get_offset();
+        insert(run.text, run.tags);
+        if (run.link) {
+            links_.push_back({start, buffer->end().get_offset(), run.wiki, run.target});
         }
     }
 }

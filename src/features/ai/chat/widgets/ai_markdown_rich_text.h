@@ -36,6 +36,18 @@ struct AiRichTextLinks {
     std::function<Gtk::Widget*(const std::string& address)> emailCopyButton;
 };
 
+// One styled stretch of markdown text: its text, the tag names that style it, and the link it is.
+struct AiRichRun {
+    std::string text;
+    std::vector<Glib::ustring> tags;
+    bool link = false;
+    bool wiki = false;  // a wiki link (its target a citation key), else a markdown link
+    std::string target;
+};
+// The runs of one stretch without formulas: citations labelled, markup hidden.
+std::vector<AiRichRun> aiMarkdownRuns(const std::string& markdown,
+                                      const AiCitationNumbers& numbers);
+
 class AiMarkdownRichText : public Gtk::TextView {
   public:
     AiMarkdownRichText(const std::string& markdown, const AiCitationNumbers& numbers,
