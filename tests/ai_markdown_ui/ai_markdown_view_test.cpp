@@ -105,13 +105,17 @@ TEST_F(AiMarkdownViewTest, TablesPadRowsAndKeepCellMath) {
     view.setText(
         "| Name | Value | Note |\n|---|---|---|\n| a | $$x$$ |\n| [[Plan|4]] | one \\| two | z |");
     harness().show(view);
+    // Cells are labels, except the one holding a formula.
+    const auto cells = view.cellTexts();
+    ASSERT_EQ(cells.size(), 9u);
+    EXPECT_EQ(cells[5], "");  // padded
+    EXPECT_EQ(cells[6], "Plan");
+    EXPECT_EQ(cells[7], "one \\| two");
     const auto texts = view.richTexts();
-    ASSERT_EQ(texts.size(), 9u);
-    EXPECT_EQ(texts[5]->shownText(), "");  // padded
-    EXPECT_EQ(texts[4]->formulaCount(), 1);
-    EXPECT_EQ(texts[6]->shownText(), "Plan");
-    EXPECT_EQ(texts[7]->shownText(), "one \\| two");
-    EXPECT_TRUE(texts[6]->activateAt(0));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->formulaCount(), 1);
+    EXPECT_TRUE(view.tapCellLink(6, 0));
+    EXPECT_FALSE(view.tapCellLink(6, 1));
     EXPECT_EQ(opened, (std::vector<std::string>{"kestrova://thought/4"}));
 }
 
@@ -226,6 +230,7 @@ TEST_F(AiMarkdownViewTest, StreamingKeepsWhatIsAlreadyShown) {
             EXPECT_EQ(a[i]->links()[k].target, b[i]->links()[k].target);
         }
     }
+    EXPECT_EQ(streamed.cellTexts(), fresh.cellTexts());
     EXPECT_EQ(streamed.sourceLabels(), fresh.sourceLabels());
     EXPECT_EQ(a.front(), firstView);
     // A change above the end (a rewritten first paragraph) builds from there.

@@ -15,6 +15,7 @@
 #include "db/tables/ai_thought_link.h"
 #include "design/widgets/tex_formula_view.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/ai/chat/widgets/ai_markdown_cell_label.h"
 #include "features/ai/chat/widgets/ai_markdown_rich_text.h"
 
 namespace kestrova::ai {
@@ -141,16 +142,17 @@ void AiMarkdownView::prepareStyles() {
     const design::Argb colour = textColour();
     // One style sheet for every part of this build, parsed once.
     css_ = Gtk::CssProvider::create();
-    loadMarkdownCss(css_,
-                    fmt::format(".ai-markdown-text, .ai-markdown-text text {{ background-color: "
-                                "transparent; }}\n"
-                                ".ai-md-heading-cell, .ai-md-heading-cell text {{ "
-                                "background-color: {}; }}\n"
-                                "frame.ai-markdown-table > border {{ border: 1px solid {}; "
-                                "border-radius: 12px; background-color: {}; }}\n",
-                                markdownCss(design::withOpacity(theme.scheme.primary, 0.08)),
-                                markdownCss(design::withOpacity(theme.scheme.outline, 0.24)),
-                                markdownCss(design::withOpacity(colour, 0.03))));
+    loadMarkdownCss(
+        css_, fmt::format(".ai-markdown-text, .ai-markdown-text text {{ background-color: "
+                          "transparent; }}\n"
+                          ".ai-md-heading-cell, .ai-md-heading-cell text {{ "
+                          "background-color: {}; }}\n"
+                          "label.ai-md-cell, label.ai-md-heading-cell {{ padding: 6px 10px; }}\n"
+                          "frame.ai-markdown-table > border {{ border: 1px solid {}; "
+                          "border-radius: 12px; background-color: {}; }}\n",
+                          markdownCss(design::withOpacity(theme.scheme.primary, 0.08)),
+                          markdownCss(design::withOpacity(theme.scheme.outline, 0.24)),
+                          markdownCss(design::withOpacity(colour, 0.03))));
 
     links_ = {};
     links_.wikiLink = [this](const std::string& target) { openTarget(target); };
@@ -196,8 +198,10 @@ void AiMarkdownView::rebuild() {
 void AiMarkdownView::finishBuild() {
     const auto& doc = model_.document();
     richTexts_.clear();
+    cells_.clear();
     for (const auto& unit : units_) {
         richTexts_.insert(richTexts_.end(), unit.texts.begin(), unit.texts.end());
+        cells_.insert(cells_.end(), unit.cells.begin(), unit.cells.end());
     }
     shownBlocks_ = doc.blocks;
     shownKeys_ = doc.citations.keys;
@@ -292,7 +296,7 @@ void AiMarkdownView::buildFrom(std::size_t start) {
         text->get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         blocks_.pack_start(*text, Gtk::PACK_SHRINK);
         text->show_all();  // only what is new: the rest is shown already
-        units_.push_back({runStart, end, text, text, {text}});
+        units_.push_back({runStart, end, text, text, {text}, {}});
         paragraphs.clear();
     };
     for (std::size_t i = start; i < doc.blocks.size(); ++i) {
@@ -305,7 +309,7 @@ void AiMarkdownView::buildFrom(std::size_t start) {
             continue;
         }
         flushParagraphs(i);
-        Unit unit{i, i + 1, nullptr, nullptr, {}};
+        Unit unit{i, i + 1, nullptr, nullptr, {}, {}};
         if (const auto* t = std::get_if<AiMarkdownTable>(&block)) {
             const auto rows = t->paddedRows();
             if (rows.empty()) {
@@ -322,18 +326,25 @@ void AiMarkdownView::buildFrom(std::size_t start) {
             grid->set_margin_end(1);
             for (std::size_t r = 0; r < rows.size(); ++r) {
                 for (std::size_t c = 0; c < rows[r].size(); ++c) {
-                    auto* cell = Gtk::manage(new AiMarkdownRichText(
-                        rows[r][c], doc.citations, r == 0 ? heading_ : data_, links_));
+                    const auto& cellStyle = r == 0 ? heading_ : data_;
+                    Gtk::Widget* cell =
+                        AiMarkdownCellLabel::make(rows[r][c], doc.citations, cellStyle, links_);
+                    if (cell == nullptr) {
+                        auto* text = Gtk::manage(
+                            new AiMarkdownRichText(rows[r][c], doc.citations, cellStyle, links_));
+                        text->set_left_margin(10);
+                        text->set_right_margin(10);
+                        text->set_top_margin(6);
+                        text->set_bottom_margin(6);
+                        unit.texts.push_back(text);
+                        cell = text;
+                    }
                     cell->set_size_request(static_cast<int>(kDataCellWidth), -1);
-                    cell->set_left_margin(10);
-                    cell->set_right_margin(10);
-                    cell->set_top_margin(6);
-                    cell->set_bottom_margin(6);
                     cell->get_style_context()->add_class(r == 0 ? "ai-md-heading-cell"
                                                                 : "ai-md-cell");
                     cell->get_style_context()->add_provider(
                         css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-                    unit.texts.push_back(cell);
+                    unit.cells.push_back(cell);
                     grid->attach(*cell, static_cast<int>(c), static_cast<int>(r));
                 }
             }
@@ -388,7 +399,12 @@ void AiMarkdownView::rebuildSources() {
     heading->property_size_points() = points(themeSize(design::TextRole::labelSmall));
     heading->property_weight() = 600;
     heading->property_letter_spacing() = static_cast<int>(0.6 * PANGO_SCALE);
-    heading->property_foreground_rgba() = viewRgba(design::withOpacity(colour, 0.5));
+    // Text views draw tag colours opaque: mix the faded ones over the surface instead.
+    const auto faded = [&](double opacity) {
+        return viewRgba(
+            design::alphaBlend(design::withOpacity(colour, opacity), theme.scheme.surface));
+    };
+    heading->property_foreground_rgba() = faded(0.5);
     heading->property_pixels_below_lines() = 2;
     auto number = Gtk::TextTag::create("number");
     number->property_size_points() = points(themeSize(design::TextRole::bodySmall));
@@ -396,7 +412,7 @@ void AiMarkdownView::rebuildSources() {
     number->property_foreground_rgba() = viewRgba(theme.scheme.primary);
     auto label = Gtk::TextTag::create("label");
     label->property_size_points() = points(themeSize(design::TextRole::bodySmall));
-    label->property_foreground_rgba() = viewRgba(design::withOpacity(colour, 0.78));
+    label->property_foreground_rgba() = faded(0.78);
     auto row = Gtk::TextTag::create("row");
     row->property_pixels_above_lines() = 3;
     row->property_pixels_below_lines() = 3;
@@ -446,6 +462,30 @@ void AiMarkdownView::activateSource(std::size_t index) {
 
 std::vector<AiMarkdownRichText*> AiMarkdownView::richTexts() const {
     return richTexts_;
+}
+
+std::vector<std::string> AiMarkdownView::cellTexts() const {
+    std::vector<std::string> out;
+    for (auto* cell : cells_) {
+        if (auto* label = dynamic_cast<AiMarkdownCellLabel*>(cell)) {
+            out.push_back(label->get_text());
+        } else if (auto* text = dynamic_cast<AiMarkdownRichText*>(cell)) {
+            out.push_back(text->shownText());
+        }
+    }
+    return out;
+}
+
+bool AiMarkdownView::tapCellLink(std::size_t cell, std::size_t link) {
+    if (cell >= cells_.size()) {
+        return false;
+    }
+    if (auto* label = dynamic_cast<AiMarkdownCellLabel*>(cells_[cell])) {
+        return label->activateLink(link);
+    }
+    auto* text = dynamic_cast<AiMarkdownRichText*>(cells_[cell]);
+    return text != nullptr && link < text->links().size() &&
+           text->activateAt(text->links()[link].start);
 }
 
 std::vector<std::string> AiMarkdownView::sourceLabels() const {

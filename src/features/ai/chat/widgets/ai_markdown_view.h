@@ -49,8 +49,12 @@ class AiMarkdownView : public Gtk::Box {
 
     const AiMarkdownDocument& document() const { return model_.document(); }
     const AiCitationLabels& labels() const { return labels_; }
-    // The rich texts of the paragraphs and table cells, top to bottom (for tests).
+    // The rich texts of the paragraphs and of the table cells that need one (formulas, e-mail
+    // addresses), top to bottom (for tests).
     std::vector<AiMarkdownRichText*> richTexts() const;
+    // The shown text of every table cell, row by row, and a tap on a cell's link (for tests).
+    std::vector<std::string> cellTexts() const;
+    bool tapCellLink(std::size_t cell, std::size_t link);
     // How many times the blocks were built (the cache at work).
     int builds() const { return builds_; }
     // The source rows' labels, in order.
@@ -66,6 +70,7 @@ class AiMarkdownView : public Gtk::Box {
         Gtk::Widget* widget = nullptr;
         AiMarkdownRichText* paragraphs = nullptr;  // set for a run of paragraphs
         std::vector<AiMarkdownRichText*> texts;
+        std::vector<Gtk::Widget*> cells;  // a table's cells, row by row
     };
 
     void prepareStyles();
@@ -90,6 +95,7 @@ class AiMarkdownView : public Gtk::Box {
     Gtk::Widget* sources_ = nullptr;
     std::vector<AiMarkdownRichText*> richTexts_;
     std::vector<Unit> units_;
+    std::vector<Gtk::Widget*> cells_;
     std::vector<AiMarkdownBlock> shownBlocks_;
     std::vector<std::string> shownKeys_;
     AiRichTextStyle body_;
