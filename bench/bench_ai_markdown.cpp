@@ -1,0 +1,160 @@
+// A long assistant reply laid out by the reply markdown view (blocks, styling, 40 citations with
+// their sources list, two tables and inline formulas) against one plain Pango layout of the same
+// text at the same width, in one run; the "ratio" counter is ours over plain. Arg 10 is a reply
+// ten times as long. A second benchmark streams the reply in pieces. Needs a display (run under
+// xvfb-run).
+#include <benchmark/benchmark.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <string>
+
+#include "bench_gtk.h"
+#include "features/ai/chat/widgets/ai_markdown_view.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWidth = 600;
+
+// About 20 KB per unit: styled paragraphs citing 40 notes, inline math, two tables.
+std::string reply(int units) {
+    std::string out;
+    for (int u = 0; u < units; ++u) {
+        out += "## Part " + std::to_string(u + 1) + "\n\n";
+        for (int p = 0; p < 40; ++p) {
+            out += "The **measured** value in step " + std::to_string(p) + " follows $x_" +
+                   std::to_string(p) +
+                   "^2 + \\frac{a}{b}$ closely, as the _notes_ "
+                   "recorded over several weeks of careful and patient work show, with one outlier "
+                   "that was "
+                   "traced to a loose cable, a worn connector and repeated the next day without "
+                   "any change to the "
+                   "set-up [thought:" +
+                   std::to_string(p + 1) +
+                   "]. The rest of the series "
+                   "agreed within the expected error of the instrument and the method, and the "
+                   "summary table below lists every step with its value. Later runs "
+                   "confirmed it on both instruments.\n\n";
+            if (p == 13 || p == 27) {
+                out += "| Step | Value | Note |\n|---|---|---|\n";
+                for (int r = 0; r < 6; ++r) {
+                    out += "| " + std::to_string(r) + " | $v_" + std::to_string(r) +
+                           "$ | within range |\n";
+                }
+                out += "\n";
+            }
+        }
+    }
+    return out;
+}
+
+// Builds the view for `text` in a window of the conversation's width and lets it finish laying out.
+void layOutView(const std::string& text) {
+    // A scrolled window as in the conversation, so the surface stays small.
+    Gtk::OffscreenWindow window;
+    Gtk::ScrolledWindow scroller;
+    scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller.set_size_request(kWidth, 800);
+    kestrova::ai::AiMarkdownViewDeps deps;
+    deps.openLink = [](const std::string&) {};
+    kestrova::ai::AiMarkdownView view(deps);
+    view.setText(text);
+    scroller.add(view);
+    window.add(scroller);
+    window.show_all();
+    // Text views finish their layout in idle steps: run them all.
+    kestrova::bench::drainMainLoop();
+    benchmark::DoNotOptimize(view.get_allocated_height());
+}
+
+void layOutPlain(const std::string& text) {
+    Gtk::OffscreenWindow window;
+    auto layout = window.create_pango_layout(text);
+    layout->set_width(kWidth * PANGO_SCALE);
+    layout->set_wrap(Pango::WRAP_WORD_CHAR);
+    int w = 0;
+    int h = 0;
+    layout->get_pixel_size(w, h);
+    benchmark::DoNotOptimize(h);
+}
+
+void BM_ReplyLayoutAgainstPlainPango(benchmark::State& state) {
+    if (!kestrova::bench::initThemedGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const std::string text = reply(static_cast<int>(state.range(0)));
+    // Fonts and glyph caches load on first use: once for both, outside the timing.
+    layOutView(text);
+    layOutPlain(text);
+    double ours = 0;
+    double plain = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        layOutView(text);
+        const auto middle = Clock::now();
+        layOutPlain(text);
+        const auto end = Clock::now();
+        const double o = std::chrono::duration<double>(middle - start).count();
+        const double p = std::chrono::duration<double>(end - middle).count();
+        ours += o;
+        plain += p;
+        state.SetIterationTime(o);
+    }
+    state.counters["plain_ms"] = benchmark::Counter(plain * 1000 / state.iterations());
+    state.counters["ratio"] = benchmark::Counter(plain > 0 ? ours / plain : 0);
+    state.counters["bytes"] = benchmark::Counter(static_cast<double>(text.size()));
+}
+BENCHMARK(BM_ReplyLayoutAgainstPlainPango)
+    ->Arg(1)
+    ->Arg(10)
+    ->UseManualTime()
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
+
+// The same reply arriving in 200-byte pieces, each laid out before the next: the time per piece
+// should follow the piece, not the reply (a piece mostly touches the last paragraph).
+void BM_StreamedReplyPerPiece(benchmark::State& state) {
+    if (!kestrova::bench::initThemedGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const std::string text = reply(static_cast<int>(state.range(0)));
+    constexpr std::size_t kPiece = 200;
+    double total = 0;
+    std::size_t pieces = 0;
+    for (auto _ : state) {
+        Gtk::OffscreenWindow window;
+        Gtk::ScrolledWindow scroller;
+        scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroller.set_size_request(kWidth, 800);
+        kestrova::ai::AiMarkdownViewDeps deps;
+        deps.openLink = [](const std::string&) {};
+        kestrova::ai::AiMarkdownView view(deps);
+        scroller.add(view);
+        window.add(scroller);
+        window.show_all();
+        // The first half arrives at once; the pieces of the second half are timed.
+        view.setText(text.substr(0, text.size() / 2));
+        kestrova::bench::drainMainLoop();
+        for (std::size_t cut = text.size() / 2 + kPiece; cut < text.size(); cut += kPiece) {
+            const auto start = Clock::now();
+            view.setText(text.substr(0, cut));
+            kestrova::bench::drainMainLoop();
+            total += std::chrono::duration<double>(Clock::now() - start).count();
+            ++pieces;
+        }
+        state.SetIterationTime(total);
+    }
+    state.counters["ms_per_piece"] =
+        benchmark::Counter(pieces > 0 ? total * 1000 / static_cast<double>(pieces) : 0);
+}
+BENCHMARK(BM_StreamedReplyPerPiece)
+    ->Arg(1)
+    ->Arg(10)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
