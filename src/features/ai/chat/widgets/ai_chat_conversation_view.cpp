@@ -9,6 +9,8 @@
 #include "features/ai/chat/logic/ai_chat_conversation_rows.h"
 #include "features/ai/chat/widgets/ai_chat_bubble_parts.h"
 #include "features/ai/chat/widgets/ai_chat_conversation_style.h"
+#include "features/ai/chat/widgets/ai_food_card.h"
+#include "features/nutrition/nutrition_food_card.h"
 
 namespace kestrova::ai {
 
@@ -24,6 +26,19 @@ AiChatConversationView::AiChatConversationView(AiChatViewCallbacks callbacks,
       hooks_(std::move(hooks)),
       style_(std::make_unique<AiChatConversationStyle>()),
       workingCard_(hooks_.clock) {
+    if (!hooks_.foodCard) {
+        // A reply's food cards as the nutrition tool stored them.
+        hooks_.foodCard = [](const nlohmann::ordered_json& food,
+                             const AiChatViewCallbacks& callbacks) -> std::unique_ptr<Gtk::Widget> {
+            try {
+                const auto parsed = nlohmann::json::parse(food.dump());
+                return makeAiFoodCard(nutrition::NutritionFoodCard::fromJson(parsed),
+                                      callbacks.openLink);
+            } catch (const std::exception&) {
+                return nullptr;  // a card that cannot be read is left out
+            }
+        };
+    }
     root_.get_style_context()->add_class("kv-chat-conversation");
     empty_.get_style_context()->add_class("kv-chat-empty");
     empty_.set_line_wrap(true);

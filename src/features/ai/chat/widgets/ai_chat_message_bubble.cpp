@@ -210,6 +210,13 @@ void AiChatMessageBubble::refreshBody(bool changed) {
     if (!changed && body_) {
         return;
     }
+    if (body_ && inputs_.role != "user") {
+        const std::string text = bubbleBodyText(inputs_.displayText, inputs_.status);
+        if (updateReplyBody(*body_, text)) {
+            bodyText_ = text;
+            return;
+        }
+    }
     clear(bodySlot_);
     bodyText_ = bubbleBodyText(inputs_.displayText, inputs_.status);
     if (inputs_.role == "user") {

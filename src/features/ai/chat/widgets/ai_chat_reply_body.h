@@ -15,5 +15,8 @@ namespace kestrova::ai {
 
 std::unique_ptr<Gtk::Widget> makeReplyBody(const std::string& text,
                                            const AiChatViewCallbacks& callbacks);
+// Shows new text in a body made above without rebuilding it (a streaming reply keeps what it
+// already laid out); false when the body cannot take it and must be made again.
+bool updateReplyBody(Gtk::Widget& body, const std::string& text);
 
 }  // namespace kestrova::ai

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/async/task.h"
 
 namespace Gtk {
 class Widget;
@@ -38,6 +41,9 @@ struct AiChatViewCallbacks {
     // Open a stored chat, and start a new one.
     std::function<void(const std::string& conversationId)> openConversation;
     std::function<void()> newChat;
+    // The label of a citation key in a reply ("Thought" for key 0), looked up in the background;
+    // none: the placeholders stay.
+    std::function<Task<std::optional<std::string>>(std::string key)> resolveCitationLabel;
 };
 
 class AiChatControllerView {
