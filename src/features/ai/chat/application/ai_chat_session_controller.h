@@ -85,6 +85,9 @@ class AiChatSessionController : public AiChatReplyOwner,
     std::vector<AiThoughtContextAttachment> thoughtContextAttachments() const;
     std::set<std::int64_t> contextThoughtIds() const;
     Task<AiThoughtContextResolution> resolveThoughtContext(std::string request);
+    // The note a reply's citation key names, within this chat's sensitive scope (the sources
+    // list of a reply shows its label); none when it is gone or out of scope.
+    Task<std::optional<AiCitedThought>> citedThought(std::string key);
     // A message's attachments, decoded once per column text.
     std::vector<AiIngestedAttachment> attachmentsOf(const db::AiChatMessage& message);
 
@@ -181,6 +184,7 @@ class AiChatSessionController : public AiChatReplyOwner,
     Task<std::optional<std::string>> cloudModelNeedingSensitiveConsent(
         AiChatModelSettings settings);
     Task<bool> chatIsSensitive();
+    Task<bool> citationsMayNameSensitive();
     Task<void> startRun(std::vector<AiIngestedAttachment> attachments,
                         std::vector<LocalAiChatMessage> history, std::string text);
     Task<std::vector<LocalAiChatMessage>> loadTurnHistory(std::string conversationId,

@@ -102,16 +102,34 @@ Task<std::optional<std::string>> AiChatSessionController::proposeEdit(AiProposed
     co_return std::nullopt;
 }
 
-Task<std::string> AiChatSessionController::linkifyCitations(std::string text) {
-    if (!ports_.resolveThought) {
-        co_return text;
-    }
+Task<bool> AiChatSessionController::citationsMayNameSensitive() {
     // Sensitive notes are in scope only while they are shown and the turn may read them; a chat
-    // that may not read them must not write a sensitive note's title into another note.
+    // that may not read them must not write or show a sensitive note's title.
     bool includeSensitive = !(ports_.sensitiveHidden && ports_.sensitiveHidden());
     if (includeSensitive && !settings().includeSensitiveThoughts) {
         includeSensitive = co_await chatIsSensitive();
     }
+    co_return includeSensitive;
+}
+
+Task<std::optional<AiCitedThought>> AiChatSessionController::citedThought(std::string key) {
+    auto self = shared_from_this();
+    if (!ports_.resolveThought || disposed_) {
+        co_return std::nullopt;
+    }
+    auto scoping = citationsMayNameSensitive();
+    const bool includeSensitive = co_await std::move(scoping);
+    AiCitedThoughtResolver resolve = ports_.resolveThought;
+    auto finding = resolve(std::move(key), includeSensitive);
+    co_return co_await std::move(finding);
+}
+
+Task<std::string> AiChatSessionController::linkifyCitations(std::string text) {
+    if (!ports_.resolveThought) {
+        co_return text;
+    }
+    auto scoping = citationsMayNameSensitive();
+    const bool includeSensitive = co_await std::move(scoping);
     AiCitedThoughtResolver resolve = ports_.resolveThought;
     Task<std::string> linked =
         linkifyThoughtCitations(std::move(text), std::move(resolve), includeSensitive);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/json/json_reader.h"
 #include "core/text/case.h"
 #include "core/text/whitespace.h"
 
@@ -143,7 +144,7 @@ std::vector<nlohmann::ordered_json> replyCardFoods(const std::optional<std::stri
     if (!cardsJson || text::trim(*cardsJson).empty()) {
         return {};
     }
-    const auto cards = nlohmann::ordered_json::parse(*cardsJson, nullptr, false);
+    const auto cards = readJsonOrDiscarded<nlohmann::ordered_json>(*cardsJson);
     if (!cards.is_object() || !cards.contains("v") || cards["v"] != 1 || !cards.contains("foods") ||
         !cards["foods"].is_array()) {
         return {};

@@ -31,8 +31,8 @@ AiChatConversationView::AiChatConversationView(AiChatViewCallbacks callbacks,
         hooks_.foodCard = [](const nlohmann::ordered_json& food,
                              const AiChatViewCallbacks& callbacks) -> std::unique_ptr<Gtk::Widget> {
             try {
-                const auto parsed = nlohmann::json::parse(food.dump());
-                return makeAiFoodCard(nutrition::NutritionFoodCard::fromJson(parsed),
+                const nlohmann::json plain = food;
+                return makeAiFoodCard(nutrition::NutritionFoodCard::fromJson(plain),
                                       callbacks.openLink);
             } catch (const std::exception&) {
                 return nullptr;  // a card that cannot be read is left out

@@ -11,6 +11,7 @@
 #include "features/ai/chat/application/ai_chat_session_controller.h"
 #include "features/ai/chat/coordination/ai_chat_panel_providers.h"
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
+#include "features/ai/chat/markdown/ai_markdown_citations.h"
 #include "features/ai/chat/presentation/ai_chat_coordinator_runs.h"
 #include "features/ai/chat/widgets/ai_chat_panel.h"
 #include "features/ai/chat/widgets/ai_reply_notice_view.h"
@@ -206,6 +207,27 @@ void AiChatFeature::coverChanged() {
     }
 }
 
+namespace {
+
+Task<std::optional<AiCitedThought>> thoughtCitedIn(std::weak_ptr<AiChatSessionController> chat,
+                                                   std::string key) {
+    const auto controller = chat.lock();
+    if (!controller) {
+        co_return std::nullopt;
+    }
+    auto finding = controller->citedThought(std::move(key));
+    co_return co_await std::move(finding);
+}
+
+Task<std::optional<std::string>> citationLabelIn(std::weak_ptr<AiChatSessionController> chat,
+                                                 std::string key) {
+    auto labelling = resolveAiThoughtCitationLabel(
+        std::move(key), [chat](std::string k) { return thoughtCitedIn(chat, std::move(k)); });
+    co_return co_await std::move(labelling);
+}
+
+}  // namespace
+
 AiChatViewCallbacks AiChatFeature::callbacksFor(AiChatPanel& panel) {
     AiChatViewCallbacks c;
     c.openLink = options_.openLink;
@@ -225,6 +247,9 @@ AiChatViewCallbacks AiChatFeature::callbacksFor(AiChatPanel& panel) {
     c.wideLayout = [&panel] { return panel.kind() == AiChatHostKind::docked; };
     c.openConversation = [this](const std::string& id) { openConversation(id); };
     c.newChat = [this] { newChat(); };
+    c.resolveCitationLabel = [this](std::string key) {
+        return citationLabelIn(controller(), std::move(key));
+    };
     return c;
 }
 
