@@ -69,10 +69,9 @@ class AiFormatRunTest : public ::testing::Test {
             *state,
             AiMarkdownFormatPorts{
                 .aiAvailable = [] { return true; },
-                .chooseModel =
-                    [this] {
-                        return AiFormatModelChoice{chosen, "Sarvo Pro"};
-                    },
+                .chooseModel = [this]() -> Task<AiFormatModelChoice> {
+                    co_return AiFormatModelChoice{chosen, "Sarvo Pro"};
+                },
                 .requestFor = [this](const ai::AiActionModelReady&) { return model.request(); },
                 .isNoteSensitive = [this]() -> Task<bool> { co_return sensitive; },
                 .confirmSensitive = [this](std::string label) -> Task<bool> {

@@ -127,7 +127,11 @@ Task<void> AiMarkdownFormatRun::start() {
     if (!ports_.chooseModel || !ports_.requestFor) {
         co_return;
     }
-    const AiFormatModelChoice choice = ports_.chooseModel();
+    auto choosing = ports_.chooseModel();
+    const AiFormatModelChoice choice = co_await std::move(choosing);
+    if (!alive.isAlive() || session_) {
+        co_return;
+    }
     if (const auto* unavailable = std::get_if<ai::AiActionModelUnavailable>(&choice.model)) {
         toast(unavailable->reason, true);
         co_return;

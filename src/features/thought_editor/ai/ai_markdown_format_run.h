@@ -72,7 +72,7 @@ struct AiMarkdownFormatPorts {
     // Some AI runtime can answer (on-device enabled or cloud AI available).
     std::function<bool()> aiAvailable{};
     // The default chat settings' model, resolved for a one-shot action.
-    std::function<AiFormatModelChoice()> chooseModel{};
+    std::function<Task<AiFormatModelChoice>()> chooseModel{};
     // The request of the format step for a ready model.
     std::function<AiFormatRequest(const ai::AiActionModelReady&)> requestFor{};
     // Whether the open note is sensitive; `isActiveThoughtSensitive` when not given.
