@@ -278,6 +278,16 @@ TEST_F(AiEditApplyTest, AcceptedOffersForTheOpenNoteAreTakenAndAppliedInOrder) {
     EXPECT_EQ(left, (std::vector<std::string>{other.id, offered.id}));
 }
 
+TEST_F(AiEditApplyTest, TheOpenNoteCountsAsOpenInAnEditorWhileTheApplierLives) {
+    open("Start");
+    const auto mounted = [this] {
+        return container.notifier(ai::aiMountedThoughtEditorsProvider)->isOpen(id);
+    };
+    EXPECT_TRUE(mounted());
+    applier.reset();
+    EXPECT_FALSE(mounted());
+}
+
 TEST_F(AiEditApplyTest, AProposalForAnotherNoteIsLeftAlone) {
     open("Start");
     auto proposal = offer(AiThoughtEditOperation::append, "", "Nope");

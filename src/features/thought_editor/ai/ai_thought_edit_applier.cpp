@@ -40,12 +40,28 @@ AiThoughtEditApplier::AiThoughtEditApplier(ThoughtEditorState& state,
             [this](const std::vector<ai::AiThoughtEditOffer>& offers) { offersChanged(offers); },
             true);
     }
+    followOpenThought();
+}
+
+void AiThoughtEditApplier::followOpenThought() {
+    if (ports_.container == nullptr || mounted_ == state_.activeThoughtId()) {
+        return;
+    }
+    auto mounted = ports_.container->notifier(ai::aiMountedThoughtEditorsProvider);
+    if (mounted_) {
+        mounted->unmount(*mounted_);
+    }
+    mounted_ = state_.activeThoughtId();
+    mounted->mount(*mounted_);
 }
 
 AiThoughtEditApplier::~AiThoughtEditApplier() {
     guard_.dispose();
     if (deferred_) {
         deferred_->cancel();
+    }
+    if (ports_.container != nullptr && mounted_) {
+        ports_.container->notifier(ai::aiMountedThoughtEditorsProvider)->unmount(*mounted_);
     }
 }
 

@@ -56,6 +56,9 @@ class AiThoughtEditApplier {
     Task<void> drain();
     Task<void> apply(ai::AiThoughtEditOffer proposal);
     bool isDraining() const { return draining_; }
+    // The editor shows another note: the chat's register of open editors follows it, so accepted
+    // offers for that note come here.
+    void followOpenThought();
     std::size_t queued() const { return queue_.size(); }
 
   private:
@@ -67,6 +70,7 @@ class AiThoughtEditApplier {
     LifetimeGuard guard_;
     std::deque<ai::AiThoughtEditOffer> queue_;
     bool draining_ = false;
+    std::optional<std::int64_t> mounted_;
     std::optional<ProviderSubscription> subscription_;
     std::vector<std::string> pendingIds_;
     std::unique_ptr<TimerHandle> deferred_;

@@ -180,6 +180,9 @@ void AiEditorLayer::revealLanded() {
 }
 
 void AiEditorLayer::viewRebuilt() {
+    if (applier_) {
+        applier_->followOpenThought();
+    }
     if (options_.landed == nullptr) {
         return;
     }
