@@ -7,6 +7,7 @@
 #include "core/async/completer.h"
 #include "document/body_json.h"
 #include "document/conversions.h"
+#include "features/thought_editor/ai/ai_format_app_ports.h"
 #include "features/thought_editor/ai/ai_markdown_format_run.h"
 
 namespace kestrova::thought_editor {
@@ -351,6 +352,26 @@ TEST(AiFormatSensitive, FlagAndFolderAncestryBothCount) {
     EXPECT_FALSE(fixture.wait(isActiveThoughtSensitive(db, plain)));
     EXPECT_TRUE(fixture.wait(isActiveThoughtSensitive(db, flagged)));
     EXPECT_TRUE(fixture.wait(isActiveThoughtSensitive(db, nested)));
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor
+
+namespace kestrova::thought_editor {
+namespace {
+
+TEST(AiFormatAppPorts, AModelThatCannotRunHereFailsWithItsOwnReason) {
+    testing::EditorStateFixture fixture;
+    ProviderContainer container;
+    const auto ports = appAiFormatPorts(container, *fixture.db, 1);
+    const auto reason = "Gemma 4 is not downloaded yet.";
+    EXPECT_EQ(ports.failureMessage(std::make_exception_ptr(AiFormatModelUnavailableError(reason)),
+                                   std::nullopt, false),
+              reason);
+    // Anything else gets the friendly text of AI failures, never the raw error.
+    const auto other = ports.failureMessage(
+        std::make_exception_ptr(std::runtime_error("socket closed")), std::nullopt, false);
+    EXPECT_EQ(other.find("socket closed"), std::string::npos);
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ AiFormatRequest aiFormatRequestFor(ProviderContainer& container,
     return [&container, model](std::string system, std::string user,
                                std::function<bool(const std::string&)> onText) -> Task<void> {
         const auto service = container.read(ai::localAiServiceForModelProvider(model.id));
+        if (const auto unavailable =
+                std::dynamic_pointer_cast<ai::UnavailableSelectedAiService>(service)) {
+            throw AiFormatModelUnavailableError(unavailable->message());
+        }
         ai::LocalAiGenerateRequest request;
         request.prompt = std::move(user);
         request.systemInstruction = std::move(system);
@@ -101,7 +105,13 @@ AiMarkdownFormatPorts appAiFormatPorts(ProviderContainer& container, db::AppData
     };
     ports.failureMessage = [](std::exception_ptr error, std::optional<std::string> label,
                               bool cloud) {
-        return ai::friendlyAiErrorMessage(error, label, cloud);
+        try {
+            std::rethrow_exception(error);
+        } catch (const AiFormatModelUnavailableError& unavailable) {
+            return std::string(unavailable.what());
+        } catch (...) {
+            return ai::friendlyAiErrorMessage(error, label, cloud);
+        }
     };
     return ports;
 }

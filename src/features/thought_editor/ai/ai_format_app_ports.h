@@ -4,11 +4,20 @@
 // and the failure texts.
 #pragma once
 
+#include <stdexcept>
+
 #include "core/state/provider_container.h"
 #include "db/app_database.h"
 #include "features/thought_editor/ai/ai_markdown_format_run.h"
 
 namespace kestrova::thought_editor {
+
+// The model cannot run here (not downloaded, no runtime): its reason is the run's message, never
+// a draft to format with.
+class AiFormatModelUnavailableError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 // The format step's request on the runtime that answers for the model.
 AiFormatRequest aiFormatRequestFor(ProviderContainer& container,
