@@ -73,6 +73,14 @@ TEST_F(AiSheetUiTest, CtrlJOpensTheSheetOverTheNoteAndEscapeClosesIt) {
     EXPECT_FALSE(sheet.barrier().get_visible());
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(sheet.glow().get_accessible()->get_name(), "Press Ctrl+J for AI");
+
+    // The glow tells of the note's chat only while the sheet is closed.
+    sheet.setStatus(false, true);
+    EXPECT_TRUE(sheet.glow().hasNewAnswer());
+    EXPECT_EQ(sheet.glow().get_accessible()->get_name(), "New AI answer");
+    sheet.open();
+    EXPECT_FALSE(sheet.glow().hasNewAnswer());
+    EXPECT_EQ(sheet.glow().get_accessible()->get_name(), "");
 }
 
 TEST_F(AiSheetUiTest, ADragToTheRightClosesAndAShortOneSpringsBack) {
@@ -98,6 +106,7 @@ TEST_F(AiSheetUiTest, WithoutAPanelNothingOpensAndTheMenuOffersNoChat) {
     view().grab_focus();
     key(view(), GDK_KEY_j, GDK_CONTROL_MASK);
     EXPECT_FALSE(page.ai().sheet().isOpen());
+    EXPECT_FALSE(page.ai().sheet().glow().get_visible());
     page.actionsMenu().toggle();
     gtk_test::pump(50);
     for (const auto& [button, widget] : page.actionsMenu().buttons()) {

@@ -24,7 +24,9 @@ ThoughtAiOverlay::ThoughtAiOverlay(Gtk::Overlay& overlay, Gtk::Widget& editorVie
     glow_.set_valign(Gtk::ALIGN_FILL);
     overlay_.add_overlay(glow_);
     overlay_.set_overlay_pass_through(glow_, true);
-    glow_.show();
+    // Without a chat to open there is nothing for the glow to announce.
+    glow_.set_no_show_all(true);
+    glow_.set_visible(static_cast<bool>(host_.content));
     refreshGlow();
 
     barrier_.set_name("ai-sheet-barrier");
