@@ -226,7 +226,7 @@ void AiEditorLayer::paintLanded() {
     if (view == nullptr || !landedPhase_) {
         return;
     }
-    view->setLandedLooks(landedPhase_->style(state_.document(), {}));
+    view->setLandedLooks(landedPhase_->style(state_.document(), {view->inkColor(), 1}));
 }
 
 }  // namespace kestrova::thought_editor::view

@@ -135,6 +135,8 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     // Text the AI just wrote: a soft glow under each listed block (by node id); empty clears.
     void setLandedLooks(std::map<std::string, AiLandedTextLook> looks);
     const std::map<std::string, AiLandedTextLook>& landedLooks() const { return landedLooks_; }
+    // The body text's colour in the current theme (the colour landed text settles into).
+    design::Argb inkColor() const;
     // Re-reads the theme (the view follows the app theme by itself).
     void applyTheme();
 
