@@ -157,22 +157,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     titleLinks_.set_margin_start(12);
     titleLinks_.set_no_show_all(true);
     pack_start(titleLinks_, false, false);
-    ai_ = std::make_unique<AiEditorLayer>(
-        *state_, options_.ai,
-        AiEditorLayerHost{.overlay = &overlay_,
-                          .editorView = &scroller_,
-                          .documentView = [this] { return view_.get(); },
-                          .toast =
-                              [this, alive = alive_](const EditorToast& toast) {
-                                  if (!*alive) {
-                                      return;
-                                  }
-                                  if (options_.actionToast) {
-                                      options_.actionToast(*this, toast);
-                                  } else {
-                                      showToast(toast.message);
-                                  }
-                              }});
+    buildAi();
     buildNoteActions();
     if (options_.taskMetadata != nullptr) {
         ScheduleChipsHost chips;

@@ -260,6 +260,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     // The find bar searched or stepped: its matches are marked and a match it selected shows.
     void onFindChanged(const std::optional<DocumentSelection>& made);
     void buildNoteActions();
+    void buildAi();
     void shareNote();
     void showDragPreview(const std::string* text, const Cairo::RefPtr<Cairo::ImageSurface>& image,
                          double x, double y);
