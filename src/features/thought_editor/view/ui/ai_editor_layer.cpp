@@ -38,8 +38,16 @@ Task<bool> askSensitiveAiAction(Gtk::Window* parent, std::string modelLabel) {
 AiEditorLayer::AiEditorLayer(ThoughtEditorState& state, AiEditorOptions options,
                              AiEditorLayerHost host)
     : state_(state), options_(std::move(options)), host_(std::move(host)) {
+    auto sheet = options_.sheet;
+    // Once the sheet is gone the note's waiting AI text starts its reveal.
+    sheet.onClosed = [this, closed = options_.sheet.onClosed] {
+        revealLanded();
+        if (closed) {
+            closed();
+        }
+    };
     overlay_ =
-        std::make_unique<ThoughtAiOverlay>(*host_.overlay, *host_.editorView, options_.sheet);
+        std::make_unique<ThoughtAiOverlay>(*host_.overlay, *host_.editorView, std::move(sheet));
     if (options_.container != nullptr) {
         applier_ = std::make_unique<AiThoughtEditApplier>(
             state_, AiThoughtEditApplierPorts{.container = options_.container,
