@@ -31,6 +31,7 @@
 #include "app/startup/theme_startup_snapshot_provider.h"
 #include "app/ui/account_wiring.h"
 #include "app/ui/ai_chat_wiring.h"
+#include "app/ui/ai_editor_wiring.h"
 #include "app/ui/ai_run_wiring.h"
 #include "app/ui/ai_wiring.h"
 #include "app/ui/board_screens.h"
@@ -767,6 +768,7 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
     options.recommendedLinks = recommendedLinksOver(container_.read(databaseProvider));
     options.insightSources =
         notes::insightSourcePortsOver(container_.read(notes::insightsRepositoryProvider));
+    wireAiEditor(container_, thoughtId, options);
     auto services = thought_editor::readThoughtEditorServices(container_);
     services.showToast = [this](const std::string& message, bool) {
         if (frame_) {

@@ -38,6 +38,9 @@ std::vector<NoteActionButton> noteActionButtons(const NoteActionsFacts& f,
         add(NoteAction::aiFormat, "AI-format",
             "Use your chosen AI model to suggest richer markdown structure.", f.aiReviewActive);
     }
+    if (f.aiChatAvailable) {
+        add(NoteAction::aiChat, "AI chat", "Ask the AI about this thought (Ctrl+J)", false);
+    }
     if (!f.isSourcePane) {
         add(NoteAction::sensitive, f.flaggedSensitive ? "Sensitive off" : "Sensitive",
             f.folderSensitive ? "Already sensitive: its folder is sensitive."

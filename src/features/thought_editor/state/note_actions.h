@@ -18,6 +18,7 @@ enum class NoteAction {
     process,
     pin,
     aiFormat,
+    aiChat,
     sensitive,
     archive,
     removeSource,
@@ -36,6 +37,7 @@ struct NoteActionsFacts {
     bool isInsightSource = false;
     bool aiFormatAvailable = false;
     bool aiReviewActive = false;
+    bool aiChatAvailable = false;  // the AI sheet can open over this editor
     bool showStarMap = false;
     bool effectivelySensitive() const { return flaggedSensitive || folderSensitive; }
 };

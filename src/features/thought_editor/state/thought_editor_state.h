@@ -182,6 +182,20 @@ class ThoughtEditorState {
 
     const std::set<std::string>& knownAssetIds() const { return knownAssetIds_; }
 
+    // --- AI formatting and AI edits (thought_editor_state_ai.cpp) ---
+    // The document's body JSON from the serialization cache.
+    const std::string& bodyJson();
+    // A document swap that is not an edit (a preview or a restore): nothing is marked unsaved.
+    void swapDocument(Document document, std::optional<DocumentSelection> selection = std::nullopt);
+    // The pending draft write and save are cancelled (a formatting run starts).
+    void cancelWriteTimers();
+    // The draft write and the save timer start again without a new edit (a run was undone).
+    void scheduleDraftAndSave();
+    // The title written by the AI as an edit of the field, caret at its end.
+    void applyTitleEdit(std::string title);
+    bool titleFocused() const { return titleFocused_; }
+    bool documentFocused() const { return documentFocused_; }
+
   private:
     struct IncomingResult {
         bool isNewThought = false;

@@ -230,6 +230,7 @@ std::optional<LayoutRect> DocumentView::spotlightRect() const {
 
 bool DocumentView::drawUnderlays(const Cairo::RefPtr<Cairo::Context>& cr) {
     paintFindMarks(cr);
+    paintLandedLooks(cr);
     const auto frame = spotlight_.frameAt(nowMs(), reduceMotion());
     if (!frame || frame->intensity <= 0) {
         return false;

@@ -23,6 +23,7 @@
 #include "document/formulas/inline_calculator_editor.h"
 #include "document/formulas/table_calculation.h"
 #include "document/formulas/table_editor_operations.h"
+#include "features/thought_editor/ai/ai_landed_text_style.h"
 #include "features/thought_editor/view/clipboard_guard.h"
 #include "features/thought_editor/view/document_layout.h"
 #include "features/thought_editor/view/paste_sources.h"
@@ -131,6 +132,11 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void setFindMarks(std::vector<DocumentSelection> matches, std::optional<std::size_t> current);
     const std::vector<DocumentSelection>& findMarks() const { return findMarks_; }
     const SearchSpotlightClock& spotlight() const { return spotlight_; }
+    // Text the AI just wrote: a soft glow under each listed block (by node id); empty clears.
+    void setLandedLooks(std::map<std::string, AiLandedTextLook> looks);
+    const std::map<std::string, AiLandedTextLook>& landedLooks() const { return landedLooks_; }
+    // The body text's colour in the current theme (the colour landed text settles into).
+    design::Argb inkColor() const;
     // Re-reads the theme (the view follows the app theme by itself).
     void applyTheme();
 
@@ -215,6 +221,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void paintSpotlightVeil(const Cairo::RefPtr<Cairo::Context>& cr);
     void keepSpotlightTicking();
     void paintFindMarks(const Cairo::RefPtr<Cairo::Context>& cr);
+    void paintLandedLooks(const Cairo::RefPtr<Cairo::Context>& cr);
     // The scroller the view lies in (through a viewport) and the widget it scrolls; none when
     // the text view scrolls itself.
     struct OuterScroller {
@@ -300,6 +307,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     int revealTotalFrames_ = 0;
     double revealLastUpper_ = -1;
     std::vector<DocumentSelection> findMarks_;
+    std::map<std::string, AiLandedTextLook> landedLooks_;
     std::optional<std::size_t> currentFindMark_;
     sigc::connection themeConnection_;
     std::unique_ptr<formulas::TableCalculationController> calculations_;

@@ -17,6 +17,8 @@ const char* iconFor(NoteAction action, const NoteActionsFacts& facts) {
             return facts.pinned ? "view-pin-symbolic" : "pin-symbolic";
         case NoteAction::aiFormat:
             return "starred-symbolic";
+        case NoteAction::aiChat:
+            return "user-available-symbolic";
         case NoteAction::sensitive:
             return facts.effectivelySensitive() ? "view-conceal-symbolic" : "view-reveal-symbolic";
         case NoteAction::archive:
@@ -168,6 +170,9 @@ void NoteActionsMenu::rebuildMenu() {
         *note, host_.sensitiveFolders ? host_.sensitiveFolders() : std::set<std::int64_t>{},
         host_.isSourcePane);
     facts.showStarMap = host_.showStarMap;
+    if (host_.adjustFacts) {
+        host_.adjustFacts(facts);
+    }
     for (const auto& button : noteActionButtons(facts, host_.wired)) {
         auto* tile = Gtk::manage(new Gtk::Button());
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));

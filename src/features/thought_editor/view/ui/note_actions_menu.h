@@ -32,6 +32,8 @@ struct NoteActionsMenuHost {
     bool showStarMap = false;
     // The actions this editor can run, and running one for the note as the menu read it.
     std::set<NoteAction> wired;
+    // What the page adds to the facts the menu reads (its AI entries).
+    std::function<void(NoteActionsFacts&)> adjustFacts;
     std::function<void(NoteAction, const db::Thought&)> run;
     // A backlink was chosen: the page opens that note in place.
     std::function<void(std::int64_t)> openNote;

@@ -157,6 +157,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     titleLinks_.set_margin_start(12);
     titleLinks_.set_no_show_all(true);
     pack_start(titleLinks_, false, false);
+    buildAi();
     buildNoteActions();
     if (options_.taskMetadata != nullptr) {
         ScheduleChipsHost chips;
@@ -264,6 +265,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
 
 ThoughtEditorPage::~ThoughtEditorPage() {
     *alive_ = false;
+    ai_.reset();
     vaultWatch_.reset();
     holdTimer_.disconnect();
     linkTooltipTimer_.disconnect();
@@ -456,7 +458,10 @@ void ThoughtEditorPage::rebuildView() {
                       "picking a note to link");
             };
     }
-    hooks.selectionChanged = [this] { scheduleSlashMenuUpdate(); };
+    hooks.selectionChanged = [this] {
+        scheduleSlashMenuUpdate();
+        ai_->revealLanded();
+    };
     // Inside a table cell the panel reads the cell's field, and its keys come from there.
     hooks.handleWikiLinkKey = [this](GdkEventKey* event) {
         return wikiPanel_ && wikiPanel_->handleKey(event);
@@ -488,6 +493,7 @@ void ThoughtEditorPage::rebuildView() {
         return false;
     });
     view_->set_editable(!state_->isPreviewingRemoteChange());
+    ai_->viewRebuilt();
     attachLinkHold();
     attachInsightSourceDrop();
     slashMenu_ = std::make_unique<SlashMenuPopup>(
@@ -685,8 +691,11 @@ bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
             return true;
         }
     }
+    if (command && key == GDK_KEY_j && ai_->toggleSheet()) {
+        return true;
+    }
     if (event->keyval == GDK_KEY_Escape && modifiers == 0) {
-        return state_->handleEscapeKey() || dismissPopups(false);
+        return ai_->handleEscape() || state_->handleEscapeKey() || dismissPopups(false);
     }
     return false;
 }

@@ -28,6 +28,7 @@
 #include "features/thought_editor/state/note_action_flows.h"
 #include "features/thought_editor/state/note_links.h"
 #include "features/thought_editor/state/thought_editor_state.h"
+#include "features/thought_editor/view/ui/ai_editor_layer.h"
 #include "features/thought_editor/view/ui/block_drag_controller.h"
 #include "features/thought_editor/view/ui/cloud_change_bar.h"
 #include "features/thought_editor/view/ui/document_view.h"
@@ -123,6 +124,8 @@ struct ThoughtEditorPageOptions {
     EmailCopyButtonFactory emailCopyButton;
     // Asks before a delete; a dialog over the page when not given.
     std::function<Task<bool>(DeleteDialogText)> confirmDelete;
+    // AI in the editor: the AI sheet (Ctrl+J), AI formatting and applied AI edits.
+    AiEditorOptions ai;
 };
 
 class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
@@ -178,6 +181,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     // The status text shown instead of the note ("Loading...", "Note not found", an error), or "".
     std::string statusText() const;
     NoteActionsMenu& actionsMenu() { return *actionsMenu_; }
+    AiEditorLayer& ai() { return *ai_; }
     // Runs one action of the menu on the note as the menu read it.
     void runNoteAction(NoteAction action, const db::Thought& note);
     // Title and body as one text on the clipboard ("Nothing to copy" when both are empty).
@@ -256,6 +260,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     // The find bar searched or stepped: its matches are marked and a match it selected shows.
     void onFindChanged(const std::optional<DocumentSelection>& made);
     void buildNoteActions();
+    void buildAi();
     void shareNote();
     void showDragPreview(const std::string* text, const Cairo::RefPtr<Cairo::ImageSurface>& image,
                          double x, double y);
@@ -314,6 +319,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     std::unique_ptr<SelectionToolbar> selectionToolbar_;
     std::unique_ptr<EmailCopyButtons> emails_;
     std::unique_ptr<ScheduleChipsRow> chips_;
+    std::unique_ptr<AiEditorLayer> ai_;
     sigc::connection emailRefresh_;
     Gtk::Label dragCard_;   // the dragged content's preview, over the page
     Gtk::Image dragImage_;  // or, for a media block, its card as an image

@@ -139,6 +139,20 @@ void ThoughtEditorPage::buildNoteActions() {
     menu.wired = {NoteAction::pin, NoteAction::sensitive, NoteAction::archive, NoteAction::remove,
                   NoteAction::share};
     menu.run = [this](NoteAction action, const db::Thought& note) { runNoteAction(action, note); };
+    if (ai_ && ai_->formatAvailable()) {
+        menu.wired.insert(NoteAction::aiFormat);
+    }
+    if (ai_ && ai_->chatAvailable()) {
+        menu.wired.insert(NoteAction::aiChat);
+    }
+    menu.adjustFacts = [this](NoteActionsFacts& facts) {
+        if (!ai_) {
+            return;
+        }
+        facts.aiFormatAvailable = ai_->formatAvailable();
+        facts.aiReviewActive = ai_->formatRun() != nullptr && ai_->formatRun()->busy();
+        facts.aiChatAvailable = ai_->chatAvailable();
+    };
     menu.openNote = [this](std::int64_t id) { navigateToThought(id); };
     menu.paneSize = [this]() -> std::optional<std::pair<double, double>> {
         if (!get_realized()) {
@@ -176,8 +190,17 @@ void ThoughtEditorPage::runNoteAction(NoteAction action, const db::Thought& note
         case NoteAction::share:
             shareNote();
             break;
-        case NoteAction::process:
         case NoteAction::aiFormat:
+            if (ai_ && ai_->formatRun() != nullptr) {
+                ai_->formatRun()->handlePressed();
+            }
+            break;
+        case NoteAction::aiChat:
+            if (ai_) {
+                ai_->sheet().open();
+            }
+            break;
+        case NoteAction::process:
         case NoteAction::removeSource:
         case NoteAction::starMap:
             break;  // not offered by this build's menu
