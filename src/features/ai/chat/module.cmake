@@ -2,3 +2,4 @@
 # the reply run around the turn engine.
 set(MODULE_DEPS features_ai_cloud features_ai_runtime features_ai_harness db
     features_ai_chat_providers)
+list(APPEND MODULE_DEPS features_home_screen)
