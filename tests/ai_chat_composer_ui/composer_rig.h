@@ -14,6 +14,16 @@
 
 namespace kestrova::ai::testing {
 
+// What the screen shows over the window, popovers and dialogs above it included.
+inline void saveScreen(Gtk::Window& target, const std::string& name) {
+    int x = 0, y = 0;
+    target.get_window()->get_origin(x, y);
+    const int w = target.get_allocated_width(), h = target.get_allocated_height();
+    auto shot = Glib::wrap(gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, w, h));
+    ASSERT_TRUE(shot);
+    design::gallery::saveArtifact(shot, name);
+}
+
 class ComposerUi : public SessionTest {
   protected:
     void SetUp() override {
@@ -65,9 +75,7 @@ class ComposerUi : public SessionTest {
             composer->refresh();
             window->queue_draw();
             gtk_test::pump(200);
-            auto shot = design::gallery::drawWindow(*window);
-            ASSERT_TRUE(shot);
-            design::gallery::saveArtifact(shot, name + (darkTheme ? "-dark" : "-light"));
+            saveScreen(*window, name + (darkTheme ? "-dark" : "-light"));
         }
         design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
     }

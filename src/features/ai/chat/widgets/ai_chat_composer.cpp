@@ -105,7 +105,16 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
     send_.signal_clicked().connect([this] { sendOrStop(); });
     fieldRow_.get_style_context()->add_class("kv-card");
     fieldRow_.pack_start(attach_, Gtk::PACK_SHRINK);
-    fieldRow_.pack_start(fieldScroll_, Gtk::PACK_EXPAND_WIDGET);
+    // GTK 3's text view has no placeholder: a dim label over it while the field is empty.
+    hint_.set_text(kMessageHint);
+    hint_.get_style_context()->add_class("dim-label");
+    hint_.set_halign(Gtk::ALIGN_START);
+    hint_.set_valign(Gtk::ALIGN_CENTER);
+    hint_.set_margin_start(6);
+    fieldOverlay_.add(fieldScroll_);
+    fieldOverlay_.add_overlay(hint_);
+    fieldOverlay_.set_overlay_pass_through(hint_, true);
+    fieldRow_.pack_start(fieldOverlay_, Gtk::PACK_EXPAND_WIDGET);
     fieldRow_.pack_start(send_, Gtk::PACK_SHRINK);
     root_.pack_start(fieldRow_, Gtk::PACK_SHRINK);
 
@@ -170,6 +179,7 @@ void AiChatComposer::refresh() {
         facts_ = {};
     }
     state.attachmentCount = static_cast<int>(attachments.size());
+    hint_.set_visible(text.empty());
     state.textOnlyModel = facts_.textOnlyModel;
 
     AiChatModelBarInputs bar;

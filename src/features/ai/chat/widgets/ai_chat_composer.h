@@ -8,6 +8,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
@@ -82,6 +83,7 @@ class AiChatComposer : public AiChatControllerView {
     const AiSendButtonState& sendState() const { return sendState_; }
     bool showsThinkingSelector() const { return thinking_.get_visible(); }
     std::vector<std::string> chipLabels() const;
+    Gtk::Box& chips() { return chips_; }
     // Opens the context sheet; the sheet while it is open.
     void openContextSheet();
     AiContextUsageSheet* contextSheet() { return sheet_; }
@@ -108,6 +110,8 @@ class AiChatComposer : public AiChatControllerView {
     Gtk::Box chips_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Box fieldRow_{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Button attach_;
+    Gtk::Overlay fieldOverlay_;
+    Gtk::Label hint_;
     Gtk::ScrolledWindow fieldScroll_;
     home::MarkdownTextField field_;
     Gtk::Button send_;

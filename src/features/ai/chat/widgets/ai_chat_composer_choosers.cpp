@@ -103,14 +103,20 @@ void AiModelCircleSelector::tap(const std::string& id) {
     }
 }
 
+void AiModelCircleSelector::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    minimum = 88;
+    natural = static_cast<int>(std::max<std::size_t>(choices_.size(), 1) * 88);
+}
+
 void AiModelCircleSelector::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::Box::on_size_allocate(allocation);
-    const int width = allocation.get_width();
-    const auto grid = modelCircleGrid(width, static_cast<int>(choices_.size()));
+    allocatedWidth_ = allocation.get_width();
+    const auto grid = modelCircleGrid(allocatedWidth_, static_cast<int>(choices_.size()));
     if (laidOutFor_ != grid.perRow && !relayout_.connected()) {
-        // Re-laid out after this allocation ends; a change inside it would be lost.
-        relayout_ = Glib::signal_idle().connect([this, width] {
-            layoutFor(width);
+        // Re-laid out after this allocation ends (a change inside it would be lost), for the
+        // width the last allocation gave.
+        relayout_ = Glib::signal_idle().connect([this] {
+            layoutFor(allocatedWidth_);
             return false;
         });
     }

@@ -29,6 +29,8 @@ class AiModelCircleSelector : public Gtk::Box {
 
   protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
+    // As narrow as one cell, whatever the current rows ask for: the rows follow the width given.
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
   private:
     void layoutFor(int width);
@@ -37,6 +39,7 @@ class AiModelCircleSelector : public Gtk::Box {
     std::string selectedId_;
     std::function<void(const std::string&)> onSelected_;
     int laidOutFor_ = -1;
+    int allocatedWidth_ = 0;
     sigc::connection relayout_;
     std::vector<std::vector<std::string>> rows_;
 };

@@ -157,7 +157,7 @@ AiContextUsageSheet::AiContextUsageSheet(const AiContextSheetInputs& inputs,
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10) {
     state_ = contextSheetState(inputs.figures, inputs.sourceLine, inputs.compactions);
     const auto& s = cs::scheme();
-    set_size_request(360, -1);
+    set_size_request(320, -1);
     set_margin_start(16);
     set_margin_end(16);
     set_margin_top(8);
@@ -191,7 +191,12 @@ AiContextUsageSheet::AiContextUsageSheet(const AiContextSheetInputs& inputs,
     });
     titleRow->pack_end(*close, Gtk::PACK_SHRINK);
     pack_start(*titleRow, Gtk::PACK_SHRINK);
-    pack_start(*cs::label(inputs.subtitle, true, "dim-label"), Gtk::PACK_SHRINK);
+    const auto wrapped = [](Gtk::Label* l) {
+        // Wraps inside the sheet's width instead of widening it.
+        l->set_max_width_chars(30);
+        return l;
+    };
+    pack_start(*wrapped(cs::label(inputs.subtitle, true, "dim-label")), Gtk::PACK_SHRINK);
 
     AiContextRingLook look;
     look.usedFraction = state_.fraction;
@@ -223,7 +228,8 @@ AiContextUsageSheet::AiContextUsageSheet(const AiContextSheetInputs& inputs,
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     footer->pack_start(*Gtk::make_managed<Gtk::Image>("starred-symbolic", Gtk::ICON_SIZE_MENU),
                        Gtk::PACK_SHRINK);
-    footer->pack_start(*cs::label(state_.footer, true, "dim-label"), Gtk::PACK_EXPAND_WIDGET);
+    footer->pack_start(*wrapped(cs::label(state_.footer, true, "dim-label")),
+                       Gtk::PACK_EXPAND_WIDGET);
     pack_start(*footer, Gtk::PACK_SHRINK);
 }
 

@@ -1,0 +1,125 @@
+// The composer's controls by state: the send button, the chips, the attach button of a model that
+// reads text only, the thinking selector, a running reply, and the context ring and its sheet;
+// with screenshots at a narrow and a wide size in both themes.
+#include <gtkmm/popover.h>
+
+#include "composer_rig.h"
+
+namespace kestrova::ai::testing {
+namespace {
+
+AiIngestedAttachment image(const std::string& id, const std::string& label) {
+    AiIngestedAttachment a;
+    a.id = id;
+    a.label = label;
+    a.mimeType = "image/png";
+    a.bytes = std::vector<std::uint8_t>{1, 2, 3};
+    return a;
+}
+
+TEST_F(ComposerUi, SendButtonChipsAndAttach) {
+    open();
+    EXPECT_EQ(composer->sendState().tooltip, "Dictate message");
+    EXPECT_TRUE(composer->attachButton().get_sensitive());
+    EXPECT_EQ(composer->attachButton().get_tooltip_text(), "Add");
+    screenshots("composer-empty-500");
+
+    controller->setPendingAttachments({image("a1", "photo.png"), image("a2", "chart.png")});
+    gtk_test::pumpUntil([&] { return composer->chipLabels().size() == 2; }, 2000);
+    EXPECT_EQ(composer->chipLabels(),
+              (std::vector<std::string>{"Image: photo.png", "Image: chart.png"}));
+    EXPECT_EQ(composer->sendState().tooltip, "Send");  // an image alone may be sent
+    screenshots("composer-attachments-500");
+
+    gtk_test::clickCentre(GTK_WIDGET(composer->attachButton().gobj()));
+    EXPECT_EQ(attachPresses, 1);
+    // Removing a chip removes that attachment from the controller.
+    gtk_test::clickCentre(GTK_WIDGET(composer->chips().get_children().at(0)->gobj()));
+    gtk_test::pumpUntil([&] { return composer->chipLabels().size() == 1; }, 2000);
+    EXPECT_EQ(composer->chipLabels(), std::vector<std::string>{"Image: chart.png"});
+    EXPECT_EQ(controller->pendingAttachments().size(), 1u);
+
+    composer->field().setText("What is in it?");
+    gtk_test::pump(30);
+    gtk_test::clickCentre(GTK_WIDGET(composer->sendButton().gobj()));
+    gtk_test::pumpUntil([&] { return !sent.empty(); }, 2000);
+    EXPECT_EQ(sent, std::vector<std::string>{"What is in it?"});
+}
+
+TEST_F(ComposerUi, ATextOnlyModelHasNoAttachAndOneThinkingLevelNoSelector) {
+    open();
+    EXPECT_TRUE(composer->showsThinkingSelector());  // the default model can think or not
+    wait(controller->setChatModel("k2-horizon-3.7b"));
+    gtk_test::pumpUntil([&] { return !composer->attachButton().get_sensitive(); }, 2000);
+    EXPECT_EQ(composer->attachButton().get_tooltip_text(), "K2 Horizon 3.7B reads text only");
+    EXPECT_FALSE(composer->showsThinkingSelector());
+    EXPECT_EQ(composer->modelBar().title(), "K2 Horizon 3.7B");
+}
+
+TEST_F(ComposerUi, ARunningReplyShowsStopAndLocksTheControls) {
+    open(AiChatComposerSources{}, 1600, 300);
+    replies->hold = true;
+    spawn(controller->submit("Tell me more"));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return controller->isGenerating(); }, 5000));
+    gtk_test::pumpUntil([&] { return composer->sendState().tooltip == "Stop"; }, 2000);
+    EXPECT_EQ(composer->sendState().tooltip, "Stop");
+    EXPECT_FALSE(composer->attachButton().get_sensitive());
+    composer->field().setText("next question");
+    gtk_test::pump(30);
+    EXPECT_EQ(composer->sendState().tooltip, "Stop");
+    screenshots("composer-running-1600");
+    gtk_test::clickCentre(GTK_WIDGET(composer->sendButton().gobj()));
+    gtk_test::pumpUntil([&] { return stops > 0; }, 2000);
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(sent.empty());
+    wait(controller->stop());
+}
+
+TEST_F(ComposerUi, ContextRingAndSheet) {
+    AiContextFigures figures{850, 1000, 850};
+    int compactions = 1;
+    bool hasUsage = true;
+    AiChatComposerSources sources;
+    sources.facts = [&](const AiChatSessionController& c, const std::string& text) {
+        auto f = catalogueComposerFacts(c, text);
+        f.figures = figures;
+        f.hasUsage = hasUsage;
+        f.compactions = compactions;
+        return f;
+    };
+    open(std::move(sources), 500, 420);
+    const auto& scheme = design::ThemeRuntime::instance().drawn().scheme;
+    struct Case {
+        AiContextFigures figures;
+        design::Argb colour;
+        const char* headline;
+        int percent;
+    };
+    const Case cases[] = {
+        {{850, 1000, 850}, scheme.primary, "Making room for what’s next", 85},
+        {{960, 1000, 990}, scheme.error, "Room to keep thinking", 96},
+        {{5000, 1000, 850}, scheme.error, "Making room for what’s next", 100},
+        {{10, 0, 0}, design::withOpacity(scheme.onSurface, 0.7), "Room to keep thinking", 0},
+    };
+    for (const auto& c : cases) {
+        figures = c.figures;
+        composer->refresh();
+        EXPECT_EQ(composer->contextIndicator().statusColour(), c.colour) << c.headline;
+        gtk_test::clickCentre(GTK_WIDGET(composer->contextIndicator().gobj()));
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return composer->contextSheet() != nullptr; }, 2000));
+        EXPECT_EQ(composer->contextSheet()->state().headline, c.headline);
+        EXPECT_EQ(composer->contextSheet()->state().percent, c.percent);
+        if (c.percent == 85)
+            screenshots("context-sheet-500");
+        if (c.figures.window == 0) {
+            EXPECT_EQ(composer->contextIndicator().state().thresholdFraction, 0.85);
+            EXPECT_EQ(composer->contextSheet()->state().windowLine,
+                      "0-token window · at the end of the last reply");
+        }
+        gtk_test::keyChord({XK_Escape});
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return composer->contextSheet() == nullptr; }, 2000));
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing
