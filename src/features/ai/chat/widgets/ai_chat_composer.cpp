@@ -1,6 +1,7 @@
 #include "features/ai/chat/widgets/ai_chat_composer.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 
 #include "core/async/task.h"
@@ -72,6 +73,10 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
         if (callbacks_.addFiles)
             callbacks_.addFiles({});
     });
+    // The field sits on the row's card: no fill of its own.
+    auto fieldCss = Gtk::CssProvider::create();
+    fieldCss->load_from_data("textview, textview text { background-color: transparent; }");
+    field_.get_style_context()->add_provider(fieldCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     field_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     field_.set_accepts_tab(false);
     field_.set_top_margin(6);

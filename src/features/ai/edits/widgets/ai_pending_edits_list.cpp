@@ -1,8 +1,13 @@
 #include "features/ai/edits/widgets/ai_pending_edits_list.h"
 
 #include <glibmm/markup.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
+
+#include <cstdio>
+
+#include "design/widgets/theme_runtime.h"
 
 namespace kestrova::ai {
 
@@ -41,12 +46,33 @@ Gtk::Button* compactButton(const std::string& label) {
     return b;
 }
 
+std::string rgba(design::Argb c, double alpha) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "rgba(%d,%d,%d,%.2f)", design::redOf(c),
+                  design::greenOf(c), design::blueOf(c), alpha);
+    return buffer;
+}
+
+// The box's tint: the primary container at 36 % with a hairline outline, in the theme of now.
+void tint(Gtk::Widget& box, Glib::RefPtr<Gtk::CssProvider>& provider) {
+    const auto& s = design::ThemeRuntime::instance().drawn().scheme;
+    if (!provider) {
+        provider = Gtk::CssProvider::create();
+        box.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    provider->load_from_data("box { background-color: " + rgba(s.primaryContainer, 0.36) +
+                             "; border: 1px solid " + rgba(s.outlineVariant, 1) +
+                             "; border-radius: 10px; }");
+}
+
 }  // namespace
 
 AiPendingEditsList::AiPendingEditsList(ProviderContainer& container, AiPendingEditsListPorts ports)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container), ports_(std::move(ports)) {
-    frame_.get_style_context()->add_class("kv-card");
     frame_.set_margin_bottom(8);
+    tint(frame_, css_);
+    themeChanged_ =
+        design::ThemeRuntime::instance().signalChanged().connect([this] { tint(frame_, css_); });
     pack_start(frame_, Gtk::PACK_SHRINK);
     offersWatch_ = container_.listen(aiThoughtEditProposalProvider,
                                      [this](const std::vector<AiThoughtEditOffer>&) { rebuild(); });

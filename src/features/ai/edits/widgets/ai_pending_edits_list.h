@@ -6,6 +6,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
@@ -62,6 +63,8 @@ class AiPendingEditsList : public Gtk::Box {
     ProviderSubscription editorsWatch_;
     LifetimeGuard alive_;
     Gtk::Box frame_{Gtk::ORIENTATION_VERTICAL, 0};
+    Glib::RefPtr<Gtk::CssProvider> css_;
+    sigc::connection themeChanged_;
     Gtk::Label* header_ = nullptr;
     Gtk::Button* applyAll_ = nullptr;
     std::vector<Tile> tiles_;
