@@ -133,6 +133,15 @@ AiChatSettingsView::AiChatSettingsView(
     pack_start(bottomBar_, Gtk::PACK_SHRINK);
     rebuild();
     show_all();
+    if (sources_.watch) {
+        watching_ = sources_.watch([this, alive = std::weak_ptr<char>(alive_)] {
+            // Rebuilt on the main loop, never inside the change that told it.
+            Glib::signal_idle().connect_once([this, alive] {
+                if (alive.lock() && !done_)
+                    rebuild();
+            });
+        });
+    }
 }
 
 std::string AiChatSettingsView::title() const {

@@ -46,6 +46,8 @@ struct AiChatSettingsViewSources {
     // The Ollama server the runtimes read; a blank address removes it.
     std::function<std::optional<std::string>()> ollamaAddress;
     std::function<void(const std::string& address)> setOllamaAddress;
+    // Calls `changed` whenever a watched value changes, for as long as the handle lives.
+    std::function<std::shared_ptr<void>(std::function<void()> changed)> watch;
 };
 
 // Blank, or an http(s) address with a host; anything else would send chats somewhere odd.
@@ -90,6 +92,7 @@ class AiChatSettingsView : public Gtk::Box {
     LocalModelDownloadState download() const;
 
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+    std::shared_ptr<void> watching_;
     AiChatSettingsViewInputs inputs_;
     AiChatSettingsViewSources sources_;
     std::function<void(std::optional<AiChatModelSettings>)> onDone_;

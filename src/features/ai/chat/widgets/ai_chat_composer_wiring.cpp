@@ -1,0 +1,112 @@
+#include "features/ai/chat/widgets/ai_chat_composer_wiring.h"
+
+#include "features/ai/chat/application/ai_chat_session_controller.h"
+#include "features/ai/chat/services/ai_token_usage.h"
+#include "features/ai/cloud/models/cloud_chat_model.h"
+#include "features/ai/runtime/providers/local_ai_providers.h"
+#include "features/ai/runtime/widgets/local_model_dialogs.h"
+
+namespace kestrova::ai {
+
+namespace {
+
+std::vector<LocalModelCompatibilityDecision> decisionsOf(ProviderContainer& container) {
+    const auto value = container.read(localModelCompatibilityDecisionsProvider);
+    if (const auto* decisions = value.valueOrNull())
+        return *decisions;
+    return {};
+}
+
+}  // namespace
+
+AiChatComposerFacts containerComposerFacts(ProviderContainer& container,
+                                           const AiChatSessionController& controller,
+                                           const std::string& text) {
+    AiChatComposerFacts f;
+    const AiChatModelSettings settings = controller.currentSettings();
+    const std::string& id = settings.chatModelId;
+    const bool cloudAvailable = container.read(cloudAiAvailableProvider);
+    const auto decisions = decisionsOf(container);
+    auto downloads = container.notifier(localModelDownloadsProvider);
+    std::set<std::string> installed;
+    for (const auto& [modelId, state] : container.read(localModelDownloadsProvider)) {
+        if (state.status == LocalModelDownloadStatus::ready)
+            installed.insert(modelId);
+    }
+    f.choices = chatModelChoices(cloudAvailable, decisions, {}, installed);
+    const CloudChatModel* cloud = cloudAvailable ? cloudChatModelForId(id) : nullptr;
+    f.cloud = cloud != nullptr;
+    f.runsOnDevice = isCloudChatModelId(id) && !cloudAvailable;
+    const LocalChatModel effective = container.read(effectiveLocalChatModelProvider(id)).model;
+    f.thinking = chatThinkingOptions(id, cloudAvailable, effective);
+    f.thinkingLevel = f.thinking.optionFor(settings.thinking).level;
+    if (!cloud && !effective.supportsImages)
+        f.textOnlyModel = effective.displayName;
+    f.modelLabel = cloud ? cloud->displayName : effective.displayName;
+    int window = effective.contextTokens;
+    for (const auto& d : decisions) {
+        if (d.spec.id == effective.id && d.contextTokens > 0)
+            window = d.contextTokens;
+    }
+    if (cloud)
+        window = cloud->capacity.contextTokens;
+    std::vector<LocalAiChatMessage> history;
+    for (const auto& m : controller.messages()) {
+        if (!m.content.empty())
+            history.push_back({m.role, m.content});
+    }
+    const auto estimate = estimateNextMessageUsage(controller.pendingAttachments(), window, text,
+                                                   history, false, settings);
+    f.figures = contextFigures(std::nullopt, window, estimate.tokens);
+    return f;
+}
+
+AiChatComposerSources appComposerSources(ProviderContainer& container,
+                                         std::function<Gtk::Widget*()> pendingEdits) {
+    AiChatComposerSources sources;
+    sources.facts = [&container](const AiChatSessionController& controller,
+                                 const std::string& text) {
+        return containerComposerFacts(container, controller, text);
+    };
+    sources.pendingEdits = std::move(pendingEdits);
+    return sources;
+}
+
+AiChatSettingsViewSources appChatSettingsSources(
+    ProviderContainer& container, Gtk::Widget& from,
+    std::function<void(const std::string&, bool)> notify,
+    std::function<void()> showSkillsAndMemory) {
+    AiChatSettingsViewSources s;
+    s.decisions = [&container] { return decisionsOf(container); };
+    s.cloudAvailable = [&container] { return container.read(cloudAiAvailableProvider); };
+    s.catalogueEmpty = [&container] { return container.read(localModelCatalogProvider).empty(); };
+    s.downloadState = [&container](const std::string& id) {
+        (void)container.read(localModelDownloadsProvider);
+        return container.notifier(localModelDownloadsProvider)->stateFor(id);
+    };
+    s.ensureDownload = [&container](const std::string& id) {
+        spawn(container.notifier(localModelDownloadsProvider)->ensureDownload(id),
+              "chat settings download");
+    };
+    s.deleteDownload = [&container, &from, notify = std::move(notify)](const std::string& id) {
+        confirmDeleteLocalModel(from, container, id, notify);
+    };
+    s.showSkillsAndMemory = std::move(showSkillsAndMemory);
+    s.ollamaAddress = [&container] { return container.read(ollamaEndpointProvider); };
+    s.setOllamaAddress = [&container](const std::string& address) {
+        container.notifier(ollamaEndpointProvider)->setPreference(address);
+    };
+    s.watch = [&container](std::function<void()> changed) -> std::shared_ptr<void> {
+        auto held = std::make_shared<std::vector<ProviderSubscription>>();
+        held->push_back(
+            container.listen(localModelDownloadsProvider, [changed](const auto&) { changed(); }));
+        held->push_back(
+            container.listen(cloudAiAvailableProvider, [changed](const bool&) { changed(); }));
+        held->push_back(container.listen(localModelCompatibilityDecisionsProvider,
+                                         [changed](const auto&) { changed(); }));
+        return held;
+    };
+    return s;
+}
+
+}  // namespace kestrova::ai
