@@ -3,7 +3,10 @@
 
 #include "../notes/notes_test_support.h"
 #include "core/state/provider_container.h"
+#include "db/database_provider.h"
 #include "features/ai/edits/ai_pending_edits_apply.h"
+#include "features/ai/edits/ai_thought_edit_applier_provider.h"
+#include "notes/providers/repository_providers.h"
 #include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::ai {
@@ -241,6 +244,34 @@ TEST_F(ApplyAllTest, UndoRestoresUnchangedNotesAndSkipsTypedOnes) {
     EXPECT_EQ(restored.bodyFormat, keptBefore.bodyFormat);
     EXPECT_EQ(row(typed).body, "t\n\nai\n\nuser typed");
     EXPECT_EQ(row(typed).title, "Renamed");
+}
+
+}  // namespace
+}  // namespace kestrova::ai
+
+namespace kestrova::ai {
+namespace {
+
+using Op = AiThoughtEditOperation;
+
+TEST(EditApplierProvider, TheAppsApplierRefusesANoteWithUnsavedEditorText) {
+    std::shared_ptr<db::AppDatabase> database = notes::testing::openTestDatabase();
+    ProviderContainer container({databaseProvider.overrideWithValue(database)});
+    auto repo = container.read(notes::thoughtsRepositoryProvider);
+    const auto typed = notes::testing::wait(repo->create("Typed", {.body = "x"}));
+    const auto clean = notes::testing::wait(repo->create("Clean", {.body = "x"}));
+    notes::testing::wait(database->customUpdate(
+        "INSERT INTO thought_drafts (thought_id, dirty) VALUES (?, 1), (?, 0)", {typed, clean},
+        {{"thought_drafts"}}));
+    auto applier = container.read(aiThoughtEditApplierProvider);
+    const auto refused = notes::testing::wait(
+        applier->apply({.thoughtId = typed, .operation = Op::append, .text = "more"}));
+    ASSERT_TRUE(std::holds_alternative<AiThoughtEditRefused>(refused));
+    EXPECT_EQ(std::get<AiThoughtEditRefused>(refused).reason, kEditUnsavedChanges);
+    const auto applied = notes::testing::wait(
+        applier->apply({.thoughtId = clean, .operation = Op::append, .text = "more"}));
+    EXPECT_TRUE(std::holds_alternative<AiThoughtEditApplied>(applied));
+    repo->dispose();
 }
 
 }  // namespace

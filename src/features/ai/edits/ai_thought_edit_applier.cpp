@@ -3,6 +3,7 @@
 #include "document/body_json.h"
 #include "document/conversions.h"
 #include "features/ai/chat/services/ai_thought_edit_anchors.h"
+#include "features/thought_editor/services/thought_draft_repository.h"
 #include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::ai {
@@ -114,6 +115,22 @@ AiThoughtEditApplierPorts applierPortsOver(notes::ThoughtsRepository& repository
     ports.getThought = [&repository](std::int64_t id) { return repository.getThoughtById(id); };
     ports.updateThought = [&repository](db::Thought row) {
         return repository.updateThought(std::move(row));
+    };
+    return ports;
+}
+
+AiThoughtEditApplierPorts applierPortsOver(
+    std::shared_ptr<notes::ThoughtsRepository> repository,
+    std::shared_ptr<thought_editor::ThoughtDraftRepository> drafts) {
+    AiThoughtEditApplierPorts ports;
+    ports.getThought = [repository](std::int64_t id) { return repository->getThoughtById(id); };
+    ports.updateThought = [repository](db::Thought row) {
+        return repository->updateThought(std::move(row));
+    };
+    ports.hasUnsavedDraft = [drafts](std::int64_t id) -> Task<bool> {
+        auto reading = drafts->draftFor(id);
+        const std::optional<db::ThoughtDraft> draft = co_await std::move(reading);
+        co_return draft && draft->dirty;
     };
     return ports;
 }

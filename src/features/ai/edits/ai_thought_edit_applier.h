@@ -20,6 +20,9 @@
 namespace kestrova::notes {
 class ThoughtsRepository;
 }
+namespace kestrova::thought_editor {
+class ThoughtDraftRepository;
+}
 
 namespace kestrova::ai {
 
@@ -53,6 +56,10 @@ struct AiThoughtEditApplierPorts {
 };
 // The repository's reads and saves (the draft check is left to the caller).
 AiThoughtEditApplierPorts applierPortsOver(notes::ThoughtsRepository& repository);
+// The same, with the editor drafts: a dirty draft refuses the edit.
+AiThoughtEditApplierPorts applierPortsOver(
+    std::shared_ptr<notes::ThoughtsRepository> repository,
+    std::shared_ptr<thought_editor::ThoughtDraftRepository> drafts);
 
 // The operation on a document: none on success, else the refusal reason.
 std::optional<std::string> applyEditToDocument(thought_editor::Document& document,
