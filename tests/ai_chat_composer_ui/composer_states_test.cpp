@@ -123,3 +123,45 @@ TEST_F(ComposerUi, ContextRingAndSheet) {
 
 }  // namespace
 }  // namespace kestrova::ai::testing
+
+namespace kestrova::ai::testing {
+namespace {
+
+TEST_F(ComposerUi, TheCloudUsageCircleShowsOnlyWithCloudAndASnapshot) {
+    bool cloudOn = false;
+    AiChatComposerSources sources;
+    sources.facts = [&](const AiChatSessionController& c, const std::string& text) {
+        auto f = catalogueComposerFacts(c, text);
+        f.cloudAvailable = cloudOn;
+        AiCreditSnapshot snapshot;
+        snapshot.grantedCredits = 100;
+        snapshot.consumedCredits = 40;
+        snapshot.remainingCredits = 60;
+        snapshot.exhausted = false;
+        f.creditSnapshot = snapshot;
+        return f;
+    };
+    int opened = 0;
+    sources.openCloudUsage = [&] { ++opened; };
+    open(std::move(sources), 1600, 260);
+    EXPECT_FALSE(composer->showsCloudUsage());
+    cloudOn = true;
+    composer->refresh();
+    gtk_test::pump(50);
+    ASSERT_TRUE(composer->showsCloudUsage());
+    screenshots("composer-cloud-usage-1600");
+    composer->refresh();
+    gtk_test::pump(50);
+    Gtk::Widget* circle = nullptr;
+    for (auto* w : composer->contextIndicator().get_parent()->get_children()) {
+        if (dynamic_cast<CloudUsageCircle*>(w))
+            circle = w;
+    }
+    ASSERT_TRUE(circle);
+    gtk_test::clickCentre(GTK_WIDGET(circle->gobj()));
+    gtk_test::pumpUntil([&] { return opened == 1; }, 2000);
+    EXPECT_EQ(opened, 1);
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing

@@ -47,7 +47,8 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
     : callbacks_(std::move(callbacks)),
       sources_(std::move(sources)),
       modelBar_([this](const std::string& id) { chooseModel(id); }),
-      indicator_([this] { openContextSheet(); }) {
+      indicator_([this] { openContextSheet(); }),
+      usage_(cs::scheme()) {
     root_.get_style_context()->add_class("ai-chat-composer");
     root_.set_margin_start(8);
     root_.set_margin_end(8);
@@ -128,6 +129,11 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
     thinking_.set_no_show_all(true);
     controls_.pack_start(thinking_, Gtk::PACK_SHRINK);
     controls_.pack_start(indicator_, Gtk::PACK_SHRINK);
+    controls_.pack_start(usage_, Gtk::PACK_SHRINK);
+    usage_.signal_clicked().connect([this] {
+        if (sources_.openCloudUsage)
+            sources_.openCloudUsage();
+    });
     controls_.set_margin_top(6);
     root_.pack_start(controls_, Gtk::PACK_SHRINK);
     sheetPopover_.set_relative_to(indicator_);
@@ -215,6 +221,7 @@ void AiChatComposer::refresh() {
 
     rebuildThinking(facts_);
     indicator_.setFigures(facts_.figures);
+    usage_.update(facts_.cloudAvailable, facts_.creditSnapshot);
 }
 
 void AiChatComposer::rebuildChips(const std::vector<AiIngestedAttachment>& attachments) {

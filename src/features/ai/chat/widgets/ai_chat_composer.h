@@ -25,6 +25,7 @@
 #include "features/ai/chat/widgets/ai_chat_composer_context.h"
 #include "features/ai/chat/widgets/ai_chat_composer_model_bar.h"
 #include "features/ai/chat/widgets/ai_chat_view_slot.h"
+#include "features/ai/cloud/widgets/cloud_usage_widgets.h"
 #include "features/home_screen/widgets/markdown_text_field.h"
 
 namespace kestrova::ai {
@@ -43,6 +44,9 @@ struct AiChatComposerFacts {
     AiContextFigures figures{};
     bool hasUsage = false;
     int compactions = 0;
+    // The cloud usage circle beside the ring: shown while cloud AI is available with a snapshot.
+    bool cloudAvailable = false;
+    std::optional<AiCreditSnapshot> creditSnapshot{};
 };
 
 struct AiChatComposerSources {
@@ -55,6 +59,8 @@ struct AiChatComposerSources {
     std::function<void(const std::string&)> selectModel;
     // Whether the panel is docked (Enter outside the wide layout then makes a new line).
     std::function<bool()> docked;
+    // A press on the cloud usage circle (the cloud usage sheet).
+    std::function<void()> openCloudUsage;
 };
 
 // The facts from the controller's settings and the catalogue alone.
@@ -82,6 +88,7 @@ class AiChatComposer : public AiChatControllerView {
     AiContextUsageIndicator& contextIndicator() { return indicator_; }
     const AiSendButtonState& sendState() const { return sendState_; }
     bool showsThinkingSelector() const { return thinking_.get_visible(); }
+    bool showsCloudUsage() const { return usage_.get_visible(); }
     std::vector<std::string> chipLabels() const;
     Gtk::Box& chips() { return chips_; }
     // Opens the context sheet; the sheet while it is open.
@@ -120,6 +127,7 @@ class AiChatComposer : public AiChatControllerView {
     Gtk::MenuButton thinking_;
     Gtk::Popover thinkingPopover_;
     AiContextUsageIndicator indicator_;
+    CloudUsageCircle usage_;
     Gtk::Popover sheetPopover_;
     AiContextUsageSheet* sheet_ = nullptr;
 };

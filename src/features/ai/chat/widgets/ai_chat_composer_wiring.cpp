@@ -3,12 +3,24 @@
 #include "features/ai/chat/application/ai_chat_session_controller.h"
 #include "features/ai/chat/services/ai_token_usage.h"
 #include "features/ai/cloud/models/cloud_chat_model.h"
+#include "features/ai/cloud/providers/cloud_ai_providers.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
 #include "features/ai/runtime/widgets/local_model_dialogs.h"
 
 namespace kestrova::ai {
 
 namespace {
+
+// The cloud price list as the picker reads it (empty while it loads).
+AiPricing pricingOf(ProviderContainer& container) {
+    AiPricing pricing;
+    if (auto account = container.read(cloudAiAccountStateProvider)) {
+        for (const auto& [key, weight] : account->pricing().creditWeights)
+            pricing.creditWeights[key] = static_cast<int>(weight);
+        pricing.inactiveKeys = account->pricing().inactiveModelKeys;
+    }
+    return pricing;
+}
 
 std::vector<LocalModelCompatibilityDecision> decisionsOf(ProviderContainer& container) {
     const auto value = container.read(localModelCompatibilityDecisionsProvider);
@@ -27,13 +39,12 @@ AiChatComposerFacts containerComposerFacts(ProviderContainer& container,
     const std::string& id = settings.chatModelId;
     const bool cloudAvailable = container.read(cloudAiAvailableProvider);
     const auto decisions = decisionsOf(container);
-    auto downloads = container.notifier(localModelDownloadsProvider);
     std::set<std::string> installed;
     for (const auto& [modelId, state] : container.read(localModelDownloadsProvider)) {
         if (state.status == LocalModelDownloadStatus::ready)
             installed.insert(modelId);
     }
-    f.choices = chatModelChoices(cloudAvailable, decisions, {}, installed);
+    f.choices = chatModelChoices(cloudAvailable, decisions, pricingOf(container), installed);
     const CloudChatModel* cloud = cloudAvailable ? cloudChatModelForId(id) : nullptr;
     f.cloud = cloud != nullptr;
     f.runsOnDevice = isCloudChatModelId(id) && !cloudAvailable;
@@ -58,6 +69,9 @@ AiChatComposerFacts containerComposerFacts(ProviderContainer& container,
     const auto estimate = estimateNextMessageUsage(controller.pendingAttachments(), window, text,
                                                    history, false, settings);
     f.figures = contextFigures(std::nullopt, window, estimate.tokens);
+    f.cloudAvailable = cloudAvailable;
+    if (auto account = container.read(cloudAiAccountStateProvider))
+        f.creditSnapshot = account->snapshot();
     return f;
 }
 
@@ -80,6 +94,7 @@ AiChatSettingsViewSources appChatSettingsSources(
     s.decisions = [&container] { return decisionsOf(container); };
     s.cloudAvailable = [&container] { return container.read(cloudAiAvailableProvider); };
     s.catalogueEmpty = [&container] { return container.read(localModelCatalogProvider).empty(); };
+    s.pricing = [&container] { return pricingOf(container); };
     s.downloadState = [&container](const std::string& id) {
         (void)container.read(localModelDownloadsProvider);
         return container.notifier(localModelDownloadsProvider)->stateFor(id);
