@@ -3,6 +3,7 @@
 // settings' server address is the one the runtimes read.
 #include "composer_rig.h"
 #include "core/prefs/preferences_provider.h"
+#include "features/ai/chat/application/ai_chat_reply_state.h"
 #include "features/ai/chat/widgets/ai_chat_composer_wiring.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
 
@@ -53,6 +54,45 @@ TEST_F(WiringTest, ACloudModelWithoutCloudRunsOnTheDevice) {
     sources.setOllamaAddress("  ");
     EXPECT_EQ(container->read(ollamaEndpointProvider), std::nullopt);
     wait(controller->dispose());
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing
+
+namespace kestrova::ai::testing {
+namespace {
+
+TEST(ReplyFigures, ARunningReplyShowsItsOwnFiguresAndAMeasuredUsageWins) {
+    AiChatComposerFacts facts;
+    facts.figures = contextFigures(std::nullopt, 8192, 900);  // the unsent text's
+    facts.modelLabel = "Chosen";
+    AiChatReplyState state;
+    state.conversationId = "c1";
+    applyReplyFigures(facts, state);  // idle, nothing measured: unchanged
+    EXPECT_EQ(facts.figures.used, 900);
+    EXPECT_EQ(facts.figures.window, 8192);
+    EXPECT_FALSE(facts.hasUsage);
+
+    state.isGenerating = true;
+    state.runBudget = AiRuntimeBudget{};
+    state.runBudget->contextTokens = 32768;
+    state.usageEstimate = 5000;
+    AiTurnModel running;
+    running.displayName = "Fallback model";
+    state.runModel = running;
+    applyReplyFigures(facts, state);
+    EXPECT_EQ(facts.figures.used, 5000);
+    EXPECT_EQ(facts.figures.window, 32768);
+    EXPECT_EQ(facts.figures.threshold, 27852);
+    EXPECT_EQ(facts.modelLabel, "Fallback model");
+
+    state.contextUsage["c1"] = {20000, 32768, 24000, 2};
+    state.contextUsage["other"] = {1, 2, std::nullopt, 0};
+    applyReplyFigures(facts, state);
+    EXPECT_TRUE(facts.hasUsage);
+    EXPECT_EQ(facts.figures.used, 20000);
+    EXPECT_EQ(facts.figures.threshold, 24000);
+    EXPECT_EQ(facts.compactions, 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "features/ai/chat/widgets/ai_chat_composer_wiring.h"
 
+#include "features/ai/chat/application/ai_chat_reply_state.h"
 #include "features/ai/chat/application/ai_chat_session_controller.h"
 #include "features/ai/chat/services/ai_token_usage.h"
 #include "features/ai/cloud/models/cloud_chat_model.h"
@@ -75,12 +76,43 @@ AiChatComposerFacts containerComposerFacts(ProviderContainer& container,
     return f;
 }
 
+void applyReplyFigures(AiChatComposerFacts& facts, const AiChatReplyState& state) {
+    std::optional<AiMeasuredContext> usage;
+    if (state.conversationId) {
+        const auto it = state.contextUsage.find(*state.conversationId);
+        if (it != state.contextUsage.end()) {
+            usage = AiMeasuredContext{it->second.usedTokens, it->second.windowTokens,
+                                      it->second.compactAtTokens,
+                                      static_cast<int>(it->second.compactions)};
+        }
+    }
+    std::int64_t window = facts.figures.window;
+    std::int64_t estimate = facts.figures.used;
+    if (state.isGenerating) {
+        if (state.runBudget)
+            window = state.runBudget->contextTokens;
+        if (state.usageEstimate)
+            estimate = *state.usageEstimate;
+        if (state.runModel)
+            facts.modelLabel = state.runModel->displayName;
+    }
+    facts.figures = contextFigures(usage, window, estimate);
+    facts.hasUsage = usage.has_value();
+    facts.compactions = usage ? usage->compactions : 0;
+}
+
 AiChatComposerSources appComposerSources(ProviderContainer& container,
-                                         std::function<Gtk::Widget*()> pendingEdits) {
+                                         std::function<Gtk::Widget*()> pendingEdits,
+                                         AiChatReplyStateOf replyState) {
     AiChatComposerSources sources;
-    sources.facts = [&container](const AiChatSessionController& controller,
-                                 const std::string& text) {
-        return containerComposerFacts(container, controller, text);
+    sources.facts = [&container, replyState](const AiChatSessionController& controller,
+                                             const std::string& text) {
+        AiChatComposerFacts facts = containerComposerFacts(container, controller, text);
+        if (replyState) {
+            if (auto state = replyState(controller))
+                applyReplyFigures(facts, *state);
+        }
+        return facts;
     };
     sources.pendingEdits = std::move(pendingEdits);
     return sources;

@@ -19,9 +19,20 @@ AiChatComposerFacts containerComposerFacts(ProviderContainer& container,
                                            const AiChatSessionController& controller,
                                            const std::string& text);
 
+class AiChatReplyState;
+
+// The reply state's figures over the facts: the conversation's measured usage when there is one;
+// while a reply runs, its budget's window and its live estimate instead of the unsent text's.
+void applyReplyFigures(AiChatComposerFacts& facts, const AiChatReplyState& state);
+
+// The reply state the controller's runs share (none: the facts of the unsent text alone).
+using AiChatReplyStateOf =
+    std::function<std::shared_ptr<const AiChatReplyState>(const AiChatSessionController&)>;
+
 // `pendingEdits` makes the list shown above the attachments (none: left out).
 AiChatComposerSources appComposerSources(ProviderContainer& container,
-                                         std::function<Gtk::Widget*()> pendingEdits = {});
+                                         std::function<Gtk::Widget*()> pendingEdits = {},
+                                         AiChatReplyStateOf replyState = {});
 
 // `from` is the widget the delete confirmation opens over; `notify` tells its outcome.
 AiChatSettingsViewSources appChatSettingsSources(
