@@ -165,3 +165,38 @@ TEST_F(ComposerUi, TheCloudUsageCircleShowsOnlyWithCloudAndASnapshot) {
 
 }  // namespace
 }  // namespace kestrova::ai::testing
+
+namespace kestrova::ai::testing {
+namespace {
+
+TEST_F(ComposerUi, DroppedNotesJoinTheContextOnce) {
+    AiChatComposerSources sources;
+    sources.thoughtLabel = [](std::int64_t id) {
+        return id == 3 ? "" : "Note " + std::to_string(id);
+    };
+    open(std::move(sources));
+    EXPECT_FALSE(composer->showsDropPill());
+    composer->setDropHover(true);
+    EXPECT_TRUE(composer->showsDropPill());
+    screenshots("composer-drop-hover-500");
+    composer->setDropHover(false);
+
+    composer->dropThoughtIds({1});
+    EXPECT_TRUE(controller->conversationViewOpen());
+    ASSERT_EQ(controller->manualThoughtContext().size(), 1u);
+    EXPECT_EQ(controller->manualThoughtContext()[0].label, "Note 1");
+
+    controller->setConversationViewOpen(false);
+    composer->dropThoughtIds({1});  // already in the context: only the view opens
+    EXPECT_TRUE(controller->conversationViewOpen());
+    EXPECT_EQ(controller->manualThoughtContext().size(), 1u);
+
+    composer->dropThoughtIds({2, 1, 3});
+    const auto context = controller->manualThoughtContext();
+    ASSERT_EQ(context.size(), 3u);
+    EXPECT_EQ(context[1].thoughtId, 2);
+    EXPECT_EQ(context[2].label, "Untitled note");
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing

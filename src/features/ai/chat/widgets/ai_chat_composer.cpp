@@ -1,10 +1,14 @@
 #include "features/ai/chat/widgets/ai_chat_composer.h"
 
 #include <gdk/gdkkeysyms.h>
+
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
+#include <algorithm>
+#include <cstdio>
 
 #include "core/async/task.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/ai/chat/application/ai_chat_session_controller.h"
 #include "features/ai/chat/services/ai_token_usage.h"
 #include "features/ai/chat/widgets/ai_chat_composer_choosers.h"
@@ -41,6 +45,26 @@ AiChatComposerFacts catalogueComposerFacts(const AiChatSessionController& contro
         controller.pendingAttachments(), model.contextTokens, text, history, false, settings);
     f.figures = contextFigures(std::nullopt, model.contextTokens, estimate.tokens);
     return f;
+}
+
+void dropThoughtsIntoChat(AiChatSessionController& controller,
+                          const std::vector<AiThoughtContextAttachment>& dropped) {
+    const std::set<std::int64_t> present = controller.contextThoughtIds();
+    std::vector<AiThoughtContextAttachment> context = controller.manualThoughtContext();
+    bool added = false;
+    for (const auto& note : dropped) {
+        const bool listed = present.contains(note.thoughtId) ||
+                            std::any_of(context.begin(), context.end(), [&](const auto& a) {
+                                return a.thoughtId == note.thoughtId;
+                            });
+        if (!listed) {
+            context.push_back(note);
+            added = true;
+        }
+    }
+    controller.setConversationViewOpen(true);
+    if (added)
+        controller.setManualThoughtContext(std::move(context));
 }
 
 AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSources sources)
@@ -144,11 +168,79 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
             sheet_ = nullptr;
         }
     });
+    dropCss_ = Gtk::CssProvider::create();
+    root_.get_style_context()->add_provider(dropCss_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    styleDropHover();
+    themeChanged_ =
+        design::ThemeRuntime::instance().signalChanged().connect([this] { styleDropHover(); });
+    // Notes dragged from the list or the editor.
+    root_.drag_dest_set({Gtk::TargetEntry(kThoughtDragTarget, Gtk::TARGET_SAME_APP)},
+                        Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY | Gdk::ACTION_MOVE);
+    root_.signal_drag_motion().connect(
+        [this](const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) {
+            setDropHover(true);
+            return false;
+        });
+    root_.signal_drag_leave().connect(
+        [this](const Glib::RefPtr<Gdk::DragContext>&, guint) { setDropHover(false); });
+    root_.signal_drag_data_received().connect([this](const Glib::RefPtr<Gdk::DragContext>&, int,
+                                                     int, const Gtk::SelectionData& data, guint,
+                                                     guint) {
+        setDropHover(false);
+        std::vector<std::int64_t> ids;
+        std::string text = data.get_data_as_string();
+        std::size_t at = 0;
+        while (at <= text.size()) {
+            const std::size_t end = std::min(text.find(',', at), text.size());
+            try {
+                ids.push_back(std::stoll(text.substr(at, end - at)));
+            } catch (const std::exception&) {
+                // Not a note id: the rest of the drop still counts.
+            }
+            at = end + 1;
+        }
+        dropThoughtIds(ids);
+    });
     root_.show_all();
     refresh();
 }
 
+void AiChatComposer::styleDropHover() {
+    const auto& s = cs::scheme();
+    const auto tint = design::toRgba(s.primary);
+    char css[320];
+    std::snprintf(css, sizeof css,
+                  ".ai-chat-composer { border-top: 1px solid transparent; transition: all 140ms "
+                  "cubic-bezier(0.215, 0.61, 0.355, 1); }\n"
+                  ".ai-chat-composer-drop { border-top-color: %s; background-color: "
+                  "rgba(%d,%d,%d,0.08); }",
+                  cs::hex(s.primary).c_str(), static_cast<int>(tint.r * 255),
+                  static_cast<int>(tint.g * 255), static_cast<int>(tint.b * 255));
+    dropCss_->load_from_data(css);
+}
+
+void AiChatComposer::setDropHover(bool hover) {
+    pill_.set_visible(hover);
+    auto style = root_.get_style_context();
+    if (hover)
+        style->add_class("ai-chat-composer-drop");
+    else
+        style->remove_class("ai-chat-composer-drop");
+}
+
+void AiChatComposer::dropThoughtIds(const std::vector<std::int64_t>& ids) {
+    if (!controller_ || ids.empty())
+        return;
+    std::vector<AiThoughtContextAttachment> dropped;
+    for (const std::int64_t id : ids) {
+        std::string label = sources_.thoughtLabel ? sources_.thoughtLabel(id) : "";
+        dropped.push_back({id, label.empty() ? "Untitled note" : label, ""});
+    }
+    dropThoughtsIntoChat(*controller_, dropped);
+}
+
 AiChatComposer::~AiChatComposer() {
+    themeChanged_.disconnect();
     alive_.dispose();
     if (controller_ && listener_)
         controller_->removeListener(listener_);
