@@ -240,6 +240,7 @@ void AiChatComposer::dropThoughtIds(const std::vector<std::int64_t>& ids) {
 }
 
 AiChatComposer::~AiChatComposer() {
+    refreshIdle_.disconnect();
     themeChanged_.disconnect();
     alive_.dispose();
     if (controller_ && listener_)
@@ -255,8 +256,17 @@ void AiChatComposer::setController(std::shared_ptr<AiChatSessionController> cont
     field_.setText(controller_ ? controller_->composerText() : "");
     settingText_ = false;
     if (controller_)
-        listener_ = controller_->addListener([this] { refresh(); });
+        listener_ = controller_->addListener([this] { queueRefresh(); });
     refresh();
+}
+
+void AiChatComposer::queueRefresh() {
+    if (refreshIdle_.connected())
+        return;
+    refreshIdle_ = Glib::signal_idle().connect([this] {
+        refresh();
+        return false;
+    });
 }
 
 std::vector<std::string> AiChatComposer::chipLabels() const {

@@ -114,6 +114,8 @@ class AiChatComposer : public AiChatControllerView {
   private:
     bool onKey(GdkEventKey* event);
     void styleDropHover();
+    // Controller changes rebuild on the main loop, never inside the click that caused them.
+    void queueRefresh();
     void rebuildChips(const std::vector<AiIngestedAttachment>& attachments);
     void rebuildThinking(const AiChatComposerFacts& facts);
     void chooseModel(const std::string& id);
@@ -129,6 +131,7 @@ class AiChatComposer : public AiChatControllerView {
     LifetimeGuard alive_;
     Glib::RefPtr<Gtk::CssProvider> dropCss_;
     sigc::connection themeChanged_;
+    sigc::connection refreshIdle_;
 
     Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 6};
     AiChatModelBar modelBar_;

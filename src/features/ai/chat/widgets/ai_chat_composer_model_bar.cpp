@@ -102,11 +102,13 @@ std::vector<std::pair<std::string, bool>> AiChatModelBar::menuEntries() const {
 }
 
 void AiChatModelBar::choose(const std::string& id) {
+    // A copy: the entry that holds `id` may be rebuilt by what the choice sets off.
+    const std::string chosen = id;
     for (const auto& [entryId, button] : entries_) {
-        if (entryId == id && button->get_sensitive()) {
+        if (entryId == chosen && button->get_sensitive()) {
             menu_.popdown();
             if (onSelected_)
-                onSelected_(id);
+                onSelected_(chosen);
             return;
         }
     }

@@ -74,10 +74,12 @@ AiPendingEditsList::AiPendingEditsList(ProviderContainer& container, AiPendingEd
     themeChanged_ =
         design::ThemeRuntime::instance().signalChanged().connect([this] { tint(frame_, css_); });
     pack_start(frame_, Gtk::PACK_SHRINK);
-    offersWatch_ = container_.listen(aiThoughtEditProposalProvider,
-                                     [this](const std::vector<AiThoughtEditOffer>&) { rebuild(); });
-    editorsWatch_ = container_.listen(aiMountedThoughtEditorsProvider,
-                                      [this](const std::map<std::int64_t, int>&) { rebuild(); });
+    offersWatch_ =
+        container_.listen(aiThoughtEditProposalProvider,
+                          [this](const std::vector<AiThoughtEditOffer>&) { queueRebuild(); });
+    editorsWatch_ =
+        container_.listen(aiMountedThoughtEditorsProvider,
+                          [this](const std::map<std::int64_t, int>&) { queueRebuild(); });
     rebuild();
 }
 
@@ -98,6 +100,15 @@ std::optional<std::string> AiPendingEditsList::headerText() const {
     if (!header_)
         return std::nullopt;
     return header_->get_text();
+}
+
+void AiPendingEditsList::queueRebuild() {
+    if (rebuildIdle_.connected())
+        return;
+    rebuildIdle_ = Glib::signal_idle().connect([this] {
+        rebuild();
+        return false;
+    });
 }
 
 void AiPendingEditsList::rebuild() {

@@ -55,6 +55,8 @@ class AiPendingEditsList : public Gtk::Box {
 
   private:
     void rebuild();
+    // Offer changes rebuild on the main loop, never inside the click that caused them.
+    void queueRebuild();
     void press(std::vector<std::string> ids);
 
     ProviderContainer& container_;
@@ -65,6 +67,7 @@ class AiPendingEditsList : public Gtk::Box {
     Gtk::Box frame_{Gtk::ORIENTATION_VERTICAL, 0};
     Glib::RefPtr<Gtk::CssProvider> css_;
     sigc::connection themeChanged_;
+    sigc::connection rebuildIdle_;
     Gtk::Label* header_ = nullptr;
     Gtk::Button* applyAll_ = nullptr;
     std::vector<Tile> tiles_;
