@@ -4,6 +4,7 @@
 #include <gtkmm/popover.h>
 
 #include "composer_rig.h"
+#include "features/ai/chat/widgets/ai_chat_composer_choosers.h"
 
 namespace kestrova::ai::testing {
 namespace {
@@ -196,6 +197,56 @@ TEST_F(ComposerUi, DroppedNotesJoinTheContextOnce) {
     ASSERT_EQ(context.size(), 3u);
     EXPECT_EQ(context[1].thoughtId, 2);
     EXPECT_EQ(context[2].label, "Untitled note");
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing
+
+namespace kestrova::ai::testing {
+namespace {
+
+TEST_F(ComposerUi, TheThinkingSelectorAndTheModelMenuReachTheController) {
+    AiChatComposerSources sources;
+    sources.facts = [](const AiChatSessionController& c, const std::string& text) {
+        auto f = catalogueComposerFacts(c, text);
+        // Two models the menu offers, whatever this platform packages.
+        std::vector<LocalModelCompatibilityDecision> decisions;
+        for (const char* id : {"gemma-4-e2b", "gemma-4-e4b"})
+            decisions.push_back(
+                {chatModelForId(id), LocalModelCompatibilityLevel::recommended, "", 8192, true});
+        f.choices = chatModelChoices(false, decisions, {}, std::nullopt);
+        return f;
+    };
+    open(std::move(sources), 500, 420);
+    ASSERT_TRUE(composer->showsThinkingSelector());
+    gtk_test::clickCentre(GTK_WIDGET(composer->thinkingSelector().gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return composer->thinkingSlider() && composer->thinkingSlider()->is_visible(); },
+        2000));
+    const auto before = composer->thinkingSlider()->state().index;
+    if (before == 0)
+        composer->thinkingSlider()->increase();
+    else
+        composer->thinkingSlider()->decrease();
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return controller->currentSettings().thinking.has_value(); }, 2000));
+    EXPECT_EQ(*controller->currentSettings().thinking,
+              before == 0 ? AiThinkingLevel::on : AiThinkingLevel::off);
+    gtk_test::keyChord({XK_Escape});
+    gtk_test::pump(100);
+
+    EXPECT_EQ(composer->modelBar().title(), "Gemma 4 E2B");
+    gtk_test::clickCentre(GTK_WIDGET(composer->modelBar().gobj()));
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return composer->modelBar().menu().is_visible(); }, 2000));
+    screenshots("model-menu-500");
+    Gtk::Button* e4b = composer->modelBar().entryButton("gemma-4-e4b");
+    ASSERT_TRUE(e4b);
+    gtk_test::clickCentre(GTK_WIDGET(e4b->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return controller->currentSettings().chatModelId == "gemma-4-e4b"; }, 3000));
+    gtk_test::pumpUntil([&] { return composer->modelBar().title() == "Gemma 4 E4B"; }, 2000);
+    EXPECT_EQ(composer->modelBar().title(), "Gemma 4 E4B");
 }
 
 }  // namespace

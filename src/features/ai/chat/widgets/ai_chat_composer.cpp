@@ -349,8 +349,11 @@ void AiChatComposer::rebuildChips(const std::vector<AiIngestedAttachment>& attac
 void AiChatComposer::rebuildThinking(const AiChatComposerFacts& facts) {
     const bool show = facts.thinking.options.size() >= 2;
     thinking_.set_visible(show);
-    if (!show)
+    if (!show) {
+        thinkingPopover_.remove();
+        thinkingSlider_ = nullptr;
         return;
+    }
     const bool enabled =
         !(controller_ && (controller_->isGenerating() || controller_->isSending()));
     const auto level = facts.thinking.optionFor(facts.thinkingLevel).level;
@@ -368,6 +371,7 @@ void AiChatComposer::rebuildThinking(const AiChatComposerFacts& facts) {
     slider->set_margin_top(10);
     slider->set_margin_bottom(10);
     thinkingPopover_.add(*slider);
+    thinkingSlider_ = slider;
     slider->show_all();
 }
 

@@ -100,6 +100,10 @@ class AiChatComposer : public AiChatControllerView {
     AiContextUsageIndicator& contextIndicator() { return indicator_; }
     const AiSendButtonState& sendState() const { return sendState_; }
     bool showsThinkingSelector() const { return thinking_.get_visible(); }
+    Gtk::MenuButton& thinkingSelector() { return thinking_; }
+    class AiThinkingSlider* thinkingSlider() {
+        return thinkingSlider_;
+    }
     bool showsCloudUsage() const { return usage_.get_visible(); }
     std::vector<std::string> chipLabels() const;
     Gtk::Box& chips() { return chips_; }
@@ -148,6 +152,7 @@ class AiChatComposer : public AiChatControllerView {
     Gtk::Box controls_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::MenuButton thinking_;
     Gtk::Popover thinkingPopover_;
+    class AiThinkingSlider* thinkingSlider_ = nullptr;
     AiContextUsageIndicator indicator_;
     CloudUsageCircle usage_;
     Gtk::Popover sheetPopover_;

@@ -101,6 +101,14 @@ std::vector<std::pair<std::string, bool>> AiChatModelBar::menuEntries() const {
     return out;
 }
 
+Gtk::Button* AiChatModelBar::entryButton(const std::string& id) const {
+    for (const auto& [entryId, button] : entries_) {
+        if (entryId == id)
+            return button;
+    }
+    return nullptr;
+}
+
 void AiChatModelBar::choose(const std::string& id) {
     // A copy: the entry that holds `id` may be rebuilt by what the choice sets off.
     const std::string chosen = id;

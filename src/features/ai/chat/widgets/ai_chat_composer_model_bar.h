@@ -51,6 +51,8 @@ class AiChatModelBar : public Gtk::MenuButton {
     std::optional<std::string> multiplierText() const;
     // The menu's entries as the user sees them: id and whether it can be chosen.
     std::vector<std::pair<std::string, bool>> menuEntries() const;
+    Gtk::Button* entryButton(const std::string& id) const;
+    Gtk::Popover& menu() { return menu_; }
     // What a click on the menu entry does.
     void choose(const std::string& id);
 
