@@ -88,7 +88,10 @@ TEST_F(ComposerUi, ContextRingAndSheet) {
         f.compactions = compactions;
         return f;
     };
-    open(std::move(sources), 500, 420);
+    open(std::move(sources), 500, 720);
+    // At the bottom of its panel, as the composer sits: the sheet opens upwards.
+    composer->widget().set_valign(Gtk::ALIGN_END);
+    gtk_test::pump(100);
     const auto& scheme = design::ThemeRuntime::instance().drawn().scheme;
     struct Case {
         AiContextFigures figures;

@@ -213,8 +213,12 @@ TEST_F(SettingsViewUi, ShownAsDialogOnWideWindowsAndAsPageOnNarrowOnes) {
                        std::string("settings-") + name + (darkTheme ? "-dark" : "-light"));
         }
         design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-        shown->close();
-        gtk_test::pump(100);
+        // Escape closes the dialog, as Close does, without a result.
+        auto* top = dynamic_cast<Gtk::Window*>(shown->get_toplevel());
+        top->present();
+        gtk_test::pumpUntil([&] { return top->has_toplevel_focus(); }, 2000);
+        gtk_test::keyChord({XK_Escape});
+        gtk_test::pumpUntil([&] { return closedWithResult.has_value(); }, 2000);
         EXPECT_EQ(closedWithResult, false);
     }
 }

@@ -463,8 +463,17 @@ void AiChatComposer::openContextSheet() {
         facts_.hasUsage, controller_ && (controller_->isGenerating() || controller_->isSending()));
     inputs.compactions = facts_.hasUsage ? facts_.compactions : 0;
     sheet_ = Gtk::make_managed<AiContextUsageSheet>(inputs, [this] { sheetPopover_.popdown(); });
-    sheetPopover_.add(*sheet_);
-    sheet_->show_all();
+    // At most 86 % of the window's height; it scrolls beyond that.
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroll->set_propagate_natural_height(true);
+    scroll->set_propagate_natural_width(true);
+    const int windowHeight =
+        root_.get_toplevel() ? root_.get_toplevel()->get_allocated_height() : 0;
+    scroll->set_max_content_height(windowHeight > 0 ? windowHeight * 86 / 100 : 600);
+    scroll->add(*sheet_);
+    sheetPopover_.add(*scroll);
+    scroll->show_all();
     sheetPopover_.popup();
 }
 

@@ -157,7 +157,7 @@ AiContextUsageSheet::AiContextUsageSheet(const AiContextSheetInputs& inputs,
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10) {
     state_ = contextSheetState(inputs.figures, inputs.sourceLine, inputs.compactions);
     const auto& s = cs::scheme();
-    set_size_request(320, -1);
+    set_size_request(300, -1);
     set_margin_start(16);
     set_margin_end(16);
     set_margin_top(8);
@@ -193,7 +193,7 @@ AiContextUsageSheet::AiContextUsageSheet(const AiContextSheetInputs& inputs,
     pack_start(*titleRow, Gtk::PACK_SHRINK);
     const auto wrapped = [](Gtk::Label* l) {
         // Wraps inside the sheet's width instead of widening it.
-        l->set_max_width_chars(30);
+        l->set_max_width_chars(24);
         return l;
     };
     pack_start(*wrapped(cs::label(inputs.subtitle, true, "dim-label")), Gtk::PACK_SHRINK);
