@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "features/ai/chat/services/ai_chat_composer_state.h"
+#include "features/ai/cloud/models/cloud_chat_model.h"
+#include "features/ai/harness/common/ai_turn_planner.h"
 
 namespace kestrova::ai {
 namespace {
@@ -86,6 +88,30 @@ TEST(ComposerState, ChoicesAndThinkingOptions) {
     EXPECT_EQ(cloudOptions.options.size(), 6u);
     const auto localOptions = chatThinkingOptions("sarvo-cloud", false, catalog[0]);
     EXPECT_EQ(localOptions.options, AiThinkingOptions::forModel(turnModelOf(catalog[0])).options);
+}
+
+}  // namespace
+}  // namespace kestrova::ai
+
+namespace kestrova::ai {
+namespace {
+
+TEST(ComposerState, TheNextTurnsProfileAndBudget) {
+    EXPECT_EQ(composerProfile("  ", true, true), AiExecutionProfile::grounded);
+    EXPECT_EQ(composerProfile("hi", false, true), AiExecutionProfile::grounded);
+    const std::string careful = "Please analyze my notes thoroughly and compare every plan";
+    ASSERT_TRUE(prefersThoroughTurn(careful, false, false));
+    EXPECT_EQ(composerProfile(careful, false, true), AiExecutionProfile::deep);
+    EXPECT_EQ(composerProfile(careful, false, false), AiExecutionProfile::grounded);
+    const LocalChatModel model = chatModelForId("gemma-4-e2b");
+    const auto local = composerBudget(model, 8192, nullptr, AiExecutionProfile::grounded);
+    EXPECT_EQ(local.contextTokens, std::min(model.maxContextTokens, 8192));
+    EXPECT_TRUE(local.toolsEnabled);
+    EXPECT_EQ(composerBudget(model, 0, nullptr, AiExecutionProfile::grounded).contextTokens,
+              std::max(std::min(model.maxContextTokens, model.contextTokens), 2048));
+    const CloudChatModel& cloud = cloudChatModels().front();
+    EXPECT_EQ(composerBudget(model, 8192, &cloud, AiExecutionProfile::deep).contextTokens,
+              cloud.capacity.contextTokens);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "features/ai/chat/application/ai_chat_cloud_turn_model.h"
 #include "features/ai/cloud/models/cloud_chat_model.h"
+#include "features/ai/cloud/models/cloud_runtime_policy.h"
+#include "features/ai/harness/common/ai_turn_planner.h"
 
 namespace kestrova::ai {
 
@@ -77,6 +79,24 @@ AiThinkingOptions chatThinkingOptions(const std::string& modelId, bool cloudAvai
             return turn->thinking;
     }
     return AiThinkingOptions::forModel(turnModelOf(effectiveModel));
+}
+
+AiExecutionProfile composerProfile(const std::string& text, bool hasAttachments, bool modelThinks) {
+    if (text.find_first_not_of(" \t\r\n\f\v") == std::string::npos || !modelThinks)
+        return AiExecutionProfile::grounded;
+    const AiTurnRequest plan = AiTurnPlanner{}.plan(text, {});
+    return prefersThoroughTurn(text, hasAttachments, plan.needsNotes)
+               ? AiExecutionProfile::deep
+               : AiExecutionProfile::grounded;
+}
+
+AiRuntimeBudget composerBudget(const LocalChatModel& effective, int decisionContext,
+                               const CloudChatModel* cloud, AiExecutionProfile profile) {
+    if (cloud)
+        return CloudRuntimePolicy{*cloud}.budgetFor(profile);
+    const std::optional<int> requested =
+        decisionContext > 0 ? std::optional<int>(decisionContext) : std::nullopt;
+    return AiRuntimeBudget::forModel(turnModelOf(effective, decisionContext), requested, profile);
 }
 
 namespace {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "features/ai/chat/models/ai_ingested_attachment.h"
+#include "features/ai/harness/common/ai_execution_profile.h"
 #include "features/ai/harness/common/ai_model_choices.h"
+#include "features/ai/harness/common/ai_runtime_budget.h"
 #include "features/ai/runtime/models/device_profile.h"
 
 namespace kestrova::ai {
@@ -31,6 +33,16 @@ std::optional<AiCloudModelEntry> cloudModelEntry(const std::string& id);
 // The cloud model's own options, else the on-device model's.
 AiThinkingOptions chatThinkingOptions(const std::string& modelId, bool cloudAvailable,
                                       const LocalChatModel& effectiveModel);
+
+struct CloudChatModel;
+
+// The profile the unsent text would run with: deep when it is not blank, asks for careful work and
+// the model can think; grounded otherwise.
+AiExecutionProfile composerProfile(const std::string& text, bool hasAttachments, bool modelThinks);
+// The budget of the next turn: the cloud model's, else the on-device model's at the context size
+// its compatibility decision gives (0: the catalogue's).
+AiRuntimeBudget composerBudget(const LocalChatModel& effective, int decisionContext,
+                               const CloudChatModel* cloud, AiExecutionProfile profile);
 
 enum class AiSendButtonMode { stop, stopAndTranscribe, transcribing, dictate, send };
 struct AiSendButtonState {

@@ -41,9 +41,12 @@ AiChatComposerFacts catalogueComposerFacts(const AiChatSessionController& contro
         if (!m.content.empty())
             history.push_back({m.role, m.content});
     }
-    const auto estimate = estimateNextMessageUsage(
-        controller.pendingAttachments(), model.contextTokens, text, history, false, settings);
-    f.figures = contextFigures(std::nullopt, model.contextTokens, estimate.tokens);
+    const auto attachments = controller.pendingAttachments();
+    const AiRuntimeBudget budget = composerBudget(
+        model, 0, nullptr, composerProfile(text, !attachments.empty(), model.supportsThinking));
+    const auto estimate = estimateNextMessageUsage(attachments, budget.contextTokens, text, history,
+                                                   budget.toolsEnabled, settings);
+    f.figures = contextFigures(std::nullopt, budget.contextTokens, estimate.tokens);
     return f;
 }
 

@@ -1,5 +1,7 @@
 #include "features/ai/chat/widgets/ai_chat_composer_wiring.h"
 
+#include <algorithm>
+
 #include "features/ai/chat/application/ai_chat_reply_state.h"
 #include "features/ai/chat/application/ai_chat_session_controller.h"
 #include "features/ai/chat/services/ai_token_usage.h"
@@ -55,20 +57,25 @@ AiChatComposerFacts containerComposerFacts(ProviderContainer& container,
     if (!cloud && !effective.supportsImages)
         f.textOnlyModel = effective.displayName;
     f.modelLabel = cloud ? cloud->displayName : effective.displayName;
-    int window = effective.contextTokens;
+    int decisionContext = 0;
     for (const auto& d : decisions) {
-        if (d.spec.id == effective.id && d.contextTokens > 0)
-            window = d.contextTokens;
+        if (d.spec.id == effective.id)
+            decisionContext = d.contextTokens;
     }
-    if (cloud)
-        window = cloud->capacity.contextTokens;
     std::vector<LocalAiChatMessage> history;
     for (const auto& m : controller.messages()) {
         if (!m.content.empty())
             history.push_back({m.role, m.content});
     }
-    const auto estimate = estimateNextMessageUsage(controller.pendingAttachments(), window, text,
-                                                   history, false, settings);
+    const auto attachments = controller.pendingAttachments();
+    const bool thinks =
+        std::any_of(f.thinking.options.begin(), f.thinking.options.end(),
+                    [](const AiThinkingOption& o) { return o.level != AiThinkingLevel::off; });
+    const AiRuntimeBudget budget = composerBudget(
+        effective, decisionContext, cloud, composerProfile(text, !attachments.empty(), thinks));
+    const int window = budget.contextTokens;
+    const auto estimate =
+        estimateNextMessageUsage(attachments, window, text, history, budget.toolsEnabled, settings);
     f.figures = contextFigures(std::nullopt, window, estimate.tokens);
     f.cloudAvailable = cloudAvailable;
     if (auto account = container.read(cloudAiAccountStateProvider))
