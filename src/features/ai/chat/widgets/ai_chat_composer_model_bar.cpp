@@ -134,6 +134,9 @@ void AiChatModelBar::rebuild() {
     set_no_show_all(inputs_.choices.empty());
     if (inputs_.choices.empty())
         return;
+    // Shown here too: a bar first shown without choices kept its row out of show_all().
+    row_.show();
+    title_.show();
     const AiModelChoice* selected = selectedModelChoice(inputs_.choices, inputs_.selectedId);
     title_.set_markup("<span weight='600'>" +
                       cs::escape(modelBarTitle(selected, inputs_.runsOnDevice)) + "</span>");
