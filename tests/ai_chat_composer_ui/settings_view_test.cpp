@@ -120,6 +120,23 @@ TEST_F(SettingsViewUi, SaveWaitsForTheDownloadToStart) {
     EXPECT_TRUE(view->saveButton().get_sensitive());
 }
 
+TEST_F(SettingsViewUi, ADownloadTickingKeepsTheCaretInTheNameField) {
+    status = DownloadStatus::downloading;
+    openView(AiChatModelSettings{});
+    view->nameField().grab_focus();
+    ASSERT_TRUE(gtk_test::pumpUntil([this] { return view->nameField().has_focus(); }, 2000));
+    gtk_test::keyChord({XK_a});
+    view->refresh();  // the watched download moved on
+    gtk_test::pump(30);
+    EXPECT_TRUE(view->nameField().has_focus());
+    gtk_test::keyChord({XK_b});
+    EXPECT_EQ(view->nameField().get_text(), "ab");
+    status = DownloadStatus::ready;
+    view->refresh();
+    EXPECT_TRUE(view->nameField().has_focus());
+    EXPECT_TRUE(view->downloadButtonLabel() == std::nullopt);  // ready: the delete button instead
+}
+
 TEST_F(SettingsViewUi, SensitiveChatResetNameLimitAndClose) {
     AiChatModelSettings settings;
     settings.preferredName = "Sam";

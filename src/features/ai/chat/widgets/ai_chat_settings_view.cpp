@@ -172,7 +172,26 @@ std::optional<std::string> AiChatSettingsView::downloadButtonLabel() const {
     return downloadLabel_;
 }
 
+std::string AiChatSettingsView::layoutKey() const {
+    const auto decisions =
+        sources_.decisions ? sources_.decisions() : std::vector<LocalModelCompatibilityDecision>{};
+    const bool cloud = sources_.cloudAvailable && sources_.cloudAvailable();
+    const bool catalogueEmpty = !sources_.catalogueEmpty || sources_.catalogueEmpty();
+    return std::to_string(static_cast<int>(settingsContent(decisions, catalogueEmpty, cloud))) +
+           "|" + effectiveId() + "|" + (cloud ? "c" : "") + "|" + std::to_string(decisions.size());
+}
+
 void AiChatSettingsView::refresh() {
+    // A download's progress redraws the Model section alone, so the fields below keep the caret.
+    if (modelHolder_.get_parent() && layoutKey() == laidOut_) {
+        for (auto* child : modelHolder_.get_children())
+            modelHolder_.remove(*child);
+        downloadLabel_.reset();
+        buildModelSection(modelHolder_);
+        modelHolder_.show_all();
+        updateActions();
+        return;
+    }
     rebuild();
 }
 
@@ -218,11 +237,15 @@ void AiChatSettingsView::close() {
 }
 
 void AiChatSettingsView::rebuild() {
-    for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{
-             &name_, &instructions_, &ollama_, &ollamaError_, &archived_, &sensitive_})
+    for (Gtk::Widget* w :
+         std::initializer_list<Gtk::Widget*>{&name_, &instructions_, &ollama_, &ollamaError_,
+                                             &archived_, &sensitive_, &modelHolder_})
         detach(*w);
+    for (auto* child : modelHolder_.get_children())
+        modelHolder_.remove(*child);
     for (auto* child : sections_.get_children())
         sections_.remove(*child);
+    laidOut_ = layoutKey();
     showsReplies_ = false;
     downloadLabel_.reset();
     const auto decisions =
@@ -246,7 +269,8 @@ void AiChatSettingsView::rebuild() {
             break;
         }
         case AiSettingsContent::form:
-            buildModelSection(sections_);
+            buildModelSection(modelHolder_);
+            sections_.pack_start(modelHolder_, Gtk::PACK_SHRINK);
             buildSearchSection(sections_);
             buildRepliesSection(sections_);
             buildAboutSection(sections_);

@@ -89,6 +89,8 @@ class AiChatSettingsView : public Gtk::Box {
     void buildAboutSection(Gtk::Box& into);
     void buildMemorySection(Gtk::Box& into);
     void updateActions();
+    // What the layout below the Model section depends on.
+    std::string layoutKey() const;
     LocalModelDownloadState download() const;
 
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
@@ -118,6 +120,8 @@ class AiChatSettingsView : public Gtk::Box {
     Gtk::Switch archived_;
     Gtk::Switch sensitive_;
     Gtk::Box sections_{Gtk::ORIENTATION_VERTICAL, 24};
+    Gtk::Box modelHolder_{Gtk::ORIENTATION_VERTICAL, 0};
+    std::string laidOut_;
 };
 
 // Shows the view over `window`: a dialog when its shortest side is at least 600, else a page
