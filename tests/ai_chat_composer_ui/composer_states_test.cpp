@@ -245,6 +245,10 @@ TEST_F(ComposerUi, TheThinkingSelectorAndTheModelMenuReachTheController) {
     screenshots("model-menu-500");
     Gtk::Button* e4b = composer->modelBar().entryButton("gemma-4-e4b");
     ASSERT_TRUE(e4b);
+    // The theme changes of the screenshots rebuilt the menu: its entries are laid out again.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return e4b->get_mapped() && e4b->get_allocated_width() > 1; }, 2000));
+    gtk_test::pump(50);
     gtk_test::clickCentre(GTK_WIDGET(e4b->gobj()));
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] { return controller->currentSettings().chatModelId == "gemma-4-e4b"; }, 3000));

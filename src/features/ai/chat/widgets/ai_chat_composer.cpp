@@ -174,8 +174,12 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
     dropCss_ = Gtk::CssProvider::create();
     root_.get_style_context()->add_provider(dropCss_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     styleDropHover();
-    themeChanged_ =
-        design::ThemeRuntime::instance().signalChanged().connect([this] { styleDropHover(); });
+    themeChanged_ = design::ThemeRuntime::instance().signalChanged().connect([this] {
+        styleDropHover();
+        // The slider's tier colours are the theme's.
+        thinkingShown_.reset();
+        queueRefresh();
+    });
     // Notes dragged from the list or the editor.
     root_.drag_dest_set({Gtk::TargetEntry(kThoughtDragTarget, Gtk::TARGET_SAME_APP)},
                         Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY | Gdk::ACTION_MOVE);
@@ -355,6 +359,7 @@ void AiChatComposer::rebuildThinking(const AiChatComposerFacts& facts) {
     if (!show) {
         thinkingPopover_.remove();
         thinkingSlider_ = nullptr;
+        thinkingShown_.reset();
         return;
     }
     const bool enabled =
@@ -362,6 +367,11 @@ void AiChatComposer::rebuildThinking(const AiChatComposerFacts& facts) {
     const auto level = facts.thinking.optionFor(facts.thinkingLevel).level;
     thinking_.set_label(thinkingLevelLabel(level));
     thinking_.set_sensitive(enabled);
+    // Rebuilt only when what the slider shows changed (not on every streamed piece).
+    if (thinkingSlider_ && thinkingShown_ && thinkingShown_->options == facts.thinking.options &&
+        thinkingShown_->level == level && thinkingShown_->enabled == enabled)
+        return;
+    thinkingShown_ = ThinkingShown{facts.thinking.options, level, enabled};
     thinkingPopover_.remove();
     auto* slider = Gtk::make_managed<AiThinkingSlider>(facts.thinking, facts.thinkingLevel, enabled,
                                                        [this](AiThinkingLevel chosen) {

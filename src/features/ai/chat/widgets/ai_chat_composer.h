@@ -153,6 +153,12 @@ class AiChatComposer : public AiChatControllerView {
     Gtk::MenuButton thinking_;
     Gtk::Popover thinkingPopover_;
     class AiThinkingSlider* thinkingSlider_ = nullptr;
+    struct ThinkingShown {
+        std::vector<AiThinkingOption> options;
+        AiThinkingLevel level = AiThinkingLevel::off;
+        bool enabled = true;
+    };
+    std::optional<ThinkingShown> thinkingShown_;
     AiContextUsageIndicator indicator_;
     CloudUsageCircle usage_;
     Gtk::Popover sheetPopover_;

@@ -3,8 +3,10 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/image.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "design/widgets/theme_runtime.h"
 #include "features/ai/chat/services/ai_chat_model_bar_texts.h"
 #include "features/ai/chat/widgets/ai_chat_composer_style.h"
 #include "features/ai/cloud/widgets/cloud_account_widgets.h"
@@ -31,6 +33,20 @@ Gtk::DrawingArea* brainGlyph(design::Argb colour) {
         return true;
     });
     return glyph;
+}
+
+bool sameChoice(const AiModelChoice& a, const AiModelChoice& b) {
+    return a.id == b.id && a.label == b.label && a.name == b.name && a.sizeLabel == b.sizeLabel &&
+           a.usable == b.usable && a.kind == b.kind && a.creditMultiplier == b.creditMultiplier &&
+           a.icon == b.icon && a.rating == b.rating && a.disclosure == b.disclosure &&
+           a.supportsImages == b.supportsImages;
+}
+
+bool sameInputs(const AiChatModelBarInputs& a, const AiChatModelBarInputs& b) {
+    return a.selectedId == b.selectedId && a.runsOnDevice == b.runsOnDevice &&
+           a.verification == b.verification && a.creditsUsed == b.creditsUsed &&
+           std::equal(a.choices.begin(), a.choices.end(), b.choices.begin(), b.choices.end(),
+                      sameChoice);
 }
 
 }  // namespace
@@ -75,10 +91,17 @@ AiChatModelBar::AiChatModelBar(std::function<void(const std::string&)> onSelecte
     menu_.set_relative_to(*this);
     set_popover(menu_);
     rebuild();
+    // The badges' tier colours are the theme's.
+    themeChanged_ = design::ThemeRuntime::instance().signalChanged().connect([this] { rebuild(); });
 }
 
 void AiChatModelBar::setInputs(AiChatModelBarInputs inputs) {
+    // The composer refreshes on every change of its conversation (each streamed piece too): the
+    // bar and its open menu are rebuilt only when something they show changed.
+    if (built_ && sameInputs(inputs, inputs_))
+        return;
     inputs_ = std::move(inputs);
+    built_ = true;
     rebuild();
 }
 

@@ -43,6 +43,7 @@ struct AiChatModelBarInputs {
 class AiChatModelBar : public Gtk::MenuButton {
   public:
     explicit AiChatModelBar(std::function<void(const std::string&)> onSelected);
+    ~AiChatModelBar() override { themeChanged_.disconnect(); }
     void setInputs(AiChatModelBarInputs inputs);
 
     std::string title() const { return title_.get_text(); }
@@ -62,6 +63,8 @@ class AiChatModelBar : public Gtk::MenuButton {
 
     std::function<void(const std::string&)> onSelected_;
     AiChatModelBarInputs inputs_;
+    bool built_ = false;
+    sigc::connection themeChanged_;
     Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Label title_;
     Gtk::Widget* badge_ = nullptr;
