@@ -79,10 +79,10 @@ Task<bool> undoAppliedEdits(std::vector<AiThoughtEditApplied> applied,
                             AiThoughtEditApplierPorts ports) {
     bool skipped = false;
     for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
-        auto reading = ports.getThought(it->after.id);
+        auto reading = ports.getThought(it->saved.id);
         const std::optional<db::Thought> now = co_await std::move(reading);
-        const bool unchanged = now && !now->deleted && now->title == it->after.title &&
-                               now->body == it->after.body && now->bodyJson == it->after.bodyJson;
+        const bool unchanged = now && !now->deleted && now->title == it->saved.title &&
+                               now->body == it->saved.body && now->bodyJson == it->saved.bodyJson;
         if (!unchanged) {
             skipped = true;
             continue;

@@ -13,6 +13,7 @@
 
 #include "core/async/task.h"
 #include "db/gen/thoughts.h"
+#include "db/tables/thoughts.h"
 #include "document/document.h"
 #include "features/ai/chat/providers/ai_landed_text.h"
 #include "features/ai/chat/providers/ai_thought_edit_offers.h"
@@ -26,23 +27,20 @@ class ThoughtDraftRepository;
 
 namespace kestrova::ai {
 
-inline constexpr const char* kEditNoteGone = "That note no longer exists.";
-inline constexpr const char* kEditUnsavedChanges =
-    "That note has unsaved changes. Open it to apply the edit.";
+// The refusals of the data layer, and those of an operation that no longer fits the note.
+inline constexpr const char* kEditNoteGone = db::kAiEditNoteMissing;
+inline constexpr const char* kEditUnsavedChanges = db::kAiEditNoteHasDraft;
 inline constexpr const char* kEditEmpty = "That change was empty, so nothing was applied.";
 inline constexpr const char* kEditAnchorMissing =
     "That part of the note has changed, so the edit was not applied.";
 inline constexpr const char* kEditAnchorAmbiguous =
     "The edit matched more than one place, so it was not applied.";
 
-struct AiThoughtEditApplied {
-    db::Thought before;
-    db::Thought after;
-};
-struct AiThoughtEditRefused {
-    std::string reason;
-};
-using AiThoughtEditResult = std::variant<AiThoughtEditApplied, AiThoughtEditRefused>;
+// The note as stored before the edit and as saved, or the reason shown to the user (the data
+// layer's outcome types).
+using AiThoughtEditApplied = db::AiThoughtEditApplied;
+using AiThoughtEditRefused = db::AiThoughtEditRefused;
+using AiThoughtEditResult = db::AiThoughtEditApplyResult;
 
 // What the applier reads and writes; the app binds the notes repository and the editor drafts.
 struct AiThoughtEditApplierPorts {
