@@ -173,33 +173,16 @@ TEST_F(ComposerUi, TheCloudUsageCircleShowsOnlyWithCloudAndASnapshot) {
 namespace kestrova::ai::testing {
 namespace {
 
-TEST_F(ComposerUi, DroppedNotesJoinTheContextOnce) {
-    AiChatComposerSources sources;
-    sources.thoughtLabel = [](std::int64_t id) {
-        return id == 3 ? "" : "Note " + std::to_string(id);
-    };
-    open(std::move(sources));
+TEST_F(ComposerUi, ADraggedNoteShowsThePillAndTint) {
+    open();
     EXPECT_FALSE(composer->showsDropPill());
     composer->setDropHover(true);
     EXPECT_TRUE(composer->showsDropPill());
+    EXPECT_TRUE(composer->widget().get_style_context()->has_class("ai-chat-composer-drop"));
     screenshots("composer-drop-hover-500");
     composer->setDropHover(false);
-
-    composer->dropThoughtIds({1});
-    EXPECT_TRUE(controller->conversationViewOpen());
-    ASSERT_EQ(controller->manualThoughtContext().size(), 1u);
-    EXPECT_EQ(controller->manualThoughtContext()[0].label, "Note 1");
-
-    controller->setConversationViewOpen(false);
-    composer->dropThoughtIds({1});  // already in the context: only the view opens
-    EXPECT_TRUE(controller->conversationViewOpen());
-    EXPECT_EQ(controller->manualThoughtContext().size(), 1u);
-
-    composer->dropThoughtIds({2, 1, 3});
-    const auto context = controller->manualThoughtContext();
-    ASSERT_EQ(context.size(), 3u);
-    EXPECT_EQ(context[1].thoughtId, 2);
-    EXPECT_EQ(context[2].label, "Untitled note");
+    EXPECT_FALSE(composer->showsDropPill());
+    EXPECT_FALSE(composer->widget().get_style_context()->has_class("ai-chat-composer-drop"));
 }
 
 }  // namespace

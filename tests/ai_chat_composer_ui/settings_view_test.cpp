@@ -6,6 +6,8 @@
 #include "composer_rig.h"
 #include "features/ai/chat/widgets/ai_chat_settings_view.h"
 
+#include <gtkmm/dialog.h>
+
 namespace kestrova::ai::testing {
 namespace {
 
@@ -171,6 +173,36 @@ TEST_F(SettingsViewUi, SensitiveChatResetNameLimitAndClose) {
     view->close();
     EXPECT_EQ(results, 2);
     EXPECT_FALSE(result);  // closed: nothing handed back
+}
+
+TEST_F(SettingsViewUi, AskingWaitsForSave) {
+    Gtk::Window parent;
+    parent.set_default_size(1600, 900);
+    parent.show_all();
+    gtk_test::pumpUntil([&] { return parent.get_realized(); }, 2000);
+    bindMainContext();
+    std::optional<std::optional<AiChatModelSettings>> answer;
+    spawn([](Gtk::Window& w, AiChatSettingsViewSources s,
+             std::optional<std::optional<AiChatModelSettings>>& out) -> Task<void> {
+        auto asking = askAiChatSettings(w, {AiChatModelSettings{}, false, false, false}, s);
+        out = co_await std::move(asking);
+    }(parent, sources(), answer));
+    AiChatSettingsView* shown = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            for (auto* top : Gtk::Window::list_toplevels())
+                if (auto* d = dynamic_cast<Gtk::Dialog*>(top); d && d->get_visible())
+                    for (auto* child : d->get_content_area()->get_children())
+                        if (auto* v = dynamic_cast<AiChatSettingsView*>(child))
+                            shown = v;
+            return shown != nullptr;
+        },
+        2000));
+    shown->nameField().set_text("Robin");
+    shown->save();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return answer.has_value(); }, 2000));
+    ASSERT_TRUE(*answer);
+    EXPECT_EQ((*answer)->preferredName, "Robin");
 }
 
 TEST_F(SettingsViewUi, OwnServerAddressIsCheckedAndWrittenOnSave) {

@@ -4,7 +4,6 @@
 
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
-#include <algorithm>
 #include <cstdio>
 
 #include "core/async/task.h"
@@ -48,26 +47,6 @@ AiChatComposerFacts catalogueComposerFacts(const AiChatSessionController& contro
                                                    budget.toolsEnabled, settings);
     f.figures = contextFigures(std::nullopt, budget.contextTokens, estimate.tokens);
     return f;
-}
-
-void dropThoughtsIntoChat(AiChatSessionController& controller,
-                          const std::vector<AiThoughtContextAttachment>& dropped) {
-    const std::set<std::int64_t> present = controller.contextThoughtIds();
-    std::vector<AiThoughtContextAttachment> context = controller.manualThoughtContext();
-    bool added = false;
-    for (const auto& note : dropped) {
-        const bool listed = present.contains(note.thoughtId) ||
-                            std::any_of(context.begin(), context.end(), [&](const auto& a) {
-                                return a.thoughtId == note.thoughtId;
-                            });
-        if (!listed) {
-            context.push_back(note);
-            added = true;
-        }
-    }
-    controller.setConversationViewOpen(true);
-    if (added)
-        controller.setManualThoughtContext(std::move(context));
 }
 
 AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSources sources)
@@ -180,34 +159,6 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
         thinkingShown_.reset();
         queueRefresh();
     });
-    // Notes dragged from the list or the editor.
-    root_.drag_dest_set({Gtk::TargetEntry(kThoughtDragTarget, Gtk::TARGET_SAME_APP)},
-                        Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY | Gdk::ACTION_MOVE);
-    root_.signal_drag_motion().connect(
-        [this](const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) {
-            setDropHover(true);
-            return false;
-        });
-    root_.signal_drag_leave().connect(
-        [this](const Glib::RefPtr<Gdk::DragContext>&, guint) { setDropHover(false); });
-    root_.signal_drag_data_received().connect([this](const Glib::RefPtr<Gdk::DragContext>&, int,
-                                                     int, const Gtk::SelectionData& data, guint,
-                                                     guint) {
-        setDropHover(false);
-        std::vector<std::int64_t> ids;
-        std::string text = data.get_data_as_string();
-        std::size_t at = 0;
-        while (at <= text.size()) {
-            const std::size_t end = std::min(text.find(',', at), text.size());
-            try {
-                ids.push_back(std::stoll(text.substr(at, end - at)));
-            } catch (const std::exception&) {
-                // Not a note id: the rest of the drop still counts.
-            }
-            at = end + 1;
-        }
-        dropThoughtIds(ids);
-    });
     root_.show_all();
     refresh();
 }
@@ -233,17 +184,6 @@ void AiChatComposer::setDropHover(bool hover) {
         style->add_class("ai-chat-composer-drop");
     else
         style->remove_class("ai-chat-composer-drop");
-}
-
-void AiChatComposer::dropThoughtIds(const std::vector<std::int64_t>& ids) {
-    if (!controller_ || ids.empty())
-        return;
-    std::vector<AiThoughtContextAttachment> dropped;
-    for (const std::int64_t id : ids) {
-        std::string label = sources_.thoughtLabel ? sources_.thoughtLabel(id) : "";
-        dropped.push_back({id, label.empty() ? "Untitled note" : label, ""});
-    }
-    dropThoughtsIntoChat(*controller_, dropped);
 }
 
 AiChatComposer::~AiChatComposer() {

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "core/async/lifetime_guard.h"
-#include "features/ai/chat/models/ai_chat_workspace_context.h"
 #include "features/ai/chat/services/ai_chat_composer_state.h"
 #include "features/ai/chat/services/ai_chat_context_gauge.h"
 #include "features/ai/chat/widgets/ai_chat_composer_context.h"
@@ -63,17 +62,7 @@ struct AiChatComposerSources {
     std::function<bool()> docked;
     // A press on the cloud usage circle (the cloud usage sheet).
     std::function<void()> openCloudUsage;
-    // The label a dropped note is added to the context with (its title).
-    std::function<std::string(std::int64_t)> thoughtLabel;
 };
-
-// The drag target notes travel under: the ids as text, separated by commas.
-inline constexpr const char* kThoughtDragTarget = "application/x-kestrova-thought";
-
-// Notes dropped on the composer: the conversation view opens; notes not yet in the context are
-// added to the manual context after the earlier ones.
-void dropThoughtsIntoChat(AiChatSessionController& controller,
-                          const std::vector<AiThoughtContextAttachment>& dropped);
 
 // The facts from the controller's settings and the catalogue alone.
 AiChatComposerFacts catalogueComposerFacts(const AiChatSessionController& controller,
@@ -110,10 +99,9 @@ class AiChatComposer : public AiChatControllerView {
     // Opens the context sheet; the sheet while it is open.
     void openContextSheet();
     AiContextUsageSheet* contextSheet() { return sheet_; }
-    // A dragged note over the composer: the pill and the tint.
+    // A dragged note over the composer: the pill and the tint (the panel's drop target calls it).
     void setDropHover(bool hover);
     bool showsDropPill() const { return pill_.get_visible(); }
-    void dropThoughtIds(const std::vector<std::int64_t>& ids);
 
   private:
     bool onKey(GdkEventKey* event);

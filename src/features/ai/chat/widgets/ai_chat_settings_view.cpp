@@ -1,5 +1,7 @@
 #include "features/ai/chat/widgets/ai_chat_settings_view.h"
 
+#include "core/async/completer.h"
+
 #include <gtkmm/dialog.h>
 #include <gtkmm/image.h>
 #include <gtkmm/progressbar.h>
@@ -337,6 +339,22 @@ void showAiChatSettings(Gtk::Window& window, AiChatSettingsViewInputs inputs,
         return true;
     });
     dialog->show_all();
+}
+
+Task<std::optional<AiChatModelSettings>> askAiChatSettings(Gtk::Window& window,
+                                                           AiChatSettingsViewInputs inputs,
+                                                           AiChatSettingsViewSources sources,
+                                                           AiPagePresenter pushPage) {
+    auto answer = std::make_shared<Completer<std::optional<AiChatModelSettings>>>();
+    showAiChatSettings(
+        window, std::move(inputs), std::move(sources),
+        [answer](std::optional<AiChatModelSettings> result) {
+            if (!answer->isCompleted())
+                answer->complete(std::move(result));
+        },
+        std::move(pushPage));
+    auto waiting = answer->future();
+    co_return co_await std::move(waiting);
 }
 
 }  // namespace kestrova::ai

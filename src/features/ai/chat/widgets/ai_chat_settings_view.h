@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/task.h"
 #include "features/ai/chat/services/ai_chat_settings_draft.h"
 #include "features/ai/harness/ui/ai_adaptive_frame.h"
 
@@ -131,5 +132,10 @@ void showAiChatSettings(Gtk::Window& window, AiChatSettingsViewInputs inputs,
                         AiChatSettingsViewSources sources,
                         std::function<void(std::optional<AiChatModelSettings>)> onDone,
                         AiPagePresenter pushPage = {});
+// The same as a wait: the saved settings, or none when the user closed the view.
+Task<std::optional<AiChatModelSettings>> askAiChatSettings(Gtk::Window& window,
+                                                           AiChatSettingsViewInputs inputs,
+                                                           AiChatSettingsViewSources sources,
+                                                           AiPagePresenter pushPage = {});
 
 }  // namespace kestrova::ai
