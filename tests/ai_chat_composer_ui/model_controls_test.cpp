@@ -120,6 +120,12 @@ TEST_F(ModelControlsUi, ThinkingSliderStepsAndSingleOption) {
     two.increase();
     EXPECT_EQ(changes, std::vector<L>{L::on});
 
+    auto made =
+        makeAiThinkingSlider({{{L::off, low}, {L::on, high}}, L::on, true}, L::on, false, [](L) {});
+    auto* slider = dynamic_cast<AiThinkingSlider*>(made.get());
+    ASSERT_TRUE(slider);
+    EXPECT_FALSE(slider->state().interactive);  // not enabled
+
     AiThinkingSlider one({{{L::on, high}}, L::on, true}, L::on, true, [](L) {});
     EXPECT_FALSE(one.hasSlider());
     EXPECT_EQ(one.state().intelligenceLine, "Intelligence 71 · Full");

@@ -238,4 +238,10 @@ void AiThinkingSlider::decrease() {
         moveTo(state_.index - 1);
 }
 
+std::unique_ptr<Gtk::Widget> makeAiThinkingSlider(const AiThinkingOptions& options,
+                                                  AiThinkingLevel level, bool enabled,
+                                                  std::function<void(AiThinkingLevel)> onChanged) {
+    return std::make_unique<AiThinkingSlider>(options, level, enabled, std::move(onChanged));
+}
+
 }  // namespace kestrova::ai

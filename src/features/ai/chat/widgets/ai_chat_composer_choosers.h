@@ -9,6 +9,7 @@
 #include <gtkmm/scale.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,5 +64,10 @@ class AiThinkingSlider : public Gtk::Box {
     Gtk::Scale* scale_ = nullptr;
     bool settingValue_ = false;
 };
+
+// The slider as a thinking selector's panel asks for it (options, level, enabled, on change).
+std::unique_ptr<Gtk::Widget> makeAiThinkingSlider(const AiThinkingOptions& options,
+                                                  AiThinkingLevel level, bool enabled,
+                                                  std::function<void(AiThinkingLevel)> onChanged);
 
 }  // namespace kestrova::ai
