@@ -27,8 +27,10 @@ struct KeyCase {
 
 TEST_F(ComposerUi, EnterSendsOnlyWithoutModifiers) {
     bool docked = false;
+    std::string told;
     AiChatComposerSources sources;
     sources.docked = [&docked] { return docked; };
+    sources.textChanged = [&told](const std::string& text) { told = text; };
     open(std::move(sources));
     const std::vector<KeyCase> cases = {
         {"wide Enter", true, false, {XK_Return}, true},
@@ -62,6 +64,8 @@ TEST_F(ComposerUi, EnterSendsOnlyWithoutModifiers) {
         } else {
             EXPECT_TRUE(sent.empty()) << c.name;
             EXPECT_EQ(composer->field().text(), "hello\n") << c.name;
+            EXPECT_EQ(controller->composerText(), "hello\n") << c.name;
+            EXPECT_EQ(told, "hello\n") << c.name;
         }
     }
 }

@@ -102,8 +102,11 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
     field_.get_buffer()->signal_changed().connect([this] {
         if (settingText_)
             return;
+        const std::string text = field_.text();
         if (controller_)
-            controller_->setComposerText(field_.text());
+            controller_->setComposerText(text);
+        if (sources_.textChanged)
+            sources_.textChanged(text);
         refresh();
     });
     // One to five lines, then the field scrolls.

@@ -60,6 +60,9 @@ struct AiChatComposerSources {
     std::function<void(const std::string&)> selectModel;
     // Whether the panel is docked (Enter outside the wide layout then makes a new line).
     std::function<bool()> docked;
+    // Every change of the message text, after the controller has it as its unsent text (the
+    // chat feature's message field).
+    std::function<void(const std::string&)> textChanged;
     // A press on the cloud usage circle (the cloud usage sheet).
     std::function<void()> openCloudUsage;
 };
