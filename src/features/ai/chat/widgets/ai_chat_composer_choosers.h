@@ -1,0 +1,73 @@
+// The model as a grid of circles (the chat settings view) and the thinking slider (the settings
+// view and the composer's thinking selector). Like the bar they hold no state: the caller gives
+// the choices and the current value and hears every change.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scale.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/ai/chat/services/ai_chat_model_bar_texts.h"
+
+namespace kestrova::ai {
+
+class AiModelCircleSelector : public Gtk::Box {
+  public:
+    AiModelCircleSelector(std::vector<AiModelChoice> choices, std::string selectedId,
+                          std::function<void(const std::string&)> onSelected);
+    ~AiModelCircleSelector() override { relayout_.disconnect(); }
+    // Rows as laid out now: ids per row.
+    std::vector<std::vector<std::string>> rows() const { return rows_; }
+    // A tap on the circle; ignored for a choice that is not usable.
+    void tap(const std::string& id);
+
+  protected:
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    // As narrow as one cell, whatever the current rows ask for: the rows follow the width given.
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+
+  private:
+    void layoutFor(int width);
+
+    std::vector<AiModelChoice> choices_;
+    std::string selectedId_;
+    std::function<void(const std::string&)> onSelected_;
+    int laidOutFor_ = -1;
+    int allocatedWidth_ = 0;
+    sigc::connection relayout_;
+    std::vector<std::vector<std::string>> rows_;
+};
+
+class AiThinkingSlider : public Gtk::Box {
+  public:
+    AiThinkingSlider(AiThinkingOptions options, std::optional<AiThinkingLevel> current,
+                     bool enabled, std::function<void(AiThinkingLevel)> onChanged);
+    const AiThinkingSliderState& state() const { return state_; }
+    bool hasSlider() const { return scale_ != nullptr; }
+    // The accessible increase and decrease actions: one step, clamped, only when possible.
+    void increase();
+    void decrease();
+    void moveTo(double position);
+
+  private:
+    AiThinkingOptions options_;
+    std::optional<AiThinkingLevel> current_;
+    std::function<void(AiThinkingLevel)> onChanged_;
+    AiThinkingSliderState state_;
+    Gtk::Scale* scale_ = nullptr;
+    bool settingValue_ = false;
+};
+
+// The slider as a thinking selector's panel asks for it (options, level, enabled, on change).
+std::unique_ptr<Gtk::Widget> makeAiThinkingSlider(const AiThinkingOptions& options,
+                                                  AiThinkingLevel level, bool enabled,
+                                                  std::function<void(AiThinkingLevel)> onChanged);
+
+}  // namespace kestrova::ai

@@ -1,0 +1,166 @@
+#include "features/ai/chat/widgets/ai_chat_composer_wiring.h"
+
+#include <algorithm>
+
+#include "features/ai/chat/application/ai_chat_reply_state.h"
+#include "features/ai/chat/application/ai_chat_session_controller.h"
+#include "features/ai/chat/services/ai_token_usage.h"
+#include "features/ai/cloud/models/cloud_chat_model.h"
+#include "features/ai/cloud/providers/cloud_ai_providers.h"
+#include "features/ai/runtime/providers/local_ai_providers.h"
+#include "features/ai/runtime/widgets/local_model_dialogs.h"
+
+namespace kestrova::ai {
+
+namespace {
+
+// The cloud price list as the picker reads it (empty while it loads).
+AiPricing pricingOf(ProviderContainer& container) {
+    AiPricing pricing;
+    if (auto account = container.read(cloudAiAccountStateProvider)) {
+        for (const auto& [key, weight] : account->pricing().creditWeights)
+            pricing.creditWeights[key] = static_cast<int>(weight);
+        pricing.inactiveKeys = account->pricing().inactiveModelKeys;
+    }
+    return pricing;
+}
+
+std::vector<LocalModelCompatibilityDecision> decisionsOf(ProviderContainer& container) {
+    const auto value = container.read(localModelCompatibilityDecisionsProvider);
+    if (const auto* decisions = value.valueOrNull())
+        return *decisions;
+    return {};
+}
+
+}  // namespace
+
+AiChatComposerFacts containerComposerFacts(ProviderContainer& container,
+                                           const AiChatSessionController& controller,
+                                           const std::string& text) {
+    AiChatComposerFacts f;
+    const AiChatModelSettings settings = controller.currentSettings();
+    const std::string& id = settings.chatModelId;
+    const bool cloudAvailable = container.read(cloudAiAvailableProvider);
+    const auto decisions = decisionsOf(container);
+    std::set<std::string> installed;
+    for (const auto& [modelId, state] : container.read(localModelDownloadsProvider)) {
+        if (state.status == LocalModelDownloadStatus::ready)
+            installed.insert(modelId);
+    }
+    f.choices = chatModelChoices(cloudAvailable, decisions, pricingOf(container), installed);
+    const CloudChatModel* cloud = cloudAvailable ? cloudChatModelForId(id) : nullptr;
+    f.cloud = cloud != nullptr;
+    f.runsOnDevice = isCloudChatModelId(id) && !cloudAvailable;
+    const LocalChatModel effective = container.read(effectiveLocalChatModelProvider(id)).model;
+    f.thinking = chatThinkingOptions(id, cloudAvailable, effective);
+    f.thinkingLevel = f.thinking.optionFor(settings.thinking).level;
+    if (!cloud && !effective.supportsImages)
+        f.textOnlyModel = effective.displayName;
+    f.modelLabel = cloud ? cloud->displayName : effective.displayName;
+    int decisionContext = 0;
+    for (const auto& d : decisions) {
+        if (d.spec.id == effective.id)
+            decisionContext = d.contextTokens;
+    }
+    std::vector<LocalAiChatMessage> history;
+    for (const auto& m : controller.messages()) {
+        if (!m.content.empty())
+            history.push_back({m.role, m.content});
+    }
+    const auto attachments = controller.pendingAttachments();
+    const bool thinks =
+        std::any_of(f.thinking.options.begin(), f.thinking.options.end(),
+                    [](const AiThinkingOption& o) { return o.level != AiThinkingLevel::off; });
+    const AiRuntimeBudget budget = composerBudget(
+        effective, decisionContext, cloud, composerProfile(text, !attachments.empty(), thinks));
+    const int window = budget.contextTokens;
+    const auto estimate =
+        estimateNextMessageUsage(attachments, window, text, history, budget.toolsEnabled, settings);
+    f.figures = contextFigures(std::nullopt, window, estimate.tokens);
+    f.cloudAvailable = cloudAvailable;
+    if (auto account = container.read(cloudAiAccountStateProvider))
+        f.creditSnapshot = account->snapshot();
+    return f;
+}
+
+void applyReplyFigures(AiChatComposerFacts& facts, const AiChatReplyState& state) {
+    std::optional<AiMeasuredContext> usage;
+    if (state.conversationId) {
+        const auto it = state.contextUsage.find(*state.conversationId);
+        if (it != state.contextUsage.end()) {
+            usage = AiMeasuredContext{it->second.usedTokens, it->second.windowTokens,
+                                      it->second.compactAtTokens,
+                                      static_cast<int>(it->second.compactions)};
+        }
+    }
+    std::int64_t window = facts.figures.window;
+    std::int64_t estimate = facts.figures.used;
+    if (state.isGenerating) {
+        if (state.runBudget)
+            window = state.runBudget->contextTokens;
+        if (state.usageEstimate)
+            estimate = *state.usageEstimate;
+        if (state.runModel)
+            facts.modelLabel = state.runModel->displayName;
+    }
+    facts.figures = contextFigures(usage, window, estimate);
+    facts.hasUsage = usage.has_value();
+    facts.compactions = usage ? usage->compactions : 0;
+}
+
+AiChatComposerSources appComposerSources(ProviderContainer& container,
+                                         std::function<Gtk::Widget*()> pendingEdits,
+                                         AiChatReplyStateOf replyState) {
+    AiChatComposerSources sources;
+    sources.facts = [&container, replyState](const AiChatSessionController& controller,
+                                             const std::string& text) {
+        AiChatComposerFacts facts = containerComposerFacts(container, controller, text);
+        if (replyState) {
+            if (auto state = replyState(controller))
+                applyReplyFigures(facts, *state);
+        }
+        return facts;
+    };
+    sources.pendingEdits = std::move(pendingEdits);
+    return sources;
+}
+
+AiChatSettingsViewSources appChatSettingsSources(
+    ProviderContainer& container, Gtk::Widget& from,
+    std::function<void(const std::string&, bool)> notify,
+    std::function<void()> showSkillsAndMemory) {
+    AiChatSettingsViewSources s;
+    s.decisions = [&container] { return decisionsOf(container); };
+    s.cloudAvailable = [&container] { return container.read(cloudAiAvailableProvider); };
+    s.catalogueEmpty = [&container] { return container.read(localModelCatalogProvider).empty(); };
+    s.pricing = [&container] { return pricingOf(container); };
+    s.downloadState = [&container](const std::string& id) {
+        (void)container.read(localModelDownloadsProvider);
+        return container.notifier(localModelDownloadsProvider)->stateFor(id);
+    };
+    s.ensureDownload = [&container](const std::string& id) {
+        spawn(container.notifier(localModelDownloadsProvider)->ensureDownload(id),
+              "chat settings download");
+    };
+    s.deleteDownload = [&container, &from, notify = std::move(notify)](const std::string& id) {
+        confirmDeleteLocalModel(from, container, id, notify);
+    };
+    s.showSkillsAndMemory = std::move(showSkillsAndMemory);
+    s.ollamaAddress = [&container] { return container.read(ollamaEndpointProvider); };
+    s.setOllamaAddress = [&container](const std::string& address) {
+        container.notifier(ollamaEndpointProvider)->setPreference(address);
+    };
+    s.watch = [&container](std::function<void()> changed) -> std::shared_ptr<void> {
+        auto held = std::make_shared<std::vector<ProviderSubscription>>();
+        held->push_back(
+            container.listen(localModelDownloadsProvider, [changed](const auto&) { changed(); }));
+        held->push_back(
+            container.listen(cloudAiAvailableProvider, [changed](const bool&) { changed(); }));
+        held->push_back(container.listen(localModelCompatibilityDecisionsProvider,
+                                         [changed](const auto&) { changed(); }));
+        return held;
+    };
+    return s;
+}
+
+}  // namespace kestrova::ai

@@ -1,0 +1,30 @@
+#include "features/ai/edits/ai_thought_edit_applier_provider.h"
+
+#include "db/database_provider.h"
+#include "features/thought_editor/services/thought_draft_repository.h"
+#include "notes/providers/repository_providers.h"
+
+namespace kestrova::ai {
+
+namespace {
+
+// The drafts hold the database by reference, so they travel with it.
+struct DraftsOverDatabase {
+    explicit DraftsOverDatabase(std::shared_ptr<db::AppDatabase> db)
+        : database(std::move(db)), drafts(*database) {}
+    std::shared_ptr<db::AppDatabase> database;
+    thought_editor::ThoughtDraftRepository drafts;
+};
+
+}  // namespace
+
+const Provider<std::shared_ptr<AiThoughtEditApplier>> aiThoughtEditApplierProvider(
+    [](Ref& ref) {
+        auto holder = std::make_shared<DraftsOverDatabase>(ref.watch(databaseProvider));
+        std::shared_ptr<thought_editor::ThoughtDraftRepository> drafts(holder, &holder->drafts);
+        return std::make_shared<AiThoughtEditApplier>(
+            applierPortsOver(ref.watch(notes::thoughtsRepositoryProvider), std::move(drafts)));
+    },
+    {.name = "aiThoughtEditApplierProvider"});
+
+}  // namespace kestrova::ai

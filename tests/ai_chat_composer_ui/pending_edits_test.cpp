@@ -1,0 +1,145 @@
+// The pending edits list in a composer over fixture notes in a real database: one offer applied
+// from its tile with the 6 s undo, Apply all beside a note open in an editor, a rename-only tile
+// and dropping an offer.
+#include "../notes/notes_test_support.h"
+#include "composer_rig.h"
+#include "core/state/provider_container.h"
+#include "features/ai/edits/widgets/ai_pending_edits_list.h"
+#include "notes/repositories/thoughts_repository.h"
+
+namespace kestrova::ai::testing {
+namespace {
+
+using Op = AiThoughtEditOperation;
+
+struct Message {
+    std::string text;
+    bool isError;
+    std::function<void()> undo;
+    int millis;
+};
+
+class PendingEditsUi : public ComposerUi {
+  protected:
+    void SetUp() override {
+        ComposerUi::SetUp();
+        if (IsSkipped())
+            return;
+        notesDb = notes::testing::openTestDatabase();
+        repo = std::make_unique<notes::ThoughtsRepository>(*notesDb);
+        AiPendingEditsListPorts ports;
+        ports.applier = std::make_shared<AiThoughtEditApplier>(applierPortsOver(*repo));
+        ports.thoughtTitle = [this](std::int64_t id) -> std::optional<std::string> {
+            auto row = wait(repo->getThoughtById(id));
+            return row ? row->title : std::nullopt;
+        };
+        ports.showMessage = [this](const std::string& text, bool isError,
+                                   std::function<void()> undo, int millis) {
+            messages.push_back({text, isError, std::move(undo), millis});
+        };
+        AiChatComposerSources sources;
+        sources.pendingEdits = [this, ports] {
+            list = Gtk::make_managed<AiPendingEditsList>(container, ports);
+            return list;
+        };
+        open(std::move(sources), 500, 480);
+    }
+    void TearDown() override {
+        ComposerUi::TearDown();
+        if (repo)
+            repo->dispose();
+    }
+    std::int64_t note(const std::string& title, const std::string& body) {
+        return wait(repo->create(title, {.body = body}));
+    }
+    std::string body(std::int64_t id) { return wait(repo->getThoughtById(id))->body; }
+    void add(AiThoughtEditOffer offer) {
+        container.notifier(aiThoughtEditProposalProvider)->add(std::move(offer));
+        gtk_test::pump(30);
+    }
+    bool settleMessages(std::size_t n) {
+        return gtk_test::pumpUntil([&] { return messages.size() >= n; }, 3000);
+    }
+
+    ProviderContainer container;
+    std::unique_ptr<db::AppDatabase> notesDb;
+    std::unique_ptr<notes::ThoughtsRepository> repo;
+    AiPendingEditsList* list = nullptr;
+    std::vector<Message> messages;
+};
+
+TEST_F(PendingEditsUi, OneOfferAppliedFromItsTileAndUndone) {
+    EXPECT_FALSE(list->get_visible());  // no offers: no space taken
+    const auto id = note("Groceries", "Milk");
+    add({.id = "e1",
+         .thoughtId = id,
+         .operation = Op::insertAfter,
+         .anchor = "Milk",
+         .text = "Eggs",
+         .summary = "Add eggs."});
+    ASSERT_EQ(list->tiles().size(), 1u);
+    EXPECT_FALSE(list->headerText());
+    EXPECT_EQ(list->tiles()[0].lines, (std::vector<std::string>{"Groceries", "Add eggs.", "Eggs"}));
+    screenshots("pending-edit-one-500");
+
+    gtk_test::clickCentre(GTK_WIDGET(list->tiles()[0].apply->gobj()));
+    ASSERT_TRUE(settleMessages(1));
+    EXPECT_EQ(messages[0].text, "Change applied.");
+    EXPECT_EQ(messages[0].millis, 6000);
+    ASSERT_TRUE(messages[0].undo);
+    EXPECT_EQ(body(id), "Milk\n\nEggs");
+    EXPECT_TRUE(list->tiles().empty());
+
+    messages[0].undo();
+    gtk_test::pumpUntil([&] { return body(id) == "Milk"; }, 3000);
+    EXPECT_EQ(body(id), "Milk");
+    EXPECT_EQ(messages.size(), 1u);  // nothing was skipped
+}
+
+TEST_F(PendingEditsUi, ApplyAllHandsTheOpenNoteToItsEditor) {
+    const auto a = note("A", "a"), b = note("B", "b"), open = note("Open", "o");
+    container.notifier(aiMountedThoughtEditorsProvider)->mount(open);
+    add({.id = "1", .thoughtId = a, .operation = Op::append, .text = "more a", .summary = "More."});
+    add({.id = "2",
+         .thoughtId = open,
+         .operation = Op::append,
+         .text = "more o",
+         .summary = "More."});
+    add({.id = "3", .thoughtId = b, .operation = Op::append, .text = "more b", .summary = "More."});
+    EXPECT_EQ(list->headerText(), "3 changes to review");
+    screenshots("pending-edits-three-500");
+    gtk_test::clickCentre(GTK_WIDGET(list->applyAllButton()->gobj()));
+    ASSERT_TRUE(settleMessages(1));
+    EXPECT_EQ(messages[0].text, "Applied 2 changes.");
+    EXPECT_EQ(body(a), "a\n\nmore a");
+    EXPECT_EQ(body(open), "o");
+    ASSERT_EQ(list->tiles().size(), 1u);
+    EXPECT_EQ(list->tiles()[0].id, "2");
+    EXPECT_FALSE(list->tiles()[0].apply->get_sensitive());  // waiting in its editor
+    EXPECT_FALSE(list->headerText());
+}
+
+TEST_F(PendingEditsUi, RenameOnlyTileAndDroppingAnOffer) {
+    const auto id = note("", "body");
+    add({.id = "r", .thoughtId = id, .title = "Better title", .summary = "Rename the note."});
+    add({.id = "x",
+         .thoughtId = id,
+         .operation = Op::replace,
+         .anchor = "  body ",
+         .text = "new body",
+         .summary = "Reword."});
+    ASSERT_EQ(list->tiles().size(), 2u);
+    EXPECT_EQ(
+        list->tiles()[0].lines,
+        (std::vector<std::string>{"Untitled note", "New title  Better title", "Rename the note."}));
+    EXPECT_EQ(list->tiles()[1].lines,
+              (std::vector<std::string>{"Untitled note", "Reword.", "body", "new body"}));
+    gtk_test::clickCentre(GTK_WIDGET(list->tiles()[1].drop->gobj()));
+    gtk_test::pumpUntil([&] { return list->tiles().size() == 1; }, 2000);
+    EXPECT_EQ(list->tiles()[0].id, "r");
+    EXPECT_EQ(body(id), "body");
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace kestrova::ai::testing
