@@ -64,6 +64,8 @@
 #include "engine/plugin_registry.h"
 #include "engine/plugins/audio_recording.h"
 #include "engine/plugins/clipboard.h"
+#include "features/ai/chat/widgets/ai_chat_feature.h"
+#include "features/ai/chat/widgets/ai_chat_panel.h"
 #include "features/ai/embeddings/providers/embedding_providers.h"
 #include "features/ai/runtime/widgets/local_model_dialogs.h"
 #include "features/cloud_sync/account/media_download_access.h"
@@ -769,6 +771,10 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
     options.insightSources =
         notes::insightSourcePortsOver(container_.read(notes::insightsRepositoryProvider));
     wireAiEditor(container_, thoughtId, options);
+    // The AI sheet over the note shows the chat panel in its sheet host.
+    options.ai.sheet.content = [this]() -> std::unique_ptr<Gtk::Widget> {
+        return aiChat_ ? aiChat_->feature().makePanel(ai::AiChatHostKind::sheet) : nullptr;
+    };
     auto services = thought_editor::readThoughtEditorServices(container_);
     services.showToast = [this](const std::string& message, bool) {
         if (frame_) {
