@@ -4,8 +4,8 @@
 #include "../notes/notes_test_support.h"
 #include "core/state/provider_container.h"
 #include "db/database_provider.h"
-#include "features/ai/edits/ai_pending_edits_apply.h"
-#include "features/ai/edits/ai_thought_edit_applier_provider.h"
+#include "features/ai_edits/ai_pending_edits_apply.h"
+#include "features/ai_edits/ai_thought_edit_applier_provider.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/repositories/thoughts_repository.h"
 

@@ -4,7 +4,7 @@
 #include "../notes/notes_test_support.h"
 #include "composer_rig.h"
 #include "core/state/provider_container.h"
-#include "features/ai/edits/widgets/ai_pending_edits_list.h"
+#include "features/ai_edits/widgets/ai_pending_edits_list.h"
 #include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::ai::testing {

@@ -27,7 +27,7 @@
 #include "features/festive/widgets/festive_spots.h"
 #include "features/home_screen/services/notification_prompt.h"
 #include "features/home_screen/widgets/home_screen.h"
-#include "features/home_screen/widgets/markdown_text_field.h"
+#include "features/markdown_field/widgets/markdown_text_field.h"
 #include "notes/providers/repository_providers.h"
 #include "support/gtk_pump.h"
 #include "support/temp_dir.h"

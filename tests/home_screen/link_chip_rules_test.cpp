@@ -1,7 +1,7 @@
 // Which link addresses open without asking, and the chip's texts.
 #include <gtest/gtest.h>
 
-#include "features/home_screen/logic/link_chip_rules.h"
+#include "features/markdown_field/logic/link_chip_rules.h"
 
 namespace kestrova::home {
 namespace {

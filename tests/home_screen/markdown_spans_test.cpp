@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text/utf.h"
-#include "features/home_screen/logic/markdown_spans.h"
+#include "features/markdown_field/logic/markdown_spans.h"
 
 namespace kestrova::home {
 namespace {

@@ -1,8 +1,8 @@
 // Note row helpers, the project done check and the markdown heading rules.
 #include <gtest/gtest.h>
 
-#include "features/home_screen/logic/markdown_rules.h"
 #include "features/home_screen/logic/project_done_check.h"
+#include "features/markdown_field/logic/markdown_rules.h"
 #include "notes/logic/note_row_helpers.h"
 
 namespace kestrova::home {

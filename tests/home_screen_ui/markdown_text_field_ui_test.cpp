@@ -7,7 +7,7 @@
 
 #include "core/text/utf.h"
 #include "design/widgets/theme_runtime.h"
-#include "features/home_screen/widgets/markdown_text_field.h"
+#include "features/markdown_field/widgets/markdown_text_field.h"
 #include "support/gtk_pump.h"
 #include "ui/gallery/gallery_support.h"
 

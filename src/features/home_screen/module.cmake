@@ -1,2 +1,2 @@
-set(MODULE_DEPS db design features_festive notes document features_thought_editor_state features_thought_editor_view
+set(MODULE_DEPS db design features_markdown_field features_festive notes document features_thought_editor_state features_thought_editor_view
   features_notifications features_sensitive)

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "features/composer/widgets/growing_text_height.h"
-#include "features/home_screen/widgets/markdown_text_field.h"
+#include "features/markdown_field/widgets/markdown_text_field.h"
 
 namespace kestrova::composer {
 

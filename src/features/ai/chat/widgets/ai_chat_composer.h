@@ -27,7 +27,7 @@
 #include "features/ai/chat/widgets/ai_chat_composer_model_bar.h"
 #include "features/ai/chat/widgets/ai_chat_view_slot.h"
 #include "features/ai/cloud/widgets/cloud_usage_widgets.h"
-#include "features/home_screen/widgets/markdown_text_field.h"
+#include "features/markdown_field/widgets/markdown_text_field.h"
 
 namespace kestrova::ai {
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "features/ai/chat/markdown/ai_markdown_blocks.h"
-#include "features/home_screen/logic/markdown_rules.h"
+#include "features/markdown_field/logic/markdown_rules.h"
 #include "utils/email_addresses.h"
 
 namespace kestrova::ai {

@@ -6,8 +6,8 @@
 
 #include "design/widgets/tex_layout.h"
 #include "features/ai/chat/markdown/ai_markdown_blocks.h"
-#include "features/home_screen/logic/markdown_rules.h"
-#include "features/home_screen/logic/markdown_spans.h"
+#include "features/markdown_field/logic/markdown_rules.h"
+#include "features/markdown_field/logic/markdown_spans.h"
 #include "utils/email_addresses.h"
 
 namespace kestrova::ai {

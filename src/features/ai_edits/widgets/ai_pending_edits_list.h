@@ -18,7 +18,7 @@
 
 #include "core/async/lifetime_guard.h"
 #include "core/state/provider_container.h"
-#include "features/ai/edits/ai_pending_edits_apply.h"
+#include "features/ai_edits/ai_pending_edits_apply.h"
 
 namespace kestrova::ai {
 

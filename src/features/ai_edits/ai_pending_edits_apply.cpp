@@ -1,4 +1,4 @@
-#include "features/ai/edits/ai_pending_edits_apply.h"
+#include "features/ai_edits/ai_pending_edits_apply.h"
 
 #include <map>
 

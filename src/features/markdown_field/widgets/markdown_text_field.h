@@ -11,7 +11,7 @@
 #include <string>
 
 #include "design/theme/markdown_palette.h"
-#include "features/home_screen/logic/markdown_spans.h"
+#include "features/markdown_field/logic/markdown_spans.h"
 
 namespace kestrova::home {
 

@@ -1,4 +1,4 @@
-#include "features/ai/edits/ai_thought_edit_applier_provider.h"
+#include "features/ai_edits/ai_thought_edit_applier_provider.h"
 
 #include "db/database_provider.h"
 #include "features/thought_editor/services/thought_draft_repository.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "features/ai/edits/ai_thought_edit_applier.h"
+#include "features/ai_edits/ai_thought_edit_applier.h"
 
 namespace kestrova::ai {
 

@@ -1,4 +1,4 @@
-#include "features/home_screen/logic/link_chip_rules.h"
+#include "features/markdown_field/logic/link_chip_rules.h"
 
 #include <glib.h>
 

@@ -1,4 +1,4 @@
-#include "features/ai/edits/ai_thought_edit_applier.h"
+#include "features/ai_edits/ai_thought_edit_applier.h"
 
 #include "document/body_json.h"
 #include "document/conversions.h"

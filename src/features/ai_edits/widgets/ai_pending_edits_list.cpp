@@ -1,4 +1,4 @@
-#include "features/ai/edits/widgets/ai_pending_edits_list.h"
+#include "features/ai_edits/widgets/ai_pending_edits_list.h"
 
 #include <glibmm/markup.h>
 #include <gtkmm/cssprovider.h>

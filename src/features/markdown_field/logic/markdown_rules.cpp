@@ -1,4 +1,4 @@
-#include "features/home_screen/logic/markdown_rules.h"
+#include "features/markdown_field/logic/markdown_rules.h"
 
 namespace kestrova::home {
 

@@ -1,10 +1,10 @@
-#include "features/home_screen/widgets/markdown_text_field.h"
+#include "features/markdown_field/widgets/markdown_text_field.h"
 
 #include <glibmm/main.h>
 
 #include "core/text/utf.h"
 #include "design/widgets/theme_runtime.h"
-#include "features/home_screen/logic/link_chip_rules.h"
+#include "features/markdown_field/logic/link_chip_rules.h"
 
 namespace kestrova::home {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/state/providers.h"
-#include "features/ai/edits/ai_thought_edit_applier.h"
+#include "features/ai_edits/ai_thought_edit_applier.h"
 
 namespace kestrova::ai {
 

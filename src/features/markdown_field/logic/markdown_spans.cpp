@@ -1,4 +1,4 @@
-#include "features/home_screen/logic/markdown_spans.h"
+#include "features/markdown_field/logic/markdown_spans.h"
 
 #include <glib.h>
 
