@@ -11,10 +11,10 @@
 #include <string>
 
 #include "core/async/timer_source.h"
+#include "features/ai/chat/models/ai_chat_title_text.h"
 
 namespace kestrova::ai {
 
-inline constexpr const char* kUntitledChat = "Untitled chat";
 inline constexpr const char* kReplyNotFinished = "The reply could not be finished.";
 
 struct AiReplyNotice {

@@ -27,7 +27,7 @@ Gtk::Button* iconButton(Gtk::Button& button, const char* icon, const char* toolt
     return &button;
 }
 
-void clear(Gtk::Box& box) {
+void clearBox(Gtk::Box& box) {
     for (auto* child : box.get_children()) {
         box.remove(*child);
         delete child;
@@ -316,7 +316,7 @@ void AiChatPanel::rebuild() {
 }
 
 void AiChatPanel::rebuildNotices(const std::shared_ptr<AiChatSessionController>& controller) {
-    clear(notices_);
+    clearBox(notices_);
     auto& container = feature_->container();
     const auto active = container.read(activeLocalModelDownloadsProvider);
     if (!active.empty()) {
@@ -388,7 +388,7 @@ void AiChatPanel::rebuildNotices(const std::shared_ptr<AiChatSessionController>&
 }
 
 void AiChatPanel::rebuildInterrupted(const std::shared_ptr<AiChatSessionController>& controller) {
-    clear(interrupted_);
+    clearBox(interrupted_);
     const auto saved = controller ? controller->pendingRecovery() : std::nullopt;
     if (!saved || controller->isGenerating()) {
         interrupted_.hide();
