@@ -29,6 +29,7 @@
 #include "design/widgets/theme_runtime.h"
 #include "features/ai/chat/application/ai_chat_session_controller.h"
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
+#include "features/ai/chat/coordination/ai_task_sessions.h"
 #include "features/ai/chat/models/ai_chat_model_settings.h"
 #include "features/ai/chat/models/ai_ingested_attachment.h"
 #include "features/ai/chat/services/ai_chat_settings_store.h"
@@ -37,6 +38,7 @@
 #include "features/ai/chat/widgets/ai_chat_message_bubble.h"
 #include "features/ai/chat/widgets/ai_chat_panel.h"
 #include "features/ai/chat/widgets/ai_chat_recent_row.h"
+#include "features/ai/chat/widgets/ai_working_card.h"
 #include "features/ai/harness/memory/ai_memory_providers.h"
 #include "features/festive/festive_providers.h"
 #include "support/drain_tasks.h"
@@ -283,6 +285,30 @@ TEST_F(AppChatViewsUi, RecentChatsListTheStoredChatsAndAClickOpensOneWithItsMess
         [&] { return bubbleTexts() == std::vector<std::string>{"A quick leek soup?"}; }, 10000));
 }
 
+TEST_F(AppChatViewsUi, TheConversationsTaskSessionBringsTheWorkingCardAndTakesItAway) {
+    addChat("plan", "Weekend plan", 60);
+    addMessage("plan", "user", "Plan my weekend");
+    open();
+    openByClick("plan");
+    const auto workingCard = [&]() -> ai::AiWorkingCard* {
+        auto* card = gt::findOfType<ai::AiWorkingCard>(*docked);
+        return card && card->get_mapped() ? card : nullptr;
+    };
+    ASSERT_TRUE(gt::pumpUntil([&] { return bubbleTexts().size() == 1; }, 10000));
+    EXPECT_EQ(workingCard(), nullptr);
+    auto sessions = container->read(ai::aiTaskSessionsProvider);
+    // Another conversation's session leaves this one alone.
+    sessions->notifier("other")->start("other", "Something else");
+    gt::pump(50);
+    EXPECT_EQ(workingCard(), nullptr);
+    sessions->notifier("plan")->start("plan", "Plan my weekend");
+    ASSERT_TRUE(gt::pumpUntil([&] { return workingCard() != nullptr; }, 10000));
+    screenshot("working-card-light-900");
+    sessions->notifier("plan")->transition(ai::AiTaskState::done, "Done",
+                                           ai::AiProgressItemState::done);
+    ASSERT_TRUE(gt::pumpUntil([&] { return workingCard() == nullptr; }, 10000));
+}
+
 TEST_F(AppChatViewsUi, TheRelayEntryAboveTheListOpensTheDataHandlingDialog) {
     open();
     Gtk::Button* relay = nullptr;
@@ -352,7 +378,8 @@ TEST_F(AppChatViewsUi, CopyingAReplyFlattensItsMailLinksAndADraftBecomesANote) {
                    buttonText(c->primaryButton()) == "Open note";
         },
         10000))
-        << "the card leaves its busy state once the note is saved";
+        << "the card turns to the saved note, though the draft was marked in the reply's second";
+
     // A second press opens the note instead of making another.
     gt::findOfType<ai::AiThoughtDraftPreviewCard>(*bubble)->primaryButton()->clicked();
     ASSERT_TRUE(gt::pumpUntil([&] { return openedThoughts.size() == 1; }, 10000));

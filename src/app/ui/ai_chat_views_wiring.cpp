@@ -15,6 +15,7 @@
 #include "features/ai/chat/coordination/ai_chat_panel_providers.h"
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
 #include "features/ai/chat/coordination/ai_chat_scroll_offsets.h"
+#include "features/ai/chat/coordination/ai_task_sessions.h"
 #include "features/ai/chat/lists/ai_chat_list_actions.h"
 #include "features/ai/chat/lists/ai_chat_list_status.h"
 #include "features/ai/chat/presentation/send/ai_chat_send_factory.h"
@@ -172,6 +173,11 @@ class AppConversationView : public AiChatControllerView {
         links_ = ai::makeAiChatLinkHandler(std::move(links));
 
         ai::AiChatConversationHooks hooks;
+        sessions_ = container.read(ai::aiTaskSessionsProvider);
+        hooks.taskSession = [sessions = sessions_](const AiChatSessionController& controller) {
+            const auto& id = controller.conversationId();
+            return sessions->value(id && !id->empty() ? *id : controller.sessionKey());
+        };
         hooks.thinkingText = [](const AiChatSessionController& controller) {
             return controller.thinkingText();
         };
@@ -200,8 +206,10 @@ class AppConversationView : public AiChatControllerView {
         *slot_ = &view_->widget();
         festive_ = container.listen(festive::festiveProvider,
                                     [this](const festive::Festive&) { refresh(); });
+        sessionsListener_ = sessions_->addListener([this] { refresh(); });
     }
     ~AppConversationView() override {
+        sessions_->removeListener(sessionsListener_);
         *alive_ = false;
         *slot_ = nullptr;
     }
@@ -237,6 +245,8 @@ class AppConversationView : public AiChatControllerView {
     std::shared_ptr<ai::AiChatLinkHandler> links_;
     std::unique_ptr<AiChatControllerView> view_;
     ProviderSubscription festive_;
+    std::shared_ptr<ai::AiTaskSessions> sessions_;
+    int sessionsListener_ = 0;
 };
 
 ai::AiChatRecentChatsDeps recentDeps(ProviderContainer& container,
