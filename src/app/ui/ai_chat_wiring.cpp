@@ -82,7 +82,13 @@ ai::AiChatFeature& AiChatWiring::feature() {
     options.views = appChatPanelViews(
         container_,
         {.noticeContext = [this] { return root_ ? static_cast<Gtk::Widget*>(root_()) : nullptr; },
-         .feature = [this] { return feature_.get(); }});
+         .feature = [this] { return feature_.get(); },
+         .openThought =
+             [this](std::int64_t id) {
+                 if (home_) {
+                     home_->openThought(id, true);
+                 }
+             }});
     feature_ = std::make_unique<ai::AiChatFeature>(container_, std::move(options));
     if (root_ && root_()) {
         feature_->setRootOverlay(root_());
