@@ -4,6 +4,7 @@
 // the festive greeting go through the app's own services.
 #include <gtest/gtest.h>
 #include <gtkmm/clipboard.h>
+#include <gtkmm/dialog.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/settings.h>
@@ -75,6 +76,17 @@ std::vector<W*> all(Gtk::Widget& root) {
     std::vector<W*> out;
     collect(root, out);
     return out;
+}
+
+std::vector<std::uint8_t> pngBytes(int width, int height, guint32 rgba) {
+    auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, width, height);
+    pixbuf->fill(rgba);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    pixbuf->save_to_buffer(buffer, size, "png");
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    g_free(buffer);
+    return bytes;
 }
 
 std::string buttonText(Gtk::Button* button) {
@@ -384,6 +396,44 @@ TEST_F(AppChatViewsUi, CopyingAReplyFlattensItsMailLinksAndADraftBecomesANote) {
     gt::findOfType<ai::AiThoughtDraftPreviewCard>(*bubble)->primaryButton()->clicked();
     ASSERT_TRUE(gt::pumpUntil([&] { return openedThoughts.size() == 1; }, 10000));
     EXPECT_EQ(count("SELECT COUNT(*) FROM thoughts WHERE deleted = 0"), 1);
+}
+
+TEST_F(AppChatViewsUi, AThumbnailOpensTheFullWindowPicture) {
+    addChat("photo", "Harbour photo", 60);
+    ai::AiIngestedAttachment image;
+    image.id = "img-1";
+    image.label = "harbour.png";
+    image.kind = ai::AiIngestedAttachmentKind::image;
+    image.bytes = pngBytes(320, 200, 0x5ea5e8ff);
+    addMessage("photo", "user", "What is in this picture?", ai::encodeAttachmentList({image}));
+    open();
+    openByClick("photo");
+    Gtk::Button* thumbnail = nullptr;
+    ASSERT_TRUE(gt::pumpUntil(
+        [&] {
+            for (auto* b : all<ai::AiChatMessageBubble>(*docked)) {
+                if (b->get_mapped() && b->thumbnailCount() == 1) {
+                    thumbnail = dynamic_cast<Gtk::Button*>(b->thumbnailWidget(0));
+                }
+            }
+            return thumbnail != nullptr;
+        },
+        10000));
+    thumbnail->clicked();
+    Gtk::Window* preview = nullptr;
+    ASSERT_TRUE(gt::pumpUntil(
+        [&] {
+            for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+                if (w != window.get() && w->get_visible() && dynamic_cast<Gtk::Dialog*>(w)) {
+                    preview = w;
+                }
+            }
+            return preview != nullptr;
+        },
+        10000));
+    EXPECT_EQ(preview->get_transient_for(), window.get());
+    EXPECT_EQ(preview->get_title(), "harbour.png");
+    preview->hide();
 }
 
 TEST_F(AppChatViewsUi, AnEmptyChatOnAFestiveDayShowsItsGreeting) {
