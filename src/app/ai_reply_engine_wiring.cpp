@@ -9,6 +9,7 @@
 #include "features/ai/chat/application/ai_chat_runner_replies.h"
 #include "features/ai/chat/application/ai_chat_turn_engine.h"
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
+#include "features/ai/chat/coordination/ai_task_sessions.h"
 #include "features/ai/chat/providers/ai_chat_run_holders.h"
 #include "features/ai/chat/services/ai_chat_harness_factory.h"
 #include "features/ai/chat/services/ai_chat_local_runtime.h"
@@ -153,6 +154,9 @@ std::shared_ptr<ai::AiChatEngineReplies> engineReplies(ProviderContainer* c,
     parts.cloudAvailable = [c] { return c->read(ai::cloudAiAvailableProvider); };
     parts.localRuntimeEnabled = [c] { return c->read(ai::localAiGatesProvider).onDevice; };
     parts.executorId = executorId;
+    parts.taskSession = [sessions = c->read(ai::aiTaskSessionsProvider)](const std::string& key) {
+        return sessions->notifier(key);
+    };
     return ai::AiChatEngineReplies::create(std::move(parts));
 }
 
@@ -170,6 +174,9 @@ ai::AiChatSessionPorts replyEnginePorts(ProviderContainer& container,
     ports.replies = std::make_shared<ai::AiChatRunnerReplies>(engineReplies(c, executorId));
     ports.activeRuns = c->notifier(ai::aiActiveConversationRunsProvider);
     ports.accountId = [c] { return accountId(c); };
+    ports.taskSession = [sessions = c->read(ai::aiTaskSessionsProvider)](const std::string& key) {
+        return sessions->notifier(key);
+    };
     ports.durableRecovery = [c](const std::string& modelId) {
         const auto service = c->read(ai::localAiServiceForModelProvider(modelId));
         return service && service->supportsDurableRecovery();

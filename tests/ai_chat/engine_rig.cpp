@@ -40,6 +40,10 @@ void harnessText(EngineRig& rig, std::string text) {
     rig.engine->harness->events.add(LocalAiTextEvent{std::move(text)});
 }
 
+void harnessThinking(EngineRig& rig, std::string text) {
+    rig.engine->harness->events.add(LocalAiThinkingEvent{std::move(text)});
+}
+
 void harnessComplete(EngineRig& rig) {
     rig.engine->harness->events.add(LocalAiCompletionEvent{false, {}});
     rig.engine->harness->events.close();

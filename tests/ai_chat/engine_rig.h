@@ -31,6 +31,7 @@ bool harnessRunning(const EngineRig& rig);
 // The prompt is ready: the run saves its first checkpoint and takes the lease.
 void harnessPrepared(EngineRig& rig);
 void harnessText(EngineRig& rig, std::string text);
+void harnessThinking(EngineRig& rig, std::string text);
 void harnessComplete(EngineRig& rig);
 // The model proposes a note: the run stores it as a draft of the reply.
 Task<void> harnessDraft(EngineRig& rig, std::string title, std::string text);

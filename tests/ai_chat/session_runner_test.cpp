@@ -61,6 +61,33 @@ TEST_F(SessionRunnerTest, OneReplyFromItsRowToItsEnd) {
     EXPECT_EQ(generating, (std::vector<bool>{false, true, false}));
 }
 
+TEST_F(SessionRunnerTest, TheModelsThinkingReachesTheControllerWhileItStreams) {
+    auto c = make();
+    std::vector<std::string> seen;
+    c->addListener([&] {
+        if (seen.empty() || seen.back() != c->thinkingText()) {
+            seen.push_back(c->thinkingText());
+        }
+    });
+    wait([&]() -> Task<void> {
+        Completer<> done;
+        spawn(submitThenSignal(c, "hello", &done));
+        co_await untilRunning();
+        harnessPrepared(*engine.rig);
+        harnessThinking(*engine.rig, "  Weighing ");
+        harnessThinking(*engine.rig, "the options  ");
+        for (int i = 0; i < 2000 && c->thinkingText().empty(); ++i) {
+            co_await delay(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(c->thinkingText(), "Weighing the options");
+        EXPECT_TRUE(c->isGenerating());
+        harnessText(*engine.rig, "Done");
+        harnessComplete(*engine.rig);
+        co_await done.future();
+    }());
+    EXPECT_EQ(seen, (std::vector<std::string>{"", "Weighing the options"}));
+}
+
 TEST_F(SessionRunnerTest, StopMidStreamKeepsThePartialText) {
     auto c = make();
     wait([&]() -> Task<void> {

@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "app/router/app_router.h"
+#include "app/ui/ai_chat_views_wiring.h"
 #include "core/state/provider_container.h"
 #include "features/ai/chat/coordination/ai_chat_panel_holders.h"
 #include "features/ai/chat/coordination/ai_chat_panel_providers.h"
@@ -78,6 +79,16 @@ ai::AiChatFeature& AiChatWiring::feature() {
     options.openAiSurface = [this] { setColumn(true); };
     options.openAppSettings = [] { appRouter().pushNamed("settings"); };
     options.wideLayout = [this] { return homeIsWide(); };
+    options.views = appChatPanelViews(
+        container_,
+        {.noticeContext = [this] { return root_ ? static_cast<Gtk::Widget*>(root_()) : nullptr; },
+         .feature = [this] { return feature_.get(); },
+         .openThought =
+             [this](std::int64_t id) {
+                 if (home_) {
+                     home_->openThought(id, true);
+                 }
+             }});
     feature_ = std::make_unique<ai::AiChatFeature>(container_, std::move(options));
     if (root_ && root_()) {
         feature_->setRootOverlay(root_());

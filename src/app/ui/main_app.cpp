@@ -1,4 +1,5 @@
 #include "app/ui/main_app.h"
+#include "app/ui/ai_chat_views_wiring.h"
 
 #include <gio/gio.h>
 
@@ -263,6 +264,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                  engine::PluginRegistry* plugins, LaunchOptions launch)
     : container_(containerOverrides(snapshot, launch)),
       themeSettings_(std::make_unique<ThemeSettings>()) {
+    turnOffLabelSelectOnFocus();
     theme_ = design::startThemeSession(container_.read(preferencesStoreProvider), *themeSettings_);
     themeSettings_->session = theme_.get();
 

@@ -188,6 +188,9 @@ std::shared_ptr<AiChatReplyRun> AiChatEngineReplies::start(
     state.stopRequested = false;
     state.leaseLost = false;
     state.conversationId = facts_.conversationId;
+    // The last turn's reasoning is not this one's.
+    state.thinkingText.clear();
+    state.pendingThinking.reset();
     // A fresh timeline per turn; the run sets its marks, "send" first.
     state.timeline = std::make_shared<AiTurnTimeline>(parts_.timers);
     auto handle = std::make_shared<Handle>(
@@ -217,6 +220,7 @@ void AiChatEngineReplies::stateChanged() {
     } else if (!state_->isGenerating) {
         owner->replyEnded();
     }
+    owner->replyThinking(state_->thinkingText);
     owner->replyCheckpoint(state_->checkpoint, state_->recoveryReason);
 }
 

@@ -42,6 +42,8 @@ class AiChatReplyOwner {
     // The text the conversation view shows while the reply streams (none: no reply streams).
     virtual void replyText(std::optional<std::int64_t> /*messageId*/, const std::string& /*text*/) {
     }
+    // The model's reasoning streamed so far in this turn (empty: none yet).
+    virtual void replyThinking(const std::string& /*text*/) {}
     // The turn's durable state and why it waits, when the run changed them.
     virtual void replyCheckpoint(std::optional<AiTurnCheckpoint> /*checkpoint*/,
                                  std::optional<std::string> /*recoveryReason*/) {}

@@ -103,6 +103,7 @@ void AiChatSessionController::beginTurn() {
     stopRequested_ = false;
     leaseLost_ = false;
     turnDone_.emplace();
+    thinkingText_.clear();
     TurnSnapshot snapshot;
     snapshot.workspace =
         ports_.workspaceContext ? ports_.workspaceContext() : AiChatWorkspaceContext{};
@@ -291,6 +292,12 @@ void AiChatSessionController::replyText(std::optional<std::int64_t> messageId,
             streamingReply_.reset();
         }
     });
+}
+
+void AiChatSessionController::replyThinking(const std::string& text) {
+    if (text != thinkingText_) {
+        update([&] { thinkingText_ = text; });
+    }
 }
 
 void AiChatSessionController::replyCheckpoint(std::optional<AiTurnCheckpoint> checkpoint,

@@ -143,6 +143,7 @@ class AiChatSessionController : public AiChatReplyOwner,
     Task<std::optional<std::string>> proposeEdit(AiProposedThoughtEdit edit) override;
     Task<std::string> linkifyCitations(std::string text) override;
     void replyText(std::optional<std::int64_t> messageId, const std::string& text) override;
+    void replyThinking(const std::string& text) override;
     void replyCheckpoint(std::optional<AiTurnCheckpoint> checkpoint,
                          std::optional<std::string> recoveryReason) override;
     void replyChatSync(std::string reason) override;
@@ -155,6 +156,8 @@ class AiChatSessionController : public AiChatReplyOwner,
         std::string text;
     };
     const std::optional<StreamingReply>& streamingReply() const { return streamingReply_; }
+    // The running turn's reasoning so far (the working card's thinking section).
+    const std::string& thinkingText() const { return thinkingText_; }
 
   private:
     struct AttachmentCacheEntry {
@@ -258,6 +261,7 @@ class AiChatSessionController : public AiChatReplyOwner,
     std::optional<std::int64_t> streamingMessageId_;
     std::shared_ptr<AiChatReplyRun> run_;
     std::optional<StreamingReply> streamingReply_;
+    std::string thinkingText_;
     std::optional<std::pair<bool, Stream<std::vector<db::AiChat>>>> activeChats_;
 };
 

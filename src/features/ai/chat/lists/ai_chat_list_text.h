@@ -12,10 +12,10 @@
 #include "core/time/date_time.h"
 #include "db/gen/ai_chats.h"
 #include "features/ai/chat/coordination/ai_chat_unread_replies.h"
+#include "features/ai/chat/models/ai_chat_title_text.h"
 
 namespace kestrova::ai {
 
-inline constexpr const char* kUntitledChat = "Untitled chat";
 inline constexpr const char* kNoChatsFound = "No chats found";
 inline constexpr const char* kNoArchivedChats = "No archived chats";
 inline constexpr const char* kNoArchivedChatsMatch = "No archived chats match your search";

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/async/timer_source.h"
-#include "features/ai/chat/lists/ai_chat_list_text.h"
+#include "features/ai/chat/models/ai_chat_title_text.h"
 
 namespace kestrova::ai {
 

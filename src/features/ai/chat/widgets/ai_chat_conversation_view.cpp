@@ -183,14 +183,15 @@ void AiChatConversationView::refresh() {
         if (message.role == "assistant" && hooks_.reviewRunning) {
             flags.review = hooks_.reviewRunning(message.id);
         }
-        // A row the database has not rewritten since (same change time, status and size) keeps
-        // its text and attachments: only the flags are new. The streaming row always reads its
-        // live text.
+        // A row the database has not rewritten since (same change time, version, status and size)
+        // keeps its text and attachments: only the flags are new. The streaming row always reads
+        // its live text.
         const AiChatBubbleInputs& shownInputs = bubble->inputs();
         const bool streamingRow = message.status == "streaming" && streamingId == message.id;
         if (bubble->built() && !streamingRow && shownInputs.messageId == message.id &&
             shownInputs.time == message.updatedAt && shownInputs.status == message.status &&
-            shownInputs.storedSize == message.content.size()) {
+            shownInputs.storedSize == message.content.size() &&
+            shownInputs.version == message.version) {
             bubble->setFlags(flags);
             order.push_back(bubble.get());
             continue;
@@ -199,6 +200,7 @@ void AiChatConversationView::refresh() {
         inputs.messageId = message.id;
         inputs.displayText = messageDisplayText(message, streamingId, live);
         inputs.storedSize = message.content.size();
+        inputs.version = message.version;
         inputs.role = message.role;
         inputs.status = message.status;
         inputs.figures = {message.readTokenCount, message.readDurationMs,

@@ -32,8 +32,11 @@ class AiReviewReflectingLine;
 struct AiChatBubbleInputs {
     std::int64_t messageId = 0;
     std::string displayText{};
-    // The stored content's size: with the change time, what tells that a row was rewritten.
+    // The stored content's size and the row's version: with the change time, what tells that a
+    // row was rewritten (the time has whole seconds; a draft marked in the reply's second still
+    // bumps the version).
     std::size_t storedSize = 0;
+    std::int64_t version = 0;
     std::string role{};
     std::string status{};
     AiReplyFigures figures{};
