@@ -20,12 +20,16 @@
 #include "features/ai/chat/lists/ai_chat_list_status.h"
 #include "features/ai/chat/presentation/send/ai_chat_send_factory.h"
 #include "features/ai/chat/services/ai_chat_settings_store.h"
+#include "features/ai/chat/widgets/ai_chat_composer.h"
+#include "features/ai/chat/widgets/ai_chat_composer_wiring.h"
 #include "features/ai/chat/widgets/ai_chat_conversation_hooks.h"
 #include "features/ai/chat/widgets/ai_chat_conversation_view.h"
 #include "features/ai/chat/widgets/ai_chat_feature.h"
 #include "features/ai/chat/widgets/ai_chat_recent_chats_view.h"
 #include "features/ai/chat/widgets/ai_chat_relay_info_dialog.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
+#include "features/ai_edits/ai_thought_edit_applier_provider.h"
+#include "features/ai_edits/widgets/ai_pending_edits_list.h"
 #include "features/festive/festive_calendar.h"
 #include "features/festive/festive_providers.h"
 #include "features/thought_editor/media/ui/attachment_preview.h"
@@ -290,6 +294,33 @@ ai::AiChatRecentChatsDeps recentDeps(ProviderContainer& container,
     return deps;
 }
 
+// The offers waiting in the composer: applied through the app's applier, their results (with
+// the 6 s undo) as the app's notices.
+ai::AiPendingEditsListPorts pendingEditPorts(ProviderContainer& container,
+                                             const AppChatViewsServices& services) {
+    ai::AiPendingEditsListPorts ports;
+    ports.applier = container.read(ai::aiThoughtEditApplierProvider);
+    ports.showMessage = [services](const std::string& text, bool isError,
+                                   std::function<void()> undo, int millis) {
+        Gtk::Widget* widget = services.noticeContext ? services.noticeContext() : nullptr;
+        if (widget == nullptr) {
+            return;
+        }
+        SnackbarOptions options;
+        options.isError = isError;
+        options.duration = std::chrono::milliseconds(millis);
+        if (undo) {
+            options.actionLabel = "Undo";
+            options.onActionPressed = [undo](std::function<void()> done) {
+                undo();
+                done();
+            };
+        }
+        showCustomSnackbar(*widget, text, std::move(options));
+    };
+    return ports;
+}
+
 }  // namespace
 
 ai::AiChatPanelViews appChatPanelViews(ProviderContainer& container,
@@ -307,6 +338,15 @@ ai::AiChatPanelViews appChatPanelViews(ProviderContainer& container,
         [c,
          services](const AiChatViewCallbacks& callbacks) -> std::unique_ptr<AiChatControllerView> {
         return std::make_unique<AppConversationView>(*c, services, callbacks);
+    };
+    views.composer =
+        [c,
+         services](const AiChatViewCallbacks& callbacks) -> std::unique_ptr<AiChatControllerView> {
+        return ai::makeAiChatComposer(callbacks,
+                                      ai::appComposerSources(*c, [c, services]() -> Gtk::Widget* {
+                                          return Gtk::make_managed<ai::AiPendingEditsList>(
+                                              *c, pendingEditPorts(*c, services));
+                                      }));
     };
     return views;
 }
