@@ -12,4 +12,4 @@ set(MODULE_DEPS kestro_llama design db notes document features_feedback features
   features_ai_runtime features_ai_harness features_ai_chat features_ai_cloud features_recaps
   features_todos features_archive features_hover_peek features_notifications
   features_recall features_festive features_settings_screen features_constellation_graph
-  features_calendar)
+  features_calendar features_ai_chat_presentation_send)

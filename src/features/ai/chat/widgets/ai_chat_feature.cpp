@@ -225,6 +225,9 @@ AiChatViewCallbacks AiChatFeature::callbacksFor(AiChatPanel& panel) {
     c.wideLayout = [&panel] { return panel.kind() == AiChatHostKind::docked; };
     c.openConversation = [this](const std::string& id) { openConversation(id); };
     c.newChat = [this] { newChat(); };
+    if (options_.adjustCallbacks) {
+        options_.adjustCallbacks(panel, c);
+    }
     return c;
 }
 
