@@ -1,5 +1,7 @@
 #include "app/ai_reply_engine_wiring.h"
 
+#include "app/ai_reply_engine_notes.h"
+
 #include "core/async/timer_source.h"
 #include "core/prefs/preferences_provider.h"
 #include "core/time/date_time.h"
@@ -194,6 +196,8 @@ ai::AiChatSessionPorts replyEnginePorts(ProviderContainer& container,
         return c->notifier(ai::localModelDownloadsProvider)->stateFor(modelId);
     };
     ports.sensitiveHidden = [c] { return sensitiveHidden(c); };
+    // Task sessions have no app-wide holder yet, so the controller keeps no progress items.
+    fillNotePorts(container, ports);
     return ports;
 }
 

@@ -54,6 +54,10 @@ AiChatWiring::~AiChatWiring() {
         home_->remove_destroy_notify_callback(this);
     }
     keys_.disconnect();
+    for (const auto& services : panelServices_) {
+        services->panel->remove_destroy_notify_callback(services.get());
+    }
+    panelServices_.clear();
     subscriptions_.clear();
     feature_.reset();
 }
@@ -88,7 +92,11 @@ ai::AiChatFeature& AiChatWiring::feature() {
                  if (home_) {
                      home_->openThought(id, true);
                  }
-             }});
+             },
+         .urls = urls_});
+    options.adjustCallbacks = [this](ai::AiChatPanel& panel, ai::AiChatViewCallbacks& callbacks) {
+        bindPanelServices(panel, callbacks);
+    };
     feature_ = std::make_unique<ai::AiChatFeature>(container_, std::move(options));
     if (root_ && root_()) {
         feature_->setRootOverlay(root_());

@@ -20,8 +20,16 @@ class HomeScreen;
 
 namespace kestrova::ai {
 class AiChatFeature;
+class AiChatPanel;
+class AiChatSendFlow;
+class AiChatLinkHandler;
 struct AiChatPanelViews;
+struct AiChatViewCallbacks;
 }  // namespace kestrova::ai
+
+namespace kestrova::platform {
+class UrlLauncher;
+}
 
 namespace kestrova::app {
 
@@ -46,8 +54,25 @@ class AiChatWiring {
     void watchWindow(Gtk::Window& window);
     // The feature, made on first use (the docked column, a launch request, Ctrl+J).
     ai::AiChatFeature& feature();
+    // The desktop's URL opener for links in replies (none: only notes open).
+    void setUrlLauncher(std::shared_ptr<platform::UrlLauncher> urls) { urls_ = std::move(urls); }
+
+    struct PanelServices {
+        AiChatWiring* wiring = nullptr;
+        ai::AiChatPanel* panel = nullptr;
+        // Cleared when the panel goes, so a dialog still open over it finds it gone.
+        std::shared_ptr<Gtk::Widget*> where;
+        std::shared_ptr<ai::AiChatSendFlow> flow;
+        std::shared_ptr<ai::AiChatLinkHandler> links;
+    };
 
   private:
+    // Each panel's send flow and link handler, held here while the panel lives (its callbacks
+    // only hold them weakly).
+    void bindPanelServices(ai::AiChatPanel& panel, ai::AiChatViewCallbacks& callbacks);
+    void panelGone(PanelServices* services);
+    std::shared_ptr<platform::UrlLauncher> urls_;
+    std::vector<std::unique_ptr<PanelServices>> panelServices_;
     ProviderContainer& container_;
     std::function<Gtk::Overlay*()> root_;
     std::function<void(const std::string&, bool)> toast_;

@@ -639,6 +639,7 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
             showCustomSnackbar(*frame_, message, options);
         });
     aiChat_->fillHomeHost(host);
+    aiChat_->setUrlLauncher(plugins != nullptr ? plugins->find<platform::UrlLauncher>() : nullptr);
     // The header's action row with its status glyphs: the on-device models' download ring (shown
     // while one downloads), the search model's pill and the indexing mark. The home screen has
     // its own folder, settings and sync controls, so the row carries no section buttons.

@@ -250,6 +250,9 @@ AiChatViewCallbacks AiChatFeature::callbacksFor(AiChatPanel& panel) {
     c.resolveCitationLabel = [this](std::string key) {
         return citationLabelIn(controller(), std::move(key));
     };
+    if (options_.adjustCallbacks) {
+        options_.adjustCallbacks(panel, c);
+    }
     return c;
 }
 

@@ -37,6 +37,8 @@ struct AiChatFeatureOptions {
     // The app's settings route.
     std::function<void()> openAppSettings{};
     std::function<void(const std::string& uri)> openLink{};
+    // Last say over a panel's view callbacks (the app binds its send flow and link handler).
+    std::function<void(AiChatPanel& panel, AiChatViewCallbacks& callbacks)> adjustCallbacks{};
 };
 
 class AiChatFeature {

@@ -6,6 +6,10 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <glibmm/markup.h>
+
+#include <regex>
+
 #include "core/async/frame.h"
 #include "core/async/stream_subscription.h"
 #include "features/ai/chat/application/ai_chat_session_controller.h"
@@ -13,6 +17,23 @@
 
 namespace kestrova::ai {
 namespace {
+
+// Markdown links of a reply ("[label](uri)") as Pango links, the rest escaped; the panel's link
+// callback decides what a tap opens.
+std::string linkedMarkup(const std::string& text) {
+    static const std::regex link(R"(\[([^\]\n]+)\]\(([^)\s]+)\))");
+    std::string out;
+    auto from = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it) {
+        const auto& match = *it;
+        out += Glib::Markup::escape_text(std::string(from, match[0].first));
+        out += "<a href=\"" + Glib::Markup::escape_text(match[2].str()) + "\">" +
+               Glib::Markup::escape_text(match[1].str()) + "</a>";
+        from = match[0].second;
+    }
+    out += Glib::Markup::escape_text(std::string(from, text.cend()));
+    return out;
+}
 
 // Follows a controller's listeners for as long as the view holds it.
 class ControllerFollower {
@@ -105,7 +126,16 @@ class StandInConversation final : public AiChatControllerView {
         list_.show_all();
     }
     void addLine(const std::string& who, const std::string& text) {
-        auto* label = new Gtk::Label(who + ": " + text);
+        auto* label = new Gtk::Label();
+        label->set_markup(Glib::Markup::escape_text(who + ": ") + linkedMarkup(text));
+        label->signal_activate_link().connect(
+            [this](const Glib::ustring& uri) {
+                if (callbacks_.openLink) {
+                    callbacks_.openLink(uri);
+                }
+                return true;  // never the toolkit's own opener
+            },
+            false);
         label->set_xalign(0);
         label->set_line_wrap(true);
         label->set_selectable(true);

@@ -1,0 +1,112 @@
+#include "app/ai_reply_engine_notes.h"
+
+#include "db/app_database.h"
+#include "db/database_provider.h"
+#include "db/query/sql_value.h"
+#include "db/tables/ai_thought_link.h"
+#include "db/tables/thought_visibility.h"
+#include "features/ai/chat/providers/ai_thought_edit_offers.h"
+#include "features/ai/chat/services/ai_thought_context_service.h"
+#include "features/ai/cloud/providers/cloud_ai_providers.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/repositories/thoughts_repository.h"
+#include "notes/sensitive/sensitive_providers.h"
+
+namespace kestrova::app {
+namespace {
+
+std::string noteTextOr(const db::ResultRow& row, std::size_t i) {
+    return db::isSqlNull(row.value(i)) ? std::string() : db::readAs<std::string>(row.value(i));
+}
+
+bool sensitiveNotesHidden(ProviderContainer* c) {
+    return c->read(sensitive::sensitiveAccessProvider).isHidden();
+}
+
+}  // namespace
+
+ai::AiCitedThoughtResolver citedThoughtResolver(std::shared_ptr<db::AppDatabase> database) {
+    return [database](std::string key,
+                      bool includeSensitive) -> Task<std::optional<ai::AiCitedThought>> {
+        if (!database || key.empty()) {
+            co_return std::nullopt;
+        }
+        const std::optional<std::int64_t> local = db::parseLocalThoughtKey(key);
+        // The key is always a bound value, never part of the statement.
+        std::string sql =
+            "SELECT t.id, COALESCE(t.sync_id, ''), COALESCE(t.title, ''), t.preview, "
+            "COALESCE(NULLIF(t.body_plaintext, ''), t.body, '') FROM thoughts t WHERE " +
+            std::string(local ? "t.id = ?" : "t.sync_id = ?") + " AND " +
+            db::visibleThoughtsSqlFilter(includeSensitive) + " LIMIT 1";
+        std::vector<db::SqlValue> args{local ? db::toSqlValue(*local) : db::toSqlValue(key)};
+        auto query = database->customSelect(std::move(sql), std::move(args));
+        const std::vector<db::ResultRow> rows = co_await std::move(query);
+        if (rows.empty()) {
+            co_return std::nullopt;
+        }
+        const db::ResultRow& row = rows.front();
+        ai::AiCitedThought found;
+        found.id = db::readAs<std::int64_t>(row.value(0));
+        found.syncId = noteTextOr(row, 1);
+        found.title = noteTextOr(row, 2);
+        if (!db::isSqlNull(row.value(3))) {
+            found.preview = noteTextOr(row, 3);
+        }
+        found.bodyPlainText = noteTextOr(row, 4);
+        co_return found;
+    };
+}
+
+void fillNotePorts(ProviderContainer& container, ai::AiChatSessionPorts& ports) {
+    ProviderContainer* c = &container;
+    const auto database = c->read(databaseProvider);
+    ports.resolveThought = citedThoughtResolver(database);
+    ports.thoughtById = [c](std::int64_t id) -> Task<std::optional<ai::AiEditableThought>> {
+        auto repository = c->read(notes::thoughtsRepositoryProvider);
+        auto reading = repository->getThoughtById(id);
+        const std::optional<db::Thought> thought = co_await std::move(reading);
+        if (!thought || thought->deleted) {
+            co_return std::nullopt;
+        }
+        co_return ai::AiEditableThought{.id = thought->id,
+                                        .title = thought->title.value_or(""),
+                                        .markdownBody = thought->body,
+                                        .plainBody = thought->bodyPlaintext};
+    };
+    ports.addEditProposal = [c](ai::AiThoughtEditProposal proposal) {
+        std::optional<ai::AiThoughtEditOperation> operation;
+        if (proposal.operation) {
+            operation = ai::aiThoughtEditOperationFromName(*proposal.operation);
+            if (!operation) {
+                return;  // the controller only passes known names
+            }
+        }
+        c->read(ai::aiThoughtEditProposalProvider);
+        c->notifier(ai::aiThoughtEditProposalProvider)
+            ->add({.id = std::move(proposal.id),
+                   .thoughtId = proposal.thoughtId,
+                   .operation = operation,
+                   .title = std::move(proposal.newTitle),
+                   .anchor = std::move(proposal.anchor),
+                   .text = std::move(proposal.newText),
+                   .summary = std::move(proposal.summary)});
+    };
+    auto contexts = std::make_shared<ai::AiThoughtContextService>(database);
+    ports.resolveThoughtContext = [c, contexts](
+                                      std::vector<ai::AiThoughtContextEntry> entries,
+                                      std::string) -> Task<ai::AiThoughtContextResolution> {
+        auto resolving = contexts->resolve(std::move(entries), !sensitiveNotesHidden(c));
+        ai::AiThoughtContextResult result = co_await std::move(resolving);
+        co_return ai::AiThoughtContextResolution{std::move(result.thoughtIds),
+                                                 std::move(result.leftOutLabels)};
+    };
+    ports.cloudServiceStatus = [c]() -> std::optional<ai::CloudAiServiceStatus> {
+        try {
+            return c->read(ai::cloudAiAccountStateProvider)->serviceStatus();
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+}
+
+}  // namespace kestrova::app
