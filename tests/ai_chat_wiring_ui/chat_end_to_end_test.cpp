@@ -24,6 +24,7 @@
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
 #include "features/ai/chat/widgets/ai_chat_panel.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
+#include "features/markdown_field/widgets/markdown_text_field.h"
 #include "support/drain_tasks.h"
 #include "support/test_paths.h"
 #include "support/widget_lookup.h"
@@ -193,7 +194,8 @@ TEST_F(ChatEndToEnd, CtrlJTheWizardAndATypedQuestionGiveAStoredReply) {
     }
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return chat->bodyName() == "chat"; }, 10000));
 
-    auto* field = gtk_test::findOfType<Gtk::Entry>(*chat);
+    // The composer's message field (the empty conversation shows no other).
+    auto* field = gtk_test::findOfType<home::MarkdownTextField>(*chat);
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return field->get_mapped(); }, 5000));
     gtk_test::clickCentre(GTK_WIDGET(field->gobj()));
@@ -201,8 +203,7 @@ TEST_F(ChatEndToEnd, CtrlJTheWizardAndATypedQuestionGiveAStoredReply) {
     for (const unsigned int key : {GDK_KEY_h, GDK_KEY_i}) {
         gtk_test::keyChord({key});
     }
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return field->get_text() == "hi"; }, 3000))
-        << field->get_text();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return field->text() == "hi"; }, 3000)) << field->text();
     gtk_test::keyChord({GDK_KEY_Return});
 
     ASSERT_TRUE(gtk_test::pumpUntil(
@@ -214,7 +215,7 @@ TEST_F(ChatEndToEnd, CtrlJTheWizardAndATypedQuestionGiveAStoredReply) {
     EXPECT_EQ(firstText("SELECT content FROM ai_chat_messages WHERE role = 'user'"), "hi");
     EXPECT_NE(firstText("SELECT content FROM ai_chat_messages WHERE role = 'assistant'"), "NULL");
     // The composer let go of the sent text.
-    EXPECT_TRUE(gtk_test::pumpUntil([&] { return field->get_text().empty(); }, 3000));
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return field->text().empty(); }, 3000));
     shoot(*window, "reply-in-panel");
 }
 

@@ -84,6 +84,9 @@ AiPendingEditsList::AiPendingEditsList(ProviderContainer& container, AiPendingEd
 }
 
 AiPendingEditsList::~AiPendingEditsList() {
+    // The theme's signal outlives the list: a change after it is gone must not reach it.
+    themeChanged_.disconnect();
+    rebuildIdle_.disconnect();
     alive_.dispose();
 }
 

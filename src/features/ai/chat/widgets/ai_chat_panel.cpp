@@ -437,4 +437,11 @@ void AiChatPanel::rebuildInterrupted(const std::shared_ptr<AiChatSessionControll
     interrupted_.show_all();
 }
 
+void AiChatPanel::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+    if (kind_ == AiChatHostKind::docked) {
+        natural = minimum;
+    }
+}
+
 }  // namespace kestrova::ai

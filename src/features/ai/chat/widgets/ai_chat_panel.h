@@ -45,6 +45,9 @@ class AiChatPanel : public Gtk::Box {
   protected:
     void on_map() override;
     void on_unmap() override;
+    // Docked, the column's own width decides: wrapped text inside (the setup card, a long reply)
+    // would otherwise ask for its one-line width and squeeze the note editor beside it.
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
   private:
     void buildHeader();
