@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "features/ai/chat/logic/ai_thinking_selector_text.h"
 #include "features/ai/harness/services/ai_text_format.h"
 
 namespace kestrova::ai {
@@ -101,23 +102,7 @@ AiCircleGrid modelCircleGrid(std::optional<double> availableWidth, int choiceCou
 }
 
 std::string thinkingLevelLabel(AiThinkingLevel level) {
-    switch (level) {
-        case AiThinkingLevel::off:
-            return "No thinking";
-        case AiThinkingLevel::on:
-            return "Thinking";
-        case AiThinkingLevel::low:
-            return "Low";
-        case AiThinkingLevel::medium:
-            return "Medium";
-        case AiThinkingLevel::high:
-            return "High";
-        case AiThinkingLevel::xhigh:
-            return "Extra high";
-        case AiThinkingLevel::max:
-            break;
-    }
-    return "Max";
+    return std::string(thinkingSelectorLabel(level));
 }
 
 namespace {
