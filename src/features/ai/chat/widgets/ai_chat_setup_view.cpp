@@ -50,7 +50,10 @@ AiChatSetupView::AiChatSetupView(ProviderContainer& container, Actions actions)
         pack_start(topRow_, Gtk::PACK_SHRINK);
     }
     scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    card_.set_halign(Gtk::ALIGN_CENTER);
+    // In the panel the card follows the column's width (its dialog form keeps a 460 minimum),
+    // filling at most its natural width.
+    card_.set_size_request(-1, -1);
+    card_.set_halign(Gtk::ALIGN_FILL);
     card_.set_margin_start(12);
     card_.set_margin_end(12);
     scroll_.add(card_);
