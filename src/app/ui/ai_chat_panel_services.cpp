@@ -1,5 +1,6 @@
 // The send flow and the link handler behind each chat panel, built from the app's services.
 #include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/router/app_router.h"
@@ -12,8 +13,10 @@
 #include "engine/plugins/url_launcher.h"
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
 #include "features/ai/chat/presentation/send/ai_chat_send_factory.h"
+#include "features/ai/chat/widgets/ai_chat_composer_wiring.h"
 #include "features/ai/chat/widgets/ai_chat_feature.h"
 #include "features/ai/chat/widgets/ai_chat_panel.h"
+#include "features/ai/chat/widgets/ai_chat_settings_view.h"
 #include "features/ai/cloud/providers/cloud_ai_providers.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
 #include "features/cloud_sync/account/widgets/account_dialogs.h"
@@ -32,6 +35,24 @@ std::shared_ptr<T> readOrNull(ProviderContainer& container, const Provider<std::
     } catch (const std::exception&) {
         return nullptr;  // a test container without that service
     }
+}
+
+// The chat settings view over the panel's window (a dialog on large windows, else a page).
+Task<std::optional<ai::AiChatModelSettings>> askChatSettings(
+    std::function<Gtk::Widget*()> where, ProviderContainer* container,
+    std::function<void(const std::string&, bool)> toast, ai::AiChatSettingsRequest request) {
+    Gtk::Widget* from = where ? where() : nullptr;
+    auto* window = from != nullptr ? dynamic_cast<Gtk::Window*>(from->get_toplevel()) : nullptr;
+    if (window == nullptr) {
+        co_return std::nullopt;
+    }
+    ai::AiChatSettingsViewInputs inputs;
+    inputs.settings = std::move(request.settings);
+    inputs.forDefaults = !request.conversationId;
+    inputs.chatIsSensitive = request.chatIsSensitive;
+    auto asking = ai::askAiChatSettings(*window, std::move(inputs),
+                                        ai::appChatSettingsSources(*container, *from, toast, {}));
+    co_return co_await std::move(asking);
 }
 
 }  // namespace
@@ -80,8 +101,9 @@ void AiChatWiring::bindPanelServices(ai::AiChatPanel& panel, ai::AiChatViewCallb
     send.confirmFileSize = cloud_account::confirmSyncableFileSize;
     send.multiSelection = [c] { return c->read(home::thoughtMultiSelectionProvider).ids; };
     send.clearMultiSelection = [c] { c->notifier(home::thoughtMultiSelectionProvider)->clear(); };
-    // showSettings stays unset until the chat settings view exists: the flow then leaves the
-    // settings as they are.
+    send.showSettings = [where, c, toast](ai::AiChatSettingsRequest request) {
+        return askChatSettings(where, c, toast, std::move(request));
+    };
     send.composerText = [this] {
         return feature_ ? feature_->state().messageText() : std::string();
     };
