@@ -188,11 +188,19 @@ TEST_F(ChatEndToEnd, CtrlJTheWizardAndATypedQuestionGiveAStoredReply) {
         return buttonWhere(*chat,
                            [](const std::string& label) { return startsWith(label, "Chat with"); });
     };
-    gtk_test::pumpUntil([&] { return chat->bodyName() == "chat" || chooser() != nullptr; }, 10000);
-    if (chat->bodyName() != "chat" && chooser()) {
-        gtk_test::clickCentre(GTK_WIDGET(chooser()->gobj()));
-    }
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return chat->bodyName() == "chat"; }, 10000));
+    // The card lays itself out again as its screen changes, so a click can land where the button
+    // was a moment before: click again until the conversation takes the card's place.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            if (chat->bodyName() != "chat") {
+                if (Gtk::Button* button = chooser()) {
+                    gtk_test::clickCentre(GTK_WIDGET(button->gobj()));
+                    gtk_test::pumpUntil([&] { return chat->bodyName() == "chat"; }, 500);
+                }
+            }
+            return chat->bodyName() == "chat";
+        },
+        20000));
 
     // The composer's message field (the empty conversation shows no other).
     auto* field = gtk_test::findOfType<home::MarkdownTextField>(*chat);
