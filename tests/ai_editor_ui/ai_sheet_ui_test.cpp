@@ -157,7 +157,8 @@ TEST_F(AiSheetUiTest, AiFormatShowsTheReviewPanelAndAcceptKeepsTheSuggestion) {
     options.ai.format.requestFor = [&model](const ai::AiActionModelReady&) {
         return model.request();
     };
-    auto& page = open(createNote("Note\nGroceries list\n\nmilk\neggs"), std::move(options));
+    const std::int64_t id = createNote("Note\nGroceries list\n\nmilk\neggs");
+    auto& page = open(id, std::move(options));
     const std::string start = documentToMarkdown(page.state().document());
     page.actionsMenu().toggle();
     gtk_test::pump(50);
@@ -196,7 +197,10 @@ TEST_F(AiSheetUiTest, AiFormatShowsTheReviewPanelAndAcceptKeepsTheSuggestion) {
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !panel->get_visible(); }, 3000));
     EXPECT_NE(documentToMarkdown(page.state().document()).find("# Groceries list"),
               std::string::npos);
-    EXPECT_TRUE(page.state().hasUnsavedChanges());
+    // Accepting keeps the suggestion for the note: still to be saved, or (when the save already
+    // ran while the panel left) stored.
+    EXPECT_TRUE(page.state().hasUnsavedChanges() ||
+                row(id).body.find("# Groceries list") != std::string::npos);
 }
 
 }  // namespace
