@@ -49,23 +49,36 @@ std::string reply(int units) {
     return out;
 }
 
-// Builds the view for `text` in a window of the conversation's width and lets it finish laying out.
-void layOutView(const std::string& text) {
-    // A scrolled window as in the conversation, so the surface stays small.
-    Gtk::OffscreenWindow window;
-    Gtk::ScrolledWindow scroller;
-    scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller.set_size_request(kWidth, 800);
+kestrova::ai::AiMarkdownViewDeps viewDeps() {
     kestrova::ai::AiMarkdownViewDeps deps;
     deps.openLink = [](const std::string&) {};
-    kestrova::ai::AiMarkdownView view(deps);
-    view.setText(text);
-    scroller.add(view);
-    window.add(scroller);
-    window.show_all();
+    return deps;
+}
+
+// The view in a scrolled window of the conversation's width, as the conversation shows it (so
+// the surface stays small); `text`, when given, is set before the view is shown.
+struct ShownMarkdownView {
+    explicit ShownMarkdownView(const std::string* text = nullptr) {
+        scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroller.set_size_request(kWidth, 800);
+        if (text != nullptr) {
+            view.setText(*text);
+        }
+        scroller.add(view);
+        window.add(scroller);
+        window.show_all();
+    }
+    Gtk::OffscreenWindow window;
+    Gtk::ScrolledWindow scroller;
+    kestrova::ai::AiMarkdownView view{viewDeps()};
+};
+
+// Builds the view for `text` and lets it finish laying out.
+void layOutView(const std::string& text) {
+    ShownMarkdownView shown(&text);
     // Text views finish their layout in idle steps: run them all.
     kestrova::bench::drainMainLoop();
-    benchmark::DoNotOptimize(view.get_allocated_height());
+    benchmark::DoNotOptimize(shown.view.get_allocated_height());
 }
 
 void layOutPlain(const std::string& text) {
@@ -125,16 +138,8 @@ void BM_StreamedReplyPerPiece(benchmark::State& state) {
     double total = 0;
     std::size_t pieces = 0;
     for (auto _ : state) {
-        Gtk::OffscreenWindow window;
-        Gtk::ScrolledWindow scroller;
-        scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        scroller.set_size_request(kWidth, 800);
-        kestrova::ai::AiMarkdownViewDeps deps;
-        deps.openLink = [](const std::string&) {};
-        kestrova::ai::AiMarkdownView view(deps);
-        scroller.add(view);
-        window.add(scroller);
-        window.show_all();
+        ShownMarkdownView shown;
+        auto& view = shown.view;
         // The first half arrives at once; the pieces of the second half are timed.
         view.setText(text.substr(0, text.size() / 2));
         kestrova::bench::drainMainLoop();
