@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace kestrova::platform::plugin {
@@ -92,6 +93,15 @@ class DragAndDropTest : public ::testing::Test {
         moveTo(target, x, y);
         moveTo(target, x + 5, y);
     }
+    // The drag's motion reaches the target through the display server's drag protocol, after the
+    // pointer's own events: on a busy machine that takes longer than the steps' pumping.
+    bool awaitOverAt(int x, int y) {
+        return test::runUntil(
+            [&] {
+                return lastOver && std::abs(lastOver->x - x) <= 1 && std::abs(lastOver->y - y) <= 1;
+            },
+            5s);
+    }
 
     GtkClipboardService clipboard;
     test::TempDir dir;
@@ -115,9 +125,7 @@ TEST_F(DragAndDropTest, DroppedFilesAndTextReachTheTarget) {
         },
         DropOperation::copy);
     dragFromSourceTo(60, 90);
-    ASSERT_TRUE(lastOver.has_value()) << "the drag never reached the target";
-    EXPECT_NEAR(lastOver->x, 65, 1);
-    EXPECT_NEAR(lastOver->y, 90, 1);
+    ASSERT_TRUE(awaitOverAt(65, 90)) << "the drag never reached the target";
     EXPECT_NE(std::find(lastOver->formats.begin(), lastOver->formats.end(), "text/uri-list"),
               lastOver->formats.end());
     button(false);
@@ -140,7 +148,7 @@ TEST_F(DragAndDropTest, ADeclinedDragLeavesWithoutADrop) {
         },
         DropOperation::copy);
     dragFromSourceTo(60, 90);
-    ASSERT_TRUE(lastOver.has_value());
+    ASSERT_TRUE(awaitOverAt(65, 90));
     button(false);
     ASSERT_TRUE(test::runUntil([this] { return !events.empty() && events.back() == "ended"; }, 5s));
     EXPECT_FALSE(dropped.has_value());
@@ -155,7 +163,7 @@ TEST_F(DragAndDropTest, LeavingTheTargetIsToldAndASourceWithoutPayloadDoesNotDra
         },
         DropOperation::copy);
     dragFromSourceTo(60, 90);
-    ASSERT_TRUE(lastOver.has_value());
+    ASSERT_TRUE(awaitOverAt(65, 90));
     moveTo(source, 100, 100);
     EXPECT_TRUE(test::runUntil([this] { return !events.empty() && events.back() == "ended"; }, 2s));
     EXPECT_NE(std::find(events.begin(), events.end(), "leave"), events.end());
