@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <gtkmm/label.h>
 
 #include <fstream>
 
@@ -422,6 +423,27 @@ Gtk::Button* buttonNamed(Gtk::Widget& root, const std::string& name) {
         }
     }
     return nullptr;
+}
+
+// The chat panel's content expands (as the real panel does): the column stays as wide as the
+// columns' rules say, at the window's right edge, and the spare width goes to the editor.
+TEST_F(HomeScreenUi, AnExpandingChatPanelKeepsItsColumnWidthAtTheRightEdge) {
+    HomeRig rig(freshFile("chat-expand"), 1400, 800, false, {}, [](HomeHost& host) {
+        host.chatPanel = [] {
+            auto panel = std::make_unique<Gtk::Label>("chat");
+            panel->set_hexpand(true);
+            return std::unique_ptr<Gtk::Widget>(std::move(panel));
+        };
+    });
+    HomeScreen& screen = rig.screen();
+    screen.sidebar().aiChatEntry().clicked();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.chatColumn().get_visible(); }, 5000));
+    gtk_test::pump(100);
+    EXPECT_EQ(screen.chatColumn().get_allocated_width(), 420);
+    int x = 0, y = 0;
+    ASSERT_TRUE(screen.chatColumn().translate_coordinates(screen, 0, 0, x, y));
+    EXPECT_GE(x + screen.chatColumn().get_allocated_width(), screen.get_allocated_width() - 12)
+        << "the column stands apart from the window's edge, the editor short of its width";
 }
 
 // Ctrl+J opens the docked chat in place of the card, the list hides by its button, and both

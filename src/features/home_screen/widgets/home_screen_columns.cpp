@@ -88,6 +88,9 @@ void HomeScreen::buildColumns() {
     chatColumn_.pack_start(hideChatButton_, Gtk::PACK_SHRINK);
     buildChatHandle();
     chatDock_.set_no_show_all(true);
+    // The column is as wide as the columns' rules make it: the panel's own expanding content
+    // must not make the dock take half of the spare width (centred in it, away from the editor).
+    chatDock_.set_hexpand(false);
     chatDock_.pack_start(chatHandle_, Gtk::PACK_SHRINK);
     chatDock_.pack_start(chatColumn_, Gtk::PACK_EXPAND_WIDGET);
     editorRow_.pack_end(chatDock_, Gtk::PACK_SHRINK);

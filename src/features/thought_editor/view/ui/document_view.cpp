@@ -286,6 +286,16 @@ int DocumentView::contentWidth() const {
     return std::max(0, width);
 }
 
+void DocumentView::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::TextView::get_preferred_width_vfunc(minimum, natural);
+    // Rules and tables are as wide as the view was last given, and the view's own request
+    // includes them: a pane made narrower could never shrink the view again (its text ran past
+    // the pane's edge). Wrapped text fits any width; the embeds follow the new width after it.
+    constexpr int kNarrowestText = 120;
+    minimum = std::min(minimum, get_left_margin() + get_right_margin() + kNarrowestText);
+    natural = std::max(natural, minimum);
+}
+
 void DocumentView::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::TextView::on_size_allocate(allocation);
     if (allocation.get_width() != lastWidth_) {
@@ -300,6 +310,13 @@ void DocumentView::on_size_allocate(Gtk::Allocation& allocation) {
                     dynamic_cast<InteractiveTable*>(child) != nullptr) {
                     child->queue_resize();
                 }
+            }
+            // Re-wrapped at the new width the text can be taller than the height it was given;
+            // without asking again its last lines stay cut off until the next edit.
+            int minimumHeight = 0, naturalHeight = 0;
+            get_preferred_height_for_width(get_allocated_width(), minimumHeight, naturalHeight);
+            if (minimumHeight > get_allocated_height()) {
+                queue_resize();
             }
             placeCodeChrome();
         });

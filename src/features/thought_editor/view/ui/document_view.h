@@ -174,6 +174,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     bool on_button_release_event(GdkEventButton* event) override;
     std::pair<int, int> bufferPointOf(const GdkEventButton* event);
     void on_size_allocate(Gtk::Allocation& allocation) override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
   private:
     // Drops of files and pictures from the desktop go to `dropFiles`.

@@ -153,6 +153,17 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     header_.pack_end(*cloudBar_, false, false);
     header_.set_margin_start(8);
     header_.set_margin_end(8);
+    // In a narrow pane the header gives up its shortcuts (each is also a key or in the note's
+    // menu) before the title shrinks, so the page never asks for more than the pane has.
+    title_.set_width_chars(8);
+    header_.setOptional(crumbBox_, 1);
+    header_.setOptional(export_, 2);
+    header_.setOptional(linkNote_, 3);
+    header_.setOptional(redo_, 4);
+    header_.setOptional(undo_, 5);
+    header_.setOptional(forward_, 6);
+    header_.setOptional(back_, 7);
+    header_.setOptional(fullScreen_, 8);
     pack_start(header_, false, false);
     titleLinks_.set_margin_start(12);
     titleLinks_.set_no_show_all(true);

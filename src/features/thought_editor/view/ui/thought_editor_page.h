@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "design/widgets/max_width_box.h"
+#include "design/widgets/shrinking_row.h"
 #include "features/thought_editor/state/insight_source_import.h"
 #include "features/thought_editor/state/link_hold.h"
 #include "features/thought_editor/state/note_action_flows.h"
@@ -281,7 +282,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     notes::ThoughtsRepository* thoughts_ = nullptr;
     db::AppDatabase* database_ = nullptr;
     std::unique_ptr<ThoughtEditorState> state_;
-    Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    design::ShrinkingRow header_{6};
     Gtk::Button back_;
     Gtk::Button forward_;
     NoteNavigationStacks navigation_;
