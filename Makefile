@@ -43,6 +43,7 @@ test: build format-check
 	@scripts/run-tests $(BUILD_DIR)
 
 bench: build
+	cmake --build $(BUILD_DIR) --target kestrova_benches
 	@scripts/run-bench $(BUILD_DIR)
 
 # libFuzzer over the parsers, clang only, in its own build folder; FUZZ_TIME seconds per fuzzer.
