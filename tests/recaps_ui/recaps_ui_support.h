@@ -8,6 +8,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/container.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "db/database_provider.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/recaps/providers/recap_providers.h"
+#include "features/recaps/widgets/recap_sheet_barrier.h"
 #include "gallery_support.h"
 
 namespace kestrova::recaps::testing {
@@ -69,8 +71,24 @@ inline Gtk::Button* findButton(Gtk::Widget& root, const std::string& label) {
     return found;
 }
 
-// The open recap dialog, if any.
+// The open card sheet's barrier in any window, if any.
+inline ui::RecapSheetBarrier* openBarrier() {
+    ui::RecapSheetBarrier* found = nullptr;
+    for (auto* window : Gtk::Window::list_toplevels()) {
+        forEachWidget(*window, [&](Gtk::Widget& w) {
+            if (auto* barrier = dynamic_cast<ui::RecapSheetBarrier*>(&w); barrier && !found) {
+                found = barrier;
+            }
+        });
+    }
+    return found;
+}
+
+// The window that shows the open recap sheet (over its barrier, or as a dialog of its own).
 inline Gtk::Window* recapDialog() {
+    if (auto* barrier = openBarrier()) {
+        return dynamic_cast<Gtk::Window*>(barrier->get_toplevel());
+    }
     for (auto* window : Gtk::Window::list_toplevels()) {
         if (window->get_name() == "RecapCardDialog" && window->get_visible()) {
             return window;
@@ -186,10 +204,18 @@ class RecapsUiTest : public ::testing::Test {
         return container->read(recapCardsProvider(type)).valueOrNull()->front();
     }
 
-    Gtk::Window& show(Gtk::Widget& widget, int width, int height = 800) {
+    // The widget in a window whose content lies in an overlay, as the app's frame holds its
+    // pages (so a card sheet opens over its barrier); `frame` receives that overlay.
+    Gtk::Window& show(Gtk::Widget& widget, int width, int height = 800,
+                      Gtk::Overlay** frame = nullptr) {
         auto window = std::make_unique<Gtk::Window>();
         window->set_default_size(width, height);
-        window->add(widget);
+        auto* overlay = Gtk::manage(new Gtk::Overlay());
+        overlay->add(widget);
+        window->add(*overlay);
+        if (frame != nullptr) {
+            *frame = overlay;
+        }
         window->show_all();
         auto& shown = *window;
         windows.push_back(std::move(window));

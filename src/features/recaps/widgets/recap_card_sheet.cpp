@@ -11,6 +11,7 @@
 #include "features/recaps/models/recap_sheet_texts.h"
 #include "features/recaps/providers/recap_providers.h"
 #include "features/recaps/widgets/recap_card_bodies.h"
+#include "features/recaps/widgets/recap_sheet_barrier.h"
 #include "features/recaps/widgets/recap_style.h"
 
 namespace kestrova::recaps::ui {
@@ -50,9 +51,14 @@ std::string cardCss(const RecapCardModel& card) {
         (card.periodType == RecapPeriodType::month ? cssColor(s.secondary, 0.06) + ", "
                                                    : std::string()) +
         cssColor(s.tertiaryOrSecondary(), 0.10) + ")";
+    // GTK cannot blur what lies behind a widget: a translucent frost of the surface colour
+    // stands in for the backdrop blur, under the glass surface and its tint.
+    const std::string glass = "linear-gradient(" + cssColor(s.surface, surface) + ", " +
+                              cssColor(s.surface, surface) + ")";
     return "border-radius: " + std::to_string(radius) +
-           "px; background-color: " + cssColor(s.surface, surface) + "; background-image: " + tint +
-           "; border: 1px solid " + cssColor(s.outlineVariant, 0.5) + ";";
+           "px; background-color: " + cssColor(s.surface, kRecapFrostOpacity) +
+           "; background-image: " + tint + ", " + glass + "; border: 1px solid " +
+           cssColor(s.outlineVariant, 0.5) + ";";
 }
 
 }  // namespace
@@ -83,8 +89,8 @@ RecapCardSheet::RecapCardSheet(ProviderContainer& container, RecapCardModel card
         // No database: the highlight names keep their placeholders.
     }
     RecapBodyInput input{card_, repository, options_.revealSensitive, 800};
-    if (auto* top = get_toplevel(); top && top->get_is_toplevel()) {
-        input.windowHeight = top->get_allocated_height();
+    if (options_.windowHeight > 0) {
+        input.windowHeight = options_.windowHeight;
     }
     Gtk::Widget* body = card_.periodType == RecapPeriodType::day     ? makeDayBody(input)
                         : card_.periodType == RecapPeriodType::month ? makeMonthBody(input)
@@ -179,9 +185,18 @@ Task<void> RecapCardSheet::dismissAndClose(bool month) {
 
 Task<void> showRecapCardSheet(Gtk::Widget& context, ProviderContainer& container,
                               RecapCardModel card, RecapCardSheetOptions options) {
+    if (Gtk::Overlay* host = RecapSheetBarrier::hostFor(context)) {
+        auto* barrier =
+            Gtk::manage(new RecapSheetBarrier(*host, container, std::move(card), options));
+        co_await barrier->closed();
+        co_return;
+    }
     auto* parent = dynamic_cast<Gtk::Window*>(context.get_toplevel());
     const double width = parent ? parent->get_width() : 1280;
     const double height = parent ? parent->get_height() : 800;
+    if (options.windowHeight <= 0) {
+        options.windowHeight = height;
+    }
     const auto frame = recapSheetFrame(card.periodType == RecapPeriodType::day, width, height);
     auto dialog = std::make_unique<Gtk::Dialog>();
     dialog->set_name("RecapCardDialog");
