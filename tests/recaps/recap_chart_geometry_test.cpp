@@ -91,5 +91,21 @@ TEST(RecapChartGeometry, SheetFrames) {
     EXPECT_DOUBLE_EQ(monthCarouselHeight(1000), 560);
 }
 
+TEST(RecapChartGeometry, ThePagerSettlesOnTheNearestPageOrFlingsOnePage) {
+    struct Case {
+        double position, velocity;
+        int target;
+    };
+    const std::vector<Case> cases = {
+        {0.4, 0, 0},    {0.6, 0, 1},     {1.5, 100, 2},   // slow: the nearest
+        {0.1, -400, 1}, {1.0, -400, 2},  {0.9, 400, 0},   // a fling turns one page
+        {1.0, 400, 0},  {2.0, -2000, 2}, {0.0, 2000, 0},  // never past either end
+        {-0.3, 0, 0},   {2.4, 0, 2}};                     // pulled beyond the ends
+    for (const auto& c : cases) {
+        EXPECT_EQ(recapPagerTarget(c.position, c.velocity, 3), c.target)
+            << c.position << " at " << c.velocity;
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::recaps

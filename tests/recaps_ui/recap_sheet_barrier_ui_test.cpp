@@ -2,8 +2,6 @@
 // dialog and bottom-sheet frames, what closes it (a tap on the barrier, Escape) and what does
 // not (a tap on the card), with the keyboard kept inside; screenshots light and dark, narrow
 // and wide.
-#include <gdk/gdkkeysyms.h>
-
 #include "core/async/task.h"
 #include "features/recaps/widgets/recap_card_sheet.h"
 #include "recaps_ui_support.h"
@@ -12,39 +10,6 @@ namespace kestrova::recaps::testing {
 namespace {
 
 using ui::RecapSheetBarrier;
-
-// A real event, routed by GTK from the window it names as the pointer or keyboard would.
-void dispatch(GdkEvent* event, const Glib::RefPtr<Gdk::Window>& window, bool keyboard) {
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
-    GdkDevice* device = keyboard ? gdk_seat_get_keyboard(seat) : gdk_seat_get_pointer(seat);
-    gdk_event_set_device(event, device);
-    event->any.window = GDK_WINDOW(g_object_ref(window->gobj()));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-}
-
-// A press and release of the first button at (x, y) of `widget`'s own window.
-void clickAt(Gtk::Widget& widget, double x, double y) {
-    int originX = 0, originY = 0;
-    widget.get_window()->get_origin(originX, originY);
-    for (const GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-        GdkEvent* event = gdk_event_new(type);
-        event->button.x = x;
-        event->button.y = y;
-        event->button.x_root = originX + x;
-        event->button.y_root = originY + y;
-        event->button.button = 1;
-        event->button.time = GDK_CURRENT_TIME;
-        dispatch(event, widget.get_window(), false);
-    }
-}
-
-void pressEscape(Gtk::Window& window) {
-    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-    event->key.keyval = GDK_KEY_Escape;
-    event->key.time = GDK_CURRENT_TIME;
-    dispatch(event, window.get_window(), true);
-}
 
 class RecapBarrierUiTest : public RecapsUiTest {
   protected:

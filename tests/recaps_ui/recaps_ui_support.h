@@ -3,6 +3,7 @@
 // pinned to 15 March 2026 in Berlin, and helpers to find widgets and save screenshots.
 #pragma once
 
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
@@ -95,6 +96,85 @@ inline Gtk::Window* recapDialog() {
         }
     }
     return nullptr;
+}
+
+// A real event, routed by GTK from the window it names as the pointer or keyboard would.
+inline void dispatch(GdkEvent* event, const Glib::RefPtr<Gdk::Window>& window, bool keyboard) {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkDevice* device = keyboard ? gdk_seat_get_keyboard(seat) : gdk_seat_get_pointer(seat);
+    gdk_event_set_device(event, device);
+    event->any.window = GDK_WINDOW(g_object_ref(window->gobj()));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+// A press and release of the first button at (x, y) of `widget`'s own window.
+inline void clickAt(Gtk::Widget& widget, double x, double y) {
+    int originX = 0, originY = 0;
+    widget.get_window()->get_origin(originX, originY);
+    for (const GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.x = x;
+        event->button.y = y;
+        event->button.x_root = originX + x;
+        event->button.y_root = originY + y;
+        event->button.button = 1;
+        event->button.time = GDK_CURRENT_TIME;
+        dispatch(event, widget.get_window(), false);
+    }
+}
+
+inline void pressEscape(Gtk::Window& window) {
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.keyval = GDK_KEY_Escape;
+    event->key.time = GDK_CURRENT_TIME;
+    dispatch(event, window.get_window(), true);
+}
+
+// A drag with the first button through `points` (x, y in `widget`'s window, seconds apart
+// as given), released at the last one.
+inline void dragThrough(Gtk::Widget& widget, const std::vector<std::pair<double, double>>& points,
+                        double secondsApart) {
+    int originX = 0, originY = 0;
+    widget.get_window()->get_origin(originX, originY);
+    guint32 time = static_cast<guint32>(g_get_monotonic_time() / 1000);
+    const auto fill = [&](auto& e, double x, double y) {
+        e.x = x;
+        e.y = y;
+        e.x_root = originX + x;
+        e.y_root = originY + y;
+        e.time = time;
+    };
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    fill(press->button, points.front().first, points.front().second);
+    press->button.button = 1;
+    dispatch(press, widget.get_window(), false);
+    for (const auto& [x, y] : points) {
+        time += static_cast<guint32>(secondsApart * 1000);
+        GdkEvent* motion = gdk_event_new(GDK_MOTION_NOTIFY);
+        fill(motion->motion, x, y);
+        motion->motion.state = GDK_BUTTON1_MASK;
+        dispatch(motion, widget.get_window(), false);
+    }
+    GdkEvent* release = gdk_event_new(GDK_BUTTON_RELEASE);
+    fill(release->button, points.back().first, points.back().second);
+    release->button.button = 1;
+    release->button.state = GDK_BUTTON1_MASK;
+    dispatch(release, widget.get_window(), false);
+}
+
+// A two-finger swipe on a touchpad: smooth horizontal deltas, then the fingers lift.
+inline void swipe(Gtk::Widget& widget, double deltaX, int steps) {
+    for (int i = 0; i <= steps; ++i) {
+        GdkEvent* event = gdk_event_new(GDK_SCROLL);
+        event->scroll.direction = GDK_SCROLL_SMOOTH;
+        event->scroll.delta_x = i < steps ? deltaX : 0;
+        event->scroll.is_stop = i == steps;
+        event->scroll.x = 50;
+        event->scroll.y = 50;
+        event->scroll.time = GDK_CURRENT_TIME;
+        dispatch(event, widget.get_window(), false);
+    }
 }
 
 class RecapsUiTest : public ::testing::Test {
