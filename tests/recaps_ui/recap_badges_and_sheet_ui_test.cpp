@@ -170,7 +170,12 @@ TEST_F(RecapSheetUiTest, WeekMonthAndDayBodiesInBothThemesNarrowAndWide) {
 
             auto& daySheet = sheetFor(*dayCard);
             auto& w3 = show(daySheet, width, 800);
-            EXPECT_TRUE(findLabel(daySheet, "Words written"));
+            auto* words = findLabel(daySheet, "Words written");
+            ASSERT_TRUE(words);
+            // The label follows its badge: the row's free width lies between label and value.
+            int x = 0, y = 0;
+            words->translate_coordinates(*words->get_parent(), 0, 0, x, y);
+            EXPECT_LT(x, 60) << size;
             EXPECT_TRUE(findLabel(daySheet, "9 min read"));
             EXPECT_TRUE(findLabel(
                 daySheet, "Compared with your last 30 days: +12% words and -4% checkboxes."));
