@@ -52,6 +52,7 @@ class RecapMonthPagerUiTest : public RecapsUiTest {
 };
 
 TEST_F(RecapMonthPagerUiTest, AFlingTurnsOnePageAndNeverClosesTheSheet) {
+    const WithAnimations animated;  // the pages glide to where they settle
     auto& pager = monthPager(500);
     ASSERT_EQ(pager.pageCount(), 3);
     const auto wideDot = [&](std::size_t i) {

@@ -10,6 +10,7 @@
 #include <gtkmm/container.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 #include <unistd.h>
 
@@ -176,6 +177,14 @@ inline void swipe(Gtk::Widget& widget, double deltaX, int steps) {
         dispatch(event, widget.get_window(), false);
     }
 }
+
+// Animations on for one scope (the test bed runs with them off, as under reduced motion).
+struct WithAnimations {
+    WithAnimations() { Gtk::Settings::get_default()->property_gtk_enable_animations() = true; }
+    ~WithAnimations() { Gtk::Settings::get_default()->property_gtk_enable_animations() = false; }
+    WithAnimations(const WithAnimations&) = delete;
+    WithAnimations& operator=(const WithAnimations&) = delete;
+};
 
 class RecapsUiTest : public ::testing::Test {
   protected:

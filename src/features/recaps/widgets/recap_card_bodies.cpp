@@ -7,6 +7,7 @@
 #include "features/recaps/models/recap_sheet_texts.h"
 #include "features/recaps/models/recap_values.h"
 #include "features/recaps/widgets/recap_style.h"
+#include "features/recaps/widgets/recap_tap_reaction.h"
 
 namespace kestrova::recaps::ui {
 
@@ -51,7 +52,7 @@ Gtk::Widget* metricRow(const RecapMetricLine& line, bool last) {
     styleWidget(*row, "padding: 10px 12px;" + (last ? std::string()
                                                     : "border-bottom: 1px solid " +
                                                           cssColor(s.outlineVariant, 0.20) + ";"));
-    return row;
+    return withTapReaction(row);
 }
 
 Gtk::Widget* storyTile(const RecapMetricLine& line) {
@@ -71,7 +72,7 @@ Gtk::Widget* storyTile(const RecapMetricLine& line) {
                     cssColor(s.surfaceContainerHighest, 0.40) + ", " +
                     cssColor(s.surfaceContainerHigh, 0.28) + "); border: 1px solid " +
                     cssColor(s.outlineVariant, 0.28) + ";");
-    return tile;
+    return withTapReaction(tile);
 }
 
 // Fills its strips once both names are in; until then (and on failure) the placeholders stay.
@@ -122,7 +123,7 @@ class HighlightBlock : public Gtk::Box {
                              cssColor(s.tertiaryOrSecondary(), 0.16) + ")";
         styleWidget(*strip, "border-radius: 16px; padding: 10px 12px; background-image: " +
                                 background + ";");
-        pack_start(*strip, Gtk::PACK_SHRINK);
+        pack_start(*withTapReaction(strip), Gtk::PACK_SHRINK);
         return value;
     }
 
@@ -200,7 +201,7 @@ Gtk::Widget* makeBadgeRow(const std::vector<std::string>& badges) {
                          Gtk::PACK_SHRINK);
         pill->pack_start(*makeRecapLabel(text, TextWeight::bold), Gtk::PACK_SHRINK);
         styleWidget(*pill, boxCss(s.primary, 0.12, 999, "6px 10px"));
-        flow->pack_start(*pill, Gtk::PACK_SHRINK);
+        flow->pack_start(*withTapReaction(pill), Gtk::PACK_SHRINK);
     }
     return flow;
 }

@@ -11,6 +11,7 @@
 #include "features/recaps/models/recap_values.h"
 #include "features/recaps/widgets/recap_card_bodies.h"
 #include "features/recaps/widgets/recap_style.h"
+#include "features/recaps/widgets/recap_tap_reaction.h"
 
 namespace kestrova::recaps::ui {
 
@@ -211,7 +212,7 @@ Gtk::Widget* makeRiverRivalryCard(const RecapBodyInput& input) {
     if (trimmedId(recapTextAt(input.card.highlights, "top_river_sync_id")).empty()) {
         return nullptr;
     }
-    return Gtk::manage(new RiverRivalryCard(input));
+    return withTapReaction(Gtk::manage(new RiverRivalryCard(input)));
 }
 
 }  // namespace kestrova::recaps::ui
