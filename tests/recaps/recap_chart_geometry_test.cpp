@@ -1,6 +1,7 @@
 // The charts' and the sheet's geometry: axis maxima, the bars of each range, placement and
 // scrolling, the data bounds, and the sheet's presentation sizes.
 #include "features/recaps/models/recap_chart_geometry.h"
+#include "features/recaps/models/recap_tap_motion.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,47 @@ TEST(RecapChartGeometry, SheetFrames) {
     EXPECT_DOUBLE_EQ(monthCarouselHeight(600), 430);
     EXPECT_DOUBLE_EQ(monthCarouselHeight(800), 496);
     EXPECT_DOUBLE_EQ(monthCarouselHeight(1000), 560);
+}
+
+TEST(RecapChartGeometry, ThePagerSettlesOnTheNearestPageOrFlingsOnePage) {
+    struct Case {
+        double position, velocity;
+        int target;
+    };
+    const std::vector<Case> cases = {
+        {0.4, 0, 0},    {0.6, 0, 1},     {1.5, 100, 2},   // slow: the nearest
+        {0.1, -400, 1}, {1.0, -400, 2},  {0.9, 400, 0},   // a fling turns one page
+        {1.0, 400, 0},  {2.0, -2000, 2}, {0.0, 2000, 0},  // never past either end
+        {-0.3, 0, 0},   {2.4, 0, 2}};                     // pulled beyond the ends
+    for (const auto& c : cases) {
+        EXPECT_EQ(recapPagerTarget(c.position, c.velocity, 3), c.target)
+            << c.position << " at " << c.velocity;
+    }
+}
+
+// The reaction dips to 0.94, overshoots to 1.05 and settles, turning -0.018 then 0.015 rad; the
+// ease-out front-loads it, so the dip's end (24 % of the curve) comes early in time.
+TEST(RecapTapMotion, DipsOvershootsAndSettlesThroughTheEaseOut) {
+    EXPECT_EQ(recapTapPoseAt(0).scale, 1.0);
+    EXPECT_EQ(recapTapPoseAt(0).rotation, 0.0);
+    EXPECT_NEAR(recapTapPoseAt(1).scale, 1.0, 1e-9);
+    EXPECT_NEAR(recapTapPoseAt(1).rotation, 0.0, 1e-9);
+    double lowest = 1, highest = 1;
+    double lowestAt = 0;
+    for (int i = 0; i <= 1000; ++i) {
+        const auto pose = recapTapPoseAt(i / 1000.0);
+        if (pose.scale < lowest) {
+            lowest = pose.scale;
+            lowestAt = i / 1000.0;
+        }
+        highest = std::max(highest, pose.scale);
+        EXPECT_GE(pose.rotation, -0.018 - 1e-9);
+        EXPECT_LE(pose.rotation, 0.015 + 1e-9);
+    }
+    EXPECT_NEAR(lowest, 0.94, 1e-3);
+    EXPECT_NEAR(highest, 1.05, 1e-3);
+    EXPECT_LT(lowestAt, 0.24);
+    EXPECT_EQ(recapTapPoseAt(2).scale, recapTapPoseAt(1).scale);  // clamped
 }
 
 }  // namespace

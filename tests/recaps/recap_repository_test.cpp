@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/async/manual_timer_source.h"
+#include "features/recaps/services/recap_pending_watch.h"
 #include "recaps_test_support.h"
 
 namespace kestrova::recaps {
@@ -109,6 +111,50 @@ TEST_F(RepositoryFixture, PendingStateWaitsForSevenInTheMorning) {
     EXPECT_EQ(pending.dayCard->syncId, "y");
     wait(repo.markViewed("y"));
     EXPECT_FALSE(wait(repo.pendingState()).dayCard.has_value());
+}
+
+// Until `done` or the limit: the watch's values travel from the worker to the main loop.
+bool pumpUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 50 && g_main_context_iteration(nullptr, FALSE); ++i) {
+        }
+        g_usleep(1000);
+    }
+    return done();
+}
+
+// 07:00 takes effect without a write: the watch re-reads every 60 s while it has a listener,
+// and its timer ends with the subscription.
+TEST_F(RepositoryFixture, TheWatchedPendingStateRechecksEveryMinuteWhileListened) {
+    auto timers = std::make_shared<ManualTimerSource>();
+    RecapRepository ticking{db, fake.clock(), timers};
+    card("y", "day", "2025-03-04");
+    fake.setLocal(2025, 3, 5, 6, 59);
+    std::vector<RecapPendingState> seen;
+    auto subscription =
+        ticking.watchPendingState().listen([&](RecapPendingState s) { seen.push_back(s); });
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 1; }));
+    EXPECT_FALSE(seen[0].dayCard);
+    EXPECT_EQ(timers->pendingDelays(),
+              std::vector<std::chrono::milliseconds>{kRecapPendingRecheck});
+
+    fake.setLocal(2025, 3, 5, 7, 0);
+    timers->advance(kRecapPendingRecheck);
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(seen[1].dayCard);
+    EXPECT_EQ(seen[1].dayCard->syncId, "y");
+    // A write still re-reads at once.
+    wait(ticking.markViewed("y"));
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 3; }));
+    EXPECT_FALSE(seen[2].dayCard);
+
+    subscription.cancel();
+    EXPECT_EQ(timers->activeCount(), 0U);
+    timers->advance(kRecapPendingRecheck * 3);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(seen.size(), 3U);
 }
 
 TEST_F(RepositoryFixture, CardUpsertsKeepTheViewedTimeAndMarkViewedStampsThisDevice) {

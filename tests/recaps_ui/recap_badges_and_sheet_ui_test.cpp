@@ -3,6 +3,7 @@
 // the badge for good, and the sheet's bodies in the light and dark themes, narrow and wide.
 #include "features/recaps/widgets/recap_card_sheet.h"
 #include "features/recaps/widgets/recap_header_indicators.h"
+#include "features/recaps/widgets/recap_tap_reaction.h"
 #include "recaps_ui_support.h"
 
 namespace kestrova::recaps::testing {
@@ -170,7 +171,12 @@ TEST_F(RecapSheetUiTest, WeekMonthAndDayBodiesInBothThemesNarrowAndWide) {
 
             auto& daySheet = sheetFor(*dayCard);
             auto& w3 = show(daySheet, width, 800);
-            EXPECT_TRUE(findLabel(daySheet, "Words written"));
+            auto* words = findLabel(daySheet, "Words written");
+            ASSERT_TRUE(words);
+            // The label follows its badge: the row's free width lies between label and value.
+            int x = 0, y = 0;
+            words->translate_coordinates(*words->get_parent(), 0, 0, x, y);
+            EXPECT_LT(x, 60) << size;
             EXPECT_TRUE(findLabel(daySheet, "9 min read"));
             EXPECT_TRUE(findLabel(
                 daySheet, "Compared with your last 30 days: +12% words and -4% checkboxes."));
@@ -179,6 +185,45 @@ TEST_F(RecapSheetUiTest, WeekMonthAndDayBodiesInBothThemesNarrowAndWide) {
             screenshot(w3, "sheet-day-" + size + "-" + theme + ".png");
         }
     }
+}
+
+// A tap on a metric row plays its reaction (through the reaction's own input window, as the
+// pointer would) and the row comes back to rest.
+TEST_F(RecapSheetUiTest, ATapOnAMetricRowPlaysItsReaction) {
+    const WithAnimations animated;
+    seedFixture();
+    auto& sheet = sheetFor(*firstCard(RecapPeriodType::day));
+    show(sheet, 900, 800);
+    ui::RecapTapReaction* row = nullptr;
+    forEachWidget(sheet, [&](Gtk::Widget& w) {
+        if (auto* r = dynamic_cast<ui::RecapTapReaction*>(&w); r && !row) {
+            row = r;
+        }
+    });
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(pumpUntil([&] { return row->get_mapped(); }));
+    Glib::RefPtr<Gdk::Window> input;
+    for (const auto& child : row->get_window()->get_children()) {
+        gpointer owner = nullptr;
+        gdk_window_get_user_data(child->gobj(), &owner);
+        if (owner == row->gobj()) {
+            input = child;
+        }
+    }
+    ASSERT_TRUE(input);
+    for (const GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.x = 20;
+        event->button.y = 10;
+        event->button.button = 1;
+        event->button.time = GDK_CURRENT_TIME;
+        dispatch(event, input, false);
+    }
+    // Its poses follow the frame clock (covered by the curve's own test); here: it runs, ends.
+    EXPECT_TRUE(row->playing());
+    EXPECT_TRUE(pumpUntil([&] { return !row->playing(); }));
+    EXPECT_EQ(row->pose().scale, 1.0);
+    EXPECT_EQ(closes, 0);
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 // pinned to 15 March 2026 in Berlin, and helpers to find widgets and save screenshots.
 #pragma once
 
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/container.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@
 #include "db/database_provider.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/recaps/providers/recap_providers.h"
+#include "features/recaps/widgets/recap_sheet_barrier.h"
 #include "gallery_support.h"
 
 namespace kestrova::recaps::testing {
@@ -69,8 +73,24 @@ inline Gtk::Button* findButton(Gtk::Widget& root, const std::string& label) {
     return found;
 }
 
-// The open recap dialog, if any.
+// The open card sheet's barrier in any window, if any.
+inline ui::RecapSheetBarrier* openBarrier() {
+    ui::RecapSheetBarrier* found = nullptr;
+    for (auto* window : Gtk::Window::list_toplevels()) {
+        forEachWidget(*window, [&](Gtk::Widget& w) {
+            if (auto* barrier = dynamic_cast<ui::RecapSheetBarrier*>(&w); barrier && !found) {
+                found = barrier;
+            }
+        });
+    }
+    return found;
+}
+
+// The window that shows the open recap sheet (over its barrier, or as a dialog of its own).
 inline Gtk::Window* recapDialog() {
+    if (auto* barrier = openBarrier()) {
+        return dynamic_cast<Gtk::Window*>(barrier->get_toplevel());
+    }
     for (auto* window : Gtk::Window::list_toplevels()) {
         if (window->get_name() == "RecapCardDialog" && window->get_visible()) {
             return window;
@@ -78,6 +98,93 @@ inline Gtk::Window* recapDialog() {
     }
     return nullptr;
 }
+
+// A real event, routed by GTK from the window it names as the pointer or keyboard would.
+inline void dispatch(GdkEvent* event, const Glib::RefPtr<Gdk::Window>& window, bool keyboard) {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkDevice* device = keyboard ? gdk_seat_get_keyboard(seat) : gdk_seat_get_pointer(seat);
+    gdk_event_set_device(event, device);
+    event->any.window = GDK_WINDOW(g_object_ref(window->gobj()));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+// A press and release of the first button at (x, y) of `widget`'s own window.
+inline void clickAt(Gtk::Widget& widget, double x, double y) {
+    int originX = 0, originY = 0;
+    widget.get_window()->get_origin(originX, originY);
+    for (const GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.x = x;
+        event->button.y = y;
+        event->button.x_root = originX + x;
+        event->button.y_root = originY + y;
+        event->button.button = 1;
+        event->button.time = GDK_CURRENT_TIME;
+        dispatch(event, widget.get_window(), false);
+    }
+}
+
+inline void pressEscape(Gtk::Window& window) {
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.keyval = GDK_KEY_Escape;
+    event->key.time = GDK_CURRENT_TIME;
+    dispatch(event, window.get_window(), true);
+}
+
+// A drag with the first button through `points` (x, y in `widget`'s window, seconds apart
+// as given), released at the last one.
+inline void dragThrough(Gtk::Widget& widget, const std::vector<std::pair<double, double>>& points,
+                        double secondsApart) {
+    int originX = 0, originY = 0;
+    widget.get_window()->get_origin(originX, originY);
+    guint32 time = static_cast<guint32>(g_get_monotonic_time() / 1000);
+    const auto fill = [&](auto& e, double x, double y) {
+        e.x = x;
+        e.y = y;
+        e.x_root = originX + x;
+        e.y_root = originY + y;
+        e.time = time;
+    };
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    fill(press->button, points.front().first, points.front().second);
+    press->button.button = 1;
+    dispatch(press, widget.get_window(), false);
+    for (const auto& [x, y] : points) {
+        time += static_cast<guint32>(secondsApart * 1000);
+        GdkEvent* motion = gdk_event_new(GDK_MOTION_NOTIFY);
+        fill(motion->motion, x, y);
+        motion->motion.state = GDK_BUTTON1_MASK;
+        dispatch(motion, widget.get_window(), false);
+    }
+    GdkEvent* release = gdk_event_new(GDK_BUTTON_RELEASE);
+    fill(release->button, points.back().first, points.back().second);
+    release->button.button = 1;
+    release->button.state = GDK_BUTTON1_MASK;
+    dispatch(release, widget.get_window(), false);
+}
+
+// A two-finger swipe on a touchpad: smooth horizontal deltas, then the fingers lift.
+inline void swipe(Gtk::Widget& widget, double deltaX, int steps) {
+    for (int i = 0; i <= steps; ++i) {
+        GdkEvent* event = gdk_event_new(GDK_SCROLL);
+        event->scroll.direction = GDK_SCROLL_SMOOTH;
+        event->scroll.delta_x = i < steps ? deltaX : 0;
+        event->scroll.is_stop = i == steps;
+        event->scroll.x = 50;
+        event->scroll.y = 50;
+        event->scroll.time = GDK_CURRENT_TIME;
+        dispatch(event, widget.get_window(), false);
+    }
+}
+
+// Animations on for one scope (the test bed runs with them off, as under reduced motion).
+struct WithAnimations {
+    WithAnimations() { Gtk::Settings::get_default()->property_gtk_enable_animations() = true; }
+    ~WithAnimations() { Gtk::Settings::get_default()->property_gtk_enable_animations() = false; }
+    WithAnimations(const WithAnimations&) = delete;
+    WithAnimations& operator=(const WithAnimations&) = delete;
+};
 
 class RecapsUiTest : public ::testing::Test {
   protected:
@@ -186,10 +293,18 @@ class RecapsUiTest : public ::testing::Test {
         return container->read(recapCardsProvider(type)).valueOrNull()->front();
     }
 
-    Gtk::Window& show(Gtk::Widget& widget, int width, int height = 800) {
+    // The widget in a window whose content lies in an overlay, as the app's frame holds its
+    // pages (so a card sheet opens over its barrier); `frame` receives that overlay.
+    Gtk::Window& show(Gtk::Widget& widget, int width, int height = 800,
+                      Gtk::Overlay** frame = nullptr) {
         auto window = std::make_unique<Gtk::Window>();
         window->set_default_size(width, height);
-        window->add(widget);
+        auto* overlay = Gtk::manage(new Gtk::Overlay());
+        overlay->add(widget);
+        window->add(*overlay);
+        if (frame != nullptr) {
+            *frame = overlay;
+        }
         window->show_all();
         auto& shown = *window;
         windows.push_back(std::move(window));

@@ -212,4 +212,17 @@ double monthCarouselHeight(double windowHeight) {
     return std::clamp(windowHeight * 0.62, 430.0, 560.0);
 }
 
+int recapPagerTarget(double position, double velocityX, int pageCount) {
+    if (pageCount <= 0) {
+        return 0;
+    }
+    double target = std::round(position);
+    if (velocityX <= -kRecapPagerFlingVelocity) {
+        target = std::floor(position + 1e-6) + 1;
+    } else if (velocityX >= kRecapPagerFlingVelocity) {
+        target = std::ceil(position - 1e-6) - 1;
+    }
+    return static_cast<int>(std::clamp(target, 0.0, static_cast<double>(pageCount - 1)));
+}
+
 }  // namespace kestrova::recaps

@@ -90,4 +90,11 @@ bool flingCloses(double velocityX, double velocityY);
 // The month carousel's height: 62 % of the window, within 430 .. 560.
 double monthCarouselHeight(double windowHeight);
 
+// Where a released drag of the month carousel settles. `position` is the fractional page shown
+// (1.4: 40 % of the way from the second page to the third), `velocityX` the drag's speed in px/s
+// (negative: the pages were pulled to the left, towards the next one). A fling turns one page
+// in its direction from where the drag left the pages; a slower release goes to the nearest.
+inline constexpr double kRecapPagerFlingVelocity = 365;
+int recapPagerTarget(double position, double velocityX, int pageCount);
+
 }  // namespace kestrova::recaps

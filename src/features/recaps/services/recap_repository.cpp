@@ -1,6 +1,7 @@
 #include "features/recaps/services/recap_repository.h"
 
 #include "db/tables/sync_metadata.h"
+#include "features/recaps/services/recap_pending_watch.h"
 #include "notes/services/recap_day_range.h"
 
 namespace kestrova::recaps {
@@ -17,8 +18,11 @@ std::string_view recapWordTrendRangeLabel(RecapWordTrendRange range) {
     return "Past 90 days";
 }
 
-RecapRepository::RecapRepository(std::shared_ptr<db::AppDatabase> database, RecapClock clock)
-    : database_(std::move(database)), clock_(std::move(clock)) {}
+RecapRepository::RecapRepository(std::shared_ptr<db::AppDatabase> database, RecapClock clock,
+                                 std::shared_ptr<TimerSource> timers)
+    : database_(std::move(database)),
+      clock_(std::move(clock)),
+      timers_(timers ? std::move(timers) : mainLoopTimerSource()) {}
 
 Task<void> RecapRepository::upsertDailyMetric(store::MetricWrite write) {
     return database_->run(
@@ -175,9 +179,14 @@ Task<RecapPendingState> RecapRepository::pendingState() {
 }
 
 Stream<RecapPendingState> RecapRepository::watchPendingState() {
-    return database_->watchQuery<RecapPendingState>(
+    auto writes = database_->watchQuery<RecapPendingState>(
         [clock = clock_](db::Session& s) { return store::pendingState(s, clock); },
         {std::string(store::kCardsTable)});
+    // The re-read holds the database, not the repository, which may go before the watch ends.
+    auto read = [database = database_, clock = clock_] {
+        return database->run([clock](db::Session& s) { return store::pendingState(s, clock); });
+    };
+    return pendingStateWithTicks(std::move(writes), std::move(read), timers_);
 }
 
 Task<std::optional<std::string>> RecapRepository::thoughtHighlightName(std::string syncId,

@@ -10,6 +10,7 @@
 
 #include "core/async/stream.h"
 #include "core/async/task.h"
+#include "core/async/timer_source.h"
 #include "db/app_database.h"
 #include "features/recaps/services/recap_store.h"
 
@@ -17,7 +18,9 @@ namespace kestrova::recaps {
 
 class RecapRepository {
   public:
-    RecapRepository(std::shared_ptr<db::AppDatabase> database, RecapClock clock = {});
+    // `timers` drives the pending state's re-check (the main loop unless given).
+    RecapRepository(std::shared_ptr<db::AppDatabase> database, RecapClock clock = {},
+                    std::shared_ptr<TimerSource> timers = nullptr);
 
     db::AppDatabase& database() const { return *database_; }
     const RecapClock& clock() const { return clock_; }
@@ -48,7 +51,7 @@ class RecapRepository {
     Stream<std::vector<RecapCardModel>> watchCards(std::optional<RecapPeriodType> type);
     Task<std::optional<RecapCardModel>> latestUnviewedMonthCard();
     Task<RecapPendingState> pendingState();
-    // Re-read after every write to the cards table.
+    // Re-read after every write to the cards table, and every 60 s while listened to.
     Stream<RecapPendingState> watchPendingState();
 
     // The name a highlight shows: none for a missing row or a sensitive one not revealed;
@@ -59,6 +62,7 @@ class RecapRepository {
   private:
     std::shared_ptr<db::AppDatabase> database_;
     RecapClock clock_;
+    std::shared_ptr<TimerSource> timers_;
 };
 
 }  // namespace kestrova::recaps

@@ -1,6 +1,5 @@
 #include "features/recaps/widgets/recap_card_bodies.h"
 
-#include <gtkmm/flowbox.h>
 #include <gtkmm/grid.h>
 #include <gtkmm/image.h>
 
@@ -8,6 +7,7 @@
 #include "features/recaps/models/recap_sheet_texts.h"
 #include "features/recaps/models/recap_values.h"
 #include "features/recaps/widgets/recap_style.h"
+#include "features/recaps/widgets/recap_tap_reaction.h"
 
 namespace kestrova::recaps::ui {
 
@@ -40,9 +40,9 @@ Gtk::Widget* metricRow(const RecapMetricLine& line, bool last) {
     auto* badge = Gtk::manage(new Gtk::Box());
     badge->set_size_request(26, 26);
     badge->set_valign(Gtk::ALIGN_CENTER);
-    auto* glyph = icon(line.icon, 15, accent);
-    glyph->set_hexpand(true);
-    badge->pack_start(*glyph, Gtk::PACK_EXPAND_WIDGET);
+    // Centred by packing, not by hexpand: an expanding glyph would pull the badge's share of
+    // the row's free width away from the label.
+    badge->pack_start(*icon(line.icon, 15, accent), Gtk::PACK_EXPAND_WIDGET);
     styleWidget(*badge, "border-radius: 13px; background-color: " + cssColor(accent, 0.16) + ";");
     row->pack_start(*badge, Gtk::PACK_SHRINK);
     auto* label = makeRecapLabel(line.label, TextWeight::semiBold, 1.0,
@@ -52,7 +52,7 @@ Gtk::Widget* metricRow(const RecapMetricLine& line, bool last) {
     styleWidget(*row, "padding: 10px 12px;" + (last ? std::string()
                                                     : "border-bottom: 1px solid " +
                                                           cssColor(s.outlineVariant, 0.20) + ";"));
-    return row;
+    return withTapReaction(row);
 }
 
 Gtk::Widget* storyTile(const RecapMetricLine& line) {
@@ -72,7 +72,7 @@ Gtk::Widget* storyTile(const RecapMetricLine& line) {
                     cssColor(s.surfaceContainerHighest, 0.40) + ", " +
                     cssColor(s.surfaceContainerHigh, 0.28) + "); border: 1px solid " +
                     cssColor(s.outlineVariant, 0.28) + ";");
-    return tile;
+    return withTapReaction(tile);
 }
 
 // Fills its strips once both names are in; until then (and on failure) the placeholders stay.
@@ -123,7 +123,7 @@ class HighlightBlock : public Gtk::Box {
                              cssColor(s.tertiaryOrSecondary(), 0.16) + ")";
         styleWidget(*strip, "border-radius: 16px; padding: 10px 12px; background-image: " +
                                 background + ";");
-        pack_start(*strip, Gtk::PACK_SHRINK);
+        pack_start(*withTapReaction(strip), Gtk::PACK_SHRINK);
         return value;
     }
 
@@ -186,11 +186,9 @@ Gtk::Widget* makeBadgeRow(const std::vector<std::string>& badges) {
         return nullptr;
     }
     const auto& s = recapScheme();
-    auto* flow = Gtk::manage(new Gtk::FlowBox());
-    flow->set_selection_mode(Gtk::SELECTION_NONE);
-    flow->set_row_spacing(8);
-    flow->set_column_spacing(8);
-    flow->set_max_children_per_line(6);
+    // At most three short pills: one row from the start, each at its own width (a flow box
+    // would spread them over equal columns).
+    auto* flow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     for (const auto& text : badges) {
         auto* pill = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 5));
         pill->set_halign(Gtk::ALIGN_START);
@@ -203,7 +201,7 @@ Gtk::Widget* makeBadgeRow(const std::vector<std::string>& badges) {
                          Gtk::PACK_SHRINK);
         pill->pack_start(*makeRecapLabel(text, TextWeight::bold), Gtk::PACK_SHRINK);
         styleWidget(*pill, boxCss(s.primary, 0.12, 999, "6px 10px"));
-        flow->add(*pill);
+        flow->pack_start(*withTapReaction(pill), Gtk::PACK_SHRINK);
     }
     return flow;
 }

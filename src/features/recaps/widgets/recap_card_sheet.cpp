@@ -6,11 +6,13 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include "design/widgets/cairo_effects.h"
 #include "design/widgets/dialog_response.h"
 #include "features/recaps/models/recap_chart_geometry.h"
 #include "features/recaps/models/recap_sheet_texts.h"
 #include "features/recaps/providers/recap_providers.h"
 #include "features/recaps/widgets/recap_card_bodies.h"
+#include "features/recaps/widgets/recap_sheet_barrier.h"
 #include "features/recaps/widgets/recap_style.h"
 
 namespace kestrova::recaps::ui {
@@ -39,20 +41,63 @@ Gtk::Widget* headerTitle(const RecapCardModel& card) {
     return box;
 }
 
+int cardRadius(const RecapCardModel& card) {
+    return card.periodType == RecapPeriodType::month ? 30
+           : card.periodType == RecapPeriodType::day ? 28
+                                                     : 24;
+}
+
+bool castsShadow(const RecapCardModel& card) {
+    return card.periodType == RecapPeriodType::day || card.periodType == RecapPeriodType::month;
+}
+
+// The border and shadow; the surface itself is painted by paintCardSurface.
 std::string cardCss(const RecapCardModel& card) {
     const auto& s = recapScheme();
-    const int radius = card.periodType == RecapPeriodType::month ? 30
-                       : card.periodType == RecapPeriodType::day ? 28
-                                                                 : 24;
-    const double surface = card.periodType == RecapPeriodType::day ? 0.97 : 0.94;
-    std::string tint =
-        "linear-gradient(135deg, " + cssColor(s.primary, 0.10) + ", " +
-        (card.periodType == RecapPeriodType::month ? cssColor(s.secondary, 0.06) + ", "
-                                                   : std::string()) +
-        cssColor(s.tertiaryOrSecondary(), 0.10) + ")";
-    return "border-radius: " + std::to_string(radius) +
-           "px; background-color: " + cssColor(s.surface, surface) + "; background-image: " + tint +
-           "; border: 1px solid " + cssColor(s.outlineVariant, 0.5) + ";";
+    return "border-radius: " + std::to_string(cardRadius(card)) + "px; border: 1px solid " +
+           cssColor(s.outlineVariant, 0.5) + ";" +
+           (castsShadow(card) ? " box-shadow: 0 6px 18px rgba(0, 0, 0, 0.16);" : "");
+}
+
+// The glass surface under the content: GTK cannot blur what lies behind a widget, so a
+// translucent frost of the surface colour stands in for the backdrop blur; over it the surface
+// and its diagonal tint, then (day and month cards) the two faint circles, partly outside the
+// card and clipped by its corners.
+void paintCardSurface(const Cairo::RefPtr<Cairo::Context>& cr, const RecapCardModel& card, double w,
+                      double h) {
+    const auto& s = recapScheme();
+    cr->save();
+    design::cairo::roundedRect(cr, 0, 0, w, h, cardRadius(card));
+    cr->clip();
+    design::cairo::setColor(cr, design::withOpacity(s.surface, kRecapFrostOpacity));
+    cr->paint();
+    design::cairo::setColor(
+        cr, design::withOpacity(s.surface, card.periodType == RecapPeriodType::day ? 0.97 : 0.94));
+    cr->paint();
+    auto tint = Cairo::LinearGradient::create(0, 0, w, h);
+    const auto stop = [&](double at, design::Argb color, double opacity) {
+        const design::Argb c = design::withOpacity(color, opacity);
+        tint->add_color_stop_rgba(at, design::redOf(c) / 255.0, design::greenOf(c) / 255.0,
+                                  design::blueOf(c) / 255.0, design::alphaOf(c) / 255.0);
+    };
+    stop(0, s.primary, 0.10);
+    if (card.periodType == RecapPeriodType::month) {
+        stop(0.5, s.secondary, 0.06);
+    }
+    stop(1, s.tertiaryOrSecondary(), 0.10);
+    cr->set_source(tint);
+    cr->paint();
+    if (castsShadow(card)) {
+        const double large = card.periodType == RecapPeriodType::month ? 240 : 180;
+        const double small = card.periodType == RecapPeriodType::month ? 150 : 110;
+        design::cairo::setColor(cr, design::withOpacity(s.tertiaryOrSecondary(), 0.07));
+        cr->arc(w - large * 0.22, large * 0.12, large / 2, 0, 2 * M_PI);
+        cr->fill();
+        design::cairo::setColor(cr, design::withOpacity(s.primary, 0.06));
+        cr->arc(small * 0.18, h - small * 0.16, small / 2, 0, 2 * M_PI);
+        cr->fill();
+    }
+    cr->restore();
 }
 
 }  // namespace
@@ -65,6 +110,14 @@ RecapCardSheet::RecapCardSheet(ProviderContainer& container, RecapCardModel card
     auto* overlay = Gtk::manage(new Gtk::Overlay());
     auto* surface = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     styleWidget(*surface, cardCss(card_));
+    surface->set_app_paintable(true);
+    surface->signal_draw().connect(
+        [this, surface](const Cairo::RefPtr<Cairo::Context>& cr) {
+            paintCardSurface(cr, card_, surface->get_allocated_width(),
+                             surface->get_allocated_height());
+            return false;  // the border and the content follow
+        },
+        false);
     surface->set_margin_start(12);
     surface->set_margin_end(12);
     surface->set_margin_top(12);
@@ -83,8 +136,8 @@ RecapCardSheet::RecapCardSheet(ProviderContainer& container, RecapCardModel card
         // No database: the highlight names keep their placeholders.
     }
     RecapBodyInput input{card_, repository, options_.revealSensitive, 800};
-    if (auto* top = get_toplevel(); top && top->get_is_toplevel()) {
-        input.windowHeight = top->get_allocated_height();
+    if (options_.windowHeight > 0) {
+        input.windowHeight = options_.windowHeight;
     }
     Gtk::Widget* body = card_.periodType == RecapPeriodType::day     ? makeDayBody(input)
                         : card_.periodType == RecapPeriodType::month ? makeMonthBody(input)
@@ -179,9 +232,18 @@ Task<void> RecapCardSheet::dismissAndClose(bool month) {
 
 Task<void> showRecapCardSheet(Gtk::Widget& context, ProviderContainer& container,
                               RecapCardModel card, RecapCardSheetOptions options) {
+    if (Gtk::Overlay* host = RecapSheetBarrier::hostFor(context)) {
+        auto* barrier =
+            Gtk::manage(new RecapSheetBarrier(*host, container, std::move(card), options));
+        co_await barrier->closed();
+        co_return;
+    }
     auto* parent = dynamic_cast<Gtk::Window*>(context.get_toplevel());
     const double width = parent ? parent->get_width() : 1280;
     const double height = parent ? parent->get_height() : 800;
+    if (options.windowHeight <= 0) {
+        options.windowHeight = height;
+    }
     const auto frame = recapSheetFrame(card.periodType == RecapPeriodType::day, width, height);
     auto dialog = std::make_unique<Gtk::Dialog>();
     dialog->set_name("RecapCardDialog");

@@ -22,6 +22,8 @@ struct RecapCardSheetOptions {
     bool revealSensitive = false;
     bool showDailyDismissButton = false;
     bool showMonthlyDismissButton = false;
+    // The window's height the month carousel follows; 0: the sheet's window, else 800.
+    double windowHeight = 0;
 };
 
 class RecapCardSheet : public Gtk::EventBox {
@@ -55,6 +57,8 @@ class RecapCardSheet : public Gtk::EventBox {
 };
 
 // Presents the card and completes when it has closed. The caller marks the card viewed first.
+// Inside a window with an overlay the sheet lies over a dimming barrier (RecapSheetBarrier);
+// elsewhere it is a modal dialog of its own.
 Task<void> showRecapCardSheet(Gtk::Widget& context, ProviderContainer& container,
                               RecapCardModel card, RecapCardSheetOptions options);
 

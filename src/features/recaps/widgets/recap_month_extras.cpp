@@ -11,6 +11,7 @@
 #include "features/recaps/models/recap_values.h"
 #include "features/recaps/widgets/recap_card_bodies.h"
 #include "features/recaps/widgets/recap_style.h"
+#include "features/recaps/widgets/recap_tap_reaction.h"
 
 namespace kestrova::recaps::ui {
 
@@ -84,8 +85,6 @@ class ComparisonChart : public Gtk::Box {
             if (selected) {
                 chosen = &datum;
             }
-            auto* tap = Gtk::manage(new Gtk::EventBox());
-            tap->set_tooltip_text("Solid = this month, faded = last month, line = average month.");
             auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
             auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
             line->pack_start(*makeRecapLabel(datum.label, TextWeight::bold),
@@ -95,13 +94,13 @@ class ComparisonChart : public Gtk::Box {
                 Gtk::PACK_SHRINK);
             row->pack_start(*line, Gtk::PACK_SHRINK);
             row->pack_start(*Gtk::manage(new ComparisonBar(datum, selected)), Gtk::PACK_SHRINK);
-            tap->add(*row);
-            tap->signal_button_release_event().connect(
-                [this, key = datum.key](GdkEventButton*) {
-                    select(key);
-                    return true;
-                },
-                false);
+            auto* tap =
+                Gtk::manage(new RecapTapReaction(*row, [this, key = datum.key] { select(key); }));
+            tap->set_tooltip_text("Solid = this month, faded = last month, line = average month.");
+            if (datum.key == replay_) {
+                // The tapped row is built anew as the selected one: its reaction plays there.
+                tap->signal_map().connect([tap] { tap->play(); });
+            }
             pack_start(*tap, Gtk::PACK_SHRINK);
         }
         pack_start(*makeTextBox(comparisonCaption(*chosen), TextWeight::bold,
@@ -119,12 +118,15 @@ class ComparisonChart : public Gtk::Box {
         Glib::signal_idle().connect_once([this, key, alive = std::weak_ptr<char>(alive_)] {
             if (alive.lock() && key != selected_) {
                 selected_ = key;
+                replay_ = key;
                 build();
+                replay_.clear();
             }
         });
     }
 
     std::vector<MonthlyComparisonDatum> data_;
+    std::string replay_;
     std::string selected_;
     std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
@@ -211,7 +213,7 @@ Gtk::Widget* makeRiverRivalryCard(const RecapBodyInput& input) {
     if (trimmedId(recapTextAt(input.card.highlights, "top_river_sync_id")).empty()) {
         return nullptr;
     }
-    return Gtk::manage(new RiverRivalryCard(input));
+    return withTapReaction(Gtk::manage(new RiverRivalryCard(input)));
 }
 
 }  // namespace kestrova::recaps::ui

@@ -3,7 +3,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/stack.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "features/recaps/models/recap_sheet_texts.h"
 #include "features/recaps/models/recap_values.h"
 #include "features/recaps/widgets/recap_card_bodies.h"
+#include "features/recaps/widgets/recap_month_pager.h"
 #include "features/recaps/widgets/recap_style.h"
 
 namespace kestrova::recaps::ui {
@@ -232,9 +232,8 @@ Gtk::Widget* makeMonthBody(const RecapBodyInput& input) {
     const RecapJson& totals = input.card.totals();
     const RecapJson& stats = input.card.stats;
     auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10));
-    auto* stack = Gtk::manage(new Gtk::Stack());
-    stack->set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
-    stack->set_size_request(-1, static_cast<int>(monthCarouselHeight(input.windowHeight)));
+    auto* pager = Gtk::manage(new RecapMonthPager());
+    pager->set_size_request(-1, static_cast<int>(monthCarouselHeight(input.windowHeight)));
 
     auto* first = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10));
     first->pack_start(*makeRecapLabel(monthYearLabel(input.card.periodStartDay) + " snapshot",
@@ -262,7 +261,7 @@ Gtk::Widget* makeMonthBody(const RecapBodyInput& input) {
     if (auto* highlights = makeHighlightBlock(input, false)) {
         first->pack_start(*highlights, Gtk::PACK_SHRINK);
     }
-    stack->add(*slideScroller(first), "snapshot");
+    pager->addPage(*slideScroller(first));
 
     auto* second = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     second->pack_start(
@@ -276,7 +275,7 @@ Gtk::Widget* makeMonthBody(const RecapBodyInput& input) {
     if (auto* badges = makeBadgeRow(metricBadges(totals, true))) {
         second->pack_start(*badges, Gtk::PACK_SHRINK);
     }
-    stack->add(*slideScroller(second), "momentum");
+    pager->addPage(*slideScroller(second));
 
     auto* third = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     third->pack_start(
@@ -292,13 +291,12 @@ Gtk::Widget* makeMonthBody(const RecapBodyInput& input) {
                                            cssColor(s.surface, 0.32) + ";"),
                           Gtk::PACK_SHRINK);
     }
-    stack->add(*slideScroller(third), "growth");
-    body->pack_start(*stack, Gtk::PACK_SHRINK);
+    pager->addPage(*slideScroller(third));
+    body->pack_start(*pager, Gtk::PACK_SHRINK);
 
     // The dots: the shown slide's is the wide one; a click turns to its slide.
     auto* dots = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
     dots->set_halign(Gtk::ALIGN_CENTER);
-    static const char* const kNames[] = {"snapshot", "momentum", "growth"};
     std::vector<Gtk::Button*> buttons;
     for (int i = 0; i < 3; ++i) {
         auto* dot = Gtk::manage(new Gtk::Button());
@@ -307,23 +305,24 @@ Gtk::Widget* makeMonthBody(const RecapBodyInput& input) {
         buttons.push_back(dot);
         dots->pack_start(*dot, Gtk::PACK_SHRINK);
     }
-    const auto paint = [buttons, stack] {
+    const auto paint = [buttons](int shown) {
         const auto& sc = recapScheme();
         for (int i = 0; i < 3; ++i) {
-            const bool active = stack->get_visible_child_name() == kNames[i];
+            const bool active = shown == i;
             styleWidget(*buttons[static_cast<std::size_t>(i)],
                         "min-height: 8px; min-width: " + std::string(active ? "18" : "8") +
                             "px; padding: 0; margin: 0 3px; border-radius: 4px; border: none; "
                             "background-image: none; box-shadow: none; background-color: " +
-                            cssColor(sc.primary, active ? 1.0 : 0.28) + ";");
+                            cssColor(sc.primary, active ? 1.0 : 0.28) +
+                            "; transition: all 160ms ease-in-out;");
         }
     };
     for (int i = 0; i < 3; ++i) {
         buttons[static_cast<std::size_t>(i)]->signal_clicked().connect(
-            [stack, i] { stack->set_visible_child(kNames[i]); });
+            [pager, i] { pager->goTo(i); });
     }
-    stack->property_visible_child_name().signal_changed().connect(paint);
-    paint();
+    pager->onPageChanged(paint);
+    paint(0);
     body->pack_start(*dots, Gtk::PACK_SHRINK);
     return body;
 }
