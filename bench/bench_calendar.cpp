@@ -1,7 +1,7 @@
 // The calendar's feeds and its week grid. The notes feed (10k and 100k dated notes, a tenth in
 // folders) runs the project's read beside the same join stepped on bare SQLite; the external
-// feed (10k and 100k events, two attendees each) beside its four bare reads; both print the
-// ratio. The week grid lays out and paints 300 entries into an image (under a display).
+// feed (10k and 100k events, two attendees each) beside the same four reads on bare SQLite; both
+// print the ratio. The week grid lays out and paints 300 entries into an image (under a display).
 #include <benchmark/benchmark.h>
 #include <gtkmm/offscreenwindow.h>
 #include <sqlite3.h>
@@ -153,17 +153,12 @@ std::unique_ptr<AppDatabase> externalEvents(int count) {
     return db;
 }
 
-// The four reads of the feed on bare SQLite: the events, then calendars, accounts and
-// attendees of all of them.
+// The feed's four reads stepped on bare SQLite.
 std::size_t bareExternal(Session& s) {
-    std::size_t n = bareQuery(s,
-                              "SELECT * FROM external_events WHERE deleted = 0 "
-                              "ORDER BY start_at ASC, id ASC");
-    n += bareQuery(s, "SELECT * FROM external_calendars WHERE id IN (1, 2)");
-    n += bareQuery(s, "SELECT * FROM external_calendar_accounts WHERE id IN (1, 2)");
-    n += bareQuery(s,
-                   "SELECT * FROM external_event_attendees WHERE external_event_id IN "
-                   "(SELECT id FROM external_events WHERE deleted = 0)");
+    std::size_t n = 0;
+    for (std::string_view sql : kestrova::db::externalCalendarEventViewsSql()) {
+        n += bareQuery(s, std::string(sql));
+    }
     return n;
 }
 
@@ -172,10 +167,8 @@ void BM_CalendarExternalFeed(benchmark::State& state) {
     double project = 0, bare = 0;
     for (auto _ : state) {
         const auto a = Clock::now();
-        auto views = runUntilComplete(db->run([&](Session& s) {
-            return kestrova::db::loadExternalCalendarEventViews(
-                s, *db, kestrova::db::liveExternalEvents(s, *db));
-        }));
+        auto views = runUntilComplete(
+            db->run([&](Session& s) { return kestrova::db::readExternalCalendarEventViews(s); }));
         const auto b = Clock::now();
         benchmark::DoNotOptimize(
             runUntilComplete(db->run([&](Session& s) { return bareExternal(s); })));
