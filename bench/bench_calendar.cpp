@@ -181,7 +181,8 @@ void BM_CalendarExternalFeed(benchmark::State& state) {
 }
 BENCHMARK(BM_CalendarExternalFeed)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-// A week of the grid with `count` entries: layout and a full paint into an image surface.
+// A week of the grid with `count` entries: layout and the paint of the viewport's slice into an
+// image surface, every frame after the first (whose paint is reported on its own).
 void BM_CalendarWeekFrame(benchmark::State& state) {
     if (!kestrova::bench::initThemedGtk()) {
         state.SkipWithError("no display");
@@ -216,17 +217,30 @@ void BM_CalendarWeekFrame(benchmark::State& state) {
     auto& grid = view.grid();
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, grid.get_allocated_width(),
                                                grid.get_allocated_height());
+    // A frame paints what the viewport shows (GTK clips the grid's draw to it), about half the
+    // 24 hours in an 800 px window.
+    const auto adjustment = view.scroller().get_vadjustment();
+    const auto frame = [&] {
+        auto cr = Cairo::Context::create(surface);
+        cr->rectangle(0, adjustment->get_value(), grid.get_allocated_width(),
+                      adjustment->get_page_size());
+        cr->clip();
+        gtk_widget_draw(GTK_WIDGET(grid.gobj()), cr->cobj());
+        surface->flush();
+    };
+    const auto first = Clock::now();
+    frame();  // nothing cached yet
+    const double firstPaint = std::chrono::duration<double>(Clock::now() - first).count();
     double layout = 0, paint = 0;
     for (auto _ : state) {
         const auto a = Clock::now();
         view.setInputs(inputs);  // the layout of every build
         const auto b = Clock::now();
-        auto cr = Cairo::Context::create(surface);
-        gtk_widget_draw(GTK_WIDGET(grid.gobj()), cr->cobj());  // the paint
-        surface->flush();
+        frame();
         layout += std::chrono::duration<double>(b - a).count();
         paint += std::chrono::duration<double>(Clock::now() - b).count();
     }
+    state.counters["first_paint_ms"] = firstPaint * 1e3;
     state.counters["entries"] = count;
     state.counters["layout_ms"] = layout * 1e3 / static_cast<double>(state.iterations());
     state.counters["paint_ms"] = paint * 1e3 / static_cast<double>(state.iterations());
