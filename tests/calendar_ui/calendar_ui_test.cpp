@@ -165,3 +165,43 @@ TEST_F(CalendarUi, ANewOpenTokenAppliesTheSameInputsAgain) {
 
 }  // namespace
 }  // namespace kestrova::calendar
+
+namespace kestrova::calendar {
+namespace {
+
+using namespace testing;
+
+TEST_F(CalendarUi, PagersSlideToTheirNextPageUnlessTheDesktopAsksForNoAnimations) {
+    ScreenRig rig("calendar-slide", 500, 800);
+    fill(rig);
+    auto& screen = open(rig);
+    ASSERT_EQ(screen.layout(), CalendarLayout::compactDay);
+    auto& pager = *screen.pager();
+    const std::int64_t first = pager.page();
+    // The test session runs without animations; this test turns them on for itself.
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings->property_gtk_enable_animations();
+    settings->property_gtk_enable_animations() = true;
+    pager.animateTo(first + 1);
+    // The dates follow at once; the picture of the new page slides in over the old one.
+    EXPECT_EQ(screen.focusDate(), at(5, 0));
+    EXPECT_TRUE(pager.isSliding());
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return pager.slideProgress() > 0.3; }, 2000));
+    EXPECT_EQ(screen.weekView()->get_opacity(), 0);
+    screenshot(rig.window(), "calendar-day-slide");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !pager.isSliding(); }, 2000));
+    EXPECT_EQ(screen.weekView()->get_opacity(), 1);
+    EXPECT_EQ(pager.page(), first + 1);
+
+    // A jump never slides, nor does a page turned while animations are off.
+    pager.jumpTo(first);
+    EXPECT_FALSE(pager.isSliding());
+    settings->property_gtk_enable_animations() = false;
+    pager.animateTo(first + 2);
+    EXPECT_FALSE(pager.isSliding());
+    EXPECT_EQ(screen.focusDate(), at(6, 0));
+    settings->property_gtk_enable_animations() = animations;
+}
+
+}  // namespace
+}  // namespace kestrova::calendar
