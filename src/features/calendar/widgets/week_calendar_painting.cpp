@@ -43,10 +43,13 @@ void WeekCalendarView::drawDayLabels(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 void WeekCalendarView::drawTile(const Cairo::RefPtr<Cairo::Context>& cr,
                                 const CalendarCommitmentEntry& entry, const EventLayout& l,
-                                bool selected, double opacity) {
+                                bool selected, double opacity, bool ghost) {
     const auto& theme = design::ThemeRuntime::instance().drawn();
     const Argb color = entryColor(entry, riversById_, theme.scheme.primary);
-    const Argb fill = withOpacity(color, selected ? 0.42 : 0.18);
+    const Argb fill = withOpacity(color, ghost ? 0.25 : selected ? 0.42 : 0.18);
+    const Argb border = ghost      ? withOpacity(color, 0.8)
+                        : selected ? color
+                                   : withOpacity(color, 0.7);
     const Argb text =
         mostReadableOf(design::alphaBlend(fill, theme.scheme.surface),
                        {theme.scheme.onSurface, theme.scheme.surface, 0xFFF7FAFF, 0xFF0F141C});
@@ -58,28 +61,32 @@ void WeekCalendarView::drawTile(const Cairo::RefPtr<Cairo::Context>& cr,
     key += '\x1f';
     key += times + '\x1f' + std::to_string(std::lround(width * 16)) + ',' +
            std::to_string(std::lround(height * 16)) + ',' + std::to_string(color) +
-           (selected ? ",s" : ",u");
-    // The selected tile's shadow reaches its blur and spread past the box.
-    const double margin = selected ? 26 : 2;
+           (ghost      ? ",g"
+            : selected ? ",s"
+                       : ",u");
+    const auto paint = [&](const Cairo::RefPtr<Cairo::Context>& tc) {
+        if (ghost) {
+            dc::boxShadow(tc, 0, 0, width, height, 12, withOpacity(color, 0.25), 0, 6, 14, 0);
+        } else if (selected) {
+            dc::boxShadow(tc, 0, 0, width, height, 12, withOpacity(color, 0.35), 0, 0, 12, 1);
+        }
+        dc::roundedRect(tc, 0, 0, width, height, 12);
+        dc::setColor(tc, fill);
+        tc->fill_preserve();
+        tc->set_line_width(1.2);
+        dc::setColor(tc, border);
+        tc->stroke();
+        drawTileLabel(tc, title, times, width, height, text);
+        if (selected && !ghost) {
+            dc::roundedRect(tc, width / 2 - 14, height - 3 - 2, 28, 3, 1.5);
+            dc::setColor(tc, withOpacity(color, 0.9));
+            tc->fill();
+        }
+    };
+    // The shadows of the selected tile and of the ghost reach past the box.
+    const double margin = selected || ghost ? 30 : 2;
     tileCache_->draw(cr, std::move(key), geometry_.gutterWidth + l.left, l.top, width, height,
-                     margin, opacity, [&](const Cairo::RefPtr<Cairo::Context>& tc) {
-                         if (selected) {
-                             dc::boxShadow(tc, 0, 0, width, height, 12, withOpacity(color, 0.35), 0,
-                                           0, 12, 1);
-                         }
-                         dc::roundedRect(tc, 0, 0, width, height, 12);
-                         dc::setColor(tc, fill);
-                         tc->fill_preserve();
-                         tc->set_line_width(1.2);
-                         dc::setColor(tc, selected ? color : withOpacity(color, 0.7));
-                         tc->stroke();
-                         drawTileLabel(tc, title, times, width, height, text);
-                         if (selected) {
-                             dc::roundedRect(tc, width / 2 - 14, height - 3 - 2, 28, 3, 1.5);
-                             dc::setColor(tc, withOpacity(color, 0.9));
-                             tc->fill();
-                         }
-                     });
+                     margin, opacity, paint);
 }
 
 void WeekCalendarView::drawTileLabel(const Cairo::RefPtr<Cairo::Context>& cr,
@@ -147,7 +154,7 @@ void WeekCalendarView::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
                y - margin <= clipBottom;
     };
     const auto shownTile = [&](const EventLayout& l) {
-        return shown(gx + l.left, l.top, l.width, l.height, 26);
+        return shown(gx + l.left, l.top, l.width, l.height, 30);
     };
     for (const Tile& t : tiles_) {
         if ((!selectedId_ || t.entry->id() != *selectedId_) && shownTile(t.layout)) {
@@ -214,7 +221,7 @@ void WeekCalendarView::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
             ghost.width = 220;
             ghost.height = 52;
         }
-        drawTile(cr, m.entry, ghost, false, 0.8);
+        drawTile(cr, m.entry, ghost, false, 0.8, true);
     }
     tileCache_->endFrame();
 }

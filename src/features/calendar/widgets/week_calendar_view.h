@@ -133,7 +133,7 @@ class WeekCalendarView : public Gtk::Box {
     void drawGrid(const Cairo::RefPtr<Cairo::Context>& cr);
     void drawDayLabels(const Cairo::RefPtr<Cairo::Context>& cr);
     void drawTile(const Cairo::RefPtr<Cairo::Context>& cr, const CalendarCommitmentEntry& entry,
-                  const EventLayout& l, bool selected, double opacity);
+                  const EventLayout& l, bool selected, double opacity, bool ghost = false);
     void drawTileLabel(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& title,
                        const std::string& times, double width, double height, std::uint32_t color);
 
