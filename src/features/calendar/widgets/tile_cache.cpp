@@ -20,8 +20,12 @@ void TileCache::draw(const Cairo::RefPtr<Cairo::Context>& cr, std::string key, d
     const double left = std::floor(x - margin);
     const double top = std::floor(y - margin);
     const double fx = x - left, fy = y - top;
+    // A window moved to a screen of another scale needs its tiles at that scale.
+    double scaleX = 1, scaleY = 1;
+    cairo_surface_get_device_scale(cr->get_target()->cobj(), &scaleX, &scaleY);
     key += '\x1f';
-    key += std::to_string(std::lround(fx * 16)) + ',' + std::to_string(std::lround(fy * 16));
+    key += std::to_string(std::lround(fx * 16)) + ',' + std::to_string(std::lround(fy * 16)) + ',' +
+           std::to_string(std::lround(scaleX * 100));
     const int w = static_cast<int>(std::ceil(fx + width + margin)) + 1;
     const int h = static_cast<int>(std::ceil(fy + height + margin)) + 1;
     if (w <= 0 || h <= 0) {
