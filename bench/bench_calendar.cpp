@@ -1,7 +1,7 @@
 // The calendar's feeds and its week grid. The notes feed (10k and 100k dated notes, a tenth in
 // folders) runs the project's read beside the same join stepped on bare SQLite; the external
-// feed (10k and 100k events, two attendees each) beside its four bare reads; both print the
-// ratio. The week grid lays out and paints 300 entries into an image (under a display).
+// feed (10k and 100k events, two attendees each) beside the same four reads on bare SQLite; both
+// print the ratio. The week grid lays out and paints 300 entries into an image (under a display).
 #include <benchmark/benchmark.h>
 #include <gtkmm/offscreenwindow.h>
 #include <sqlite3.h>
@@ -153,17 +153,12 @@ std::unique_ptr<AppDatabase> externalEvents(int count) {
     return db;
 }
 
-// The four reads of the feed on bare SQLite: the events, then calendars, accounts and
-// attendees of all of them.
+// The feed's four reads stepped on bare SQLite.
 std::size_t bareExternal(Session& s) {
-    std::size_t n = bareQuery(s,
-                              "SELECT * FROM external_events WHERE deleted = 0 "
-                              "ORDER BY start_at ASC, id ASC");
-    n += bareQuery(s, "SELECT * FROM external_calendars WHERE id IN (1, 2)");
-    n += bareQuery(s, "SELECT * FROM external_calendar_accounts WHERE id IN (1, 2)");
-    n += bareQuery(s,
-                   "SELECT * FROM external_event_attendees WHERE external_event_id IN "
-                   "(SELECT id FROM external_events WHERE deleted = 0)");
+    std::size_t n = 0;
+    for (std::string_view sql : kestrova::db::externalCalendarEventViewsSql()) {
+        n += bareQuery(s, std::string(sql));
+    }
     return n;
 }
 
@@ -172,10 +167,8 @@ void BM_CalendarExternalFeed(benchmark::State& state) {
     double project = 0, bare = 0;
     for (auto _ : state) {
         const auto a = Clock::now();
-        auto views = runUntilComplete(db->run([&](Session& s) {
-            return kestrova::db::loadExternalCalendarEventViews(
-                s, *db, kestrova::db::liveExternalEvents(s, *db));
-        }));
+        auto views = runUntilComplete(
+            db->run([&](Session& s) { return kestrova::db::readExternalCalendarEventViews(s); }));
         const auto b = Clock::now();
         benchmark::DoNotOptimize(
             runUntilComplete(db->run([&](Session& s) { return bareExternal(s); })));
@@ -188,7 +181,8 @@ void BM_CalendarExternalFeed(benchmark::State& state) {
 }
 BENCHMARK(BM_CalendarExternalFeed)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-// A week of the grid with `count` entries: layout and a full paint into an image surface.
+// A week of the grid with `count` entries: layout and the paint of the viewport's slice into an
+// image surface, every frame after the first (whose paint is reported on its own).
 void BM_CalendarWeekFrame(benchmark::State& state) {
     if (!kestrova::bench::initThemedGtk()) {
         state.SkipWithError("no display");
@@ -223,17 +217,30 @@ void BM_CalendarWeekFrame(benchmark::State& state) {
     auto& grid = view.grid();
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, grid.get_allocated_width(),
                                                grid.get_allocated_height());
+    // A frame paints what the viewport shows (GTK clips the grid's draw to it), about half the
+    // 24 hours in an 800 px window.
+    const auto adjustment = view.scroller().get_vadjustment();
+    const auto frame = [&] {
+        auto cr = Cairo::Context::create(surface);
+        cr->rectangle(0, adjustment->get_value(), grid.get_allocated_width(),
+                      adjustment->get_page_size());
+        cr->clip();
+        gtk_widget_draw(GTK_WIDGET(grid.gobj()), cr->cobj());
+        surface->flush();
+    };
+    const auto first = Clock::now();
+    frame();  // nothing cached yet
+    const double firstPaint = std::chrono::duration<double>(Clock::now() - first).count();
     double layout = 0, paint = 0;
     for (auto _ : state) {
         const auto a = Clock::now();
         view.setInputs(inputs);  // the layout of every build
         const auto b = Clock::now();
-        auto cr = Cairo::Context::create(surface);
-        gtk_widget_draw(GTK_WIDGET(grid.gobj()), cr->cobj());  // the paint
-        surface->flush();
+        frame();
         layout += std::chrono::duration<double>(b - a).count();
         paint += std::chrono::duration<double>(Clock::now() - b).count();
     }
+    state.counters["first_paint_ms"] = firstPaint * 1e3;
     state.counters["entries"] = count;
     state.counters["layout_ms"] = layout * 1e3 / static_cast<double>(state.iterations());
     state.counters["paint_ms"] = paint * 1e3 / static_cast<double>(state.iterations());

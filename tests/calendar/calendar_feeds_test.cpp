@@ -76,6 +76,40 @@ TEST_F(CalendarFeeds, DatedNotesWithFoldersArchivedKeptDeletedAndHiddenLeftOut) 
         commitmentsWithDatesProvider, [](const Entries& e) { return e.size() == 4; })));
 }
 
+// The feed maps columns by position: every member must come out as the table's own mapping
+// reads it, so a note and folder with no member left at its default catch a column out of place.
+TEST_F(CalendarFeeds, DatedNoteRowsMatchTheTablesOwnMapping) {
+    start();
+    const auto river = wait(rivers().createRiver("Work", 0xFF3366CCu));
+    notes::NewThoughtFields fields;
+    fields.dueDate = at(2025, 3, 3, 17);
+    fields.riverId = river;
+    const auto id = wait(notes().create("Full", fields));
+    exec(
+        "UPDATE thoughts SET body = 'b', body_json = '[]', body_format = 'markdown', "
+        "body_plaintext = 'p', preview = 'pv', start_date = 100, end_date = 200, "
+        "status = 'done', is_task = 1, completed_at = 300, reminder_at = 400, "
+        "reminder_context = 'rc', is_insight = 1, insight_id = 5, source_quote = 'q', "
+        "source_citation_number = 6, source_quick_absorbed = 1, absorbed_at = 500, "
+        "ingested_at = 600, archived = 1, archived_at = 700, pinned_at = 800, "
+        "is_sensitive = 1, sensitive_changed_at = 9, sync_id = 's', version = 7, "
+        "last_writer_device_id = 'd'",
+        {}, "thoughts");
+    exec(
+        "UPDATE rivers SET parent_river_id = 3, pinned_at = 10, show_in_home = 1, is_sensitive = "
+        "1, "
+        "sensitive_changed_at = 11, deleted = 1, sync_id = 'rs', version = 4, "
+        "last_writer_device_id = 'rd'",
+        {}, "rivers");
+    wait(db->run([&](db::Session& s) {
+        const auto entries = readDatedNotes(s, *db);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].thought, s.selectSingle(db->thoughts()));
+        EXPECT_EQ(entries[0].river, s.selectSingle(db->rivers()));
+        EXPECT_EQ(entries[0].id(), id);
+    }));
+}
+
 TEST_F(CalendarFeeds, ExternalRowsReadOnlyWithDefaultsAndAttendeesInReadOrder) {
     start();
     exec(

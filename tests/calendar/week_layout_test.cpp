@@ -182,5 +182,24 @@ TEST(WeekMoves, DoubleClickSlots) {
     EXPECT_FALSE(gridSlotAt(-1, 10, 100, 60));
 }
 
+TEST(WeekTileLabel, BothLinesScaleDownTogetherNeverUp) {
+    struct Case {
+        double w, h;            // the tile
+        double w1, h1, w2, h2;  // title and times at their natural sizes
+        double scale;
+    } cases[] = {
+        {216, 60, 80, 17, 70, 15, 1},          // fits: natural size, not enlarged
+        {116, 60, 200, 17, 70, 15, 0.5},       // a long title narrows both lines
+        {216, 52, 80, 30, 70, 30, 40 / 62.0},  // too tall for the 52 px minimum
+        {216, 30, 80, 17, 70, 15, 18 / 34.0},  // height is the tighter bound
+        {216, 12, 80, 17, 70, 15, 0},          // a 5-minute tile at midnight: no room
+        {16, 60, 80, 17, 70, 15, 0},           // no width inside the insets
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(fitTileLabel(c.w, c.h, c.w1, c.h1, c.w2, c.h2).scale, c.scale, 1e-9)
+            << c.w << "x" << c.h;
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::calendar

@@ -71,6 +71,34 @@ TEST_F(CalendarUi, MonthBarDraggedOneDayKeepsTheDeadlineTimeAndAPressWritesNothi
         gtk_test::pumpUntil([&] { return rig.thought(f.deadline)->dueDate == at(8, 17); }, 5000));
 }
 
+// A title too long for its cell wraps to a second line, and the rows below move down with it:
+// a press on that second line selects the long entry, not the one listed after it.
+TEST_F(CalendarUi, AWrappedMonthRowKeepsItsSecondLine) {
+    ScreenRig rig("calendar-month-rows", 1200, 800);
+    fill(rig);
+    const auto note = [&](const char* title, int hour) {
+        notes::NewThoughtFields fields;
+        fields.startDate = at(11, hour);
+        fields.endDate = at(11, hour + 1);
+        return wait(rig.notes().create(title, fields));
+    };
+    const auto longOne = note("Quarterly planning with the whole team", 9);
+    note("Short", 10);
+    auto& screen = open(rig);
+    screen.setViewMode(CalendarViewMode::month);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.monthView() != nullptr; }, 3000));
+    gtk_test::pump(300);
+    auto& month = *screen.monthView();
+    const Gdk::Rectangle cell = month.cellRect(15);  // Tuesday 11 March
+    // The first row's second line: 4 + 26 + 2 below the cell's top, then past one 18 px line.
+    gtk_test::pointerTo(GTK_WIDGET(month.grid().gobj()), cell.get_x() + 60,
+                        cell.get_y() + 4 + 26 + 2 + 22);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.selectedThoughtId() == longOne; }, 3000));
+    screenshot(rig.window(), "calendar-month-wrapped-row");
+}
+
 TEST_F(CalendarUi, ExternalTilesRefuseToMoveAndShowTheirReadOnlySheet) {
     ScreenRig rig("calendar-external", 1200, 800);
     fill(rig);

@@ -2,6 +2,7 @@
 // the week grid, the day pager and the landscape grid in both themes, a tile dragged one hour,
 // a double click that creates "Standup", and "Edit time" refusing 14:60.
 #include "calendar_ui_support.h"
+#include "support/slow_frames.h"
 
 namespace kestrova::calendar {
 namespace {
@@ -161,6 +162,87 @@ TEST_F(CalendarUi, ANewOpenTokenAppliesTheSameInputsAgain) {
     const CalendarScreenInputs tappedAgain{at(4, 0), f.review, std::string("2")};
     screen.setInputs(tappedAgain);
     EXPECT_EQ(screen.selectedDay(), at(4, 0));
+}
+
+}  // namespace
+}  // namespace kestrova::calendar
+
+namespace kestrova::calendar {
+namespace {
+
+using namespace testing;
+
+TEST_F(CalendarUi, PagersSlideToTheirNextPageUnlessTheDesktopAsksForNoAnimations) {
+    if (gtk_test::kFramesOutlastShortAnimations) {
+        GTEST_SKIP() << "frames outlast the slide here";
+    }
+    ScreenRig rig("calendar-slide", 500, 800);
+    fill(rig);
+    auto& screen = open(rig);
+    ASSERT_EQ(screen.layout(), CalendarLayout::compactDay);
+    auto& pager = *screen.pager();
+    const std::int64_t first = pager.page();
+    // The test session runs without animations; this test turns them on for itself.
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings->property_gtk_enable_animations();
+    settings->property_gtk_enable_animations() = true;
+    pager.animateTo(first + 1);
+    // The dates follow at once; the picture of the new page slides in over the old one.
+    EXPECT_EQ(screen.focusDate(), at(5, 0));
+    EXPECT_TRUE(pager.isSliding());
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return pager.slideProgress() > 0.3; }, 2000));
+    EXPECT_EQ(screen.weekView()->get_opacity(), 0);
+    screenshot(rig.window(), "calendar-day-slide");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !pager.isSliding(); }, 2000));
+    EXPECT_EQ(screen.weekView()->get_opacity(), 1);
+    EXPECT_EQ(pager.page(), first + 1);
+
+    // A jump never slides, nor does a page turned while animations are off.
+    pager.jumpTo(first);
+    EXPECT_FALSE(pager.isSliding());
+    settings->property_gtk_enable_animations() = false;
+    pager.animateTo(first + 2);
+    EXPECT_FALSE(pager.isSliding());
+    EXPECT_EQ(screen.focusDate(), at(6, 0));
+    settings->property_gtk_enable_animations() = animations;
+}
+
+// A tile dragged past the day's edge turns the day pager with a slide; the drag goes on over
+// the hidden content and lands the note on the next day at the same time.
+TEST_F(CalendarUi, ADragPastTheDaysEdgeSlidesThePagerAndStillLands) {
+    if (gtk_test::kFramesOutlastShortAnimations) {
+        GTEST_SKIP() << "frames outlast the slide here";
+    }
+    ScreenRig rig("calendar-slide-drag", 500, 800);
+    const Fixture f = fill(rig);
+    auto& screen = open(rig);
+    auto& view = *screen.weekView();
+    auto& pager = *screen.pager();
+    scrollTo(view, 8);
+    const auto rect = view.tileRect(f.standup);
+    ASSERT_TRUE(rect);
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings->property_gtk_enable_animations();
+    settings->property_gtk_enable_animations() = true;
+    GtkWidget* grid = GTK_WIDGET(view.grid().gobj());
+    const int x = rect->get_x() + 20;
+    const int y = rect->get_y() + 10;
+    gtk_test::pointerTo(grid, x, y);
+    gtk_test::button(true);
+    bool slid = false;
+    for (int dx = 10; dx <= 200; dx += 10) {
+        gtk_test::pointerTo(grid, x + dx, y);
+        slid = slid || pager.isSliding();
+    }
+    gtk_test::button(false);
+    settings->property_gtk_enable_animations() = animations;
+    EXPECT_TRUE(slid);
+    EXPECT_EQ(screen.focusDate(), at(5, 0));
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return rig.thought(f.standup)->startDate == at(5, 9); }, 5000));
+    EXPECT_EQ(rig.thought(f.standup)->endDate, at(5, 10));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !pager.isSliding(); }, 2000));
+    EXPECT_EQ(view.get_opacity(), 1);
 }
 
 }  // namespace

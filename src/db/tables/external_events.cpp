@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <set>
 #include <unordered_map>
 
 #include "core/text/whitespace.h"
 #include "db/app_database.h"
+#include "db/query/row_cursor.h"
 #include "db/query/session.h"
 
 namespace kestrova::db {
@@ -20,36 +20,34 @@ std::string displayTitle(const std::optional<std::string>& title) {
     return std::string(trimmed.empty() ? kUntitled : trimmed);
 }
 
-// The distinct values in order of first appearance.
-template <typename F>
-std::vector<std::int64_t> distinctIds(const std::vector<ExternalEvent>& events, F idOf) {
-    std::vector<std::int64_t> ids;
-    std::set<std::int64_t> seen;
-    for (const ExternalEvent& event : events) {
-        if (seen.insert(idOf(event)).second) {
-            ids.push_back(idOf(event));
-        }
-    }
-    return ids;
+constexpr std::string_view kLiveEvents = "SELECT id FROM external_events WHERE deleted = 0";
+
+ExternalCalendarEventView readEvent(ColumnCursor& c, std::int64_t& calendarId,
+                                    std::int64_t& accountId) {
+    ExternalCalendarEventView v;
+    v.id = c.required<std::int64_t>();
+    v.provider = calendarProviderFromText(c.required<std::string>());
+    accountId = c.required<std::int64_t>();
+    calendarId = c.required<std::int64_t>();
+    v.title = displayTitle(c.nullable<std::string>());
+    v.description = c.nullable<std::string>();
+    v.location = c.nullable<std::string>();
+    v.startAt = c.nullable<DateTime>();
+    v.endAt = c.nullable<DateTime>();
+    v.isAllDay = c.required<bool>();
+    v.isCancelled = c.required<bool>();
+    return v;
 }
 
-// The rows whose `column` is among `ids`, in batches so that a large mirror stays below
-// SQLite's limit on bound parameters.
-template <typename Table, typename ColumnT>
-std::vector<typename Table::Row> selectIn(Session& session, const Table& table,
-                                          const ColumnT& column,
-                                          const std::vector<std::int64_t>& ids) {
-    constexpr std::size_t kBatch = 500;
-    std::vector<typename Table::Row> rows;
-    for (std::size_t start = 0; start < ids.size(); start += kBatch) {
-        const std::vector<std::int64_t> batch(
-            ids.begin() + static_cast<std::ptrdiff_t>(start),
-            ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), start + kBatch)));
-        for (auto& row : session.select(table, {.where = column.isIn(batch)})) {
-            rows.push_back(std::move(row));
-        }
+// id to text from a two-column read.
+std::unordered_map<std::int64_t, std::string> namesById(Session& session, std::string_view sql) {
+    std::unordered_map<std::int64_t, std::string> out;
+    RowQuery query(session, sql);
+    while (auto c = query.next()) {
+        const auto id = c->required<std::int64_t>();
+        out.emplace(id, c->required<std::string>());
     }
-    return rows;
+    return out;
 }
 
 }  // namespace
@@ -67,85 +65,75 @@ CalendarProvider calendarProviderFromText(std::string_view text) noexcept {
     return CalendarProvider::google;
 }
 
-std::vector<ExternalCalendarEventView> assembleExternalCalendarEventViews(
-    const std::vector<ExternalEvent>& events, const std::vector<ExternalCalendar>& calendars,
-    const std::vector<ExternalCalendarAccount>& accounts,
-    const std::vector<ExternalEventAttendee>& attendees) {
-    std::unordered_map<std::int64_t, const ExternalCalendar*> calendarById;
-    for (const ExternalCalendar& calendar : calendars) {
-        calendarById.emplace(calendar.id, &calendar);
-    }
-    std::unordered_map<std::int64_t, const ExternalCalendarAccount*> accountById;
-    for (const ExternalCalendarAccount& account : accounts) {
-        accountById.emplace(account.id, &account);
-    }
-    std::unordered_map<std::int64_t, std::vector<ExternalAttendee>> attendeesByEvent;
-    for (const ExternalEventAttendee& a : attendees) {
-        attendeesByEvent[a.externalEventId].push_back(
-            {a.email, a.displayName, a.responseStatus, a.isSelf});
-    }
+const std::array<std::string_view, 4>& externalCalendarEventViewsSql() {
+    static const std::string events =
+        "SELECT id, provider, account_ref_id, calendar_ref_id, title, description, location, "
+        "start_at, end_at, is_all_day, is_cancelled FROM external_events WHERE deleted = 0 "
+        "ORDER BY start_at ASC, id ASC";
+    static const std::string calendars =
+        "SELECT id, name FROM external_calendars WHERE id IN (SELECT calendar_ref_id FROM "
+        "external_events WHERE deleted = 0)";
+    static const std::string accounts =
+        "SELECT id, email FROM external_calendar_accounts WHERE id IN (SELECT account_ref_id "
+        "FROM external_events WHERE deleted = 0)";
+    static const std::string attendees =
+        "SELECT external_event_id, email, display_name, response_status, is_self FROM "
+        "external_event_attendees WHERE external_event_id IN (" +
+        std::string(kLiveEvents) + ")";
+    static const std::array<std::string_view, 4> sql = {events, calendars, accounts, attendees};
+    return sql;
+}
 
+std::vector<ExternalCalendarEventView> readExternalCalendarEventViews(Session& session) {
+    const auto& sql = externalCalendarEventViewsSql();
     std::vector<ExternalCalendarEventView> views;
-    views.reserve(events.size());
-    for (const ExternalEvent& event : events) {
-        const auto calendar = calendarById.find(event.calendarRefId);
-        const auto account = accountById.find(event.accountRefId);
-        auto eventAttendees = attendeesByEvent.find(event.id);
-        views.push_back({
-            .id = event.id,
-            .provider = calendarProviderFromText(event.provider),
-            .calendarName = calendar == calendarById.end() ? std::string(kMissingCalendarName)
-                                                           : calendar->second->name,
-            .accountEmail = account == accountById.end() ? std::string() : account->second->email,
-            .title = displayTitle(event.title),
-            .description = event.description,
-            .location = event.location,
-            .startAt = event.startAt,
-            .endAt = event.endAt,
-            .isAllDay = event.isAllDay,
-            .isCancelled = event.isCancelled,
-            .attendees = eventAttendees == attendeesByEvent.end()
-                             ? std::vector<ExternalAttendee>()
-                             : std::move(eventAttendees->second),
-        });
+    std::vector<std::pair<std::int64_t, std::int64_t>> refs;  // calendar, account per view
+    {
+        RowQuery query(session, sql[0]);
+        while (auto c = query.next()) {
+            auto& ref = refs.emplace_back();
+            views.push_back(readEvent(*c, ref.first, ref.second));
+        }
+    }
+    if (views.empty()) {
+        return views;
+    }
+    // The three later reads select by the same live events as the first; they run in the same
+    // job on the one connection, so no write lands between them.
+    const auto calendars = namesById(session, sql[1]);
+    const auto accounts = namesById(session, sql[2]);
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        const auto calendar = calendars.find(refs[i].first);
+        views[i].calendarName =
+            calendar == calendars.end() ? std::string(kMissingCalendarName) : calendar->second;
+        const auto account = accounts.find(refs[i].second);
+        if (account != accounts.end()) {
+            views[i].accountEmail = account->second;
+        }
+    }
+    std::unordered_map<std::int64_t, std::size_t> positionById;
+    positionById.reserve(views.size());
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        positionById.emplace(views[i].id, i);
+    }
+    RowQuery query(session, sql[3]);
+    while (auto c = query.next()) {
+        const auto eventId = c->required<std::int64_t>();
+        ExternalAttendee a;
+        a.email = c->required<std::string>();
+        a.displayName = c->nullable<std::string>();
+        a.responseStatus = c->nullable<std::string>();
+        a.isSelf = c->required<bool>();
+        if (const auto at = positionById.find(eventId); at != positionById.end()) {
+            views[at->second].attendees.push_back(std::move(a));
+        }
     }
     return views;
 }
 
-std::vector<ExternalEvent> liveExternalEvents(Session& session, const AppDatabase& db) {
-    const ExternalEventsTable& events = db.externalEvents();
-    return session.select(events, {.where = events.deleted.equals(false),
-                                   .orderBy = {events.startAt.asc(), events.id.asc()}});
-}
-
-std::vector<ExternalCalendarEventView> loadExternalCalendarEventViews(
-    Session& session, const AppDatabase& db, const std::vector<ExternalEvent>& events) {
-    if (events.empty()) {
-        return {};
-    }
-    std::vector<std::int64_t> eventIds;
-    eventIds.reserve(events.size());
-    for (const ExternalEvent& event : events) {
-        eventIds.push_back(event.id);
-    }
-    const auto calendarIds = distinctIds(events, [](const auto& e) { return e.calendarRefId; });
-    const auto accountIds = distinctIds(events, [](const auto& e) { return e.accountRefId; });
-
-    const ExternalCalendarsTable& calendarTable = db.externalCalendars();
-    const ExternalCalendarAccountsTable& accountTable = db.externalCalendarAccounts();
-    const ExternalEventAttendeesTable& attendeeTable = db.externalEventAttendees();
-    const auto calendars = selectIn(session, calendarTable, calendarTable.id, calendarIds);
-    const auto accounts = selectIn(session, accountTable, accountTable.id, accountIds);
-    const auto attendees =
-        selectIn(session, attendeeTable, attendeeTable.externalEventId, eventIds);
-    return assembleExternalCalendarEventViews(events, calendars, accounts, attendees);
-}
-
 Stream<std::vector<ExternalCalendarEventView>> watchExternalCalendarEventViews(AppDatabase& db) {
     return db.watchQuery<std::vector<ExternalCalendarEventView>>(
-        [&db](Session& s) {
-            return loadExternalCalendarEventViews(s, db, liveExternalEvents(s, db));
-        },
+        [](Session& s) { return readExternalCalendarEventViews(s); },
         {db.externalEvents().sqlName()});
 }
 

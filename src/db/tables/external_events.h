@@ -4,6 +4,7 @@
 // accounts or attendees alone shows at the next change of the events.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,19 +56,13 @@ struct ExternalCalendarEventView {
                            const ExternalCalendarEventView&) = default;
 };
 
-// Joins the events (in their order) with the rows read for them. Pure.
-std::vector<ExternalCalendarEventView> assembleExternalCalendarEventViews(
-    const std::vector<ExternalEvent>& events, const std::vector<ExternalCalendar>& calendars,
-    const std::vector<ExternalCalendarAccount>& accounts,
-    const std::vector<ExternalEventAttendee>& attendees);
+// The four reads of the views, in order: the live events (not deleted) by start then id, then the
+// calendars, accounts and attendees of those events, each one set-based query over the same live
+// events. Only the columns the views show are read.
+const std::array<std::string_view, 4>& externalCalendarEventViewsSql();
 
-// The live events (not deleted) by start then id, ascending.
-std::vector<ExternalEvent> liveExternalEvents(Session& session, const AppDatabase& db);
-
-// The views of `events`: nothing more is read for an empty list; otherwise their calendars,
-// accounts and attendees, one query each.
-std::vector<ExternalCalendarEventView> loadExternalCalendarEventViews(
-    Session& session, const AppDatabase& db, const std::vector<ExternalEvent>& events);
+// The views of the live events: nothing more is read when there are none.
+std::vector<ExternalCalendarEventView> readExternalCalendarEventViews(Session& session);
 
 // The views of the live events, emitted on listen and after every write to `external_events`.
 // `db` must outlive the stream.

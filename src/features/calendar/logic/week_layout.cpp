@@ -288,4 +288,22 @@ double scrollHourFor(const std::optional<CalendarEventTiming>& selected, const C
     return 7;
 }
 
+TileLabelFit fitTileLabel(double tileWidth, double tileHeight, double firstWidth,
+                          double firstHeight, double secondWidth, double secondHeight) {
+    const double width = tileWidth - 16, height = tileHeight - 12;
+    if (width <= 0 || height <= 0) {
+        return {0};
+    }
+    const double naturalWidth = std::max(firstWidth, secondWidth);
+    const double naturalHeight = firstHeight + 2 + secondHeight;
+    double scale = 1;
+    if (naturalWidth > width) {
+        scale = width / naturalWidth;
+    }
+    if (naturalHeight > 0 && naturalHeight * scale > height) {
+        scale = height / naturalHeight;
+    }
+    return {scale};
+}
+
 }  // namespace kestrova::calendar

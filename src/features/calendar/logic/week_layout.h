@@ -50,6 +50,15 @@ struct EventLayout {
     }
 };
 
+// A tile's two label lines (title, then times 2 px below) at their natural sizes, scaled down
+// together, never up, to the tile less its 8 px side and 6 px top and bottom insets; 0 when
+// nothing fits (a tile of 12 px or less).
+struct TileLabelFit {
+    double scale = 1;
+};
+TileLabelFit fitTileLabel(double tileWidth, double tileHeight, double firstWidth,
+                          double firstHeight, double secondWidth, double secondHeight);
+
 // The week: its Monday, the next Monday, and the shown day in the day view.
 struct WeekSpan {
     DateTime weekStart;

@@ -14,48 +14,6 @@
 #include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::calendar {
-namespace {
-
-// The note's columns keep their own names (read without a prefix, the cheap path); the
-// folder's are labelled "rivers.<column>".
-void appendColumns(std::string& sql, const db::TableInfo& table, bool prefixed) {
-    for (const db::ColumnInfo* column : table.columns()) {
-        if (sql.size() > 7) {
-            sql += ", ";
-        }
-        const std::string name(column->name());
-        sql += table.sqlName() + ".\"" + name + "\"";
-        if (prefixed) {
-            sql += " AS \"" + table.sqlName() + "." + name + "\"";
-        }
-    }
-}
-
-}  // namespace
-
-std::string datedNotesSql(const db::AppDatabase& database) {
-    std::string sql = "SELECT ";
-    appendColumns(sql, database.thoughts(), false);
-    appendColumns(sql, database.rivers(), true);
-    sql +=
-        " FROM thoughts LEFT OUTER JOIN rivers ON rivers.id = thoughts.river_id"
-        " WHERE thoughts.deleted = 0 AND (thoughts.start_date IS NOT NULL"
-        " OR thoughts.end_date IS NOT NULL OR thoughts.due_date IS NOT NULL)";
-    return sql;
-}
-
-Entries readDatedNotes(db::Session& session, const db::AppDatabase& database) {
-    Entries out;
-    const std::string sql = datedNotesSql(database);
-    session.selectEach(sql, {}, [&](const db::ResultRow& row) {
-        std::optional<db::River> river;
-        if (const db::SqlValue* id = row.find("rivers.id"); id && !db::isSqlNull(*id)) {
-            river = database.rivers().map(row, "rivers");
-        }
-        out.push_back(CalendarCommitmentEntry::ofThought(database.thoughts().map(row), river));
-    });
-    return out;
-}
 
 const StreamProvider<Entries> commitmentsWithDatesProvider(
     [](Ref& ref) {

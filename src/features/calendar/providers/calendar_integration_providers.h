@@ -9,6 +9,7 @@
 #include "db/app_database.h"
 #include "db/query/session.h"
 #include "features/calendar/models/calendar_models.h"
+#include "features/calendar/providers/dated_note_rows.h"
 
 namespace kestrova::calendar {
 
@@ -17,9 +18,5 @@ using Entries = std::vector<CalendarCommitmentEntry>;
 extern const StreamProvider<Entries> commitmentsWithDatesProvider;
 extern const StreamProvider<std::vector<ExternalCalendarEventView>> externalCalendarEventsProvider;
 extern const Provider<AsyncValue<Entries>> externalCalendarCommitmentsProvider;
-
-// The feed's one read: live notes with a start, end or due date, left-joined with their folder.
-std::string datedNotesSql(const db::AppDatabase& database);
-Entries readDatedNotes(db::Session& session, const db::AppDatabase& database);
 
 }  // namespace kestrova::calendar

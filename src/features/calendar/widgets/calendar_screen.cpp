@@ -7,12 +7,14 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/window.h>
 
+#include "design/widgets/theme_runtime.h"
 #include "features/calendar/logic/week_layout.h"
 #include "features/calendar/providers/calendar_integration_providers.h"
 #include "features/calendar/widgets/calendar_pager.h"
 #include "features/calendar/widgets/entry_sheet.h"
 #include "features/calendar/widgets/landscape_month_grid.h"
 #include "features/calendar/widgets/month_calendar_view.h"
+#include "features/calendar/widgets/view_switch_style.h"
 #include "features/calendar/widgets/week_calendar_view.h"
 #include "notes/providers/folder_providers.h"
 
@@ -110,6 +112,7 @@ CalendarScreen::CalendarScreen(ProviderContainer& container, CalendarHost host,
 
 CalendarScreen::~CalendarScreen() {
     noticeTimer_.disconnect();
+    themeChanged_.disconnect();
     guard_.dispose();
     subscriptions_.clear();
     teardownArrangement();
@@ -143,7 +146,9 @@ void CalendarScreen::buildHeader() {
     bar_.set_margin_top(8);
     bar_.set_margin_bottom(8);
     bar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
-    switch_.get_style_context()->add_class("linked");
+    styleViewSwitch(switch_, weekSegment_, monthSegment_);
+    themeChanged_ = design::ThemeRuntime::instance().signalChanged().connect(
+        [this] { styleViewSwitch(switch_, weekSegment_, monthSegment_); });
     switch_.pack_start(weekSegment_, Gtk::PACK_SHRINK);
     switch_.pack_start(monthSegment_, Gtk::PACK_SHRINK);
     weekSegment_.set_active(true);

@@ -167,6 +167,7 @@ class CalendarScreen : public Gtk::Overlay {
     std::unique_ptr<Gtk::Widget> noteSheet_;
     std::unique_ptr<Gtk::Widget> noteEditor_;
     sigc::connection noticeTimer_;
+    sigc::connection themeChanged_;
 };
 
 }  // namespace kestrova::calendar

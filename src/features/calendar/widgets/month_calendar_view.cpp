@@ -23,11 +23,12 @@ using design::withOpacity;
 constexpr int kShownRows = 3;
 constexpr double kRowLine = 18;
 
-design::TextSpec spec(double size, int weight, double maxWidth = 0) {
+design::TextSpec spec(double size, int weight, double maxWidth = 0, int lines = 1) {
     design::TextSpec s;
     s.size = size;
     s.weight = weight;
     s.maxWidth = maxWidth;
+    s.maxLines = lines;
     return s;
 }
 
@@ -196,7 +197,7 @@ std::optional<Gdk::Rectangle> MonthCalendarView::barRect(std::int64_t entryId, i
     return std::nullopt;
 }
 
-MonthCalendarView::Hit MonthCalendarView::hitAt(double x, double y) const {
+MonthCalendarView::Hit MonthCalendarView::hitAt(double x, double y) {
     Hit hit;
     const double w = columnWidth();
     const double h = rowHeight();
@@ -221,14 +222,33 @@ MonthCalendarView::Hit MonthCalendarView::hitAt(double x, double y) const {
     if (it == data_.timedByDay.end() || w - 12 < 72 || h - 8 < 86) {
         return hit;
     }
-    const double listTop = row * h + 4 + 26 + 2;
-    const int index = static_cast<int>(std::floor((y - listTop) / kRowLine));
-    if (index >= 0 && index < std::min<int>(kShownRows, static_cast<int>(it->second.size()))) {
-        hit.entry = it->second[static_cast<std::size_t>(index)];
-    } else if (index == kShownRows && it->second.size() > kShownRows) {
+    double top = row * h + 4 + 26 + 2;
+    const auto heights = timedRowHeights(it->second, w);
+    for (std::size_t k = 0; k < heights.size(); ++k) {
+        if (y >= top && y < top + heights[k]) {
+            hit.entry = it->second[k];
+            return hit;
+        }
+        top += heights[k];
+    }
+    if (it->second.size() > kShownRows && y >= top && y < top + kRowLine) {
         hit.more = true;
     }
     return hit;
+}
+
+std::vector<double> MonthCalendarView::timedRowHeights(
+    const std::vector<const CalendarCommitmentEntry*>& timed, double w) {
+    std::vector<double> heights;
+    for (std::size_t k = 0; k < timed.size() && k < kShownRows; ++k) {
+        const auto t = timed[k]->timing(zone_);
+        const std::string time = t.hasRange ? formatHourMinute(zone_, *t.start) : "";
+        const auto tw = design::measureText(*this, time, spec(11, 500, 0, 2));
+        const auto title = design::measureText(*this, timed[k]->displayTitle(),
+                                               spec(11, 500, std::max(1.0, w - 36 - tw.width), 2));
+        heights.push_back(std::max(kRowLine, std::max(tw.height, title.height) + 4));
+    }
+    return heights;
 }
 
 void MonthCalendarView::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -295,33 +315,43 @@ void MonthCalendarView::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             }
             continue;
         }
+        // Rows that reach past the cell are cut at its edge.
+        cr->save();
+        cr->rectangle(x, y, w, h);
+        cr->clip();
         double ty = y + 4 + box + 2;
-        for (std::size_t k = 0; k < timed.size() && k < kShownRows; ++k) {
+        const auto heights = timedRowHeights(timed, w);
+        for (std::size_t k = 0; k < heights.size(); ++k) {
             const auto* e = timed[k];
             const Argb c = monthEntryColor(*e, theme.scheme.primary);
             if (selectedId_ && e->id() == *selectedId_) {
-                dc::roundedRect(cr, x + 6, ty, w - 12, kRowLine - 2, 6);
+                dc::roundedRect(cr, x + 6, ty, w - 12, heights[k] - 2, 6);
                 dc::setColor(cr, withOpacity(c, 0.2));
                 cr->fill();
             }
+            // The dot and both texts line up with the first line; time and title may wrap to
+            // a second line and are cut with an ellipsis after it.
+            const double firstLine = ty + kRowLine / 2 - 1;
             dc::setColor(cr, c);
-            cr->arc(x + 13, ty + kRowLine / 2 - 1, 3, 0, 2 * M_PI);
+            cr->arc(x + 13, firstLine, 3, 0, 2 * M_PI);
             cr->fill();
             const auto t = e->timing(zone_);
             const std::string time = t.hasRange ? formatHourMinute(zone_, *t.start) : "";
+            const double textTop = firstLine - 7;
             const auto tw =
-                design::drawText(*this, cr, time, spec(11, 500), theme.scheme.onSurface, x + 22,
-                                 ty + kRowLine / 2 - 1, design::TextAnchor::middleLeft);
-            design::drawText(*this, cr, e->displayTitle(), spec(11, 500, w - 36 - tw.width),
-                             theme.scheme.onSurface, x + 26 + tw.width, ty + kRowLine / 2 - 1,
-                             design::TextAnchor::middleLeft);
-            ty += kRowLine;
+                design::drawText(*this, cr, time, spec(11, 500, 0, 2), theme.scheme.onSurface,
+                                 x + 22, textTop, design::TextAnchor::topLeft);
+            design::drawText(
+                *this, cr, e->displayTitle(), spec(11, 500, std::max(1.0, w - 36 - tw.width), 2),
+                theme.scheme.onSurface, x + 26 + tw.width, textTop, design::TextAnchor::topLeft);
+            ty += heights[k];
         }
         const std::string more = moreLabel(timed.size(), kShownRows);
         if (!more.empty()) {
             design::drawText(*this, cr, more, spec(11, 600), theme.scheme.primary, x + 10,
                              ty + kRowLine / 2, design::TextAnchor::middleLeft);
         }
+        cr->restore();
     }
     for (int row = 0; row < 6; ++row) {
         cr->save();

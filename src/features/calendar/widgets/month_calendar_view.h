@@ -42,7 +42,10 @@ class MonthCalendarView : public Gtk::Box {
         bool more = false;
         int cell = -1;
     };
-    Hit hitAt(double x, double y) const;
+    Hit hitAt(double x, double y);
+    // The heights of a day's first timed rows in a cell `w` wide: a title takes up to two lines.
+    std::vector<double> timedRowHeights(const std::vector<const CalendarCommitmentEntry*>& timed,
+                                        double w);
     void draw(const Cairo::RefPtr<Cairo::Context>& cr);
     void openDaySheet(int cell);
     double rowHeight() const { return grid_.get_allocated_height() / 6.0; }

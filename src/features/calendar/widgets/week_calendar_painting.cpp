@@ -8,6 +8,7 @@
 #include "design/widgets/theme_runtime.h"
 #include "features/calendar/logic/calendar_colors.h"
 #include "features/calendar/widgets/text_cache.h"
+#include "features/calendar/widgets/tile_cache.h"
 #include "features/calendar/widgets/week_calendar_view.h"
 
 namespace kestrova::calendar {
@@ -42,48 +43,72 @@ void WeekCalendarView::drawDayLabels(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 void WeekCalendarView::drawTile(const Cairo::RefPtr<Cairo::Context>& cr,
                                 const CalendarCommitmentEntry& entry, const EventLayout& l,
-                                bool selected, double opacity) {
+                                bool selected, double opacity, bool ghost) {
     const auto& theme = design::ThemeRuntime::instance().drawn();
     const Argb color = entryColor(entry, riversById_, theme.scheme.primary);
-    const double x = geometry_.gutterWidth + l.left;
-    const Argb fill = withOpacity(color, selected ? 0.42 : 0.18);
-    cr->save();
-    // A group only for a faded tile: a group per tile costs a surface the size of the grid.
-    const bool faded = opacity < 1;
-    if (faded) {
-        cr->push_group();
-    }
-    if (selected) {
-        dc::boxShadow(cr, x, l.top, l.width, l.height, 12, withOpacity(color, 0.35), 0, 0, 12, 1);
-    }
-    dc::roundedRect(cr, x, l.top, l.width, l.height, 12);
-    dc::setColor(cr, fill);
-    cr->fill_preserve();
-    cr->set_line_width(1.2);
-    dc::setColor(cr, selected ? color : withOpacity(color, 0.7));
-    cr->stroke();
+    const Argb fill = withOpacity(color, ghost ? 0.25 : selected ? 0.42 : 0.18);
+    const Argb border = ghost      ? withOpacity(color, 0.8)
+                        : selected ? color
+                                   : withOpacity(color, 0.7);
     const Argb text =
         mostReadableOf(design::alphaBlend(fill, theme.scheme.surface),
                        {theme.scheme.onSurface, theme.scheme.surface, 0xFFF7FAFF, 0xFF0F141C});
-    // No clip per tile (a clip mask per tile is the costliest part of a frame): the lines are
-    // cut to the tile's width by Pango, and the times are left out where they do not fit.
-    const auto titleSize = text_->draw(cr, entry.displayTitle(), spec(14, 700, l.width - 16), text,
-                                       x + 8, l.top + 6, design::TextAnchor::topLeft);
+    const std::string title = entry.displayTitle();
     const std::string times =
         formatHourMinute(zone_, l.start) + " - " + formatHourMinute(zone_, l.end);
-    if (l.height >= 6 + titleSize.height + 2 + 14) {
-        text_->draw(cr, times, spec(12, 400, l.width - 16), withOpacity(text, 0.86), x + 8,
-                    l.top + 6 + titleSize.height + 2, design::TextAnchor::topLeft);
+    const double width = l.width, height = l.height;
+    std::string key = title;
+    key += '\x1f';
+    key += times + '\x1f' + std::to_string(std::lround(width * 16)) + ',' +
+           std::to_string(std::lround(height * 16)) + ',' + std::to_string(color) +
+           (ghost      ? ",g"
+            : selected ? ",s"
+                       : ",u");
+    const auto paint = [&](const Cairo::RefPtr<Cairo::Context>& tc) {
+        if (ghost) {
+            dc::boxShadow(tc, 0, 0, width, height, 12, withOpacity(color, 0.25), 0, 6, 14, 0);
+        } else if (selected) {
+            dc::boxShadow(tc, 0, 0, width, height, 12, withOpacity(color, 0.35), 0, 0, 12, 1);
+        }
+        dc::roundedRect(tc, 0, 0, width, height, 12);
+        dc::setColor(tc, fill);
+        tc->fill_preserve();
+        tc->set_line_width(1.2);
+        dc::setColor(tc, border);
+        tc->stroke();
+        drawTileLabel(tc, title, times, width, height, text);
+        if (selected && !ghost) {
+            dc::roundedRect(tc, width / 2 - 14, height - 3 - 2, 28, 3, 1.5);
+            dc::setColor(tc, withOpacity(color, 0.9));
+            tc->fill();
+        }
+    };
+    // The shadows of the selected tile and of the ghost reach past the box.
+    const double margin = selected || ghost ? 30 : 2;
+    tileCache_->draw(cr, std::move(key), geometry_.gutterWidth + l.left, l.top, width, height,
+                     margin, opacity, paint);
+}
+
+void WeekCalendarView::drawTileLabel(const Cairo::RefPtr<Cairo::Context>& cr,
+                                     const std::string& title, const std::string& times,
+                                     double width, double height, Argb color) {
+    // Both lines at their natural width, scaled down together (never up) to fit inside the
+    // tile's 8 px and 6 px insets, anchored at the top left.
+    const design::TextSpec titleSpec = spec(14, 700);
+    const design::TextSpec timesSpec = spec(12, 400);
+    const auto first = text_->measure(title, titleSpec);
+    const auto second = text_->measure(times, timesSpec);
+    const TileLabelFit fit =
+        fitTileLabel(width, height, first.width, first.height, second.width, second.height);
+    if (fit.scale <= 0) {
+        return;
     }
-    if (selected) {
-        dc::roundedRect(cr, x + l.width / 2 - 14, l.top + l.height - 3 - 2, 28, 3, 1.5);
-        dc::setColor(cr, withOpacity(color, 0.9));
-        cr->fill();
-    }
-    if (faded) {
-        cr->pop_group_to_source();
-        cr->paint_with_alpha(opacity);
-    }
+    cr->save();
+    cr->translate(8, 6);
+    cr->scale(fit.scale, fit.scale);
+    text_->draw(cr, title, titleSpec, color, 0, 0, design::TextAnchor::topLeft);
+    text_->draw(cr, times, timesSpec, withOpacity(color, 0.86), 0, first.height + 2,
+                design::TextAnchor::topLeft);
     cr->restore();
 }
 
@@ -120,17 +145,31 @@ void WeekCalendarView::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
     const auto isGhost = [&](const CalendarCommitmentEntry& e) {
         return moving_ && moving_->entry.id() == e.id();
     };
+    // A frame paints the part of the grid its viewport shows: what lies outside the clip is
+    // left out before any path or text is built for it.
+    double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    cr->get_clip_extents(clipLeft, clipTop, clipRight, clipBottom);
+    const auto shown = [&](double x, double y, double w, double h, double margin) {
+        return x + w + margin >= clipLeft && x - margin <= clipRight && y + h + margin >= clipTop &&
+               y - margin <= clipBottom;
+    };
+    const auto shownTile = [&](const EventLayout& l) {
+        return shown(gx + l.left, l.top, l.width, l.height, 30);
+    };
     for (const Tile& t : tiles_) {
-        if (!selectedId_ || t.entry->id() != *selectedId_) {
+        if ((!selectedId_ || t.entry->id() != *selectedId_) && shownTile(t.layout)) {
             drawTile(cr, *t.entry, t.layout, false, isGhost(*t.entry) ? 0.35 : 1);
         }
     }
     for (const Tile& t : tiles_) {
-        if (selectedId_ && t.entry->id() == *selectedId_) {
+        if (selectedId_ && t.entry->id() == *selectedId_ && shownTile(t.layout)) {
             drawTile(cr, *t.entry, t.layout, true, isGhost(*t.entry) ? 0.35 : 1);
         }
     }
     for (const DeadlineMarker& m : markers_) {
+        if (!shown(gx + m.left, m.top, m.width, 60, 0)) {
+            continue;
+        }
         const Argb color = entryColor(*m.entry, riversById_, theme.scheme.primary);
         const double x = gx + m.left;
         auto fade = Cairo::LinearGradient::create(0, m.top, 0, m.top + 20);
@@ -182,8 +221,9 @@ void WeekCalendarView::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
             ghost.width = 220;
             ghost.height = 52;
         }
-        drawTile(cr, m.entry, ghost, false, 0.8);
+        drawTile(cr, m.entry, ghost, false, 0.8, true);
     }
+    tileCache_->endFrame();
 }
 
 }  // namespace kestrova::calendar

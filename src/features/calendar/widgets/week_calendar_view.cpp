@@ -11,6 +11,7 @@
 #include "features/calendar/logic/calendar_colors.h"
 #include "features/calendar/widgets/river_drawer.h"
 #include "features/calendar/widgets/text_cache.h"
+#include "features/calendar/widgets/tile_cache.h"
 #include "features/calendar/widgets/week_event_card.h"
 
 namespace kestrova::calendar {
@@ -52,6 +53,7 @@ WeekCalendarView::WeekCalendarView(CalendarZone zone, WeekViewInputs inputs,
       callbacks_(std::move(callbacks)) {
     set_name("week-calendar-view");
     text_ = std::make_unique<TextCache>(grid_);
+    tileCache_ = std::make_unique<TileCache>();
     activeRiverIds_ = riverKeysOf(inputs_.entries);
     selectedId_ = inputs_.selectedThoughtId;
     buildHeader();
@@ -119,6 +121,7 @@ WeekCalendarView::WeekCalendarView(CalendarZone zone, WeekViewInputs inputs,
         60);
     themeChanged_ = design::ThemeRuntime::instance().signalChanged().connect([this] {
         text_->clear();
+        tileCache_->clear();
         grid_.queue_draw();
         dayLabels_.queue_draw();
     });

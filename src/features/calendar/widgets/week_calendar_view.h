@@ -31,6 +31,7 @@ namespace kestrova::calendar {
 class WeekEventCard;
 class RiverDrawer;
 class TextCache;
+class TileCache;
 
 struct WeekViewInputs {
     DateTime weekStart;
@@ -132,7 +133,9 @@ class WeekCalendarView : public Gtk::Box {
     void drawGrid(const Cairo::RefPtr<Cairo::Context>& cr);
     void drawDayLabels(const Cairo::RefPtr<Cairo::Context>& cr);
     void drawTile(const Cairo::RefPtr<Cairo::Context>& cr, const CalendarCommitmentEntry& entry,
-                  const EventLayout& l, bool selected, double opacity);
+                  const EventLayout& l, bool selected, double opacity, bool ghost = false);
+    void drawTileLabel(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& title,
+                       const std::string& times, double width, double height, std::uint32_t color);
 
     CalendarZone zone_;
     WeekViewInputs inputs_;
@@ -175,6 +178,7 @@ class WeekCalendarView : public Gtk::Box {
     std::unique_ptr<RiverDrawer> drawer_;
     std::unique_ptr<WeekEventCard> card_;
     std::unique_ptr<TextCache> text_;
+    std::unique_ptr<TileCache> tileCache_;
     sigc::connection minuteTimer_;
     sigc::connection themeChanged_;
     bool scrolledOnce_ = false;
