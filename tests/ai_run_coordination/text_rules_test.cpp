@@ -7,12 +7,15 @@
 
 #include "core/async/run_until_complete.h"
 #include "db/tables/ai_thought_link.h"
+#include "document/conversions.h"
+#include "document/formulas/table_model.h"
 #include "features/ai/chat/application/ai_chat_state_error.h"
 #include "features/ai/chat/coordination/ai_background_review.h"
 #include "features/ai/chat/coordination/ai_reply_alerts.h"
 #include "features/ai/chat/models/ai_message_reasoning.h"
 #include "features/ai/chat/services/ai_chat_citation_links.h"
 #include "features/ai/chat/services/ai_draft_service.h"
+#include "features/ai/chat/services/ai_markdown_to_document.h"
 #include "features/ai/chat/services/ai_thought_edit_anchors.h"
 
 namespace kestrova::ai {
@@ -133,6 +136,41 @@ TEST(EditAnchorTest, FormulaCells) {
     EXPECT_EQ(formulaCellText(" x "), " x ");
     EXPECT_EQ(escapeFormulaCells("| =a_b | x \\| y |\ntext =a*b"),
               "| =a\\_b | x \\| y |\ntext =a*b");
+}
+
+// Each case is one table row "| 1 | <cell> |" under a header; the cell's text and formula after
+// the AI markdown became a document.
+TEST(AiMarkdownToDocumentTest, EqualsCellsBecomeFormulasWithTheirOwnCharacters) {
+    struct Case {
+        std::string cell;
+        std::string text;
+        std::optional<std::string> formula;
+    };
+    const Case cases[] = {
+        {"=A2*3", "=A2*3", "=A2*3"},     // "*" is no emphasis
+        {"=a_b_c", "=a_b_c", "=a_b_c"},  // nor "_"
+        {"**=SUM(A2:A3)**", "=SUM(A2:A3)", "=SUM(A2:A3)"},
+        {"=IF(A2<3, [x], `y`)", "=IF(A2<3, [x], `y`)", "=IF(A2<3, [x], `y`)"},
+        {"=A2 \\| B2", "=A2 | B2", "=A2 | B2"},  // an escaped pipe stays in its cell
+        {"x =A2", "x =A2", std::nullopt},
+        {"*=A2*", "=A2", "=A2"},  // not escaped, but its text begins with "="
+        {" = ", "=", "="},
+    };
+    for (const auto& c : cases) {
+        const thought_editor::Document document =
+            aiMarkdownToDocument("Intro =A1*2\n\n| N | V |\n| --- | --- |\n| 1 | " + c.cell + " |");
+        ASSERT_EQ(document.size(), 2U) << c.cell;
+        EXPECT_EQ(thought_editor::blockPlainText(*document.at(0)), "Intro =A1*2")
+            << "lines outside tables stay as they are";
+        const auto& table = *document.at(1);
+        ASSERT_EQ(table.kind, thought_editor::BlockKind::Table) << c.cell;
+        const auto& cell = *table.rows.at(1).at(1);
+        EXPECT_EQ(thought_editor::blockPlainText(cell), c.text) << c.cell;
+        const auto formula = formulas::tableCellFormulaOf(cell);
+        EXPECT_EQ(formula ? std::optional(formula->source) : std::nullopt, c.formula) << c.cell;
+        EXPECT_FALSE(formulas::tableCellFormulaOf(*table.rows.at(1).at(0)));
+        EXPECT_EQ(documentHasFormulaCells(document), c.formula.has_value()) << c.cell;
+    }
 }
 
 TEST(DraftTest, CommitTitlesAndEmptiness) {
