@@ -5,15 +5,19 @@
 #include <map>
 #include <string>
 
+#include "../notes/notes_test_support.h"
 #include "core/async/run_until_complete.h"
+#include "db/tables/ai_chat_messages.h"
 #include "db/tables/ai_thought_link.h"
 #include "document/conversions.h"
 #include "document/formulas/table_model.h"
 #include "features/ai/chat/application/ai_chat_state_error.h"
 #include "features/ai/chat/coordination/ai_background_review.h"
 #include "features/ai/chat/coordination/ai_reply_alerts.h"
+#include "features/ai/chat/models/ai_ingested_attachment.h"
 #include "features/ai/chat/models/ai_message_reasoning.h"
 #include "features/ai/chat/services/ai_chat_citation_links.h"
+#include "features/ai/chat/services/ai_chat_draft_attachment.h"
 #include "features/ai/chat/services/ai_draft_service.h"
 #include "features/ai/chat/services/ai_markdown_to_document.h"
 #include "features/ai/chat/services/ai_thought_edit_anchors.h"
@@ -194,6 +198,39 @@ TEST(DraftTest, CommitTitlesAndEmptiness) {
     runUntilComplete(service.commit(service.createDraft("", "Only title")));
     EXPECT_EQ(persistence->created.back(),
               std::make_pair(std::string("Only title"), std::string()));
+}
+
+// A draft recorded on a reply replaces an earlier attachment of its id and goes last; other
+// attachments stay as they were.
+TEST(DraftTest, RecordingADraftAgainKeepsOneAttachmentAtTheEnd) {
+    const auto database = notes::testing::openTestDatabase();
+    AiIngestedAttachment image;
+    image.id = "i1";
+    image.mimeType = "image/png";
+    image.bytes = std::vector<std::uint8_t>{1, 2, 3};
+    const std::int64_t reply = runUntilComplete(
+        db::insertAiChatMessage(*database, {.conversationId = "c1",
+                                            .role = "assistant",
+                                            .content = "Here",
+                                            .status = "complete",
+                                            .attachmentsJson = encodeAttachmentList({image})}));
+    int next = 0;
+    const AiDraftService service(nullptr, [&] { return "d" + std::to_string(++next); });
+    const AiNoteDraft draft = service.createDraft("milk\r\neggs ", " Groceries ");
+    runUntilComplete(recordDraftAttachment(*database, reply, draft));
+    runUntilComplete(recordDraftAttachment(*database, reply, service.createDraft("tea", "Shop")));
+    runUntilComplete(recordDraftAttachment(*database, reply, draft));
+    const auto stored = decodeAttachmentList(
+        runUntilComplete(db::getAiChatMessageById(*database, reply))->attachmentsJson);
+    ASSERT_EQ(stored.size(), 3U);
+    EXPECT_EQ(stored[0], image);
+    EXPECT_EQ(stored[1].id, "d2");
+    EXPECT_EQ(stored[2].id, "d1");
+    EXPECT_EQ(stored[2].kind, AiIngestedAttachmentKind::thoughtDraft);
+    EXPECT_EQ(stored[2].label, "Groceries");
+    EXPECT_EQ(stored[2].content, "milk\neggs");
+    EXPECT_FALSE(stored[2].dismissed);
+    runUntilComplete(recordDraftAttachment(*database, reply + 1, draft));  // no such row
 }
 
 TEST(ReasoningTest, DurationsAndSummary) {
