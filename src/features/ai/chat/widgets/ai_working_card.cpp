@@ -105,7 +105,9 @@ void AiActivityStatusLine::update(const AiActivityStatus& status, std::int64_t e
 }
 
 AiWrappedTextScroll::AiWrappedTextScroll(int maxHeight) : maxHeight_(maxHeight) {
-    set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    // The thinking box keeps its scroll bar in view, beside the text rather than over it.
+    set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
+    set_overlay_scrolling(false);
 }
 
 Gtk::SizeRequestMode AiWrappedTextScroll::get_request_mode_vfunc() const {
