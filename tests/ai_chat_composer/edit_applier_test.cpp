@@ -4,6 +4,8 @@
 #include "../notes/notes_test_support.h"
 #include "core/state/provider_container.h"
 #include "db/database_provider.h"
+#include "document/conversions.h"
+#include "document/formulas/table_model.h"
 #include "features/ai_edits/ai_pending_edits_apply.h"
 #include "features/ai_edits/ai_thought_edit_applier_provider.h"
 #include "notes/providers/repository_providers.h"
@@ -122,6 +124,25 @@ TEST_F(EditApplierTest, Refusals) {
     for (const auto& c : cases)
         EXPECT_EQ(refusal(apply(c.offer)), c.reason) << c.name;
     EXPECT_EQ(row(id).body, before);
+}
+
+TEST_F(EditApplierTest, AWrittenTableKeepsItsFormulaCells) {
+    const auto id = note("Costs", "Intro");
+    const auto result = apply({.id = "t1",
+                               .thoughtId = id,
+                               .operation = Op::insertAfter,
+                               .anchor = "Intro",
+                               .text = "| Item | Cost |\n| --- | --- |\n| Tea | 3 |\n"
+                                       "| Total | **=SUM(B2:B2)*2** |"});
+    ASSERT_TRUE(std::holds_alternative<AiThoughtEditApplied>(result)) << refusal(result);
+    const thought_editor::Document document = thought_editor::thoughtToDocument(row(id));
+    ASSERT_GE(document.size(), 2U);
+    ASSERT_EQ(document.at(1)->kind, thought_editor::BlockKind::Table);
+    const auto& table = *document.at(1);
+    const auto formula = formulas::tableCellFormulaOf(*table.rows.at(2).at(1));
+    ASSERT_TRUE(formula);
+    EXPECT_EQ(formula->source, "=SUM(B2:B2)*2");
+    EXPECT_FALSE(formulas::tableCellFormulaOf(*table.rows.at(1).at(1)));
 }
 
 TEST_F(EditApplierTest, RenameOnlyChangesTitleAndPreview) {

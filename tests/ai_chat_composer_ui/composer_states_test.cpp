@@ -5,6 +5,7 @@
 
 #include "composer_rig.h"
 #include "features/ai/chat/widgets/ai_chat_composer_choosers.h"
+#include "features/festive/widgets/festive_spots.h"
 
 namespace kestrova::ai::testing {
 namespace {
@@ -122,6 +123,79 @@ TEST_F(ComposerUi, ContextRingAndSheet) {
         }
         gtk_test::keyChord({XK_Escape});
         ASSERT_TRUE(gtk_test::pumpUntil([&] { return composer->contextSheet() == nullptr; }, 2000));
+    }
+}
+
+// The festive companions may peek over the message field's row while the composer is shown.
+TEST_F(ComposerUi, TheFieldRowIsAPeekingPerch) {
+    open();
+    const auto perches = festive::mappedBatPerches();
+    const auto it = std::find_if(perches.begin(), perches.end(), [&](const festive::BatPerch& p) {
+        return composer->field().is_ancestor(*p.widget);
+    });
+    ASSERT_NE(it, perches.end());
+    EXPECT_EQ(it->kind, festive::BatPerchKind::peekAbove);
+    window->hide();
+    gtk_test::pump(50);
+    const auto hidden = festive::mappedBatPerches();
+    EXPECT_TRUE(std::none_of(hidden.begin(), hidden.end(), [&](const festive::BatPerch& p) {
+        return composer->field().is_ancestor(*p.widget);
+    }));
+}
+
+// The sheet stands on the window's bottom edge: as wide as a narrow window, 520 wide and centred
+// on a wide one, never taller than 86 % of the window; its close button dismisses it.
+TEST_F(ComposerUi, TheContextSheetSitsOnTheWindowsBottomEdge) {
+    open({}, 500, 720);
+    struct Case {
+        int width;
+        int height;
+        int sheetWidth;
+    };
+    for (const Case c : {Case{500, 720, 500}, Case{1600, 900, 520}, Case{1600, 300, 520}}) {
+        window->resize(c.width, c.height);
+        ASSERT_TRUE(
+            gtk_test::pumpUntil([&] { return window->get_allocated_width() == c.width; }, 3000));
+        gtk_test::pump(50);
+        composer->openContextSheet();
+        AiBottomSheet* sheet = composer->contextSheetWindow();
+        ASSERT_NE(sheet, nullptr);
+        Gtk::Window& shown = sheet->window();
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return shown.get_mapped() && shown.get_allocated_width() == c.sheetWidth; },
+            3000))
+            << c.width << " wide: " << shown.get_allocated_width();
+        EXPECT_TRUE(shown.get_modal());
+        EXPECT_EQ(shown.get_transient_for(), window.get());
+        int x = 0, y = 0, px = 0, py = 0;
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                shown.get_window()->get_root_origin(x, y);
+                window->get_window()->get_root_origin(px, py);
+                return y + shown.get_allocated_height() == py + window->get_allocated_height();
+            },
+            3000))
+            << "sheet bottom " << y + shown.get_allocated_height() << ", window bottom "
+            << py + window->get_allocated_height();
+        EXPECT_EQ(x - px, (c.width - c.sheetWidth) / 2);
+        EXPECT_LE(shown.get_allocated_height(), c.height * 86 / 100 + 1);
+        if (c.width == 1600 && c.height == 900)
+            screenshots("context-sheet-1600");
+        ASSERT_NE(composer->contextSheet(), nullptr);
+        Gtk::Button* close = nullptr;
+        std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
+            if (auto* b = dynamic_cast<Gtk::Button*>(&w);
+                b && b->get_tooltip_text() == "Close context details")
+                close = b;
+            if (auto* container = dynamic_cast<Gtk::Container*>(&w))
+                for (Gtk::Widget* child : container->get_children())
+                    find(*child);
+        };
+        find(*composer->contextSheet());
+        ASSERT_NE(close, nullptr);
+        gtk_test::clickCentre(GTK_WIDGET(close->gobj()));
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return composer->contextSheet() == nullptr; }, 2000));
+        EXPECT_EQ(composer->contextSheetWindow(), nullptr);
     }
 }
 

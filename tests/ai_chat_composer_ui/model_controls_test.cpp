@@ -106,6 +106,48 @@ TEST_F(ModelControlsUi, FiveCirclesInTwoHundredPixelsMakeRowsOfTwo) {
     EXPECT_EQ(chosen, std::vector<std::string>{"c"});
 }
 
+// A new choice eases both circles' colours over 160 ms once shown: the old one fades out as
+// the new one fades in; without a previous choice (or the same one) nothing moves.
+TEST_F(ModelControlsUi, CirclesChangeTheirColoursFromThePreviousChoice) {
+    std::vector<AiModelChoice> choices;
+    for (const char* id : {"a", "b", "c"})
+        choices.push_back(choice(id, AiModelChoiceKind::onDevice, 20));
+    // The test session turns animations off; this test is about one.
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings->property_gtk_enable_animations();
+    settings->property_gtk_enable_animations() = true;
+    AiModelCircleSelector still(choices, "b", {}, "b");
+    EXPECT_EQ(still.changeProgress(), 1);
+    EXPECT_EQ(still.selectedness("b"), 1);
+    EXPECT_EQ(still.selectedness("a"), 0);
+
+    AiModelCircleSelector circles(choices, "b", {}, "a");
+    EXPECT_EQ(circles.selectedness("a"), 1) << "the old look until the circles are shown";
+    EXPECT_EQ(circles.selectedness("b"), 0);
+    show(circles, 300, 200);
+    bool between = false;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            const double b = circles.selectedness("b");
+            if (b > 0 && b < 1) {
+                between = true;
+                EXPECT_NEAR(circles.selectedness("a"), 1 - b, 1e-9);
+            }
+            return circles.changeProgress() >= 1;
+        },
+        2000));
+    EXPECT_TRUE(between) << "no frame showed the colours on their way";
+    EXPECT_EQ(circles.selectedness("b"), 1);
+    EXPECT_EQ(circles.selectedness("a"), 0);
+    EXPECT_EQ(circles.selectedness("c"), 0);
+
+    settings->property_gtk_enable_animations() = false;
+    AiModelCircleSelector reduced(choices, "b", {}, "a");
+    EXPECT_EQ(reduced.selectedness("b"), 1) << "reduced motion changes at once";
+    EXPECT_EQ(reduced.selectedness("a"), 0);
+    settings->property_gtk_enable_animations() = animations;
+}
+
 TEST_F(ModelControlsUi, ThinkingSliderStepsAndSingleOption) {
     using L = AiThinkingLevel;
     AiModelRating low{10, AiRatingEvidence::supported, "2026-01-01"};

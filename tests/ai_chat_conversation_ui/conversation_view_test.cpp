@@ -10,6 +10,7 @@
 #include "conversation_ui_support.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/ai/chat/widgets/ai_chat_bubble_parts.h"
+#include "features/ai/chat/widgets/ai_chat_conversation_style.h"
 #include "features/ai/chat/widgets/ai_chat_message_editor.h"
 #include "features/ai/chat/widgets/ai_working_card.h"
 
@@ -152,6 +153,59 @@ TEST_F(ConversationUi, ATaskSessionOfAnotherConversationShowsNoCard) {
     const auto rows = view.rows();
     EXPECT_EQ(std::find(rows.begin(), rows.end(), &view.workingCard()), rows.end());
     EXPECT_EQ(rows.size(), controller->messages().size());
+}
+
+// A long thought streaming in a narrow panel wraps inside the card instead of widening the
+// conversation past the window.
+TEST_F(ConversationUi, TheWorkingCardsThinkingWrapsInANarrowPanel) {
+    plantFixture();
+    thinking.clear();
+    for (int i = 0; i < 40; ++i) {
+        thinking += "The user wants a careful comparison of both options, so weigh each one. ";
+    }
+    thinking += "Unbrokenwordsthatgoonandonwithoutanyspaceatallsothewrapmustbreakinsideaword.";
+    AiChatConversationStyle style;
+    AiChatConversationView view(callbacks, hooks());
+    view.setController(controller);
+    harness->window().resize(360, 640);
+    harness->show(view.widget());
+    ASSERT_TRUE(until([&] { return view.workingCard().reasoningToggle().get_visible(); }));
+    view.workingCard().reasoningToggle().clicked();
+    Gtk::Label& label = view.workingCard().thinkingLabel();
+    ASSERT_TRUE(until([&] { return label.get_mapped() && label.get_allocated_height() > 20; }));
+    harness->waitForNextFrame();
+    const int viewWidth = view.widget().get_allocated_width();
+    EXPECT_LE(viewWidth, 360);
+    EXPECT_LE(view.workingCard().get_allocated_width(), viewWidth);
+    EXPECT_LE(label.get_allocated_width(), view.workingCard().get_allocated_width());
+    int width = 0;
+    int height = 0;
+    label.get_layout()->get_pixel_size(width, height);
+    EXPECT_LE(width, label.get_allocated_width());
+    EXPECT_GT(label.get_layout()->get_line_count(), 10);
+    // The box shows the text up to its 140 px and scrolls the rest; it never cuts the text to
+    // the height of one unwrapped line.
+    int minimum = 0, natural = 0;
+    label.get_preferred_height_for_width(label.get_allocated_width(), minimum, natural);
+    ASSERT_GT(natural, 140);
+    Gtk::Widget* box = label.get_ancestor(GTK_TYPE_SCROLLED_WINDOW);
+    ASSERT_NE(box, nullptr);
+    EXPECT_GE(box->get_allocated_height(), 140);
+    EXPECT_LE(box->get_allocated_height(), 170);
+    auto* list = dynamic_cast<Gtk::ScrolledWindow*>(
+        view.workingCard().get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
+    ASSERT_NE(list, nullptr);
+    const auto adjustment = list->get_vadjustment();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    shoot(view.widget(), "working-card-thinking-360", 360, 640);
+    harness->window().resize(1600, 640);
+    ASSERT_TRUE(until([&] { return view.widget().get_allocated_width() > 1000; }));
+    harness->waitForNextFrame();
+    EXPECT_LE(label.get_allocated_width(), view.workingCard().get_allocated_width());
+    EXPECT_LT(view.workingCard().get_allocated_width(), 1000)
+        << "the card keeps the column's width";
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    shoot(view.widget(), "working-card-thinking-1600", 1600, 640);
 }
 
 TEST_F(ConversationUi, EditingAMessageRestartsFromIt) {

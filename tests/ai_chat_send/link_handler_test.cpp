@@ -2,6 +2,8 @@
 // the draft card's save and dismiss on a database fixture.
 #include "ai_chat/session_fixture.h"
 #include "db/tables/ai_chat_messages.h"
+#include "document/conversions.h"
+#include "document/formulas/table_model.h"
 #include "features/ai/chat/presentation/send/ai_chat_link_handler.h"
 #include "features/ai/chat/presentation/send/ai_chat_thought_drafts.h"
 #include "notes/repositories/thoughts_repository.h"
@@ -226,6 +228,20 @@ TEST_F(LinkHandlerTest, ADraftSavedTwiceIsOneNote) {
     toastAction();
     settle([&] { return opened.size() == 2; });
     EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(LinkHandlerTest, ASavedDraftKeepsItsFormulaCells) {
+    AiRepositoryDraftPersistence drafts(thoughts);
+    const std::string markdown = "| A | B |\n| --- | --- |\n| 2 | =A2*3 |";
+    const std::int64_t id = wait(drafts.createThought(markdown, std::nullopt, "Sums"));
+    const db::Thought row = *wait(thoughts->getThoughtById(id));
+    EXPECT_EQ(row.body, markdown);
+    const thought_editor::Document document = thought_editor::thoughtToDocument(row);
+    ASSERT_GE(document.size(), 1U);
+    ASSERT_EQ(document.at(0)->kind, thought_editor::BlockKind::Table);
+    const auto formula = formulas::tableCellFormulaOf(*document.at(0)->rows.at(1).at(1));
+    ASSERT_TRUE(formula) << row.bodyJson.value_or("");
+    EXPECT_EQ(formula->source, "=A2*3");
 }
 
 TEST_F(LinkHandlerTest, DraftsOfDeletedRepliesAndEmptyDrafts) {

@@ -5,14 +5,21 @@
 #include <map>
 #include <string>
 
+#include "../notes/notes_test_support.h"
 #include "core/async/run_until_complete.h"
+#include "db/tables/ai_chat_messages.h"
 #include "db/tables/ai_thought_link.h"
+#include "document/conversions.h"
+#include "document/formulas/table_model.h"
 #include "features/ai/chat/application/ai_chat_state_error.h"
 #include "features/ai/chat/coordination/ai_background_review.h"
 #include "features/ai/chat/coordination/ai_reply_alerts.h"
+#include "features/ai/chat/models/ai_ingested_attachment.h"
 #include "features/ai/chat/models/ai_message_reasoning.h"
 #include "features/ai/chat/services/ai_chat_citation_links.h"
+#include "features/ai/chat/services/ai_chat_draft_attachment.h"
 #include "features/ai/chat/services/ai_draft_service.h"
+#include "features/ai/chat/services/ai_markdown_to_document.h"
 #include "features/ai/chat/services/ai_thought_edit_anchors.h"
 
 namespace kestrova::ai {
@@ -135,6 +142,41 @@ TEST(EditAnchorTest, FormulaCells) {
               "| =a\\_b | x \\| y |\ntext =a*b");
 }
 
+// Each case is one table row "| 1 | <cell> |" under a header; the cell's text and formula after
+// the AI markdown became a document.
+TEST(AiMarkdownToDocumentTest, EqualsCellsBecomeFormulasWithTheirOwnCharacters) {
+    struct Case {
+        std::string cell;
+        std::string text;
+        std::optional<std::string> formula;
+    };
+    const Case cases[] = {
+        {"=A2*3", "=A2*3", "=A2*3"},     // "*" is no emphasis
+        {"=a_b_c", "=a_b_c", "=a_b_c"},  // nor "_"
+        {"**=SUM(A2:A3)**", "=SUM(A2:A3)", "=SUM(A2:A3)"},
+        {"=IF(A2<3, [x], `y`)", "=IF(A2<3, [x], `y`)", "=IF(A2<3, [x], `y`)"},
+        {"=A2 \\| B2", "=A2 | B2", "=A2 | B2"},  // an escaped pipe stays in its cell
+        {"x =A2", "x =A2", std::nullopt},
+        {"*=A2*", "=A2", "=A2"},  // not escaped, but its text begins with "="
+        {" = ", "=", "="},
+    };
+    for (const auto& c : cases) {
+        const thought_editor::Document document =
+            aiMarkdownToDocument("Intro =A1*2\n\n| N | V |\n| --- | --- |\n| 1 | " + c.cell + " |");
+        ASSERT_EQ(document.size(), 2U) << c.cell;
+        EXPECT_EQ(thought_editor::blockPlainText(*document.at(0)), "Intro =A1*2")
+            << "lines outside tables stay as they are";
+        const auto& table = *document.at(1);
+        ASSERT_EQ(table.kind, thought_editor::BlockKind::Table) << c.cell;
+        const auto& cell = *table.rows.at(1).at(1);
+        EXPECT_EQ(thought_editor::blockPlainText(cell), c.text) << c.cell;
+        const auto formula = formulas::tableCellFormulaOf(cell);
+        EXPECT_EQ(formula ? std::optional(formula->source) : std::nullopt, c.formula) << c.cell;
+        EXPECT_FALSE(formulas::tableCellFormulaOf(*table.rows.at(1).at(0)));
+        EXPECT_EQ(documentHasFormulaCells(document), c.formula.has_value()) << c.cell;
+    }
+}
+
 TEST(DraftTest, CommitTitlesAndEmptiness) {
     struct Persistence : AiDraftPersistence {
         Task<std::int64_t> createThought(std::string markdown, std::optional<std::int64_t>,
@@ -156,6 +198,39 @@ TEST(DraftTest, CommitTitlesAndEmptiness) {
     runUntilComplete(service.commit(service.createDraft("", "Only title")));
     EXPECT_EQ(persistence->created.back(),
               std::make_pair(std::string("Only title"), std::string()));
+}
+
+// A draft recorded on a reply replaces an earlier attachment of its id and goes last; other
+// attachments stay as they were.
+TEST(DraftTest, RecordingADraftAgainKeepsOneAttachmentAtTheEnd) {
+    const auto database = notes::testing::openTestDatabase();
+    AiIngestedAttachment image;
+    image.id = "i1";
+    image.mimeType = "image/png";
+    image.bytes = std::vector<std::uint8_t>{1, 2, 3};
+    const std::int64_t reply = runUntilComplete(
+        db::insertAiChatMessage(*database, {.conversationId = "c1",
+                                            .role = "assistant",
+                                            .content = "Here",
+                                            .status = "complete",
+                                            .attachmentsJson = encodeAttachmentList({image})}));
+    int next = 0;
+    const AiDraftService service(nullptr, [&] { return "d" + std::to_string(++next); });
+    const AiNoteDraft draft = service.createDraft("milk\r\neggs ", " Groceries ");
+    runUntilComplete(recordDraftAttachment(*database, reply, draft));
+    runUntilComplete(recordDraftAttachment(*database, reply, service.createDraft("tea", "Shop")));
+    runUntilComplete(recordDraftAttachment(*database, reply, draft));
+    const auto stored = decodeAttachmentList(
+        runUntilComplete(db::getAiChatMessageById(*database, reply))->attachmentsJson);
+    ASSERT_EQ(stored.size(), 3U);
+    EXPECT_EQ(stored[0], image);
+    EXPECT_EQ(stored[1].id, "d2");
+    EXPECT_EQ(stored[2].id, "d1");
+    EXPECT_EQ(stored[2].kind, AiIngestedAttachmentKind::thoughtDraft);
+    EXPECT_EQ(stored[2].label, "Groceries");
+    EXPECT_EQ(stored[2].content, "milk\neggs");
+    EXPECT_FALSE(stored[2].dismissed);
+    runUntilComplete(recordDraftAttachment(*database, reply + 1, draft));  // no such row
 }
 
 TEST(ReasoningTest, DurationsAndSummary) {

@@ -2,6 +2,7 @@
 
 #include "document/body_json.h"
 #include "document/conversions.h"
+#include "features/ai/chat/services/ai_markdown_to_document.h"
 #include "features/ai/chat/services/ai_thought_edit_anchors.h"
 #include "features/thought_editor/services/thought_draft_repository.h"
 #include "notes/repositories/thoughts_repository.h"
@@ -53,7 +54,7 @@ struct DocumentEdit {
 DocumentEdit editDocument(Document& document, AiThoughtEditOperation operation,
                           const std::string& anchor, const std::string& newText) {
     std::vector<BlockPtr> blocks;
-    const Document parsed = thought_editor::markdownToDocument(newText);
+    const Document parsed = aiMarkdownToDocument(newText);
     for (const BlockPtr& block : parsed.blocks()) {
         if (!isEmptyTextBlock(*block))
             blocks.push_back(block);

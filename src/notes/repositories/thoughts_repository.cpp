@@ -138,7 +138,7 @@ std::int64_t ThoughtsRepository::insertThought(db::Session& s, const std::string
     row.title = title;
     row.preview = previewOfTitle(title);
     row.bodyFormat = forms.bodyFormat;
-    row.bodyJson = forms.bodyJson;
+    row.bodyJson = forms.bodyJson && fields.bodyJson ? fields.bodyJson : forms.bodyJson;
     row.bodyPlaintext = forms.bodyPlaintext;
     row.status = std::string("open");
     row.isTask = fields.isTask;

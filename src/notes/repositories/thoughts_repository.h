@@ -35,6 +35,9 @@ namespace kestrova::notes {
 
 struct NewThoughtFields {
     std::optional<std::string> body{};
+    // The body's JSON form when the caller holds more than its markdown says (formula cells);
+    // otherwise it is made from `body`. Ignored for a blank body.
+    std::optional<std::string> bodyJson{};
     std::optional<DateTime> dueDate{};
     std::optional<DateTime> endDate{};
     bool isTask = false;

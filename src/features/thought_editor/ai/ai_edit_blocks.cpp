@@ -1,42 +1,15 @@
 #include "features/thought_editor/ai/ai_edit_blocks.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "core/text/whitespace.h"
 #include "document/conversions.h"
-#include "document/formulas/table_commands.h"
-#include "document/formulas/table_model.h"
+#include "features/ai/chat/services/ai_markdown_to_document.h"
 
 namespace kestrova::thought_editor {
-namespace {
-
-bool cellHasValidFormula(const Block& cell) {
-    return formulas::tableCellFormulaOf(cell).has_value();
-}
-
-// Every "=" cell of a table this program can edit becomes a formula cell, rows outer.
-BlockPtr withFormulaCells(BlockPtr table) {
-    if (!formulas::tableSupportsFormulaSchema(*table)) {
-        return table;
-    }
-    for (std::size_t r = 0; r < table->rows.size(); ++r) {
-        for (std::size_t c = 0; c < table->rows[r].size(); ++c) {
-            const Block& cell = *table->rows[r][c];
-            if (cellHasValidFormula(cell) || !cell.text.toUtf8().starts_with("=")) {
-                continue;
-            }
-            table = formulas::tableWithCellFormula(*table, static_cast<int>(c), static_cast<int>(r),
-                                                   cell.text);
-        }
-    }
-    return table;
-}
-
-}  // namespace
 
 std::vector<BlockPtr> aiEditBlocks(std::string_view markdown) {
-    Document document = markdownToDocument(ai::escapeFormulaCells(markdown));
+    Document document = ai::aiMarkdownToDocument(markdown);
     std::vector<BlockPtr> blocks(document.blocks().begin(), document.blocks().end());
     // A parsed document always holds a paragraph; blank text alone is no change.
     const bool blank = std::all_of(blocks.begin(), blocks.end(), [](const BlockPtr& b) {
@@ -44,15 +17,6 @@ std::vector<BlockPtr> aiEditBlocks(std::string_view markdown) {
     });
     if (blank) {
         return {};
-    }
-    for (auto& block : blocks) {
-        if (block->kind != BlockKind::Table) {
-            continue;
-        }
-        if (document.indexOf(block->id) == std::nullopt) {
-            throw std::runtime_error("Could not find node with ID: " + block->id);
-        }
-        block = withFormulaCells(block);
     }
     return blocks;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/async/task.h"
+#include "features/ai/chat/services/ai_draft_service.h"
 
 namespace kestrova::db {
 class AppDatabase;
@@ -12,9 +13,10 @@ class AppDatabase;
 
 namespace kestrova::ai {
 
-// Appends the draft to the row's attachments; elements of the stored column that do not decode
-// are written back as they were. A missing row is left alone.
-Task<void> appendDraftAttachment(db::AppDatabase& database, std::int64_t messageId,
-                                 std::string title, std::string text);
+// Puts the draft on the row's attachments: an attachment with the draft's id is taken out first
+// and the draft goes at the end; elements of the stored column that do not decode are written
+// back as they were. A missing row is left alone.
+Task<void> recordDraftAttachment(db::AppDatabase& database, std::int64_t messageId,
+                                 AiNoteDraft draft);
 
 }  // namespace kestrova::ai

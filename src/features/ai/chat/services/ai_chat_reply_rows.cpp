@@ -44,7 +44,9 @@ Task<void> AiDatabaseReplyRows::persistStreamingText(std::int64_t id, std::strin
 
 Task<void> AiDatabaseReplyRows::appendDraft(std::int64_t id, std::string title, std::string text) {
     const auto database = database_;
-    auto pending4 = appendDraftAttachment(*database, id, std::move(title), std::move(text));
+    // The draft's own form: a fresh UUID, the title trimmed, the body's line ends normalised.
+    const AiDraftService drafts(nullptr, [] { return db::AppDatabase::generateUuid(); });
+    auto pending4 = recordDraftAttachment(*database, id, drafts.createDraft(text, title));
     co_await std::move(pending4);
 }
 

@@ -13,6 +13,7 @@
 #include "features/ai/chat/widgets/ai_chat_composer_choosers.h"
 #include "features/ai/chat/widgets/ai_chat_composer_style.h"
 #include "features/ai/cloud/models/cloud_chat_model.h"
+#include "features/festive/widgets/festive_spots.h"
 
 namespace kestrova::ai {
 
@@ -145,14 +146,7 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
     });
     controls_.set_margin_top(6);
     root_.pack_start(controls_, Gtk::PACK_SHRINK);
-    sheetPopover_.set_relative_to(indicator_);
-    sheetPopover_.set_position(Gtk::POS_TOP);
-    sheetPopover_.signal_closed().connect([this] {
-        if (sheet_) {
-            sheetPopover_.remove();
-            sheet_ = nullptr;
-        }
-    });
+    festive::registerBatPerch(fieldRow_, festive::BatPerchKind::peekAbove);
     dropCss_ = Gtk::CssProvider::create();
     root_.get_style_context()->add_provider(dropCss_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     styleDropHover();
@@ -408,29 +402,22 @@ void AiChatComposer::chooseModel(const std::string& id) {
 }
 
 void AiChatComposer::openContextSheet() {
-    if (sheet_) {
-        sheetPopover_.remove();
-        sheet_ = nullptr;
-    }
+    sheetWindow_.reset();
+    sheet_ = nullptr;
     AiContextSheetInputs inputs;
     inputs.subtitle = contextSheetSubtitle(facts_.modelLabel, facts_.cloud);
     inputs.figures = facts_.figures;
     inputs.sourceLine = contextSourceLine(
         facts_.hasUsage, controller_ && (controller_->isGenerating() || controller_->isSending()));
     inputs.compactions = facts_.hasUsage ? facts_.compactions : 0;
-    sheet_ = Gtk::make_managed<AiContextUsageSheet>(inputs, [this] { sheetPopover_.popdown(); });
-    // At most 86 % of the window's height; it scrolls beyond that.
-    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroll->set_propagate_natural_height(true);
-    scroll->set_propagate_natural_width(true);
-    const int windowHeight =
-        root_.get_toplevel() ? root_.get_toplevel()->get_allocated_height() : 0;
-    scroll->set_max_content_height(windowHeight > 0 ? windowHeight * 86 / 100 : 600);
-    scroll->add(*sheet_);
-    sheetPopover_.add(*scroll);
-    scroll->show_all();
-    sheetPopover_.popup();
+    sheet_ = Gtk::make_managed<AiContextUsageSheet>(inputs, [this] {
+        if (sheetWindow_)
+            sheetWindow_->close();
+    });
+    sheetWindow_ = std::make_unique<AiBottomSheet>(root_, *sheet_, [this] {
+        sheet_ = nullptr;
+        sheetWindow_.reset();
+    });
 }
 
 std::unique_ptr<AiChatControllerView> makeAiChatComposer(const AiChatViewCallbacks& callbacks,

@@ -23,6 +23,7 @@
 #include "core/async/lifetime_guard.h"
 #include "features/ai/chat/services/ai_chat_composer_state.h"
 #include "features/ai/chat/services/ai_chat_context_gauge.h"
+#include "features/ai/chat/widgets/ai_bottom_sheet.h"
 #include "features/ai/chat/widgets/ai_chat_composer_context.h"
 #include "features/ai/chat/widgets/ai_chat_composer_model_bar.h"
 #include "features/ai/chat/widgets/ai_chat_view_slot.h"
@@ -102,6 +103,8 @@ class AiChatComposer : public AiChatControllerView {
     // Opens the context sheet; the sheet while it is open.
     void openContextSheet();
     AiContextUsageSheet* contextSheet() { return sheet_; }
+    // The sheet's own window while it is open.
+    AiBottomSheet* contextSheetWindow() { return sheetWindow_.get(); }
     // A dragged note over the composer: the pill and the tint (the panel's drop target calls it).
     void setDropHover(bool hover);
     bool showsDropPill() const { return pill_.get_visible(); }
@@ -152,8 +155,8 @@ class AiChatComposer : public AiChatControllerView {
     std::optional<ThinkingShown> thinkingShown_;
     AiContextUsageIndicator indicator_;
     CloudUsageCircle usage_;
-    Gtk::Popover sheetPopover_;
     AiContextUsageSheet* sheet_ = nullptr;
+    std::unique_ptr<AiBottomSheet> sheetWindow_;
 };
 
 std::unique_ptr<AiChatControllerView> makeAiChatComposer(const AiChatViewCallbacks& callbacks,

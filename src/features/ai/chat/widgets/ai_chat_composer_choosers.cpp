@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "design/motion/easing.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/ai/chat/widgets/ai_chat_composer_style.h"
 
 namespace kestrova::ai {
@@ -16,18 +18,19 @@ namespace {
 
 constexpr double kCircle = 52;
 
+// `on` runs from 0 (the unselected look) to 1 (the selected one) while the colours change.
 void drawCircle(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget,
-                const AiModelChoice& choice, bool selected) {
+                const AiModelChoice& choice, double on) {
     const auto& s = cs::scheme();
     const double w = widget.get_allocated_width();
     const double cx = w / 2, cy = kCircle / 2 + 2, r = kCircle / 2;
     const bool cloud = choice.kind == AiModelChoiceKind::cloud;
-    cs::setSource(
-        cr, cloud ? design::kBlack : (selected ? s.primaryContainer : s.surfaceContainerHighest));
+    cs::setSource(cr, cloud ? design::kBlack
+                            : design::lerpColor(s.surfaceContainerHighest, s.primaryContainer, on));
     cr->arc(cx, cy, r - 1.5, 0, 2 * M_PI);
     cr->fill_preserve();
-    cs::setSource(cr, selected ? s.primary : s.outlineVariant);
-    cr->set_line_width(selected ? 2.5 : 1);
+    cs::setSource(cr, design::lerpColor(s.outlineVariant, s.primary, on));
+    cr->set_line_width(1 + 1.5 * on);
     cr->stroke();
     if (cloud) {
         Glib::RefPtr<Gdk::Pixbuf> icon;
@@ -61,7 +64,7 @@ void drawCircle(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget,
         }
         int lw = 0, lh = 0;
         layout->get_pixel_size(lw, lh);
-        cs::setSource(cr, selected ? s.onPrimaryContainer : s.onSurface);
+        cs::setSource(cr, design::lerpColor(s.onSurface, s.onPrimaryContainer, on));
         cr->move_to(cx - lw / 2.0, cy - lh / 2.0);
         layout->show_in_cairo_context(cr);
     }
@@ -85,13 +88,48 @@ void drawCircle(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget,
 
 AiModelCircleSelector::AiModelCircleSelector(std::vector<AiModelChoice> choices,
                                              std::string selectedId,
-                                             std::function<void(const std::string&)> onSelected)
+                                             std::function<void(const std::string&)> onSelected,
+                                             std::optional<std::string> previousId)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4),
       choices_(std::move(choices)),
       selectedId_(std::move(selectedId)),
       onSelected_(std::move(onSelected)) {
     set_hexpand(true);
+    if (previousId && *previousId != selectedId_ && !design::ThemeRuntime::reducedMotion()) {
+        previousId_ = std::move(*previousId);
+        change_ = 0;
+        signal_map().connect([this] { startChange(); });
+    }
     layoutFor(static_cast<int>(choices_.size() * 88));
+}
+
+AiModelCircleSelector::~AiModelCircleSelector() {
+    relayout_.disconnect();
+    if (tick_ != 0)
+        remove_tick_callback(tick_);
+}
+
+double AiModelCircleSelector::selectedness(const std::string& id) const {
+    const double now = id == selectedId_ ? 1 : 0;
+    const double before = id == previousId_ ? 1 : 0;
+    return before + (now - before) * design::curves::easeOutCubic(change_);
+}
+
+void AiModelCircleSelector::startChange() {
+    if (tick_ != 0 || change_ >= 1)
+        return;
+    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+        const gint64 now = clock->get_frame_time();
+        if (changeStart_ == 0)
+            changeStart_ = now;
+        change_ = std::min(1.0, static_cast<double>(now - changeStart_) / (kChangeMs * 1000.0));
+        for (Gtk::Widget* circle : circles_)
+            circle->queue_draw();
+        if (change_ < 1)
+            return true;
+        tick_ = 0;
+        return false;
+    });
 }
 
 void AiModelCircleSelector::tap(const std::string& id) {
@@ -128,6 +166,7 @@ void AiModelCircleSelector::layoutFor(int width) {
     for (auto* child : get_children())
         remove(*child);
     rows_.clear();
+    circles_.clear();
     Gtk::Box* row = nullptr;
     for (std::size_t i = 0; i < choices_.size(); ++i) {
         if (i % static_cast<std::size_t>(grid.perRow) == 0) {
@@ -152,10 +191,11 @@ void AiModelCircleSelector::layoutFor(int width) {
         auto* circle = Gtk::make_managed<Gtk::DrawingArea>();
         circle->set_size_request(-1, static_cast<int>(kCircle) + 4);
         circle->signal_draw().connect(
-            [circle, choice, selected](const Cairo::RefPtr<Cairo::Context>& cr) {
-                drawCircle(cr, *circle, choice, selected);
+            [this, circle, choice](const Cairo::RefPtr<Cairo::Context>& cr) {
+                drawCircle(cr, *circle, choice, selectedness(choice.id));
                 return true;
             });
+        circles_.push_back(circle);
         column->pack_start(*circle, Gtk::PACK_SHRINK);
         auto* label = cs::markupLabel(selected ? "<b>" + cs::escape(choice.label) + "</b>"
                                                : cs::escape(choice.label));

@@ -20,13 +20,21 @@ namespace kestrova::ai {
 
 class AiModelCircleSelector : public Gtk::Box {
   public:
+    // With `previousId` (the choice selected before this one), the circles change their colours
+    // from that selection to this one in 160 ms once shown (at once under reduced motion).
     AiModelCircleSelector(std::vector<AiModelChoice> choices, std::string selectedId,
-                          std::function<void(const std::string&)> onSelected);
-    ~AiModelCircleSelector() override { relayout_.disconnect(); }
+                          std::function<void(const std::string&)> onSelected,
+                          std::optional<std::string> previousId = std::nullopt);
+    ~AiModelCircleSelector() override;
+    static constexpr int kChangeMs = 160;
     // Rows as laid out now: ids per row.
     std::vector<std::vector<std::string>> rows() const { return rows_; }
     // A tap on the circle; ignored for a choice that is not usable.
     void tap(const std::string& id);
+    // How far the circle of `id` shows the selected look: 0 or 1 at rest, in between while the
+    // colours change (eased).
+    double selectedness(const std::string& id) const;
+    double changeProgress() const { return change_; }
 
   protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
@@ -35,6 +43,7 @@ class AiModelCircleSelector : public Gtk::Box {
 
   private:
     void layoutFor(int width);
+    void startChange();
 
     std::vector<AiModelChoice> choices_;
     std::string selectedId_;
@@ -43,6 +52,11 @@ class AiModelCircleSelector : public Gtk::Box {
     int allocatedWidth_ = 0;
     sigc::connection relayout_;
     std::vector<std::vector<std::string>> rows_;
+    std::vector<Gtk::Widget*> circles_;
+    std::string previousId_;
+    double change_ = 1;
+    gint64 changeStart_ = 0;
+    guint tick_ = 0;
 };
 
 class AiThinkingSlider : public Gtk::Box {

@@ -63,7 +63,9 @@ void AiChatSettingsView::buildModelSection(Gtk::Box& into) {
                 if (alive.lock())
                     pickModel(id);
             });
-        });
+        },
+        circlesShowed_);
+    circlesShowed_ = effective;
     card.pack_start(*padded(circles, 10, 0), Gtk::PACK_SHRINK);
 
     const LocalModelDownloadState state = download();

@@ -103,6 +103,8 @@ class AiChatSettingsView : public Gtk::Box {
     bool done_ = false;
     bool showsReplies_ = false;
     std::string modelLine_;
+    // The model the circles showed last, so a new choice changes their colours from it.
+    std::optional<std::string> circlesShowed_;
     std::optional<std::string> downloadLabel_;
 
     Gtk::Box topBar_{Gtk::ORIENTATION_HORIZONTAL, 6};

@@ -1,5 +1,7 @@
 #include "features/ai/chat/presentation/send/ai_chat_thought_drafts.h"
 
+#include "document/body_json.h"
+#include "features/ai/chat/services/ai_markdown_to_document.h"
 #include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::ai {
@@ -9,6 +11,11 @@ Task<std::int64_t> AiRepositoryDraftPersistence::createThought(std::string markd
                                                                std::string title) {
     auto thoughts = thoughts_;
     notes::NewThoughtFields fields;
+    // Formula cells exist only in the JSON form: the markdown alone would read them back as text.
+    const thought_editor::Document document = aiMarkdownToDocument(markdown);
+    if (documentHasFormulaCells(document)) {
+        fields.bodyJson = thought_editor::documentToJson(document);
+    }
     fields.body = std::move(markdown);
     fields.riverId = riverId;
     auto creating = thoughts->create(std::move(title), std::move(fields));
