@@ -14,13 +14,16 @@
 #include "db/database_provider.h"
 #include "features/ai/chat/application/ai_chat_session_controller.h"
 #include "features/ai/chat/coordination/ai_chat_panel_holders.h"
+#include "features/ai/chat/coordination/ai_chat_panel_providers.h"
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
+#include "features/ai/chat/coordination/ai_thought_chat_memory.h"
 #include "features/ai/chat/models/ai_chat_model_settings.h"
 #include "features/ai/chat/services/ai_chat_settings_store.h"
 #include "features/ai/chat/widgets/ai_chat_feature.h"
 #include "features/ai/chat/widgets/ai_chat_panel.h"
 #include "features/ai/chat/widgets/ai_reply_notice_view.h"
 #include "features/ai/harness/memory/ai_memory_providers.h"
+#include "features/thought_editor/ai/thought_ai_sheet_chat.h"
 #include "support/drain_tasks.h"
 #include "support/temp_dir.h"
 #include "support/widget_lookup.h"
@@ -92,6 +95,16 @@ struct PanelWindow : ::testing::Test {
         harness->show(*rootWidget);
         ASSERT_TRUE(harness->runUntil([&] { return docked->live(); }));
         ASSERT_TRUE(harness->runUntil([&] { return feature->state().drawsChat(docked.get()); }));
+    }
+    std::int64_t addAnswer(const std::string& conversationId, const std::string& text) {
+        runUntilComplete(database->customUpdate(
+            "INSERT INTO ai_chat_messages (conversation_id, role, content, attachments_json, "
+            "status, created_at, updated_at) VALUES (?, 'assistant', ?, '[]', 'complete', 0, 5)",
+            {conversationId, text}, {{"ai_chat_messages", db::UpdateKind::insert}}));
+        return db::readAs<std::int64_t>(
+            runUntilComplete(database->customSelect("SELECT max(id) FROM ai_chat_messages"))
+                .at(0)
+                .value(0));
     }
     void shoot(const std::string& name) {
         harness->waitForNextFrame();
@@ -177,6 +190,61 @@ TEST_F(PanelWindow, ALaunchRequestOpensAFreshChatAboutTheNoteAndRevealsThePanel)
     EXPECT_EQ(controller->manualThoughtContext(),
               (std::vector<AiThoughtContextAttachment>{{5, "Budget", "rent and food"}}));
     EXPECT_EQ(container->read(aiChatLaunchRequestProvider), std::nullopt);
+}
+
+// The AI sheet over a note asks for the note's chat and reports what it shows while open, so
+// reopening the note's sheet comes back to the same chat with its answers counted as seen.
+TEST_F(PanelWindow, TheNoteSheetReturnsToTheNotesChatAndRemembersWhatItShowed) {
+    makeFeature();
+    runUntilComplete(database->customUpdate(
+        "INSERT INTO ai_chats (conversation_id, title, created_at, updated_at) VALUES "
+        "('c-trip', 'Trip', 0, 0)",
+        {}, {{"ai_chats", db::UpdateKind::insert}}));
+    const std::int64_t first = addAnswer("c-trip", "Pack light.");
+    const auto memory = container->read(thoughtAiChatMemoryProvider);
+    memory->remember(5, "c-trip");
+    std::vector<thought_editor::ThoughtAiReport> reports;
+    auto openSheet = [&](std::int64_t thoughtId) {
+        return std::make_unique<thought_editor::ThoughtAiSheetChat>(
+            *container, thought_editor::ThoughtAiSheetNote{thoughtId, "Trip plan", "Lisbon"},
+            [&](const thought_editor::ThoughtAiReport& shown) {
+                reports.push_back(shown);
+                thought_editor::rememberThoughtAiReport(*container, shown);
+            });
+    };
+
+    auto sheet = openSheet(5);
+    ASSERT_TRUE(harness->runUntil([&] {
+        return sheet->presented() && !reports.empty() && reports.back().answerId == first;
+    })) << "the sheet reports the note's chat once its messages are read";
+    EXPECT_EQ(feature->controller()->conversationId(), "c-trip");
+    EXPECT_EQ(reports.back().conversationId, "c-trip");
+    EXPECT_EQ(memory->recordOf(5), (ThoughtAiChatRecord{"c-trip", first}));
+
+    const std::int64_t second = addAnswer("c-trip", "Take a jacket.");
+    ASSERT_TRUE(harness->runUntil([&] { return reports.back().answerId == second; }))
+        << "an answer arriving while the sheet is open counts as seen";
+    EXPECT_EQ(memory->recordOf(5), (ThoughtAiChatRecord{"c-trip", second}));
+
+    sheet.reset();
+    const auto reported = reports.size();
+    addAnswer("c-trip", "And an umbrella.");
+    harness->waitForNextFrame();
+    EXPECT_EQ(reports.size(), reported) << "a closed sheet reports nothing";
+
+    // A note without a chat gets a fresh one about itself and remembers nothing yet.
+    auto other = openSheet(6);
+    ASSERT_TRUE(harness->runUntil([&] { return other->presented(); }));
+    EXPECT_NE(feature->controller()->conversationId(), std::optional<std::string>("c-trip"));
+    EXPECT_EQ(feature->controller()->manualThoughtContext(),
+              (std::vector<AiThoughtContextAttachment>{{6, "Trip plan", "Lisbon"}}));
+    EXPECT_EQ(memory->recordOf(6), std::nullopt);
+    other.reset();
+
+    // Back on the first note, its chat comes back.
+    sheet = openSheet(5);
+    ASSERT_TRUE(harness->runUntil([&] { return sheet->presented(); }));
+    EXPECT_EQ(feature->controller()->conversationId(), "c-trip");
 }
 
 TEST_F(PanelWindow, APanelOutlivingItsFeatureLetsGoOfIt) {

@@ -16,7 +16,7 @@ class AiSheetUiTest : public PageFixture {
   protected:
     ThoughtEditorPageOptions withSheet() {
         ThoughtEditorPageOptions options;
-        options.ai.sheet.content = [this] {
+        options.ai.sheet.content = [this](std::function<void()>) {
             ++built;
             auto label = std::make_unique<Gtk::Label>("Chat about this thought");
             label->set_name("ai-sheet-test-content");

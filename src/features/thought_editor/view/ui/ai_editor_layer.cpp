@@ -5,6 +5,7 @@
 #include "core/async/completer.h"
 #include "design/widgets/drawing_layer.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/thought_editor/ai/thought_ai_sheet_chat.h"
 #include "features/thought_editor/view/search_spotlight.h"
 #include "features/thought_editor/view/ui/document_view.h"
 
@@ -46,6 +47,26 @@ AiEditorLayer::AiEditorLayer(ThoughtEditorState& state, AiEditorOptions options,
             closed();
         }
     };
+    if (options_.container != nullptr && sheet.content) {
+        // The open sheet follows the note's chat, and what it shows is the note's to remember.
+        if (!sheet.follow) {
+            sheet.follow = [this](ThoughtAiSheetChat::Report report) -> std::shared_ptr<void> {
+                const auto& thought = state_.currentThought();
+                if (!thought) {
+                    return nullptr;
+                }
+                return std::make_shared<ThoughtAiSheetChat>(
+                    *options_.container, thoughtAiSheetNote(*thought), std::move(report));
+            };
+        }
+        sheet.onReport = [container = options_.container,
+                          reported = options_.sheet.onReport](const ThoughtAiReport& shown) {
+            rememberThoughtAiReport(*container, shown);
+            if (reported) {
+                reported(shown);
+            }
+        };
+    }
     overlay_ =
         std::make_unique<ThoughtAiOverlay>(*host_.overlay, *host_.editorView, std::move(sheet));
     if (options_.container != nullptr) {
