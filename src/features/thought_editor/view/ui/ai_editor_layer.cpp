@@ -203,7 +203,8 @@ void AiEditorLayer::formatChanged() {
 }
 
 void AiEditorLayer::revealLanded() {
-    if (options_.landed != nullptr) {
+    // Text the AI wrote waits under an open sheet: the user has not seen it yet.
+    if (options_.landed != nullptr && !(overlay_ && overlay_->isOpen())) {
         options_.landed->startReveal(state_.activeThoughtId());
     }
 }
