@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "support/test_paths.h"
 
+#include <gtkmm/eventbox.h>
 #include <gtkmm/overlay.h>
 
 #include <filesystem>
@@ -18,15 +19,24 @@
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
 #include "features/ai/chat/coordination/ai_thought_chat_memory.h"
 #include "features/ai/chat/models/ai_chat_model_settings.h"
+#include "features/ai/chat/presentation/send/ai_chat_send_factory.h"
+#include "features/ai/chat/services/ai_chat_composer_state.h"
 #include "features/ai/chat/services/ai_chat_settings_store.h"
+#include "features/ai/chat/widgets/ai_chat_composer.h"
+#include "features/ai/chat/widgets/ai_chat_consent_strip.h"
 #include "features/ai/chat/widgets/ai_chat_feature.h"
 #include "features/ai/chat/widgets/ai_chat_panel.h"
 #include "features/ai/chat/widgets/ai_reply_notice_view.h"
+#include "features/ai/cloud/providers/cloud_ai_providers.h"
+#include "features/ai/cloud/services/cloud_ai_account_state.h"
 #include "features/ai/harness/memory/ai_memory_providers.h"
+#include "features/ai/runtime/providers/local_ai_providers.h"
 #include "features/thought_editor/ai/thought_ai_sheet_chat.h"
+#include "notes/logic/note_drag_ids.h"
 #include "support/drain_tasks.h"
 #include "support/temp_dir.h"
 #include "support/widget_lookup.h"
+#include "support/xtest_input.h"
 #include "ui/harness/ui_harness.h"
 
 namespace kestrova::ai {
@@ -34,6 +44,37 @@ namespace {
 
 using namespace std::chrono_literals;
 const std::filesystem::path kArtifacts = KESTROVA_ARTIFACT_DIR;
+
+Gtk::Label* labelWithText(Gtk::Widget& root, const std::string& text) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label && label->get_text() == text) {
+        return label;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (auto* child : container->get_children()) {
+            if (auto* found = labelWithText(*child, text)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The account's consent as the backend answers it; other reads find nothing.
+struct ConsentBackend : CloudAiBackendPort {
+    bool signedIn() const override { return true; }
+    Task<Json> rpc(std::string name, Json) override {
+        if (name == "get_my_ai_consent_status") {
+            co_return Json{{"accepted", accepted}, {"document_version", version}};
+        }
+        co_return Json();
+    }
+    Task<Json> select(std::string, std::string,
+                      std::optional<std::pair<std::string, std::vector<Json>>>) override {
+        co_return Json::array();
+    }
+    bool accepted = false;
+    std::string version = kCurrentCloudAiConsentVersion;
+};
 
 // A window whose content is a root overlay over a row: the home's main area and the docked column.
 struct PanelWindow : ::testing::Test {
@@ -55,6 +96,8 @@ struct PanelWindow : ::testing::Test {
         prefs = std::make_shared<PreferencesStore>(dir.path() / "prefs");
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             databaseProvider.overrideWithValue(database),
+            cloudAiAccountStateProvider.overrideWithValue(account),
+            cloudAiAvailableProvider.overrideWith([this](Ref&) { return cloudAvailable; }),
             preferencesStoreProvider.overrideWithValue(prefs),
             // The app's controller ports, with cloud AI available when the test says so.
             aiChatControllerPortsProvider.overrideWith([this](Ref& ref) {
@@ -115,6 +158,9 @@ struct PanelWindow : ::testing::Test {
     kestrova::testing::TempDir dir;
     std::shared_ptr<db::AppDatabase> database;
     std::shared_ptr<PreferencesStore> prefs;
+    std::shared_ptr<ConsentBackend> backend = std::make_shared<ConsentBackend>();
+    std::shared_ptr<CloudAiAccountState> account =
+        std::make_shared<CloudAiAccountState>(backend, nullptr);
     std::unique_ptr<ProviderContainer> container;
     bool cloudAvailable = false;
     // Made after GTK starts (the harness).
@@ -245,6 +291,124 @@ TEST_F(PanelWindow, TheNoteSheetReturnsToTheNotesChatAndRemembersWhatItShowed) {
     sheet = openSheet(5);
     ASSERT_TRUE(harness->runUntil([&] { return sheet->presented(); }));
     EXPECT_EQ(feature->controller()->conversationId(), "c-trip");
+}
+
+// The consent row follows the account under the send gate's rule, and the switch goes through
+// the panel's flow, settling back to the account's answer once the flow is done.
+TEST_F(PanelWindow, TheConsentRowShowsTheAccountsApprovalWhileACloudModelAnswers) {
+    cloudAvailable = true;
+    std::vector<bool> asked;
+    AiChatFeatureOptions options;
+    options.adjustCallbacks = [&](AiChatPanel&, AiChatViewCallbacks& callbacks) {
+        callbacks.switchCloudConsent = [&](bool on) -> Task<void> {
+            asked.push_back(on);
+            co_return;  // declined: the account stays as it was
+        };
+    };
+    makeFeature(std::move(options));
+    auto& row = docked->consentRow();
+    EXPECT_FALSE(row.get_visible()) << "an on-device model keeps the chat here";
+    runUntilComplete(feature->controller()->setChatModel(kDefaultCloudChatModelId));
+    feature->state().refreshContent();
+    EXPECT_FALSE(row.get_visible()) << "no consent state read yet";
+
+    struct Case {
+        bool accepted;
+        const char* version;
+        bool approved;
+    };
+    for (const Case& c : {Case{false, kCurrentCloudAiConsentVersion, false},
+                          Case{true, "2026-11-02", false}, Case{true, "2026-11-03", true}}) {
+        backend->accepted = c.accepted;
+        backend->version = c.version;
+        runUntilComplete(account->refreshConsent());
+        ASSERT_TRUE(harness->runUntil([&] { return row.get_visible(); }));
+        EXPECT_EQ(row.approved(), c.approved) << c.version;
+        auto* toggle = gtk_test::findOfType<Gtk::Switch>(row);
+        ASSERT_NE(toggle, nullptr);
+        EXPECT_EQ(toggle->get_active(), c.approved);
+    }
+    shoot("docked-consent-row");
+
+    auto* toggle = gtk_test::findOfType<Gtk::Switch>(row);
+    toggle->set_active(false);
+    ASSERT_TRUE(harness->runUntil([&] { return !asked.empty() && !row.switching(); }));
+    EXPECT_EQ(asked, std::vector<bool>{false});
+    EXPECT_TRUE(toggle->get_active()) << "the account still approves";
+
+    cloudAvailable = false;
+    container->invalidate(cloudAiAvailableProvider);
+    ASSERT_TRUE(harness->runUntil([&] { return !row.get_visible(); }));
+}
+
+// A note dragged from the note list onto the panel's composer (a real pointer drag over the
+// message field) joins the chat's context through the panel's send flow.
+TEST_F(PanelWindow, ANoteDraggedOntoThePanelsComposerJoinsTheChatContext) {
+    if (!gtk_test::hasXTest()) {
+        GTEST_SKIP() << "no XTEST";
+    }
+    cloudAvailable = true;
+    std::shared_ptr<AiChatSendFlow> flow;
+    AiChatFeatureOptions options;
+    options.views.composer = [](const AiChatViewCallbacks& callbacks) {
+        return makeAiChatComposer(callbacks);
+    };
+    options.adjustCallbacks = [&](AiChatPanel&, AiChatViewCallbacks& callbacks) {
+        AiChatSendDeps deps;
+        deps.currentSession = [this] { return feature->controller(); };
+        deps.toast = [this](const std::string& m, bool) { toasts.push_back(m); };
+        deps.thoughtLabelSource = [](std::int64_t) -> Task<std::optional<AiThoughtLabelSource>> {
+            co_return AiThoughtLabelSource{"Plans", std::nullopt, ""};
+        };
+        flow = std::make_shared<AiChatSendFlow>(deps);
+        bindAiChatSendCallbacks(callbacks, flow, nullptr);
+    };
+    // The home's note list stands in as the drag source.
+    Gtk::EventBox source;
+    Gtk::Label sourceLabel("Plans (drag me)");
+    source.add(sourceLabel);
+    source.drag_source_set({Gtk::TargetEntry(notes::kNoteDragTarget, Gtk::TARGET_SAME_APP, 0)},
+                           Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
+    source.signal_drag_data_get().connect(
+        [](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data, guint, guint) {
+            const std::string text = notes::encodeNoteDragIds({7});
+            data.set(notes::kNoteDragTarget, 8, reinterpret_cast<const guint8*>(text.data()),
+                     static_cast<int>(text.size()));
+        });
+    main->pack_start(source, Gtk::PACK_EXPAND_WIDGET);
+    makeFeature(std::move(options));
+    runUntilComplete(feature->controller()->setChatModel(kDefaultCloudChatModelId));
+    feature->newChat();
+    ASSERT_TRUE(harness->runUntil([&] { return docked->showsConversation(); }));
+    Gtk::Widget& field = [&]() -> Gtk::Widget& {
+        auto* text = gtk_test::findOfType<Gtk::TextView>(docked->composerWidget());
+        return text != nullptr ? static_cast<Gtk::Widget&>(*text) : docked->composerWidget();
+    }();
+    ASSERT_TRUE(harness->runUntil([&] { return field.get_mapped(); }));
+
+    GtkWidget* from = GTK_WIDGET(source.gobj());
+    GtkWidget* to = GTK_WIDGET(field.gobj());
+    gtk_test::pointerTo(from, 60, 100);
+    gtk_test::button(true);
+    for (int step = 1; step <= 6; ++step) {
+        gtk_test::pointerTo(from, 60 + step * 10, 100);
+    }
+    for (int step = 0; step <= 6; ++step) {
+        gtk_test::pointerTo(to, 20 + step * 10, field.get_allocated_height() / 2);
+    }
+    auto pillShown = [&] {
+        auto* pill = labelWithText(docked->composerWidget(), kDropThoughtPill);
+        return pill != nullptr && pill->get_mapped();
+    };
+    ASSERT_TRUE(harness->runUntil(pillShown)) << "the composer shows it takes the note";
+    shoot("composer-drop-hover");
+    gtk_test::button(false);
+    ASSERT_TRUE(harness->runUntil([&] {
+        return feature->controller() && !feature->controller()->manualThoughtContext().empty();
+    }));
+    EXPECT_EQ(feature->controller()->manualThoughtContext()[0].thoughtId, 7);
+    EXPECT_EQ(toasts, std::vector<std::string>{"Added to chat context: Plans"});
+    EXPECT_FALSE(pillShown()) << "the hint ends with the drop";
 }
 
 TEST_F(PanelWindow, APanelOutlivingItsFeatureLetsGoOfIt) {
