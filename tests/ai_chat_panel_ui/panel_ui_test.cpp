@@ -20,6 +20,7 @@
 #include "features/ai/chat/coordination/ai_thought_chat_memory.h"
 #include "features/ai/chat/models/ai_chat_model_settings.h"
 #include "features/ai/chat/presentation/send/ai_chat_send_factory.h"
+#include "features/ai/chat/providers/ai_chat_run_holders.h"
 #include "features/ai/chat/services/ai_chat_composer_state.h"
 #include "features/ai/chat/services/ai_chat_settings_store.h"
 #include "features/ai/chat/widgets/ai_chat_composer.h"
@@ -31,6 +32,7 @@
 #include "features/ai/cloud/services/cloud_ai_account_state.h"
 #include "features/ai/harness/memory/ai_memory_providers.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
+#include "features/thought_editor/ai/thought_ai_chat_status.h"
 #include "features/thought_editor/ai/thought_ai_sheet_chat.h"
 #include "notes/logic/note_drag_ids.h"
 #include "support/drain_tasks.h"
@@ -409,6 +411,44 @@ TEST_F(PanelWindow, ANoteDraggedOntoThePanelsComposerJoinsTheChatContext) {
     EXPECT_EQ(feature->controller()->manualThoughtContext()[0].thoughtId, 7);
     EXPECT_EQ(toasts, std::vector<std::string>{"Added to chat context: Plans"});
     EXPECT_FALSE(pillShown()) << "the hint ends with the drop";
+}
+
+// The note's edge glow: an answer the note has not seen is unread until it is seen, and a
+// streaming answer shows working only while its conversation runs.
+TEST_F(PanelWindow, TheNotesChatStatusFollowsItsRememberedConversation) {
+    runUntilComplete(database->customUpdate(
+        "INSERT INTO ai_chats (conversation_id, title, created_at, updated_at) VALUES "
+        "('c-glow', 'Glow', 0, 0)",
+        {}, {{"ai_chats", db::UpdateKind::insert}}));
+    const std::int64_t seen = addAnswer("c-glow", "Seen already.");
+    std::vector<std::pair<bool, bool>> shown;
+    thought_editor::ThoughtAiChatStatus status(
+        *container, 9, [&](bool working, bool unread) { shown.emplace_back(working, unread); });
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), std::make_pair(false, false)) << "a note without a chat";
+
+    const auto memory = container->read(thoughtAiChatMemoryProvider);
+    memory->remember(9, "c-glow", seen);
+    const std::int64_t fresh = addAnswer("c-glow", "Something new.");
+    ASSERT_TRUE(harness->runUntil([&] { return shown.back() == std::make_pair(false, true); }))
+        << "a new complete answer waits";
+    memory->markSeen("c-glow", fresh);
+    ASSERT_TRUE(harness->runUntil([&] { return shown.back() == std::make_pair(false, false); }));
+
+    container->notifier(aiActiveConversationRunsProvider)->registerRun("c-glow", "run-1");
+    runUntilComplete(database->customUpdate(
+        "INSERT INTO ai_chat_messages (conversation_id, role, content, attachments_json, status, "
+        "created_at, updated_at) VALUES ('c-glow', 'assistant', '', '[]', 'streaming', 0, 5)",
+        {}, {{"ai_chat_messages", db::UpdateKind::insert}}));
+    ASSERT_TRUE(harness->runUntil([&] { return shown.back() == std::make_pair(true, false); }));
+    container->notifier(aiActiveConversationRunsProvider)->unregisterRun("c-glow", "run-1");
+    ASSERT_TRUE(harness->runUntil([&] { return shown.back() == std::make_pair(false, false); }))
+        << "a streaming row of a run that ended (a crash left it) is not work";
+    container->notifier(aiActiveConversationRunsProvider)->registerRun("c-glow", "run-2");
+    ASSERT_TRUE(harness->runUntil([&] { return shown.back() == std::make_pair(true, false); }));
+    memory->remember(9, std::nullopt);
+    ASSERT_TRUE(harness->runUntil([&] { return shown.back() == std::make_pair(false, false); }))
+        << "a note that forgot its chat shows nothing";
 }
 
 TEST_F(PanelWindow, APanelOutlivingItsFeatureLetsGoOfIt) {

@@ -69,6 +69,7 @@ AiEditorLayer::AiEditorLayer(ThoughtEditorState& state, AiEditorOptions options,
     }
     overlay_ =
         std::make_unique<ThoughtAiOverlay>(*host_.overlay, *host_.editorView, std::move(sheet));
+    followChatStatus();
     if (options_.container != nullptr) {
         applier_ = std::make_unique<AiThoughtEditApplier>(
             state_, AiThoughtEditApplierPorts{.container = options_.container,
@@ -170,6 +171,7 @@ AiEditorLayer::~AiEditorLayer() {
     if (format_) {
         overlay.remove(shield_);
     }
+    chatStatus_.reset();
     applier_.reset();
     format_.reset();
     overlay_.reset();
@@ -209,10 +211,27 @@ void AiEditorLayer::revealLanded() {
     }
 }
 
+void AiEditorLayer::followChatStatus() {
+    const std::int64_t id = state_.activeThoughtId();
+    if (options_.container == nullptr || !chatAvailable() || id == 0) {
+        chatStatus_.reset();
+        return;
+    }
+    if (chatStatus_ && chatStatus_->thoughtId() == id) {
+        return;
+    }
+    chatStatus_.reset();
+    overlay_->setStatus(false, false);
+    chatStatus_ = std::make_unique<ThoughtAiChatStatus>(
+        *options_.container, id,
+        [this](bool working, bool unread) { overlay_->setStatus(working, unread); });
+}
+
 void AiEditorLayer::viewRebuilt() {
     if (applier_) {
         applier_->followOpenThought();
     }
+    followChatStatus();
     if (options_.landed == nullptr) {
         return;
     }
