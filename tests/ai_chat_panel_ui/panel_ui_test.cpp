@@ -345,6 +345,7 @@ TEST_F(PanelWindow, TheConsentRowShowsTheAccountsApprovalWhileACloudModelAnswers
 
 // A note dragged from the note list onto the panel's composer (a real pointer drag over the
 // message field) joins the chat's context through the panel's send flow.
+// Text dragged onto the field afterwards still lands in it as text.
 TEST_F(PanelWindow, ANoteDraggedOntoThePanelsComposerJoinsTheChatContext) {
     if (!gtk_test::hasXTest()) {
         GTEST_SKIP() << "no XTEST";
@@ -377,7 +378,20 @@ TEST_F(PanelWindow, ANoteDraggedOntoThePanelsComposerJoinsTheChatContext) {
             data.set(notes::kNoteDragTarget, 8, reinterpret_cast<const guint8*>(text.data()),
                      static_cast<int>(text.size()));
         });
-    main->pack_start(source, Gtk::PACK_EXPAND_WIDGET);
+    Gtk::EventBox textSource;
+    Gtk::Label textLabel("milk and eggs (drag me)");
+    textSource.add(textLabel);
+    textSource.drag_source_set({Gtk::TargetEntry("UTF8_STRING"), Gtk::TargetEntry("text/plain")},
+                               Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
+    textSource.signal_drag_data_get().connect([](const Glib::RefPtr<Gdk::DragContext>&,
+                                                 Gtk::SelectionData& data, guint,
+                                                 guint) { data.set_text("milk and eggs"); });
+    auto* sources = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 40);
+    sources->pack_start(source, Gtk::PACK_SHRINK);
+    sources->pack_start(textSource, Gtk::PACK_SHRINK);
+    source.set_size_request(200, 120);
+    textSource.set_size_request(200, 120);
+    main->pack_start(*sources, Gtk::PACK_EXPAND_WIDGET);
     makeFeature(std::move(options));
     runUntilComplete(feature->controller()->setChatModel(kDefaultCloudChatModelId));
     feature->newChat();
@@ -388,16 +402,20 @@ TEST_F(PanelWindow, ANoteDraggedOntoThePanelsComposerJoinsTheChatContext) {
     }();
     ASSERT_TRUE(harness->runUntil([&] { return field.get_mapped(); }));
 
-    GtkWidget* from = GTK_WIDGET(source.gobj());
-    GtkWidget* to = GTK_WIDGET(field.gobj());
-    gtk_test::pointerTo(from, 60, 100);
-    gtk_test::button(true);
-    for (int step = 1; step <= 6; ++step) {
-        gtk_test::pointerTo(from, 60 + step * 10, 100);
-    }
-    for (int step = 0; step <= 6; ++step) {
-        gtk_test::pointerTo(to, 20 + step * 10, field.get_allocated_height() / 2);
-    }
+    // Press on a source, move past the drag threshold onto the message field; no release yet.
+    auto dragOntoField = [&](Gtk::Widget& source) {
+        GtkWidget* from = GTK_WIDGET(source.gobj());
+        GtkWidget* to = GTK_WIDGET(field.gobj());
+        gtk_test::pointerTo(from, 60, 40);
+        gtk_test::button(true);
+        for (int step = 1; step <= 6; ++step) {
+            gtk_test::pointerTo(from, 60 + step * 10, 40);
+        }
+        for (int step = 0; step <= 6; ++step) {
+            gtk_test::pointerTo(to, 20 + step * 10, field.get_allocated_height() / 2);
+        }
+    };
+    dragOntoField(source);
     auto pillShown = [&] {
         auto* pill = labelWithText(docked->composerWidget(), kDropThoughtPill);
         return pill != nullptr && pill->get_mapped();
@@ -411,6 +429,16 @@ TEST_F(PanelWindow, ANoteDraggedOntoThePanelsComposerJoinsTheChatContext) {
     EXPECT_EQ(feature->controller()->manualThoughtContext()[0].thoughtId, 7);
     EXPECT_EQ(toasts, std::vector<std::string>{"Added to chat context: Plans"});
     EXPECT_FALSE(pillShown()) << "the hint ends with the drop";
+
+    // Text dragged onto the field still lands in it as text.
+    dragOntoField(textSource);
+    gtk_test::button(false);
+    auto* text = dynamic_cast<Gtk::TextView*>(&field);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(harness->runUntil([&] {
+        return text->get_buffer()->get_text().find("milk and eggs") != Glib::ustring::npos;
+    }));
+    EXPECT_EQ(feature->controller()->manualThoughtContext().size(), 1u);
 }
 
 // The note's edge glow: an answer the note has not seen is unread until it is seen, and a
