@@ -292,6 +292,9 @@ TEST(EditApplierProvider, TheAppsApplierRefusesANoteWithUnsavedEditorText) {
     const auto applied = notes::testing::wait(
         applier->apply({.thoughtId = clean, .operation = Op::append, .text = "more"}));
     EXPECT_TRUE(std::holds_alternative<AiThoughtEditApplied>(applied));
+    EXPECT_EQ(container.read(aiLandedTextProvider)->blocksFor(clean).size(), 1u)
+        << "the app's one register holds what landed, for the editor that opens the note";
+    EXPECT_TRUE(container.read(aiLandedTextProvider)->blocksFor(typed).empty());
     repo->dispose();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "support/test_paths.h"
 
+#include <gtkmm/eventbox.h>
 #include <gtkmm/overlay.h>
 
 #include <filesystem>
@@ -14,16 +15,30 @@
 #include "db/database_provider.h"
 #include "features/ai/chat/application/ai_chat_session_controller.h"
 #include "features/ai/chat/coordination/ai_chat_panel_holders.h"
+#include "features/ai/chat/coordination/ai_chat_panel_providers.h"
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
+#include "features/ai/chat/coordination/ai_thought_chat_memory.h"
 #include "features/ai/chat/models/ai_chat_model_settings.h"
+#include "features/ai/chat/presentation/send/ai_chat_send_factory.h"
+#include "features/ai/chat/providers/ai_chat_run_holders.h"
+#include "features/ai/chat/services/ai_chat_composer_state.h"
 #include "features/ai/chat/services/ai_chat_settings_store.h"
+#include "features/ai/chat/widgets/ai_chat_composer.h"
+#include "features/ai/chat/widgets/ai_chat_consent_strip.h"
 #include "features/ai/chat/widgets/ai_chat_feature.h"
 #include "features/ai/chat/widgets/ai_chat_panel.h"
 #include "features/ai/chat/widgets/ai_reply_notice_view.h"
+#include "features/ai/cloud/providers/cloud_ai_providers.h"
+#include "features/ai/cloud/services/cloud_ai_account_state.h"
 #include "features/ai/harness/memory/ai_memory_providers.h"
+#include "features/ai/runtime/providers/local_ai_providers.h"
+#include "features/thought_editor/ai/thought_ai_chat_status.h"
+#include "features/thought_editor/ai/thought_ai_sheet_chat.h"
+#include "notes/logic/note_drag_ids.h"
 #include "support/drain_tasks.h"
 #include "support/temp_dir.h"
 #include "support/widget_lookup.h"
+#include "support/xtest_input.h"
 #include "ui/harness/ui_harness.h"
 
 namespace kestrova::ai {
@@ -31,6 +46,37 @@ namespace {
 
 using namespace std::chrono_literals;
 const std::filesystem::path kArtifacts = KESTROVA_ARTIFACT_DIR;
+
+Gtk::Label* labelWithText(Gtk::Widget& root, const std::string& text) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label && label->get_text() == text) {
+        return label;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (auto* child : container->get_children()) {
+            if (auto* found = labelWithText(*child, text)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The account's consent as the backend answers it; other reads find nothing.
+struct ConsentBackend : CloudAiBackendPort {
+    bool signedIn() const override { return true; }
+    Task<Json> rpc(std::string name, Json) override {
+        if (name == "get_my_ai_consent_status") {
+            co_return Json{{"accepted", accepted}, {"document_version", version}};
+        }
+        co_return Json();
+    }
+    Task<Json> select(std::string, std::string,
+                      std::optional<std::pair<std::string, std::vector<Json>>>) override {
+        co_return Json::array();
+    }
+    bool accepted = false;
+    std::string version = kCurrentCloudAiConsentVersion;
+};
 
 // A window whose content is a root overlay over a row: the home's main area and the docked column.
 struct PanelWindow : ::testing::Test {
@@ -52,6 +98,8 @@ struct PanelWindow : ::testing::Test {
         prefs = std::make_shared<PreferencesStore>(dir.path() / "prefs");
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             databaseProvider.overrideWithValue(database),
+            cloudAiAccountStateProvider.overrideWithValue(account),
+            cloudAiAvailableProvider.overrideWith([this](Ref&) { return cloudAvailable; }),
             preferencesStoreProvider.overrideWithValue(prefs),
             // The app's controller ports, with cloud AI available when the test says so.
             aiChatControllerPortsProvider.overrideWith([this](Ref& ref) {
@@ -93,6 +141,16 @@ struct PanelWindow : ::testing::Test {
         ASSERT_TRUE(harness->runUntil([&] { return docked->live(); }));
         ASSERT_TRUE(harness->runUntil([&] { return feature->state().drawsChat(docked.get()); }));
     }
+    std::int64_t addAnswer(const std::string& conversationId, const std::string& text) {
+        runUntilComplete(database->customUpdate(
+            "INSERT INTO ai_chat_messages (conversation_id, role, content, attachments_json, "
+            "status, created_at, updated_at) VALUES (?, 'assistant', ?, '[]', 'complete', 0, 5)",
+            {conversationId, text}, {{"ai_chat_messages", db::UpdateKind::insert}}));
+        return db::readAs<std::int64_t>(
+            runUntilComplete(database->customSelect("SELECT max(id) FROM ai_chat_messages"))
+                .at(0)
+                .value(0));
+    }
     void shoot(const std::string& name) {
         harness->waitForNextFrame();
         harness->savePng(kArtifacts / (name + ".png"));
@@ -102,6 +160,9 @@ struct PanelWindow : ::testing::Test {
     kestrova::testing::TempDir dir;
     std::shared_ptr<db::AppDatabase> database;
     std::shared_ptr<PreferencesStore> prefs;
+    std::shared_ptr<ConsentBackend> backend = std::make_shared<ConsentBackend>();
+    std::shared_ptr<CloudAiAccountState> account =
+        std::make_shared<CloudAiAccountState>(backend, nullptr);
     std::unique_ptr<ProviderContainer> container;
     bool cloudAvailable = false;
     // Made after GTK starts (the harness).
@@ -177,6 +238,245 @@ TEST_F(PanelWindow, ALaunchRequestOpensAFreshChatAboutTheNoteAndRevealsThePanel)
     EXPECT_EQ(controller->manualThoughtContext(),
               (std::vector<AiThoughtContextAttachment>{{5, "Budget", "rent and food"}}));
     EXPECT_EQ(container->read(aiChatLaunchRequestProvider), std::nullopt);
+}
+
+// The AI sheet over a note asks for the note's chat and reports what it shows while open, so
+// reopening the note's sheet comes back to the same chat with its answers counted as seen.
+TEST_F(PanelWindow, TheNoteSheetReturnsToTheNotesChatAndRemembersWhatItShowed) {
+    makeFeature();
+    runUntilComplete(database->customUpdate(
+        "INSERT INTO ai_chats (conversation_id, title, created_at, updated_at) VALUES "
+        "('c-trip', 'Trip', 0, 0)",
+        {}, {{"ai_chats", db::UpdateKind::insert}}));
+    const std::int64_t first = addAnswer("c-trip", "Pack light.");
+    const auto memory = container->read(thoughtAiChatMemoryProvider);
+    memory->remember(5, "c-trip");
+    std::vector<thought_editor::ThoughtAiReport> reports;
+    auto openSheet = [&](std::int64_t thoughtId) {
+        return std::make_unique<thought_editor::ThoughtAiSheetChat>(
+            *container, thought_editor::ThoughtAiSheetNote{thoughtId, "Trip plan", "Lisbon"},
+            [&](const thought_editor::ThoughtAiReport& shown) {
+                reports.push_back(shown);
+                thought_editor::rememberThoughtAiReport(*container, shown);
+            });
+    };
+
+    auto sheet = openSheet(5);
+    ASSERT_TRUE(harness->runUntil([&] {
+        return sheet->presented() && !reports.empty() && reports.back().answerId == first;
+    })) << "the sheet reports the note's chat once its messages are read";
+    EXPECT_EQ(feature->controller()->conversationId(), "c-trip");
+    EXPECT_EQ(reports.back().conversationId, "c-trip");
+    EXPECT_EQ(memory->recordOf(5), (ThoughtAiChatRecord{"c-trip", first}));
+
+    const std::int64_t second = addAnswer("c-trip", "Take a jacket.");
+    ASSERT_TRUE(harness->runUntil([&] { return reports.back().answerId == second; }))
+        << "an answer arriving while the sheet is open counts as seen";
+    EXPECT_EQ(memory->recordOf(5), (ThoughtAiChatRecord{"c-trip", second}));
+
+    sheet.reset();
+    const auto reported = reports.size();
+    addAnswer("c-trip", "And an umbrella.");
+    harness->waitForNextFrame();
+    EXPECT_EQ(reports.size(), reported) << "a closed sheet reports nothing";
+
+    // A note without a chat gets a fresh one about itself and remembers nothing yet.
+    auto other = openSheet(6);
+    ASSERT_TRUE(harness->runUntil([&] { return other->presented(); }));
+    EXPECT_NE(feature->controller()->conversationId(), std::optional<std::string>("c-trip"));
+    EXPECT_EQ(feature->controller()->manualThoughtContext(),
+              (std::vector<AiThoughtContextAttachment>{{6, "Trip plan", "Lisbon"}}));
+    EXPECT_EQ(memory->recordOf(6), std::nullopt);
+    other.reset();
+
+    // Back on the first note, its chat comes back.
+    sheet = openSheet(5);
+    ASSERT_TRUE(harness->runUntil([&] { return sheet->presented(); }));
+    EXPECT_EQ(feature->controller()->conversationId(), "c-trip");
+}
+
+// The consent row follows the account under the send gate's rule, and the switch goes through
+// the panel's flow, settling back to the account's answer once the flow is done.
+TEST_F(PanelWindow, TheConsentRowShowsTheAccountsApprovalWhileACloudModelAnswers) {
+    cloudAvailable = true;
+    std::vector<bool> asked;
+    AiChatFeatureOptions options;
+    options.adjustCallbacks = [&](AiChatPanel&, AiChatViewCallbacks& callbacks) {
+        callbacks.switchCloudConsent = [&](bool on) -> Task<void> {
+            asked.push_back(on);
+            co_return;  // declined: the account stays as it was
+        };
+    };
+    makeFeature(std::move(options));
+    auto& row = docked->consentRow();
+    EXPECT_FALSE(row.get_visible()) << "an on-device model keeps the chat here";
+    runUntilComplete(feature->controller()->setChatModel(kDefaultCloudChatModelId));
+    feature->state().refreshContent();
+    EXPECT_FALSE(row.get_visible()) << "no consent state read yet";
+
+    struct Case {
+        bool accepted;
+        const char* version;
+        bool approved;
+    };
+    for (const Case& c : {Case{false, kCurrentCloudAiConsentVersion, false},
+                          Case{true, "2026-11-02", false}, Case{true, "2026-11-03", true}}) {
+        backend->accepted = c.accepted;
+        backend->version = c.version;
+        runUntilComplete(account->refreshConsent());
+        ASSERT_TRUE(harness->runUntil([&] { return row.get_visible(); }));
+        EXPECT_EQ(row.approved(), c.approved) << c.version;
+        auto* toggle = gtk_test::findOfType<Gtk::Switch>(row);
+        ASSERT_NE(toggle, nullptr);
+        EXPECT_EQ(toggle->get_active(), c.approved);
+    }
+    shoot("docked-consent-row");
+
+    auto* toggle = gtk_test::findOfType<Gtk::Switch>(row);
+    toggle->set_active(false);
+    ASSERT_TRUE(harness->runUntil([&] { return !asked.empty() && !row.switching(); }));
+    EXPECT_EQ(asked, std::vector<bool>{false});
+    EXPECT_TRUE(toggle->get_active()) << "the account still approves";
+
+    cloudAvailable = false;
+    container->invalidate(cloudAiAvailableProvider);
+    ASSERT_TRUE(harness->runUntil([&] { return !row.get_visible(); }));
+}
+
+// A note dragged from the note list onto the panel's composer (a real pointer drag over the
+// message field) joins the chat's context through the panel's send flow.
+// Text dragged onto the field afterwards still lands in it as text.
+TEST_F(PanelWindow, ANoteDraggedOntoThePanelsComposerJoinsTheChatContext) {
+    if (!gtk_test::hasXTest()) {
+        GTEST_SKIP() << "no XTEST";
+    }
+    cloudAvailable = true;
+    std::shared_ptr<AiChatSendFlow> flow;
+    AiChatFeatureOptions options;
+    options.views.composer = [](const AiChatViewCallbacks& callbacks) {
+        return makeAiChatComposer(callbacks);
+    };
+    options.adjustCallbacks = [&](AiChatPanel&, AiChatViewCallbacks& callbacks) {
+        AiChatSendDeps deps;
+        deps.currentSession = [this] { return feature->controller(); };
+        deps.toast = [this](const std::string& m, bool) { toasts.push_back(m); };
+        deps.thoughtLabelSource = [](std::int64_t) -> Task<std::optional<AiThoughtLabelSource>> {
+            co_return AiThoughtLabelSource{"Plans", std::nullopt, ""};
+        };
+        flow = std::make_shared<AiChatSendFlow>(deps);
+        bindAiChatSendCallbacks(callbacks, flow, nullptr);
+    };
+    // The home's note list stands in as the drag source.
+    Gtk::EventBox source;
+    Gtk::Label sourceLabel("Plans (drag me)");
+    source.add(sourceLabel);
+    source.drag_source_set({Gtk::TargetEntry(notes::kNoteDragTarget, Gtk::TARGET_SAME_APP, 0)},
+                           Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
+    source.signal_drag_data_get().connect(
+        [](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data, guint, guint) {
+            const std::string text = notes::encodeNoteDragIds({7});
+            data.set(notes::kNoteDragTarget, 8, reinterpret_cast<const guint8*>(text.data()),
+                     static_cast<int>(text.size()));
+        });
+    Gtk::EventBox textSource;
+    Gtk::Label textLabel("milk and eggs (drag me)");
+    textSource.add(textLabel);
+    textSource.drag_source_set({Gtk::TargetEntry("UTF8_STRING"), Gtk::TargetEntry("text/plain")},
+                               Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
+    textSource.signal_drag_data_get().connect([](const Glib::RefPtr<Gdk::DragContext>&,
+                                                 Gtk::SelectionData& data, guint,
+                                                 guint) { data.set_text("milk and eggs"); });
+    auto* sources = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 40);
+    sources->pack_start(source, Gtk::PACK_SHRINK);
+    sources->pack_start(textSource, Gtk::PACK_SHRINK);
+    source.set_size_request(200, 120);
+    textSource.set_size_request(200, 120);
+    main->pack_start(*sources, Gtk::PACK_EXPAND_WIDGET);
+    makeFeature(std::move(options));
+    runUntilComplete(feature->controller()->setChatModel(kDefaultCloudChatModelId));
+    feature->newChat();
+    ASSERT_TRUE(harness->runUntil([&] { return docked->showsConversation(); }));
+    Gtk::Widget& field = [&]() -> Gtk::Widget& {
+        auto* text = gtk_test::findOfType<Gtk::TextView>(docked->composerWidget());
+        return text != nullptr ? static_cast<Gtk::Widget&>(*text) : docked->composerWidget();
+    }();
+    ASSERT_TRUE(harness->runUntil([&] { return field.get_mapped(); }));
+
+    // Press on a source, move past the drag threshold onto the message field; no release yet.
+    auto dragOntoField = [&](Gtk::Widget& source) {
+        GtkWidget* from = GTK_WIDGET(source.gobj());
+        GtkWidget* to = GTK_WIDGET(field.gobj());
+        gtk_test::pointerTo(from, 60, 40);
+        gtk_test::button(true);
+        for (int step = 1; step <= 6; ++step) {
+            gtk_test::pointerTo(from, 60 + step * 10, 40);
+        }
+        for (int step = 0; step <= 6; ++step) {
+            gtk_test::pointerTo(to, 20 + step * 10, field.get_allocated_height() / 2);
+        }
+    };
+    dragOntoField(source);
+    auto pillShown = [&] {
+        auto* pill = labelWithText(docked->composerWidget(), kDropThoughtPill);
+        return pill != nullptr && pill->get_mapped();
+    };
+    ASSERT_TRUE(harness->runUntil(pillShown)) << "the composer shows it takes the note";
+    shoot("composer-drop-hover");
+    gtk_test::button(false);
+    ASSERT_TRUE(harness->runUntil([&] {
+        return feature->controller() && !feature->controller()->manualThoughtContext().empty();
+    }));
+    EXPECT_EQ(feature->controller()->manualThoughtContext()[0].thoughtId, 7);
+    EXPECT_EQ(toasts, std::vector<std::string>{"Added to chat context: Plans"});
+    EXPECT_FALSE(pillShown()) << "the hint ends with the drop";
+
+    // Text dragged onto the field still lands in it as text.
+    dragOntoField(textSource);
+    gtk_test::button(false);
+    auto* text = dynamic_cast<Gtk::TextView*>(&field);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(harness->runUntil([&] {
+        return text->get_buffer()->get_text().find("milk and eggs") != Glib::ustring::npos;
+    }));
+    EXPECT_EQ(feature->controller()->manualThoughtContext().size(), 1u);
+}
+
+// The note's edge glow: an answer the note has not seen is unread until it is seen, and a
+// streaming answer shows working only while its conversation runs.
+TEST_F(PanelWindow, TheNotesChatStatusFollowsItsRememberedConversation) {
+    runUntilComplete(database->customUpdate(
+        "INSERT INTO ai_chats (conversation_id, title, created_at, updated_at) VALUES "
+        "('c-glow', 'Glow', 0, 0)",
+        {}, {{"ai_chats", db::UpdateKind::insert}}));
+    const std::int64_t seen = addAnswer("c-glow", "Seen already.");
+    std::vector<std::pair<bool, bool>> shown;
+    thought_editor::ThoughtAiChatStatus status(
+        *container, 9, [&](bool working, bool unread) { shown.emplace_back(working, unread); });
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), std::make_pair(false, false)) << "a note without a chat";
+
+    const auto memory = container->read(thoughtAiChatMemoryProvider);
+    memory->remember(9, "c-glow", seen);
+    const std::int64_t fresh = addAnswer("c-glow", "Something new.");
+    ASSERT_TRUE(harness->runUntil([&] { return shown.back() == std::make_pair(false, true); }))
+        << "a new complete answer waits";
+    memory->markSeen("c-glow", fresh);
+    ASSERT_TRUE(harness->runUntil([&] { return shown.back() == std::make_pair(false, false); }));
+
+    container->notifier(aiActiveConversationRunsProvider)->registerRun("c-glow", "run-1");
+    runUntilComplete(database->customUpdate(
+        "INSERT INTO ai_chat_messages (conversation_id, role, content, attachments_json, status, "
+        "created_at, updated_at) VALUES ('c-glow', 'assistant', '', '[]', 'streaming', 0, 5)",
+        {}, {{"ai_chat_messages", db::UpdateKind::insert}}));
+    ASSERT_TRUE(harness->runUntil([&] { return shown.back() == std::make_pair(true, false); }));
+    container->notifier(aiActiveConversationRunsProvider)->unregisterRun("c-glow", "run-1");
+    ASSERT_TRUE(harness->runUntil([&] { return shown.back() == std::make_pair(false, false); }))
+        << "a streaming row of a run that ended (a crash left it) is not work";
+    container->notifier(aiActiveConversationRunsProvider)->registerRun("c-glow", "run-2");
+    ASSERT_TRUE(harness->runUntil([&] { return shown.back() == std::make_pair(true, false); }));
+    memory->remember(9, std::nullopt);
+    ASSERT_TRUE(harness->runUntil([&] { return shown.back() == std::make_pair(false, false); }))
+        << "a note that forgot its chat shows nothing";
 }
 
 TEST_F(PanelWindow, APanelOutlivingItsFeatureLetsGoOfIt) {

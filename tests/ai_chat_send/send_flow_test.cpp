@@ -119,6 +119,46 @@ TEST_F(SendFlowTest, ConsentOutcomesAnswerAndExplain) {
     EXPECT_EQ(composer, "draft");
 }
 
+// The panel's consent row asks with the send gate's own sheet; turning off asks first and only
+// then withdraws and reads the account again.
+TEST_F(SendFlowTest, TheConsentSwitchAsksWithTheSendGatesSheetAndWithdrawsOnlyWhenConfirmed) {
+    std::vector<std::string> calls;
+    bool turnOff = false;
+    deps.confirmTurnOffCloud = [&]() -> Task<bool> {
+        calls.push_back("confirm");
+        co_return turnOff;
+    };
+    deps.revokeConsent = [&]() -> Task<void> {
+        calls.push_back("revoke");
+        co_return;
+    };
+    deps.refreshConsent = [&] { calls.push_back("consent"); };
+    deps.refreshCredits = [&] { calls.push_back("credits"); };
+    start();
+
+    consentOutcome = CloudAiConsentOutcome::declined;
+    wait(flow->switchCloudConsent(true));
+    EXPECT_EQ(consentSheets, 1);
+    EXPECT_TRUE(toasts.empty()) << "declining is no error";
+    consentOutcome = CloudAiConsentOutcome::documentOutdated;
+    wait(flow->switchCloudConsent(true));
+    EXPECT_EQ(consentSheets, 2);
+    EXPECT_EQ(toasts, std::vector<std::string>{
+                          "error: Cloud AI is being updated on this account. Try again later."});
+    consentOutcome = CloudAiConsentOutcome::accepted;
+    wait(flow->switchCloudConsent(true));
+    EXPECT_EQ(calls, std::vector<std::string>{"credits"});
+
+    calls.clear();
+    wait(flow->switchCloudConsent(false));
+    EXPECT_EQ(calls, std::vector<std::string>{"confirm"}) << "\"Cancel\" keeps the consent";
+    calls.clear();
+    turnOff = true;
+    wait(flow->switchCloudConsent(false));
+    EXPECT_EQ(calls, (std::vector<std::string>{"confirm", "revoke", "consent", "credits"}));
+    EXPECT_EQ(consentSheets, 3);
+}
+
 TEST_F(SendFlowTest, ASensitiveChatWarnsOnceAndRemembersSend) {
     useCloudModel();
     consent = AiConsentStatus{.accepted = true, .documentVersion = kCurrentCloudAiConsentVersion};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "features/thought_editor/ai/ai_sheet_motion.h"
+#include "features/thought_editor/ai/thought_ai_sheet_chat.h"
 
 namespace kestrova::thought_editor {
 namespace {
@@ -126,6 +127,25 @@ TEST(AiEdgeGlow, ReducedMotionHoldsTheLoopAndSkipsTheSettle) {
     EXPECT_DOUBLE_EQ(glow.loop(), 0.5);
     glow.update(false, true, true);
     EXPECT_DOUBLE_EQ(glow.arrival(), 1);
+}
+
+// The note the sheet asks the chat about: its label, and the start of its text on one line.
+TEST(AiSheetNote, LabelAndExcerptOfTheNote) {
+    db::Thought note;
+    note.id = 7;
+    note.bodyPlaintext = "  Milk\n\n and\teggs  ";
+    note.isSensitive = true;
+    auto asked = thoughtAiSheetNote(note);
+    EXPECT_EQ(asked.thoughtId, 7);
+    EXPECT_EQ(asked.title, "Milk and eggs");
+    EXPECT_EQ(asked.excerpt, "Milk and eggs");
+    EXPECT_TRUE(asked.sensitive);
+
+    note.title = "Groceries";
+    note.bodyPlaintext = std::string(300, 'a') + "\xF0\x9F\x98\x80";
+    asked = thoughtAiSheetNote(note);
+    EXPECT_EQ(asked.title, "Groceries");
+    EXPECT_EQ(asked.excerpt, std::string(280, 'a')) << "a long note is cut, not sent whole";
 }
 
 }  // namespace

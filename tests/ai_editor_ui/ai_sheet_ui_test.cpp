@@ -16,8 +16,9 @@ class AiSheetUiTest : public PageFixture {
   protected:
     ThoughtEditorPageOptions withSheet() {
         ThoughtEditorPageOptions options;
-        options.ai.sheet.content = [this] {
+        options.ai.sheet.content = [this](std::function<void()> close) {
             ++built;
+            closeFromContent = std::move(close);
             auto label = std::make_unique<Gtk::Label>("Chat about this thought");
             label->set_name("ai-sheet-test-content");
             return label;
@@ -46,6 +47,8 @@ class AiSheetUiTest : public PageFixture {
     }
     int built = 0;
     int closed = 0;
+    // The close the panel's back button runs.
+    std::function<void()> closeFromContent;
 };
 
 TEST_F(AiSheetUiTest, CtrlJOpensTheSheetOverTheNoteAndEscapeClosesIt) {
@@ -97,6 +100,13 @@ TEST_F(AiSheetUiTest, ADragToTheRightClosesAndAShortOneSpringsBack) {
     sheet.dragBegin();
     sheet.dragUpdate(80);
     sheet.dragEnd(0);
+    EXPECT_FALSE(sheet.isOpen());
+    ASSERT_TRUE(settled(sheet, 0));
+
+    // The panel's own back button closes the sheet, not some other host of the chat.
+    sheet.open();
+    ASSERT_TRUE(closeFromContent);
+    closeFromContent();
     EXPECT_FALSE(sheet.isOpen());
     ASSERT_TRUE(settled(sheet, 0));
 }

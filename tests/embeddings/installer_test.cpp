@@ -1,6 +1,7 @@
 // The search-model installer and its controller against the model-hub stand-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "embeddings/embedding_test_support.h"
@@ -36,11 +37,12 @@ struct InstallerTest : ::testing::Test {
         fs::remove(tmp);
         makeInstaller(digest);
     }
-    void makeInstaller(std::string sha) {
+    void makeInstaller(std::string sha,
+                       std::string path = "/org/search-gguf/resolve/main/search.gguf") {
         installer = std::make_shared<SearchModelInstaller>(SearchModelInstaller::Options{
             dir.path() / "embeddings" / "search-model",
-            {"Tiny Search", "/org/search-gguf/resolve/main/search.gguf",
-             static_cast<std::int64_t>(content.size()), std::move(sha)},
+            {"Tiny Search", std::move(path), static_cast<std::int64_t>(content.size()),
+             std::move(sha)},
             hub.baseUrl(),
             nullptr,
             [this](std::string) -> Task<void> {
@@ -128,6 +130,84 @@ TEST_F(InstallerTest, RefusalsAndAnUnpublishedDigest) {
     makeInstaller("");
     EXPECT_EQ(install(), "error: Tiny Search has no published checksum.");
     EXPECT_TRUE(hub.requests().size() == 2u);
+}
+
+// Without a digest in the build the file is proven against the hub's digest for the pinned
+// commit, the chat models' way; every refusal installs nothing.
+TEST_F(InstallerTest, WithoutABuildDigestTheHubsDigestForThePinnedCommitDecides) {
+    const std::string pinned =
+        "/org/search-gguf/resolve/0123456789abcdef0123456789abcdef01234567/search.gguf";
+    const std::string etag = "\"" + digest + "\"";
+    const std::string size = std::to_string(content.size());
+    std::string tampered = content;
+    tampered[1000] ^= 1;
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string buildDigest;
+        standin::ModelHubPublished published;
+        std::string served;
+        std::string outcome;  // "" installs
+        bool fetched;
+    };
+    const std::string unproven = "error: Tiny Search has no published checksum.";
+    const std::vector<Case> cases = {
+        {"published", pinned, "", {etag, size}, content, "", true},
+        {"branch, not a commit",
+         "/org/search-gguf/resolve/main/other.gguf",
+         "",
+         {etag, size},
+         content,
+         unproven,
+         false},
+        {"no X-Linked-Etag", pinned, "", {std::nullopt, size}, content, unproven, false},
+        {"no X-Linked-Size", pinned, "", {etag, std::nullopt}, content, unproven, false},
+        {"another size", pinned, "", {etag, "12"}, content, unproven, false},
+        {"tampered file",
+         pinned,
+         "",
+         {etag, size},
+         tampered,
+         "error: search.gguf does not match the published checksum. It was deleted and will "
+         "download again.",
+         true},
+        {"the build's digest wins",
+         pinned,
+         digest,
+         {"\"" + std::string(64, 'f') + "\"", size},
+         content,
+         "",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.addFile(c.path, c.served);
+        hub.setPublished(c.path, c.published);
+        makeInstaller(c.buildDigest, c.path);
+        installer->removeAll();
+        const auto before = hub.methods().size();
+        const std::string result = install();
+        const auto all = hub.methods();
+        const std::vector<std::string> methods(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                               all.end());
+        EXPECT_EQ(std::count(methods.begin(), methods.end(), "GET") > 0, c.fetched);
+        if (c.outcome.empty()) {
+            EXPECT_EQ(result, model().string());
+            EXPECT_EQ(installer->verifiedDigest(), digest);
+        } else {
+            EXPECT_EQ(result, c.outcome);
+            EXPECT_FALSE(installer->installedModelPath());
+            EXPECT_FALSE(fs::exists(model()));
+        }
+    }
+    // A marker proven for another pinned file does not count for this one.
+    hub.addFile(pinned, content);
+    makeInstaller("", pinned);
+    installer->removeAll();
+    ASSERT_EQ(install(), model().string());
+    makeInstaller("",
+                  "/org/search-gguf/resolve/89abcdef0123456789abcdef0123456789abcdef/search.gguf");
+    EXPECT_FALSE(installer->installedModelPath());
 }
 
 TEST(SearchModelPaths, HubPathsAreCheckedBeforeJoining) {

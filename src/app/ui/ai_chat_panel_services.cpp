@@ -90,6 +90,11 @@ void AiChatWiring::bindPanelServices(ai::AiChatPanel& panel, ai::AiChatViewCallb
             spawn(state->refreshConsent(), "cloud AI consent");
         }
     };
+    send.refreshCredits = [c] {
+        if (const auto state = readOrNull(*c, ai::cloudAiAccountStateProvider)) {
+            spawn(state->refreshSnapshot(), "cloud AI credits");
+        }
+    };
     send.openLegalPage = [urls](std::string url) {
         if (urls) {
             urls->launchUrl(std::move(url), [](platform::PlatformResult<bool>) {});

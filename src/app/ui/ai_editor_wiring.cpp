@@ -1,6 +1,7 @@
 #include "app/ui/ai_editor_wiring.h"
 
 #include "db/database_provider.h"
+#include "features/ai/chat/providers/ai_landed_text.h"
 #include "features/thought_editor/ai/ai_format_app_ports.h"
 
 namespace kestrova {
@@ -12,6 +13,8 @@ void wireAiEditor(ProviderContainer& container, std::int64_t thoughtId,
         options.ai.format = thought_editor::appAiFormatPorts(container, *database, thoughtId);
     }
     options.ai.container = &container;
+    // The one register, so text an edit wrote while the note was closed glows here too.
+    options.ai.landed = container.read(ai::aiLandedTextProvider).get();
 }
 
 }  // namespace kestrova

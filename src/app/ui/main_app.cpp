@@ -775,8 +775,9 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thought
         notes::insightSourcePortsOver(container_.read(notes::insightsRepositoryProvider));
     wireAiEditor(container_, thoughtId, options);
     // The AI sheet over the note shows the chat panel in its sheet host.
-    options.ai.sheet.content = [this]() -> std::unique_ptr<Gtk::Widget> {
-        return aiChat_ ? aiChat_->feature().makePanel(ai::AiChatHostKind::sheet) : nullptr;
+    options.ai.sheet.content = [this](std::function<void()> close) -> std::unique_ptr<Gtk::Widget> {
+        return aiChat_ ? aiChat_->feature().makePanel(ai::AiChatHostKind::sheet, std::move(close))
+                       : nullptr;
     };
     auto services = thought_editor::readThoughtEditorServices(container_);
     services.showToast = [this](const std::string& message, bool) {

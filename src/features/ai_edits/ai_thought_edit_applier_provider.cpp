@@ -22,8 +22,11 @@ const Provider<std::shared_ptr<AiThoughtEditApplier>> aiThoughtEditApplierProvid
     [](Ref& ref) {
         auto holder = std::make_shared<DraftsOverDatabase>(ref.watch(databaseProvider));
         std::shared_ptr<thought_editor::ThoughtDraftRepository> drafts(holder, &holder->drafts);
-        return std::make_shared<AiThoughtEditApplier>(
-            applierPortsOver(ref.watch(notes::thoughtsRepositoryProvider), std::move(drafts)));
+        auto ports =
+            applierPortsOver(ref.watch(notes::thoughtsRepositoryProvider), std::move(drafts));
+        // A note edited while closed glows once an editor opens it.
+        ports.landedText = ref.watch(aiLandedTextProvider);
+        return std::make_shared<AiThoughtEditApplier>(std::move(ports));
     },
     {.name = "aiThoughtEditApplierProvider"});
 

@@ -6,6 +6,9 @@
 
 namespace kestrova::ai {
 
+const Provider<std::shared_ptr<AiLandedText>> aiLandedTextProvider(
+    [](Ref&) { return std::make_shared<AiLandedText>(); }, {.name = "aiLandedTextProvider"});
+
 AiLandedText::AiLandedText(std::function<std::int64_t()> clock) : clock_(std::move(clock)) {
     if (!clock_) {
         const auto started = std::chrono::steady_clock::now();

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/state/provider.h"
 
 namespace kestrova::ai {
 
@@ -60,5 +63,9 @@ class AiLandedText {
     std::map<int, std::function<void()>> listeners_;
     int nextListener_ = 1;
 };
+
+// The app's one register: the open editors and the storage-side edit applier record into it,
+// and every editor draws its note's blocks from it.
+extern const Provider<std::shared_ptr<AiLandedText>> aiLandedTextProvider;
 
 }  // namespace kestrova::ai

@@ -7,6 +7,8 @@
 #include "features/ai/chat/application/ai_chat_session_controller.h"
 #include "features/ai/chat/models/ai_chat_model_settings.h"
 #include "features/ai/chat/presentation/ai_chat_panel_texts.h"
+#include "features/ai/chat/widgets/ai_chat_composer.h"
+#include "features/ai/chat/widgets/ai_chat_consent_strip.h"
 #include "features/ai/chat/widgets/ai_chat_setup_view.h"
 #include "features/ai/chat/widgets/ai_chat_stand_ins.h"
 #include "features/ai/cloud/models/cloud_chat_model.h"
@@ -56,6 +58,7 @@ AiChatPanel::AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::funct
     buildHeader();
 
     const auto callbacks = feature_->callbacksFor(*this);
+    consent_ = std::make_unique<AiChatConsentStrip>(callbacks.switchCloudConsent);
     const auto& views = feature_->options().views;
     conversation_ = views.conversation
                         ? views.conversation(callbacks)
@@ -72,6 +75,13 @@ AiChatPanel::AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::funct
              .currentText = [this] { return feature_->state().messageText(); }});
         standInComposer_ = standIn.get();
         composer_ = std::move(standIn);
+    }
+    if (callbacks.composerDrop) {
+        composerDrop_ = callbacks.composerDrop(composer_->widget(), [this](bool over) {
+            if (auto* composer = dynamic_cast<AiChatComposer*>(composer_.get())) {
+                composer->setDropHover(over);
+            }
+        });
     }
 
     setup_ = std::make_unique<AiChatSetupView>(
@@ -110,6 +120,7 @@ AiChatPanel::AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::funct
     body_.add(chat_, "chat");
     body_.set_vexpand(true);
     pack_start(header_, Gtk::PACK_SHRINK);
+    pack_start(*consent_, Gtk::PACK_SHRINK);
     pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
 
     stateListeners_.push_back(state.addContentListener([this] { rebuild(); }));
@@ -119,6 +130,15 @@ AiChatPanel::AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::funct
     subscriptions_.push_back(container.listen(localModelDownloadsProvider, again));
     subscriptions_.push_back(container.listen(cloudAiAvailableProvider, again));
     subscriptions_.push_back(container.listen(offlineModelSuggestionDismissedProvider, again));
+    try {
+        account_ = container.read(cloudAiAccountStateProvider);
+    } catch (const std::exception&) {
+        // No cloud account in this container: no circle and no consent row.
+    }
+    if (account_) {
+        // Consent and credits change on the account's own reads.
+        accountListener_ = account_->addListener([this] { rebuild(); });
+    }
     state.attachHost(this, false);
     show_all();
     rebuild();
@@ -140,6 +160,10 @@ void AiChatPanel::featureGone() {
     }
     stateListeners_.clear();
     subscriptions_.clear();
+    if (account_) {
+        account_->removeListener(accountListener_);
+        account_.reset();
+    }
     feature_->state().detachHost(this);
     feature_ = nullptr;
     // The views call the feature: they go with it.
@@ -148,6 +172,7 @@ void AiChatPanel::featureGone() {
     }
     conversation_.reset();
     recentChats_.reset();
+    composerDrop_.reset();  // it lets go of the composer's widget first
     composer_.reset();
     standInComposer_ = nullptr;
     setup_.reset();
@@ -237,6 +262,10 @@ void AiChatPanel::on_unmap() {
     reportLive();
 }
 
+Gtk::Widget& AiChatPanel::composerWidget() {
+    return composer_->widget();
+}
+
 void AiChatPanel::focusComposer() {
     if (!feature_) {
         return;
@@ -278,6 +307,7 @@ void AiChatPanel::rebuild() {
     if (!state.drawsChat(this)) {
         body_.set_visible_child("empty");
         header_.set_visible(false);
+        consent_->update(false, std::nullopt);
         return;
     }
     header_.set_visible(true);
@@ -289,15 +319,10 @@ void AiChatPanel::rebuild() {
     (void)container.read(localModelDownloadsProvider);
     const bool ready =
         controller && controller->isModelReady(downloads->stateFor(settings.chatModelId));
-    std::optional<AiCreditSnapshot> snapshot;
-    try {
-        if (const auto account = container.read(cloudAiAccountStateProvider)) {
-            snapshot = account->snapshot();
-        }
-    } catch (const std::exception&) {
-        // No cloud account in this container: the circle stays hidden.
-    }
-    usage_->update(container.read(cloudAiAvailableProvider), snapshot);
+    const bool cloud = container.read(cloudAiAvailableProvider);
+    usage_->update(cloud, account_ ? account_->snapshot() : std::nullopt);
+    consent_->update(cloud && isCloudChatModelId(settings.chatModelId),
+                     account_ ? account_->consent() : std::nullopt);
     showsConversation_ = controller && controller->conversationViewOpen();
     back_.set_visible(showsConversation_ || kind_ == AiChatHostKind::page ||
                       kind_ == AiChatHostKind::sheet);

@@ -20,8 +20,10 @@
 
 namespace kestrova::ai {
 
+class AiChatConsentStrip;
 class AiChatSetupView;
 class AiChatStandInComposer;
+class CloudAiAccountState;
 class CloudUsageCircle;
 
 class AiChatPanel : public Gtk::Box {
@@ -39,6 +41,10 @@ class AiChatPanel : public Gtk::Box {
     // What the body shows now: "empty", "setup" or "chat"; and the chat's part.
     std::string bodyName() const { return body_.get_visible_child_name(); }
     bool showsConversation() const { return showsConversation_; }
+    // The cloud consent row under the header (shown while a cloud model answers here).
+    AiChatConsentStrip& consentRow() { return *consent_; }
+    // The composer's widget: notes and files dropped on it go to the chat.
+    Gtk::Widget& composerWidget();
     // The feature goes first (at exit, its owner before the home's tree): let go of it.
     void featureGone();
 
@@ -66,6 +72,9 @@ class AiChatPanel : public Gtk::Box {
     Gtk::Label title_{"AI chat"};
     Gtk::Button back_, newChat_, recent_, close_;
     std::unique_ptr<CloudUsageCircle> usage_;
+    std::unique_ptr<AiChatConsentStrip> consent_;
+    std::shared_ptr<CloudAiAccountState> account_;
+    int accountListener_ = 0;
     Gtk::Stack body_;
     Gtk::Box empty_;
     std::unique_ptr<AiChatSetupView> setup_;
@@ -76,6 +85,7 @@ class AiChatPanel : public Gtk::Box {
     std::unique_ptr<AiChatControllerView> conversation_;
     std::unique_ptr<AiChatControllerView> recentChats_;
     std::unique_ptr<AiChatControllerView> composer_;
+    std::shared_ptr<void> composerDrop_;
     AiChatStandInComposer* standInComposer_ = nullptr;
     std::shared_ptr<AiChatSessionController> bound_;
     int controllerListener_ = 0;

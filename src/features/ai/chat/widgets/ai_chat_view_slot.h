@@ -34,6 +34,14 @@ struct AiChatViewCallbacks {
     std::function<void()> stop;
     // Files chosen or dropped in the composer (images become attachments after their checks).
     std::function<void(std::vector<std::string> paths)> addFiles;
+    // The consent row's switch: asks (on) or withdraws (off) through the panel's send flow; done
+    // when the flow ends, whatever the answer.
+    std::function<Task<void>(bool on)> switchCloudConsent;
+    // Makes the panel's composer widget take dragged notes (chat context) and files
+    // (attachments); the drop target lives as long as the returned holder. `hover` tells the
+    // composer to show its drop hint.
+    std::function<std::shared_ptr<void>(Gtk::Widget& composer, std::function<void(bool)> hover)>
+        composerDrop;
     // The chat settings view of the active conversation.
     std::function<void()> openSettings;
     // Whether the panel is in its wide (desktop) layout.

@@ -44,6 +44,10 @@ AiCreditSnapshot AiCreditSnapshot::fromJson(const Json& map) {
     return s;
 }
 
+bool isCloudAiConsentApproved(const std::optional<AiConsentStatus>& status) {
+    return status && status->accepted && isCurrentCloudAiConsentVersion(status->documentVersion);
+}
+
 double AiCreditSnapshot::usedFraction() const {
     return fraction(consumedCredits, grantedCredits);
 }

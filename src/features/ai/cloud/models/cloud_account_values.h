@@ -22,6 +22,10 @@ struct AiConsentStatus {
     bool operator==(const AiConsentStatus&) const = default;
 };
 
+// Whether the account's consent lets chats go to the cloud: accepted, for the current document
+// (an older one is asked again). The send gate and the panel's consent row both decide by it.
+bool isCloudAiConsentApproved(const std::optional<AiConsentStatus>& status);
+
 struct CloudAiServiceStatus {
     bool enabled = true;
     std::optional<std::string> pausedMessage;

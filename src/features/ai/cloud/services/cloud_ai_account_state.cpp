@@ -7,9 +7,19 @@ CloudAiAccountState::CloudAiAccountState(std::shared_ptr<CloudAiBackendPort> por
                                          std::shared_ptr<AiLoopClock> clock)
     : port_(std::move(port)), receipts_(std::move(receipts)), clock_(std::move(clock)) {}
 
+int CloudAiAccountState::addListener(std::function<void()> listener) {
+    const int id = nextListener_++;
+    listeners_.emplace(id, std::move(listener));
+    return id;
+}
+
 void CloudAiAccountState::changed() {
-    for (const auto& listener : listeners_) {
-        listener();
+    // A listener may remove itself (its view went) while the others hear the change.
+    const auto listeners = listeners_;
+    for (const auto& [id, listener] : listeners) {
+        if (listeners_.count(id) != 0) {
+            listener();
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,7 +40,10 @@ class CloudAiAccountState : public std::enable_shared_from_this<CloudAiAccountSt
     // The last failure of a consent or snapshot read (the views then show nothing).
     std::exception_ptr lastError() const { return lastError_; }
 
-    void listen(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+    void listen(std::function<void()> listener) { addListener(std::move(listener)); }
+    // For views that go before the state: the id stops the listener again.
+    int addListener(std::function<void()> listener);
+    void removeListener(int id) { listeners_.erase(id); }
 
   private:
     void changed();
@@ -59,7 +63,8 @@ class CloudAiAccountState : public std::enable_shared_from_this<CloudAiAccountSt
     std::exception_ptr lastError_;
     std::unique_ptr<AiLoopTimer> snapshotTimer_;
     std::unique_ptr<AiLoopTimer> serviceTimer_;
-    std::vector<std::function<void()>> listeners_;
+    std::map<int, std::function<void()>> listeners_;
+    int nextListener_ = 1;
 };
 
 }  // namespace kestrova::ai

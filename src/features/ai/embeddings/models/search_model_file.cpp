@@ -1,5 +1,6 @@
 #include "features/ai/embeddings/models/search_model_file.h"
 
+#include "features/ai/runtime/install/published_model_digest.h"
 #include "features/ai/runtime/models/local_chat_model.h"
 
 namespace kestrova::embeddings {
@@ -16,6 +17,10 @@ std::string SearchModelFile::address(const std::string& hub) const {
 std::string SearchModelFile::base(const std::string& hub) const {
     const std::string all = address(hub);
     return all.substr(0, all.rfind('/') + 1);
+}
+
+bool SearchModelFile::offered() const {
+    return size > 0 && (!sha256.empty() || ai::pinnedCommitOf(hubPath));
 }
 
 SearchModelFile pinnedSearchModelFile() {

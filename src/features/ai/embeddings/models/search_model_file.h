@@ -17,6 +17,9 @@ struct SearchModelFile {
     std::int64_t size = 0;    // bytes; 0 when not published for this build
     std::string sha256;       // lower-case hex; empty when not published for this build
 
+    // Whether this build can install it: a size, and a digest of its own or a hub path pinned
+    // to a commit (whose digest the hub publishes).
+    bool offered() const;
     // The last segment of hubPath.
     std::string fileName() const;
     // "<hub><hubPath>", and that address without the file name ("…/resolve/<revision>/").

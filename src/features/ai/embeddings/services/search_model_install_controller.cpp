@@ -98,9 +98,10 @@ Task<void> SearchModelInstallController::decide(bool userAsked) {
                   "Search by meaning needs llama.cpp, which is not in this build.", std::nullopt});
         co_return;
     }
-    // A build that offers no model (no published size and digest) can never install one: search
-    // uses note text, which is no failure the user could act on.
-    if (installer.file().sha256.empty() || installer.file().size <= 0) {
+    // A build that offers no model (no size, or neither a digest nor a pinned commit whose digest
+    // the hub publishes) can never install one: search uses note text, which is no failure the
+    // user could act on.
+    if (!installer.file().offered()) {
         setState({S::unsupported, std::nullopt,
                   "No search model is offered for this build. Search uses note text.",
                   std::nullopt});

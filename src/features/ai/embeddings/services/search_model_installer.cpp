@@ -7,9 +7,13 @@
 
 #include "core/async/worker_pool.h"
 #include "core/json/json_reader.h"
+#include "core/log/debug_log.h"
 #include "core/platform/atomic_file.h"
 #include "core/time/date_time.h"
 #include "features/ai/runtime/install/model_file_verification.h"
+#include "features/ai/runtime/install/published_model_digest.h"
+#include "features/ai/runtime/models/local_model_failures.h"
+#include "services/backend/soup_http_client.h"
 
 namespace kestrova::embeddings {
 namespace fs = std::filesystem;
@@ -40,7 +44,7 @@ fs::path SearchModelInstaller::modelDirectory() const {
 
 std::optional<fs::path> SearchModelInstaller::installedModelPath() const {
     const auto segments = checkedRelativePath(options_.file.fileName());
-    if (!segments || segments->size() != 1 || options_.file.sha256.empty()) {
+    if (!segments || segments->size() != 1 || !options_.file.offered()) {
         return std::nullopt;
     }
     const auto text = readText(modelDirectory() / kMarker);
@@ -49,8 +53,16 @@ std::optional<fs::path> SearchModelInstaller::installedModelPath() const {
     }
     const auto marker = tryReadJson<nlohmann::json>(*text);
     if (!marker || !marker->is_object() || !marker->contains("sha256") ||
-        !(*marker)["sha256"].is_string() ||
-        (*marker)["sha256"].get<std::string>() != options_.file.sha256) {
+        !(*marker)["sha256"].is_string()) {
+        return std::nullopt;
+    }
+    // A digest in the build must be the one proven; without one, the proof is the hub's digest
+    // for this very pinned file.
+    const std::string proven = (*marker)["sha256"].get<std::string>();
+    if (options_.file.sha256.empty()
+            ? (!marker->contains("address") || (*marker)["address"] != options_.file.hubPath ||
+               !ai::digestOfLinkedEtag(proven))
+            : proven != options_.file.sha256) {
         return std::nullopt;
     }
     const fs::path model = modelDirectory() / segments->front();
@@ -58,6 +70,14 @@ std::optional<fs::path> SearchModelInstaller::installedModelPath() const {
         return std::nullopt;
     }
     return model;
+}
+
+std::optional<std::string> SearchModelInstaller::verifiedDigest() const {
+    if (!installedModelPath()) {
+        return std::nullopt;
+    }
+    const auto marker = tryReadJson<nlohmann::json>(readText(modelDirectory() / kMarker).value());
+    return (*marker)["sha256"].get<std::string>();
 }
 
 bool SearchModelInstaller::cancel() {
@@ -106,10 +126,21 @@ Task<fs::path> SearchModelInstaller::install(Progress onProgress) {
         throw std::runtime_error("The search model file name \"" + file.fileName() +
                                  "\" is not a plain file name.");
     }
-    if (file.sha256.empty() || file.size <= 0) {
+    if (!file.offered()) {
         // Never load a file nobody can prove: the chat catalogue's message.
         throw std::runtime_error(file.displayName + " has no published checksum.");
     }
+    // The digest is settled before any byte is fetched: a file nobody can prove is never taken.
+    auto client = options_.clientFactory ? options_.clientFactory()
+                                         : std::make_shared<backend::SoupHttpClient>();
+    auto lookingUp = ai::digestToVerify(client, file.sha256, file.address(options_.hub), file.size);
+    const ai::PublishedModelDigest published = co_await std::move(lookingUp);
+    if (!published.sha256) {
+        debugLog(file.displayName + " has no published checksum: " + published.refusal,
+                 "SEARCH_MODEL");
+        throw std::runtime_error(file.displayName + " has no published checksum.");
+    }
+    const std::string digest = *published.sha256;
     const fs::path folder = modelDirectory();
     fs::create_directories(folder);
     const fs::path target = folder / segments->front();
@@ -121,9 +152,15 @@ Task<fs::path> SearchModelInstaller::install(Progress onProgress) {
         throw SearchModelInstallCancelled();
     }
     onProgress({SearchModelInstallStage::verifying, 0, 1});
-    auto hashing = runOnWorker([target] { return ai::sha256OfFile(target); });
-    const auto digest = co_await std::move(hashing);
-    if (digest != file.sha256) {
+    bool proven = true;
+    try {
+        auto verifying = ai::verifyModelFile(target, file.displayName, digest, file.size);
+        co_await std::move(verifying);
+    } catch (const ai::ModelFileVerificationException& failure) {
+        debugLog(file.displayName + " did not pass verification: ", "SEARCH_MODEL", failure.what());
+        proven = false;
+    }
+    if (!proven) {
         std::error_code ignored;
         fs::remove(target, ignored);
         throw std::runtime_error(file.fileName() +
@@ -135,8 +172,10 @@ Task<fs::path> SearchModelInstaller::install(Progress onProgress) {
         auto loading = options_.testLoad(target.string());
         co_await std::move(loading);
     }
+    // The proven digest stays with the file, so a build without one still knows what it loads.
     const nlohmann::json marker = {{"file", file.fileName()},
-                                   {"sha256", file.sha256},
+                                   {"address", file.hubPath},
+                                   {"sha256", digest},
                                    {"installedAt", DateTime::nowUtc().toIso8601String()}};
     writeFileAtomically(folder / kMarker, marker.dump());
     // Folders of earlier pins go; stray files in the root stay.

@@ -1,6 +1,7 @@
 // SearchModelInstaller: fetches the pinned GGUF search model from the hub into its own folder
-// (resume, restart on 200, exact size), proves it against the published SHA-256, test-loads it
-// with llama.cpp and marks the folder installed with "installed.json".
+// (resume, restart on 200, exact size), proves it against the build's SHA-256 or, without one,
+// the hub's for the pinned commit (the chat models' path), test-loads it with llama.cpp and
+// marks the folder installed with "installed.json", which keeps the proven digest.
 #pragma once
 
 #include <atomic>
@@ -35,6 +36,8 @@ class SearchModelInstaller {
     const SearchModelFile& file() const { return options_.file; }
     // The model file when "installed.json" names the pinned digest and the file has its size.
     std::optional<std::filesystem::path> installedModelPath() const;
+    // The digest the installed file was proven against; none while not installed.
+    std::optional<std::string> verifiedDigest() const;
 
     // The installed model file. Fails with SearchModelInstallCancelled after cancel(), and with
     // the user-facing message of any other failure.

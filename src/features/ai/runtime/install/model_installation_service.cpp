@@ -10,7 +10,6 @@
 #include <glib.h>
 #include "features/ai/runtime/install/model_file_verification.h"
 #include "features/ai/runtime/install/published_model_digest.h"
-#include "services/backend/stalled_request_guard.h"
 
 namespace kestrova::ai {
 namespace {
@@ -118,12 +117,8 @@ Task<void> ModelInstallationService::removeInvalidArtifact(LocalChatModel entry)
 }
 
 Task<std::string> ModelInstallationService::publishedDigestFor(LocalChatModel entry) {
-    if (!entry.sha256.empty()) {
-        co_return entry.sha256;
-    }
-    // A hub that takes the request and never answers counts as no answer.
-    auto client = std::make_shared<backend::StalledRequestGuard>(store_->newClient());
-    auto lookingUp = lookUpPublishedModelDigest(client, entry.downloadUrl, entry.fileSizeBytes);
+    auto lookingUp =
+        digestToVerify(store_->newClient(), entry.sha256, entry.downloadUrl, entry.fileSizeBytes);
     const PublishedModelDigest published = co_await std::move(lookingUp);
     if (!published.sha256) {
         logError("LOCAL_AI",

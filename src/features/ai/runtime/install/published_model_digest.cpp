@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "services/backend/stalled_request_guard.h"
+
 namespace kestrova::ai {
 namespace {
 
@@ -108,6 +110,17 @@ Task<PublishedModelDigest> lookUpPublishedModelDigest(std::shared_ptr<backend::H
                           std::to_string(size));
     }
     co_return PublishedModelDigest{digest, {}};
+}
+
+Task<PublishedModelDigest> digestToVerify(std::shared_ptr<backend::HttpClient> client,
+                                          std::string checkedIn, std::string address,
+                                          std::int64_t size) {
+    if (!checkedIn.empty()) {
+        co_return PublishedModelDigest{std::move(checkedIn), {}};
+    }
+    auto guarded = std::make_shared<backend::StalledRequestGuard>(std::move(client));
+    auto lookingUp = lookUpPublishedModelDigest(guarded, std::move(address), size);
+    co_return co_await std::move(lookingUp);
 }
 
 }  // namespace kestrova::ai

@@ -34,4 +34,11 @@ struct PublishedModelDigest {
 Task<PublishedModelDigest> lookUpPublishedModelDigest(std::shared_ptr<backend::HttpClient> client,
                                                       std::string address, std::int64_t size);
 
+// The digest a downloaded model file must match before it is taken: the one the build carries
+// when it has one, else the hub's for the pinned address, asked with a guard against a hub that
+// takes the request and never answers. Every model installer (chat and search) asks here.
+Task<PublishedModelDigest> digestToVerify(std::shared_ptr<backend::HttpClient> client,
+                                          std::string checkedIn, std::string address,
+                                          std::int64_t size);
+
 }  // namespace kestrova::ai

@@ -5,6 +5,7 @@
 #include "core/async/completer.h"
 #include "design/widgets/drawing_layer.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/thought_editor/ai/thought_ai_sheet_chat.h"
 #include "features/thought_editor/view/search_spotlight.h"
 #include "features/thought_editor/view/ui/document_view.h"
 
@@ -46,8 +47,29 @@ AiEditorLayer::AiEditorLayer(ThoughtEditorState& state, AiEditorOptions options,
             closed();
         }
     };
+    if (options_.container != nullptr && sheet.content) {
+        // The open sheet follows the note's chat, and what it shows is the note's to remember.
+        if (!sheet.follow) {
+            sheet.follow = [this](ThoughtAiSheetChat::Report report) -> std::shared_ptr<void> {
+                const auto& thought = state_.currentThought();
+                if (!thought) {
+                    return nullptr;
+                }
+                return std::make_shared<ThoughtAiSheetChat>(
+                    *options_.container, thoughtAiSheetNote(*thought), std::move(report));
+            };
+        }
+        sheet.onReport = [container = options_.container,
+                          reported = options_.sheet.onReport](const ThoughtAiReport& shown) {
+            rememberThoughtAiReport(*container, shown);
+            if (reported) {
+                reported(shown);
+            }
+        };
+    }
     overlay_ =
         std::make_unique<ThoughtAiOverlay>(*host_.overlay, *host_.editorView, std::move(sheet));
+    followChatStatus();
     if (options_.container != nullptr) {
         applier_ = std::make_unique<AiThoughtEditApplier>(
             state_, AiThoughtEditApplierPorts{.container = options_.container,
@@ -149,6 +171,7 @@ AiEditorLayer::~AiEditorLayer() {
     if (format_) {
         overlay.remove(shield_);
     }
+    chatStatus_.reset();
     applier_.reset();
     format_.reset();
     overlay_.reset();
@@ -182,15 +205,33 @@ void AiEditorLayer::formatChanged() {
 }
 
 void AiEditorLayer::revealLanded() {
-    if (options_.landed != nullptr) {
+    // Text the AI wrote waits under an open sheet: the user has not seen it yet.
+    if (options_.landed != nullptr && !(overlay_ && overlay_->isOpen())) {
         options_.landed->startReveal(state_.activeThoughtId());
     }
+}
+
+void AiEditorLayer::followChatStatus() {
+    const std::int64_t id = state_.activeThoughtId();
+    if (options_.container == nullptr || !chatAvailable() || id == 0) {
+        chatStatus_.reset();
+        return;
+    }
+    if (chatStatus_ && chatStatus_->thoughtId() == id) {
+        return;
+    }
+    chatStatus_.reset();
+    overlay_->setStatus(false, false);
+    chatStatus_ = std::make_unique<ThoughtAiChatStatus>(
+        *options_.container, id,
+        [this](bool working, bool unread) { overlay_->setStatus(working, unread); });
 }
 
 void AiEditorLayer::viewRebuilt() {
     if (applier_) {
         applier_->followOpenThought();
     }
+    followChatStatus();
     if (options_.landed == nullptr) {
         return;
     }

@@ -13,6 +13,7 @@
 #include "features/thought_editor/ai/ai_landed_text_style.h"
 #include "features/thought_editor/ai/ai_markdown_format_run.h"
 #include "features/thought_editor/ai/ai_thought_edit_applier.h"
+#include "features/thought_editor/ai/thought_ai_chat_status.h"
 #include "features/thought_editor/view/ui/ai_format_aurora.h"
 #include "features/thought_editor/view/ui/ai_format_review_panel.h"
 #include "features/thought_editor/view/ui/thought_ai_overlay.h"
@@ -66,6 +67,8 @@ class AiEditorLayer {
     void viewRebuilt();
 
   private:
+    // The glow follows the chat of the note open now.
+    void followChatStatus();
     void formatChanged();
     void landedChanged();
     void paintLanded();
@@ -74,6 +77,7 @@ class AiEditorLayer {
     AiEditorOptions options_;
     AiEditorLayerHost host_;
     std::unique_ptr<ThoughtAiOverlay> overlay_;
+    std::unique_ptr<ThoughtAiChatStatus> chatStatus_;
     std::unique_ptr<AiThoughtEditApplier> applier_;
     std::unique_ptr<AiMarkdownFormatRun> format_;
     std::unique_ptr<AiFormatReviewPanel> panel_;

@@ -73,6 +73,7 @@ ThoughtAiOverlay::ThoughtAiOverlay(Gtk::Overlay& overlay, Gtk::Widget& editorVie
 }
 
 ThoughtAiOverlay::~ThoughtAiOverlay() {
+    follow_.reset();
     positionSlot_.disconnect();
     if (tick_ != 0) {
         sheet_.remove_tick_callback(tick_);
@@ -128,7 +129,7 @@ void ThoughtAiOverlay::open() {
         return;
     }
     if (!content_) {
-        content_ = host_.content();
+        content_ = host_.content([this] { close(); });
         if (!content_) {
             return;
         }
@@ -136,6 +137,9 @@ void ThoughtAiOverlay::open() {
         content_->show_all();
     }
     open_ = true;
+    if (host_.follow) {
+        follow_ = host_.follow([this](const ThoughtAiReport& shown) { report(shown); });
+    }
     barrier_.show();
     sheet_.show();
     // The note beneath is out of the keyboard's reach while the sheet covers it.
@@ -153,6 +157,7 @@ void ThoughtAiOverlay::close() {
         return;
     }
     open_ = false;
+    follow_.reset();
     editorView_.set_can_focus(true);
     auto* window = dynamic_cast<Gtk::Window*>(sheet_.get_toplevel());
     Gtk::Widget* focus = window != nullptr ? window->get_focus() : nullptr;

@@ -18,8 +18,12 @@
 namespace kestrova::thought_editor::view {
 
 struct ThoughtAiSheetHost {
-    // The chat panel in its sheet host; unset, the sheet shows nothing and does not open.
-    std::function<std::unique_ptr<Gtk::Widget>()> content;
+    // The chat panel in its sheet host, given the sheet's close; unset, the sheet shows nothing
+    // and does not open.
+    std::function<std::unique_ptr<Gtk::Widget>(std::function<void()> close)> content;
+    // Called as the sheet opens: the note's chat is asked for and followed while the returned
+    // holder lives (until the sheet closes); what it shows goes to the given report.
+    std::function<std::shared_ptr<void>(std::function<void(const ThoughtAiReport&)> report)> follow;
     // The sheet has closed: the editor resumes the reveal of text the AI wrote.
     std::function<void()> onClosed;
     // What the open sheet shows for the note (stored in the note's chat memory).
@@ -75,6 +79,7 @@ class ThoughtAiOverlay {
     Gtk::DrawingArea barrier_;
     Gtk::EventBox sheet_;
     std::unique_ptr<Gtk::Widget> content_;
+    std::shared_ptr<void> follow_;
     Glib::RefPtr<Gtk::GestureDrag> barrierDrag_;
     Glib::RefPtr<Gtk::GestureDrag> sheetDrag_;
     sigc::connection positionSlot_;

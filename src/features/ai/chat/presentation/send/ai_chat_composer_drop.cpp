@@ -1,6 +1,9 @@
 #include "features/ai/chat/presentation/send/ai_chat_composer_drop.h"
 
+#include <algorithm>
+
 #include <glibmm/convert.h>
+#include <gtkmm/container.h>
 #include <gtkmm/selectiondata.h>
 #include <gtkmm/targetentry.h>
 
@@ -42,58 +45,133 @@ std::vector<std::string> localPaths(const Gtk::SelectionData& selection) {
     return paths;
 }
 
+bool ours(const std::string& target) {
+    if (target == notes::kNoteDragTarget || target == kUriList) {
+        return true;
+    }
+    return std::any_of(std::begin(kImageTypes), std::end(kImageTypes),
+                       [&](const char* type) { return target == type; });
+}
+
+// The drop sites below the composer (a text field), which would otherwise take every drag over
+// them and refuse notes and files.
+void collectDropSites(Gtk::Widget& widget, std::vector<Gtk::Widget*>& out) {
+    auto* container = dynamic_cast<Gtk::Container*>(&widget);
+    if (container == nullptr) {
+        return;
+    }
+    for (Gtk::Widget* child : container->get_children()) {
+        if (gtk_drag_dest_get_target_list(child->gobj()) != nullptr) {
+            out.push_back(child);
+        }
+        collectDropSites(*child, out);
+    }
+}
+
 }  // namespace
 
 AiChatComposerDrop::AiChatComposerDrop(Gtk::Widget& target, AiChatComposerDropHandlers handlers)
     : target_(target), handlers_(std::move(handlers)) {
-    // Motion and highlight only: the drop is taken here, so its finish never deletes the source.
-    target_.drag_dest_set(composerTargets(), Gtk::DEST_DEFAULT_MOTION | Gtk::DEST_DEFAULT_HIGHLIGHT,
-                          Gdk::ACTION_COPY | Gdk::ACTION_MOVE);
-    connections_.push_back(target_.signal_drag_motion().connect(
-        [this](const Glib::RefPtr<Gdk::DragContext>& context, int, int, guint) {
-            setHover(!acceptedTarget(target_, context).empty());
+    attach(target_, true);
+    std::vector<Gtk::Widget*> sites;
+    collectDropSites(target_, sites);
+    for (Gtk::Widget* site : sites) {
+        attach(*site, false);
+    }
+}
+
+void AiChatComposerDrop::attach(Gtk::Widget& widget, bool own) {
+    if (own) {
+        // Motion and highlight only: the drop is taken here, so its finish never deletes the
+        // source.
+        widget.drag_dest_set(composerTargets(),
+                             Gtk::DEST_DEFAULT_MOTION | Gtk::DEST_DEFAULT_HIGHLIGHT,
+                             Gdk::ACTION_COPY | Gdk::ACTION_MOVE);
+    } else {
+        // Ours first, so a file manager's drag (which also offers its paths as text) attaches
+        // the files instead of typing their paths.
+        Glib::RefPtr<Gtk::TargetList> before = widget.drag_dest_get_target_list();
+        inner_.emplace_back(&widget, before);
+        auto list = Gtk::TargetList::create(composerTargets());
+        if (before) {
+            // The field tells its own kinds apart by their info values: kept as they are.
+            gint count = 0;
+            GtkTargetEntry* table = gtk_target_table_new_from_list(before->gobj(), &count);
+            for (gint i = 0; i < count; ++i) {
+                gtk_target_list_add(list->gobj(), gdk_atom_intern(table[i].target, FALSE),
+                                    table[i].flags, table[i].info);
+            }
+            gtk_target_table_free(table, count);
+        }
+        widget.drag_dest_set_target_list(list);
+    }
+    connections_.push_back(widget.signal_drag_motion().connect(
+        [this, &widget, own](const Glib::RefPtr<Gdk::DragContext>& context, int, int, guint time) {
+            const bool taken = ours(acceptedTarget(widget, context));
+            setHover(&widget, taken);
+            if (taken && !own) {
+                // The field's own motion would look for a place to type: this drag is not text.
+                context->drag_status(context->get_suggested_action(), time);
+                return true;
+            }
             return false;
         },
         false));
-    connections_.push_back(target_.signal_drag_leave().connect(
-        [this](const Glib::RefPtr<Gdk::DragContext>&, guint) { setHover(false); }));
-    connections_.push_back(target_.signal_drag_drop().connect(
-        [this](const Glib::RefPtr<Gdk::DragContext>& context, int, int, guint time) {
-            setHover(false);
-            const std::string wanted = acceptedTarget(target_, context);
-            if (wanted.empty()) {
-                context->drag_finish(false, false, time);
-                return true;
+    connections_.push_back(
+        widget.signal_drag_leave().connect([this, &widget](const Glib::RefPtr<Gdk::DragContext>&,
+                                                           guint) { setHover(&widget, false); }));
+    connections_.push_back(widget.signal_drag_drop().connect(
+        [this, &widget, own](const Glib::RefPtr<Gdk::DragContext>& context, int, int, guint time) {
+            hovered_.clear();
+            setHover(&widget, false);
+            const std::string wanted = acceptedTarget(widget, context);
+            if (!ours(wanted)) {
+                if (own) {
+                    context->drag_finish(false, false, time);
+                }
+                return own;  // text goes on to the field's own drop
             }
-            target_.drag_get_data(context, wanted, time);
+            widget.drag_get_data(context, wanted, time);
             return true;
         },
         false));
-    connections_.push_back(target_.signal_drag_data_received().connect(
-        [this](const Glib::RefPtr<Gdk::DragContext>& context, int, int,
-               const Gtk::SelectionData& selection, guint, guint time) {
-            bool taken = false;
-            if (selection.get_target() == notes::kNoteDragTarget && selection.get_length() > 0) {
-                std::vector<std::int64_t> ids =
-                    notes::decodeNoteDragIds(selection.get_data_as_string());
-                if (!ids.empty() && handlers_.notes) {
-                    handlers_.notes(std::move(ids));
-                    taken = true;
-                }
-            } else if (selection.get_target() == kUriList) {
-                std::vector<std::string> paths = localPaths(selection);
-                if (!paths.empty() && handlers_.files) {
-                    handlers_.files(std::move(paths));
-                    taken = true;
-                }
-            } else if (selection.get_length() > 0 && handlers_.image) {
-                const guint8* data = selection.get_data();
-                handlers_.image("Dropped image",
-                                std::vector<std::uint8_t>(data, data + selection.get_length()));
-                taken = true;
-            }
-            context->drag_finish(taken, false, time);
-        }));
+    connections_.push_back(widget.signal_drag_data_received().connect(
+        [this, &widget, own](const Glib::RefPtr<Gdk::DragContext>& context, int, int,
+                             const Gtk::SelectionData& selection, guint,
+                             guint time) { received(widget, own, context, selection, time); },
+        own));
+}
+
+void AiChatComposerDrop::received(Gtk::Widget& widget, bool own,
+                                  const Glib::RefPtr<Gdk::DragContext>& context,
+                                  const Gtk::SelectionData& selection, guint time) {
+    if (!ours(selection.get_target())) {
+        return;  // the field's own kind of drop
+    }
+    if (!own) {
+        // The field would try to type it and finish the drop as failed.
+        g_signal_stop_emission_by_name(widget.gobj(), "drag-data-received");
+    }
+    bool taken = false;
+    if (selection.get_target() == notes::kNoteDragTarget && selection.get_length() > 0) {
+        std::vector<std::int64_t> ids = notes::decodeNoteDragIds(selection.get_data_as_string());
+        if (!ids.empty() && handlers_.notes) {
+            handlers_.notes(std::move(ids));
+            taken = true;
+        }
+    } else if (selection.get_target() == kUriList) {
+        std::vector<std::string> paths = localPaths(selection);
+        if (!paths.empty() && handlers_.files) {
+            handlers_.files(std::move(paths));
+            taken = true;
+        }
+    } else if (selection.get_length() > 0 && handlers_.image) {
+        const guint8* data = selection.get_data();
+        handlers_.image("Dropped image",
+                        std::vector<std::uint8_t>(data, data + selection.get_length()));
+        taken = true;
+    }
+    context->drag_finish(taken, false, time);
 }
 
 AiChatComposerDrop::~AiChatComposerDrop() {
@@ -101,9 +179,19 @@ AiChatComposerDrop::~AiChatComposerDrop() {
         c.disconnect();
     }
     target_.drag_dest_unset();
+    for (auto& [site, before] : inner_) {
+        site->drag_dest_set_target_list(before);
+    }
 }
 
-void AiChatComposerDrop::setHover(bool over) {
+void AiChatComposerDrop::setHover(Gtk::Widget* site, bool over) {
+    // Moving onto the field, GTK tells the field first and the composer's leave comes after.
+    if (over) {
+        hovered_.insert(site);
+    } else {
+        hovered_.erase(site);
+    }
+    over = !hovered_.empty();
     if (over == over_) {
         return;
     }

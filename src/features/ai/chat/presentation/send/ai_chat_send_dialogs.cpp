@@ -92,6 +92,16 @@ Task<bool> showCloudConsentSheet(Gtk::Widget* context, std::function<void(std::s
     co_return co_await std::move(answering);
 }
 
+Task<bool> confirmTurnOffCloudAi(Gtk::Widget* context) {
+    auto dialog = bareDialog(context, "Cloud AI");
+    dialog->set_name("ai-cloud-turn-off");
+    auto* question = Gtk::make_managed<TurnOffCloudAiQuestion>(answering(dialog.get()));
+    dialog->get_content_area()->pack_start(*question, Gtk::PACK_SHRINK);
+    dialog->get_content_area()->show_all();
+    auto asking = answerOf(dialog);
+    co_return co_await std::move(asking);
+}
+
 Task<bool> confirmSensitiveCloudSend(Gtk::Widget* context, const CloudChatModel& model) {
     auto dialog = bareDialog(context, "Sensitive notes");
     dialog->set_name("ai-sensitive-warning");

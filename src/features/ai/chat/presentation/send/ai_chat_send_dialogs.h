@@ -20,6 +20,8 @@ inline constexpr const char* kOpenLinkTitle = "Open this link?";
 
 // "<name> runs in the cloud" for the default cloud model: true for "Agree".
 Task<bool> showCloudConsentSheet(Gtk::Widget* context, std::function<void(std::string)> openLink);
+// "Turn off cloud AI?": true for "Turn off".
+Task<bool> confirmTurnOffCloudAi(Gtk::Widget* context);
 // "Sensitive notes will leave your device": true for "Send".
 Task<bool> confirmSensitiveCloudSend(Gtk::Widget* context, const CloudChatModel& model);
 // Shows the whole link and what it is before another application gets it: true for "Open".

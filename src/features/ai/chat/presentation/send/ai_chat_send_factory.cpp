@@ -78,6 +78,16 @@ std::shared_ptr<AiChatSendFlow> makeAiChatSendFlow(AiChatSendWiring wiring) {
             backend, show, stale ? stale : [] {});
         co_return co_await std::move(asking);
     };
+    deps.confirmTurnOffCloud = [panel]() -> Task<bool> {
+        auto asking = confirmTurnOffCloudAi(panel ? panel() : nullptr);
+        co_return co_await std::move(asking);
+    };
+    deps.revokeConsent = [backend]() -> Task<void> {
+        auto revoking = revokeCloudAiConsent(backend);
+        co_await std::move(revoking);
+    };
+    deps.refreshConsent = stale;
+    deps.refreshCredits = wiring.refreshCredits;
     deps.confirmSensitiveSend = [panel](const CloudChatModel& model) -> Task<bool> {
         const CloudChatModel shown = model;
         auto asking = confirmSensitiveCloudSend(panel ? panel() : nullptr, shown);
@@ -198,6 +208,20 @@ void bindAiChatSendCallbacks(AiChatViewCallbacks& callbacks, std::shared_ptr<AiC
             if (const auto f = weak.lock()) {
                 spawn(f->addFiles(std::move(paths)), "AI chat files");
             }
+        };
+        callbacks.switchCloudConsent = [weak](bool on) -> Task<void> {
+            if (const auto f = weak.lock()) {
+                auto switching = f->switchCloudConsent(on);
+                co_await std::move(switching);
+            }
+        };
+        callbacks.composerDrop = [weak](Gtk::Widget& composer,
+                                        std::function<void(bool)> hover) -> std::shared_ptr<void> {
+            const auto f = weak.lock();
+            if (!f) {
+                return nullptr;
+            }
+            return makeAiChatComposerDrop(composer, f, std::move(hover));
         };
         callbacks.openSettings = [weak] {
             if (const auto f = weak.lock()) {

@@ -45,6 +45,8 @@ struct AiChatSendWiring {
     // The consent: read from and recorded through the backend; the account state refreshes.
     std::shared_ptr<CloudAiBackendPort> cloudBackend;
     std::function<void()> markConsentStale;
+    // The credit snapshot is read again (consent withdrawn from the panel's row).
+    std::function<void()> refreshCredits;
     std::function<void(std::string url)> openLegalPage;
     // The on-device model that answers for a chosen id (effectiveLocalChatModelProvider).
     std::function<ResolvedLocalChatModel(const std::string& modelId)> effectiveLocalModel;

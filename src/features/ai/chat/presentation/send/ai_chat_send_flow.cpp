@@ -146,7 +146,7 @@ Task<bool> AiChatSendFlow::ensureCloudConsent(const CloudChatModel& model) {
     if (!shown()) {
         co_return false;
     }
-    if (status && status->accepted && isCurrentCloudAiConsentVersion(status->documentVersion)) {
+    if (isCloudAiConsentApproved(status)) {
         co_return true;
     }
     if (!deps_.requestConsent) {
@@ -159,6 +159,45 @@ Task<bool> AiChatSendFlow::ensureCloudConsent(const CloudChatModel& model) {
         toast(*message, true);
     }
     co_return outcome == CloudAiConsentOutcome::accepted;
+}
+
+Task<void> AiChatSendFlow::switchCloudConsent(bool on) {
+    auto self = shared_from_this();
+    CloudAiSwitchPorts ports;
+    ports.requestConsent = [this]() -> Task<CloudAiConsentOutcome> {
+        if (!deps_.requestConsent) {
+            co_return CloudAiConsentOutcome::declined;
+        }
+        auto asking = deps_.requestConsent();
+        co_return co_await std::move(asking);
+    };
+    ports.confirmTurnOff = [this]() -> Task<bool> {
+        if (!deps_.confirmTurnOffCloud) {
+            co_return false;
+        }
+        auto asking = deps_.confirmTurnOffCloud();
+        co_return co_await std::move(asking);
+    };
+    ports.revoke = [this]() -> Task<void> {
+        if (deps_.revokeConsent) {
+            auto revoking = deps_.revokeConsent();
+            co_await std::move(revoking);
+        }
+    };
+    ports.refreshConsent = [this] {
+        if (deps_.refreshConsent) {
+            deps_.refreshConsent();
+        }
+    };
+    ports.refreshSnapshot = [this] {
+        if (deps_.refreshCredits) {
+            deps_.refreshCredits();
+        }
+    };
+    ports.showError = [this](std::string message) { toast(message, true); };
+    ports.stillShown = [this] { return shown(); };
+    auto switching = switchCloudAi(on, std::move(ports));
+    co_await std::move(switching);
 }
 
 Task<void> AiChatSendFlow::showCurrentSettings() {

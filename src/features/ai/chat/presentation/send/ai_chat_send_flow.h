@@ -67,6 +67,12 @@ struct AiChatSendDeps {
     std::function<Task<std::optional<AiConsentStatus>>()> consentStatus;
     // The consent sheet and its outcome.
     std::function<Task<CloudAiConsentOutcome>()> requestConsent;
+    // Turning cloud AI off: "Turn off cloud AI?" (true for "Turn off"), then the revoke, then the
+    // account's consent and credits read again.
+    std::function<Task<bool>()> confirmTurnOffCloud;
+    std::function<Task<void>()> revokeConsent;
+    std::function<void()> refreshConsent;
+    std::function<void()> refreshCredits;
     // "Sensitive notes will leave your device": true for "Send".
     std::function<Task<bool>(const CloudChatModel& model)> confirmSensitiveSend;
 
@@ -115,6 +121,9 @@ class AiChatSendFlow : public std::enable_shared_from_this<AiChatSendFlow> {
     // True when the send may go on (cloud consent, then the sensitive warning).
     Task<bool> confirmCloudSend(std::shared_ptr<AiChatSessionController> session);
     Task<bool> ensureCloudConsent(const CloudChatModel& model);
+    // The consent row's switch: on asks with the same consent sheet as the send gate; off asks
+    // "Turn off cloud AI?" and revokes (a failed revoke reaches the caller).
+    Task<void> switchCloudConsent(bool on);
 
     // The attachment sheet ("Add image" / "Add file").
     Task<void> showAttachmentOptions();
