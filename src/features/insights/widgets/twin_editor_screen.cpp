@@ -165,9 +165,10 @@ TwinEditorScreen::TwinEditorScreen(ProviderContainer& container, std::int64_t in
         insightColumn_.pack_start(*insightEditor_, true, true);
     }
     // The panes do not add up their editors' minimum widths: a window narrower than both
-    // together must still reach the one-pane layout.
+    // together must still reach the one-pane layout. A pane narrower than its editor scrolls
+    // sideways rather than cutting the editor's controls off.
     for (Gtk::ScrolledWindow* clip : {&sourceClip_, &insightClip_}) {
-        clip->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+        clip->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
         clip->set_shadow_type(Gtk::SHADOW_NONE);
     }
     sourceClip_.add(sourcePane_);
@@ -224,11 +225,16 @@ void TwinEditorScreen::refresh() {
 
 void TwinEditorScreen::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::Box::on_size_allocate(allocation);
-    const bool wide = allocation.get_width() >= kSideBySideMinWidth;
-    if ((wide != sideBySide_ || !splitPlaced_) && !layoutIdle_.connected()) {
+    const int width = allocation.get_width();
+    const bool wide = width >= kSideBySideMinWidth;
+    // A new window width splits the panes evenly again (a dragged divider stays until then).
+    if ((wide != sideBySide_ || (wide && width != splitWidth_)) && !layoutIdle_.connected()) {
         // Not during the allocation: the layout change asks for a new one.
-        layoutIdle_ = Glib::signal_idle().connect([this, wide] {
+        layoutIdle_ = Glib::signal_idle().connect([this, wide, width] {
             sideBySide_ = wide;
+            if (wide) {
+                splitWidth_ = width;
+            }
             applyLayout();
             return false;
         });
@@ -243,12 +249,8 @@ void TwinEditorScreen::applyLayout() {
     segments_.set_visible(!sideBySide_);
     sourceClip_.set_visible(sideBySide_ || segment_ == 0);
     insightPane_.set_visible(sideBySide_ || segment_ == 1);
-    if (sideBySide_) {
-        // Equal widths, source first.
-        const int width =
-            split_.get_allocated_width() > 1 ? split_.get_allocated_width() : get_allocated_width();
-        split_.set_position(width / 2);
-        splitPlaced_ = true;
+    if (sideBySide_ && splitWidth_ > 0) {
+        split_.set_position(splitWidth_ / 2);  // equal widths, source first
     }
 }
 

@@ -87,7 +87,7 @@ class TwinEditorScreen : public Gtk::Box {
     int segment_ = 1;
     bool sourceHasSelection_ = false;
     bool sideBySide_ = true;
-    bool splitPlaced_ = false;
+    int splitWidth_ = 0;  // the screen width the panes were last split evenly for
     bool applyingLayout_ = false;
     InsightSnapshot snapshot_;
 
