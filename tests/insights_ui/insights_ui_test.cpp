@@ -120,6 +120,75 @@ TEST_F(InsightsUi, TwinEditorImportsASelectionWithItsCitationAndSaves) {
     EXPECT_FALSE(processed.sourceQuickAbsorbed);  // now a cited source
 }
 
+TEST_F(InsightsUi, TwinEditorOfASourceThatLeftItsInsightSaysSoAndCloses) {
+    makeInsight(1);
+    wait(insights().detachSource(sources[0]));
+    bool popped = false;
+    std::vector<std::pair<std::string, bool>> toasts;
+    InsightsHost host;
+    host.pop = [&] { popped = true; };
+    host.toast = [&](Gtk::Widget&, const std::string& m, bool error) {
+        toasts.emplace_back(m, error);
+    };
+    auto owned = std::make_unique<TwinEditorScreen>(*container, insight, sources[0], host);
+    TwinEditorScreen& screen = *owned;
+    showInWindow(std::move(owned), 1000, 700);
+    ASSERT_TRUE(until([&] { return popped; }));
+    EXPECT_FALSE(screen.loaded());
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].first, "This source is no longer attached to the insight.");
+    EXPECT_TRUE(toasts[0].second);
+    EXPECT_FALSE(row(sources[0]).sourceCitationNumber.has_value());  // no number handed out
+}
+
+TEST_F(InsightsUi, TwinEditorCloseAsksOnlyAfterAChangeAndDiscardRestoresTheInsight) {
+    makeInsight(2);
+    const auto opening = row(insight);
+    int asked = 0;
+    int pops = 0;
+    InsightsHost host;
+    host.pop = [&] { ++pops; };
+    host.embeddedEditor = [this](std::int64_t id, thought_editor::ThoughtEditorController* c) {
+        return editorPage(id, c);
+    };
+    auto askDiscard = [&](Gtk::Widget&) -> Task<CloseChoice> {
+        ++asked;
+        co_return CloseChoice::discard;
+    };
+
+    // Unchanged: the close marks the source processed without asking.
+    {
+        auto owned =
+            std::make_unique<TwinEditorScreen>(*container, insight, sources[0], host, askDiscard);
+        TwinEditorScreen& screen = *owned;
+        showInWindow(std::move(owned), 1400, 800);
+        ASSERT_TRUE(until([&] { return screen.loaded(); }));
+        gtk_test::clickCentre(GTK_WIDGET(screen.closeButton().gobj()));
+        ASSERT_TRUE(until([&] { return pops == 1; }));
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(row(sources[0]).ingestedAt.has_value());
+    }
+    window->remove();
+    shown.reset();
+    window.reset();
+
+    // After an import: asked, and Discard puts the opening text back and leaves the source
+    // unprocessed.
+    auto owned =
+        std::make_unique<TwinEditorScreen>(*container, insight, sources[1], host, askDiscard);
+    TwinEditorScreen& screen = *owned;
+    showInWindow(std::move(owned), 1400, 800);
+    ASSERT_TRUE(until([&] { return screen.loaded() && screen.insightController().isBound(); }));
+    screen.insightController().insertAttributedText("imported ", *screen.citationNumber());
+    gtk_test::clickCentre(GTK_WIDGET(screen.closeButton().gobj()));
+    ASSERT_TRUE(until([&] { return pops == 2; }));
+    EXPECT_EQ(asked, 1);
+    const auto restored = row(insight);
+    EXPECT_EQ(restored.body, opening.body);
+    EXPECT_EQ(restored.title, opening.title);
+    EXPECT_FALSE(row(sources[1]).ingestedAt.has_value());
+}
+
 TEST_F(InsightsUi, TwinEditorOnANarrowWindowShowsOnePaneAtATime) {
     makeInsight(1);
     InsightsHost host;
