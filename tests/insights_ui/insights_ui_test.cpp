@@ -51,6 +51,18 @@ TEST_F(InsightsUi, IngestScreenWithoutLiveSourcesShowsItsEmptyState) {
     EXPECT_TRUE(until([&] { return screen.shownState() == "empty"; }));
 }
 
+TEST_F(InsightsUi, ASourceTheLockHidesStaysOutOfTheList) {
+    makeInsight(2);
+    wait(thoughts->setThoughtSensitive(sources[0], true));  // marked after it was dropped in
+    auto owned = std::make_unique<InsightIngestScreen>(*container, insight, InsightsHost{});
+    InsightIngestScreen& screen = *owned;
+    showInWindow(std::move(owned), 800, 600);
+    ASSERT_TRUE(until([&] { return screen.shownState() == "list"; }));
+    ASSERT_EQ(screen.rows().size(), 1u);
+    EXPECT_EQ(screen.rows().front().first, sources[1]);
+    EXPECT_EQ(screen.summary().get_text(), "0/1 processed");
+}
+
 TEST_F(InsightsUi, TwinEditorImportsASelectionWithItsCitationAndSaves) {
     makeInsight(1);
     const std::int64_t source = sources[0];

@@ -113,6 +113,17 @@ InsightIngestScreen::InsightIngestScreen(ProviderContainer& container, std::int6
         },
         true));
     subscriptions_.push_back(container_.listen(
+        sensitive::vaultHidesThoughtProvider,
+        [this](const AsyncValue<sensitive::ThoughtPredicate>& value) {
+            if (const auto* hides = value.valueOrNull(); hides && *hides) {
+                hides_ = *hides;
+                if (loaded_) {
+                    showSources(sources_);
+                }
+            }
+        },
+        true));
+    subscriptions_.push_back(container_.listen(
         notes::insightSourcesProvider(insightId_),
         [this](const AsyncValue<std::vector<db::Thought>>& value) {
             if (value.hasError() && !value.isLoading()) {
@@ -133,8 +144,15 @@ InsightIngestScreen::~InsightIngestScreen() {
     guard_.dispose();
 }
 
-void InsightIngestScreen::showSources(const std::vector<db::Thought>& sources) {
-    sources_ = sources;
+void InsightIngestScreen::showSources(const std::vector<db::Thought>& all) {
+    sources_ = all;
+    // A source the lock hides is left out like in every other list.
+    std::vector<db::Thought> sources;
+    for (const auto& source : all) {
+        if (!hides_(source)) {
+            sources.push_back(source);
+        }
+    }
     for (Gtk::Widget* child : list_.get_children()) {
         list_.remove(*child);
         delete child;

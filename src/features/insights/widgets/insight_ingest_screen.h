@@ -19,6 +19,7 @@
 #include "db/gen/thoughts.h"
 #include "design/widgets/max_width_box.h"
 #include "features/insights/widgets/insights_host.h"
+#include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::insights {
 
@@ -45,6 +46,8 @@ class InsightIngestScreen : public Gtk::Box {
     std::vector<ProviderSubscription> subscriptions_;
     std::map<std::int64_t, db::River> folders_;
     std::vector<db::Thought> sources_;
+    // What the sensitive-notes lock hides now; until it is known, every flagged note.
+    sensitive::ThoughtPredicate hides_ = [](const db::Thought& t) { return t.isSensitive; };
     bool loaded_ = false;
     std::vector<std::pair<std::int64_t, Gtk::Widget*>> rows_;
 

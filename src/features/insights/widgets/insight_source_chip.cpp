@@ -7,6 +7,7 @@
 #include "features/insights/logic/insight_source_labels.h"
 #include "features/insights/widgets/insights_styles.h"
 #include "notes/providers/repository_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::insights {
 
@@ -72,7 +73,7 @@ InsightSourceChip* makeInsightSourceChip(ProviderContainer& container, std::int6
     if (!thoughts) {
         return chip;
     }
-    auto fill = [](InsightSourceChip* chip, LifetimeToken alive,
+    auto fill = [](InsightSourceChip* chip, LifetimeToken alive, ProviderContainer* container,
                    std::shared_ptr<notes::ThoughtsRepository> thoughts,
                    std::int64_t insightId) -> Task<void> {
         auto reading = thoughts->getThoughtById(insightId);
@@ -80,11 +81,18 @@ InsightSourceChip* makeInsightSourceChip(ProviderContainer& container, std::int6
         if (!alive.isAlive() || !insight || insight->deleted) {
             co_return;
         }
+        // An insight the sensitive-notes lock hides gets no chip: its title stays hidden.
+        auto asking = container->future(sensitive::vaultHidesThoughtProvider);
+        const sensitive::ThoughtPredicate hides = co_await std::move(asking);
+        if (!alive.isAlive() || !hides || hides(*insight)) {
+            co_return;
+        }
         chip->setInsightTitle(insight->title);
         chip->set_no_show_all(false);
         chip->show_all();
     };
-    spawn(fill(chip, chip->token(), std::move(thoughts), insightId), "reading a source's insight");
+    spawn(fill(chip, chip->token(), &container, std::move(thoughts), insightId),
+          "reading a source's insight");
     return chip;
 }
 

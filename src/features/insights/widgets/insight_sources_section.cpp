@@ -79,6 +79,15 @@ InsightSourcesSection::InsightSourcesSection(ProviderContainer& container, std::
         },
         true));
     subscriptions_.push_back(container_.listen(
+        sensitive::vaultHidesThoughtProvider,
+        [this](const AsyncValue<sensitive::ThoughtPredicate>& value) {
+            if (const auto* hides = value.valueOrNull(); hides && *hides) {
+                hides_ = *hides;
+                showSources(sources_);
+            }
+        },
+        true));
+    subscriptions_.push_back(container_.listen(
         notes::insightSourcesProvider(insightId_),
         [this](const AsyncValue<std::vector<db::Thought>>& value) {
             if (value.hasError()) {
@@ -101,8 +110,15 @@ InsightSourcesSection::~InsightSourcesSection() {
     guard_.dispose();
 }
 
-void InsightSourcesSection::showSources(const std::vector<db::Thought>& sources) {
-    sources_ = sources;
+void InsightSourcesSection::showSources(const std::vector<db::Thought>& all) {
+    sources_ = all;
+    // A source the lock hides is left out like in every other list.
+    std::vector<db::Thought> sources;
+    for (const auto& source : all) {
+        if (!hides_(source)) {
+            sources.push_back(source);
+        }
+    }
     for (Gtk::Widget* child : rows_.get_children()) {
         rows_.remove(*child);
         delete child;

@@ -17,6 +17,7 @@
 #include "db/gen/rivers.h"
 #include "db/gen/thoughts.h"
 #include "features/insights/widgets/insights_host.h"
+#include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::insights {
 
@@ -46,6 +47,8 @@ class InsightSourcesSection : public Gtk::Box {
     std::vector<ProviderSubscription> subscriptions_;
     std::map<std::int64_t, db::River> folders_;
     std::vector<db::Thought> sources_;
+    // What the sensitive-notes lock hides now; until it is known, every flagged note.
+    sensitive::ThoughtPredicate hides_ = [](const db::Thought& t) { return t.isSensitive; };
     std::vector<std::int64_t> shownIds_;
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Label summary_;
