@@ -43,8 +43,9 @@ void installInsightsStyles() {
         .insight-done-title { text-decoration-line: line-through; }
         .insight-title { font-size: 18px; font-weight: 700; }
         .twin-save { border-radius: 999px; padding: 8px 22px; font-weight: 600;
-                     box-shadow: 0 3px 10px alpha(black, 0.18); }
-        .twin-save.lifted { box-shadow: 0 6px 16px alpha(black, 0.26); }
+                     box-shadow: 0 3px 10px alpha(black, 0.18);
+                     transition: box-shadow 160ms ease-out, margin 160ms ease-out; }
+        .twin-save.lifted { box-shadow: 0 6px 16px alpha(black, 0.26); margin-bottom: 2px; }
         .twin-status { border-radius: 999px; padding: 2px 10px; font-size: 12px;
                        background-color: alpha(@kv_primary, 0.12); color: @kv_primary; }
     )");
