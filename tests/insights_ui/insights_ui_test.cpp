@@ -6,6 +6,7 @@
 #include "features/insights/widgets/insight_ingest_screen.h"
 #include "features/insights/widgets/insight_source_chip.h"
 #include "features/insights/widgets/insight_sources_section.h"
+#include "features/insights/widgets/source_row.h"
 #include "features/insights/widgets/twin_editor_screen.h"
 #include "insights_ui_support.h"
 
@@ -61,6 +62,25 @@ TEST_F(InsightsUi, ASourceTheLockHidesStaysOutOfTheList) {
     ASSERT_EQ(screen.rows().size(), 1u);
     EXPECT_EQ(screen.rows().front().first, sources[1]);
     EXPECT_EQ(screen.summary().get_text(), "0/1 processed");
+}
+
+TEST_F(InsightsUi, ReturnToRiverTakesTheSourceOutOfTheList) {
+    makeInsight(2);
+    auto owned = std::make_unique<InsightSourcesSection>(*container, insight, InsightsHost{});
+    InsightSourcesSection& section = *owned;
+    showInWindow(std::move(owned), 800, 400);
+    ASSERT_TRUE(until([&] { return section.shownIds().size() == 2; }));
+    auto* sourceRow =
+        gtk_test::findNamed<SourceRow>(section, "insight-source-row-" + std::to_string(sources[0]));
+    ASSERT_NE(sourceRow, nullptr);
+    // A row wider than 360 shows its folder and date.
+    EXPECT_TRUE(until([&] { return sourceRow->details().get_visible(); }, 3000));
+    EXPECT_EQ(sourceRow->details().get_text().find("Home \u00b7 "), 0u);
+    auto items = sourceRow->menu().get_children();
+    ASSERT_EQ(items.size(), 3u);
+    items[2]->activate();  // "Return to river"
+    ASSERT_TRUE(until([&] { return section.shownIds().size() == 1; }));
+    EXPECT_FALSE(row(sources[0]).insightId.has_value());
 }
 
 TEST_F(InsightsUi, TwinEditorImportsASelectionWithItsCitationAndSaves) {
