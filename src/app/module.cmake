@@ -13,4 +13,4 @@ set(MODULE_DEPS kestro_llama design db notes document features_feedback features
   features_todos features_archive features_hover_peek features_notifications
   features_recall features_festive features_settings_screen features_constellation_graph
   features_calendar
-  features_ai_chat_presentation_send features_ai_edits)
+  features_ai_chat_presentation_send features_ai_edits features_insights)

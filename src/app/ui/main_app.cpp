@@ -42,6 +42,7 @@
 #include "app/ui/finder_screen_ports.h"
 #include "app/ui/finder_wiring.h"
 #include "app/ui/header_search_glyphs.h"
+#include "app/ui/insight_screens.h"
 #include "app/ui/notification_wiring.h"
 #include "app/ui/recap_wiring.h"
 #include "app/ui/reminder_sheet_wiring.h"
@@ -364,6 +365,11 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     installBoardScreens(
         container_, {[this]() -> Gtk::Widget* { return frame_.get(); },
                      [this](std::int64_t id) { return makeThoughtEditorPage(id, true, true); }});
+    installInsightScreens(
+        container_, {[this]() -> Gtk::Widget* { return frame_.get(); },
+                     [this](std::int64_t id, thought_editor::ThoughtEditorController* controller) {
+                         return makeThoughtEditorPage(id, false, true, controller, false);
+                     }});
     installSettings(urls, launch.assets);
     themeSettings_->store = [this](const std::string& name) {
         spawn(container_.read(settings::settingsRepositoryProvider)->setThemeName(name),
@@ -678,11 +684,22 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
         });
 }
 
-std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(std::int64_t thoughtId,
-                                                            bool activateKeyboard, bool embedded) {
+std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
+    std::int64_t thoughtId, bool activateKeyboard, bool embedded,
+    thought_editor::ThoughtEditorController* controller, bool insightViews) {
     thought_editor::view::ThoughtEditorPageOptions options;
     options.focusOnOpen = activateKeyboard;
     options.embedded = embedded;
+    options.controller = controller;
+    if (insightViews) {
+        options.insightSourceChip = [this](std::int64_t insightId, std::function<void()> open) {
+            return insightSourceChip(container_, insightId, std::move(open));
+        };
+        options.insightSourcesSection = [this](std::int64_t insightId) {
+            return insightSourcesSection(container_, insightId,
+                                         [this]() -> Gtk::Widget* { return frame_.get(); });
+        };
+    }
     auto snackbar = [](const thought_editor::EditorToast& toast) {
         SnackbarOptions shown;
         shown.isError = toast.isError;
@@ -880,6 +897,7 @@ MainApp::~MainApp() {
     lifetime_.dispose();
     appScreenRegistry().setFactory(ScreenKind::home, {});
     removeBoardScreens();
+    removeInsightScreens();
     removeSettingsScreens();
     removeStarMapScreens(container_);
     removeSensitiveScreens();

@@ -52,6 +52,10 @@ class AppHostView;
 class ThemeSession;
 }  // namespace kestrova::design
 
+namespace kestrova::thought_editor {
+class ThoughtEditorController;
+}
+
 namespace kestrova::sensitive {
 class SensitivePrivacyCover;
 }
@@ -103,9 +107,11 @@ class MainApp {
                          const std::filesystem::path& assets);
     // The home route's screen, over this app's container and database.
     // `embedded`: the home screen's editor pane rather than the routed screen.
-    std::unique_ptr<Gtk::Widget> makeThoughtEditorPage(std::int64_t thoughtId,
-                                                       bool activateKeyboard,
-                                                       bool embedded = false);
+    // `controller`: the twin editor's handle on it; `insightViews`: the source chip and the
+    // sources list (not in the twin editor's panes, which show both notes already).
+    std::unique_ptr<Gtk::Widget> makeThoughtEditorPage(
+        std::int64_t thoughtId, bool activateKeyboard, bool embedded = false,
+        thought_editor::ThoughtEditorController* controller = nullptr, bool insightViews = true);
     void installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
                            LaunchOptions launch);
     // Links from the browser and the command lines of later starts (main_app_starts.cpp).

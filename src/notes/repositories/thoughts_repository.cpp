@@ -246,9 +246,10 @@ Task<db::Thought> ThoughtsRepository::updateThought(db::Thought thought, WithinS
 }
 
 Task<db::Thought> ThoughtsRepository::updateThoughtFields(db::Thought thought,
-                                                          std::optional<db::Thought> base) {
+                                                          std::optional<db::Thought> base,
+                                                          WithinSave withinSave) {
     auto candidateOf = [thought](const db::Thought&) { return thought; };
-    return writeUpdate(thought.id, candidateOf, std::move(base), false, {});
+    return writeUpdate(thought.id, candidateOf, std::move(base), false, std::move(withinSave));
 }
 
 std::string ThoughtsRepository::normalizeBodyLinks(db::Session& s, const std::string& body) {

@@ -103,8 +103,11 @@ class ThoughtsRepository {
     Task<db::Thought> updateThought(db::Thought thought, WithinSave withinSave = {});
     // A whole edited row. With `base` (the row as the caller read it) only the columns the caller
     // changed are written; without it, the columns that differ from the stored row.
+    // `withinSave` sees the row as written (or as stored when nothing changed) inside the
+    // transaction; throwing from it writes nothing.
     Task<db::Thought> updateThoughtFields(db::Thought thought,
-                                          std::optional<db::Thought> base = std::nullopt);
+                                          std::optional<db::Thought> base = std::nullopt,
+                                          WithinSave withinSave = {});
 
     Task<void> deleteThought(std::int64_t id);
     Task<void> archiveThought(std::int64_t id);

@@ -6,7 +6,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "services/encryption/named_worker.h"
+#include "services/encryption/serial_worker.h"
 #include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::services {
@@ -46,6 +46,12 @@ Bytes argon2id(std::span<const std::uint8_t> password, std::span<const std::uint
     return out;
 }
 
+KeyDerivationService::KeyDerivationService()
+    : worker_(std::make_unique<SerialWorker>("cloud_sync.argon2_derive_key")) {}
+
+// Joins the worker after a derivation still under way; its caller then gets the result.
+KeyDerivationService::~KeyDerivationService() = default;
+
 Task<Bytes> KeyDerivationService::deriveKey(std::string password, Bytes salt, Argon2Params params) {
     if (password.empty()) {
         throw std::invalid_argument("Password cannot be empty");
@@ -58,7 +64,7 @@ Task<Bytes> KeyDerivationService::deriveKey(std::string password, Bytes salt, Ar
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(password.data());
             return argon2id({bytes, password.size()}, salt, params);
         };
-        auto task = runOnNamedThread("cloud_sync.argon2_derive_key", std::move(job));
+        auto task = worker_->run(std::move(job));
         co_return co_await std::move(task);
     } catch (const std::exception& error) {
         throw cloud_sync::KeyDerivationException(

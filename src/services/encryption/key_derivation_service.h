@@ -1,8 +1,10 @@
-// KeyDerivationService: Argon2id (RFC 9106) on a worker thread of its own. The sync key uses
-// t = 3, m = 64 MiB, p = 4 and 32 bytes of output; the PIN store passes its own parameters.
+// KeyDerivationService: Argon2id (RFC 9106) on a worker thread of its own, long-lived, so that a
+// derivation that repeats (every PIN check) pays no thread start. The sync key uses t = 3,
+// m = 64 MiB, p = 4 and 32 bytes of output; the PIN store passes its own parameters.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,13 +27,21 @@ Bytes argon2id(std::span<const std::uint8_t> password, std::span<const std::uint
                const Argon2Params& params, std::span<const std::uint8_t> secret = {},
                std::span<const std::uint8_t> associatedData = {});
 
+class SerialWorker;
+
 class KeyDerivationService {
   public:
-    virtual ~KeyDerivationService() = default;
+    KeyDerivationService();
+    virtual ~KeyDerivationService();
+    KeyDerivationService(const KeyDerivationService&) = delete;
+    KeyDerivationService& operator=(const KeyDerivationService&) = delete;
 
     // Throws std::invalid_argument "Password cannot be empty" / "Salt must be at least 16 bytes"
     // before any work; any failure of the derivation becomes KeyDerivationException.
     virtual Task<Bytes> deriveKey(std::string password, Bytes salt, Argon2Params params = {});
+
+  private:
+    std::unique_ptr<SerialWorker> worker_;
 };
 
 }  // namespace kestrova::services

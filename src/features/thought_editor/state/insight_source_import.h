@@ -45,6 +45,8 @@ struct InsightSourcePorts {
     // The source's citation number, given now when it has none.
     std::function<Task<int>(std::int64_t sourceId)> ensureCitationNumber;
     std::function<Task<void>(std::int64_t sourceId)> markSourceIngested;
+    // The live source of `insightId` cited as [n]; none when no source holds that number.
+    std::function<Task<std::optional<std::int64_t>>(std::int64_t insightId, int n)> citedSource;
 };
 
 }  // namespace kestrova::thought_editor

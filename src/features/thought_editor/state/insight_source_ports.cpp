@@ -13,6 +13,17 @@ Task<void> markIngested(std::shared_ptr<InsightsRepository> repository, std::int
     co_await repository->markIngested(sourceId);
 }
 
+Task<std::optional<std::int64_t>> citedSource(std::shared_ptr<InsightsRepository> repository,
+                                              std::int64_t insightId, int n) {
+    auto reading = repository->getSources(insightId);
+    for (const auto& source : co_await std::move(reading)) {
+        if (source.sourceCitationNumber == n) {
+            co_return source.id;
+        }
+    }
+    co_return std::nullopt;
+}
+
 }  // namespace
 
 thought_editor::InsightSourcePorts insightSourcePortsOver(
@@ -23,6 +34,9 @@ thought_editor::InsightSourcePorts insightSourcePortsOver(
     };
     ports.markSourceIngested = [repository](std::int64_t sourceId) {
         return markIngested(repository, sourceId);
+    };
+    ports.citedSource = [repository](std::int64_t insightId, int n) {
+        return citedSource(repository, insightId, n);
     };
     return ports;
 }

@@ -1,11 +1,15 @@
 // ThoughtEditorController: the handle a companion view (the insights twin editor) holds on an
 // editor. The bound editor fills its operations; while none is bound they do nothing and
-// readSelectedText gives none. Main thread only.
+// readSelectedText gives none. It also tells the view when the selection starts or stops being
+// expanded, and keeps the versions of the note row that the bound editor's saves wrote (so the
+// view can tell its own writes from another writer's). Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/async/task.h"
 
@@ -54,11 +58,29 @@ class ThoughtEditorController {
     }
 
     bool hasSelection() const { return hasSelection_; }
-    void setHasSelection(bool value) { hasSelection_ = value; }
+    void setHasSelection(bool value) {
+        if (value == hasSelection_) {
+            return;
+        }
+        hasSelection_ = value;
+        if (selectionListener_) {
+            selectionListener_(value);
+        }
+    }
+    // Called with the new flag whenever it changes; one listener, replaced by the next.
+    void setSelectionListener(std::function<void(bool)> listener) {
+        selectionListener_ = std::move(listener);
+    }
+
+    // A save of the bound editor stored its note row with this version.
+    void noteSaved(std::int64_t version) { savedVersions_.push_back(version); }
+    const std::vector<std::int64_t>& savedVersions() const { return savedVersions_; }
 
   private:
     Operations ops_;
     bool hasSelection_ = false;
+    std::function<void(bool)> selectionListener_;
+    std::vector<std::int64_t> savedVersions_;
 };
 
 }  // namespace kestrova::thought_editor

@@ -356,6 +356,9 @@ Task<void> ThoughtEditorState::saveImmediately() {
         co_return;
     }
     currentThought_ = *saved;
+    if (controller_ != nullptr) {
+        controller_->noteSaved(saved->version);
+    }
     lastSavedTitle_ = saved->title.value_or("");
     lastSavedBody_ = saved->body;
     lastSavedBodyJson_ = saved->bodyJson.value_or("");

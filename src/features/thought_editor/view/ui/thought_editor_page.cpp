@@ -59,7 +59,8 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
       options_(std::move(options)),
       thoughts_(services.thoughts),
       database_(services.database),
-      state_(std::make_unique<ThoughtEditorState>(thoughtId, std::move(services))) {
+      state_(std::make_unique<ThoughtEditorState>(thoughtId, std::move(services),
+                                                  options_.controller)) {
     get_style_context()->add_class("kv-thought-editor-page");
     title_.set_placeholder_text("Title");
     title_.set_has_frame(false);
@@ -168,6 +169,10 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     titleLinks_.set_margin_start(12);
     titleLinks_.set_no_show_all(true);
     pack_start(titleLinks_, false, false);
+    insightChipSlot_.set_margin_start(12);
+    insightChipSlot_.set_margin_bottom(6);
+    insightChipSlot_.set_no_show_all(true);
+    pack_start(insightChipSlot_, false, false);
     buildAi();
     buildNoteActions();
     if (options_.taskMetadata != nullptr) {
@@ -259,6 +264,8 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     reading_->set_halign(Gtk::ALIGN_CENTER);
     reading_->set_hexpand(true);
     column_.pack_start(*reading_, false, true);
+    insightSectionSlot_.set_no_show_all(true);
+    column_.pack_start(insightSectionSlot_, false, false);
     message_.set_vexpand(true);
     pack_start(message_, true, true);
     show_all_children();
@@ -362,6 +369,7 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
             if (chips_) {
                 chips_->refresh();
             }
+            refreshInsightViews();
             applyVaultGate();
             break;
         case EditorStateChange::loaded:
@@ -369,6 +377,7 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
             if (chips_) {
                 chips_->refresh();
             }
+            refreshInsightViews();
             if (state_->loadError()) {
                 showMessage("Error loading thought: " + *state_->loadError());
             } else if (!state_->currentThought()) {

@@ -121,6 +121,14 @@ struct ThoughtEditorPageOptions {
         editReminder;
     // The insight store's calls behind dropping a source onto its insight.
     InsightSourcePorts insightSources;
+    // The insights views (managed widgets that show themselves when they have something to
+    // show): the chip on a source note, given its insight and what a tap does, and the list of
+    // sources under an insight's document. Neither is shown without its factory.
+    std::function<Gtk::Widget*(std::int64_t insightId, std::function<void()> open)>
+        insightSourceChip;
+    std::function<Gtk::Widget*(std::int64_t insightId)> insightSourcesSection;
+    // The handle of a companion view (the twin editor) on this editor; none by default.
+    ThoughtEditorController* controller = nullptr;
     // The copy button after an e-mail address (a managed widget); a plain one when not given.
     EmailCopyButtonFactory emailCopyButton;
     // Asks before a delete; a dialog over the page when not given.
@@ -274,6 +282,9 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     void announceNavigation(std::int64_t thoughtId);
     void applyVaultGate();
     void attachInsightSourceDrop();
+    // The source chip under the title and the sources list under the document follow the row.
+    void refreshInsightViews();
+    void openCitation(int n);
     void holdFired();
     void showLinkTooltip(double x, double y, const std::string& label);
     void hideLinkTooltip();
@@ -326,6 +337,10 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     Gtk::Image dragImage_;  // or, for a media block, its card as an image
     LinkHold linkHold_;
     bool insightOutline_ = false;
+    Gtk::Box insightChipSlot_{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Box insightSectionSlot_{Gtk::ORIENTATION_VERTICAL};
+    std::optional<std::int64_t> chipInsight_;     // the insight the chip shows
+    std::optional<std::int64_t> sectionInsight_;  // the insight the sources list shows
     // The payload of the source hovering now (asked for once per drag), and a drop under way.
     std::optional<std::string> hoveringSource_;
     bool droppingSource_ = false;

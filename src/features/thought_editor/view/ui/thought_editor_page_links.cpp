@@ -212,8 +212,7 @@ void ThoughtEditorPage::showNavigationButtons() {
 
 void ThoughtEditorPage::openInternalLink(const std::string& url, bool newPane) {
     if (const auto n = citationIndexFromUri(url)) {
-        // Sources of insights arrive with the insights feature; until then no citation resolves.
-        showToast("No source found for [" + std::to_string(*n) + "]");
+        openCitation(*n);
         return;
     }
     const auto target = internalLinkTarget(url);
