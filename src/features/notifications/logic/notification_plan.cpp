@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,37 +19,46 @@ constexpr auto minutes(std::int64_t m) {
 
 class PlanBuilder {
   public:
-    PlanBuilder(const DateTime& now, const std::set<std::string>& pendingKeys,
-                std::optional<DateTime> missedBefore)
-        : now_(now), pendingKeys_(pendingKeys), missedBefore_(missedBefore) {}
+    PlanBuilder(const DateTime& now, const PendingKeys& pendingKeys,
+                std::optional<DateTime> missedBefore, std::size_t mostCandidates)
+        : now_(now), pendingKeys_(pendingKeys), missedBefore_(missedBefore), index_(&arena_) {
+        // Never reallocated: the index holds views of the candidates' keys.
+        plan.candidates.reserve(mostCandidates);
+        index_.reserve(mostCandidates);
+    }
 
     void add(const SchedulableThought& note, const char* type, const DateTime& fireAt,
-             std::string title, std::string body) {
-        if (note.sensitive) {
-            title = kMaskedTitle;
-            body = kMaskedBody;
-        }
-        NotificationCandidate candidate{occurrenceKey(*note.syncId, type, fireAt), fireAt,
-                                        std::move(title), std::move(body)};
+             const std::string& title, const std::string& body) {
+        const bool masked = note.sensitive;
+        std::string key = occurrenceKey(*note.syncId, type, fireAt);
         if (!fireAt.isAfter(now_)) {
             if (now_.difference(fireAt) > std::chrono::seconds(kRecordAfterSeconds)) {
                 if (std::string_view(type) == "reminder" && missedBefore_ &&
                     fireAt.isBefore(*missedBefore_)) {
-                    plan.missedReminders.push_back(candidate);
+                    plan.missedReminders.push_back(
+                        {key, fireAt, masked ? kMaskedTitle : title, masked ? kMaskedBody : body});
                 }
                 plan.markers.push_back(
-                    {candidate.key, *note.syncId, type, fireAt.toUtc(), now_.toUtc()});
+                    {std::move(key), *note.syncId, type, fireAt.toUtc(), now_.toUtc()});
                 return;
             }
-            if (!pendingKeys_.contains(candidate.key)) {
+            if (!pendingKeys_.contains(key)) {
                 return;
             }
         }
-        const auto [it, inserted] = index_.try_emplace(candidate.key, plan.candidates.size());
-        if (inserted) {
-            plan.candidates.push_back(std::move(candidate));
-        } else {
-            plan.candidates[it->second] = std::move(candidate);
+        plan.candidates.push_back(
+            {std::move(key), fireAt, masked ? kMaskedTitle : title, masked ? kMaskedBody : body});
+        const auto [found, inserted] =
+            index_.try_emplace(plan.candidates.back().key, plan.candidates.size() - 1);
+        if (!inserted) {
+            // The same occurrence again (a repeated sync id): the later note's texts win, in
+            // the earlier one's place.
+            NotificationCandidate& earlier = plan.candidates[found->second];
+            NotificationCandidate& later = plan.candidates.back();
+            earlier.fireAt = later.fireAt;
+            earlier.title = std::move(later.title);
+            earlier.body = std::move(later.body);
+            plan.candidates.pop_back();
         }
     }
 
@@ -56,9 +66,11 @@ class PlanBuilder {
 
   private:
     DateTime now_;
-    const std::set<std::string>& pendingKeys_;
+    const PendingKeys& pendingKeys_;
     std::optional<DateTime> missedBefore_;
-    std::unordered_map<std::string, std::size_t> index_;
+    // The index's nodes live as long as the pass's plan and go all at once.
+    std::pmr::monotonic_buffer_resource arena_;
+    std::pmr::unordered_map<std::string_view, std::size_t> index_;
 };
 
 bool equalsAscii(std::string_view a, std::string_view b) {
@@ -84,10 +96,25 @@ DateTime reminderFireAt(const DateTime& reminderAt, std::int64_t reminderLeadMin
 
 CandidatePlan buildCandidates(const std::vector<SchedulableThought>& notes,
                               const NotificationPreferences& p, const DateTime& now,
-                              const std::set<std::string>& pendingKeys,
+                              const PendingKeys& pendingKeys,
                               std::optional<DateTime> missedBefore) {
-    PlanBuilder builder(now, pendingKeys, missedBefore);
     const std::vector<std::int64_t> leads = dueLeads(p);
+    // The texts that depend on the preferences only, made once for the whole pass.
+    const std::string eventText = eventBody(p.eventLeadMinutes);
+    std::vector<std::string> deadlineTexts;
+    for (const std::int64_t lead : leads) {
+        deadlineTexts.push_back(deadlineBody(lead));
+    }
+    const std::int64_t reminderLead = std::max<std::int64_t>(p.reminderLeadMinutes, 0);
+    const std::string reminderText = reminderBody(std::nullopt, reminderLead);
+    // Each note's candidates at most, counted first so the list never grows.
+    std::size_t most = 0;
+    for (const SchedulableThought& note : notes) {
+        most += (note.startDate ? 1 : 0) + (note.dueDate ? leads.size() : 0) +
+                (note.reminderAt ? 1 : 0);
+    }
+    PlanBuilder builder(now, pendingKeys, missedBefore, most);
+    std::string body;
     for (const SchedulableThought& note : notes) {
         if (!note.syncId || note.syncId->empty()) {
             continue;
@@ -100,18 +127,21 @@ CandidatePlan buildCandidates(const std::vector<SchedulableThought>& notes,
         try {
             if (p.eventEnabled && note.startDate) {
                 builder.add(note, "event", *note.startDate - minutes(p.eventLeadMinutes), title,
-                            eventBody(p.eventLeadMinutes));
+                            eventText);
             }
             if (p.dueEnabled && !closed && note.dueDate) {
-                for (const std::int64_t lead : leads) {
-                    builder.add(note, "due", *note.dueDate - minutes(lead), title,
-                                deadlineBody(lead));
+                for (std::size_t i = 0; i < leads.size(); ++i) {
+                    builder.add(note, "due", *note.dueDate - minutes(leads[i]), title,
+                                deadlineTexts[i]);
                 }
             }
             if (p.reminderEnabled && !closed && note.reminderAt) {
-                const std::int64_t lead = std::max<std::int64_t>(p.reminderLeadMinutes, 0);
-                builder.add(note, "reminder", reminderFireAt(*note.reminderAt, lead), title,
-                            reminderBody(note.reminderContext, lead));
+                const bool plain = !note.reminderContext || note.reminderContext->empty();
+                if (!plain) {
+                    body = reminderBody(note.reminderContext, reminderLead);
+                }
+                builder.add(note, "reminder", reminderFireAt(*note.reminderAt, reminderLead), title,
+                            plain ? reminderText : body);
             }
         } catch (const std::out_of_range&) {
         }
@@ -119,17 +149,30 @@ CandidatePlan buildCandidates(const std::vector<SchedulableThought>& notes,
     return std::move(builder.plan);
 }
 
-std::vector<std::pair<int, NotificationCandidate>> assignIds(
-    std::vector<NotificationCandidate> candidates) {
-    std::vector<std::pair<int, NotificationCandidate>> out;
-    std::unordered_set<int> given;
-    for (NotificationCandidate& candidate : candidates) {
+std::vector<int> candidateIds(const std::vector<NotificationCandidate>& candidates) {
+    std::vector<int> ids;
+    ids.reserve(candidates.size());
+    std::pmr::monotonic_buffer_resource arena;
+    std::pmr::unordered_set<int> given(&arena);
+    given.reserve(candidates.size());
+    for (const NotificationCandidate& candidate : candidates) {
         int id = notificationIdFor(candidate.key);
         for (int n = 1; given.contains(id); ++n) {
             id = notificationIdFor(candidate.key + "#" + std::to_string(n));
         }
         given.insert(id);
-        out.emplace_back(id, std::move(candidate));
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+std::vector<std::pair<int, NotificationCandidate>> assignIds(
+    std::vector<NotificationCandidate> candidates) {
+    const std::vector<int> ids = candidateIds(candidates);
+    std::vector<std::pair<int, NotificationCandidate>> out;
+    out.reserve(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        out.emplace_back(ids[i], std::move(candidates[i]));
     }
     return out;
 }
