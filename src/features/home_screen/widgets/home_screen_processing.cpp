@@ -7,12 +7,9 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/spinbutton.h>
 
-#include "core/prefs/preferences_provider.h"
-#include "features/home_screen/services/notification_prompt.h"
 #include "features/home_screen/widgets/home_screen.h"
-#include "features/home_screen/widgets/notification_prompt_dialog.h"
-#include "features/notifications/services/local_notifications_scheduler.h"
 #include "features/notifications/services/notification_permission_prompt.h"
+#include "features/notifications/widgets/notification_permission_dialog.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/providers/task_providers.h"
@@ -135,22 +132,19 @@ notes::ProcessingPorts HomeScreen::processingPorts() {
         co_return notes::ReminderEdit{false, picked, note.get_text()};
     };
     p.promptAfterFirstReminder = [this, alive]() -> Task<void> {
-        NotificationPromptPorts ports;
-        ports.prefs = container_.read(preferencesStoreProvider);
-        ports.ask = [this]() {
-            return askForNotifications(dynamic_cast<Gtk::Window*>(get_toplevel()));
+        notifications::PermissionPromptView view;
+        view.ask = [this]() {
+            return notifications::askNotificationPermission(
+                dynamic_cast<Gtk::Window*>(get_toplevel()));
         };
-        // No notification service on the bus answers false: "enabled" would be untrue.
-        ports.requestPermission =
-            [scheduler = container_.read(notifications::localNotificationsSchedulerProvider)] {
-                return notifications::permissionGranted(scheduler);
-            };
-        ports.message = [this, alive](const std::string& text, bool error) {
+        view.mounted = [alive] { return !alive.expired(); };
+        view.message = [this, alive](const std::string& text, bool error) {
             if (alive.lock())
                 snackbar(toast(text, error));
         };
-        ports.mounted = [alive] { return !alive.expired(); };
-        return maybePromptAfterFirstReminder(std::move(ports));
+        return notifications::promptAfterFirstReminder(
+            container_.read(notifications::notificationPermissionPromptServiceProvider),
+            std::move(view));
     };
     p.paneMessage = [this, alive](std::string text, bool isError) {
         if (alive.lock() && processing_) {
