@@ -21,16 +21,29 @@ SheetPresenter windowSheetPresenter(Gtk::Window& main) {
                 window->set_title(shown != nullptr ? shown->titleLabel().get_text() : "Reminder");
                 window->add(*Gtk::manage(sheet.release()));
                 window->show_all();
-                int x = 0;
-                int y = 0;
-                main.get_position(x, y);
                 int width = 0;
                 int height = 0;
                 window->get_size(width, height);
                 const int sheetWidth = std::min(640, main.get_width());
                 window->resize(sheetWidth, height);
-                window->move(x + (main.get_width() - sheetWidth) / 2,
-                             y + main.get_height() - height);
+                // Kept on the main window's bottom edge as it grows (the date picker opening),
+                // never above its top.
+                Gtk::Window* placed = window.get();
+                const auto place = [placed, &main, sheetWidth](int sheetHeight) {
+                    int x = 0;
+                    int y = 0;
+                    main.get_position(x, y);
+                    placed->move(x + (main.get_width() - sheetWidth) / 2,
+                                 std::max(y, y + main.get_height() - sheetHeight));
+                };
+                place(height);
+                window->signal_size_allocate().connect(
+                    [place, last = height](Gtk::Allocation& a) mutable {
+                        if (a.get_height() != last) {
+                            last = a.get_height();
+                            place(last);
+                        }
+                    });
                 window->present();
                 *holder = std::move(window);
             },
