@@ -166,6 +166,32 @@ TEST_F(Scheduler, RecordedOccurrenceIsNeverScheduledAgain) {
     EXPECT_TRUE(client->pending.empty());
 }
 
+// More notes than one batch of keys: recorded occurrences in the first batch and in the last,
+// partly filled one are both left out.
+TEST_F(Scheduler, RecordedOccurrencesAreFoundInEveryBatchOfKeys) {
+    const int count = 2 * 2000 + 101;
+    const DateTime at = clock + std::chrono::hours(2);
+    wait(db->transaction([&](db::Session& s) {
+        for (int i = 0; i < count; ++i) {
+            s.runInsert(
+                "INSERT INTO thoughts (body, title, sync_id, start_date) VALUES ('', ?, ?, ?)",
+                {std::string("Note"), "n" + std::to_string(i), seconds(at)});
+        }
+    }));
+    const DateTime fireAt = at - std::chrono::minutes(30);
+    std::vector<NotificationOccurrenceMarker> recorded;
+    for (const char* syncId : {"n7", "n4050"}) {
+        recorded.push_back(
+            {occurrenceKey(syncId, "event", fireAt), syncId, "event", fireAt, clock});
+    }
+    wait(settings->recordOccurrences(recorded));
+    start();
+    EXPECT_EQ(client->pending.size(), static_cast<std::size_t>(count - 2));
+    for (const auto& m : recorded) {
+        EXPECT_FALSE(client->pending.contains(notificationIdFor(m.key))) << m.thoughtSyncId;
+    }
+}
+
 TEST_F(Scheduler, AbsentClientEndsThePassQuietly) {
     addNote({.start = clock + std::chrono::hours(2)});
     client->absent = true;

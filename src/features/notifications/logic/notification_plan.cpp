@@ -94,59 +94,100 @@ DateTime reminderFireAt(const DateTime& reminderAt, std::int64_t reminderLeadMin
     return reminderAt - minutes(std::max<std::int64_t>(reminderLeadMinutes, 0));
 }
 
+struct CandidatePlanner::Parts {
+    Parts(const std::vector<SchedulableThought>& notes, const NotificationPreferences& p,
+          const DateTime& now, const PendingKeys& pendingKeys, std::optional<DateTime> missedBefore)
+        : p(p),
+          leads(dueLeads(p)),
+          eventText(eventBody(p.eventLeadMinutes)),
+          reminderLead(std::max<std::int64_t>(p.reminderLeadMinutes, 0)),
+          reminderText(reminderBody(std::nullopt, reminderLead)),
+          builder(now, pendingKeys, missedBefore, mostCandidates(notes, leads.size())) {
+        for (const std::int64_t lead : leads) {
+            deadlineTexts.push_back(deadlineBody(lead));
+        }
+    }
+
+    // Each note's candidates at most, counted first so the list never grows.
+    static std::size_t mostCandidates(const std::vector<SchedulableThought>& notes,
+                                      std::size_t leadCount) {
+        std::size_t most = 0;
+        for (const SchedulableThought& note : notes) {
+            most += (note.startDate ? 1 : 0) + (note.dueDate ? leadCount : 0) +
+                    (note.reminderAt ? 1 : 0);
+        }
+        return most;
+    }
+
+    NotificationPreferences p;
+    std::vector<std::int64_t> leads;
+    // The texts that depend on the preferences only, made once for the whole pass.
+    std::string eventText;
+    std::vector<std::string> deadlineTexts;
+    std::int64_t reminderLead;
+    std::string reminderText;
+    std::string body;
+    PlanBuilder builder;
+};
+
+CandidatePlanner::CandidatePlanner(const std::vector<SchedulableThought>& notes,
+                                   const NotificationPreferences& preferences, const DateTime& now,
+                                   const PendingKeys& pendingKeys,
+                                   std::optional<DateTime> missedBefore)
+    : parts_(std::make_unique<Parts>(notes, preferences, now, pendingKeys, missedBefore)) {}
+
+CandidatePlanner::~CandidatePlanner() = default;
+
+void CandidatePlanner::add(const SchedulableThought& note) {
+    if (!note.syncId || note.syncId->empty()) {
+        return;
+    }
+    Parts& s = *parts_;
+    const NotificationPreferences& p = s.p;
+    const std::string title = displayTitle(note.title, note.preview);
+    // The two closed states are ASCII words: an ASCII-insensitive compare finds them.
+    const bool closed = equalsAscii(note.status, "done") || equalsAscii(note.status, "cancelled");
+    // A lead that moves a time out of the date range names no moment to notify at.
+    try {
+        if (p.eventEnabled && note.startDate) {
+            s.builder.add(note, "event", *note.startDate - minutes(p.eventLeadMinutes), title,
+                          s.eventText);
+        }
+        if (p.dueEnabled && !closed && note.dueDate) {
+            for (std::size_t i = 0; i < s.leads.size(); ++i) {
+                s.builder.add(note, "due", *note.dueDate - minutes(s.leads[i]), title,
+                              s.deadlineTexts[i]);
+            }
+        }
+        if (p.reminderEnabled && !closed && note.reminderAt) {
+            const bool plain = !note.reminderContext || note.reminderContext->empty();
+            if (!plain) {
+                s.body = reminderBody(note.reminderContext, s.reminderLead);
+            }
+            s.builder.add(note, "reminder", reminderFireAt(*note.reminderAt, s.reminderLead), title,
+                          plain ? s.reminderText : s.body);
+        }
+    } catch (const std::out_of_range&) {
+    }
+}
+
+const CandidatePlan& CandidatePlanner::plan() const {
+    return parts_->builder.plan;
+}
+
+CandidatePlan CandidatePlanner::take() {
+    return std::move(parts_->builder.plan);
+}
+
 CandidatePlan buildCandidates(const std::vector<SchedulableThought>& notes,
                               const NotificationPreferences& p, const DateTime& now,
                               const PendingKeys& pendingKeys,
                               std::optional<DateTime> missedBefore) {
-    const std::vector<std::int64_t> leads = dueLeads(p);
-    // The texts that depend on the preferences only, made once for the whole pass.
-    const std::string eventText = eventBody(p.eventLeadMinutes);
-    std::vector<std::string> deadlineTexts;
-    for (const std::int64_t lead : leads) {
-        deadlineTexts.push_back(deadlineBody(lead));
-    }
-    const std::int64_t reminderLead = std::max<std::int64_t>(p.reminderLeadMinutes, 0);
-    const std::string reminderText = reminderBody(std::nullopt, reminderLead);
-    // Each note's candidates at most, counted first so the list never grows.
-    std::size_t most = 0;
+    CandidatePlanner planner(notes, p, now, pendingKeys, missedBefore);
     for (const SchedulableThought& note : notes) {
-        most += (note.startDate ? 1 : 0) + (note.dueDate ? leads.size() : 0) +
-                (note.reminderAt ? 1 : 0);
+        planner.add(note);
     }
-    PlanBuilder builder(now, pendingKeys, missedBefore, most);
-    std::string body;
-    for (const SchedulableThought& note : notes) {
-        if (!note.syncId || note.syncId->empty()) {
-            continue;
-        }
-        const std::string title = displayTitle(note.title, note.preview);
-        // The two closed states are ASCII words: an ASCII-insensitive compare finds them.
-        const bool closed =
-            equalsAscii(note.status, "done") || equalsAscii(note.status, "cancelled");
-        // A lead that moves a time out of the date range names no moment to notify at.
-        try {
-            if (p.eventEnabled && note.startDate) {
-                builder.add(note, "event", *note.startDate - minutes(p.eventLeadMinutes), title,
-                            eventText);
-            }
-            if (p.dueEnabled && !closed && note.dueDate) {
-                for (std::size_t i = 0; i < leads.size(); ++i) {
-                    builder.add(note, "due", *note.dueDate - minutes(leads[i]), title,
-                                deadlineTexts[i]);
-                }
-            }
-            if (p.reminderEnabled && !closed && note.reminderAt) {
-                const bool plain = !note.reminderContext || note.reminderContext->empty();
-                if (!plain) {
-                    body = reminderBody(note.reminderContext, reminderLead);
-                }
-                builder.add(note, "reminder", reminderFireAt(*note.reminderAt, reminderLead), title,
-                            plain ? reminderText : body);
-            }
-        } catch (const std::out_of_range&) {
-        }
-    }
-    return std::move(builder.plan);
+    return planner.take();
 }
 
 std::vector<int> candidateIds(const std::vector<NotificationCandidate>& candidates) {

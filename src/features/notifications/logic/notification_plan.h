@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <memory_resource>
 #include <optional>
 #include <set>
@@ -65,6 +66,27 @@ CandidatePlan buildCandidates(const std::vector<SchedulableThought>& notes,
                               const NotificationPreferences& preferences, const DateTime& now,
                               const PendingKeys& pendingKeys,
                               std::optional<DateTime> missedBefore = std::nullopt);
+
+// buildCandidates note by note, in the order of the notes query: a pass looks up the first keys
+// while the rest is planned. A candidate's key stays where it is until the plan is taken (the
+// candidates are never moved); a later note with the same key changes only the texts.
+class CandidatePlanner {
+  public:
+    CandidatePlanner(const std::vector<SchedulableThought>& notes,
+                     const NotificationPreferences& preferences, const DateTime& now,
+                     const PendingKeys& pendingKeys, std::optional<DateTime> missedBefore);
+    ~CandidatePlanner();
+    CandidatePlanner(const CandidatePlanner&) = delete;
+    CandidatePlanner& operator=(const CandidatePlanner&) = delete;
+
+    void add(const SchedulableThought& note);
+    const CandidatePlan& plan() const;
+    CandidatePlan take();
+
+  private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
 
 // notificationIdFor(key), or of key + "#n" for the first n that no earlier candidate holds.
 std::vector<std::pair<int, NotificationCandidate>> assignIds(

@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::chrono::seconds kPruneEvery{86'400};
 constexpr std::chrono::seconds kKeepOccurrences{15'552'000};  // 180 days
+// Keys per lookup sent while the plan is still being built (whole slices of 500).
+constexpr std::size_t kLookupBatch = 4 * kKeySlice;
 
 bool isNotePayloadOf(const std::optional<std::string>& payload, std::string_view key) {
     if (!payload) {
@@ -200,23 +202,56 @@ Task<void> LocalNotificationsScheduler::reschedulePass() {
     }
     co_await cancelSensitiveRecallNotifications(pendingRecalls);
 
-    CandidatePlan plan = buildCandidates(notes, preferences, current, pendingKeys, createdAt_);
-    if (!plan.missedReminders.empty()) {
-        co_await showMissedReminders(std::move(plan.missedReminders), plan.markers);
+    // The keys go to the worker in batches as the plan grows, so the lookup runs beside the rest
+    // of the plan, the ids and the comparison. Recording this pass's markers first would change
+    // nothing: a key that is recorded now is never a candidate of the same pass.
+    CandidatePlanner planner(notes, preferences, current, pendingKeys, createdAt_);
+    std::vector<Completer<std::shared_ptr<const std::set<std::string>>>> lookups;
+    std::size_t lookedUp = 0;
+    const auto lookUp = [&](const std::vector<NotificationCandidate>& candidates,
+                            std::size_t upTo) {
+        std::vector<std::string_view> keys;
+        keys.reserve(upTo - lookedUp);
+        for (std::size_t i = lookedUp; i < upTo; ++i) {
+            keys.push_back(candidates[i].key);
+        }
+        lookedUp = upTo;
+        lookups.emplace_back();
+        spawn(lookUpFiredInto(std::move(keys), lookups.back()), "notification occurrence lookup");
+    };
+    for (const SchedulableThought& note : notes) {
+        planner.add(note);
+        if (planner.plan().candidates.size() - lookedUp >= kLookupBatch) {
+            lookUp(planner.plan().candidates, lookedUp + kLookupBatch);
+            co_await onMain();  // the batch reaches the worker now
+        }
     }
-    if (!plan.markers.empty()) {
-        co_await deps_.settings->recordOccurrences(plan.markers);
+    CandidatePlan plan = planner.take();
+    if (lookedUp < plan.candidates.size()) {
+        lookUp(plan.candidates, plan.candidates.size());
     }
-    co_await clearFiredReminders(current, preferences.reminderLeadMinutes, notes);
-    std::vector<std::string_view> keys;
-    keys.reserve(plan.candidates.size());
-    for (const NotificationCandidate& c : plan.candidates) {
-        keys.push_back(c.key);
+    std::exception_ptr failed;
+    try {
+        if (!plan.missedReminders.empty()) {
+            co_await showMissedReminders(std::move(plan.missedReminders), plan.markers);
+        }
+        if (!plan.markers.empty()) {
+            co_await deps_.settings->recordOccurrences(plan.markers);
+        }
+        co_await clearFiredReminders(current, preferences.reminderLeadMinutes, notes);
+    } catch (...) {
+        failed = std::current_exception();
     }
-    // The lookup runs on the worker while the ids and the changes are worked out here; they hold
-    // unless a candidate turns out fired (rare), which changes who gets a suffix.
-    Completer<std::shared_ptr<const std::set<std::string>>> firedRead;
-    spawn(lookUpFiredInto(std::move(keys), firedRead), "notification occurrence lookup");
+    if (failed) {
+        // The lookups read the candidates' keys: they end before the plan goes.
+        for (const auto& lookup : lookups) {
+            try {
+                co_await lookup.future();
+            } catch (...) {
+            }
+        }
+        std::rethrow_exception(failed);
+    }
     co_await onMain();
     std::vector<int> ids;
     std::vector<std::size_t> toSchedule;
@@ -245,10 +280,14 @@ Task<void> LocalNotificationsScheduler::reschedulePass() {
         }
     };
     compare();
-    const std::shared_ptr<const std::set<std::string>> fired = co_await firedRead.future();
-    if (!fired->empty()) {
+    std::set<std::string> fired;
+    for (const auto& lookup : lookups) {
+        const std::shared_ptr<const std::set<std::string>> found = co_await lookup.future();
+        fired.insert(found->begin(), found->end());
+    }
+    if (!fired.empty()) {
         std::erase_if(plan.candidates,
-                      [&fired](const NotificationCandidate& c) { return fired->contains(c.key); });
+                      [&fired](const NotificationCandidate& c) { return fired.contains(c.key); });
         compare();
     }
     for (const auto& [id, n] : ours) {
