@@ -25,9 +25,10 @@
 #include "features/composer/services/capture_media_store.h"
 #include "features/composer/widgets/home_composer.h"
 #include "features/festive/widgets/festive_spots.h"
-#include "features/home_screen/services/notification_prompt.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/markdown_field/widgets/markdown_text_field.h"
+#include "features/notifications/services/notification_permission_prompt.h"
+#include "features/notifications/widgets/reminder_editor_sheet.h"
 #include "notes/providers/repository_providers.h"
 #include "support/gtk_pump.h"
 #include "support/temp_dir.h"
@@ -77,7 +78,12 @@ class ComposerRig {
             options.media.recorder = recorder;
             options.media.pickImage = pick;
             options.detectionDelay = 200ms;
-            options.prefs = prefs;
+            if (prefs) {
+                // The desktop's answer to the request: allowed.
+                options.notificationPrompt =
+                    std::make_shared<notifications::NotificationPermissionPromptService>(
+                        prefs, []() -> Task<std::optional<bool>> { co_return true; });
+            }
             return std::unique_ptr<home::CaptureComposerView>(
                 std::make_unique<HomeComposer>(session, std::move(options)));
         };
@@ -267,6 +273,51 @@ TEST_F(ComposerUi, RemindMeTomorrowAtNineOffersAReminder) {
     EXPECT_EQ(note.reminderContext, "call the bank");
 }
 
+// The Reminder toggle opens the reminder sheet, the one reminder editor: a preset with a note
+// sets the reminder, and the sheet opened again offers to remove it.
+TEST_F(ComposerUi, TheReminderToggleSetsAndRemovesAReminderInTheSheet) {
+    ComposerRig rig(nullptr);
+    HomeComposer& composer = rig.composer();
+    const auto openSheet = [&]() -> notifications::ReminderEditorSheet* {
+        composer.reminderButton().clicked();
+        Gtk::Window* window = nullptr;
+        gtk_test::pumpUntil(
+            [&] {
+                return (window =
+                            gtk_test::visibleToplevelNamed<Gtk::Window>("reminder-sheet-window"));
+            },
+            3000);
+        return window != nullptr
+                   ? dynamic_cast<notifications::ReminderEditorSheet*>(window->get_child())
+                   : nullptr;
+    };
+    const auto sheetClosed = [] {
+        return gtk_test::pumpUntil(
+            [] { return !gtk_test::visibleToplevelNamed<Gtk::Window>("reminder-sheet-window"); },
+            3000);
+    };
+    composer.focusCapture();
+    gtk_test::pump(300);
+    auto* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->removeButton(), nullptr);
+    sheet->chips().at(0)->clicked();  // "In 1 hour"
+    sheet->noteView().get_buffer()->set_text("  call the bank ");
+    gtk_test::pump(100);
+    screenshot(*dynamic_cast<Gtk::Window*>(sheet->get_toplevel()), "composer-reminder-sheet");
+    sheet->saveButton().clicked();
+    ASSERT_TRUE(sheetClosed());
+    EXPECT_TRUE(composer.reminderButton().get_style_context()->has_class("active"));
+    EXPECT_EQ(composer.reminderContextField().text(), "call the bank");
+
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->removeButton(), nullptr);
+    sheet->removeButton()->clicked();
+    ASSERT_TRUE(sheetClosed());
+    EXPECT_FALSE(composer.reminderButton().get_style_context()->has_class("active"));
+}
+
 TEST_F(ComposerUi, AfterATouchTheTogglesGrowToFingerSizeInOneRowOfEqualCells) {
     ComposerRig rig(nullptr);
     HomeComposer& composer = rig.composer();
@@ -310,20 +361,24 @@ TEST_F(ComposerUi, TheFirstReminderAsksOnceToEnableNotifications) {
     Gtk::Dialog* prompt = nullptr;
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] {
-            return (prompt = gtk_test::visibleToplevelNamed<Gtk::Dialog>("notifications-prompt"));
+            return (prompt = gtk_test::visibleToplevelNamed<Gtk::Dialog>(
+                        "notification-permission-dialog"));
         },
         5000));
     EXPECT_EQ(rig.notes().size(), 1u);  // asked after the note was saved
     screenshot(*prompt, "composer-notifications-prompt");
-    prompt->response(Gtk::RESPONSE_ACCEPT);
+    prompt->response(Gtk::RESPONSE_OK);  // "Enable"
     gtk_test::pump(100);
-    EXPECT_EQ(prefs->getBool(home::kNotificationPromptedKey), true);
+    EXPECT_EQ(prefs->getBool(notifications::kPromptedAfterFirstReminderKey), true);
     EXPECT_NE(std::find(rig.snackbars.begin(), rig.snackbars.end(), "Notifications enabled."),
               rig.snackbars.end());
 
     // The next reminder is saved without asking again.
     gtk_test::pumpUntil(
-        [&] { return !gtk_test::visibleToplevelNamed<Gtk::Dialog>("notifications-prompt"); }, 2000);
+        [&] {
+            return !gtk_test::visibleToplevelNamed<Gtk::Dialog>("notification-permission-dialog");
+        },
+        2000);
     type(composer, "remind me tomorrow at 10 to water the plants");
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return composer.suggestionShown(); }, 3000));
     composer.suggestionCard().useButton().clicked();
@@ -331,7 +386,8 @@ TEST_F(ComposerUi, TheFirstReminderAsksOnceToEnableNotifications) {
     pressEnter(composer);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.notes().size() == 2; }, 5000));
     gtk_test::pump(300);
-    EXPECT_EQ(gtk_test::visibleToplevelNamed<Gtk::Dialog>("notifications-prompt"), nullptr);
+    EXPECT_EQ(gtk_test::visibleToplevelNamed<Gtk::Dialog>("notification-permission-dialog"),
+              nullptr);
 }
 
 TEST_F(ComposerUi, AnImagePickedIntoTheComposerBecomesANote) {

@@ -57,6 +57,14 @@ TEST_F(PermissionPrompt, AskedOnceEvenWhenDismissed) {
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(PermissionPrompt, AGoneViewIsNotAskedAndTheNextReminderAsks) {
+    PermissionPromptView gone = view(true);
+    gone.mounted = [] { return false; };
+    wait(service->maybePromptAfterFirstReminder(gone));
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(service->hasPrompted());
+}
+
 TEST_F(PermissionPrompt, EnableWithoutPermissionPartsSaysEnabled) {
     wait(service->maybePromptAfterFirstReminder(view(true)));
     EXPECT_EQ(messages, std::vector<std::string>{"Notifications enabled."});

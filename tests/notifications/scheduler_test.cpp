@@ -166,6 +166,32 @@ TEST_F(Scheduler, RecordedOccurrenceIsNeverScheduledAgain) {
     EXPECT_TRUE(client->pending.empty());
 }
 
+// More notes than one batch of keys: recorded occurrences in the first batch and in the last,
+// partly filled one are both left out.
+TEST_F(Scheduler, RecordedOccurrencesAreFoundInEveryBatchOfKeys) {
+    const int count = 2 * 2000 + 101;
+    const DateTime at = clock + std::chrono::hours(2);
+    wait(db->transaction([&](db::Session& s) {
+        for (int i = 0; i < count; ++i) {
+            s.runInsert(
+                "INSERT INTO thoughts (body, title, sync_id, start_date) VALUES ('', ?, ?, ?)",
+                {std::string("Note"), "n" + std::to_string(i), seconds(at)});
+        }
+    }));
+    const DateTime fireAt = at - std::chrono::minutes(30);
+    std::vector<NotificationOccurrenceMarker> recorded;
+    for (const char* syncId : {"n7", "n4050"}) {
+        recorded.push_back(
+            {occurrenceKey(syncId, "event", fireAt), syncId, "event", fireAt, clock});
+    }
+    wait(settings->recordOccurrences(recorded));
+    start();
+    EXPECT_EQ(client->pending.size(), static_cast<std::size_t>(count - 2));
+    for (const auto& m : recorded) {
+        EXPECT_FALSE(client->pending.contains(notificationIdFor(m.key))) << m.thoughtSyncId;
+    }
+}
+
 TEST_F(Scheduler, AbsentClientEndsThePassQuietly) {
     addNote({.start = clock + std::chrono::hours(2)});
     client->absent = true;
@@ -173,6 +199,62 @@ TEST_F(Scheduler, AbsentClientEndsThePassQuietly) {
     EXPECT_TRUE(client->scheduleCalls.empty());
     EXPECT_EQ(wait(scheduler->requestPermissions()), std::optional<bool>(false));
     EXPECT_FALSE(wait(scheduler->scheduleRecallNotification("b", clock, recallPayload(1))));
+}
+
+TEST_F(Scheduler, APassAfterAnAbsentClientPlansAsUsual) {
+    addNote({.start = clock + std::chrono::hours(2)});
+    client->absent = true;
+    start();
+    client->absent = false;
+    pass();
+    EXPECT_EQ(client->pending.size(), 1u);
+}
+
+// Start times in each stored form the notes table has held (12:00 UTC, an event lead of 30):
+// the planned time, or none for a date that does not read.
+TEST_F(Scheduler, EveryStoredDateFormIsReadByThePass) {
+    const DateTime noon = DateTime::utcFrom(2026, 3, 5, 12, 0);
+    const std::int64_t s = noon.epochMicros / 1'000'000;
+    const struct {
+        const char* syncId;
+        db::SqlValue start;
+        bool planned;
+    } cases[] = {
+        {"seconds", s, true},
+        {"millis", s * 1000, true},
+        {"micros", s * 1'000'000, true},
+        {"real", static_cast<double>(s) + 0.6, true},
+        {"text-millis", std::to_string(s * 1000), true},
+        {"iso", std::string(" 2026-03-05T12:00:00Z "), true},
+        {"words", std::string("tomorrow"), false},
+        {"past-the-range", std::int64_t{9'000'000'000'000'000'000}, false},
+        {"blob", db::Blob{1, 2}, false},
+    };
+    for (const auto& c : cases) {
+        wait(db->customInsert(
+            "INSERT INTO thoughts (body, title, sync_id, start_date) VALUES ('', ?, ?, ?)",
+            {std::string(c.syncId), std::string(c.syncId), c.start},
+            {{"thoughts", db::UpdateKind::insert}}));
+    }
+    start();
+    for (const auto& c : cases) {
+        const auto id =
+            notificationIdFor(occurrenceKey(c.syncId, "event", noon - std::chrono::minutes(30)));
+        EXPECT_EQ(client->pending.contains(id), c.planned) << c.syncId;
+    }
+    EXPECT_EQ(client->pending.size(), 6u);
+}
+
+// Two notes under one sync id (a sync gone wrong) name the same occurrence: one notification,
+// with the texts of the note read last.
+TEST_F(Scheduler, ARepeatedSyncIdGivesOneNotification) {
+    addNote({.syncId = "twin", .title = "First", .start = clock + std::chrono::hours(2)});
+    addNote({.syncId = "twin", .title = "Second", .start = clock + std::chrono::hours(2)});
+    start();
+    ASSERT_EQ(client->pending.size(), 1u);
+    EXPECT_EQ(client->pending.begin()->second.notification.title, "Second");
+    pass();
+    EXPECT_EQ(client->scheduleCalls.size(), 1u);
 }
 
 TEST_F(Scheduler, ExactRefusalFallsBackToInexact) {

@@ -93,7 +93,8 @@ TEST_F(SettingsRepository, OccurrencesAreRecordedOnceAndLookedUpInSlicesOf500) {
         keys.insert("k" + std::to_string(i));
     }
     settings->lookupSlices.clear();
-    EXPECT_EQ(wait(settings->firedOccurrenceKeys(keys)), std::set<std::string>{marker.key});
+    EXPECT_EQ(wait(settings->firedOccurrenceKeys({keys.begin(), keys.end()})),
+              std::set<std::string>{marker.key});
     EXPECT_EQ(settings->lookupSlices, (std::vector<std::size_t>{500, 500, 201}));
     EXPECT_TRUE(wait(settings->firedOccurrenceKeys({})).empty());
 

@@ -13,7 +13,9 @@
 #include "design/widgets/theme_runtime.h"
 #include "features/notifications/widgets/notification_permission_dialog.h"
 #include "features/notifications/widgets/reminder_editor_sheet.h"
+#include "features/notifications/widgets/reminder_sheet_window.h"
 #include "support/gtk_pump.h"
+#include "support/widget_lookup.h"
 #include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
 
@@ -164,6 +166,37 @@ TEST_F(ReminderSheetUi, EditingAPassedReminderShowsTheLineAndOffersRemove) {
     click(*sheet.removeButton());
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return answer.has_value(); }, 3000));
     EXPECT_EQ(*answer, (ReminderEditResult{true, std::nullopt, std::nullopt}));
+}
+
+// In a window of its own the sheet keeps to the main window's bottom edge when the date picker
+// makes it taller, so Save stays on the window at a narrow size.
+TEST_F(ReminderSheetUi, TheSheetWindowStaysOnTheMainWindowsBottomEdgeAsItGrows) {
+    SheetRig rig(500, 900);
+    gtk_test::pumpUntil([&] { return rig.window().get_height() >= 900; }, 3000);
+    SheetAnswer answer;
+    spawn(askSheet(windowSheetPresenter(rig.window()), std::nullopt, std::nullopt, &answer));
+    Gtk::Window* shown = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return (shown = gtk_test::visibleToplevelNamed<Gtk::Window>("reminder-sheet-window"));
+        },
+        5000));
+    auto* sheet = dynamic_cast<ReminderEditorSheet*>(shown->get_child());
+    ASSERT_NE(sheet, nullptr);
+    const auto bottomGap = [&] {
+        int mainX = 0, mainY = 0, x = 0, y = 0;
+        rig.window().get_position(mainX, mainY);
+        shown->get_position(x, y);
+        return (mainY + rig.window().get_height()) - (y + shown->get_height());
+    };
+    const int closedHeight = shown->get_height();
+    sheet->pickButton().clicked();
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return shown->get_height() > closedHeight && bottomGap() == 0; }, 3000))
+        << "gap " << bottomGap();
+    sheet->cancelButton().clicked();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return answer.has_value(); }, 3000));
+    EXPECT_FALSE(*answer);
 }
 
 TEST_F(ReminderSheetUi, PickerSetsADateAndTimeAndEscapeCancels) {

@@ -24,6 +24,7 @@ Task<std::vector<PendingNotification>> FakeNotificationClient::pendingNotificati
     checkPresent();
     ++listCalls;
     std::vector<PendingNotification> out;
+    out.reserve(pending.size());
     for (const auto& [id, entry] : pending) {
         out.push_back(entry.notification);
     }

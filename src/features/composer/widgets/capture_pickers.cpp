@@ -3,7 +3,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/calendar.h>
 #include <gtkmm/dialog.h>
-#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/window.h>
@@ -15,8 +14,6 @@
 namespace kestrova::composer {
 
 namespace {
-
-constexpr int kRemoveResponse = 1;
 
 // A calendar and an hour:minute row, filled from `at`.
 struct DateTimeFields {
@@ -87,33 +84,6 @@ Task<std::optional<DateTime>> pickDateAndTime(Gtk::Widget& parent, std::string t
     if (response != Gtk::RESPONSE_OK)
         co_return std::nullopt;
     co_return fields.value();
-}
-
-Task<std::optional<ReminderEditResult>> editReminder(Gtk::Widget& parent,
-                                                     std::optional<DateTime> reminderAt,
-                                                     std::string note) {
-    auto dialog = makeDialog(parent, "Reminder");
-    dialog->set_name("reminder-editor");
-    DateTimeFields fields(reminderAt.value_or(DateTime::now()));
-    Gtk::Entry noteField;
-    noteField.set_name("reminder-editor-note");
-    noteField.set_placeholder_text("Why are you reminding yourself?");
-    noteField.set_text(note);
-    noteField.set_activates_default(true);
-    dialog->get_content_area()->pack_start(fields.calendar, Gtk::PACK_SHRINK);
-    dialog->get_content_area()->pack_start(fields.row, Gtk::PACK_SHRINK);
-    dialog->get_content_area()->pack_start(noteField, Gtk::PACK_SHRINK);
-    if (reminderAt)
-        dialog->add_button("Remove reminder", kRemoveResponse);
-    dialog->add_button("Cancel", Gtk::RESPONSE_CANCEL);
-    dialog->add_button("Set reminder", Gtk::RESPONSE_OK);
-    dialog->set_default_response(Gtk::RESPONSE_OK);
-    const int response = co_await run(*dialog);
-    if (response == kRemoveResponse)
-        co_return ReminderEditResult{std::nullopt, ""};
-    if (response != Gtk::RESPONSE_OK)
-        co_return std::nullopt;
-    co_return ReminderEditResult{fields.value(), std::string(noteField.get_text())};
 }
 
 }  // namespace kestrova::composer

@@ -1,5 +1,5 @@
-// The small modal pickers of the capture toggles: a date followed by a time (Due date, the two
-// ends of an Event) and the reminder editor (time and note, or removing the reminder).
+// The small modal picker of the capture toggles: a date followed by a time (Due date, the two ends
+// of an Event). Reminders are set in the reminder sheet.
 #pragma once
 
 #include <gtkmm/widget.h>
@@ -15,15 +15,5 @@ namespace kestrova::composer {
 // None when cancelled. Starts at `initial`, else at the current moment.
 Task<std::optional<DateTime>> pickDateAndTime(Gtk::Widget& parent, std::string title,
                                               std::optional<DateTime> initial);
-
-struct ReminderEditResult {
-    std::optional<DateTime> reminderAt;  // none: the reminder is removed
-    std::string note;
-};
-
-// None when dismissed.
-Task<std::optional<ReminderEditResult>> editReminder(Gtk::Widget& parent,
-                                                     std::optional<DateTime> reminderAt,
-                                                     std::string note);
 
 }  // namespace kestrova::composer

@@ -1,8 +1,8 @@
 #include "features/composer/widgets/composer_factory.h"
 
-#include "core/prefs/preferences_provider.h"
 #include "features/composer/services/capture_media_store.h"
 #include "features/composer/widgets/home_composer.h"
+#include "features/notifications/services/notification_permission_prompt.h"
 #include "notes/providers/repository_providers.h"
 
 namespace kestrova::composer {
@@ -21,7 +21,8 @@ home::ComposerFactory makeComposerFactory(ProviderContainer& container,
         options.media.recorder = environment.recorder;
         options.media.transcription = VoiceNoteTranscriptionService(environment.transcription);
         try {
-            options.prefs = container.read(preferencesStoreProvider);
+            options.notificationPrompt =
+                container.read(notifications::notificationPermissionPromptServiceProvider);
         } catch (const std::exception& error) {
             g_warning("composer without notification prompt: %s", error.what());
         }

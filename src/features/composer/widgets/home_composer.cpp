@@ -12,8 +12,9 @@
 #include "features/composer/logic/composer_rules.h"
 #include "features/composer/widgets/capture_pickers.h"
 #include "features/festive/widgets/festive_spots.h"
-#include "features/home_screen/services/notification_prompt.h"
-#include "features/home_screen/widgets/notification_prompt_dialog.h"
+#include "features/notifications/services/notification_permission_prompt.h"
+#include "features/notifications/widgets/notification_permission_dialog.h"
+#include "features/notifications/widgets/reminder_sheet_window.h"
 
 namespace kestrova::composer {
 
@@ -119,8 +120,9 @@ std::optional<ImageSize> decodeSize(const std::vector<std::uint8_t>& bytes) {
 
 namespace {
 
-Task<bool> answered(bool answer) {
-    co_return answer;
+// A gone composer asks nothing: the question counts as closed.
+Task<std::optional<bool>> notAsked() {
+    co_return std::nullopt;
 }
 
 }  // namespace
@@ -156,25 +158,22 @@ HomeComposer::HomeComposer(home::HomeCaptureSession& session, HomeComposerOption
     media_ = std::make_unique<ComposerMediaController>(session_, std::move(media));
     media_->setListener([this] { render(); });
     session_.setListener([this] { render(); });
-    if (options_.prefs) {
-        session_.setAfterFirstReminder([this, alive = alive_,
-                                        prefs = options_.prefs]() -> Task<void> {
-            home::NotificationPromptPorts ports;
-            ports.prefs = prefs;
-            ports.ask = [this, alive]() -> Task<bool> {
-                return *alive
-                           ? home::askForNotifications(dynamic_cast<Gtk::Window*>(get_toplevel()))
-                           : answered(false);
-            };
-            // Desktop notifications need no permission of their own here.
-            ports.requestPermission = [] { return answered(true); };
-            ports.message = [this, alive](const std::string& text, bool error) {
-                if (*alive)
-                    session_.showMessage(text, error);
-            };
-            ports.mounted = [alive] { return *alive; };
-            return home::maybePromptAfterFirstReminder(std::move(ports));
-        });
+    if (options_.notificationPrompt) {
+        session_.setAfterFirstReminder(
+            [this, alive = alive_, prompt = options_.notificationPrompt]() -> Task<void> {
+                notifications::PermissionPromptView view;
+                view.ask = [this, alive]() -> Task<std::optional<bool>> {
+                    return *alive ? notifications::askNotificationPermission(
+                                        dynamic_cast<Gtk::Window*>(get_toplevel()))
+                                  : notAsked();
+                };
+                view.message = [this, alive](const std::string& text, bool error) {
+                    if (*alive)
+                        session_.showMessage(text, error);
+                };
+                view.mounted = [alive] { return *alive; };
+                return notifications::promptAfterFirstReminder(prompt, std::move(view));
+            });
     }
     build();
     render();
@@ -185,7 +184,7 @@ HomeComposer::~HomeComposer() {
     design::PointerModality::instance().removeListener(modalityListener_);
     detection_.cancel();
     session_.setListener({});
-    if (options_.prefs)
+    if (options_.notificationPrompt)
         session_.setAfterFirstReminder({});
     media_->setListener({});
     media_.reset();
@@ -457,16 +456,25 @@ void HomeComposer::toggleReminder() {
         [](HomeComposer* self, std::weak_ptr<bool> alive) -> Task<void> {
             const auto& t = self->session_.toggles();
             const std::string note(text::trim(self->session_.reminderContext()));
-            auto result = co_await editReminder(*self, t.reminderAt, note);
+            auto result = co_await self->askReminder(note, t.reminderAt);
             if (alive.expired() || !result)
                 co_return;
-            self->session_.setReminder(result->reminderAt, result->note);
-            if (!result->reminderAt)
+            if (result->remove) {
+                self->session_.setReminder(std::nullopt, "");
                 self->scheduleDetection();
-            else
+            } else {
+                self->session_.setReminder(result->reminderAt, result->note.value_or(""));
                 self->detection_.cancel();
+            }
         }(this, alive_),
         "reminder editor");
+}
+
+Task<std::optional<notifications::ReminderEditResult>> HomeComposer::askReminder(
+    const std::string& note, std::optional<DateTime> at) {
+    return notifications::askReminderInWindow(dynamic_cast<Gtk::Window*>(get_toplevel()),
+                                              note.empty() ? std::nullopt : std::optional(note),
+                                              at);
 }
 
 void HomeComposer::editSuggestion() {
@@ -479,14 +487,14 @@ void HomeComposer::editSuggestion() {
     spawn(
         [](HomeComposer* self, std::weak_ptr<bool> alive, DateTime at,
            std::string note) -> Task<void> {
-            auto result = co_await editReminder(*self, at, note);
+            auto result = co_await self->askReminder(note, at);
             if (alive.expired() || !result)
                 co_return;
-            if (result->reminderAt) {
-                self->session_.setReminder(result->reminderAt, result->note);
-                self->detection_.cancel();
-            } else {
+            if (result->remove) {
                 self->session_.discardReminderSuggestion();
+            } else {
+                self->session_.setReminder(result->reminderAt, result->note.value_or(""));
+                self->detection_.cancel();
             }
         }(this, alive_, at, note),
         "reminder suggestion editor");

@@ -24,6 +24,11 @@
 #include "features/composer/widgets/reminder_context_field.h"
 #include "features/home_screen/services/home_capture_session.h"
 #include "features/home_screen/widgets/capture_composer_view.h"
+#include "features/notifications/logic/reminder_presets.h"
+
+namespace kestrova::notifications {
+class NotificationPermissionPromptService;
+}
 
 namespace kestrova::composer {
 
@@ -35,9 +40,8 @@ struct HomeComposerOptions {
     // Deps, recorder and transcription; the picker, decoder and focus are the view's own.
     ComposerMediaPorts media;
     std::chrono::milliseconds detectionDelay = std::chrono::seconds(1);
-    // Where the one-time notification question after a first reminder is remembered; without
-    // one it is never asked.
-    std::shared_ptr<PreferencesStore> prefs;
+    // The one-time notification question after a first reminder; without it nothing is asked.
+    std::shared_ptr<notifications::NotificationPermissionPromptService> notificationPrompt;
 };
 
 class HomeComposer : public home::CaptureComposerView {
@@ -74,6 +78,9 @@ class HomeComposer : public home::CaptureComposerView {
     void toggleEvent();
     void toggleReminder();
     void editSuggestion();
+    // The reminder sheet over the window, the one reminder editor.
+    Task<std::optional<notifications::ReminderEditResult>> askReminder(const std::string& note,
+                                                                       std::optional<DateTime> at);
     void restoreFailedDraft();
     Task<std::optional<PickedImageFile>> chooseImage();
     void applyPointerSize(bool touch);

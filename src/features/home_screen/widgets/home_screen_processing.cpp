@@ -3,16 +3,13 @@
 // reminder pickers, the first-reminder prompt and the messages.
 #include <gtkmm/calendar.h>
 #include <gtkmm/dialog.h>
-#include <gtkmm/entry.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/spinbutton.h>
 
-#include "core/prefs/preferences_provider.h"
-#include "features/home_screen/services/notification_prompt.h"
 #include "features/home_screen/widgets/home_screen.h"
-#include "features/home_screen/widgets/notification_prompt_dialog.h"
-#include "features/notifications/services/local_notifications_scheduler.h"
 #include "features/notifications/services/notification_permission_prompt.h"
+#include "features/notifications/widgets/notification_permission_dialog.h"
+#include "features/notifications/widgets/reminder_sheet_window.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/providers/task_providers.h"
@@ -26,8 +23,7 @@ constexpr std::int64_t kDayMicros = 86'400'000'000LL;
 
 // A date and a time in one dialog; days outside the offered range are brought into it.
 std::optional<DateTime> runDateTimeDialog(Gtk::Window* parent, const std::string& title,
-                                          std::optional<DateTime> initial, Gtk::Entry* note,
-                                          bool* removed) {
+                                          std::optional<DateTime> initial) {
     const DateTime now = DateTime::now();
     const DateTime start = (initial ? *initial : now).toLocal();
     Gtk::Dialog dialog(title, true);
@@ -46,18 +42,10 @@ std::optional<DateTime> runDateTimeDialog(Gtk::Window* parent, const std::string
     time.pack_start(minute, Gtk::PACK_SHRINK);
     dialog.get_content_area()->pack_start(calendar, Gtk::PACK_SHRINK);
     dialog.get_content_area()->pack_start(time, Gtk::PACK_SHRINK);
-    if (note != nullptr) {
-        dialog.get_content_area()->pack_start(*note, Gtk::PACK_SHRINK);
-        dialog.add_button("Remove", Gtk::RESPONSE_REJECT);
-    }
     dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
     dialog.add_button("OK", Gtk::RESPONSE_OK);
     dialog.show_all();
     const int answer = dialog.run();
-    if (answer == Gtk::RESPONSE_REJECT && removed != nullptr) {
-        *removed = true;
-        return std::nullopt;
-    }
     if (answer != Gtk::RESPONSE_OK) {
         return std::nullopt;
     }
@@ -108,7 +96,7 @@ notes::ProcessingPorts HomeScreen::processingPorts() {
             co_return co_await std::move(picking);
         }
         co_return runDateTimeDialog(dynamic_cast<Gtk::Window*>(get_toplevel()), "Pick a time",
-                                    initial, nullptr, nullptr);
+                                    initial);
     };
     p.editReminder = [this, alive](
                          std::optional<std::string> text,
@@ -120,37 +108,32 @@ notes::ProcessingPorts HomeScreen::processingPorts() {
             auto editing = editReminder_(text, at);
             co_return co_await std::move(editing);
         }
-        Gtk::Entry note;
-        note.set_placeholder_text("Reminder note");
-        note.set_text(text.value_or(""));
-        bool removed = false;
-        const auto picked = runDateTimeDialog(dynamic_cast<Gtk::Window*>(get_toplevel()),
-                                              "Reminder", at, &note, &removed);
-        if (removed) {
-            co_return notes::ReminderEdit{true};
-        }
-        if (!picked) {
+        // The reminder sheet, the one reminder editor.
+        auto asking = notifications::askReminderInWindow(dynamic_cast<Gtk::Window*>(get_toplevel()),
+                                                         std::move(text), at);
+        const auto result = co_await std::move(asking);
+        if (!result) {
             co_return std::nullopt;
         }
-        co_return notes::ReminderEdit{false, picked, note.get_text()};
+        if (result->remove) {
+            co_return notes::ReminderEdit{true};
+        }
+        co_return notes::ReminderEdit{false, result->reminderAt, result->note};
     };
     p.promptAfterFirstReminder = [this, alive]() -> Task<void> {
-        NotificationPromptPorts ports;
-        ports.prefs = container_.read(preferencesStoreProvider);
-        ports.ask = [this]() {
-            return askForNotifications(dynamic_cast<Gtk::Window*>(get_toplevel()));
+        notifications::PermissionPromptView view;
+        view.ask = [this]() {
+            return notifications::askNotificationPermission(
+                dynamic_cast<Gtk::Window*>(get_toplevel()));
         };
-        // No notification service on the bus answers false: "enabled" would be untrue.
-        ports.requestPermission =
-            [scheduler = container_.read(notifications::localNotificationsSchedulerProvider)] {
-                return notifications::permissionGranted(scheduler);
-            };
-        ports.message = [this, alive](const std::string& text, bool error) {
+        view.mounted = [alive] { return !alive.expired(); };
+        view.message = [this, alive](const std::string& text, bool error) {
             if (alive.lock())
                 snackbar(toast(text, error));
         };
-        ports.mounted = [alive] { return !alive.expired(); };
-        return maybePromptAfterFirstReminder(std::move(ports));
+        return notifications::promptAfterFirstReminder(
+            container_.read(notifications::notificationPermissionPromptServiceProvider),
+            std::move(view));
     };
     p.paneMessage = [this, alive](std::string text, bool isError) {
         if (alive.lock() && processing_) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,37 +19,46 @@ constexpr auto minutes(std::int64_t m) {
 
 class PlanBuilder {
   public:
-    PlanBuilder(const DateTime& now, const std::set<std::string>& pendingKeys,
-                std::optional<DateTime> missedBefore)
-        : now_(now), pendingKeys_(pendingKeys), missedBefore_(missedBefore) {}
+    PlanBuilder(const DateTime& now, const PendingKeys& pendingKeys,
+                std::optional<DateTime> missedBefore, std::size_t mostCandidates)
+        : now_(now), pendingKeys_(pendingKeys), missedBefore_(missedBefore), index_(&arena_) {
+        // Never reallocated: the index holds views of the candidates' keys.
+        plan.candidates.reserve(mostCandidates);
+        index_.reserve(mostCandidates);
+    }
 
     void add(const SchedulableThought& note, const char* type, const DateTime& fireAt,
-             std::string title, std::string body) {
-        if (note.sensitive) {
-            title = kMaskedTitle;
-            body = kMaskedBody;
-        }
-        NotificationCandidate candidate{occurrenceKey(*note.syncId, type, fireAt), fireAt,
-                                        std::move(title), std::move(body)};
+             const std::string& title, const std::string& body) {
+        const bool masked = note.sensitive;
+        std::string key = occurrenceKey(*note.syncId, type, fireAt);
         if (!fireAt.isAfter(now_)) {
             if (now_.difference(fireAt) > std::chrono::seconds(kRecordAfterSeconds)) {
                 if (std::string_view(type) == "reminder" && missedBefore_ &&
                     fireAt.isBefore(*missedBefore_)) {
-                    plan.missedReminders.push_back(candidate);
+                    plan.missedReminders.push_back(
+                        {key, fireAt, masked ? kMaskedTitle : title, masked ? kMaskedBody : body});
                 }
                 plan.markers.push_back(
-                    {candidate.key, *note.syncId, type, fireAt.toUtc(), now_.toUtc()});
+                    {std::move(key), *note.syncId, type, fireAt.toUtc(), now_.toUtc()});
                 return;
             }
-            if (!pendingKeys_.contains(candidate.key)) {
+            if (!pendingKeys_.contains(key)) {
                 return;
             }
         }
-        const auto [it, inserted] = index_.try_emplace(candidate.key, plan.candidates.size());
-        if (inserted) {
-            plan.candidates.push_back(std::move(candidate));
-        } else {
-            plan.candidates[it->second] = std::move(candidate);
+        plan.candidates.push_back(
+            {std::move(key), fireAt, masked ? kMaskedTitle : title, masked ? kMaskedBody : body});
+        const auto [found, inserted] =
+            index_.try_emplace(plan.candidates.back().key, plan.candidates.size() - 1);
+        if (!inserted) {
+            // The same occurrence again (a repeated sync id): the later note's texts win, in
+            // the earlier one's place.
+            NotificationCandidate& earlier = plan.candidates[found->second];
+            NotificationCandidate& later = plan.candidates.back();
+            earlier.fireAt = later.fireAt;
+            earlier.title = std::move(later.title);
+            earlier.body = std::move(later.body);
+            plan.candidates.pop_back();
         }
     }
 
@@ -56,9 +66,11 @@ class PlanBuilder {
 
   private:
     DateTime now_;
-    const std::set<std::string>& pendingKeys_;
+    const PendingKeys& pendingKeys_;
     std::optional<DateTime> missedBefore_;
-    std::unordered_map<std::string, std::size_t> index_;
+    // The index's nodes live as long as the pass's plan and go all at once.
+    std::pmr::monotonic_buffer_resource arena_;
+    std::pmr::unordered_map<std::string_view, std::size_t> index_;
 };
 
 bool equalsAscii(std::string_view a, std::string_view b) {
@@ -82,54 +94,126 @@ DateTime reminderFireAt(const DateTime& reminderAt, std::int64_t reminderLeadMin
     return reminderAt - minutes(std::max<std::int64_t>(reminderLeadMinutes, 0));
 }
 
-CandidatePlan buildCandidates(const std::vector<SchedulableThought>& notes,
-                              const NotificationPreferences& p, const DateTime& now,
-                              const std::set<std::string>& pendingKeys,
-                              std::optional<DateTime> missedBefore) {
-    PlanBuilder builder(now, pendingKeys, missedBefore);
-    const std::vector<std::int64_t> leads = dueLeads(p);
-    for (const SchedulableThought& note : notes) {
-        if (!note.syncId || note.syncId->empty()) {
-            continue;
-        }
-        const std::string title = displayTitle(note.title, note.preview);
-        // The two closed states are ASCII words: an ASCII-insensitive compare finds them.
-        const bool closed =
-            equalsAscii(note.status, "done") || equalsAscii(note.status, "cancelled");
-        // A lead that moves a time out of the date range names no moment to notify at.
-        try {
-            if (p.eventEnabled && note.startDate) {
-                builder.add(note, "event", *note.startDate - minutes(p.eventLeadMinutes), title,
-                            eventBody(p.eventLeadMinutes));
-            }
-            if (p.dueEnabled && !closed && note.dueDate) {
-                for (const std::int64_t lead : leads) {
-                    builder.add(note, "due", *note.dueDate - minutes(lead), title,
-                                deadlineBody(lead));
-                }
-            }
-            if (p.reminderEnabled && !closed && note.reminderAt) {
-                const std::int64_t lead = std::max<std::int64_t>(p.reminderLeadMinutes, 0);
-                builder.add(note, "reminder", reminderFireAt(*note.reminderAt, lead), title,
-                            reminderBody(note.reminderContext, lead));
-            }
-        } catch (const std::out_of_range&) {
+struct CandidatePlanner::Parts {
+    Parts(const std::vector<SchedulableThought>& notes, const NotificationPreferences& p,
+          const DateTime& now, const PendingKeys& pendingKeys, std::optional<DateTime> missedBefore)
+        : p(p),
+          leads(dueLeads(p)),
+          eventText(eventBody(p.eventLeadMinutes)),
+          reminderLead(std::max<std::int64_t>(p.reminderLeadMinutes, 0)),
+          reminderText(reminderBody(std::nullopt, reminderLead)),
+          builder(now, pendingKeys, missedBefore, mostCandidates(notes, leads.size())) {
+        for (const std::int64_t lead : leads) {
+            deadlineTexts.push_back(deadlineBody(lead));
         }
     }
-    return std::move(builder.plan);
+
+    // Each note's candidates at most, counted first so the list never grows.
+    static std::size_t mostCandidates(const std::vector<SchedulableThought>& notes,
+                                      std::size_t leadCount) {
+        std::size_t most = 0;
+        for (const SchedulableThought& note : notes) {
+            most += (note.startDate ? 1 : 0) + (note.dueDate ? leadCount : 0) +
+                    (note.reminderAt ? 1 : 0);
+        }
+        return most;
+    }
+
+    NotificationPreferences p;
+    std::vector<std::int64_t> leads;
+    // The texts that depend on the preferences only, made once for the whole pass.
+    std::string eventText;
+    std::vector<std::string> deadlineTexts;
+    std::int64_t reminderLead;
+    std::string reminderText;
+    std::string body;
+    PlanBuilder builder;
+};
+
+CandidatePlanner::CandidatePlanner(const std::vector<SchedulableThought>& notes,
+                                   const NotificationPreferences& preferences, const DateTime& now,
+                                   const PendingKeys& pendingKeys,
+                                   std::optional<DateTime> missedBefore)
+    : parts_(std::make_unique<Parts>(notes, preferences, now, pendingKeys, missedBefore)) {}
+
+CandidatePlanner::~CandidatePlanner() = default;
+
+void CandidatePlanner::add(const SchedulableThought& note) {
+    if (!note.syncId || note.syncId->empty()) {
+        return;
+    }
+    Parts& s = *parts_;
+    const NotificationPreferences& p = s.p;
+    const std::string title = displayTitle(note.title, note.preview);
+    // The two closed states are ASCII words: an ASCII-insensitive compare finds them.
+    const bool closed = equalsAscii(note.status, "done") || equalsAscii(note.status, "cancelled");
+    // A lead that moves a time out of the date range names no moment to notify at.
+    try {
+        if (p.eventEnabled && note.startDate) {
+            s.builder.add(note, "event", *note.startDate - minutes(p.eventLeadMinutes), title,
+                          s.eventText);
+        }
+        if (p.dueEnabled && !closed && note.dueDate) {
+            for (std::size_t i = 0; i < s.leads.size(); ++i) {
+                s.builder.add(note, "due", *note.dueDate - minutes(s.leads[i]), title,
+                              s.deadlineTexts[i]);
+            }
+        }
+        if (p.reminderEnabled && !closed && note.reminderAt) {
+            const bool plain = !note.reminderContext || note.reminderContext->empty();
+            if (!plain) {
+                s.body = reminderBody(note.reminderContext, s.reminderLead);
+            }
+            s.builder.add(note, "reminder", reminderFireAt(*note.reminderAt, s.reminderLead), title,
+                          plain ? s.reminderText : s.body);
+        }
+    } catch (const std::out_of_range&) {
+    }
 }
 
-std::vector<std::pair<int, NotificationCandidate>> assignIds(
-    std::vector<NotificationCandidate> candidates) {
-    std::vector<std::pair<int, NotificationCandidate>> out;
-    std::unordered_set<int> given;
-    for (NotificationCandidate& candidate : candidates) {
+const CandidatePlan& CandidatePlanner::plan() const {
+    return parts_->builder.plan;
+}
+
+CandidatePlan CandidatePlanner::take() {
+    return std::move(parts_->builder.plan);
+}
+
+CandidatePlan buildCandidates(const std::vector<SchedulableThought>& notes,
+                              const NotificationPreferences& p, const DateTime& now,
+                              const PendingKeys& pendingKeys,
+                              std::optional<DateTime> missedBefore) {
+    CandidatePlanner planner(notes, p, now, pendingKeys, missedBefore);
+    for (const SchedulableThought& note : notes) {
+        planner.add(note);
+    }
+    return planner.take();
+}
+
+std::vector<int> candidateIds(const std::vector<NotificationCandidate>& candidates) {
+    std::vector<int> ids;
+    ids.reserve(candidates.size());
+    std::pmr::monotonic_buffer_resource arena;
+    std::pmr::unordered_set<int> given(&arena);
+    given.reserve(candidates.size());
+    for (const NotificationCandidate& candidate : candidates) {
         int id = notificationIdFor(candidate.key);
         for (int n = 1; given.contains(id); ++n) {
             id = notificationIdFor(candidate.key + "#" + std::to_string(n));
         }
         given.insert(id);
-        out.emplace_back(id, std::move(candidate));
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+std::vector<std::pair<int, NotificationCandidate>> assignIds(
+    std::vector<NotificationCandidate> candidates) {
+    const std::vector<int> ids = candidateIds(candidates);
+    std::vector<std::pair<int, NotificationCandidate>> out;
+    out.reserve(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        out.emplace_back(ids[i], std::move(candidates[i]));
     }
     return out;
 }

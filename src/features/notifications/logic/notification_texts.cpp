@@ -1,6 +1,7 @@
 #include "features/notifications/logic/notification_texts.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -47,12 +48,18 @@ int notificationIdFor(std::string_view text) {
 
 std::string occurrenceKey(std::string_view thoughtSyncId, std::string_view type,
                           const DateTime& fireAt) {
-    std::string key(kOccurrenceKeyPrefix);
+    char millis[24];
+    const auto written = std::to_chars(std::begin(millis), std::end(millis), fireAt.epochMillis());
+    std::string key;
+    // One allocation: a pass makes a key for every planned notification.
+    key.reserve(kOccurrenceKeyPrefix.size() + thoughtSyncId.size() + type.size() + 2 +
+                static_cast<std::size_t>(written.ptr - millis));
+    key += kOccurrenceKeyPrefix;
     key += thoughtSyncId;
     key += '|';
     key += type;
     key += '|';
-    key += std::to_string(fireAt.epochMillis());
+    key.append(millis, written.ptr);
     return key;
 }
 

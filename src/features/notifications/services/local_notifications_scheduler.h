@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/async/completer.h"
 #include "core/async/stream_subscription.h"
 #include "core/async/task.h"
 #include "core/async/timer_source.h"
@@ -100,6 +101,10 @@ class LocalNotificationsScheduler
     void startPeriodicTimer();
     Task<void> reschedulePass();
     Task<std::vector<SchedulableThought>> loadSchedulableThoughts();
+    Task<void> lookUpFiredInto(std::vector<std::string_view> keys,
+                               Completer<std::shared_ptr<const std::set<std::string>>> done);
+    Task<void> readSchedulableThoughtsInto(
+        Completer<std::shared_ptr<const std::vector<SchedulableThought>>> done);
     Task<void> clearFiredReminders(DateTime now, std::int64_t reminderLeadMinutes,
                                    const std::vector<SchedulableThought>& notes);
     Task<void> cancelSensitiveRecallNotifications(
@@ -121,6 +126,8 @@ class LocalNotificationsScheduler
     std::unique_ptr<TimerHandle> debounce_;
     std::vector<StreamSubscription> watching_;
     std::optional<DateTime> lastPrune_;
+    std::size_t lastNoteCount_ = 0;
+    bool clientWasAbsent_ = false;
     // Reminders due before this scheduler existed went by while the app was closed.
     DateTime createdAt_;
     std::optional<std::string> lastTapValue_;

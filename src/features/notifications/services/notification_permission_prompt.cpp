@@ -7,7 +7,13 @@ namespace kestrova::notifications {
 
 NotificationPermissionPromptService::NotificationPermissionPromptService(
     std::shared_ptr<PreferencesStore> prefs, std::shared_ptr<LocalNotificationsScheduler> scheduler)
-    : prefs_(std::move(prefs)), scheduler_(std::move(scheduler)) {}
+    : NotificationPermissionPromptService(std::move(prefs), [scheduler = std::move(scheduler)] {
+          return scheduler->requestPermissions();
+      }) {}
+
+NotificationPermissionPromptService::NotificationPermissionPromptService(
+    std::shared_ptr<PreferencesStore> prefs, PermissionRequest request)
+    : prefs_(std::move(prefs)), request_(std::move(request)) {}
 
 bool NotificationPermissionPromptService::hasPrompted() const {
     return prefs_->getBool(kPromptedAfterFirstReminderKey).value_or(false);
@@ -24,7 +30,7 @@ Task<void> NotificationPermissionPromptService::maybePromptAfterFirstReminder(
     if (answer != true || !mounted()) {
         co_return;
     }
-    const std::optional<bool> granted = co_await scheduler_->requestPermissions();
+    const std::optional<bool> granted = co_await request_();
     if (!mounted() || !view.message) {
         co_return;
     }
@@ -36,8 +42,16 @@ Task<void> NotificationPermissionPromptService::maybePromptAfterFirstReminder(
 }
 
 Task<bool> NotificationPermissionPromptService::requestPermission() {
-    const auto scheduler = scheduler_;
-    co_return co_await permissionGranted(scheduler);
+    const PermissionRequest request = request_;
+    const std::optional<bool> granted = co_await request();
+    co_return granted.value_or(true);
+}
+
+Task<void> promptAfterFirstReminder(std::shared_ptr<NotificationPermissionPromptService> service,
+                                    PermissionPromptView view) {
+    if (service) {
+        co_await service->maybePromptAfterFirstReminder(std::move(view));
+    }
 }
 
 Task<bool> permissionGranted(std::shared_ptr<LocalNotificationsScheduler> scheduler) {

@@ -32,8 +32,13 @@ struct PermissionPromptView {
 
 class NotificationPermissionPromptService {
   public:
+    // The platform's answer: true or false when asked, none when there is nothing to ask.
+    using PermissionRequest = std::function<Task<std::optional<bool>>()>;
+
     NotificationPermissionPromptService(std::shared_ptr<PreferencesStore> prefs,
                                         std::shared_ptr<LocalNotificationsScheduler> scheduler);
+    NotificationPermissionPromptService(std::shared_ptr<PreferencesStore> prefs,
+                                        PermissionRequest request);
 
     bool hasPrompted() const;
     Task<void> maybePromptAfterFirstReminder(PermissionPromptView view);
@@ -43,8 +48,12 @@ class NotificationPermissionPromptService {
 
   private:
     std::shared_ptr<PreferencesStore> prefs_;
-    std::shared_ptr<LocalNotificationsScheduler> scheduler_;
+    PermissionRequest request_;
 };
+
+// The service's one-time question, keeping the service alive until it is answered.
+Task<void> promptAfterFirstReminder(std::shared_ptr<NotificationPermissionPromptService> service,
+                                    PermissionPromptView view);
 
 // The platform's answer as a yes or no: none (nothing to ask) counts as granted, an absent
 // notification service as refused.

@@ -1,12 +1,29 @@
 #include "features/notifications/services/notification_settings_repository.h"
 
+#include <sqlite3.h>
+
+#include <memory>
+
 #include "db/app_database.h"
 #include "db/database_provider.h"
+#include "db/query/errors.h"
 #include "db/tables/sync_metadata.h"
 
 namespace kestrova::notifications {
 
 namespace {
+
+using OwnedStatement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+OwnedStatement prepare(db::Session& s, const std::string& sql) {
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(s.handle(), sql.c_str(), -1, &raw, nullptr);
+    OwnedStatement stmt(raw, &sqlite3_finalize);
+    if (rc != SQLITE_OK) {
+        throw db::SqliteException::fromHandle(s.handle(), rc, sql);
+    }
+    return stmt;
+}
 
 constexpr const char* kPreferencesTable = "notification_preferences";
 constexpr const char* kOccurrencesTable = "notification_occurrences";
@@ -131,31 +148,53 @@ Task<void> NotificationSettingsRepository::recordOccurrences(
 }
 
 Task<std::set<std::string>> NotificationSettingsRepository::firedOccurrenceKeys(
-    std::set<std::string> keys) {
-    std::set<std::string> fired;
+    std::vector<std::string_view> keys) {
     if (keys.empty()) {
-        co_return fired;
+        co_return std::set<std::string>();
     }
-    auto next = keys.begin();
-    while (next != keys.end()) {
-        std::string sql =
-            "SELECT sync_id FROM notification_occurrences WHERE deleted = 0 AND sync_id IN (";
-        std::vector<db::SqlValue> args;
-        args.reserve(kKeySlice);
-        for (; next != keys.end() && args.size() < kKeySlice; ++next) {
-            sql += args.empty() ? "?" : ", ?";
-            args.emplace_back(*next);
-        }
-        sql += ")";
-        lookupSlices.push_back(args.size());
-        auto selecting = db_->customSelect(std::move(sql), std::move(args));
-        for (const db::ResultRow& row : co_await std::move(selecting)) {
-            if (const auto* key = std::get_if<std::string>(&row["sync_id"])) {
-                fired.insert(*key);
+    for (std::size_t start = 0; start < keys.size(); start += kKeySlice) {
+        lookupSlices.push_back(std::min(kKeySlice, keys.size() - start));
+    }
+    // The keys are bound as they are, without copies: a pass looks up every planned key.
+    auto selecting = db_->run([keys = std::move(keys)](db::Session& s) {
+        std::set<std::string> fired;
+        OwnedStatement stmt(nullptr, &sqlite3_finalize);
+        std::size_t prepared = 0;
+        for (std::size_t start = 0; start < keys.size(); start += kKeySlice) {
+            const std::size_t end = std::min(keys.size(), start + kKeySlice);
+            if (end - start != prepared) {
+                prepared = end - start;
+                std::string sql =
+                    "SELECT sync_id FROM notification_occurrences WHERE deleted = 0 AND sync_id "
+                    "IN (";
+                for (std::size_t i = 0; i < prepared; ++i) {
+                    sql += i == 0 ? "?" : ", ?";
+                }
+                sql += ")";
+                stmt = prepare(s, sql);
             }
+            for (std::size_t i = start; i < end; ++i) {
+                sqlite3_bind_text(stmt.get(), static_cast<int>(i - start + 1), keys[i].data(),
+                                  static_cast<int>(keys[i].size()), SQLITE_STATIC);
+            }
+            int rc = SQLITE_OK;
+            while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+                if (sqlite3_column_type(stmt.get(), 0) == SQLITE_TEXT) {
+                    const auto* text =
+                        reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+                    fired.emplace(text,
+                                  static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 0)));
+                }
+            }
+            if (rc != SQLITE_DONE) {
+                throw db::SqliteException::fromHandle(s.handle(), rc);
+            }
+            sqlite3_reset(stmt.get());
+            sqlite3_clear_bindings(stmt.get());
         }
-    }
-    co_return fired;
+        return fired;
+    });
+    co_return co_await std::move(selecting);
 }
 
 Task<void> NotificationSettingsRepository::pruneOccurrences(DateTime before) {

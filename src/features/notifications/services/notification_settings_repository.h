@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/async/task.h"
@@ -31,7 +32,9 @@ class NotificationSettingsRepository {
     Task<NotificationPreferences> load();
     Task<NotificationPreferences> save(NotificationPreferences next);
     Task<void> recordOccurrences(std::vector<NotificationOccurrenceMarker> markers);
-    Task<std::set<std::string>> firedOccurrenceKeys(std::set<std::string> keys);
+    // The keys already recorded, looked up kKeySlice at a time in one visit to the database. The
+    // texts the keys view must outlive the call.
+    Task<std::set<std::string>> firedOccurrenceKeys(std::vector<std::string_view> keys);
     Task<void> pruneOccurrences(DateTime before);
 
     // How many lookups firedOccurrenceKeys ran and with how many keys each (tests).

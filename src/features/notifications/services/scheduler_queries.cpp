@@ -1,9 +1,13 @@
 // The scheduler's reads and writes of notes: the one notes query of a pass (sensitivity decided
 // inside it, so no text of a sensitive note leaves the database), the clearing of fired
 // reminders, and the recall notifications whose note became sensitive.
+#include <sqlite3.h>
+
 #include <map>
+#include <memory>
 
 #include "db/app_database.h"
+#include "db/query/errors.h"
 #include "db/tables/sync_metadata.h"
 #include "features/notifications/logic/notification_texts.h"
 #include "features/notifications/logic/recall_payload.h"
@@ -23,33 +27,111 @@ std::string placeholders(std::size_t n) {
     return out;
 }
 
-std::optional<std::string> textOrNone(const db::SqlValue& value) {
-    if (const auto* s = std::get_if<std::string>(&value)) {
-        return *s;
+// The pass's columns by position (the order of schedulableThoughtsSql).
+enum Column {
+    cId,
+    cSyncId,
+    cStatus,
+    cDue,
+    cStart,
+    cReminder,
+    cSensitive,
+    cTitle,
+    cPreview,
+    cContext
+};
+
+db::SqlValue columnValue(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+            return static_cast<std::int64_t>(sqlite3_column_int64(stmt, i));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(stmt, i);
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+        }
+        case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
+            return db::Blob(bytes, bytes + sqlite3_column_bytes(stmt, i));
+        }
+        default:
+            return nullptr;
     }
-    return std::nullopt;
 }
 
-SchedulableThought mapThoughtRow(const db::ResultRow& row) {
-    SchedulableThought note;
-    note.id = readInteger(row["id"]).value_or(0);
-    note.syncId = textOrNone(row["sync_id"]);
-    note.title = textOrNone(row["title"]);
-    note.preview = textOrNone(row["preview"]);
-    note.status = textOrNone(row["status"]).value_or("open");
-    note.dueDate = readDate(row["due_date"]);
-    note.startDate = readDate(row["start_date"]);
-    note.reminderAt = readDate(row["reminder_at"]);
-    if (auto context = textOrNone(row["reminder_context"])) {
+std::optional<std::string> textOrNone(sqlite3_stmt* stmt, int i) {
+    if (sqlite3_column_type(stmt, i) != SQLITE_TEXT) {
+        return std::nullopt;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+}
+
+std::optional<DateTime> dateOf(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_NULL:
+            return std::nullopt;
+        case SQLITE_INTEGER:
+            try {
+                return dateFromEpochNumber(sqlite3_column_int64(stmt, i));
+            } catch (const std::out_of_range&) {
+                return std::nullopt;
+            }
+        default:
+            return readDate(columnValue(stmt, i));
+    }
+}
+
+std::optional<std::int64_t> integerOf(sqlite3_stmt* stmt, int i) {
+    if (sqlite3_column_type(stmt, i) == SQLITE_INTEGER) {
+        return sqlite3_column_int64(stmt, i);
+    }
+    return readInteger(columnValue(stmt, i));
+}
+
+// Read straight from the statement on the worker: a pass reads every dated note, and rows
+// collected by label first cost more than the query itself.
+void mapThoughtRow(sqlite3_stmt* stmt, SchedulableThought& note) {
+    note.id = integerOf(stmt, cId).value_or(0);
+    note.syncId = textOrNone(stmt, cSyncId);
+    note.title = textOrNone(stmt, cTitle);
+    note.preview = textOrNone(stmt, cPreview);
+    if (auto status = textOrNone(stmt, cStatus)) {
+        note.status = std::move(*status);
+    }
+    note.dueDate = dateOf(stmt, cDue);
+    note.startDate = dateOf(stmt, cStart);
+    note.reminderAt = dateOf(stmt, cReminder);
+    if (auto context = textOrNone(stmt, cContext)) {
         const auto first = context->find_first_not_of(" \t\r\n");
         const auto last = context->find_last_not_of(" \t\r\n");
         note.reminderContext =
             first == std::string::npos ? std::string() : context->substr(first, last - first + 1);
     }
     // Unreadable counts as sensitive: hiding too much is the safe side.
-    const auto sensitive = readInteger(row["sensitive"]);
+    const auto sensitive = integerOf(stmt, cSensitive);
     note.sensitive = !sensitive || *sensitive != 0;
-    return note;
+}
+
+std::vector<SchedulableThought> readSchedulableThoughts(db::Session& s, std::size_t expected) {
+    const std::string& sql = schedulableThoughtsSql();
+    sqlite3_stmt* raw = nullptr;
+    const int prepared = sqlite3_prepare_v2(s.handle(), sql.c_str(), -1, &raw, nullptr);
+    const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
+    if (prepared != SQLITE_OK) {
+        throw db::SqliteException::fromHandle(s.handle(), prepared, sql);
+    }
+    std::vector<SchedulableThought> notes;
+    notes.reserve(expected);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        mapThoughtRow(raw, notes.emplace_back());
+    }
+    if (rc != SQLITE_DONE) {
+        throw db::SqliteException::fromHandle(s.handle(), rc, sql);
+    }
+    return notes;
 }
 
 }  // namespace
@@ -69,14 +151,12 @@ const std::string& schedulableThoughtsSql() {
 }
 
 Task<std::vector<SchedulableThought>> LocalNotificationsScheduler::loadSchedulableThoughts() {
-    // Its own statement: the defaulted argument list in the await would be freed twice (g++ 12).
-    auto selecting = deps_.database->customSelect(schedulableThoughtsSql());
-    const std::vector<db::ResultRow> rows = co_await std::move(selecting);
-    std::vector<SchedulableThought> notes;
-    notes.reserve(rows.size());
-    for (const db::ResultRow& row : rows) {
-        notes.push_back(mapThoughtRow(row));
-    }
+    // Room for as many notes as the last pass read, so the list is not grown row by row.
+    const std::size_t expected = lastNoteCount_;
+    auto reading = deps_.database->run(
+        [expected](db::Session& s) { return readSchedulableThoughts(s, expected); });
+    std::vector<SchedulableThought> notes = co_await std::move(reading);
+    lastNoteCount_ = notes.size() + notes.size() / 8;
     co_return notes;
 }
 
@@ -100,11 +180,12 @@ Task<void> LocalNotificationsScheduler::clearFiredReminders(
     if (noteOfKey.empty()) {
         co_return;
     }
-    std::set<std::string> keys;
+    std::vector<std::string_view> keys;
     for (const auto& [key, id] : noteOfKey) {
-        keys.insert(key);
+        keys.push_back(key);
     }
-    const std::set<std::string> fired = co_await deps_.settings->firedOccurrenceKeys(keys);
+    const std::set<std::string> fired =
+        co_await deps_.settings->firedOccurrenceKeys(std::move(keys));
     std::set<std::int64_t> ids;
     for (const std::string& key : fired) {
         ids.insert(noteOfKey.at(key));
