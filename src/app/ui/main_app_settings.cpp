@@ -4,6 +4,7 @@
 #include "app/ui/account_wiring.h"
 #include "app/ui/advanced_views_wiring.h"
 #include "app/ui/ai_wiring.h"
+#include "app/ui/cloud_ai_settings_row.h"
 #include "app/ui/main_app.h"
 
 #include "app/ui/festive_wiring.h"
@@ -52,6 +53,9 @@ void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
         urls->launchUrl(address, [done](platform::PlatformResult<bool> result) {
             done(result.ok() && result.value());
         });
+    };
+    ports.cloudAiRow = [this, open = ports.openUrl] {
+        return makeCloudAiSettingsRow(container_, open);
     };
     ports.frame = [this]() -> Gtk::Widget* { return frame_.get(); };
     ports.accountStatus = [this] {
