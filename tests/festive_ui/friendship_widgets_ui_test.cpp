@@ -4,7 +4,9 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
 #include <gtkmm/offscreenwindow.h>
+#include <gtkmm/overlay.h>
 
 #include <filesystem>
 
@@ -13,6 +15,7 @@
 #include "core/prefs/preferences_store.h"
 #include "design/theme/app_theme_data.h"
 #include "support/gtk_pump.h"
+#include "support/xtest_input.h"
 
 namespace kestrova::festive {
 namespace {
@@ -124,6 +127,43 @@ TEST(FriendshipWidgetsUi, SettingsBatWaitsForPreferencesPlaysAndLeaves) {
     window.remove();
     prefs.reset();
     std::filesystem::remove_all(dir.get());
+}
+
+// The bat's band lies over the top of the settings page: a real click there reaches the row
+// beneath it.
+TEST(FriendshipWidgetsUi, SettingsBatLetsClicksThrough) {
+    if (!gtk_test::initGtk() || !gtk_test::hasXTest()) {
+        GTEST_SKIP() << "no display";
+    }
+    SettingsBatDeps deps{[] { return Festive{}; },
+                         [] {
+                             return FestiveDateTime{2026, 10, 31};
+                         },
+                         nullptr,
+                         [] { return true; },
+                         false,
+                         {}};
+    Gtk::Window window;
+    window.set_default_size(400, 300);
+    Gtk::Overlay overlay;
+    Gtk::Button below("Files");
+    below.set_valign(Gtk::ALIGN_START);
+    below.set_halign(Gtk::ALIGN_START);
+    below.set_margin_top(40);
+    below.set_margin_start(40);
+    int clicks = 0;
+    below.signal_clicked().connect([&] { ++clicks; });
+    overlay.add(below);
+    SettingsBat bat(deps);
+    bat.set_valign(Gtk::ALIGN_START);
+    overlay.add_overlay(bat);
+    overlay.set_overlay_pass_through(bat, true);
+    window.add(overlay);
+    window.show_all();
+    ASSERT_TRUE(gtk_test::pointerOver(GTK_WIDGET(below.gobj())));
+    gtk_test::clickCentre(GTK_WIDGET(below.gobj()));
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return clicks == 1; }, 2000));
+    window.remove();
 }
 
 }  // namespace

@@ -278,6 +278,14 @@ SettingsBat::~SettingsBat() {
     }
 }
 
+void SettingsBat::on_realize() {
+    Gtk::DrawingArea::on_realize();
+    // The band lies over the top of the settings body: its own window would take the clicks
+    // and the pointer meant for the rows below it (the overlay's pass-through covers only the
+    // window the overlay makes for it).
+    get_window()->set_pass_through(true);
+}
+
 void SettingsBat::maybeFly() {
     const Festive festive = deps_.festive();
     const bool reduced = deps_.reducedMotion ? deps_.reducedMotion() : festiveReducedMotion();

@@ -75,6 +75,7 @@ class SettingsBat : public Gtk::DrawingArea {
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_realize() override;
 
   private:
     void maybeFly();
