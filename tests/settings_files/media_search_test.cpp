@@ -208,10 +208,16 @@ TEST(PreparedFuzzy, MatchesTheSharedScoring) {
             const double coverage = retrieval::queryTokenCoverage(text::toLower(text::trim(q)), c);
             EXPECT_DOUBLE_EQ(preparedFuzzySimilarity(pq, prepared[i]), fuzzy) << q << " / " << c;
             EXPECT_DOUBLE_EQ(preparedTokenCoverage(pq, prepared[i]), coverage) << q << " / " << c;
+            // The search's own copy (words read by key) scores the same.
+            const PreparedText copy = searchCopy(prepared[i]);
             for (int twice = 0; twice < 2; ++twice) {
                 EXPECT_DOUBLE_EQ(preparedFuzzySimilarity(pq, prepared[i], &scratch), fuzzy)
                     << q << " / " << c;
                 EXPECT_DOUBLE_EQ(preparedTokenCoverage(pq, prepared[i], &scratch), coverage)
+                    << q << " / " << c;
+                EXPECT_DOUBLE_EQ(preparedFuzzySimilarity(pq, copy, &scratch), fuzzy)
+                    << q << " / " << c;
+                EXPECT_DOUBLE_EQ(preparedTokenCoverage(pq, copy, &scratch), coverage)
                     << q << " / " << c;
             }
         }

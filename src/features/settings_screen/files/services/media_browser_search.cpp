@@ -170,6 +170,32 @@ MediaBrowserSearchIndex::MediaBrowserSearchIndex(const std::vector<MediaBrowserA
 
 MediaBrowserSearchIndex::~MediaBrowserSearchIndex() = default;
 
+namespace {
+
+// How many entries ahead a keystroke asks for the pieces it will read: each entry's pieces are
+// separate allocations, so without a hint every first read of one waits on memory.
+constexpr std::size_t kPrefetchAhead = 8;
+
+void prefetchText(const PreparedText& p) {
+    __builtin_prefetch(p.text.data());
+    __builtin_prefetch(p.compact.data());
+    __builtin_prefetch(p.compactIds.data());
+    __builtin_prefetch(p.tokenKeys.data());
+    __builtin_prefetch(p.tokenSetKeys.data());
+    __builtin_prefetch(p.pairKeys.data());
+    __builtin_prefetch(p.compactPairKeys.data());
+}
+
+}  // namespace
+
+void MediaBrowserSearchIndex::prefetchItem(const Item& item) {
+    __builtin_prefetch(item.title.data());
+    __builtin_prefetch(item.text.data());
+    prefetchText(item.preparedTitle);
+    prefetchText(item.preparedText);
+    prefetchText(item.preparedBoth);
+}
+
 std::vector<MediaBrowserSearchHit> MediaBrowserSearchIndex::rank(std::string_view query) const {
     const std::string trimmedQuery(text::trim(query));
     const std::string q = text::toLower(trimmedQuery);
@@ -184,6 +210,9 @@ std::vector<MediaBrowserSearchHit> MediaBrowserSearchIndex::rank(std::string_vie
     std::vector<Ranked> ranked;
     ranked.reserve(items_.size());
     for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (i + kPrefetchAhead < items_.size()) {
+            prefetchItem(items_[i + kPrefetchAhead]);
+        }
         const Item& item = items_[i];
         const std::string& t = item.title;
         const std::string& s = item.text;

@@ -151,8 +151,13 @@ std::vector<std::uint64_t> bigramKeys(std::string_view text, GraphemeIds& ids) {
 
 }  // namespace
 
-int GraphemeIds::wordKey(const std::string& word) {
-    return words_.try_emplace(word, static_cast<int>(words_.size())).first->second;
+int GraphemeIds::wordKey(const std::string& word, const std::vector<int>& wordIds) {
+    const auto [it, fresh] = words_.try_emplace(word, static_cast<int>(words_.size()));
+    if (fresh) {
+        wordTexts_.push_back(word);
+        wordIdLists_.push_back(wordIds);
+    }
+    return it->second;
 }
 
 std::uint32_t GraphemeIds::pairKey(std::uint64_t pair) {
@@ -168,13 +173,14 @@ bool GraphemeIds::findPair(std::uint64_t pair, std::uint32_t& key) const {
     return true;
 }
 
-QueryScratch::QueryScratch(const PreparedText& query, GraphemeIds& ids)
+QueryScratch::QueryScratch(const PreparedText& query, const GraphemeIds& ids)
     : wholeBits(patternBits(query.wholeIds)),
       compactBits(patternBits(query.compactIds)),
       queryPairs(pairMarks(query.bigrams, ids)),
       queryCompactPairs(pairMarks(query.compactBigrams, ids)),
       wordSimilarity(ids.wordCount(), -1.0),
-      holds(query.tokens.size(), std::vector<signed char>(ids.wordCount(), -1)) {}
+      holds(query.tokens.size(), std::vector<signed char>(ids.wordCount(), -1)),
+      words(&ids) {}
 
 std::vector<int> GraphemeIds::of(std::string_view text) {
     std::vector<int> out;
@@ -198,11 +204,12 @@ PreparedText prepareText(std::string_view raw, GraphemeIds& ids, bool keyWords) 
     std::sort(p.tokenSet.begin(), p.tokenSet.end());
     p.tokenSet.erase(std::unique(p.tokenSet.begin(), p.tokenSet.end()), p.tokenSet.end());
     if (keyWords) {
-        for (const auto& token : p.tokens) {
-            p.tokenKeys.push_back(ids.wordKey(token));
+        for (std::size_t i = 0; i < p.tokens.size(); ++i) {
+            p.tokenKeys.push_back(ids.wordKey(p.tokens[i], p.tokenIds[i]));
         }
         for (const auto& token : p.tokenSet) {
-            p.tokenSetKeys.push_back(ids.wordKey(token));
+            const auto at = std::find(p.tokens.begin(), p.tokens.end(), token) - p.tokens.begin();
+            p.tokenSetKeys.push_back(p.tokenKeys[static_cast<std::size_t>(at)]);
         }
     }
     p.bigrams = bigramKeys(p.text, ids);
@@ -229,31 +236,31 @@ PreparedText searchCopy(const PreparedText& entry) {
     out.pairKeys = entry.pairKeys;
     out.compactPairKeys = entry.compactPairKeys;
     out.keyed = entry.keyed;
-    // Read only the first time a search meets a word.
-    out.tokenSet = entry.tokenSet;
-    out.tokenIds = entry.tokenIds;
     return out;
 }
 
 double preparedTokenCoverage(const PreparedText& query, const PreparedText& text,
                              QueryScratch* scratch) {
-    if (query.tokens.empty() || text.tokenSet.empty()) {
+    // A keyed text met with a scratch reads its words by key (a search copy has no word list).
+    const bool keyed = scratch != nullptr && text.keyed;
+    const std::size_t words = keyed ? text.tokenSetKeys.size() : text.tokenSet.size();
+    if (query.tokens.empty() || words == 0) {
         return 0.0;
     }
     // A word equal to the token also contains it, so containment alone decides.
-    const bool keyed = scratch != nullptr && text.tokenSetKeys.size() == text.tokenSet.size();
     std::size_t covered = 0;
     for (std::size_t q = 0; q < query.tokens.size(); ++q) {
         const std::string& token = query.tokens[q];
         bool found = false;
-        for (std::size_t j = 0; j < text.tokenSet.size() && !found; ++j) {
+        for (std::size_t j = 0; j < words && !found; ++j) {
             if (!keyed) {
                 found = text.tokenSet[j].find(token) != std::string::npos;
                 continue;
             }
-            signed char& known = scratch->holds[q][static_cast<std::size_t>(text.tokenSetKeys[j])];
+            const int key = text.tokenSetKeys[j];
+            signed char& known = scratch->holds[q][static_cast<std::size_t>(key)];
             if (known < 0) {
-                known = text.tokenSet[j].find(token) != std::string::npos ? 1 : 0;
+                known = scratch->words->wordText(key).find(token) != std::string::npos ? 1 : 0;
             }
             found = known == 1;
         }
@@ -277,15 +284,17 @@ double preparedFuzzySimilarity(const PreparedText& q, const PreparedText& c, Que
     }
     double a = similarity(q.compactIds, c.compactIds, scratch ? &scratch->compactBits : nullptr);
     // The whole query, spaces kept, against each word of the candidate.
-    const bool keyed = scratch != nullptr && c.tokenKeys.size() == c.tokenIds.size();
-    for (std::size_t i = 0; i < c.tokenIds.size(); ++i) {
+    const bool keyed = scratch != nullptr && c.keyed;
+    const std::size_t words = keyed ? c.tokenKeys.size() : c.tokenIds.size();
+    for (std::size_t i = 0; i < words; ++i) {
         if (!keyed) {
             a = std::max(a, similarity(q.wholeIds, c.tokenIds[i]));
             continue;
         }
-        double& known = scratch->wordSimilarity[static_cast<std::size_t>(c.tokenKeys[i])];
+        const int key = c.tokenKeys[i];
+        double& known = scratch->wordSimilarity[static_cast<std::size_t>(key)];
         if (known < 0) {
-            known = similarity(q.wholeIds, c.tokenIds[i], &scratch->wholeBits);
+            known = similarity(q.wholeIds, scratch->words->wordIds(key), &scratch->wholeBits);
         }
         a = std::max(a, known);
     }

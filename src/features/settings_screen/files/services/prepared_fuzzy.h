@@ -18,8 +18,13 @@ namespace kestrova::settings_files {
 class GraphemeIds {
   public:
     std::vector<int> of(std::string_view text);
-    int wordKey(const std::string& word);
+    // A word's key; the word and its character ids are kept once under it.
+    int wordKey(const std::string& word, const std::vector<int>& wordIds);
     std::size_t wordCount() const { return words_.size(); }
+    const std::string& wordText(int key) const { return wordTexts_[static_cast<std::size_t>(key)]; }
+    const std::vector<int>& wordIds(int key) const {
+        return wordIdLists_[static_cast<std::size_t>(key)];
+    }
     // Character pairs numbered densely, so a search marks the query's pairs in a flat table.
     std::uint32_t pairKey(std::uint64_t pair);
     // The key of a pair some entry has, without numbering a new one.
@@ -29,6 +34,8 @@ class GraphemeIds {
   private:
     std::unordered_map<std::string, int> ids_;
     std::unordered_map<std::string, int> words_;
+    std::vector<std::string> wordTexts_;
+    std::vector<std::vector<int>> wordIdLists_;
     std::unordered_map<std::uint64_t, std::uint32_t> pairs_;
 };
 
@@ -57,7 +64,8 @@ PreparedText prepareText(std::string_view text, GraphemeIds& ids, bool keyWords 
 
 // Only what a search with a QueryScratch reads of a keyed entry, each piece copied right after
 // the one before: a keystroke walks thousands of entries, and pieces scattered over the heap
-// left it waiting on memory rather than computing. Without a scratch the result is not usable.
+// left it waiting on memory rather than computing. Words are read from the GraphemeIds by key.
+// Without a scratch the result is not usable.
 PreparedText searchCopy(const PreparedText& entry);
 
 // What one search learns as it scores: the query's characters as bit masks (edit distances run
@@ -66,7 +74,7 @@ PreparedText searchCopy(const PreparedText& entry);
 // up, not computed. Made once per keystroke for the query it was made with.
 class QueryScratch {
   public:
-    QueryScratch(const PreparedText& query, GraphemeIds& ids);
+    QueryScratch(const PreparedText& query, const GraphemeIds& ids);
 
   private:
     friend double preparedTokenCoverage(const PreparedText&, const PreparedText&, QueryScratch*);
@@ -78,6 +86,7 @@ class QueryScratch {
     std::vector<unsigned char> queryCompactPairs;
     std::vector<double> wordSimilarity;           // by word key; below 0: not yet known
     std::vector<std::vector<signed char>> holds;  // [query token][word key]; -1: not yet known
+    const GraphemeIds* words = nullptr;
 };
 
 double preparedTokenCoverage(const PreparedText& query, const PreparedText& text,
