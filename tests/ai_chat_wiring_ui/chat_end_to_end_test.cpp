@@ -219,7 +219,11 @@ TEST_F(ChatEndToEnd, CtrlJTheWizardAndATypedQuestionGiveAStoredReply) {
             return firstText("SELECT status FROM ai_chat_messages WHERE role = 'assistant'") ==
                    "complete";
         },
-        120000));
+        120000))
+        << "the reply is "
+        << firstText("SELECT status FROM ai_chat_messages WHERE role = 'assistant'") << ": "
+        << firstText("SELECT substr(content, 1, 300) FROM ai_chat_messages WHERE role = "
+                     "'assistant'");
     EXPECT_EQ(firstText("SELECT content FROM ai_chat_messages WHERE role = 'user'"), "hi");
     EXPECT_NE(firstText("SELECT content FROM ai_chat_messages WHERE role = 'assistant'"), "NULL");
     // The composer let go of the sent text.

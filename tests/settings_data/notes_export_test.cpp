@@ -227,5 +227,35 @@ TEST(ExportFolderPath, WalksUpThroughSelectedFoldersAndStopsOnCycles) {
     EXPECT_EQ(exportFolderPath(selected[2], selected), "Folder-3/Work/Clients");
 }
 
+// The entries are deflated ahead of libzip, on several threads: what comes back must be every
+// entry's bytes exactly (libzip checks each CRC as it reads), in order, and compressed.
+TEST(ExportArchiveEncoding, DeflatedAheadReadsBackByteForByte) {
+    ExportArchive archive;
+    std::string large;
+    for (int i = 0; large.size() < (1u << 20); ++i) {
+        large += "Zeile " + std::to_string(i) + ": Grüße, 東京, a line that repeats itself.\n";
+    }
+    std::string binaryish;
+    for (int i = 0; i < 4096; ++i) {
+        binaryish.push_back(static_cast<char>((i * 131) % 256));
+    }
+    archive.add("Home/empty.md", "");
+    archive.add("Home/large.md", large);
+    archive.add("Home/bytes.md", binaryish);
+    for (int i = 0; i < 40; ++i) {
+        archive.add("Many/n" + std::to_string(i) + ".md",
+                    std::string(static_cast<std::size_t>(i), 'x'));
+    }
+    const std::string zip = encodeExportZip(archive, kExportTime);
+    EXPECT_LT(zip.size(), large.size() / 4);
+    const auto entries = readZip(zip);
+    ASSERT_EQ(entries.size(), archive.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].name, archive.entries()[i].name);
+        EXPECT_EQ(entries[i].bytes, archive.entries()[i].bytes) << entries[i].name;
+        EXPECT_EQ(entries[i].method, ZIP_CM_DEFLATE) << entries[i].name;
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::settings_data

@@ -7,6 +7,7 @@
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/window.h>
 
+#include "core/async/completer.h"
 #include "core/async/main_loop.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/settings_screen/files/ui/file_browser_screen.h"
@@ -162,6 +163,58 @@ TEST_F(FileBrowserUi, SearchAndEmptyStates) {
     screen.reload();
     ASSERT_TRUE(
         gtk_test::pumpUntil([&] { return screen.emptyText() == "No files to show."; }, 3000));
+}
+
+// While the page is open, files added or removed elsewhere (a sync, another note) show at once:
+// a burst of writes loads once, and a slow load that ends after a newer one is dropped.
+TEST_F(FileBrowserUi, FollowsWritesWhileOpen) {
+    std::function<void()> changed;
+    int loads = 0;
+    std::shared_ptr<Completer<bool>> gate;
+    auto p = ports();
+    p.watchEntries = [&](std::function<void()> onChange) -> std::shared_ptr<void> {
+        changed = std::move(onChange);
+        return std::make_shared<int>(0);
+    };
+    p.loadEntries = [&]() -> Task<std::vector<notes::MediaBrowserAssetEntry>> {
+        ++loads;
+        auto seen = entries;
+        if (auto waiting = std::exchange(gate, nullptr)) {
+            co_await waiting->future();
+        }
+        co_return seen;
+    };
+    FileBrowserScreen screen(std::move(p));
+    window->add(screen);
+    window->set_default_size(960, 700);
+    window->show_all();
+    ASSERT_TRUE(changed);
+    changed();  // the watch's first answer loads the list
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.loaded(); }, 3000));
+    EXPECT_EQ(screen.summary(), "12 files in 3 rivers");
+
+    entries.push_back(entry("file", "Budget", "xlsx", "/x/b.xlsx", "Finance", 30));
+    for (int i = 0; i < 5; ++i) {
+        changed();
+    }
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return screen.summary() == "13 files in 4 rivers"; }, 3000));
+    gtk_test::pump(50);
+    EXPECT_EQ(loads, 2);
+
+    // The removal's load is slow; the later addition's load ends first and stays shown.
+    entries.erase(entries.begin(), entries.begin() + 4);
+    gate = std::make_shared<Completer<bool>>();
+    auto slow = gate;
+    changed();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return loads == 3; }, 3000));
+    entries.push_back(entry("file", "Later", "txt", "/x/l.txt", "Finance", 40));
+    changed();
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return screen.summary() == "10 files in 4 rivers"; }, 3000));
+    slow->complete(true);
+    gtk_test::pump(100);
+    EXPECT_EQ(screen.summary(), "10 files in 4 rivers");
 }
 
 TEST_F(FileBrowserUi, ActionsAndPreviewWithoutALocalCopy) {

@@ -164,30 +164,62 @@ TEST(RiverFileSections, ColumnsFollowTheWidth) {
 namespace kestrova::settings_files {
 namespace {
 
-// The prepared form must give what the shared functions give, or ranking would drift.
+// The prepared form must give what the shared functions give, or ranking would drift: without
+// a search's scratch (plain edit distances) and with it (bit-parallel distances, remembered word
+// similarities and containments, each asked twice so the remembered answer is checked too). The
+// long query (over 64 characters) takes the plain distance inside a search as well.
 TEST(PreparedFuzzy, MatchesTheSharedScoring) {
-    const char* queries[] = {"quartrly rep", "pdf", "plan budget", "grüsse",   "photo 12",
-                             "xyz",          "a b", "  Report  ",  "東京 写真"};
-    const char* candidates[] = {"quarterly report 3",
-                                "image\nimage png meeting notes folder 2",
-                                "budget plan",
-                                "grüße aus köln",
-                                "photo 1\nimage png inbox",
-                                "",
-                                "file application/pdf pdf clients",
-                                "東京の写真",
-                                "Report"};
+    std::vector<std::string> queries = {"quartrly rep", "pdf",      "plan budget", "grüsse",
+                                        "photo 12",     "xyz",      "a b",         "  Report  ",
+                                        "東京 写真",    "aaaa bab", "repport"};
+    queries.push_back(std::string(70, 'q') + " report");
+    std::vector<std::string> candidates = {"quarterly report 3",
+                                           "image\nimage png meeting notes folder 2",
+                                           "budget plan",
+                                           "grüße aus köln",
+                                           "photo 1\nimage png inbox",
+                                           "",
+                                           "file application/pdf pdf clients",
+                                           "東京の写真",
+                                           "Report",
+                                           "abab baba aaab",
+                                           std::string(66, 'q') + " reports"};
+    // Words over a small alphabet, so distances of every size occur.
+    unsigned seed = 7;
+    for (int i = 0; i < 40; ++i) {
+        std::string word;
+        for (int n = 0; n < 1 + i % 13; ++n) {
+            seed = seed * 1103515245U + 12345U;
+            word += static_cast<char>('a' + (seed >> 16) % 3);
+        }
+        (i % 2 ? queries : candidates).push_back(word + (i % 5 == 0 ? " ab" : ""));
+    }
     GraphemeIds ids;
-    for (const char* q : queries) {
-        const auto pq = prepareText(q, ids);
-        for (const char* c : candidates) {
-            const auto pc = prepareText(c, ids);
-            EXPECT_DOUBLE_EQ(preparedFuzzySimilarity(pq, pc),
-                             retrieval::fuzzyTitleSimilarity(text::toLower(q), c))
-                << q << " / " << c;
-            EXPECT_DOUBLE_EQ(preparedTokenCoverage(pq, pc),
-                             retrieval::queryTokenCoverage(text::toLower(text::trim(q)), c))
-                << q << " / " << c;
+    std::vector<PreparedText> prepared;
+    for (const auto& c : candidates) {
+        prepared.push_back(prepareText(c, ids));
+    }
+    for (const auto& q : queries) {
+        const auto pq = prepareText(q, ids, false);
+        QueryScratch scratch(pq, ids);
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const auto& c = candidates[i];
+            const double fuzzy = retrieval::fuzzyTitleSimilarity(text::toLower(q), c);
+            const double coverage = retrieval::queryTokenCoverage(text::toLower(text::trim(q)), c);
+            EXPECT_DOUBLE_EQ(preparedFuzzySimilarity(pq, prepared[i]), fuzzy) << q << " / " << c;
+            EXPECT_DOUBLE_EQ(preparedTokenCoverage(pq, prepared[i]), coverage) << q << " / " << c;
+            // The search's own copy (words read by key) scores the same.
+            const PreparedText copy = searchCopy(prepared[i]);
+            for (int twice = 0; twice < 2; ++twice) {
+                EXPECT_DOUBLE_EQ(preparedFuzzySimilarity(pq, prepared[i], &scratch), fuzzy)
+                    << q << " / " << c;
+                EXPECT_DOUBLE_EQ(preparedTokenCoverage(pq, prepared[i], &scratch), coverage)
+                    << q << " / " << c;
+                EXPECT_DOUBLE_EQ(preparedFuzzySimilarity(pq, copy, &scratch), fuzzy)
+                    << q << " / " << c;
+                EXPECT_DOUBLE_EQ(preparedTokenCoverage(pq, copy, &scratch), coverage)
+                    << q << " / " << c;
+            }
         }
     }
 }

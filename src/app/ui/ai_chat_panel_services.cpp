@@ -6,6 +6,7 @@
 #include "app/router/app_router.h"
 #include "app/router/route_table.h"
 #include "app/ui/ai_chat_wiring.h"
+#include "app/ui/ai_wiring.h"
 #include "core/async/task.h"
 #include "core/prefs/preferences_provider.h"
 #include "core/state/provider_container.h"
@@ -50,8 +51,21 @@ Task<std::optional<ai::AiChatModelSettings>> askChatSettings(
     inputs.settings = std::move(request.settings);
     inputs.forDefaults = !request.conversationId;
     inputs.chatIsSensitive = request.chatIsSensitive;
-    auto asking = ai::askAiChatSettings(*window, std::move(inputs),
-                                        ai::appChatSettingsSources(*container, *from, toast, {}));
+    // "Skills and memory" opens over the chat settings, which hold the focus while it is shown.
+    auto skillsAndMemory = [where, container] {
+        Gtk::Widget* anchor = where ? where() : nullptr;
+        for (Gtk::Window* open : Gtk::Window::list_toplevels()) {
+            if (open->get_modal() && open->is_active()) {
+                anchor = open;
+            }
+        }
+        if (anchor != nullptr) {
+            showSkillsAndMemoryOver(*container, *anchor);
+        }
+    };
+    auto asking = ai::askAiChatSettings(
+        *window, std::move(inputs),
+        ai::appChatSettingsSources(*container, *from, toast, std::move(skillsAndMemory)));
     co_return co_await std::move(asking);
 }
 

@@ -67,6 +67,17 @@ Task<std::vector<notes::MediaBrowserAssetEntry>> visibleEntries(
     co_return notes::visibleBrowserEntries(std::move(entries), access, scope);
 }
 
+// Follows the tables the file list is read from: answers once when listened to and again after
+// every write to them.
+std::shared_ptr<void> watchBrowserEntries(db::AppDatabase& database,
+                                          std::function<void()> changed) {
+    auto stream = database.watchCustom("SELECT count(*) FROM media_assets", {},
+                                       {"media_assets", "thoughts", "rivers"});
+    return std::make_shared<StreamSubscription>(
+        stream.listen([changed = std::move(changed)](std::vector<db::ResultRow>) { changed(); },
+                      [](std::exception_ptr) {}));
+}
+
 Task<std::optional<settings_files::PreparedMediaAssetPreview>> preparePreview(
     std::shared_ptr<db::AppDatabase> database, db::MediaAsset asset) {
     notes::MediaAssetsRepository repository(*database);
@@ -131,6 +142,9 @@ void installFileBrowserScreen(const DataHubWiringInputs& in,
             ports.loadEntries = [container] {
                 return visibleEntries(container->read(databaseProvider),
                                       container->read(sensitive::sensitiveAccessProvider));
+            };
+            ports.watchEntries = [container](std::function<void()> changed) {
+                return watchBrowserEntries(*container->read(databaseProvider), std::move(changed));
             };
             ports.sensitiveShown = [container] {
                 return !container->read(sensitive::sensitiveAccessProvider).isHidden();

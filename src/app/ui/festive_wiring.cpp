@@ -151,6 +151,18 @@ void FestiveWiring::onFestiveChanged() {
                 });
 }
 
+std::unique_ptr<Gtk::Widget> FestiveWiring::settingsBat(
+    std::function<Task<void>()> preferencesLoaded) const {
+    festive::SettingsBatDeps deps;
+    deps.festive = [this] { return runtime_->festive(); };
+    deps.now = [this] { return runtime_->now(); };
+    deps.prefs = container_.read(preferencesStoreProvider);
+    deps.reducedMotion = [] { return design::ThemeRuntime::reducedMotion(); };
+    deps.dark = design::ThemeRuntime::instance().drawn().isDark();
+    deps.preferencesLoaded = std::move(preferencesLoaded);
+    return std::make_unique<festive::SettingsBat>(std::move(deps));
+}
+
 std::pair<int, int> FestiveWiring::friendshipLevels() const {
     const festive::CompanionFriendship& levels = runtime_->friendship().value();
     return {levels.bat, levels.cat};

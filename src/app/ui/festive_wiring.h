@@ -3,6 +3,8 @@
 // the frame's festive slot.
 #pragma once
 
+#include "core/async/task.h"
+
 #include <gtkmm/widget.h>
 
 #include <cstdint>
@@ -33,6 +35,9 @@ class FestiveWiring {
     // The settings page's friendship rows: the levels (bat, cat) and a card for one companion.
     std::pair<int, int> friendshipLevels() const;
     std::unique_ptr<Gtk::Widget> friendshipCard(bool bat, int level) const;
+    // The bat's visit over the top of the settings page, decided once `preferencesLoaded` has
+    // resolved.
+    std::unique_ptr<Gtk::Widget> settingsBat(std::function<Task<void>()> preferencesLoaded) const;
 
   private:
     void onFestiveChanged();

@@ -4,6 +4,7 @@
 #include "app/ui/account_wiring.h"
 #include "app/ui/advanced_views_wiring.h"
 #include "app/ui/ai_wiring.h"
+#include "app/ui/cloud_ai_settings_row.h"
 #include "app/ui/main_app.h"
 
 #include "app/ui/festive_wiring.h"
@@ -13,12 +14,9 @@
 #include "app/widgets/app_header_layout.h"
 #include "app/widgets/confirm_sync_file_size.h"
 #include "core/prefs/preferences_provider.h"
-#include "design/widgets/theme_runtime.h"
 #include "design/widgets/theme_session.h"
 #include "engine/plugins/url_launcher.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
-#include "features/festive/festive_providers.h"
-#include "features/home_screen/widgets/settings_bat.h"
 #include "features/settings_screen/notification_pages/ui/notification_settings_screen.h"
 #include "features/settings_screen/providers/preference_controllers.h"
 
@@ -52,6 +50,9 @@ void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
         urls->launchUrl(address, [done](platform::PlatformResult<bool> result) {
             done(result.ok() && result.value());
         });
+    };
+    ports.cloudAiRow = [this, open = ports.openUrl] {
+        return makeCloudAiSettingsRow(container_, open);
     };
     ports.frame = [this]() -> Gtk::Widget* { return frame_.get(); };
     ports.accountStatus = [this] {
@@ -102,25 +103,13 @@ void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
     ports.recapHistoryPage = [this] { return makeRecapHistoryPage(container_); };
     // The festive bat's visit over the top of the settings body.
     ports.settingsBat = [this]() -> std::unique_ptr<Gtk::Widget> {
-        home::SettingsBatPorts bat;
-        bat.userPreferencesLoaded = [this]() -> Task<void> {
+        if (!festive_) {
+            return nullptr;
+        }
+        return festive_->settingsBat([this]() -> Task<void> {
             auto loading = container_.future(settings::userPreferencesProvider);
             co_await std::move(loading);
-        };
-        bat.currentEvent = [this]() -> std::optional<home::FestiveEvent> {
-            const festive::Festive now = container_.read(festive::festiveProvider);
-            if (!now.eventId) {
-                return std::nullopt;
-            }
-            // The bat is Halloween's visitor.
-            return home::FestiveEvent{*now.eventId, *now.eventId == "halloween"
-                                                        ? home::FestiveVisitor::bat
-                                                        : home::FestiveVisitor::other};
-        };
-        bat.reducedMotion = [] { return design::ThemeRuntime::reducedMotion(); };
-        bat.currentYear = [] { return Glib::DateTime::create_now_local().get_year(); };
-        bat.preferences = container_.read(preferencesStoreProvider);
-        return std::make_unique<home::SettingsBat>(std::move(bat));
+        });
     };
     ports.friendshipLevels = [this]() -> std::pair<int, int> {
         return festive_ ? festive_->friendshipLevels() : std::pair<int, int>{0, 0};

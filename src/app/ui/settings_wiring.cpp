@@ -69,6 +69,7 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
     host->runFullSync = ports.runFullSync;
     host->appHeaderActions = ports.headerActions;
     host->settingsBat = ports.settingsBat;
+    host->cloudAiRow = ports.cloudAiRow;
     host->recapHistoryPage = ports.recapHistoryPage;
     host->friendshipCard = ports.friendshipCard;
     host->friendshipLevels = ports.friendshipLevels;

@@ -25,6 +25,7 @@ struct SettingsWiringPorts {
     std::function<void(std::function<void()> done)> runFullSync;
     std::function<std::unique_ptr<Gtk::Widget>()> headerActions;
     std::function<std::unique_ptr<Gtk::Widget>()> settingsBat;
+    std::function<std::unique_ptr<Gtk::Widget>()> cloudAiRow;
     settings::PageFactory recapHistoryPage;
     std::function<std::unique_ptr<Gtk::Widget>(bool bat, int level)> friendshipCard;
     std::function<std::pair<int, int>()> friendshipLevels;

@@ -10,6 +10,7 @@
 #include "core/prefs/preferences_store.h"
 #include "design/motion/easing.h"
 #include "design/widgets/cairo_effects.h"
+#include "features/festive/settings_bat_frame.h"
 #include "features/festive/widgets/bat_figures.h"
 #include "features/festive/widgets/cat_figure.h"
 #include "features/festive/widgets/festive_bat_host.h"
@@ -233,17 +234,56 @@ std::string settingsBatKey(std::string_view eventId) {
     return "festive_announced_" + std::string(eventId) + "_v1";
 }
 
+namespace {
+
+// Waits for the user's preferences, then decides the visit if the bat is still there.
+Task<void> afterPreferences(std::function<Task<void>()> loaded, std::weak_ptr<bool> alive,
+                            std::function<void()> decide) {
+    try {
+        auto loading = loaded();
+        co_await std::move(loading);
+    } catch (...) {
+        co_return;  // no preferences: no visit
+    }
+    if (!alive.expired()) {
+        decide();
+    }
+}
+
+}  // namespace
+
 SettingsBat::SettingsBat(SettingsBatDeps deps) : deps_(std::move(deps)) {
+    set_name("settings-bat");
     set_size_request(-1, 220);
     set_can_focus(false);
     // After the first frame: the page is shown.
-    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &SettingsBat::maybeFly));
+    Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) {
+            return;
+        }
+        if (!deps_.preferencesLoaded) {
+            maybeFly();
+            return;
+        }
+        spawn(afterPreferences(deps_.preferencesLoaded, alive, [this] { maybeFly(); }),
+              "settings bat");
+    });
 }
 
 SettingsBat::~SettingsBat() {
+    *alive_ = false;
+    alive_.reset();
     if (tick_ != 0) {
         remove_tick_callback(tick_);
     }
+}
+
+void SettingsBat::on_realize() {
+    Gtk::DrawingArea::on_realize();
+    // The band lies over the top of the settings body: its own window would take the clicks
+    // and the pointer meant for the rows below it (the overlay's pass-through covers only the
+    // window the overlay makes for it).
+    get_window()->set_pass_through(true);
 }
 
 void SettingsBat::maybeFly() {
@@ -287,39 +327,28 @@ bool SettingsBat::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     } else {
         return true;
     }
-    const double w = get_width();
     const Festive festive = deps_.festive();
-    const Argb color = deps_.dark ? 0xFF4A3D5C : 0xFF15111C;
+    const Argb color = settingsBatColor(deps_.dark);
     const std::optional<Argb> custom = festive.batCompanion ? festive.batColor : std::nullopt;
-    if (v < 2) {
-        double swing = 0.12 * std::sin(1.4 * M_PI * v) * (1 - 0.2 * v);
-        if (v > 1.65) {
-            swing += 0.08 * std::sin(60 * (v - 1.65));
-        }
+    const BatFrame f = settingsBatFrame(v, get_width());
+    cr->save();
+    if (!f.flying) {
         HangingBatPainter p;
         p.color = color;
         p.customColor = custom;
-        p.eyesClosed = v > 0.9 && v < 1.05;
-        cr->save();
-        cr->translate(0.62 * w, 0);
-        cr->rotate(swing);
-        cr->translate(-17, 0);
-        p.paint(cr, 34, 46);
+        p.eyesClosed = f.eyesClosed;
+        cr->translate(f.x + f.width / 2, f.y);
+        cr->rotate(f.angle);
+        cr->translate(-f.width / 2, 0);
+        p.paint(cr, f.width, f.height);
         cr->restore();
         return true;
     }
-    const double d = std::clamp((v - 2) / 2.2, 0.0, 1.0);
-    const double t = design::curves::easeIn(d);
-    const double u = 1 - t;
-    const double x = u * u * 0.62 * w + 2 * u * t * 0.3 * w + t * t * (w + 60);
-    const double y = u * u * 22 + 2 * u * t * 140 + t * t * -50;
-    const double s = 34 + 10 * std::sin(M_PI * d);
-    cr->save();
     cr->push_group();
-    cr->translate(x - s / 2, y - s / 2);
-    FlyingBatPainter{std::sin(11 * M_PI * v), color, custom}.paint(cr, s, 0.7 * s);
+    cr->translate(f.x, f.y);
+    FlyingBatPainter{f.wingPhase, color, custom}.paint(cr, f.width, f.height);
     cr->pop_group_to_source();
-    cr->paint_with_alpha(d < 0.9 ? 1 : std::max(0.0, 1 - (d - 0.9) / 0.1));
+    cr->paint_with_alpha(f.opacity);
     cr->restore();
     return true;
 }

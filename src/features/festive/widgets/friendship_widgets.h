@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/async/task.h"
 #include "core/async/timer_source.h"
 #include "design/theme/app_theme_data.h"
 #include "features/festive/cat_coat.h"
@@ -60,6 +61,8 @@ struct SettingsBatDeps {
     std::shared_ptr<PreferencesStore> prefs;
     std::function<bool()> reducedMotion;
     bool dark = false;
+    // Resolves once the user's preferences have loaded; the visit is decided after that.
+    std::function<Task<void>()> preferencesLoaded;
 };
 
 class SettingsBat : public Gtk::DrawingArea {
@@ -72,6 +75,7 @@ class SettingsBat : public Gtk::DrawingArea {
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_realize() override;
 
   private:
     void maybeFly();
@@ -80,6 +84,7 @@ class SettingsBat : public Gtk::DrawingArea {
     std::int64_t startMs_ = -1;
     std::optional<double> fixedSeconds_;
     guint tick_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The "Friends for good ♥" badge at window point (x, y), `progress` 0..1 of its 2600 ms run.

@@ -137,7 +137,7 @@ AiChatPanel::AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::funct
     }
     if (account_) {
         // Consent and credits change on the account's own reads.
-        accountListener_ = account_->addListener([this] { rebuild(); });
+        accountListener_ = account_->listen([this] { rebuild(); });
     }
     state.attachHost(this, false);
     show_all();
@@ -161,7 +161,7 @@ void AiChatPanel::featureGone() {
     stateListeners_.clear();
     subscriptions_.clear();
     if (account_) {
-        account_->removeListener(accountListener_);
+        account_->unlisten(accountListener_);
         account_.reset();
     }
     feature_->state().detachHost(this);

@@ -74,7 +74,7 @@ class AiChatPanel : public Gtk::Box {
     std::unique_ptr<CloudUsageCircle> usage_;
     std::unique_ptr<AiChatConsentStrip> consent_;
     std::shared_ptr<CloudAiAccountState> account_;
-    int accountListener_ = 0;
+    std::size_t accountListener_ = 0;
     Gtk::Stack body_;
     Gtk::Box empty_;
     std::unique_ptr<AiChatSetupView> setup_;

@@ -8,6 +8,9 @@
 
 namespace kestrova::ai {
 
+const Provider<bool> cloudAiBuildEnabledProvider([](Ref&) { return true; },
+                                                 {.name = "cloudAiBuildEnabledProvider"});
+
 const Provider<std::shared_ptr<CloudAiBackendPort>> cloudAiBackendPortProvider(
     [](Ref&) { return backendClientPort([] { return backend::supabaseClientOrNull(); }); },
     {.name = "cloudAiBackendPortProvider"});

@@ -16,6 +16,9 @@
 
 namespace kestrova::ai {
 
+// Whether this build offers cloud AI at all (every build does); the settings row follows it.
+extern const Provider<bool> cloudAiBuildEnabledProvider;
+
 // Over the process-wide backend client (none until it has started); tests give the stand-in's.
 extern const Provider<std::shared_ptr<CloudAiBackendPort>> cloudAiBackendPortProvider;
 // In the preferences; settled amounts go to the conversation's newest assistant message.

@@ -1,5 +1,7 @@
 #include "features/ai/cloud/services/cloud_ai_account_state.h"
 
+#include <algorithm>
+
 namespace kestrova::ai {
 
 CloudAiAccountState::CloudAiAccountState(std::shared_ptr<CloudAiBackendPort> port,
@@ -7,17 +9,22 @@ CloudAiAccountState::CloudAiAccountState(std::shared_ptr<CloudAiBackendPort> por
                                          std::shared_ptr<AiLoopClock> clock)
     : port_(std::move(port)), receipts_(std::move(receipts)), clock_(std::move(clock)) {}
 
-int CloudAiAccountState::addListener(std::function<void()> listener) {
-    const int id = nextListener_++;
-    listeners_.emplace(id, std::move(listener));
+std::size_t CloudAiAccountState::listen(std::function<void()> listener) {
+    const std::size_t id = nextListener_++;
+    listeners_.emplace_back(id, std::move(listener));
     return id;
 }
 
+void CloudAiAccountState::unlisten(std::size_t id) {
+    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
 void CloudAiAccountState::changed() {
-    // A listener may remove itself (its view went) while the others hear the change.
+    // A listener may remove itself (its view closes) while the others are told.
     const auto listeners = listeners_;
     for (const auto& [id, listener] : listeners) {
-        if (listeners_.count(id) != 0) {
+        if (std::any_of(listeners_.begin(), listeners_.end(),
+                        [id = id](const auto& entry) { return entry.first == id; })) {
             listener();
         }
     }

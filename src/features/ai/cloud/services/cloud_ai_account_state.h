@@ -4,10 +4,11 @@
 // snapshot read also starts settling left-over billing receipts. Listeners hear every change.
 #pragma once
 
+#include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "features/ai/cloud/services/cloud_ai_account.h"
@@ -40,10 +41,9 @@ class CloudAiAccountState : public std::enable_shared_from_this<CloudAiAccountSt
     // The last failure of a consent or snapshot read (the views then show nothing).
     std::exception_ptr lastError() const { return lastError_; }
 
-    void listen(std::function<void()> listener) { addListener(std::move(listener)); }
-    // For views that go before the state: the id stops the listener again.
-    int addListener(std::function<void()> listener);
-    void removeListener(int id) { listeners_.erase(id); }
+    // A view that comes and goes removes its listener with the id it got.
+    std::size_t listen(std::function<void()> listener);
+    void unlisten(std::size_t id);
 
   private:
     void changed();
@@ -63,8 +63,8 @@ class CloudAiAccountState : public std::enable_shared_from_this<CloudAiAccountSt
     std::exception_ptr lastError_;
     std::unique_ptr<AiLoopTimer> snapshotTimer_;
     std::unique_ptr<AiLoopTimer> serviceTimer_;
-    std::map<int, std::function<void()>> listeners_;
-    int nextListener_ = 1;
+    std::vector<std::pair<std::size_t, std::function<void()>>> listeners_;
+    std::size_t nextListener_ = 1;
 };
 
 }  // namespace kestrova::ai

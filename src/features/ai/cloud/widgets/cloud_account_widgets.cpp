@@ -52,9 +52,16 @@ CloudAiSettingsRow::CloudAiSettingsRow(design::ColorScheme scheme,
     pack_start(circle_, Gtk::PACK_SHRINK);
     switch_.set_valign(Gtk::ALIGN_CENTER);
     pack_start(switch_, Gtk::PACK_SHRINK);
+    // GtkSwitch may tell one change twice (its state handler and set_active both notify):
+    // only a value that differs from the one last shown or reported is a change.
     switch_.property_active().signal_changed().connect([this] {
-        if (!updating_ && onSwitch_) {
-            onSwitch_(switch_.get_active());
+        const bool now = switch_.get_active();
+        if (updating_ || now == reported_) {
+            return;
+        }
+        reported_ = now;
+        if (onSwitch_) {
+            onSwitch_(now);
         }
     });
     set_no_show_all(true);
@@ -71,6 +78,7 @@ void CloudAiSettingsRow::update(bool cloudInBuild, bool cloudAvailable,
     circle_.update(cloudAvailable, snapshot);
     updating_ = true;
     switch_.set_active(snapshot->consentAccepted);
+    reported_ = snapshot->consentAccepted;
     updating_ = false;
     for (auto* child : get_children()) {
         if (child != &circle_) {

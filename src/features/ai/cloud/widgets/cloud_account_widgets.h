@@ -19,6 +19,8 @@ class CloudAiSettingsRow : public Gtk::Box {
     void update(bool cloudInBuild, bool cloudAvailable, const CloudAiServiceStatus& service,
                 const std::optional<AiCreditSnapshot>& snapshot);
     std::string statusText() const { return status_.get_text(); }
+    CloudUsageCircle& usageCircle() { return circle_; }
+    Gtk::Switch& consentSwitch() { return switch_; }
 
   private:
     std::function<void(bool)> onSwitch_;
@@ -26,6 +28,7 @@ class CloudAiSettingsRow : public Gtk::Box {
     CloudUsageCircle circle_;
     Gtk::Switch switch_;
     bool updating_ = false;
+    bool reported_ = false;
 };
 
 // A 14-point check mark: green when verified, muted otherwise; its tooltip is the status text.

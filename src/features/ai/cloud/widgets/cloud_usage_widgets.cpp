@@ -133,8 +133,13 @@ CloudConsentRow::CloudConsentRow(bool approved, std::function<void(bool)> onChan
     pack_end(switch_, Gtk::PACK_SHRINK);
     setApproved(approved);
     switch_.property_active().signal_changed().connect([this] {
-        if (!updating_ && onChange_) {
-            onChange_(switch_.get_active());
+        const bool now = switch_.get_active();
+        if (updating_ || now == reported_) {
+            return;  // GtkSwitch may tell one change twice
+        }
+        reported_ = now;
+        if (onChange_) {
+            onChange_(now);
         }
     });
 }
@@ -142,6 +147,7 @@ CloudConsentRow::CloudConsentRow(bool approved, std::function<void(bool)> onChan
 void CloudConsentRow::setApproved(bool approved) {
     updating_ = true;
     switch_.set_active(approved);
+    reported_ = approved;
     updating_ = false;
     subtitle_.set_text(consentRowSubtitle(approved));
 }

@@ -63,6 +63,7 @@ class CloudConsentRow : public Gtk::Box {
     Gtk::Label subtitle_;
     Gtk::Switch switch_;
     bool updating_ = false;
+    bool reported_ = false;
 };
 
 // The sheet "Cloud AI usage": grab bar, title with its close button, then the body (a spinner

@@ -1,10 +1,15 @@
 #include "features/settings_screen/data_hub/services/export_archive.h"
 
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace kestrova::settings_data {
 namespace {
@@ -27,6 +32,121 @@ using SourcePtr = std::unique_ptr<zip_source_t, SourceUnref>;
 }
 
 constexpr zip_uint32_t kRegularFile0644 = 0100644u << 16;
+
+// One entry deflated ahead of libzip, as libzip itself deflates (raw stream, best compression).
+struct Deflated {
+    std::string bytes;
+    zip_uint32_t crc = 0;
+    zip_uint64_t size = 0;
+    bool ok = false;
+};
+
+Deflated deflateEntry(const std::string& text) {
+    Deflated out;
+    out.size = text.size();
+    out.crc = static_cast<zip_uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL,
+                     Z_DEFAULT_STRATEGY) != Z_OK) {
+        return out;
+    }
+    out.bytes.resize(deflateBound(&z, static_cast<uLong>(text.size())));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
+    z.avail_out = static_cast<uInt>(out.bytes.size());
+    out.ok = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.bytes.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Every entry deflated on the cores there are: libzip deflates one entry after another, which
+// made the export of a large library wait on one core.
+std::vector<Deflated> deflateAll(const std::vector<ExportEntry>& entries) {
+    std::vector<Deflated> out(entries.size());
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 0; t < threads && t < entries.size(); ++t) {
+            workers.emplace_back([&entries, &out, t, threads] {
+                for (std::size_t i = t; i < entries.size(); i += threads) {
+                    out[i] = deflateEntry(entries[i].bytes);
+                }
+            });
+        }
+    }  // joined here
+    return out;
+}
+
+// A libzip source that hands over data already deflated, with its size and CRC, so that
+// zip_close copies it instead of compressing it again.
+struct DeflatedSource {
+    const Deflated* data = nullptr;
+    zip_uint64_t offset = 0;
+    time_t mtime = 0;
+    zip_error_t error{};
+};
+
+zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    auto* source = static_cast<DeflatedSource*>(state);
+    switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            source->offset = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const zip_uint64_t left = source->data->bytes.size() - source->offset;
+            const zip_uint64_t n = std::min(left, length);
+            std::memcpy(data, source->data->bytes.data() + source->offset, n);
+            source->offset += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                        ZIP_STAT_MTIME;
+            st->size = source->data->size;
+            st->comp_size = source->data->bytes.size();
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->crc = source->data->crc;
+            st->mtime = source->mtime;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&source->error, data, length);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&source->error);
+            delete source;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
+zip_source_t* sourceOf(zip_t* zip, const Deflated& deflated, time_t mtime,
+                       const ExportEntry& entry) {
+    if (!deflated.ok) {
+        // Left to libzip to deflate (the archive's entries outlive zip_close: no copy).
+        return zip_source_buffer(zip, entry.bytes.data(), entry.bytes.size(), 0);
+    }
+    auto* state = new DeflatedSource{&deflated, 0, mtime, {}};
+    zip_error_init(&state->error);
+    zip_source_t* source = zip_source_function(zip, deflatedSource, state);
+    if (source == nullptr) {
+        zip_error_fini(&state->error);
+        delete state;
+    }
+    return source;
+}
 
 }  // namespace
 
@@ -53,9 +173,11 @@ std::string encodeExportZip(const ExportArchive& archive, const DateTime& modifi
     zip_error_fini(&error);
     zip_source_keep(buffer.get());  // the bytes are read back after zip_close
     const auto mtime = static_cast<time_t>(modified.epochMicros / 1000000);
-    for (const ExportEntry& entry : archive.entries()) {
-        // The archive's entries outlive zip_close, so the bytes are not copied.
-        zip_source_t* data = zip_source_buffer(zip, entry.bytes.data(), entry.bytes.size(), 0);
+    // Outlives zip_close, which reads the deflated bytes.
+    const std::vector<Deflated> deflated = deflateAll(archive.entries());
+    for (std::size_t n = 0; n < archive.entries().size(); ++n) {
+        const ExportEntry& entry = archive.entries()[n];
+        zip_source_t* data = sourceOf(zip, deflated[n], mtime, entry);
         if (data == nullptr) {
             fail("Could not add " + entry.name, zip);
         }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/time/date_time.h"
@@ -25,7 +25,7 @@ class ExportArchive {
 
   private:
     std::vector<ExportEntry> entries_;
-    std::map<std::string, std::size_t> index_;
+    std::unordered_map<std::string, std::size_t> index_;
 };
 
 // The archive as ZIP bytes; `modified` is every entry's time. Throws std::runtime_error with

@@ -32,16 +32,30 @@ std::string joinedFolderPath(const std::string& path) {
     }
 }
 
-void addNoteToArchive(ExportArchive& archive, std::map<std::string, ExportNameSet>& used,
-                      const std::string& folderPath, const std::string& folderLabel,
-                      const db::Thought& note, const ExportOptions& options) {
-    const std::string folder = joinedFolderPath(folderPath);
+// A folder of the archive: its joined path and the names taken in it, worked out once for all
+// of its notes.
+struct ArchiveFolder {
+    std::string path;
+    ExportNameSet* names = nullptr;
+};
+
+ArchiveFolder archiveFolder(std::map<std::string, ExportNameSet>& used,
+                            const std::string& folderPath) {
+    ArchiveFolder folder;
+    folder.path = joinedFolderPath(folderPath);
+    // Folders that differ only by case share one folder once unpacked on such a disk.
+    folder.names = &used[text::foldCase(folder.path)];
+    return folder;
+}
+
+void addNoteToArchive(ExportArchive& archive, const ArchiveFolder& folder,
+                      const std::string& folderLabel, const db::Thought& note,
+                      const ExportOptions& options) {
     const std::string base = noteExportBaseName(
         {.id = note.id, .title = note.title, .preview = note.preview, .syncId = note.syncId},
         options.includeNameIds);
-    // Folders that differ only by case share one folder once unpacked on such a disk.
-    const std::string unique = used[text::foldCase(folder)].claim(base);
-    archive.add(folder + "/" + unique + ".md",
+    const std::string unique = folder.names->claim(base);
+    archive.add(folder.path + "/" + unique + ".md",
                 noteExportMarkdown(note, folderLabel, options.includeMetadata));
 }
 
@@ -96,17 +110,18 @@ Task<BuiltExport> NotesExportService::buildExportArchive(ExportOptions options) 
     }
     BuiltExport built;
     std::map<std::string, ExportNameSet> used;
+    const ArchiveFolder homeFolder = archiveFolder(used, "Home");
     for (const db::Thought* note : home) {
-        addNoteToArchive(built.archive, used, "Home", "Home", *note, options);
+        addNoteToArchive(built.archive, homeFolder, "Home", *note, options);
     }
     for (const auto& folder : rows.folders) {
         const auto group = grouped.find(folder.id);
         if (group == grouped.end()) {
             continue;
         }
-        const std::string path = exportFolderPath(folder, selected);  // once per folder
+        const ArchiveFolder target = archiveFolder(used, exportFolderPath(folder, selected));
         for (const db::Thought* note : group->second) {
-            addNoteToArchive(built.archive, used, path, folder.name, *note, options);
+            addNoteToArchive(built.archive, target, folder.name, *note, options);
         }
     }
     built.noteCount = rows.notes.size();

@@ -30,8 +30,52 @@ std::size_t distance(const std::vector<int>& a, const std::vector<int>& b) {
     return row[b.size()];
 }
 
-// search::editSimilarity over prepared ids (equal ids mean equal texts).
-double similarity(const std::vector<int>& a, const std::vector<int>& b) {
+// The pattern's characters as bit masks by character id, for patterns of up to 64 characters.
+std::vector<std::uint64_t> patternBits(const std::vector<int>& pattern) {
+    std::vector<std::uint64_t> bits;
+    if (pattern.empty() || pattern.size() > 64) {
+        return bits;
+    }
+    const int top = *std::max_element(pattern.begin(), pattern.end());
+    bits.assign(static_cast<std::size_t>(top) + 1, 0);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        bits[static_cast<std::size_t>(pattern[i])] |= std::uint64_t{1} << i;
+    }
+    return bits;
+}
+
+// The same distance bit-parallel (Myers, in Hyyrö's form for whole strings): one column of the
+// table per text character in a few word operations.
+std::size_t bitDistance(const std::vector<std::uint64_t>& bits, std::size_t m,
+                        const std::vector<int>& text) {
+    std::uint64_t pv = ~std::uint64_t{0};
+    std::uint64_t mv = 0;
+    const std::uint64_t last = std::uint64_t{1} << (m - 1);
+    std::size_t score = m;
+    for (const int c : text) {
+        const auto id = static_cast<std::size_t>(c);
+        const std::uint64_t eq = id < bits.size() ? bits[id] : 0;
+        const std::uint64_t xv = eq | mv;
+        const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
+        std::uint64_t ph = mv | ~(xh | pv);
+        std::uint64_t mh = pv & xh;
+        if ((ph & last) != 0) {
+            ++score;
+        } else if ((mh & last) != 0) {
+            --score;
+        }
+        ph = (ph << 1) | 1;
+        mh <<= 1;
+        pv = mh | ~(xv | ph);
+        mv = ph & xv;
+    }
+    return score;
+}
+
+// search::editSimilarity over prepared ids (equal ids mean equal texts); `bits` are a's masks
+// when a search made them.
+double similarity(const std::vector<int>& a, const std::vector<int>& b,
+                  const std::vector<std::uint64_t>* bits = nullptr) {
     if (a.empty() || b.empty()) {
         return 0.0;
     }
@@ -39,7 +83,9 @@ double similarity(const std::vector<int>& a, const std::vector<int>& b) {
         return 1.0;
     }
     const double longest = static_cast<double>(std::max(a.size(), b.size()));
-    return std::clamp(1.0 - static_cast<double>(distance(a, b)) / longest, 0.0, 1.0);
+    const std::size_t d =
+        bits != nullptr && !bits->empty() ? bitDistance(*bits, a.size(), b) : distance(a, b);
+    return std::clamp(1.0 - static_cast<double>(d) / longest, 0.0, 1.0);
 }
 
 double overlap(const std::vector<std::uint64_t>& x, const std::vector<std::uint64_t>& y) {
@@ -61,6 +107,32 @@ double overlap(const std::vector<std::uint64_t>& x, const std::vector<std::uint6
     return static_cast<double>(common) / static_cast<double>(x.size() + y.size() - common);
 }
 
+// overlap() with the query's pairs marked by key: the entry's pairs are looked up, not merged.
+double markedOverlap(std::size_t querySize, const std::vector<unsigned char>& marks,
+                     const std::vector<std::uint32_t>& keys) {
+    if (querySize == 0 || keys.empty()) {
+        return 0.0;
+    }
+    std::size_t common = 0;
+    for (const std::uint32_t key : keys) {
+        common += key < marks.size() ? marks[key] : 0;
+    }
+    return static_cast<double>(common) / static_cast<double>(querySize + keys.size() - common);
+}
+
+std::vector<unsigned char> pairMarks(const std::vector<std::uint64_t>& pairs,
+                                     const GraphemeIds& ids) {
+    std::vector<unsigned char> marks(ids.pairCount(), 0);
+    for (const std::uint64_t pair : pairs) {
+        // A pair no entry has cannot be common: it needs no mark.
+        std::uint32_t key = 0;
+        if (ids.findPair(pair, key)) {
+            marks[key] = 1;
+        }
+    }
+    return marks;
+}
+
 // search::characterBigrams as keys: pairs of the white-space-collapsed text's characters.
 std::vector<std::uint64_t> bigramKeys(std::string_view text, GraphemeIds& ids) {
     const std::vector<int> chars = ids.of(search::collapseWhitespace(text));
@@ -79,6 +151,37 @@ std::vector<std::uint64_t> bigramKeys(std::string_view text, GraphemeIds& ids) {
 
 }  // namespace
 
+int GraphemeIds::wordKey(const std::string& word, const std::vector<int>& wordIds) {
+    const auto [it, fresh] = words_.try_emplace(word, static_cast<int>(words_.size()));
+    if (fresh) {
+        wordTexts_.push_back(word);
+        wordIdLists_.push_back(wordIds);
+    }
+    return it->second;
+}
+
+std::uint32_t GraphemeIds::pairKey(std::uint64_t pair) {
+    return pairs_.try_emplace(pair, static_cast<std::uint32_t>(pairs_.size())).first->second;
+}
+
+bool GraphemeIds::findPair(std::uint64_t pair, std::uint32_t& key) const {
+    const auto found = pairs_.find(pair);
+    if (found == pairs_.end()) {
+        return false;
+    }
+    key = found->second;
+    return true;
+}
+
+QueryScratch::QueryScratch(const PreparedText& query, const GraphemeIds& ids)
+    : wholeBits(patternBits(query.wholeIds)),
+      compactBits(patternBits(query.compactIds)),
+      queryPairs(pairMarks(query.bigrams, ids)),
+      queryCompactPairs(pairMarks(query.compactBigrams, ids)),
+      wordSimilarity(ids.wordCount(), -1.0),
+      holds(query.tokens.size(), std::vector<signed char>(ids.wordCount(), -1)),
+      words(&ids) {}
+
 std::vector<int> GraphemeIds::of(std::string_view text) {
     std::vector<int> out;
     for (const auto& g : search::graphemes(text)) {
@@ -87,7 +190,7 @@ std::vector<int> GraphemeIds::of(std::string_view text) {
     return out;
 }
 
-PreparedText prepareText(std::string_view raw, GraphemeIds& ids) {
+PreparedText prepareText(std::string_view raw, GraphemeIds& ids, bool keyWords) {
     PreparedText p;
     p.text = std::string(text::trim(text::toLower(raw)));
     p.wholeIds = ids.of(p.text);
@@ -100,28 +203,76 @@ PreparedText prepareText(std::string_view raw, GraphemeIds& ids) {
     p.tokenSet = p.tokens;
     std::sort(p.tokenSet.begin(), p.tokenSet.end());
     p.tokenSet.erase(std::unique(p.tokenSet.begin(), p.tokenSet.end()), p.tokenSet.end());
+    if (keyWords) {
+        for (std::size_t i = 0; i < p.tokens.size(); ++i) {
+            p.tokenKeys.push_back(ids.wordKey(p.tokens[i], p.tokenIds[i]));
+        }
+        for (const auto& token : p.tokenSet) {
+            const auto at = std::find(p.tokens.begin(), p.tokens.end(), token) - p.tokens.begin();
+            p.tokenSetKeys.push_back(p.tokenKeys[static_cast<std::size_t>(at)]);
+        }
+    }
     p.bigrams = bigramKeys(p.text, ids);
     p.compactBigrams = bigramKeys(p.compact, ids);
+    if (keyWords) {
+        p.keyed = true;
+        for (const std::uint64_t pair : p.bigrams) {
+            p.pairKeys.push_back(ids.pairKey(pair));
+        }
+        for (const std::uint64_t pair : p.compactBigrams) {
+            p.compactPairKeys.push_back(ids.pairKey(pair));
+        }
+    }
     return p;
 }
 
-double preparedTokenCoverage(const PreparedText& query, const PreparedText& text) {
-    if (query.tokens.empty() || text.tokenSet.empty()) {
+PreparedText searchCopy(const PreparedText& entry) {
+    PreparedText out;
+    out.text = entry.text;
+    out.compact = entry.compact;
+    out.compactIds = entry.compactIds;
+    out.tokenKeys = entry.tokenKeys;
+    out.tokenSetKeys = entry.tokenSetKeys;
+    out.pairKeys = entry.pairKeys;
+    out.compactPairKeys = entry.compactPairKeys;
+    out.keyed = entry.keyed;
+    return out;
+}
+
+double preparedTokenCoverage(const PreparedText& query, const PreparedText& text,
+                             QueryScratch* scratch) {
+    // A keyed text met with a scratch reads its words by key (a search copy has no word list).
+    const bool keyed = scratch != nullptr && text.keyed;
+    const std::size_t words = keyed ? text.tokenSetKeys.size() : text.tokenSet.size();
+    if (query.tokens.empty() || words == 0) {
         return 0.0;
     }
+    // A word equal to the token also contains it, so containment alone decides.
     std::size_t covered = 0;
-    for (const auto& token : query.tokens) {
-        if (std::binary_search(text.tokenSet.begin(), text.tokenSet.end(), token) ||
-            std::any_of(text.tokenSet.begin(), text.tokenSet.end(),
-                        [&](const std::string& t) { return t.find(token) != std::string::npos; })) {
+    for (std::size_t q = 0; q < query.tokens.size(); ++q) {
+        const std::string& token = query.tokens[q];
+        bool found = false;
+        for (std::size_t j = 0; j < words && !found; ++j) {
+            if (!keyed) {
+                found = text.tokenSet[j].find(token) != std::string::npos;
+                continue;
+            }
+            const int key = text.tokenSetKeys[j];
+            signed char& known = scratch->holds[q][static_cast<std::size_t>(key)];
+            if (known < 0) {
+                known = scratch->words->wordText(key).find(token) != std::string::npos ? 1 : 0;
+            }
+            found = known == 1;
+        }
+        if (found) {
             ++covered;
         }
     }
     return static_cast<double>(covered) / static_cast<double>(query.tokens.size());
 }
 
-double preparedFuzzySimilarity(const PreparedText& q, const PreparedText& c,
-                               WordSimilarityMemo* memo) {
+double preparedFuzzySimilarity(const PreparedText& q, const PreparedText& c, QueryScratch* scratch,
+                               double coverage) {
     if (q.text.empty() || c.text.empty()) {
         return 0.0;
     }
@@ -131,22 +282,29 @@ double preparedFuzzySimilarity(const PreparedText& q, const PreparedText& c,
     if (!q.compact.empty() && c.compact.find(q.compact) != std::string::npos) {
         return 0.97;
     }
-    double a = similarity(q.compactIds, c.compactIds);
+    double a = similarity(q.compactIds, c.compactIds, scratch ? &scratch->compactBits : nullptr);
     // The whole query, spaces kept, against each word of the candidate.
-    for (std::size_t i = 0; i < c.tokenIds.size(); ++i) {
-        if (memo == nullptr) {
+    const bool keyed = scratch != nullptr && c.keyed;
+    const std::size_t words = keyed ? c.tokenKeys.size() : c.tokenIds.size();
+    for (std::size_t i = 0; i < words; ++i) {
+        if (!keyed) {
             a = std::max(a, similarity(q.wholeIds, c.tokenIds[i]));
             continue;
         }
-        auto [it, fresh] = memo->try_emplace(c.tokens[i], 0.0);
-        if (fresh) {
-            it->second = similarity(q.wholeIds, c.tokenIds[i]);
+        const int key = c.tokenKeys[i];
+        double& known = scratch->wordSimilarity[static_cast<std::size_t>(key)];
+        if (known < 0) {
+            known = similarity(q.wholeIds, scratch->words->wordIds(key), &scratch->wholeBits);
         }
-        a = std::max(a, it->second);
+        a = std::max(a, known);
     }
-    const double b = preparedTokenCoverage(q, c);
-    const double g = overlap(q.bigrams, c.bigrams);
-    const double h = overlap(q.compactBigrams, c.compactBigrams);
+    const double b = coverage >= 0 ? coverage : preparedTokenCoverage(q, c, scratch);
+    const bool marked = scratch != nullptr && c.keyed;
+    const double g = marked ? markedOverlap(q.bigrams.size(), scratch->queryPairs, c.pairKeys)
+                            : overlap(q.bigrams, c.bigrams);
+    const double h = marked ? markedOverlap(q.compactBigrams.size(), scratch->queryCompactPairs,
+                                            c.compactPairKeys)
+                            : overlap(q.compactBigrams, c.compactBigrams);
     return std::clamp(std::max(a, 0.35 * a + 0.3 * b + 0.2 * g + 0.15 * h), 0.0, 1.0);
 }
 

@@ -192,7 +192,23 @@ FileBrowserScreen::FileBrowserScreen(FileBrowserPorts ports)
     });
     pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
     show_all_children();  // the router shows the page itself, not what it holds
-    reload();
+    if (!ports_.watchEntries) {
+        reload();
+    } else {
+        // A burst of writes (a sync pass, an import) reloads once, on the next idle turn.
+        watch_ = ports_.watchEntries([this, alive = std::weak_ptr<char>(alive_)] {
+            if (alive.expired() || reloadQueued_) {
+                return;
+            }
+            reloadQueued_ = true;
+            Glib::signal_idle().connect_once([this, alive] {
+                if (!alive.expired()) {
+                    reloadQueued_ = false;
+                    reload();
+                }
+            });
+        });
+    }
 }
 
 FileBrowserScreen::~FileBrowserScreen() = default;
@@ -204,6 +220,7 @@ void FileBrowserScreen::reload() {
 
 Task<void> FileBrowserScreen::load() {
     std::weak_ptr<char> alive = alive_;
+    const std::uint64_t generation = ++loadGeneration_;
     std::optional<std::vector<notes::MediaBrowserAssetEntry>> entries;
     bool failed = false;
     try {
@@ -212,7 +229,7 @@ Task<void> FileBrowserScreen::load() {
     } catch (...) {
         failed = true;
     }
-    if (alive.expired()) {
+    if (alive.expired() || generation != loadGeneration_) {
         co_return;
     }
     hide_.set_visible(ports_.sensitiveShown());
@@ -237,7 +254,7 @@ Task<void> FileBrowserScreen::load() {
             std::make_shared<MediaBrowserSearchIndex>(*shared));
     });
     auto index = co_await std::move(preparing);
-    if (alive.expired()) {
+    if (alive.expired() || generation != loadGeneration_) {
         co_return;
     }
     entries_ = std::move(shared);

@@ -12,6 +12,7 @@
 
 #include <gdkmm/pixbuf.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,10 @@ enum class FileEntryAction { openThought, openRiver, preview, rename };
 struct FileBrowserPorts {
     // The visible entries (sensitive ones already left out while hidden); throws on failure.
     std::function<Task<std::vector<notes::MediaBrowserAssetEntry>>()> loadEntries;
+    // Calls `changed` once at the start and after every write that may add, remove or change
+    // entries, until the held value is dropped; the list loads on each. Empty: it loads once,
+    // and again only on reload().
+    std::function<std::shared_ptr<void>(std::function<void()> changed)> watchEntries;
     std::function<bool()> sensitiveShown = [] { return false; };
     std::function<void()> hideSensitive = [] {};
     std::function<void()> leave = [] {};
@@ -92,6 +97,10 @@ class FileBrowserScreen : public Gtk::Box {
     int columns_ = 0;
     int width_ = 0;
     bool loaded_ = false;
+    // Only the newest load is shown: an older one that ends later is dropped.
+    std::uint64_t loadGeneration_ = 0;
+    bool reloadQueued_ = false;
+    std::shared_ptr<void> watch_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 

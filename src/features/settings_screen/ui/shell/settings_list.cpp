@@ -146,14 +146,26 @@ SettingsListRow& SettingsListSection::addRow(SettingsListRow::Options options) {
 }
 
 void SettingsListSection::addWidget(Gtk::Widget& widget) {
+    // A widget that shows and hides itself (no-show-all) keeps its own visibility, and its
+    // separator follows it, so a hidden row leaves no stray line.
+    const bool ownVisibility = widget.get_no_show_all();
     if (rows_ > 0) {
         auto* separator = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL);
         separator->set_opacity(0.5);
         column_.pack_start(*separator, Gtk::PACK_SHRINK);
-        separator->show();
+        if (ownVisibility) {
+            separator->set_no_show_all(true);
+            separator->set_visible(widget.get_visible());
+            widget.property_visible().signal_changed().connect(
+                [separator, &widget] { separator->set_visible(widget.get_visible()); });
+        } else {
+            separator->show();
+        }
     }
     column_.pack_start(*Gtk::manage(&widget), Gtk::PACK_SHRINK);
-    widget.show();
+    if (!ownVisibility) {
+        widget.show();
+    }
     ++rows_;
 }
 
