@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/async/worker_pool.h"
+#include "core/platform/processor_count.h"
 #include "kestro_llama/llama_exception.h"
 
 namespace kestrova::llama {
@@ -24,8 +25,7 @@ std::filesystem::path defaultLlamaBackendDirectory() {
 }
 
 int processorCount() {
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<int>(online) : 1;
+    return usableProcessorCount();
 }
 
 int hostThreads() {

@@ -222,8 +222,9 @@ TEST_F(ChatEndToEnd, CtrlJTheWizardAndATypedQuestionGiveAStoredReply) {
         120000))
         << "the reply is "
         << firstText("SELECT status FROM ai_chat_messages WHERE role = 'assistant'") << ": "
-        << firstText("SELECT substr(content, 1, 300) FROM ai_chat_messages WHERE role = "
-                     "'assistant'");
+        << firstText(
+               "SELECT substr(content, 1, 300) FROM ai_chat_messages WHERE role = "
+               "'assistant'");
     EXPECT_EQ(firstText("SELECT content FROM ai_chat_messages WHERE role = 'user'"), "hi");
     EXPECT_NE(firstText("SELECT content FROM ai_chat_messages WHERE role = 'assistant'"), "NULL");
     // The composer let go of the sent text.

@@ -4,6 +4,7 @@
 
 #include "core/async/resume.h"
 #include "core/platform/error_hooks.h"
+#include "core/platform/processor_count.h"
 
 namespace kestrova {
 namespace {
@@ -29,7 +30,8 @@ WorkerPool::~WorkerPool() {
 }
 
 WorkerPool& WorkerPool::shared() {
-    static WorkerPool pool(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8));
+    static WorkerPool pool(
+        std::clamp<std::size_t>(static_cast<std::size_t>(usableProcessorCount()), 2, 8));
     return pool;
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/platform/processor_count.h"
 #include "kestro_llama/llama_runtime.h"
 
 namespace kestrova::ai {
@@ -82,7 +83,7 @@ std::int64_t processRssBytes() {
 Task<DeviceHardwareProfile> probeDeviceHardware(llama::LlamaRuntime& runtime) {
     DeviceHardwareProfile profile;
     profile.totalMemoryBytes = memTotalBytes(readText("/proc/meminfo"));
-    profile.processorCount = static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    profile.processorCount = usableProcessorCount();
     profile.processRssBytes = processRssBytes();
     try {
         auto listing = runtime.listGpus();
