@@ -375,7 +375,11 @@ void BM_Open20MbNoteLongestStall(benchmark::State& state) {
         drain();
     }
 }
-BENCHMARK(BM_Open20MbNoteLongestStall)->Arg(200000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Open20MbNoteLongestStall)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 std::string longToken(int chars) {
     std::string out;
