@@ -375,7 +375,11 @@ void BM_Open20MbNoteLongestStall(benchmark::State& state) {
         drain();
     }
 }
-BENCHMARK(BM_Open20MbNoteLongestStall)->Arg(200000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Open20MbNoteLongestStall)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 std::string longToken(int chars) {
     std::string out;
@@ -451,7 +455,8 @@ void BM_CaretMoveInLongTokenBare(benchmark::State& state) {
     window.set_default_size(800, 900);
     Gtk::ScrolledWindow scroller;
     Gtk::TextView view;
-    view.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+    // Second argument 1: wrapping by character, as the view wraps such a line.
+    view.set_wrap_mode(state.range(1) == 1 ? Gtk::WRAP_CHAR : Gtk::WRAP_WORD_CHAR);
     const auto start = Clock::now();
     view.get_buffer()->set_text("before\n" + longToken(static_cast<int>(state.range(0))) +
                                 "\nafter");
@@ -468,6 +473,10 @@ void BM_CaretMoveInLongTokenBare(benchmark::State& state) {
     caretMoves(state, view);
     window.remove();
 }
-BENCHMARK(BM_CaretMoveInLongTokenBare)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaretMoveInLongTokenBare)
+    ->Args({200000, 1})
+    ->Args({200000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "window_geometry.h"
 
+#include <fcntl.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -155,6 +158,47 @@ WindowGeometry fitToWorkArea(WindowGeometry g, GdkRectangle area) {
     return g;
 }
 
+std::optional<std::string> readWindowStateFile(const std::string& path) {
+    // Opened without following a FIFO's writer or a device: the size is checked on the open file.
+    const int fd = g_open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::optional<std::string> text;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        g_message("The window state %s is not a file; using the default size", path.c_str());
+    } else if (static_cast<std::uint64_t>(info.st_size) > kMaxWindowStateBytes) {
+        g_message(
+            "The window state %s is %lld bytes, over the %zu a real one needs; using the "
+            "default size",
+            path.c_str(), static_cast<long long>(info.st_size), kMaxWindowStateBytes);
+    } else {
+        std::string content;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                if (got == 0) {
+                    text = std::move(content);
+                }
+                break;
+            }
+            if (content.size() + static_cast<std::size_t>(got) > kMaxWindowStateBytes) {
+                g_message("The window state %s grew past %zu bytes; using the default size",
+                          path.c_str(), kMaxWindowStateBytes);
+                break;
+            }
+            content.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    close(fd);
+    return text;
+}
+
 std::string windowGeometryPath() {
     g_autofree char* path =
         g_build_filename(g_get_user_data_dir(), "app.kestrova", "window_state_v1.json", nullptr);
@@ -168,10 +212,8 @@ void rememberWindowGeometry(GtkWindow* window, const std::string& path) {
         std::unique_ptr<Tracker>(static_cast<Tracker*>(data)).reset();
     });
 
-    g_autofree char* text = nullptr;
-    gsize length = 0;
-    if (g_file_get_contents(path.c_str(), &text, &length, nullptr)) {
-        if (auto stored = parseWindowGeometry(std::string(text, length))) {
+    if (const auto text = readWindowStateFile(path)) {
+        if (auto stored = parseWindowGeometry(*text)) {
             GdkRectangle area{0, 0, 0, 0};
             GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
             if (GdkMonitor* monitor =

@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,14 @@ std::string formatWindowGeometry(const WindowGeometry& geometry);
 // Keeps a restored window on the monitors: the size at most the work area's, and a position
 // that would leave the title bar out of reach dropped.
 WindowGeometry fitToWorkArea(WindowGeometry geometry, GdkRectangle workArea);
+
+// The stored file is a few dozen bytes: anything past this is damage, ignored (and logged) so the
+// window opens at its default size without reading it.
+inline constexpr std::size_t kMaxWindowStateBytes = 64 * 1024;
+
+// The file's text; none when it is missing, unreadable, not a regular file or larger than
+// kMaxWindowStateBytes.
+std::optional<std::string> readWindowStateFile(const std::string& path);
 
 // "$XDG_DATA_HOME/app.kestrova/window_state_v1.json".
 std::string windowGeometryPath();

@@ -103,7 +103,6 @@ TEST_F(ConsentDialogUiTest, RaisedOverTheMainWindowAndGrantedByItsButton) {
     fault();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return ui_->consentDialog() != nullptr; }, 2000));
     Gtk::Dialog& dialog = *ui_->consentDialog();
-    EXPECT_TRUE(dialog.get_modal());
     EXPECT_EQ(dialog.get_transient_for(), window_.get());
     EXPECT_EQ(slot_->owner(), RootPromptOwner::errorReports);
     gtk_test::pumpUntil({}, 400);
@@ -140,6 +139,23 @@ TEST_F(ConsentDialogUiTest, ClosingWithoutAChoiceLeavesConsentUnsetAndAsksNoMore
     controller_->onErrorReportConsentNeeded();
     EXPECT_FALSE(gtk_test::pumpUntil([&] { return ui_->consentDialog() != nullptr; }, 300));
     EXPECT_TRUE(transport_->bodies.empty());
+}
+
+TEST_F(ConsentDialogUiTest, TheOpenPromptNeverKeepsTheMainWindowFromClosing) {
+    fault();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return ui_->consentDialog() != nullptr; }, 2000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return ui_->consentDialog()->get_mapped(); }, 2000));
+    bool closeAsked = false;
+    window_->signal_delete_event().connect([&](GdkEventAny*) {
+        closeAsked = true;
+        return true;  // the app decides what closing means
+    });
+    // What the window manager's close button sends.
+    GdkEvent* close = gdk_event_new(GDK_DELETE);
+    close->any.window = GDK_WINDOW(g_object_ref(window_->get_window()->gobj()));
+    gtk_main_do_event(close);
+    gdk_event_free(close);
+    EXPECT_TRUE(closeAsked);
 }
 
 TEST_F(ConsentDialogUiTest, SnackbarsGoToTheMainWindowsOverlay) {

@@ -353,7 +353,14 @@ TEST_F(HomeScreenUi, ADatabaseThatCannotBeReadGetsAClearScreen) {
     HomeRig broken(corrupt, 1280, 720, false);
     EXPECT_EQ(broken.screen().mainState(), "error");
     ASSERT_NE(broken.screen().errorView(), nullptr);
-    EXPECT_TRUE(broken.screen().errorView()->get_mapped());
+    NotesLoadErrorView& view = *broken.screen().errorView();
+    EXPECT_TRUE(view.get_mapped());
+    // A sentence for the user; SQLite's text and the statement wait under "Details".
+    EXPECT_NE(view.message().find("damaged"), std::string::npos) << view.message();
+    EXPECT_EQ(view.message().find("Sqlite"), std::string::npos) << view.message();
+    EXPECT_NE(view.details().find("SqliteException(26)"), std::string::npos) << view.details();
+    EXPECT_TRUE(view.detailsExpander().get_mapped());
+    EXPECT_FALSE(view.detailsExpander().get_expanded());
     screenshot(broken.window(), "home-database-error");
 }
 

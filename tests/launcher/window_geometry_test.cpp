@@ -62,6 +62,38 @@ TEST(WindowGeometry, ARestoredWindowStaysReachableOnTheWorkArea) {
     EXPECT_EQ(fitToWorkArea(g, GdkRectangle{0, 0, 0, 0}), g);
 }
 
+TEST(WindowGeometry, OnlyASmallRegularFileIsRead) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("kestrova-geometry-read-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string stored = R"({"width":1000,"height":640})";
+    const auto write = [&](const char* name, std::size_t padding) {
+        std::ofstream(dir / name) << stored << std::string(padding, ' ');
+        return (dir / name).string();
+    };
+    EXPECT_EQ(readWindowStateFile(write("small.json", 10)), stored + std::string(10, ' '));
+    const std::size_t room = kMaxWindowStateBytes - stored.size();
+    EXPECT_TRUE(readWindowStateFile(write("at-cap.json", room)).has_value());
+    // Still valid JSON, but no real window state is this large: ignored unread.
+    const std::string huge = write("huge.json", room + 1);
+    EXPECT_FALSE(readWindowStateFile(huge).has_value());
+    fs::create_directory(dir / "folder.json");
+    EXPECT_FALSE(readWindowStateFile((dir / "folder.json").string()).has_value());
+    EXPECT_FALSE(readWindowStateFile((dir / "missing.json").string()).has_value());
+
+    if (std::getenv("DISPLAY") != nullptr && gtk_init_check(nullptr, nullptr)) {
+        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(window), 1280, 720);
+        rememberWindowGeometry(GTK_WINDOW(window), huge);
+        int width = 0, height = 0;
+        gtk_window_get_default_size(GTK_WINDOW(window), &width, &height);
+        EXPECT_EQ(width, 1280);
+        EXPECT_EQ(height, 720);
+        gtk_widget_destroy(window);
+    }
+    fs::remove_all(dir);
+}
+
 void pump(int ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {

@@ -276,5 +276,48 @@ TEST_F(ViewFixture, ALineHoldingAnOverlongTokenWrapsByCharacter) {
     EXPECT_FALSE(wrapsByChar(0));
 }
 
+TEST_F(ViewFixture, ArrowKeysInAnOverlongLineMoveAndExtendTheCaretAsOnAShortLine) {
+    // The long line's arrows take a shorter path than GTK's key press; what they do is the same.
+    open(Document({makeParagraph(AttributedText::fromUtf8("short line")),
+                   makeParagraph(AttributedText::fromUtf8(std::string(5000, 'x'))),
+                   makeParagraph(AttributedText::fromUtf8("after"))}));
+    view->grab_focus();
+    const std::string shortId = editor->document().at(0)->id;
+    const std::string longId = editor->document().at(1)->id;
+    const auto settled = [&](const DocumentPosition& base, const DocumentPosition& extent) {
+        return gtk_test::pumpUntil(
+            [&] {
+                return editor->selection() == DocumentSelection{base, extent};
+            },
+            2000);
+    };
+    for (const auto& id : {shortId, longId}) {
+        caret(id, 3);
+        gtk_test::pump(20);
+        key(GDK_KEY_Right);
+        key(GDK_KEY_Right);
+        EXPECT_TRUE(settled({id, 5}, {id, 5})) << id;
+        key(GDK_KEY_Right, GDK_SHIFT_MASK);
+        key(GDK_KEY_Right, GDK_SHIFT_MASK);
+        EXPECT_TRUE(settled({id, 5}, {id, 7})) << id;
+        key(GDK_KEY_Left);
+        EXPECT_TRUE(settled({id, 5}, {id, 5})) << id;
+    }
+    // Down moves one display line within the wrapped token, and back up again.
+    caret(longId, 3);
+    gtk_test::pump(20);
+    key(GDK_KEY_Down);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return editor->selection() && editor->selection()->extent.offset > 20; }, 2000));
+    const auto down = *editor->selection();
+    EXPECT_EQ(down.extent.nodeId, longId);
+    EXPECT_LT(down.extent.offset, 5000u);
+    key(GDK_KEY_Up);
+    EXPECT_TRUE(settled({longId, 3}, {longId, 3}));
+    // Ctrl+Right keeps GTK's word move: over the whole token to its end.
+    key(GDK_KEY_Right, GDK_CONTROL_MASK);
+    EXPECT_TRUE(settled({longId, 5000}, {longId, 5000}));
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor::view::testing

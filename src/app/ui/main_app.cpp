@@ -54,6 +54,7 @@
 #include "app/widgets/confirm_sync_file_size.h"
 #include "app/widgets/email_copy_button.h"
 #include "core/error_report/error_providers.h"
+#include "core/prefs/preferences_file_problem.h"
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
 #include "db/database_provider.h"
@@ -533,6 +534,15 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         }
         installWindowDropContext(
             *toplevel, plugins != nullptr ? plugins->find<platform::Clipboard>() : nullptr);
+    }
+    // Settings that can be neither read nor kept: the app runs on its defaults and says why.
+    if (const auto prefs = container_.read(preferencesStoreProvider)) {
+        if (const auto problem = preferencesFileProblem(prefs->filePath())) {
+            SnackbarOptions options;
+            options.isError = true;
+            options.duration = std::chrono::seconds(20);
+            showCustomSnackbar(*frame_, *problem, std::move(options));
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include "core/platform/app_directories.h"
 #include "core/platform/atomic_file.h"
 #include "core/platform/damaged_file.h"
+#include "core/prefs/preferences_file_problem.h"
 #include "core/prefs/preferences_save_failures.h"
 
 namespace kestrova {
@@ -67,10 +68,27 @@ Json loadValues(const std::filesystem::path& file) {
 
 }  // namespace
 
+std::optional<std::string> preferencesFileProblem(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(file, error)) {
+        return std::nullopt;
+    }
+    return "Kestrova's settings file is a folder (" + file.string() +
+           "), so your settings can't be read or saved. Move or rename that folder, then reopen "
+           "Kestrova. Until then Kestrova uses its default settings.";
+}
+
 PreferencesStore::PreferencesStore(const std::filesystem::path& folder)
     : filePath_(folder / kFileName) {
     if (g_mkdir_with_parents(filePath_.parent_path().c_str(), 0700) != 0) {
         throw FileSystemError(errno, filePath_.parent_path(), "create folder");
+    }
+    if (const auto problem = preferencesFileProblem(filePath_)) {
+        // Moving a folder aside could lose what the user keeps in it, and saving over it cannot
+        // work: the store runs on the defaults, without a writer, and the app says why.
+        debugLog("Preferences path is a folder; running on defaults", "PREFS");
+        values_ = std::make_unique<Json>(Json::object());
+        return;
     }
     values_ = std::make_unique<Json>(loadValues(filePath_));
     writer_ = std::jthread([this](const std::stop_token& stop) { writerLoop(stop); });
@@ -78,8 +96,10 @@ PreferencesStore::PreferencesStore(const std::filesystem::path& folder)
 
 PreferencesStore::~PreferencesStore() {
     // The writer saves whatever is pending before it leaves.
-    writer_.request_stop();
-    writer_.join();
+    if (writer_.joinable()) {
+        writer_.request_stop();
+        writer_.join();
+    }
 }
 
 const Json* PreferencesStore::find(std::string_view key) const {
@@ -236,6 +256,9 @@ void PreferencesStore::markChanged() {
 }
 
 void PreferencesStore::flush() {
+    if (!writer_.joinable()) {
+        return;  // memory only (see preferencesFileProblem)
+    }
     std::unique_lock lock(mutex_);
     const std::uint64_t target = version_;
     if (savedVersion_ >= target) {

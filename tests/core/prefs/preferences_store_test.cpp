@@ -1,4 +1,5 @@
 #include "core/prefs/preferences_store.h"
+#include "core/prefs/preferences_file_problem.h"
 
 #include <gtest/gtest.h>
 
@@ -234,12 +235,28 @@ TEST(PreferencesStoreTest, UnknownKindsInTheFileAreKeptButReadAbsent) {
     EXPECT_EQ(saved["new"], 5);
 }
 
-TEST(PreferencesStoreTest, UnreadableFileFailsTheOpenAndIsLeftAlone) {
+TEST(PreferencesStoreTest, AFolderInPlaceOfTheFileRunsOnDefaultsAndIsLeftAlone) {
     TempFolder folder;
-    fs::create_directory(folder / "preferences.json");  // reading it fails with EISDIR
-    EXPECT_THROW(PreferencesStore store(folder.path()), FileSystemError);
-    EXPECT_TRUE(fs::is_directory(folder / "preferences.json"));
+    const fs::path in = folder / "preferences.json";
+    fs::create_directory(in);
+    { std::ofstream(in / "kept.txt") << "the user's own file"; }
+    {
+        PreferencesStore store(folder.path());
+        const auto problem = preferencesFileProblem(store.filePath());
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_NE(problem->find("is a folder"), std::string::npos);
+        EXPECT_NE(problem->find("Move or rename that folder"), std::string::npos);
+        EXPECT_EQ(problem->find("restarting"), std::string::npos);
+        EXPECT_FALSE(store.getBool("flag_v1").has_value());
+        store.setBool("flag_v1", true);  // kept for this run
+        store.flush();
+        EXPECT_EQ(store.getBool("flag_v1"), true);
+    }
+    EXPECT_TRUE(fs::is_directory(in));
+    EXPECT_EQ(readFileIfExists(in / "kept.txt"), "the user's own file");
     EXPECT_TRUE(corruptCopiesIn(folder.path()).empty());
+    TempFolder healthy;
+    EXPECT_FALSE(preferencesFileProblem(PreferencesStore(healthy.path()).filePath()).has_value());
 }
 
 TEST(PreferencesStoreTest, FailedSaveIsLoggedAndIgnored) {

@@ -1,6 +1,7 @@
 #include "app/prompts/ui/gtk_root_prompt_ui.h"
 
 #include <glibmm/main.h>
+#include <gtk/gtk.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "app/frame/ui/custom_snackbar.h"
@@ -68,7 +69,11 @@ void GtkRootPromptUi::showErrorReportConsentDialog(
         return;
     }
     consentDone_ = std::move(done);
-    consent_ = std::make_unique<Gtk::Dialog>("Send error reports?", *window, /*modal=*/true);
+    // Not modal: a modal dialog's grab makes GTK drop the main window's close, and a question
+    // about reports must never keep the user from quitting. It stays over the window and goes
+    // with it.
+    consent_ = std::make_unique<Gtk::Dialog>("Send error reports?", *window, /*modal=*/false);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(consent_->gobj()), TRUE);
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_propagate_natural_height(true);

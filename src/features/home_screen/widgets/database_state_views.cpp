@@ -27,19 +27,6 @@ Gtk::Button& withIcon(Gtk::Button& button, const char* icon) {
 
 }  // namespace
 
-std::string errorText(const std::exception_ptr& error) {
-    if (!error) {
-        return {};
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
-
 DatabaseLoadingView::DatabaseLoadingView(RecoveryActions actions, bool signedIn)
     : actions_(std::move(actions)) {
     set_name(kName);
@@ -105,7 +92,7 @@ void DatabaseLoadingView::setBusy(bool busy) {
     retry_.set_sensitive(!busy);
 }
 
-NotesLoadErrorView::NotesLoadErrorView(RecoveryActions actions, std::string errorText, bool busy)
+NotesLoadErrorView::NotesLoadErrorView(RecoveryActions actions, NotesLoadErrorText error, bool busy)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10), actions_(std::move(actions)) {
     set_name(kName);
     set_halign(Gtk::ALIGN_CENTER);
@@ -130,7 +117,16 @@ NotesLoadErrorView::NotesLoadErrorView(RecoveryActions actions, std::string erro
             actions_.recover();
         }
     });
-    error_.set_selectable(true);
+    // The raw error (SQLite's text, the statement) is for a report, not for reading: folded away,
+    // selectable so it can be copied.
+    details_.set_selectable(true);
+    details_.set_line_wrap(true);
+    details_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    details_.set_max_width_chars(56);
+    details_.set_xalign(0);
+    details_.get_style_context()->add_class("dim-label");
+    detailsExpander_.add(details_);
+    detailsExpander_.set_halign(Gtk::ALIGN_CENTER);
     pack_start(*icon, Gtk::PACK_SHRINK);
     pack_start(title_, Gtk::PACK_SHRINK);
     pack_start(muted(text_), Gtk::PACK_SHRINK);
@@ -138,13 +134,16 @@ NotesLoadErrorView::NotesLoadErrorView(RecoveryActions actions, std::string erro
     pack_start(recover_, Gtk::PACK_SHRINK);
     pack_start(spinner_, Gtk::PACK_SHRINK);
     pack_start(muted(error_), Gtk::PACK_SHRINK);
+    pack_start(detailsExpander_, Gtk::PACK_SHRINK);
     show_all();
-    setError(errorText);
+    setError(error);
     setBusy(busy);
 }
 
-void NotesLoadErrorView::setError(const std::string& text) {
-    error_.set_text(text);
+void NotesLoadErrorView::setError(const NotesLoadErrorText& error) {
+    error_.set_text(error.message);
+    details_.set_text(error.details);
+    detailsExpander_.set_visible(!error.details.empty());
 }
 
 void NotesLoadErrorView::setBusy(bool busy) {

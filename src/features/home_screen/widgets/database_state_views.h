@@ -5,12 +5,15 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/expander.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
 
 #include <functional>
 #include <string>
+
+#include "features/home_screen/logic/notes_load_error_text.h"
 
 namespace kestrova::home {
 
@@ -40,9 +43,14 @@ class DatabaseLoadingView : public Gtk::Stack {
 class NotesLoadErrorView : public Gtk::Box {
   public:
     static constexpr const char* kName = "home-notes-load-error";
-    NotesLoadErrorView(RecoveryActions actions, std::string errorText, bool busy);
-    void setError(const std::string& text);
+    NotesLoadErrorView(RecoveryActions actions, NotesLoadErrorText error, bool busy);
+    void setError(const NotesLoadErrorText& error);
     void setBusy(bool busy);
+
+    // For tests: the sentence shown, and the raw error folded under "Details".
+    std::string message() const { return error_.get_text(); }
+    std::string details() const { return details_.get_text(); }
+    Gtk::Expander& detailsExpander() { return detailsExpander_; }
 
   private:
     RecoveryActions actions_;
@@ -52,10 +60,9 @@ class NotesLoadErrorView : public Gtk::Box {
     Gtk::Button recover_{"Start over with a fresh database…"};
     Gtk::Spinner spinner_;
     Gtk::Label error_;
+    Gtk::Expander detailsExpander_{"Details"};
+    Gtk::Label details_;
 };
-
-// The text of an error for the view: the exception's message.
-std::string errorText(const std::exception_ptr& error);
 
 // The confirmation "Recover Database" needs: true only when the user chose to go on. It says that
 // the damaged file is kept, and, when sync is off, that nothing can be downloaded again.

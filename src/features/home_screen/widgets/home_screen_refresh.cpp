@@ -322,11 +322,11 @@ void HomeScreen::refreshBody() {
     };
     if (notesError_) {
         if (!error_) {
-            error_ =
-                std::make_unique<NotesLoadErrorView>(actions, errorText(notesError_), recovering_);
+            error_ = std::make_unique<NotesLoadErrorView>(actions, notesLoadErrorText(notesError_),
+                                                          recovering_);
             body_.add(*error_, "error");
         }
-        error_->setError(errorText(notesError_));
+        error_->setError(notesLoadErrorText(notesError_));
         error_->setBusy(recovering_);
         body_.set_visible_child("error");
         return;

@@ -17,6 +17,56 @@
 
 namespace kestrova::thought_editor::view {
 
+namespace {
+
+// As long as the run that wraps by character (the tag table's bound): shorter lines keep GTK's
+// whole key path.
+constexpr int kLongCaretLine = 2000;
+
+// An arrow key in a long paragraph goes straight to the caret move its key binding names.
+// GtkTextView's own key press around that move made its layout drop the paragraph's shaping on
+// every other key, and Pango shapes a 200 000-character line again in about a second; the move
+// alone keeps it. Only plain and Shift arrows, never while an input method composes (the caller
+// checks), so every other key and every short line keeps GTK's full handling.
+bool moveCaretInLongLine(Gtk::TextView& view, const GdkEventKey& event) {
+    if ((event.state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK |
+                        GDK_HYPER_MASK)) != 0) {
+        return false;
+    }
+    GtkMovementStep step = GTK_MOVEMENT_VISUAL_POSITIONS;
+    int count = 0;
+    switch (event.keyval) {
+        case GDK_KEY_Left:
+        case GDK_KEY_KP_Left:
+            count = -1;
+            break;
+        case GDK_KEY_Right:
+        case GDK_KEY_KP_Right:
+            count = 1;
+            break;
+        case GDK_KEY_Up:
+        case GDK_KEY_KP_Up:
+            step = GTK_MOVEMENT_DISPLAY_LINES;
+            count = -1;
+            break;
+        case GDK_KEY_Down:
+        case GDK_KEY_KP_Down:
+            step = GTK_MOVEMENT_DISPLAY_LINES;
+            count = 1;
+            break;
+        default:
+            return false;
+    }
+    if (view.get_buffer()->get_insert()->get_iter().get_chars_in_line() < kLongCaretLine) {
+        return false;
+    }
+    g_signal_emit_by_name(view.gobj(), "move-cursor", step, count,
+                          static_cast<gboolean>((event.state & GDK_SHIFT_MASK) != 0));
+    return true;
+}
+
+}  // namespace
+
 void DocumentView::onInsertText(GtkTextBuffer* buffer, GtkTextIter* location, gchar* text,
                                 gint length, gpointer self) {
     auto* view = static_cast<DocumentView*>(self);
@@ -188,6 +238,9 @@ bool DocumentView::on_key_press_event(GdkEventKey* event) {
                 return true;
             }
         }
+    }
+    if (moveCaretInLongLine(*this, *event)) {
+        return true;
     }
     return Gtk::TextView::on_key_press_event(event);
 }
