@@ -156,14 +156,18 @@ void WeekCalendarView::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
     const auto shownTile = [&](const EventLayout& l) {
         return shown(gx + l.left, l.top, l.width, l.height, 30);
     };
+    const std::int64_t nowUs = g_get_monotonic_time();
+    const double ghostFade = ghostOpacity(nowUs);
     for (const Tile& t : tiles_) {
-        if ((!selectedId_ || t.entry->id() != *selectedId_) && shownTile(t.layout)) {
-            drawTile(cr, *t.entry, t.layout, false, isGhost(*t.entry) ? 0.35 : 1);
+        const EventLayout l = shownLayout(t, nowUs);
+        if ((!selectedId_ || t.entry->id() != *selectedId_) && shownTile(l)) {
+            drawTile(cr, *t.entry, l, false, isGhost(*t.entry) ? ghostFade : 1);
         }
     }
     for (const Tile& t : tiles_) {
-        if (selectedId_ && t.entry->id() == *selectedId_ && shownTile(t.layout)) {
-            drawTile(cr, *t.entry, t.layout, true, isGhost(*t.entry) ? 0.35 : 1);
+        const EventLayout l = shownLayout(t, nowUs);
+        if (selectedId_ && t.entry->id() == *selectedId_ && shownTile(l)) {
+            drawTile(cr, *t.entry, l, true, isGhost(*t.entry) ? ghostFade : 1);
         }
     }
     for (const DeadlineMarker& m : markers_) {

@@ -152,6 +152,9 @@ WeekCalendarView::WeekCalendarView(CalendarZone zone, WeekViewInputs inputs,
 }
 
 WeekCalendarView::~WeekCalendarView() {
+    if (tweenTick_ != 0) {
+        grid_.remove_tick_callback(tweenTick_);
+    }
     minuteTimer_.disconnect();
     themeChanged_.disconnect();
     guard_.dispose();
@@ -287,20 +290,92 @@ void WeekCalendarView::relayout() {
             due.push_back(e);
         }
     }
+    std::map<std::pair<std::int64_t, int>, EventLayout> before;
+    const std::int64_t nowUs = g_get_monotonic_time();
+    for (const Tile& t : tiles_) {
+        before[{t.entry->id(), t.slice}] = shownLayout(t, nowUs);
+    }
     tiles_.clear();
+    std::map<std::int64_t, int> slices;
     for (const auto& [key, day] : placeSlices(sliceTimedEntries(timed, zone_, span_))) {
         for (const PlacedSlice& p : day) {
             std::optional<SlicePreview> preview;
             if (previewEntry_ && previewEntry_->id() == p.slice.entry->id() && !moving_) {
                 preview = SlicePreview{previewStart_, previewEnd_};
             }
-            tiles_.push_back({p.slice.entry, layoutSlice(p, key, zone_, geometry_, dayWidth_,
-                                                         inputs_.singleDay.has_value(), preview)});
+            tiles_.push_back({p.slice.entry,
+                              layoutSlice(p, key, zone_, geometry_, dayWidth_,
+                                          inputs_.singleDay.has_value(), preview),
+                              slices[p.slice.entry->id()]++});
         }
+    }
+    // Boxes that changed glide from where they were shown; new and gone ones just appear.
+    tweenFrom_.clear();
+    for (const Tile& t : tiles_) {
+        auto it = before.find({t.entry->id(), t.slice});
+        if (it != before.end() &&
+            (it->second.left != t.layout.left || it->second.top != t.layout.top ||
+             it->second.width != t.layout.width || it->second.height != t.layout.height)) {
+            tweenFrom_.emplace(it->first, it->second);
+        }
+    }
+    if (!tweenFrom_.empty()) {
+        startTween();
     }
     markers_ = deadlineMarkers(due, zone_, span_, geometry_, dayWidth_);
     grid_.queue_draw();
     dayLabels_.queue_draw();
+}
+
+namespace {
+constexpr std::int64_t kTileTweenUs = 30'000;  // box changes and the ghost's fade
+}  // namespace
+
+void WeekCalendarView::startTween() {
+    if (design::ThemeRuntime::reducedMotion() || !grid_.get_mapped()) {
+        tweenFrom_.clear();
+        ghostStartUs_ = 0;
+        return;
+    }
+    tweenStartUs_ = g_get_monotonic_time();
+    if (tweenTick_ != 0) {
+        return;
+    }
+    tweenTick_ = grid_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        grid_.queue_draw();
+        const std::int64_t now = g_get_monotonic_time();
+        if (now - tweenStartUs_ < kTileTweenUs || now - ghostStartUs_ < kTileTweenUs) {
+            return true;
+        }
+        tweenFrom_.clear();
+        tweenTick_ = 0;
+        return false;
+    });
+}
+
+EventLayout WeekCalendarView::shownLayout(const Tile& tile, std::int64_t nowUs) const {
+    auto it = tweenFrom_.find({tile.entry->id(), tile.slice});
+    if (it == tweenFrom_.end()) {
+        return tile.layout;
+    }
+    const double t =
+        std::clamp(static_cast<double>(nowUs - tweenStartUs_) / kTileTweenUs, 0.0, 1.0);
+    EventLayout shown = tile.layout;
+    const EventLayout& from = it->second;
+    shown.left = from.left + (tile.layout.left - from.left) * t;
+    shown.top = from.top + (tile.layout.top - from.top) * t;
+    shown.width = from.width + (tile.layout.width - from.width) * t;
+    shown.height = from.height + (tile.layout.height - from.height) * t;
+    return shown;
+}
+
+double WeekCalendarView::ghostOpacity(std::int64_t nowUs) const {
+    if (ghostStartUs_ == 0) {
+        return 0.35;
+    }
+    const double t =
+        std::clamp(static_cast<double>(nowUs - ghostStartUs_) / kTileTweenUs, 0.0, 1.0);
+    return 1.0 - 0.65 * t;
 }
 
 std::optional<Gdk::Rectangle> WeekCalendarView::tileRect(std::int64_t entryId) const {
@@ -443,6 +518,8 @@ void WeekCalendarView::beginMove(const CalendarCommitmentEntry& entry, const Eve
     }
     closeEventPopover();
     moving_ = Move{entry, *t.start, *t.end, 0, 0, false, pressX_, pressY_, origin, 0, 0};
+    ghostStartUs_ = g_get_monotonic_time();
+    startTween();
     previewEntry_ = entry;
     previewStart_ = *t.start;
     previewEnd_ = *t.end;

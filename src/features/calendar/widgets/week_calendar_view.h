@@ -96,6 +96,7 @@ class WeekCalendarView : public Gtk::Box {
     struct Tile {
         const CalendarCommitmentEntry* entry;
         EventLayout layout;  // day-column coordinates
+        int slice = 0;       // which of its entry's tiles (a multi-day entry has one a day)
     };
     struct Move {
         CalendarCommitmentEntry entry;
@@ -146,6 +147,14 @@ class WeekCalendarView : public Gtk::Box {
     std::map<std::int64_t, db::River> riversById_;
     std::set<RiverKey> activeRiverIds_;
     std::vector<Tile> tiles_;
+    // Where each tile stood before the last layout: boxes move to their new place over 30 ms.
+    std::map<std::pair<std::int64_t, int>, EventLayout> tweenFrom_;
+    std::int64_t tweenStartUs_ = 0;
+    std::int64_t ghostStartUs_ = 0;
+    guint tweenTick_ = 0;
+    EventLayout shownLayout(const Tile& tile, std::int64_t nowUs) const;
+    double ghostOpacity(std::int64_t nowUs) const;
+    void startTween();
     std::vector<DeadlineMarker> markers_;
     double dayWidth_ = 0;
     bool drawerExpanded_ = true;
