@@ -146,17 +146,8 @@ InsightIngestScreen::~InsightIngestScreen() {
 
 void InsightIngestScreen::showSources(const std::vector<db::Thought>& all) {
     sources_ = all;
-    // A source the lock hides is left out like in every other list.
-    std::vector<db::Thought> sources;
-    for (const auto& source : all) {
-        if (!hides_(source)) {
-            sources.push_back(source);
-        }
-    }
-    for (Gtk::Widget* child : list_.get_children()) {
-        list_.remove(*child);
-        delete child;
-    }
+    const std::vector<db::Thought> sources = shownSources(all, hides_);
+    clearRows(list_);
     rows_.clear();
     if (sources.empty()) {
         summary_.hide();

@@ -112,17 +112,8 @@ InsightSourcesSection::~InsightSourcesSection() {
 
 void InsightSourcesSection::showSources(const std::vector<db::Thought>& all) {
     sources_ = all;
-    // A source the lock hides is left out like in every other list.
-    std::vector<db::Thought> sources;
-    for (const auto& source : all) {
-        if (!hides_(source)) {
-            sources.push_back(source);
-        }
-    }
-    for (Gtk::Widget* child : rows_.get_children()) {
-        rows_.remove(*child);
-        delete child;
-    }
+    const std::vector<db::Thought> sources = shownSources(all, hides_);
+    clearRows(rows_);
     shownIds_.clear();
     if (sources.empty()) {
         hide();

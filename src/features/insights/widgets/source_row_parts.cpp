@@ -57,4 +57,22 @@ void makeSourceDragHandle(Gtk::Widget& handle, const db::Thought& source) {
         [card](const Glib::RefPtr<Gdk::DragContext>&) { card->reset(); });
 }
 
+std::vector<db::Thought> shownSources(const std::vector<db::Thought>& all,
+                                      const std::function<bool(const db::Thought&)>& hides) {
+    std::vector<db::Thought> sources;
+    for (const auto& source : all) {
+        if (!hides(source)) {
+            sources.push_back(source);
+        }
+    }
+    return sources;
+}
+
+void clearRows(Gtk::Container& list) {
+    for (Gtk::Widget* child : list.get_children()) {
+        list.remove(*child);
+        delete child;
+    }
+}
+
 }  // namespace kestrova::insights

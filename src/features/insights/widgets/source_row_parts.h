@@ -1,8 +1,12 @@
 // Pieces the sources section and the ingest screen share: the live folders by id from the
-// folder list, and the row's drag of a source into a note.
+// folder list, the sources a list shows, its rows' removal, and the row's drag of a source into
+// a note.
 #pragma once
 
+#include <gtkmm/container.h>
 #include <gtkmm/widget.h>
+
+#include <functional>
 
 #include <cstdint>
 #include <map>
@@ -14,6 +18,13 @@
 namespace kestrova::insights {
 
 std::map<std::int64_t, db::River> liveFoldersById(const std::vector<db::River>& rivers);
+
+// The sources a list shows: a source the sensitive lock hides is left out, as in every list.
+std::vector<db::Thought> shownSources(const std::vector<db::Thought>& all,
+                                      const std::function<bool(const db::Thought&)>& hides);
+
+// Removes and frees every row a list built.
+void clearRows(Gtk::Container& list);
 
 // Makes `handle` start a drag of the source that a note's editor takes (the editor's source
 // drop target), with a card of the source's title at the pointer.
