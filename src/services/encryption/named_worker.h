@@ -22,6 +22,23 @@ inline void nameCurrentThread(const std::string& name) {
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
 
+// Runs `job` where it is called and hands its result, or the exception it threw, to `done`.
+template <typename R, typename F>
+void completeWithJob(Completer<R>& done, F& job) {
+    std::optional<R> result;
+    std::exception_ptr error;
+    try {
+        result.emplace(job());
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        done.completeError(error);
+    } else {
+        done.complete(std::move(*result));
+    }
+}
+
 template <typename F>
 Task<std::invoke_result_t<F&>> runOnNamedThread(std::string name, F job) {
     using R = std::invoke_result_t<F&>;
@@ -29,18 +46,7 @@ Task<std::invoke_result_t<F&>> runOnNamedThread(std::string name, F job) {
     Completer<R> done;
     std::jthread thread([done, name, job = std::move(job)]() mutable {
         nameCurrentThread(name);
-        std::optional<R> result;
-        std::exception_ptr error;
-        try {
-            result.emplace(job());
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (error) {
-            done.completeError(error);
-        } else {
-            done.complete(std::move(*result));
-        }
+        completeWithJob(done, job);
     });
     auto pending = done.future();
     R value = co_await std::move(pending);

@@ -17,6 +17,7 @@
 #include "core/async/completer.h"
 #include "core/async/task.h"
 #include "core/async/unique_function.h"
+#include "services/encryption/named_worker.h"
 
 namespace kestrova::services {
 
@@ -34,20 +35,7 @@ class SerialWorker {
         using R = std::invoke_result_t<F&>;
         static_assert(!std::is_void_v<R>, "worker jobs return their result");
         Completer<R> done;
-        post([done, job = std::move(job)]() mutable {
-            std::optional<R> result;
-            std::exception_ptr error;
-            try {
-                result.emplace(job());
-            } catch (...) {
-                error = std::current_exception();
-            }
-            if (error) {
-                done.completeError(error);
-            } else {
-                done.complete(std::move(*result));
-            }
-        });
+        post([done, job = std::move(job)]() mutable { completeWithJob(done, job); });
         auto pending = done.future();
         R value = co_await std::move(pending);
         co_return value;
