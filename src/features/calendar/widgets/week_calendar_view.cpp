@@ -293,7 +293,7 @@ void WeekCalendarView::relayout() {
     std::map<std::pair<std::int64_t, int>, EventLayout> before;
     const std::int64_t nowUs = g_get_monotonic_time();
     for (const Tile& t : tiles_) {
-        before[{t.entry->id(), t.slice}] = shownLayout(t, nowUs);
+        before[{t.id, t.slice}] = shownLayout(t, nowUs);
     }
     tiles_.clear();
     std::map<std::int64_t, int> slices;
@@ -303,16 +303,17 @@ void WeekCalendarView::relayout() {
             if (previewEntry_ && previewEntry_->id() == p.slice.entry->id() && !moving_) {
                 preview = SlicePreview{previewStart_, previewEnd_};
             }
+            const std::int64_t id = p.slice.entry->id();
             tiles_.push_back({p.slice.entry,
                               layoutSlice(p, key, zone_, geometry_, dayWidth_,
                                           inputs_.singleDay.has_value(), preview),
-                              slices[p.slice.entry->id()]++});
+                              slices[id]++, id});
         }
     }
     // Boxes that changed glide from where they were shown; new and gone ones just appear.
     tweenFrom_.clear();
     for (const Tile& t : tiles_) {
-        auto it = before.find({t.entry->id(), t.slice});
+        auto it = before.find({t.id, t.slice});
         if (it != before.end() &&
             (it->second.left != t.layout.left || it->second.top != t.layout.top ||
              it->second.width != t.layout.width || it->second.height != t.layout.height)) {
@@ -354,7 +355,7 @@ void WeekCalendarView::startTween() {
 }
 
 EventLayout WeekCalendarView::shownLayout(const Tile& tile, std::int64_t nowUs) const {
-    auto it = tweenFrom_.find({tile.entry->id(), tile.slice});
+    auto it = tweenFrom_.find({tile.id, tile.slice});
     if (it == tweenFrom_.end()) {
         return tile.layout;
     }

@@ -97,6 +97,9 @@ class WeekCalendarView : public Gtk::Box {
         const CalendarCommitmentEntry* entry;
         EventLayout layout;  // day-column coordinates
         int slice = 0;       // which of its entry's tiles (a multi-day entry has one a day)
+        // Kept apart from `entry`: after new inputs the old tiles' entries are gone, and the
+        // glide from the old boxes is found by id.
+        std::int64_t id = 0;
     };
     struct Move {
         CalendarCommitmentEntry entry;

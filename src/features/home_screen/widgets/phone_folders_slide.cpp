@@ -251,8 +251,18 @@ double PhoneFoldersSlide::width() const {
     return over != nullptr ? over->get_allocated_width() : get_allocated_width();
 }
 
+namespace {
+// When the event being handled happened (its own time stamp), else now. A fling is judged by
+// when the pointer moved, not by when a busy main loop got round to the events: read late,
+// a quick fling looked held still before it was let go.
+std::int64_t eventTimeUs() {
+    const guint32 ms = gtk_get_current_event_time();
+    return ms != GDK_CURRENT_TIME ? static_cast<std::int64_t>(ms) * 1000 : g_get_monotonic_time();
+}
+}  // namespace
+
 void PhoneFoldersSlide::sample(double x) {
-    const std::int64_t now = g_get_monotonic_time();
+    const std::int64_t now = eventTimeUs();
     samples_.emplace_back(now, x);
     while (samples_.size() > 2 && now - samples_.front().first > kSpeedWindowUs) {
         samples_.pop_front();
@@ -264,7 +274,7 @@ double PhoneFoldersSlide::velocity() const {
         return 0;
     }
     const double seconds = (samples_.back().first - samples_.front().first) / 1e6;
-    if (seconds <= 0 || g_get_monotonic_time() - samples_.back().first > kSpeedWindowUs) {
+    if (seconds <= 0 || eventTimeUs() - samples_.back().first > kSpeedWindowUs) {
         return 0;  // held still before letting go
     }
     return (samples_.back().second - samples_.front().second) / seconds;
