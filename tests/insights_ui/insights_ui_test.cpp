@@ -38,8 +38,20 @@ TEST_F(InsightsUi, IngestScreenListsTheSourcesStillToProcess) {
     // Now cited, it leads the list.
     EXPECT_EQ(screen.rows().front().first, sources[1]);
 
-    gtk_test::clickCentre(GTK_WIDGET(screen.rows().back().second->gobj()));
-    ASSERT_TRUE(until([&] { return opened.has_value(); }, 3000));
+    // The list may be built once more (the summary's row moved) while the click travels: click
+    // the last row as it stands until it opens, as a user clicks again.
+    ASSERT_TRUE(until(
+        [&] {
+            if (!opened && !screen.rows().empty()) {
+                Gtk::Widget* row = screen.rows().back().second;
+                if (row->get_mapped() && row->get_allocated_width() > 1) {
+                    gtk_test::clickCentre(GTK_WIDGET(row->gobj()));
+                    until([&] { return opened.has_value(); }, 500);
+                }
+            }
+            return opened.has_value();
+        },
+        5000));
     EXPECT_EQ(opened->first, insight);
 }
 
