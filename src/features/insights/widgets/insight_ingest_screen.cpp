@@ -54,17 +54,7 @@ InsightIngestScreen::InsightIngestScreen(ProviderContainer& container, std::int6
     bar_.pack_end(summary_, false, false);
     pack_start(bar_, false, false);
 
-    if (host_.loader) {
-        loading_ = host_.loader(40);
-    }
-    if (!loading_) {
-        auto spinner = std::make_unique<Gtk::Spinner>();
-        spinner->start();
-        spinner->set_size_request(32, 32);
-        loading_ = std::move(spinner);
-    }
-    loading_->set_halign(Gtk::ALIGN_CENTER);
-    loading_->set_valign(Gtk::ALIGN_CENTER);
+    loading_ = makeInsightsLoader(host_.loader, 40);
 
     error_.pack_start(*centredLabel("Couldn't load sources"), false, false);
     retry_.set_halign(Gtk::ALIGN_CENTER);

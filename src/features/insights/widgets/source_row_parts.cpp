@@ -1,6 +1,7 @@
 #include "features/insights/widgets/source_row_parts.h"
 
 #include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
 #include <gtkmm/window.h>
 
 #include <memory>
@@ -73,6 +74,20 @@ void clearRows(Gtk::Container& list) {
         list.remove(*child);
         delete child;
     }
+}
+
+std::unique_ptr<Gtk::Widget> makeInsightsLoader(
+    const std::function<std::unique_ptr<Gtk::Widget>(int)>& loader, int size) {
+    std::unique_ptr<Gtk::Widget> shown = loader ? loader(size) : nullptr;
+    if (!shown) {
+        auto spinner = std::make_unique<Gtk::Spinner>();
+        spinner->start();
+        spinner->set_size_request(32, 32);
+        shown = std::move(spinner);
+    }
+    shown->set_halign(Gtk::ALIGN_CENTER);
+    shown->set_valign(Gtk::ALIGN_CENTER);
+    return shown;
 }
 
 }  // namespace kestrova::insights

@@ -7,6 +7,7 @@
 #include <gtkmm/widget.h>
 
 #include <functional>
+#include <memory>
 
 #include <cstdint>
 #include <map>
@@ -25,6 +26,10 @@ std::vector<db::Thought> shownSources(const std::vector<db::Thought>& all,
 
 // Removes and frees every row a list built.
 void clearRows(Gtk::Container& list);
+
+// The app's loader at `size`, else a spinning 32 px spinner, centred where it is placed.
+std::unique_ptr<Gtk::Widget> makeInsightsLoader(
+    const std::function<std::unique_ptr<Gtk::Widget>(int)>& loader, int size);
 
 // Makes `handle` start a drag of the source that a note's editor takes (the editor's source
 // drop target), with a card of the source's title at the pointer.

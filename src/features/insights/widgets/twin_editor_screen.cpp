@@ -12,6 +12,7 @@
 #include "core/log/debug_log.h"
 #include "features/insights/logic/insight_source_labels.h"
 #include "features/insights/widgets/insights_styles.h"
+#include "features/insights/widgets/source_row_parts.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/repositories/insights_repository.h"
 
@@ -73,17 +74,7 @@ TwinEditorScreen::TwinEditorScreen(ProviderContainer& container, std::int64_t in
     bar_.pack_end(status_, false, false);
     pack_start(bar_, false, false);
 
-    if (host_.loader) {
-        loading_ = host_.loader(32);
-    }
-    if (!loading_) {
-        auto spinner = std::make_unique<Gtk::Spinner>();
-        spinner->start();
-        spinner->set_size_request(32, 32);
-        loading_ = std::move(spinner);
-    }
-    loading_->set_halign(Gtk::ALIGN_CENTER);
-    loading_->set_valign(Gtk::ALIGN_CENTER);
+    loading_ = makeInsightsLoader(host_.loader, 32);
 
     // The narrow window's segments.
     segments_.get_style_context()->add_class("linked");
