@@ -4,24 +4,27 @@
 
 namespace kestrova::db {
 
-SqlValue ColumnCursor::value(int i) const {
-    switch (sqlite3_column_type(statement_, i)) {
+SqlValue columnValue(sqlite3_stmt* statement, int i) {
+    switch (sqlite3_column_type(statement, i)) {
         case SQLITE_INTEGER:
-            return static_cast<std::int64_t>(sqlite3_column_int64(statement_, i));
+            return static_cast<std::int64_t>(sqlite3_column_int64(statement, i));
         case SQLITE_FLOAT:
-            return sqlite3_column_double(statement_, i);
+            return sqlite3_column_double(statement, i);
         case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, i));
-            return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, i)));
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+            return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, i)));
         }
         case SQLITE_BLOB: {
-            const auto* bytes =
-                static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, i));
-            return Blob(bytes, bytes + sqlite3_column_bytes(statement_, i));
+            const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, i));
+            return Blob(bytes, bytes + sqlite3_column_bytes(statement, i));
         }
         default:
             return nullptr;
     }
+}
+
+SqlValue ColumnCursor::value(int i) const {
+    return columnValue(statement_, i);
 }
 
 namespace {

@@ -18,6 +18,9 @@ namespace kestrova::db {
 
 class Session;
 
+// The value of column `i` of the statement's current row, by its storage class.
+SqlValue columnValue(sqlite3_stmt* statement, int i);
+
 // The columns of the current row, read left to right.
 class ColumnCursor {
   public:

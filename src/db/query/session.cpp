@@ -1,5 +1,7 @@
 #include "db/query/session.h"
 
+#include "db/query/row_cursor.h"
+
 #include <memory>
 
 namespace kestrova::db {
@@ -36,25 +38,6 @@ void bindArguments(sqlite3* db, sqlite3_stmt* stmt, const std::vector<SqlValue>&
         if (rc != SQLITE_OK) {
             throw SqliteException::fromHandle(db, rc, sql);
         }
-    }
-}
-
-SqlValue columnValue(sqlite3_stmt* stmt, int i) {
-    switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_INTEGER:
-            return static_cast<std::int64_t>(sqlite3_column_int64(stmt, i));
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(stmt, i);
-        case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
-        }
-        case SQLITE_BLOB: {
-            const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
-            return Blob(bytes, bytes + sqlite3_column_bytes(stmt, i));
-        }
-        default:
-            return nullptr;
     }
 }
 

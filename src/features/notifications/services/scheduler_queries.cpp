@@ -8,6 +8,7 @@
 
 #include "db/app_database.h"
 #include "db/query/errors.h"
+#include "db/query/row_cursor.h"
 #include "db/tables/sync_metadata.h"
 #include "features/notifications/logic/notification_texts.h"
 #include "features/notifications/logic/recall_payload.h"
@@ -41,25 +42,6 @@ enum Column {
     cContext
 };
 
-db::SqlValue columnValue(sqlite3_stmt* stmt, int i) {
-    switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_INTEGER:
-            return static_cast<std::int64_t>(sqlite3_column_int64(stmt, i));
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(stmt, i);
-        case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
-        }
-        case SQLITE_BLOB: {
-            const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
-            return db::Blob(bytes, bytes + sqlite3_column_bytes(stmt, i));
-        }
-        default:
-            return nullptr;
-    }
-}
-
 std::optional<std::string> textOrNone(sqlite3_stmt* stmt, int i) {
     if (sqlite3_column_type(stmt, i) != SQLITE_TEXT) {
         return std::nullopt;
@@ -79,7 +61,7 @@ std::optional<DateTime> dateOf(sqlite3_stmt* stmt, int i) {
                 return std::nullopt;
             }
         default:
-            return readDate(columnValue(stmt, i));
+            return readDate(db::columnValue(stmt, i));
     }
 }
 
@@ -87,7 +69,7 @@ std::optional<std::int64_t> integerOf(sqlite3_stmt* stmt, int i) {
     if (sqlite3_column_type(stmt, i) == SQLITE_INTEGER) {
         return sqlite3_column_int64(stmt, i);
     }
-    return readInteger(columnValue(stmt, i));
+    return readInteger(db::columnValue(stmt, i));
 }
 
 // Read straight from the statement on the worker: a pass reads every dated note, and rows
