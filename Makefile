@@ -21,7 +21,7 @@ export CCACHE_MAXSIZE ?= 10G
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: all deps configure build run test bench fuzz format format-check clean
+.PHONY: all deps configure build run test bench fuzz fuzz-build format format-check clean
 
 all: build
 
@@ -39,7 +39,7 @@ build: deps configure
 run: build
 	@scripts/run-app $(BUILD_DIR)
 
-test: build format-check
+test: build fuzz-build format-check
 	@scripts/run-tests $(BUILD_DIR)
 
 bench: build
@@ -47,10 +47,14 @@ bench: build
 	@scripts/run-bench $(BUILD_DIR)
 
 # libFuzzer over the parsers, clang only, in its own build folder; FUZZ_TIME seconds per fuzzer.
-fuzz:
+# `make test` builds the fuzzers without running them, so a change that breaks them (a parser
+# that reaches a new module, a construct clang cannot compile) fails there and not months later.
+fuzz-build:
 	@scripts/install-fuzz-deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_FUZZ=ON -DKESTROVA_UNITY=OFF
+	@[ -f build-fuzz/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_FUZZ=ON
 	cmake --build build-fuzz --target kestrova_fuzzers
+
+fuzz: fuzz-build
 	@scripts/run-fuzzers build-fuzz
 
 format:
@@ -60,4 +64,4 @@ format-check:
 	@scripts/format --check
 
 clean:
-	rm -rf build build-san
+	rm -rf build build-san build-fuzz
