@@ -163,6 +163,7 @@ class CatHostState {
 
   private:
     friend struct CatHostStateTestAccess;
+    friend struct CatHostUiAccess;
 
     bool isBlocked(CatPoint p) const;
     std::optional<double> freeX(double a, double lo, double hi, double y) const;

@@ -11,23 +11,42 @@
 
 namespace kestrova::festive {
 
-gboolean catHostCaptured(GtkWidget*, GdkEvent* event, gpointer self) {
-    auto* host = static_cast<FestiveCatHost*>(self);
+namespace {
+
+// Where the event being handled now happened, in `host`'s coordinates: mice only.
+std::optional<CatPoint> currentMousePoint(const FestiveCatHost& host,
+                                          std::optional<CatPoint> (FestiveCatHost::*toLayer)(double,
+                                                                                             double)
+                                              const) {
+    GdkEvent* event = gtk_get_current_event();
+    if (event == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<CatPoint> p;
     GdkDevice* device = gdk_event_get_source_device(event);
-    if (device != nullptr && gdk_device_get_source(device) == GDK_SOURCE_TOUCHSCREEN) {
-        return FALSE;  // the cat watches mice only
-    }
     double rx = 0, ry = 0;
-    if (event->type == GDK_MOTION_NOTIFY && gdk_event_get_root_coords(event, &rx, &ry)) {
-        if (const auto p = host->toLayer(rx, ry)) {
-            host->state_->pointerHover(*p);
-        }
-    } else if (event->type == GDK_BUTTON_PRESS && gdk_event_get_root_coords(event, &rx, &ry)) {
-        if (const auto p = host->toLayer(rx, ry)) {
-            host->state_->pointerDown(*p);
-        }
+    if ((device == nullptr || gdk_device_get_source(device) != GDK_SOURCE_TOUCHSCREEN) &&
+        gdk_event_get_root_coords(event, &rx, &ry)) {
+        p = (host.*toLayer)(rx, ry);
     }
-    return FALSE;  // watched, never taken
+    gdk_event_free(event);
+    return p;
+}
+
+}  // namespace
+
+void catHostMotion(GtkEventControllerMotion*, double, double, gpointer self) {
+    auto* host = static_cast<FestiveCatHost*>(self);
+    if (const auto p = currentMousePoint(*host, &FestiveCatHost::toLayer)) {
+        host->state_->pointerHover(*p);
+    }
+}
+
+void catHostPressed(GtkGestureMultiPress*, int, double, double, gpointer self) {
+    auto* host = static_cast<FestiveCatHost*>(self);
+    if (const auto p = currentMousePoint(*host, &FestiveCatHost::toLayer)) {
+        host->state_->pointerDown(*p);
+    }
 }
 
 gboolean catHostKey(GtkWidget*, GdkEventKey*, gpointer self) {
@@ -123,8 +142,15 @@ void FestiveCatHost::hookToplevel() {
     }
     unhookToplevel();
     toplevel_ = top;
+    // Watchers in the capture phase see the pointer over every view and never claim it.
+    motion_ = gtk_event_controller_motion_new(top);
+    gtk_event_controller_set_propagation_phase(motion_, GTK_PHASE_CAPTURE);
+    g_signal_connect(motion_, "motion", G_CALLBACK(catHostMotion), this);
+    press_ = gtk_gesture_multi_press_new(top);
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(press_), 0);
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(press_), GTK_PHASE_CAPTURE);
+    g_signal_connect(press_, "pressed", G_CALLBACK(catHostPressed), this);
     handlers_ = {
-        g_signal_connect(top, "captured-event", G_CALLBACK(catHostCaptured), this),
         g_signal_connect(top, "key-press-event", G_CALLBACK(catHostKey), this),
         g_signal_connect(top, "leave-notify-event", G_CALLBACK(catHostLeave), this),
         g_signal_connect(top, "window-state-event", G_CALLBACK(catHostWindowState), this),
@@ -138,6 +164,14 @@ void FestiveCatHost::unhookToplevel() {
             g_signal_handler_disconnect(toplevel_, h);
         }
     }
+    for (GObject* controller : {G_OBJECT(motion_), G_OBJECT(press_)}) {
+        if (controller != nullptr) {
+            g_signal_handlers_disconnect_by_data(controller, this);
+            g_object_unref(controller);
+        }
+    }
+    motion_ = nullptr;
+    press_ = nullptr;
     handlers_.clear();
     toplevel_ = nullptr;
 }

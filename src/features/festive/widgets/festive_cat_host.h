@@ -64,10 +64,16 @@ class FestiveCatHost : public Gtk::DrawingArea {
     void unhookToplevel();
     void drawScene(const Cairo::RefPtr<Cairo::Context>& cr);
     void drawBubbles(const Cairo::RefPtr<Cairo::Context>& cr, std::int64_t now, double facing);
+
+  public:
+    // A point on the screen in this layer's coordinates.
     std::optional<CatPoint> toLayer(double rootX, double rootY) const;
+
+  private:
     std::vector<CatBox> scan();
 
-    friend gboolean catHostCaptured(GtkWidget*, GdkEvent*, gpointer);
+    friend void catHostMotion(GtkEventControllerMotion*, double, double, gpointer);
+    friend void catHostPressed(GtkGestureMultiPress*, int, double, double, gpointer);
     friend gboolean catHostKey(GtkWidget*, GdkEventKey*, gpointer);
     friend gboolean catHostLeave(GtkWidget*, GdkEventCrossing*, gpointer);
     friend gboolean catHostWindowState(GtkWidget*, GdkEventWindowState*, gpointer);
@@ -83,6 +89,8 @@ class FestiveCatHost : public Gtk::DrawingArea {
     double pressX_ = 0, pressY_ = 0, lastX_ = 0, lastY_ = 0;
     GtkWidget* toplevel_ = nullptr;
     std::vector<gulong> handlers_;
+    GtkEventController* motion_ = nullptr;
+    GtkGesture* press_ = nullptr;
     bool paused_ = false;
     int spotsListener_ = 0, callListener_ = 0;
     TimerSlot startTimer_;
