@@ -225,14 +225,48 @@ void FestiveCatHost::ensureTicking() {
         tick_ =
             add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) { return onTick(); });
     }
-    queue_draw();
+}
+
+std::optional<CatBox> FestiveCatHost::sceneBounds() const {
+    const CatHostState& s = *state_;
+    const std::int64_t now = s.nowMs();
+    if (s.ride.running(now) || s.rideOff.running(now) || s.unlocked.running(now)) {
+        return CatBox{0, 0, static_cast<double>(get_width()), static_cast<double>(get_height())};
+    }
+    if (!s.present()) {
+        return std::nullopt;
+    }
+    // The figure with its hat, the "z", the purr's hearts, the bubbles and the yarn ball.
+    const CatPoint p = s.pos();
+    CatBox box{p.x - 80, p.y - 100, 160, 112};
+    if (const auto& treat = s.treat()) {
+        const auto add = [&box](CatPoint c) {
+            const double x0 = std::min(box.x, c.x - 30), y0 = std::min(box.y, c.y - 30);
+            box = {x0, y0, std::max(box.right(), c.x + 30) - x0,
+                   std::max(box.bottom(), c.y + 30) - y0};
+        };
+        add(treat->position);
+        add(treat->start);
+    }
+    return box;
 }
 
 bool FestiveCatHost::onTick() {
     state_->frame();
     refreshAreas();
     updateInputShape();
-    queue_draw();
+    // Only what the cat covered last frame and covers now is drawn again: the pages below need
+    // not repaint every frame while it stays.
+    const std::optional<CatBox> bounds = sceneBounds();
+    for (const auto& b : {lastBounds_, bounds}) {
+        if (b) {
+            const int x0 = static_cast<int>(std::floor(b->x)),
+                      y0 = static_cast<int>(std::floor(b->y));
+            queue_draw_area(x0, y0, static_cast<int>(std::ceil(b->right())) - x0,
+                            static_cast<int>(std::ceil(b->bottom())) - y0);
+        }
+    }
+    lastBounds_ = bounds;
     const std::int64_t now = state_->nowMs();
     const CatHostState& s = *state_;
     if (!s.present() && !s.unlocked.running(now) && !s.ride.running(now) &&

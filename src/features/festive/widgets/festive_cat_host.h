@@ -59,6 +59,7 @@ class FestiveCatHost : public Gtk::DrawingArea {
     void ensureTicking();
     bool onTick();
     void refreshAreas();
+    std::optional<CatBox> sceneBounds() const;
     void updateInputShape();
     void hookToplevel();
     void unhookToplevel();
@@ -83,7 +84,7 @@ class FestiveCatHost : public Gtk::DrawingArea {
     Festive lastFestive_;
     guint tick_ = 0;
     bool started_ = false;
-    std::optional<CatBox> catArea_, treatArea_;
+    std::optional<CatBox> catArea_, treatArea_, lastBounds_;
     Cairo::RefPtr<Cairo::Region> inputShape_;
     bool pressOnCat_ = false, pressMoved_ = false, dragging_ = false;
     double pressX_ = 0, pressY_ = 0, lastX_ = 0, lastY_ = 0;
