@@ -6,6 +6,7 @@
 #include <cairomm/surface.h>
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/fixed.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
@@ -151,6 +152,23 @@ TEST_F(CatHostUi, AButtonUnderTheCatGetsItsClickWhileTheCatAndTheTreatTakeTheirs
     EXPECT_FALSE(host->takesPointerAt(feet.x, feet.y - 40));
 }
 
+TEST_F(CatHostUi, AKeyPressWakesTheCatAndStillReachesTheFocusedField) {
+    Gtk::Entry field;
+    field.set_size_request(200, 30);
+    page->fixed.put(field, 300, 40);
+    showAndArrive();
+    window->present();
+    pointerAt(400, 55);  // keyboard focus follows the pointer on a bare display
+    field.grab_focus();
+    gtk_test::pump(100);
+    ASSERT_FALSE(host->state().userBusy());
+    gtk_test::keyChord({GDK_KEY_k});
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return field.get_text() == "k"; }, 2000));
+    EXPECT_TRUE(host->state().userBusy());
+    advance(6000);
+    EXPECT_FALSE(host->state().userBusy());
+}
+
 TEST_F(CatHostUi, SpotsAreFoundOnlyWhileVisibleEnoughAndTheLatestWins) {
     Gtk::Frame first, second, hidden;
     Gtk::Stack stack;
@@ -169,7 +187,7 @@ TEST_F(CatHostUi, SpotsAreFoundOnlyWhileVisibleEnoughAndTheLatestWins) {
     area.put(stack, 20, 250);
     registerCatSpot(first);
     registerCatSpot(second);
-    registerCatSpot(hidden);  // on a page of the stack that is not showing
+    registerCatSpot(hidden);  // last, but on a page of the stack that is not showing
     window->show_all();
     stack.set_visible_child("shown");
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return second.get_allocated_width() == 200; }, 3000));
