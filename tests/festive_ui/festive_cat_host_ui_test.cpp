@@ -48,6 +48,7 @@ class CatHostUi : public ::testing::Test {
         deps.addHeart = [this] { return ++hearts; };
         deps.catHearts = [this] { return hearts; };
         deps.reducedMotion = [] { return false; };
+        deps.batInView = [this] { return bat; };
         deps.seed = 11;
         host = std::make_unique<FestiveCatHost>(std::move(deps));
         page->overlay.add_overlay(*host);
@@ -95,6 +96,7 @@ class CatHostUi : public ::testing::Test {
     std::unique_ptr<Page> page;
     std::unique_ptr<FestiveCatHost> host;
     int hearts = 0;
+    std::optional<CatPoint> bat;
 };
 
 TEST_F(CatHostUi, AButtonUnderTheCatGetsItsClickWhileTheCatAndTheTreatTakeTheirs) {
@@ -167,6 +169,14 @@ TEST_F(CatHostUi, AKeyPressWakesTheCatAndStillReachesTheFocusedField) {
     EXPECT_TRUE(host->state().userBusy());
     advance(6000);
     EXPECT_FALSE(host->state().userBusy());
+}
+
+TEST_F(CatHostUi, ABatComingIntoViewIsSeenByTheCat) {
+    showAndArrive();
+    bat = CatPoint{600, 80};
+    advance(16);  // the frame that sees it
+    advance(900);
+    EXPECT_TRUE(host->state().chatter.running(host->state().nowMs()));
 }
 
 TEST_F(CatHostUi, SpotsAreFoundOnlyWhileVisibleEnoughAndTheLatestWins) {

@@ -252,6 +252,12 @@ std::optional<CatBox> FestiveCatHost::sceneBounds() const {
 }
 
 bool FestiveCatHost::onTick() {
+    // A bat coming into view (it was not in view last frame) is a sighting for the cat.
+    const bool batSeen = deps_.batInView().has_value();
+    if (batSeen && !batSeen_) {
+        state_->batArrived();
+    }
+    batSeen_ = batSeen;
     state_->frame();
     refreshAreas();
     updateInputShape();

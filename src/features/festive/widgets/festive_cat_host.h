@@ -29,6 +29,7 @@ struct FestiveCatHostDeps {
     // Unset: from the desktop's gtk-enable-animations.
     std::function<bool()> reducedMotion;
     std::function<bool()> dark = [] { return false; };
+    // The bat now in view, in this layer's coordinates; its coming into view is a sighting.
     std::function<std::optional<CatPoint>()> batInView = [] { return std::nullopt; };
     std::uint64_t seed = 0;
 };
@@ -93,6 +94,7 @@ class FestiveCatHost : public Gtk::DrawingArea {
     GtkEventController* motion_ = nullptr;
     GtkGesture* press_ = nullptr;
     bool paused_ = false;
+    bool batSeen_ = false;
     int spotsListener_ = 0, callListener_ = 0;
     TimerSlot startTimer_;
 };
