@@ -23,6 +23,7 @@
 #include "db/creation/schema_creation.h"
 #include "db/database_provider.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/festive/widgets/cat_obstacles.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "home_fixture.h"
 
@@ -173,5 +174,22 @@ void BM_HomeResidentMemory(benchmark::State& state) {
     state.counters["home_mb"] = shown - before;
 }
 BENCHMARK(BM_HomeResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One scan of the shown home screen for the controls the festive cat keeps clear of (the cat
+// runs it on arrival and once a second while it stays).
+void BM_HomeCatObstacleScan(benchmark::State& state) {
+    if (!initGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    ShownHome home(fixtures::sharedHomeFixtureFile({10000, 200}), true);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        found = festive::scanCatObstacles(*home.screen).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["controls"] = static_cast<double>(found);
+}
+BENCHMARK(BM_HomeCatObstacleScan)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

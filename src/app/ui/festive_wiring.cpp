@@ -18,6 +18,7 @@
 #include "features/festive/festive_runtime.h"
 #include "features/festive/widgets/festive_bat_host.h"
 #include "features/festive/widgets/festive_black_cat_crossing.h"
+#include "features/festive/widgets/festive_cat_host.h"
 #include "features/settings_screen/providers/preference_controllers.h"
 
 namespace kestrova::app {
@@ -71,6 +72,8 @@ FestiveWiring::FestiveWiring(ProviderContainer& container) : container_(containe
     cat.randomInt = [draws](int bound) { return draws->nextInt(bound); };
     blackCat_ = std::make_unique<festive::FestiveBlackCatCrossing>(std::move(cat));
     blackCat_->show();
+    cat_ = std::make_unique<festive::FestiveCatHost>(catDeps());
+    cat_->show();
 
     subscriptions_.push_back(container.listen(festive::festivePreferencesChangedProvider,
                                               [this](int) { runtime_->preferencesChanged(); }));
@@ -94,6 +97,28 @@ Gtk::Widget& FestiveWiring::blackCatLayer() {
     return *blackCat_;
 }
 
+Gtk::Widget& FestiveWiring::catLayer() {
+    return *cat_;
+}
+
+festive::FestiveCatHostDeps FestiveWiring::catDeps() {
+    festive::FestiveCatHostDeps deps;
+    deps.festive = [this] { return runtime_->festive(); };
+    deps.festiveHour = [this] { return runtime_->now().hour; };
+    deps.timers = mainLoopTimerSource();
+    deps.addHeart = [this] {
+        return runtime_->friendship().addHeart(festive::FestiveCompanion::cat);
+    };
+    deps.catHearts = [this] { return runtime_->friendship().value().cat; };
+    deps.dark = [] { return design::ThemeRuntime::instance().drawn().isDark(); };
+    deps.batInView = [this]() -> std::optional<festive::CatPoint> {
+        const auto bat = bats_ ? bats_->batCentre() : std::nullopt;
+        return bat ? std::optional(festive::CatPoint{bat->first, bat->second}) : std::nullopt;
+    };
+    deps.seed = freshSeed();
+    return deps;
+}
+
 void FestiveWiring::startCompanionSync() {
     auto database = container_.read(databaseProvider);
     auto store = std::make_shared<festive::CompanionFriendshipStore>(
@@ -114,6 +139,9 @@ void FestiveWiring::onFestiveChanged() {
     }
     if (blackCat_) {
         blackCat_->scheduleCrossing();
+    }
+    if (cat_) {
+        cat_->festiveChanged();
     }
     const festive::Festive& f = runtime_->festive();
     const bool halloween = f.enabled && f.isActive(festive::kHalloween);

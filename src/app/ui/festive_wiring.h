@@ -19,6 +19,8 @@ namespace kestrova::festive {
 class FestiveRuntime;
 class FestiveBatHost;
 class FestiveBlackCatCrossing;
+class FestiveCatHost;
+struct FestiveCatHostDeps;
 }  // namespace kestrova::festive
 
 namespace kestrova::app {
@@ -30,6 +32,7 @@ class FestiveWiring {
 
     Gtk::Widget& batLayer();
     Gtk::Widget& blackCatLayer();
+    Gtk::Widget& catLayer();
     // The root's chore: starts the friendship's two-way bridge with its synced row.
     void startCompanionSync();
     // The settings page's friendship rows: the levels (bat, cat) and a card for one companion.
@@ -41,11 +44,13 @@ class FestiveWiring {
 
   private:
     void onFestiveChanged();
+    festive::FestiveCatHostDeps catDeps();
 
     ProviderContainer& container_;
     std::unique_ptr<festive::FestiveRuntime> runtime_;
     std::unique_ptr<festive::FestiveBatHost> bats_;
     std::unique_ptr<festive::FestiveBlackCatCrossing> blackCat_;
+    std::unique_ptr<festive::FestiveCatHost> cat_;
     std::vector<ProviderSubscription> subscriptions_;
     std::optional<StreamSubscription> cursed_, cobwebs_;
     std::optional<std::int64_t> watchedDay_;

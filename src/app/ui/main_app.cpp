@@ -416,6 +416,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     festive_ = std::make_unique<FestiveWiring>(container_);
     frame_->setLayer(FrameLayer::festiveBats, &festive_->batLayer());
     frame_->setLayer(FrameLayer::festiveCatCrossing, &festive_->blackCatLayer());
+    frame_->setLayer(FrameLayer::festiveCat, &festive_->catLayer());
     noteChatSensitivity_ = container_.listen(sensitive::noteChatSensitivityProvider, [](bool) {});
     host_ = std::make_unique<design::AppHostView>(*frame_);
 

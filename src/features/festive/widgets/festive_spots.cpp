@@ -1,6 +1,7 @@
 #include "features/festive/widgets/festive_spots.h"
 
 #include <algorithm>
+#include <map>
 
 namespace kestrova::festive {
 namespace {
@@ -9,6 +10,7 @@ struct Place {
     Gtk::Widget* widget;
     BatPerchKind kind;
     bool cat;
+    CatSpotKind spot = CatSpotKind::nap;
 };
 
 // Main thread only, like the widgets themselves; never destroyed, since widgets may outlive
@@ -18,20 +20,37 @@ std::vector<Place>& places() {
     return *all;
 }
 
+std::map<int, std::function<void()>>& catListeners() {
+    static auto* all = new std::map<int, std::function<void()>>;
+    return *all;
+}
+
+void catSpotsChanged() {
+    const auto listeners = catListeners();  // a listener may stop listening while told
+    for (const auto& [id, fn] : listeners) {
+        fn();
+    }
+}
+
 void* forgetWidget(void* data) {
     auto& all = places();
+    const bool cat = std::any_of(all.begin(), all.end(),
+                                 [data](const Place& p) { return p.widget == data && p.cat; });
     all.erase(
         std::remove_if(all.begin(), all.end(), [data](const Place& p) { return p.widget == data; }),
         all.end());
+    if (cat) {
+        catSpotsChanged();
+    }
     return nullptr;
 }
 
-void add(Gtk::Widget& widget, BatPerchKind kind, bool cat) {
+void add(Gtk::Widget& widget, BatPerchKind kind, bool cat, CatSpotKind spot = CatSpotKind::nap) {
     auto& all = places();
     all.erase(std::remove_if(all.begin(), all.end(),
                              [&](const Place& p) { return p.widget == &widget && p.cat == cat; }),
               all.end());
-    all.push_back({&widget, kind, cat});
+    all.push_back({&widget, kind, cat, spot});
     // One notification per widget, whatever it was registered as: it forgets every entry.
     widget.remove_destroy_notify_callback(&widget);
     widget.add_destroy_notify_callback(&widget, &forgetWidget);
@@ -43,8 +62,21 @@ void registerBatPerch(Gtk::Widget& widget, BatPerchKind kind) {
     add(widget, kind, false);
 }
 
-void registerCatSpot(Gtk::Widget& widget) {
-    add(widget, BatPerchKind::hangBelow, true);
+void registerCatSpot(Gtk::Widget& widget, CatSpotKind kind) {
+    add(widget, BatPerchKind::hangBelow, true, kind);
+    widget.signal_map().connect(&catSpotsChanged);
+    widget.signal_unmap().connect(&catSpotsChanged);
+    catSpotsChanged();
+}
+
+int listenCatSpots(std::function<void()> changed) {
+    static int next = 0;
+    catListeners()[++next] = std::move(changed);
+    return next;
+}
+
+void unlistenCatSpots(int id) {
+    catListeners().erase(id);
 }
 
 std::vector<BatPerch> mappedBatPerches() {
@@ -57,10 +89,10 @@ std::vector<BatPerch> mappedBatPerches() {
     return out;
 }
 
-std::vector<Gtk::Widget*> mappedCatSpots() {
+std::vector<Gtk::Widget*> mappedCatSpots(CatSpotKind kind) {
     std::vector<Gtk::Widget*> out;
     for (const Place& p : places()) {
-        if (p.cat && p.widget->get_mapped()) {
+        if (p.cat && p.spot == kind && p.widget->get_mapped()) {
             out.push_back(p.widget);
         }
     }

@@ -6,6 +6,7 @@
 
 #include <gtkmm/widget.h>
 
+#include <functional>
 #include <vector>
 
 namespace kestrova::festive {
@@ -17,12 +18,18 @@ struct BatPerch {
     BatPerchKind kind = BatPerchKind::hangBelow;
 };
 
+// Where the cat may sit (a view's top edge) or scratch (beside its inner side edge).
+enum class CatSpotKind { nap, scratch };
+
 // Registers `widget` until it is destroyed (registering it again changes its kind).
 void registerBatPerch(Gtk::Widget& widget, BatPerchKind kind);
-void registerCatSpot(Gtk::Widget& widget);
+void registerCatSpot(Gtk::Widget& widget, CatSpotKind kind = CatSpotKind::nap);
+// Told when a cat spot is offered or withdrawn (registered, shown, hidden or destroyed).
+int listenCatSpots(std::function<void()> changed);
+void unlistenCatSpots(int id);
 
 // The registered places whose widgets are mapped now, in registration order.
 std::vector<BatPerch> mappedBatPerches();
-std::vector<Gtk::Widget*> mappedCatSpots();
+std::vector<Gtk::Widget*> mappedCatSpots(CatSpotKind kind = CatSpotKind::nap);
 
 }  // namespace kestrova::festive

@@ -7,6 +7,7 @@
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
 #include "design/widgets/drawing_layer.h"
+#include "features/festive/widgets/festive_spots.h"
 #include "features/home_screen/logic/home_layout.h"
 #include "features/home_screen/logic/shortcut_label.h"
 #include "features/home_screen/providers/editor_workspace_provider.h"
@@ -406,6 +407,7 @@ void HomeScreen::buildLayout() {
     cardColumn_.set_margin_top(10);
     cardColumn_.pack_start(cardScroll_, Gtk::PACK_SHRINK);
     editorRow_.pack_start(cardColumn_, Gtk::PACK_SHRINK);
+    festive::registerCatSpot(cardColumn_, festive::CatSpotKind::scratch);
     editorColumn_.pack_start(editorRow_, Gtk::PACK_EXPAND_WIDGET);
     split_.set_name("desktop-split-handle");
     split_.pack1(listColumn_, false, false);
