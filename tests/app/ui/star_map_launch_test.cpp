@@ -1,7 +1,7 @@
 // The star map reached from the composed app: the sidebar's launcher (shown only while the star
 // map view is on) grows the page out of its icon and "Home" shrinks it back; the start pane's
 // backdrop glows only in a dark theme with both switches on, and its "Star map" opens the map
-// out of the pane.
+// out of the pane; "Search thoughts" rests the sky while the sheet is open and flies to the pick.
 #include <gtest/gtest.h>
 
 #include <gtkmm/window.h>
@@ -11,6 +11,7 @@
 #include "app/router/app_router.h"
 #include "app/router/route_restoration.h"
 #include "app/router/ui/router_view.h"
+#include "app/ui/finder_wiring.h"
 #include "app/ui/main_app.h"
 #include "app_ui_support.h"
 #include "core/async/main_loop.h"
@@ -21,6 +22,8 @@
 #include "features/constellation_graph/widgets/constellation_backdrop.h"
 #include "features/constellation_graph/widgets/constellation_page.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/search/sheets/widgets/finder_sheets.h"
+#include "features/search/sheets/widgets/palette_host.h"
 #include "features/settings_screen/providers/preference_controllers.h"
 #include "support/widget_lookup.h"
 #include "support/xtest_input.h"
@@ -130,6 +133,8 @@ TEST_F(StarMapLaunchTest, TheSidebarLauncherGrowsTheMapOutOfItsIconAndHomeShrink
     ASSERT_NE(expand, nullptr);
     EXPECT_TRUE(router.isAnimating());
     EXPECT_TRUE(expand->get_visible());
+    gtk_test::pump(8);
+    design::gallery::saveArtifact(design::gallery::drawWindow(*window_), "star-map-expanding");
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !router.isAnimating(); }, 5000));
     EXPECT_FALSE(expand->get_visible()) << "settled: the page shows itself";
     ASSERT_TRUE(onTheMap());
@@ -187,6 +192,55 @@ TEST_F(StarMapLaunchTest, TheStartPaneBackdropGlowsOnlyInADarkThemeAndTheMapOpen
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !app.routerView().isAnimating(); }, 5000));
     appRouter().pop();
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return pane.startContentVisible(); }, 5000));
+    closeWindow(app);
+}
+
+TEST_F(StarMapLaunchTest, FindingRestsTheClockAndTheChosenNoteIsFlownToAndSelected) {
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    showInWindow(app);
+    runUntilComplete(app.container().read(databaseProvider)->customSelect("SELECT 1"));
+    appRouter().pushNamed("graph");
+    constellation::ConstellationPage* page = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            page = dynamic_cast<constellation::ConstellationPage*>(
+                app.routerView().pageWidget(appRouter().top().pageKey));
+            return page != nullptr && page->map() != nullptr &&
+                   page->map()->model().snapshot() != nullptr;
+        },
+        10000));
+    constellation::ConstellationMap& map = *page->map();
+    std::optional<std::int64_t> wanted;
+    for (const auto& node : map.model().snapshot()->nodes) {
+        if (node.title == "Your notes stay yours") {
+            wanted = node.id;
+        }
+    }
+    ASSERT_TRUE(wanted) << "a welcome note";
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.canvas().clockRunning(); }, 3000));
+
+    map.find();
+    search::PaletteHost& sheets = app.finder().host();
+    ASSERT_TRUE(sheets.sheetOpen());
+    EXPECT_FALSE(map.canvas().clockRunning()) << "the sky rests while the sheet is open";
+    auto* sheet = dynamic_cast<search::SearchSheet*>(sheets.sheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->field().get_placeholder_text(), "Find a thought in the stars");
+    sheet->field().set_text("notes stay yours");
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return !sheet->results().get_children().empty(); }, 5000));
+    screenshot("star-map-find-sheet");
+    sheet->openHit(0);
+
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !sheets.sheetOpen(); }, 3000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.model().selectedId() == wanted; }, 3000))
+        << "the chosen note is selected on the map, not opened";
+    EXPECT_EQ(appRouter().stack().size(), 2u);
+    EXPECT_EQ(map.model().camera().scale, 3);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return map.canvas().clockRunning(); }, 3000));
+    screenshot("star-map-found");
+    appRouter().pop();
+    gtk_test::pumpUntil([&] { return !app.routerView().isAnimating(); }, 3000);
     closeWindow(app);
 }
 
