@@ -4,6 +4,7 @@ namespace kestrova::home {
 
 void HomeScreen::buildStarMapLaunchers() {
     Gtk::Widget* icon = Gtk::manage(makeStarMapIcon(container_, 20).release());
+    icon->set_halign(Gtk::ALIGN_CENTER);
     railStarMapButton_.add(*icon);
     railStarMapButton_.set_relief(Gtk::RELIEF_NONE);
     railStarMapButton_.get_style_context()->add_class("flat");
