@@ -109,6 +109,9 @@ void StarMapIcon::on_style_updated() {
 }
 
 bool StarMapIcon::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    // Centred in whatever room a button or row gives it.
+    cr->translate(std::floor((get_allocated_width() - size_) / 2),
+                  std::floor((get_allocated_height() - size_) / 2));
     paintStarMapIcon(cr, size_, colour_.value_or(theme().scheme.primary));
     return true;
 }
