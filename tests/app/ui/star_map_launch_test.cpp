@@ -219,8 +219,18 @@ TEST_F(StarMapLaunchTest, FindingRestsTheClockAndTheChosenNoteIsFlownToAndSelect
     ASSERT_TRUE(wanted) << "a welcome note";
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.canvas().clockRunning(); }, 3000));
 
-    map.find();
+    // Dismissed without a pick: nothing changes, and the sky moves again.
     search::PaletteHost& sheets = app.finder().host();
+    const constellation::MapCamera before = map.model().camera();
+    map.find();
+    ASSERT_TRUE(sheets.sheetOpen());
+    sheets.closeSheet();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !sheets.sheetOpen(); }, 3000));
+    EXPECT_FALSE(map.model().selectedId());
+    EXPECT_EQ(map.model().camera().scale, before.scale);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return map.canvas().clockRunning(); }, 3000));
+
+    map.find();
     ASSERT_TRUE(sheets.sheetOpen());
     EXPECT_FALSE(map.canvas().clockRunning()) << "the sky rests while the sheet is open";
     auto* sheet = dynamic_cast<search::SearchSheet*>(sheets.sheet());
