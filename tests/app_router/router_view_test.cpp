@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -186,6 +188,66 @@ TEST_F(RouterViewTest, SettingsOverlayDimsThePageBelowAndClosesOnTheBarrier) {
     gdk_event_free(press);
     ASSERT_TRUE(runUntil([&] { return router_.stack().size() == 1 && settled(); }));
     EXPECT_EQ(router_.currentLocation(), "/");
+}
+
+TEST_F(RouterViewTest, AStarMapFromItsIconIsDrawnGrowingOutOfItAndShrinkingBack) {
+    // The page paints itself red: the painter must get a picture of it.
+    screens_.setFactory(ScreenKind::constellation, [](const ScreenContext&) {
+        auto area = std::make_unique<Gtk::DrawingArea>();
+        area->signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
+            cr->set_source_rgb(1, 0, 0);
+            cr->paint();
+            return true;
+        });
+        return std::unique_ptr<Gtk::Widget>(std::move(area));
+    });
+    std::vector<double> values;
+    LaunchRect origin;
+    std::array<double, 2> full{};
+    bool pictureRed = true;
+    view_->setExpandPainter([&](const Cairo::RefPtr<Cairo::Context>&,
+                                const Cairo::RefPtr<Cairo::Surface>& page, double w, double h,
+                                LaunchRect from, double t) {
+        values.push_back(t);
+        origin = from;
+        full = {w, h};
+        auto image = Cairo::RefPtr<Cairo::ImageSurface>::cast_dynamic(page);
+        ASSERT_TRUE(image);
+        image->flush();
+        const unsigned char* px = image->get_data() +
+                                  (image->get_height() / 2) * image->get_stride() +
+                                  (image->get_width() / 2) * 4;
+        pictureRed = pictureRed && px[2] == 255 && px[1] == 0 && px[3] == 255;
+    });
+
+    router_.push("/graph", StarMapLaunch{{40, 30, 20, 18}});
+    Gtk::Widget* map = top();
+    EXPECT_DOUBLE_EQ(layerOf(map).get_opacity(), 0.0) << "drawn by the expand layer meanwhile";
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    EXPECT_DOUBLE_EQ(layerOf(map).get_opacity(), 1.0);
+    ASSERT_GE(values.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << "forward: 0 up to 1";
+    EXPECT_LT(values.front(), 0.5);
+    EXPECT_EQ(origin.x, 40);  // the view fills the window: the same coordinates
+    EXPECT_EQ(origin.y, 30);
+    EXPECT_EQ(origin.width, 20);
+    EXPECT_EQ(origin.height, 18);
+    EXPECT_EQ(full, (std::array<double, 2>{800, 600}));
+    EXPECT_TRUE(pictureRed);
+
+    values.clear();
+    router_.pop();
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    ASSERT_GE(values.size(), 1u);
+    EXPECT_TRUE(std::is_sorted(values.rbegin(), values.rend())) << "reverse: back down to 0";
+    EXPECT_LT(values.back(), 0.5);
+
+    // Opened any other way: the quick fade, shown at once, never drawn by the painter.
+    values.clear();
+    router_.push("/graph");
+    EXPECT_DOUBLE_EQ(layerOf(top()).get_opacity(), 1.0);
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    EXPECT_TRUE(values.empty());
 }
 
 TEST_F(RouterViewTest, UsesInstalledFactoriesAndSwitchesAtOnceWithoutAnimations) {

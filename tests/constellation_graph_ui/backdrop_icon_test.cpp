@@ -1,3 +1,6 @@
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -89,6 +92,43 @@ TEST_F(MapUiTest, LauncherIconIsTheSamePictureAtTwentyAndForty) {
     const int sx = static_cast<int>(19.0 / 32 * 40);
     const int sy = static_cast<int>(17.0 / 32 * 40);
     EXPECT_EQ(large->get_data()[sy * large->get_stride() + sx * 4 + 3], 255);
+}
+
+TEST_F(MapUiTest, ALauncherIconTakesTheTextColourAroundItAndSitsInTheMiddleOfItsRoom) {
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(60, 40);
+    Gtk::Button button;
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data("button, button * { color: #ff0000; }");
+    StarMapIcon icon(20);
+    icon.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    icon.followTextColour();
+    button.add(icon);
+    window_->add(button);
+    window_->show_all();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return icon.get_allocated_width() > 20; }, 3000))
+        << "the button gives the icon more room than it asks for";
+    EXPECT_EQ(icon.colour(), std::optional<design::Argb>(0xFFFF0000));
+
+    // The picture is centred in that room: its ink balances around the middle.
+    auto shot = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, icon.get_allocated_width(),
+                                            icon.get_allocated_height());
+    gtk_widget_draw(GTK_WIDGET(icon.gobj()), Cairo::Context::create(shot)->cobj());
+    shot->flush();
+    double inkX = 0;
+    double ink = 0;
+    for (int y = 0; y < shot->get_height(); ++y) {
+        for (int x = 0; x < shot->get_width(); ++x) {
+            const int a = shot->get_data()[y * shot->get_stride() + x * 4 + 3];
+            inkX += a * (x + 0.5);
+            ink += a;
+        }
+    }
+    ASSERT_GT(ink, 0);
+    // The icon's ink balances near the middle of its own square, so a centred icon's ink does
+    // of the room (drawn from the left edge it sat 10 px or more to the left).
+    EXPECT_NEAR(inkX / ink, shot->get_width() / 2.0, 1.5);
+    window_->remove();
 }
 
 }  // namespace

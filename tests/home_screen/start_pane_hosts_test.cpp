@@ -19,7 +19,7 @@ struct FakeChat : AiChatStartHost {
 struct FakeStarMap : StarMapStartHost {
     bool on = true;
     bool starMapSwitchedOn() const override { return on; }
-    void openFromStartPane(std::function<void()>) override {}
+    void openStarMap(std::optional<StarMapLaunchBox>, std::function<void()>) override {}
 };
 
 TEST(StartPaneHosts, ActionsShowOnlyForARegisteredHostThatIsSwitchedOn) {

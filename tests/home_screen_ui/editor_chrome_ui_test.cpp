@@ -418,7 +418,11 @@ struct FakeChatHost : AiChatStartHost {
 struct FakeStarMapHost : StarMapStartHost {
     std::function<void()> closed;
     bool starMapSwitchedOn() const override { return true; }
-    void openFromStartPane(std::function<void()> done) override { closed = std::move(done); }
+    void openStarMap(std::optional<StarMapLaunchBox> box, std::function<void()> done) override {
+        origin = box;
+        closed = std::move(done);
+    }
+    std::optional<StarMapLaunchBox> origin;
 };
 
 TEST_F(EditorChromeUi, AskAiAndTheStarMapShowOnTheStartPaneOnlyWithTheirHosts) {
@@ -443,8 +447,11 @@ TEST_F(EditorChromeUi, AskAiAndTheStarMapShowOnTheStartPaneOnlyWithTheirHosts) {
 
     // The star map opens out of the start pane: its content fades out until the map closes.
     start.starMapButton().clicked();
-    ASSERT_TRUE(map->closed);
     EXPECT_FALSE(start.startContentVisible());
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return bool(map->closed); }, 2000))
+        << "the map opens 140 ms after the tap";
+    ASSERT_TRUE(map->origin) << "out of the pane's own box";
+    EXPECT_GT(map->origin->width, 100);
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return start.startContentOpacity() < 0.01; }, 2000));
     map->closed();
     EXPECT_TRUE(start.startContentVisible());

@@ -1,6 +1,6 @@
 // The "Note actions" menu on the real page: it pins and unpins, archives with an Undo that still
 // works from the app's toast, deletes after the confirmation with an Undo, lists backlinks that
-// open in place, and copies the whole note.
+// open in place, copies the whole note, and opens the star map on the saved note.
 #include <gtkmm/clipboard.h>
 
 #include "page_fixture.h"
@@ -75,6 +75,39 @@ TEST_F(NoteActionsPageTest, PinArchiveAndDeleteWithUndo) {
     EXPECT_FALSE(row(id).deleted);
     EXPECT_TRUE(row(id).pinnedAt.has_value());
     EXPECT_EQ(shown.back().message, "Delete undone");
+}
+
+TEST_F(NoteActionsPageTest, StarMapShowsWhileItsViewIsOnAndOpensTheMapOnTheSavedNote) {
+    const auto id = createNote("Sky\nbody text");
+    bool viewOn = false;
+    std::vector<std::pair<std::int64_t, std::string>> opened;  // id, body saved at that moment
+    auto o = options();
+    o.starMapShown = [&viewOn] { return viewOn; };
+    o.openStarMap = [this, &opened](std::int64_t noteId) {
+        opened.emplace_back(noteId, row(noteId).body);
+    };
+    auto& p = open(id, std::move(o));
+    p.actionsButton().clicked();
+    settle();
+    EXPECT_EQ(tile("Star map"), nullptr) << "the star map view is off";
+    p.actionsButton().clicked();
+
+    viewOn = true;
+    typeAtEndOfFirstLine(" lights");  // still waiting for its save when the action runs
+    press("Star map");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !opened.empty(); }, 3000));
+    EXPECT_EQ(opened.front().first, id);
+    EXPECT_NE(opened.front().second.find("body text lights"), std::string::npos)
+        << "the map opens on what is saved";
+
+    // An archived note is not on the map: the action says so and is off.
+    press("Archive");
+    p.actionsButton().clicked();
+    settle();
+    Gtk::Button* star = tile("Star map");
+    ASSERT_NE(star, nullptr);
+    EXPECT_FALSE(star->get_sensitive());
+    EXPECT_EQ(star->get_tooltip_text(), "Archived thoughts are not on the star map");
 }
 
 TEST_F(NoteActionsPageTest, ANoteDeletedElsewhereClosesTheEditorAndTakesNoKeystroke) {

@@ -135,6 +135,27 @@ void FinderWiring::openSearch() {
         true);
 }
 
+void FinderWiring::pickThought(std::string hint,
+                               std::function<void(std::optional<std::int64_t>)> done) {
+    ProviderContainer& container = container_;
+    auto picked = std::make_shared<std::optional<std::int64_t>>();
+    // A pick only remembers the note: the caller decides what showing it means.
+    search::FinderNavigation pick;
+    pick.openThought = [picked](std::int64_t id, bool) { *picked = id; };
+    const bool shown = host_->showSheet(
+        [this, &container, pick, hint](bool) {
+            auto sheet = std::make_unique<search::SearchSheet>(
+                container.read(search::hybridSearchControllerProvider),
+                container.read(search::searchJumpsProvider), pick, [this] { host_->closeSheet(); });
+            sheet->field().set_placeholder_text(hint);
+            return sheet;
+        },
+        true, [picked, done] { done(*picked); });
+    if (!shown) {
+        done(std::nullopt);
+    }
+}
+
 void FinderWiring::attachJumps(thought_editor::view::ThoughtEditorPage& page,
                                std::int64_t thoughtId) {
     auto jumps = container_.read(search::searchJumpsProvider);

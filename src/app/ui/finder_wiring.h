@@ -5,7 +5,11 @@
 
 #include <gtkmm/widget.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/state/provider_container.h"
 #include "features/search/sheets/logic/app_commands.h"
@@ -44,6 +48,9 @@ class FinderWiring {
     void openCommandPalette();
     void openQuickOpen();
     void openSearch();
+    // The search sheet as a picker with `hint` in its field: `done` gets the chosen note once the
+    // sheet has closed, or none when it was dismissed (or another sheet was open).
+    void pickThought(std::string hint, std::function<void(std::optional<std::int64_t>)> done);
     // Lights the match of a search that opened this note, once its text is shown.
     void attachJumps(thought_editor::view::ThoughtEditorPage& page, std::int64_t thoughtId);
 

@@ -387,7 +387,9 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
             }
         },
         true);
-    installStarMapScreens(container_, [this]() -> Gtk::Widget* { return frame_.get(); });
+    installStarMapScreens(
+        container_, [this]() -> Gtk::Widget* { return frame_.get(); },
+        [this] { return finder_.get(); });
     installCalendarScreen(
         container_, {[this](std::int64_t id) { return makeThoughtEditorPage(id, true, true); },
                      [this] { return account_->recoverDatabase(); },
@@ -396,6 +398,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         container_.listen(embeddings::aiRetrievalBackgroundCoordinatorProvider, [](const auto&) {});
     screens_ = crashGuardedScreens();
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
+    routerView_->setExpandPainter(starMapExpandPainter());
     frame_ = std::make_unique<AppFrame>();
     finder_ = std::make_unique<FinderWiring>(container_, *routerView_);
     // The palette's sync shows its outcome and may run a whole pass again.
@@ -702,6 +705,7 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
     options.focusOnOpen = activateKeyboard;
     options.embedded = embedded;
     options.controller = controller;
+    addStarMapEditorAction(container_, options);
     if (insightViews) {
         options.insightSourceChip = [this](std::int64_t insightId, std::function<void()> open) {
             return insightSourceChip(container_, insightId, std::move(open));

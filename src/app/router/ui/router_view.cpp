@@ -1,5 +1,6 @@
 #include "app/router/ui/router_view.h"
 
+#include <cairomm/surface.h>
 #include <glibmm/main.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/settings.h>
@@ -26,6 +27,11 @@ struct RouterView::Page {
     bool leaving = false;  // popped, fading out
     // Pages replaced by this one: they stay under it until it has faded in.
     std::vector<std::uint64_t> replaces;
+    // A page growing out of its launcher: the drawn layer that shows it while it opens and
+    // closes, the launcher's box in the view and the animation value.
+    std::unique_ptr<Gtk::DrawingArea> expand;
+    LaunchRect origin;
+    double expandT = 1;
 
     Gtk::Widget& layer() { return frame ? static_cast<Gtk::Widget&>(*frame) : *screen; }
 };
@@ -75,6 +81,9 @@ RouterView::~RouterView() {
     for (auto& [key, page] : pages_) {
         if (page->barrier) {
             Gtk::Container::remove(*page->barrier);
+        }
+        if (page->expand) {
+            Gtk::Container::remove(*page->expand);
         }
         Gtk::Container::remove(page->layer());
     }
@@ -232,6 +241,13 @@ void RouterView::addPage(RouteEntry entry, bool animate) {
     add_overlay(page->layer());
     page->screen->show();
     page->layer().show();
+    if (shown.page == PageKind::starMapExpand && expandPainter_ && page->timing.opaque) {
+        if (const auto* args = std::get_if<ConstellationArgs>(&entry.route.args);
+            args != nullptr && args->launch) {
+            const LaunchRect& r = args->launch->iconRect;
+            addExpandLayer(*page, r);
+        }
+    }
     order_.push_back(entry.pageKey);
     Page& added = *page;
     pages_.emplace(entry.pageKey, std::move(page));
@@ -258,6 +274,9 @@ void RouterView::removePage(std::uint64_t pageKey, bool animate) {
     std::erase(order_, pageKey);
     if (page->barrier) {
         Gtk::Container::remove(*page->barrier);
+    }
+    if (page->expand) {
+        Gtk::Container::remove(*page->expand);
     }
     Gtk::Container::remove(page->layer());
     // A page often closes from a handler of its own widgets: free it once that has returned.
@@ -328,7 +347,57 @@ bool RouterView::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     })();
 }
 
+void RouterView::addExpandLayer(Page& page, const LaunchRect& windowOrigin) {
+    // The launcher's box was measured in the window; the page grows in this view.
+    int ox = 0;
+    int oy = 0;
+    if (auto* top = get_toplevel(); top != nullptr && top != this && get_realized()) {
+        translate_coordinates(*top, 0, 0, ox, oy);
+    }
+    page.origin = {windowOrigin.x - ox, windowOrigin.y - oy, windowOrigin.width,
+                   windowOrigin.height};
+    page.expand = std::make_unique<Gtk::DrawingArea>();
+    page.expand->set_name("star-map-expand");
+    Page* raw = &page;
+    page.expand->signal_draw().connect(
+        [this, raw](const Cairo::RefPtr<Cairo::Context>& cr) { return drawExpand(*raw, cr); });
+    add_overlay(*page.expand);
+    set_overlay_pass_through(*page.expand, true);
+    page.expand->set_no_show_all(true);
+}
+
+bool RouterView::drawExpand(Page& page, const Cairo::RefPtr<Cairo::Context>& cr) {
+    Gtk::Widget& screen = *page.screen;
+    const int w = get_allocated_width();
+    const int h = get_allocated_height();
+    if (w <= 1 || h <= 1 || screen.get_allocated_width() <= 1 || !screen.get_mapped()) {
+        return true;
+    }
+    // The page as it stands, drawn into a picture at the window's scale.
+    const int scale = get_scale_factor();
+    auto picture = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w * scale, h * scale);
+    cairo_surface_set_device_scale(picture->cobj(), scale, scale);
+    {
+        auto pc = Cairo::Context::create(picture);
+        gtk_widget_draw(screen.gobj(), pc->cobj());
+    }
+    picture->flush();
+    expandPainter_(cr, picture, w, h, page.origin, page.expandT);
+    return true;
+}
+
 void RouterView::applyProgress(Page& page, double progress, AnimationDirection direction) {
+    if (page.expand) {
+        const bool running = animations_.contains(page.key) && progress < 1.0;
+        page.expandT = progress;
+        // While it grows, the page itself stays hidden and the drawn layer shows its picture.
+        page.layer().set_opacity(running ? 0.0 : 1.0);
+        page.expand->set_visible(running);
+        if (running) {
+            page.expand->queue_draw();
+        }
+        return;
+    }
     const double shown = pageOpacity(page.timing, progress, direction);
     page.layer().set_opacity(shown);
     if (page.timing.slideFromX != 0) {

@@ -9,11 +9,14 @@
 // alignment), so that clicks beside it reach the barrier, which closes the page.
 #pragma once
 
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/overlay.h>
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +26,13 @@
 #include "app/router/ui/screen_registry.h"
 
 namespace kestrova {
+
+// Draws a page that grows out of a launcher: `page` is a picture of the page at the view's full
+// size (`width` × `height`), `origin` the launcher's box in the view's coordinates and `t` the
+// route's animation value (0 closed, 1 open; the reverse runs it back down).
+using ExpandPainter = std::function<void(const Cairo::RefPtr<Cairo::Context>& cr,
+                                         const Cairo::RefPtr<Cairo::Surface>& page, double width,
+                                         double height, LaunchRect origin, double t)>;
 
 class RouterView : public Gtk::Overlay {
   public:
@@ -39,6 +49,9 @@ class RouterView : public Gtk::Overlay {
     // Escape's answer: pops the top page when it is an overlay (a page that is not opaque) and
     // gives true; false when the top page is a full screen.
     bool closeTopOverlay();
+    // How star-map pages opened from their icon are drawn while they open and close; unset,
+    // they cross-fade like other pages.
+    void setExpandPainter(ExpandPainter painter) { expandPainter_ = std::move(painter); }
 
   protected:
     // Places sliding pages (the settings overlay comes in from the left).
@@ -61,6 +74,8 @@ class RouterView : public Gtk::Overlay {
     void updateVisibility();
     double shortestSide() const;
     void onHierarchyChanged(Gtk::Widget* previousToplevel);
+    void addExpandLayer(Page& page, const LaunchRect& windowOrigin);
+    bool drawExpand(Page& page, const Cairo::RefPtr<Cairo::Context>& cr);
     bool onWindowKey(GdkEventKey* event);
 
     AppRouter& router_;
@@ -74,6 +89,7 @@ class RouterView : public Gtk::Overlay {
     bool handling_ = false;
     RouterListener listener_;
     sigc::connection windowKey_;
+    ExpandPainter expandPainter_;
 };
 
 }  // namespace kestrova

@@ -46,6 +46,8 @@ class StarMapSwitchesNotifier : public Notifier<StarMapSwitches> {
     static constexpr const char* kShowHomeStarMapKey = "user_preferences_show_home_star_map_v1";
     StarMapSwitches build() override;
     void refresh() { setState(build()); }
+    // The settings controllers' own values: they publish a change before they write its key.
+    void set(StarMapSwitches switches) { setState(switches); }
 };
 
 inline const auto starMapSwitchesProvider =

@@ -323,6 +323,7 @@ void ConstellationMap::rebuildChrome() {
             }
         }
         card_ = std::make_unique<SelectionCard>(std::move(card));
+        card_->setBackdrop(canvas_.get());
         card_->set_size_request(std::min(600, std::max(0, static_cast<int>(size.width) - 20)), -1);
         card_->set_border_width(12);
         card_->show();

@@ -5,6 +5,8 @@
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separator.h>
 
+#include <cmath>
+
 #include "design/widgets/cairo_effects.h"
 #include "features/constellation_graph/logic/breadcrumb_fit.h"
 #include "features/constellation_graph/widgets/star_sprites.h"
@@ -189,9 +191,49 @@ void SelectionCard::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::Box::on_size_allocate(allocation);
 }
 
+void SelectionCard::paintFrost(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) {
+    if (behind_ == nullptr || !behind_->get_mapped() || w < 2 || h < 2) {
+        return;
+    }
+    int x = 0;
+    int y = 0;
+    if (!translate_coordinates(*behind_, 0, 0, x, y)) {
+        return;
+    }
+    // The view behind, blurred by 22 in both directions. Drawn at a quarter of the size and
+    // blurred there (a blur this wide loses nothing at that resolution), then scaled back up:
+    // the card redraws with every frame of the map's clock.
+    constexpr double kSigma = 22;
+    constexpr double kDown = 4;
+    const double pad = 2 * kSigma;  // what the blur pulls in from beyond the card's edges
+    const int iw = static_cast<int>(std::ceil((w + 2 * pad) / kDown));
+    const int ih = static_cast<int>(std::ceil((h + 2 * pad) / kDown));
+    auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, iw, ih);
+    {
+        auto ic = Cairo::Context::create(image);
+        ic->scale(1 / kDown, 1 / kDown);
+        ic->translate(pad - x, pad - y);
+        gtk_widget_draw(behind_->gobj(), ic->cobj());
+    }
+    dc::gaussianBlur(image, kSigma / kDown);
+    cr->save();
+    dc::roundedRect(cr, 0.5, 0.5, w - 1, h - 1, 18);
+    cr->clip();
+    cr->translate(-pad, -pad);
+    cr->scale(kDown, kDown);
+    auto pattern = Cairo::SurfacePattern::create(image);
+    pattern->set_filter(Cairo::FILTER_BILINEAR);
+    pattern->set_extend(Cairo::EXTEND_PAD);
+    cr->set_source(pattern);
+    cr->paint();
+    cr->restore();
+    ++frostedDraws_;
+}
+
 bool SelectionCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double w = get_allocated_width();
     const double h = get_allocated_height();
+    paintFrost(cr, w, h);
     dc::roundedRect(cr, 0.5, 0.5, w - 1, h - 1, 18);
     dc::setColor(cr, design::withOpacity(palette::glass, 0.72));
     cr->fill_preserve();

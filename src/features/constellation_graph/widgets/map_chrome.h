@@ -42,6 +42,9 @@ class SelectionCard : public Gtk::Box {
     Gtk::Button* focusButton() { return focus_.get(); }
     Gtk::Button* openButton() { return open_.get(); }
     const std::string& titleText() const { return title_; }
+    // The view the card floats over: its back shows that view blurred (frosted glass).
+    void setBackdrop(Gtk::Widget* behind) { behind_ = behind; }
+    int frostedDraws() const { return frostedDraws_; }
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -49,7 +52,10 @@ class SelectionCard : public Gtk::Box {
 
   private:
     void placeActions(bool wide);
+    void paintFrost(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h);
     SelectionCardInputs in_;
+    Gtk::Widget* behind_ = nullptr;
+    int frostedDraws_ = 0;
     std::string title_;
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 10};
     Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 8};

@@ -84,7 +84,34 @@ void StarMapIcon::setColour(std::optional<design::Argb> colour) {
     }
 }
 
+void StarMapIcon::followTextColour() {
+    if (!followsText_) {
+        // A hovered or pressed button may tint its content.
+        signal_state_flags_changed().connect([this](Gtk::StateFlags) { takeTextColour(); });
+    }
+    followsText_ = true;
+    takeTextColour();
+}
+
+void StarMapIcon::takeTextColour() {
+    if (!followsText_) {
+        return;
+    }
+    const Gdk::RGBA c = get_style_context()->get_color(get_state_flags());
+    auto channel = [](double v) { return static_cast<design::Argb>(std::lround(v * 255)) & 0xFF; };
+    setColour((channel(c.get_alpha()) << 24) | (channel(c.get_red()) << 16) |
+              (channel(c.get_green()) << 8) | channel(c.get_blue()));
+}
+
+void StarMapIcon::on_style_updated() {
+    design::DrawnView::on_style_updated();
+    takeTextColour();
+}
+
 bool StarMapIcon::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    // Centred in whatever room a button or row gives it.
+    cr->translate(std::floor((get_allocated_width() - size_) / 2),
+                  std::floor((get_allocated_height() - size_) / 2));
     paintStarMapIcon(cr, size_, colour_.value_or(theme().scheme.primary));
     return true;
 }

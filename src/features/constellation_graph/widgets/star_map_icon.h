@@ -20,13 +20,20 @@ class StarMapIcon : public design::DrawnView {
   public:
     explicit StarMapIcon(double size, std::optional<design::Argb> colour = std::nullopt);
     void setColour(std::optional<design::Argb> colour);
+    // Takes the text colour of the widgets around it (the icon theme's colour of a button or a
+    // row), following it as the state or the theme changes.
+    void followTextColour();
+    std::optional<design::Argb> colour() const { return colour_; }
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
     void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void on_style_updated() override;
 
   private:
+    void takeTextColour();
+    bool followsText_ = false;
     double size_;
     std::optional<design::Argb> colour_;
 };

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,23 @@ class AiChatStartHost {
     virtual void openChat() = 0;
 };
 
+// A launcher's box in window coordinates, logical pixels.
+struct StarMapLaunchBox {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
 class StarMapStartHost {
   public:
     virtual ~StarMapStartHost() = default;
     // Whether the optional star map view is switched on (the action shows only then).
     virtual bool starMapSwitchedOn() const = 0;
-    // Opens the star map out of the start pane; `closed` runs once it has gone again (the start
-    // pane's content stays faded out until then).
-    virtual void openFromStartPane(std::function<void()> closed) = 0;
+    // Opens the star map growing out of `origin` (none: the plain page fade); `closed` runs once
+    // it has gone again (the start pane's content stays faded out until then).
+    virtual void openStarMap(std::optional<StarMapLaunchBox> origin,
+                             std::function<void()> closed) = 0;
 };
 
 struct StartPaneHosts {

@@ -10,6 +10,7 @@
 #include "features/home_screen/logic/editor_tab_strip_rules.h"
 #include "features/home_screen/logic/shortcut_label.h"
 #include "features/home_screen/widgets/note_drag.h"
+#include "features/home_screen/widgets/star_map_launcher.h"
 #include "features/thought_editor/view/ui/hosted_editor.h"
 
 namespace kestrova::home {
@@ -88,7 +89,17 @@ EditorPaneView::EditorPaneView(ProviderContainer& container, EditorFactory facto
         if (hosts_.aiChat)
             hosts_.aiChat->openChat();
     });
-    startAction(startStarMap_, "weather-clear-night-symbolic", "Star map", "", false);
+    {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 9);
+        auto icon = makeStarMapIcon(container_, 18);
+        icon->set_valign(Gtk::ALIGN_CENTER);
+        box->pack_start(*Gtk::manage(icon.release()), Gtk::PACK_SHRINK);
+        auto* text = Gtk::make_managed<Gtk::Label>();
+        text->set_markup("<b>Star map</b>");
+        box->pack_start(*text, Gtk::PACK_SHRINK);
+        startStarMap_.add(*box);
+        startStarMap_.get_style_context()->add_class("start-action");
+    }
     startStarMap_.set_name("start-star-map");
     startStarMap_.signal_clicked().connect([this] { openStarMap(); });
     // A wrapping row: a narrow pane never has to widen for it.
@@ -132,6 +143,24 @@ EditorPaneView::EditorPaneView(ProviderContainer& container, EditorFactory facto
     startScroll_.add(start_);
     startScroll_.set_shadow_type(Gtk::SHADOW_NONE);
     startScroll_.show_all();
+    // The star map's quiet copy glows under the content, taking no pointer.
+    if (const auto pieces = container_.read(starMapPiecesProvider); pieces.backdrop) {
+        backdrop_ = pieces.backdrop();
+    }
+    if (backdrop_) {
+        Gtk::Widget& under = backdrop_->widget();
+        under.set_hexpand(true);
+        under.set_vexpand(true);
+        under.set_can_focus(false);
+        startLayer_.add(under);
+        under.show();
+        startLayer_.add_overlay(startScroll_);
+        startLayer_.set_overlay_pass_through(startScroll_, false);
+    } else {
+        startLayer_.add(startScroll_);
+    }
+    startLayer_.set_name("editor-start-layer");
+    startLayer_.show();
     updateStartActions();
     listenToHosts();
     drag_dest_set(noteDragTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
@@ -192,14 +221,19 @@ void EditorPaneView::updateStartActions() {
 }
 
 void EditorPaneView::openStarMap() {
-    if (!hosts_.starMap)
+    if (!hosts_.starMap || launch_.underWay())
         return;
+    // The pane's own box is the launch rectangle: the map grows out of the whole start pane.
+    launch_.launch(
+        startLayer_, hosts_.starMap,
+        [this] {
+            if (backdrop_)
+                backdrop_->setLaunching(false);
+        },
+        [this] { setStartContentVisible(true); });
     setStartContentVisible(false);
-    auto token = lifetime_.token();
-    hosts_.starMap->openFromStartPane([this, token] {
-        if (token.isAlive())
-            setStartContentVisible(true);
-    });
+    if (backdrop_)
+        backdrop_->setLaunching(true);
 }
 
 void EditorPaneView::setStartContentVisible(bool visible) {
@@ -232,8 +266,8 @@ void EditorPaneView::setStartContentVisible(bool visible) {
 }
 
 void EditorPaneView::showStart() {
-    if (startScroll_.get_parent() == nullptr) {
-        pack_start(startScroll_, Gtk::PACK_EXPAND_WIDGET);
+    if (startLayer_.get_parent() == nullptr) {
+        pack_start(startLayer_, Gtk::PACK_EXPAND_WIDGET);
     }
 }
 
@@ -256,8 +290,8 @@ void EditorPaneView::open(std::optional<std::int64_t> thoughtId, bool focus) {
         showStart();
         return;
     }
-    if (startScroll_.get_parent() == this) {
-        remove(startScroll_);
+    if (startLayer_.get_parent() == this) {
+        remove(startLayer_);
     }
     editor_ = factory_ ? factory_(*thoughtId) : makePlainNoteEditor(container_, *thoughtId);
     if (!editor_) {

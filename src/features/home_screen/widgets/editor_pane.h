@@ -8,6 +8,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/viewport.h>
 
@@ -19,6 +20,7 @@
 #include "core/async/lifetime_guard.h"
 #include "core/state/provider_container.h"
 #include "features/home_screen/services/start_pane_hosts.h"
+#include "features/home_screen/widgets/star_map_launcher.h"
 
 namespace kestrova::home {
 
@@ -49,6 +51,8 @@ class EditorPaneView : public Gtk::Box {
     bool startContentVisible() const { return startVisible_; }
     double startContentOpacity() const { return start_.get_opacity(); }
     Gtk::Widget* editor() const { return editor_.get(); }
+    // The star map's backdrop under the start pane; null when the star map set none.
+    StarMapBackdropPiece* backdrop() const { return backdrop_.get(); }
 
   private:
     void showStart();
@@ -69,6 +73,10 @@ class EditorPaneView : public Gtk::Box {
     Gtk::Viewport editorViewport_{Glib::RefPtr<Gtk::Adjustment>(), Glib::RefPtr<Gtk::Adjustment>()};
     std::function<void()> searchNotes_;
     Gtk::ScrolledWindow startScroll_;
+    // The start pane over the star map's backdrop (when there is one).
+    Gtk::Overlay startLayer_;
+    std::unique_ptr<StarMapBackdropPiece> backdrop_;
+    StarMapLaunchSequence launch_;
     Gtk::Box start_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Label startTitle_;
     Gtk::Label startHint_;

@@ -302,6 +302,25 @@ FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTo
     });
     pack_start(aiChat_, Gtk::PACK_SHRINK);
 
+    if (actions_.starMapIcon && actions_.starMap) {
+        auto* starBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+        // The size of the menu icons beside it.
+        Gtk::Widget* icon = Gtk::manage(actions_.starMapIcon(16).release());
+        icon->set_valign(Gtk::ALIGN_CENTER);
+        starBox->pack_start(*icon, Gtk::PACK_SHRINK);
+        starBox->pack_start(*Gtk::make_managed<Gtk::Label>("Star map"), Gtk::PACK_SHRINK);
+        starMap_.add(*starBox);
+        starMap_.set_name("desktop-sidebar-star-map");
+        starMap_.set_relief(Gtk::RELIEF_NONE);
+        starMap_.get_style_context()->add_class("flat");
+        starMap_.set_margin_start(8);
+        starMap_.set_margin_end(8);
+        starBox->show_all();
+        starMap_.signal_clicked().connect([this, icon] { actions_.starMap(*icon); });
+        pack_start(starMap_, Gtk::PACK_SHRINK);
+    }
+    starMap_.set_no_show_all(true);
+
     foldersLabel_.set_markup("<small><b>Folders</b></small>");
     foldersLabel_.set_xalign(0);
     foldersLabel_.get_style_context()->add_class("dim-label");
@@ -462,6 +481,10 @@ void FolderSidebar::makeRows(std::size_t count) {
         addRow(std::make_unique<Row>(*this, r.riverId, r.name, r.color, r.depth, r.hasChildren,
                                      r.expanded));
     }
+}
+
+void FolderSidebar::setStarMap(bool shown) {
+    starMap_.set_visible(shown && actions_.starMap);
 }
 
 void FolderSidebar::setAiChat(bool shown, bool open) {

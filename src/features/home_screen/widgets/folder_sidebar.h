@@ -31,6 +31,10 @@ struct FolderSidebarActions {
     std::function<void()> recentNotes;
     // The docked chat column; unset: no "AI chat" entry.
     std::function<void()> aiChat;
+    // The "Star map" entry: its painted icon of a size, and a tap with the icon's box; unset:
+    // no entry.
+    std::function<std::unique_ptr<Gtk::Widget>(double size)> starMapIcon;
+    std::function<void(Gtk::Widget& icon)> starMap;
     std::function<void()> settings;
     std::function<void(std::optional<std::int64_t> riverId)> select;  // none: Home
     std::function<void(std::int64_t riverId)> toggle;
@@ -64,6 +68,9 @@ class FolderSidebar : public Gtk::Box {
     // The "AI chat" entry: shown or not, and whether the chat column is open ("Hide AI chat").
     void setAiChat(bool shown, bool open);
     Gtk::Button& aiChatEntry() { return aiChat_; }
+    // The "Star map" entry, shown while the star map view is switched on.
+    void setStarMap(bool shown);
+    Gtk::Button& starMapEntry() { return starMap_; }
 
     // Rows still to be made after the first frame (a long tree builds in steps).
     std::size_t pendingRows() const { return pending_.size() - pendingAt_; }
@@ -91,6 +98,7 @@ class FolderSidebar : public Gtk::Box {
     Gtk::Button recent_;
     Gtk::Button aiChat_;
     Gtk::Label aiChatLabel_{"AI chat"};
+    Gtk::Button starMap_;
     Gtk::Box foldersHeader_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Label foldersLabel_;
     Gtk::Button newFolder_;

@@ -84,6 +84,8 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
     a.newFolder = [this] { promptNewFolder(std::nullopt); };
     a.recentNotes = [this] { openRecentNotes(); };
     a.aiChat = [this] { toggleChat(); };
+    a.starMapIcon = [this](double size) { return makeStarMapIcon(container_, size); };
+    a.starMap = [this](Gtk::Widget& entry) { launchStarMap(entry); };
     a.settings = [this] {
         if (host_.pushRoute) {
             host_.pushRoute("settings");
@@ -322,6 +324,7 @@ void HomeScreen::buildLayout() {
     sidebarEye->set_margin_start(8);
     sidebar_.pack_end(*sidebarEye, Gtk::PACK_SHRINK);
     rail_.pack_end(*Gtk::make_managed<sensitive::SensitiveEyeButton>(container_), Gtk::PACK_SHRINK);
+    buildStarMapLaunchers();
     content_.pack_start(sidebar_, Gtk::PACK_SHRINK);
     content_.pack_start(rail_, Gtk::PACK_SHRINK);
     content_.pack_start(split_, Gtk::PACK_EXPAND_WIDGET);

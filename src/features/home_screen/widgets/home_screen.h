@@ -190,6 +190,9 @@ class HomeScreen : public Gtk::Box {
     void buildLayout();
     void buildColumns();
     void buildChatHandle();
+    // The rail's and the sidebar's "Star map" entries, shown while the star map view is on.
+    void buildStarMapLaunchers();
+    void launchStarMap(Gtk::Widget& launcher);
     // Shows the columns the current window and flags call for.
     void applyColumns();
     DesktopColumns computeColumns() const;
@@ -306,6 +309,9 @@ class HomeScreen : public Gtk::Box {
     Gtk::Button hideCardButton_;
     Gtk::Button hideChatButton_;
     Gtk::Button railChatButton_;
+    Gtk::Button railStarMapButton_;
+    std::shared_ptr<StarMapStartHost> starMapHost_;
+    StarMapLaunchSequence starMapLaunch_;
     Gtk::Box chatColumn_{Gtk::ORIENTATION_VERTICAL};
     // The chat column with its split handle in front: dragged left it widens, let go under 216
     // it closes.

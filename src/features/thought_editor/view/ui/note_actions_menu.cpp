@@ -176,9 +176,16 @@ void NoteActionsMenu::rebuildMenu() {
     for (const auto& button : noteActionButtons(facts, host_.wired)) {
         auto* tile = Gtk::manage(new Gtk::Button());
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-        box->pack_start(*Gtk::manage(new Gtk::Image(iconFor(button.action, facts),
-                                                    Gtk::ICON_SIZE_LARGE_TOOLBAR)),
-                        false, false);
+        Gtk::Widget* icon = nullptr;
+        if (button.action == NoteAction::starMap && host_.starMapIcon) {
+            icon = host_.starMapIcon(24);  // the large toolbar size of the other tiles
+        }
+        if (icon == nullptr) {
+            icon = Gtk::manage(
+                new Gtk::Image(iconFor(button.action, facts), Gtk::ICON_SIZE_LARGE_TOOLBAR));
+        }
+        icon->set_halign(Gtk::ALIGN_CENTER);
+        box->pack_start(*icon, false, false);
         auto* text = Gtk::manage(new Gtk::Label(button.label));
         box->pack_start(*text, false, false);
         tile->add(*box);

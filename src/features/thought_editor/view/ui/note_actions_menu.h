@@ -30,6 +30,8 @@ struct NoteActionsMenuHost {
     std::function<bool()> includeSensitive;
     bool isSourcePane = false;
     bool showStarMap = false;
+    // The "Star map" tile's painted icon (a managed widget of a size); a stock icon when unset.
+    std::function<Gtk::Widget*(int size)> starMapIcon;
     // The actions this editor can run, and running one for the note as the menu read it.
     std::set<NoteAction> wired;
     // What the page adds to the facts the menu reads (its AI entries).

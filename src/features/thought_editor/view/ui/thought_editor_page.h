@@ -99,6 +99,12 @@ struct ThoughtEditorPageOptions {
     bool embedded = false;
     // An embedded editor's "Full screen": the note in the routed editor; no button without it.
     std::function<void(std::int64_t thoughtId)> openFullScreen;
+    // The "Star map" action: shown while `starMapShown` says the star map view is on; its icon
+    // (a managed widget of a size, a stock icon when not given); `openStarMap` opens the map
+    // focused on the note once it is saved. No action without `openStarMap`.
+    std::function<bool()> starMapShown;
+    std::function<Gtk::Widget*(int size)> starMapIcon;
+    std::function<void(std::int64_t thoughtId)> openStarMap;
     // Closes a routed editor (after a delete); nothing when not given.
     std::function<void()> leaveEditor;
     // A toast with an action (Undo) over the page, and the app's toast that outlives the page
@@ -271,6 +277,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     void buildNoteActions();
     void buildAi();
     void shareNote();
+    Task<void> openInStarMap(std::int64_t thoughtId);
     void showDragPreview(const std::string* text, const Cairo::RefPtr<Cairo::ImageSurface>& image,
                          double x, double y);
     void buildChrome();

@@ -145,7 +145,12 @@ void ThoughtEditorPage::buildNoteActions() {
     if (ai_ && ai_->chatAvailable()) {
         menu.wired.insert(NoteAction::aiChat);
     }
+    if (options_.openStarMap) {
+        menu.wired.insert(NoteAction::starMap);
+        menu.starMapIcon = options_.starMapIcon;
+    }
     menu.adjustFacts = [this](NoteActionsFacts& facts) {
+        facts.showStarMap = options_.starMapShown && options_.starMapShown();
         if (!ai_) {
             return;
         }
@@ -200,10 +205,21 @@ void ThoughtEditorPage::runNoteAction(NoteAction action, const db::Thought& note
                 ai_->sheet().open();
             }
             break;
+        case NoteAction::starMap:
+            spawn(openInStarMap(note.id), "opening the star map");
+            break;
         case NoteAction::process:
         case NoteAction::removeSource:
-        case NoteAction::starMap:
             break;  // not offered by this build's menu
+    }
+}
+
+Task<void> ThoughtEditorPage::openInStarMap(std::int64_t thoughtId) {
+    // The map shows what is saved: the edits still pending go in first.
+    auto alive = alive_;
+    co_await state_->saveImmediately();
+    if (*alive && options_.openStarMap) {
+        options_.openStarMap(thoughtId);
     }
 }
 
