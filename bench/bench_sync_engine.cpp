@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,24 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRows = 10'000;
 const std::string kPassword = "bench password words";
+
+// Resident memory in MB from /proc/self/status ("VmRSS" now, "VmHWM" the peak since the last
+// resetPeakResident).
+double residentMb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) {
+            return std::stod(line.substr(prefix.size())) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+void resetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -117,6 +136,8 @@ void fillNotes(Device& d) {
 void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
     double uploadSeconds = 0, downloadSeconds = 0, encryptSeconds = 0, decryptSeconds = 0,
            aesSeconds = 0, encryptOneThreadSeconds = 0, decryptOneThreadSeconds = 0;
+    // Peak resident memory of the process during each pass, and its rise over the pass's start.
+    double uploadPeak = 0, uploadGrowth = 0, downloadPeak = 0, downloadGrowth = 0;
     int round = 0;
     for (auto _ : state) {
         standin::StandinBackend server;
@@ -126,10 +147,14 @@ void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
         Device a(server, dir / "a");
         runUntilComplete(a.client->auth().signUp("bench@example.com", "correct horse"));
         fillNotes(a);
+        double before = residentMb("VmRSS");
+        resetPeakResident();
         auto start = Clock::now();
         const SyncResult up =
             runUntilComplete(a.orchestrator->sync(kPassword, SyncActivitySource::manual));
         uploadSeconds += seconds(Clock::now() - start);
+        uploadPeak = std::max(uploadPeak, residentMb("VmHWM"));
+        uploadGrowth = std::max(uploadGrowth, residentMb("VmHWM") - before);
         if (!std::holds_alternative<SyncSuccess>(up)) {
             state.SkipWithError("upload pass failed");
             return;
@@ -137,10 +162,14 @@ void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
 
         Device b(server, dir / "b");
         runUntilComplete(b.client->auth().signInWithPassword("bench@example.com", "correct horse"));
+        before = residentMb("VmRSS");
+        resetPeakResident();
         start = Clock::now();
         const SyncResult down =
             runUntilComplete(b.orchestrator->sync(kPassword, SyncActivitySource::manual));
         downloadSeconds += seconds(Clock::now() - start);
+        downloadPeak = std::max(downloadPeak, residentMb("VmHWM"));
+        downloadGrowth = std::max(downloadGrowth, residentMb("VmHWM") - before);
         if (!std::holds_alternative<SyncSuccess>(down)) {
             state.SkipWithError("download pass failed");
             return;
@@ -188,6 +217,10 @@ void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations()) * kRows;
     state.counters["upload_rows_per_s"] = n / uploadSeconds;
     state.counters["download_rows_per_s"] = n / downloadSeconds;
+    state.counters["upload_peak_mb"] = uploadPeak;
+    state.counters["upload_growth_mb"] = uploadGrowth;
+    state.counters["download_peak_mb"] = downloadPeak;
+    state.counters["download_growth_mb"] = downloadGrowth;
     state.counters["row_encrypt_rows_per_s"] = n / encryptSeconds;
     state.counters["row_decrypt_rows_per_s"] = n / decryptSeconds;
     state.counters["bare_aes_rows_per_s"] = n / aesSeconds;
