@@ -65,7 +65,10 @@ double seconds(Clock::duration d) {
 }
 
 struct Device {
-    Device(const standin::StandinBackend& server, const std::filesystem::path& dir) {
+    // Each device keeps its database in a file, as the app does: an in-memory database would hold
+    // every stored row on the heap and hide what the pass itself holds.
+    Device(const standin::StandinBackend& server, const std::filesystem::path& dir)
+        : database(makeDatabase(dir)) {
         db::installSchemaCreation(*database);
         client = std::make_shared<backend::BackendClient>(
             backend::BackendSettings{server.baseUrl(), server.publicKey()},
@@ -73,7 +76,6 @@ struct Device {
                 std::make_shared<backend::SoupHttpClient>(), std::chrono::seconds(60)),
             secrets);
         gateway = std::make_shared<backend::SupabaseSyncService>(*client);
-        std::filesystem::create_directories(dir);
         preferences = std::make_unique<PreferencesStore>(dir);
         services::EncryptionPasswordOptions options;
         options.params = {1, 1024, 1, 32};
@@ -99,9 +101,14 @@ struct Device {
     }
     ~Device() { runUntilComplete(database->close()); }
 
+    static std::shared_ptr<db::AppDatabase> makeDatabase(const std::filesystem::path& dir) {
+        std::filesystem::create_directories(dir);
+        return std::make_shared<db::AppDatabase>((dir / "kestrova_db.sqlite").string());
+    }
+
     std::shared_ptr<services::MemorySecretStore> secrets =
         std::make_shared<services::MemorySecretStore>();
-    std::shared_ptr<db::AppDatabase> database = std::make_shared<db::AppDatabase>(":memory:");
+    std::shared_ptr<db::AppDatabase> database;
     std::shared_ptr<backend::BackendClient> client;
     std::shared_ptr<backend::SupabaseSyncService> gateway;
     std::unique_ptr<PreferencesStore> preferences;
@@ -140,18 +147,22 @@ void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
     double uploadPeak = 0, uploadGrowth = 0, downloadPeak = 0, downloadGrowth = 0;
     int round = 0;
     for (auto _ : state) {
-        standin::StandinBackend server;
         const auto dir = std::filesystem::temp_directory_path() /
                          ("kestrova-bench-sync-" + std::to_string(round++));
         std::filesystem::remove_all(dir);
-        Device a(server, dir / "a");
-        runUntilComplete(a.client->auth().signUp("bench@example.com", "correct horse"));
-        fillNotes(a);
+        std::filesystem::create_directories(dir);
+        // The stand-in is the cloud, not this device: its rows live in a file too.
+        standin::StandinOptions serverOptions;
+        serverOptions.databasePath = (dir / "cloud.sqlite").string();
+        standin::StandinBackend server(serverOptions);
+        auto a = std::make_unique<Device>(server, dir / "a");
+        runUntilComplete(a->client->auth().signUp("bench@example.com", "correct horse"));
+        fillNotes(*a);
         double before = residentMb("VmRSS");
         resetPeakResident();
         auto start = Clock::now();
         const SyncResult up =
-            runUntilComplete(a.orchestrator->sync(kPassword, SyncActivitySource::manual));
+            runUntilComplete(a->orchestrator->sync(kPassword, SyncActivitySource::manual));
         uploadSeconds += seconds(Clock::now() - start);
         uploadPeak = std::max(uploadPeak, residentMb("VmHWM"));
         uploadGrowth = std::max(uploadGrowth, residentMb("VmHWM") - before);
@@ -160,6 +171,9 @@ void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
             return;
         }
 
+        // The devices are two machines: the first one's database and caches go before the
+        // second one's pass is measured.
+        a.reset();
         Device b(server, dir / "b");
         runUntilComplete(b.client->auth().signInWithPassword("bench@example.com", "correct horse"));
         before = residentMb("VmRSS");
@@ -175,9 +189,9 @@ void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
             return;
         }
 
-        // Bare baselines over the same rows and key.
-        const auto key = runUntilComplete(a.passwords->getOrDeriveKey(kPassword));
-        const auto plain = runUntilComplete(SyncExportService(a.database).exportPlainDelta({}));
+        // Bare baselines over the same rows (as the second device holds them) and key.
+        const auto key = runUntilComplete(b.passwords->getOrDeriveKey(kPassword));
+        const auto plain = runUntilComplete(SyncExportService(b.database).exportPlainDelta({}));
         start = Clock::now();
         const auto sealed = services::encryptSyncRows(key, plain);
         encryptSeconds += seconds(Clock::now() - start);
@@ -217,6 +231,7 @@ void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations()) * kRows;
     state.counters["upload_rows_per_s"] = n / uploadSeconds;
     state.counters["download_rows_per_s"] = n / downloadSeconds;
+    // Whole process (the stand-in cloud included) during each pass, and the pass's own rise.
     state.counters["upload_peak_mb"] = uploadPeak;
     state.counters["upload_growth_mb"] = uploadGrowth;
     state.counters["download_peak_mb"] = downloadPeak;
