@@ -90,7 +90,7 @@ static gboolean probe_map_cb(GtkWidget* window, GdkEvent*, gpointer) {
 static void first_frame_cb(MyApplication* self, KestrovaView* view) {
     GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
     gtk_widget_show(window);
-    g_idle_add_full(G_PRIORITY_LOW, set_icon_when_shown, g_object_ref(window), nullptr);
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, set_icon_when_shown, g_object_ref(window), nullptr);
     // The application's entry point has run by now, so it can take what waited.
     for (guint i = 0; i < self->waiting_command_lines->len; ++i)
         send_command_line(static_cast<gchar**>(g_ptr_array_index(self->waiting_command_lines, i)));
