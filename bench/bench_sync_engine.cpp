@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,12 +42,33 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRows = 10'000;
 const std::string kPassword = "bench password words";
 
+// Resident memory in MB from /proc/self/status ("VmRSS" now, "VmHWM" the peak since the last
+// resetPeakResident).
+double residentMb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) {
+            return std::stod(line.substr(prefix.size())) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+void resetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
 struct Device {
-    Device(const standin::StandinBackend& server, const std::filesystem::path& dir) {
+    // Each device keeps its database in a file, as the app does: an in-memory database would hold
+    // every stored row on the heap and hide what the pass itself holds.
+    Device(const standin::StandinBackend& server, const std::filesystem::path& dir)
+        : database(makeDatabase(dir)) {
         db::installSchemaCreation(*database);
         client = std::make_shared<backend::BackendClient>(
             backend::BackendSettings{server.baseUrl(), server.publicKey()},
@@ -54,7 +76,6 @@ struct Device {
                 std::make_shared<backend::SoupHttpClient>(), std::chrono::seconds(60)),
             secrets);
         gateway = std::make_shared<backend::SupabaseSyncService>(*client);
-        std::filesystem::create_directories(dir);
         preferences = std::make_unique<PreferencesStore>(dir);
         services::EncryptionPasswordOptions options;
         options.params = {1, 1024, 1, 32};
@@ -80,9 +101,14 @@ struct Device {
     }
     ~Device() { runUntilComplete(database->close()); }
 
+    static std::shared_ptr<db::AppDatabase> makeDatabase(const std::filesystem::path& dir) {
+        std::filesystem::create_directories(dir);
+        return std::make_shared<db::AppDatabase>((dir / "kestrova_db.sqlite").string());
+    }
+
     std::shared_ptr<services::MemorySecretStore> secrets =
         std::make_shared<services::MemorySecretStore>();
-    std::shared_ptr<db::AppDatabase> database = std::make_shared<db::AppDatabase>(":memory:");
+    std::shared_ptr<db::AppDatabase> database;
     std::shared_ptr<backend::BackendClient> client;
     std::shared_ptr<backend::SupabaseSyncService> gateway;
     std::unique_ptr<PreferencesStore> preferences;
@@ -117,38 +143,55 @@ void fillNotes(Device& d) {
 void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
     double uploadSeconds = 0, downloadSeconds = 0, encryptSeconds = 0, decryptSeconds = 0,
            aesSeconds = 0, encryptOneThreadSeconds = 0, decryptOneThreadSeconds = 0;
+    // Peak resident memory of the process during each pass, and its rise over the pass's start.
+    double uploadPeak = 0, uploadGrowth = 0, downloadPeak = 0, downloadGrowth = 0;
     int round = 0;
     for (auto _ : state) {
-        standin::StandinBackend server;
         const auto dir = std::filesystem::temp_directory_path() /
                          ("kestrova-bench-sync-" + std::to_string(round++));
         std::filesystem::remove_all(dir);
-        Device a(server, dir / "a");
-        runUntilComplete(a.client->auth().signUp("bench@example.com", "correct horse"));
-        fillNotes(a);
+        std::filesystem::create_directories(dir);
+        // The stand-in is the cloud, not this device: its rows live in a file too.
+        standin::StandinOptions serverOptions;
+        serverOptions.databasePath = (dir / "cloud.sqlite").string();
+        standin::StandinBackend server(serverOptions);
+        auto a = std::make_unique<Device>(server, dir / "a");
+        runUntilComplete(a->client->auth().signUp("bench@example.com", "correct horse"));
+        fillNotes(*a);
+        double before = residentMb("VmRSS");
+        resetPeakResident();
         auto start = Clock::now();
         const SyncResult up =
-            runUntilComplete(a.orchestrator->sync(kPassword, SyncActivitySource::manual));
+            runUntilComplete(a->orchestrator->sync(kPassword, SyncActivitySource::manual));
         uploadSeconds += seconds(Clock::now() - start);
+        uploadPeak = std::max(uploadPeak, residentMb("VmHWM"));
+        uploadGrowth = std::max(uploadGrowth, residentMb("VmHWM") - before);
         if (!std::holds_alternative<SyncSuccess>(up)) {
             state.SkipWithError("upload pass failed");
             return;
         }
 
+        // The devices are two machines: the first one's database and caches go before the
+        // second one's pass is measured.
+        a.reset();
         Device b(server, dir / "b");
         runUntilComplete(b.client->auth().signInWithPassword("bench@example.com", "correct horse"));
+        before = residentMb("VmRSS");
+        resetPeakResident();
         start = Clock::now();
         const SyncResult down =
             runUntilComplete(b.orchestrator->sync(kPassword, SyncActivitySource::manual));
         downloadSeconds += seconds(Clock::now() - start);
+        downloadPeak = std::max(downloadPeak, residentMb("VmHWM"));
+        downloadGrowth = std::max(downloadGrowth, residentMb("VmHWM") - before);
         if (!std::holds_alternative<SyncSuccess>(down)) {
             state.SkipWithError("download pass failed");
             return;
         }
 
-        // Bare baselines over the same rows and key.
-        const auto key = runUntilComplete(a.passwords->getOrDeriveKey(kPassword));
-        const auto plain = runUntilComplete(SyncExportService(a.database).exportPlainDelta({}));
+        // Bare baselines over the same rows (as the second device holds them) and key.
+        const auto key = runUntilComplete(b.passwords->getOrDeriveKey(kPassword));
+        const auto plain = runUntilComplete(SyncExportService(b.database).exportPlainDelta({}));
         start = Clock::now();
         const auto sealed = services::encryptSyncRows(key, plain);
         encryptSeconds += seconds(Clock::now() - start);
@@ -188,6 +231,11 @@ void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations()) * kRows;
     state.counters["upload_rows_per_s"] = n / uploadSeconds;
     state.counters["download_rows_per_s"] = n / downloadSeconds;
+    // Whole process (the stand-in cloud included) during each pass, and the pass's own rise.
+    state.counters["upload_peak_mb"] = uploadPeak;
+    state.counters["upload_growth_mb"] = uploadGrowth;
+    state.counters["download_peak_mb"] = downloadPeak;
+    state.counters["download_growth_mb"] = downloadGrowth;
     state.counters["row_encrypt_rows_per_s"] = n / encryptSeconds;
     state.counters["row_decrypt_rows_per_s"] = n / decryptSeconds;
     state.counters["bare_aes_rows_per_s"] = n / aesSeconds;

@@ -4,6 +4,7 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -64,9 +65,32 @@ static void send_command_line(const gchar* const* argv) {
         });
 }
 
+static void set_window_icon(GtkWindow* window);
+
+// The icon waits until the window is up: finding and decoding it (an SVG through gdk-pixbuf)
+// took several milliseconds before the first map. The window manager takes it when it comes.
+static gboolean set_icon_when_shown(gpointer data) {
+    g_autoptr(GtkWindow) window = GTK_WINDOW(data);
+    set_window_icon(window);
+    return G_SOURCE_REMOVE;
+}
+
+// With KESTROVA_STARTUP_PROBE set (scripts/startup-probe), the window's first map is written to
+// stderr on CLOCK_MONOTONIC, the clock the probe's bare baselines use.
+static gboolean probe_map_cb(GtkWidget* window, GdkEvent*, gpointer) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    g_printerr("probe map %lld\n",
+               static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+    g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(probe_map_cb), nullptr);
+    return FALSE;
+}
+
 // Shows the window only once the engine has a frame to put in it, so the user never sees it empty.
 static void first_frame_cb(MyApplication* self, KestrovaView* view) {
-    gtk_widget_show(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+    GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    gtk_widget_show(window);
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, set_icon_when_shown, g_object_ref(window), nullptr);
     // The application's entry point has run by now, so it can take what waited.
     for (guint i = 0; i < self->waiting_command_lines->len; ++i)
         send_command_line(static_cast<gchar**>(g_ptr_array_index(self->waiting_command_lines, i)));
@@ -115,8 +139,9 @@ static void my_application_activate(GApplication* application) {
     }
 
     gtk_window_set_default_size(window, kDefaultWidth, kDefaultHeight);
+    if (g_getenv("KESTROVA_STARTUP_PROBE") != nullptr)
+        g_signal_connect(window, "map-event", G_CALLBACK(probe_map_cb), nullptr);
     kestrova::launcher::rememberWindowGeometry(window);
-    set_window_icon(window);
 
     g_autoptr(KestrovaProject) project = kestrova_project_new();
     kestrova_project_set_entrypoint_arguments(project, self->entrypoint_arguments);

@@ -49,6 +49,7 @@
 #include "app/ui/sensitive_wiring.h"
 #include "app/ui/settings_wiring.h"
 #include "app/ui/star_map_screens.h"
+#include "app/ui/startup_probe.h"
 #include "app/ui/unsaved_notes_prompt.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/confirm_sync_file_size.h"
@@ -693,6 +694,7 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
             auto screen = std::make_unique<home::HomeScreen>(container_, host);
             aiChat_->bindHome(*screen);
             useReminderSheet(*screen);
+            probeFirstListDraw(*screen);
             screen->show();
             return screen;
         });

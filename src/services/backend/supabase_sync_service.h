@@ -38,14 +38,20 @@ class SupabaseSyncService : public services::EncryptionSaltGateway {
 
     // Rows of other devices after the sequence cursor, in pages of 1000; by time and key order
     // (from the time cursor) when the backend lacks the sequence column.
+    // Given a page sink, each page's rows go to it as they arrive (awaited before the next page
+    // is read) and stay out of the result, so the caller holds one page at a time.
     using DownloadProgress = std::function<void(std::int64_t keptSoFar)>;
+    using DownloadPageSink = std::function<Task<void>(std::vector<cloud_sync::EncryptedSyncRow>)>;
     Task<DownloadRowsResult> downloadChangedRows(DownloadProgress progress,
                                                  std::optional<DateTime> timeCursor,
-                                                 std::optional<std::int64_t> sequenceCursor);
+                                                 std::optional<std::int64_t> sequenceCursor,
+                                                 DownloadPageSink sink = {});
     Task<DownloadRowsResult> downloadRowsSince(DownloadProgress progress,
-                                               std::optional<std::int64_t> sequenceCursor);
+                                               std::optional<std::int64_t> sequenceCursor,
+                                               DownloadPageSink sink = {});
     Task<DownloadRowsResult> downloadRowsByKeyset(DownloadProgress progress,
-                                                  std::optional<DateTime> timeCursor);
+                                                  std::optional<DateTime> timeCursor,
+                                                  DownloadPageSink sink = {});
     // Every row of the named tables.
     Task<DownloadRowsResult> downloadTableRows(std::set<std::string> tableNames);
     // The user's newest live data row, to check an encryption password against; none when the

@@ -50,6 +50,15 @@ bool isMissingColumn(const std::exception_ptr& error, const std::string& column)
     }
 }
 
+// Moves the rows from `from` on out of `rows` into a page of their own.
+std::vector<EncryptedSyncRow> takePage(std::vector<EncryptedSyncRow>& rows, std::size_t from) {
+    std::vector<EncryptedSyncRow> page(
+        std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(from)),
+        std::make_move_iterator(rows.end()));
+    rows.resize(from);
+    return page;
+}
+
 [[noreturn]] void failDownload(const std::exception_ptr& error, const std::string& prefix) {
     SupabaseSyncService::rethrowIfSessionExpired(error);
     try {
@@ -65,10 +74,10 @@ bool isMissingColumn(const std::exception_ptr& error, const std::string& column)
 
 Task<DownloadRowsResult> SupabaseSyncService::downloadChangedRows(
     DownloadProgress progress, std::optional<DateTime> timeCursor,
-    std::optional<std::int64_t> sequenceCursor) {
+    std::optional<std::int64_t> sequenceCursor, DownloadPageSink sink) {
     std::exception_ptr failure;
     try {
-        auto bySequence = downloadRowsSince(progress, sequenceCursor);
+        auto bySequence = downloadRowsSince(progress, sequenceCursor, sink);
         co_return co_await std::move(bySequence);
     } catch (...) {
         failure = std::current_exception();
@@ -76,17 +85,18 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadChangedRows(
     if (!isMissingColumn(failure, "server_seq")) {
         std::rethrow_exception(failure);
     }
-    auto byTime = downloadRowsByKeyset(std::move(progress), timeCursor);
+    auto byTime = downloadRowsByKeyset(std::move(progress), timeCursor, std::move(sink));
     co_return co_await std::move(byTime);
 }
 
 Task<DownloadRowsResult> SupabaseSyncService::downloadRowsSince(
-    DownloadProgress progress, std::optional<std::int64_t> sequenceCursor) {
+    DownloadProgress progress, std::optional<std::int64_t> sequenceCursor, DownloadPageSink sink) {
     const std::string userId = requireUserId();
     DownloadRowsResult result;
     std::exception_ptr failure;
     try {
         std::optional<std::int64_t> cursor = sequenceCursor;
+        std::int64_t kept = 0;
         while (true) {
             auto query = client_.from(kSyncRowsTable).select("*").eq("user_id", userId);
             if (cursor) {
@@ -98,15 +108,15 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsSince(
             ++result.readRequests;
             const std::size_t before = result.rows.size();
             const std::size_t elements = keepRows(page, result.rows);
+            page = Json();
             if (elements == 0) {
                 break;
             }
+            kept += static_cast<std::int64_t>(result.rows.size() - before);
             if (progress) {
-                progress(static_cast<std::int64_t>(result.rows.size()));
+                progress(kept);
             }
-            if (elements < static_cast<std::size_t>(kPageSize)) {
-                break;
-            }
+            const bool full = elements >= static_cast<std::size_t>(kPageSize);
             std::optional<std::int64_t> highest;
             for (std::size_t i = before; i < result.rows.size(); ++i) {
                 if (const auto seq = result.rows[i].serverSeq;
@@ -114,9 +124,16 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsSince(
                     highest = seq;
                 }
             }
-            if (!highest || (cursor && *highest <= *cursor)) {
+            if (full && (!highest || (cursor && *highest <= *cursor))) {
                 throw std::logic_error("Sync row pagination did not advance past server_seq " +
                                        (cursor ? std::to_string(*cursor) : std::string("null")));
+            }
+            if (sink) {
+                auto handing = sink(takePage(result.rows, before));
+                co_await std::move(handing);
+            }
+            if (!full) {
+                break;
             }
             cursor = highest;
         }
@@ -129,12 +146,13 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsSince(
 }
 
 Task<DownloadRowsResult> SupabaseSyncService::downloadRowsByKeyset(
-    DownloadProgress progress, std::optional<DateTime> timeCursor) {
+    DownloadProgress progress, std::optional<DateTime> timeCursor, DownloadPageSink sink) {
     const std::string userId = requireUserId();
     DownloadRowsResult result;
     std::exception_ptr failure;
     try {
         std::optional<Json> last;
+        std::int64_t kept = 0;
         while (true) {
             auto query = client_.from(kSyncRowsTable).select("*").eq("user_id", userId);
             if (timeCursor) {
@@ -155,12 +173,18 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsByKeyset(
             auto reading = query.execute();
             Json page = co_await std::move(reading);
             ++result.readRequests;
+            const std::size_t before = result.rows.size();
             const std::size_t elements = keepRows(page, result.rows);
             if (elements == 0) {
                 break;
             }
+            kept += static_cast<std::int64_t>(result.rows.size() - before);
             if (progress) {
-                progress(static_cast<std::int64_t>(result.rows.size()));
+                progress(kept);
+            }
+            if (sink) {
+                auto handing = sink(takePage(result.rows, before));
+                co_await std::move(handing);
             }
             if (elements < static_cast<std::size_t>(kPageSize)) {
                 break;

@@ -3,6 +3,7 @@
 // reclassification of conflicts that are only replays of rows the cloud already holds, and the
 // plain upsert for a backend without the procedure or for rows refused with server errors.
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -249,8 +250,9 @@ Task<UploadRowsResult> SupabaseSyncService::uploadRows(std::vector<EncryptedSync
     std::set<std::string> modes;
     for (std::size_t start = 0; start < rows.size(); start += kSliceSize) {
         std::vector<EncryptedSyncRow> slice(
-            rows.begin() + static_cast<std::ptrdiff_t>(start),
-            rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), start + kSliceSize)));
+            std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(start)),
+            std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(
+                                                       std::min(rows.size(), start + kSliceSize))));
         std::exception_ptr failure;
         try {
             const std::string userId = requireUserId();
@@ -336,7 +338,9 @@ Task<UploadRowsResult> SupabaseSyncService::uploadSlice(std::vector<EncryptedSyn
         sent.push_back(&row);
     }
     if (!sent.empty()) {
-        auto calling = client_.rpc("upsert_sync_rows_cas", Json{{"p_rows", payloads}});
+        Json params = Json::object();
+        params["p_rows"] = std::move(payloads);
+        auto calling = client_.rpc("upsert_sync_rows_cas", std::move(params));
         Json answer = co_await std::move(calling);
         if (answer.is_object()) {
             answer = Json::array({answer});

@@ -122,6 +122,10 @@ class SyncOrchestrator {
     Task<SyncResult> failurePath(std::shared_ptr<PassContext> pass, std::exception_ptr failure);
 
     Task<std::optional<SyncResult>> downloadAndImport(std::shared_ptr<PassContext> pass);
+    struct DownloadedPages;  // what the pages of one download came to (sync_pass_download.cpp)
+    Task<void> importDownloadedPage(std::shared_ptr<PassContext> pass,
+                                    std::shared_ptr<DownloadedPages> pages,
+                                    std::vector<EncryptedSyncRow> rows);
     Task<SyncResult> wrongPassword(std::shared_ptr<PassContext> pass);
     // Tables added to sync after the cursors moved on are fetched whole once.
     Task<void> catchUpNewTables(std::shared_ptr<PassContext> pass, bool downloadedEverything);

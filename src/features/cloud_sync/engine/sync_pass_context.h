@@ -31,4 +31,7 @@ struct SyncOrchestrator::PassContext {
     void startProgressOnce() { progressStarted = true; }
 };
 
+// Hands the heap room a batch of rows used back to the system between batches.
+void releaseFreedMemory();
+
 }  // namespace kestrova::cloud_sync

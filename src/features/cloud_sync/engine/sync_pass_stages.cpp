@@ -21,7 +21,6 @@
 namespace kestrova::cloud_sync {
 namespace {
 
-constexpr std::int64_t kProgressThreshold = 25;
 constexpr const char* kWrongPasswordIssue = "Encryption password rejected. Re-enter it to sync.";
 constexpr const char* kWrongPasswordDetail =
     "All encrypted data failed to decrypt. This usually means:\n"
@@ -29,13 +28,6 @@ constexpr const char* kWrongPasswordDetail =
     "2. The data was encrypted with a different password on another device.\n"
     "\n"
     "Your password has been cleared. Please re-enter it to try again.";
-
-// A row whose cipher fields have the sizes the cipher writes: only such a row failing its
-// authentication check says something about the key.
-bool wellFormedCipher(const EncryptedSyncRow& row) {
-    // base64 of 12 and 16 bytes.
-    return row.nonce.size() == 16 && row.authTag.size() == 24 && !row.encryptedData.empty();
-}
 
 const char* sourceText(SyncActivitySource source) {
     switch (source) {
@@ -127,84 +119,6 @@ std::optional<std::int64_t> nextDownloadSequence(const std::optional<std::int64_
         return std::max<std::int64_t>(candidate, 0);
     }
     return stored;
-}
-
-Task<std::optional<SyncResult>> SyncOrchestrator::downloadAndImport(
-    std::shared_ptr<PassContext> pass) {
-    SyncPassMetrics& m = pass->metrics;
-    std::shared_ptr<SyncIndicatorPort> indicator = deps_.indicator;
-    auto progress = [pass, indicator](std::int64_t total) {
-        if (!pass->progressStarted && total >= kProgressThreshold) {
-            pass->startProgressOnce();
-        }
-        if (pass->progressStarted) {
-            indicator->showDownloadProgress(total);
-        }
-    };
-    auto downloading = deps_.gateway->downloadChangedRows(progress, pass->downloadTimeCursor,
-                                                          pass->downloadSeqCursor);
-    backend::DownloadRowsResult download = co_await std::move(downloading);
-    m.accountDownloaded(download.rows, download.readRequests);
-    if (download.rows.empty()) {
-        co_return std::nullopt;
-    }
-    const auto total = static_cast<std::int64_t>(download.rows.size());
-    if (!pass->progressStarted && total >= kProgressThreshold) {
-        pass->startProgressOnce();
-    }
-    if (pass->progressStarted) {
-        indicator->showImportProgress(0, total);
-    }
-    ImportRowsOptions options;
-    if (pass->progressStarted) {
-        options.onProgress = [indicator, total](std::int64_t done) {
-            indicator->showImportProgress(done, total);
-        };
-    }
-    std::vector<EncryptedSyncRow> rows = download.rows;
-    deps_.watcher->pause();
-    SyncResult imported;
-    try {
-        auto importing = deps_.importer->importRows(std::move(download.rows), pass->key, options);
-        imported = co_await std::move(importing);
-    } catch (...) {
-        deps_.watcher->resume();
-        throw;
-    }
-    deps_.watcher->resume();
-    if (const auto* error = std::get_if<SyncError>(&imported)) {
-        if (error->message == "WRONG_PASSWORD") {
-            // Only an authentication failure of a well-formed row says the key is wrong; a batch
-            // of damaged rows must not cost the user a correct password.
-            auto checking = services::decryptSyncRowsInWorker(rows, pass->key);
-            const auto check = co_await std::move(checking);
-            const bool keyRejected =
-                std::any_of(check.failures.begin(), check.failures.end(), [&](const auto& failure) {
-                    const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) {
-                        return r.tableName == failure.tableName && r.rowId == failure.rowId;
-                    });
-                    return row != rows.end() && wellFormedCipher(*row) &&
-                           failure.error == services::AuthenticationError().what();
-                });
-            if (keyRejected) {
-                auto handling = wrongPassword(pass);
-                co_return co_await std::move(handling);
-            }
-            throw SyncImportException(
-                "Failed to import downloaded rows: no downloaded row could be read");
-        }
-        throw SyncImportException("Failed to import downloaded rows: " + error->message);
-    }
-    if (const auto* success = std::get_if<SyncSuccess>(&imported)) {
-        m.accountFailedRows(*success);
-    }
-    parkRepeatedFailure(m);
-    auto consolidating = deps_.importer->consolidatePendingLinks();
-    co_await std::move(consolidating);
-    if (pass->progressStarted) {
-        indicator->showImportProgress(total, total);
-    }
-    co_return std::nullopt;
 }
 
 std::int64_t SyncOrchestrator::parkedRowCount() const {
@@ -351,102 +265,6 @@ Task<SyncResult> SyncOrchestrator::wrongPassword(std::shared_ptr<PassContext> pa
     error.code = SyncErrorCode::wrongPassword;
     error.error = kWrongPasswordDetail;
     co_return error;
-}
-
-Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pass) {
-    SyncPassMetrics& m = pass->metrics;
-    const bool blockedBefore = quota_.isBlocked(SyncQuotaKind::notes);
-    if (blockedBefore) {
-        m.notesQuotaExceeded = true;
-        if (quota_.deletesHeld()) {
-            co_return;
-        }
-    }
-    ExportRequest request;
-    request.localDeviceId = pass->deviceId;
-    request.restrictToLocalWriter = pass->restrictToLocalWriter;
-    request.since = pass->uploadCursor;
-    auto exporting = deps_.exporter->exportPlainDelta(request);
-    std::vector<SyncRow> plain = co_await std::move(exporting);
-    auto stamping = raiseOverCloudVersions(std::move(plain));
-    plain = co_await std::move(stamping);
-    auto sealing = services::encryptSyncRowsInWorker(pass->key, std::move(plain));
-    std::vector<EncryptedSyncRow> rows = (co_await std::move(sealing)).rows;
-    if (blockedBefore) {
-        std::erase_if(rows, [](const EncryptedSyncRow& row) { return !row.deleted; });
-    } else {
-        for (const auto& row : rows) {
-            if (!m.uploadCursorCandidate || row.updatedAt.isAfter(*m.uploadCursorCandidate)) {
-                m.uploadCursorCandidate = row.updatedAt.toUtc();
-            }
-        }
-    }
-    m.ingressBytes += backend::wireSize(rows);
-    if (rows.empty()) {
-        co_return;
-    }
-    auto sentBefore = [this](const EncryptedSyncRow& row) {
-        const auto it = acknowledged_.find(rowKey(row.tableName, row.rowId));
-        return it != acknowledged_.end() &&
-               it->second == std::make_pair(row.updatedAt.epochMicros, row.rowVersion);
-    };
-    auto uploading = deps_.gateway->uploadRows(rows, sentBefore);
-    const backend::UploadRowsResult result = co_await std::move(uploading);
-    std::map<std::string, const EncryptedSyncRow*> byKey;
-    for (const auto& row : rows) {
-        byKey[rowKey(row.tableName, row.rowId)] = &row;
-    }
-    for (const auto& outcome : result.applied) {
-        if (const auto it = byKey.find(outcome.key()); it != byKey.end()) {
-            acknowledged_[it->first] = {it->second->updatedAt.epochMicros, it->second->rowVersion};
-        }
-    }
-    // Rows the cloud already held (re-exported inside the cursor overlap) were not written.
-    m.uploadedRows = std::count_if(result.applied.begin(), result.applied.end(),
-                                   [](const backend::UploadRowOutcome& outcome) {
-                                       return outcome.status != "applied_stale_replay";
-                                   });
-    m.writeRequests += (static_cast<std::int64_t>(rows.size()) + 199) / 200;
-    if (!result.rejected.empty()) {
-        std::vector<const backend::UploadRowOutcome*> quotaRefused, others;
-        for (const auto& outcome : result.rejected) {
-            (outcome.isQuotaRejection() ? quotaRefused : others).push_back(&outcome);
-        }
-        if (!quotaRefused.empty()) {
-            m.notesQuotaExceeded = true;
-            m.refusedThisPass = true;
-            quota_.block(SyncQuotaKind::notes);
-            if (blockedBefore) {
-                quota_.markDeletesHeld();
-            }
-            std::optional<DateTime> earliest;
-            for (const auto* outcome : quotaRefused) {
-                const auto it = byKey.find(outcome->key());
-                if (it != byKey.end() && (!earliest || it->second->updatedAt.isBefore(*earliest))) {
-                    earliest = it->second->updatedAt.toUtc();
-                }
-            }
-            if (earliest && m.uploadCursorCandidate) {
-                const DateTime held = earliest->subtract(Duration(1));
-                if (held.isBefore(*m.uploadCursorCandidate)) {
-                    m.uploadCursorCandidate = held;
-                }
-            }
-        }
-        if (!others.empty()) {
-            std::string labels;
-            for (std::size_t i = 0; i < others.size() && i < 3; ++i) {
-                labels += (i ? ", " : "") + others[i]->tableName + "/" + others[i]->rowId + ":" +
-                          others[i]->status;
-            }
-            throw SyncUploadException("CAS upload rejected " + std::to_string(others.size()) +
-                                      " row(s): " + labels);
-        }
-    }
-    if (!result.conflicts.empty()) {
-        auto settling = settleConflicts(pass, result.conflicts);
-        co_await std::move(settling);
-    }
 }
 
 Task<std::vector<SyncRow>> SyncOrchestrator::raiseOverCloudVersions(std::vector<SyncRow> rows) {

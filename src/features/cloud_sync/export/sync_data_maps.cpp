@@ -75,13 +75,14 @@ SyncRow messageSyncRow(const db::AiChatMessage& m, const std::string& chatSyncId
                     m.lastWriterDeviceId);
 }
 
-SyncRow noteSyncRow(const db::Thought& t, const std::optional<std::string>& folderSyncId,
+SyncRow noteSyncRow(db::Thought t, const std::optional<std::string>& folderSyncId,
                     const std::optional<std::string>& insightSyncId) {
     MapBuilder data(29);
-    data.add("body", t.body);
-    data.add("bodyJson", orNull(t.bodyJson));
+    // The body's three forms move into the map: an export holds each note's text once.
+    data.add("body", std::move(t.body));
+    data.add("bodyJson", t.bodyJson ? Json(std::move(*t.bodyJson)) : Json());
     data.add("bodyFormat", t.bodyFormat);
-    data.add("bodyPlaintext", t.bodyPlaintext);
+    data.add("bodyPlaintext", std::move(t.bodyPlaintext));
     data.add("title", orNull(t.title));
     data.add("preview", orNull(t.preview));
     data.add("dueDate", time(t.dueDate));

@@ -18,7 +18,7 @@ namespace kestrova::cloud_sync {
 
 SyncRow chatSyncRow(const db::AiChat& chat);
 SyncRow messageSyncRow(const db::AiChatMessage& message, const std::string& chatSyncId);
-SyncRow noteSyncRow(const db::Thought& note, const std::optional<std::string>& folderSyncId,
+SyncRow noteSyncRow(db::Thought note, const std::optional<std::string>& folderSyncId,
                     const std::optional<std::string>& insightSyncId);
 SyncRow activitySyncRow(const db::ThoughtActivity& activity, const std::string& noteSyncId);
 SyncRow mediaSyncRow(const db::MediaAsset& asset, const std::string& noteSyncId);

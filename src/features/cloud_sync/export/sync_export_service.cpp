@@ -69,8 +69,8 @@ class ExportReader {
             }
         }
         if (includes("thoughts")) {
-            for (const auto& note : selectSince(t_.thoughts(), t_.thoughts().updatedAt)) {
-                addNote(note);
+            for (auto& note : selectSince(t_.thoughts(), t_.thoughts().updatedAt)) {
+                addNote(std::move(note));
             }
         }
         if (includes("rivers")) {
@@ -122,7 +122,7 @@ class ExportReader {
         return it == folders_.end() ? std::nullopt : it->second.syncId;
     }
 
-    void addNote(const db::Thought& note) {
+    void addNote(db::Thought note) {
         if (!hasSyncId(note.syncId)) {
             return;
         }
@@ -143,7 +143,8 @@ class ExportReader {
                               note.deleted, note.version, note.lastWriterDeviceId);
             return;
         }
-        out_.push_back(noteSyncRow(note, folderSyncId(note.riverId), insight));
+        const auto folder = folderSyncId(note.riverId);
+        out_.push_back(noteSyncRow(std::move(note), folder, insight));
     }
 
     // True when applyWriterRule will drop a row of this writer.

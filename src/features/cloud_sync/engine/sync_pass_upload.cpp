@@ -1,0 +1,128 @@
+// The upload stage of a sync pass: the exported rows go up a batch at a time (versions raised over
+// the cloud's, encrypted, sent compare-and-set), each batch's plain rows let go as it is sealed,
+// so a pass holds the export and one batch of cipher texts instead of two copies of everything.
+#include <algorithm>
+#include <iterator>
+#include <map>
+
+#include "features/cloud_sync/engine/sync_pass_context.h"
+#include "features/cloud_sync/export/sync_export_service.h"
+#include "services/backend/supabase_sync_service.h"
+#include "services/encryption/sync_row_crypto.h"
+#include "services/sync_wire/sync_exceptions.h"
+
+namespace kestrova::cloud_sync {
+namespace {
+
+// Large enough that the row cipher still splits a batch over its threads (from 512 rows).
+constexpr std::size_t kUploadBatch = 1000;
+
+}  // namespace
+
+Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pass) {
+    SyncPassMetrics& m = pass->metrics;
+    const bool blockedBefore = quota_.isBlocked(SyncQuotaKind::notes);
+    if (blockedBefore) {
+        m.notesQuotaExceeded = true;
+        if (quota_.deletesHeld()) {
+            co_return;
+        }
+    }
+    ExportRequest request;
+    request.localDeviceId = pass->deviceId;
+    request.restrictToLocalWriter = pass->restrictToLocalWriter;
+    request.since = pass->uploadCursor;
+    auto exporting = deps_.exporter->exportPlainDelta(request);
+    std::vector<SyncRow> plain = co_await std::move(exporting);
+    auto sentBefore = [this](const EncryptedSyncRow& row) {
+        const auto it = acknowledged_.find(rowKey(row.tableName, row.rowId));
+        return it != acknowledged_.end() &&
+               it->second == std::make_pair(row.updatedAt.epochMicros, row.rowVersion);
+    };
+    std::vector<backend::UploadRowOutcome> conflicts, others;
+    std::optional<DateTime> earliestRefused;
+    bool quotaRefused = false;
+    for (std::size_t from = 0; from < plain.size(); from += kUploadBatch) {
+        const auto begin = plain.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto end = plain.begin() +
+                         static_cast<std::ptrdiff_t>(std::min(plain.size(), from + kUploadBatch));
+        std::vector<SyncRow> batch(std::make_move_iterator(begin), std::make_move_iterator(end));
+        auto stamping = raiseOverCloudVersions(std::move(batch));
+        batch = co_await std::move(stamping);
+        auto sealing = services::encryptSyncRowsInWorker(pass->key, std::move(batch));
+        std::vector<EncryptedSyncRow> rows = (co_await std::move(sealing)).rows;
+        if (blockedBefore) {
+            std::erase_if(rows, [](const EncryptedSyncRow& row) { return !row.deleted; });
+        } else {
+            for (const auto& row : rows) {
+                if (!m.uploadCursorCandidate || row.updatedAt.isAfter(*m.uploadCursorCandidate)) {
+                    m.uploadCursorCandidate = row.updatedAt.toUtc();
+                }
+            }
+        }
+        m.ingressBytes += backend::wireSize(rows);
+        if (rows.empty()) {
+            continue;
+        }
+        // What the outcomes need of the rows once the rows are gone: time and version.
+        std::map<std::string, std::pair<DateTime, std::int64_t>> byKey;
+        for (const auto& row : rows) {
+            byKey.insert_or_assign(rowKey(row.tableName, row.rowId),
+                                   std::make_pair(row.updatedAt, row.rowVersion));
+        }
+        m.writeRequests += (static_cast<std::int64_t>(rows.size()) + 199) / 200;
+        auto uploading = deps_.gateway->uploadRows(std::move(rows), sentBefore);
+        const backend::UploadRowsResult result = co_await std::move(uploading);
+        for (const auto& outcome : result.applied) {
+            if (const auto it = byKey.find(outcome.key()); it != byKey.end()) {
+                acknowledged_[it->first] = {it->second.first.epochMicros, it->second.second};
+            }
+            // Rows the cloud already held (re-exported inside the cursor overlap) were not
+            // written.
+            m.uploadedRows += outcome.status != "applied_stale_replay" ? 1 : 0;
+        }
+        for (const auto& outcome : result.rejected) {
+            if (!outcome.isQuotaRejection()) {
+                others.push_back(outcome);
+                continue;
+            }
+            quotaRefused = true;
+            const auto it = byKey.find(outcome.key());
+            if (it != byKey.end() &&
+                (!earliestRefused || it->second.first.isBefore(*earliestRefused))) {
+                earliestRefused = it->second.first.toUtc();
+            }
+        }
+        conflicts.insert(conflicts.end(), result.conflicts.begin(), result.conflicts.end());
+        releaseFreedMemory();
+    }
+    if (quotaRefused) {
+        m.notesQuotaExceeded = true;
+        m.refusedThisPass = true;
+        quota_.block(SyncQuotaKind::notes);
+        if (blockedBefore) {
+            quota_.markDeletesHeld();
+        }
+        if (earliestRefused && m.uploadCursorCandidate) {
+            const DateTime held = earliestRefused->subtract(Duration(1));
+            if (held.isBefore(*m.uploadCursorCandidate)) {
+                m.uploadCursorCandidate = held;
+            }
+        }
+    }
+    if (!others.empty()) {
+        std::string labels;
+        for (std::size_t i = 0; i < others.size() && i < 3; ++i) {
+            labels += (i ? ", " : "") + others[i].tableName + "/" + others[i].rowId + ":" +
+                      others[i].status;
+        }
+        throw SyncUploadException("CAS upload rejected " + std::to_string(others.size()) +
+                                  " row(s): " + labels);
+    }
+    if (!conflicts.empty()) {
+        auto settling = settleConflicts(pass, std::move(conflicts));
+        co_await std::move(settling);
+    }
+}
+
+}  // namespace kestrova::cloud_sync

@@ -1,0 +1,106 @@
+// Libraries larger than one download page (1000 rows) or one upload batch: a pass takes them a
+// page at a time, rows that point into a later page still land, and one unreadable page neither
+// costs a correct password nor moves the cursors past it.
+#include <algorithm>
+
+#include "services/encryption/aes_gcm.h"
+#include "services/encryption/sync_row_crypto.h"
+#include "sync_engine_test_support.h"
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+using PagedPasses = SyncEngineTest;
+
+constexpr int kMoreThanAPage = 1'050;
+
+// `count` notes in a new folder, written in one transaction as this device.
+std::int64_t addFolderOfNotes(SyncDevice& d, int count) {
+    const DateTime now = DateTime::nowUtc();
+    const std::string device = d.deviceId();
+    return wait(d.database->transaction([&](db::Session& s) {
+        const std::int64_t folder = s.customInsert(
+            "INSERT INTO rivers (name, sync_id, created_at, updated_at, version, "
+            "last_writer_device_id) VALUES ('Big', ?, ?, ?, 1, ?)",
+            {db::toSqlValue(db::AppDatabase::generateUuid()), db::toSqlValue(now),
+             db::toSqlValue(now), db::toSqlValue(device)},
+            {db::TableUpdate{"rivers", db::UpdateKind::insert}});
+        for (int i = 0; i < count; ++i) {
+            const std::string body = "note " + std::to_string(i);
+            s.customInsert(
+                "INSERT INTO thoughts (body, body_plaintext, sync_id, created_at, updated_at, "
+                "version, last_writer_device_id, river_id) VALUES (?, ?, ?, ?, ?, 1, ?, ?)",
+                {db::toSqlValue(body), db::toSqlValue(body),
+                 db::toSqlValue(db::AppDatabase::generateUuid()), db::toSqlValue(now),
+                 db::toSqlValue(now), db::toSqlValue(device), db::toSqlValue(folder)},
+                {db::TableUpdate{"thoughts", db::UpdateKind::insert}});
+        }
+        return folder;
+    }));
+}
+
+TEST_F(PagedPasses, ALibraryOfSeveralPagesArrivesWholeWithItsFolder) {
+    auto a = addDevice();
+    addFolderOfNotes(*a, kMoreThanAPage);
+    const SyncResult up = a->sync();
+    ASSERT_TRUE(isSuccess(up)) << describe(up);
+    EXPECT_EQ(std::get<SyncSuccess>(up).message,
+              "Downloaded 0 rows, uploaded " + std::to_string(kMoreThanAPage + 1) + " rows");
+
+    // The folder goes up after its notes, so the notes of the first page name a folder that only
+    // the second page brings.
+    auto b = addDevice();
+    const SyncResult down = b->sync();
+    ASSERT_TRUE(isSuccess(down)) << describe(down);
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts t JOIN rivers r ON r.id = t.river_id "
+                       "WHERE t.deleted = 0 AND r.name = 'Big'"),
+              kMoreThanAPage);
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts_fts WHERE thoughts_fts MATCH 'note'"),
+              kMoreThanAPage);
+    EXPECT_GT(b->indicator->progressUpdates, 0);
+    const SyncResult again = b->sync();
+    ASSERT_TRUE(isSuccess(again)) << describe(again);
+    EXPECT_EQ(std::get<SyncSuccess>(again).message, "Downloaded 0 rows, uploaded 0 rows");
+}
+
+TEST_F(PagedPasses, AWhollyUnreadablePageKeepsThePasswordAndHoldsTheCursors) {
+    auto a = addDevice();
+    for (const char* body : {"one", "two", "three"}) {
+        a->createNote(body);
+    }
+    ASSERT_TRUE(isSuccess(a->sync()));
+    // A page's worth of well-formed rows sealed with another key (another account's password,
+    // say): every one fails its authentication check. After the three readable notes they fill
+    // the rest of the first page and all of the second.
+    std::vector<SyncRow> foreign;
+    const DateTime now = DateTime::nowUtc();
+    for (int i = 0; i < 1000; ++i) {
+        foreign.emplace_back("thoughts", "foreign-" + std::to_string(i),
+                             Json::object({{"body", "elsewhere"}}), now, false, 1, "elsewhere");
+    }
+    const auto sealed =
+        services::encryptSyncRows(services::secureRandomBytes(services::kAesKeyLength), foreign);
+    ASSERT_EQ(sealed.rows.size(), foreign.size());
+    const auto written = wait(a->gateway->uploadRows(sealed.rows, {}));
+    ASSERT_EQ(written.applied.size(), foreign.size());
+
+    auto b = addDevice();
+    wait(b->passwords->savePassword(b->password));
+    const SyncResult result = b->sync();
+    ASSERT_TRUE(isSuccess(result)) << describe(result);
+    EXPECT_TRUE(wait(b->passwords->hasPassword()));
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts WHERE body IN ('one', 'two', 'three')"), 3);
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts WHERE body = 'elsewhere'"), 0);
+    // The sequence cursor stays before the first unreadable row, so no later pass skips it.
+    std::optional<std::int64_t> firstForeign;
+    for (const auto& row : wait(a->gateway->downloadRowsSince({}, std::nullopt)).rows) {
+        if (row.rowId.rfind("foreign-", 0) == 0 && row.serverSeq) {
+            firstForeign = std::min(firstForeign.value_or(*row.serverSeq), *row.serverSeq);
+        }
+    }
+    ASSERT_TRUE(firstForeign.has_value());
+    EXPECT_LT(b->count("SELECT COALESCE(last_sync_seq, -1) FROM sync_metadata"), *firstForeign);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing
