@@ -11,6 +11,7 @@
 #include <gtkmm/window.h>
 
 #include "core/async/manual_timer_source.h"
+#include "features/festive/bat_sightings.h"
 #include "support/gtk_pump.h"
 #include "support/xtest_input.h"
 
@@ -131,6 +132,40 @@ TEST_F(BatHostUi, AFigDraggedToTheBatIsEatenAndTheThirdHeartCelebrates) {
     EXPECT_TRUE(host->celebrating());  // "Friends for good"
     timers->advance(std::chrono::milliseconds(800));
     EXPECT_FALSE(host->figShown());
+}
+
+TEST_F(BatHostUi, ADrawnRowIsAPerchTheBatFollowsUntilItScrollsAway) {
+    Gtk::DrawingArea rows;
+    rows.set_size_request(300, 150);
+    page->fixed.put(rows, 250, 200);
+    rows.show();
+    std::vector<BatPerchArea> areas{{11, 0, 10, 300, 40}, {12, 0, 60, 300, 40}};
+    registerDrawnBatPerches(rows, BatPerchKind::sleepBelow, [&] { return areas; });
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rows.get_mapped(); }, 3000));
+    int drawn = 0;
+    for (const BatPerch& p : mappedBatPerches()) {
+        drawn += p.widget == &rows && p.kind == BatPerchKind::sleepBelow ? 1 : 0;
+    }
+    EXPECT_EQ(drawn, 2);  // one perch for each row
+
+    host->startVisit(FestiveBatHost::Kind::sleep, &rows, 12);
+    timers->advance(std::chrono::milliseconds(1300));
+    host->queue_draw();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return host->batTouchArea().has_value(); }, 3000));
+    const auto [cx, cy] = *host->batCentre();
+    EXPECT_GT(cx, 250);
+    EXPECT_LT(cx, 550);
+    EXPECT_NEAR(cy, 200 + 60 + 40 - 2 + 12.5, 1);  // asleep under the second row's bottom edge
+    ASSERT_TRUE(BatSightings::instance().position);
+    EXPECT_EQ(BatSightings::instance().position->y, cy);
+
+    // The row scrolls out of the list: the bat leaves, and no bat is on screen after.
+    areas.pop_back();
+    host->queue_draw();
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return host->leaving(); }, 3000));
+    timers->advance(std::chrono::milliseconds(1100));
+    EXPECT_FALSE(host->visiting());
+    EXPECT_FALSE(BatSightings::instance().position);
 }
 
 TEST_F(BatHostUi, TheKeySequenceSendsTheBatBy) {

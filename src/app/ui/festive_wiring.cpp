@@ -1,5 +1,8 @@
 #include "app/ui/festive_wiring.h"
 
+#include "app/frame/ui/custom_snackbar.h"
+#include "app/ui/festive_sky_layer.h"
+
 #include "design/widgets/theme_runtime.h"
 #include "features/festive/widgets/friendship_widgets.h"
 
@@ -12,14 +15,18 @@
 #include "db/app_database.h"
 #include "db/database_provider.h"
 #include "features/cloud_sync/services/device_identity_service.h"
+#include "features/festive/bat_sightings.h"
 #include "features/festive/companion_friendship_store.h"
 #include "features/festive/festive_providers.h"
 #include "features/festive/festive_queries.h"
 #include "features/festive/festive_runtime.h"
+#include "features/festive/widgets/festive_bat_colony.h"
 #include "features/festive/widgets/festive_bat_host.h"
 #include "features/festive/widgets/festive_black_cat_crossing.h"
 #include "features/festive/widgets/festive_cat_host.h"
 #include "features/settings_screen/providers/preference_controllers.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::app {
 
@@ -43,7 +50,8 @@ FestiveWiring::FestiveWiring(ProviderContainer& container) : container_(containe
     festive::FestiveRuntimeDeps deps;
     deps.prefs = container.read(preferencesStoreProvider);
     deps.timers = mainLoopTimerSource();
-    deps.clock = festive::systemFestiveClock();
+    clock_ = festive::systemFestiveClock();
+    deps.clock = clock_;
     deps.friendshipSources = {[draws] { return draws->nextInt(4); }, wallMillis};
     deps.publish = [this](const festive::Festive& f) {
         container_.notifier(festive::festiveProvider)->set(f);
@@ -74,6 +82,16 @@ FestiveWiring::FestiveWiring(ProviderContainer& container) : container_(containe
     blackCat_->show();
     cat_ = std::make_unique<festive::FestiveCatHost>(catDeps());
     cat_->show();
+
+    festive::BatColonyDeps colony;
+    colony.festive = [this] { return runtime_->festive(); };
+    colony.clock = clock_;
+    colony.prefs = container.read(preferencesStoreProvider);
+    colony.timers = mainLoopTimerSource();
+    colony.randomInt = [draws](int bound) { return draws->nextInt(bound); };
+    colony.dark = [] { return design::ThemeRuntime::instance().drawn().isDark(); };
+    colony_ = std::make_unique<festive::FestiveBatColony>(std::move(colony));
+    colony_->show();
 
     subscriptions_.push_back(container.listen(festive::festivePreferencesChangedProvider,
                                               [this](int) { runtime_->preferencesChanged(); }));
@@ -111,12 +129,17 @@ festive::FestiveCatHostDeps FestiveWiring::catDeps() {
     };
     deps.catHearts = [this] { return runtime_->friendship().value().cat; };
     deps.dark = [] { return design::ThemeRuntime::instance().drawn().isDark(); };
-    deps.batInView = [this]() -> std::optional<festive::CatPoint> {
-        const auto bat = bats_ ? bats_->batCentre() : std::nullopt;
-        return bat ? std::optional(festive::CatPoint{bat->first, bat->second}) : std::nullopt;
+    // Any bat on screen, the visiting one or the colony's nearest, as the bat layers record it.
+    deps.batInView = []() -> std::optional<festive::CatPoint> {
+        const auto bat = festive::BatSightings::instance().position;
+        return bat ? std::optional(festive::CatPoint{bat->x, bat->y}) : std::nullopt;
     };
     deps.seed = freshSeed();
     return deps;
+}
+
+Gtk::Widget& FestiveWiring::batColonyLayer() {
+    return *colony_;
 }
 
 void FestiveWiring::startCompanionSync() {
@@ -143,12 +166,17 @@ void FestiveWiring::onFestiveChanged() {
     if (cat_) {
         cat_->festiveChanged();
     }
+    if (colony_) {
+        colony_->festiveChanged();
+    }
     const festive::Festive& f = runtime_->festive();
     const bool halloween = f.enabled && f.isActive(festive::kHalloween);
     const festive::FestiveDayBounds day = festive::festiveDayBounds(runtime_->now());
     if (!halloween) {
         cursed_.reset();
         cobwebs_.reset();
+        ghosts_.reset();
+        ghostList_->clear();
         watchedDay_.reset();
         container_.notifier(festive::cursedThoughtIdProvider)->set(std::nullopt);
         container_.notifier(festive::cobwebLevelsProvider)->set({});
@@ -168,6 +196,12 @@ void FestiveWiring::onFestiveChanged() {
                       [](std::exception_ptr error) {
                           debugLog("Cursed note read failed", "festive", error);
                       });
+    // The ghosts float only at Halloween's peak and day, which is all of its window.
+    ghosts_ = festive::watchHalloweenGhosts(*database).listen(
+        [list = ghostList_](std::vector<festive::HalloweenGhost> ghosts) {
+            *list = std::move(ghosts);
+        },
+        [](std::exception_ptr error) { debugLog("Ghost read failed", "festive", error); });
     cobwebs_ =
         festive::watchCobwebLevels(*database, day.startSeconds * 1'000'000)
             .listen(
@@ -177,6 +211,58 @@ void FestiveWiring::onFestiveChanged() {
                 [](std::exception_ptr error) {
                     debugLog("Cobweb levels read failed", "festive", error);
                 });
+}
+
+void FestiveWiring::installSkyLayer(std::function<Gtk::Widget*()> frame) {
+    FestiveSkyDeps deps;
+    // The map may keep its layer a moment longer than this wiring lives: the layer reads through
+    // the container only.
+    deps.festive = [&container = container_] { return container.read(festive::festiveProvider); };
+    deps.clock = clock_;
+    deps.ghosts = [list = ghostList_] { return *list; };
+    deps.pumpkinShows = std::make_shared<festive::PumpkinShowRecord>();
+    deps.timers = mainLoopTimerSource();
+    deps.reducedMotion = [] { return design::ThemeRuntime::reducedMotion(); };
+    deps.taps.showToast = [frame](std::string text, std::string action,
+                                  std::function<void()> onAction) {
+        Gtk::Widget* at = frame ? frame() : nullptr;
+        if (at == nullptr) {
+            return;
+        }
+        app::SnackbarOptions options;
+        options.duration = std::chrono::seconds(6);
+        options.actionLabel = std::move(action);
+        options.onActionPressed = [onAction](std::function<void()> done) {
+            onAction();
+            done();
+        };
+        showCustomSnackbar(*at, text, std::move(options));
+    };
+    deps.taps.restore = [&container = container_](std::int64_t id, std::function<void(bool)> done) {
+        auto repository = container.read(notes::thoughtsRepositoryProvider);
+        spawn(
+            [](std::shared_ptr<notes::ThoughtsRepository> repo, std::int64_t id,
+               std::function<void(bool)> done) -> Task<void> {
+                bool restored = true;
+                try {
+                    co_await repo->unarchiveThought(id);
+                } catch (...) {
+                    debugLog("Ghost restore failed", "festive", std::current_exception());
+                    restored = false;
+                }
+                done(restored);
+            }(repository, id, std::move(done)),
+            "ghost restore");
+    };
+    deps.taps.showError = [frame](std::string text) {
+        if (Gtk::Widget* at = frame ? frame() : nullptr) {
+            app::SnackbarOptions options;
+            options.isError = true;
+            showCustomSnackbar(*at, text, std::move(options));
+        }
+    };
+    container_.notifier(constellation::constellationSkyLayerProvider)
+        ->set(festiveSkyLayerFactory(std::move(deps)));
 }
 
 std::unique_ptr<Gtk::Widget> FestiveWiring::settingsBat(

@@ -14,10 +14,12 @@
 
 #include "core/async/stream.h"
 #include "core/state/provider_container.h"
+#include "features/festive/festive_queries.h"
 
 namespace kestrova::festive {
 class FestiveRuntime;
 class FestiveBatHost;
+class FestiveBatColony;
 class FestiveBlackCatCrossing;
 class FestiveCatHost;
 struct FestiveCatHostDeps;
@@ -33,6 +35,9 @@ class FestiveWiring {
     Gtk::Widget& batLayer();
     Gtk::Widget& blackCatLayer();
     Gtk::Widget& catLayer();
+    Gtk::Widget& batColonyLayer();
+    // The star map's Halloween sky; its toasts go to the window `frame` gives.
+    void installSkyLayer(std::function<Gtk::Widget*()> frame);
     // The root's chore: starts the friendship's two-way bridge with its synced row.
     void startCompanionSync();
     // The settings page's friendship rows: the levels (bat, cat) and a card for one companion.
@@ -47,12 +52,16 @@ class FestiveWiring {
     festive::FestiveCatHostDeps catDeps();
 
     ProviderContainer& container_;
+    festive::FestiveClock clock_;
     std::unique_ptr<festive::FestiveRuntime> runtime_;
     std::unique_ptr<festive::FestiveBatHost> bats_;
     std::unique_ptr<festive::FestiveBlackCatCrossing> blackCat_;
     std::unique_ptr<festive::FestiveCatHost> cat_;
+    std::unique_ptr<festive::FestiveBatColony> colony_;
     std::vector<ProviderSubscription> subscriptions_;
-    std::optional<StreamSubscription> cursed_, cobwebs_;
+    std::optional<StreamSubscription> cursed_, cobwebs_, ghosts_;
+    std::shared_ptr<std::vector<festive::HalloweenGhost>> ghostList_ =
+        std::make_shared<std::vector<festive::HalloweenGhost>>();
     std::optional<std::int64_t> watchedDay_;
 };
 

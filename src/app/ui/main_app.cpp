@@ -419,6 +419,8 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     frame_->setLayer(FrameLayer::firstSyncBanner, syncBanner_.get());
     festive_ = std::make_unique<FestiveWiring>(container_);
     frame_->setLayer(FrameLayer::festiveBats, &festive_->batLayer());
+    frame_->setLayer(FrameLayer::festiveBatColony, &festive_->batColonyLayer());
+    festive_->installSkyLayer([this]() -> Gtk::Widget* { return frame_.get(); });
     frame_->setLayer(FrameLayer::festiveCatCrossing, &festive_->blackCatLayer());
     frame_->setLayer(FrameLayer::festiveCat, &festive_->catLayer());
     noteChatSensitivity_ = container_.listen(sensitive::noteChatSensitivityProvider, [](bool) {});

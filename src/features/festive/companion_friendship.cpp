@@ -147,9 +147,13 @@ std::string_view friendshipStageText(FestiveCompanion companion, int hearts) {
 
 std::string friendshipCardLabel(FestiveCompanion companion, int hearts) {
     const int h = std::clamp(hearts, 0, 3);
-    return std::string(companion == FestiveCompanion::bat ? "Bat" : "Cat") +
-           " friendship: " + std::to_string(h) + " of 3 hearts. " +
-           std::string(friendshipStageText(companion, h));
+    // Appended piece by piece: g++ 12 misreads the chain of temporaries as out of bounds.
+    std::string label(companion == FestiveCompanion::bat ? "Bat" : "Cat");
+    label += " friendship: ";
+    label += std::to_string(h);
+    label += " of 3 hearts. ";
+    label += friendshipStageText(companion, h);
+    return label;
 }
 
 }  // namespace kestrova::festive

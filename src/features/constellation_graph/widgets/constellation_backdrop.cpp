@@ -34,6 +34,9 @@ void ConstellationBackdropView::setSnapshot(SnapshotPtr snapshot) {
         in.snapshot = snapshot_;
         in.hops = 8;
         in.onOpenNote = [](std::int64_t) {};
+        if (sky_) {
+            in.skyLayer = sky_(true);
+        }
         map_ = std::make_unique<ConstellationMap>(std::move(in));
         map_->show();
         add(*map_);
@@ -151,6 +154,7 @@ void ConstellationBackdrop::refresh() {
         return;
     }
     view_ = std::make_unique<ConstellationBackdropView>();
+    view_->setSkyLayerFactory(container_.read(constellationSkyLayerProvider));
     view_->setLaunching(launching_);
     view_->show();
     add(*view_);

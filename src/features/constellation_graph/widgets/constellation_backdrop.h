@@ -19,6 +19,8 @@ class ConstellationBackdropView : public Gtk::EventBox {
     ConstellationBackdropView();
     void setSnapshot(SnapshotPtr snapshot);
     void setLaunching(bool launching);
+    // The festive sky for the map once it is made (passive: it never takes taps).
+    void setSkyLayerFactory(ConstellationSkyLayerFactory factory) { sky_ = std::move(factory); }
     bool mapShown() const { return map_ != nullptr; }
     double opacityValue() const { return opacity_; }
 
@@ -30,6 +32,7 @@ class ConstellationBackdropView : public Gtk::EventBox {
     void ensureTicking();
 
     std::unique_ptr<ConstellationMap> map_;
+    ConstellationSkyLayerFactory sky_;
     SnapshotPtr snapshot_;
     bool built_ = false;
     double opacity_ = 0, opacityTarget_ = 0;

@@ -9,6 +9,7 @@
 
 #include "design/motion/easing.h"
 #include "design/widgets/cairo_effects.h"
+#include "features/festive/bat_sightings.h"
 #include "features/festive/widgets/bat_figures.h"
 #include "features/festive/widgets/festive_bat_motion.h"
 
@@ -45,6 +46,32 @@ SequenceKey sequenceKeyOf(guint keyval) {
 }
 
 }  // namespace
+
+std::optional<BatHostRect> visiblePerchRect(const BatHostRect& r, double windowWidth,
+                                            double windowHeight) {
+    if (r.w <= 0 || r.h <= 0) {
+        return std::nullopt;
+    }
+    const double seenW = std::min(r.x + r.w, windowWidth) - std::max(r.x, 0.0);
+    const double seenH = std::min(r.y + r.h, windowHeight) - std::max(r.y, 0.0);
+    if (seenW <= 0 || seenH <= 0 || seenW < 0.6 * r.w || seenH < 0.6 * r.h) {
+        return std::nullopt;
+    }
+    return r;
+}
+
+bool windowCoveredByDialog(GtkWidget* toplevel) {
+    bool covered = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* l = windows; l != nullptr && !covered; l = l->next) {
+        auto* w = GTK_WINDOW(l->data);
+        covered = GTK_WIDGET(w) != toplevel && gtk_widget_get_mapped(GTK_WIDGET(w)) &&
+                  gtk_window_get_modal(w) &&
+                  GTK_WIDGET(gtk_window_get_transient_for(w)) == toplevel;
+    }
+    g_list_free(windows);
+    return covered;
+}
 
 bool festiveReducedMotion() {
     auto settings = Gtk::Settings::get_default();
@@ -87,6 +114,7 @@ FestiveBatHost::FestiveBatHost(FestiveBatHostDeps deps)
 
 FestiveBatHost::~FestiveBatHost() {
     *alive_ = false;
+    BatSightings::instance().position.reset();
     if (keyToplevel_ != nullptr && keyHandler_ != 0) {
         g_signal_handler_disconnect(keyToplevel_, keyHandler_);
     }
@@ -138,6 +166,7 @@ void FestiveBatHost::festiveChanged() {
         figTimer_.cancel();
         visit_.reset();
         fig_.reset();
+        BatSightings::instance().position.reset();
         arrive_.stop();
         stay_.stop();
         leave_.stop();
@@ -182,7 +211,7 @@ void FestiveBatHost::tryVisit() {
     }
     std::vector<BatPerch> candidates;
     for (const BatPerch& p : mappedBatPerches()) {
-        if (perchRect(p.widget)) {
+        if (perchRect(p.widget, p.key)) {
             candidates.push_back(p);
         }
     }
@@ -194,18 +223,20 @@ void FestiveBatHost::tryVisit() {
         startVisit(p.kind == BatPerchKind::peekAbove    ? Kind::peek
                    : p.kind == BatPerchKind::sleepBelow ? Kind::sleep
                                                         : Kind::hang,
-                   p.widget);
+                   p.widget, p.key);
     }
     visitedThisSession_ = true;
 }
 
-void FestiveBatHost::startVisit(Kind kind, Gtk::Widget* perch) {
+void FestiveBatHost::startVisit(Kind kind, Gtk::Widget* perch,
+                                std::optional<std::int64_t> perchKey) {
     if (visit_) {
         return;
     }
     Visit v;
     v.kind = kind;
     v.perch = perch;
+    v.perchKey = perchKey;
     v.anchor = 0.35 + 0.45 * random_.nextDouble();
     v.fromLeft = random_.nextBool();
     v.lingering = kind == Kind::sleep && random_.nextDouble() < 0.4;
@@ -215,6 +246,7 @@ void FestiveBatHost::startVisit(Kind kind, Gtk::Widget* perch) {
     leave_.stop();
     wake_.stop();
     arrive_.stop();
+    BatSightings::instance().notifyListeners();
     ensureTicking();
     if (kind == Kind::flyBy || kind == Kind::peek) {
         settle();
@@ -292,6 +324,7 @@ void FestiveBatHost::gone() {
     stayTimer_.cancel();
     figTimer_.cancel();
     visit_.reset();
+    BatSightings::instance().position.reset();
     fig_.reset();
     leave_.stop();
     figFall_.stop();
@@ -437,21 +470,28 @@ bool FestiveBatHost::onTick() {
     return true;
 }
 
-std::optional<BatHostRect> FestiveBatHost::perchRect(Gtk::Widget* perch) const {
-    if (perch == nullptr || !perch->get_mapped() || perch->get_toplevel() != get_toplevel()) {
+std::optional<BatHostRect> FestiveBatHost::perchRect(Gtk::Widget* perch,
+                                                     std::optional<std::int64_t> key) const {
+    // A perch counts while it is drawn (an offstage page is not), its window is not covered by a
+    // modal dialog, and most of it is inside the window.
+    if (perch == nullptr || !perch->get_is_drawable() || perch->get_toplevel() != get_toplevel() ||
+        windowCoveredByDialog(GTK_WIDGET(perch->get_toplevel()->gobj()))) {
         return std::nullopt;
+    }
+    BatPerchArea area{0, 0, 0, static_cast<double>(perch->get_allocated_width()),
+                      static_cast<double>(perch->get_allocated_height())};
+    if (key) {
+        const auto drawn = drawnBatPerchArea(perch, *key);
+        if (!drawn) {
+            return std::nullopt;  // the row left the view
+        }
+        area = *drawn;
     }
     int x = 0, y = 0;
     if (!perch->translate_coordinates(const_cast<FestiveBatHost&>(*this), 0, 0, x, y)) {
         return std::nullopt;
     }
-    const BatHostRect r{static_cast<double>(x), static_cast<double>(y),
-                        static_cast<double>(perch->get_allocated_width()),
-                        static_cast<double>(perch->get_allocated_height())};
-    if (r.x + r.w <= 0 || r.y + r.h <= 0 || r.x >= get_width() || r.y >= get_height()) {
-        return std::nullopt;
-    }
-    return r;
+    return visiblePerchRect({x + area.x, y + area.y, area.w, area.h}, get_width(), get_height());
 }
 
 void FestiveBatHost::on_realize() {

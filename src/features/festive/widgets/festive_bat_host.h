@@ -47,8 +47,10 @@ class FestiveBatHost : public Gtk::DrawingArea {
 
     // The festive state changed (enabled, event): ends or schedules visits.
     void festiveChanged();
-    // A visit of `kind` at `perch` (none: a fly-by) unless one is on.
-    void startVisit(Kind kind, Gtk::Widget* perch = nullptr);
+    // A visit of `kind` at `perch` (none: a fly-by; `perchKey` for a drawn view's perch) unless
+    // one is on.
+    void startVisit(Kind kind, Gtk::Widget* perch = nullptr,
+                    std::optional<std::int64_t> perchKey = std::nullopt);
     // Drops the fig now (the host also drops one by itself on some visits).
     void dropFig();
     // Feeds the key-sequence observer (the toplevel's key presses reach it by themselves).
@@ -88,6 +90,7 @@ class FestiveBatHost : public Gtk::DrawingArea {
     struct Visit {
         Kind kind = Kind::flyBy;
         Gtk::Widget* perch = nullptr;
+        std::optional<std::int64_t> perchKey;
         double anchor = 0.5;
         bool fromLeft = true;
         bool lingering = false;
@@ -118,7 +121,8 @@ class FestiveBatHost : public Gtk::DrawingArea {
     void ensureTicking();
     bool onTick();
     void updateInputShape();
-    std::optional<BatHostRect> perchRect(Gtk::Widget* perch) const;
+    std::optional<BatHostRect> perchRect(Gtk::Widget* perch,
+                                         std::optional<std::int64_t> key = std::nullopt) const;
     void hookToplevel();
 
     FestiveBatHostDeps deps_;
@@ -142,6 +146,13 @@ class FestiveBatHost : public Gtk::DrawingArea {
     GtkWidget* keyToplevel_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// The part of a perch's area that counts: all of it while at least 60 % of its width and of its
+// height lie inside the window, else none.
+std::optional<BatHostRect> visiblePerchRect(const BatHostRect& area, double windowWidth,
+                                            double windowHeight);
+// A modal dialog over `toplevel` covers every perch in it.
+bool windowCoveredByDialog(GtkWidget* toplevel);
 
 // The shared desktop test: animations disabled in the GTK settings.
 bool festiveReducedMotion();

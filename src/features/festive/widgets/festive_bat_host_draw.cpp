@@ -7,6 +7,7 @@
 
 #include "design/motion/easing.h"
 #include "design/widgets/cairo_effects.h"
+#include "features/festive/bat_sightings.h"
 #include "features/festive/widgets/bat_figures.h"
 #include "features/festive/widgets/festive_bat_host.h"
 #include "features/festive/widgets/festive_bat_motion.h"
@@ -59,6 +60,7 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     batTouch_.reset();
     figTouch_.reset();
     if (!visit_) {
+        BatSightings::instance().position.reset();
         updateInputShape();
         return true;
     }
@@ -85,7 +87,7 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         drawFlying(cr, x, y, 1, std::sin(24 * M_PI * stay), color, custom);
         batTouch_ = touchArea(x - 20, y - 14, 40, 28);
     } else {
-        const auto r = perchRect(v.perch);
+        const auto r = perchRect(v.perch, v.perchKey);
         if (!r) {
             // The perch went out of sight: the bat leaves.
             Glib::signal_idle().connect_once([this, alive = alive_] {
@@ -185,6 +187,9 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             }
         }
     }
+
+    // Written on every frame without telling anyone: the cat reads it when it looks up.
+    BatSightings::instance().position = SightedPoint{v.cx, v.cy};
 
     if (fig_) {
         Fig& f = *fig_;

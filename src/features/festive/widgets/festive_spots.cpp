@@ -11,6 +11,7 @@ struct Place {
     BatPerchKind kind;
     bool cat;
     CatSpotKind spot = CatSpotKind::nap;
+    BatPerchAreas areas{};
 };
 
 // Main thread only, like the widgets themselves; never destroyed, since widgets may outlive
@@ -45,12 +46,13 @@ void* forgetWidget(void* data) {
     return nullptr;
 }
 
-void add(Gtk::Widget& widget, BatPerchKind kind, bool cat, CatSpotKind spot = CatSpotKind::nap) {
+void add(Gtk::Widget& widget, BatPerchKind kind, bool cat, CatSpotKind spot = CatSpotKind::nap,
+         BatPerchAreas areas = {}) {
     auto& all = places();
     all.erase(std::remove_if(all.begin(), all.end(),
                              [&](const Place& p) { return p.widget == &widget && p.cat == cat; }),
               all.end());
-    all.push_back({&widget, kind, cat, spot});
+    all.push_back({&widget, kind, cat, spot, std::move(areas)});
     // One notification per widget, whatever it was registered as: it forgets every entry.
     widget.remove_destroy_notify_callback(&widget);
     widget.add_destroy_notify_callback(&widget, &forgetWidget);
@@ -79,11 +81,35 @@ void unlistenCatSpots(int id) {
     catListeners().erase(id);
 }
 
+void registerDrawnBatPerches(Gtk::Widget& view, BatPerchKind kind, BatPerchAreas areas) {
+    add(view, kind, false, CatSpotKind::nap, std::move(areas));
+}
+
+std::optional<BatPerchArea> drawnBatPerchArea(Gtk::Widget* view, std::int64_t key) {
+    for (const Place& p : places()) {
+        if (p.widget == view && !p.cat && p.areas) {
+            for (const BatPerchArea& a : p.areas()) {
+                if (a.key == key) {
+                    return a;
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<BatPerch> mappedBatPerches() {
     std::vector<BatPerch> out;
     for (const Place& p : places()) {
-        if (!p.cat && p.widget->get_mapped()) {
+        if (p.cat || !p.widget->get_mapped()) {
+            continue;
+        }
+        if (!p.areas) {
             out.push_back({p.widget, p.kind});
+            continue;
+        }
+        for (const BatPerchArea& a : p.areas()) {
+            out.push_back({p.widget, p.kind, a.key});
         }
     }
     return out;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "design/widgets/theme_runtime.h"
+#include "features/festive/festive_providers.h"
 
 #include "features/home_screen/logic/editor_tab_strip_rules.h"
 #include "features/home_screen/logic/shortcut_label.h"
@@ -54,6 +55,10 @@ EditorPaneView::EditorPaneView(ProviderContainer& container, EditorFactory facto
     set_name(kName);
     set_hexpand(true);
     set_vexpand(true);
+    editorDecor_.setHalloween([this] {
+        const festive::Festive season = container_.read(festive::festiveProvider);
+        return season.enabled && season.isActive(festive::kHalloween);
+    });
     start_.set_name("editor-start-pane");
     start_.set_valign(Gtk::ALIGN_CENTER);
     start_.set_halign(Gtk::ALIGN_CENTER);
@@ -284,8 +289,8 @@ void EditorPaneView::open(std::optional<std::int64_t> thoughtId, bool focus) {
     }
     thoughtId_ = thoughtId;
     if (!thoughtId) {
-        if (editorScroll_.get_parent() == this) {
-            remove(editorScroll_);
+        if (editorDecor_.get_parent() == this) {
+            remove(editorDecor_);
         }
         showStart();
         return;
@@ -311,9 +316,17 @@ void EditorPaneView::open(std::optional<std::int64_t> thoughtId, bool focus) {
         editorScroll_.add(editorViewport_);
     }
     editorViewport_.add(*editor_);
-    if (editorScroll_.get_parent() != this) {
-        pack_start(editorScroll_, Gtk::PACK_EXPAND_WIDGET);
+    if (editorScroll_.get_parent() == nullptr) {
+        editorDecor_.add(editorScroll_);
     }
+    if (editorDecor_.get_parent() != this) {
+        pack_start(editorDecor_, Gtk::PACK_EXPAND_WIDGET);
+    }
+    editorDecor_.noteLoaded(*thoughtId, festive::festiveRowMarks(
+                                            container_.read(festive::festiveProvider), std::nullopt,
+                                            container_.read(festive::cobwebLevelsProvider))
+                                            .cobwebLevel(*thoughtId));
+    editorDecor_.show();
     editorScroll_.show();
     editorViewport_.show();
     editor_->show_all();

@@ -19,6 +19,7 @@
 
 #include "core/async/lifetime_guard.h"
 #include "core/state/provider_container.h"
+#include "features/festive/widgets/festive_editor_decor.h"
 #include "features/home_screen/services/start_pane_hosts.h"
 #include "features/home_screen/widgets/star_map_launcher.h"
 
@@ -67,6 +68,9 @@ class EditorPaneView : public Gtk::Box {
     std::optional<std::int64_t> thoughtId_;
     std::function<void(std::int64_t)> navigated_;
     std::unique_ptr<Gtk::Widget> editor_;
+    // The festive cobwebs and the bat's perch over the page (declared first: it holds the
+    // scroller and goes last).
+    festive::FestiveEditorDecor editorDecor_;
     // The editor scrolls sideways when the pane is narrower than it: panes share the width that
     // is there instead of widening the window past the screen's edge.
     Gtk::ScrolledWindow editorScroll_;

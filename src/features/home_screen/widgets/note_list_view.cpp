@@ -1,6 +1,7 @@
 #include "features/home_screen/widgets/note_list_view.h"
 
 #include "features/festive/widgets/festive_marks.h"
+#include "features/festive/widgets/festive_spots.h"
 
 #include <gtkmm/settings.h>
 
@@ -43,6 +44,28 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
     canvas_.signal_size_allocate().connect([this](Gtk::Allocation&) { updateAdjustment(); });
     attachSwipe();
     attachKeyboard();
+    // The inline folder rows in view are where the festive bat may sleep.
+    festive::registerDrawnBatPerches(canvas_, festive::BatPerchKind::sleepBelow, [this] {
+        std::vector<festive::BatPerchArea> out;
+        const int height = canvas_.get_allocated_height();
+        const int count = data_ ? static_cast<int>(data_->model.entries.size()) : 0;
+        for (int i = std::max(0, entryAt(0)); i < count; ++i) {
+            const Gdk::Rectangle r = rowRect(i);
+            if (r.get_y() >= height) {
+                break;
+            }
+            const NoteListEntry& e = data_->model.entries[static_cast<std::size_t>(i)];
+            // A row the list has scrolled mostly out of its own view is no perch.
+            const int seen = std::min(r.get_y() + r.get_height(), height) - std::max(r.get_y(), 0);
+            if (e.kind == NoteListEntryKind::folder && e.riverId && r.get_height() > 0 &&
+                seen >= 0.6 * r.get_height()) {
+                out.push_back({*e.riverId, static_cast<double>(r.get_x()),
+                               static_cast<double>(r.get_y()), static_cast<double>(r.get_width()),
+                               static_cast<double>(r.get_height())});
+            }
+        }
+        return out;
+    });
     adjustment_->signal_value_changed().connect([this] { canvas_.queue_draw(); });
     canvas_.signal_drag_data_get().connect(sigc::mem_fun(*this, &NoteListView::onDragDataGet));
     canvas_.signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {

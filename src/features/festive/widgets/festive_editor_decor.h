@@ -1,0 +1,60 @@
+// What the festive layer lays over the note editor's page: the cobwebs of an untouched note,
+// shown large when the note is loaded and swept away at its first edit, and the bat's perch, a
+// 2 px strip along the top of the page 24 px in from either side; and, during Halloween, the boo
+// ghost rising from the caret when a paragraph reads "boo". Wraps the page it decorates; none of
+// these takes the pointer.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/overlay.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "features/festive/boo_ghost.h"
+
+#include "features/festive/widgets/festive_cobwebs.h"
+
+namespace kestrova::festive {
+
+inline constexpr double kEditorCobwebScale = 2.6;
+
+class FestiveEditorDecor : public Gtk::Overlay {
+  public:
+    FestiveEditorDecor();
+    ~FestiveEditorDecor() override;
+
+    // Another note was loaded with this cobweb level (read once, 0 outside Halloween).
+    void noteLoaded(std::int64_t thoughtId, int level);
+    // The first edit of the loaded note: its webs fall away.
+    void edited();
+
+    // Whether Halloween is on now (the boo ghost's only condition besides the text).
+    void setHalloween(std::function<bool()> halloween) { halloween_ = std::move(halloween); }
+    // After a key: the text view with the focus, when inside this page, may call the ghost.
+    void checkBoo();
+    void afterKey();
+    int booGhostsShown() const { return boos_; }
+
+    FestiveCobwebs& cobwebs() { return cobwebs_; }
+    Gtk::Widget& perch() { return perch_; }
+
+  private:
+    FestiveCobwebs cobwebs_{0, 0, kEditorCobwebScale};
+    Gtk::Box perch_;
+    std::optional<std::int64_t> thoughtId_;
+    std::function<bool()> halloween_;
+    BooTrigger boo_;
+    int boos_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    gulong keyHandler_ = 0;
+    GtkWidget* keyToplevel_ = nullptr;
+};
+
+// Shows one boo ghost in `overlay`, rising from (x, y) in the overlay's coordinates; it removes
+// itself after 1.5 s. Nothing with motion reduced.
+void showBooGhost(Gtk::Overlay& overlay, double x, double y);
+
+}  // namespace kestrova::festive
