@@ -1,6 +1,6 @@
-// The web links in a source row's title: a click opens the address through the URL launcher and
-// not the source note; a launch that fails or throws says "Unable to open link"; the plain part
-// of the title still opens the note.
+// The web links in a source row's title: a click (or Enter on the focused link) opens the address
+// through the URL launcher and not the source note; a launch that fails or throws says "Unable to
+// open link"; the plain part of the title still opens the note.
 #include <glibmm/main.h>
 #include <gtkmm/settings.h>
 
@@ -95,12 +95,19 @@ TEST_F(InsightsUi, AWebLinkInASourceTitleOpensThroughTheLauncher) {
         EXPECT_TRUE(openedNotes.empty()) << "a link click also opened the source note";
     }
 
-    // The plain words of the title belong to the row: they open the note.
+    // Enter on the focused link opens it too, and leaves the next click to the row: the plain
+    // words of the title open the note.
+    urls->next = Launch::opens;
+    window->present();
+    title.grab_focus();
+    ASSERT_TRUE(until([&] { return title.has_focus(); }, 3000));
+    gtk_test::keyChord({GDK_KEY_Return});
+    ASSERT_TRUE(until([&] { return urls->launched.size() == 4; }, 3000));
     gtk_test::pointerTo(GTK_WIDGET(title.gobj()), 4, title.get_allocated_height() / 2);
     gtk_test::button(true);
     gtk_test::button(false);
     EXPECT_TRUE(until([&] { return openedNotes.size() == 1; }, 3000));
-    EXPECT_EQ(urls->launched.size(), 3u);
+    EXPECT_EQ(urls->launched.size(), 4u);
 
     settings->property_gtk_double_click_time() = doubleClick;
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);

@@ -33,7 +33,12 @@ ThoughtLinkText::ThoughtLinkText(const std::string& text, ThoughtLinkTextPorts p
     get_style_context()->add_class("thought-link-text");
     signal_activate_link().connect(
         [this](const Glib::ustring& uri) {
-            linkActivated_ = true;
+            // Only a click has a release still to come; Enter on a focused link has none.
+            GdkEvent* current = gtk_get_current_event();
+            linkActivated_ = current != nullptr && current->type == GDK_BUTTON_RELEASE;
+            if (current != nullptr) {
+                gdk_event_free(current);
+            }
             openAddress(uri.raw());
             return true;  // never GTK's own launch
         },
