@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -21,10 +22,15 @@ thread_local Bytes* tScratch = nullptr;
 
 int allocateBlock(std::uint8_t** memory, std::size_t bytes) {
     if (tScratch != nullptr && bytes <= kKeptDerivationBlockBytes) {
-        if (tScratch->size() < bytes) {
-            tScratch->resize(bytes);
+        // Called from C: an exception must not cross libargon2's frames.
+        try {
+            if (tScratch->size() < bytes) {
+                tScratch->resize(bytes);
+            }
+            *memory = tScratch->data();
+        } catch (const std::bad_alloc&) {
+            *memory = nullptr;
         }
-        *memory = tScratch->data();
     } else {
         *memory = static_cast<std::uint8_t*>(std::malloc(bytes));
     }
