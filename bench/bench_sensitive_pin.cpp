@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
 #include "features/sensitive/services/sensitive_pin_store.h"
+#include "services/encryption/key_derivation_service.h"
 #include "services/secure_storage/secret_store.h"
 
 namespace {
@@ -19,8 +21,21 @@ namespace {
 using namespace kestrova;
 using Clock = std::chrono::steady_clock;
 
-std::shared_ptr<sensitive::SensitivePinStore> makeStore() {
+// Hashes on the calling thread: the store's own work (reads, parsing, the queue, the compare)
+// without the hand-off to the worker.
+struct InlineDerivation final : services::KeyDerivationService {
+    Task<services::Bytes> deriveKey(std::string password, services::Bytes salt,
+                                    services::Argon2Params params) override {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(password.data());
+        co_return services::argon2id({bytes, password.size()}, salt, params, {}, {}, &block);
+    }
+    services::Bytes block;
+};
+
+std::shared_ptr<sensitive::SensitivePinStore> makeStore(
+    std::shared_ptr<services::KeyDerivationService> derivation = nullptr) {
     sensitive::SensitivePinStoreOptions options;
+    options.keyDerivation = std::move(derivation);
     options.secrets = std::make_shared<sensitive::KeychainSensitiveSecrets>(
         std::make_shared<services::SecureStorageService>(
             std::make_shared<services::MemorySecretStore>()));
@@ -37,6 +52,42 @@ double bareArgon2Seconds() {
     argon2id_hash_raw(2, 1024, 1, pin.data(), pin.size(), salt, sizeof salt, out, sizeof out);
     benchmark::DoNotOptimize(out);
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Per-iteration times of the path and of the bare call, taken alternately; the ratio of their
+// medians is the figure (a neighbour's burst on the shared machine moves a mean, rarely a
+// median), with the ratio of the sums beside it.
+struct PairedTimes {
+    std::vector<double> path;
+    std::vector<double> bare;
+    static double median(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+    void report(benchmark::State& state) const {
+        state.counters["ratio"] = median(path) / median(bare);
+        double p = 0;
+        double b = 0;
+        for (const double t : path) {
+            p += t;
+        }
+        for (const double t : bare) {
+            b += t;
+        }
+        state.counters["meanRatio"] = p / b;
+    }
+};
+
+template <typename Check>
+void pairedRun(benchmark::State& state, Check check) {
+    PairedTimes times;
+    for (auto _ : state) {
+        times.bare.push_back(bareArgon2Seconds());
+        const auto start = Clock::now();
+        check();
+        times.path.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    times.report(state);
 }
 
 void BM_BareArgon2Pin(benchmark::State& state) {
@@ -64,18 +115,29 @@ BENCHMARK(BM_PinCheckThroughStore)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecon
 void BM_PinCheckRatio(benchmark::State& state) {
     bindMainContext();
     auto store = makeStore();
-    double storeSeconds = 0;
-    double bareSeconds = 0;
-    for (auto _ : state) {
-        bareSeconds += bareArgon2Seconds();
-        const auto start = Clock::now();
-        auto result = runUntilComplete(store->check("246810"));
-        storeSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        benchmark::DoNotOptimize(result);
-    }
-    state.counters["ratio"] = storeSeconds / bareSeconds;
+    pairedRun(state, [&] { benchmark::DoNotOptimize(runUntilComplete(store->check("246810"))); });
 }
-BENCHMARK(BM_PinCheckRatio)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PinCheckRatio)->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+void BM_PinCheckInlineRatio(benchmark::State& state) {
+    bindMainContext();
+    auto store = makeStore(std::make_shared<InlineDerivation>());
+    pairedRun(state, [&] { benchmark::DoNotOptimize(runUntilComplete(store->check("246810"))); });
+}
+BENCHMARK(BM_PinCheckInlineRatio)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// The key-derivation worker alone against the bare call, alternating: the hand-off to the worker
+// and back to the main loop, without the store's reads and compare.
+void BM_DeriveOnWorkerRatio(benchmark::State& state) {
+    bindMainContext();
+    services::KeyDerivationService derivation;
+    const services::Bytes salt(32, 1);
+    const services::Argon2Params params{.iterations = 2, .memorySizeKiB = 1024, .parallelism = 1};
+    pairedRun(state, [&] {
+        benchmark::DoNotOptimize(runUntilComplete(derivation.deriveKey("246810", salt, params)));
+    });
+}
+BENCHMARK(BM_DeriveOnWorkerRatio)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // The main loop ticks every millisecond while a check runs: its longest gap shows that the
 // hashing stays off the UI thread.

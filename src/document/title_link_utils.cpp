@@ -131,4 +131,30 @@ std::optional<ExternalLinkTextMatch> firstExternalLink(std::string_view text) {
     return std::nullopt;
 }
 
+std::vector<LinkSegment> linkSegments(const std::string& text) {
+    std::vector<LinkSegment> segments;
+    const auto matches = externalLinkMatches(text);
+    if (matches.empty()) {
+        return segments;
+    }
+    // The matches count UTF-16 units; the pieces are cut from the UTF-8 text.
+    std::size_t cursor = 0;
+    for (const auto& m : matches) {
+        const std::size_t start = text::utf16ToUtf8Offset(text, m.start);
+        const std::size_t end = text::utf16ToUtf8Offset(text, m.end);
+        if (start < cursor) {
+            continue;
+        }
+        if (cursor < start) {
+            segments.push_back({text.substr(cursor, start - cursor), std::nullopt});
+        }
+        segments.push_back({m.text, m.address});
+        cursor = end;
+    }
+    if (cursor < text.size()) {
+        segments.push_back({text.substr(cursor), std::nullopt});
+    }
+    return segments;
+}
+
 }  // namespace kestrova::thought_editor

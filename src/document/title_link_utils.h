@@ -24,4 +24,13 @@ std::optional<std::string> parseWebUrl(std::optional<std::string_view> text);
 std::optional<ExternalLinkTextMatch> firstExternalLink(std::string_view text);
 std::vector<ExternalLinkTextMatch> externalLinkMatches(std::string_view text);
 
+// One piece of a one-line text with tappable web links.
+struct LinkSegment {
+    std::string text;
+    std::optional<std::string> address;  // set for a link
+    friend bool operator==(const LinkSegment&, const LinkSegment&) = default;
+};
+// Plain and link pieces in order; empty when the text holds no web link.
+std::vector<LinkSegment> linkSegments(const std::string& text);
+
 }  // namespace kestrova::thought_editor

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "document/title_link_utils.h"
 #include "notes/logic/note_row_helpers.h"
 
 namespace kestrova::home {
@@ -108,7 +109,8 @@ TEST(RowLabels, InkTimeLabelAcrossClockChanges) {
 }
 
 TEST(RowLinks, SegmentsOfMarkdownAndBareLinks) {
-    using Seg = LinkSegment;
+    using Seg = thought_editor::LinkSegment;
+    using thought_editor::linkSegments;
     EXPECT_EQ(linkSegments("See [docs](https://example.org/d)."),
               (std::vector<Seg>{
                   {"See ", std::nullopt}, {"docs", "https://example.org/d"}, {".", std::nullopt}}));

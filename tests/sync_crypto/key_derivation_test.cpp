@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/async/run_until_complete.h"
 #include "services/sync_wire/sync_exceptions.h"
 
@@ -26,6 +28,30 @@ TEST(Argon2id, MatchesTheReferenceVector) {
     const Bytes ad(12, 0x04);
     const Bytes tag = argon2id(password, salt, Argon2Params{3, 32, 4, 32}, secret, ad);
     EXPECT_EQ(hex(tag), "0d640df58d78766c08c037a34a8b53c9d01ef0452d75b65eb52520e96b01e659");
+}
+
+// A kept block gives the tags of a fresh allocation, grows when short, is wiped after each use
+// (it outlives the derivation that filled it) and never keeps a block over the cap.
+TEST(Argon2id, AKeptBlockGivesTheSameTagsAndIsWipedAfterEachUse) {
+    const Bytes password{'2', '4', '6', '8', '1', '0'};
+    const Bytes salt(32, 0x07);
+    Bytes block;
+    const auto wiped = [&] {
+        return std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0; });
+    };
+    for (const std::uint32_t kib : {1024U, 64U, 2048U}) {
+        const Argon2Params params{2, kib, 1, 32};
+        EXPECT_EQ(argon2id(password, salt, params, {}, {}, &block),
+                  argon2id(password, salt, params))
+            << kib;
+        EXPECT_GE(block.size(), kib * 1024U) << kib;
+        EXPECT_TRUE(wiped()) << kib;
+    }
+    const std::size_t kept = block.size();
+    const Argon2Params large{1, static_cast<std::uint32_t>(kKeptDerivationBlockBytes / 1024 * 2), 1,
+                             32};
+    EXPECT_EQ(argon2id(password, salt, large, {}, {}, &block), argon2id(password, salt, large));
+    EXPECT_EQ(block.size(), kept);
 }
 
 TEST(KeyDerivationService, ChecksItsArgumentsBeforeAnyWork) {

@@ -1,12 +1,14 @@
 #include "app/ui/ai_chat_wiring.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
 
 #include "app/router/app_router.h"
 #include "app/ui/ai_chat_views_wiring.h"
 #include "core/state/provider_container.h"
 #include "features/ai/chat/coordination/ai_chat_panel_holders.h"
 #include "features/ai/chat/coordination/ai_chat_panel_providers.h"
+#include "features/ai/chat/coordination/ai_reply_alerts.h"
 #include "features/ai/chat/widgets/ai_chat_feature.h"
 #include "features/ai/chat/widgets/ai_chat_panel.h"
 #include "features/home_screen/widgets/home_screen.h"
@@ -50,6 +52,7 @@ AiChatWiring::AiChatWiring(ProviderContainer& container, std::function<Gtk::Over
 
 AiChatWiring::~AiChatWiring() {
     resized_.disconnect();
+    replyOpen_.disconnect();
     if (home_) {
         home_->remove_destroy_notify_callback(this);
     }
@@ -150,6 +153,23 @@ void AiChatWiring::setColumn(bool open) {
 }
 
 void AiChatWiring::watchWindow(Gtk::Window& window) {
+    // A reply notification clicked before the chat was opened in this run (a reply resumed at
+    // start-up, or sent from a note's sheet) waits for the feature, which takes it as it starts:
+    // make it then, after the notification's own handling.
+    subscriptions_.push_back(container_.listen(
+        ai::aiReplyNotificationOpenProvider,
+        [this](const std::optional<std::string>& value) {
+            if (!value || feature_ || replyOpen_.connected()) {
+                return;
+            }
+            replyOpen_ = Glib::signal_idle().connect([this] {
+                if (!feature_) {
+                    feature();
+                }
+                return false;
+            });
+        },
+        true));
     // Before the window's own handling, so a focused view inside the chat cannot swallow it:
     // the docked column where the home screen has one, else the drawer.
     keys_ = window.signal_key_press_event().connect(

@@ -50,7 +50,8 @@ class AiChatWiring {
     void fillHomeHost(home::HomeHost& host);
     // The home screen whose docked column the panel opens and closes (until it goes).
     void bindHome(home::HomeScreen& screen);
-    // Ctrl+J for the drawer where the home screen has no chat column.
+    // Ctrl+J for the drawer where the home screen has no chat column; a clicked reply
+    // notification makes the feature when the chat was not opened yet.
     void watchWindow(Gtk::Window& window);
     // The feature, made on first use (the docked column, a launch request, Ctrl+J).
     ai::AiChatFeature& feature();
@@ -84,6 +85,7 @@ class AiChatWiring {
     std::vector<ProviderSubscription> subscriptions_;
     sigc::connection keys_;
     sigc::connection resized_;
+    sigc::connection replyOpen_;
 };
 
 }  // namespace kestrova::app

@@ -14,8 +14,10 @@ namespace kestrova {
 using app::showCustomSnackbar;
 using app::SnackbarOptions;
 
-insights::InsightsHost insightsHost(std::function<Gtk::Widget*()> frame) {
+insights::InsightsHost insightsHost(std::function<Gtk::Widget*()> frame,
+                                    std::shared_ptr<platform::UrlLauncher> urls) {
     insights::InsightsHost host;
+    host.urls = std::move(urls);
     host.openIngest = [](std::int64_t insightId) {
         appRouter().push(
             namedLocation("insight-ingest", {{"insightId", std::to_string(insightId)}}));
@@ -56,9 +58,10 @@ Gtk::Widget* insightSourceChip(ProviderContainer& container, std::int64_t insigh
 }
 
 Gtk::Widget* insightSourcesSection(ProviderContainer& container, std::int64_t insightId,
-                                   std::function<Gtk::Widget*()> frame) {
-    return Gtk::make_managed<insights::InsightSourcesSection>(container, insightId,
-                                                              insightsHost(std::move(frame)));
+                                   std::function<Gtk::Widget*()> frame,
+                                   std::shared_ptr<platform::UrlLauncher> urls) {
+    return Gtk::make_managed<insights::InsightSourcesSection>(
+        container, insightId, insightsHost(std::move(frame), std::move(urls)));
 }
 
 void installInsightScreens(ProviderContainer& container, InsightScreensPorts ports) {
@@ -68,7 +71,7 @@ void installInsightScreens(ProviderContainer& container, InsightScreensPorts por
         [&container, shared](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
             const auto* args = std::get_if<InsightIngestArgs>(&context.entry.route.args);
             auto screen = std::make_unique<insights::InsightIngestScreen>(
-                container, args ? args->insightId : 0, insightsHost(shared->frame));
+                container, args ? args->insightId : 0, insightsHost(shared->frame, shared->urls));
             screen->show();
             return screen;
         });
@@ -76,7 +79,7 @@ void installInsightScreens(ProviderContainer& container, InsightScreensPorts por
         ScreenKind::twinEditor,
         [&container, shared](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
             const auto* args = std::get_if<TwinEditorArgs>(&context.entry.route.args);
-            auto host = insightsHost(shared->frame);
+            auto host = insightsHost(shared->frame, shared->urls);
             host.embeddedEditor = shared->embeddedEditor;
             auto screen = std::make_unique<insights::TwinEditorScreen>(
                 container, args ? args->insightId : 0, args ? args->sourceId : 0, std::move(host));

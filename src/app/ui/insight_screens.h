@@ -22,17 +22,21 @@ struct InsightScreensPorts {
     std::function<std::unique_ptr<Gtk::Widget>(std::int64_t thoughtId,
                                                thought_editor::ThoughtEditorController*)>
         embeddedEditor;
+    // Opens the web links in source titles; null without the plug-in.
+    std::shared_ptr<platform::UrlLauncher> urls;
 };
 
 void installInsightScreens(ProviderContainer& container, InsightScreensPorts ports);
 void removeInsightScreens();
 
 // The shell's navigation, toasts and loader for the insights views.
-insights::InsightsHost insightsHost(std::function<Gtk::Widget*()> frame);
+insights::InsightsHost insightsHost(std::function<Gtk::Widget*()> frame,
+                                    std::shared_ptr<platform::UrlLauncher> urls = nullptr);
 // The note editor's insights views (managed widgets).
 Gtk::Widget* insightSourceChip(ProviderContainer& container, std::int64_t insightId,
                                std::function<void()> open);
 Gtk::Widget* insightSourcesSection(ProviderContainer& container, std::int64_t insightId,
-                                   std::function<Gtk::Widget*()> frame);
+                                   std::function<Gtk::Widget*()> frame,
+                                   std::shared_ptr<platform::UrlLauncher> urls);
 
 }  // namespace kestrova

@@ -325,6 +325,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     // The cloud account: session, switch and terms, its pages and flows.
     std::shared_ptr<platform::UrlLauncher> urls =
         plugins != nullptr ? plugins->find<platform::UrlLauncher>() : nullptr;
+    urls_ = urls;
     promptSlot_ = std::make_shared<RootPromptCoordinator>();
     AccountWiringInputs accountInputs;
     accountInputs.promptSlot = promptSlot_;
@@ -371,7 +372,8 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         container_, {[this]() -> Gtk::Widget* { return frame_.get(); },
                      [this](std::int64_t id, thought_editor::ThoughtEditorController* controller) {
                          return makeThoughtEditorPage(id, false, true, controller, false);
-                     }});
+                     },
+                     urls});
     installSettings(urls, launch.assets);
     themeSettings_->store = [this](const std::string& name) {
         spawn(container_.read(settings::settingsRepositoryProvider)->setThemeName(name),
@@ -715,8 +717,8 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
             return insightSourceChip(container_, insightId, std::move(open));
         };
         options.insightSourcesSection = [this](std::int64_t insightId) {
-            return insightSourcesSection(container_, insightId,
-                                         [this]() -> Gtk::Widget* { return frame_.get(); });
+            return insightSourcesSection(
+                container_, insightId, [this]() -> Gtk::Widget* { return frame_.get(); }, urls_);
         };
     }
     auto snackbar = [](const thought_editor::EditorToast& toast) {

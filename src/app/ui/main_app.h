@@ -143,6 +143,7 @@ class MainApp {
     // Off once the app goes, for work that finishes after it (notes made from dropped files).
     LifetimeGuard lifetime_;
     std::unique_ptr<design::AppHostView> host_;
+    std::shared_ptr<platform::UrlLauncher> urls_;
     std::shared_ptr<RootPromptCoordinator> promptSlot_;
     std::shared_ptr<GtkRootPromptUi> promptUi_;
     std::unique_ptr<RootPromptController> prompts_;

@@ -3,17 +3,52 @@
 #include <argon2.h>
 #include <openssl/crypto.h>
 
+#include <cstdlib>
 #include <exception>
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "services/encryption/serial_worker.h"
 #include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::services {
 
+namespace {
+
+// The block argon2_ctx asks for on this thread goes to this buffer while one is set (libargon2's
+// allocation hooks take no user data). Set only around one call, on the calling thread.
+thread_local Bytes* tScratch = nullptr;
+
+int allocateBlock(std::uint8_t** memory, std::size_t bytes) {
+    if (tScratch != nullptr && bytes <= kKeptDerivationBlockBytes) {
+        // Called from C: an exception must not cross libargon2's frames.
+        try {
+            if (tScratch->size() < bytes) {
+                tScratch->resize(bytes);
+            }
+            *memory = tScratch->data();
+        } catch (const std::bad_alloc&) {
+            *memory = nullptr;
+        }
+    } else {
+        *memory = static_cast<std::uint8_t*>(std::malloc(bytes));
+    }
+    return *memory != nullptr ? ARGON2_OK : ARGON2_MEMORY_ALLOCATION_ERROR;
+}
+
+// libargon2 has wiped the block before it hands it back.
+void releaseBlock(std::uint8_t* memory, std::size_t) {
+    if (tScratch == nullptr || memory != tScratch->data()) {
+        std::free(memory);
+    }
+}
+
+}  // namespace
+
 Bytes argon2id(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                const Argon2Params& params, std::span<const std::uint8_t> secret,
-               std::span<const std::uint8_t> associatedData) {
+               std::span<const std::uint8_t> associatedData, Bytes* keptBlock) {
     Bytes out(params.hashLength);
     // libargon2 takes non-const pointers for its inputs but only reads them.
     Bytes pwd(password.begin(), password.end());
@@ -37,7 +72,13 @@ Bytes argon2id(std::span<const std::uint8_t> password, std::span<const std::uint
     context.threads = params.parallelism;
     context.version = ARGON2_VERSION_13;
     context.flags = ARGON2_DEFAULT_FLAGS;
+    if (keptBlock != nullptr) {
+        context.allocate_cbk = allocateBlock;
+        context.free_cbk = releaseBlock;
+    }
+    Bytes* const outer = std::exchange(tScratch, keptBlock);
     const int status = argon2_ctx(&context, Argon2_id);
+    tScratch = outer;
     // The password copy is secret material: wipe it before it goes back to the allocator.
     OPENSSL_cleanse(pwd.data(), pwd.size());
     if (status != ARGON2_OK) {
@@ -60,9 +101,11 @@ Task<Bytes> KeyDerivationService::deriveKey(std::string password, Bytes salt, Ar
         throw std::invalid_argument("Salt must be at least 16 bytes");
     }
     try {
-        auto job = [password = std::move(password), salt = std::move(salt), params] {
+        // The worker is joined before the block goes (members in reverse order).
+        auto job = [password = std::move(password), salt = std::move(salt), params,
+                    block = &block_] {
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(password.data());
-            return argon2id({bytes, password.size()}, salt, params);
+            return argon2id({bytes, password.size()}, salt, params, {}, {}, block);
         };
         auto task = worker_->run(std::move(job));
         co_return co_await std::move(task);

@@ -3,6 +3,7 @@
 // m = 64 MiB, p = 4 and 32 bytes of output; the PIN store passes its own parameters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,11 +22,19 @@ struct Argon2Params {
     std::uint32_t hashLength = 32;
 };
 
+// Blocks up to this size are kept between derivations (the PIN's 1 MiB); the sync key's 64 MiB
+// is allocated for each derivation and given back.
+inline constexpr std::size_t kKeptDerivationBlockBytes = 4 * 1024 * 1024;
+
 // Raw Argon2id, version 0x13, on the calling thread. `secret` and `associatedData` are empty
-// for every key the app derives; they exist so the reference vectors can be checked.
+// for every key the app derives; they exist so the reference vectors can be checked. With
+// `keptBlock`, a memory block of at most kKeptDerivationBlockBytes is taken from it (grown when
+// short) instead of being allocated: a derivation that repeats then meets its memory resident
+// and warm, without the allocation and first-touch page faults. libargon2 wipes the block after
+// each use.
 Bytes argon2id(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                const Argon2Params& params, std::span<const std::uint8_t> secret = {},
-               std::span<const std::uint8_t> associatedData = {});
+               std::span<const std::uint8_t> associatedData = {}, Bytes* keptBlock = nullptr);
 
 class SerialWorker;
 
@@ -41,6 +50,7 @@ class KeyDerivationService {
     virtual Task<Bytes> deriveKey(std::string password, Bytes salt, Argon2Params params = {});
 
   private:
+    Bytes block_;  // the kept memory block, touched only on the worker
     std::unique_ptr<SerialWorker> worker_;
 };
 

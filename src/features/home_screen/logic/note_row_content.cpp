@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 
-#include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "document/title_link_utils.h"
 #include "features/home_screen/logic/note_sections.h"
@@ -155,32 +154,6 @@ std::optional<std::string> rowLinkAddress(const db::Thought& note) {
         return address;
     }
     return linkIn(note.body);
-}
-
-std::vector<LinkSegment> linkSegments(const std::string& text) {
-    std::vector<LinkSegment> segments;
-    const auto matches = thought_editor::externalLinkMatches(text);
-    if (matches.empty()) {
-        return segments;
-    }
-    // The matches count UTF-16 units; the pieces are cut from the UTF-8 text.
-    std::size_t cursor = 0;
-    for (const auto& m : matches) {
-        const std::size_t start = text::utf16ToUtf8Offset(text, m.start);
-        const std::size_t end = text::utf16ToUtf8Offset(text, m.end);
-        if (start < cursor) {
-            continue;
-        }
-        if (cursor < start) {
-            segments.push_back({text.substr(cursor, start - cursor), std::nullopt});
-        }
-        segments.push_back({m.text, m.address});
-        cursor = end;
-    }
-    if (cursor < text.size()) {
-        segments.push_back({text.substr(cursor), std::nullopt});
-    }
-    return segments;
 }
 
 std::vector<Argb> outlineColorsOf(const db::Thought& note,

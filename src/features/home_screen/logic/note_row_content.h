@@ -67,15 +67,6 @@ design::Argb rowCompletionColor(const design::AppThemeData& theme,
 // The web address a row opens: from the preview or title, else the title, else the body.
 std::optional<std::string> rowLinkAddress(const db::Thought& note);
 
-// One piece of a one-line text with tappable web links.
-struct LinkSegment {
-    std::string text;
-    std::optional<std::string> address;  // set for a link
-    friend bool operator==(const LinkSegment&, const LinkSegment&) = default;
-};
-// Plain and link pieces in order; empty when the text holds no web link.
-std::vector<LinkSegment> linkSegments(const std::string& text);
-
 // The trait colours of a row (process swipe background) and of the selection outline.
 std::vector<design::Argb> outlineColorsOf(const db::Thought& note,
                                           const design::AppSemanticColors& semantic,

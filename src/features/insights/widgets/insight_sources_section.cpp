@@ -170,7 +170,15 @@ Gtk::Widget* InsightSourcesSection::makeRow(const db::Thought& source, bool back
             spawn(toggleTask(tasks, id, status), "toggling a source's task");
         }
     };
-    auto* row = Gtk::make_managed<SourceRow>(source, folders_, background, std::move(actions));
+    home::ThoughtLinkTextPorts links;
+    links.urls = host_.urls;
+    links.showError = [toast = host_.toast](Gtk::Widget& context, const std::string& message) {
+        if (toast) {
+            toast(context, message, true);
+        }
+    };
+    auto* row = Gtk::make_managed<SourceRow>(source, folders_, background, std::move(actions),
+                                             std::move(links));
     row->show();
     return row;
 }

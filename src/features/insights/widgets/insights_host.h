@@ -12,6 +12,10 @@
 
 #include "features/thought_editor/state/thought_editor_controller.h"
 
+namespace kestrova::platform {
+class UrlLauncher;
+}
+
 namespace kestrova::insights {
 
 struct InsightsHost {
@@ -21,6 +25,8 @@ struct InsightsHost {
     std::function<void(std::int64_t thoughtId)> openNote;
     std::function<void()> pop;
     std::function<void(Gtk::Widget& context, const std::string& message, bool isError)> toast;
+    // Opens the web links in source titles.
+    std::shared_ptr<platform::UrlLauncher> urls;
     // The app's loader at `size` (a spinner when not given).
     std::function<std::unique_ptr<Gtk::Widget>(int size)> loader;
     // An embedded note editor bound to `controller`; keyed by the caller. Required by the twin.

@@ -25,8 +25,8 @@ void addMenuItem(Gtk::Menu& menu, const std::string& label, std::function<void()
 }  // namespace
 
 SourceRow::SourceRow(const db::Thought& source, const std::map<std::int64_t, db::River>& folders,
-                     bool background, SourceRowActions actions)
-    : actions_(std::move(actions)) {
+                     bool background, SourceRowActions actions, home::ThoughtLinkTextPorts links)
+    : actions_(std::move(actions)), title_(sourceTitle(source), std::move(links)) {
     set_size_request(-1, InsightSourcesSection::kRowHeight);
     set_name("insight-source-row-" + std::to_string(source.id));
     add_events(Gdk::BUTTON_RELEASE_MASK);
@@ -64,10 +64,6 @@ SourceRow::SourceRow(const db::Thought& source, const std::map<std::int64_t, db:
         row_.pack_start(taskSpace_, false, false);
     }
 
-    title_.set_text(sourceTitle(source));
-    title_.set_ellipsize(Pango::ELLIPSIZE_END);
-    title_.set_xalign(0);
-    title_.set_single_line_mode(true);
     title_.get_style_context()->add_class("insight-header");
     if (source.isTask && (source.status == "done" || source.status == "cancelled")) {
         title_.get_style_context()->add_class("insight-done-title");

@@ -1,6 +1,6 @@
 // One row of the sources section, 40 high: drag handle, marker, task box (or its space), title
-// with the quote of a cited source, the folder and date (only on rows wider than 360), the
-// process button and the row's menu. A tap on its free area opens the source.
+// (its web links clickable) with the quote of a cited source, the folder and date (only on rows
+// wider than 360), the process button and the row's menu. A tap on its free area opens the source.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -17,6 +17,7 @@
 
 #include "db/gen/rivers.h"
 #include "db/gen/thoughts.h"
+#include "features/markdown_field/widgets/thought_link_text.h"
 
 namespace kestrova::insights {
 
@@ -30,11 +31,11 @@ struct SourceRowActions {
 class SourceRow : public Gtk::EventBox {
   public:
     SourceRow(const db::Thought& source, const std::map<std::int64_t, db::River>& folders,
-              bool background, SourceRowActions actions);
+              bool background, SourceRowActions actions, home::ThoughtLinkTextPorts links = {});
     ~SourceRow() override { detailsToggle_.disconnect(); }
 
     const Gtk::Label& marker() const { return marker_; }
-    const Gtk::Label& title() const { return title_; }
+    home::ThoughtLinkText& title() { return title_; }
     const Gtk::Label& details() const { return details_; }
     Gtk::Button& processButton() { return process_; }
     Gtk::MenuButton& menuButton() { return menuButton_; }
@@ -50,7 +51,7 @@ class SourceRow : public Gtk::EventBox {
     Gtk::Label marker_;
     Gtk::CheckButton task_;
     Gtk::Box taskSpace_;
-    Gtk::Label title_;
+    home::ThoughtLinkText title_;
     Gtk::Label quote_;
     Gtk::Label details_;
     Gtk::Button process_;

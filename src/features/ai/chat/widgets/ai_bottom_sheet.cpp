@@ -43,6 +43,19 @@ AiBottomSheet::AiBottomSheet(Gtk::Widget& context, Gtk::Widget& content,
         close();
         return true;
     });
+    // The sheet holds the application's grab, so a press on the window below reaches the sheet's
+    // window: one whose GdkWindow is not the sheet's lands on the barrier.
+    window_.add_events(Gdk::BUTTON_PRESS_MASK);
+    window_.signal_button_press_event().connect(
+        [this](GdkEventButton* event) {
+            const auto own = window_.get_window();
+            if (event->button != 1 || !own || event->window == nullptr ||
+                gdk_window_get_toplevel(event->window) == own->gobj())
+                return false;
+            close();
+            return true;
+        },
+        false);
     window_.signal_key_press_event().connect(
         [this](GdkEventKey* event) {
             if (event->keyval != GDK_KEY_Escape)
@@ -51,13 +64,60 @@ AiBottomSheet::AiBottomSheet(Gtk::Widget& context, Gtk::Widget& content,
             return true;
         },
         false);
+    addBarrier(context);
     window_.show_all();
     place();
     window_.present();
 }
 
+void AiBottomSheet::addBarrier(Gtk::Widget& context) {
+    for (Gtk::Widget* w = &context; w != nullptr; w = w->get_parent()) {
+        if (auto* overlay = dynamic_cast<Gtk::Overlay*>(w))
+            barrierHost_ = overlay;
+    }
+    if (barrierHost_ == nullptr)
+        return;
+    barrier_ = Gtk::make_managed<Gtk::DrawingArea>();
+    barrier_->set_name("ai-bottom-sheet-barrier");
+    barrier_->set_halign(Gtk::ALIGN_FILL);
+    barrier_->set_valign(Gtk::ALIGN_FILL);
+    // Read when drawn: a theme change while the sheet is open recolours it.
+    barrier_->signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
+        cs::setSource(cr, design::withOpacity(cs::scheme().scrim, kBarrierOpacity));
+        cr->paint();
+        return true;
+    });
+    barrier_->add_destroy_notify_callback(this, [](void* self) -> void* {
+        auto* sheet = static_cast<AiBottomSheet*>(self);
+        sheet->barrier_ = nullptr;
+        sheet->barrierHost_ = nullptr;
+        return nullptr;
+    });
+    barrierHost_->add_overlay(*barrier_);
+    // Below the host's own layers (the privacy cover, toasts).
+    barrierHost_->reorder_overlay(*barrier_, 0);
+    barrier_->show();
+    redraw_ = design::ThemeRuntime::instance().signalChanged().connect([this] {
+        if (barrier_ != nullptr)
+            barrier_->queue_draw();
+    });
+}
+
+void AiBottomSheet::removeBarrier() {
+    redraw_.disconnect();
+    if (barrier_ == nullptr)
+        return;
+    Gtk::DrawingArea* barrier = barrier_;
+    barrier->remove_destroy_notify_callback(this);
+    barrier_ = nullptr;
+    if (barrierHost_ != nullptr && barrier->get_parent() == barrierHost_)
+        barrierHost_->Gtk::Container::remove(*barrier);  // a managed child goes with it
+    barrierHost_ = nullptr;
+}
+
 AiBottomSheet::~AiBottomSheet() {
     themeChanged_.disconnect();
+    removeBarrier();
     *alive_ = false;
     window_.hide();
 }
@@ -100,6 +160,7 @@ void AiBottomSheet::close() {
     if (closed_)
         return;
     closed_ = true;
+    removeBarrier();
     window_.hide();
     // The close may come from a button inside the sheet: its owner lets go after that handler.
     Glib::signal_idle().connect_once([alive = std::weak_ptr<bool>(alive_), this] {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "design/widgets/theme_runtime.h"
 #include "features/ai/chat/widgets/ai_chat_composer_style.h"
 
 namespace kestrova::ai {
@@ -152,11 +153,25 @@ void AiContextUsageIndicator::setFigures(const AiContextFigures& figures) {
         accessible->set_name(state_.accessibleLabel);
 }
 
+AiContextUsageSheet::~AiContextUsageSheet() {
+    themeChanged_.disconnect();
+}
+
+void AiContextUsageSheet::recolour() {
+    const auto& s = cs::scheme();
+    AiContextRingLook look;
+    look.usedFraction = state_.fraction;
+    look.usedColour = cs::dark() ? 0xFFCFE0FF : s.primary;
+    look.trackColour = design::withOpacity(s.onSurface, 0.075);
+    look.thresholdFraction = state_.thresholdFraction;
+    look.thresholdColour = design::withOpacity(s.onSurfaceVariantOrOnSurface(), 0.45);
+    ring_.setLook(look);
+}
+
 AiContextUsageSheet::AiContextUsageSheet(const AiContextSheetInputs& inputs,
                                          std::function<void()> onClose)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10) {
     state_ = contextSheetState(inputs.figures, inputs.sourceLine, inputs.compactions);
-    const auto& s = cs::scheme();
     set_size_request(300, -1);
     set_margin_start(16);
     set_margin_end(16);
@@ -198,13 +213,12 @@ AiContextUsageSheet::AiContextUsageSheet(const AiContextSheetInputs& inputs,
     };
     pack_start(*wrapped(cs::label(inputs.subtitle, true, "dim-label")), Gtk::PACK_SHRINK);
 
-    AiContextRingLook look;
-    look.usedFraction = state_.fraction;
-    look.usedColour = cs::dark() ? 0xFFCFE0FF : s.primary;
-    look.trackColour = design::withOpacity(s.onSurface, 0.075);
-    look.thresholdFraction = state_.thresholdFraction;
-    look.thresholdColour = design::withOpacity(s.onSurfaceVariantOrOnSurface(), 0.45);
-    ring_.setLook(look);
+    recolour();
+    // The ring's colours are drawn ones: they follow a theme change while the sheet is open.
+    themeChanged_ = design::ThemeRuntime::instance().signalChanged().connect([this] {
+        recolour();
+        queue_draw();
+    });
     ring_.centreText = std::to_string(state_.percent) + "%";
     if (auto accessible = ring_.get_accessible()) {
         accessible->set_name("Chat context capacity");

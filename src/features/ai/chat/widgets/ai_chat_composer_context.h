@@ -81,11 +81,15 @@ struct AiContextSheetInputs {
 class AiContextUsageSheet : public Gtk::Box {
   public:
     AiContextUsageSheet(const AiContextSheetInputs& inputs, std::function<void()> onClose);
+    ~AiContextUsageSheet() override;
     const AiContextSheetState& state() const { return state_; }
     const AiContextRing& ring() const { return ring_; }
 
   private:
+    void recolour();
+
     AiContextSheetState state_;
+    sigc::connection themeChanged_;
     AiContextRing ring_{112};
 };
 
