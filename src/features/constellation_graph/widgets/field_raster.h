@@ -35,13 +35,17 @@ class FieldRaster {
     // None for a view without size.
     Cairo::RefPtr<Cairo::ImageSurface> image(const FieldRasterKey& key, Size view,
                                              const Painter& paint);
-    void dispose() { image_.clear(); }
+    void dispose() {
+        image_.clear();
+        spare_.clear();
+    }
     int fullPaints() const { return fullPaints_; }
     int shiftedPaints() const { return shiftedPaints_; }
     bool shiftOnPan = true;
 
   private:
     Cairo::RefPtr<Cairo::ImageSurface> image_;
+    Cairo::RefPtr<Cairo::ImageSurface> spare_;
     FieldRasterKey key_;
     int fullPaints_ = 0;
     int shiftedPaints_ = 0;

@@ -229,6 +229,7 @@ void StarSprites::clear() {
     pictures_.clear();
     icons_.clear();
     glows_.clear();
+    field_.clear();
 }
 
 }  // namespace kestrova::constellation

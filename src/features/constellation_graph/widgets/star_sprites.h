@@ -1,5 +1,6 @@
 // What the star map's painters reuse across frames: laid-out labels (plain text, never markup),
-// icon glyphs per colour key, and glow sprites per colour key and radius bucket.
+// icon glyphs per colour key, glow sprites per colour key and radius bucket, and the field's
+// figures and label decisions.
 #pragma once
 
 #include <cairomm/context.h>
@@ -11,6 +12,7 @@
 
 #include "features/constellation_graph/logic/star_rules.h"
 #include "features/constellation_graph/logic/text_cache.h"
+#include "features/constellation_graph/widgets/field_cache.h"
 
 namespace kestrova::constellation {
 
@@ -48,8 +50,13 @@ class StarSprites {
     // opacities and device radius, put on the device pixel grid.
     void dot(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double r, Argb colour,
              double haloAlpha, double coreAlpha, double centreAlpha);
-    void clearText() { text_.clear(); }
+    void clearText() {
+        text_.clear();
+        field_.clear();
+    }
     void clear();
+    // The field painter's figures and decisions, kept between paints.
+    FieldCache& fieldCache() { return field_; }
     std::string fontFamily = "Inter";
 
   private:
@@ -59,6 +66,7 @@ class StarSprites {
     ConstellationTextCache<Cairo::RefPtr<Cairo::ImageSurface>> glows_{256};
     ConstellationTextCache<Cairo::RefPtr<Cairo::ImageSurface>> pictures_{64};
     ConstellationTextCache<Cairo::RefPtr<Cairo::ImageSurface>> dots_{2048};
+    FieldCache field_;
 };
 
 const char* starIconName(StarIcon icon);
