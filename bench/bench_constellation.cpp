@@ -10,6 +10,7 @@
 
 #include "bench_gtk.h"
 #include "features/constellation_graph/logic/map_model.h"
+#include "features/constellation_graph/widgets/field_plan.h"
 #include "features/constellation_graph/widgets/field_raster.h"
 #include "features/constellation_graph/widgets/map_painters.h"
 
@@ -143,7 +144,8 @@ void BM_Pan120Frames(benchmark::State& state) {
     auto keyOf = [&](const MapCamera& c) {
         return FieldRasterKey{c, -1, 1920, 1080, 1, scene.model.snapshot().get(), nullptr, {}, 0};
     };
-    raster.image(keyOf(scene.model.camera()), {1920, 1080}, paint);
+    auto changed = [&](const MapCamera& from) { return fieldChangedSince(scene.sprites, from); };
+    raster.image(keyOf(scene.model.camera()), {1920, 1080}, paint, changed);
     std::vector<double> frames;
     for (auto _ : state) {
         frames.clear();
@@ -153,7 +155,7 @@ void BM_Pan120Frames(benchmark::State& state) {
             c.tx += 6;
             c.ty += 2;
             scene.model.setCamera(c);
-            auto image = raster.image(keyOf(c), {1920, 1080}, paint);
+            auto image = raster.image(keyOf(c), {1920, 1080}, paint, changed);
             auto cr = Cairo::Context::create(target);
             cr->set_source(image, 0, 0);
             cr->paint();

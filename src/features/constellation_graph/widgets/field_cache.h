@@ -91,7 +91,8 @@ struct PlacedLabel {
     Point anchor;
     Argb colour = 0;
     double size = 12;
-    int star = -1;  // the star whose title it is, -1 for a folder's or the belt's name
+    int star = -1;              // the star whose title it is, -1 for a folder's or the belt's name
+    std::int64_t identity = 0;  // the star's index, or below 0 for a folder's or the belt's name
     std::string key;
     std::string name;
 };
@@ -116,6 +117,8 @@ struct FieldFrame {
         std::size_t folderCount = 0;
         std::string font;
         bool operator==(const Key&) const = default;
+        // Equal but for the camera's translation.
+        bool panOf(const Key& o) const;
     };
     std::optional<Key> key;
     std::vector<FieldCandidate> stars;  // in snapshot order
@@ -123,7 +126,15 @@ struct FieldFrame {
     std::vector<bool> folderShown;      // per geometry folder: its square meets the view
     int beltLabel = -1;
     std::vector<PlacedLabel> labels;
+    // After a pan: the world rectangles whose drawing the new decisions changed beyond the
+    // strips the pan exposed (labels won or lost at the view's edges, folders come into
+    // reach); `changedAll` when the decisions could not be compared.
+    std::vector<Rect> changed;
+    bool changedAll = true;
+    std::optional<MapCamera> previousCamera;
     // Scratch space kept for its capacity.
+    std::vector<PlacedLabel> previousLabels;
+    std::vector<bool> previousShown;
     std::vector<std::vector<Rect>> cells;
     std::vector<std::uint32_t> found;
 };

@@ -32,9 +32,28 @@ void outline(const Cairo::RefPtr<Cairo::Context>& cr, double R) {
     cr->close_path();
 }
 
-// A folder's haze and its outline, three strokes of a sweep gradient, around the origin.
+// The colour of a sweep-gradient stroke in each of 24 wedges: the gradient at the wedge's middle
+// angle (a mesh source costs too much at this size).
+template <typename F>
+void forEachWedge(const design::Gradient& stops, F&& f) {
+    constexpr int kWedges = 24;
+    for (int w = 0; w < kWedges; ++w) {
+        const double mid = (w + 0.5) / kWedges;
+        std::size_t i = 1;
+        while (i + 1 < stops.size() && stops[i].offset < mid) {
+            ++i;
+        }
+        const double u = (mid - stops[i - 1].offset) / (stops[i].offset - stops[i - 1].offset);
+        f(2 * M_PI * w / kWedges, 2 * M_PI * (w + 1) / kWedges,
+          design::lerpColor(stops[i - 1].color, stops[i].color, u));
+    }
+}
+
+// A folder's haze and its outline, three strokes of a sweep gradient, around the origin. On a
+// picture of `picturePx` pixels the wedges are filled once into a colour image that the outline
+// is stroked with; drawn straight onto the field each wedge clips a stroke of its own.
 void paintFolderShape(const Cairo::RefPtr<Cairo::Context>& g, const FieldFolder& folder, double sky,
-                      double unit) {
+                      double unit, int picturePx = 0) {
     const double R = folder.radius;
     const Argb colour = folder.colour;
     g->set_source(dc::radialGradient(
@@ -51,35 +70,50 @@ void paintFolderShape(const Cairo::RefPtr<Cairo::Context>& g, const FieldFolder&
         outline(g, R);
         g->restore();
         g->set_line_width((k == 0 ? 0.7 : 2.5) / unit);
-        // The sweep gradient of the stroke, as 24 wedges of its colour at their middle angle: a
-        // mesh source costs too much at this size.
         const design::Gradient stops{{0, withOpacity(colour, 0)},
                                      {0.25, withOpacity(colour, a * sky)},
                                      {0.5, withOpacity(colour, 0.015 * sky)},
                                      {0.75, withOpacity(colour, b * sky)},
                                      {1, withOpacity(colour, 0)}};
+        if (picturePx > 0) {
+            auto sweep = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, picturePx, picturePx);
+            auto w = Cairo::Context::create(sweep);
+            w->set_matrix(g->get_matrix());
+            w->set_operator(Cairo::OPERATOR_SOURCE);
+            forEachWedge(stops, [&](double a0, double a1, Argb c) {
+                w->move_to(0, 0);
+                w->arc(0, 0, R * 2, a0, a1);
+                w->close_path();
+                dc::setColor(w, c);
+                w->fill();
+            });
+            sweep->flush();
+            // The path is kept in device space; the source is laid there too, and the width
+            // (read at stroke time) turned into device units.
+            double wx = g->get_line_width();
+            double wy = 0;
+            g->user_to_device_distance(wx, wy);
+            g->save();
+            g->set_identity_matrix();
+            g->set_line_width(std::hypot(wx, wy));
+            g->set_source(sweep, 0, 0);
+            g->stroke();
+            g->restore();
+            continue;
+        }
         auto path = g->copy_path();
         g->begin_new_path();
-        constexpr int kWedges = 24;
-        for (int w = 0; w < kWedges; ++w) {
-            const double a0 = 2 * M_PI * w / kWedges;
-            const double a1 = 2 * M_PI * (w + 1) / kWedges;
-            const double mid = (w + 0.5) / kWedges;
-            std::size_t i = 1;
-            while (i + 1 < stops.size() && stops[i].offset < mid) {
-                ++i;
-            }
-            const double u = (mid - stops[i - 1].offset) / (stops[i].offset - stops[i - 1].offset);
+        forEachWedge(stops, [&](double a0, double a1, Argb c) {
             g->save();
             g->move_to(0, 0);
             g->arc(0, 0, R * 2, a0, a1);
             g->close_path();
             g->clip();
             g->append_path(*path);
-            dc::setColor(g, design::lerpColor(stops[i - 1].color, stops[i].color, u));
+            dc::setColor(g, c);
             g->stroke();
             g->restore();
-        }
+        });
     }
 }
 
@@ -138,7 +172,7 @@ struct FieldDraw {
         auto picture = in.sprites.picture(key, px, px, [&](const auto& g) {
             g->translate(px / 2.0, px / 2.0);
             g->scale(bucket, bucket);
-            paintFolderShape(g, f, sky, bucket);
+            paintFolderShape(g, f, sky, bucket, px);
         });
         cr->save();
         cr->translate(f.centre.x - extent, f.centre.y - extent);

@@ -1,6 +1,7 @@
 #include "features/constellation_graph/widgets/field_plan.h"
 
 #include <cmath>
+#include <unordered_map>
 
 namespace kestrova::constellation {
 
@@ -95,7 +96,7 @@ struct FieldPlanner {
             return -1;
         }
         placer.record(r);
-        frame.labels.push_back({r, anchor, colour, size, -1, {}, {}});
+        frame.labels.push_back({r, anchor, colour, size, -1, 0, {}, {}});
         return static_cast<int>(frame.labels.size()) - 1;
     }
 
@@ -109,7 +110,8 @@ struct FieldPlanner {
         return {w, h};
     }
 
-    int placeName(const std::string& key, const std::string& text, Point anchor, Argb colour) {
+    int placeName(std::int64_t identity, const std::string& key, const std::string& text,
+                  Point anchor, Argb colour) {
         auto& sizes = in.sprites.fieldCache().geometry.nameSizes;
         const int index = place(anchor, colour, 11, [&] {
             auto it = sizes.find(text);
@@ -119,6 +121,7 @@ struct FieldPlanner {
             return it->second;
         });
         if (index >= 0) {
+            frame.labels[index].identity = identity;
             frame.labels[index].key = key;
             frame.labels[index].name = text;
         }
@@ -126,7 +129,55 @@ struct FieldPlanner {
     }
 };
 
+// What the new decisions draw differently from the previous ones, in world rectangles: every
+// label placed in one and not the same in the other, every folder that came into or went out of
+// reach. Text ink and strokes may pass their boxes by a few pixels.
+void noteChanges(FieldFrame& frame, const FieldGeometry& geo, double scale) {
+    const double ink = 4 / scale;
+    std::unordered_map<std::int64_t, const PlacedLabel*> before;
+    before.reserve(frame.previousLabels.size());
+    for (const auto& l : frame.previousLabels) {
+        before.emplace(l.identity, &l);
+    }
+    for (const auto& l : frame.labels) {
+        auto it = before.find(l.identity);
+        if (it != before.end() && it->second->rect == l.rect && it->second->colour == l.colour) {
+            it->second = nullptr;
+            continue;
+        }
+        frame.changed.push_back(l.rect.inflate(ink));
+    }
+    for (const auto& [identity, l] : before) {
+        if (l) {
+            frame.changed.push_back(l->rect.inflate(ink));
+        }
+    }
+    for (std::size_t i = 0; i < geo.folders.size(); ++i) {
+        if (frame.folderShown[i] != frame.previousShown[i]) {
+            const auto& f = geo.folders[i];
+            const double extent = f.radius * 1.45 + ink;
+            frame.changed.push_back({f.centre.x - extent, f.centre.y - extent, f.centre.x + extent,
+                                     f.centre.y + extent});
+        }
+    }
+}
+
 }  // namespace
+
+std::optional<std::vector<Rect>> fieldChangedSince(StarSprites& sprites, const MapCamera& from) {
+    const auto& frame = sprites.fieldCache().frame;
+    if (frame.changedAll || frame.previousCamera != from) {
+        return std::nullopt;
+    }
+    return frame.changed;
+}
+
+bool FieldFrame::Key::panOf(const Key& o) const {
+    Key moved = o;
+    moved.camera.tx = camera.tx;
+    moved.camera.ty = camera.ty;
+    return *this == moved;
+}
 
 LabelStyle fieldLabelStyle(double size) {
     return {size, 400, 0.5, 150, 1};
@@ -156,8 +207,12 @@ const FieldFrame& planField(const Cairo::RefPtr<Cairo::Context>& cr, const Paint
     if (in.area && frame.key == key) {
         return frame;
     }
+    const bool panned = frame.key && frame.key->panOf(key);
+    frame.previousCamera = frame.key ? std::optional<MapCamera>(frame.key->camera) : std::nullopt;
     frame.key = std::move(key);
     frame.stars.clear();
+    std::swap(frame.previousLabels, frame.labels);
+    std::swap(frame.previousShown, frame.folderShown);
     frame.labels.clear();
     frame.beltLabel = -1;
     frame.folderLabels.assign(geo.folders.size(), -1);
@@ -177,16 +232,17 @@ const FieldFrame& planField(const Cairo::RefPtr<Cairo::Context>& cr, const Paint
             }
             frame.folderShown[i] = true;
             auto name = in.folderNames.find(f.id);
-            frame.folderLabels[i] = plan.placeName(
-                std::to_string(f.id), name == in.folderNames.end() ? "Unnamed river" : name->second,
-                {f.centre.x - 40 / scale, f.centre.y - R - 10 / scale},
-                design::withOpacity(palette::text, 0.46 * toTenth(sky)));
+            frame.folderLabels[i] =
+                plan.placeName(-2 - static_cast<std::int64_t>(i), std::to_string(f.id),
+                               name == in.folderNames.end() ? "Unnamed river" : name->second,
+                               {f.centre.x - 40 / scale, f.centre.y - R - 10 / scale},
+                               design::withOpacity(palette::text, 0.46 * toTenth(sky)));
         }
         if (geo.hasUnfiled) {
             const auto& layout = model.layout();
             const Point c = layout.ringCentre();
             frame.beltLabel = plan.placeName(
-                "belt", "Unfiled", {c.x - 22 / scale, c.y - layout.ringRadiusY() - 26 / scale},
+                -1, "belt", "Unfiled", {c.x - 22 / scale, c.y - layout.ringRadiusY() - 26 / scale},
                 design::withOpacity(palette::text, 0.34 * toTenth(sky)));
         }
     }
@@ -216,6 +272,7 @@ const FieldFrame& planField(const Cairo::RefPtr<Cairo::Context>& cr, const Paint
                 });
             if (c.label >= 0) {
                 frame.labels[c.label].star = static_cast<int>(index);
+                frame.labels[c.label].identity = index;
             }
         }
         frame.stars.push_back(c);
@@ -242,6 +299,11 @@ const FieldFrame& planField(const Cairo::RefPtr<Cairo::Context>& cr, const Paint
                 consider(i, *home, sky);
             }
         }
+    }
+    frame.changedAll = !panned || frame.previousShown.size() != frame.folderShown.size();
+    frame.changed.clear();
+    if (!frame.changedAll) {
+        noteChanges(frame, geo, scale);
     }
     return frame;
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "features/constellation_graph/widgets/field_cache.h"
 #include "features/constellation_graph/widgets/map_painters.h"
@@ -19,6 +21,10 @@ const FieldFrame& planField(const Cairo::RefPtr<Cairo::Context>& cr, const Paint
 inline double toTenth(double v) {
     return std::round(v * 10) / 10;
 }
+
+// After the strips of a pan from `from` were painted: the world rectangles the new decisions
+// draw differently outside them, or none when they cannot be compared (paint everything).
+std::optional<std::vector<Rect>> fieldChangedSince(StarSprites& sprites, const MapCamera& from);
 
 LabelStyle fieldLabelStyle(double size);
 std::string labelCacheKey(const std::string& key, const std::string& text, Argb colour,

@@ -18,7 +18,8 @@ Cairo::RefPtr<Cairo::ImageSurface> surfaceFor(const FieldRasterKey& key,
                                               Cairo::RefPtr<Cairo::ImageSurface>& spare) {
     // The picture before the last one is painted over when nobody else still holds it: a
     // fresh 1920 x 1080 surface per pan step costs as much as a blit.
-    if (spare && cairo_surface_get_reference_count(spare->cobj()) == 1 &&
+    // Both counts: the C++ handles' own and cairo's (a pattern or a wrapper elsewhere).
+    if (spare && *spare.refcount_() == 1 && cairo_surface_get_reference_count(spare->cobj()) == 1 &&
         spare->get_width() == key.width && spare->get_height() == key.height) {
         double sx = 0;
         double sy = 0;
@@ -33,10 +34,44 @@ Cairo::RefPtr<Cairo::ImageSurface> surfaceFor(const FieldRasterKey& key,
     return s;
 }
 
+// World rectangles as screen rectangles on whole device pixels inside the view, those that meet
+// or nearly meet merged, so each is painted once.
+std::vector<Rect> screenAreas(const std::vector<Rect>& world, const MapCamera& camera, Size view,
+                              int ratio) {
+    std::vector<Rect> out;
+    const Rect bounds{0, 0, view.width, view.height};
+    for (const Rect& w : world) {
+        Rect s = Rect::fromPoints(camera.toScreen({w.left, w.top}),
+                                  camera.toScreen({w.right, w.bottom}));
+        s = {std::floor(std::max(s.left, 0.0) * ratio) / ratio,
+             std::floor(std::max(s.top, 0.0) * ratio) / ratio,
+             std::ceil(std::min(s.right, view.width) * ratio) / ratio,
+             std::ceil(std::min(s.bottom, view.height) * ratio) / ratio};
+        if (s.overlaps(bounds) && s.width() > 0 && s.height() > 0) {
+            out.push_back(s);
+        }
+    }
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < out.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < out.size(); ++j) {
+                if (out[i].inflate(16).overlaps(out[j])) {
+                    out[i] = out[i].unite(out[j]);
+                    out.erase(out.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 Cairo::RefPtr<Cairo::ImageSurface> FieldRaster::image(const FieldRasterKey& key, Size view,
-                                                      const Painter& paint) {
+                                                      const Painter& paint,
+                                                      const ChangedAreas& changed) {
     if (view.isEmpty()) {
         return {};
     }
@@ -53,15 +88,36 @@ Cairo::RefPtr<Cairo::ImageSurface> FieldRaster::image(const FieldRasterKey& key,
                        std::abs(dy) < view.height;
     auto next = surfaceFor(key, spare_);
     auto cr = Cairo::Context::create(next);
-    if (!shift) {
+    auto paintAll = [&] {
+        cr->save();
         cr->set_operator(Cairo::OPERATOR_CLEAR);
         cr->paint();
-        cr->set_operator(Cairo::OPERATOR_OVER);
+        cr->restore();
+        cr->save();
         cr->rectangle(0, 0, view.width, view.height);
         cr->clip();
         applyCamera(cr, key.camera);
         paint(cr, std::nullopt);
+        cr->restore();
         ++fullPaints_;
+    };
+    // Paints the screen rectangles afresh, each cleared first.
+    auto paintAreas = [&](const std::vector<Rect>& areas) {
+        for (const Rect& a : areas) {
+            cr->save();
+            cr->rectangle(a.left, a.top, a.width(), a.height());
+            cr->clip();
+            cr->set_operator(Cairo::OPERATOR_CLEAR);
+            cr->paint();
+            cr->set_operator(Cairo::OPERATOR_OVER);
+            applyCamera(cr, key.camera);
+            paint(cr, Rect::fromPoints(key.camera.toWorld({a.left, a.top}),
+                                       key.camera.toWorld({a.right, a.bottom})));
+            cr->restore();
+        }
+    };
+    if (!shift) {
+        paintAll();
     } else {
         // Copied, not blended: what the held picture does not cover becomes clear.
         cr->set_operator(Cairo::OPERATOR_SOURCE);
@@ -80,16 +136,19 @@ Cairo::RefPtr<Cairo::ImageSurface> FieldRaster::image(const FieldRasterKey& key,
         } else if (dy < 0) {
             strips.push_back({0, view.height + dy, view.width, view.height});
         }
-        for (const Rect& strip : strips) {
-            cr->save();
-            cr->rectangle(strip.left, strip.top, strip.width(), strip.height());
-            cr->clip();
-            applyCamera(cr, key.camera);
-            paint(cr, Rect::fromPoints(key.camera.toWorld({strip.left, strip.top}),
-                                       key.camera.toWorld({strip.right, strip.bottom})));
-            cr->restore();
+        paintAreas(strips);
+        // What the new camera decides differently over the whole view (labels won or lost at
+        // its edges) is painted afresh too, so the picture stays that of a full paint.
+        if (changed) {
+            if (auto areas = changed(key_.camera)) {
+                paintAreas(screenAreas(*areas, key.camera, view, key.ratio));
+                ++shiftedPaints_;
+            } else {
+                paintAll();
+            }
+        } else {
+            ++shiftedPaints_;
         }
-        ++shiftedPaints_;
     }
     next->flush();
     spare_ = image_;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "features/constellation_graph/logic/map_camera.h"
 
@@ -32,9 +33,14 @@ class FieldRaster {
     using Painter =
         std::function<void(const Cairo::RefPtr<Cairo::Context>&, std::optional<Rect> area)>;
 
+    // After a pan from `from`, the world rectangles beyond the exposed strips that the painter
+    // now draws differently; none when it cannot tell, and the view is painted afresh.
+    using ChangedAreas = std::function<std::optional<std::vector<Rect>>(const MapCamera& from)>;
+
     // None for a view without size.
     Cairo::RefPtr<Cairo::ImageSurface> image(const FieldRasterKey& key, Size view,
-                                             const Painter& paint);
+                                             const Painter& paint,
+                                             const ChangedAreas& changed = {});
     void dispose() {
         image_.clear();
         spare_.clear();
