@@ -1,7 +1,7 @@
 // The star map at 10k notes (8k in 200 folders, 2k unfiled, 15k links) at 1920 × 1080: layout
 // from empty and one added note; a full field paint at scale 0.3 and 1.4; a 120-frame pan
-// (field repainted per frame) beside blitting the cached raster alone; a settled frame with 8
-// ambient signals.
+// (the held picture shifted, the exposed strips and what the new camera decides differently
+// painted) beside blitting the cached raster alone; a settled frame with 8 ambient signals.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -167,8 +167,19 @@ void BM_Pan120Frames(benchmark::State& state) {
     }
     std::sort(frames.begin(), frames.end());
     state.counters["p95_ms"] = frames[static_cast<std::size_t>(frames.size() * 0.95)];
+    state.counters["p50_ms"] = frames[frames.size() / 2];
+    state.counters["max_ms"] = frames.back();
+    state.counters["full_paints"] = raster.fullPaints();
 }
-BENCHMARK(BM_Pan120Frames)->Arg(3)->Arg(14)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Run with --benchmark_repetitions=N for the spread; the "min" row is the quietest run.
+BENCHMARK(BM_Pan120Frames)
+    ->Arg(3)
+    ->Arg(14)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    });
 
 void BM_BlitCachedRaster(benchmark::State& state) {
     auto source = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1920, 1080);

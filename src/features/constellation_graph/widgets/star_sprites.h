@@ -8,7 +8,9 @@
 #include <pangomm/layout.h>
 
 #include <functional>
+#include <list>
 #include <string>
+#include <unordered_map>
 
 #include "features/constellation_graph/logic/star_rules.h"
 #include "features/constellation_graph/logic/text_cache.h"
@@ -42,7 +44,8 @@ class StarSprites {
     // A radial glow: colour at `alpha` in the middle to transparent at `radius`.
     void glow(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double radius,
               Argb colour, double alpha);
-    // A picture drawn once per key (a folder's outline at one zoom bucket) and reused.
+    // A picture drawn once per key (a folder's outline at one zoom bucket) and reused while the
+    // pictures' byte budget holds it.
     Cairo::RefPtr<Cairo::ImageSurface> picture(
         const std::string& key, int width, int height,
         const std::function<void(const Cairo::RefPtr<Cairo::Context>&)>& paint);
@@ -64,7 +67,14 @@ class StarSprites {
     ConstellationTextCache<Glib::RefPtr<Pango::Layout>> text_;
     ConstellationTextCache<Cairo::RefPtr<Cairo::ImageSurface>> icons_{256};
     ConstellationTextCache<Cairo::RefPtr<Cairo::ImageSurface>> glows_{256};
-    ConstellationTextCache<Cairo::RefPtr<Cairo::ImageSurface>> pictures_{64};
+    // Folder pictures, bounded by their bytes: one per folder in view at the far zooms (200 of
+    // them at 0.3 are about 30 MB), a few large ones close up.
+    struct Pictures {
+        std::size_t budget = 48u << 20;
+        std::size_t bytes = 0;
+        std::list<std::pair<std::string, Cairo::RefPtr<Cairo::ImageSurface>>> entries;
+        std::unordered_map<std::string, decltype(entries)::iterator> index;
+    } pictures_;
     ConstellationTextCache<Cairo::RefPtr<Cairo::ImageSurface>> dots_{2048};
     FieldCache field_;
 };
