@@ -17,6 +17,11 @@
 namespace kestrova::constellation {
 namespace {
 
+// The quietest of --benchmark_repetitions=N runs.
+double minOf(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
 SnapshotPtr tenThousand(int scale = 1) {
     auto s = std::make_shared<notes::GraphSnapshot>();
     const int n = 10000 * scale;
@@ -123,7 +128,11 @@ void BM_FieldPaint(benchmark::State& state) {
         scene.field();
     }
 }
-BENCHMARK(BM_FieldPaint)->Arg(3)->Arg(14)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FieldPaint)
+    ->Arg(3)
+    ->Arg(14)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minOf);
 
 // A pan through the field raster (the held picture shifted, the exposed strips painted), the
 // p95 frame reported beside the plain blit.
@@ -171,7 +180,6 @@ void BM_Pan120Frames(benchmark::State& state) {
     state.counters["max_ms"] = frames.back();
     state.counters["full_paints"] = raster.fullPaints();
 }
-// Run with --benchmark_repetitions=N for the spread; the "min" row is the quietest run.
 BENCHMARK(BM_Pan120Frames)
     ->Arg(3)
     ->Arg(14)
@@ -200,7 +208,7 @@ void BM_BlitCachedRaster(benchmark::State& state) {
         target->flush();
     }
 }
-BENCHMARK(BM_BlitCachedRaster)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlitCachedRaster)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minOf);
 
 void BM_SettledFrameWithAmbientSignals(benchmark::State& state) {
     if (!bench::initThemedGtk()) {
