@@ -1,7 +1,7 @@
 // The star map at 10k notes (8k in 200 folders, 2k unfiled, 15k links) at 1920 × 1080: layout
 // from empty and one added note; a full field paint at scale 0.3 and 1.4; a 120-frame pan
-// (field repainted per frame) beside blitting the cached raster alone; a settled frame with 8
-// ambient signals.
+// (the held picture shifted, the exposed strips and what the new camera decides differently
+// painted) beside blitting the cached raster alone; a settled frame with 8 ambient signals.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,11 +10,17 @@
 
 #include "bench_gtk.h"
 #include "features/constellation_graph/logic/map_model.h"
+#include "features/constellation_graph/widgets/field_plan.h"
 #include "features/constellation_graph/widgets/field_raster.h"
 #include "features/constellation_graph/widgets/map_painters.h"
 
 namespace kestrova::constellation {
 namespace {
+
+// The quietest of --benchmark_repetitions=N runs.
+double minOf(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
 
 SnapshotPtr tenThousand(int scale = 1) {
     auto s = std::make_shared<notes::GraphSnapshot>();
@@ -122,7 +128,11 @@ void BM_FieldPaint(benchmark::State& state) {
         scene.field();
     }
 }
-BENCHMARK(BM_FieldPaint)->Arg(3)->Arg(14)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FieldPaint)
+    ->Arg(3)
+    ->Arg(14)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minOf);
 
 // A pan through the field raster (the held picture shifted, the exposed strips painted), the
 // p95 frame reported beside the plain blit.
@@ -143,7 +153,8 @@ void BM_Pan120Frames(benchmark::State& state) {
     auto keyOf = [&](const MapCamera& c) {
         return FieldRasterKey{c, -1, 1920, 1080, 1, scene.model.snapshot().get(), nullptr, {}, 0};
     };
-    raster.image(keyOf(scene.model.camera()), {1920, 1080}, paint);
+    auto changed = [&](const MapCamera& from) { return fieldChangedSince(scene.sprites, from); };
+    raster.image(keyOf(scene.model.camera()), {1920, 1080}, paint, changed);
     std::vector<double> frames;
     for (auto _ : state) {
         frames.clear();
@@ -153,7 +164,7 @@ void BM_Pan120Frames(benchmark::State& state) {
             c.tx += 6;
             c.ty += 2;
             scene.model.setCamera(c);
-            auto image = raster.image(keyOf(c), {1920, 1080}, paint);
+            auto image = raster.image(keyOf(c), {1920, 1080}, paint, changed);
             auto cr = Cairo::Context::create(target);
             cr->set_source(image, 0, 0);
             cr->paint();
@@ -165,8 +176,18 @@ void BM_Pan120Frames(benchmark::State& state) {
     }
     std::sort(frames.begin(), frames.end());
     state.counters["p95_ms"] = frames[static_cast<std::size_t>(frames.size() * 0.95)];
+    state.counters["p50_ms"] = frames[frames.size() / 2];
+    state.counters["max_ms"] = frames.back();
+    state.counters["full_paints"] = raster.fullPaints();
 }
-BENCHMARK(BM_Pan120Frames)->Arg(3)->Arg(14)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Pan120Frames)
+    ->Arg(3)
+    ->Arg(14)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    });
 
 void BM_BlitCachedRaster(benchmark::State& state) {
     auto source = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1920, 1080);
@@ -187,7 +208,7 @@ void BM_BlitCachedRaster(benchmark::State& state) {
         target->flush();
     }
 }
-BENCHMARK(BM_BlitCachedRaster)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlitCachedRaster)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minOf);
 
 void BM_SettledFrameWithAmbientSignals(benchmark::State& state) {
     if (!bench::initThemedGtk()) {

@@ -49,11 +49,21 @@ void BM_ExportNotes(benchmark::State& state) {
     auto database = exportFixture(notes);
     settings_data::NotesExportService service(*database);
     std::size_t bytes = 0;
+    double buildMs = 0;
+    double zipMs = 0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         auto built = runUntilComplete(service.buildExportArchive({}));
+        const auto t1 = std::chrono::steady_clock::now();
         bytes = settings_data::encodeExportZip(built.archive, DateTime::now()).size();
+        buildMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        zipMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1)
+                     .count();
     }
     state.counters["zip_bytes"] = static_cast<double>(bytes);
+    // Where the time goes: reading and building the entries, then deflating and writing them.
+    state.counters["build_ms"] = buildMs / static_cast<double>(state.iterations());
+    state.counters["zip_ms"] = zipMs / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ExportNotes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

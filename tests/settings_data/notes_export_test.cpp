@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "core/platform/atomic_file.h"
+#include "db/query/row_cursor.h"
+#include "db/tables/thought_visibility.h"
 #include "features/settings_screen/data_hub/services/export_markdown.h"
 #include "settings_data_test_support.h"
 #include "support/temp_dir.h"
@@ -150,6 +152,51 @@ TEST_F(NotesExport, SensitiveIncludedAddsTheirFoldersAndTheWarning) {
     const auto readme = entries.back().bytes;
     EXPECT_NE(readme.find("This export includes sensitive notes and folders."), std::string::npos);
     EXPECT_EQ(readme.find("- Sensitive notes and folders."), std::string::npos);
+}
+
+// The export's own read takes the notes no insight holds straight from their row; over insight
+// chains (a deleted, sensitive, missing or sensitively filed insight) and plain notes it still
+// reads exactly the notes the shared visibility rule shows.
+TEST_F(NotesExport, ReadsTheNotesTheSharedVisibilityRuleShows) {
+    const auto secret = addRiver(*db_, "Vault", std::nullopt, true);
+    const auto plainInsight = addNote(*db_, {.title = "Insight", .body = "b"});
+    const auto deletedInsight =
+        addNote(*db_, {.title = "Gone insight", .body = "b", .deleted = true});
+    const auto sensitiveInsight =
+        addNote(*db_, {.title = "Quiet insight", .body = "b", .sensitive = true});
+    const auto filedInsight =
+        addNote(*db_, {.title = "Filed insight", .body = "b", .river = secret});
+    const auto chained = addNote(*db_, {.title = "Two up", .body = "b"});
+    auto holdBy = [&](std::int64_t note, std::int64_t insight) {
+        wait(db_->run([&](db::Session& s) {
+            s.runUpdate("UPDATE thoughts SET insight_id = ? WHERE id = ?", {insight, note});
+            return 0;
+        }));
+    };
+    holdBy(chained, sensitiveInsight);
+    for (const auto insight :
+         {plainInsight, deletedInsight, sensitiveInsight, filedInsight, std::int64_t{9999}}) {
+        holdBy(addNote(*db_, {.title = "Source", .body = std::to_string(insight)}), insight);
+    }
+    auto idsOf = [&](const std::string& sql) {
+        return wait(db_->run([sql](db::Session& s) {
+            std::vector<std::int64_t> ids;
+            db::RowQuery query(s, sql);
+            while (auto row = query.next()) {
+                ids.push_back(row->required<std::int64_t>());
+            }
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        }));
+    };
+    for (const bool sensitive : {false, true}) {
+        const auto shared =
+            idsOf("SELECT t.id FROM thoughts t WHERE t.deleted = 0 AND " +
+                  db::visibleThoughtsSqlFilter(sensitive,
+                                               {.includeArchived = true, .includeSources = true}));
+        EXPECT_EQ(idsOf(exportNotesSql(sensitive)), shared) << "sensitive " << sensitive;
+        EXPECT_EQ(build(sensitive).noteCount, shared.size());
+    }
 }
 
 TEST_F(NotesExport, EmptyLibraryHoldsOnlyTheReadme) {

@@ -1,4 +1,5 @@
 #include "features/constellation_graph/widgets/constellation_canvas.h"
+#include "features/constellation_graph/widgets/field_plan.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/window.h>
@@ -283,11 +284,14 @@ void ConstellationCanvas::paintRaster(const Cairo::RefPtr<Cairo::Context>& cr, S
                              revision_};
     // The field repaints only when something it shows changed; the layers above it move every
     // frame over the same image.
-    auto image = raster_.image(key, view, [&](const auto& rc, std::optional<Rect> area) {
-        PaintInputs in{model_, sprites_,  theme().semantic, folderNames_, DateTime::now(),
-                       view,   !passive_, clockRunning_,    area};
-        paintField(rc, in);
-    });
+    auto image = raster_.image(
+        key, view,
+        [&](const auto& rc, std::optional<Rect> area) {
+            PaintInputs in{model_, sprites_,  theme().semantic, folderNames_, DateTime::now(),
+                           view,   !passive_, clockRunning_,    area};
+            paintField(rc, in);
+        },
+        [&](const MapCamera& from) { return fieldChangedSince(sprites_, from); });
     if (image) {
         cr->set_source(image, 0, 0);
         cr->paint();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "features/constellation_graph/logic/map_camera.h"
 
@@ -32,16 +33,25 @@ class FieldRaster {
     using Painter =
         std::function<void(const Cairo::RefPtr<Cairo::Context>&, std::optional<Rect> area)>;
 
+    // After a pan from `from`, the world rectangles beyond the exposed strips that the painter
+    // now draws differently; none when it cannot tell, and the view is painted afresh.
+    using ChangedAreas = std::function<std::optional<std::vector<Rect>>(const MapCamera& from)>;
+
     // None for a view without size.
     Cairo::RefPtr<Cairo::ImageSurface> image(const FieldRasterKey& key, Size view,
-                                             const Painter& paint);
-    void dispose() { image_.clear(); }
+                                             const Painter& paint,
+                                             const ChangedAreas& changed = {});
+    void dispose() {
+        image_.clear();
+        spare_.clear();
+    }
     int fullPaints() const { return fullPaints_; }
     int shiftedPaints() const { return shiftedPaints_; }
     bool shiftOnPan = true;
 
   private:
     Cairo::RefPtr<Cairo::ImageSurface> image_;
+    Cairo::RefPtr<Cairo::ImageSurface> spare_;
     FieldRasterKey key_;
     int fullPaints_ = 0;
     int shiftedPaints_ = 0;

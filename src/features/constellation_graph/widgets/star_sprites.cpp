@@ -215,20 +215,39 @@ void StarSprites::dot(const Cairo::RefPtr<Cairo::Context>& cr, double x, double 
 Cairo::RefPtr<Cairo::ImageSurface> StarSprites::picture(
     const std::string& key, int width, int height,
     const std::function<void(const Cairo::RefPtr<Cairo::Context>&)>& paint) {
-    return pictures_.get(key, [&] {
-        auto s = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(1, width),
-                                             std::max(1, height));
-        paint(Cairo::Context::create(s));
-        return s;
-    });
+    auto& p = pictures_;
+    if (auto it = p.index.find(key); it != p.index.end()) {
+        p.entries.splice(p.entries.end(), p.entries, it->second);
+        return it->second->second;
+    }
+    auto s =
+        Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(1, width), std::max(1, height));
+    paint(Cairo::Context::create(s));
+    const auto bytesOf = [](const Cairo::RefPtr<Cairo::ImageSurface>& i) {
+        return static_cast<std::size_t>(i->get_stride()) *
+               static_cast<std::size_t>(i->get_height());
+    };
+    p.entries.emplace_back(key, s);
+    p.index[key] = std::prev(p.entries.end());
+    p.bytes += bytesOf(s);
+    // The newest stays even when it alone is over the budget.
+    while (p.bytes > p.budget && p.entries.size() > 1) {
+        p.bytes -= bytesOf(p.entries.front().second);
+        p.index.erase(p.entries.front().first);
+        p.entries.pop_front();
+    }
+    return s;
 }
 
 void StarSprites::clear() {
     text_.clear();
     dots_.clear();
-    pictures_.clear();
+    pictures_.entries.clear();
+    pictures_.index.clear();
+    pictures_.bytes = 0;
     icons_.clear();
     glows_.clear();
+    field_.clear();
 }
 
 }  // namespace kestrova::constellation

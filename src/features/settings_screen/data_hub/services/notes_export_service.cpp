@@ -6,6 +6,7 @@
 #include "core/async/worker_pool.h"
 #include "core/platform/atomic_file.h"
 #include "core/text/case.h"
+#include "db/query/row_cursor.h"
 #include "db/tables/thought_visibility.h"
 #include "features/settings_screen/data_hub/services/export_markdown.h"
 #include "features/settings_screen/data_hub/services/export_names.h"
@@ -59,7 +60,60 @@ void addNoteToArchive(ExportArchive& archive, const ArchiveFolder& folder,
                 noteExportMarkdown(note, folderLabel, options.includeMetadata));
 }
 
+// The columns the archive uses, in the order readExportNote reads them.
+constexpr const char* kExportColumns =
+    "t.id, t.title, t.preview, t.sync_id, t.river_id, t.body, t.body_json, t.body_format, "
+    "t.status, t.due_date, t.start_date, t.end_date, t.completed_at, t.reminder_at, "
+    "t.reminder_context, t.created_at, t.updated_at, t.archived, t.archived_at";
+
+db::Thought readExportNote(db::ColumnCursor& c) {
+    db::Thought t;
+    t.id = c.required<std::int64_t>();
+    t.title = c.nullable<std::string>();
+    t.preview = c.nullable<std::string>();
+    t.syncId = c.nullable<std::string>();
+    t.riverId = c.nullable<std::int64_t>();
+    t.body = c.required<std::string>();
+    t.bodyJson = c.nullable<std::string>();
+    t.bodyFormat = c.required<std::string>();
+    t.status = c.required<std::string>();
+    t.dueDate = c.nullable<DateTime>();
+    t.startDate = c.nullable<DateTime>();
+    t.endDate = c.nullable<DateTime>();
+    t.completedAt = c.nullable<DateTime>();
+    t.reminderAt = c.nullable<DateTime>();
+    t.reminderContext = c.nullable<std::string>();
+    t.createdAt = c.required<DateTime>();
+    t.updatedAt = c.required<DateTime>();
+    t.archived = c.required<bool>();
+    t.archivedAt = c.nullable<DateTime>();
+    return t;
+}
+
+std::vector<db::Thought> readExportNotes(db::Session& s, const std::string& sql) {
+    std::vector<db::Thought> out;
+    db::RowQuery query(s, sql);
+    while (auto cursor = query.next()) {
+        out.push_back(readExportNote(*cursor));
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string exportNotesSql(bool includeSensitive) {
+    // A note that no insight holds is its own whole scope under the shared rule: the rule's
+    // walk up the insight chain, run once per row, is needed only for the others.
+    const std::string own =
+        includeSensitive ? std::string("1 = 1")
+                         : "t.is_sensitive = 0 AND " + db::nonSensitiveRiverSql("t.river_id");
+    return std::string("SELECT ") + kExportColumns +
+           " FROM thoughts t WHERE t.deleted = 0 AND ((t.insight_id IS NULL AND " + own +
+           ") OR (t.insight_id IS NOT NULL AND " +
+           db::visibleThoughtsSqlFilter(includeSensitive,
+                                        {.includeArchived = true, .includeSources = true}) +
+           "))";
+}
 
 std::string exportZipName(const DateTime& time) {
     return "kestrova-notes-" + formatPattern(time.toLocal(), "yyyy-MM-dd-HHmmss") + ".zip";
@@ -71,10 +125,7 @@ Task<BuiltExport> NotesExportService::buildExportArchive(ExportOptions options) 
     if (!includeSensitive) {
         folderSql += " AND " + db::nonSensitiveRiverSql("r.id");
     }
-    const std::string noteSql =
-        "SELECT t.* FROM thoughts t WHERE t.deleted = 0 AND " +
-        db::visibleThoughtsSqlFilter(includeSensitive,
-                                     {.includeArchived = true, .includeSources = true});
+    const std::string noteSql = exportNotesSql(includeSensitive);
     // Two separate reads, as the export has always done: a write between them at worst files
     // a note under Home/.
     auto readFolders = db_.run([this, folderSql](db::Session& s) {
@@ -86,13 +137,7 @@ Task<BuiltExport> NotesExportService::buildExportArchive(ExportOptions options) 
     });
     ExportRows rows;
     rows.folders = co_await std::move(readFolders);
-    auto readNotes = db_.run([this, noteSql](db::Session& s) {
-        std::vector<db::Thought> out;
-        for (const auto& row : s.select(noteSql)) {
-            out.push_back(db_.thoughts().map(row));
-        }
-        return out;
-    });
+    auto readNotes = db_.run([noteSql](db::Session& s) { return readExportNotes(s, noteSql); });
     rows.notes = co_await std::move(readNotes);
 
     std::map<std::int64_t, db::River> selected;

@@ -39,6 +39,10 @@ struct ExportOptions {
 using ExportDestinationPicker =
     std::function<Task<std::optional<std::string>>(std::string suggestedName)>;
 
+// The read of the notes to export: the live notes the shared visibility rule shows (archived
+// ones included), the columns the archive uses only, id first.
+std::string exportNotesSql(bool includeSensitive);
+
 // "kestrova-notes-<yyyy-MM-dd-HHmmss>.zip" in local time.
 std::string exportZipName(const DateTime& time);
 
