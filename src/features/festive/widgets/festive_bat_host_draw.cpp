@@ -89,10 +89,10 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     } else {
         const auto r = perchRect(v.perch, v.perchKey);
         if (!r) {
-            // The perch went out of sight: the bat leaves.
-            Glib::signal_idle().connect_once([this, alive = alive_] {
-                if (*alive && visit_ && !leave_.started()) {
-                    flyAway();
+            // The perch went out of sight: the bat moves on or leaves.
+            Glib::signal_idle().connect_once([this, alive = alive_, id = v.id] {
+                if (*alive && visit_ && visit_->id == id) {
+                    perchLost();
                 }
             });
             updateInputShape();
@@ -127,8 +127,8 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             const double a = arrive_.value(now);
             if (arrive_.running(now) && a < 0.72) {
                 const double t = design::curves::easeOutCubic(a / 0.72);
-                const double fx = v.fromLeft ? -40 : W + 40;
-                const double fy = std::max(ay - 120, 24.0);
+                const double fx = v.from ? v.from->first : v.fromLeft ? -40 : W + 40;
+                const double fy = v.from ? v.from->second : std::max(ay - 120, 24.0);
                 const double gx = ax, gy = ay + 0.6 * sh;
                 const auto [x, y] = bezier(fx, fy, (fx + gx) / 2, gy + 70, gx, gy, t);
                 v.cx = x;
@@ -140,11 +140,14 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                 const bool watching =
                     fig_ && fig_->held && std::hypot(fig_->x - v.cx, fig_->y - v.cy) < 150;
                 const bool dozing = v.asleep && !waking && !watching && !eating;
+                // A stay without an end shows its "z" and closed eyes from the start.
+                const bool endless = v.lingering || isCompanion();
                 double swing = 0;
                 if (arrive_.running(now)) {
                     const double u = (a - 0.72) / 0.28;
+                    const double fromX = v.from ? v.from->first : v.fromLeft ? -40 : W + 40;
                     swing =
-                        (v.fromLeft ? -1 : 1) * 1.1 * std::exp(-3.2 * u) * std::cos(2.5 * M_PI * u);
+                        (fromX > ax ? 1 : -1) * 1.1 * std::exp(-3.2 * u) * std::cos(2.5 * M_PI * u);
                 } else if (waking) {
                     const double w = wake_.value(now);
                     swing = 0.22 * std::sin(7 * M_PI * w) * (1 - 0.5 * w);
@@ -161,7 +164,7 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                 p.color = color;
                 p.customColor = custom;
                 const bool blink = (stay > 0.30 && stay < 0.32) || (stay > 0.70 && stay < 0.72);
-                p.eyesClosed = blink || (dozing && !(stay < 0.04 && !v.lingering));
+                p.eyesClosed = blink || (dozing && !(stay < 0.04 && !endless));
                 p.happy = pet_.running(now) || eating;
                 cr->save();
                 cr->translate(tx + sw / 2, ty);
@@ -173,7 +176,7 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                 v.cy = ty + sh / 2;
                 if (dozing) {
                     const double zp = std::fmod(4 * stay, 1.0);
-                    const double o = v.lingering ? 1 : std::clamp(stay / 0.08, 0.0, 1.0);
+                    const double o = endless ? 1 : std::clamp(stay / 0.08, 0.0, 1.0);
                     cr->save();
                     cr->select_font_face("Sans", Cairo::FONT_SLANT_NORMAL,
                                          Cairo::FONT_WEIGHT_NORMAL);
