@@ -236,7 +236,7 @@ TEST_F(BatCompanionUi, TheStoredCompanionComesBackSoonOnlyToPerchesItCanHangOrSl
     EXPECT_FALSE(host->visiting());
 }
 
-TEST_F(BatCompanionUi, TheCompanionDozesWakesAndMovesButNeverToAPeekPerch) {
+TEST_F(BatCompanionUi, TheCompanionDozesWakesWithAStretchAndMovesButNeverToAPeekPerch) {
     prefs->setInt(kBatCompanionKey, 2026);
     makeHost();
     hangAtA();
@@ -248,8 +248,10 @@ TEST_F(BatCompanionUi, TheCompanionDozesWakesAndMovesButNeverToAPeekPerch) {
     EXPECT_TRUE(host->asleep());
     host->doSomething();
     EXPECT_FALSE(host->asleep());
+    EXPECT_TRUE(host->stretching());  // waking up, it stretches its wings
     EXPECT_EQ(host->perchWidget(), &page->hangA);
     timers->advance(seconds(6));
+    EXPECT_FALSE(host->stretching());
 
     std::vector<Gtk::Widget*> perches;
     for (int i = 0; i < 60; ++i) {

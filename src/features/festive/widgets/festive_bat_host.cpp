@@ -297,6 +297,8 @@ void FestiveBatHost::startVisit(Kind kind, Gtk::Widget* perch, std::optional<std
     leave_.stop();
     wake_.stop();
     arrive_.stop();
+    stretchTimer_.cancel();
+    stretch_.stop();
     BatSightings::instance().notifyListeners();
     ensureTicking();
     if (kind == Kind::flyBy || kind == Kind::peek) {
@@ -328,6 +330,12 @@ void FestiveBatHost::settle() {
         figTimer_.start(deps_.timers->oneShot(std::chrono::milliseconds(900), [this] {
             figTimer_.clear();
             dropFig();
+        }));
+    }
+    if (visit_->kind == Kind::hang && !companion && random_.nextDouble() < 0.5) {
+        stretchTimer_.start(deps_.timers->oneShot(std::chrono::milliseconds(2500), [this] {
+            stretchTimer_.clear();
+            stretchNow();
         }));
     }
     if (companion && hangsOrSleeps) {
@@ -374,6 +382,8 @@ void FestiveBatHost::flyAway() {
     stay_.stop();
     wake_.stop();
     eat_.stop();
+    stretchTimer_.cancel();
+    stretch_.stop();
     leaveX_ = visit_->cx;
     leaveY_ = visit_->cy;
     leave_.start(nowMs(), 1100);
@@ -385,6 +395,7 @@ void FestiveBatHost::flyAway() {
 
 void FestiveBatHost::gone() {
     companionTimer_.cancel();
+    stretchTimer_.cancel();
     stayTimer_.cancel();
     figTimer_.cancel();
     visit_.reset();

@@ -70,6 +70,9 @@ class FestiveBatHost : public Gtk::DrawingArea {
     void resumed();
     // The companion's act now (its timer calls it): doze off or wake, or move to another perch.
     void doSomething();
+    // A stretch of the wings now, when the bat hangs awake and is doing nothing else.
+    void stretchNow();
+    bool stretching() const { return stretch_.running(nowMs()); }
 
     bool visiting() const { return visit_.has_value(); }
     bool leaving() const { return leave_.started(); }
@@ -161,7 +164,8 @@ class FestiveBatHost : public Gtk::DrawingArea {
     BatKeySequence sequence_;
     std::optional<Visit> visit_;
     std::optional<Fig> fig_;
-    Anim arrive_, stay_, leave_, wake_, pet_, eat_, figFall_, unlocked_;
+    Anim arrive_, stay_, leave_, wake_, pet_, eat_, figFall_, unlocked_, stretch_;
+    bool stretchRight_ = true;
     double leaveX_ = 0, leaveY_ = 0;
     BatSession session_;
     BatCompanionYear companion_;
@@ -172,7 +176,8 @@ class FestiveBatHost : public Gtk::DrawingArea {
     bool pressOnBat_ = false;
     double pressX_ = 0, pressY_ = 0, lastX_ = 0, lastY_ = 0;
     bool pressMoved_ = false;
-    TimerSlot visitTimer_, figTimer_, stayTimer_, typingTimer_, longPressTimer_, companionTimer_;
+    TimerSlot visitTimer_, figTimer_, stayTimer_, typingTimer_, longPressTimer_, companionTimer_,
+        stretchTimer_;
     guint tick_ = 0;
     std::optional<BatHostRect> batTouch_, figTouch_;
     gulong keyHandler_ = 0, stateHandler_ = 0;

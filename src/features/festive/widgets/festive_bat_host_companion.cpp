@@ -70,10 +70,24 @@ void FestiveBatHost::doSomething() {
                 others[static_cast<std::size_t>(random_.nextInt(static_cast<int>(others.size())))]);
         } else {
             visit_->asleep = !visit_->asleep;
+            if (!visit_->asleep) {
+                stretchNow();  // waking up
+            }
             queue_draw();
         }
     }
     scheduleDoSomething();
+}
+
+void FestiveBatHost::stretchNow() {
+    const std::int64_t now = nowMs();
+    if (!visit_ || visit_->asleep || arrive_.running(now) || leave_.started() ||
+        wake_.running(now) || eat_.running(now) || stretch_.running(now)) {
+        return;
+    }
+    stretchRight_ = random_.nextBool();
+    stretch_.start(now, 2400);
+    ensureTicking();
 }
 
 void FestiveBatHost::moveTo(const BatPerch& perch) {

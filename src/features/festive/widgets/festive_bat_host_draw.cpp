@@ -51,6 +51,24 @@ void drawHeart(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, doub
     cr->restore();
 }
 
+// The wing unfurls, trembles and folds; the yawn comes at the end.
+double stretchAmount(double s) {
+    if (s <= 0 || s >= 0.6) {
+        return 0;
+    }
+    if (s < 0.18) {
+        return design::curves::easeOutCubic(s / 0.18);
+    }
+    if (s < 0.45) {
+        return 1 - 0.06 * std::abs(std::sin(14 * M_PI * (s - 0.18)));
+    }
+    return 1 - design::curves::easeInCubic((s - 0.45) / 0.15);
+}
+
+double yawnAmount(double s) {
+    return s > 0.55 && s < 1 ? std::sin(M_PI * (s - 0.55) / 0.45) : 0;
+}
+
 }  // namespace
 
 bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -140,6 +158,8 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                 const bool watching =
                     fig_ && fig_->held && std::hypot(fig_->x - v.cx, fig_->y - v.cy) < 150;
                 const bool dozing = v.asleep && !waking && !watching && !eating;
+                const double s = stretch_.running(now) ? stretch_.value(now) : 0;
+                const double stretch = arrive_.running(now) ? 0 : stretchAmount(s);
                 // A stay without an end shows its "z" and closed eyes from the start.
                 const bool endless = v.lingering || isCompanion();
                 double swing = 0;
@@ -157,6 +177,8 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                     swing = 0.35 * std::clamp((v.cx - fig_->x) / 150, -1.0, 1.0);
                 } else if (dozing) {
                     swing = 0.05 * std::sin(4 * M_PI * stay);
+                } else if (stretch > 0) {
+                    swing = (stretchRight_ ? -0.08 : 0.08) * stretch;
                 } else {
                     swing = (sleep ? 0.07 : 0.12) * std::sin(6 * M_PI * stay);
                 }
@@ -166,6 +188,11 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                 const bool blink = (stay > 0.30 && stay < 0.32) || (stay > 0.70 && stay < 0.72);
                 p.eyesClosed = blink || (dozing && !(stay < 0.04 && !endless));
                 p.happy = pet_.running(now) || eating;
+                if (!arrive_.running(now)) {
+                    p.stretch = stretch;
+                    p.yawn = yawnAmount(s);
+                    p.stretchRight = stretchRight_;
+                }
                 cr->save();
                 cr->translate(tx + sw / 2, ty);
                 cr->rotate(swing);
