@@ -78,6 +78,7 @@ class BatCompanionUi : public ::testing::Test {
         deps.today = [] { return FestiveDateTime{2026, 10, 20, 21, 0, 0, 0}; };
         deps.seed = 11;
         host = std::make_unique<FestiveBatHost>(std::move(deps));
+        host->festiveChanged();  // as the app does, before the layer's first frame
         page->overlay.add_overlay(*host);
         page->overlay.set_overlay_pass_through(*host, true);
         window->show_all();

@@ -122,10 +122,10 @@ FestiveBatHost::FestiveBatHost(FestiveBatHostDeps deps)
     visitTimer_.start(deps_.timers->oneShot(std::chrono::milliseconds(0), [this] {
         visitTimer_.clear();
         scheduleVisit();
-        if (companion_.load()) {
-            scheduleVisit();
-        }
     }));
+    // Read at once, so that the first festive change, which may come before the first frame and
+    // replaces that timer, already knows the companion.
+    companion_.load();
 }
 
 FestiveBatHost::~FestiveBatHost() {
