@@ -70,6 +70,7 @@ FestiveWiring::FestiveWiring(ProviderContainer& container) : container_(containe
     bat.batHearts = [this] { return runtime_->friendship().value().bat; };
     bat.prefs = container.read(preferencesStoreProvider);
     bat.today = [this] { return runtime_->now(); };
+    bat.dark = [] { return design::ThemeRuntime::instance().drawn().isDark(); };
     bat.seed = freshSeed();
     bats_ = std::make_unique<festive::FestiveBatHost>(std::move(bat));
     bats_->show();

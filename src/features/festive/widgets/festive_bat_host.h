@@ -31,6 +31,8 @@ struct FestiveBatHostDeps {
     std::function<int()> batHearts;
     // Unset: from the desktop's gtk-enable-animations.
     std::function<bool()> reducedMotion;
+    // The app's drawn theme is dark. Unset: the desktop's prefer-dark setting.
+    std::function<bool()> dark;
     // Where "festive_bat_companion_v1" lives; unset: the bat never stays as the companion.
     std::shared_ptr<PreferencesStore> prefs;
     // The festive date, whose year the companionship belongs to.

@@ -83,7 +83,8 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         return true;
     }
     const Festive festive = deps_.festive();
-    const design::Argb color = darkTheme() ? 0xFF4A3D5C : 0xFF15111C;
+    const bool dark = deps_.dark ? deps_.dark() : darkTheme();
+    const design::Argb color = dark ? 0xFF4A3D5C : 0xFF15111C;
     const std::optional<design::Argb> custom =
         festive.batCompanion ? festive.batColor : std::nullopt;
     Visit& v = *visit_;
@@ -260,9 +261,8 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         }
     }
     if (unlocked_.running(now)) {
-        paintFriendsForGood(cr, v.cx, v.cy, unlocked_.value(now),
-                            darkTheme() ? 0xFF2A2730 : 0xFFF4F1EC,
-                            darkTheme() ? 0xFFF4F1EC : 0xFF2A2730);
+        paintFriendsForGood(cr, v.cx, v.cy, unlocked_.value(now), dark ? 0xFF2A2730 : 0xFFF4F1EC,
+                            dark ? 0xFFF4F1EC : 0xFF2A2730);
     }
     updateInputShape();
     return true;
