@@ -268,6 +268,11 @@ TEST_F(BatCompanionUi, TheCompanionDozesWakesWithAStretchAndMovesButNeverToAPeek
     for (Gtk::Widget* p : perches) {
         EXPECT_NE(p, &page->peek);
     }
+    // In the background it does nothing; back, it acts again.
+    host->paused();
+    EXPECT_FALSE(host->companionActPending());
+    host->resumed();
+    EXPECT_TRUE(host->companionActPending());
 }
 
 TEST_F(BatCompanionUi, TheCompanionFollowsAVanishedPerchAndLeavesWhenItsEventEnds) {
