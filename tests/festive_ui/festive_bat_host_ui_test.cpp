@@ -44,6 +44,7 @@ class BatHostUi : public ::testing::Test {
         deps.addHeart = [this] { return ++hearts; };
         deps.batHearts = [this] { return hearts; };
         deps.reducedMotion = [] { return false; };
+        deps.dark = [this] { return dark; };
         deps.seed = 7;
         host = std::make_unique<FestiveBatHost>(std::move(deps));
         overlay.add_overlay(*host);
@@ -84,7 +85,19 @@ class BatHostUi : public ::testing::Test {
     std::unique_ptr<FestiveBatHost> host;
     int clicks = 0;
     int hearts = 0;
+    bool dark = false;
 };
+
+// The red channel of the layer's own drawing at (x, y).
+int redAt(Gtk::Widget& layer, int x, int y) {
+    auto surface =
+        Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, layer.get_width(), layer.get_height());
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(layer.gobj()), cr->cobj());
+    surface->flush();
+    const unsigned char* px = surface->get_data() + y * surface->get_stride() + x * 4;
+    return px[3] == 0 ? -1 : px[2] * 255 / px[3];  // un-premultiplied
+}
 
 TEST_F(BatHostUi, APageButtonUnderTheBatGetsClicksOutsideIt) {
     hang();
@@ -110,6 +123,16 @@ TEST_F(BatHostUi, APageButtonUnderTheBatGetsClicksOutsideIt) {
     gtk_test::button(true);
     gtk_test::button(false);
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return clicks == 2; }, 2000));
+}
+
+TEST_F(BatHostUi, TheBatTakesTheLighterBodyInTheAppsDarkTheme) {
+    hang();
+    const auto [cx, cy] = *host->batCentre();
+    const int light = redAt(*host, static_cast<int>(cx), static_cast<int>(cy));
+    dark = true;
+    const int darkRed = redAt(*host, static_cast<int>(cx), static_cast<int>(cy));
+    EXPECT_NEAR(light, 0x15, 12);
+    EXPECT_NEAR(darkRed, 0x4A, 12);
 }
 
 TEST_F(BatHostUi, AFigDraggedToTheBatIsEatenAndTheThirdHeartCelebrates) {

@@ -68,6 +68,9 @@ FestiveWiring::FestiveWiring(ProviderContainer& container) : container_(containe
         return runtime_->friendship().addHeart(festive::FestiveCompanion::bat);
     };
     bat.batHearts = [this] { return runtime_->friendship().value().bat; };
+    bat.prefs = container.read(preferencesStoreProvider);
+    bat.today = [this] { return runtime_->now(); };
+    bat.dark = [] { return design::ThemeRuntime::instance().drawn().isDark(); };
     bat.seed = freshSeed();
     bats_ = std::make_unique<festive::FestiveBatHost>(std::move(bat));
     bats_->show();

@@ -45,6 +45,16 @@ SequenceKey sequenceKeyOf(guint keyval) {
     }
 }
 
+gboolean onToplevelState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    auto* host = static_cast<FestiveBatHost*>(self);
+    if ((event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+        host->paused();
+    } else {
+        host->resumed();
+    }
+    return FALSE;
+}
+
 }  // namespace
 
 std::optional<BatHostRect> visiblePerchRect(const BatHostRect& r, double windowWidth,
@@ -100,7 +110,10 @@ void FestiveBatHost::Anim::start(std::int64_t now, std::int64_t duration, double
 }
 
 FestiveBatHost::FestiveBatHost(FestiveBatHostDeps deps)
-    : deps_(std::move(deps)), random_(static_cast<std::int64_t>(deps_.seed)) {
+    : deps_(std::move(deps)),
+      random_(static_cast<std::int64_t>(deps_.seed)),
+      companion_(deps_.prefs),
+      lastFestive_(deps_.festive()) {
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
     set_hexpand(true);
     set_vexpand(true);
@@ -110,6 +123,9 @@ FestiveBatHost::FestiveBatHost(FestiveBatHostDeps deps)
         visitTimer_.clear();
         scheduleVisit();
     }));
+    // Read at once, so that the first festive change, which may come before the first frame and
+    // replaces that timer, already knows the companion.
+    companion_.load();
 }
 
 FestiveBatHost::~FestiveBatHost() {
@@ -117,6 +133,7 @@ FestiveBatHost::~FestiveBatHost() {
     BatSightings::instance().position.reset();
     if (keyToplevel_ != nullptr && keyHandler_ != 0) {
         g_signal_handler_disconnect(keyToplevel_, keyHandler_);
+        g_signal_handler_disconnect(keyToplevel_, stateHandler_);
     }
     if (tick_ != 0) {
         remove_tick_callback(tick_);
@@ -130,9 +147,11 @@ void FestiveBatHost::hookToplevel() {
     }
     if (keyToplevel_ != nullptr && keyHandler_ != 0) {
         g_signal_handler_disconnect(keyToplevel_, keyHandler_);
+        g_signal_handler_disconnect(keyToplevel_, stateHandler_);
     }
     keyToplevel_ = top;
     keyHandler_ = g_signal_connect(top, "key-press-event", G_CALLBACK(onToplevelKey), this);
+    stateHandler_ = g_signal_connect(top, "window-state-event", G_CALLBACK(onToplevelState), this);
 }
 
 std::int64_t FestiveBatHost::nowMs() const {
@@ -160,8 +179,25 @@ void FestiveBatHost::observeKey(guint keyval) {
 }
 
 void FestiveBatHost::festiveChanged() {
-    if (!deps_.festive().enabled) {
+    const Festive previous = lastFestive_;
+    const Festive next = deps_.festive();
+    lastFestive_ = next;
+    if (previous.visitor() == FestiveVisitor::bat && next.visitor() != FestiveVisitor::bat &&
+        companion_.year()) {
+        // The bat's event is over, and with it the companionship.
+        companionTimer_.cancel();
+        setCompanion(std::nullopt);
+        if (visit_) {
+            Glib::signal_idle().connect_once([this, alive = alive_] {
+                if (*alive) {
+                    flyAway();
+                }
+            });
+        }
+    }
+    if (previous.enabled != next.enabled && !next.enabled) {
         // Switched off: the bat leaves at once, without a flight away.
+        companionTimer_.cancel();
         stayTimer_.cancel();
         figTimer_.cancel();
         visit_.reset();
@@ -181,14 +217,17 @@ void FestiveBatHost::festiveChanged() {
 void FestiveBatHost::scheduleVisit() {
     visitTimer_.cancel();
     const Festive festive = deps_.festive();
-    if (visit_ || !batVisitAllowed(festive, false, visitRoll_, random_.nextDouble())) {
+    const bool companion = isCompanion();
+    if (visit_ || !batVisitAllowed(festive, companion, session_.visitRoll, random_.nextDouble())) {
         return;
     }
-    if (visitedThisSession_ && !festive.batCompanion) {
+    if (session_.visited && !festive.batCompanion && !companion) {
         return;
     }
-    const int seconds = festive.batCompanion ? 10 + random_.nextInt(20) : 30 + random_.nextInt(120);
-    visitTimer_.start(deps_.timers->oneShot(std::chrono::seconds(seconds), [this] {
+    const std::int64_t ms = companion              ? 2000
+                            : festive.batCompanion ? 1000 * (10 + random_.nextInt(20))
+                                                   : 1000 * (30 + random_.nextInt(120));
+    visitTimer_.start(deps_.timers->oneShot(std::chrono::milliseconds(ms), [this] {
         visitTimer_.clear();
         tryVisit();
     }));
@@ -196,10 +235,11 @@ void FestiveBatHost::scheduleVisit() {
 
 void FestiveBatHost::tryVisit() {
     const Festive festive = deps_.festive();
-    if (visit_ || !batVisitAllowed(festive, false, visitRoll_, random_.nextDouble())) {
+    const bool companion = isCompanion();
+    if (visit_ || !batVisitAllowed(festive, companion, session_.visitRoll, random_.nextDouble())) {
         return;
     }
-    if ((visitedThisSession_ && !festive.batCompanion) || reduced()) {
+    if ((session_.visited && !festive.batCompanion && !companion) || reduced()) {
         return;
     }
     if (userBusy()) {
@@ -207,6 +247,20 @@ void FestiveBatHost::tryVisit() {
             visitTimer_.clear();
             tryVisit();
         }));
+        return;
+    }
+    if (companion) {
+        // The companion only perches; with nowhere to go it looks again shortly.
+        const auto perches = companionPerches(false);
+        if (perches.empty()) {
+            visitTimer_.start(deps_.timers->oneShot(std::chrono::seconds(4), [this] {
+                visitTimer_.clear();
+                tryVisit();
+            }));
+        } else {
+            moveTo(perches[static_cast<std::size_t>(
+                random_.nextInt(static_cast<int>(perches.size())))]);
+        }
         return;
     }
     std::vector<BatPerch> candidates;
@@ -218,18 +272,14 @@ void FestiveBatHost::tryVisit() {
     if (candidates.empty()) {
         startVisit(Kind::flyBy);
     } else {
-        const BatPerch& p = candidates[static_cast<std::size_t>(
-            random_.nextInt(static_cast<int>(candidates.size())))];
-        startVisit(p.kind == BatPerchKind::peekAbove    ? Kind::peek
-                   : p.kind == BatPerchKind::sleepBelow ? Kind::sleep
-                                                        : Kind::hang,
-                   p.widget, p.key);
+        moveTo(candidates[static_cast<std::size_t>(
+            random_.nextInt(static_cast<int>(candidates.size())))]);
     }
-    visitedThisSession_ = true;
+    session_.visited = true;
 }
 
-void FestiveBatHost::startVisit(Kind kind, Gtk::Widget* perch,
-                                std::optional<std::int64_t> perchKey) {
+void FestiveBatHost::startVisit(Kind kind, Gtk::Widget* perch, std::optional<std::int64_t> perchKey,
+                                std::optional<std::pair<double, double>> from) {
     if (visit_) {
         return;
     }
@@ -241,11 +291,14 @@ void FestiveBatHost::startVisit(Kind kind, Gtk::Widget* perch,
     v.fromLeft = random_.nextBool();
     v.lingering = kind == Kind::sleep && random_.nextDouble() < 0.4;
     v.asleep = kind == Kind::sleep;
+    v.from = from;
     v.id = ++nextVisitId_;
     visit_ = v;
     leave_.stop();
     wake_.stop();
     arrive_.stop();
+    stretchTimer_.cancel();
+    stretch_.stop();
     BatSightings::instance().notifyListeners();
     ensureTicking();
     if (kind == Kind::flyBy || kind == Kind::peek) {
@@ -264,37 +317,55 @@ void FestiveBatHost::startVisit(Kind kind, Gtk::Widget* perch,
 
 void FestiveBatHost::settle() {
     const Festive festive = deps_.festive();
+    const bool companion = isCompanion();
     const bool dropsFigs = festive.visitor() == FestiveVisitor::bat || !festive.batFriend;
     const bool hangsOrSleeps = visit_->kind == Kind::hang || visit_->kind == Kind::sleep;
-    const bool willDrop = hangsOrSleeps && dropsFigs && random_.nextDouble() < 0.5;
+    const bool willDrop = hangsOrSleeps && !companion && dropsFigs && random_.nextDouble() < 0.5;
     const std::int64_t length = visit_->kind == Kind::flyBy  ? 2600
                                 : visit_->kind == Kind::peek ? 6000
                                 : willDrop                   ? 16000
                                                              : 9000;
+    stay_.durationMs = length;
     if (willDrop) {
         figTimer_.start(deps_.timers->oneShot(std::chrono::milliseconds(900), [this] {
             figTimer_.clear();
             dropFig();
         }));
     }
-    if (visit_->lingering) {
-        stay_.start(nowMs(), length, 0, true);
-        return;
+    if (visit_->kind == Kind::hang && !companion && random_.nextDouble() < 0.5) {
+        stretchTimer_.start(deps_.timers->oneShot(std::chrono::milliseconds(2500), [this] {
+            stretchTimer_.clear();
+            stretchNow();
+        }));
     }
-    stay_.start(nowMs(), length);
+    if (companion && hangsOrSleeps) {
+        // The companion stays until it is shooed or its event ends, acting now and then.
+        stayEndlessly();
+        scheduleDoSomething();
+    } else if (visit_->lingering) {
+        stayEndlessly();
+    } else {
+        runStay(0);
+    }
+}
+
+void FestiveBatHost::stayEndlessly() {
+    stayTimer_.cancel();
+    stay_.start(nowMs(), std::max<std::int64_t>(stay_.durationMs, 1), 0, true);
+}
+
+void FestiveBatHost::runStay(double from) {
+    stay_.start(nowMs(), std::max<std::int64_t>(stay_.durationMs, 1), from);
     const int id = visit_->id;
-    stayTimer_.start(deps_.timers->oneShot(std::chrono::milliseconds(length), [this, id] {
+    const auto left = static_cast<std::int64_t>((1 - from) * static_cast<double>(stay_.durationMs));
+    stayTimer_.start(deps_.timers->oneShot(std::chrono::milliseconds(left), [this, id] {
         stayTimer_.clear();
         if (!visit_ || visit_->id != id || leave_.started() || wake_.running(nowMs())) {
             return;
         }
         if (fig_ && fig_->held) {
-            stay_.start(nowMs(), stay_.durationMs, 0.8);
-            stayTimer_.start(deps_.timers->oneShot(std::chrono::milliseconds(stay_.durationMs / 5),
-                                                   [this] { stayTimer_.clear(); }));
-            return;
-        }
-        if (visit_->kind == Kind::flyBy || visit_->kind == Kind::peek) {
+            runStay(0.8);
+        } else if (visit_->kind == Kind::flyBy || visit_->kind == Kind::peek) {
             gone();
         } else {
             flyAway();
@@ -311,6 +382,8 @@ void FestiveBatHost::flyAway() {
     stay_.stop();
     wake_.stop();
     eat_.stop();
+    stretchTimer_.cancel();
+    stretch_.stop();
     leaveX_ = visit_->cx;
     leaveY_ = visit_->cy;
     leave_.start(nowMs(), 1100);
@@ -321,6 +394,8 @@ void FestiveBatHost::flyAway() {
 }
 
 void FestiveBatHost::gone() {
+    companionTimer_.cancel();
+    stretchTimer_.cancel();
     stayTimer_.cancel();
     figTimer_.cancel();
     visit_.reset();
@@ -337,7 +412,12 @@ void FestiveBatHost::gone() {
         return;
     }
     visitTimer_.cancel();
-    if (festive.batCompanion) {
+    if (isCompanion()) {
+        visitTimer_.start(deps_.timers->oneShot(std::chrono::seconds(4), [this] {
+            visitTimer_.clear();
+            tryVisit();
+        }));
+    } else if (festive.batCompanion) {
         visitTimer_.start(
             deps_.timers->oneShot(std::chrono::seconds(10 + random_.nextInt(11)), [this] {
                 visitTimer_.clear();
@@ -349,7 +429,7 @@ void FestiveBatHost::gone() {
 void FestiveBatHost::dropFig() {
     const Festive festive = deps_.festive();
     const bool dropsFigs = festive.visitor() == FestiveVisitor::bat || !festive.batFriend;
-    if (!visit_ || fig_ || !dropsFigs) {
+    if (!visit_ || fig_ || isCompanion() || !dropsFigs) {
         return;
     }
     Fig f;
@@ -360,14 +440,18 @@ void FestiveBatHost::dropFig() {
     fig_ = f;
     figFall_.start(nowMs(), 750);
     // The bat waits for its fig until it is fed or shooed.
-    stayTimer_.cancel();
-    stay_.start(nowMs(), std::max<std::int64_t>(stay_.durationMs, 1), 0, true);
+    stayEndlessly();
     ensureTicking();
 }
 
 void FestiveBatHost::shoo() {
     if (!visit_ || leave_.started() || wake_.running(nowMs())) {
         return;
+    }
+    if (isCompanion()) {
+        // Shooed away, the bat is no longer the companion this year until it is fed again.
+        companionTimer_.cancel();
+        setCompanion(std::nullopt);
     }
     if (visit_->asleep) {
         stayTimer_.cancel();
@@ -392,20 +476,9 @@ void FestiveBatHost::petted() {
         return;
     }
     pet_.start(now, 1400);
-    if (!visit_->lingering && stay_.running(now) && !stay_.repeat) {
+    if (!isCompanion() && !visit_->lingering && stay_.running(now) && !stay_.repeat) {
         // Petting keeps the bat longer: the stay runs again from half of where it stood.
-        const double from = stay_.value(now) / 2;
-        stay_.start(now, stay_.durationMs, from);
-        const int id = visit_->id;
-        const Kind kind = visit_->kind;
-        stayTimer_.start(deps_.timers->oneShot(
-            std::chrono::milliseconds(static_cast<std::int64_t>((1 - from) * stay_.durationMs)),
-            [this, id, kind] {
-                stayTimer_.clear();
-                if (visit_ && visit_->id == id) {
-                    kind == Kind::flyBy || kind == Kind::peek ? gone() : flyAway();
-                }
-            }));
+        runStay(stay_.value(now) / 2);
     }
 }
 
@@ -444,13 +517,14 @@ void FestiveBatHost::eatFig() {
         }
         visit_->asleep = false;
         pet_.start(nowMs(), 1400);
-        stay_.start(nowMs(), 9000, 0.4);
-        stayTimer_.start(deps_.timers->oneShot(std::chrono::milliseconds(5400), [this, id] {
-            stayTimer_.clear();
-            if (visit_ && visit_->id == id) {
-                flyAway();
-            }
-        }));
+        if (deps_.festive().visitor() == FestiveVisitor::bat && festiveYear()) {
+            // Fed during its own event, the bat stays on as the companion for the year.
+            setCompanion(festiveYear());
+            stayEndlessly();
+            scheduleDoSomething();
+        } else {
+            runStay(0.4);
+        }
     }));
 }
 

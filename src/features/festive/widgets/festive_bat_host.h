@@ -10,8 +10,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/async/timer_source.h"
+#include "features/festive/bat_companion.h"
 #include "features/festive/cobweb_pieces.h"
 #include "features/festive/companion_friendship.h"
 #include "features/festive/companion_rules.h"
@@ -28,6 +31,12 @@ struct FestiveBatHostDeps {
     std::function<int()> batHearts;
     // Unset: from the desktop's gtk-enable-animations.
     std::function<bool()> reducedMotion;
+    // The app's drawn theme is dark. Unset: the desktop's prefer-dark setting.
+    std::function<bool()> dark;
+    // Where "festive_bat_companion_v1" lives; unset: the bat never stays as the companion.
+    std::shared_ptr<PreferencesStore> prefs;
+    // The festive date, whose year the companionship belongs to.
+    std::function<FestiveDateTime()> today;
     std::uint64_t seed = 0;
 };
 
@@ -49,18 +58,35 @@ class FestiveBatHost : public Gtk::DrawingArea {
     void festiveChanged();
     // A visit of `kind` at `perch` (none: a fly-by; `perchKey` for a drawn view's perch) unless
     // one is on.
+    // `from`: where the arrival flight starts (the old centre when the bat moves perch).
     void startVisit(Kind kind, Gtk::Widget* perch = nullptr,
-                    std::optional<std::int64_t> perchKey = std::nullopt);
+                    std::optional<std::int64_t> perchKey = std::nullopt,
+                    std::optional<std::pair<double, double>> from = std::nullopt);
     // Drops the fig now (the host also drops one by itself on some visits).
     void dropFig();
     // Feeds the key-sequence observer (the toplevel's key presses reach it by themselves).
     void observeKey(guint keyval);
+    // The window went to the background or came back (the toplevel's iconified state feeds
+    // these by itself); 30 minutes away start a new session.
+    void paused();
+    void resumed();
+    // The companion's act now (its timer calls it): doze off or wake, or move to another perch.
+    void doSomething();
+    // A stretch of the wings now, when the bat hangs awake and is doing nothing else.
+    void stretchNow();
+    bool stretching() const { return stretch_.running(nowMs()); }
 
     bool visiting() const { return visit_.has_value(); }
     bool leaving() const { return leave_.started(); }
     bool figShown() const { return fig_.has_value(); }
     bool celebrating() const { return unlocked_.running(nowMs()); }
     std::optional<Kind> visitKind() const;
+    bool isCompanion() const;
+    bool asleep() const { return visit_ && visit_->asleep; }
+    // The perch of the current visit (none for a fly-by or with no visit).
+    Gtk::Widget* perchWidget() const { return visit_ ? visit_->perch : nullptr; }
+    bool visitPending() const { return visitTimer_.isActive(); }
+    bool companionActPending() const { return companionTimer_.isActive(); }
     // In this layer's coordinates: the bat's touch area and the fig's, when shown.
     std::optional<BatHostRect> batTouchArea() const { return batTouch_; }
     std::optional<BatHostRect> figTouchArea() const { return figTouch_; }
@@ -95,6 +121,7 @@ class FestiveBatHost : public Gtk::DrawingArea {
         bool fromLeft = true;
         bool lingering = false;
         bool asleep = false;
+        std::optional<std::pair<double, double>> from;
         double cx = 0, cy = 0;
         double mouthX = 0, mouthY = 0;
         int id = 0;
@@ -112,12 +139,21 @@ class FestiveBatHost : public Gtk::DrawingArea {
     void scheduleVisit();
     void tryVisit();
     void settle();
+    void runStay(double from);
+    void stayEndlessly();
     void flyAway();
     void gone();
     void shoo();
     void petted();
     void letGoFig();
     void eatFig();
+    std::optional<int> festiveYear() const;
+    void setCompanion(std::optional<int> year);
+    void scheduleDoSomething();
+    // Visible perches the companion may go to: not peek perches, not the current one.
+    std::vector<BatPerch> companionPerches(bool exceptCurrent) const;
+    void moveTo(const BatPerch& perch);
+    void perchLost();
     void ensureTicking();
     bool onTick();
     void updateInputShape();
@@ -130,19 +166,23 @@ class FestiveBatHost : public Gtk::DrawingArea {
     BatKeySequence sequence_;
     std::optional<Visit> visit_;
     std::optional<Fig> fig_;
-    Anim arrive_, stay_, leave_, wake_, pet_, eat_, figFall_, unlocked_;
+    Anim arrive_, stay_, leave_, wake_, pet_, eat_, figFall_, unlocked_, stretch_;
+    bool stretchRight_ = true;
     double leaveX_ = 0, leaveY_ = 0;
-    bool visitedThisSession_ = false;
-    std::optional<bool> visitRoll_;
+    BatSession session_;
+    BatCompanionYear companion_;
+    Festive lastFestive_;
+    bool hidden_ = false;
     int nextVisitId_ = 0;
     double strokeDistance_ = 0;
     bool pressOnBat_ = false;
     double pressX_ = 0, pressY_ = 0, lastX_ = 0, lastY_ = 0;
     bool pressMoved_ = false;
-    TimerSlot visitTimer_, figTimer_, stayTimer_, typingTimer_, longPressTimer_;
+    TimerSlot visitTimer_, figTimer_, stayTimer_, typingTimer_, longPressTimer_, companionTimer_,
+        stretchTimer_;
     guint tick_ = 0;
     std::optional<BatHostRect> batTouch_, figTouch_;
-    gulong keyHandler_ = 0;
+    gulong keyHandler_ = 0, stateHandler_ = 0;
     GtkWidget* keyToplevel_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -51,6 +51,24 @@ void drawHeart(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, doub
     cr->restore();
 }
 
+// The wing unfurls, trembles and folds; the yawn comes at the end.
+double stretchAmount(double s) {
+    if (s <= 0 || s >= 0.6) {
+        return 0;
+    }
+    if (s < 0.18) {
+        return design::curves::easeOutCubic(s / 0.18);
+    }
+    if (s < 0.45) {
+        return 1 - 0.06 * std::abs(std::sin(14 * M_PI * (s - 0.18)));
+    }
+    return 1 - design::curves::easeInCubic((s - 0.45) / 0.15);
+}
+
+double yawnAmount(double s) {
+    return s > 0.55 && s < 1 ? std::sin(M_PI * (s - 0.55) / 0.45) : 0;
+}
+
 }  // namespace
 
 bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -65,7 +83,8 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         return true;
     }
     const Festive festive = deps_.festive();
-    const design::Argb color = darkTheme() ? 0xFF4A3D5C : 0xFF15111C;
+    const bool dark = deps_.dark ? deps_.dark() : darkTheme();
+    const design::Argb color = dark ? 0xFF4A3D5C : 0xFF15111C;
     const std::optional<design::Argb> custom =
         festive.batCompanion ? festive.batColor : std::nullopt;
     Visit& v = *visit_;
@@ -89,10 +108,10 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     } else {
         const auto r = perchRect(v.perch, v.perchKey);
         if (!r) {
-            // The perch went out of sight: the bat leaves.
-            Glib::signal_idle().connect_once([this, alive = alive_] {
-                if (*alive && visit_ && !leave_.started()) {
-                    flyAway();
+            // The perch went out of sight: the bat moves on or leaves.
+            Glib::signal_idle().connect_once([this, alive = alive_, id = v.id] {
+                if (*alive && visit_ && visit_->id == id) {
+                    perchLost();
                 }
             });
             updateInputShape();
@@ -127,8 +146,8 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             const double a = arrive_.value(now);
             if (arrive_.running(now) && a < 0.72) {
                 const double t = design::curves::easeOutCubic(a / 0.72);
-                const double fx = v.fromLeft ? -40 : W + 40;
-                const double fy = std::max(ay - 120, 24.0);
+                const double fx = v.from ? v.from->first : v.fromLeft ? -40 : W + 40;
+                const double fy = v.from ? v.from->second : std::max(ay - 120, 24.0);
                 const double gx = ax, gy = ay + 0.6 * sh;
                 const auto [x, y] = bezier(fx, fy, (fx + gx) / 2, gy + 70, gx, gy, t);
                 v.cx = x;
@@ -140,11 +159,16 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                 const bool watching =
                     fig_ && fig_->held && std::hypot(fig_->x - v.cx, fig_->y - v.cy) < 150;
                 const bool dozing = v.asleep && !waking && !watching && !eating;
+                const double s = stretch_.running(now) ? stretch_.value(now) : 0;
+                const double stretch = arrive_.running(now) ? 0 : stretchAmount(s);
+                // A stay without an end shows its "z" and closed eyes from the start.
+                const bool endless = v.lingering || isCompanion();
                 double swing = 0;
                 if (arrive_.running(now)) {
                     const double u = (a - 0.72) / 0.28;
+                    const double fromX = v.from ? v.from->first : v.fromLeft ? -40 : W + 40;
                     swing =
-                        (v.fromLeft ? -1 : 1) * 1.1 * std::exp(-3.2 * u) * std::cos(2.5 * M_PI * u);
+                        (fromX > ax ? 1 : -1) * 1.1 * std::exp(-3.2 * u) * std::cos(2.5 * M_PI * u);
                 } else if (waking) {
                     const double w = wake_.value(now);
                     swing = 0.22 * std::sin(7 * M_PI * w) * (1 - 0.5 * w);
@@ -154,6 +178,8 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                     swing = 0.35 * std::clamp((v.cx - fig_->x) / 150, -1.0, 1.0);
                 } else if (dozing) {
                     swing = 0.05 * std::sin(4 * M_PI * stay);
+                } else if (stretch > 0) {
+                    swing = (stretchRight_ ? -0.08 : 0.08) * stretch;
                 } else {
                     swing = (sleep ? 0.07 : 0.12) * std::sin(6 * M_PI * stay);
                 }
@@ -161,8 +187,13 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                 p.color = color;
                 p.customColor = custom;
                 const bool blink = (stay > 0.30 && stay < 0.32) || (stay > 0.70 && stay < 0.72);
-                p.eyesClosed = blink || (dozing && !(stay < 0.04 && !v.lingering));
+                p.eyesClosed = blink || (dozing && !(stay < 0.04 && !endless));
                 p.happy = pet_.running(now) || eating;
+                if (!arrive_.running(now)) {
+                    p.stretch = stretch;
+                    p.yawn = yawnAmount(s);
+                    p.stretchRight = stretchRight_;
+                }
                 cr->save();
                 cr->translate(tx + sw / 2, ty);
                 cr->rotate(swing);
@@ -173,7 +204,7 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                 v.cy = ty + sh / 2;
                 if (dozing) {
                     const double zp = std::fmod(4 * stay, 1.0);
-                    const double o = v.lingering ? 1 : std::clamp(stay / 0.08, 0.0, 1.0);
+                    const double o = endless ? 1 : std::clamp(stay / 0.08, 0.0, 1.0);
                     cr->save();
                     cr->select_font_face("Sans", Cairo::FONT_SLANT_NORMAL,
                                          Cairo::FONT_WEIGHT_NORMAL);
@@ -230,9 +261,8 @@ bool FestiveBatHost::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         }
     }
     if (unlocked_.running(now)) {
-        paintFriendsForGood(cr, v.cx, v.cy, unlocked_.value(now),
-                            darkTheme() ? 0xFF2A2730 : 0xFFF4F1EC,
-                            darkTheme() ? 0xFFF4F1EC : 0xFF2A2730);
+        paintFriendsForGood(cr, v.cx, v.cy, unlocked_.value(now), dark ? 0xFF2A2730 : 0xFFF4F1EC,
+                            dark ? 0xFFF4F1EC : 0xFF2A2730);
     }
     updateInputShape();
     return true;
