@@ -102,6 +102,12 @@ SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesys
     engine_ = std::move(deps);
 }
 
+void SyncDevice::replaceExporter(std::shared_ptr<SyncExportService> replacement) {
+    exporter = std::move(replacement);
+    engine_.exporter = exporter;
+    orchestrator = std::make_unique<SyncOrchestrator>(engine_);
+}
+
 void SyncDevice::restartEngine() {
     services::EncryptionPasswordOptions options;
     options.params = cheapArgon2();

@@ -77,6 +77,8 @@ class SyncDevice {
     // A new password service and orchestrator over the same stores, as after an app restart:
     // only what was persisted survives (the watcher, started by few tests, keeps the old one).
     void restartEngine();
+    // The orchestrator rebuilt around another export service (one that acts mid-pass, say).
+    void replaceExporter(std::shared_ptr<SyncExportService> replacement);
 
     std::string password = "river stone lantern";
     std::shared_ptr<services::MemorySecretStore> secrets =
