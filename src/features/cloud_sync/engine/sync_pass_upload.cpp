@@ -106,7 +106,7 @@ Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pas
         releaseFreedMemory();
     }
     // A note edited while the pass ran was left out: the cursor stays before its listed time, so
-    // the next pass exports it again whatever time the edit gave it.
+    // the next pass lists it again even when rows of a later time went up in this one.
     if (earliestChanged && m.uploadCursorCandidate) {
         const DateTime held = earliestChanged->subtract(Duration(1));
         if (held.isBefore(*m.uploadCursorCandidate)) {
