@@ -12,7 +12,8 @@ namespace {
 
 class ForeignKeyRows : public SyncEngineTest {
   protected:
-    void expectPasswordKeptOverTwoPasses(bool restartBetween);
+    enum class Between { nothing, restart, passwordTypedAgain };
+    void expectPasswordKeptOverTwoPasses(Between between);
 };
 
 constexpr const char* kForeignIssue =
@@ -38,7 +39,7 @@ bool reported(const SyncDevice& d, const std::string& issue) {
                        [&](const auto& entry) { return entry.first == issue; });
 }
 
-void ForeignKeyRows::expectPasswordKeptOverTwoPasses(bool restartBetween) {
+void ForeignKeyRows::expectPasswordKeptOverTwoPasses(Between between) {
     auto a = addDevice();
     a->createNote("mine");
     ASSERT_TRUE(isSuccess(a->sync()));
@@ -49,8 +50,12 @@ void ForeignKeyRows::expectPasswordKeptOverTwoPasses(bool restartBetween) {
     const SyncResult first = b->sync();
     ASSERT_TRUE(isSuccess(first)) << describe(first);
     EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts WHERE body = 'mine'"), 1);
-    if (restartBetween) {
+    if (between == Between::restart) {
         b->restartEngine();
+    } else if (between == Between::passwordTypedAgain) {
+        // Signed out of the password and back in with the same one: the same key, still known.
+        wait(b->passwords->clearPassword());
+        wait(b->passwords->savePassword(b->password));
     }
 
     // The cursor stayed before the foreign rows: this pass downloads them alone.
@@ -74,11 +79,15 @@ void ForeignKeyRows::expectPasswordKeptOverTwoPasses(bool restartBetween) {
 }
 
 TEST_F(ForeignKeyRows, AKeyThatOpenedRowsKeepsItsPasswordWhenTheRestOpenNowhere) {
-    expectPasswordKeptOverTwoPasses(false);
+    expectPasswordKeptOverTwoPasses(Between::nothing);
 }
 
 TEST_F(ForeignKeyRows, AKeyThatOpenedRowsIsStillKnownGoodAfterARestart) {
-    expectPasswordKeptOverTwoPasses(true);
+    expectPasswordKeptOverTwoPasses(Between::restart);
+}
+
+TEST_F(ForeignKeyRows, TheSamePasswordTypedAgainIsStillKnownGood) {
+    expectPasswordKeptOverTwoPasses(Between::passwordTypedAgain);
 }
 
 TEST_F(ForeignKeyRows, AKeyThatNeverOpenedARowIsStillTheWrongPassword) {
