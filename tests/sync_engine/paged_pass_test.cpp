@@ -102,5 +102,52 @@ TEST_F(PagedPasses, AWhollyUnreadablePageKeepsThePasswordAndHoldsTheCursors) {
     EXPECT_LT(b->count("SELECT COALESCE(last_sync_seq, -1) FROM sync_metadata"), *firstForeign);
 }
 
+// An export service that edits one note after the export listed it and before its batch's bodies
+// are read, as the editor may while a pass runs.
+class EditWhileUploading final : public SyncExportService {
+  public:
+    EditWhileUploading(std::shared_ptr<db::AppDatabase> database, std::string syncId)
+        : SyncExportService(database), database_(std::move(database)), syncId_(std::move(syncId)) {}
+
+    Task<NoteBodiesFilled> fillNoteBodies(std::vector<SyncRow> rows) override {
+        if (!edited_) {
+            edited_ = true;
+            auto editing = database_->run([id = syncId_](db::Session& s) {
+                s.runUpdate(
+                    "UPDATE thoughts SET body = 'edited mid-pass', body_plaintext = 'edited "
+                    "mid-pass', updated_at = ?, version = version + 1 WHERE sync_id = ?",
+                    {db::toSqlValue(DateTime::nowUtc()), id});
+            });
+            co_await std::move(editing);
+        }
+        auto filling = SyncExportService::fillNoteBodies(std::move(rows));
+        co_return co_await std::move(filling);
+    }
+
+  private:
+    std::shared_ptr<db::AppDatabase> database_;
+    std::string syncId_;
+    bool edited_ = false;
+};
+
+TEST_F(PagedPasses, ANoteEditedAfterTheExportListedItGoesUpInTheNextPass) {
+    auto a = addDevice();
+    addFolderOfNotes(*a, kMoreThanAPage);
+    const std::string edited = a->createNote("before the edit");
+    a->replaceExporter(std::make_shared<EditWhileUploading>(a->database, edited));
+    const SyncResult first = a->sync();
+    ASSERT_TRUE(isSuccess(first)) << describe(first);
+    // The edited note was left out; every other row went up with its body.
+    EXPECT_EQ(std::get<SyncSuccess>(first).message,
+              "Downloaded 0 rows, uploaded " + std::to_string(kMoreThanAPage + 1) + " rows");
+
+    const SyncResult second = a->sync();
+    ASSERT_TRUE(isSuccess(second)) << describe(second);
+    auto b = addDevice();
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->noteBody(edited), "edited mid-pass");
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts WHERE body LIKE 'note %'"), kMoreThanAPage);
+}
+
 }  // namespace
 }  // namespace kestrova::cloud_sync::testing

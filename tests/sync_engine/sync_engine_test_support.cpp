@@ -99,6 +99,22 @@ SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesys
     deps.preferences = [prefs] { return prefs; };
     deps.appVersion = [] { return std::optional<std::string>("1.0.0+test"); };
     orchestrator = std::make_unique<SyncOrchestrator>(deps);
+    engine_ = std::move(deps);
+}
+
+void SyncDevice::replaceExporter(std::shared_ptr<SyncExportService> replacement) {
+    exporter = std::move(replacement);
+    engine_.exporter = exporter;
+    orchestrator = std::make_unique<SyncOrchestrator>(engine_);
+}
+
+void SyncDevice::restartEngine() {
+    services::EncryptionPasswordOptions options;
+    options.params = cheapArgon2();
+    passwords = std::make_shared<services::EncryptionPasswordService>(
+        secrets, std::make_shared<services::KeyDerivationService>(), options);
+    engine_.passwords = passwords;
+    orchestrator = std::make_unique<SyncOrchestrator>(engine_);
 }
 
 SyncDevice::~SyncDevice() {

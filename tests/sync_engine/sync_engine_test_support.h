@@ -74,6 +74,11 @@ class SyncDevice {
     bool noteDeleted(const std::string& syncId);
     std::int64_t count(const std::string& sql, std::vector<db::SqlValue> args = {});
     std::string deviceId() { return wait(db::getDeviceId(*database)); }
+    // A new password service and orchestrator over the same stores, as after an app restart:
+    // only what was persisted survives (the watcher, started by few tests, keeps the old one).
+    void restartEngine();
+    // The orchestrator rebuilt around another export service (one that acts mid-pass, say).
+    void replaceExporter(std::shared_ptr<SyncExportService> replacement);
 
     std::string password = "river stone lantern";
     std::shared_ptr<services::MemorySecretStore> secrets =
@@ -96,6 +101,9 @@ class SyncDevice {
         std::make_shared<AccountMismatchNotifier>();
     std::shared_ptr<LocalDataOwnerGuard> ownerGuard;
     std::unique_ptr<SyncOrchestrator> orchestrator;
+
+  private:
+    SyncOrchestratorDependencies engine_;
 };
 
 class SyncEngineTest : public ::testing::Test {

@@ -38,6 +38,29 @@ std::string EncryptionPasswordService::fingerprint(const std::string& saltBase64
     return text::base64Encode(sha256({bytes, input.size()}));
 }
 
+std::string EncryptionPasswordService::keyFingerprint(const Bytes& key) {
+    return text::base64Encode(sha256(key));
+}
+
+Task<void> EncryptionPasswordService::rememberKeyOpenedRows(Bytes key) {
+    std::string print = keyFingerprint(key);
+    if (confirmedKey_ == print) {
+        co_return;
+    }
+    auto write = writeWithDuplicateRetry(*store_, kEncryptionConfirmedKeyKey, print);
+    co_await std::move(write);
+    confirmedKey_ = std::move(print);
+}
+
+Task<bool> EncryptionPasswordService::keyHasOpenedRows(Bytes key) {
+    const std::string print = keyFingerprint(key);
+    if (!confirmedKey_) {
+        auto read = store_->read(kEncryptionConfirmedKeyKey);
+        confirmedKey_ = co_await std::move(read);
+    }
+    co_return confirmedKey_ == print;
+}
+
 Task<std::optional<std::string>> EncryptionPasswordService::getPassword() {
     auto read = store_->read(kEncryptionPasswordKey);
     co_return co_await std::move(read);

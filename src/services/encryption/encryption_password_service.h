@@ -23,6 +23,8 @@ namespace kestrova::services {
 inline constexpr const char* kEncryptionPasswordKey = "encryption_password";
 inline constexpr const char* kEncryptionSaltKey = "encryption_salt";
 inline constexpr const char* kEncryptionDerivedKeyKey = "encryption_derived_key";
+// The fingerprint of the last key that opened a synced row of the account.
+inline constexpr const char* kEncryptionConfirmedKeyKey = "encryption_confirmed_key";
 
 struct EncryptionPasswordOptions {
     // The current time (tests move it); local time, like the stored "derivedAt".
@@ -60,6 +62,14 @@ class EncryptionPasswordService {
     // base64(SHA-256(saltBase64 + ":" + password)): binds a stored key to what made it.
     static std::string fingerprint(const std::string& saltBase64, const std::string& password);
 
+    // A key that has opened rows of the account is known good: rows it cannot open later were
+    // sealed with some other key, not a sign that the user's password is wrong. The record is
+    // a hash of the key, which tells no more about the password than any synced row does, so
+    // it outlives a cleared password (the same password typed again is still known good).
+    static std::string keyFingerprint(const Bytes& key);
+    Task<void> rememberKeyOpenedRows(Bytes key);
+    Task<bool> keyHasOpenedRows(Bytes key);
+
   private:
     struct InFlight {
         std::string password;
@@ -82,6 +92,7 @@ class EncryptionPasswordService {
     std::optional<Bytes> cachedSalt_;
     std::optional<DateTime> cachedAt_;
     std::optional<std::string> cachedFingerprint_;
+    std::optional<std::string> confirmedKey_;
     std::optional<InFlight> inFlight_;
     std::shared_ptr<Completer<std::string>> saltCreation_;
     std::uint64_t generation_ = 0;

@@ -21,6 +21,8 @@ constexpr const char* kMismatchIssue =
     "Sync is paused: the notes on this device belong to another account.";
 constexpr const char* kGenericIssue = "Cloud sync failed. Please try again.";
 constexpr const char* kBackgroundIssue = "Background sync failed. Tap the cloud icon to retry.";
+constexpr const char* kForeignKeyRowsIssue =
+    "Some synced items were saved with a different encryption password and could not be opened.";
 constexpr const char* kConflictIssue =
     "Sync completed with conflicts. No local conflict copies were needed.";
 
@@ -236,7 +238,9 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
         co_return SyncConflict{
             m.conflicts, "Sync completed with " + std::to_string(m.conflicts) + " conflict(s)"};
     }
-    if (!m.filesQuotaExceeded) {
+    if (m.foreignKeyRows) {
+        deps_.indicator->reportIssue(kForeignKeyRowsIssue, false);
+    } else if (!m.filesQuotaExceeded) {
         deps_.indicator->markSuccess();
     }
     co_return success;

@@ -81,6 +81,8 @@ struct SyncPassMetrics {
     std::int64_t egressBytes = 0, ingressBytes = 0, readRequests = 0, writeRequests = 0;
     std::int64_t conflicts = 0, autoFixedConflicts = 0;
     bool notesQuotaExceeded = false, filesQuotaExceeded = false, refusedThisPass = false;
+    // Well-formed rows the key (known good) could not open: sealed with another password.
+    bool foreignKeyRows = false;
     std::optional<DateTime> maxDownloadedUpdatedAt, uploadCursorCandidate;
     std::optional<std::int64_t> maxDownloadedServerSeq, earliestFailedRowServerSeq;
     std::optional<DateTime> earliestFailedRowUpdatedAt;

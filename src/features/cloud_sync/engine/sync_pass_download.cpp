@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "core/log/debug_log.h"
 #include "features/cloud_sync/engine/sync_pass_context.h"
 #include "features/cloud_sync/services/sync_import_service.h"
 #include "services/backend/supabase_sync_service.h"
+#include "services/encryption/encryption_password_service.h"
 #include "services/encryption/sync_row_crypto.h"
 #include "services/sync_wire/sync_exceptions.h"
 
@@ -140,16 +142,29 @@ Task<std::optional<SyncResult>> SyncOrchestrator::downloadAndImport(
     if (pages->total == 0) {
         co_return std::nullopt;
     }
-    if (!pages->anyReadable) {
+    if (pages->anyReadable) {
+        try {
+            auto remembering = deps_.passwords->rememberKeyOpenedRows(pass->key);
+            co_await std::move(remembering);
+        } catch (const std::exception& error) {
+            debugLog(std::string("SYNC_UPLOAD opened key not remembered: ") + error.what());
+        }
+    } else {
         // Only an authentication failure of a well-formed row says the key is wrong; a download
         // of damaged rows must not cost the user a correct password.
-        if (pages->keyRejected) {
+        if (!pages->keyRejected) {
+            throw SyncImportException(
+                "Failed to import downloaded rows: no downloaded row could be read");
+        }
+        // Nor must rows sealed with another key (another device's password) cost a key that
+        // has opened rows of this account before: they stay unread, the cursors held at them.
+        auto checking = deps_.passwords->keyHasOpenedRows(pass->key);
+        if (!co_await std::move(checking)) {
             auto handling = wrongPassword(pass);
             co_return co_await std::move(handling);
         }
-        throw SyncImportException(
-            "Failed to import downloaded rows: no downloaded row could be read");
     }
+    m.foreignKeyRows = m.foreignKeyRows || pages->keyRejected;
     parkRepeatedFailure(m);
     auto consolidating = deps_.importer->consolidatePendingLinks();
     co_await std::move(consolidating);

@@ -1,6 +1,7 @@
-// The upload stage of a sync pass: the exported rows go up a batch at a time (versions raised over
-// the cloud's, encrypted, sent compare-and-set), each batch's plain rows let go as it is sealed,
-// so a pass holds the export and one batch of cipher texts instead of two copies of everything.
+// The upload stage of a sync pass: the exported rows go up a batch at a time (note bodies read,
+// versions raised over the cloud's, encrypted, sent compare-and-set), each batch's plain rows let
+// go as it is sealed, so a pass holds the export's metadata and one batch of bodies and cipher
+// texts instead of every body and two copies of everything.
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -32,6 +33,7 @@ Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pas
     request.localDeviceId = pass->deviceId;
     request.restrictToLocalWriter = pass->restrictToLocalWriter;
     request.since = pass->uploadCursor;
+    request.deferNoteBodies = true;
     auto exporting = deps_.exporter->exportPlainDelta(request);
     std::vector<SyncRow> plain = co_await std::move(exporting);
     auto sentBefore = [this](const EncryptedSyncRow& row) {
@@ -40,13 +42,20 @@ Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pas
                it->second == std::make_pair(row.updatedAt.epochMicros, row.rowVersion);
     };
     std::vector<backend::UploadRowOutcome> conflicts, others;
-    std::optional<DateTime> earliestRefused;
+    std::optional<DateTime> earliestRefused, earliestChanged;
     bool quotaRefused = false;
     for (std::size_t from = 0; from < plain.size(); from += kUploadBatch) {
         const auto begin = plain.begin() + static_cast<std::ptrdiff_t>(from);
         const auto end = plain.begin() +
                          static_cast<std::ptrdiff_t>(std::min(plain.size(), from + kUploadBatch));
         std::vector<SyncRow> batch(std::make_move_iterator(begin), std::make_move_iterator(end));
+        auto filling = deps_.exporter->fillNoteBodies(std::move(batch));
+        NoteBodiesFilled filled = co_await std::move(filling);
+        batch = std::move(filled.rows);
+        if (filled.earliestChanged &&
+            (!earliestChanged || filled.earliestChanged->isBefore(*earliestChanged))) {
+            earliestChanged = filled.earliestChanged;
+        }
         auto stamping = raiseOverCloudVersions(std::move(batch));
         batch = co_await std::move(stamping);
         auto sealing = services::encryptSyncRowsInWorker(pass->key, std::move(batch));
@@ -95,6 +104,14 @@ Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pas
         }
         conflicts.insert(conflicts.end(), result.conflicts.begin(), result.conflicts.end());
         releaseFreedMemory();
+    }
+    // A note edited while the pass ran was left out: the cursor stays before its listed time, so
+    // the next pass lists it again even when rows of a later time went up in this one.
+    if (earliestChanged && m.uploadCursorCandidate) {
+        const DateTime held = earliestChanged->subtract(Duration(1));
+        if (held.isBefore(*m.uploadCursorCandidate)) {
+            m.uploadCursorCandidate = held;
+        }
     }
     if (quotaRefused) {
         m.notesQuotaExceeded = true;

@@ -69,7 +69,13 @@ class ExportReader {
             }
         }
         if (includes("thoughts")) {
-            for (auto& note : selectSince(t_.thoughts(), t_.thoughts().updatedAt)) {
+            auto notes = r_.deferNoteBodies
+                             ? notesWithoutBodies(
+                                   r_.since ? " WHERE updated_at >= ?" : "",
+                                   r_.since ? std::vector{db::toSqlValue(sinceSecond(*r_.since))}
+                                            : std::vector<db::SqlValue>{})
+                             : selectSince(t_.thoughts(), t_.thoughts().updatedAt);
+            for (auto& note : notes) {
                 addNote(std::move(note));
             }
         }
@@ -102,16 +108,37 @@ class ExportReader {
         return s_.select(table, options);
     }
 
+    // Stored times are whole seconds: the second that holds `since` is included.
+    static DateTime sinceSecond(const DateTime& since) {
+        return DateTime::fromSeconds(
+            since.epochMillis() / 1000 - (since.epochMillis() % 1000 < 0 ? 1 : 0), true);
+    }
+
     template <typename Table, typename Column>
     std::vector<typename Table::Row> selectSince(const Table& table, const Column& updatedAt) {
         db::SelectOptions options;
         if (r_.since) {
-            // Stored times are whole seconds: the second that holds `since` is included.
-            options.where = updatedAt.greaterOrEqual(DateTime::fromSeconds(
-                r_.since->epochMillis() / 1000 - (r_.since->epochMillis() % 1000 < 0 ? 1 : 0),
-                true));
+            options.where = updatedAt.greaterOrEqual(sinceSecond(*r_.since));
         }
         return s_.select(table, options);
+    }
+
+    // Notes with every column but the body's three forms, which stay empty.
+    std::vector<db::Thought> notesWithoutBodies(const std::string& where,
+                                                const std::vector<db::SqlValue>& args) {
+        std::string columns;
+        for (const db::ColumnInfo* column : t_.thoughts().columns()) {
+            const std::string name(column->name());
+            columns += columns.empty() ? "" : ", ";
+            columns += name == "body" || name == "body_plaintext" ? "'' AS " + name
+                       : name == "body_json"                      ? "NULL AS " + name
+                                                                  : name;
+        }
+        std::vector<db::Thought> notes;
+        for (const auto& row : s_.select("SELECT " + columns + " FROM thoughts" + where, args)) {
+            notes.push_back(t_.thoughts().map(row));
+        }
+        return notes;
     }
 
     std::optional<std::string> folderSyncId(std::optional<std::int64_t> id) const {
@@ -316,8 +343,19 @@ class ExportReader {
                 }
             }
             std::vector<std::int64_t> ids(mediaNotes_.begin(), mediaNotes_.end());
-            for (const auto& note :
-                 s_.select(t_.thoughts(), {.where = t_.thoughts().id.isIn(ids)})) {
+            std::vector<db::Thought> notes;
+            if (r_.deferNoteBodies) {
+                std::string marks;
+                std::vector<db::SqlValue> args;
+                for (const std::int64_t id : ids) {
+                    marks += marks.empty() ? "?" : ", ?";
+                    args.emplace_back(id);
+                }
+                notes = notesWithoutBodies(" WHERE id IN (" + marks + ")", args);
+            } else {
+                notes = s_.select(t_.thoughts(), {.where = t_.thoughts().id.isIn(ids)});
+            }
+            for (const auto& note : notes) {
                 if (hasSyncId(note.syncId) && !exportedNotes.contains(*note.syncId)) {
                     addNote(note);
                 }

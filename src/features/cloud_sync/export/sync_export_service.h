@@ -28,6 +28,17 @@ struct ExportRequest {
     bool restrictToLocalWriter = false;
     std::optional<DateTime> since;                    // inclusive; none: every row
     std::optional<std::set<std::string>> tableNames;  // none: every table
+    // Note rows come with empty body forms, for fillNoteBodies to fill a batch at a time: an
+    // export of a whole library then holds its notes' metadata, not every body at once.
+    bool deferNoteBodies = false;
+};
+
+// A batch of rows with their note bodies read. A note that changed after the export listed it is
+// left out (its listed time and version no longer describe the body), and the earliest listed
+// time of those is given, so the caller can keep its upload cursor before it.
+struct NoteBodiesFilled {
+    std::vector<SyncRow> rows;
+    std::optional<DateTime> earliestChanged;
 };
 
 class SyncExportService {
@@ -35,8 +46,12 @@ class SyncExportService {
     explicit SyncExportService(std::shared_ptr<db::AppDatabase> database)
         : database_(std::move(database)) {}
 
+    virtual ~SyncExportService() = default;
+
     // The plain rows, deduplicated and filtered by the writer rule, in export order.
     Task<std::vector<SyncRow>> exportPlainDelta(ExportRequest request);
+    // The body forms of the note rows of an export made with `deferNoteBodies`.
+    virtual Task<NoteBodiesFilled> fillNoteBodies(std::vector<SyncRow> rows);
     // The same rows encrypted on a worker; rows that fail to encrypt are left out.
     Task<std::vector<EncryptedSyncRow>> exportDelta(std::vector<std::uint8_t> encryptionKey,
                                                     ExportRequest request);
