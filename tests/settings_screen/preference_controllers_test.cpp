@@ -131,6 +131,26 @@ TEST_F(PreferenceControllersTest, SettersChainWithoutLosingFieldsAndWriteBothCom
     EXPECT_EQ(store->getBool(kAlwaysShowBatKey), true);
 }
 
+TEST_F(PreferenceControllersTest, ListenersReadTheNewValueFromTheStore) {
+    // The festive layer rereads the store when the preferences change: a switched Fun or
+    // companion setting must already be stored then, or it only shows after a restart.
+    load(userPreferencesProvider);
+    std::vector<std::pair<bool, bool>> seen;  // fun and show-cat as stored when told
+    auto subscription = container->listen(
+        userPreferencesProvider,
+        [&](const auto&) {
+            seen.emplace_back(store->getBool(kFunKey).value_or(false),
+                              store->getBool(kShowCatKey).value_or(false));
+        },
+        false);
+    auto controller = container->notifier(userPreferencesProvider);
+    wait(controller->setFun(true));
+    wait(controller->setCompanions(false, true));
+    wait(controller->setFun(false));
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}, {false, true}}));
+}
+
 TEST_F(PreferenceControllersTest, AWrongKindFailsTheLoadAndSettersStartFromDefaults) {
     store->setString(kFunKey, "yes");
     EXPECT_THROW(load(userPreferencesProvider), PreferenceTypeError);

@@ -25,6 +25,7 @@
 #include "app/router/ui/screen_registry.h"
 #include "app/router/ui/window_drop_context.h"
 #include "app/startup/media_download_source.h"
+#include "app/ui/festive_editor_wiring.h"
 #include "app/ui/festive_wiring.h"
 
 #include "app/startup/deep_link.h"
@@ -812,6 +813,7 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
     options.insightSources =
         notes::insightSourcePortsOver(container_.read(notes::insightsRepositoryProvider));
     wireAiEditor(container_, thoughtId, options);
+    wireFestiveEditor(options);
     // The AI sheet over the note shows the chat panel in its sheet host.
     options.ai.sheet.content = [this](std::function<void()> close) -> std::unique_ptr<Gtk::Widget> {
         return aiChat_ ? aiChat_->feature().makePanel(ai::AiChatHostKind::sheet, std::move(close))

@@ -96,19 +96,20 @@ Task<UserPreferences> UserPreferencesController::build() {
     co_return p;
 }
 
+// Stored before the new value is published: its listeners (the festive layer) read the store.
 Task<void> UserPreferencesController::setShowHomeStarMap(bool value) {
     auto next = currentOrDefaults();
     next.showHomeStarMap = value;
-    publish(next);
     store()->setBool(kShowHomeStarMapKey, value);
+    publish(next);
     co_return;
 }
 
 Task<void> UserPreferencesController::setFun(bool value) {
     auto next = currentOrDefaults();
     next.fun = value;
-    publish(next);
     store()->setBool(kFunKey, value);
+    publish(next);
     co_return;
 }
 
@@ -116,26 +117,26 @@ Task<void> UserPreferencesController::setCompanions(bool alwaysShowBat, bool sho
     auto next = currentOrDefaults();
     next.alwaysShowBat = alwaysShowBat;
     next.showCat = showCat;
-    publish(next);
     const auto s = store();
     s->setBool(kAlwaysShowBatKey, alwaysShowBat);
     s->setBool(kShowCatKey, showCat);
+    publish(next);
     co_return;
 }
 
 Task<void> UserPreferencesController::setBatColor(std::optional<ArgbColor> color) {
     auto next = currentOrDefaults();
     next.batColor = color;
-    publish(next);
     writeColor(*store(), kBatColorKey, color);
+    publish(next);
     co_return;
 }
 
 Task<void> UserPreferencesController::setCatColor(std::optional<ArgbColor> color) {
     auto next = currentOrDefaults();
     next.catColor = color;
-    publish(next);
     writeColor(*store(), kCatColorKey, color);
+    publish(next);
     co_return;
 }
 
@@ -143,26 +144,26 @@ Task<void> UserPreferencesController::setCatSkin(CatSkin skin) {
     auto next = currentOrDefaults();
     next.catSkin = skin;
     next.catColor.reset();
-    publish(next);
     const auto s = store();
     s->setString(kCatSkinKey, catSkinName(skin));
     s->remove(kCatColorKey);
+    publish(next);
     co_return;
 }
 
 Task<void> UserPreferencesController::setLabsFoodNutrition(bool value) {
     auto next = currentOrDefaults();
     next.labsFoodNutrition = value;
-    publish(next);
     store()->setBool(kLabsFoodNutritionKey, value);
+    publish(next);
     co_return;
 }
 
 Task<void> UserPreferencesController::setLabsRecaps(bool value) {
     auto next = currentOrDefaults();
     next.labsRecaps = value;
-    publish(next);
     store()->setBool(kLabsRecapsKey, value);
+    publish(next);
     co_return;
 }
 

@@ -1,6 +1,7 @@
 #include "features/thought_editor/providers/thought_editor_providers.h"
 
 #include "db/database_provider.h"
+#include "features/festive/festive_providers.h"
 #include "features/thought_editor/services/thought_draft_streams.h"
 #include "notes/providers/repository_providers.h"
 
@@ -85,6 +86,11 @@ ThoughtEditorServices readThoughtEditorServices(ProviderContainer& container) {
     services.scrollOffsets = container.read(thoughtEditorScrollOffsetsProvider).get();
     services.inputRole = container.read(activeThoughtEditorInputRoleProvider).get();
     services.timers = mainLoopTimerSource();
+    services.readFestive = [&container] {
+        const festive::Festive& now = container.read(festive::festiveProvider);
+        return EditorFestiveReading{.enabled = now.enabled,
+                                    .halloween = now.enabled && now.isActive(festive::kHalloween)};
+    };
     return services;
 }
 

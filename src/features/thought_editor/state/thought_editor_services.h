@@ -19,6 +19,7 @@
 #include "features/thought_editor/services/thought_editor_scroll_offsets.h"
 #include "features/thought_editor/state/active_input_role.h"
 #include "features/thought_editor/state/ai_mounted_thought_editors.h"
+#include "features/thought_editor/state/festive_words.h"
 #include "notes/repositories/media_assets_repository.h"
 #include "notes/repositories/thought_activity_repository.h"
 #include "notes/repositories/thoughts_repository.h"
@@ -50,6 +51,8 @@ struct ThoughtEditorServices {
     // The database recovery flow after a save hit a damaged file; nothing by default.
     std::function<Task<void>()> recoverFromCorruption;
     std::function<DateTime()> clock = &DateTime::now;
+    // The festive layer as it is now; without it the layer counts as on, outside every season.
+    std::function<EditorFestiveReading()> readFestive;
     // Converts a document to its three stored body forms for a write; empty: on the shared
     // worker pool, so a long note never stalls typing. Tests may convert in place.
     std::function<Task<ThoughtDraftSnapshot>(Document)> convertBodyForms;

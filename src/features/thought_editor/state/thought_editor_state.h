@@ -119,6 +119,11 @@ class ThoughtEditorState {
     int addListener(Listener listener);
     void removeListener(int id);
     void setWriteObserver(WriteObserver observer) { writeObserver_ = std::move(observer); }
+    // A seasonal word was typed at the end of a block (once per block until its text changes to
+    // something else and back): the view shows the reaction at the caret.
+    void setFestiveReaction(std::function<void(FestiveWord)> react) {
+        festiveReaction_ = std::move(react);
+    }
 
     // --- input from the view ---
     void titleFieldChanged(std::string text, TextSelection selection);
@@ -218,6 +223,7 @@ class ThoughtEditorState {
     void handleSelectionChange();
     void convertRuleShortcut();
     void reapplyActiveCitation();
+    void reactToFestiveWord();
     bool ensureCaretInTextBlock();
     void setActiveCitation(std::optional<int> n);
     void insertAttributedText(std::string text, int n);
@@ -311,6 +317,9 @@ class ThoughtEditorState {
     bool insertingFromController_ = false;
     std::optional<int> activeCitation_;
     std::optional<std::string> activeCitationNodeId_;
+    // The block whose seasonal word was last answered.
+    std::optional<std::string> festiveTriggerNodeId_;
+    std::function<void(FestiveWord)> festiveReaction_;
     bool titleFocused_ = false;
     bool focusTitleWhenLoaded_ = false;
     bool documentFocused_ = false;

@@ -1,7 +1,9 @@
 // Reacting to edits: every content change of the document or the title marks the note unsaved and
-// restarts the draft, save and history timers; a "---" paragraph becomes a rule.
+// restarts the draft, save and history timers; a "---" paragraph becomes a rule and a seasonal
+// word typed at the end of a block calls a festive reaction.
 #include <algorithm>
 
+#include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "features/thought_editor/state/thought_editor_state.h"
 
@@ -30,6 +32,7 @@ void ThoughtEditorState::handleDocumentChange() {
     }
     convertRuleShortcut();
     reapplyActiveCitation();
+    reactToFestiveWord();
     ++documentRevision_;
     markUnsavedAndScheduleSave();
     scheduleHistoryCheckpoint();
@@ -123,6 +126,45 @@ void ThoughtEditorState::convertRuleShortcut() {
         throw;
     }
     convertingRule_ = false;
+}
+
+void ThoughtEditorState::reactToFestiveWord() {
+    const auto& selection = editor_->selection();
+    if (!selection || !selection->isCollapsed()) {
+        return;
+    }
+    const auto index = editor_->document().indexOf(selection->extent.nodeId);
+    if (!index) {
+        return;
+    }
+    const BlockPtr& block = editor_->document().at(*index);
+    if (!block->isTextBlock()) {
+        return;
+    }
+    const std::string content = block->text.toUtf8();
+    const auto word = festiveWordOf(content);
+    const bool alreadyAnswered = festiveTriggerNodeId_ == block->id;
+    if (!word) {
+        if (alreadyAnswered) {
+            festiveTriggerNodeId_.reset();
+        }
+        return;
+    }
+    // Only right after the word's last letter: a caret moved into it or a blank typed after it
+    // is no new call.
+    if (selection->extent.offset != text::utf16Length(text::trimRight(content)) ||
+        alreadyAnswered) {
+        return;
+    }
+    const EditorFestiveReading festive =
+        services_.readFestive ? services_.readFestive() : EditorFestiveReading{};
+    if (*word == FestiveWord::boo ? !festive.halloween : !festive.enabled) {
+        return;
+    }
+    festiveTriggerNodeId_ = block->id;
+    if (festiveReaction_) {
+        festiveReaction_(*word);
+    }
 }
 
 std::optional<std::string> ThoughtEditorState::readSelectedText() const {

@@ -273,6 +273,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     showMessage("Loading...");
 
     stateListener_ = state_->addListener([this](EditorStateChange c) { onStateChange(c); });
+    state_->setFestiveReaction([this](FestiveWord word) { answerFestiveWord(word); });
     if (options_.watchVault) {
         vaultWatch_ = options_.watchVault([this] { applyVaultGate(); });
     }

@@ -141,6 +141,16 @@ struct ThoughtEditorPageOptions {
     std::function<Task<bool>(DeleteDialogText)> confirmDelete;
     // AI in the editor: the AI sheet (Ctrl+J), AI formatting and applied AI edits.
     AiEditorOptions ai;
+    // The festive layer's answers to a seasonal word typed at the end of a block; nothing
+    // happens without them.
+    struct FestiveHooks {
+        // Calls the festive cat to a point of the window (the caret's).
+        std::function<void(double x, double y)> callCat;
+        // Shows one boo ghost in `overlay`, rising from `x`, `y` (overlay coordinates); it
+        // removes itself when its animation ends.
+        std::function<void(Gtk::Overlay& overlay, double x, double y)> showBooGhost;
+    };
+    FestiveHooks festive;
 };
 
 class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
@@ -293,6 +303,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     void refreshInsightViews();
     void openCitation(int n);
     void holdFired();
+    // After the next frame, the typed word's answer at the caret (thought_editor_page_festive).
+    void answerFestiveWord(FestiveWord word);
     void showLinkTooltip(double x, double y, const std::string& label);
     void hideLinkTooltip();
 
