@@ -1,24 +1,10 @@
-// When a paragraph calls the boo ghost, and where the ghost is as it rises.
+// Where the boo ghost is as it rises.
 #include "features/festive/boo_ghost.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrova::festive {
 namespace {
-
-TEST(BooGhost, OncePerParagraphUntilItsTextChangesAndComesBack) {
-    BooTrigger t;
-    EXPECT_FALSE(t.feed(0, "bo", true));
-    EXPECT_TRUE(t.feed(0, "  BoO ", true));
-    EXPECT_FALSE(t.feed(0, "boo", true));   // the same paragraph, still "boo"
-    EXPECT_FALSE(t.feed(0, "boo", false));  // caret moved inside it: nothing, and no reset
-    EXPECT_FALSE(t.feed(0, "boo", true));
-    EXPECT_FALSE(t.feed(0, "boot", true));
-    EXPECT_TRUE(t.feed(0, "boo", true));  // changed and back
-    EXPECT_TRUE(t.feed(3, "Boo", true));  // another paragraph
-    EXPECT_FALSE(t.feed(4, "a boo", true));
-    EXPECT_FALSE(t.feed(5, "bo\xC3\xB6", true));
-}
 
 TEST(BooGhost, RisesFadingInThenOut) {
     const BooGhostFrame start = booGhostFrame(0, 100, 200);

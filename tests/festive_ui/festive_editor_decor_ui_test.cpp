@@ -1,5 +1,5 @@
 // What the festive layer lays over the editor's page, as real widgets: the cobwebs read once
-// when a note loads and swept at its first edit, the perch strip, and the boo ghost.
+// when a note loads and swept at its first edit, and the perch strip.
 #include "features/festive/widgets/festive_editor_decor.h"
 
 #include <gtest/gtest.h>
@@ -53,57 +53,6 @@ TEST(EditorCobwebsUi, ShownWhenTheNoteLoadsAndSweptAtTheFirstEdit) {
     }
     EXPECT_TRUE(registered);
     EXPECT_EQ(decor.perch().get_allocated_width(), 700 - 48);
-}
-
-TEST(EditorBooGhostUi, TypingBooAtTheEndOfAParagraphCallsOneGhost) {
-    if (!gtk_test::initGtk()) {
-        GTEST_SKIP() << "no display";
-    }
-    Gtk::Window window;
-    window.set_default_size(500, 300);
-    FestiveEditorDecor decor;
-    Gtk::TextView text;
-    decor.add(text);
-    window.add(decor);
-    bool halloween = true;
-    decor.setHalloween([&] { return halloween; });
-    window.show_all();
-    const auto overlays = [&] { return decor.get_children().size(); };
-    const std::size_t bare = overlays();
-    text.grab_focus();
-    ASSERT_EQ(window.get_focus(), &text);
-    auto buffer = text.get_buffer();
-    const auto type = [&](const char* all) {
-        buffer->set_text(all);
-        buffer->place_cursor(buffer->end());
-        decor.checkBoo();
-    };
-    type("First line\nboo");
-    EXPECT_EQ(decor.booGhostsShown(), 1);
-    type("First line\nboo");
-    EXPECT_EQ(decor.booGhostsShown(), 1);
-    type("First line\nboot");
-    type("First line\nBOO ");
-    EXPECT_EQ(decor.booGhostsShown(), 2);
-    // The caret inside the word, a selection, or another season: no ghost.
-    type("x");
-    buffer->set_text("boo");
-    buffer->place_cursor(buffer->begin());
-    decor.checkBoo();
-    buffer->select_range(buffer->begin(), buffer->end());
-    decor.checkBoo();
-    EXPECT_EQ(decor.booGhostsShown(), 2);
-    halloween = false;
-    type("y");
-    type("boo");
-    EXPECT_EQ(decor.booGhostsShown(), 2);
-    // Each ghost leaves its overlay after 1.5 s.
-    halloween = true;
-    type("z");
-    type("boo");
-    ASSERT_EQ(decor.booGhostsShown(), 3);
-    EXPECT_EQ(overlays(), bare + 3);
-    EXPECT_TRUE(gtk_test::pumpUntil([&] { return overlays() == bare; }, 4000));
 }
 
 }  // namespace

@@ -10,8 +10,4 @@ namespace kestrova {
 
 void wireFestiveEditor(thought_editor::view::ThoughtEditorPageOptions& options);
 
-// The boo ghost the editor shows: the ghost figure rising from `x`, `y` of `overlay` for 1.5 s,
-// then gone. It never takes the pointer.
-void showEditorBooGhost(Gtk::Overlay& overlay, double x, double y);
-
 }  // namespace kestrova

@@ -1,6 +1,5 @@
 // The boo ghost: typing "boo" in the editor during Halloween lets a tiny ghost rise from the
-// caret. Without drawing: when a paragraph calls it (once, until its text changes and comes back)
-// and where the ghost is during its 1.5 s.
+// caret (the editor decides when). Without drawing: where the ghost is during its 1.5 s.
 #pragma once
 
 #include <cstdint>
@@ -19,18 +18,5 @@ struct BooGhostFrame {
 };
 // At progress `t` (0..1) of a ghost rising from (atX, atY).
 BooGhostFrame booGhostFrame(double t, double atX, double atY);
-
-// Follows the caret's paragraph after each change. It keeps only which paragraph last called the
-// ghost, never the text.
-class BooTrigger {
-  public:
-    // True when the ghost should rise now: the paragraph's text, trimmed and in any case, is
-    // "boo", the caret is collapsed at its end, and this paragraph has not called it since its
-    // text was last something else.
-    bool feed(std::int64_t paragraph, std::string_view text, bool caretCollapsedAtEnd);
-
-  private:
-    std::optional<std::int64_t> calledBy_;
-};
 
 }  // namespace kestrova::festive

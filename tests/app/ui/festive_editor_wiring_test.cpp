@@ -8,6 +8,7 @@
 #include <gtkmm/window.h>
 
 #include "features/festive/widgets/cat_call.h"
+#include "features/festive/widgets/festive_editor_decor.h"
 #include "support/gtk_pump.h"
 #include "ui/gallery/gallery_support.h"
 
@@ -57,7 +58,7 @@ TEST_F(FestiveEditorWiringTest, BothHooksAreFilledAndTheCatCallReachesTheCat) {
 
 TEST_F(FestiveEditorWiringTest, TheGhostRisesThenLeavesTheOverlay) {
     Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
-    showEditorBooGhost(*overlay, 100, 150);
+    festive::showBooGhost(*overlay, 100, 150);
     ASSERT_EQ(extras(), 1U);
     auto* ghost = overlay->get_children().back();
     EXPECT_TRUE(overlay->get_overlay_pass_through(*ghost)) << "the ghost never takes the pointer";
@@ -68,7 +69,7 @@ TEST_F(FestiveEditorWiringTest, TheGhostRisesThenLeavesTheOverlay) {
 
 TEST_F(FestiveEditorWiringTest, NoGhostUnderReducedMotion) {
     Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
-    showEditorBooGhost(*overlay, 100, 150);
+    festive::showBooGhost(*overlay, 100, 150);
     EXPECT_EQ(extras(), 0U);
 }
 

@@ -39,7 +39,6 @@ gboolean onToplevelKey(GtkWidget* toplevel, GdkEventKey* event, gpointer self) {
     if (editingKey(event->keyval, static_cast<GdkModifierType>(event->state))) {
         decor->edited();
     }
-    decor->afterKey();
     return FALSE;  // the page takes the key as always
 }
 
@@ -121,54 +120,6 @@ FestiveEditorDecor::~FestiveEditorDecor() {
     if (keyToplevel_ != nullptr && keyHandler_ != 0) {
         g_signal_handler_disconnect(keyToplevel_, keyHandler_);
     }
-}
-
-void FestiveEditorDecor::afterKey() {
-    if (!halloween_ || !halloween_()) {
-        return;
-    }
-    // The text has changed once the key is through: look after this frame.
-    Glib::signal_idle().connect_once([this, alive = alive_] {
-        if (*alive) {
-            checkBoo();
-        }
-    });
-}
-
-void FestiveEditorDecor::checkBoo() {
-    auto* window = get_toplevel();
-    GtkWidget* focus =
-        GTK_IS_WINDOW(window->gobj()) ? gtk_window_get_focus(GTK_WINDOW(window->gobj())) : nullptr;
-    if (focus == nullptr || !GTK_IS_TEXT_VIEW(focus) ||
-        !gtk_widget_is_ancestor(focus, GTK_WIDGET(gobj())) || !halloween_ || !halloween_()) {
-        return;
-    }
-    auto* view = GTK_TEXT_VIEW(focus);
-    GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
-    GtkTextIter caret, start, end;
-    gtk_text_buffer_get_iter_at_mark(buffer, &caret, gtk_text_buffer_get_insert(buffer));
-    start = caret;
-    gtk_text_iter_set_line_offset(&start, 0);
-    end = caret;
-    if (!gtk_text_iter_ends_line(&end)) {
-        gtk_text_iter_forward_to_line_end(&end);
-    }
-    std::unique_ptr<char, decltype(&g_free)> text(gtk_text_iter_get_text(&start, &end), &g_free);
-    const bool atEnd =
-        gtk_text_iter_equal(&caret, &end) && !gtk_text_buffer_get_has_selection(buffer);
-    if (!boo_.feed(gtk_text_iter_get_line(&caret), text ? text.get() : "", atEnd)) {
-        return;
-    }
-    GdkRectangle r;
-    gtk_text_view_get_iter_location(view, &caret, &r);
-    int wx = 0, wy = 0, x = 0, y = 0;
-    gtk_text_view_buffer_to_window_coords(view, GTK_TEXT_WINDOW_WIDGET, r.x, r.y + r.height, &wx,
-                                          &wy);
-    if (!gtk_widget_translate_coordinates(focus, GTK_WIDGET(gobj()), wx, wy, &x, &y)) {
-        return;
-    }
-    ++boos_;
-    showBooGhost(*this, x, y);
 }
 
 void FestiveEditorDecor::noteLoaded(std::int64_t thoughtId, int level) {

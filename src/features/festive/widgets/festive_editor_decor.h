@@ -1,8 +1,8 @@
 // What the festive layer lays over the note editor's page: the cobwebs of an untouched note,
 // shown large when the note is loaded and swept away at its first edit, and the bat's perch, a
-// 2 px strip along the top of the page 24 px in from either side; and, during Halloween, the boo
-// ghost rising from the caret when a paragraph reads "boo". Wraps the page it decorates; none of
-// these takes the pointer.
+// 2 px strip along the top of the page 24 px in from either side. Wraps the page it decorates;
+// neither takes the pointer. The boo ghost rises in the editor page's own overlay (the page calls
+// `showBooGhost` when a paragraph reads "boo").
 #pragma once
 
 #include <gtkmm/box.h>
@@ -31,12 +31,6 @@ class FestiveEditorDecor : public Gtk::Overlay {
     // The first edit of the loaded note: its webs fall away.
     void edited();
 
-    // Whether Halloween is on now (the boo ghost's only condition besides the text).
-    void setHalloween(std::function<bool()> halloween) { halloween_ = std::move(halloween); }
-    // After a key: the text view with the focus, when inside this page, may call the ghost.
-    void checkBoo();
-    void afterKey();
-    int booGhostsShown() const { return boos_; }
 
     FestiveCobwebs& cobwebs() { return cobwebs_; }
     Gtk::Widget& perch() { return perch_; }
@@ -45,9 +39,6 @@ class FestiveEditorDecor : public Gtk::Overlay {
     FestiveCobwebs cobwebs_{0, 0, kEditorCobwebScale};
     Gtk::Box perch_;
     std::optional<std::int64_t> thoughtId_;
-    std::function<bool()> halloween_;
-    BooTrigger boo_;
-    int boos_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     gulong keyHandler_ = 0;
     GtkWidget* keyToplevel_ = nullptr;

@@ -55,10 +55,6 @@ EditorPaneView::EditorPaneView(ProviderContainer& container, EditorFactory facto
     set_name(kName);
     set_hexpand(true);
     set_vexpand(true);
-    editorDecor_.setHalloween([this] {
-        const festive::Festive season = container_.read(festive::festiveProvider);
-        return season.enabled && season.isActive(festive::kHalloween);
-    });
     start_.set_name("editor-start-pane");
     start_.set_valign(Gtk::ALIGN_CENTER);
     start_.set_halign(Gtk::ALIGN_CENTER);
