@@ -30,7 +30,8 @@ set(KESTROVA_UNITY_SOLO
   nutrition_food_card.cpp nutrition_food_search.cpp nutrition_tools_test.cpp pdf_model_test.cpp
   plain_note_editor.cpp recap_providers.cpp registry_test.cpp reminder_context_field.cpp
   rivers_repository.cpp row_marks_ui_test.cpp screen_commands.cpp selection_test.cpp
-  sensitive_providers.cpp sync_watcher.cpp task_metadata_repository.cpp turn_planner_test.cpp
+  sensitive_providers.cpp star_map_launch_test.cpp sync_watcher.cpp task_metadata_repository.cpp
+  turn_planner_test.cpp
 )
 
 function(kestrova_unity_build target)
