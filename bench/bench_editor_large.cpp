@@ -349,6 +349,7 @@ void BM_Open20MbNoteLongestStall(benchmark::State& state) {
         const auto start = Clock::now();
         auto view = std::make_unique<DocumentView>(editor);
         longest = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.counters["construct_ms"] = longest;
         last = Clock::now();
         {
             // In a scroller of its own: laid out at full height, 20 MB of lines is a window

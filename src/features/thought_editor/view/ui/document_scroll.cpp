@@ -60,6 +60,32 @@ Gdk::Rectangle DocumentView::shownBufferRect() const {
     return Gdk::Rectangle(visible.get_x(), from, visible.get_width(), std::max(0, to - from));
 }
 
+void DocumentView::attachWidgetsNearShown() {
+    if (!binding_->widgetsDue() || attachWidgets_.connected()) {
+        return;
+    }
+    const Gdk::Rectangle shown = shownBufferRect();
+    const int margin = std::max(shown.get_height(), 400);
+    auto lineAt = [this](int y) {
+        Gtk::TextIter iter;
+        int top = 0;
+        get_line_at_y(iter, std::max(0, y), top);
+        return iter.get_line();
+    };
+    const int first = lineAt(shown.get_y() - margin);
+    const int last = lineAt(shown.get_y() + shown.get_height() + margin);
+    if (!binding_->widgetsDueBetween(first, last)) {
+        return;
+    }
+    // Before the next frame's layout and draw, which run at a lower priority.
+    attachWidgets_ = Glib::signal_idle().connect(
+        [this, first, last] {
+            binding_->attachWidgetsBetween(first, last);
+            return false;
+        },
+        Glib::PRIORITY_HIGH_IDLE);
+}
+
 void DocumentView::revealCaret() {
     revealFrames_ = kRevealMaxFrames;
     revealSettled_ = 0;

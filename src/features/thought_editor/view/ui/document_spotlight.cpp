@@ -229,6 +229,7 @@ std::optional<LayoutRect> DocumentView::spotlightRect() const {
 }
 
 bool DocumentView::drawUnderlays(const Cairo::RefPtr<Cairo::Context>& cr) {
+    attachWidgetsNearShown();
     paintFindMarks(cr);
     paintLandedLooks(cr);
     const auto frame = spotlight_.frameAt(nowMs(), reduceMotion());
