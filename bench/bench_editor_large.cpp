@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -57,6 +58,12 @@ std::string pastedLines(int lines) {
         text += "pasted line " + std::to_string(i) + " with a few words of text\n";
     }
     return text;
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 long residentKb() {
@@ -326,6 +333,7 @@ void BM_Open1MbNoteView(benchmark::State& state) {
     window.show_all();
     drain();
     std::vector<double> first;
+    std::vector<double> settled;
     for (auto _ : state) {
         Editor editor(doc);
         const auto start = Clock::now();
@@ -337,13 +345,19 @@ void BM_Open1MbNoteView(benchmark::State& state) {
         while (view.binding().loading()) {
             Glib::MainContext::get_default()->iteration(true);
         }
+        drain();  // and GTK has laid out every line
+        settled.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         state.PauseTiming();
         scroller.remove();
         drain();
         state.ResumeTiming();
     }
     std::sort(first.begin(), first.end());
+    std::sort(settled.begin(), settled.end());
     state.counters["first_frame_ms"] = first[first.size() / 2];
+    state.counters["min_first_frame_ms"] = first.front();
+    state.counters["settled_ms"] = settled[settled.size() / 2];
+    state.counters["min_settled_ms"] = settled.front();
     window.remove();
 }
 BENCHMARK(BM_Open1MbNoteView)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -362,7 +376,10 @@ void BM_Open1MbNoteBare(benchmark::State& state) {
     window.add(scroller);
     window.show_all();
     drain();
+    std::vector<double> first;
+    std::vector<double> settled;
     for (auto _ : state) {
+        const auto start = Clock::now();
         Gtk::TextView view;
         view.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
         auto buffer = view.get_buffer();
@@ -386,11 +403,20 @@ void BM_Open1MbNoteBare(benchmark::State& state) {
         scroller.add(view);
         view.show();
         untilDrawn(view);
+        first.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        drain();  // GTK lays out the lines below the first screen on idle
+        settled.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         state.PauseTiming();
         scroller.remove();
         drain();
         state.ResumeTiming();
     }
+    std::sort(first.begin(), first.end());
+    std::sort(settled.begin(), settled.end());
+    state.counters["first_frame_ms"] = first[first.size() / 2];
+    state.counters["min_first_frame_ms"] = first.front();
+    state.counters["settled_ms"] = settled[settled.size() / 2];
+    state.counters["min_settled_ms"] = settled.front();
     window.remove();
 }
 BENCHMARK(BM_Open1MbNoteBare)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -439,15 +465,20 @@ void BM_Open20MbNoteLongestStall(benchmark::State& state) {
     for (auto _ : state) {
         Editor editor(doc);
         double longest = 0;
+        double longestCpu = 0;  // the main thread's own time in a gap: the machine's load aside
         int over100 = 0;
         auto last = Clock::now();
+        double lastCpu = threadCpuMs();
         auto probe = Glib::signal_timeout().connect(
             [&] {
                 const auto now = Clock::now();
+                const double cpu = threadCpuMs();
                 const double gap = std::chrono::duration<double, std::milli>(now - last).count();
                 longest = std::max(longest, gap);
+                longestCpu = std::max(longestCpu, cpu - lastCpu);
                 over100 += gap > 100 ? 1 : 0;
                 last = now;
+                lastCpu = cpu;
                 return true;
             },
             5, Glib::PRIORITY_HIGH);
@@ -455,7 +486,9 @@ void BM_Open20MbNoteLongestStall(benchmark::State& state) {
         auto view = std::make_unique<DocumentView>(editor);
         longest = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         state.counters["construct_ms"] = longest;
+        longestCpu = threadCpuMs() - lastCpu;
         last = Clock::now();
+        lastCpu = threadCpuMs();
         scroller.add(*view);
         view->show();
         const auto deadline = Clock::now() + std::chrono::seconds(600);
@@ -468,6 +501,7 @@ void BM_Open20MbNoteLongestStall(benchmark::State& state) {
         state.counters["total_s"] = std::chrono::duration<double>(Clock::now() - start).count();
         probe.disconnect();
         state.counters["longest_stall_ms"] = longest;
+        state.counters["longest_stall_cpu_ms"] = longestCpu;
         state.counters["stalls_over_100ms"] = over100;
         scroller.remove();
         view.reset();
