@@ -205,10 +205,11 @@ void BufferBinding::load(const Document& document) {
     slicer_ = Glib::signal_idle().connect([this] { return loadSlice(); });
 }
 
-std::size_t BufferBinding::sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from) {
+std::size_t BufferBinding::sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from,
+                                    std::size_t limit) {
     std::size_t chars = 0;
     std::size_t end = from;
-    while (end < blocks.size() && (end == from || chars < kSliceChars)) {
+    while (end < blocks.size() && (end == from || chars < limit)) {
         chars += blocks[end]->text.text.size() + 1;
         ++end;
     }
@@ -216,7 +217,8 @@ std::size_t BufferBinding::sliceEnd(const std::vector<BlockPtr>& blocks, std::si
 }
 
 bool BufferBinding::loadSlice() {
-    const std::size_t end = sliceEnd(pending_, pendingFrom_);
+    const std::size_t end =
+        sliceEnd(pending_, pendingFrom_, pendingFrom_ == 0 ? kFirstSliceChars : kSliceChars);
     {
         Applying applying(*this);
         insertLines(static_cast<int>(lineIds_.size()),

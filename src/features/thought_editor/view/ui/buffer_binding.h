@@ -110,11 +110,15 @@ class BufferBinding {
     Gtk::TextIter lineEndWithBreak(int line) const;
     // Characters per slice of a long load: about what GTK lays out well inside a frame budget.
     static constexpr std::size_t kSliceChars = 24 * 1024;
+    // The first slice of a sliced load: a couple of screens, so the first frame of a long note
+    // lays out little more than it shows.
+    static constexpr std::size_t kFirstSliceChars = 8 * 1024;
     // A run of at most this many lines gets its widgets at once (typing, a short paste, the top
     // of a load); about two screens of lines.
     static constexpr std::size_t kEagerWidgets = 96;
     Gtk::Widget* anchorWidget(int line, int offset, Gtk::Widget* widget);
-    static std::size_t sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from);
+    static std::size_t sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from,
+                                std::size_t limit = kSliceChars);
     bool loadSlice();
 
     Gtk::TextView& view_;
