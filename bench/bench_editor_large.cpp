@@ -486,6 +486,7 @@ void BM_Open20MbNoteLongestStall(benchmark::State& state) {
         auto view = std::make_unique<DocumentView>(editor);
         longest = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         state.counters["construct_ms"] = longest;
+        over100 += longest > 100 ? 1 : 0;
         longestCpu = threadCpuMs() - lastCpu;
         last = Clock::now();
         lastCpu = threadCpuMs();
