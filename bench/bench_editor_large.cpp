@@ -447,8 +447,8 @@ void BM_Open20MbNoteLongestStall(benchmark::State& state) {
     }
     const Document doc = megabyteNote(static_cast<int>(state.range(0)));
     const int expectedLines = static_cast<int>(doc.size());
-    // In a scroller of its own: laid out at full height, 20 MB of lines is a window taller than
-    // X11 can allocate (BadAlloc).
+    // The view scrolls itself here; the page's full-height layout of such a note is
+    // `HugeNotePage.*` in test_thought_editor_view.
     Gtk::Window window;
     window.set_default_size(800, 900);
     Gtk::ScrolledWindow scroller;
