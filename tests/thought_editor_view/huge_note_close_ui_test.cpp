@@ -1,5 +1,8 @@
 // A huge note opened in the page: the window answers a close from the window manager while the
 // note is still going into the view, and closing then keeps the stored note as it was.
+#include <cmath>
+
+#include "features/thought_editor/services/thought_editor_scroll_offsets.h"
 #include "page_fixture.h"
 
 namespace kestrova::thought_editor::view {
@@ -17,8 +20,10 @@ std::string hugeNoteText() {
 class HugeNotePage : public PageFixture {
   protected:
     // Shows the page without waiting for the note to be in the view.
-    void show(std::int64_t id) {
-        page = std::make_unique<ThoughtEditorPage>(id, services());
+    void show(std::int64_t id, ThoughtEditorScrollOffsetsNotifier* offsets = nullptr) {
+        auto s = services();
+        s.scrollOffsets = offsets;
+        page = std::make_unique<ThoughtEditorPage>(id, std::move(s));
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(640, 700);
         window->add(*page);
@@ -73,6 +78,21 @@ TEST_F(HugeNotePage, TheWholeNoteLoadsAndDrawsAtTheFullHeightOfThePage) {
         true);
     view().queue_draw();
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return drew; }, 10000));
+}
+
+TEST_F(HugeNotePage, ItsScrollOffsetIsRestoredOnceTheLinesBelowTheTopAreIn) {
+    // Far below what the first slice reaches: the restore waits for the load, not a few frames.
+    ThoughtEditorScrollOffsetsNotifier offsets(*db);
+    const auto id = createNote(hugeNoteText());
+    constexpr double kTarget = 300000;
+    offsets.setOffset(id, kTarget);
+    show(id, &offsets);
+    auto adjustment = page->scroller().get_vadjustment();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view().binding().loading(); }, 120000));
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return std::abs(adjustment->get_value() - kTarget) < 1; }, 10000))
+        << adjustment->get_value();
+    close();  // before `offsets`, which the page's state writes to as it goes
 }
 
 }  // namespace
