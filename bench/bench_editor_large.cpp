@@ -8,15 +8,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench_gtk.h"
+#include "design/theme/app_theme_data.h"
 #include "document/note_edit_commands.h"
 #include "features/thought_editor/view/block_text.h"
 #include "features/thought_editor/view/ui/document_view.h"
 #include "features/thought_editor/view/ui/editor_tag_table.h"
+#include "features/thought_editor/view/ui/editor_text_style.h"
 
 namespace {
 
@@ -55,6 +58,12 @@ std::string pastedLines(int lines) {
         text += "pasted line " + std::to_string(i) + " with a few words of text\n";
     }
     return text;
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 long residentKb() {
@@ -309,6 +318,109 @@ void BM_KeyPressIn1MbNoteBare(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyPressIn1MbNoteBare)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Opening the 1 MB note to its first drawn frame, in a window already shown (`first_frame_ms`),
+// and until all of it is in the buffer (the view loads what lies below the top in slices).
+void BM_Open1MbNoteView(benchmark::State& state) {
+    if (!initGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const Document doc = megabyteNote(static_cast<int>(state.range(0)));
+    Gtk::Window window;
+    window.set_default_size(800, 900);
+    Gtk::ScrolledWindow scroller;
+    window.add(scroller);
+    window.show_all();
+    drain();
+    std::vector<double> first;
+    std::vector<double> settled;
+    for (auto _ : state) {
+        Editor editor(doc);
+        const auto start = Clock::now();
+        DocumentView view(editor);
+        scroller.add(view);
+        view.show();
+        untilDrawn(view);
+        first.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        while (view.binding().loading()) {
+            Glib::MainContext::get_default()->iteration(true);
+        }
+        drain();  // and GTK has laid out every line
+        settled.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        state.PauseTiming();
+        scroller.remove();
+        drain();
+        state.ResumeTiming();
+    }
+    std::sort(first.begin(), first.end());
+    std::sort(settled.begin(), settled.end());
+    state.counters["first_frame_ms"] = first[first.size() / 2];
+    state.counters["min_first_frame_ms"] = first.front();
+    state.counters["settled_ms"] = settled[settled.size() / 2];
+    state.counters["min_settled_ms"] = settled.front();
+    window.remove();
+}
+BENCHMARK(BM_Open1MbNoteView)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The baseline: a bare GtkTextView given the same characters and tags in one pass, to its first
+// drawn frame.
+void BM_Open1MbNoteBare(benchmark::State& state) {
+    if (!initGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const Document doc = megabyteNote(static_cast<int>(state.range(0)));
+    Gtk::Window window;
+    window.set_default_size(800, 900);
+    Gtk::ScrolledWindow scroller;
+    window.add(scroller);
+    window.show_all();
+    drain();
+    std::vector<double> first;
+    std::vector<double> settled;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        Gtk::TextView view;
+        view.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+        auto buffer = view.get_buffer();
+        EditorTagTable tags(buffer);
+        tags.applyStyle(editorTextStyleFor(
+            kestrova::design::buildAppThemeData(kestrova::design::AppThemeMode::softWhite)));
+        std::u32string all;
+        for (std::size_t i = 0; i < doc.size(); ++i) {
+            if (i > 0) {
+                all.push_back(U'\n');
+            }
+            all += bufferChars(doc.at(i)->text);
+        }
+        buffer->set_text(toUtf8(all));
+        for (std::size_t i = 0; i < doc.size(); ++i) {
+            const int line = static_cast<int>(i);
+            auto end = line + 1 < buffer->get_line_count() ? buffer->get_iter_at_line(line + 1)
+                                                           : buffer->end();
+            tags.tagLine(*doc.at(i), buffer->get_iter_at_line(line), end, 0, true);
+        }
+        scroller.add(view);
+        view.show();
+        untilDrawn(view);
+        first.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        drain();  // GTK lays out the lines below the first screen on idle
+        settled.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        state.PauseTiming();
+        scroller.remove();
+        drain();
+        state.ResumeTiming();
+    }
+    std::sort(first.begin(), first.end());
+    std::sort(settled.begin(), settled.end());
+    state.counters["first_frame_ms"] = first[first.size() / 2];
+    state.counters["min_first_frame_ms"] = first.front();
+    state.counters["settled_ms"] = settled[settled.size() / 2];
+    state.counters["min_settled_ms"] = settled.front();
+    window.remove();
+}
+BENCHMARK(BM_Open1MbNoteBare)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 // The page's packing: the view at its full height in a scrolled column.
 struct PageLike {
     Gtk::Window window;
@@ -324,8 +436,10 @@ struct PageLike {
     ~PageLike() { window.remove(); }
 };
 
-// Opening a 20 MB note (200 000 blocks): the longest single stall of the main thread (the view's
-// construction included) until all of it is in the buffer and drawn, probed every 5 ms.
+// Opening a 20 MB note (200 000 blocks) in a window already shown, as the app opens a note: the
+// longest single stall of the main thread (the view's construction included) until all of it is
+// in the buffer and drawn, probed every 5 ms. A short note is opened and closed first, so the
+// figure holds no first use of fonts and styles.
 void BM_Open20MbNoteLongestStall(benchmark::State& state) {
     if (!initGtk()) {
         state.SkipWithError("no display");
@@ -333,47 +447,68 @@ void BM_Open20MbNoteLongestStall(benchmark::State& state) {
     }
     const Document doc = megabyteNote(static_cast<int>(state.range(0)));
     const int expectedLines = static_cast<int>(doc.size());
+    // The view scrolls itself here; the page's full-height layout of such a note is
+    // `HugeNotePage.*` in test_thought_editor_view.
+    Gtk::Window window;
+    window.set_default_size(800, 900);
+    Gtk::ScrolledWindow scroller;
+    window.add(scroller);
+    {
+        Editor small(megabyteNote(30));
+        DocumentView warm(small);
+        scroller.add(warm);
+        window.show_all();
+        untilDrawn(warm);
+        scroller.remove();
+        drain();
+    }
     for (auto _ : state) {
         Editor editor(doc);
         double longest = 0;
+        double longestCpu = 0;  // the main thread's own time in a gap: the machine's load aside
+        int over100 = 0;
         auto last = Clock::now();
+        double lastCpu = threadCpuMs();
         auto probe = Glib::signal_timeout().connect(
             [&] {
                 const auto now = Clock::now();
-                longest = std::max(longest,
-                                   std::chrono::duration<double, std::milli>(now - last).count());
+                const double cpu = threadCpuMs();
+                const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+                longest = std::max(longest, gap);
+                longestCpu = std::max(longestCpu, cpu - lastCpu);
+                over100 += gap > 100 ? 1 : 0;
                 last = now;
+                lastCpu = cpu;
                 return true;
             },
             5, Glib::PRIORITY_HIGH);
         const auto start = Clock::now();
         auto view = std::make_unique<DocumentView>(editor);
         longest = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.counters["construct_ms"] = longest;
+        over100 += longest > 100 ? 1 : 0;
+        longestCpu = threadCpuMs() - lastCpu;
         last = Clock::now();
-        {
-            // In a scroller of its own: laid out at full height, 20 MB of lines is a window
-            // taller than X11 can allocate (BadAlloc).
-            Gtk::Window window;
-            window.set_default_size(800, 900);
-            Gtk::ScrolledWindow scroller;
-            scroller.add(*view);
-            window.add(scroller);
-            window.show_all();
-            const auto deadline = Clock::now() + std::chrono::seconds(600);
-            while (view->get_buffer()->get_line_count() < expectedLines &&
-                   Clock::now() < deadline) {
-                Glib::MainContext::get_default()->iteration(true);
-            }
-            untilDrawn(*view);
-            state.counters["total_s"] = std::chrono::duration<double>(Clock::now() - start).count();
-            probe.disconnect();
-            state.counters["longest_stall_ms"] = longest;
-            window.remove();
-            scroller.remove();
+        lastCpu = threadCpuMs();
+        scroller.add(*view);
+        view->show();
+        const auto deadline = Clock::now() + std::chrono::seconds(600);
+        while (
+            (view->get_buffer()->get_line_count() < expectedLines || view->binding().loading()) &&
+            Clock::now() < deadline) {
+            Glib::MainContext::get_default()->iteration(true);
         }
+        untilDrawn(*view);
+        state.counters["total_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+        probe.disconnect();
+        state.counters["longest_stall_ms"] = longest;
+        state.counters["longest_stall_cpu_ms"] = longestCpu;
+        state.counters["stalls_over_100ms"] = over100;
+        scroller.remove();
         view.reset();
         drain();
     }
+    window.remove();
 }
 BENCHMARK(BM_Open20MbNoteLongestStall)
     ->Arg(20000)

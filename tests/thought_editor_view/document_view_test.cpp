@@ -98,8 +98,8 @@ TEST_F(ViewFixture, RendersEveryBlockKindOnItsOwnLine) {
     EXPECT_TRUE(lineHasTag(*view, 0, 0, "b:header1"));
     EXPECT_TRUE(boldAt(*view, 1, 0));
     EXPECT_FALSE(boldAt(*view, 1, 5));
-    EXPECT_EQ(EditorTagTable::linkAt(view->get_buffer()->get_iter_at_line_offset(1, 12)),
-              "https://example.org");
+    EXPECT_TRUE(EditorTagTable::coversLink(view->get_buffer()->get_iter_at_line_offset(1, 12)));
+    EXPECT_FALSE(EditorTagTable::coversLink(view->get_buffer()->get_iter_at_line_offset(1, 0)));
     EXPECT_TRUE(lineHasTag(*view, 4, 0, "b:code"));
     bool coloured = false;  // "int" is a type keyword in the C++ grammar
     for (const auto& tag : view->get_buffer()->get_iter_at_line_offset(4, 1).get_tags()) {

@@ -5,7 +5,9 @@
 
 #include <set>
 
+#include "document/task_lines.h"
 #include "features/thought_editor/view/ui/editor_tag_table.h"
+#include "features/thought_editor/view/ui/task_state_checkbox.h"
 #include "view_fixture.h"
 
 namespace kestrova::thought_editor::view::testing {
@@ -317,6 +319,123 @@ TEST_F(ViewFixture, ArrowKeysInAnOverlongLineMoveAndExtendTheCaretAsOnAShortLine
     // Ctrl+Right keeps GTK's word move: over the whole token to its end.
     key(GDK_KEY_Right, GDK_CONTROL_MASK);
     EXPECT_TRUE(settled({longId, 5000}, {longId, 5000}));
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view::testing
+
+namespace kestrova::thought_editor::view::testing {
+namespace {
+
+TEST_F(ViewFixture, EveryLinkSharesOneMarkerTagWhateverItsAddress) {
+    // A tag per address made each tag application walk thousands of tags: a note of many links
+    // loaded in time quadratic in their number.
+    std::vector<BlockPtr> blocks;
+    for (int i = 0; i < 400; ++i) {
+        AttributedText t = AttributedText::fromUtf8("see the page " + std::to_string(i));
+        t.addAttribution(Attribution::link("https://example.org/" + std::to_string(i)), 4, 12);
+        blocks.push_back(makeParagraph(t));
+    }
+    blocks.push_back(makeParagraph([] {
+        AttributedText t = AttributedText::fromUtf8("a note link");
+        t.addAttribution(Attribution::link("kestrova://thought/7"), 2, 11);
+        return t;
+    }()));
+    open(Document(blocks));
+    expectInSync();
+    EXPECT_LT(view->get_buffer()->get_tag_table()->get_size(), 60);
+    auto buffer = view->get_buffer();
+    for (int line : {0, 200, 400}) {
+        EXPECT_TRUE(EditorTagTable::coversLink(buffer->get_iter_at_line_offset(line, 5))) << line;
+        EXPECT_FALSE(EditorTagTable::coversLink(buffer->get_iter_at_line_offset(line, 1))) << line;
+    }
+}
+
+// Task lines as the page lays the view out: at its full height in a scrolled column.
+struct PageColumn {
+    Gtk::ScrolledWindow scroller;
+    Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
+    PageColumn(Gtk::Window& window, Gtk::Widget& view) {
+        scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        column.pack_start(view, false, true);
+        scroller.add(column);
+        window.add(scroller);
+        window.show_all();
+    }
+};
+
+// The widgets at the anchor a line starts with; none when it has no anchor.
+std::vector<Gtk::Widget*> widgetsAtLineStart(DocumentView& view, int line) {
+    auto iter = view.get_buffer()->get_iter_at_line(line);
+    std::vector<Gtk::Widget*> out;
+    if (GtkTextChildAnchor* anchor = gtk_text_iter_get_child_anchor(iter.gobj())) {
+        GList* widgets = gtk_text_child_anchor_get_widgets(anchor);
+        for (GList* w = widgets; w != nullptr; w = w->next) {
+            out.push_back(Glib::wrap(static_cast<GtkWidget*>(w->data)));
+        }
+        g_list_free(widgets);
+    }
+    return out;
+}
+
+TEST_F(ViewFixture, CheckBoxesOfALongRunOfTasksAreMadeOnlyNearTheShownPart) {
+    std::vector<BlockPtr> blocks;
+    for (int i = 0; i < 2400; ++i) {
+        blocks.push_back(
+            makeTask(AttributedText::fromUtf8("task number " + std::to_string(i)), false));
+    }
+    editor = std::make_unique<Editor>(Document(blocks));
+    installNoteEditHandlers(*editor);
+    view = std::make_unique<DocumentView>(*editor);
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(640, 400);
+    PageColumn page(*window, *view);
+    auto adjustment = page.scroller.get_vadjustment();
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return !view->binding().loading() && adjustment->get_upper() > 20000; }, 20000));
+    gtk_test::pump(20);
+    expectInSync();
+    auto countBoxes = [&] {
+        int n = 0;
+        for (Gtk::Widget* child : view->get_children()) {
+            n += dynamic_cast<TaskStateCheckbox*>(child) != nullptr ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_TRUE(gtk_text_iter_get_child_anchor(view->get_buffer()->get_iter_at_line(2000).gobj()));
+    EXPECT_EQ(widgetsAtLineStart(*view, 0).size(), 1u);
+    EXPECT_TRUE(widgetsAtLineStart(*view, 2000).empty());  // the anchor waits without a box
+    EXPECT_LT(countBoxes(), 400);
+
+    // A task completed while its box was not made yet shows done once it is scrolled to (the
+    // view has no focus, so the edit does not scroll to the caret).
+    window->unset_focus();
+    editor->execute(taskCompletionRequests(*editor->document().at(2000), true));
+    expectInSync("completed off screen");
+    Gdk::Rectangle where;
+    view->get_iter_location(view->get_buffer()->get_iter_at_line(2000), where);
+    adjustment->set_value(where.get_y());
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return widgetsAtLineStart(*view, 2000).size() == 1; }, 5000));
+    auto* box = dynamic_cast<TaskStateCheckbox*>(widgetsAtLineStart(*view, 2000).front());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->state(), TaskCheckState::done);
+    // Its tap acts on its own task: here it reopens it.
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* e = gdk_event_new(type);
+        e->button.window = GDK_WINDOW(g_object_ref(box->get_window()->gobj()));
+        e->button.button = 1;
+        e->button.x = 5;
+        e->button.y = 5;
+        gtk_widget_event(GTK_WIDGET(box->gobj()), e);
+        gdk_event_free(e);
+    }
+    EXPECT_FALSE(editor->document().at(2000)->completed);
+    EXPECT_LT(countBoxes(), 800);
+    expectInSync("after scrolling");
+    window->remove();
+    page.scroller.remove();
+    page.column.remove(*view);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(WelcomeNotesInTheEditor, OpenWithTheirLinksAndListsRendered) {
         }
         std::size_t tagged = 0;
         for (auto it = buffer->begin(); !it.is_end(); it.forward_char()) {
-            tagged += it.starts_tag() && EditorTagTable::linkAt(it) ? 1 : 0;
+            tagged += it.starts_tag() && EditorTagTable::coversLink(it) ? 1 : 0;
         }
         EXPECT_GE(tagged, links > 0 ? 1u : 0u);
         if (id == 3) {  // "Start here": headings, a list and two note links

@@ -1,7 +1,6 @@
 #include "features/thought_editor/view/ui/buffer_binding.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "features/thought_editor/view/block_text.h"
 
@@ -101,7 +100,7 @@ void BufferBinding::insertChars(Gtk::TextIter& at, const Block& block, std::size
 void BufferBinding::renderInto(int line, const BlockPtr& block) {
     auto at = buffer_->get_iter_at_line(line);
     Entry entry{block, nullptr};
-    auto anchorWidget = [&](Gtk::Widget* widget) {
+    auto anchorHere = [&](Gtk::Widget* widget) {
         GtkTextChildAnchor* anchor =
             gtk_text_buffer_create_child_anchor(buffer_->gobj(), at.gobj());
         if (widget != nullptr) {
@@ -112,19 +111,21 @@ void BufferBinding::renderInto(int line, const BlockPtr& block) {
     };
     if (block->isTextBlock()) {
         if (prefixLength(*block) > 0) {
-            entry.prefix = anchorWidget(embeds_.createTaskPrefix(*block));
+            entry.prefix = anchorHere(embeds_.createTaskPrefix(*block));
         }
         insertChars(at, *block, 0, bufferChars(block->text));
     } else {
-        entry.embed = anchorWidget(embeds_.createBlockWidget(*block));
+        entry.embed = anchorHere(embeds_.createBlockWidget(*block));
     }
     entries_[block->id] = entry;
+    deferredPrefixes_.erase(block->id);
     retag(line, true);
 }
 
 void BufferBinding::removeLine(int line) {
     const int count = static_cast<int>(lineIds_.size());
     entries_.erase(lineIds_[line]);
+    deferredPrefixes_.erase(lineIds_[line]);
     lineIds_.erase(lineIds_.begin() + line);
     if (count == 1) {
         buffer_->set_text("");
@@ -187,6 +188,7 @@ void BufferBinding::load(const Document& document) {
         buffer_->set_text("");
         lineIds_.clear();
         entries_.clear();
+        deferredPrefixes_.clear();
     }
     const auto& blocks = document.blocks();
     const std::size_t first = sliceEnd(blocks, 0);
@@ -203,10 +205,11 @@ void BufferBinding::load(const Document& document) {
     slicer_ = Glib::signal_idle().connect([this] { return loadSlice(); });
 }
 
-std::size_t BufferBinding::sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from) {
+std::size_t BufferBinding::sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from,
+                                    std::size_t limit) {
     std::size_t chars = 0;
     std::size_t end = from;
-    while (end < blocks.size() && (end == from || chars < kSliceChars)) {
+    while (end < blocks.size() && (end == from || chars < limit)) {
         chars += blocks[end]->text.text.size() + 1;
         ++end;
     }
@@ -214,11 +217,13 @@ std::size_t BufferBinding::sliceEnd(const std::vector<BlockPtr>& blocks, std::si
 }
 
 bool BufferBinding::loadSlice() {
-    const std::size_t end = sliceEnd(pending_, pendingFrom_);
+    const std::size_t end =
+        sliceEnd(pending_, pendingFrom_, pendingFrom_ == 0 ? kFirstSliceChars : kSliceChars);
     {
         Applying applying(*this);
         insertLines(static_cast<int>(lineIds_.size()),
-                    std::span<const BlockPtr>(pending_).subspan(pendingFrom_, end - pendingFrom_));
+                    std::span<const BlockPtr>(pending_).subspan(pendingFrom_, end - pendingFrom_),
+                    pendingFrom_ == 0 ? kEagerWidgets : 0);
     }
     pendingFrom_ = end;
     if (pendingFrom_ < pending_.size()) {
@@ -240,7 +245,7 @@ void BufferBinding::finishLoading() {
     {
         Applying applying(*this);
         insertLines(static_cast<int>(lineIds_.size()),
-                    std::span<const BlockPtr>(pending_).subspan(pendingFrom_));
+                    std::span<const BlockPtr>(pending_).subspan(pendingFrom_), 0);
     }
     pending_.clear();
     pendingFrom_ = 0;
@@ -249,7 +254,52 @@ void BufferBinding::finishLoading() {
     }
 }
 
-void BufferBinding::insertLines(int line, std::span<const BlockPtr> blocks) {
+Gtk::Widget* BufferBinding::anchorWidget(int line, int offset, Gtk::Widget* widget) {
+    auto iter = buffer_->get_iter_at_line_offset(line, offset);
+    GtkTextChildAnchor* anchor = gtk_text_buffer_create_child_anchor(buffer_->gobj(), iter.gobj());
+    if (widget != nullptr) {
+        widget->show_all();
+        gtk_text_view_add_child_at_anchor(view_.gobj(), widget->gobj(), anchor);
+    }
+    return widget;
+}
+
+bool BufferBinding::widgetsDueBetween(int firstLine, int lastLine) const {
+    if (deferredPrefixes_.empty()) {
+        return false;
+    }
+    const int last = std::min(lastLine, static_cast<int>(lineIds_.size()) - 1);
+    for (int line = std::max(0, firstLine); line <= last; ++line) {
+        if (deferredPrefixes_.count(lineIds_[static_cast<std::size_t>(line)]) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void BufferBinding::attachWidgetsBetween(int firstLine, int lastLine) {
+    const int last = std::min(lastLine, static_cast<int>(lineIds_.size()) - 1);
+    for (int line = std::max(0, firstLine); line <= last && !deferredPrefixes_.empty(); ++line) {
+        const std::string& id = lineIds_[static_cast<std::size_t>(line)];
+        if (deferredPrefixes_.erase(id) == 0) {
+            continue;
+        }
+        Entry& entry = entries_.at(id);
+        auto iter = buffer_->get_iter_at_line(line);
+        GtkTextChildAnchor* anchor = gtk_text_iter_get_child_anchor(iter.gobj());
+        if (anchor == nullptr || entry.prefix != nullptr) {
+            continue;
+        }
+        if (Gtk::Widget* box = embeds_.createTaskPrefix(*entry.rendered)) {
+            box->show_all();
+            gtk_text_view_add_child_at_anchor(view_.gobj(), box->gobj(), anchor);
+            entry.prefix = box;
+        }
+    }
+}
+
+void BufferBinding::insertLines(int line, std::span<const BlockPtr> blocks,
+                                std::size_t eagerWidgets) {
     if (blocks.empty()) {
         return;
     }
@@ -285,31 +335,25 @@ void BufferBinding::insertLines(int line, std::span<const BlockPtr> blocks) {
     }
     lineIds_.insert(lineIds_.begin() + line, std::make_move_iterator(ids.begin()),
                     std::make_move_iterator(ids.end()));
+    const std::size_t eager = blocks.size() <= kEagerWidgets ? blocks.size() : eagerWidgets;
     for (int i = 0; i < n; ++i) {
         const BlockPtr& block = blocks[static_cast<std::size_t>(i)];
         const int at = line + i;
         Entry entry{block, nullptr};
-        auto anchorAt = [&](int offset, Gtk::Widget* widget) {
-            auto iter = buffer_->get_iter_at_line_offset(at, offset);
-            GtkTextChildAnchor* anchor =
-                gtk_text_buffer_create_child_anchor(buffer_->gobj(), iter.gobj());
-            if (widget != nullptr) {
-                widget->show_all();
-                gtk_text_view_add_child_at_anchor(view_.gobj(), widget->gobj(), anchor);
-            }
-            return widget;
-        };
         if (!block->isTextBlock()) {
-            entry.embed = anchorAt(0, embeds_.createBlockWidget(*block));
+            entry.embed = anchorWidget(at, 0, embeds_.createBlockWidget(*block));
         } else {
             const std::size_t prefix = prefixLength(*block);
-            if (prefix > 0) {
-                entry.prefix = anchorAt(0, embeds_.createTaskPrefix(*block));
+            if (prefix > 0 && static_cast<std::size_t>(i) < eager) {
+                entry.prefix = anchorWidget(at, 0, embeds_.createTaskPrefix(*block));
+            } else if (prefix > 0) {
+                anchorWidget(at, 0, nullptr);
+                deferredPrefixes_.insert(block->id);
             }
             for (const auto& [offset, placeholder] : block->text.placeholders) {
                 (void)placeholder;
-                anchorAt(static_cast<int>(prefix + utf16ToChars(block->text.text, offset)),
-                         embeds_.createPlaceholder(*block, offset));
+                anchorWidget(at, static_cast<int>(prefix + utf16ToChars(block->text.text, offset)),
+                             embeds_.createPlaceholder(*block, offset));
             }
         }
         entries_[block->id] = entry;

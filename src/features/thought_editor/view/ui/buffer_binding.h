@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "document/editor.h"
@@ -60,6 +61,15 @@ class BufferBinding {
         return it == entries_.end() ? nullptr : it->second.embed;
     }
 
+    // Task check boxes of long runs of lines (a long note's load, a paste of many lines) are
+    // made only when their lines come near the shown part: every anchored child costs GTK a
+    // layout pass of its line on each re-allocation of the view. The line keeps its anchor
+    // meanwhile, so the buffer's text is the same.
+    bool widgetsDue() const { return !deferredPrefixes_.empty(); }
+    bool widgetsDueBetween(int firstLine, int lastLine) const;
+    // Makes the check boxes still due on lines [firstLine, lastLine].
+    void attachWidgetsBetween(int firstLine, int lastLine);
+
     // The model position of a buffer position, and back.
     std::optional<DocumentPosition> positionAt(const Gtk::TextIter& iter) const;
     // `hint`: the block's index in the document, when the caller knows it.
@@ -85,8 +95,10 @@ class BufferBinding {
         BufferBinding& b_;
     };
 
-    // Puts `blocks` on new lines from `line` on (lines at and after it move down).
-    void insertLines(int line, std::span<const BlockPtr> blocks);
+    // Puts `blocks` on new lines from `line` on (lines at and after it move down). Lines past
+    // the first `eagerWidgets` of a long run get their check boxes later (above).
+    void insertLines(int line, std::span<const BlockPtr> blocks,
+                     std::size_t eagerWidgets = kEagerWidgets);
     void removeLine(int line);
     void patchLine(int line, const BlockPtr& block);
     // Fills the (empty) line with the block's characters, anchors and tags.
@@ -98,7 +110,15 @@ class BufferBinding {
     Gtk::TextIter lineEndWithBreak(int line) const;
     // Characters per slice of a long load: about what GTK lays out well inside a frame budget.
     static constexpr std::size_t kSliceChars = 24 * 1024;
-    static std::size_t sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from);
+    // The first slice of a sliced load: a couple of screens, so the first frame of a long note
+    // lays out little more than it shows.
+    static constexpr std::size_t kFirstSliceChars = 8 * 1024;
+    // A run of at most this many lines gets its widgets at once (typing, a short paste, the top
+    // of a load); about two screens of lines.
+    static constexpr std::size_t kEagerWidgets = 96;
+    Gtk::Widget* anchorWidget(int line, int offset, Gtk::Widget* widget);
+    static std::size_t sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from,
+                                std::size_t limit = kSliceChars);
     bool loadSlice();
 
     Gtk::TextView& view_;
@@ -107,6 +127,7 @@ class BufferBinding {
     EmbedFactory& embeds_;
     std::vector<std::string> lineIds_;
     std::unordered_map<std::string, Entry> entries_;
+    std::unordered_set<std::string> deferredPrefixes_;  // ids of task lines without their box
     SyntaxColours syntaxColours_;
     int applying_ = 0;
     std::vector<BlockPtr> pending_;  // a sliced load's blocks; those from pendingFrom_ are due

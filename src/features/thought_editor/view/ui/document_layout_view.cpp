@@ -199,7 +199,11 @@ std::optional<std::string> DocumentView::linkAtPoint(double x, double y, double 
         return std::nullopt;
     }
     const auto position = binding_->positionAt(iter);
-    const auto block = position ? editor_.document().byId(position->nodeId) : nullptr;
+    // The line's block as shown: a hover asks for no look-up by id, whose first use in a very
+    // long note builds the document's whole id index.
+    const BlockPtr block = position ? binding_->renderedAtLine(std::min(
+                                          iter.get_line(), static_cast<int>(binding_->size()) - 1))
+                                    : nullptr;
     if (!block || !block->isTextBlock() || position->offset >= block->text.length()) {
         return std::nullopt;
     }

@@ -60,6 +60,57 @@ Gdk::Rectangle DocumentView::shownBufferRect() const {
     return Gdk::Rectangle(visible.get_x(), from, visible.get_width(), std::max(0, to - from));
 }
 
+bool DocumentView::textOutgrewItsWindow() {
+    // GtkTextView keeps its text in an offscreen surface the size of its text window whenever
+    // the text is larger than that window. Laid out at full height in the page the window is
+    // the whole note, and the X server refuses a surface that tall (BadAlloc ends the process).
+    // While a long note loads, its text grows past the window between an allocation and the
+    // draw after it: that draw waits for the next allocation.
+    constexpr int kTallestCachedWindow = 16000;
+    GdkWindow* text = gtk_text_view_get_window(gobj(), GTK_TEXT_WINDOW_TEXT);
+    if (text == nullptr) {
+        return false;
+    }
+    const int height = gdk_window_get_height(text);
+    const int width = gdk_window_get_width(text);
+    if (std::max(height, width) <= kTallestCachedWindow) {
+        return false;
+    }
+    const auto v = get_vadjustment();
+    const auto h = get_hadjustment();
+    const bool outgrown = (v && v->get_upper() > height) || (h && h->get_upper() > width);
+    if (outgrown) {
+        queue_resize();
+    }
+    return outgrown;
+}
+
+void DocumentView::attachWidgetsNearShown() {
+    if (!binding_->widgetsDue() || attachWidgets_.connected()) {
+        return;
+    }
+    const Gdk::Rectangle shown = shownBufferRect();
+    const int margin = std::max(shown.get_height(), 400);
+    auto lineAt = [this](int y) {
+        Gtk::TextIter iter;
+        int top = 0;
+        get_line_at_y(iter, std::max(0, y), top);
+        return iter.get_line();
+    };
+    const int first = lineAt(shown.get_y() - margin);
+    const int last = lineAt(shown.get_y() + shown.get_height() + margin);
+    if (!binding_->widgetsDueBetween(first, last)) {
+        return;
+    }
+    // Before the next frame's layout and draw, which run at a lower priority.
+    attachWidgets_ = Glib::signal_idle().connect(
+        [this, first, last] {
+            binding_->attachWidgetsBetween(first, last);
+            return false;
+        },
+        Glib::PRIORITY_HIGH_IDLE);
+}
+
 void DocumentView::revealCaret() {
     revealFrames_ = kRevealMaxFrames;
     revealSettled_ = 0;

@@ -229,6 +229,10 @@ std::optional<LayoutRect> DocumentView::spotlightRect() const {
 }
 
 bool DocumentView::drawUnderlays(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (textOutgrewItsWindow()) {
+        return true;  // nothing of this frame is drawn, GtkTextView's own draw included
+    }
+    attachWidgetsNearShown();
     paintFindMarks(cr);
     paintLandedLooks(cr);
     const auto frame = spotlight_.frameAt(nowMs(), reduceMotion());

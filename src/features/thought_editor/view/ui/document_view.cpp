@@ -239,6 +239,7 @@ void DocumentView::acceptFileDrops() {
 
 DocumentView::~DocumentView() {
     *alive_ = false;
+    attachWidgets_.disconnect();
     if (spotlightTick_ != 0) {
         remove_tick_callback(spotlightTick_);
     }

@@ -233,6 +233,12 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     // The part of the text the user can see, in buffer coordinates: inside the page's scroller
     // the view's own visible rectangle is its whole (laid out) height.
     Gdk::Rectangle shownBufferRect() const;
+    // True when GtkTextView would now cache its text in an offscreen surface too tall for the
+    // display (below); the frame is then drawn after the next allocation.
+    bool textOutgrewItsWindow();
+    // Makes the deferred check boxes of the lines within a screen of the shown part, on the turn
+    // after the draw that found them (a draw must not add children).
+    void attachWidgetsNearShown();
     // True when the caret already shows (nothing moved).
     bool revealCaretNow();
     bool caretPastAllocation(const LayoutRect& caret) const;
@@ -318,6 +324,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     std::optional<calculator::InlineCalculatorCandidate> calcCandidate_;
     std::optional<std::string> lastAutoInsertKey_;
     bool calcRefreshScheduled_ = false;
+    sigc::connection attachWidgets_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -13,7 +13,13 @@ namespace kestrova::thought_editor::view {
 
 namespace {
 
-constexpr char kLinkPrefix[] = "link\x1f";
+// One marker for every link: the address is read from the document, never from the tags. A
+// tag per address made every tag application walk summaries holding thousands of tags, so a
+// note with many links loaded in time quadratic in their number.
+constexpr char kLinkMarker[] = "link";
+// Without a stylesheet links get one of two looks.
+constexpr char kWebLinkLook[] = "link-look:web";
+constexpr char kNoteLinkLook[] = "link-look:note";
 
 Gdk::RGBA rgba(design::Argb c) {
     Gdk::RGBA out;
@@ -152,13 +158,12 @@ void EditorTagTable::applyStyle(const EditorTextStyle& style) {
     code->property_family() = style_.monoFamily;
     code->property_foreground_rgba() = rgba(style_.codeText);
     code->property_background_rgba() = rgba(style_.codeBackground);
-    table_->foreach ([this](const Glib::RefPtr<Gtk::TextTag>& tag) {
-        const std::string name = tag->property_name().get_value();
-        if (name.rfind(kLinkPrefix, 0) == 0) {
-            tag->property_foreground_rgba() =
-                rgba(linkColour(name.substr(sizeof(kLinkPrefix) - 1)));
-        }
-    });
+    if (auto web = table_->lookup(kWebLinkLook)) {
+        web->property_foreground_rgba() = rgba(style_.link);
+    }
+    if (auto note = table_->lookup(kNoteLinkLook)) {
+        note->property_foreground_rgba() = rgba(style_.noteLink);
+    }
 }
 
 design::Argb EditorTagTable::linkColour(const std::string& url) const {
@@ -186,7 +191,7 @@ Glib::RefPtr<Gtk::TextTag> EditorTagTable::inlineTag(const Attribution& a) {
         case Kind::Script:
             return table_->lookup(a.value == "sub" ? "i:sub" : "i:super");
         case Kind::Link:
-            name = kLinkPrefix + a.value;
+            name = isNoteLinkAddress(a.value) ? kNoteLinkLook : kWebLinkLook;
             break;
         case Kind::Font:
             name = "font:" + a.value;
@@ -349,24 +354,26 @@ void EditorTagTable::tagText(const Block& block, const Gtk::TextIter& start,
             buffer_->apply_tag(runTag(run.attributions, *resolved), a, b);
             for (const auto& attribution : run.attributions) {
                 if (attribution.kind == Attribution::Kind::Link) {
-                    buffer_->apply_tag(linkMarker(attribution.value), a, b);
+                    buffer_->apply_tag(linkMarker(), a, b);
                 }
             }
             continue;
         }
         for (const auto& attribution : run.attributions) {
             buffer_->apply_tag(inlineTag(attribution), a, b);
+            if (attribution.kind == Attribution::Kind::Link) {
+                buffer_->apply_tag(linkMarker(), a, b);
+            }
         }
     }
 }
 
-Glib::RefPtr<Gtk::TextTag> EditorTagTable::linkMarker(const std::string& url) {
-    // Only marks the address; the run tag gives the look.
-    const std::string name = kLinkPrefix + url;
-    if (auto found = table_->lookup(name)) {
+Glib::RefPtr<Gtk::TextTag> EditorTagTable::linkMarker() {
+    // Only marks the link; the run tag gives the look.
+    if (auto found = table_->lookup(kLinkMarker)) {
         return found;
     }
-    return make(name);
+    return make(kLinkMarker);
 }
 
 Glib::RefPtr<Gtk::TextTag> EditorTagTable::runTag(const std::vector<Attribution>& attributions,
@@ -445,14 +452,13 @@ Glib::RefPtr<Gtk::TextTag> EditorTagTable::runTag(const std::vector<Attribution>
     return tag;
 }
 
-std::optional<std::string> EditorTagTable::linkAt(const Gtk::TextIter& iter) {
+bool EditorTagTable::coversLink(const Gtk::TextIter& iter) {
     for (const auto& tag : iter.get_tags()) {
-        const std::string name = tag->property_name().get_value();
-        if (name.rfind(kLinkPrefix, 0) == 0) {
-            return name.substr(sizeof(kLinkPrefix) - 1);
+        if (tag->property_name().get_value() == kLinkMarker) {
+            return true;
         }
     }
-    return std::nullopt;
+    return false;
 }
 
 }  // namespace kestrova::thought_editor::view

@@ -37,8 +37,8 @@ class EditorTagTable {
     // tags shared by neighbouring lines applied once over their whole run.
     void tagFreshLines(std::span<const BlockPtr> blocks, int firstLine);
 
-    // The link address under a buffer position, when a link tag covers it.
-    static std::optional<std::string> linkAt(const Gtk::TextIter& iter);
+    // True when a link covers a buffer position (its address is the document's).
+    static bool coversLink(const Gtk::TextIter& iter);
     // The tag name a block's paragraph style uses ("b:paragraph", "b:header2", "b:code"...).
     static std::string blockTagName(const Block& block);
 
@@ -55,7 +55,7 @@ class EditorTagTable {
     Glib::RefPtr<Gtk::TextTag> runTag(const std::vector<Attribution>& attributions,
                                       const ResolvedBlockStyle& block);
     design::Argb linkColour(const std::string& url) const;
-    Glib::RefPtr<Gtk::TextTag> linkMarker(const std::string& url);
+    Glib::RefPtr<Gtk::TextTag> linkMarker();
     void styleBlockTag(const std::string& key, const BlockTextStyle& style);
 
     Glib::RefPtr<Gtk::TextBuffer> buffer_;

@@ -50,13 +50,20 @@ void ThoughtEditorPage::restoreScroll() {
         remove_tick_callback(restoreTick_);
     }
     restoreFrames_ = 0;
-    // The layout grows over the first frames: wait until the offset is reachable, then go there
-    // (or as far as the note reaches once the frames are used up).
-    restoreTick_ =
-        add_tick_callback([this, target = *offset](const Glib::RefPtr<Gdk::FrameClock>&) {
+    // The layout grows over the first frames, and a long note's lines go in over many more:
+    // wait until the offset is reachable, then go there (or as far as the note reaches once the
+    // frames after its load are used up). A scroll of the user's during the load ends the wait.
+    restoreTick_ = add_tick_callback(
+        [this, target = *offset, untouched = scroller_.get_vadjustment()->get_value()](
+            const Glib::RefPtr<Gdk::FrameClock>&) {
             auto adjustment = scroller_.get_vadjustment();
+            const bool loading = view_ && view_->binding().loading();
+            if (loading && adjustment->get_value() != untouched) {
+                restoreTick_ = 0;
+                return false;
+            }
             const double reachable = adjustment->get_upper() - adjustment->get_page_size();
-            if (reachable >= target || ++restoreFrames_ >= kScrollRestoreFrames) {
+            if (reachable >= target || (!loading && ++restoreFrames_ >= kScrollRestoreFrames)) {
                 adjustment->set_value(std::min(target, std::max(reachable, 0.0)));
                 restoreTick_ = 0;
                 return false;

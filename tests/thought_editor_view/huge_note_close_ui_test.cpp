@@ -1,0 +1,99 @@
+// A huge note opened in the page: the window answers a close from the window manager while the
+// note is still going into the view, and closing then keeps the stored note as it was.
+#include <cmath>
+
+#include "features/thought_editor/services/thought_editor_scroll_offsets.h"
+#include "page_fixture.h"
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+std::string hugeNoteText() {
+    std::string text = "Huge\n";
+    for (int i = 0; i < 20000; ++i) {
+        text += (i % 10 == 7 ? "- [ ] a task to do " : "a line of ordinary words number ") +
+                std::to_string(i) + "\n";
+    }
+    return text;
+}
+
+class HugeNotePage : public PageFixture {
+  protected:
+    // Shows the page without waiting for the note to be in the view.
+    void show(std::int64_t id, ThoughtEditorScrollOffsetsNotifier* offsets = nullptr) {
+        auto s = services();
+        s.scrollOffsets = offsets;
+        page = std::make_unique<ThoughtEditorPage>(id, std::move(s));
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(640, 700);
+        window->add(*page);
+        window->show_all();
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return page->documentView() && page->documentView()->binding().loading(); },
+            20000));
+    }
+};
+
+TEST_F(HugeNotePage, TheWindowClosesWhileTheNoteIsStillLoadingAndKeepsIt) {
+    const auto id = createNote(hugeNoteText());
+    const std::string stored = row(id).body;
+    show(id);
+
+    bool closed = false;
+    bool loadingWhenClosed = false;
+    window->signal_delete_event().connect([&](GdkEventAny*) {
+        closed = true;
+        loadingWhenClosed = view().binding().loading();
+        window->hide();
+        return true;
+    });
+    // The close as the window manager sends it, through the event queue.
+    GdkEvent* e = gdk_event_new(GDK_DELETE);
+    e->any.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
+    gdk_event_put(e);
+    gdk_event_free(e);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return closed; }, 20000));
+    // Answered between two slices of the load, not after the whole note.
+    EXPECT_TRUE(loadingWhenClosed);
+
+    close();  // the page goes while slices are due: nothing of it runs after
+    gtk_test::pump(20);
+    EXPECT_EQ(row(id).body, stored);
+}
+
+TEST_F(HugeNotePage, TheWholeNoteLoadsAndDrawsAtTheFullHeightOfThePage) {
+    // Taller than the display allows for one offscreen surface: GtkTextView's own cache of its
+    // text must not be made that tall (the X server refused it and the process ended).
+    show(createNote(hugeNoteText()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view().binding().loading(); }, 120000));
+    EXPECT_EQ(view().get_buffer()->get_line_count(),
+              static_cast<int>(view().editor().document().size()));
+    EXPECT_GT(view().get_allocated_height(), 100000);
+    bool drew = false;
+    view().signal_draw().connect(
+        [&](const Cairo::RefPtr<Cairo::Context>&) {
+            drew = true;
+            return false;
+        },
+        true);
+    view().queue_draw();
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return drew; }, 10000));
+}
+
+TEST_F(HugeNotePage, ItsScrollOffsetIsRestoredOnceTheLinesBelowTheTopAreIn) {
+    // Far below what the first slice reaches: the restore waits for the load, not a few frames.
+    ThoughtEditorScrollOffsetsNotifier offsets(*db);
+    const auto id = createNote(hugeNoteText());
+    constexpr double kTarget = 300000;
+    offsets.setOffset(id, kTarget);
+    show(id, &offsets);
+    auto adjustment = page->scroller().get_vadjustment();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view().binding().loading(); }, 120000));
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return std::abs(adjustment->get_value() - kTarget) < 1; }, 10000))
+        << adjustment->get_value();
+    close();  // before `offsets`, which the page's state writes to as it goes
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
