@@ -179,6 +179,7 @@ void BM_UpgradePass(benchmark::State& state) {
     FrameProbe probe;
     double stall = 0;
     double idleStall = 0;
+    double idsMs = 0;
     std::int64_t moved = 0;
     double seconds = 0;
     for (auto _ : state) {
@@ -203,15 +204,22 @@ void BM_UpgradePass(benchmark::State& state) {
         auto counts = notes::watchRiverThoughtCounts(*database, shown).listen([&](auto) {
             ++countEmissions;
         });
+        // As the home screen's live note ids (activeThoughtIdsProvider) build their set.
         std::size_t liveIds = 0;
         auto ids =
-            database->watchCustom("SELECT id FROM thoughts WHERE deleted = 0", {}, {"thoughts"})
+            database
+                ->watchCustom("SELECT id FROM thoughts WHERE deleted = 0 ORDER BY id", {},
+                              {"thoughts"})
                 .listen([&](std::vector<db::ResultRow> rows) {
+                    const auto from = Clock::now();
                     std::set<std::int64_t> live;
                     for (const db::ResultRow& row : rows) {
-                        live.insert(row.read<std::int64_t>("id"));
+                        live.insert(live.end(), row.read<std::int64_t>("id"));
                     }
                     liveIds = live.size();
+                    idsMs = std::max(
+                        idsMs,
+                        std::chrono::duration<double, std::milli>(Clock::now() - from).count());
                 });
         while (listEmissions == 0 || countEmissions == 0 || liveIds == 0 || !probe.ticking()) {
             Glib::MainContext::get_default()->iteration(true);
@@ -255,6 +263,7 @@ void BM_UpgradePass(benchmark::State& state) {
     state.counters["ratio_to_bare"] = bareSeconds() > 0 ? seconds / bareSeconds() : 0;
     state.counters["longest_frame_gap_ms"] = stall;
     state.counters["idle_frame_gap_ms"] = idleStall;
+    state.counters["ids_refresh_ms"] = idsMs;
     state.counters["updated_at_changed"] = static_cast<double>(moved);
 }
 BENCHMARK(BM_UpgradePass)

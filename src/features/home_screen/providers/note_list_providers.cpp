@@ -104,12 +104,14 @@ const StreamProvider<std::set<std::int64_t>> activeThoughtIdsProvider(
     [](Ref& ref) {
         const auto database = ref.watch(databaseProvider);
         ref.onDispose([database] {});
-        auto rows =
-            database->watchCustom("SELECT id FROM thoughts WHERE deleted = 0", {}, {"thoughts"});
+        // In id order, so each id goes in at the end: a large library's set is built on the
+        // main thread after every refresh.
+        auto rows = database->watchCustom("SELECT id FROM thoughts WHERE deleted = 0 ORDER BY id",
+                                          {}, {"thoughts"});
         return distinct(rows.map([](const Rows& emitted) {
             std::set<std::int64_t> ids;
             for (const db::ResultRow& row : emitted) {
-                ids.insert(row.read<std::int64_t>("id"));
+                ids.insert(ids.end(), row.read<std::int64_t>("id"));
             }
             return ids;
         }));
