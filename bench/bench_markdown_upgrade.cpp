@@ -7,6 +7,8 @@
 //   the live note ids) and a window's frame clock ticks. It reports the ratio to the bare loop,
 //   the longest gap between two frame-clock ticks (a stall of the main thread) and how many notes
 //   came out with an `updated_at` other than their own (goal: ratio ≤ 2, stall ≤ 50 ms, 0).
+//   Argument 0: the stored plain text is the markdown, so every note's plain text and full-text
+//   entry are rewritten; 1: it is already the derived text, so neither is.
 // Run under a display (xvfb-run); without one the upgrade figure is skipped.
 #include <benchmark/benchmark.h>
 
@@ -26,6 +28,7 @@
 
 #include "bench_gtk.h"
 #include "core/async/run_until_complete.h"
+#include "core/text/whitespace.h"
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "document/body_json.h"
@@ -62,24 +65,20 @@ std::string markdownBody(std::mt19937& rng, int i) {
     return body;
 }
 
+// Two copies of one library: in the first the stored plain text of each note is its markdown
+// (the upgrade rewrites it, and the full-text index of every note with it); in the second it
+// is already the text the upgrade derives (only the other columns are written).
 struct Library {
     fs::path folder;
     fs::path source;
+    fs::path derivedSource;
     std::vector<std::string> bodies;
 
-    Library() {
-        folder =
-            fs::temp_directory_path() / ("kestrova-bench-upgrade-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        source = folder / "template.sqlite";
-        std::mt19937 rng(59);
-        bodies.reserve(kNotes);
-        for (int i = 0; i < kNotes; ++i) {
-            bodies.push_back(markdownBody(rng, i));
-        }
-        db::AppDatabase database{source.string()};
+    static void fill(const fs::path& file, const std::vector<std::string>& bodies,
+                     const std::vector<std::string>& plaintexts) {
+        db::AppDatabase database{file.string()};
         db::installSchemaCreation(database);
-        runUntilComplete(database.transaction([this](db::Session& s) {
+        runUntilComplete(database.transaction([&](db::Session& s) {
             for (int f = 0; f < kFolders; ++f) {
                 s.runUpdate("INSERT INTO rivers (name, show_in_home) VALUES (?, 1)",
                             {"Folder " + std::to_string(f + 1)});
@@ -91,13 +90,32 @@ struct Library {
                     "INSERT INTO thoughts (body, body_format, body_plaintext, title, river_id, "
                     "is_task, created_at, updated_at, sync_id) VALUES (?, 'markdown', ?, ?, ?, "
                     "?, ?, ?, ?)",
-                    {bodies[i], bodies[i], "Note " + std::to_string(i),
+                    {bodies[i], plaintexts[i], "Note " + std::to_string(i),
                      std::int64_t{1 + i % kFolders}, std::int64_t{i % 7 == 0 ? 1 : 0}, at, at,
                      "sync-" + std::to_string(i)});
             }
         }));
         runUntilComplete(database.customStatement("PRAGMA wal_checkpoint(TRUNCATE)"));
         runUntilComplete(database.close());
+    }
+
+    Library() {
+        folder =
+            fs::temp_directory_path() / ("kestrova-bench-upgrade-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        source = folder / "template.sqlite";
+        derivedSource = folder / "template-derived.sqlite";
+        std::mt19937 rng(59);
+        bodies.reserve(kNotes);
+        std::vector<std::string> derived;
+        derived.reserve(kNotes);
+        for (int i = 0; i < kNotes; ++i) {
+            bodies.push_back(markdownBody(rng, i));
+            derived.emplace_back(text::trim(thought_editor::documentToPlaintext(
+                thought_editor::markdownToDocument(bodies.back()))));
+        }
+        fill(source, bodies, bodies);
+        fill(derivedSource, bodies, derived);
     }
     ~Library() { fs::remove_all(folder); }
 };
@@ -187,7 +205,7 @@ void BM_UpgradePass(benchmark::State& state) {
         for (const char* suffix : {"", "-wal", "-shm"}) {
             fs::remove(work.string() + suffix);
         }
-        fs::copy_file(lib.source, work);
+        fs::copy_file(state.range(0) == 0 ? lib.source : lib.derivedSource, work);
         auto database = std::make_unique<db::AppDatabase>(work.string());
         db::installSchemaCreation(*database);
         const auto shown = sensitive::SensitiveAccess::shown();
@@ -267,6 +285,9 @@ void BM_UpgradePass(benchmark::State& state) {
     state.counters["updated_at_changed"] = static_cast<double>(moved);
 }
 BENCHMARK(BM_UpgradePass)
+    ->ArgName("plaintext_already_derived")
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(1)
     ->Repetitions(3)
     ->UseRealTime()

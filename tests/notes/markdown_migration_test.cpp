@@ -86,6 +86,31 @@ TEST(MarkdownMigration, KeepsEachNotesTimeWhileVersionAndWriterMove) {
     EXPECT_EQ(wrong, 0);
 }
 
+TEST(MarkdownMigration, LeavesAPlainTextThatIsAlreadyRightUnwritten) {
+    auto db = openTestDatabase();
+    ThoughtsRepository notes(*db);
+    const auto same = wait(db->customInsert(
+        "INSERT INTO thoughts (body, body_format, body_plaintext) VALUES ('**Same** words', "
+        "'markdown', 'Same words')",
+        {}, {{"thoughts"}}));
+    const auto differs = wait(db->customInsert(
+        "INSERT INTO thoughts (body, body_format, body_plaintext) VALUES ('**New** words', "
+        "'markdown', '')",
+        {}, {{"thoughts"}}));
+    // What the full-text triggers see: the notes whose plain text column was written.
+    wait(db->customStatement(
+        "CREATE TEMP TABLE written (id INTEGER); CREATE TEMP TRIGGER count_plain AFTER UPDATE OF "
+        "body_plaintext ON thoughts BEGIN INSERT INTO written VALUES (new.id); END;"));
+
+    EXPECT_EQ(wait(MarkdownMigrationService(*db).run()).written, 2);
+    const auto rows = wait(db->customSelect("SELECT id FROM written"));
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].read<std::int64_t>("id"), differs);
+    EXPECT_EQ(wait(notes.getThoughtById(same))->bodyPlaintext, "Same words");
+    EXPECT_EQ(wait(notes.getThoughtById(differs))->bodyPlaintext, "New words");
+    EXPECT_EQ(wait(notes.getThoughtById(same))->bodyFormat, "superdoc");
+}
+
 Task<void> runPass(db::AppDatabase* db, std::optional<MarkdownMigrationStats>* out) {
     MarkdownMigrationService service(*db);
     auto running = service.run();

@@ -39,6 +39,9 @@ struct PendingWrite {
     std::int64_t version = 0;
     db::ColumnMap changes;
     bool requireNoTaskMetadata = false;
+    // Written only when the stored plain text differs: the full-text index is rebuilt for a note
+    // whenever the column is written, and that is most of a write's cost.
+    std::optional<std::string> plaintext;
 };
 
 struct MarkdownCandidate {
@@ -93,11 +96,11 @@ std::vector<PendingWrite> convertSlice(const BodyFormConverter& converter,
         if (plain.empty()) {
             continue;
         }
-        PendingWrite w{row.id, row.version, {}, false};
+        PendingWrite w{row.id, row.version, {}, false, std::nullopt};
         const bool clearTask = row.isTask && !row.hasTaskMetadata && hasTaskBlock(forms.json);
         w.changes.add("body_json", std::move(forms.json));
         w.changes.add("body_format", std::string("superdoc"));
-        w.changes.add("body_plaintext", std::move(plain));
+        w.plaintext = std::move(plain);
         if (clearTask) {
             w.changes.add("is_task", db::toSqlValue(false));
         }
@@ -128,29 +131,37 @@ Task<int> writeBatch(db::AppDatabase* database, std::vector<PendingWrite> batch,
     // The format changes, the text does not: `updated_at` keeps the note's own time, so the
     // list's dates stay and newest-wins merging never prefers the upgrade over an edit made
     // elsewhere. Version and writer still move.
-    auto writing = database->transaction(
-        [database, batch = std::move(batch), device, failed](db::Session& s) mutable {
-            if (*failed) {
-                throw std::runtime_error("an earlier batch of the body upgrade failed");
-            }
-            try {
-                int written = 0;
-                const auto& t = database->thoughts();
-                for (PendingWrite& w : batch) {
-                    w.changes.add("version", w.version + 1);
-                    w.changes.add("last_writer_device_id", device);
-                    db::Expression where = t.id.equals(w.id) && t.version.equals(w.version);
-                    if (w.requireNoTaskMetadata) {
-                        where = where && db::Expression(std::string("(") + kNoMetadata + ")");
+    auto writing = database->transaction([database, batch = std::move(batch), device,
+                                          failed](db::Session& s) mutable {
+        if (*failed) {
+            throw std::runtime_error("an earlier batch of the body upgrade failed");
+        }
+        try {
+            int written = 0;
+            const auto& t = database->thoughts();
+            for (PendingWrite& w : batch) {
+                if (w.plaintext) {
+                    const auto stored =
+                        s.select("SELECT body_plaintext = ? AS same FROM thoughts WHERE id = ?",
+                                 {*w.plaintext, w.id});
+                    if (stored.empty() || stored.front().readNullable<std::int64_t>("same") != 1) {
+                        w.changes.add("body_plaintext", std::move(*w.plaintext));
                     }
-                    written += static_cast<int>(s.update(t, w.changes, where));
                 }
-                return written;
-            } catch (...) {
-                *failed = true;
-                throw;
+                w.changes.add("version", w.version + 1);
+                w.changes.add("last_writer_device_id", device);
+                db::Expression where = t.id.equals(w.id) && t.version.equals(w.version);
+                if (w.requireNoTaskMetadata) {
+                    where = where && db::Expression(std::string("(") + kNoMetadata + ")");
+                }
+                written += static_cast<int>(s.update(t, w.changes, where));
             }
-        });
+            return written;
+        } catch (...) {
+            *failed = true;
+            throw;
+        }
+    });
     co_return co_await std::move(writing);
 }
 
@@ -266,7 +277,7 @@ Task<MarkdownMigrationStats> MarkdownMigrationService::run() {
         if (!hasTaskBlock(row.bodyJson)) {
             continue;
         }
-        PendingWrite w{row.id, row.version, {}, true};
+        PendingWrite w{row.id, row.version, {}, true, std::nullopt};
         w.changes.add("is_task", db::toSqlValue(false));
         queue.push_back(std::move(w));
         if (queue.size() == kBatch) {
