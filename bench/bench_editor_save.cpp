@@ -90,6 +90,8 @@ World& world() {
 void p95(benchmark::internal::Benchmark* b) {
     b->Arg(2)->Arg(200)->Repetitions(12)->ReportAggregatesOnly(true)->UseRealTime()->Unit(
         benchmark::kMicrosecond);
+    b->ComputeStatistics(
+        "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
     b->ComputeStatistics("p95", [](const std::vector<double>& v) {
         std::vector<double> sorted = v;
         std::sort(sorted.begin(), sorted.end());

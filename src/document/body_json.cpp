@@ -495,15 +495,10 @@ std::vector<Attribution> inlineAttributesFromJson(const json& attrs) {
     return out;
 }
 
-json documentToOps(const Document& document) {
-    json ops = json::array();
-    const auto& blocks = document.blocks();
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const Block& b = *blocks[i];
-        if (i + 1 == blocks.size() && blocks.size() > 1 && b.kind == BlockKind::Paragraph &&
-            b.text.empty()) {
-            break;
-        }
+namespace {
+
+void appendBlockOps(const Block& b, json& ops) {
+    {
         switch (b.kind) {
             case BlockKind::Paragraph:
             case BlockKind::ListItem:
@@ -590,7 +585,39 @@ json documentToOps(const Document& document) {
                 break;
         }
     }
+}
+
+}  // namespace
+
+bool isUnwrittenTrailingBlock(const Document& document, std::size_t index) {
+    const auto& blocks = document.blocks();
+    const Block& b = *blocks[index];
+    return index + 1 == blocks.size() && blocks.size() > 1 && b.kind == BlockKind::Paragraph &&
+           b.text.empty();
+}
+
+json documentToOps(const Document& document) {
+    json ops = json::array();
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        if (isUnwrittenTrailingBlock(document, i)) {
+            break;
+        }
+        appendBlockOps(*document.at(i), ops);
+    }
     return ops;
+}
+
+std::string blockOpsText(const Block& block) {
+    json ops = json::array();
+    appendBlockOps(block, ops);
+    std::string out;
+    for (const json& op : ops) {
+        if (!out.empty()) {
+            out += ',';
+        }
+        out += op.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    return out;
 }
 
 std::string documentToJson(const Document& document) {

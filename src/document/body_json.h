@@ -22,6 +22,12 @@ class SerializationError : public std::runtime_error {
 // Throws SerializationError for a block kind that cannot be stored.
 std::string documentToJson(const Document& document);
 nlohmann::ordered_json documentToOps(const Document& document);
+// The ops one block writes, each as documentToJson writes it, joined by commas ("" when it
+// writes none): the body JSON is {"ops":[ + the pieces of the written blocks, joined by commas,
+// + ]}.
+std::string blockOpsText(const Block& block);
+// The last block when it is an empty paragraph after others: the body JSON leaves it out.
+bool isUnwrittenTrailingBlock(const Document& document, std::size_t index);
 
 // Never fails: undecodable or malformed input gives one empty paragraph.
 Document documentFromJson(std::optional<std::string_view> json,

@@ -174,6 +174,10 @@ std::string documentToMarkdown(const Document& document) {
     return withWikiLinks(writeMarkdownBlocks(document.blocks()));
 }
 
+std::string finishWrittenMarkdown(std::string written) {
+    return withWikiLinks(std::move(written));
+}
+
 std::vector<BlockPtr> blocksInSelection(const Document& document,
                                         const DocumentSelection& selection) {
     auto range = document.normalize(selection);

@@ -45,6 +45,8 @@ Document thoughtToDocument(const Row& row) requires requires {
 }
 
 std::string documentToMarkdown(const Document& document);
+// What documentToMarkdown does to the blocks' written markdown (note links become wiki links).
+std::string finishWrittenMarkdown(std::string written);
 std::string markdownForSelection(const Document& document, const DocumentSelection& selection);
 std::string documentToPlaintext(const Document& document);
 std::string attributedTextToPlainTextWithMath(const AttributedText& text);

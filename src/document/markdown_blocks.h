@@ -3,6 +3,7 @@
 // e-mail links) wrap around these two functions in conversions.h.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,12 @@ struct MarkdownWriteOptions {
 // (image rows, audio, files, videos, unknown embeds) are left out.
 std::string writeMarkdownBlocks(const std::vector<BlockPtr>& blocks,
                                 MarkdownWriteOptions options = {});
+
+// What writeMarkdownBlocks writes for one block, without the line that may follow it; nullopt
+// for a block it leaves out.
+std::optional<std::string> markdownPieceOf(const Block& block, MarkdownWriteOptions options = {});
+// Whether writeMarkdownBlocks ends `block`'s piece with an empty line before `next`.
+bool markdownBlankLineAfter(const Block& block, const Block* next);
 
 // Reads markdown into blocks with new node ids. Never fails; the empty text gives no blocks.
 std::vector<BlockPtr> readMarkdownBlocks(std::string_view markdown);

@@ -1,4 +1,7 @@
 #include "document/markdown_blocks.h"
+
+#include <optional>
+
 #include "document/markdown_inline.h"
 
 namespace kestrova::thought_editor {
@@ -83,66 +86,76 @@ std::string imageMarkdown(const Block& b) {
 
 }  // namespace
 
+std::optional<std::string> markdownPieceOf(const Block& b, MarkdownWriteOptions options) {
+    switch (b.kind) {
+        case BlockKind::Paragraph: {
+            const std::string type = b.blockType();
+            if (type == "code") {
+                return "```\n" + b.text.toUtf8() + "\n```";
+            }
+            const std::string text = inlineMarkdown(b.text);
+            if (type == "blockquote") {
+                return "> " + text;
+            }
+            if (type.size() == 7 && type.starts_with("header") && type[6] >= '1' &&
+                type[6] <= '6') {
+                return alignmentLine(b) + std::string(type[6] - '0', '#') + " " + text;
+            }
+            return alignmentLine(b) + text;
+        }
+        case BlockKind::Task:
+            return spaces(b.indent) +
+                   (b.isTaskCancelled() ? "- [-] "
+                    : b.completed       ? "- [x] "
+                                        : "- [ ] ") +
+                   inlineMarkdown(b.text);
+        case BlockKind::ListItem:
+            return spaces(b.indent + (options.selectionIndent ? 0 : 1)) +
+                   (b.ordered ? "1. " : "* ") + inlineMarkdown(b.text);
+        case BlockKind::Image:
+            return imageMarkdown(b);
+        case BlockKind::HorizontalRule:
+            return "---";
+        case BlockKind::Table:
+            return tableMarkdown(b);
+        default:
+            return std::nullopt;
+    }
+}
+
+bool markdownBlankLineAfter(const Block& b, const Block* next) {
+    if (next == nullptr) {
+        return false;
+    }
+    switch (b.kind) {
+        case BlockKind::Paragraph:
+            return true;
+        case BlockKind::Task:
+            return next->kind != BlockKind::Task;
+        case BlockKind::ListItem:
+            return !(next->kind == BlockKind::ListItem && next->ordered == b.ordered);
+        default:
+            return false;
+    }
+}
+
 std::string writeMarkdownBlocks(const std::vector<BlockPtr>& blocks, MarkdownWriteOptions options) {
     std::string out;
     bool first = true;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const Block& b = *blocks[i];
-        const Block* next = i + 1 < blocks.size() ? blocks[i + 1].get() : nullptr;
-        std::string piece;
-        switch (b.kind) {
-            case BlockKind::Paragraph: {
-                const std::string type = b.blockType();
-                const std::string text = inlineMarkdown(b.text);
-                if (type == "code") {
-                    piece = "```\n" + b.text.toUtf8() + "\n```";
-                } else if (type == "blockquote") {
-                    piece = "> " + text;
-                } else if (type.size() == 7 && type.starts_with("header") && type[6] >= '1' &&
-                           type[6] <= '6') {
-                    piece = alignmentLine(b) + std::string(type[6] - '0', '#') + " " + text;
-                } else {
-                    piece = alignmentLine(b) + text;
-                }
-                if (next) {
-                    piece += "\n";
-                }
-                break;
-            }
-            case BlockKind::Task:
-                piece = spaces(b.indent) +
-                        (b.isTaskCancelled() ? "- [-] "
-                         : b.completed       ? "- [x] "
-                                             : "- [ ] ") +
-                        inlineMarkdown(b.text);
-                if (next && next->kind != BlockKind::Task) {
-                    piece += "\n";
-                }
-                break;
-            case BlockKind::ListItem:
-                piece = spaces(b.indent + (options.selectionIndent ? 0 : 1)) +
-                        (b.ordered ? "1. " : "* ") + inlineMarkdown(b.text);
-                if (next && !(next->kind == BlockKind::ListItem && next->ordered == b.ordered)) {
-                    piece += "\n";
-                }
-                break;
-            case BlockKind::Image:
-                piece = imageMarkdown(b);
-                break;
-            case BlockKind::HorizontalRule:
-                piece = "---";
-                break;
-            case BlockKind::Table:
-                piece = tableMarkdown(b);
-                break;
-            default:
-                continue;
+        std::optional<std::string> piece = markdownPieceOf(b, options);
+        if (!piece) {
+            continue;
         }
         if (!first) {
             out += "\n";
         }
         first = false;
-        out += piece;
+        out += *piece;
+        if (markdownBlankLineAfter(b, i + 1 < blocks.size() ? blocks[i + 1].get() : nullptr)) {
+            out += "\n";
+        }
     }
     return out;
 }

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <optional>
+
+#include "notes/services/body_forms.h"
+
 #include "notes/repositories/thoughts_repository.h"
 #include "notes_test_support.h"
 
@@ -45,6 +51,105 @@ TEST(MarkdownMigration, MigratesInBatchesAndFixesChecklistTasks) {
     EXPECT_TRUE(wait(notes.getThoughtById(dated))->isTask);
     EXPECT_TRUE(wait(notes.getThoughtById(plainTask))->isTask);
     EXPECT_EQ(wait(MarkdownMigrationService(*db).run()).written, 0);
+}
+
+TEST(MarkdownMigration, KeepsEachNotesTimeWhileVersionAndWriterMove) {
+    auto db = openTestDatabase();
+    ThoughtsRepository notes(*db);
+    // More notes than one conversion slice, with their own times in the past.
+    constexpr int kNotes = 600;
+    wait(db->customInsert(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(kNotes) +
+            ") INSERT INTO thoughts (body, body_format, created_at, updated_at, version) "
+            "SELECT '# Title ' || i || char(10) || '- [ ] item ' || i, 'markdown', "
+            "1600000000 + i, 1650000000 + i, 3 FROM n",
+        {}, {{"thoughts"}}));
+    const std::string device = wait(db::getDeviceId(*db));
+
+    const auto stats = wait(MarkdownMigrationService(*db).run());
+    EXPECT_EQ(stats.written, kNotes);
+    const auto rows = wait(db->customSelect(
+        "SELECT id, updated_at, version, last_writer_device_id, body_format, body_json, "
+        "body_plaintext FROM thoughts ORDER BY id"));
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kNotes));
+    int wrong = 0;
+    for (const db::ResultRow& row : rows) {
+        const auto i = row.read<std::int64_t>("id");
+        wrong += row.read<std::int64_t>("updated_at") != 1650000000 + i ||
+                 row.read<std::int64_t>("version") != 4 ||
+                 row.readNullable<std::string>("last_writer_device_id") != device ||
+                 row.read<std::string>("body_format") != "superdoc" ||
+                 row.read<std::string>("body_plaintext").find("item " + std::to_string(i)) ==
+                     std::string::npos;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(MarkdownMigration, LeavesAPlainTextThatIsAlreadyRightUnwritten) {
+    auto db = openTestDatabase();
+    ThoughtsRepository notes(*db);
+    const auto same = wait(db->customInsert(
+        "INSERT INTO thoughts (body, body_format, body_plaintext) VALUES ('**Same** words', "
+        "'markdown', 'Same words')",
+        {}, {{"thoughts"}}));
+    const auto differs = wait(db->customInsert(
+        "INSERT INTO thoughts (body, body_format, body_plaintext) VALUES ('**New** words', "
+        "'markdown', '')",
+        {}, {{"thoughts"}}));
+    // What the full-text triggers see: the notes whose plain text column was written.
+    wait(db->customStatement(
+        "CREATE TEMP TABLE written (id INTEGER); CREATE TEMP TRIGGER count_plain AFTER UPDATE OF "
+        "body_plaintext ON thoughts BEGIN INSERT INTO written VALUES (new.id); END;"));
+
+    EXPECT_EQ(wait(MarkdownMigrationService(*db).run()).written, 2);
+    const auto rows = wait(db->customSelect("SELECT id FROM written"));
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].read<std::int64_t>("id"), differs);
+    EXPECT_EQ(wait(notes.getThoughtById(same))->bodyPlaintext, "Same words");
+    EXPECT_EQ(wait(notes.getThoughtById(differs))->bodyPlaintext, "New words");
+    EXPECT_EQ(wait(notes.getThoughtById(same))->bodyFormat, "superdoc");
+}
+
+Task<void> runPass(db::AppDatabase* db, std::optional<MarkdownMigrationStats>* out) {
+    MarkdownMigrationService service(*db);
+    auto running = service.run();
+    *out = co_await std::move(running);
+}
+
+TEST(MarkdownMigration, LeavesANoteEditedWhileItsBodyConvertsAlone) {
+    auto db = openTestDatabase();
+    ThoughtsRepository notes(*db);
+    const auto edited = insertMarkdown(*db, "first", false);
+    const auto other = insertMarkdown(*db, "second", false);
+    // The conversion (on a worker) holds until the note has been edited on the main thread.
+    std::atomic<bool> converting{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    BodyFormConverter held = editorBodyFormConverter();
+    held.markdownToForms = [&converting, released,
+                            convert = held.markdownToForms](std::string_view markdown) {
+        converting = true;
+        released.wait();
+        return convert(markdown);
+    };
+    setBodyFormConverter(held);
+    std::optional<MarkdownMigrationStats> stats;
+    spawn(runPass(db.get(), &stats));
+    ASSERT_TRUE(db::testing::pumpUntil([&] { return converting.load(); }));
+    wait(db->customUpdate("UPDATE thoughts SET body = 'mine', version = version + 1 WHERE id = ?",
+                          {edited}, {{"thoughts"}}));
+    release.set_value();
+    const bool finished = db::testing::pumpUntil([&] { return stats.has_value(); });
+    setBodyFormConverter(editorBodyFormConverter());
+    ASSERT_TRUE(finished);
+
+    EXPECT_EQ(stats->written, 1);
+    const db::Thought kept = *wait(notes.getThoughtById(edited));
+    EXPECT_EQ(kept.body, "mine");
+    EXPECT_EQ(kept.bodyFormat, "markdown");
+    EXPECT_EQ(kept.version, 2);
+    EXPECT_EQ(wait(notes.getThoughtById(other))->bodyFormat, "superdoc");
 }
 
 }  // namespace

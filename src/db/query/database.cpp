@@ -58,6 +58,43 @@ void Database::notifyUpdates(std::vector<TableUpdate> updates) {
     store_->handleUpdates(propagateUpdates(updates, references_));
 }
 
+NotificationBurst Database::holdNotificationBurst() {
+    return NotificationBurst(store_);
+}
+
+NotificationBurst::NotificationBurst(std::weak_ptr<detail::StreamQueryStore> store)
+    : store_(std::move(store)) {
+    if (const auto live = store_.lock()) {
+        live->beginBurst();
+        open_ = true;
+    }
+}
+
+NotificationBurst::~NotificationBurst() {
+    end();
+}
+
+NotificationBurst::NotificationBurst(NotificationBurst&& other) noexcept
+    : store_(std::move(other.store_)), open_(std::exchange(other.open_, false)) {}
+
+NotificationBurst& NotificationBurst::operator=(NotificationBurst&& other) noexcept {
+    if (this != &other) {
+        end();
+        store_ = std::move(other.store_);
+        open_ = std::exchange(other.open_, false);
+    }
+    return *this;
+}
+
+void NotificationBurst::end() {
+    if (!std::exchange(open_, false)) {
+        return;
+    }
+    if (const auto live = store_.lock()) {
+        live->endBurst();
+    }
+}
+
 Task<void> Database::close() {
     if (closeRequested_) {
         co_return;

@@ -76,6 +76,25 @@ struct PostToWorker {
 
 }  // namespace detail
 
+// Keeps a burst of writes open while it lives (main thread): the watchers of the tables written
+// meanwhile re-run a few times at growing intervals and once more when the last burst ends,
+// instead of after every write. For long runs of small transactions (upgrades, imports).
+class NotificationBurst {
+  public:
+    NotificationBurst() = default;
+    explicit NotificationBurst(std::weak_ptr<detail::StreamQueryStore> store);
+    ~NotificationBurst();
+    NotificationBurst(NotificationBurst&& other) noexcept;
+    NotificationBurst& operator=(NotificationBurst&& other) noexcept;
+    NotificationBurst(const NotificationBurst&) = delete;
+    NotificationBurst& operator=(const NotificationBurst&) = delete;
+    void end();
+
+  private:
+    std::weak_ptr<detail::StreamQueryStore> store_;
+    bool open_ = false;
+};
+
 class Database {
   public:
     explicit Database(ConnectionOptions options);
@@ -211,6 +230,8 @@ class Database {
 
     // Announces writes made behind the layer's back (main thread), with their propagation.
     void notifyUpdates(std::vector<TableUpdate> updates);
+    // Main thread: see NotificationBurst.
+    [[nodiscard]] NotificationBurst holdNotificationBurst();
 
     // Ends every watched query, then closes SQLite on the worker. Statements sent afterwards
     // fail with DatabaseClosedError. A second call does nothing.

@@ -146,9 +146,15 @@ class Session {
     template <typename V>
     std::int64_t update(const TableInfo& table, const V& value,
                         const std::optional<Expression>& where) {
-        const ColumnMap columns = detail::columnsOf(value, true);
-        check(table, columns, false, [&] { return detail::describe(value); });
-        return writeUpdate(table, columns, where);
+        if constexpr (std::is_same_v<V, ColumnMap>) {
+            // Written as given: a copy of a long note's columns costs as much as the write.
+            check(table, value, false, [&] { return detail::describe(value); });
+            return writeUpdate(table, value, where);
+        } else {
+            const ColumnMap columns = detail::columnsOf(value, true);
+            check(table, columns, false, [&] { return detail::describe(value); });
+            return writeUpdate(table, columns, where);
+        }
     }
 
     // Replaces the stored row with the same primary key, nulls included; false when none.

@@ -30,13 +30,50 @@ void StreamQueryStore::handleUpdates(const std::vector<TableUpdate>& updates) {
             any = true;
         }
     }
-    if (any && !rerunScheduled_) {
-        rerunScheduled_ = true;
-        runOnMain([weak = weak_from_this()] {
-            if (const auto store = weak.lock()) {
-                store->rerunMarked();
-            }
-        });
+    if (!any) {
+        return;
+    }
+    if (bursts_ > 0) {
+        if (!burstTimer_.isActive()) {
+            const auto wait = burstRefresh_;
+            burstRefresh_ = std::min(burstRefresh_ * 2, kLongestBurstRefresh);
+            burstTimer_ = Timer::oneShot(wait, [weak = weak_from_this()] {
+                if (const auto store = weak.lock()) {
+                    store->rerunMarked();
+                }
+            });
+        }
+        return;
+    }
+    scheduleRerun();
+}
+
+void StreamQueryStore::scheduleRerun() {
+    if (rerunScheduled_) {
+        return;
+    }
+    rerunScheduled_ = true;
+    runOnMain([weak = weak_from_this()] {
+        if (const auto store = weak.lock()) {
+            store->rerunMarked();
+        }
+    });
+}
+
+void StreamQueryStore::beginBurst() {
+    if (bursts_++ == 0) {
+        burstRefresh_ = kFirstBurstRefresh;
+    }
+}
+
+void StreamQueryStore::endBurst() {
+    if (bursts_ == 0 || --bursts_ > 0) {
+        return;
+    }
+    burstTimer_.cancel();
+    if (!closed_ &&
+        std::any_of(watchers_.begin(), watchers_.end(), [](const auto& w) { return w->marked; })) {
+        scheduleRerun();
     }
 }
 
@@ -53,6 +90,7 @@ void StreamQueryStore::rerunMarked() {
 
 void StreamQueryStore::close() {
     closed_ = true;
+    burstTimer_.cancel();
     const auto watchers = std::exchange(watchers_, {});
     for (const auto& watcher : watchers) {
         watcher->end();

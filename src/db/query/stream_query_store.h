@@ -1,13 +1,17 @@
 // The watched queries of one database (main thread only). A write announces the tables it
 // touched; every watcher that reads one of them is marked, and all marked watchers re-run once
-// in a later turn of the main loop, so a burst of writes costs one re-run per watcher.
+// in a later turn of the main loop, so a burst of writes costs one re-run per watcher. While a
+// long run of writes holds a burst open, marked watchers re-run at growing intervals instead
+// (and once more when it closes), so the run costs a handful of re-runs, not one per write.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/async/timer.h"
 #include "db/query/table_update.h"
 
 namespace kestrova::db::detail {
@@ -39,12 +43,25 @@ class StreamQueryStore : public std::enable_shared_from_this<StreamQueryStore> {
     void close();
     bool isClosed() const noexcept { return closed_; }
 
+    // Bursts nest; the last end re-runs what the burst left marked.
+    void beginBurst();
+    void endBurst();
+
+    // The first re-run inside a burst waits this long; each later one waits twice as long as
+    // the one before, up to the cap.
+    static constexpr std::chrono::milliseconds kFirstBurstRefresh{500};
+    static constexpr std::chrono::milliseconds kLongestBurstRefresh{8000};
+
   private:
+    void scheduleRerun();
     void rerunMarked();
 
     std::vector<std::shared_ptr<WatcherBase>> watchers_;
     bool rerunScheduled_ = false;
     bool closed_ = false;
+    int bursts_ = 0;
+    std::chrono::milliseconds burstRefresh_ = kFirstBurstRefresh;
+    Timer burstTimer_;
 };
 
 }  // namespace kestrova::db::detail

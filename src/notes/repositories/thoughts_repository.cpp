@@ -49,6 +49,51 @@ db::ColumnMap changedColumns(const db::Thought& reference, const db::Thought& ca
     return changed;
 }
 
+// Holds a row's long texts aside for a scope and puts them back.
+class LongTextsAside {
+  public:
+    explicit LongTextsAside(db::Thought& row) : row_(row) { swapWithRow(); }
+    ~LongTextsAside() { swapWithRow(); }
+    LongTextsAside(const LongTextsAside&) = delete;
+    LongTextsAside& operator=(const LongTextsAside&) = delete;
+
+    std::string body;
+    std::optional<std::string> bodyJson;
+    std::string bodyPlaintext;
+
+  private:
+    void swapWithRow() {
+        std::swap(body, row_.body);
+        std::swap(bodyJson, row_.bodyJson);
+        std::swap(bodyPlaintext, row_.bodyPlaintext);
+    }
+    db::Thought& row_;
+};
+
+// changedColumns for rows the caller owns: the long texts are compared where they are and only
+// a changed one is copied (copying both rows' whole column maps cost as much as writing a long
+// note). The rows are back as they were on return.
+db::ColumnMap changedColumnsInPlace(db::Thought& reference, db::Thought& candidate) {
+    db::ColumnMap changed;
+    {
+        const LongTextsAside before(reference);
+        const LongTextsAside after(candidate);
+        if (after.body != before.body) {
+            changed.add("body", after.body);
+        }
+        if (after.bodyJson != before.bodyJson) {
+            changed.add("body_json", db::toSqlValue(after.bodyJson));
+        }
+        if (after.bodyPlaintext != before.bodyPlaintext) {
+            changed.add("body_plaintext", after.bodyPlaintext);
+        }
+        for (const db::ColumnWrite& write : changedColumns(reference, candidate)) {
+            changed.add(write.column, write.value);
+        }
+    }
+    return changed;
+}
+
 std::optional<DateTime> normalisedDate(const std::optional<DateTime>& date, const DateTime& now) {
     if (!date) {
         return std::nullopt;
@@ -228,7 +273,8 @@ Task<std::int64_t> ThoughtsRepository::quickCapture(std::string text, NewThought
 }
 
 Task<db::Thought> ThoughtsRepository::updateThought(db::Thought thought, WithinSave withinSave) {
-    auto candidateOf = [thought](const db::Thought& stored) {
+    const std::int64_t id = thought.id;
+    auto candidateOf = [thought = std::move(thought)](const db::Thought& stored) {
         // Read inside the save's transaction, so a delete that won the race is seen here.
         if (stored.deleted) {
             throw ThoughtDeletedException(stored.id);
@@ -242,7 +288,7 @@ Task<db::Thought> ThoughtsRepository::updateThought(db::Thought thought, WithinS
         candidate.preview = thought.preview;
         return candidate;
     };
-    return writeUpdate(thought.id, candidateOf, std::nullopt, true, std::move(withinSave));
+    return writeUpdate(id, std::move(candidateOf), std::nullopt, true, std::move(withinSave));
 }
 
 Task<db::Thought> ThoughtsRepository::updateThoughtFields(db::Thought thought,
@@ -334,7 +380,7 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     const std::function<db::Thought(const db::Thought&)>& candidateOf,
     const std::optional<db::Thought>& base, const WithinSave& withinSave, RelabelProbe* probe) {
     const auto& t = db_.thoughts();
-    const db::Thought stored = s.selectSingle(t, {.where = t.id.equals(id)});
+    db::Thought stored = s.selectSingle(t, {.where = t.id.equals(id)});
     db::Thought candidate = candidateOf(stored);
     if (probe != nullptr) {
         // Only what the relabel needs: a long body is not copied again for it.
@@ -349,7 +395,8 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     }
     // With the caller's base, only what the caller changed is written; the stored values of
     // every other column (a concurrent archive, move or sync import) stay.
-    db::ColumnMap columns = changedColumns(base ? *base : stored, candidate);
+    db::ColumnMap columns =
+        base ? changedColumns(*base, candidate) : changedColumnsInPlace(stored, candidate);
     if (base) {
         db::ColumnMap effective;
         const db::ColumnMap now = stored.toColumnMap(false);
@@ -370,9 +417,13 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
         return outcome;
     }
     const std::string device = db::deviceId(s, db_);
+    // Only the activity record counts characters (two scans of a long body otherwise).
     const auto charsAdded =
-        std::max<std::int64_t>(0, static_cast<std::int64_t>(text::utf16Length(candidate.body)) -
-                                      static_cast<std::int64_t>(text::utf16Length(stored.body)));
+        options_.activity == nullptr
+            ? std::int64_t{0}
+            : std::max<std::int64_t>(0,
+                                     static_cast<std::int64_t>(text::utf16Length(candidate.body)) -
+                                         static_cast<std::int64_t>(text::utf16Length(stored.body)));
     const DateTime now = options_.clock();
     // The stored row (as it is now) with only the changed columns taken from the candidate.
     db::Thought toWrite = stored;
@@ -450,11 +501,14 @@ Task<db::Thought> ThoughtsRepository::writeUpdate(
         SaveOutcome outcome;
         std::exception_ptr failure;
     };
-    auto attempting = db_.run([this, id, candidateOf, base, withinSave](db::Session& s) {
+    // Shared by the save and its repair, so the captured note (a long body) is not copied.
+    const auto candidate = std::make_shared<const std::function<db::Thought(const db::Thought&)>>(
+        std::move(candidateOf));
+    auto attempting = db_.run([this, id, candidate, base, withinSave](db::Session& s) {
         Attempt attempt;
         try {
             attempt.outcome = s.transaction([&](db::Session& inner) {
-                return saveOnWorker(inner, id, candidateOf, base, withinSave, &attempt.probe);
+                return saveOnWorker(inner, id, *candidate, base, withinSave, &attempt.probe);
             });
         } catch (...) {
             attempt.failure = std::current_exception();
@@ -477,11 +531,11 @@ Task<db::Thought> ThoughtsRepository::writeUpdate(
                      ". Attempting row recovery.",
                  {}, failure);
         std::exception_ptr recoveryFailure;
-        auto recovering = db_.run([this, id, candidateOf, withinSave](db::Session& s) {
+        auto recovering = db_.run([this, id, candidate, withinSave](db::Session& s) {
             const auto& t = db_.thoughts();
             const db::Thought stored = s.selectSingle(t, {.where = t.id.equals(id)});
             const DateTime now = options_.clock();
-            db::Thought row = db::syncChecklistCompletion(stored, candidateOf(stored), now);
+            db::Thought row = db::syncChecklistCompletion(stored, (*candidate)(stored), now);
             row.updatedAt = now;
             row.version = stored.version + 1;
             row.lastWriterDeviceId = db::deviceId(s, db_);

@@ -45,6 +45,11 @@ BodyFormConverter editorBodyFormConverter() {
     converter.markdownToPlaintext = [](std::string_view markdown) {
         return editor::documentToPlaintext(editor::markdownToDocument(markdown));
     };
+    converter.markdownToForms = [](std::string_view markdown) {
+        const editor::Document document = editor::markdownToDocument(markdown);
+        return MarkdownForms{editor::documentToJson(document),
+                             editor::documentToPlaintext(document)};
+    };
     converter.jsonToMarkdown = [](std::string_view json) -> std::optional<std::string> {
         auto document = readableDocument(json);
         if (!document) {
@@ -62,6 +67,13 @@ BodyFormConverter editorBodyFormConverter() {
     return converter;
 }
 
+MarkdownForms BodyFormConverter::formsOf(std::string_view markdown) const {
+    if (markdownToForms) {
+        return markdownToForms(markdown);
+    }
+    return {markdownToJson(markdown), markdownToPlaintext(markdown)};
+}
+
 const BodyFormConverter& bodyFormConverter() {
     return converterSlot();
 }
@@ -77,10 +89,10 @@ StoredBodyForms storedBodyFormsFromMarkdown(std::string_view markdown) {
         forms.bodyFormat = "markdown";
         return forms;
     }
-    const BodyFormConverter& converter = bodyFormConverter();
-    forms.bodyJson = converter.markdownToJson(markdown);
+    MarkdownForms derived = bodyFormConverter().formsOf(markdown);
+    forms.bodyJson = std::move(derived.json);
     forms.bodyFormat = "superdoc";
-    forms.bodyPlaintext = converter.markdownToPlaintext(markdown);
+    forms.bodyPlaintext = std::move(derived.plaintext);
     return forms;
 }
 

@@ -18,6 +18,11 @@ struct StoredBodyForms {
     std::string bodyPlaintext;
 };
 
+struct MarkdownForms {
+    std::string json;
+    std::string plaintext;
+};
+
 struct BodyFormConverter {
     // Markdown to {"ops":[...]} text.
     std::function<std::string(std::string_view markdown)> markdownToJson;
@@ -27,12 +32,18 @@ struct BodyFormConverter {
     std::function<std::optional<std::string>(std::string_view json)> jsonToMarkdown;
     // Body JSON to plain text; nullopt when the JSON cannot be read.
     std::function<std::optional<std::string>(std::string_view json)> jsonToPlaintext;
+    // Markdown to both of its derived forms from one reading (optional: when empty, the two
+    // conversions above are used).
+    std::function<MarkdownForms(std::string_view markdown)> markdownToForms;
+
+    MarkdownForms formsOf(std::string_view markdown) const;
 };
 
 // The editor's conversions as a BodyFormConverter.
 BodyFormConverter editorBodyFormConverter();
 
-// The converter in use (the editor's unless replaced). Main thread.
+// The converter in use (the editor's unless replaced). Main thread; a copy may be handed to
+// a worker, the conversions hold no state.
 const BodyFormConverter& bodyFormConverter();
 void setBodyFormConverter(BodyFormConverter converter);
 

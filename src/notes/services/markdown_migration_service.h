@@ -2,6 +2,8 @@
 // JSON and plain text, format "superdoc"; the markdown stays byte for byte), and clears the task
 // flag of checklist notes that carry no schedule of their own. Runs once per start; idempotent.
 // Updates are version-checked in batches of eight, so an edit made meanwhile is never overwritten.
+// The bodies are converted on the worker pool; a written note keeps its `updated_at` (only its
+// stored form changed) while its version and last writer move.
 #pragma once
 
 #include <cstdint>

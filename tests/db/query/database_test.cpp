@@ -193,6 +193,38 @@ TEST_F(DatabaseTest, WatchedQueryFollowsWritesToItsTablesOnly) {
     EXPECT_TRUE(testing::pumpUntil([&] { return notes.done; }));
 }
 
+TEST_F(DatabaseTest, ABurstOfTransactionsRefreshesItsWatchersOnceWhenItEnds) {
+    Collected<std::vector<Thought>> notes(db.watch(db.thoughts()));
+    ASSERT_TRUE(notes.waitForCount(1));
+    {
+        NotificationBurst burst = db.holdNotificationBurst();
+        // Well under the first burst refresh: none of these writes re-runs the query by itself.
+        for (int i = 0; i < 20; ++i) {
+            addNote("n" + std::to_string(i));
+        }
+        pumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(notes.values.size(), 1U);
+    }
+    ASSERT_TRUE(notes.waitForCount(2));
+    EXPECT_EQ(notes.values[1].size(), 20U);
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(notes.values.size(), 2U);
+
+    // A burst that lasts refreshes at its interval, so a long pass still shows progress; after it
+    // a single write refreshes at once again.
+    {
+        NotificationBurst burst = db.holdNotificationBurst();
+        addNote("during");
+        ASSERT_TRUE(notes.waitForCount(3));
+        EXPECT_EQ(notes.values[2].size(), 21U);
+    }
+    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(notes.values.size(), 3U);  // nothing left marked when it ended
+    addNote("after");
+    ASSERT_TRUE(notes.waitForCount(4));
+    EXPECT_EQ(notes.values[3].size(), 22U);
+}
+
 TEST_F(DatabaseTest, DeletesPropagateAlongDeclaredReferences) {
     const std::vector<std::string> dependents = {"external_calendars", "external_events",
                                                  "external_event_attendees", "external_sync_state",

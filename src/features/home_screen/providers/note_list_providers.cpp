@@ -104,15 +104,19 @@ const StreamProvider<std::set<std::int64_t>> activeThoughtIdsProvider(
     [](Ref& ref) {
         const auto database = ref.watch(databaseProvider);
         ref.onDispose([database] {});
-        auto rows =
-            database->watchCustom("SELECT id FROM thoughts WHERE deleted = 0", {}, {"thoughts"});
-        return distinct(rows.map([](const Rows& emitted) {
-            std::set<std::int64_t> ids;
-            for (const db::ResultRow& row : emitted) {
-                ids.insert(row.read<std::int64_t>("id"));
-            }
-            return ids;
-        }));
+        // The set is built on the database worker: in a large library a refresh would otherwise
+        // hold the main thread for as long as 100k ids take to read and insert.
+        auto ids = database->watchQuery<std::set<std::int64_t>>(
+            [](db::Session& s) {
+                std::set<std::int64_t> live;
+                for (const db::ResultRow& row :
+                     s.select("SELECT id FROM thoughts WHERE deleted = 0 ORDER BY id")) {
+                    live.insert(live.end(), row.read<std::int64_t>("id"));
+                }
+                return live;
+            },
+            {"thoughts"});
+        return distinct(std::move(ids));
     },
     {.name = "activeThoughtIdsProvider"});
 

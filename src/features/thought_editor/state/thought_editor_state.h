@@ -23,6 +23,7 @@
 #include "core/async/stream_subscription.h"
 #include "core/async/task.h"
 #include "core/async/timer_source.h"
+#include "document/block_forms_cache.h"
 #include "document/editor.h"
 #include "document/formulas/table_calculation.h"
 #include "document/serialization_cache.h"
@@ -298,6 +299,8 @@ class ThoughtEditorState {
     std::unique_ptr<Editor> retiredEditor_;
     int editorListenerId_ = 0;
     EditorDocumentSerializationCache serializationCache_;
+    // The saves' conversions (on the worker pool) reuse the pieces of unchanged blocks.
+    std::shared_ptr<BlockFormsCache> blockForms_ = std::make_shared<BlockFormsCache>();
     TitleTextSync titleSync_;
     DeadKeyImeGuard deadKeyImeGuard_;
     formulas::TableCalculationController tableCalculation_;

@@ -36,18 +36,20 @@ struct TurnDone {
     ~TurnDone() { complete(); }
 };
 
-ThoughtDraftSnapshot convertForms(const Document& document) {
+ThoughtDraftSnapshot convertForms(const Document& document, BlockFormsCache& pieces) {
+    DocumentForms written = pieces.convert(document);
     ThoughtDraftSnapshot forms;
-    forms.markdown = documentToMarkdown(document);
-    forms.bodyJson = documentToJson(document);
-    forms.plaintext = documentToPlaintext(document);
+    forms.markdown = std::move(written.markdown);
+    forms.bodyJson = std::move(written.bodyJson);
+    forms.plaintext = std::move(written.plaintext);
     return forms;
 }
 
-Task<ThoughtDraftSnapshot> formsInTurn(
-    std::string title, Document document, std::optional<ThoughtDraftSnapshot> ready,
-    std::shared_ptr<Completer<void>> previous,
-    std::function<Task<ThoughtDraftSnapshot>(Document)> convert) {
+Task<ThoughtDraftSnapshot> formsInTurn(std::string title, Document document,
+                                       std::optional<ThoughtDraftSnapshot> ready,
+                                       std::shared_ptr<Completer<void>> previous,
+                                       std::function<Task<ThoughtDraftSnapshot>(Document)> convert,
+                                       std::shared_ptr<BlockFormsCache> pieces) {
     ThoughtDraftSnapshot snapshot;
     if (ready) {
         snapshot = std::move(*ready);
@@ -55,8 +57,8 @@ Task<ThoughtDraftSnapshot> formsInTurn(
         auto converting = convert(std::move(document));
         snapshot = co_await std::move(converting);
     } else {
-        auto converting =
-            compute([document = std::move(document)] { return convertForms(document); });
+        auto converting = compute(
+            [document = std::move(document), pieces] { return convertForms(document, *pieces); });
         snapshot = co_await std::move(converting);
     }
     snapshot.title = std::move(title);
@@ -214,7 +216,7 @@ Task<ThoughtDraftSnapshot> ThoughtEditorState::snapshotInTurn(const WriteTurn& t
         ready = convertedForms_;
     }
     return formsInTurn(titleSync_.text(), document(), std::move(ready), turn.previous,
-                       services_.convertBodyForms);
+                       services_.convertBodyForms, blockForms_);
 }
 
 void ThoughtEditorState::handOverUnsavedEdits() {

@@ -1,0 +1,43 @@
+// The stored forms of a document (markdown, body JSON, plain text) written from pieces kept per
+// block object. A block object never changes once made (an edit replaces it), so saving a long
+// note that changed in one paragraph converts that paragraph and joins the kept pieces of the
+// rest. The result is byte for byte what documentToMarkdown, documentToJson and
+// documentToPlaintext give. Thread-safe: one conversion runs at a time.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "document/document.h"
+
+namespace kestrova::thought_editor {
+
+struct DocumentForms {
+    std::string markdown;
+    std::string bodyJson;
+    std::string plaintext;
+};
+
+class BlockFormsCache {
+  public:
+    // Throws SerializationError as documentToJson does (the next conversion then starts afresh).
+    DocumentForms convert(const Document& document);
+    // Pieces written afresh by the last conversion (for tests and benchmarks).
+    std::size_t lastWritten() const;
+
+  private:
+    struct Pieces {
+        BlockPtr block;  // holds the object, so its address is never reused while kept
+        std::optional<std::string> markdown;
+        std::string ops;
+        std::string plaintext;
+    };
+
+    mutable std::mutex mutex_;
+    std::unordered_map<const Block*, Pieces> pieces_;
+    std::size_t lastWritten_ = 0;
+};
+
+}  // namespace kestrova::thought_editor
