@@ -48,11 +48,24 @@ class PhoneFoldersUi : public HomeUiTest {
         setAnimations(true);
         rig_.reset();
     }
+    // Until a press on `w` finds it: shown again after a settle, it is placed by the next
+    // frame's layout.
+    static bool placed(Gtk::Widget& w) {
+        if (!gtk_test::pumpUntil([&] { return w.get_mapped(); }, 2000)) {
+            return false;
+        }
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(w.gobj()));
+        const gint64 at = gdk_frame_clock_get_frame_counter(clock);
+        w.queue_draw();
+        return gtk_test::pumpUntil([&] { return gdk_frame_clock_get_frame_counter(clock) > at; },
+                                   2000);
+    }
     bool pageShown() { return rig_->screen().sidebar().get_visible() && !slide_->moving(); }
     bool listShown() { return !rig_->screen().sidebar().get_visible() && !slide_->moving(); }
     // Presses on the edge strip, moves right by `steps` × `step` px `pauseMs` apart, optionally
     // rests, and lets go.
     void edgeDrag(int steps, int step, int pauseMs, bool rest) {
+        ASSERT_TRUE(placed(*edge_));
         GtkWidget* edge = GTK_WIDGET(edge_->gobj());
         gtk_test::pointerTo(edge, 8, 200);
         gtk_test::button(true);
@@ -107,6 +120,7 @@ TEST_F(PhoneFoldersUi, TheButtonSlidesThePageInAndEscapeSlidesItOut) {
 TEST_F(PhoneFoldersUi, AnEdgeDragFollowsThePointerAndSettlesByDistanceOrSpeed) {
     const double width = rig_->screen().get_allocated_width();
     // A slow short drag, held before letting go: follows, then snaps back.
+    ASSERT_TRUE(placed(*edge_));
     GtkWidget* edge = GTK_WIDGET(edge_->gobj());
     gtk_test::pointerTo(edge, 8, 200);
     gtk_test::button(true);
@@ -143,6 +157,7 @@ TEST_F(PhoneFoldersUi, AnEdgeDragFollowsThePointerAndSettlesByDistanceOrSpeed) {
     });
 
     // A quick sideways drag on the shown page closes it.
+    ASSERT_TRUE(placed(rig_->screen().sidebar()));
     GtkWidget* page = GTK_WIDGET(rig_->screen().sidebar().gobj());
     const int x = rig_->screen().sidebar().get_allocated_width() - 20;
     gtk_test::timedStroke(page, {x, 500},
@@ -155,6 +170,7 @@ TEST_F(PhoneFoldersUi, AnEdgeDragFollowsThePointerAndSettlesByDistanceOrSpeed) {
     EXPECT_TRUE(listShown());
 
     // A short fling: opens by its speed though it travelled little.
+    ASSERT_TRUE(placed(*edge_));
     gtk_test::timedStroke(edge, {8, 200}, {{38, 200}, {68, 200}, {98, 200}}, 40);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return releases == 2; }, 5000));
     EXPECT_LT(valueAtLastMove, 0.4);
@@ -165,6 +181,7 @@ TEST_F(PhoneFoldersUi, AnEdgeDragFollowsThePointerAndSettlesByDistanceOrSpeed) {
     // reads them: judged by its own last moves still, not by the whole time since the press.
     gtk_test::keyChord({XK_Escape});
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return listShown(); }, 2000));
+    ASSERT_TRUE(placed(*edge_));
     gtk_test::timedStroke(edge, {8, 200}, {{38, 200}, {68, 200}, {98, 200}}, 40, 500);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return releases == 3; }, 5000));
     EXPECT_LT(valueAtLastMove, 0.4);
