@@ -2,7 +2,7 @@
 // the week grid, the day pager and the landscape grid in both themes, a tile dragged one hour,
 // a double click that creates "Standup", and "Edit time" refusing 14:60.
 #include "calendar_ui_support.h"
-#include "support/slow_frames.h"
+#include "design/motion/motion_clock.h"
 
 namespace kestrova::calendar {
 namespace {
@@ -173,9 +173,6 @@ namespace {
 using namespace testing;
 
 TEST_F(CalendarUi, PagersSlideToTheirNextPageUnlessTheDesktopAsksForNoAnimations) {
-    if (gtk_test::kFramesOutlastShortAnimations) {
-        GTEST_SKIP() << "frames outlast the slide here";
-    }
     ScreenRig rig("calendar-slide", 500, 800);
     fill(rig);
     auto& screen = open(rig);
@@ -186,14 +183,21 @@ TEST_F(CalendarUi, PagersSlideToTheirNextPageUnlessTheDesktopAsksForNoAnimations
     auto settings = Gtk::Settings::get_default();
     const bool animations = settings->property_gtk_enable_animations();
     settings->property_gtk_enable_animations() = true;
+    // The slide's time moves only when the test moves it: frames, however slow, find it midway.
+    auto clock = std::make_unique<design::ManualMotionClock>();
     pager.animateTo(first + 1);
     // The dates follow at once; the picture of the new page slides in over the old one.
     EXPECT_EQ(screen.focusDate(), at(5, 0));
     EXPECT_TRUE(pager.isSliding());
+    gtk_test::pump(60);
+    clock->advanceMs(130);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return pager.slideProgress() > 0.3; }, 2000));
+    EXPECT_TRUE(pager.isSliding());
     EXPECT_EQ(screen.weekView()->get_opacity(), 0);
     screenshot(rig.window(), "calendar-day-slide");
+    clock->advanceMs(200);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !pager.isSliding(); }, 2000));
+    clock.reset();
     EXPECT_EQ(screen.weekView()->get_opacity(), 1);
     EXPECT_EQ(pager.page(), first + 1);
 
@@ -210,9 +214,6 @@ TEST_F(CalendarUi, PagersSlideToTheirNextPageUnlessTheDesktopAsksForNoAnimations
 // A tile dragged past the day's edge turns the day pager with a slide; the drag goes on over
 // the hidden content and lands the note on the next day at the same time.
 TEST_F(CalendarUi, ADragPastTheDaysEdgeSlidesThePagerAndStillLands) {
-    if (gtk_test::kFramesOutlastShortAnimations) {
-        GTEST_SKIP() << "frames outlast the slide here";
-    }
     ScreenRig rig("calendar-slide-drag", 500, 800);
     const Fixture f = fill(rig);
     auto& screen = open(rig);
@@ -224,6 +225,8 @@ TEST_F(CalendarUi, ADragPastTheDaysEdgeSlidesThePagerAndStillLands) {
     auto settings = Gtk::Settings::get_default();
     const bool animations = settings->property_gtk_enable_animations();
     settings->property_gtk_enable_animations() = true;
+    // The slide stands still until the drag is over, however slowly the loop reads the moves.
+    design::ManualMotionClock clock;
     GtkWidget* grid = GTK_WIDGET(view.grid().gobj());
     const int x = rect->get_x() + 20;
     const int y = rect->get_y() + 10;
@@ -238,6 +241,7 @@ TEST_F(CalendarUi, ADragPastTheDaysEdgeSlidesThePagerAndStillLands) {
     settings->property_gtk_enable_animations() = animations;
     EXPECT_TRUE(slid);
     EXPECT_EQ(screen.focusDate(), at(5, 0));
+    clock.advanceMs(300);
     ASSERT_TRUE(
         gtk_test::pumpUntil([&] { return rig.thought(f.standup)->startDate == at(5, 9); }, 5000));
     EXPECT_EQ(rig.thought(f.standup)->endDate, at(5, 10));

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "design/chrome/pointer_modality.h"
+#include "design/motion/motion_clock.h"
 #include "features/festive/festive_providers.h"
 #include "features/festive/widgets/festive_spots.h"
 #include "features/home_screen/widgets/editor_drop_highlight.h"
@@ -23,7 +24,6 @@
 #include "home_ui_support.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/sensitive/sensitive_providers.h"
-#include "support/slow_frames.h"
 #include "support/widget_lookup.h"
 
 namespace kestrova::home {
@@ -606,9 +606,6 @@ TEST_F(EditorChromeUi, TabTooltipsWaitForTheirDelayAndAPressKeepsThemAway) {
 }
 
 TEST_F(EditorChromeUi, TabsEaseToANewWidthAndTakeItAtOnceWithoutAnimations) {
-    if (gtk_test::kFramesOutlastShortAnimations) {
-        GTEST_SKIP() << "frames here take longer than the animation this test watches";
-    }
     HomeRig rig(freshFile("chrome-resize"), 1300, 800, true);
     EditorWorkspaceView& area = rig.screen().workspace();
     const auto ids = noteIds(rig.screen(), 12);
@@ -658,27 +655,36 @@ TEST_F(EditorChromeUi, TabsEaseToANewWidthAndTakeItAtOnceWithoutAnimations) {
         Animations() { Gtk::Settings::get_default()->property_gtk_enable_animations() = true; }
         ~Animations() { Gtk::Settings::get_default()->property_gtk_enable_animations() = false; }
     } animations;
+    // The ease's time moves only when the test moves it, so no frame, however late, finds the
+    // ease further on than the test means it to be.
+    design::ManualMotionClock clock;
     // With them, the tabs keep their width for a moment and ease to the new one; a tab opened
     // meanwhile joins at the width the others show.
     ASSERT_TRUE(openNext());
     const double first = strip()->tabWidth();
     ASSERT_LT(first, before - 8);
+    gtk_test::pump(100);  // frames drawn while the ease has not begun to move
+    EXPECT_EQ(shownWidth(), before);
     EXPECT_GT(shownWidth(), static_cast<int>(first));
     ASSERT_TRUE(openNext());
     const double target = strip()->tabWidth();
     const int joined = shownWidth();
     EXPECT_NE(joined, -1);
     EXPECT_GT(joined, static_cast<int>(target));
+    clock.advanceMs(kTabResizeMillis / 2.0);
     int seenBetween = -1;
     EXPECT_TRUE(gtk_test::pumpUntil(
         [&] {
             const int w = shownWidth();
             if (w > static_cast<int>(target) && w < joined)
                 seenBetween = w;
-            return w == static_cast<int>(target);
+            return seenBetween > 0;
         },
-        1000));
+        2000));
     EXPECT_GT(seenBetween, 0);
+    clock.advanceMs(kTabResizeMillis);
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return shownWidth() == static_cast<int>(target); }, 2000));
 }
 
 }  // namespace

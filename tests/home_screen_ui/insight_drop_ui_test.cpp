@@ -97,7 +97,12 @@ TEST_F(InsightDropUi, ANoteDroppedOnAnotherMakesAnInsightAndUndoRestoresIt) {
             return i >= 0 && list.data()->model.entries[i].thought->isInsight;
         },
         5000));
-    gtk_test::pump(600);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return list.thoughtIndex(source.id) < 0 && !rig.screen().rowLeaving(source.id) &&
+                   !rig.screen().rowMotion(source.id).has_value();
+        },
+        5000));
     const std::vector<int> after = plainRows(list, 2);
     ASSERT_FALSE(after.empty());
     const int insightRow = list.thoughtIndex(target.id);

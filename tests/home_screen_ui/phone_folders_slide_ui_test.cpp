@@ -5,6 +5,10 @@
 
 #include <gtkmm/settings.h>
 
+#include <cmath>
+
+#include "design/motion/motion_clock.h"
+#include "features/home_screen/logic/phone_folders_motion.h"
 #include "features/home_screen/widgets/phone_folders_slide.h"
 #include "home_ui_support.h"
 #include "support/widget_lookup.h"
@@ -44,11 +48,24 @@ class PhoneFoldersUi : public HomeUiTest {
         setAnimations(true);
         rig_.reset();
     }
+    // Until a press on `w` finds it: shown again after a settle, it is placed by the next
+    // frame's layout.
+    static bool placed(Gtk::Widget& w) {
+        if (!gtk_test::pumpUntil([&] { return w.get_mapped(); }, 2000)) {
+            return false;
+        }
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(w.gobj()));
+        const gint64 at = gdk_frame_clock_get_frame_counter(clock);
+        w.queue_draw();
+        return gtk_test::pumpUntil([&] { return gdk_frame_clock_get_frame_counter(clock) > at; },
+                                   2000);
+    }
     bool pageShown() { return rig_->screen().sidebar().get_visible() && !slide_->moving(); }
     bool listShown() { return !rig_->screen().sidebar().get_visible() && !slide_->moving(); }
     // Presses on the edge strip, moves right by `steps` × `step` px `pauseMs` apart, optionally
     // rests, and lets go.
     void edgeDrag(int steps, int step, int pauseMs, bool rest) {
+        ASSERT_TRUE(placed(*edge_));
         GtkWidget* edge = GTK_WIDGET(edge_->gobj());
         gtk_test::pointerTo(edge, 8, 200);
         gtk_test::button(true);
@@ -71,8 +88,14 @@ class PhoneFoldersUi : public HomeUiTest {
 TEST_F(PhoneFoldersUi, TheButtonSlidesThePageInAndEscapeSlidesItOut) {
     EXPECT_TRUE(edge_->get_visible());
     EXPECT_GE(edge_->get_margin_top(), 1);  // below the header
+    // The slide's time moves only when the test moves it: midway is midway on any loop.
+    design::ManualMotionClock clock;
     button_->clicked();
-    gtk_test::pump(120);
+    gtk_test::pump(60);
+    ASSERT_TRUE(slide_->moving());
+    EXPECT_EQ(slide_->value(), 0.0);
+    clock.advanceMs(120);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return slide_->value() > 0; }, 2000));
     ASSERT_TRUE(slide_->moving());
     EXPECT_GT(slide_->value(), 0.0);
     EXPECT_LT(slide_->value(), 1.0);
@@ -81,12 +104,14 @@ TEST_F(PhoneFoldersUi, TheButtonSlidesThePageInAndEscapeSlidesItOut) {
     auto shot = design::gallery::drawWindow(rig_->window());
     ASSERT_TRUE(shot);
     design::gallery::saveArtifact(shot, "home-phone-folders-slide");
+    clock.advanceMs(kPhoneFoldersMs);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return pageShown(); }, 2000));
     EXPECT_EQ(slide_->value(), 1.0);
     EXPECT_FALSE(edge_->get_visible());
 
     gtk_test::keyChord({XK_Escape});
     ASSERT_TRUE(slide_->moving());
+    clock.advanceMs(kPhoneFoldersMs);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return listShown(); }, 2000));
     EXPECT_EQ(slide_->value(), 0.0);
     EXPECT_TRUE(edge_->get_visible());
@@ -95,12 +120,16 @@ TEST_F(PhoneFoldersUi, TheButtonSlidesThePageInAndEscapeSlidesItOut) {
 TEST_F(PhoneFoldersUi, AnEdgeDragFollowsThePointerAndSettlesByDistanceOrSpeed) {
     const double width = rig_->screen().get_allocated_width();
     // A slow short drag, held before letting go: follows, then snaps back.
+    ASSERT_TRUE(placed(*edge_));
     GtkWidget* edge = GTK_WIDGET(edge_->gobj());
     gtk_test::pointerTo(edge, 8, 200);
     gtk_test::button(true);
     for (int i = 1; i <= 12; ++i) {
         gtk_test::pointerTo(edge, 8 + i * 10, 200);
     }
+    // A loaded loop may still hold the last moves.
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return std::abs(slide_->value() - 120 / width) < 0.03; }, 2000));
     EXPECT_TRUE(slide_->moving());
     EXPECT_NEAR(slide_->value(), 120 / width, 0.03);
     gtk_test::pump(200);
@@ -113,22 +142,49 @@ TEST_F(PhoneFoldersUi, AnEdgeDragFollowsThePointerAndSettlesByDistanceOrSpeed) {
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !slide_->moving(); }, 2000));
     EXPECT_TRUE(pageShown());
 
+    // The quick strokes are played by the server at a hand's pace, so their speed is the same
+    // however slowly this loop reads them; what the slide showed is taken at the last move.
+    int releases = 0;
+    bool movingAtLastMove = false;
+    double valueAtLastMove = -1;
+    gtk_test::EventWatch watch([&](const GdkEvent& e) {
+        if (e.type == GDK_MOTION_NOTIFY) {
+            movingAtLastMove = slide_->moving();
+            valueAtLastMove = slide_->value();
+        } else if (e.type == GDK_BUTTON_RELEASE) {
+            ++releases;
+        }
+    });
+
     // A quick sideways drag on the shown page closes it.
+    ASSERT_TRUE(placed(rig_->screen().sidebar()));
     GtkWidget* page = GTK_WIDGET(rig_->screen().sidebar().gobj());
     const int x = rig_->screen().sidebar().get_allocated_width() - 20;
-    gtk_test::pointerTo(page, x, 500);
-    gtk_test::button(true);
-    for (int i = 1; i <= 4; ++i) {
-        gtk_test::pointerTo(page, x - i * 30, 500);
-    }
-    EXPECT_TRUE(slide_->moving());
-    EXPECT_LT(slide_->value(), 1.0);
-    gtk_test::button(false);
+    gtk_test::timedStroke(page, {x, 500},
+                          {{x - 30, 500}, {x - 60, 500}, {x - 90, 500}, {x - 120, 500}}, 40);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return releases == 1; }, 5000));
+    EXPECT_TRUE(movingAtLastMove);
+    EXPECT_GT(valueAtLastMove, 0.0);
+    EXPECT_LT(valueAtLastMove, 1.0);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !slide_->moving(); }, 2000));
     EXPECT_TRUE(listShown());
 
     // A short fling: opens by its speed though it travelled little.
-    edgeDrag(3, 30, 0, false);
+    ASSERT_TRUE(placed(*edge_));
+    gtk_test::timedStroke(edge, {8, 200}, {{38, 200}, {68, 200}, {98, 200}}, 40);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return releases == 2; }, 5000));
+    EXPECT_LT(valueAtLastMove, 0.4);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !slide_->moving(); }, 2000));
+    EXPECT_TRUE(pageShown());
+
+    // The same fling after the press was held a while, every event read at once as a busy loop
+    // reads them: judged by its own last moves still, not by the whole time since the press.
+    gtk_test::keyChord({XK_Escape});
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return listShown(); }, 2000));
+    ASSERT_TRUE(placed(*edge_));
+    gtk_test::timedStroke(edge, {8, 200}, {{38, 200}, {68, 200}, {98, 200}}, 40, 500);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return releases == 3; }, 5000));
+    EXPECT_LT(valueAtLastMove, 0.4);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !slide_->moving(); }, 2000));
     EXPECT_TRUE(pageShown());
 }

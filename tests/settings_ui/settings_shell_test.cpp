@@ -1,4 +1,5 @@
 #include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
 
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/settings_screen/providers/preference_controllers.h"
@@ -9,6 +10,7 @@
 #include "features/settings_screen/ui/shell/settings_navigator.h"
 #include "features/settings_screen/ui/shell/settings_screens.h"
 #include "settings_ui_support.h"
+#include "support/widget_lookup.h"
 
 namespace kestrova::settings::testing {
 namespace {
@@ -52,6 +54,29 @@ TEST_F(SettingsShellTest, DrawerRowsFollowTheStarMapAndRecapsSwitches) {
     EXPECT_EQ(rowTitlesAfter(drawer->body(), {"Sensitive notes", "Data & backups", "Recaps"}),
               (std::vector<std::string>{"Sensitive notes", "Data & backups", "Recaps"}));
     screenshot("drawer-1280-star-map-recaps");
+}
+
+TEST_F(SettingsShellTest, TheStarMapActionShowsThePaintedIconItIsGiven) {
+    host->starMapIcon = [](int size) -> Gtk::Widget* {
+        auto* icon = Gtk::make_managed<Gtk::DrawingArea>();
+        icon->set_name("painted-star-map");
+        icon->set_size_request(size, size);
+        return icon;
+    };
+    auto* drawer = Gtk::make_managed<DesktopSettingsOverlayScreen>(host);
+    show(*drawer, 1280);
+    ASSERT_TRUE(ready(drawer->body()));
+    container->read(advancedViewsSettingsProvider);
+    notes::testing::wait(container->notifier(advancedViewsSettingsProvider)->setShowStarMap(true));
+    ASSERT_TRUE(pumpUntil([&] { return drawer->body().quickAction("Star map") != nullptr; }));
+    auto* painted = gtk_test::findNamed<Gtk::Widget>(*drawer->body().quickAction("Star map"),
+                                                     "painted-star-map");
+    ASSERT_NE(painted, nullptr);
+    EXPECT_TRUE(painted->get_mapped());
+    // The others keep their named icons.
+    EXPECT_EQ(
+        gtk_test::findNamed<Gtk::Widget>(*drawer->body().quickAction("Files"), "painted-star-map"),
+        nullptr);
 }
 
 TEST_F(SettingsShellTest, ThemeOpensInsideTheDrawerAndBackReturns) {

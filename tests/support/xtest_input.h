@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 #include "support/gtk_pump.h"
 
@@ -82,5 +83,54 @@ inline void keyChord(std::initializer_list<unsigned int> keysyms) {
     XFlush(xDisplay());
     pump(60);
 }
+
+// A press at `from` of `widget`, held `holdMs`, moves through `to` and a release, played by the
+// X server `stepMs` apart on its own clock (XTEST delays): the events carry the time stamps of a
+// hand moving at that pace however slowly this loop reads them. Returns once the server has made
+// them all, so this loop finds them queued together; they are still to be handled here (await
+// what they do, e.g. with an EventWatch).
+inline void timedStroke(GtkWidget* widget, std::pair<int, int> from,
+                        std::initializer_list<std::pair<int, int>> to, unsigned long stepMs,
+                        unsigned long holdMs = 0) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(toplevel), &ox, &oy);
+    const auto screenAt = [&](std::pair<int, int> p) {
+        int wx = 0, wy = 0;
+        gtk_widget_translate_coordinates(widget, toplevel, p.first, p.second, &wx, &wy);
+        return std::pair{ox + wx, oy + wy};
+    };
+    const auto start = screenAt(from);
+    XTestFakeMotionEvent(xDisplay(), -1, start.first, start.second, CurrentTime);
+    XTestFakeButtonEvent(xDisplay(), 1, True, stepMs);
+    unsigned long delay = holdMs + stepMs;
+    for (const auto& p : to) {
+        const auto at = screenAt(p);
+        XTestFakeMotionEvent(xDisplay(), -1, at.first, at.second, delay);
+        delay = stepMs;
+    }
+    XTestFakeButtonEvent(xDisplay(), 1, False, stepMs);
+    XSync(xDisplay(), False);
+}
+
+// Runs `after` for every event once GTK has handled it: a test sees the state each event left,
+// not whatever a later read of the loop finds. Only one at a time.
+class EventWatch {
+  public:
+    explicit EventWatch(std::function<void(const GdkEvent&)> after) : after_(std::move(after)) {
+        gdk_event_handler_set(&EventWatch::handle, this, nullptr);
+    }
+    ~EventWatch() { gdk_event_handler_set(&EventWatch::plain, nullptr, nullptr); }
+    EventWatch(const EventWatch&) = delete;
+    EventWatch& operator=(const EventWatch&) = delete;
+
+  private:
+    static void plain(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
+    static void handle(GdkEvent* event, gpointer self) {
+        gtk_main_do_event(event);
+        static_cast<EventWatch*>(self)->after_(*event);
+    }
+    std::function<void(const GdkEvent&)> after_;
+};
 
 }  // namespace kestrova::gtk_test

@@ -7,6 +7,7 @@
 #include "core/error_report/error_reporting.h"
 #include "core/platform/stack_trace.h"
 #include "core/prefs/preferences_save_failures.h"
+#include "features/constellation_graph/widgets/star_map_icon.h"
 #include "features/settings_screen/ui/pages/custom_theme_screen.h"
 #include "features/settings_screen/ui/pages/editor_settings_screen.h"
 #include "features/settings_screen/ui/pages/legal_information_screen.h"
@@ -69,6 +70,12 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
     host->runFullSync = ports.runFullSync;
     host->appHeaderActions = ports.headerActions;
     host->settingsBat = ports.settingsBat;
+    host->starMapIcon = [](int size) -> Gtk::Widget* {
+        auto* icon = Gtk::make_managed<constellation::StarMapIcon>(size);
+        icon->followTextColour();
+        icon->show();
+        return icon;
+    };
     host->cloudAiRow = ports.cloudAiRow;
     host->recapHistoryPage = ports.recapHistoryPage;
     host->friendshipCard = ports.friendshipCard;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "design/motion/easing.h"
+#include "design/motion/motion_clock.h"
 #include "design/widgets/theme_runtime.h"
 
 namespace kestrova::calendar {
@@ -97,7 +98,7 @@ void CalendarPager::startSlide(int direction) {
     slide_.show();
     startMicros_ = 0;
     tick_ = slide_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-        const gint64 now = clock->get_frame_time();
+        const gint64 now = design::motionFrameUs(clock->get_frame_time());
         if (startMicros_ == 0) {
             startMicros_ = now;
         }

@@ -10,6 +10,7 @@
 
 #include "design/chrome/pointer_modality.h"
 #include "design/motion/easing.h"
+#include "design/motion/motion_clock.h"
 #include "design/widgets/drawing_layer.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/festive/widgets/festive_spots.h"
@@ -344,10 +345,10 @@ void EditorTabStrip::resizeTabs(bool animate) {
     resizeFromHeight_ = shownHeight_;
     resizeToWidth_ = width;
     resizeToHeight_ = height;
-    resizeBegan_ = g_get_monotonic_time();
+    resizeBegan_ = design::motionNowUs();
     resizeTick_ = row_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
         const double t =
-            std::min(1.0, (g_get_monotonic_time() - resizeBegan_) / (kTabResizeMillis * 1000.0));
+            std::min(1.0, (design::motionNowUs() - resizeBegan_) / (kTabResizeMillis * 1000.0));
         const double eased = kEaseOut(t);
         shownWidth_ = resizeFromWidth_ + (resizeToWidth_ - resizeFromWidth_) * eased;
         shownHeight_ = resizeFromHeight_ + (resizeToHeight_ - resizeFromHeight_) * eased;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "design/motion/motion_clock.h"
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/home_screen/logic/phone_folders_motion.h"
@@ -30,6 +31,13 @@ PhoneFoldersSlide::PhoneFoldersSlide(Ports ports) : ports_(std::move(ports)) {
     edge_.set_valign(Gtk::ALIGN_FILL);
     edge_.set_no_show_all(true);
     edge_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON1_MOTION_MASK);
+    // The strip only hears moves while pressed, and each of them counts towards a fling's speed
+    // (see keepEveryMove()): never merged, also not those queued behind the press.
+    edge_.signal_realize().connect([this] {
+        if (auto window = edge_.get_window()) {
+            window->set_event_compression(false);
+        }
+    });
     edge_.signal_button_press_event().connect([this](GdkEventButton* e) {
         if (e->button != 1 || e->type != GDK_BUTTON_PRESS) {
             return false;
@@ -38,6 +46,7 @@ PhoneFoldersSlide::PhoneFoldersSlide(Ports ports) : ports_(std::move(ports)) {
         lastX_ = e->x_root;
         samples_.clear();
         sample(e->x_root);
+        keepEveryMove(e->window);
         return true;
     });
     edge_.signal_motion_notify_event().connect([this](GdkEventMotion* e) {
@@ -57,12 +66,14 @@ PhoneFoldersSlide::PhoneFoldersSlide(Ports ports) : ports_(std::move(ports)) {
             return false;
         }
         edgeDown_ = false;
+        mergeMovesAgain();
         dragEnd(velocity());
         return true;
     });
 }
 
 PhoneFoldersSlide::~PhoneFoldersSlide() {
+    mergeMovesAgain();
     tick_.disconnect();
     switchIdle_.disconnect();
 }
@@ -88,6 +99,13 @@ void PhoneFoldersSlide::attachPageDrag(Gtk::Window* window) {
             window->translate_coordinates(page, static_cast<int>(x), static_cast<int>(y), px, py) &&
             px >= 0 && py >= 0 && px < page.get_allocated_width() &&
             py < page.get_allocated_height();
+        if (pageDragOnPage_) {
+            GdkEvent* press = gtk_get_current_event();  // a copy
+            keepEveryMove(press != nullptr ? press->any.window : nullptr);
+            if (press != nullptr) {
+                gdk_event_free(press);
+            }
+        }
     });
     pageDrag_->signal_drag_update().connect([this](double x, double y) {
         if (!pageDragOnPage_) {
@@ -107,6 +125,7 @@ void PhoneFoldersSlide::attachPageDrag(Gtk::Window* window) {
         dragBy(dx);
     });
     const auto ended = [this] {
+        mergeMovesAgain();
         if (pageDragging_) {
             pageDragging_ = false;
             dragEnd(velocity());
@@ -155,6 +174,7 @@ void PhoneFoldersSlide::stop(bool pageShown) {
     switchIdle_.disconnect();
     switchPending_ = false;
     edgeDown_ = false;
+    mergeMovesAgain();
     value_ = pageShown ? 1 : 0;
     page_ = {};
     hide();
@@ -220,10 +240,10 @@ void PhoneFoldersSlide::animateTo(double target) {
     tick_.disconnect();
     animFrom_ = value_;
     animTo_ = target;
-    animStart_ = g_get_monotonic_time();
+    animStart_ = design::motionNowUs();
     tick_ = Glib::signal_timeout().connect(
         [this] {
-            const double elapsedMs = (g_get_monotonic_time() - animStart_) / 1000.0;
+            const double elapsedMs = (design::motionNowUs() - animStart_) / 1000.0;
             value_ = phoneFoldersAnimated(animFrom_, animTo_, elapsedMs);
             if (elapsedMs >= kPhoneFoldersMs) {
                 value_ = animTo_;
@@ -266,6 +286,26 @@ void PhoneFoldersSlide::sample(double x) {
     samples_.emplace_back(now, x);
     while (samples_.size() > 2 && now - samples_.front().first > kSpeedWindowUs) {
         samples_.pop_front();
+    }
+}
+
+// A busy loop merges the moves it finds queued into the last of them. A fling's speed is read
+// from the moves of its last moments; merged, the press held before it would count as part of
+// the fling, and the same hand would fling slower the slower the loop.
+void PhoneFoldersSlide::keepEveryMove(GdkWindow* pressedIn) {
+    mergeMovesAgain();
+    if (pressedIn == nullptr) {
+        return;
+    }
+    everyMoveWindow_ = Glib::wrap(pressedIn, true);
+    mergedMovesBefore_ = everyMoveWindow_->get_event_compression();
+    everyMoveWindow_->set_event_compression(false);
+}
+
+void PhoneFoldersSlide::mergeMovesAgain() {
+    if (everyMoveWindow_) {
+        everyMoveWindow_->set_event_compression(mergedMovesBefore_);
+        everyMoveWindow_.reset();
     }
 }
 

@@ -62,6 +62,10 @@ class PhoneFoldersSlide : public Gtk::DrawingArea {
     double width() const;
     void sample(double x);
     double velocity() const;
+    // While a drag runs, the window its press went to (and its moves go to) hands over every
+    // move rather than only the last of those a busy loop finds queued; then back as it was.
+    void keepEveryMove(GdkWindow* pressedIn);
+    void mergeMovesAgain();
 
     Ports ports_;
     double value_ = 0;
@@ -76,6 +80,8 @@ class PhoneFoldersSlide : public Gtk::DrawingArea {
     bool edgeDown_ = false;
     double lastX_ = 0;
     std::deque<std::pair<std::int64_t, double>> samples_;
+    Glib::RefPtr<Gdk::Window> everyMoveWindow_;
+    bool mergedMovesBefore_ = true;
     Glib::RefPtr<Gtk::GestureDrag> pageDrag_;
     double pageDragX_ = 0;
     bool pageDragging_ = false;

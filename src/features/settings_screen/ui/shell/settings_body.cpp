@@ -31,9 +31,16 @@ constexpr int kBatBand = 220;
 // The 72-pixel circle of a quick action: surface and outline at 72 %, the icon in the middle.
 class CircleButton : public Gtk::Button {
   public:
-    explicit CircleButton(const std::string& icon) {
+    // `painted` (a managed widget) in place of the named icon when given.
+    CircleButton(const std::string& icon, Gtk::Widget* painted) {
         set_relief(Gtk::RELIEF_NONE);
         set_size_request(72, 72);
+        if (painted != nullptr) {
+            painted->set_halign(Gtk::ALIGN_CENTER);
+            painted->set_valign(Gtk::ALIGN_CENTER);
+            add(*painted);
+            return;
+        }
         auto* image = Gtk::make_managed<Gtk::Image>();
         image->set_from_icon_name(icon, Gtk::ICON_SIZE_DND);
         image->set_pixel_size(30);
@@ -61,10 +68,11 @@ class CircleButton : public Gtk::Button {
 
 // A circle with an icon, a bold label and a muted subtitle; the circle runs the action.
 Gtk::Widget* circleAction(const std::string& icon, const std::string& label,
-                          const std::string& subtitle, std::function<void()> onPressed) {
+                          const std::string& subtitle, std::function<void()> onPressed,
+                          Gtk::Widget* painted = nullptr) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     box->set_size_request(104, -1);
-    auto* circle = Gtk::make_managed<CircleButton>(icon);
+    auto* circle = Gtk::make_managed<CircleButton>(icon, painted);
     circle->set_name("settings-circle-action");
     circle->set_halign(Gtk::ALIGN_CENTER);
     circle->set_tooltip_text(label);
@@ -205,12 +213,14 @@ void SettingsBody::addQuickActions(Gtk::Box& column) {
     actions_.emplace_back("Files", filesAction);
     const auto views = host_->container->read(advancedViewsSettingsProvider);
     if (const auto* v = views.valueOrNull(); v != nullptr && v->showStarMap) {
-        auto* starMap =
-            circleAction("starred-symbolic", "Star map", "Connected notes", [host = host_] {
+        auto* starMap = circleAction(
+            "starred-symbolic", "Star map", "Connected notes",
+            [host = host_] {
                 if (host->pushRoute) {
                     host->pushRoute("graph");
                 }
-            });
+            },
+            host_->starMapIcon ? host_->starMapIcon(30) : nullptr);
         wrap->pack_start(*starMap, Gtk::PACK_SHRINK);
         actions_.emplace_back("Star map", starMap);
     }

@@ -43,6 +43,9 @@ struct SettingsHost {
     std::function<bool()> syncRunning;
     std::function<void(std::function<void()> done)> runFullSync;
     std::function<int()> mediaFileCount;
+    // The star map's painted icon (a managed widget of a size) for its quick action; a stock
+    // icon when unset.
+    std::function<Gtk::Widget*(int size)> starMapIcon;
 
     // Views of other features; an empty factory leaves the row out (or the page a placeholder).
     std::function<std::unique_ptr<Gtk::Widget>()> cloudAiRow;
