@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -28,8 +30,19 @@ int processorCount() {
     return usableProcessorCount();
 }
 
+int hostThreadsFor(int processors, double loadAverage) {
+    const int half = std::clamp(processors / 2, 1, 4);
+    const int idle = processors - static_cast<int>(std::ceil(std::max(loadAverage, 0.0)));
+    return std::clamp(std::min(half, idle), 1, 4);
+}
+
 int hostThreads() {
-    return std::clamp(processorCount() / 2, 1, 4);
+    double load[1] = {0};
+    // Without a load figure the processors count as idle.
+    if (getloadavg(load, 1) != 1) {
+        load[0] = 0;
+    }
+    return hostThreadsFor(processorCount(), load[0]);
 }
 
 LlamaRuntime::LlamaRuntime(std::filesystem::path libraryDirectory)

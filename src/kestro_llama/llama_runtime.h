@@ -31,7 +31,12 @@ struct LlamaGpu {
 std::filesystem::path defaultLlamaBackendDirectory();
 
 int processorCount();
-// Threads a model load asks for: half the processors, at least 1 and at most 4.
+// Threads a model load asks for: half the processors, at least 1 and at most 4, and no more than
+// the processors the machine's load leaves idle. The compute threads wait for each other by
+// spinning at every step of a token, so on a busy machine each wait costs a time slice of the
+// others and a reply can take minutes; fewer threads stay fast.
+int hostThreadsFor(int processors, double loadAverage);
+// The same for this process's processors and the machine's load average over the last minute.
 int hostThreads();
 
 class LlamaRuntime {

@@ -1,6 +1,9 @@
 // The availability probe, backend loading and the GPU listing, with and without the library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "kestro_llama/llama_exception.h"
 #include "kestro_llama/llama_test_support.h"
 #include "support/temp_dir.h"
@@ -82,8 +85,27 @@ TEST(LlamaRuntime, ListsGpusOnlyLargestMemoryFirst) {
     EXPECT_TRUE(gpus[1].integrated);
 }
 
-TEST(LlamaRuntime, HostThreadsAreHalfTheProcessorsWithinOneToFour) {
-    EXPECT_EQ(llama::hostThreads(), std::clamp(llama::processorCount() / 2, 1, 4));
+TEST(LlamaRuntime, HostThreadsAreHalfTheIdleProcessorsWithinOneToFour) {
+    struct Case {
+        int processors;
+        double load;
+        int threads;
+    };
+    for (const Case& c : std::vector<Case>{{2, 0, 1},
+                                           {8, 0.3, 4},
+                                           {6, 0, 3},
+                                           {16, 2, 4},
+                                           {13, 10.5, 2},
+                                           {13, 19, 1},
+                                           {2, 13, 1},
+                                           {1, 0, 1},
+                                           {8, -1, 4}}) {
+        EXPECT_EQ(llama::hostThreadsFor(c.processors, c.load), c.threads)
+            << c.processors << " processors at load " << c.load;
+    }
+    const int now = llama::hostThreads();
+    EXPECT_GE(now, 1);
+    EXPECT_LE(now, std::clamp(llama::processorCount() / 2, 1, 4));
     EXPECT_EQ(llama::defaultLlamaBackendDirectory().filename(), "lib");
 }
 

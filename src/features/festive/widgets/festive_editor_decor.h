@@ -31,7 +31,6 @@ class FestiveEditorDecor : public Gtk::Overlay {
     // The first edit of the loaded note: its webs fall away.
     void edited();
 
-
     FestiveCobwebs& cobwebs() { return cobwebs_; }
     Gtk::Widget& perch() { return perch_; }
 
