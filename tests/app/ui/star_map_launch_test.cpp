@@ -217,7 +217,9 @@ TEST_F(StarMapLaunchTest, FindingRestsTheClockAndTheChosenNoteIsFlownToAndSelect
         }
     }
     ASSERT_TRUE(wanted) << "a welcome note";
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.canvas().clockRunning(); }, 3000));
+    // The map fits its notes once it has a size: the camera to compare with is the fitted one.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return !map.model().viewSize().isEmpty() && map.canvas().clockRunning(); }, 3000));
 
     // Dismissed without a pick: nothing changes, and the sky moves again.
     search::PaletteHost& sheets = app.finder().host();

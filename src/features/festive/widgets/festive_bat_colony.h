@@ -18,6 +18,8 @@ namespace kestrova {
 class PreferencesStore;
 }
 
+#include "features/festive/widgets/toplevel_hooks.h"
+
 namespace kestrova::festive {
 
 struct BatColonyDeps {
@@ -75,8 +77,8 @@ class FestiveBatColony : public Gtk::DrawingArea {
     std::int64_t startMs_ = -1;
     std::optional<double> fixedT_;
     guint tick_ = 0;
-    gulong keyHandler_ = 0;
-    GtkWidget* keyToplevel_ = nullptr;
+    // Last: its handlers go first, while everything they reach is still here.
+    std::optional<ToplevelHooks> hooks_;
 };
 
 }  // namespace kestrova::festive

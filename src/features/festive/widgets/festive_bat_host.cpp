@@ -117,7 +117,11 @@ FestiveBatHost::FestiveBatHost(FestiveBatHostDeps deps)
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
     set_hexpand(true);
     set_vexpand(true);
-    signal_hierarchy_changed().connect([this](Gtk::Widget*) { hookToplevel(); });
+    hooks_.emplace(*this, [this](GtkWidget* window) {
+        return std::vector<gulong>{
+            g_signal_connect(window, "key-press-event", G_CALLBACK(onToplevelKey), this),
+            g_signal_connect(window, "window-state-event", G_CALLBACK(onToplevelState), this)};
+    });
     // After the first frame, as the layer is ready.
     visitTimer_.start(deps_.timers->oneShot(std::chrono::milliseconds(0), [this] {
         visitTimer_.clear();
@@ -131,27 +135,10 @@ FestiveBatHost::FestiveBatHost(FestiveBatHostDeps deps)
 FestiveBatHost::~FestiveBatHost() {
     *alive_ = false;
     BatSightings::instance().position.reset();
-    if (keyToplevel_ != nullptr && keyHandler_ != 0) {
-        g_signal_handler_disconnect(keyToplevel_, keyHandler_);
-        g_signal_handler_disconnect(keyToplevel_, stateHandler_);
-    }
+    hooks_.reset();
     if (tick_ != 0) {
         remove_tick_callback(tick_);
     }
-}
-
-void FestiveBatHost::hookToplevel() {
-    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(gobj()));
-    if (top == keyToplevel_ || !GTK_IS_WINDOW(top)) {
-        return;
-    }
-    if (keyToplevel_ != nullptr && keyHandler_ != 0) {
-        g_signal_handler_disconnect(keyToplevel_, keyHandler_);
-        g_signal_handler_disconnect(keyToplevel_, stateHandler_);
-    }
-    keyToplevel_ = top;
-    keyHandler_ = g_signal_connect(top, "key-press-event", G_CALLBACK(onToplevelKey), this);
-    stateHandler_ = g_signal_connect(top, "window-state-event", G_CALLBACK(onToplevelState), this);
 }
 
 std::int64_t FestiveBatHost::nowMs() const {

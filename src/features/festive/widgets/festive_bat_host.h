@@ -21,6 +21,8 @@
 #include "features/festive/festive_state.h"
 #include "features/festive/widgets/festive_spots.h"
 
+#include "features/festive/widgets/toplevel_hooks.h"
+
 namespace kestrova::festive {
 
 struct FestiveBatHostDeps {
@@ -159,7 +161,6 @@ class FestiveBatHost : public Gtk::DrawingArea {
     void updateInputShape();
     std::optional<BatHostRect> perchRect(Gtk::Widget* perch,
                                          std::optional<std::int64_t> key = std::nullopt) const;
-    void hookToplevel();
 
     FestiveBatHostDeps deps_;
     FestiveRandom random_;
@@ -182,9 +183,9 @@ class FestiveBatHost : public Gtk::DrawingArea {
         stretchTimer_;
     guint tick_ = 0;
     std::optional<BatHostRect> batTouch_, figTouch_;
-    gulong keyHandler_ = 0, stateHandler_ = 0;
-    GtkWidget* keyToplevel_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last: its handlers go first, while everything they reach is still here.
+    std::optional<ToplevelHooks> hooks_;
 };
 
 // The part of a perch's area that counts: all of it while at least 60 % of its width and of its

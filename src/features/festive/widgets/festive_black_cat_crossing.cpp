@@ -27,16 +27,9 @@ FestiveBlackCatCrossing::FestiveBlackCatCrossing(BlackCatCrossingDeps deps)
     set_has_window(false);
     set_hexpand(true);
     set_vexpand(true);
-    signal_hierarchy_changed().connect([this](Gtk::Widget*) {
-        GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(gobj()));
-        if (top == keyToplevel_ || !GTK_IS_WINDOW(top)) {
-            return;
-        }
-        if (keyToplevel_ != nullptr) {
-            g_signal_handler_disconnect(keyToplevel_, keyHandler_);
-        }
-        keyToplevel_ = top;
-        keyHandler_ = g_signal_connect(top, "key-press-event", G_CALLBACK(onKey), this);
+    hooks_.emplace(*this, [this](GtkWidget* window) {
+        return std::vector<gulong>{
+            g_signal_connect(window, "key-press-event", G_CALLBACK(onKey), this)};
     });
     crossTimer_.start(deps_.timers->oneShot(std::chrono::milliseconds(0), [this] {
         crossTimer_.clear();
@@ -45,9 +38,7 @@ FestiveBlackCatCrossing::FestiveBlackCatCrossing(BlackCatCrossingDeps deps)
 }
 
 FestiveBlackCatCrossing::~FestiveBlackCatCrossing() {
-    if (keyToplevel_ != nullptr && keyHandler_ != 0) {
-        g_signal_handler_disconnect(keyToplevel_, keyHandler_);
-    }
+    hooks_.reset();
     if (tick_ != 0) {
         remove_tick_callback(tick_);
     }

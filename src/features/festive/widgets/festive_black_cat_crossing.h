@@ -4,6 +4,8 @@
 // user types. The layer never takes pointer input.
 #pragma once
 
+#include <optional>
+
 #include <gtkmm/drawingarea.h>
 
 #include <functional>
@@ -15,6 +17,8 @@
 namespace kestrova {
 class PreferencesStore;
 }
+
+#include "features/festive/widgets/toplevel_hooks.h"
 
 namespace kestrova::festive {
 
@@ -59,8 +63,8 @@ class FestiveBlackCatCrossing : public Gtk::DrawingArea {
     std::int64_t durationMs_ = 0;
     std::optional<double> fixedSeconds_;
     guint tick_ = 0;
-    gulong keyHandler_ = 0;
-    GtkWidget* keyToplevel_ = nullptr;
+    // Last: its handlers go first, while everything they reach is still here.
+    std::optional<ToplevelHooks> hooks_;
 };
 
 }  // namespace kestrova::festive

@@ -142,6 +142,8 @@ void FestiveCatHost::hookToplevel() {
     }
     unhookToplevel();
     toplevel_ = top;
+    // Watched weakly: a window destroyed before the cat is never touched again.
+    g_object_add_weak_pointer(G_OBJECT(top), reinterpret_cast<gpointer*>(&toplevel_));
     // Watchers in the capture phase see the pointer over every view and never claim it.
     motion_ = gtk_event_controller_motion_new(top);
     gtk_event_controller_set_propagation_phase(motion_, GTK_PHASE_CAPTURE);
@@ -163,6 +165,8 @@ void FestiveCatHost::unhookToplevel() {
         for (const gulong h : handlers_) {
             g_signal_handler_disconnect(toplevel_, h);
         }
+        g_object_remove_weak_pointer(G_OBJECT(toplevel_), reinterpret_cast<gpointer*>(&toplevel_));
+        toplevel_ = nullptr;
     }
     for (GObject* controller : {G_OBJECT(motion_), G_OBJECT(press_)}) {
         if (controller != nullptr) {

@@ -102,24 +102,15 @@ FestiveEditorDecor::FestiveEditorDecor() {
     cobwebs_.show();
     perch_.show();
     // Keys are seen at the window, before the page's text view takes them.
-    signal_hierarchy_changed().connect([this](Gtk::Widget*) {
-        GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(gobj()));
-        if (top == keyToplevel_ || !GTK_IS_WINDOW(top)) {
-            return;
-        }
-        if (keyToplevel_ != nullptr) {
-            g_signal_handler_disconnect(keyToplevel_, keyHandler_);
-        }
-        keyToplevel_ = top;
-        keyHandler_ = g_signal_connect(top, "key-press-event", G_CALLBACK(onToplevelKey), this);
+    hooks_.emplace(*this, [this](GtkWidget* window) {
+        return std::vector<gulong>{
+            g_signal_connect(window, "key-press-event", G_CALLBACK(onToplevelKey), this)};
     });
 }
 
 FestiveEditorDecor::~FestiveEditorDecor() {
     *alive_ = false;
-    if (keyToplevel_ != nullptr && keyHandler_ != 0) {
-        g_signal_handler_disconnect(keyToplevel_, keyHandler_);
-    }
+    hooks_.reset();
 }
 
 void FestiveEditorDecor::noteLoaded(std::int64_t thoughtId, int level) {

@@ -17,6 +17,8 @@
 
 #include "features/festive/widgets/festive_cobwebs.h"
 
+#include "features/festive/widgets/toplevel_hooks.h"
+
 namespace kestrova::festive {
 
 inline constexpr double kEditorCobwebScale = 2.6;
@@ -39,8 +41,8 @@ class FestiveEditorDecor : public Gtk::Overlay {
     Gtk::Box perch_;
     std::optional<std::int64_t> thoughtId_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    gulong keyHandler_ = 0;
-    GtkWidget* keyToplevel_ = nullptr;
+    // Last: its handlers go first, while everything they reach is still here.
+    std::optional<ToplevelHooks> hooks_;
 };
 
 // Shows one boo ghost in `overlay`, rising from (x, y) in the overlay's coordinates; it removes
