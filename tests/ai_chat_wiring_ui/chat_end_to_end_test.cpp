@@ -4,6 +4,8 @@
 // refused in the wizard and installs nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/window.h>
@@ -146,10 +148,24 @@ class ChatEndToEnd : public ::testing::Test {
         EXPECT_TRUE(gtk_test::pumpUntil(
             [&] { return downloadButton() != nullptr || chooseLocal() != nullptr; }, 60000))
             << "the wizard is still checking";
-        if (!downloadButton() && chooseLocal()) {
-            gtk_test::clickCentre(GTK_WIDGET(chooseLocal()->gobj()));
-        }
-        EXPECT_TRUE(gtk_test::pumpUntil([&] { return downloadButton() != nullptr; }, 10000));
+        // The wizard may still be laying out its choices when the button shows: a click that
+        // lands on a button it replaced does nothing, so click the choice as it stands now until
+        // the download step is there.
+        auto lastClick = std::chrono::steady_clock::time_point{};
+        EXPECT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                if (downloadButton() != nullptr) {
+                    return true;
+                }
+                const auto now = std::chrono::steady_clock::now();
+                if (Gtk::Button* choose = chooseLocal();
+                    choose != nullptr && now - lastClick > std::chrono::milliseconds(700)) {
+                    lastClick = now;
+                    gtk_test::clickCentre(GTK_WIDGET(choose->gobj()));
+                }
+                return false;
+            },
+            60000));
         if (Gtk::Button* download = downloadButton()) {
             gtk_test::clickCentre(GTK_WIDGET(download->gobj()));
         }
