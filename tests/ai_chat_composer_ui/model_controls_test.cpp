@@ -3,6 +3,7 @@
 #include <gtkmm/window.h>
 
 #include "composer_rig.h"
+#include "design/motion/motion_clock.h"
 #include "features/ai/chat/widgets/ai_chat_composer_choosers.h"
 
 namespace kestrova::ai::testing {
@@ -121,22 +122,33 @@ TEST_F(ModelControlsUi, CirclesChangeTheirColoursFromThePreviousChoice) {
     EXPECT_EQ(still.selectedness("b"), 1);
     EXPECT_EQ(still.selectedness("a"), 0);
 
+    // The ease's time is held, so however slowly frames come the halfway look is seen.
+    design::ManualMotionClock motion;
     AiModelCircleSelector circles(choices, "b", {}, "a");
     EXPECT_EQ(circles.selectedness("a"), 1) << "the old look until the circles are shown";
     EXPECT_EQ(circles.selectedness("b"), 0);
     show(circles, 300, 200);
-    bool between = false;
-    ASSERT_TRUE(gtk_test::pumpUntil(
-        [&] {
-            const double b = circles.selectedness("b");
-            if (b > 0 && b < 1) {
-                between = true;
-                EXPECT_NEAR(circles.selectedness("a"), 1 - b, 1e-9);
-            }
-            return circles.changeProgress() >= 1;
-        },
-        2000));
-    EXPECT_TRUE(between) << "no frame showed the colours on their way";
+    const auto frames = [&](int count) {
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return bool(circles.get_frame_clock()); }, 2000));
+        GdkFrameClock* clock = circles.get_frame_clock()->gobj();
+        const gint64 from = gdk_frame_clock_get_frame_counter(clock);
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                circles.queue_draw();
+                return gdk_frame_clock_get_frame_counter(clock) >= from + count;
+            },
+            5000));
+    };
+    frames(2);  // the ease has started at the held time
+    EXPECT_EQ(circles.changeProgress(), 0);
+    motion.advanceMs(80);
+    frames(2);
+    const double b = circles.selectedness("b");
+    EXPECT_GT(b, 0) << "no frame showed the colours on their way";
+    EXPECT_LT(b, 1) << "no frame showed the colours on their way";
+    EXPECT_NEAR(circles.selectedness("a"), 1 - b, 1e-9);
+    motion.advanceMs(200);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return circles.changeProgress() >= 1; }, 2000));
     EXPECT_EQ(circles.selectedness("b"), 1);
     EXPECT_EQ(circles.selectedness("a"), 0);
     EXPECT_EQ(circles.selectedness("c"), 0);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "design/motion/easing.h"
+#include "design/motion/motion_clock.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/ai/chat/widgets/ai_chat_composer_style.h"
 
@@ -119,7 +120,7 @@ void AiModelCircleSelector::startChange() {
     if (tick_ != 0 || change_ >= 1)
         return;
     tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-        const gint64 now = clock->get_frame_time();
+        const gint64 now = design::motionFrameUs(clock->get_frame_time());
         if (changeStart_ == 0)
             changeStart_ = now;
         change_ = std::min(1.0, static_cast<double>(now - changeStart_) / (kChangeMs * 1000.0));
