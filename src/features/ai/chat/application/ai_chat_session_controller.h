@@ -160,6 +160,7 @@ class AiChatSessionController : public AiChatReplyOwner,
     const std::string& thinkingText() const { return thinkingText_; }
 
   private:
+    static Task<void> disposeHeld(std::shared_ptr<AiChatSessionController> self);
     struct AttachmentCacheEntry {
         std::string json;
         std::vector<AiIngestedAttachment> attachments;

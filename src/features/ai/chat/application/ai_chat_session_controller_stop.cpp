@@ -353,22 +353,27 @@ Task<void> AiChatSessionController::restartBody(std::int64_t messageId,
 }
 
 Task<void> AiChatSessionController::dispose() {
-    auto self = shared_from_this();
-    if (disposed_) {
+    // Held before the task starts: a caller may let go of the controller right after asking
+    // (the coordinator empties its table as it disposes), and the task runs later.
+    return disposeHeld(shared_from_this());
+}
+
+Task<void> AiChatSessionController::disposeHeld(std::shared_ptr<AiChatSessionController> self) {
+    if (self->disposed_) {
         co_return;
     }
-    const bool generating = isGenerating_ || run_ != nullptr;
+    const bool generating = self->isGenerating_ || self->run_ != nullptr;
     if (generating) {
-        co_await stopWith(std::string("disposed"));
+        co_await self->stopWith(std::string("disposed"));
     }
-    disposed_ = true;
-    ++epoch_;
+    self->disposed_ = true;
+    ++self->epoch_;
     // Leaving the conversation lets its background review run (not at exit: nothing may start).
-    if (!detached_ && conversationId_ && ports_.conversationLeft) {
-        ports_.conversationLeft(*conversationId_);
+    if (!self->detached_ && self->conversationId_ && self->ports_.conversationLeft) {
+        self->ports_.conversationLeft(*self->conversationId_);
     }
-    messagesSubscription_.reset();
-    listeners_.clear();
+    self->messagesSubscription_.reset();
+    self->listeners_.clear();
 }
 
 }  // namespace kestrova::ai
