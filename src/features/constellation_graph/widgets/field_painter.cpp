@@ -1,4 +1,5 @@
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "design/widgets/cairo_effects.h"
@@ -101,7 +102,8 @@ void paintFolderShape(const Cairo::RefPtr<Cairo::Context>& g, const FieldFolder&
             g->restore();
             continue;
         }
-        auto path = g->copy_path();
+        // copy_path hands over a path the caller owns.
+        const std::unique_ptr<Cairo::Path> path(g->copy_path());
         g->begin_new_path();
         forEachWedge(stops, [&](double a0, double a1, Argb c) {
             g->save();

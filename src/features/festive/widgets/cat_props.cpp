@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "design/widgets/cairo_effects.h"
 
@@ -68,7 +69,8 @@ void paintCloud(const Ctx& cr, double v, bool dark) {
         cr->arc(p.x, p.y, p.r, 0, 2 * M_PI);
         cr->close_path();
     }
-    auto shape = cr->copy_path();
+    // copy_path hands over a path the caller owns.
+    const std::unique_ptr<Cairo::Path> shape(cr->copy_path());
     cr->set_fill_rule(Cairo::FILL_RULE_WINDING);
     if (!dark) {
         // Stroked twice as wide under the fill: what shows is the union's outer edge only.
