@@ -98,7 +98,10 @@ bool ConstellationBackdropView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr)
     cr->translate(-w / 2, -h / 2);
     Gtk::EventBox::on_draw(cr);
     cr->restore();
-    auto picture = cr->pop_group();
+    // cairomm's pop_group() references the group once more than it releases, so every frame's
+    // group and its surface would stay: take cairo's own reference instead.
+    const Cairo::RefPtr<Cairo::Pattern> picture(
+        new Cairo::Pattern(cairo_pop_group(cr->cobj()), true));
     const double radius = std::max(1.0, h / 2);
     auto mask = Cairo::RadialGradient::create(0, 0, 0, 0, 0, radius);
     for (auto [o, a] : {std::pair{0.0, 1.0}, std::pair{0.58, 1.0}, std::pair{0.8, 0.55 + 0.45 * v},
