@@ -318,6 +318,42 @@ void BM_KeyPressIn1MbNoteBare(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyPressIn1MbNoteBare)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// An 800 x 900 window already shown, with the scroller an opened view goes into, and the opens'
+// times to their first drawn frame and until every line is laid out, reported as medians beside
+// their minimum.
+struct OpenRig {
+    Gtk::Window window;
+    Gtk::ScrolledWindow scroller;
+    std::vector<double> first;
+    std::vector<double> settled;
+
+    OpenRig() {
+        window.set_default_size(800, 900);
+        window.add(scroller);
+        window.show_all();
+        drain();
+    }
+    ~OpenRig() { window.remove(); }
+    static double msSince(Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    // Empties the scroller between iterations, off the clock.
+    void clear(benchmark::State& state) {
+        state.PauseTiming();
+        scroller.remove();
+        drain();
+        state.ResumeTiming();
+    }
+    void report(benchmark::State& state) {
+        std::sort(first.begin(), first.end());
+        std::sort(settled.begin(), settled.end());
+        state.counters["first_frame_ms"] = first[first.size() / 2];
+        state.counters["min_first_frame_ms"] = first.front();
+        state.counters["settled_ms"] = settled[settled.size() / 2];
+        state.counters["min_settled_ms"] = settled.front();
+    }
+};
+
 // Opening the 1 MB note to its first drawn frame, in a window already shown (`first_frame_ms`),
 // and until all of it is in the buffer (the view loads what lies below the top in slices).
 void BM_Open1MbNoteView(benchmark::State& state) {
@@ -326,39 +362,23 @@ void BM_Open1MbNoteView(benchmark::State& state) {
         return;
     }
     const Document doc = megabyteNote(static_cast<int>(state.range(0)));
-    Gtk::Window window;
-    window.set_default_size(800, 900);
-    Gtk::ScrolledWindow scroller;
-    window.add(scroller);
-    window.show_all();
-    drain();
-    std::vector<double> first;
-    std::vector<double> settled;
+    OpenRig rig;
     for (auto _ : state) {
         Editor editor(doc);
         const auto start = Clock::now();
         DocumentView view(editor);
-        scroller.add(view);
+        rig.scroller.add(view);
         view.show();
         untilDrawn(view);
-        first.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        rig.first.push_back(OpenRig::msSince(start));
         while (view.binding().loading()) {
             Glib::MainContext::get_default()->iteration(true);
         }
         drain();  // and GTK has laid out every line
-        settled.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        state.PauseTiming();
-        scroller.remove();
-        drain();
-        state.ResumeTiming();
+        rig.settled.push_back(OpenRig::msSince(start));
+        rig.clear(state);
     }
-    std::sort(first.begin(), first.end());
-    std::sort(settled.begin(), settled.end());
-    state.counters["first_frame_ms"] = first[first.size() / 2];
-    state.counters["min_first_frame_ms"] = first.front();
-    state.counters["settled_ms"] = settled[settled.size() / 2];
-    state.counters["min_settled_ms"] = settled.front();
-    window.remove();
+    rig.report(state);
 }
 BENCHMARK(BM_Open1MbNoteView)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -370,14 +390,7 @@ void BM_Open1MbNoteBare(benchmark::State& state) {
         return;
     }
     const Document doc = megabyteNote(static_cast<int>(state.range(0)));
-    Gtk::Window window;
-    window.set_default_size(800, 900);
-    Gtk::ScrolledWindow scroller;
-    window.add(scroller);
-    window.show_all();
-    drain();
-    std::vector<double> first;
-    std::vector<double> settled;
+    OpenRig rig;
     for (auto _ : state) {
         const auto start = Clock::now();
         Gtk::TextView view;
@@ -400,24 +413,15 @@ void BM_Open1MbNoteBare(benchmark::State& state) {
                                                            : buffer->end();
             tags.tagLine(*doc.at(i), buffer->get_iter_at_line(line), end, 0, true);
         }
-        scroller.add(view);
+        rig.scroller.add(view);
         view.show();
         untilDrawn(view);
-        first.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        rig.first.push_back(OpenRig::msSince(start));
         drain();  // GTK lays out the lines below the first screen on idle
-        settled.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        state.PauseTiming();
-        scroller.remove();
-        drain();
-        state.ResumeTiming();
+        rig.settled.push_back(OpenRig::msSince(start));
+        rig.clear(state);
     }
-    std::sort(first.begin(), first.end());
-    std::sort(settled.begin(), settled.end());
-    state.counters["first_frame_ms"] = first[first.size() / 2];
-    state.counters["min_first_frame_ms"] = first.front();
-    state.counters["settled_ms"] = settled[settled.size() / 2];
-    state.counters["min_settled_ms"] = settled.front();
-    window.remove();
+    rig.report(state);
 }
 BENCHMARK(BM_Open1MbNoteBare)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
