@@ -18,6 +18,7 @@
 #include "core/async/run_until_complete.h"
 #include "db/app_database.h"
 #include "db/database_provider.h"
+#include "design/motion/motion_clock.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/constellation_graph/widgets/constellation_backdrop.h"
 #include "features/constellation_graph/widgets/constellation_page.h"
@@ -118,6 +119,9 @@ TEST_F(StarMapLaunchTest, TheSidebarLauncherGrowsTheMapOutOfItsIconAndHomeShrink
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return entry.get_mapped(); }, 3000));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return entry.get_allocated_width() > 1; }, 3000));
     ASSERT_TRUE(gtk_test::pointerOver(GTK_WIDGET(entry.gobj())));
+    // The transition's time moves only when the test moves it: however slowly the page is
+    // built and drawn, the test finds it midway.
+    auto clock = std::make_unique<design::ManualMotionClock>();
     gtk_test::button(true);
     gtk_test::button(false);
 
@@ -134,7 +138,11 @@ TEST_F(StarMapLaunchTest, TheSidebarLauncherGrowsTheMapOutOfItsIconAndHomeShrink
     EXPECT_TRUE(router.isAnimating());
     EXPECT_TRUE(expand->get_visible());
     gtk_test::pump(8);
+    clock->advanceMs(200);
+    gtk_test::pump(8);
+    EXPECT_TRUE(router.isAnimating());
     design::gallery::saveArtifact(design::gallery::drawWindow(*window_), "star-map-expanding");
+    clock.reset();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !router.isAnimating(); }, 5000));
     EXPECT_FALSE(expand->get_visible()) << "settled: the page shows itself";
     ASSERT_TRUE(onTheMap());

@@ -11,6 +11,7 @@
 
 #include "app/router/ui/root_navigator.h"
 #include "core/platform/error_hooks.h"
+#include "design/motion/motion_clock.h"
 
 namespace kestrova {
 
@@ -308,7 +309,7 @@ void RouterView::startAnimation(std::uint64_t pageKey, AnimationDirection direct
 
 bool RouterView::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     return guardCallback("router transition", [&]() -> bool {
-        const gint64 now = clock->get_frame_time();
+        const gint64 now = design::motionFrameUs(clock->get_frame_time());
         std::vector<std::pair<std::uint64_t, AnimationDirection>> finished;
         for (auto& [key, animation] : animations_) {
             if (animation.startMicros < 0) {
