@@ -87,7 +87,8 @@ TEST_F(Scheduler, DebounceAndPeriodicTimersStartPasses) {
     wait(scheduler->refresh());
     EXPECT_EQ(scheduler->passCount(), before + 2);
     timers->advance(LocalNotificationsScheduler::kPeriod);
-    ASSERT_TRUE(pumpUntil([&] { return scheduler->passCount() == before + 3; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return scheduler->passCount() == before + 3 && !scheduler->running(); }));
 }
 
 TEST_F(Scheduler, MasterSwitchOffCancelsNoteAndRecallNotifications) {

@@ -152,8 +152,10 @@ TEST_F(Taps, ClientTapsRouteAndScheduleAPassTwoSecondsLater) {
     client->tap(std::string("kestro-ai-reply:c9"));
     ASSERT_TRUE(::kestrova::testing::pumpUntil([&] { return aiTaps.size() == 1; }));
     timers->advance(LocalNotificationsScheduler::kDebounce);
-    ASSERT_TRUE(
-        ::kestrova::testing::pumpUntil([&] { return scheduler->passCount() == passes + 1; }));
+    // Until the pass has finished: one still waiting on the database when the fixture closes
+    // it would never resume.
+    ASSERT_TRUE(::kestrova::testing::pumpUntil(
+        [&] { return scheduler->passCount() == passes + 1 && !scheduler->running(); }));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "design/widgets/theme_runtime.h"
 #include "features/settings_screen/ui/shell/settings_host.h"
 #include "gallery_support.h"
+#include "support/drain_tasks.h"
 
 namespace kestrova::settings::testing {
 
@@ -62,6 +63,8 @@ class SettingsUiTest : public ::testing::Test {
         if (container) {
             container->dispose();
         }
+        // Loads the pages started and never waited for hold their providers until they finish.
+        kestrova::testing::drainDetachedTasks();
         container.reset();
         store.reset();
         std::filesystem::remove_all(folder);

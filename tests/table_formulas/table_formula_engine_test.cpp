@@ -1,5 +1,6 @@
 // The engine: loading, validation, cycles, the dependency-depth limit and incremental updates.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include "formula_test_support.h"
 
@@ -110,9 +111,9 @@ TEST(TableFormulaEngine, DependencyChainDepthLimit) {
     }
 }
 
-TEST(TableFormulaEngine, DeeplyNestedChainStaysWithinTheStack) {
-    // Every formula reads the next row at its deepest evaluation level, so the longest chain
-    // stacks the depth limit of cells times the depth limit of nodes.
+// Every formula reads the next row at its deepest evaluation level, so the longest chain stacks
+// the depth limit of cells times the depth limit of nodes.
+std::vector<std::vector<std::string>> deepChain() {
     std::vector<std::vector<std::string>> texts;
     for (int r = 1; r < 300; ++r) {
         std::string formula = "=A" + std::to_string(r + 1);
@@ -122,9 +123,37 @@ TEST(TableFormulaEngine, DeeplyNestedChainStaysWithinTheStack) {
         texts.push_back({formula + "+1"});
     }
     texts.push_back({"1"});
-    const TableFormulaEngine engine(makeGrid(texts), "t");
+    return texts;
+}
+
+TEST(TableFormulaEngine, DeeplyNestedChainStaysWithinTheStack) {
+    const TableFormulaEngine engine(makeGrid(deepChain()), "t");
     EXPECT_EQ(engine.valueFor("A1").displayText(), "#LIMIT!");
     EXPECT_EQ(engine.valueFor("A299").displayText(), "2");
+}
+
+TEST(TableFormulaEngine, TheChainGivesUpBeforeASmallThreadStackRunsOut) {
+    // A thread with a small stack reaches its end long before the depth limits do.
+    struct Run {
+        std::string first;
+        std::string last;
+    } run;
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+    pthread_t thread;
+    const auto body = [](void* arg) -> void* {
+        auto& out = *static_cast<Run*>(arg);
+        const TableFormulaEngine engine(makeGrid(deepChain()), "t");
+        out.first = engine.valueFor("A1").displayText();
+        out.last = engine.valueFor("A300").displayText();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, body, &run), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(run.first, "#LIMIT!");
+    EXPECT_EQ(run.last, "1");
 }
 
 TEST(TableFormulaEngine, UpdatesRecomputeOnlyWhatCanBeAffected) {

@@ -2,6 +2,9 @@
 // `settle()` lets the database worker and the main loop finish what the timers started.
 #pragma once
 
+#include <glib.h>
+
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -24,8 +27,16 @@ class EditorStateFixture {
           tracker(
               std::make_unique<db::ActiveThoughtEditingTracker>([this] { return trackerNow; })) {}
 
-    // Writes handed over by disposed editors finish before the stores they use go.
-    ~EditorStateFixture() { settle(); }
+    // Writes handed over by disposed editors finish before the stores they use go, including a
+    // failed one that keeps its text in a file off the main thread.
+    ~EditorStateFixture() {
+        settle();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (runningDetachedTasks() > 0 && std::chrono::steady_clock::now() < until) {
+            pumpMainLoop();
+            g_usleep(1000);
+        }
+    }
 
     template <typename T>
     static T wait(Task<T> task) {

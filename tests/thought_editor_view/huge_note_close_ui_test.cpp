@@ -1,6 +1,7 @@
 // A huge note opened in the page: the window answers a close from the window manager while the
 // note is still going into the view, and closing then keeps the stored note as it was.
 #include <cmath>
+#include <memory>
 
 #include "features/thought_editor/services/thought_editor_scroll_offsets.h"
 #include "page_fixture.h"
@@ -8,17 +9,24 @@
 namespace kestrova::thought_editor::view {
 namespace {
 
-std::string hugeNoteText() {
+std::string hugeNoteText(int lines = 20000) {
     std::string text = "Huge\n";
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < lines; ++i) {
         text += (i % 10 == 7 ? "- [ ] a task to do " : "a line of ordinary words number ") +
                 std::to_string(i) + "\n";
     }
     return text;
 }
 
+// Lines enough for a page far taller than one offscreen surface may be (about 17 px a line),
+// few enough to load within the tests' limits in the sanitizer build too.
+constexpr int kTallNoteLines = 8000;
+
 class HugeNotePage : public PageFixture {
   protected:
+    // Outlives the page, which writes its scroll offset as it closes, even after a failed check.
+    std::unique_ptr<ThoughtEditorScrollOffsetsNotifier> offsets;
+
     // Shows the page without waiting for the note to be in the view.
     void show(std::int64_t id, ThoughtEditorScrollOffsetsNotifier* offsets = nullptr) {
         auto s = services();
@@ -64,7 +72,7 @@ TEST_F(HugeNotePage, TheWindowClosesWhileTheNoteIsStillLoadingAndKeepsIt) {
 TEST_F(HugeNotePage, TheWholeNoteLoadsAndDrawsAtTheFullHeightOfThePage) {
     // Taller than the display allows for one offscreen surface: GtkTextView's own cache of its
     // text must not be made that tall (the X server refused it and the process ended).
-    show(createNote(hugeNoteText()));
+    show(createNote(hugeNoteText(kTallNoteLines)));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view().binding().loading(); }, 120000));
     EXPECT_EQ(view().get_buffer()->get_line_count(),
               static_cast<int>(view().editor().document().size()));
@@ -82,17 +90,17 @@ TEST_F(HugeNotePage, TheWholeNoteLoadsAndDrawsAtTheFullHeightOfThePage) {
 
 TEST_F(HugeNotePage, ItsScrollOffsetIsRestoredOnceTheLinesBelowTheTopAreIn) {
     // Far below what the first slice reaches: the restore waits for the load, not a few frames.
-    ThoughtEditorScrollOffsetsNotifier offsets(*db);
-    const auto id = createNote(hugeNoteText());
-    constexpr double kTarget = 300000;
-    offsets.setOffset(id, kTarget);
-    show(id, &offsets);
+    offsets = std::make_unique<ThoughtEditorScrollOffsetsNotifier>(*db);
+    const auto id = createNote(hugeNoteText(kTallNoteLines));
+    constexpr double kTarget = 100000;
+    offsets->setOffset(id, kTarget);
+    show(id, offsets.get());
     auto adjustment = page->scroller().get_vadjustment();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view().binding().loading(); }, 120000));
     EXPECT_TRUE(
         gtk_test::pumpUntil([&] { return std::abs(adjustment->get_value() - kTarget) < 1; }, 10000))
         << adjustment->get_value();
-    close();  // before `offsets`, which the page's state writes to as it goes
+    close();
 }
 
 }  // namespace

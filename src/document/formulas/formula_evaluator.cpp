@@ -1,5 +1,8 @@
 #include "document/formulas/formula_evaluator.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -11,6 +14,28 @@ namespace {
 using Kind = FormulaExpression::Kind;
 
 struct EvaluationLimit {};
+
+// The lowest address this thread's stack may reach before an evaluation gives up. The node and
+// chain limits bound the depth, but how much stack a level takes depends on the build (the
+// sanitizers' frames are many times larger), so the stack itself is checked as well; what is
+// kept below the floor holds the unwinding and the caller's own frames.
+const char* stackFloor() {
+    thread_local const char* const floor = [] {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0) {
+            return static_cast<const char*>(nullptr);
+        }
+        void* low = nullptr;
+        std::size_t size = 0;
+        const bool known = pthread_attr_getstack(&attr, &low, &size) == 0 && low != nullptr;
+        pthread_attr_destroy(&attr);
+        if (!known) {
+            return static_cast<const char*>(nullptr);
+        }
+        return static_cast<const char*>(low) + std::min<std::size_t>(size / 4, 256 * 1024);
+    }();
+    return floor;
+}
 
 struct FunctionInfo {
     int minArguments;
@@ -94,7 +119,8 @@ class Evaluation {
                 --shared;
             }
         } guard{depth_, budget_.nesting};
-        if (depth_ > limits_.maxEvaluationDepth || budget_.nesting > budget_.maxNesting) {
+        if (depth_ > limits_.maxEvaluationDepth || budget_.nesting > budget_.maxNesting ||
+            static_cast<const char*>(__builtin_frame_address(0)) < stackFloor()) {
             throw EvaluationLimit{};
         }
         switch (node.kind) {
