@@ -1,7 +1,9 @@
 #include "features/settings_screen/files/services/prepared_fuzzy.h"
 
 #include <algorithm>
+#include <limits>
 #include <span>
+#include <stdexcept>
 
 #include "core/text/case.h"
 #include "core/text/graphemes.h"
@@ -259,7 +261,22 @@ PackedText packedView(const PreparedText& keyed) {
             keyed.tokenSetKeys, keyed.pairKeys, keyed.compactPairKeys};
 }
 
+namespace {
+
+// The pools are addressed by 32-bit offsets: plenty for any file list, and checked.
+void checkRoom(std::size_t used, std::size_t more) {
+    if (used + more > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("Too many files to search");
+    }
+}
+
+}  // namespace
+
 PackedTextPool::Ref PackedTextPool::add(const PreparedText& keyed) {
+    checkRoom(chars_.size(), keyed.text.size() + keyed.compact.size());
+    checkRoom(ints_.size(),
+              keyed.compactIds.size() + keyed.tokenKeys.size() + keyed.tokenSetKeys.size());
+    checkRoom(pairs_.size(), keyed.pairKeys.size() + keyed.compactPairKeys.size());
     Ref ref;
     ref.text = static_cast<std::uint32_t>(chars_.size());
     ref.textSize = static_cast<std::uint32_t>(keyed.text.size());
@@ -282,6 +299,7 @@ PackedTextPool::Ref PackedTextPool::add(const PreparedText& keyed) {
 }
 
 PackedTextPool::TextRef PackedTextPool::addText(std::string_view text) {
+    checkRoom(chars_.size(), text.size());
     const TextRef ref{static_cast<std::uint32_t>(chars_.size()),
                       static_cast<std::uint32_t>(text.size())};
     chars_ += text;
