@@ -24,6 +24,7 @@ namespace kestrova::settings_data {
 struct PreparedExportNote {
     std::optional<std::int64_t> riverId;
     std::string baseName;  // before it is made unique in its folder
+    std::string foldedBaseName;
     std::string markdown;
     DeflatedBytes deflated;
 };

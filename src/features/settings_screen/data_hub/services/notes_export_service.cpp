@@ -50,7 +50,7 @@ ArchiveFolder archiveFolder(std::map<std::string, ExportNameSet>& used,
 
 void addNoteToArchive(ExportArchive& archive, const ArchiveFolder& folder,
                       PreparedExportNote& note) {
-    const std::string unique = folder.names->claim(note.baseName);
+    const std::string unique = folder.names->claim(note.baseName, std::move(note.foldedBaseName));
     std::string name;
     name.reserve(folder.path.size() + unique.size() + 4);
     name.append(folder.path).append("/").append(unique).append(".md");
@@ -75,6 +75,7 @@ PreparedExportNote prepareExportNote(db::Thought&& note,
     out.baseName = noteExportBaseName(
         {.id = note.id, .title = note.title, .preview = note.preview, .syncId = note.syncId},
         options.includeNameIds);
+    out.foldedBaseName = text::foldCase(out.baseName);
     return out;
 }
 
