@@ -12,6 +12,7 @@
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "features/settings_screen/data_hub/services/notes_export_service.h"
+#include "features/settings_screen/files/logic/river_file_sections.h"
 #include "features/settings_screen/files/services/media_browser_search.h"
 
 namespace kestrova {
@@ -172,6 +173,29 @@ BENCHMARK(BM_MediaSearchPerKeystroke)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// What the file browser does per keystroke before it makes tiles: the search, then the results
+// grouped into sections (copied once, sorted by precomputed keys).
+void BM_FileBrowserKeystroke(benchmark::State& state) {
+    const auto entries = mediaEntries(static_cast<int>(state.range(0)));
+    const settings_files::MediaBrowserSearchIndex index(entries);
+    const std::string typed = "quartrly rep";
+    std::vector<double> samples;
+    for (auto _ : state) {
+        for (std::size_t n = 1; n <= typed.size(); ++n) {
+            const auto start = std::chrono::steady_clock::now();
+            auto sections =
+                settings_files::buildRiverFileSections(index.searchRefs(typed.substr(0, n)));
+            benchmark::DoNotOptimize(sections);
+            samples.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+        }
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["p95_ms"] = samples[samples.size() * 95 / 100];
+}
+BENCHMARK(BM_FileBrowserKeystroke)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace kestrova

@@ -34,6 +34,14 @@ MediaBrowserAssetEntry entry(std::string type, std::optional<std::string> name,
     return e;
 }
 
+std::vector<std::string> titles(const std::vector<const MediaBrowserAssetEntry*>& entries) {
+    std::vector<std::string> out;
+    for (const auto* e : entries) {
+        out.push_back(mediaEntryTitle(*e));
+    }
+    return out;
+}
+
 std::vector<std::string> titles(const std::vector<MediaBrowserAssetEntry>& entries) {
     std::vector<std::string> out;
     for (const auto& e : entries) {

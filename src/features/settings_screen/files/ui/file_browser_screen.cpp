@@ -304,7 +304,7 @@ void FileBrowserScreen::rebuild() {
     grid_ = nullptr;
     builtTiles_ = 0;
     const auto shown =
-        index_ ? index_->search(query_) : std::vector<notes::MediaBrowserAssetEntry>{};
+        index_ ? index_->searchRefs(query_) : std::vector<const notes::MediaBrowserAssetEntry*>{};
     auto sections = buildRiverFileSections(shown);
     summaryText_ = fileCountSummary(shown.size(), sections.size());
     summary_.set_text(summaryText_);
@@ -361,7 +361,7 @@ void FileBrowserScreen::appendTiles(std::size_t count) {
         }
         for (; made < count && nextEntry_ < section.entries.size(); ++nextEntry_, ++made) {
             const int i = static_cast<int>(nextEntry_);
-            Gtk::Widget* tile = makeTile(section.entries[nextEntry_]);
+            Gtk::Widget* tile = makeTile(*section.entries[nextEntry_]);
             grid_->attach(*tile, i % columns_, i / columns_);
             tile->show_all();
         }

@@ -98,7 +98,7 @@ class FileBrowserScreen : public Gtk::Box {
     std::string summaryText_;
     std::string emptyText_;
     std::vector<std::string> sectionNames_;
-    // The sections shown and how far their tiles are made.
+    // The sections shown (views into entries_) and how far their tiles are made.
     std::vector<RiverFileSection> shown_;
     std::size_t nextSection_ = 0;
     std::size_t nextEntry_ = 0;
