@@ -12,6 +12,7 @@
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "features/settings_screen/data_hub/services/notes_export_service.h"
+#include "features/settings_screen/files/logic/river_file_sections.h"
 #include "features/settings_screen/files/services/media_browser_search.h"
 
 namespace kestrova {
@@ -44,50 +45,78 @@ std::unique_ptr<db::AppDatabase> exportFixture(int notes) {
     return database;
 }
 
+using BareFiles = std::vector<std::pair<std::string, std::string>>;
+
+BareFiles bareFiles(int notes) {
+    BareFiles files;
+    for (int i = 0; i < notes; ++i) {
+        files.emplace_back("Folder/Note-" + std::to_string(i) + ".md", noteText(i));
+    }
+    return files;
+}
+
+// The baseline: the same texts, already in memory, deflated by libzip with nothing else.
+void bareLibzipDeflate(const BareFiles& files) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* zip = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    zip_source_keep(buffer);
+    for (const auto& [name, text] : files) {
+        const auto index =
+            zip_file_add(zip, name.c_str(), zip_source_buffer(zip, text.data(), text.size(), 0), 0);
+        zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+    }
+    zip_close(zip);
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+}
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// Each iteration also runs the bare baseline right after the export (outside the timed part), so
+// "ratio" compares the two under the same load: absolute times on a shared machine swing.
 void BM_ExportNotes(benchmark::State& state) {
     const int notes = static_cast<int>(state.range(0));
     auto database = exportFixture(notes);
+    const BareFiles files = bareFiles(notes);
     settings_data::NotesExportService service(*database);
     std::size_t bytes = 0;
     double buildMs = 0;
     double zipMs = 0;
+    double bareMs = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         auto built = runUntilComplete(service.buildExportArchive({}));
+        buildMs += msSince(t0);
         const auto t1 = std::chrono::steady_clock::now();
         bytes = settings_data::encodeExportZip(built.archive, DateTime::now()).size();
-        buildMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        zipMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1)
-                     .count();
+        zipMs += msSince(t1);
+        state.PauseTiming();
+        built = {};
+        const auto t2 = std::chrono::steady_clock::now();
+        bareLibzipDeflate(files);
+        bareMs += msSince(t2);
+        state.ResumeTiming();
     }
+    const auto n = static_cast<double>(state.iterations());
     state.counters["zip_bytes"] = static_cast<double>(bytes);
-    // Where the time goes: reading and building the entries, then deflating and writing them.
-    state.counters["build_ms"] = buildMs / static_cast<double>(state.iterations());
-    state.counters["zip_ms"] = zipMs / static_cast<double>(state.iterations());
+    // Where the time goes: reading the rows while their entries are prepared and deflated, then
+    // handing the deflated entries to libzip and writing the archive.
+    state.counters["build_ms"] = buildMs / n;
+    state.counters["zip_ms"] = zipMs / n;
+    state.counters["bare_ms"] = bareMs / n;
+    state.counters["ratio"] = (buildMs + zipMs) / bareMs;
 }
 BENCHMARK(BM_ExportNotes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The baseline: the same texts, already in memory, deflated by libzip with nothing else.
 void BM_BareLibzipDeflate(benchmark::State& state) {
-    const int notes = static_cast<int>(state.range(0));
-    std::vector<std::pair<std::string, std::string>> files;
-    for (int i = 0; i < notes; ++i) {
-        files.emplace_back("Folder/Note-" + std::to_string(i) + ".md", noteText(i));
-    }
+    const BareFiles files = bareFiles(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-        zip_t* zip = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-        zip_source_keep(buffer);
-        for (const auto& [name, text] : files) {
-            const auto index = zip_file_add(zip, name.c_str(),
-                                            zip_source_buffer(zip, text.data(), text.size(), 0), 0);
-            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
-        }
-        zip_close(zip);
-        zip_source_free(buffer);
-        zip_error_fini(&error);
+        bareLibzipDeflate(files);
     }
 }
 BENCHMARK(BM_BareLibzipDeflate)
@@ -144,6 +173,29 @@ BENCHMARK(BM_MediaSearchPerKeystroke)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// What the file browser does per keystroke before it makes tiles: the search, then the results
+// grouped into sections (copied once, sorted by precomputed keys).
+void BM_FileBrowserKeystroke(benchmark::State& state) {
+    const auto entries = mediaEntries(static_cast<int>(state.range(0)));
+    const settings_files::MediaBrowserSearchIndex index(entries);
+    const std::string typed = "quartrly rep";
+    std::vector<double> samples;
+    for (auto _ : state) {
+        for (std::size_t n = 1; n <= typed.size(); ++n) {
+            const auto start = std::chrono::steady_clock::now();
+            auto sections =
+                settings_files::buildRiverFileSections(index.searchRefs(typed.substr(0, n)));
+            benchmark::DoNotOptimize(sections);
+            samples.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+        }
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["p95_ms"] = samples[samples.size() * 95 / 100];
+}
+BENCHMARK(BM_FileBrowserKeystroke)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace kestrova

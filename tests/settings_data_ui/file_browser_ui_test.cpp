@@ -5,6 +5,7 @@
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 #include <gdkmm/pixbuf.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include "core/async/completer.h"
@@ -139,6 +140,53 @@ TEST_F(FileBrowserUi, ColumnsFollowTheWindowWidth) {
             << width << " px gave " << screen.columns() << " columns";
         shot("file-browser-" + std::to_string(width));
     }
+}
+
+// Thousands of files: a load or a keystroke makes a screenful of tiles and a little more, and
+// scrolling towards the end makes the rest, section after section.
+TEST_F(FileBrowserUi, ManyFilesMakeTheirTilesAsTheListScrolls) {
+    for (int i = 0; i < 1500; ++i) {
+        entries.push_back(entry("file", "Report " + std::to_string(i), "pdf", "/x/r.pdf",
+                                "Folder " + std::to_string(i % 7), 100 + i));
+    }
+    FileBrowserScreen screen(ports());
+    window->add(screen);
+    window->set_default_size(1200, 800);
+    window->show_all();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.loaded(); }, 3000));
+    gtk_test::pump(50);
+    EXPECT_GT(screen.builtTiles(), 0u);
+    EXPECT_LT(screen.builtTiles(), 200u);
+    EXPECT_EQ(screen.summary(), "1512 files in 10 rivers");
+    EXPECT_EQ(screen.sectionNames().size(), 10u);
+
+    screen.searchField().set_text("report 1");
+    gtk_test::pump(50);
+    EXPECT_LT(screen.builtTiles(), 200u);
+    const auto made = screen.builtTiles();
+    Gtk::ScrolledWindow* scroller = nullptr;
+    std::vector<Gtk::Widget*> todo = {&screen};
+    while (!todo.empty() && scroller == nullptr) {
+        Gtk::Widget* w = todo.back();
+        todo.pop_back();
+        scroller = dynamic_cast<Gtk::ScrolledWindow*>(w);
+        if (auto* container = dynamic_cast<Gtk::Container*>(w)) {
+            for (Gtk::Widget* child : container->get_children()) {
+                todo.push_back(child);
+            }
+        }
+    }
+    ASSERT_NE(scroller, nullptr);
+    // Scrolled to the end again and again, the page ends with every match's tile.
+    const std::size_t matches = std::stoul(screen.summary());
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            const auto a = scroller->get_vadjustment();
+            a->set_value(a->get_upper());
+            return screen.builtTiles() == matches;
+        },
+        20000));
+    EXPECT_GT(screen.builtTiles(), made);
 }
 
 TEST_F(FileBrowserUi, SearchAndEmptyStates) {

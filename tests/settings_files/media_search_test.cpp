@@ -34,6 +34,14 @@ MediaBrowserAssetEntry entry(std::string type, std::optional<std::string> name,
     return e;
 }
 
+std::vector<std::string> titles(const std::vector<const MediaBrowserAssetEntry*>& entries) {
+    std::vector<std::string> out;
+    for (const auto* e : entries) {
+        out.push_back(mediaEntryTitle(*e));
+    }
+    return out;
+}
+
 std::vector<std::string> titles(const std::vector<MediaBrowserAssetEntry>& entries) {
     std::vector<std::string> out;
     for (const auto& e : entries) {
@@ -196,8 +204,11 @@ TEST(PreparedFuzzy, MatchesTheSharedScoring) {
     }
     GraphemeIds ids;
     std::vector<PreparedText> prepared;
+    PackedTextPool pool;
+    std::vector<PackedTextPool::Ref> packed;
     for (const auto& c : candidates) {
         prepared.push_back(prepareText(c, ids));
+        packed.push_back(pool.add(prepared.back()));
     }
     for (const auto& q : queries) {
         const auto pq = prepareText(q, ids, false);
@@ -208,16 +219,16 @@ TEST(PreparedFuzzy, MatchesTheSharedScoring) {
             const double coverage = retrieval::queryTokenCoverage(text::toLower(text::trim(q)), c);
             EXPECT_DOUBLE_EQ(preparedFuzzySimilarity(pq, prepared[i]), fuzzy) << q << " / " << c;
             EXPECT_DOUBLE_EQ(preparedTokenCoverage(pq, prepared[i]), coverage) << q << " / " << c;
-            // The search's own copy (words read by key) scores the same.
-            const PreparedText copy = searchCopy(prepared[i]);
+            // The search's packed pool (words read by key) scores the same.
+            const PackedText copy = pool.view(packed[i]);
             for (int twice = 0; twice < 2; ++twice) {
                 EXPECT_DOUBLE_EQ(preparedFuzzySimilarity(pq, prepared[i], &scratch), fuzzy)
                     << q << " / " << c;
                 EXPECT_DOUBLE_EQ(preparedTokenCoverage(pq, prepared[i], &scratch), coverage)
                     << q << " / " << c;
-                EXPECT_DOUBLE_EQ(preparedFuzzySimilarity(pq, copy, &scratch), fuzzy)
+                EXPECT_DOUBLE_EQ(packedFuzzySimilarity(pq, copy, scratch), fuzzy)
                     << q << " / " << c;
-                EXPECT_DOUBLE_EQ(preparedTokenCoverage(pq, copy, &scratch), coverage)
+                EXPECT_DOUBLE_EQ(packedTokenCoverage(pq, copy, scratch), coverage)
                     << q << " / " << c;
             }
         }

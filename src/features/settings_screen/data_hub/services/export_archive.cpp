@@ -1,7 +1,6 @@
 #include "features/settings_screen/data_hub/services/export_archive.h"
 
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -33,46 +32,23 @@ using SourcePtr = std::unique_ptr<zip_source_t, SourceUnref>;
 
 constexpr zip_uint32_t kRegularFile0644 = 0100644u << 16;
 
-// One entry deflated ahead of libzip, as libzip itself deflates (raw stream, best compression).
-struct Deflated {
-    std::string bytes;
-    zip_uint32_t crc = 0;
-    zip_uint64_t size = 0;
-    bool ok = false;
-};
-
-Deflated deflateEntry(const std::string& text) {
-    Deflated out;
-    out.size = text.size();
-    out.crc = static_cast<zip_uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL,
-                     Z_DEFAULT_STRATEGY) != Z_OK) {
-        return out;
+// The entries not yet deflated, deflated on the cores there are: libzip deflates one entry
+// after another, which made the export of a large library wait on one core.
+std::vector<DeflatedBytes> deflateMissing(const std::vector<ExportEntry>& entries) {
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].deflated.ok) {
+            missing.push_back(i);
+        }
     }
-    out.bytes.resize(deflateBound(&z, static_cast<uLong>(text.size())));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
-    z.avail_out = static_cast<uInt>(out.bytes.size());
-    out.ok = deflate(&z, Z_FINISH) == Z_STREAM_END;
-    out.bytes.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-// Every entry deflated on the cores there are: libzip deflates one entry after another, which
-// made the export of a large library wait on one core.
-std::vector<Deflated> deflateAll(const std::vector<ExportEntry>& entries) {
-    std::vector<Deflated> out(entries.size());
+    std::vector<DeflatedBytes> out(entries.size());
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
     {
         std::vector<std::jthread> workers;
-        for (std::size_t t = 0; t < threads && t < entries.size(); ++t) {
-            workers.emplace_back([&entries, &out, t, threads] {
-                for (std::size_t i = t; i < entries.size(); i += threads) {
-                    out[i] = deflateEntry(entries[i].bytes);
+        for (std::size_t t = 0; t < threads && t < missing.size(); ++t) {
+            workers.emplace_back([&entries, &missing, &out, t, threads] {
+                for (std::size_t k = t; k < missing.size(); k += threads) {
+                    out[missing[k]] = deflateExportBytes(entries[missing[k]].bytes);
                 }
             });
         }
@@ -83,7 +59,8 @@ std::vector<Deflated> deflateAll(const std::vector<ExportEntry>& entries) {
 // A libzip source that hands over data already deflated, with its size and CRC, so that
 // zip_close copies it instead of compressing it again.
 struct DeflatedSource {
-    const Deflated* data = nullptr;
+    const DeflatedBytes* data = nullptr;
+    zip_uint64_t size = 0;
     zip_uint64_t offset = 0;
     time_t mtime = 0;
     zip_error_t error{};
@@ -96,9 +73,9 @@ zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_sou
             source->offset = 0;
             return 0;
         case ZIP_SOURCE_READ: {
-            const zip_uint64_t left = source->data->bytes.size() - source->offset;
+            const zip_uint64_t left = source->data->data.size() - source->offset;
             const zip_uint64_t n = std::min(left, length);
-            std::memcpy(data, source->data->bytes.data() + source->offset, n);
+            std::memcpy(data, source->data->data.data() + source->offset, n);
             source->offset += n;
             return static_cast<zip_int64_t>(n);
         }
@@ -109,8 +86,8 @@ zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_sou
             zip_stat_init(st);
             st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
                         ZIP_STAT_MTIME;
-            st->size = source->data->size;
-            st->comp_size = source->data->bytes.size();
+            st->size = source->size;
+            st->comp_size = source->data->data.size();
             st->comp_method = ZIP_CM_DEFLATE;
             st->crc = source->data->crc;
             st->mtime = source->mtime;
@@ -132,13 +109,13 @@ zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_sou
     }
 }
 
-zip_source_t* sourceOf(zip_t* zip, const Deflated& deflated, time_t mtime,
+zip_source_t* sourceOf(zip_t* zip, const DeflatedBytes& deflated, time_t mtime,
                        const ExportEntry& entry) {
     if (!deflated.ok) {
         // Left to libzip to deflate (the archive's entries outlive zip_close: no copy).
         return zip_source_buffer(zip, entry.bytes.data(), entry.bytes.size(), 0);
     }
-    auto* state = new DeflatedSource{&deflated, 0, mtime, {}};
+    auto* state = new DeflatedSource{&deflated, entry.bytes.size(), 0, mtime, {}};
     zip_error_init(&state->error);
     zip_source_t* source = zip_source_function(zip, deflatedSource, state);
     if (source == nullptr) {
@@ -150,13 +127,19 @@ zip_source_t* sourceOf(zip_t* zip, const Deflated& deflated, time_t mtime,
 
 }  // namespace
 
-void ExportArchive::add(std::string name, std::string bytes) {
+void ExportArchive::add(std::string name, std::string bytes, DeflatedBytes deflated) {
     if (const auto it = index_.find(name); it != index_.end()) {
         entries_[it->second].bytes = std::move(bytes);
+        entries_[it->second].deflated = std::move(deflated);
         return;
     }
     index_.emplace(name, entries_.size());
-    entries_.push_back({std::move(name), std::move(bytes)});
+    entries_.push_back({std::move(name), std::move(bytes), std::move(deflated)});
+}
+
+void ExportArchive::reserve(std::size_t count) {
+    entries_.reserve(count);
+    index_.reserve(count);
 }
 
 std::string encodeExportZip(const ExportArchive& archive, const DateTime& modified) {
@@ -174,10 +157,11 @@ std::string encodeExportZip(const ExportArchive& archive, const DateTime& modifi
     zip_source_keep(buffer.get());  // the bytes are read back after zip_close
     const auto mtime = static_cast<time_t>(modified.epochMicros / 1000000);
     // Outlives zip_close, which reads the deflated bytes.
-    const std::vector<Deflated> deflated = deflateAll(archive.entries());
+    const std::vector<DeflatedBytes> late = deflateMissing(archive.entries());
     for (std::size_t n = 0; n < archive.entries().size(); ++n) {
         const ExportEntry& entry = archive.entries()[n];
-        zip_source_t* data = sourceOf(zip, deflated[n], mtime, entry);
+        const DeflatedBytes& deflated = entry.deflated.ok ? entry.deflated : late[n];
+        zip_source_t* data = sourceOf(zip, deflated, mtime, entry);
         if (data == nullptr) {
             fail("Could not add " + entry.name, zip);
         }

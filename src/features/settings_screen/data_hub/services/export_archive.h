@@ -9,17 +9,21 @@
 #include <vector>
 
 #include "core/time/date_time.h"
+#include "features/settings_screen/data_hub/services/export_deflate.h"
 
 namespace kestrova::settings_data {
 
 struct ExportEntry {
     std::string name;  // "/"-separated, no leading "/"
     std::string bytes;
+    DeflatedBytes deflated;  // when not ok, the encoder deflates `bytes` itself
 };
 
 class ExportArchive {
   public:
-    void add(std::string name, std::string bytes);
+    // `deflated`, when ok, must be deflateExportBytes(bytes).
+    void add(std::string name, std::string bytes, DeflatedBytes deflated = {});
+    void reserve(std::size_t count);
     const std::vector<ExportEntry>& entries() const { return entries_; }
     std::size_t size() const { return entries_.size(); }
 

@@ -10,8 +10,41 @@
 
 namespace kestrova::settings_data {
 
+namespace {
+
+// formatExportTime appended in place: a note's header has two or three of them, for every note.
+void appendExportTime(std::string& out, const DateTime& time) {
+    const DateTimeParts p = time.toLocal().parts();
+    if (p.year < 0 || p.year > 9999) {
+        out += formatPattern(time.toLocal(), "yyyy-MM-dd HH:mm:ss");
+        return;
+    }
+    char buffer[19];
+    const auto two = [&buffer](int at, int value) {
+        buffer[at] = static_cast<char>('0' + value / 10);
+        buffer[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    two(0, p.year / 100);
+    two(2, p.year % 100);
+    buffer[4] = '-';
+    two(5, p.month);
+    buffer[7] = '-';
+    two(8, p.day);
+    buffer[10] = ' ';
+    two(11, p.hour);
+    buffer[13] = ':';
+    two(14, p.minute);
+    buffer[16] = ':';
+    two(17, p.second);
+    out.append(buffer, sizeof buffer);
+}
+
+}  // namespace
+
 std::string formatExportTime(const DateTime& time) {
-    return formatPattern(time.toLocal(), "yyyy-MM-dd HH:mm:ss");
+    std::string out;
+    appendExportTime(out, time);
+    return out;
 }
 
 std::string noteExportBody(const db::Thought& note) {
@@ -27,48 +60,50 @@ std::string noteExportBody(const db::Thought& note) {
 std::string noteExportMarkdown(const db::Thought& note, const std::string& folderLabel,
                                bool includeMetadata) {
     std::string out;
-    const auto line = [&out](const std::string& text) {
-        out += text;
+    // The header and task lines are short: one allocation for most notes.
+    out.reserve(note.body.size() + folderLabel.size() + 256);
+    const auto timeLine = [&out](std::string_view label, const DateTime& time) {
+        out += label;
+        appendExportTime(out, time);
         out += '\n';
     };
     if (includeMetadata) {
-        line("---");
-        line("Created: " + formatExportTime(note.createdAt));
-        line("Updated: " + formatExportTime(note.updatedAt));
-        line("Folder: " + folderLabel);
-        line(std::string("Status: ") + (note.archived ? "Archived" : "Active"));
+        out += "---\n";
+        timeLine("Created: ", note.createdAt);
+        timeLine("Updated: ", note.updatedAt);
+        out.append("Folder: ").append(folderLabel).append("\n");
+        out += note.archived ? "Status: Archived\n" : "Status: Active\n";
         if (note.archived && note.archivedAt) {
-            line("Archived: " + formatExportTime(*note.archivedAt));
+            timeLine("Archived: ", *note.archivedAt);
         }
-        line("---");
-        line("");
+        out += "---\n\n";
     }
-    const std::string body = noteExportBody(note);
-    if (!body.empty()) {
-        line(body);
-        line("");
+    if (!note.body.empty()) {
+        out.append(note.body).append("\n\n");
+    } else if (const std::string body = noteExportBody(note); !body.empty()) {
+        out.append(body).append("\n\n");
     }
     const bool hasTask = note.dueDate || note.startDate || note.endDate || note.completedAt ||
                          note.reminderAt || note.reminderContext;
     if (hasTask) {
-        line("## Task");
-        line("");
-        line("- **Status**: " + note.status);
-        const std::pair<const char*, const std::optional<DateTime>*> times[] = {
-            {"Due", &note.dueDate},
-            {"Start", &note.startDate},
-            {"End", &note.endDate},
-            {"Completed", &note.completedAt},
-            {"Reminder", &note.reminderAt}};
+        out.append("## Task\n\n- **Status**: ").append(note.status).append("\n");
+        const std::pair<std::string_view, const std::optional<DateTime>*> times[] = {
+            {"- **Due**: ", &note.dueDate},
+            {"- **Start**: ", &note.startDate},
+            {"- **End**: ", &note.endDate},
+            {"- **Completed**: ", &note.completedAt},
+            {"- **Reminder**: ", &note.reminderAt}};
         for (const auto& [label, value] : times) {
             if (*value) {
-                line(std::string("- **") + label + "**: " + formatExportTime(**value));
+                timeLine(label, **value);
             }
         }
         if (note.reminderAt && note.reminderContext && !text::trim(*note.reminderContext).empty()) {
-            line("- **Reminder context**: " + std::string(text::trim(*note.reminderContext)));
+            out.append("- **Reminder context**: ")
+                .append(text::trim(*note.reminderContext))
+                .append("\n");
         }
-        line("");
+        out += '\n';
     }
     return out;
 }

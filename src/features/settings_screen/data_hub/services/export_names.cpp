@@ -116,6 +116,14 @@ bool ExportNameSet::contains(std::string_view name) const {
     return folded_.contains(text::foldCase(name));
 }
 
+std::string ExportNameSet::claim(const std::string& name, std::string foldedName) {
+    if (!folded_.contains(foldedName)) {
+        folded_.insert(std::move(foldedName));
+        return name;
+    }
+    return claim(name);
+}
+
 std::string ExportNameSet::claim(const std::string& name) {
     std::string chosen = name;
     for (int n = 2; contains(chosen); ++n) {

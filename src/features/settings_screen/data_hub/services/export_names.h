@@ -42,6 +42,9 @@ class ExportNameSet {
   public:
     // `name` when free, else name-2, name-3, ... (the first free one); it is recorded as used.
     std::string claim(const std::string& name);
+    // The same with `name` already case-folded (text::foldCase), as a thread preparing many
+    // names ahead can give it.
+    std::string claim(const std::string& name, std::string foldedName);
     bool contains(std::string_view name) const;
 
   private:

@@ -1,6 +1,9 @@
 #include "features/settings_screen/data_hub/services/notes_export_service.h"
 
+#include <algorithm>
 #include <map>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/async/worker_pool.h"
@@ -10,14 +13,10 @@
 #include "db/tables/thought_visibility.h"
 #include "features/settings_screen/data_hub/services/export_markdown.h"
 #include "features/settings_screen/data_hub/services/export_names.h"
+#include "features/settings_screen/data_hub/services/export_note_pipeline.h"
 
 namespace kestrova::settings_data {
 namespace {
-
-struct ExportRows {
-    std::vector<db::River> folders;  // query order
-    std::vector<db::Thought> notes;  // query order
-};
 
 std::string joinedFolderPath(const std::string& path) {
     std::string out;
@@ -50,14 +49,40 @@ ArchiveFolder archiveFolder(std::map<std::string, ExportNameSet>& used,
 }
 
 void addNoteToArchive(ExportArchive& archive, const ArchiveFolder& folder,
-                      const std::string& folderLabel, const db::Thought& note,
-                      const ExportOptions& options) {
-    const std::string base = noteExportBaseName(
+                      PreparedExportNote& note) {
+    const std::string unique = folder.names->claim(note.baseName, std::move(note.foldedBaseName));
+    std::string name;
+    name.reserve(folder.path.size() + unique.size() + 4);
+    name.append(folder.path).append("/").append(unique).append(".md");
+    archive.add(std::move(name), std::move(note.markdown), std::move(note.deflated));
+}
+
+// One note's entry without its unique name; runs on the pipeline's threads, so it reads only
+// the note and the folders, which stay unchanged while they run.
+PreparedExportNote prepareExportNote(db::Thought&& note,
+                                     const std::map<std::int64_t, db::River>& selected,
+                                     const ExportOptions& options) {
+    static const std::string kHome = "Home";
+    PreparedExportNote out;
+    const auto folder = note.riverId ? selected.find(*note.riverId) : selected.end();
+    const bool inFolder = folder != selected.end();
+    if (inFolder) {
+        out.riverId = note.riverId;
+    }
+    out.markdown =
+        noteExportMarkdown(note, inFolder ? folder->second.name : kHome, options.includeMetadata);
+    out.deflated = deflateExportBytes(out.markdown);
+    out.baseName = noteExportBaseName(
         {.id = note.id, .title = note.title, .preview = note.preview, .syncId = note.syncId},
         options.includeNameIds);
-    const std::string unique = folder.names->claim(base);
-    archive.add(folder.path + "/" + unique + ".md",
-                noteExportMarkdown(note, folderLabel, options.includeMetadata));
+    out.foldedBaseName = text::foldCase(out.baseName);
+    return out;
+}
+
+// Four keep up with the read; more took cores from the reading thread on a loaded machine and
+// slowed the whole export down.
+std::size_t pipelineThreads() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
 }
 
 // The columns the archive uses, in the order readExportNote reads them.
@@ -90,13 +115,11 @@ db::Thought readExportNote(db::ColumnCursor& c) {
     return t;
 }
 
-std::vector<db::Thought> readExportNotes(db::Session& s, const std::string& sql) {
-    std::vector<db::Thought> out;
+void readExportNotes(db::Session& s, const std::string& sql, ExportNotePipeline& pipeline) {
     db::RowQuery query(s, sql);
     while (auto cursor = query.next()) {
-        out.push_back(readExportNote(*cursor));
+        pipeline.push(readExportNote(*cursor));
     }
-    return out;
 }
 
 }  // namespace
@@ -135,42 +158,53 @@ Task<BuiltExport> NotesExportService::buildExportArchive(ExportOptions options) 
         }
         return out;
     });
-    ExportRows rows;
-    rows.folders = co_await std::move(readFolders);
-    auto readNotes = db_.run([noteSql](db::Session& s) { return readExportNotes(s, noteSql); });
-    rows.notes = co_await std::move(readNotes);
-
+    const std::vector<db::River> folders = co_await std::move(readFolders);
     std::map<std::int64_t, db::River> selected;
-    for (const auto& f : rows.folders) {
+    for (const auto& f : folders) {
         selected.emplace(f.id, f);
     }
-    std::vector<const db::Thought*> home;
-    std::map<std::int64_t, std::vector<const db::Thought*>> grouped;
-    for (const auto& note : rows.notes) {
-        if (note.riverId && selected.contains(*note.riverId)) {
+    // Each row goes to the pipeline's threads as it is read; `selected` outlives them.
+    ExportNotePipeline pipeline(
+        [&selected, options](db::Thought&& note) {
+            return prepareExportNote(std::move(note), selected, options);
+        },
+        pipelineThreads());
+    auto readNotes = db_.run([noteSql, &pipeline](db::Session& s) {
+        readExportNotes(s, noteSql, pipeline);
+        return 0;
+    });
+    co_await std::move(readNotes);
+    auto finishing = runOnWorker([&pipeline] { return pipeline.finish(); });
+    std::vector<PreparedExportNote> notes = co_await std::move(finishing);
+
+    std::vector<PreparedExportNote*> home;
+    std::unordered_map<std::int64_t, std::vector<PreparedExportNote*>> grouped;
+    for (auto& note : notes) {
+        if (note.riverId) {
             grouped[*note.riverId].push_back(&note);
         } else {
             home.push_back(&note);
         }
     }
     BuiltExport built;
+    built.archive.reserve(notes.size() + 1);
     std::map<std::string, ExportNameSet> used;
     const ArchiveFolder homeFolder = archiveFolder(used, "Home");
-    for (const db::Thought* note : home) {
-        addNoteToArchive(built.archive, homeFolder, "Home", *note, options);
+    for (PreparedExportNote* note : home) {
+        addNoteToArchive(built.archive, homeFolder, *note);
     }
-    for (const auto& folder : rows.folders) {
+    for (const auto& folder : folders) {
         const auto group = grouped.find(folder.id);
         if (group == grouped.end()) {
             continue;
         }
         const ArchiveFolder target = archiveFolder(used, exportFolderPath(folder, selected));
-        for (const db::Thought* note : group->second) {
-            addNoteToArchive(built.archive, target, folder.name, *note, options);
+        for (PreparedExportNote* note : group->second) {
+            addNoteToArchive(built.archive, target, *note);
         }
     }
-    built.noteCount = rows.notes.size();
-    built.archive.add("README.md", buildExportReadme(clock_(), built.noteCount, rows.folders.size(),
+    built.noteCount = notes.size();
+    built.archive.add("README.md", buildExportReadme(clock_(), built.noteCount, folders.size(),
                                                      includeSensitive));
     co_return built;
 }

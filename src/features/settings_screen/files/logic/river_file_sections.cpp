@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/text/case.h"
 #include "core/text/whitespace.h"
@@ -10,35 +12,84 @@
 namespace kestrova::settings_files {
 
 std::vector<RiverFileSection> buildRiverFileSections(
-    const std::vector<notes::MediaBrowserAssetEntry>& entries) {
-    std::vector<RiverFileSection> sections;
+    const std::vector<const notes::MediaBrowserAssetEntry*>& entries) {
+    // Each entry's sort key once: the page regroups on every keystroke, and keys made inside
+    // the comparison cost two titles per comparison.
+    struct Keyed {
+        const notes::MediaBrowserAssetEntry* entry;
+        std::int64_t updated;
+        std::string title;
+    };
+    struct Grouping {
+        std::string name;
+        std::string folded;
+        bool inbox = false;
+        std::vector<Keyed> entries;
+    };
+    std::vector<Grouping> groups;
     std::map<std::string, std::size_t> index;
-    for (const auto& entry : entries) {
-        const std::string key = mediaEntryRiverName(entry);
-        auto [it, added] = index.emplace(key, sections.size());
-        if (added) {
-            sections.push_back({key, false, {}});
+    // Most entries share their folder with many others: its stored name is trimmed and looked
+    // up once (the entries outlive this, so their names can be the keys).
+    std::unordered_map<std::string_view, std::size_t> byRiverName;
+    const auto groupOf = [&](const notes::MediaBrowserAssetEntry& entry) {
+        if (entry.river) {
+            if (const auto known = byRiverName.find(entry.river->name);
+                known != byRiverName.end()) {
+                return known->second;
+            }
         }
-        auto& section = sections[it->second];
-        section.inbox = !entry.river.has_value();  // the last entry decides
-        section.entries.push_back(entry);
+        std::string key = mediaEntryRiverName(entry);
+        auto [it, added] = index.emplace(key, groups.size());
+        if (added) {
+            groups.push_back({key, text::toLower(key), false, {}});
+        }
+        if (entry.river) {
+            byRiverName.emplace(entry.river->name, it->second);
+        }
+        return it->second;
+    };
+    for (const notes::MediaBrowserAssetEntry* entry : entries) {
+        auto& group = groups[groupOf(*entry)];
+        group.inbox = !entry->river.has_value();  // the last entry decides
+        group.entries.push_back(
+            {entry, entry->asset.updatedAt.epochMicros, text::toLower(mediaEntryTitle(*entry))});
     }
-    for (auto& section : sections) {
-        std::stable_sort(
-            section.entries.begin(), section.entries.end(), [](const auto& a, const auto& b) {
-                if (a.asset.updatedAt.epochMicros != b.asset.updatedAt.epochMicros) {
-                    return a.asset.updatedAt.epochMicros > b.asset.updatedAt.epochMicros;
-                }
-                return text::toLower(mediaEntryTitle(a)) < text::toLower(mediaEntryTitle(b));
-            });
+    for (auto& group : groups) {
+        std::stable_sort(group.entries.begin(), group.entries.end(),
+                         [](const Keyed& a, const Keyed& b) {
+                             if (a.updated != b.updated) {
+                                 return a.updated > b.updated;
+                             }
+                             return a.title < b.title;
+                         });
     }
-    std::stable_sort(sections.begin(), sections.end(), [](const auto& a, const auto& b) {
+    std::stable_sort(groups.begin(), groups.end(), [](const Grouping& a, const Grouping& b) {
         if (a.inbox != b.inbox) {
             return a.inbox;
         }
-        return text::toLower(a.name) < text::toLower(b.name);
+        return a.folded < b.folded;
     });
+    std::vector<RiverFileSection> sections;
+    sections.reserve(groups.size());
+    for (auto& group : groups) {
+        RiverFileSection section{std::move(group.name), group.inbox, {}};
+        section.entries.reserve(group.entries.size());
+        for (const Keyed& k : group.entries) {
+            section.entries.push_back(k.entry);
+        }
+        sections.push_back(std::move(section));
+    }
     return sections;
+}
+
+std::vector<RiverFileSection> buildRiverFileSections(
+    const std::vector<notes::MediaBrowserAssetEntry>& entries) {
+    std::vector<const notes::MediaBrowserAssetEntry*> refs;
+    refs.reserve(entries.size());
+    for (const auto& entry : entries) {
+        refs.push_back(&entry);
+    }
+    return buildRiverFileSections(refs);
 }
 
 std::string fileCountLabel(std::size_t files) {

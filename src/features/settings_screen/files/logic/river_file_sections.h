@@ -13,11 +13,17 @@ namespace kestrova::settings_files {
 struct RiverFileSection {
     std::string name;
     bool inbox = false;
-    std::vector<notes::MediaBrowserAssetEntry> entries;
+    // Views into the entries the sections were built from, which must outlive them: the page
+    // regroups on every keystroke, and copying thousands of entries with their notes was most
+    // of that.
+    std::vector<const notes::MediaBrowserAssetEntry*> entries;
 };
 
 std::vector<RiverFileSection> buildRiverFileSections(
     const std::vector<notes::MediaBrowserAssetEntry>& entries);
+// The same over a search's results.
+std::vector<RiverFileSection> buildRiverFileSections(
+    const std::vector<const notes::MediaBrowserAssetEntry*>& entries);
 std::string fileCountSummary(std::size_t files, std::size_t sections);
 std::string fileCountLabel(std::size_t files);
 

@@ -120,47 +120,64 @@ bool compareMediaBrowserHits(const MediaBrowserSearchHit& a, const MediaBrowserS
 }
 
 struct MediaBrowserSearchIndex::Item {
-    std::string title;  // lower case
-    std::string text;   // lower case
-    PreparedText preparedTitle;
-    PreparedText preparedText;
-    PreparedText preparedBoth;  // title, a line break, search text
+    PackedTextPool::TextRef title;  // lower case
+    PackedTextPool::TextRef text;   // lower case
+    PackedTextPool::Ref preparedTitle;
+    PackedTextPool::Ref preparedText;
+    PackedTextPool::Ref preparedBoth;  // title, a line break, search text
     bool archived = false;
     std::int64_t updatedMicros = 0;
 };
 
 struct MediaBrowserSearchIndex::Ids {
     GraphemeIds ids;
+    PackedTextPool pool;
 };
 
 MediaBrowserSearchIndex::MediaBrowserSearchIndex(const std::vector<MediaBrowserAssetEntry>& entries)
     : entries_(entries), ids_(std::make_unique<Ids>()) {
-    std::vector<Item> prepared;
+    struct Prepared {
+        std::string title;
+        std::string text;
+        PreparedText preparedTitle;
+        PreparedText preparedText;
+        PreparedText preparedBoth;
+    };
+    std::vector<Prepared> prepared;
     prepared.reserve(entries.size());
+    std::size_t chars = 0;
+    std::size_t ints = 0;
+    std::size_t pairs = 0;
     for (const auto& entry : entries) {
-        Item item;
-        item.title = text::toLower(mediaEntryTitle(entry));
-        item.text = text::toLower(mediaEntrySearchText(entry));
-        item.preparedTitle = prepareText(item.title, ids_->ids);
-        item.preparedText = prepareText(item.text, ids_->ids);
-        item.preparedBoth = prepareText(item.title + "\n" + item.text, ids_->ids);
-        item.archived = isArchived(entry);
-        item.updatedMicros = entry.asset.updatedAt.epochMicros;
-        prepared.push_back(std::move(item));
+        Prepared p;
+        p.title = text::toLower(mediaEntryTitle(entry));
+        p.text = text::toLower(mediaEntrySearchText(entry));
+        p.preparedTitle = prepareText(p.title, ids_->ids);
+        p.preparedText = prepareText(p.text, ids_->ids);
+        p.preparedBoth = prepareText(p.title + "\n" + p.text, ids_->ids);
+        chars += p.title.size() + p.text.size();
+        for (const PreparedText* t : {&p.preparedTitle, &p.preparedText, &p.preparedBoth}) {
+            chars += t->text.size() + t->compact.size();
+            ints += t->compactIds.size() + t->tokenKeys.size() + t->tokenSetKeys.size();
+            pairs += t->pairKeys.size() + t->compactPairKeys.size();
+        }
+        prepared.push_back(std::move(p));
     }
-    // Copied again once all are prepared, so that each entry's pieces lie together and in entry
-    // order, clear of the temporaries of preparing (see searchCopy).
+    // Packed in entry order, each entry's pieces together (see PackedTextPool).
+    PackedTextPool& pool = ids_->pool;
+    pool.reserve(chars, ints, pairs);
     items_.reserve(prepared.size());
-    for (const Item& item : prepared) {
-        Item copy;
-        copy.title = item.title;
-        copy.text = item.text;
-        copy.preparedTitle = searchCopy(item.preparedTitle);
-        copy.preparedText = searchCopy(item.preparedText);
-        copy.preparedBoth = searchCopy(item.preparedBoth);
-        copy.archived = item.archived;
-        copy.updatedMicros = item.updatedMicros;
-        items_.push_back(std::move(copy));
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        const Prepared& p = prepared[i];
+        Item item;
+        item.title = pool.addText(p.title);
+        item.text = pool.addText(p.text);
+        item.preparedTitle = pool.add(p.preparedTitle);
+        item.preparedText = pool.add(p.preparedText);
+        item.preparedBoth = pool.add(p.preparedBoth);
+        item.archived = isArchived(entries[i]);
+        item.updatedMicros = entries[i].asset.updatedAt.epochMicros;
+        items_.push_back(item);
     }
     prepared = {};
     // The allocator folds the many freed pieces together on its next large request; here, off
@@ -169,32 +186,6 @@ MediaBrowserSearchIndex::MediaBrowserSearchIndex(const std::vector<MediaBrowserA
 }
 
 MediaBrowserSearchIndex::~MediaBrowserSearchIndex() = default;
-
-namespace {
-
-// How many entries ahead a keystroke asks for the pieces it will read: each entry's pieces are
-// separate allocations, so without a hint every first read of one waits on memory.
-constexpr std::size_t kPrefetchAhead = 8;
-
-void prefetchText(const PreparedText& p) {
-    __builtin_prefetch(p.text.data());
-    __builtin_prefetch(p.compact.data());
-    __builtin_prefetch(p.compactIds.data());
-    __builtin_prefetch(p.tokenKeys.data());
-    __builtin_prefetch(p.tokenSetKeys.data());
-    __builtin_prefetch(p.pairKeys.data());
-    __builtin_prefetch(p.compactPairKeys.data());
-}
-
-}  // namespace
-
-void MediaBrowserSearchIndex::prefetchItem(const Item& item) {
-    __builtin_prefetch(item.title.data());
-    __builtin_prefetch(item.text.data());
-    prefetchText(item.preparedTitle);
-    prefetchText(item.preparedText);
-    prefetchText(item.preparedBoth);
-}
 
 std::vector<MediaBrowserSearchHit> MediaBrowserSearchIndex::rank(std::string_view query) const {
     const std::string trimmedQuery(text::trim(query));
@@ -209,13 +200,11 @@ std::vector<MediaBrowserSearchHit> MediaBrowserSearchIndex::rank(std::string_vie
     };
     std::vector<Ranked> ranked;
     ranked.reserve(items_.size());
+    const PackedTextPool& pool = ids_->pool;
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (i + kPrefetchAhead < items_.size()) {
-            prefetchItem(items_[i + kPrefetchAhead]);
-        }
         const Item& item = items_[i];
-        const std::string& t = item.title;
-        const std::string& s = item.text;
+        const std::string_view t = pool.text(item.title);
+        const std::string_view s = pool.text(item.text);
         const bool inTitle = contains(t, q);
         if (inTitle) {
             // The query is in the title, and so in the title with the text: every figure is at
@@ -230,8 +219,9 @@ std::vector<MediaBrowserSearchHit> MediaBrowserSearchIndex::rank(std::string_vie
             ranked.push_back({hit, item.updatedMicros});
             continue;
         }
-        const double a = preparedTokenCoverage(preparedQuery, item.preparedTitle, &scratch);
-        const double b = preparedTokenCoverage(preparedQuery, item.preparedText, &scratch);
+        const PackedText title = pool.view(item.preparedTitle);
+        const double a = packedTokenCoverage(preparedQuery, title, scratch);
+        const double b = packedTokenCoverage(preparedQuery, pool.view(item.preparedText), scratch);
         const bool inText = contains(s, q);
         // Each test only when the ones before it failed, as the tiers of the score read.
         const auto allInTitle = [&] {
@@ -255,10 +245,10 @@ std::vector<MediaBrowserSearchHit> MediaBrowserSearchIndex::rank(std::string_vie
         }
         // The title's prepared text is the title itself, so its coverage is `a`; a query in
         // the text is also in the title with the text.
-        const double fuzzyTitle =
-            preparedFuzzySimilarity(preparedQuery, item.preparedTitle, &scratch, a);
+        const double fuzzyTitle = packedFuzzySimilarity(preparedQuery, title, scratch, a);
         const double fuzzyBoth =
-            inText ? 1.0 : preparedFuzzySimilarity(preparedQuery, item.preparedBoth, &scratch);
+            inText ? 1.0
+                   : packedFuzzySimilarity(preparedQuery, pool.view(item.preparedBoth), scratch);
         const double fuzzy = std::max(fuzzyTitle, fuzzyBoth);
         const bool fuzzyOnly = score < 0.35 && fuzzy >= 0.4;
         if (!(score > 0 || fuzzyOnly)) {
@@ -309,8 +299,9 @@ std::vector<const MediaBrowserAssetEntry*> MediaBrowserSearchIndex::searchRefs(
     }
     if (text::utf16Length(trimmedQuery) == 1) {
         const std::string q = text::toLower(trimmedQuery);
+        const PackedTextPool& pool = ids_->pool;
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            if (contains(items_[i].title, q) || contains(items_[i].text, q)) {
+            if (contains(pool.text(items_[i].title), q) || contains(pool.text(items_[i].text), q)) {
                 out.push_back(&entries_[i]);
             }
         }

@@ -49,7 +49,6 @@ class MediaBrowserSearchIndex {
   private:
     struct Item;
     struct Ids;
-    static void prefetchItem(const Item& item);
     const std::vector<MediaBrowserAssetEntry>& entries_;
     std::vector<Item> items_;
     std::unique_ptr<Ids> ids_;

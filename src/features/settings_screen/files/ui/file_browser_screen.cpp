@@ -54,6 +54,9 @@ class CoverImage : public Gtk::DrawingArea {
     Glib::RefPtr<Gdk::Pixbuf> pixbuf_;
 };
 constexpr int kGap = 14;
+// Tiles made at a time: more than a screenful at the widest layout, few enough that a keystroke
+// over thousands of files stays quick (making every tile at once froze the page for seconds).
+constexpr std::size_t kTilesAtOnce = 48;
 
 void ensureStyles() {
     static bool installed = false;  // once per screen, like the app's other sheets
@@ -190,6 +193,9 @@ FileBrowserScreen::FileBrowserScreen(FileBrowserPorts ports)
             });
         }
     });
+    // More tiles as the list nears its end, and until they fill the page.
+    scroll_.get_vadjustment()->signal_value_changed().connect([this] { appendWhileNearEnd(); });
+    scroll_.get_vadjustment()->signal_changed().connect([this] { appendWhileNearEnd(); });
     pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
     show_all_children();  // the router shows the page itself, not what it holds
     if (!ports_.watchEntries) {
@@ -292,9 +298,14 @@ void FileBrowserScreen::rebuild() {
     for (Gtk::Widget* child : sections_.get_children()) {
         sections_.remove(*child);  // managed: destroyed on removal
     }
+    shown_.clear();
+    nextSection_ = 0;
+    nextEntry_ = 0;
+    grid_ = nullptr;
+    builtTiles_ = 0;
     const auto shown =
-        index_ ? index_->search(query_) : std::vector<notes::MediaBrowserAssetEntry>{};
-    const auto sections = buildRiverFileSections(shown);
+        index_ ? index_->searchRefs(query_) : std::vector<const notes::MediaBrowserAssetEntry*>{};
+    auto sections = buildRiverFileSections(shown);
     summaryText_ = fileCountSummary(shown.size(), sections.size());
     summary_.set_text(summaryText_);
     sectionNames_.clear();
@@ -317,35 +328,77 @@ void FileBrowserScreen::rebuild() {
     }
     for (const auto& section : sections) {
         sectionNames_.push_back(section.name);
-        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-        auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-        auto* icon = Gtk::make_managed<Gtk::Image>();
-        icon->set_from_icon_name("folder-symbolic", Gtk::ICON_SIZE_MENU);
-        auto* name = Gtk::make_managed<Gtk::Label>(section.name);
-        name->get_style_context()->add_class("files-title");
-        auto* count = Gtk::make_managed<Gtk::Label>(fileCountLabel(section.entries.size()));
-        count->get_style_context()->add_class("dim-label");
-        header->pack_start(*icon, Gtk::PACK_SHRINK);
-        header->pack_start(*name, Gtk::PACK_SHRINK);
-        header->pack_end(*count, Gtk::PACK_SHRINK);
-        box->pack_start(*header, Gtk::PACK_SHRINK);
-        auto* grid = Gtk::make_managed<Gtk::Grid>();
-        grid->set_row_spacing(kGap);
-        grid->set_column_spacing(kGap);
-        grid->set_column_homogeneous(true);
-        int i = 0;
-        for (const auto& entry : section.entries) {
-            grid->attach(*makeTile(entry), i % columns_, i / columns_);
-            ++i;
+    }
+    shown_ = std::move(sections);
+    scroll_.get_vadjustment()->set_value(0);
+    appendTiles(kTilesAtOnce);
+}
+
+void FileBrowserScreen::appendTiles(std::size_t count) {
+    std::size_t made = 0;
+    while (made < count && nextSection_ < shown_.size()) {
+        const RiverFileSection& section = shown_[nextSection_];
+        if (grid_ == nullptr) {
+            auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+            auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+            auto* icon = Gtk::make_managed<Gtk::Image>();
+            icon->set_from_icon_name("folder-symbolic", Gtk::ICON_SIZE_MENU);
+            auto* name = Gtk::make_managed<Gtk::Label>(section.name);
+            name->get_style_context()->add_class("files-title");
+            auto* count = Gtk::make_managed<Gtk::Label>(fileCountLabel(section.entries.size()));
+            count->get_style_context()->add_class("dim-label");
+            header->pack_start(*icon, Gtk::PACK_SHRINK);
+            header->pack_start(*name, Gtk::PACK_SHRINK);
+            header->pack_end(*count, Gtk::PACK_SHRINK);
+            box->pack_start(*header, Gtk::PACK_SHRINK);
+            grid_ = Gtk::make_managed<Gtk::Grid>();
+            grid_->set_row_spacing(kGap);
+            grid_->set_column_spacing(kGap);
+            grid_->set_column_homogeneous(true);
+            box->pack_start(*grid_, Gtk::PACK_SHRINK);
+            sections_.pack_start(*box, Gtk::PACK_SHRINK);
+            box->show_all();
+        }
+        for (; made < count && nextEntry_ < section.entries.size(); ++nextEntry_, ++made) {
+            const int i = static_cast<int>(nextEntry_);
+            Gtk::Widget* tile = makeTile(*section.entries[nextEntry_]);
+            grid_->attach(*tile, i % columns_, i / columns_);
+            tile->show_all();
+        }
+        if (nextEntry_ < section.entries.size()) {
+            break;
         }
         // A short last row keeps the tiles their width.
-        for (; i < columns_; ++i) {
-            grid->attach(*Gtk::make_managed<Gtk::Box>(), i, 0);
+        for (int i = static_cast<int>(section.entries.size()); i < columns_; ++i) {
+            auto* filler = Gtk::make_managed<Gtk::Box>();
+            grid_->attach(*filler, i, 0);
+            filler->show();
         }
-        box->pack_start(*grid, Gtk::PACK_SHRINK);
-        sections_.pack_start(*box, Gtk::PACK_SHRINK);
+        ++nextSection_;
+        nextEntry_ = 0;
+        grid_ = nullptr;
     }
-    sections_.show_all();
+    builtTiles_ += made;
+}
+
+void FileBrowserScreen::appendWhileNearEnd() {
+    if (appendQueued_ || nextSection_ >= shown_.size()) {
+        return;
+    }
+    const auto adjustment = scroll_.get_vadjustment();
+    if (adjustment->get_value() + adjustment->get_page_size() <
+        adjustment->get_upper() - 3 * kTileHeight) {
+        return;
+    }
+    // The adjustment changes inside a layout pass: add the tiles on the next turn.
+    appendQueued_ = true;
+    Glib::signal_idle().connect_once([this, alive = std::weak_ptr<char>(alive_)] {
+        if (alive.expired()) {
+            return;
+        }
+        appendQueued_ = false;
+        appendTiles(kTilesAtOnce);
+    });
 }
 
 Gtk::Widget* FileBrowserScreen::makeTile(const notes::MediaBrowserAssetEntry& entry) {

@@ -7,6 +7,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "core/async/task.h"
+#include "features/settings_screen/files/logic/river_file_sections.h"
 #include "features/settings_screen/files/services/media_asset_preview_loader.h"
 #include "features/settings_screen/files/services/media_browser_search.h"
 #include "notes/repositories/media_assets_repository.h"
@@ -65,6 +67,8 @@ class FileBrowserScreen : public Gtk::Box {
     int columns() const { return columns_; }
     std::vector<std::string> sectionNames() const;
     bool loaded() const { return loaded_; }
+    // Tiles made so far: a screenful and a little more, then more as the list scrolls.
+    std::size_t builtTiles() const { return builtTiles_; }
     Gtk::Entry& searchField() { return search_; }
 
     Task<void> previewEntry(notes::MediaBrowserAssetEntry entry);
@@ -73,6 +77,8 @@ class FileBrowserScreen : public Gtk::Box {
 
   private:
     void rebuild();
+    void appendTiles(std::size_t count);
+    void appendWhileNearEnd();
     void relayout(int width);
     Gtk::Widget* makeTile(const notes::MediaBrowserAssetEntry& entry);
     Gtk::Widget* previewOf(const notes::MediaBrowserAssetEntry& entry);
@@ -92,6 +98,13 @@ class FileBrowserScreen : public Gtk::Box {
     std::string summaryText_;
     std::string emptyText_;
     std::vector<std::string> sectionNames_;
+    // The sections shown (views into entries_) and how far their tiles are made.
+    std::vector<RiverFileSection> shown_;
+    std::size_t nextSection_ = 0;
+    std::size_t nextEntry_ = 0;
+    Gtk::Grid* grid_ = nullptr;  // the section being filled; owned by the page
+    std::size_t builtTiles_ = 0;
+    bool appendQueued_ = false;
     // Pictures decoded once per page, not again on every keystroke that rebuilds the grid.
     std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>> pictures_;
     int columns_ = 0;
