@@ -332,6 +332,10 @@ class HomeScreen : public Gtk::Box {
     std::set<std::int64_t> showAll_;
     ThoughtMultiSelection selection_;
     bool notesHaveValue_ = false;
+    // The list's whole count and whether the notes held are all of it (the first screenful of a
+    // start is not).
+    std::size_t notesTotal_ = 0;
+    bool notesComplete_ = true;
     bool notesLoading_ = true;
     std::exception_ptr notesError_;
     bool recovering_ = false;
