@@ -126,6 +126,10 @@ class MainApp::ThemeSettings final : public design::ThemeSettingsPort {
 
 namespace {
 
+// Start work held for the home list's first frame waits no longer than this when the home does
+// not show first.
+constexpr std::chrono::milliseconds kFirstListLatest{2000};
+
 // The "File Too Large" notice over the app's frame for a file of `bytes`; files under the limit
 // pass. Every file taken into a note is checked, whether cloud sync is on or not.
 Task<bool> confirmAttachmentSize(Gtk::Widget* frame, std::int64_t bytes) {
@@ -267,7 +271,8 @@ std::unique_ptr<ScreenRegistry> crashGuardedScreens() {
 MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                  engine::PluginRegistry* plugins, LaunchOptions launch)
     : container_(containerOverrides(snapshot, launch)),
-      themeSettings_(std::make_unique<ThemeSettings>()) {
+      themeSettings_(std::make_unique<ThemeSettings>()),
+      afterFirstList_(std::make_unique<AfterFirstList>(kFirstListLatest)) {
     turnOffLabelSelectOnFocus();
     theme_ = design::startThemeSession(container_.read(preferencesStoreProvider), *themeSettings_);
     themeSettings_->session = theme_.get();
@@ -398,8 +403,12 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         container_, {[this](std::int64_t id) { return makeThoughtEditorPage(id, true, true); },
                      [this] { return account_->recoverDatabase(); },
                      [this] { return account_->account()->state().cloudSyncAllowed(); }});
-    searchIndexer_ =
-        container_.listen(embeddings::aiRetrievalBackgroundCoordinatorProvider, [](const auto&) {});
+    // The search index's background work binds the on-device runtime's libraries first: nothing
+    // the first list frame needs.
+    afterFirstList_->add([this] {
+        searchIndexer_ = container_.listen(embeddings::aiRetrievalBackgroundCoordinatorProvider,
+                                           [](const auto&) {});
+    });
     screens_ = crashGuardedScreens();
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
     routerView_->setExpandPainter(starMapExpandPainter());
@@ -700,6 +709,7 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
             aiChat_->bindHome(*screen);
             useReminderSheet(*screen);
             probeFirstListDraw(*screen);
+            onFirstListDraw(*screen, [this] { afterFirstList_->listDrawn(); });
             screen->show();
             return screen;
         });

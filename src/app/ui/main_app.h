@@ -68,6 +68,7 @@ class SyncAuroraGlow;
 namespace kestrova::app {
 
 class AccountWiring;
+class AfterFirstList;
 class AiChatWiring;
 class AppFrame;
 class CloudAiSignInWatch;
@@ -166,6 +167,8 @@ class MainApp {
 
     // Keeps the background indexer of the retrieval index alive with the app.
     ProviderSubscription searchIndexer_;
+    // Start work that waits for the home list's first frame.
+    std::unique_ptr<AfterFirstList> afterFirstList_;
 };
 
 }  // namespace kestrova::app

@@ -99,17 +99,12 @@ std::string sensitiveListFilter(const sensitive::SensitiveAccess& access) {
     return "AND is_sensitive = 0 AND " + sensitive::nonSensitiveRiverSql("river_id");
 }
 
-std::string noteListSql(const std::optional<std::vector<std::int64_t>>& riverIds,
-                        const sensitive::SensitiveAccess& access) {
-    std::string sql = "        SELECT\n";
-    bool first = true;
-    for (const char* column : kListColumns) {
-        sql += first ? "" : ",\n";
-        sql += "          ";
-        sql += column;
-        first = false;
-    }
-    sql +=
+namespace {
+
+// FROM and WHERE of a note list: live notes directly in `riverIds` (none: without a folder).
+std::string noteListFromSql(const std::optional<std::vector<std::int64_t>>& riverIds,
+                            const sensitive::SensitiveAccess& access) {
+    std::string sql =
         "\n        FROM thoughts\n        WHERE archived = 0\n          AND deleted = 0\n"
         "          AND insight_id IS NULL\n          AND ";
     if (!riverIds) {
@@ -121,9 +116,62 @@ std::string noteListSql(const std::optional<std::vector<std::int64_t>>& riverIds
         }
         sql += ")";
     }
-    sql += "\n          " + sensitiveListFilter(access) +
-           "\n        ORDER BY pinned_at DESC, created_at DESC\n        ";
-    return sql;
+    return sql + "\n          " + sensitiveListFilter(access);
+}
+
+constexpr const char* kListOrderSql =
+    "\n        ORDER BY pinned_at DESC, created_at DESC\n        ";
+
+}  // namespace
+
+std::string noteListSql(const std::optional<std::vector<std::int64_t>>& riverIds,
+                        const sensitive::SensitiveAccess& access) {
+    std::string sql = "        SELECT\n";
+    bool first = true;
+    for (const char* column : kListColumns) {
+        sql += first ? "" : ",\n";
+        sql += "          ";
+        sql += column;
+        first = false;
+    }
+    return sql + noteListFromSql(riverIds, access) + kListOrderSql;
+}
+
+std::string firstScreenSql(const std::optional<std::vector<std::int64_t>>& riverIds,
+                           const sensitive::SensitiveAccess& access) {
+    // The list's own index gives the first rows in order and stops, so only their bodies are
+    // read; the count walks the same index without touching a body.
+    const std::string from = noteListFromSql(riverIds, access);
+    return "SELECT " + listRowColumnsSql() + ", body_json,\n  (SELECT COUNT(*)" + from +
+           ") AS list_total" + from + kListOrderSql + "LIMIT ?";
+}
+
+FirstScreenRead readFirstScreenRows(db::Session& session, std::optional<std::int64_t> riverId,
+                                    const sensitive::SensitiveAccess& access, std::int64_t limit) {
+    std::optional<std::vector<std::int64_t>> ids;
+    std::vector<db::SqlValue> args;
+    if (riverId) {
+        ids = std::vector<std::int64_t>{*riverId};
+        args = {*riverId, *riverId};
+    }
+    args.emplace_back(std::max<std::int64_t>(limit, 1));
+    FirstScreenRead first;
+    first.read.rows = session.select(firstScreenSql(ids, access), args);
+    if (first.read.rows.empty()) {
+        return first;  // an empty list (the limit is at least one row)
+    }
+    first.total = first.read.rows.front().read<std::int64_t>("list_total");
+    for (const db::ResultRow& row : first.read.rows) {
+        const auto json = row.readNullable<std::string>("body_json");
+        first.read.summaries.emplace_back(
+            row.read<std::int64_t>("id"),
+            ListBodySummaryEntry{row.readNullable<std::int64_t>("body_json_length"),
+                                 {ThoughtBodyFacts::fromBodyJson(json),
+                                  db::taskStatsForBody(row.read<std::string>("body_format"), json)},
+                                 row.read<DateTime>("updated_at").epochMicros,
+                                 row.read<std::int64_t>("version")});
+    }
+    return first;
 }
 
 Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database,

@@ -55,6 +55,18 @@ ListRowsRead readListRows(db::Session& session, const std::string& sql,
 // Main thread: stores the summaries, then gives the list-row notes.
 std::vector<db::Thought> notesFromListRowsRead(const ListRowsRead& read);
 
+// The first screenful of a note list in one statement: its first `limit` rows (list columns and
+// body_json), their bodies' summaries parsed from those rows alone, and how many rows the whole
+// list has, so a list draws before it has been read whole. An empty list gives no rows and 0.
+struct FirstScreenRead {
+    ListRowsRead read;
+    std::int64_t total = 0;
+};
+std::string firstScreenSql(const std::optional<std::vector<std::int64_t>>& riverIds,
+                           const sensitive::SensitiveAccess& access);
+FirstScreenRead readFirstScreenRows(db::Session& session, std::optional<std::int64_t> riverId,
+                                    const sensitive::SensitiveAccess& access, std::int64_t limit);
+
 // The notes of the selected folder, pinned first, newest first.
 Stream<std::vector<db::ResultRow>> watchNoteListRows(db::AppDatabase& database,
                                                      std::optional<std::int64_t> riverId,

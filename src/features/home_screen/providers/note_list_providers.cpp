@@ -9,6 +9,9 @@
 #include <memory>
 
 #include "core/async/stream_controller.h"
+#include "core/prefs/preferences_provider.h"
+#include "core/prefs/preferences_store.h"
+#include "features/home_screen/logic/scroll_offsets.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/note_lists.h"
 #include "notes/providers/ordered_stream.h"
@@ -62,18 +65,121 @@ Task<std::vector<ConnectionEntry>> linkedEntries(Ref ref, std::int64_t noteId) {
     co_return connectionEntriesOf(co_await std::move(reading));
 }
 
+// A view the user left scrolled is restored to that offset, which needs the whole list.
+bool startsScrolled(const Ref& ref, std::optional<std::int64_t> riverId) {
+    const auto prefs = ref.read(preferencesStoreProvider);
+    if (!prefs) {
+        return false;
+    }
+    const auto offsets =
+        home::decodeScrollOffsets(prefs->getString(home::kScrollOffsetsKey).value_or(""));
+    if (!offsets) {
+        return false;
+    }
+    const auto it = offsets->find(riverId);
+    return it != offsets->end() && it->second > 0;
+}
+
+// The first screenful, read in one statement, goes out first; only then does the whole list's
+// watched query start, so neither its read nor its rows' bodies hold up the first frame.
+struct FirstScreenPump {
+    StreamController<ListedThoughts> out;
+    StreamController<Rows> wholeRows;  // fed from `watched` once the first screen is out
+    Stream<Rows> watched;
+    StreamSubscription wholeNotes;
+    StreamSubscription watchedRows;
+    bool wholeSeen = false;
+};
+
+Task<void> readFirstScreen(std::weak_ptr<FirstScreenPump> weak,
+                           std::shared_ptr<db::AppDatabase> database,
+                           std::optional<std::int64_t> riverId, sensitive::SensitiveAccess access) {
+    std::optional<FirstScreenRead> read;
+    try {
+        auto reading = database->run([riverId, access](db::Session& s) {
+            return readFirstScreenRows(s, riverId, access, kFirstScreenRows);
+        });
+        read = co_await std::move(reading);
+    } catch (...) {
+        // The whole list's query meets the same fault and reports it.
+    }
+    const auto pump = weak.lock();
+    if (!pump) {
+        co_return;
+    }
+    if (read && !pump->wholeSeen) {
+        auto notes = notesFromListRowsRead(read->read);
+        pump->out.add(
+            ListedThoughts{std::make_shared<const std::vector<db::Thought>>(std::move(notes)),
+                           static_cast<std::size_t>(read->total)});
+    }
+    pump->watchedRows = pump->watched.listen(
+        [weak](Rows rows) {
+            if (const auto p = weak.lock()) {
+                p->wholeRows.add(std::move(rows));
+            }
+        },
+        [weak](std::exception_ptr error) {
+            if (const auto p = weak.lock()) {
+                p->wholeRows.addError(std::move(error));
+            }
+        });
+}
+
+Stream<ListedThoughts> firstScreenThenWhole(
+    const Ref& ref, const std::shared_ptr<db::AppDatabase>& database,
+    std::optional<std::int64_t> riverId, const sensitive::SensitiveAccess& access,
+    std::function<ListedThoughts(std::vector<db::Thought>)> whole) {
+    auto pump = std::make_shared<FirstScreenPump>();
+    pump->watched = watchNoteListRows(*database, riverId, access);
+    std::weak_ptr<FirstScreenPump> weak = pump;
+    pump->wholeNotes =
+        listNotes<ListedThoughts>(ref, database, pump->wholeRows.stream(), std::move(whole))
+            .listen(
+                [weak](ListedThoughts value) {
+                    if (const auto p = weak.lock()) {
+                        p->wholeSeen = true;
+                        p->out.add(std::move(value));
+                    }
+                },
+                [weak](std::exception_ptr error) {
+                    if (const auto p = weak.lock()) {
+                        p->out.addError(std::move(error));
+                    }
+                });
+    Stream<ListedThoughts> result = pump->out.stream();
+    spawn(readFirstScreen(weak, database, riverId, access), "first screen of notes");
+    ref.onDispose([pump]() mutable {
+        pump->watchedRows.cancel();
+        pump->wholeNotes.cancel();
+        pump.reset();
+    });
+    return result;
+}
+
 }  // namespace
 
-const StreamProvider<SharedThoughts> activeThoughtsProvider(
+const Provider<std::shared_ptr<FirstListTurn>> firstListTurnProvider(
+    [](Ref&) { return std::make_shared<FirstListTurn>(); }, {.name = "firstListTurnProvider"});
+
+const StreamProvider<ListedThoughts> activeThoughtsProvider(
     [](Ref& ref) {
         const auto database = ref.watch(databaseProvider);
         const auto riverId = ref.watch(selectedRiverIdProvider);
         const auto access = ref.watch(sensitive::sensitiveAccessProvider);
-        return listNotes<SharedThoughts>(
-            ref, database, watchNoteListRows(*database, riverId, access),
-            [](std::vector<db::Thought> notes) {
-                return std::make_shared<const std::vector<db::Thought>>(std::move(notes));
-            });
+        const auto whole = [](std::vector<db::Thought> notes) {
+            const std::size_t total = notes.size();
+            return ListedThoughts{
+                std::make_shared<const std::vector<db::Thought>>(std::move(notes)), total};
+        };
+        const auto turn = ref.read(firstListTurnProvider);
+        const bool first = !turn->taken;
+        turn->taken = true;
+        if (!first || startsScrolled(ref, riverId)) {
+            return listNotes<ListedThoughts>(ref, database,
+                                             watchNoteListRows(*database, riverId, access), whole);
+        }
+        return firstScreenThenWhole(ref, database, riverId, access, whole);
     },
     {.name = "activeThoughtsProvider"});
 

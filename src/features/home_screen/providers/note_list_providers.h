@@ -49,7 +49,23 @@ struct ExpandedRiverThoughts {
 // The notes of the selected folder (or Home) as list rows. Shared, so the home list holds the
 // holder's value itself rather than a second copy of ten thousand notes.
 using SharedThoughts = std::shared_ptr<const std::vector<db::Thought>>;
-extern const StreamProvider<SharedThoughts> activeThoughtsProvider;
+// A value of the list: its notes and how many the whole list has. The app's first list starts
+// with its first screenful alone (read in one statement, `kFirstScreenRows` rows) so it draws
+// before the rest is read; every later value is the whole list.
+struct ListedThoughts {
+    SharedThoughts notes;
+    std::size_t total = 0;
+    bool complete() const { return notes == nullptr || notes->size() >= total; }
+    friend bool operator==(const ListedThoughts&, const ListedThoughts&) = default;
+};
+inline constexpr std::int64_t kFirstScreenRows = 64;
+extern const StreamProvider<ListedThoughts> activeThoughtsProvider;
+// Whether the next build of activeThoughtsProvider is the container's first: only the first list
+// of a start reads its first screenful apart (a later build keeps the whole list it replaces).
+struct FirstListTurn {
+    bool taken = false;
+};
+extern const Provider<std::shared_ptr<FirstListTurn>> firstListTurnProvider;
 extern const StreamProvider<ExpandedRiverThoughts> expandedRiverThoughtsProvider;
 extern const StreamProvider<std::set<std::int64_t>> activeThoughtIdsProvider;
 extern const Family<StreamProvider<std::optional<db::Thought>>, std::int64_t> thoughtByIdProvider;

@@ -446,6 +446,8 @@ void HomeScreen::buildLayout() {
 
 void HomeScreen::applyLayout(int width, int height) {
     layoutKnown_ = true;
+    layoutWidth_ = width;
+    layoutHeight_ = height;
     desktop_ = isWideLayout(width, height);
     wide_ = isWideDesktop(width, height);
     if (composer_) {

@@ -206,6 +206,8 @@ class HomeScreen : public Gtk::Box {
     void onThoughtClicked(std::int64_t id, NoteClick click);
     bool onKey(GdkEventKey* event);
     void onHierarchyChanged(Gtk::Widget* previous);
+    // show_all shows the parts of every layout; the current one is applied again at once.
+    void show_all_vfunc() override;
     void recordScrollOffset();
     void saveScrollOffsets();
     void restoreScrollOffset();
@@ -322,6 +324,8 @@ class HomeScreen : public Gtk::Box {
     bool chatDragging_ = false;
     std::unique_ptr<Gtk::Widget> chatContent_;
     bool layoutKnown_ = false;
+    int layoutWidth_ = 0;  // the size the layout was last worked out for
+    int layoutHeight_ = 0;
     std::string phonePage_ = "list";
     std::unique_ptr<PhoneFoldersSlide> foldersSlide_;
 
@@ -332,6 +336,10 @@ class HomeScreen : public Gtk::Box {
     std::set<std::int64_t> showAll_;
     ThoughtMultiSelection selection_;
     bool notesHaveValue_ = false;
+    // The list's whole count and whether the notes held are all of it (the first screenful of a
+    // start is not).
+    std::size_t notesTotal_ = 0;
+    bool notesComplete_ = true;
     bool notesLoading_ = true;
     std::exception_ptr notesError_;
     bool recovering_ = false;

@@ -280,6 +280,28 @@ void HomeScreen::onHierarchyChanged(Gtk::Widget*) {
     }
 }
 
+void HomeScreen::show_all_vfunc() {
+    Gtk::Box::show_all_vfunc();
+    // The app shows its whole window with show_all once it is built: left to the first
+    // allocation, the rail, the sidebar and the phone parts all drew in the first frame and the
+    // layout came a frame later. In a window the layout is known from the window's size now.
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    if (window == nullptr) {
+        // Not in a window yet: the layout last worked out, once there is one.
+        if (layoutWidth_ > 0) {
+            const bool known = layoutKnown_;
+            applyLayout(layoutWidth_, layoutHeight_);
+            layoutKnown_ = known;
+        }
+        return;
+    }
+    int w = 0;
+    int h = 0;
+    window->get_size(w, h);
+    applyLayout(w, h);
+    scheduleRefresh();  // the list's folder rows depend on the layout
+}
+
 bool HomeScreen::onKey(GdkEventKey* event) {
     if (!get_mapped() || !get_is_drawable()) {
         return false;  // another page lies over the home

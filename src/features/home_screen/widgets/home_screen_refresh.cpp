@@ -33,13 +33,15 @@ void HomeScreen::listen() {
     const auto refreshSoon = [this](const auto&) { scheduleRefresh(); };
     subscriptions_.push_back(container_.listen(
         notes::activeThoughtsProvider,
-        [this](const AsyncValue<notes::SharedThoughts>& value) {
+        [this](const AsyncValue<notes::ListedThoughts>& value) {
             const bool wasLoading = notesLoading_;
             notesLoading_ = value.isLoading() && !value.hasValue();
             notesHaveValue_ = value.hasValue();
             notesError_ = value.hasError() ? value.error() : nullptr;
-            if (const auto* notes = value.valueOrNull(); notes != nullptr && *notes) {
-                data_->notes = *notes;  // shared with the holder, not copied
+            if (const auto* listed = value.valueOrNull(); listed != nullptr && listed->notes) {
+                data_->notes = listed->notes;  // shared with the holder, not copied
+                notesTotal_ = listed->total;
+                notesComplete_ = listed->complete();
             }
             if (notesLoading_ && !wasLoading) {
                 startSlowTimer();
@@ -274,7 +276,8 @@ void HomeScreen::refresh() {
     list_.setOpenIds({open.begin(), open.end()});
 
     // A hidden (sensitive) note must not stay selected: a group drag would carry it along.
-    if (container_.read(sensitive::sensitiveAccessProvider).isHidden()) {
+    // Only the whole list says what is hidden: the first screenful leaves most notes out.
+    if (notesComplete_ && container_.read(sensitive::sensitiveAccessProvider).isHidden()) {
         std::set<std::int64_t> listed(next->model.visibleThoughtIds.begin(),
                                       next->model.visibleThoughtIds.end());
         container_.notifier(thoughtMultiSelectionProvider)->retainIds(listed);
@@ -297,7 +300,7 @@ void HomeScreen::refresh() {
     folderMenu_.setFolder(river,
                           river && std::any_of(next->folders->begin(), next->folders->end(),
                                                [&](const db::River& r) { return r.id == *river; }));
-    const std::size_t count = next->notes->size();
+    const std::size_t count = notesComplete_ ? next->notes->size() : notesTotal_;
     listCount_.set_text(notes::noteCountLabel(count));
     if (river && desktop_) {
         const FolderCrumbs crumbs = folderCrumbs(*next->folders, *river);
