@@ -96,7 +96,8 @@ void NoteLinkIndex::reread(db::Session& session, const std::vector<std::int64_t>
     }
     constexpr std::size_t kChunk = 500;
     for (std::size_t i = 0; i < ids.size(); i += kChunk) {
-        std::string sql = std::string(kLinkingRows) + " AND id IN (";
+        std::string sql(kLinkingRows);
+        sql += " AND id IN (";
         std::vector<db::SqlValue> args;
         for (std::size_t j = i; j < std::min(ids.size(), i + kChunk); ++j) {
             sql += args.empty() ? "?" : ", ?";
