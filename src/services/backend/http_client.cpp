@@ -23,7 +23,9 @@ std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_vi
 Stream<Bytes> bodyOf(std::string_view text) {
     std::vector<Bytes> chunks;
     if (!text.empty()) {
-        chunks.emplace_back(text.begin(), text.end());
+        // From byte pointers, so the copy is one block move rather than a loop over chars.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        chunks.emplace_back(bytes, bytes + text.size());
     }
     return streamFromValues(std::move(chunks));
 }
