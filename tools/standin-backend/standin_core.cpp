@@ -281,6 +281,10 @@ void StandinBackend::Impl::openDatabase() {
     if (sqlite3_open(options.databasePath.c_str(), &db) != SQLITE_OK) {
         throw std::runtime_error("cannot open " + options.databasePath);
     }
+    // A file cloud (the benchmark's, `make run`'s) commits every procedure call: with a rollback
+    // journal and full syncs each one waited on several flushes of a busy disk. A loopback
+    // stand-in need not outlive a power cut.
+    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;");
     exec(R"(
         CREATE TABLE IF NOT EXISTS users(id TEXT PRIMARY KEY, email TEXT UNIQUE NOT NULL,
             password_salt TEXT NOT NULL, password_hash TEXT NOT NULL, created_at INTEGER,
