@@ -31,7 +31,8 @@ struct SyncOrchestrator::PassContext {
     void startProgressOnce() { progressStarted = true; }
 };
 
-// Hands the heap room a batch of rows used back to the system between batches.
-void releaseFreedMemory();
+// Hands the memory a batch of rows used back to the system between batches: the database's
+// mapped pages and the heap's freed room.
+Task<void> releasePassMemory(std::shared_ptr<db::AppDatabase> database);
 
 }  // namespace kestrova::cloud_sync

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/log/debug_log.h"
+#include "db/app_database.h"
 #include "features/cloud_sync/engine/sync_pass_context.h"
 #include "features/cloud_sync/services/sync_import_service.h"
 #include "services/backend/supabase_sync_service.h"
@@ -44,7 +45,23 @@ SyncSuccess failedPage(const std::vector<EncryptedSyncRow>& rows) {
 
 }  // namespace
 
-void releaseFreedMemory() {
+Task<void> releasePassMemory(std::shared_ptr<db::AppDatabase> database) {
+    // Rows read through the database's memory map stay resident in the process as long as the
+    // map does (a first upload's listing maps nearly the whole file): unmapped and mapped again
+    // at the connection's own size, the next batch starts without them.
+    auto remapping = database->run([](db::Session& session) {
+        std::int64_t size = 0;
+        try {
+            size = session.pragmaInteger("mmap_size");
+        } catch (const db::RowCountError&) {
+            return;  // a database in memory has no map
+        }
+        if (size > 0) {
+            session.execute("PRAGMA mmap_size=0;");
+            session.execute("PRAGMA mmap_size=" + std::to_string(size) + ";");
+        }
+    });
+    co_await std::move(remapping);
     // A page's rows were made and freed on the cipher's and the database's threads, whose
     // arenas keep the freed room: given back here, the next page does not stack on top of it.
     malloc_trim(0);
@@ -94,7 +111,8 @@ Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> p
     }
     deps_.watcher->resume();
     pages->imported += count;
-    releaseFreedMemory();
+    auto releasing = releasePassMemory(deps_.database);
+    co_await std::move(releasing);
     if (const auto* error = std::get_if<SyncError>(&imported)) {
         if (error->message != "WRONG_PASSWORD") {
             throw SyncImportException("Failed to import downloaded rows: " + error->message);

@@ -57,6 +57,8 @@ Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pas
     request.deferNoteBodies = true;
     auto exporting = deps_.exporter->exportPlainDelta(request);
     std::vector<SyncRow> plain = co_await std::move(exporting);
+    auto releasing = releasePassMemory(deps_.database);
+    co_await std::move(releasing);
     auto sentBefore = [this](const EncryptedSyncRow& row) {
         const auto it = acknowledged_.find(rowKey(row.tableName, row.rowId));
         return it != acknowledged_.end() &&
@@ -147,7 +149,8 @@ Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pas
             }
         }
         conflicts.insert(conflicts.end(), result.conflicts.begin(), result.conflicts.end());
-        releaseFreedMemory();
+        auto releasing = releasePassMemory(deps_.database);
+        co_await std::move(releasing);
     }
     // A note edited while the pass ran was left out: the cursor stays before its listed time, so
     // the next pass lists it again even when rows of a later time went up in this one.
