@@ -54,6 +54,12 @@ Task<BufferedResponse> sendBuffered(HttpClient& client, HttpRequest request,
         response.body.listen([](Bytes) {}).cancel();
         throw ResponseTooLargeException(maxBodyBytes, uri);
     }
+    if (response.contentLength && *response.contentLength > 0 &&
+        !findHeader(buffered.headers, "Content-Encoding")) {
+        // The declared size (within the cap, checked above) at once: a large answer (a page of
+        // sync rows) is not regrown and copied chunk after chunk.
+        buffered.body.reserve(static_cast<std::size_t>(*response.contentLength));
+    }
     auto it = response.body.iterator();
     while (co_await it.moveNext()) {
         appendCapped(buffered.body, it.current(), maxBodyBytes, uri);
