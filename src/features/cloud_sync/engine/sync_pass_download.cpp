@@ -45,26 +45,36 @@ SyncSuccess failedPage(const std::vector<EncryptedSyncRow>& rows) {
 
 }  // namespace
 
-Task<void> releasePassMemory(std::shared_ptr<db::AppDatabase> database) {
-    // Rows read through the database's memory map stay resident in the process as long as the
-    // map does (a first upload's listing maps nearly the whole file): unmapped and mapped again
-    // at the connection's own size, the next batch starts without them.
-    auto remapping = database->run([](db::Session& session) {
+void releaseFreedMemory() {
+    // A page's rows were made and freed on the cipher's and the database's threads, whose
+    // arenas keep the freed room: given back here, the next page does not stack on top of it.
+    malloc_trim(0);
+}
+
+Task<std::int64_t> pauseMemoryMap(std::shared_ptr<db::AppDatabase> database) {
+    auto pausing = database->run([](db::Session& session) -> std::int64_t {
         std::int64_t size = 0;
         try {
             size = session.pragmaInteger("mmap_size");
         } catch (const db::RowCountError&) {
-            return;  // a database in memory has no map
+            return 0;  // a database in memory has no map
         }
         if (size > 0) {
             session.execute("PRAGMA mmap_size=0;");
-            session.execute("PRAGMA mmap_size=" + std::to_string(size) + ";");
         }
+        return size;
     });
-    co_await std::move(remapping);
-    // A page's rows were made and freed on the cipher's and the database's threads, whose
-    // arenas keep the freed room: given back here, the next page does not stack on top of it.
-    malloc_trim(0);
+    co_return co_await std::move(pausing);
+}
+
+Task<void> resumeMemoryMap(std::shared_ptr<db::AppDatabase> database, std::int64_t size) {
+    if (size <= 0) {
+        co_return;
+    }
+    auto resuming = database->run([size](db::Session& session) {
+        session.execute("PRAGMA mmap_size=" + std::to_string(size) + ";");
+    });
+    co_await std::move(resuming);
 }
 
 struct SyncOrchestrator::DownloadedPages {
@@ -111,8 +121,8 @@ Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> p
     }
     deps_.watcher->resume();
     pages->imported += count;
-    auto releasing = releasePassMemory(deps_.database);
-    co_await std::move(releasing);
+    // Writing a page reads little through the map: only the heap is given back here.
+    releaseFreedMemory();
     if (const auto* error = std::get_if<SyncError>(&imported)) {
         if (error->message != "WRONG_PASSWORD") {
             throw SyncImportException("Failed to import downloaded rows: " + error->message);

@@ -4,6 +4,7 @@
 // texts (the one going up and the next, sealed meanwhile) instead of every body and two copies of
 // everything.
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <map>
 
@@ -42,6 +43,23 @@ Task<SyncOrchestrator::SealedBatch> SyncOrchestrator::sealBatch(std::shared_ptr<
 }
 
 Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pass) {
+    auto pausing = pauseMemoryMap(deps_.database);
+    const std::int64_t mapSize = co_await std::move(pausing);
+    std::exception_ptr failure;
+    try {
+        auto uploading = uploadWithoutMap(pass);
+        co_await std::move(uploading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto resuming = resumeMemoryMap(deps_.database, mapSize);
+    co_await std::move(resuming);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+Task<void> SyncOrchestrator::uploadWithoutMap(std::shared_ptr<PassContext> pass) {
     SyncPassMetrics& m = pass->metrics;
     const bool blockedBefore = quota_.isBlocked(SyncQuotaKind::notes);
     if (blockedBefore) {
@@ -57,8 +75,6 @@ Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pas
     request.deferNoteBodies = true;
     auto exporting = deps_.exporter->exportPlainDelta(request);
     std::vector<SyncRow> plain = co_await std::move(exporting);
-    auto releasing = releasePassMemory(deps_.database);
-    co_await std::move(releasing);
     auto sentBefore = [this](const EncryptedSyncRow& row) {
         const auto it = acknowledged_.find(rowKey(row.tableName, row.rowId));
         return it != acknowledged_.end() &&
@@ -149,8 +165,7 @@ Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pas
             }
         }
         conflicts.insert(conflicts.end(), result.conflicts.begin(), result.conflicts.end());
-        auto releasing = releasePassMemory(deps_.database);
-        co_await std::move(releasing);
+        releaseFreedMemory();
     }
     // A note edited while the pass ran was left out: the cursor stays before its listed time, so
     // the next pass lists it again even when rows of a later time went up in this one.
