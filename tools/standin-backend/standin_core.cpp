@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <stdexcept>
 
 #include "core/json/json_reader.h"
@@ -162,7 +163,22 @@ void respondBytes(SoupServerMessage* msg, int status, const std::string& content
 }
 
 void respondJson(SoupServerMessage* msg, int status, const Json& body) {
-    respondBytes(msg, status, "application/json", body.is_null() ? std::string() : jsonText(body));
+    // The message takes the text itself: a page of sync rows is megabytes, and a copy of it
+    // stayed alive beside the tree it was written from.
+    auto text = std::make_unique<std::string>(body.is_null() ? std::string() : jsonText(body));
+    const char* data = text->data();
+    const std::size_t size = text->size();
+    GBytes* bytes = g_bytes_new_with_free_func(
+        data, size,
+        [](gpointer held) { std::unique_ptr<std::string>(static_cast<std::string*>(held)); },
+        text.release());
+    soup_server_message_set_status(msg, static_cast<guint>(status), nullptr);
+    soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Content-Type",
+                                 "application/json");
+    SoupMessageBody* response = soup_server_message_get_response_body(msg);
+    soup_message_body_truncate(response);
+    soup_message_body_append_bytes(response, bytes);
+    g_bytes_unref(bytes);
 }
 
 std::string StandinBackend::Impl::signToken(const Json& claims) const {
