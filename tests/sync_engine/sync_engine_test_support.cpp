@@ -34,7 +34,11 @@ class FaultAwareStallGuard final : public backend::HttpClient {
 }  // namespace
 
 SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesystem::path& dir,
-                       std::chrono::milliseconds stall) {
+                       std::chrono::milliseconds stall, bool inFile) {
+    if (inFile) {
+        std::filesystem::create_directories(dir);
+        database = std::make_shared<db::AppDatabase>((dir / "kestrova_db.sqlite").string());
+    }
     db::installSchemaCreation(*database);
     auto guard = std::make_shared<FaultAwareStallGuard>(server, stall);
     backend::RealtimeClient::Options realtime;
@@ -185,9 +189,9 @@ void SyncEngineTest::TearDown() {
     std::filesystem::remove_all(folder);
 }
 
-std::unique_ptr<SyncDevice> SyncEngineTest::addDevice() {
-    auto device =
-        std::make_unique<SyncDevice>(*server, folder / std::to_string(devices_), stallLimit);
+std::unique_ptr<SyncDevice> SyncEngineTest::addDevice(bool inFile) {
+    auto device = std::make_unique<SyncDevice>(*server, folder / std::to_string(devices_),
+                                               stallLimit, inFile);
     if (devices_++ == 0) {
         wait(device->client->auth().signUp(email, "correct horse"));
     } else {

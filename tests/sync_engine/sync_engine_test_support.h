@@ -57,8 +57,9 @@ struct RecordingIndicator : SyncIndicatorPort {
 
 class SyncDevice {
   public:
+    // `inFile`: the database lives in the device's folder, as the app's does (memory-mapped).
     SyncDevice(const standin::StandinBackend& server, const std::filesystem::path& folder,
-               std::chrono::milliseconds stall = std::chrono::seconds(20));
+               std::chrono::milliseconds stall = std::chrono::seconds(20), bool inFile = false);
     ~SyncDevice();
 
     SyncResult sync(SyncActivitySource source = SyncActivitySource::manual, bool full = false) {
@@ -112,7 +113,7 @@ class SyncEngineTest : public ::testing::Test {
     void TearDown() override;
 
     // A device signed in to the test account (the first one signs up).
-    std::unique_ptr<SyncDevice> addDevice();
+    std::unique_ptr<SyncDevice> addDevice(bool inFile = false);
     std::string lastSyncStatus(SyncDevice& device);
 
     std::unique_ptr<standin::StandinBackend> server = std::make_unique<standin::StandinBackend>();

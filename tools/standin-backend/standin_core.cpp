@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <stdexcept>
 
 #include "core/json/json_reader.h"
@@ -162,7 +163,22 @@ void respondBytes(SoupServerMessage* msg, int status, const std::string& content
 }
 
 void respondJson(SoupServerMessage* msg, int status, const Json& body) {
-    respondBytes(msg, status, "application/json", body.is_null() ? std::string() : jsonText(body));
+    // The message takes the text itself: a page of sync rows is megabytes, and a copy of it
+    // stayed alive beside the tree it was written from.
+    auto text = std::make_unique<std::string>(body.is_null() ? std::string() : jsonText(body));
+    const char* data = text->data();
+    const std::size_t size = text->size();
+    GBytes* bytes = g_bytes_new_with_free_func(
+        data, size,
+        [](gpointer held) { std::unique_ptr<std::string>(static_cast<std::string*>(held)); },
+        text.release());
+    soup_server_message_set_status(msg, static_cast<guint>(status), nullptr);
+    soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Content-Type",
+                                 "application/json");
+    SoupMessageBody* response = soup_server_message_get_response_body(msg);
+    soup_message_body_truncate(response);
+    soup_message_body_append_bytes(response, bytes);
+    g_bytes_unref(bytes);
 }
 
 std::string StandinBackend::Impl::signToken(const Json& claims) const {
@@ -281,6 +297,10 @@ void StandinBackend::Impl::openDatabase() {
     if (sqlite3_open(options.databasePath.c_str(), &db) != SQLITE_OK) {
         throw std::runtime_error("cannot open " + options.databasePath);
     }
+    // A file cloud (the benchmark's, `make run`'s) commits every procedure call: with a rollback
+    // journal and full syncs each one waited on several flushes of a busy disk. A loopback
+    // stand-in need not outlive a power cut.
+    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;");
     exec(R"(
         CREATE TABLE IF NOT EXISTS users(id TEXT PRIMARY KEY, email TEXT UNIQUE NOT NULL,
             password_salt TEXT NOT NULL, password_hash TEXT NOT NULL, created_at INTEGER,

@@ -102,25 +102,15 @@ void seedThoughtEditorHistory(
     Session& session,
     const std::vector<std::pair<std::int64_t, ThoughtEditorHistorySnapshot>>& notes,
     const DateTime& now) {
-    const auto& entries = entriesTable();
     session.transaction([&](Session& s) {
-        std::vector<std::int64_t> seeded;
         for (const auto& [thoughtId, snapshot] : notes) {
             if (nextHistorySequence(s, thoughtId) != 1) {
                 continue;
             }
-            insertEntry(s, thoughtId, 1, ThoughtEditorHistorySource::cloud, snapshot, now);
-            seeded.push_back(thoughtId);
-        }
-        for (const std::int64_t thoughtId : seeded) {
-            const auto entry = s.selectSingleOrNull(
-                entries,
-                {.where = entries.thoughtId.equals(thoughtId) && entries.sequence.equals(1)});
-            if (!entry) {
-                throw std::runtime_error("Missing seeded history entry for thought " +
-                                         std::to_string(thoughtId));
-            }
-            setThoughtEditorHistoryPointer(s, thoughtId, entry->id, now);
+            // The insert's row id is the entry's id: no read back of the body just written.
+            const std::int64_t entryId =
+                insertEntry(s, thoughtId, 1, ThoughtEditorHistorySource::cloud, snapshot, now);
+            setThoughtEditorHistoryPointer(s, thoughtId, entryId, now);
         }
     });
 }

@@ -23,7 +23,9 @@ std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_vi
 Stream<Bytes> bodyOf(std::string_view text) {
     std::vector<Bytes> chunks;
     if (!text.empty()) {
-        chunks.emplace_back(text.begin(), text.end());
+        // From byte pointers, so the copy is one block move rather than a loop over chars.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        chunks.emplace_back(bytes, bytes + text.size());
     }
     return streamFromValues(std::move(chunks));
 }
@@ -51,6 +53,12 @@ Task<BufferedResponse> sendBuffered(HttpClient& client, HttpRequest request,
         // Refused before a byte is read; cancelling the body ends the transfer.
         response.body.listen([](Bytes) {}).cancel();
         throw ResponseTooLargeException(maxBodyBytes, uri);
+    }
+    if (response.contentLength && *response.contentLength > 0 &&
+        !findHeader(buffered.headers, "Content-Encoding")) {
+        // The declared size (within the cap, checked above) at once: a large answer (a page of
+        // sync rows) is not regrown and copied chunk after chunk.
+        buffered.body.reserve(static_cast<std::size_t>(*response.contentLength));
     }
     auto it = response.body.iterator();
     while (co_await it.moveNext()) {

@@ -2,6 +2,8 @@
 
 #include <libsoup/soup.h>
 
+#include <memory>
+
 #include "core/async/completer.h"
 #include "core/async/stream_controller.h"
 
@@ -168,12 +170,17 @@ SoupHttpClient::~SoupHttpClient() {
 }
 
 Task<HttpResponse> SoupHttpClient::send(HttpRequest request) {
-    std::string body;
+    // A body of one chunk (every buffered request) is handed over as it is, without joining.
+    Bytes body;
     if (request.body.valid()) {
         auto it = request.body.iterator();
         while (co_await it.moveNext(request.abortTrigger)) {
-            const Bytes& chunk = it.current();
-            body.append(chunk.begin(), chunk.end());
+            Bytes chunk = it.takeCurrent();
+            if (body.empty()) {
+                body = std::move(chunk);
+            } else {
+                body.insert(body.end(), chunk.begin(), chunk.end());
+            }
         }
     }
     auto op = std::make_shared<SendOperation>();
@@ -195,7 +202,13 @@ Task<HttpResponse> SoupHttpClient::send(HttpRequest request) {
         }
     }
     if (!body.empty() || contentType) {
-        GBytes* bytes = g_bytes_new(body.data(), body.size());
+        // The message takes the body's own buffer instead of a copy of it.
+        auto owned = std::make_unique<Bytes>(std::move(body));
+        const std::uint8_t* data = owned->data();
+        const gsize size = owned->size();
+        GBytes* bytes = g_bytes_new_with_free_func(
+            data, size, [](gpointer held) { std::unique_ptr<Bytes>(static_cast<Bytes*>(held)); },
+            owned.release());
         soup_message_set_request_body_from_bytes(
             op->message.get(), contentType ? contentType->c_str() : nullptr, bytes);
         g_bytes_unref(bytes);

@@ -60,8 +60,8 @@ class SupabaseSyncService : public services::EncryptionSaltGateway {
     // The cloud's current copies of the outcomes' rows (conflict winners), 200 ids to a read.
     Task<DownloadRowsResult> downloadRowsByKeys(std::vector<UploadRowOutcome> outcomes);
 
-    // Compare-and-set upload in slices of 200: each row names the cloud version it replaces;
-    // rows the cloud already holds or has overtaken are held back before the call.
+    // Compare-and-set upload in slices of 200 (two in flight): each row names the cloud version
+    // it replaces; rows the cloud already holds or has overtaken are held back before the call.
     // `sentBefore`, when given, says whether this very row (time and version) was acknowledged
     // earlier: the cloud copy of the same instant and writer is only taken for this row then,
     // since local times are whole seconds and two edits can share one.
@@ -84,6 +84,10 @@ class SupabaseSyncService : public services::EncryptionSaltGateway {
     BackendClient& client() const noexcept { return client_; }
 
   private:
+    // One slice: compare-and-set, the plain upsert where the backend lacks the procedure;
+    // SyncUploadException "Failed to upload rows: ..." (an expired session rethrows).
+    Task<UploadRowsResult> uploadSliceOrFail(std::vector<cloud_sync::EncryptedSyncRow> slice,
+                                             SentBefore sentBefore);
     Task<UploadRowsResult> uploadSlice(std::vector<cloud_sync::EncryptedSyncRow> rows,
                                        std::string userId, SentBefore sentBefore);
     Task<UploadRowsResult> uploadLegacy(std::vector<cloud_sync::EncryptedSyncRow> rows,

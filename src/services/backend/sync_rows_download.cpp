@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/async/started_task.h"
 #include "core/log/debug_log.h"
 #include "services/backend/backend_errors.h"
 #include "services/backend/supabase_sync_service.h"
@@ -59,6 +60,26 @@ std::vector<EncryptedSyncRow> takePage(std::vector<EncryptedSyncRow>& rows, std:
     return page;
 }
 
+// Hands a page to the sink; a sink that fails first lets the page read ahead of it end, so no
+// request outlives the download.
+Task<void> handOver(SupabaseSyncService::DownloadPageSink sink, std::vector<EncryptedSyncRow> page,
+                    std::optional<StartedTask<Json>> ahead) {
+    std::exception_ptr failure;
+    try {
+        auto handing = sink(std::move(page));
+        co_await std::move(handing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (ahead) {
+            auto settling = ahead->settle();
+            co_await std::move(settling);
+        }
+        std::rethrow_exception(failure);
+    }
+}
+
 [[noreturn]] void failDownload(const std::exception_ptr& error, const std::string& prefix) {
     SupabaseSyncService::rethrowIfSessionExpired(error);
     try {
@@ -92,19 +113,25 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadChangedRows(
 Task<DownloadRowsResult> SupabaseSyncService::downloadRowsSince(
     DownloadProgress progress, std::optional<std::int64_t> sequenceCursor, DownloadPageSink sink) {
     const std::string userId = requireUserId();
+    auto pageAfter = [this, &userId](std::optional<std::int64_t> cursor) {
+        auto query = client_.from(kSyncRowsTable).select("*").eq("user_id", userId);
+        if (cursor) {
+            query.gt("server_seq", *cursor);
+        }
+        query.order("server_seq", {.ascending = true, .nullsFirst = false}).limit(kPageSize);
+        return query.execute();
+    };
     DownloadRowsResult result;
     std::exception_ptr failure;
     try {
         std::optional<std::int64_t> cursor = sequenceCursor;
         std::int64_t kept = 0;
+        // The next page, already on its way while the sink stores this one.
+        std::optional<StartedTask<Json>> ahead;
         while (true) {
-            auto query = client_.from(kSyncRowsTable).select("*").eq("user_id", userId);
-            if (cursor) {
-                query.gt("server_seq", *cursor);
-            }
-            query.order("server_seq", {.ascending = true, .nullsFirst = false}).limit(kPageSize);
-            auto reading = query.execute();
+            auto reading = ahead ? ahead->result() : pageAfter(cursor);
             Json page = co_await std::move(reading);
+            ahead.reset();
             ++result.readRequests;
             const std::size_t before = result.rows.size();
             const std::size_t elements = keepRows(page, result.rows);
@@ -129,7 +156,10 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsSince(
                                        (cursor ? std::to_string(*cursor) : std::string("null")));
             }
             if (sink) {
-                auto handing = sink(takePage(result.rows, before));
+                if (full) {
+                    ahead.emplace(pageAfter(highest));
+                }
+                auto handing = handOver(sink, takePage(result.rows, before), ahead);
                 co_await std::move(handing);
             }
             if (!full) {
@@ -148,30 +178,35 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsSince(
 Task<DownloadRowsResult> SupabaseSyncService::downloadRowsByKeyset(
     DownloadProgress progress, std::optional<DateTime> timeCursor, DownloadPageSink sink) {
     const std::string userId = requireUserId();
+    auto pageAfter = [this, &userId, &timeCursor](const std::optional<Json>& last) {
+        auto query = client_.from(kSyncRowsTable).select("*").eq("user_id", userId);
+        if (timeCursor) {
+            query.gte("updated_at", cloud_sync::syncTimeText(timeCursor->toUtc()));
+        }
+        if (last) {
+            const std::string t = filterValueText((*last)["updated_at"]);
+            const std::string n = filterValueText((*last)["table_name"]);
+            const std::string r = filterValueText((*last)["row_id"]);
+            query.orFilter("updated_at.gt." + t + ",and(updated_at.eq." + t + ",table_name.gt." +
+                           n + "),and(updated_at.eq." + t + ",table_name.eq." + n + ",row_id.gt." +
+                           r + ")");
+        }
+        for (const char* column : {"updated_at", "table_name", "row_id"}) {
+            query.order(column, {.ascending = true, .nullsFirst = false});
+        }
+        query.limit(kPageSize);
+        return query.execute();
+    };
     DownloadRowsResult result;
     std::exception_ptr failure;
     try {
         std::optional<Json> last;
         std::int64_t kept = 0;
+        std::optional<StartedTask<Json>> ahead;
         while (true) {
-            auto query = client_.from(kSyncRowsTable).select("*").eq("user_id", userId);
-            if (timeCursor) {
-                query.gte("updated_at", cloud_sync::syncTimeText(timeCursor->toUtc()));
-            }
-            if (last) {
-                const std::string t = filterValueText((*last)["updated_at"]);
-                const std::string n = filterValueText((*last)["table_name"]);
-                const std::string r = filterValueText((*last)["row_id"]);
-                query.orFilter("updated_at.gt." + t + ",and(updated_at.eq." + t +
-                               ",table_name.gt." + n + "),and(updated_at.eq." + t +
-                               ",table_name.eq." + n + ",row_id.gt." + r + ")");
-            }
-            for (const char* column : {"updated_at", "table_name", "row_id"}) {
-                query.order(column, {.ascending = true, .nullsFirst = false});
-            }
-            query.limit(kPageSize);
-            auto reading = query.execute();
+            auto reading = ahead ? ahead->result() : pageAfter(last);
             Json page = co_await std::move(reading);
+            ahead.reset();
             ++result.readRequests;
             const std::size_t before = result.rows.size();
             const std::size_t elements = keepRows(page, result.rows);
@@ -182,22 +217,29 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsByKeyset(
             if (progress) {
                 progress(kept);
             }
+            const bool full = elements >= static_cast<std::size_t>(kPageSize);
+            if (full) {
+                const Json& tail = page.back();
+                Json next = {{"updated_at", tail.value("updated_at", Json())},
+                             {"table_name", tail.value("table_name", Json())},
+                             {"row_id", tail.value("row_id", Json())}};
+                if (last && *last == next) {
+                    throw std::logic_error("Sync row keyset pagination did not advance past " +
+                                           next.dump());
+                }
+                last = std::move(next);
+            }
+            page = Json();
             if (sink) {
-                auto handing = sink(takePage(result.rows, before));
+                if (full) {
+                    ahead.emplace(pageAfter(last));
+                }
+                auto handing = handOver(sink, takePage(result.rows, before), ahead);
                 co_await std::move(handing);
             }
-            if (elements < static_cast<std::size_t>(kPageSize)) {
+            if (!full) {
                 break;
             }
-            const Json& tail = page.back();
-            Json next = {{"updated_at", tail.value("updated_at", Json())},
-                         {"table_name", tail.value("table_name", Json())},
-                         {"row_id", tail.value("row_id", Json())}};
-            if (last && *last == next) {
-                throw std::logic_error("Sync row keyset pagination did not advance past " +
-                                       next.dump());
-            }
-            last = std::move(next);
         }
         co_return result;
     } catch (...) {

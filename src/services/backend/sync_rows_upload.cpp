@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "core/async/started_task.h"
 #include "core/log/debug_log.h"
 #include "services/backend/backend_errors.h"
 #include "services/backend/supabase_sync_service.h"
@@ -246,44 +247,44 @@ Task<UploadRowsResult> SupabaseSyncService::uploadRows(std::vector<EncryptedSync
     if (rows.empty()) {
         co_return UploadRowsResult{};
     }
-    std::vector<UploadRowOutcome> all;
-    std::set<std::string> modes;
-    for (std::size_t start = 0; start < rows.size(); start += kSliceSize) {
-        std::vector<EncryptedSyncRow> slice(
+    auto sliceFrom = [&rows](std::size_t start) {
+        return std::vector<EncryptedSyncRow>(
             std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(start)),
             std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(
                                                        std::min(rows.size(), start + kSliceSize))));
+    };
+    std::vector<UploadRowOutcome> all;
+    std::set<std::string> modes;
+    // The next slice is checked and sent while the cloud writes this one (its rows are others:
+    // the outcomes stay in slice order). A failed slice ends the upload once the next has ended.
+    std::optional<StartedTask<UploadRowsResult>> ahead;
+    ahead.emplace(uploadSliceOrFail(sliceFrom(0), sentBefore));
+    for (std::size_t start = 0; start < rows.size(); start += kSliceSize) {
+        StartedTask<UploadRowsResult> current = std::move(*ahead);
+        ahead.reset();
+        if (start + kSliceSize < rows.size()) {
+            ahead.emplace(uploadSliceOrFail(sliceFrom(start + kSliceSize), sentBefore));
+        }
+        std::optional<UploadRowsResult> sliceResult;
         std::exception_ptr failure;
         try {
-            const std::string userId = requireUserId();
-            std::exception_ptr casFailure;
-            std::optional<UploadRowsResult> sliceResult;
-            try {
-                auto uploading = uploadSlice(slice, userId, sentBefore);
-                sliceResult = co_await std::move(uploading);
-            } catch (...) {
-                casFailure = std::current_exception();
-            }
-            if (casFailure) {
-                rethrowIfSessionExpired(casFailure);
-                if (!isMissingCasFunction(casFailure)) {
-                    std::rethrow_exception(casFailure);
-                }
-                auto legacy = uploadLegacy(slice, userId, sentBefore);
-                sliceResult = co_await std::move(legacy);
-            }
-            modes.insert(sliceResult->uploadMode);
-            for (auto* list :
-                 {&sliceResult->applied, &sliceResult->conflicts, &sliceResult->rejected}) {
-                all.insert(all.end(), list->begin(), list->end());
-            }
+            auto uploading = current.result();
+            sliceResult = co_await std::move(uploading);
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure) {
-            rethrowIfSessionExpired(failure);
-            throw cloud_sync::SyncUploadException("Failed to upload rows: " +
-                                                  describeError(failure));
+            if (ahead) {
+                auto settling = ahead->settle();
+                co_await std::move(settling);
+            }
+            std::rethrow_exception(failure);
+        }
+        modes.insert(sliceResult->uploadMode);
+        for (auto* list :
+             {&sliceResult->applied, &sliceResult->conflicts, &sliceResult->rejected}) {
+            all.insert(all.end(), std::make_move_iterator(list->begin()),
+                       std::make_move_iterator(list->end()));
         }
     }
     std::string mode = modes.size() == 1                   ? *modes.begin()
@@ -292,6 +293,31 @@ Task<UploadRowsResult> SupabaseSyncService::uploadRows(std::vector<EncryptedSync
                            ? "cas_rpc_with_legacy_subset_retry"
                            : "cas_rpc";
     co_return UploadRowsResult::sorted(all, std::move(mode));
+}
+
+Task<UploadRowsResult> SupabaseSyncService::uploadSliceOrFail(std::vector<EncryptedSyncRow> slice,
+                                                              SentBefore sentBefore) {
+    std::exception_ptr failure;
+    try {
+        const std::string userId = requireUserId();
+        std::exception_ptr casFailure;
+        try {
+            auto uploading = uploadSlice(slice, userId, sentBefore);
+            co_return co_await std::move(uploading);
+        } catch (...) {
+            casFailure = std::current_exception();
+        }
+        rethrowIfSessionExpired(casFailure);
+        if (!isMissingCasFunction(casFailure)) {
+            std::rethrow_exception(casFailure);
+        }
+        auto legacy = uploadLegacy(std::move(slice), userId, sentBefore);
+        co_return co_await std::move(legacy);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowIfSessionExpired(failure);
+    throw cloud_sync::SyncUploadException("Failed to upload rows: " + describeError(failure));
 }
 
 Task<UploadRowsResult> SupabaseSyncService::uploadSlice(std::vector<EncryptedSyncRow> rows,

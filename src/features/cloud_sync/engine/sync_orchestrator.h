@@ -132,6 +132,9 @@ class SyncOrchestrator {
     // Tables added to sync after the cursors moved on are fetched whole once.
     Task<void> catchUpNewTables(std::shared_ptr<PassContext> pass, bool downloadedEverything);
     Task<void> uploadLocalChanges(std::shared_ptr<PassContext> pass);
+    Task<void> uploadWithoutMap(std::shared_ptr<PassContext> pass);
+    struct SealedBatch;  // one upload batch, encrypted (sync_pass_upload.cpp)
+    Task<SealedBatch> sealBatch(std::shared_ptr<PassContext> pass, std::vector<SyncRow> batch);
     Task<void> syncMedia(std::shared_ptr<PassContext> pass);
     Task<std::vector<SyncRow>> raiseOverCloudVersions(std::vector<SyncRow> rows);
     Task<void> settleConflicts(std::shared_ptr<PassContext> pass,

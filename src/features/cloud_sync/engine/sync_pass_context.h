@@ -33,5 +33,11 @@ struct SyncOrchestrator::PassContext {
 
 // Hands the heap room a batch of rows used back to the system between batches.
 void releaseFreedMemory();
+// The upload reads every changed row; through the database's memory map each page it touched
+// would stay resident in the process (a first upload's listing: nearly the whole file), through
+// the page cache it takes no more than the cache's bound. The map is off for the upload and
+// back at the connection's own size after it (the size it had; 0 when there was none).
+Task<std::int64_t> pauseMemoryMap(std::shared_ptr<db::AppDatabase> database);
+Task<void> resumeMemoryMap(std::shared_ptr<db::AppDatabase> database, std::int64_t size);
 
 }  // namespace kestrova::cloud_sync

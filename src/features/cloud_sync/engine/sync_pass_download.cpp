@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/log/debug_log.h"
+#include "db/app_database.h"
 #include "features/cloud_sync/engine/sync_pass_context.h"
 #include "features/cloud_sync/services/sync_import_service.h"
 #include "services/backend/supabase_sync_service.h"
@@ -48,6 +49,32 @@ void releaseFreedMemory() {
     // A page's rows were made and freed on the cipher's and the database's threads, whose
     // arenas keep the freed room: given back here, the next page does not stack on top of it.
     malloc_trim(0);
+}
+
+Task<std::int64_t> pauseMemoryMap(std::shared_ptr<db::AppDatabase> database) {
+    auto pausing = database->run([](db::Session& session) -> std::int64_t {
+        std::int64_t size = 0;
+        try {
+            size = session.pragmaInteger("mmap_size");
+        } catch (const db::RowCountError&) {
+            return 0;  // a database in memory has no map
+        }
+        if (size > 0) {
+            session.execute("PRAGMA mmap_size=0;");
+        }
+        return size;
+    });
+    co_return co_await std::move(pausing);
+}
+
+Task<void> resumeMemoryMap(std::shared_ptr<db::AppDatabase> database, std::int64_t size) {
+    if (size <= 0) {
+        co_return;
+    }
+    auto resuming = database->run([size](db::Session& session) {
+        session.execute("PRAGMA mmap_size=" + std::to_string(size) + ";");
+    });
+    co_await std::move(resuming);
 }
 
 struct SyncOrchestrator::DownloadedPages {
@@ -94,6 +121,7 @@ Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> p
     }
     deps_.watcher->resume();
     pages->imported += count;
+    // Writing a page reads little through the map: only the heap is given back here.
     releaseFreedMemory();
     if (const auto* error = std::get_if<SyncError>(&imported)) {
         if (error->message != "WRONG_PASSWORD") {

@@ -1,11 +1,14 @@
 // The upload stage of a sync pass: the exported rows go up a batch at a time (note bodies read,
 // versions raised over the cloud's, encrypted, sent compare-and-set), each batch's plain rows let
-// go as it is sealed, so a pass holds the export's metadata and one batch of bodies and cipher
-// texts instead of every body and two copies of everything.
+// go as it is sealed, so a pass holds the export's metadata and two batches of bodies and cipher
+// texts (the one going up and the next, sealed meanwhile) instead of every body and two copies of
+// everything.
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <map>
 
+#include "core/async/started_task.h"
 #include "features/cloud_sync/engine/sync_pass_context.h"
 #include "features/cloud_sync/export/sync_export_service.h"
 #include "services/backend/supabase_sync_service.h"
@@ -20,7 +23,43 @@ constexpr std::size_t kUploadBatch = 1000;
 
 }  // namespace
 
+struct SyncOrchestrator::SealedBatch {
+    std::vector<EncryptedSyncRow> rows;
+    // The earliest listed time of a note that changed after the listing (left out).
+    std::optional<DateTime> earliestChanged;
+};
+
+Task<SyncOrchestrator::SealedBatch> SyncOrchestrator::sealBatch(std::shared_ptr<PassContext> pass,
+                                                                std::vector<SyncRow> batch) {
+    auto filling = deps_.exporter->fillNoteBodies(std::move(batch));
+    NoteBodiesFilled filled = co_await std::move(filling);
+    auto stamping = raiseOverCloudVersions(std::move(filled.rows));
+    batch = co_await std::move(stamping);
+    auto sealing = services::encryptSyncRowsInWorker(pass->key, std::move(batch));
+    SealedBatch sealed;
+    sealed.rows = (co_await std::move(sealing)).rows;
+    sealed.earliestChanged = filled.earliestChanged;
+    co_return sealed;
+}
+
 Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pass) {
+    auto pausing = pauseMemoryMap(deps_.database);
+    const std::int64_t mapSize = co_await std::move(pausing);
+    std::exception_ptr failure;
+    try {
+        auto uploading = uploadWithoutMap(pass);
+        co_await std::move(uploading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto resuming = resumeMemoryMap(deps_.database, mapSize);
+    co_await std::move(resuming);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+Task<void> SyncOrchestrator::uploadWithoutMap(std::shared_ptr<PassContext> pass) {
     SyncPassMetrics& m = pass->metrics;
     const bool blockedBefore = quota_.isBlocked(SyncQuotaKind::notes);
     if (blockedBefore) {
@@ -41,25 +80,33 @@ Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pas
         return it != acknowledged_.end() &&
                it->second == std::make_pair(row.updatedAt.epochMicros, row.rowVersion);
     };
-    std::vector<backend::UploadRowOutcome> conflicts, others;
-    std::optional<DateTime> earliestRefused, earliestChanged;
-    bool quotaRefused = false;
-    for (std::size_t from = 0; from < plain.size(); from += kUploadBatch) {
+    // The plain rows of one batch, moved out of the export.
+    auto batchFrom = [&plain](std::size_t from) {
         const auto begin = plain.begin() + static_cast<std::ptrdiff_t>(from);
         const auto end = plain.begin() +
                          static_cast<std::ptrdiff_t>(std::min(plain.size(), from + kUploadBatch));
-        std::vector<SyncRow> batch(std::make_move_iterator(begin), std::make_move_iterator(end));
-        auto filling = deps_.exporter->fillNoteBodies(std::move(batch));
-        NoteBodiesFilled filled = co_await std::move(filling);
-        batch = std::move(filled.rows);
-        if (filled.earliestChanged &&
-            (!earliestChanged || filled.earliestChanged->isBefore(*earliestChanged))) {
-            earliestChanged = filled.earliestChanged;
+        return std::vector<SyncRow>(std::make_move_iterator(begin), std::make_move_iterator(end));
+    };
+    std::vector<backend::UploadRowOutcome> conflicts, others;
+    std::optional<DateTime> earliestRefused, earliestChanged;
+    bool quotaRefused = false;
+    // The next batch is read and sealed while this one goes up; at most two are held.
+    std::optional<StartedTask<SealedBatch>> next;
+    if (!plain.empty()) {
+        next.emplace(sealBatch(pass, batchFrom(0)));
+    }
+    for (std::size_t from = 0; from < plain.size(); from += kUploadBatch) {
+        auto sealing = next->result();
+        SealedBatch sealed = co_await std::move(sealing);
+        next.reset();
+        if (from + kUploadBatch < plain.size()) {
+            next.emplace(sealBatch(pass, batchFrom(from + kUploadBatch)));
         }
-        auto stamping = raiseOverCloudVersions(std::move(batch));
-        batch = co_await std::move(stamping);
-        auto sealing = services::encryptSyncRowsInWorker(pass->key, std::move(batch));
-        std::vector<EncryptedSyncRow> rows = (co_await std::move(sealing)).rows;
+        if (sealed.earliestChanged &&
+            (!earliestChanged || sealed.earliestChanged->isBefore(*earliestChanged))) {
+            earliestChanged = sealed.earliestChanged;
+        }
+        std::vector<EncryptedSyncRow> rows = std::move(sealed.rows);
         if (blockedBefore) {
             std::erase_if(rows, [](const EncryptedSyncRow& row) { return !row.deleted; });
         } else {
@@ -80,8 +127,23 @@ Task<void> SyncOrchestrator::uploadLocalChanges(std::shared_ptr<PassContext> pas
                                    std::make_pair(row.updatedAt, row.rowVersion));
         }
         m.writeRequests += (static_cast<std::int64_t>(rows.size()) + 199) / 200;
-        auto uploading = deps_.gateway->uploadRows(std::move(rows), sentBefore);
-        const backend::UploadRowsResult result = co_await std::move(uploading);
+        std::optional<backend::UploadRowsResult> sent;
+        std::exception_ptr failure;
+        try {
+            auto uploading = deps_.gateway->uploadRows(std::move(rows), sentBefore);
+            sent = co_await std::move(uploading);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // The batch being sealed ends before the failure leaves the pass.
+            if (next) {
+                auto settling = next->settle();
+                co_await std::move(settling);
+            }
+            std::rethrow_exception(failure);
+        }
+        const backend::UploadRowsResult& result = *sent;
         for (const auto& outcome : result.applied) {
             if (const auto it = byKey.find(outcome.key()); it != byKey.end()) {
                 acknowledged_[it->first] = {it->second.first.epochMicros, it->second.second};
