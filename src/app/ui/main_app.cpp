@@ -700,6 +700,7 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
             aiChat_->bindHome(*screen);
             useReminderSheet(*screen);
             probeFirstListDraw(*screen);
+            releaseMemoryAfterFirstListDraw(*screen);
             screen->show();
             return screen;
         });

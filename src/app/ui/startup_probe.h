@@ -11,4 +11,9 @@ namespace kestrova::app {
 
 void probeFirstListDraw(home::HomeScreen& screen);
 
+// Once the home list has first drawn notes, start-up's reads are in (the database's open and
+// upkeep, the lists' queries on the worker threads): a moment later what they freed goes back to
+// the system (core/platform/memory_release.h). At 100k notes that was about 40 MB.
+void releaseMemoryAfterFirstListDraw(home::HomeScreen& screen);
+
 }  // namespace kestrova::app
