@@ -10,12 +10,14 @@
 
 #include "app_library.h"
 #include "engine/engine_api.h"
+#include "window_viewable.h"
 
 namespace {
 
 using kestrova::engine::EngineHandle;
 using kestrova::engine::PluginRegistry;
 using kestrova::engine::detail::AppLibrary;
+using kestrova::engine::detail::toplevelIsViewable;
 
 struct ObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -40,6 +42,8 @@ struct ViewState {
     // no paint comes, lets the start go ahead.
     std::unique_ptr<GdkFrameClock, ObjectUnref> launchClock;
     gulong launchPaintHandler = 0;
+    // The window was seen on screen after a paint: the next paint is the one the user sees.
+    bool launchViewable = false;
     guint launchFallbackSource = 0;
 };
 
@@ -199,8 +203,21 @@ void scheduleStart(KestrovaView* self) {
         state.startSource = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, startEngine, self, nullptr);
 }
 
+// Under a window manager the window becomes viewable only once the manager has framed and shown
+// it, and what GTK paints before that is lost (the window then stayed black for the whole load):
+// the paint that counts is one made after the window is seen viewable. The manager's showing it
+// brings an expose, and so a paint, of its own.
 void onLaunchPaint(GdkFrameClock*, gpointer data) {
-    scheduleStart(KESTROVA_VIEW(data));
+    KestrovaView* self = KESTROVA_VIEW(data);
+    ViewState& state = *self->state;
+    if (state.launchViewable) {
+        scheduleStart(self);
+        return;
+    }
+    if (toplevelIsViewable(gtk_widget_get_toplevel(GTK_WIDGET(self)))) {
+        state.launchViewable = true;
+        gtk_widget_queue_draw(GTK_WIDGET(self));
+    }
 }
 
 gboolean launchPaintFallback(gpointer data) {
@@ -210,20 +227,32 @@ gboolean launchPaintFallback(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-// A window shown before the application exists (the launcher's launch look) shows its first
-// frame first: loading the application takes a while and the user sees the window meanwhile. A
-// hidden window starts it right away, to be shown with the application's first frame.
-void startWhenTheWindowHasPainted(KestrovaView* self) {
+void startAfterTheNextPaint(KestrovaView* self) {
     ViewState& state = *self->state;
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(self));
-    if (!gtk_widget_get_visible(gtk_widget_get_toplevel(GTK_WIDGET(self))) || clock == nullptr) {
-        state.startSource = g_idle_add_full(G_PRIORITY_DEFAULT, startEngine, self, nullptr);
+    if (clock == nullptr) {
+        scheduleStart(self);
         return;
     }
     state.launchClock.reset(GDK_FRAME_CLOCK(g_object_ref(clock)));
     state.launchPaintHandler =
         g_signal_connect(clock, "after-paint", G_CALLBACK(onLaunchPaint), self);
+    gtk_widget_queue_draw(GTK_WIDGET(self));
+}
+
+// A window shown before the application exists (the launcher's launch look) shows its first
+// frame first: loading the application takes a while and the user sees the window meanwhile. A
+// hidden window starts it right away, to be shown with the application's first frame.
+void startWhenTheWindowHasPainted(KestrovaView* self) {
+    ViewState& state = *self->state;
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(self));
+    GdkWindow* window = gtk_widget_get_window(toplevel);
+    if (!gtk_widget_get_visible(toplevel) || window == nullptr) {
+        state.startSource = g_idle_add_full(G_PRIORITY_DEFAULT, startEngine, self, nullptr);
+        return;
+    }
     state.launchFallbackSource = g_timeout_add(kLaunchPaintFallbackMs, launchPaintFallback, self);
+    startAfterTheNextPaint(self);
 }
 
 void kestrova_view_realize(GtkWidget* widget) {

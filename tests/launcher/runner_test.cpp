@@ -170,6 +170,25 @@ TEST_F(RunnerTest, WindowShowsTheLaunchLookBeforeTheApplicationStarts) {
     }
 }
 
+TEST_F(RunnerTest, UnderAWindowManagerThatMapsLateTheLaunchLookIsOnScreenBeforeTheStart) {
+    // What GTK paints before the window manager has mapped the window is lost: had the library
+    // loaded then, the window would have stayed black for the whole load.
+    PrivateDisplay display(dir_);
+    if (display.name().empty())
+        GTEST_SKIP() << "cannot start a private X server";
+    PretendWindowManager manager(display.name(), "Framing", dir_, /*slowMaps=*/true);
+    ASSERT_TRUE(manager.ready());
+    const fs::path snapshot = dir_ / "at-entry.png";
+    ProcessResult result;
+    json r = run({}, result,
+                 {{"DISPLAY", display.name()},
+                  {"GTK_THEME", "Adwaita"},
+                  {"KESTROVA_STANDIN_SNAPSHOT", snapshot.string()}});
+    ASSERT_TRUE(result.exited && result.status == 0) << result.output;
+    ASSERT_TRUE(r.is_object()) << result.output;
+    EXPECT_EQ(pixelsOffTheLaunchLook(snapshot, launcher::launchLookFor(false)), 0);
+}
+
 TEST_F(RunnerTest, WindowKeepsTheLauncherSettingsThroughTheFirstFrame) {
     ProcessResult result;
     json r = run({}, result);

@@ -99,8 +99,8 @@ TEST(MarkdownMigration, NotesWhoseMarkdownYieldsNoTextStayAsTheyAreAndTheRestCon
     }
     const auto stats = wait(MarkdownMigrationService(*db).run());
     EXPECT_EQ(stats.written, 5);
-    const auto left = wait(db->customSelect(
-        "SELECT COUNT(*) AS n FROM thoughts WHERE body_format = 'markdown'"));
+    const auto left =
+        wait(db->customSelect("SELECT COUNT(*) AS n FROM thoughts WHERE body_format = 'markdown'"));
     EXPECT_EQ(left.at(0).read<std::int64_t>("n"), 700);
     EXPECT_EQ(wait(MarkdownMigrationService(*db).run()).written, 0);
 }
