@@ -14,6 +14,7 @@
 #include "engine/project.h"
 #include "engine/view.h"
 #include "generated_plugin_registrant.h"
+#include "launch_screen.h"
 #include "window_geometry.h"
 
 namespace {
@@ -41,6 +42,8 @@ struct _MyApplication {
     // Later starts' arguments (each a GStrv) that came before the application had its first
     // frame, and so before it could take them.
     GPtrArray* waiting_command_lines;
+    // What the window shows until the application's own content is in the view.
+    kestrova::launcher::LaunchLook launch_look;
 };
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
@@ -86,10 +89,10 @@ static gboolean probe_map_cb(GtkWidget* window, GdkEvent*, gpointer) {
     return FALSE;
 }
 
-// Shows the window only once the engine has a frame to put in it, so the user never sees it empty.
+// The application has drawn its first frame in the window, which has shown the launch look until
+// then.
 static void first_frame_cb(MyApplication* self, KestrovaView* view) {
     GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    gtk_widget_show(window);
     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, set_icon_when_shown, g_object_ref(window), nullptr);
     // The application's entry point has run by now, so it can take what waited.
     for (guint i = 0; i < self->waiting_command_lines->len; ++i)
@@ -113,6 +116,23 @@ static void set_window_icon(GtkWindow* window) {
     if (!gtk_window_set_icon_from_file(window, icon, nullptr)) {
         gtk_window_set_icon_name(window, kApplicationId);
     }
+}
+
+// The view is empty until the application sets its content (the splash, first): meanwhile it
+// wears the splash's look, drawn by the launcher.
+static gboolean draw_launch_look_cb(GtkWidget* view, cairo_t* cr, gpointer data) {
+    if (gtk_bin_get_child(GTK_BIN(view)) != nullptr)
+        return FALSE;
+    kestrova::launcher::paintLaunchScreen(cr, gtk_widget_get_allocated_width(view),
+                                          gtk_widget_get_allocated_height(view),
+                                          MY_APPLICATION(data)->launch_look);
+    return FALSE;
+}
+
+// Registering the plug-ins waits until the window has painted: the application needs them only
+// once it starts.
+static void register_plugins_cb(KestrovaView* view, gpointer) {
+    fl_register_plugins(kestrova_view_get_registry(view));
 }
 
 static void my_application_activate(GApplication* application) {
@@ -155,12 +175,16 @@ static void my_application_activate(GApplication* application) {
     gtk_widget_show(GTK_WIDGET(view));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
+    self->launch_look = kestrova::launcher::launchLookFor(
+        kestrova::launcher::launchPrefersDark(kestrova::launcher::readDesktopBrightnessHints()));
+    g_signal_connect_after(view, "draw", G_CALLBACK(draw_launch_look_cb), self);
     g_signal_connect_swapped(view, "first-frame", G_CALLBACK(first_frame_cb), self);
-    gtk_widget_realize(GTK_WIDGET(view));
-
-    fl_register_plugins(kestrova_view_get_registry(view));
+    g_signal_connect(view, "starting", G_CALLBACK(register_plugins_cb), nullptr);
 
     gtk_widget_grab_focus(GTK_WIDGET(view));
+    // The window shows at once, before the application library loads: the view starts it after
+    // this first paint.
+    gtk_widget_show(GTK_WIDGET(window));
 }
 
 // Takes the command line as it is: every argument after the program name goes to the application

@@ -1,5 +1,6 @@
-// The launcher's GTK application: opens the one main window, starts the engine view with the
-// command-line arguments and shows the window when the engine has rendered its first frame. It is
+// The launcher's GTK application: opens the one main window and shows it at once in the splash's
+// look (launch_screen.h), then starts the engine view with the command-line arguments, whose
+// application takes the window over. It is
 // single-instance on the session bus: a later start hands its arguments to the running instance
 // (which brings its window forward and passes them to the application) and exits.
 #pragma once

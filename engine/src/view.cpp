@@ -1,5 +1,5 @@
-// The engine view: loads the application when realized, hosts its root widget and announces the
-// first frame.
+// The engine view: loads the application when realized (in a window already on screen, after that
+// window's first paint), hosts its root widget and announces the first frame.
 #include "engine/view.h"
 
 #include <exception>
@@ -10,12 +10,14 @@
 
 #include "app_library.h"
 #include "engine/engine_api.h"
+#include "window_viewable.h"
 
 namespace {
 
 using kestrova::engine::EngineHandle;
 using kestrova::engine::PluginRegistry;
 using kestrova::engine::detail::AppLibrary;
+using kestrova::engine::detail::toplevelIsViewable;
 
 struct ObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -36,13 +38,24 @@ struct ViewState {
     std::unique_ptr<GdkFrameClock, ObjectUnref> frameClock;
     gulong afterPaintHandler = 0;
     guint hiddenFrameSource = 0;
+    // A window shown before the application starts: its first paint, or the fallback timer when
+    // no paint comes, lets the start go ahead.
+    std::unique_ptr<GdkFrameClock, ObjectUnref> launchClock;
+    gulong launchPaintHandler = 0;
+    // The window was seen on screen after a paint: the next paint is the one the user sees.
+    bool launchViewable = false;
+    guint launchFallbackSource = 0;
 };
 
 enum { PROP_0, PROP_BACKGROUND_COLOR, N_PROPS };
 GParamSpec* properties[N_PROPS];
 
-enum { SIGNAL_FIRST_FRAME, N_SIGNALS };
+enum { SIGNAL_FIRST_FRAME, SIGNAL_STARTING, N_SIGNALS };
 guint signals[N_SIGNALS];
+
+// How long a shown window may go without its first paint before the application starts anyway: a
+// window the desktop keeps from painting (started iconified, on another workspace) still starts.
+constexpr guint kLaunchPaintFallbackMs = 500;
 
 }  // namespace
 
@@ -155,15 +168,91 @@ void runEntryPoint(KestrovaView* self) {
     }
 }
 
-// Runs from the main loop right after realize, so that the plug-ins the launcher registers just
-// after realizing the view are in the registry before the application looks for them.
+void stopWaitingForLaunchPaint(ViewState& state) {
+    if (state.launchPaintHandler != 0 && state.launchClock)
+        g_signal_handler_disconnect(state.launchClock.get(), state.launchPaintHandler);
+    state.launchPaintHandler = 0;
+    state.launchClock.reset();
+    if (state.launchFallbackSource != 0) {
+        g_source_remove(state.launchFallbackSource);
+        state.launchFallbackSource = 0;
+    }
+}
+
+// Runs from the main loop, never inside realize, so that the plug-ins the launcher registers just
+// after realizing the view (or in answer to "starting") are in the registry before the
+// application looks for them.
 gboolean startEngine(gpointer data) {
     KestrovaView* self = KESTROVA_VIEW(data);
     self->state->startSource = 0;
+    g_signal_emit(self, signals[SIGNAL_STARTING], 0);
+    // What the window has painted so far reaches the screen before loading holds the main loop.
+    gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(self)));
     runEntryPoint(self);
     self->state->contentReady = true;
     scheduleFirstFrame(self);
     return G_SOURCE_REMOVE;
+}
+
+// Below the window's own events and redraws: its map and first frame are handled before loading
+// the application holds the main loop.
+void scheduleStart(KestrovaView* self) {
+    ViewState& state = *self->state;
+    stopWaitingForLaunchPaint(state);
+    if (state.startSource == 0 && !state.contentReady)
+        state.startSource = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, startEngine, self, nullptr);
+}
+
+// Under a window manager the window becomes viewable only once the manager has framed and shown
+// it, and what GTK paints before that is lost (the window then stayed black for the whole load):
+// the paint that counts is one made after the window is seen viewable. The manager's showing it
+// brings an expose, and so a paint, of its own.
+void onLaunchPaint(GdkFrameClock*, gpointer data) {
+    KestrovaView* self = KESTROVA_VIEW(data);
+    ViewState& state = *self->state;
+    if (state.launchViewable) {
+        scheduleStart(self);
+        return;
+    }
+    if (toplevelIsViewable(gtk_widget_get_toplevel(GTK_WIDGET(self)))) {
+        state.launchViewable = true;
+        gtk_widget_queue_draw(GTK_WIDGET(self));
+    }
+}
+
+gboolean launchPaintFallback(gpointer data) {
+    KestrovaView* self = KESTROVA_VIEW(data);
+    self->state->launchFallbackSource = 0;
+    scheduleStart(self);
+    return G_SOURCE_REMOVE;
+}
+
+void startAfterTheNextPaint(KestrovaView* self) {
+    ViewState& state = *self->state;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(self));
+    if (clock == nullptr) {
+        scheduleStart(self);
+        return;
+    }
+    state.launchClock.reset(GDK_FRAME_CLOCK(g_object_ref(clock)));
+    state.launchPaintHandler =
+        g_signal_connect(clock, "after-paint", G_CALLBACK(onLaunchPaint), self);
+    gtk_widget_queue_draw(GTK_WIDGET(self));
+}
+
+// A window shown before the application exists (the launcher's launch look) shows its first
+// frame first: loading the application takes a while and the user sees the window meanwhile. A
+// hidden window starts it right away, to be shown with the application's first frame.
+void startWhenTheWindowHasPainted(KestrovaView* self) {
+    ViewState& state = *self->state;
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(self));
+    GdkWindow* window = gtk_widget_get_window(toplevel);
+    if (!gtk_widget_get_visible(toplevel) || window == nullptr) {
+        state.startSource = g_idle_add_full(G_PRIORITY_DEFAULT, startEngine, self, nullptr);
+        return;
+    }
+    state.launchFallbackSource = g_timeout_add(kLaunchPaintFallbackMs, launchPaintFallback, self);
+    startAfterTheNextPaint(self);
 }
 
 void kestrova_view_realize(GtkWidget* widget) {
@@ -172,14 +261,19 @@ void kestrova_view_realize(GtkWidget* widget) {
     ViewState& state = *self->state;
     if (!state.started) {
         state.started = true;
-        state.startSource = g_idle_add_full(G_PRIORITY_DEFAULT, startEngine, self, nullptr);
+        startWhenTheWindowHasPainted(self);
     }
     scheduleFirstFrame(self);
 }
 
 void kestrova_view_unrealize(GtkWidget* widget) {
     // The frame clock belongs to the toplevel being left; a later realize reconnects.
-    disconnectFrameClock(*KESTROVA_VIEW(widget)->state);
+    ViewState& state = *KESTROVA_VIEW(widget)->state;
+    disconnectFrameClock(state);
+    if (state.launchPaintHandler != 0) {
+        // The paint awaited will not come: start without it.
+        scheduleStart(KESTROVA_VIEW(widget));
+    }
     GTK_WIDGET_CLASS(kestrova_view_parent_class)->unrealize(widget);
 }
 
@@ -259,6 +353,7 @@ void kestrova_view_dispose(GObject* object) {
         state.hiddenFrameSource = 0;
     }
     disconnectFrameClock(state);
+    stopWaitingForLaunchPaint(state);
     // Once, while the application's objects still exist (dispose may run more than once).
     if (state.library && !state.exited) {
         state.exited = true;
@@ -305,6 +400,8 @@ static void kestrova_view_class_init(KestrovaViewClass* klass) {
     signals[SIGNAL_FIRST_FRAME] =
         g_signal_new("first-frame", kestrova_view_get_type(), G_SIGNAL_RUN_LAST, 0, nullptr,
                      nullptr, nullptr, G_TYPE_NONE, 0);
+    signals[SIGNAL_STARTING] = g_signal_new("starting", kestrova_view_get_type(), G_SIGNAL_RUN_LAST,
+                                            0, nullptr, nullptr, nullptr, G_TYPE_NONE, 0);
 }
 
 static void kestrova_view_init(KestrovaView* self) {

@@ -8,6 +8,8 @@
 //                            window has been drawn after the first frame)
 //   KESTROVA_STANDIN_QUIT    when set, quits the default GApplication after the final report
 //   KESTROVA_STANDIN_HOLD    when set, waits until this file exists before quitting
+//   KESTROVA_STANDIN_SNAPSHOT  when set, receives (as PNG) what the view showed on screen when the
+//                            entry point was called
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -28,7 +30,6 @@ struct Probe {
     kestrova::engine::EngineHandle* engine = nullptr;
     json report;
     int firstFrames = 0;
-    bool mappedBeforeFirstFrame = false;
     bool finished = false;
 };
 
@@ -65,7 +66,6 @@ gboolean finish(gpointer) {
     GtkWindow* window = p.engine->window();
     json& r = p.report;
     r["firstFrames"] = p.firstFrames;
-    r["mappedBeforeFirstFrame"] = p.mappedBeforeFirstFrame;
     r["width"] = gtk_widget_get_allocated_width(GTK_WIDGET(window));
     r["height"] = gtk_widget_get_allocated_height(GTK_WIDGET(window));
     const char* title = gtk_window_get_title(window);
@@ -105,14 +105,6 @@ gboolean onWindowDrawn(GtkWidget*, cairo_t*, gpointer) {
     return FALSE;
 }
 
-void onWindowMapped(GtkWidget*, gpointer) {
-    // The launcher maps the window from inside the "first-frame" emission, before this library's
-    // own handler runs: ask the view whether it has announced the frame.
-    if (!kestrova_view_has_first_frame(KESTROVA_VIEW(probe().engine->view()))) {
-        probe().mappedBeforeFirstFrame = true;
-    }
-}
-
 void onFirstFrame(KestrovaView*, gpointer) {
     Probe& p = probe();
     ++p.firstFrames;
@@ -120,6 +112,25 @@ void onFirstFrame(KestrovaView*, gpointer) {
     GtkWindow* window = p.engine->window();
     p.report["windowVisibleAfterFirstFrame"] =
         window != nullptr && gtk_widget_get_visible(GTK_WIDGET(window));
+    // The window was on screen before the first frame and has drawn it already: one more frame
+    // shows what it looks like afterwards.
+    if (window != nullptr)
+        gtk_widget_queue_draw(GTK_WIDGET(window));
+}
+
+// What the X server shows of the view: the launcher's drawing there before this library started.
+void saveSnapshot(GtkWidget* view) {
+    const char* path = g_getenv("KESTROVA_STANDIN_SNAPSHOT");
+    GdkWindow* window = gtk_widget_get_window(view);
+    if (path == nullptr || window == nullptr || !gtk_widget_get_mapped(view))
+        return;
+    GtkAllocation area;
+    gtk_widget_get_allocation(view, &area);
+    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(window, area.x, area.y, area.width, area.height);
+    if (pixels != nullptr) {
+        gdk_pixbuf_save(pixels, path, "png", nullptr, nullptr);
+        g_object_unref(pixels);
+    }
 }
 
 }  // namespace
@@ -140,16 +151,18 @@ extern "C" KESTROVA_EXPORT void kestrova_entry(kestrova::engine::EngineHandle* e
     p.report["windowAtEntry"] = window != nullptr;
     p.report["windowVisibleAtEntry"] =
         window != nullptr && gtk_widget_get_visible(GTK_WIDGET(window));
+    p.report["windowMappedAtEntry"] =
+        window != nullptr && gtk_widget_get_mapped(GTK_WIDGET(window));
+    saveSnapshot(engine->view());
     p.report["pluginsAtEntry"] = engine->registry().registeredPlugins();
 
     GtkWidget* root = gtk_drawing_area_new();
     gtk_widget_set_name(root, "kestrova-standin-root");
     engine->setRootWidget(root);
 
-    // Connected after the launcher's own handler, which shows the window.
+    // Connected after the launcher's own handler.
     g_signal_connect(engine->view(), "first-frame", G_CALLBACK(onFirstFrame), nullptr);
     if (window != nullptr) {
-        g_signal_connect(window, "map", G_CALLBACK(onWindowMapped), nullptr);
         g_signal_connect_after(window, "draw", G_CALLBACK(onWindowDrawn), nullptr);
     }
     p.report["forwarded"] = json::array();

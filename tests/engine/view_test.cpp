@@ -122,6 +122,57 @@ TEST_F(EngineViewTest, ShownViewEmitsFirstFrameOnceAfterDrawingTheApplication) {
     EXPECT_TRUE(warnings_.empty());
 }
 
+TEST_F(EngineViewTest, AShownWindowPaintsBeforeTheApplicationStartsAndStartsItOnce) {
+    // The launcher's order: the window shows first, empty, and the application loads after.
+    struct Start {
+        int emptyDraws = 0;
+        int starts = 0;
+        int emptyDrawsAtStart = -1;
+        bool contentAtStart = true;
+    } start;
+    KestrovaView* view = addView(kStandin);
+    g_signal_connect_after(view, "draw", G_CALLBACK(+[](GtkWidget* w, cairo_t*, gpointer data) {
+                               if (gtk_bin_get_child(GTK_BIN(w)) == nullptr)
+                                   ++static_cast<Start*>(data)->emptyDraws;
+                               return FALSE;
+                           }),
+                           &start);
+    g_signal_connect(view, "starting", G_CALLBACK(+[](KestrovaView* v, gpointer data) {
+                         auto* s = static_cast<Start*>(data);
+                         ++s->starts;
+                         s->emptyDrawsAtStart = s->emptyDraws;
+                         s->contentAtStart = gtk_bin_get_child(GTK_BIN(v)) != nullptr;
+                     }),
+                     &start);
+    gtk_widget_show(window_);
+    EXPECT_FALSE(fs::exists(reportPath_)) << "the application started inside show";
+    ASSERT_TRUE(waitForFirstFrame());
+    EXPECT_EQ(start.starts, 1);
+    EXPECT_GE(start.emptyDrawsAtStart, 1);
+    EXPECT_FALSE(start.contentAtStart);
+    json r = report();
+    ASSERT_FALSE(r.is_discarded());
+    EXPECT_TRUE(r["windowMappedAtEntry"].get<bool>());
+    runMainLoopFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(start.starts, 1);
+    EXPECT_EQ(counters_.firstFrames, 1);
+}
+
+TEST_F(EngineViewTest, AWindowDestroyedBeforeItsFirstPaintNeverStartsTheApplication) {
+    KestrovaView* view = addView(kStandin);
+    int starts = 0;
+    g_signal_connect(view, "starting",
+                     G_CALLBACK(+[](KestrovaView*, gpointer data) { ++*static_cast<int*>(data); }),
+                     &starts);
+    gtk_widget_show(window_);
+    gtk_widget_destroy(window_);
+    window_ = nullptr;
+    // Past the time after which a shown window that never painted starts anyway.
+    runMainLoopFor(std::chrono::milliseconds(700));
+    EXPECT_EQ(starts, 0);
+    EXPECT_FALSE(fs::exists(reportPath_));
+}
+
 TEST_F(EngineViewTest, TabLeavesTheViewForTheApplicationsWidgets) {
     KestrovaView* view = addView(kStandin);
     gtk_widget_show(window_);

@@ -29,10 +29,13 @@ PrivateDisplay::PrivateDisplay(const std::filesystem::path& workDir) {
 PrivateDisplay::~PrivateDisplay() = default;  // the child process is killed and reaped
 
 PretendWindowManager::PretendWindowManager(const std::string& display, const std::string& name,
-                                           const std::filesystem::path& workDir) {
+                                           const std::filesystem::path& workDir, bool slowMaps) {
     const auto output = workDir / "pretend-wm.txt";
+    std::vector<std::string> argv = {KESTROVA_PRETEND_WM, name};
+    if (slowMaps)
+        argv.emplace_back("slow-maps");
     process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{KESTROVA_PRETEND_WM, name},
+        argv,
         // No accessibility bridge: its bus activation can stall past the deadline on a busy
         // machine, and a pretend window manager has nothing to announce.
         std::map<std::string, std::string>{

@@ -28,11 +28,12 @@ class PrivateDisplay {
 
 // A process that makes `display` report a window manager called `name` for as long as it runs,
 // the way a running one does: a check window named `name` that both the root window and itself
-// point at. `ready()` is false when it could not start.
+// point at. With `slowMaps` it maps each window only a while after it was asked to, as a window
+// manager does once it has framed it. `ready()` is false when it could not start.
 class PretendWindowManager {
   public:
     PretendWindowManager(const std::string& display, const std::string& name,
-                         const std::filesystem::path& workDir);
+                         const std::filesystem::path& workDir, bool slowMaps = false);
     bool ready() const { return ready_; }
 
   private:

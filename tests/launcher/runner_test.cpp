@@ -1,5 +1,7 @@
 // Starts the real runner from the bundle with a stand-in application library and checks what
 // the launcher handed over and how its window appeared.
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "launch_screen.h"
 #include "launcher/private_display.h"
 #include "launcher/subprocess.h"
 
@@ -115,15 +118,85 @@ TEST_F(RunnerTest, ArgumentsReachTheEntryPointUnchanged) {
     }
 }
 
-TEST_F(RunnerTest, WindowAppearsOnlyAfterTheFirstFrameWithTheLauncherSettings) {
+// How many pixels of the snapshot differ from the launch look painted at its size by more than the
+// few levels cairo's rasteriser gives an edge pixel outside GTK's painting; -1 when the snapshot
+// is missing. A wrong colour or a mark moved by one pixel makes hundreds.
+int pixelsOffTheLaunchLook(const fs::path& snapshot, const launcher::LaunchLook& look) {
+    GdkPixbuf* image = gdk_pixbuf_new_from_file(snapshot.c_str(), nullptr);
+    if (image == nullptr)
+        return -1;
+    const int w = gdk_pixbuf_get_width(image);
+    const int h = gdk_pixbuf_get_height(image);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(surface);
+    launcher::paintLaunchScreen(cr, w, h, look);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    int off = 0;
+    for (int y = 0; y < h; ++y) {
+        const guint8* got = gdk_pixbuf_get_pixels(image) + y * gdk_pixbuf_get_rowstride(image);
+        const auto* want = reinterpret_cast<const guint32*>(
+            cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface));
+        for (int x = 0; x < w; ++x) {
+            const guint8* p = got + x * gdk_pixbuf_get_n_channels(image);
+            int worst = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int expected = static_cast<int>((want[x] >> (16 - 8 * c)) & 0xFF);
+                worst = std::max(worst, std::abs(p[c] - expected));
+            }
+            off += worst > 8;
+        }
+    }
+    cairo_surface_destroy(surface);
+    g_object_unref(image);
+    return off;
+}
+
+TEST_F(RunnerTest, WindowShowsTheLaunchLookBeforeTheApplicationStarts) {
+    // The window is on screen, in the splash's colours for the desktop's brightness, before the
+    // application library is even loaded.
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const fs::path snapshot = dir_ / "at-entry.png";
+        fs::remove(snapshot);
+        ProcessResult result;
+        json r = run({}, result,
+                     {{"GTK_THEME", dark ? "Adwaita:dark" : "Adwaita"},
+                      {"KESTROVA_STANDIN_SNAPSHOT", snapshot.string()}});
+        ASSERT_TRUE(result.exited && result.status == 0) << result.output;
+        ASSERT_TRUE(r.is_object()) << result.output;
+        EXPECT_TRUE(r["windowMappedAtEntry"].get<bool>());
+        EXPECT_EQ(pixelsOffTheLaunchLook(snapshot, launcher::launchLookFor(dark)), 0);
+    }
+}
+
+TEST_F(RunnerTest, UnderAWindowManagerThatMapsLateTheLaunchLookIsOnScreenBeforeTheStart) {
+    // What GTK paints before the window manager has mapped the window is lost: had the library
+    // loaded then, the window would have stayed black for the whole load.
+    PrivateDisplay display(dir_);
+    if (display.name().empty())
+        GTEST_SKIP() << "cannot start a private X server";
+    PretendWindowManager manager(display.name(), "Framing", dir_, /*slowMaps=*/true);
+    ASSERT_TRUE(manager.ready());
+    const fs::path snapshot = dir_ / "at-entry.png";
+    ProcessResult result;
+    json r = run({}, result,
+                 {{"DISPLAY", display.name()},
+                  {"GTK_THEME", "Adwaita"},
+                  {"KESTROVA_STANDIN_SNAPSHOT", snapshot.string()}});
+    ASSERT_TRUE(result.exited && result.status == 0) << result.output;
+    ASSERT_TRUE(r.is_object()) << result.output;
+    EXPECT_EQ(pixelsOffTheLaunchLook(snapshot, launcher::launchLookFor(false)), 0);
+}
+
+TEST_F(RunnerTest, WindowKeepsTheLauncherSettingsThroughTheFirstFrame) {
     ProcessResult result;
     json r = run({}, result);
     ASSERT_TRUE(result.exited && result.status == 0) << result.output;
     ASSERT_TRUE(r.contains("width")) << r.dump(2) << result.output;
 
     EXPECT_TRUE(r["windowAtEntry"].get<bool>());
-    EXPECT_FALSE(r["windowVisibleAtEntry"].get<bool>());
-    EXPECT_FALSE(r["mappedBeforeFirstFrame"].get<bool>());
+    EXPECT_TRUE(r["windowVisibleAtEntry"].get<bool>());
     EXPECT_TRUE(r["windowVisibleAfterFirstFrame"].get<bool>());
     EXPECT_EQ(r["firstFrames"], 1);
     EXPECT_EQ(r["width"], 1280);

@@ -86,6 +86,25 @@ TEST(MarkdownMigration, KeepsEachNotesTimeWhileVersionAndWriterMove) {
     EXPECT_EQ(wrong, 0);
 }
 
+TEST(MarkdownMigration, NotesWhoseMarkdownYieldsNoTextStayAsTheyAreAndTheRestConvert) {
+    // More than a conversion slice of them, before the notes that convert.
+    auto db = openTestDatabase();
+    wait(db->customInsert(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
+        "INSERT INTO thoughts (body, body_format) SELECT '---', 'markdown' FROM n",
+        {}, {{"thoughts"}}));
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 5; ++i) {
+        ids.push_back(insertMarkdown(*db, "after " + std::to_string(i), false));
+    }
+    const auto stats = wait(MarkdownMigrationService(*db).run());
+    EXPECT_EQ(stats.written, 5);
+    const auto left =
+        wait(db->customSelect("SELECT COUNT(*) AS n FROM thoughts WHERE body_format = 'markdown'"));
+    EXPECT_EQ(left.at(0).read<std::int64_t>("n"), 700);
+    EXPECT_EQ(wait(MarkdownMigrationService(*db).run()).written, 0);
+}
+
 TEST(MarkdownMigration, LeavesAPlainTextThatIsAlreadyRightUnwritten) {
     auto db = openTestDatabase();
     ThoughtsRepository notes(*db);

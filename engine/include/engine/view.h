@@ -1,7 +1,10 @@
 // The engine view: the widget that hosts the application. When it is realized it loads the
 // project's application library, calls its entry point, and shows the root widget the application
-// sets. It paints its background colour behind that content, owns the plug-in registry the
-// launcher fills, and emits "first-frame" once, when its first frame is ready to be shown.
+// sets; in a window that is already shown it waits for that window's first paint, so whatever the
+// launcher draws there is on screen while the library loads. It paints its background colour
+// behind that content, owns the plug-in registry the launcher fills, emits "starting" once just
+// before it loads the application (the launcher's last moment to register plug-ins), and
+// "first-frame" once, when its first frame is ready to be shown.
 #pragma once
 
 #include <gtk/gtk.h>

@@ -1,10 +1,13 @@
 #include "app/root/root_defaults.h"
 
+#include <chrono>
 #include <memory>
 
 #include "app/root/main_app_state.h"
 #include "core/async/frame.h"
+#include "core/async/timer.h"
 #include "core/platform/app_directories.h"
+#include "core/platform/memory_release.h"
 #include "notes/services/markdown_migration_service.h"
 #include "notes/welcome/welcome_notes.h"
 #include "services/sync_wire/sync_exceptions.h"
@@ -33,7 +36,14 @@ Task<bool> seedWelcomeNotes(std::shared_ptr<db::AppDatabase> database, bool sign
 Task<void> migrateBodies(std::shared_ptr<db::AppDatabase> database) {
     notes::MarkdownMigrationService service(*database);
     auto run = service.run();
-    (void)co_await std::move(run);
+    const notes::MarkdownMigrationStats stats = co_await std::move(run);
+    // The pass held every candidate's body and its converted forms, made on all the pool's
+    // threads, and its end sets off one refresh of the lists, whose old rows go once it is read:
+    // at 100k notes over 100 MB of freed arena pages stayed resident after them.
+    if (stats.transactions > 0) {
+        co_await delay(std::chrono::seconds(3));
+        releaseFreedMemory();
+    }
 }
 
 cloud_sync::SyncErrorCode sessionOrGenericFailure(const std::exception_ptr& error) {

@@ -710,6 +710,7 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
             useReminderSheet(*screen);
             probeFirstListDraw(*screen);
             onFirstListDraw(*screen, [this] { afterFirstList_->listDrawn(); });
+            releaseMemoryAfterFirstListDraw(*screen);
             screen->show();
             return screen;
         });

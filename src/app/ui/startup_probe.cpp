@@ -8,6 +8,9 @@
 #include <memory>
 #include <utility>
 
+#include <glib.h>
+
+#include "core/platform/memory_release.h"
 #include "features/home_screen/widgets/home_screen.h"
 
 namespace kestrova::app {
@@ -84,6 +87,25 @@ void AfterFirstList::run() {
     for (auto& work : std::exchange(work_, {})) {
         work();
     }
+}
+
+namespace {
+
+// Time for the rows that came with the first list and the reads around it to be let go.
+constexpr guint kReleaseAfterFirstListMs = 1000;
+
+}  // namespace
+
+void releaseMemoryAfterFirstListDraw(home::HomeScreen& screen) {
+    onFirstListDraw(screen, [] {
+        g_timeout_add(
+            kReleaseAfterFirstListMs,
+            [](gpointer) -> gboolean {
+                releaseFreedMemory();
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
+    });
 }
 
 }  // namespace kestrova::app

@@ -45,4 +45,9 @@ class AfterFirstList {
     sigc::connection idle_;
 };
 
+// Once the home list has first drawn notes, start-up's reads are in (the database's open and
+// upkeep, the lists' queries on the worker threads): a moment later what they freed goes back to
+// the system (core/platform/memory_release.h). At 100k notes that was about 40 MB.
+void releaseMemoryAfterFirstListDraw(home::HomeScreen& screen);
+
 }  // namespace kestrova::app

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <glibmm/main.h>
+#include <gtkmm/drawingarea.h>
 
 #include <stdexcept>
 
@@ -19,6 +20,7 @@
 #include "db/migration/migration_test_support.h"
 #include "db/query/session.h"
 #include "db/startup/startup_open.h"
+#include "launch_screen.h"
 #include "ui/gallery/gallery_support.h"
 
 namespace kestrova::app {
@@ -63,6 +65,34 @@ TEST_F(StartupScreens, TheSplashFillsTheInkSurfaceAndDrawsTheMarkInTheMiddle) {
             }
         }
         EXPECT_GT(markPixels, 100);
+    }
+}
+
+TEST_F(StartupScreens, TheSplashTakesOverTheLaunchersLookUnchanged) {
+    // The launcher paints its own copy of the splash while the library loads; the splash then
+    // replaces it in the same window. Odd sizes too, where centring rounds.
+    for (const auto brightness : {design::Brightness::dark, design::Brightness::light}) {
+        for (const auto& [w, h] : {std::pair{640, 480}, std::pair{641, 481}}) {
+            SCOPED_TRACE(testing::Message()
+                         << (brightness == design::Brightness::dark ? "dark " : "light ") << w
+                         << "x" << h);
+            StartupSplash splash(brightness);
+            const auto image = gallery::render(splash, w, h);
+            ASSERT_TRUE(image);
+            // Painted as the launcher paints it: in the draw handler of the empty view.
+            Gtk::DrawingArea view;
+            const launcher::LaunchLook look =
+                launcher::launchLookFor(brightness == design::Brightness::dark);
+            view.signal_draw().connect([&](const Cairo::RefPtr<Cairo::Context>& cr) {
+                launcher::paintLaunchScreen(cr->cobj(), view.get_allocated_width(),
+                                            view.get_allocated_height(), look);
+                return true;
+            });
+            const auto launch = gallery::render(view, w, h);
+            const gallery::ImageDiff diff = gallery::compare(image, launch, 0);
+            EXPECT_TRUE(diff.sameSize);
+            EXPECT_EQ(diff.maxChannelDelta, 0);
+        }
     }
 }
 

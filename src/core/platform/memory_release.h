@@ -1,0 +1,13 @@
+// Hands the free pages of every malloc arena back to the system after a burst of short-lived
+// allocations (start-up's reads, the body upgrade). glibc gives each thread that allocates an
+// arena of its own and keeps what is freed there for later use, so after a burst spread over the
+// worker threads tens of megabytes stay resident that nothing holds.
+#pragma once
+
+namespace kestrova {
+
+// Trims on a thread of the shared worker pool: walking the arenas takes a few milliseconds that
+// the main loop need not wait for.
+void releaseFreedMemory();
+
+}  // namespace kestrova
