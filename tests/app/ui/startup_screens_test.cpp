@@ -73,7 +73,7 @@ TEST_F(StartupScreens, TheSplashTakesOverTheLaunchersLookUnchanged) {
     // replaces it in the same window. Odd sizes too, where centring rounds.
     for (const auto brightness : {design::Brightness::dark, design::Brightness::light}) {
         for (const auto& [w, h] : {std::pair{640, 480}, std::pair{641, 481}}) {
-            SCOPED_TRACE(testing::Message()
+            SCOPED_TRACE(::testing::Message()
                          << (brightness == design::Brightness::dark ? "dark " : "light ") << w
                          << "x" << h);
             StartupSplash splash(brightness);
