@@ -1,11 +1,13 @@
 // One editor save of a 2 KB and of a 200 KB note on a database of 10k notes, beside a bare
 // UPDATE of the same row through the same full-text triggers. Three figures per size:
-// - BareUpdate: the UPDATE alone (the floor);
+// - BareUpdate: the UPDATE alone, the row's length unchanged (SQLite's in-place overwrite);
+// - BareUpdateGrowing: the UPDATE alone with the row one character longer each time (the floor
+//   for a save after a keystroke);
 // - RepositorySave: ThoughtsRepository::updateThought with the draft settled in its transaction
 //   (what the editor's save waits for);
 // - EditorSave: a keystroke, then the editor state's save (snapshot of the three body forms on
 //   the main thread plus the repository save).
-// The ratio to BareUpdate is the figure docs/benchmarks.md records (goal: RepositorySave ≤ 1.5×).
+// The ratios to the bare rows are the figures docs/benchmarks.md records.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -115,6 +117,29 @@ void BM_BareUpdate(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_BareUpdate)->Apply(p95);
+
+// The same UPDATE with the text one character longer each time, as typing makes it. A row whose
+// length stays the same is overwritten in place, page by page where the bytes differ, so the
+// row above writes a few pages; a longer row is written anew with every overflow page of its
+// three long texts (and, with secure delete, the freed pages zeroed), as every editor save is.
+void BM_BareUpdateGrowing(benchmark::State& st) {
+    World& w = world();
+    db::Thought row = *runUntilComplete(w.thoughts->getThoughtById(w.note(st.range(0))));
+    std::string body = row.body;
+    std::string json = *row.bodyJson;
+    for (auto _ : st) {
+        body += 'z';
+        json.insert(json.rfind("\\n\""), "z");  // the last line's text, as the editor writes it
+        runUntilComplete(w.database->customUpdate(
+            "UPDATE thoughts SET title = ?, preview = ?, body = ?, body_json = ?, "
+            "body_plaintext = ?, body_format = 'superdoc', updated_at = ?, version = version + 1 "
+            "WHERE id = ?",
+            {*row.title, *row.title, body, json, body, DateTime::now().epochMicros / 1'000'000,
+             row.id},
+            {{"thoughts"}}));
+    }
+}
+BENCHMARK(BM_BareUpdateGrowing)->Apply(p95);
 
 void BM_RepositorySave(benchmark::State& st) {
     World& w = world();
