@@ -179,11 +179,11 @@ TEST(MarkdownMigration, SearchFindsUpgradedNotesByTheirNewTextOnly) {
 TEST(MarkdownMigration, AnInterruptedPassLeavesTheIndexConsistent) {
     auto db = openTestDatabase();
     const auto ids = insertStoredAsMarkdown(*db, 16);
-    // The twelfth note's write fails: the first batch stays, the second is rolled back after
-    // three of its notes were written (two of them keeping their entries).
+    // The thirteenth note's write fails after the rest of its batch was written, inside the
+    // scope that keeps entries: the first batch stays, the second is rolled back.
     wait(db->customStatement(
         "CREATE TEMP TRIGGER fail_one BEFORE UPDATE ON thoughts WHEN new.id = " +
-        std::to_string(ids[11]) + " BEGIN SELECT RAISE(ABORT, 'disk gone'); END;"));
+        std::to_string(ids[12]) + " BEGIN SELECT RAISE(ABORT, 'disk gone'); END;"));
     EXPECT_ANY_THROW(wait(MarkdownMigrationService(*db).run()));
     EXPECT_TRUE(indexIntact(*db));
     const auto formats = wait(db->customSelect("SELECT body_format FROM thoughts ORDER BY id"));

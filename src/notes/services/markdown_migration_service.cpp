@@ -165,21 +165,28 @@ class KeptEntries {
     std::optional<db::FtsTokenizer> tokenizer_;
 };
 
-// The update of one note whose full-text entry stays: the connection's triggers are off for
-// this one statement, whose own text is run nowhere else.
-std::int64_t updateKeepingEntry(db::Session& s, const db::ColumnMap& changes, std::int64_t id,
-                                std::int64_t version) {
-    std::string sql = "UPDATE thoughts SET ";
-    std::vector<db::SqlValue> args;
-    for (const db::ColumnWrite& write : changes) {
-        sql += (args.empty() ? "" : ", ") + write.column + " = ?";
-        args.push_back(write.value);
+// The updates of the notes whose full-text entries stay, with the connection's triggers off
+// for them alone. Turning triggers off or on expires every prepared statement, so this happens
+// once per batch, and the statements run inside are only these (their text is run nowhere else).
+std::int64_t updateKeepingEntries(db::Session& s, const std::vector<const PendingWrite*>& writes) {
+    if (writes.empty()) {
+        return 0;
     }
-    sql += " WHERE id = ? AND version = ? /* full-text entry kept */";
-    args.emplace_back(id);
-    args.emplace_back(version);
     const db::TriggersOff off(s);
-    return s.customUpdate(sql, args, {{"thoughts", db::UpdateKind::update}});
+    std::int64_t written = 0;
+    for (const PendingWrite* w : writes) {
+        std::string sql = "UPDATE thoughts SET ";
+        std::vector<db::SqlValue> args;
+        for (const db::ColumnWrite& write : w->changes) {
+            sql += (args.empty() ? "" : ", ") + write.column + " = ?";
+            args.push_back(write.value);
+        }
+        sql += " WHERE id = ? AND version = ? /* full-text entry kept */";
+        args.emplace_back(w->id);
+        args.emplace_back(w->version);
+        written += s.customUpdate(sql, args, {{"thoughts", db::UpdateKind::update}});
+    }
+    return written;
 }
 
 // One batch in one transaction on the database worker. The worker runs jobs in order, so once a
@@ -198,6 +205,7 @@ Task<int> writeBatch(db::AppDatabase* database, std::vector<PendingWrite> batch,
         try {
             int written = 0;
             const auto& t = database->thoughts();
+            std::vector<const PendingWrite*> keepingEntries;
             for (PendingWrite& w : batch) {
                 bool keepEntry = false;
                 if (w.plaintext) {
@@ -216,7 +224,7 @@ Task<int> writeBatch(db::AppDatabase* database, std::vector<PendingWrite> batch,
                 w.changes.add("version", w.version + 1);
                 w.changes.add("last_writer_device_id", device);
                 if (keepEntry) {
-                    written += static_cast<int>(updateKeepingEntry(s, w.changes, w.id, w.version));
+                    keepingEntries.push_back(&w);
                     continue;
                 }
                 db::Expression where = t.id.equals(w.id) && t.version.equals(w.version);
@@ -225,6 +233,7 @@ Task<int> writeBatch(db::AppDatabase* database, std::vector<PendingWrite> batch,
                 }
                 written += static_cast<int>(s.update(t, w.changes, where));
             }
+            written += static_cast<int>(updateKeepingEntries(s, keepingEntries));
             return written;
         } catch (...) {
             *failed = true;
