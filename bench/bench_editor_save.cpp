@@ -6,7 +6,8 @@
 // - RepositorySave: ThoughtsRepository::updateThought with the draft settled in its transaction
 //   (what the editor's save waits for);
 // - EditorSave: a keystroke, then the editor state's save (snapshot of the three body forms on
-//   the main thread plus the repository save).
+//   the main thread plus the repository save);
+// - FormsAfterOneEdit: the editor's conversion alone, one paragraph changed.
 // The ratios to the bare rows are the figures docs/benchmarks.md records.
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,8 @@
 
 #include "core/async/run_until_complete.h"
 #include "db/creation/schema_creation.h"
+#include "document/block_forms_cache.h"
+#include "document/conversions.h"
 #include "features/thought_editor/state/thought_editor_state.h"
 
 namespace {
@@ -181,5 +184,21 @@ void BM_EditorSave(benchmark::State& st) {
     runUntilComplete(w.pending->waitFor(w.note(st.range(0))));
 }
 BENCHMARK(BM_EditorSave)->Apply(p95);
+
+// The editor's part of a save alone: the three forms of the note with one paragraph in its middle
+// replaced, from the pieces kept for the rest (the conversion a save runs on the pool).
+void BM_FormsAfterOneEdit(benchmark::State& st) {
+    World& w = world();
+    const db::Thought row = *runUntilComplete(w.thoughts->getThoughtById(w.note(st.range(0))));
+    std::vector<BlockPtr> blocks = markdownToDocument(row.body).blocks();
+    BlockFormsCache cache;
+    cache.convert(Document(blocks));
+    const std::size_t middle = blocks.size() / 2;
+    for (auto _ : st) {
+        blocks[middle] = withText(*blocks[middle], blocks[middle]->text);
+        benchmark::DoNotOptimize(cache.convert(Document(blocks)));
+    }
+}
+BENCHMARK(BM_FormsAfterOneEdit)->Apply(p95);
 
 }  // namespace
