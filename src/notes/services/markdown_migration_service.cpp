@@ -136,7 +136,14 @@ class KeptEntries {
             checked_ = true;
             prepare(s);
         }
-        return tokenizer_ && tokenizer_->sameTokens(stored.value_or(""), next);
+        if (!tokenizer_) {
+            return false;
+        }
+        try {
+            return tokenizer_->sameTokens(stored.value_or(""), next);
+        } catch (const std::exception&) {
+            return false;  // the triggers write the entry, and report what they find
+        }
     }
 
   private:
