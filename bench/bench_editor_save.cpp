@@ -1,11 +1,14 @@
 // One editor save of a 2 KB and of a 200 KB note on a database of 10k notes, beside a bare
 // UPDATE of the same row through the same full-text triggers. Three figures per size:
-// - BareUpdate: the UPDATE alone (the floor);
+// - BareUpdate: the UPDATE alone, the row's length unchanged (SQLite's in-place overwrite);
+// - BareUpdateGrowing: the UPDATE alone with the row one character longer each time (the floor
+//   for a save after a keystroke);
 // - RepositorySave: ThoughtsRepository::updateThought with the draft settled in its transaction
 //   (what the editor's save waits for);
 // - EditorSave: a keystroke, then the editor state's save (snapshot of the three body forms on
-//   the main thread plus the repository save).
-// The ratio to BareUpdate is the figure docs/benchmarks.md records (goal: RepositorySave ≤ 1.5×).
+//   the main thread plus the repository save);
+// - FormsAfterOneEdit: the editor's conversion alone, one paragraph changed.
+// The ratios to the bare rows are the figures docs/benchmarks.md records.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +21,8 @@
 
 #include "core/async/run_until_complete.h"
 #include "db/creation/schema_creation.h"
+#include "document/block_forms_cache.h"
+#include "document/conversions.h"
 #include "features/thought_editor/state/thought_editor_state.h"
 
 namespace {
@@ -116,6 +121,29 @@ void BM_BareUpdate(benchmark::State& st) {
 }
 BENCHMARK(BM_BareUpdate)->Apply(p95);
 
+// The same UPDATE with the text one character longer each time, as typing makes it. A row whose
+// length stays the same is overwritten in place, page by page where the bytes differ, so the
+// row above writes a few pages; a longer row is written anew with every overflow page of its
+// three long texts (and, with secure delete, the freed pages zeroed), as every editor save is.
+void BM_BareUpdateGrowing(benchmark::State& st) {
+    World& w = world();
+    db::Thought row = *runUntilComplete(w.thoughts->getThoughtById(w.note(st.range(0))));
+    std::string body = row.body;
+    std::string json = *row.bodyJson;
+    for (auto _ : st) {
+        body += 'z';
+        json.insert(json.rfind("\\n\""), "z");  // the last line's text, as the editor writes it
+        runUntilComplete(w.database->customUpdate(
+            "UPDATE thoughts SET title = ?, preview = ?, body = ?, body_json = ?, "
+            "body_plaintext = ?, body_format = 'superdoc', updated_at = ?, version = version + 1 "
+            "WHERE id = ?",
+            {*row.title, *row.title, body, json, body, DateTime::now().epochMicros / 1'000'000,
+             row.id},
+            {{"thoughts"}}));
+    }
+}
+BENCHMARK(BM_BareUpdateGrowing)->Apply(p95);
+
 void BM_RepositorySave(benchmark::State& st) {
     World& w = world();
     db::Thought row = *runUntilComplete(w.thoughts->getThoughtById(w.note(st.range(0))));
@@ -156,5 +184,21 @@ void BM_EditorSave(benchmark::State& st) {
     runUntilComplete(w.pending->waitFor(w.note(st.range(0))));
 }
 BENCHMARK(BM_EditorSave)->Apply(p95);
+
+// The editor's part of a save alone: the three forms of the note with one paragraph in its middle
+// replaced, from the pieces kept for the rest (the conversion a save runs on the pool).
+void BM_FormsAfterOneEdit(benchmark::State& st) {
+    World& w = world();
+    const db::Thought row = *runUntilComplete(w.thoughts->getThoughtById(w.note(st.range(0))));
+    std::vector<BlockPtr> blocks = markdownToDocument(row.body).blocks();
+    BlockFormsCache cache;
+    cache.convert(Document(blocks));
+    const std::size_t middle = blocks.size() / 2;
+    for (auto _ : st) {
+        blocks[middle] = withText(*blocks[middle], blocks[middle]->text);
+        benchmark::DoNotOptimize(cache.convert(Document(blocks)));
+    }
+}
+BENCHMARK(BM_FormsAfterOneEdit)->Apply(p95);
 
 }  // namespace

@@ -9,35 +9,59 @@ namespace kestrova::thought_editor {
 
 DocumentForms BlockFormsCache::convert(const Document& document) {
     const std::lock_guard lock(mutex_);
-    std::unordered_map<const Block*, Pieces> next;
-    next.reserve(document.size());
+    const auto& blocks = document.blocks();
+    // The unchanged head and tail of the document, matched by position.
+    std::size_t head = 0;
+    while (head < blocks.size() && head < pieces_.size() &&
+           pieces_[head].block.get() == blocks[head].get()) {
+        ++head;
+    }
+    std::size_t tail = 0;
+    while (tail < blocks.size() - head && tail < pieces_.size() - head &&
+           pieces_[pieces_.size() - 1 - tail].block.get() ==
+               blocks[blocks.size() - 1 - tail].get()) {
+        ++tail;
+    }
+    // The old run between them, by object, for blocks that moved.
+    std::unordered_map<const Block*, std::size_t> moved;
+    for (std::size_t i = head; i < pieces_.size() - tail; ++i) {
+        moved.emplace(pieces_[i].block.get(), i);
+    }
+    std::vector<Pieces> next(blocks.size());
     std::size_t written = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        Pieces& pieces = next[i];
+        if (i < head) {
+            pieces = std::move(pieces_[i]);
+            continue;
+        }
+        if (i >= blocks.size() - tail) {
+            pieces = std::move(pieces_[pieces_.size() - (blocks.size() - i)]);
+            continue;
+        }
+        // Copied, not moved: the same object may stand twice in the document.
+        if (auto kept = moved.find(blocks[i].get()); kept != moved.end()) {
+            pieces = pieces_[kept->second];
+            continue;
+        }
+        try {
+            pieces.block = blocks[i];
+            pieces.markdown = markdownPieceOf(*blocks[i]);
+            pieces.ops = blockOpsText(*blocks[i]);
+            pieces.plaintext = blockPlainText(*blocks[i]);
+        } catch (...) {
+            pieces_.clear();  // some were moved out already: start afresh next time
+            throw;
+        }
+        ++written;
+    }
     std::size_t markdownBytes = 0;
     std::size_t opsBytes = 0;
     std::size_t plainBytes = 0;
-    for (const BlockPtr& block : document.blocks()) {
-        if (next.contains(block.get())) {
-            continue;  // the same object twice: its pieces are the same
-        }
-        Pieces pieces;
-        if (auto kept = pieces_.find(block.get()); kept != pieces_.end()) {
-            pieces = std::move(kept->second);
-        } else {
-            try {
-                pieces.block = block;
-                pieces.markdown = markdownPieceOf(*block);
-                pieces.ops = blockOpsText(*block);
-                pieces.plaintext = blockPlainText(*block);
-            } catch (...) {
-                pieces_.clear();  // some were moved out already: start afresh next time
-                throw;
-            }
-            ++written;
-        }
+    for (const Pieces& pieces : next) {
         markdownBytes += pieces.markdown ? pieces.markdown->size() + 2 : 0;
         opsBytes += pieces.ops.size() + 1;
         plainBytes += pieces.plaintext.size() + 1;
-        next.emplace(block.get(), std::move(pieces));
     }
 
     DocumentForms forms;
@@ -47,9 +71,8 @@ DocumentForms BlockFormsCache::convert(const Document& document) {
     forms.bodyJson = "{\"ops\":[";
     bool firstMarkdown = true;
     bool firstOps = true;
-    const auto& blocks = document.blocks();
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const Pieces& pieces = next.at(blocks[i].get());
+        const Pieces& pieces = next[i];
         if (pieces.markdown) {
             if (!firstMarkdown) {
                 forms.markdown += '\n';

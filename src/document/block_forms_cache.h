@@ -3,12 +3,16 @@
 // note that changed in one paragraph converts that paragraph and joins the kept pieces of the
 // rest. The result is byte for byte what documentToMarkdown, documentToJson and
 // documentToPlaintext give. Thread-safe: one conversion runs at a time.
+// The pieces are kept in the order of the last document: an edit keeps most blocks where they
+// were, so the blocks before and after the changed run are matched by position, and only that
+// run is looked up by object.
 #pragma once
 
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "document/document.h"
 
@@ -36,7 +40,7 @@ class BlockFormsCache {
     };
 
     mutable std::mutex mutex_;
-    std::unordered_map<const Block*, Pieces> pieces_;
+    std::vector<Pieces> pieces_;  // one per block of the last document, in its order
     std::size_t lastWritten_ = 0;
 };
 

@@ -65,5 +65,33 @@ TEST(BlockFormsCache, WritesOnlyTheBlocksThatChanged) {
     EXPECT_EQ(cache.lastWritten(), 0U);
 }
 
+TEST(BlockFormsCache, KeepsPiecesOfBlocksThatMovedOrRepeat) {
+    const Document base = markdownToDocument(kMixed);
+    const std::vector<BlockPtr>& b = base.blocks();
+    const BlockPtr fresh = makeParagraph(AttributedText::fromUtf8("new first line"));
+    struct Case {
+        const char* name;
+        std::vector<BlockPtr> blocks;
+        std::size_t written;
+    };
+    const std::vector<Case> cases = {
+        {"two swapped", {b[0], b[2], b[1], b[3], b[4], b.back()}, 0},
+        {"new block first", {fresh, b[0], b[1], b[2], b[3], b[4], b.back()}, 1},
+        {"same block in the head and again later", {b[0], b[1], b[0], b.back()}, 1},
+        {"reversed", std::vector<BlockPtr>(b.rbegin(), b.rend()), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockFormsCache cache;
+        cache.convert(base);
+        const Document after(c.blocks);
+        expectSameAsWholeWriters(cache.convert(after), after);
+        EXPECT_EQ(cache.lastWritten(), c.written);
+        // And back: nothing is lost for the next save.
+        expectSameAsWholeWriters(cache.convert(after), after);
+        EXPECT_EQ(cache.lastWritten(), 0U);
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor

@@ -7,6 +7,7 @@
 #include <future>
 #include <optional>
 
+#include "db/fts/thoughts_fts.h"
 #include "notes/services/body_forms.h"
 
 #include "notes/repositories/thoughts_repository.h"
@@ -128,6 +129,97 @@ TEST(MarkdownMigration, LeavesAPlainTextThatIsAlreadyRightUnwritten) {
     EXPECT_EQ(wait(notes.getThoughtById(same))->bodyPlaintext, "Same words");
     EXPECT_EQ(wait(notes.getThoughtById(differs))->bodyPlaintext, "New words");
     EXPECT_EQ(wait(notes.getThoughtById(same))->bodyFormat, "superdoc");
+}
+
+std::vector<std::int64_t> searchIds(db::AppDatabase& db, const std::string& words) {
+    std::vector<std::int64_t> ids;
+    for (const db::ResultRow& row :
+         wait(db.customSelect("SELECT rowid FROM thoughts_fts WHERE thoughts_fts MATCH ? "
+                              "ORDER BY rowid",
+                              {words}))) {
+        ids.push_back(row.read<std::int64_t>("rowid"));
+    }
+    return ids;
+}
+
+bool indexIntact(db::AppDatabase& db) {
+    return wait(db.run([](db::Session& s) { return db::ftsIndexIntact(s); }));
+}
+
+// Notes stored with their markdown as plain text. Even ones: the derived text has the same words
+// (its entry can stay); odd ones link to a page whose address words the derived text drops.
+std::vector<std::int64_t> insertStoredAsMarkdown(db::AppDatabase& db, int count) {
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < count; ++i) {
+        const std::string body =
+            i % 2 == 0 ? "# Garden " + std::to_string(i) + "\n\n- [ ] **plant** beans"
+                       : "Read [the guide](https://orchard.example/" + std::to_string(i) + ")";
+        ids.push_back(wait(db.customInsert(
+            "INSERT INTO thoughts (title, body, body_format, body_plaintext) VALUES "
+            "('Note', ?, 'markdown', ?)",
+            {body, body}, {{"thoughts"}})));
+    }
+    return ids;
+}
+
+TEST(MarkdownMigration, SearchFindsUpgradedNotesByTheirNewTextOnly) {
+    auto db = openTestDatabase();
+    ThoughtsRepository notes(*db);
+    const auto ids = insertStoredAsMarkdown(*db, 12);
+    const auto stale = wait(db->customInsert(
+        "INSERT INTO thoughts (title, body, body_format, body_plaintext) VALUES ('Note', "
+        "'fresh words', 'markdown', 'stale words')",
+        {}, {{"thoughts"}}));
+    ASSERT_EQ(searchIds(*db, "orchard").size(), 6U);
+
+    EXPECT_EQ(wait(MarkdownMigrationService(*db).run()).written, 13);
+    EXPECT_TRUE(indexIntact(*db));
+    std::vector<std::int64_t> gardens;
+    std::vector<std::int64_t> guides;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        (i % 2 == 0 ? gardens : guides).push_back(ids[i]);
+    }
+    EXPECT_EQ(searchIds(*db, "garden AND plant AND beans"), gardens);
+    EXPECT_EQ(searchIds(*db, "guide"), guides);
+    EXPECT_TRUE(searchIds(*db, "orchard").empty()) << "the link's address is no longer text";
+    EXPECT_EQ(searchIds(*db, "fresh"), std::vector<std::int64_t>{stale});
+    EXPECT_TRUE(searchIds(*db, "stale").empty());
+
+    // The connection's triggers are on again: an ordinary edit moves the note's entry.
+    db::Thought edited = *wait(notes.getThoughtById(gardens.front()));
+    edited.body = "Walnut trees";
+    edited.bodyPlaintext = "Walnut trees";
+    wait(notes.updateThought(edited));
+    EXPECT_EQ(searchIds(*db, "walnut"), std::vector<std::int64_t>{gardens.front()});
+    EXPECT_EQ(searchIds(*db, "garden").size(), gardens.size() - 1);
+    EXPECT_TRUE(indexIntact(*db));
+}
+
+TEST(MarkdownMigration, AnInterruptedPassLeavesTheIndexConsistent) {
+    auto db = openTestDatabase();
+    const auto ids = insertStoredAsMarkdown(*db, 16);
+    // The thirteenth note's write fails after the rest of its batch was written, inside the
+    // scope that keeps entries: the first batch stays, the second is rolled back.
+    wait(db->customStatement(
+        "CREATE TEMP TRIGGER fail_one BEFORE UPDATE ON thoughts WHEN new.id = " +
+        std::to_string(ids[12]) + " BEGIN SELECT RAISE(ABORT, 'disk gone'); END;"));
+    EXPECT_ANY_THROW(wait(MarkdownMigrationService(*db).run()));
+    EXPECT_TRUE(indexIntact(*db));
+    const auto formats = wait(db->customSelect("SELECT body_format FROM thoughts ORDER BY id"));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(formats[i].read<std::string>("body_format"), i < 8 ? "superdoc" : "markdown")
+            << i;
+    }
+    // Each note is found by the text it holds now: the upgraded guides no longer by the address.
+    EXPECT_EQ(searchIds(*db, "orchard"),
+              (std::vector<std::int64_t>{ids[9], ids[11], ids[13], ids[15]}));
+    EXPECT_EQ(searchIds(*db, "garden").size(), 8U);
+
+    wait(db->customStatement("DROP TRIGGER temp.fail_one"));
+    EXPECT_EQ(wait(MarkdownMigrationService(*db).run()).written, 8);
+    EXPECT_TRUE(indexIntact(*db));
+    EXPECT_TRUE(searchIds(*db, "orchard").empty());
+    EXPECT_EQ(searchIds(*db, "guide").size(), 8U);
 }
 
 Task<void> runPass(db::AppDatabase* db, std::optional<MarkdownMigrationStats>* out) {

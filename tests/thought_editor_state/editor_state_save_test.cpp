@@ -319,6 +319,34 @@ TEST_F(EditorStateSaveTest, WorkerConversionsKeepWritesInEditOrder) {
     runUntilComplete(pending->waitFor(id));
 }
 
+TEST_F(EditorStateSaveTest, TheSaveAfterADraftReusesItsFormsUnlessTheTextMovedOn) {
+    const auto id = createNote("Title\nbody");
+    ThoughtEditorServices s = services();
+    int conversions = 0;
+    s.convertBodyForms = [&conversions](Document document) -> Task<ThoughtDraftSnapshot> {
+        ++conversions;
+        EditorDocumentSerializationCache cache;
+        co_return ThoughtDraftSnapshot::fromEditor("", document, cache);
+    };
+    ThoughtEditorState state(id, s);
+    state.init();
+    settle();
+    typeAtEnd(state, "1");
+    advance(60ms);   // the draft converts
+    advance(150ms);  // the save writes the draft's forms
+    EXPECT_EQ(conversions, 1);
+    EXPECT_EQ(row(id).bodyPlaintext, "body1");
+
+    // An edit between the draft and the save: the save converts the newer text.
+    typeAtEnd(state, "2");
+    advance(60ms);
+    typeAtEnd(state, "3");
+    advance(210ms);
+    EXPECT_EQ(row(id).bodyPlaintext, "body123");
+    EXPECT_FALSE(state.hasUnsavedChanges());
+    state.dispose();
+}
+
 TEST_F(EditorStateSaveTest, AFailedConversionDoesNotBlockLaterSaves) {
     const auto id = createNote("Title\nbody");
     ThoughtEditorServices s = services();

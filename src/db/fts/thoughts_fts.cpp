@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <exception>
+#include <stdexcept>
 
 #include "core/log/debug_log.h"
 #include "db/query/errors.h"
@@ -125,6 +126,80 @@ bool ftsIndexIntact(Session& session) {
         }
         throw;
     }
+}
+
+struct FtsTokenizer::State {
+    fts5_tokenizer api{};
+    Fts5Tokenizer* tokenizer = nullptr;
+};
+
+namespace {
+
+fts5_api* fts5Of(sqlite3* db) {
+    fts5_api* api = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+        sqlite3_step(statement);
+    }
+    sqlite3_finalize(statement);
+    return api;
+}
+
+int collect(void* context, int flags, const char* token, int size, int, int) {
+    // A colocated token is a synonym at the same position; unicode61 gives none, but if one
+    // came it would change the entry all the same.
+    auto* out = static_cast<std::vector<std::string>*>(context);
+    out->emplace_back((flags & FTS5_TOKEN_COLOCATED) != 0 ? "\x01" : "");
+    out->back().append(token, static_cast<std::size_t>(size));
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+FtsTokenizer::FtsTokenizer(Session& session) : state_(std::make_unique<State>()) {
+    fts5_api* api = fts5Of(session.handle());
+    if (api == nullptr) {
+        throw std::runtime_error("FTS5 is not available");
+    }
+    // kThoughtsFtsTokenizer: "unicode61 remove_diacritics 2".
+    void* context = nullptr;
+    if (api->xFindTokenizer(api, "unicode61", &context, &state_->api) != SQLITE_OK) {
+        throw std::runtime_error("the unicode61 tokenizer is not available");
+    }
+    static_assert(kThoughtsFtsTokenizer == "unicode61 remove_diacritics 2");
+    const char* arguments[] = {"remove_diacritics", "2"};
+    if (state_->api.xCreate(context, arguments, 2, &state_->tokenizer) != SQLITE_OK) {
+        throw std::runtime_error("the unicode61 tokenizer could not be made");
+    }
+}
+
+FtsTokenizer::~FtsTokenizer() {
+    if (state_->tokenizer != nullptr) {
+        state_->api.xDelete(state_->tokenizer);
+    }
+}
+
+std::vector<std::string> FtsTokenizer::tokens(std::string_view text) const {
+    std::vector<std::string> out;
+    const int rc = state_->api.xTokenize(state_->tokenizer, &out, FTS5_TOKENIZE_DOCUMENT,
+                                         text.data(), static_cast<int>(text.size()), collect);
+    if (rc != SQLITE_OK) {
+        throw std::runtime_error("the full-text tokenizer failed");
+    }
+    return out;
+}
+
+bool FtsTokenizer::sameTokens(std::string_view a, std::string_view b) const {
+    return tokens(a) == tokens(b);
+}
+
+TriggersOff::TriggersOff(Session& session) : session_(session) {
+    sqlite3_db_config(session_.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+}
+
+TriggersOff::~TriggersOff() {
+    sqlite3_db_config(session_.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
 }
 
 }  // namespace kestrova::db

@@ -5,6 +5,7 @@
 // database's worker (inside Database::run or the open callbacks).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +41,39 @@ void rebuildFullTextIndex(Session& session) noexcept;
 // FTS5's integrity check of the index: true when it is consistent, false when SQLite reports it
 // damaged (SQLITE_CORRUPT family). Any other failure, such as a missing index, propagates.
 bool ftsIndexIntact(Session& session);
+
+// The index's own tokenizer, for deciding whether a changed text changes the index: FTS5 stores
+// each note's tokens and their positions, not its text, so two texts with the same token sequence
+// (a note's markdown and the plain text derived from it, say) give the same entry.
+class FtsTokenizer {
+  public:
+    // The tokenizer `thoughts_fts` is made with. Throws std::runtime_error when this SQLite has
+    // no FTS5 or the tokenizer cannot be made.
+    explicit FtsTokenizer(Session& session);
+    ~FtsTokenizer();
+    FtsTokenizer(const FtsTokenizer&) = delete;
+    FtsTokenizer& operator=(const FtsTokenizer&) = delete;
+
+    std::vector<std::string> tokens(std::string_view text) const;
+    bool sameTokens(std::string_view a, std::string_view b) const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Turns the connection's triggers off for its lifetime and on again after it, also when the
+// scope ends by an exception. A statement prepared inside the scope is compiled without its
+// triggers: run only statements of the scope's own text inside it.
+class TriggersOff {
+  public:
+    explicit TriggersOff(Session& session);
+    ~TriggersOff();
+    TriggersOff(const TriggersOff&) = delete;
+    TriggersOff& operator=(const TriggersOff&) = delete;
+
+  private:
+    Session& session_;
+};
 
 }  // namespace kestrova::db

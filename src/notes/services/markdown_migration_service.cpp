@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/async/worker_pool.h"
 #include "core/json/json_reader.h"
 #include "core/text/whitespace.h"
+#include "db/fts/thoughts_fts.h"
 #include "db/tables/sync_metadata.h"
 #include "db/tables/thought_task_stats.h"
 #include "notes/services/body_forms.h"
@@ -123,39 +125,122 @@ Completer<Writes> startConversion(std::shared_ptr<const BodyFormConverter> conve
     return done;
 }
 
+// Whether a note's full-text entry can stay as it is while its plain text changes: when the new
+// text has the old one's tokens, the entry (tokens, positions, sizes) would be written back the
+// same, and deleting and inserting it is most of the pass's cost. Made on the worker at the
+// first batch and used by every batch of the pass, on the worker only.
+class KeptEntries {
+  public:
+    bool keeps(db::Session& s, const std::optional<std::string>& stored, const std::string& next) {
+        if (!checked_) {
+            checked_ = true;
+            prepare(s);
+        }
+        if (!tokenizer_) {
+            return false;
+        }
+        try {
+            return tokenizer_->sameTokens(stored.value_or(""), next);
+        } catch (const std::exception&) {
+            return false;  // the triggers write the entry, and report what they find
+        }
+    }
+
+  private:
+    void prepare(db::Session& s) {
+        // The write goes past every trigger of `thoughts`, so only where the triggers there are
+        // the ones known here: the full-text three and the sensitive clock, which watches a
+        // column the pass does not write.
+        static const std::set<std::string> known = {
+            "thoughts_fts_ai", "thoughts_fts_ad", "thoughts_fts_au", "thoughts_sensitive_clock_ai",
+            "thoughts_sensitive_clock_au"};
+        for (const db::ResultRow& row :
+             s.select("SELECT name FROM sqlite_master WHERE type = 'trigger' AND "
+                      "tbl_name = 'thoughts'")) {
+            if (!known.contains(row.read<std::string>("name"))) {
+                return;
+            }
+        }
+        try {
+            tokenizer_.emplace(s);
+        } catch (const std::exception&) {
+            tokenizer_.reset();  // every entry is written again, as the triggers do it
+        }
+    }
+
+    bool checked_ = false;
+    std::optional<db::FtsTokenizer> tokenizer_;
+};
+
+// The updates of the notes whose full-text entries stay, with the connection's triggers off
+// for them alone. Turning triggers off or on expires every prepared statement, so this happens
+// once per batch, and the statements run inside are only these (their text is run nowhere else).
+std::int64_t updateKeepingEntries(db::Session& s, const std::vector<const PendingWrite*>& writes) {
+    if (writes.empty()) {
+        return 0;
+    }
+    const db::TriggersOff off(s);
+    std::int64_t written = 0;
+    for (const PendingWrite* w : writes) {
+        std::string sql = "UPDATE thoughts SET ";
+        std::vector<db::SqlValue> args;
+        for (const db::ColumnWrite& write : w->changes) {
+            sql += (args.empty() ? "" : ", ") + write.column + " = ?";
+            args.push_back(write.value);
+        }
+        sql += " WHERE id = ? AND version = ? /* full-text entry kept */";
+        args.emplace_back(w->id);
+        args.emplace_back(w->version);
+        written += s.customUpdate(sql, args, {{"thoughts", db::UpdateKind::update}});
+    }
+    return written;
+}
+
 // One batch in one transaction on the database worker. The worker runs jobs in order, so once a
 // batch has failed every later one finds the flag set and writes nothing: the batches before
 // the failure stay, the rest of the pass is abandoned.
 Task<int> writeBatch(db::AppDatabase* database, std::vector<PendingWrite> batch, std::string device,
-                     std::shared_ptr<std::atomic<bool>> failed) {
+                     std::shared_ptr<std::atomic<bool>> failed, std::shared_ptr<KeptEntries> kept) {
     // The format changes, the text does not: `updated_at` keeps the note's own time, so the
     // list's dates stay and newest-wins merging never prefers the upgrade over an edit made
     // elsewhere. Version and writer still move.
-    auto writing = database->transaction([database, batch = std::move(batch), device,
-                                          failed](db::Session& s) mutable {
+    auto writing = database->transaction([database, batch = std::move(batch), device, failed,
+                                          kept](db::Session& s) mutable {
         if (*failed) {
             throw std::runtime_error("an earlier batch of the body upgrade failed");
         }
         try {
             int written = 0;
             const auto& t = database->thoughts();
+            std::vector<const PendingWrite*> keepingEntries;
             for (PendingWrite& w : batch) {
+                bool keepEntry = false;
                 if (w.plaintext) {
                     const auto stored =
-                        s.select("SELECT body_plaintext = ? AS same FROM thoughts WHERE id = ?",
-                                 {*w.plaintext, w.id});
-                    if (stored.empty() || stored.front().readNullable<std::int64_t>("same") != 1) {
+                        s.select("SELECT body_plaintext FROM thoughts WHERE id = ? AND version = ?",
+                                 {w.id, w.version});
+                    const std::optional<std::string> old =
+                        stored.empty() ? std::nullopt
+                                       : stored.front().readNullable<std::string>("body_plaintext");
+                    if (stored.empty() || old != w.plaintext) {
+                        // A row the version check will pass over is not worth the tokenizer.
+                        keepEntry = !stored.empty() && kept->keeps(s, old, *w.plaintext);
                         w.changes.add("body_plaintext", std::move(*w.plaintext));
                     }
                 }
                 w.changes.add("version", w.version + 1);
                 w.changes.add("last_writer_device_id", device);
+                if (keepEntry) {
+                    keepingEntries.push_back(&w);
+                    continue;
+                }
                 db::Expression where = t.id.equals(w.id) && t.version.equals(w.version);
                 if (w.requireNoTaskMetadata) {
                     where = where && db::Expression(std::string("(") + kNoMetadata + ")");
                 }
                 written += static_cast<int>(s.update(t, w.changes, where));
             }
+            written += static_cast<int>(updateKeepingEntries(s, keepingEntries));
             return written;
         } catch (...) {
             *failed = true;
@@ -176,9 +261,10 @@ Task<void> forwardTo(Task<int> task, Completer<int> done) {
 // Queues the batch on the worker at once; the pass waits for it later.
 Completer<int> startBatch(db::AppDatabase& database, std::vector<PendingWrite> batch,
                           const std::string& device,
-                          const std::shared_ptr<std::atomic<bool>>& failed) {
+                          const std::shared_ptr<std::atomic<bool>>& failed,
+                          const std::shared_ptr<KeptEntries>& kept) {
     Completer<int> done;
-    spawn(forwardTo(writeBatch(&database, std::move(batch), device, failed), done),
+    spawn(forwardTo(writeBatch(&database, std::move(batch), device, failed, kept), done),
           "body upgrade batch");
     return done;
 }
@@ -221,6 +307,7 @@ Task<MarkdownMigrationStats> MarkdownMigrationService::run() {
     std::vector<PendingWrite> queue;
     std::deque<Completer<int>> inFlight;
     const auto failed = std::make_shared<std::atomic<bool>>(false);
+    const auto kept = std::make_shared<KeptEntries>();
     // Waits for the oldest transaction in flight, then gives way to the event loop.
     auto settleOldest = [&]() -> Task<void> {
         auto settling = inFlight.front().future();
@@ -231,7 +318,7 @@ Task<MarkdownMigrationStats> MarkdownMigrationService::run() {
     };
     auto flush = [&]() -> Task<void> {
         if (!queue.empty()) {
-            inFlight.push_back(startBatch(db_, std::exchange(queue, {}), device, failed));
+            inFlight.push_back(startBatch(db_, std::exchange(queue, {}), device, failed, kept));
         }
         while (inFlight.size() > kBatchesInFlight) {
             co_await settleOldest();

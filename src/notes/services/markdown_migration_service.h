@@ -3,7 +3,8 @@
 // flag of checklist notes that carry no schedule of their own. Runs once per start; idempotent.
 // Updates are version-checked in batches of eight, so an edit made meanwhile is never overwritten.
 // The bodies are converted on the worker pool; a written note keeps its `updated_at` (only its
-// stored form changed) while its version and last writer move.
+// stored form changed) while its version and last writer move, and keeps its full-text entry
+// when the new plain text has the stored one's tokens.
 #pragma once
 
 #include <cstdint>

@@ -246,9 +246,16 @@ Task<void> ThoughtEditorState::writeDraft() {
     services_.tracker->recordLocalEdit(id);
     const WriteTurn turn = takeWriteTurn();
     TurnDone done{turn.mine};
+    const std::vector<BlockPtr> blocksAtStart = document().blocks();
     auto snapshotting = snapshotInTurn(turn);
     const ThoughtDraftSnapshot snapshot = co_await std::move(snapshotting);
     const LifetimeToken alive = token();
+    // The save that follows a pause in typing finds the forms ready: no second conversion and no
+    // trip to the pool on its way to the database.
+    if (alive.isAlive() && activeThoughtId_ == id && document().blocks() == blocksAtStart) {
+        convertedBlocks_ = blocksAtStart;
+        convertedForms_ = snapshot;
+    }
     auto writing = startNow(writeDraftDetached(drafts, snapshot, id, syncId, observer));
     done.complete();
     try {
