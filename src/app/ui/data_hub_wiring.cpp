@@ -3,6 +3,7 @@
 #include "app/router/app_router.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/startup/media_download_source.h"
+#include "app/widgets/app_state_views.h"
 #include "core/text/utf.h"
 #include "db/database_provider.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
@@ -146,6 +147,7 @@ void installFileBrowserScreen(const DataHubWiringInputs& in,
             ports.watchEntries = [container](std::function<void()> changed) {
                 return watchBrowserEntries(*container->read(databaseProvider), std::move(changed));
             };
+            ports.loadingView = [] { return Gtk::make_managed<app::AppLoadingState>(); };
             ports.sensitiveShown = [container] {
                 return !container->read(sensitive::sensitiveAccessProvider).isHidden();
             };
