@@ -105,11 +105,15 @@ TEST(HomeFixtureProfile, WritesOnlyIntoTheGivenFolder) {
         EXPECT_EQ(count(written, "SELECT count(*) AS n FROM thoughts"), 30);
         EXPECT_EQ(count(written, "SELECT count(*) AS n FROM rivers"), 4);
         EXPECT_EQ(count(written, "SELECT count(*) AS n FROM media_assets"), 12);
-        // Every attachment with a local copy points at the sample beside the database.
+        // Each local copy is a file of its own directly inside the profile's media folder.
         const auto paths = runUntilComplete(written.customSelect(
             "SELECT DISTINCT local_path AS p FROM media_assets WHERE local_path IS NOT NULL"));
-        ASSERT_EQ(paths.size(), 1U);
-        EXPECT_TRUE(fs::exists(paths.front().read<std::string>("p")));
+        EXPECT_GT(paths.size(), 1U);
+        for (const auto& row : paths) {
+            const fs::path copy = row.read<std::string>("p");
+            EXPECT_EQ(copy.parent_path(), file.parent_path() / "media_assets");
+            EXPECT_TRUE(fs::is_regular_file(copy)) << copy;
+        }
         runUntilComplete(written.close());
     }
 }

@@ -38,28 +38,37 @@ constexpr const char* kFileKinds[][3] = {{"image", "image/png", "png"},
                                          {"file", "text/csv", "csv"},
                                          {"file", nullptr, "docx"}};
 
+// With a sample, each voice note and file gets its own name in the sample's folder (a hard link
+// to it), as the app's media store keeps one file per attachment.
 void fillFiles(db::Session& s, int files, const std::vector<std::int64_t>& notes,
-               std::int64_t nowSeconds, const std::filesystem::path& mediaFile,
-               std::mt19937& random) {
+               std::int64_t nowSeconds, const std::filesystem::path& sample, std::mt19937& random) {
     for (int i = 0; i < files && !notes.empty(); ++i) {
         const auto& kind = kFileKinds[i % std::size(kFileKinds)];
+        const std::string assetId = "fixture-asset-" + std::to_string(i + 1);
         const bool image = std::string_view(kind[0]) == "image";
-        const bool local = !image && !mediaFile.empty();
+        const bool local = !image && !sample.empty();
+        std::filesystem::path copy;
+        if (local) {
+            copy = sample.parent_path() / (assetId + "." + kind[2]);
+            std::error_code ignored;
+            std::filesystem::remove(copy, ignored);
+            std::filesystem::create_hard_link(sample, copy);
+        }
         s.customInsert(
             "INSERT INTO media_assets (asset_id, thought_id, media_type, display_name, status, "
             "local_path, mime_type, file_extension, byte_size, created_at, updated_at) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {"fixture-asset-" + std::to_string(i + 1), notes[random() % notes.size()], kind[0],
+            {assetId, notes[random() % notes.size()], kind[0],
              i % 6 == 5 ? db::SqlValue(nullptr) : db::SqlValue(phrase(random, 2)),
              local ? "local_only" : "missing",
-             local ? db::SqlValue(mediaFile.string()) : db::SqlValue(nullptr),
+             local ? db::SqlValue(copy.string()) : db::SqlValue(nullptr),
              kind[1] != nullptr ? db::SqlValue(kind[1]) : db::SqlValue(nullptr), kind[2],
              std::int64_t{1024 + i}, nowSeconds - i * 60, nowSeconds - i * 60},
             {{"media_assets"}});
     }
 }
 
-void fill(db::Session& s, HomeFixtureCounts counts, const std::filesystem::path& mediaFile) {
+void fill(db::Session& s, HomeFixtureCounts counts, const std::filesystem::path& sample) {
     std::mt19937 random(20261217);
     const std::int64_t nowSeconds = DateTime::nowUtc().epochMicros / 1000000;
     std::vector<std::int64_t> folders;
@@ -104,15 +113,15 @@ void fill(db::Session& s, HomeFixtureCounts counts, const std::filesystem::path&
             {{"thoughts"}});
         notes.push_back(note);
     }
-    fillFiles(s, counts.files, notes, nowSeconds, mediaFile, random);
+    fillFiles(s, counts.files, notes, nowSeconds, sample, random);
 }
 
 }  // namespace
 
 void fillHomeFixture(db::AppDatabase& database, HomeFixtureCounts counts,
-                     const std::filesystem::path& mediaFile) {
+                     const std::filesystem::path& sample) {
     runUntilComplete(
-        database.transaction([counts, mediaFile](db::Session& s) { fill(s, counts, mediaFile); }));
+        database.transaction([counts, sample](db::Session& s) { fill(s, counts, sample); }));
 }
 
 std::filesystem::path homeFixtureDatabaseFile(const std::filesystem::path& dataDir) {
@@ -129,9 +138,10 @@ std::filesystem::path writeHomeFixtureProfile(const std::filesystem::path& dataD
     std::filesystem::create_directories(file.parent_path());
     std::filesystem::path sample;
     if (counts.files > 0) {
-        sample = file.parent_path() / "fixture-media" / "sample.txt";
+        // The app's media store: files directly inside it are the attachments' local copies.
+        sample = file.parent_path() / "media_assets" / "fixture-sample.csv";
         std::filesystem::create_directories(sample.parent_path());
-        std::ofstream(sample) << "A sample attachment of the fixture.\n";
+        std::ofstream(sample) << "item,count\nplan,3\nbudget,5\n";
     }
     db::AppDatabase database(file.string());
     db::installMigrationStrategy(database);

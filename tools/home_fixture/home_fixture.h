@@ -20,18 +20,19 @@ struct HomeFixtureCounts {
     int files = 0;
 };
 
-// Writes the rows in one transaction on the database's worker; returns when they are in. Voice
-// notes and files point at `mediaFile` when one is given; images never have a local copy.
+// Writes the rows in one transaction on the database's worker; returns when they are in. Given a
+// sample file, voice notes and files get local copies of it beside it (hard links, one name per
+// attachment); images never have a local copy.
 void fillHomeFixture(db::AppDatabase& database, HomeFixtureCounts counts,
-                     const std::filesystem::path& mediaFile = {});
+                     const std::filesystem::path& sample = {});
 
 // The database file the app opens with XDG_DATA_HOME=<dataDir>; a relative folder counts from the
 // working folder.
 std::filesystem::path homeFixtureDatabaseFile(const std::filesystem::path& dataDir);
 
 // Writes the fixture into homeFixtureDatabaseFile(dataDir), creating the folders and the schema,
-// with a sample file beside it for the attachments; returns the database file. Only that folder
-// is touched, whatever XDG_DATA_HOME or HOME say.
+// with the attachments' local copies in its media folder; returns the database file. Only that
+// folder is touched, whatever XDG_DATA_HOME or HOME say.
 std::filesystem::path writeHomeFixtureProfile(const std::filesystem::path& dataDir,
                                               HomeFixtureCounts counts);
 
