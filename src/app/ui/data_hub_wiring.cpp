@@ -79,6 +79,28 @@ std::shared_ptr<void> watchBrowserEntries(db::AppDatabase& database,
                       [](std::exception_ptr) {}));
 }
 
+// One count at a time is reported: a count that ends after a newer one started is dropped.
+struct MediaCountWatch {
+    std::shared_ptr<void> stream;
+    std::uint64_t generation = 0;
+};
+
+Task<void> countVisibleFiles(std::shared_ptr<db::AppDatabase> database,
+                             sensitive::SensitiveAccess access,
+                             std::weak_ptr<MediaCountWatch> watch, std::uint64_t generation,
+                             std::function<void(int)> count) {
+    int files = 0;
+    try {
+        auto reading = visibleEntries(std::move(database), access);
+        files = static_cast<int>((co_await std::move(reading)).size());
+    } catch (...) {
+        files = 0;  // an unreadable list counts no files
+    }
+    if (auto w = watch.lock(); w && w->generation == generation) {
+        count(files);
+    }
+}
+
 Task<std::optional<settings_files::PreparedMediaAssetPreview>> preparePreview(
     std::shared_ptr<db::AppDatabase> database, db::MediaAsset asset) {
     notes::MediaAssetsRepository repository(*database);
@@ -203,6 +225,25 @@ void installFileBrowserScreen(const DataHubWiringInputs& in,
             };
             return std::make_unique<settings_files::FileBrowserScreen>(std::move(ports));
         });
+}
+
+std::shared_ptr<void> watchVisibleMediaFileCount(ProviderContainer& container,
+                                                 std::function<void(int)> count) {
+    auto watch = std::make_shared<MediaCountWatch>();
+    ProviderContainer* c = &container;
+    watch->stream = watchBrowserEntries(
+        *c->read(databaseProvider),
+        [c, weak = std::weak_ptr<MediaCountWatch>(watch), count = std::move(count)] {
+            auto w = weak.lock();
+            if (!w) {
+                return;
+            }
+            spawn(countVisibleFiles(c->read(databaseProvider),
+                                    c->read(sensitive::sensitiveAccessProvider), weak,
+                                    ++w->generation, count),
+                  "settings file count");
+        });
+    return watch;
 }
 
 void removeFileBrowserScreen() {
