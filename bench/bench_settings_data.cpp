@@ -1,7 +1,9 @@
 // The data hub's goals: exporting 10k notes (query, Markdown, names, deflate) against a bare
-// libzip deflate of the same texts, and the file browser's search per keystroke over 5,000
-// entries (p95 in the "p95_ms" counter). Each also runs at 10x its size.
+// libzip deflate of the same texts, the file browser's first load of 5,000 entries against a bare
+// SELECT of the same rows, and its search per keystroke over 5,000 entries (p95 in the "p95_ms"
+// counter). Each also runs at 10x its size.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "features/settings_screen/data_hub/services/notes_export_service.h"
 #include "features/settings_screen/files/logic/river_file_sections.h"
 #include "features/settings_screen/files/services/media_browser_search.h"
+#include "notes/repositories/media_assets_repository.h"
 
 namespace kestrova {
 namespace {
@@ -124,6 +127,100 @@ BENCHMARK(BM_BareLibzipDeflate)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Files spread over notes in 40 folders (a third of the notes at Home), each note with a body of
+// a few hundred bytes, as the file browser's first load reads them.
+std::unique_ptr<db::AppDatabase> mediaFixture(int files) {
+    auto database = std::make_unique<db::AppDatabase>(":memory:");
+    db::installSchemaCreation(*database);
+    runUntilComplete(database->transaction([files](db::Session& s) {
+        for (int f = 0; f < 40; ++f) {
+            s.runUpdate("INSERT INTO rivers (name) VALUES (?)",
+                        {db::SqlValue("Folder " + std::to_string(f))});
+        }
+        const int notes = std::max(1, files / 3);
+        for (int i = 0; i < notes; ++i) {
+            s.runUpdate(
+                "INSERT INTO thoughts (title, body, river_id) VALUES (?, ?, ?)",
+                {db::SqlValue("Meeting notes " + std::to_string(i)), db::SqlValue(noteText(i)),
+                 i % 3 == 0 ? db::SqlValue() : db::SqlValue(std::int64_t{1 + i % 40})});
+        }
+        for (int i = 0; i < files; ++i) {
+            s.runUpdate(
+                "INSERT INTO media_assets (asset_id, thought_id, media_type, display_name, "
+                "local_path, mime_type, file_extension, byte_size, updated_at) "
+                "VALUES (?, ?, ?, ?, ?, 'image/png', 'png', 1024, ?)",
+                {db::SqlValue("asset-" + std::to_string(i)),
+                 db::SqlValue(std::int64_t{1 + i % notes}), db::SqlValue("image"),
+                 db::SqlValue("Photo " + std::to_string(i)),
+                 db::SqlValue("/tmp/media/asset-" + std::to_string(i) + ".png"),
+                 db::SqlValue(std::int64_t{1700000000 + i})});
+        }
+        return 0;
+    }));
+    return database;
+}
+
+// The baseline: the same join on the same connection through the bare SQLite API, every column
+// of the three tables stepped over and read, nothing mapped.
+std::size_t bareBrowserSelect(db::AppDatabase& database) {
+    return runUntilComplete(database.run([](db::Session& s) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(s.handle(),
+                           "SELECT m.*, t.*, r.* FROM media_assets m "
+                           "LEFT OUTER JOIN thoughts t ON t.id = m.thought_id "
+                           "LEFT OUTER JOIN rivers r ON r.id = t.river_id "
+                           "WHERE m.deleted = 0 AND t.deleted = 0 AND "
+                           "(t.river_id IS NULL OR r.deleted = 0) ORDER BY m.updated_at DESC",
+                           -1, &statement, nullptr);
+        std::size_t rows = 0;
+        std::size_t bytes = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            ++rows;
+            const int columns = sqlite3_column_count(statement);
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(statement, c) == SQLITE_TEXT) {
+                    bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, c));
+                } else {
+                    bytes += static_cast<std::size_t>(sqlite3_column_int64(statement, c) & 1);
+                }
+            }
+        }
+        sqlite3_finalize(statement);
+        benchmark::DoNotOptimize(bytes);
+        return rows;
+    }));
+}
+
+// The file browser's first load: every entry with its note and folder. Each iteration also runs
+// the bare SELECT right after (outside the timed part) for the ratio under the same load.
+void BM_FileBrowserFirstLoad(benchmark::State& state) {
+    auto database = mediaFixture(static_cast<int>(state.range(0)));
+    notes::MediaAssetsRepository repository(*database);
+    double loadMs = 0;
+    double bareMs = 0;
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        entries = runUntilComplete(repository.browserEntries()).size();
+        loadMs += msSince(t0);
+        state.PauseTiming();
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(bareBrowserSelect(*database));
+        bareMs += msSince(t1);
+        state.ResumeTiming();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["entries"] = static_cast<double>(entries);
+    state.counters["load_ms"] = loadMs / n;
+    state.counters["bare_ms"] = bareMs / n;
+    state.counters["ratio"] = loadMs / bareMs;
+}
+BENCHMARK(BM_FileBrowserFirstLoad)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 std::vector<notes::MediaBrowserAssetEntry> mediaEntries(int count) {
     const char* types[] = {"image", "file", "audio"};

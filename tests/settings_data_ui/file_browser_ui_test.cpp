@@ -5,8 +5,12 @@
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 #include <gdkmm/pixbuf.h>
+#include <gtkmm/button.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
 #include <gtkmm/window.h>
+
+#include <stdexcept>
 
 #include "core/async/completer.h"
 #include "core/async/main_loop.h"
@@ -14,6 +18,7 @@
 #include "features/settings_screen/files/ui/file_browser_screen.h"
 #include "support/gtk_pump.h"
 #include "support/temp_dir.h"
+#include "support/widget_lookup.h"
 #include "ui/gallery/gallery_support.h"
 
 namespace kestrova::settings_files {
@@ -263,6 +268,68 @@ TEST_F(FileBrowserUi, FollowsWritesWhileOpen) {
     slow->complete(true);
     gtk_test::pump(100);
     EXPECT_EQ(screen.summary(), "10 files in 4 rivers");
+}
+
+// Until the first load arrives the page shows its loading placeholder, not "0 files" and an
+// empty state, through any relayout; a failed load keeps its error through a relayout too, and
+// "Try again" loads the files.
+TEST_F(FileBrowserUi, LoadingAndFailureOutlastARelayout) {
+    auto gate = std::make_shared<Completer<bool>>();
+    bool failing = false;
+    auto p = ports();
+    p.loadEntries = [&, gate]() -> Task<std::vector<notes::MediaBrowserAssetEntry>> {
+        if (!gate->isCompleted()) {
+            co_await gate->future();
+        }
+        if (failing) {
+            throw std::runtime_error("disk I/O error");
+        }
+        co_return entries;
+    };
+    FileBrowserScreen screen(std::move(p));
+    window->add(screen);
+    window->set_default_size(1200, 800);
+    window->show_all();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.columns() == 6; }, 3000));
+    window->resize(560, 800);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.columns() == 3; }, 3000));
+    EXPECT_FALSE(screen.loaded());
+    EXPECT_EQ(screen.summary(), "");
+    EXPECT_EQ(screen.emptyText(), "");
+    EXPECT_NE(gtk_test::findOfType<Gtk::Spinner>(screen), nullptr);
+
+    gate->complete(true);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return screen.summary() == "12 files in 3 rivers"; }, 3000));
+    EXPECT_EQ(gtk_test::findOfType<Gtk::Spinner>(screen), nullptr);
+
+    failing = true;
+    screen.reload();
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return screen.emptyText() == "Couldn't load files"; }, 3000));
+    window->resize(1200, 800);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.columns() == 6; }, 3000));
+    EXPECT_EQ(screen.emptyText(), "Couldn't load files");
+    std::function<Gtk::Button*(Gtk::Widget&)> retryOf = [&](Gtk::Widget& w) -> Gtk::Button* {
+        if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && b->get_label() == "Try again") {
+            return b;
+        }
+        if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+            for (Gtk::Widget* child : c->get_children()) {
+                if (auto* found = retryOf(*child)) {
+                    return found;
+                }
+            }
+        }
+        return nullptr;
+    };
+    Gtk::Button* retry = retryOf(screen);
+    ASSERT_NE(retry, nullptr);
+    failing = false;
+    retry->clicked();
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return screen.summary() == "12 files in 3 rivers"; }, 3000));
+    EXPECT_EQ(screen.emptyText(), "");
 }
 
 TEST_F(FileBrowserUi, ActionsAndPreviewWithoutALocalCopy) {

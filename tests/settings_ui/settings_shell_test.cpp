@@ -1,5 +1,9 @@
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+
+#include <functional>
+#include <memory>
 
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/settings_screen/providers/preference_controllers.h"
@@ -106,6 +110,48 @@ TEST_F(SettingsShellTest, RowsThatLeaveTheSettingsNavigateToTheirRoutes) {
         dynamic_cast<Gtk::Box*>(drawer->body().quickAction("Files"))->get_children().front())
         ->clicked();
     EXPECT_EQ(pushed, (std::vector<std::string>{"data-management", "file-browser"}));
+}
+
+// The "Files" action counts the visible files as the host's watch reports them, 0 until then, and
+// the watch ends with the settings.
+TEST_F(SettingsShellTest, TheFilesActionFollowsTheWatchedFileCount) {
+    std::function<void(int)> report;
+    std::weak_ptr<void> held;
+    host->watchMediaFileCount = [&](std::function<void(int)> count) -> std::shared_ptr<void> {
+        report = std::move(count);
+        auto token = std::make_shared<int>(0);
+        held = token;
+        return token;
+    };
+    auto hasText = [](Gtk::Widget* root, const std::string& text) {
+        std::vector<Gtk::Widget*> todo = {root};
+        while (!todo.empty()) {
+            Gtk::Widget* w = todo.back();
+            todo.pop_back();
+            if (auto* label = dynamic_cast<Gtk::Label*>(w); label && label->get_text() == text) {
+                return true;
+            }
+            if (auto* container = dynamic_cast<Gtk::Container*>(w)) {
+                for (Gtk::Widget* child : container->get_children()) {
+                    todo.push_back(child);
+                }
+            }
+        }
+        return false;
+    };
+    {
+        auto* drawer = Gtk::make_managed<DesktopSettingsOverlayScreen>(host);
+        show(*drawer, 1280);
+        ASSERT_TRUE(ready(drawer->body()));
+        ASSERT_TRUE(report);
+        EXPECT_TRUE(hasText(drawer->body().quickAction("Files"), "0 files"));
+        report(5000);
+        ASSERT_TRUE(
+            pumpUntil([&] { return hasText(drawer->body().quickAction("Files"), "5000 files"); }));
+        window.reset();  // the settings close with their window
+    }
+    pumpUntil([&] { return held.expired(); });
+    EXPECT_TRUE(held.expired());
 }
 
 TEST_F(SettingsShellTest, TheFullPageAt500PixelsHasItsOwnBarAndNavigator) {

@@ -1,19 +1,17 @@
-// kestrova_home_fixture <data dir> [notes] [folders]: writes the fixture database where the app
-// looks for it with XDG_DATA_HOME=<data dir>.
+// kestrova_home_fixture <data dir> [notes] [folders] [files]: writes the fixture database where
+// the app looks for it with XDG_DATA_HOME=<data dir> (made absolute), and nowhere else.
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <string>
 
-#include "db/app_database.h"
-#include "db/creation/schema_creation.h"
-#include "db/startup/startup_open.h"
 #include "home_fixture.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: kestrova_home_fixture <data dir> [notes] [folders]\n";
+    if (argc < 2 || argv[1][0] == '\0') {
+        std::cerr << "usage: kestrova_home_fixture <data dir> [notes] [folders] [files]\n";
         return 2;
     }
-    setenv("XDG_DATA_HOME", argv[1], 1);
     kestrova::fixtures::HomeFixtureCounts counts;
     if (argc > 2) {
         counts.notes = std::atoi(argv[2]);
@@ -21,8 +19,17 @@ int main(int argc, char** argv) {
     if (argc > 3) {
         counts.folders = std::atoi(argv[3]);
     }
-    auto database = kestrova::db::openDefaultAppDatabase();
-    kestrova::fixtures::fillHomeFixture(*database, counts);
-    std::cout << "Wrote " << counts.notes << " notes in " << counts.folders << " folders\n";
+    if (argc > 4) {
+        counts.files = std::atoi(argv[4]);
+    }
+    try {
+        const auto file = kestrova::fixtures::writeHomeFixtureProfile(argv[1], counts);
+        std::cout << "Wrote " << counts.notes << " notes in " << counts.folders << " folders"
+                  << (counts.files > 0 ? " with " + std::to_string(counts.files) + " files" : "")
+                  << " to " << file.string() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "kestrova_home_fixture: " << e.what() << "\n";
+        return 1;
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/router/app_router.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/startup/media_download_source.h"
+#include "app/widgets/app_state_views.h"
 #include "core/text/utf.h"
 #include "db/database_provider.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
@@ -78,6 +79,28 @@ std::shared_ptr<void> watchBrowserEntries(db::AppDatabase& database,
                       [](std::exception_ptr) {}));
 }
 
+// One count at a time is reported: a count that ends after a newer one started is dropped.
+struct MediaCountWatch {
+    std::shared_ptr<void> stream;
+    std::uint64_t generation = 0;
+};
+
+Task<void> countVisibleFiles(std::shared_ptr<db::AppDatabase> database,
+                             sensitive::SensitiveAccess access,
+                             std::weak_ptr<MediaCountWatch> watch, std::uint64_t generation,
+                             std::function<void(int)> count) {
+    int files = 0;
+    try {
+        auto reading = visibleEntries(std::move(database), access);
+        files = static_cast<int>((co_await std::move(reading)).size());
+    } catch (...) {
+        files = 0;  // an unreadable list counts no files
+    }
+    if (auto w = watch.lock(); w && w->generation == generation) {
+        count(files);
+    }
+}
+
 Task<std::optional<settings_files::PreparedMediaAssetPreview>> preparePreview(
     std::shared_ptr<db::AppDatabase> database, db::MediaAsset asset) {
     notes::MediaAssetsRepository repository(*database);
@@ -146,6 +169,7 @@ void installFileBrowserScreen(const DataHubWiringInputs& in,
             ports.watchEntries = [container](std::function<void()> changed) {
                 return watchBrowserEntries(*container->read(databaseProvider), std::move(changed));
             };
+            ports.loadingView = [] { return Gtk::make_managed<app::AppLoadingState>(); };
             ports.sensitiveShown = [container] {
                 return !container->read(sensitive::sensitiveAccessProvider).isHidden();
             };
@@ -201,6 +225,25 @@ void installFileBrowserScreen(const DataHubWiringInputs& in,
             };
             return std::make_unique<settings_files::FileBrowserScreen>(std::move(ports));
         });
+}
+
+std::shared_ptr<void> watchVisibleMediaFileCount(ProviderContainer& container,
+                                                 std::function<void(int)> count) {
+    auto watch = std::make_shared<MediaCountWatch>();
+    ProviderContainer* c = &container;
+    watch->stream = watchBrowserEntries(
+        *c->read(databaseProvider),
+        [c, weak = std::weak_ptr<MediaCountWatch>(watch), count = std::move(count)] {
+            auto w = weak.lock();
+            if (!w) {
+                return;
+            }
+            spawn(countVisibleFiles(c->read(databaseProvider),
+                                    c->read(sensitive::sensitiveAccessProvider), weak,
+                                    ++w->generation, count),
+                  "settings file count");
+        });
+    return watch;
 }
 
 void removeFileBrowserScreen() {

@@ -32,4 +32,9 @@ void installFileBrowserScreen(const DataHubWiringInputs& in,
                               std::function<void(const std::string&, bool)> toast);
 void removeFileBrowserScreen();
 
+// Reports the number of files the file browser would show (0 when they cannot be read) once
+// counted and after every write to their tables, until the held value is dropped.
+std::shared_ptr<void> watchVisibleMediaFileCount(ProviderContainer& container,
+                                                 std::function<void(int)> count);
+
 }  // namespace kestrova::app

@@ -2,6 +2,7 @@
 
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/router/ui/screen_registry.h"
+#include "app/ui/data_hub_wiring.h"
 #include "core/async/main_loop.h"
 #include "core/build_info.h"
 #include "core/error_report/error_reporting.h"
@@ -64,6 +65,9 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
             options.isError = true;
             showCustomSnackbar(*f, kSaveFailedMessage, std::move(options));
         }
+    };
+    host->watchMediaFileCount = [&container](std::function<void(int)> count) {
+        return watchVisibleMediaFileCount(container, std::move(count));
     };
     host->accountStatus = ports.accountStatus;
     host->syncRunning = ports.syncRunning;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "core/json/json_reader.h"
 #include "core/text/regex.h"
@@ -213,25 +214,46 @@ Task<std::vector<db::MediaAsset>> MediaAssetsRepository::unreferencedAssetsForTh
 
 Task<std::vector<MediaBrowserAssetEntry>> MediaAssetsRepository::browserEntries() {
     return db_.run([this](db::Session& s) {
-        const std::string sql =
-            "SELECT m.id AS m_id FROM media_assets m "
+        // One query per kind, each note and folder read once: a large library used to take
+        // three queries per file.
+        static constexpr std::string_view kLiveFiles =
+            " FROM media_assets m "
             "LEFT OUTER JOIN thoughts t ON t.id = m.thought_id "
             "LEFT OUTER JOIN rivers r ON r.id = t.river_id "
-            "WHERE m.deleted = 0 AND t.deleted = 0 AND (t.river_id IS NULL OR r.deleted = 0) "
-            "ORDER BY m.updated_at DESC";
-        std::vector<MediaBrowserAssetEntry> out;
-        const auto& m = db_.mediaAssets();
+            "WHERE m.deleted = 0 AND t.deleted = 0 AND (t.river_id IS NULL OR r.deleted = 0)";
         const auto& t = db_.thoughts();
         const auto& r = db_.rivers();
-        for (const auto& row : s.select(sql)) {
-            MediaBrowserAssetEntry e{
-                s.selectSingle(m, {.where = m.id.equals(row.read<std::int64_t>("m_id"))}), {}, {}};
-            e.thought = s.selectSingleOrNull(t, {.where = t.id.equals(e.asset.thoughtId)});
-            if (e.thought && e.thought->riverId) {
-                e.river = s.selectSingleOrNull(r, {.where = r.id.equals(*e.thought->riverId)});
-            }
-            out.push_back(std::move(e));
-        }
+        std::unordered_map<std::int64_t, db::Thought> thoughts;
+        s.selectEach(
+            "SELECT * FROM thoughts WHERE id IN (SELECT t.id" + std::string(kLiveFiles) + ")", {},
+            [&](const db::ResultRow& row) {
+                db::Thought note = t.map(row);
+                thoughts.emplace(note.id, std::move(note));
+            });
+        std::unordered_map<std::int64_t, db::River> rivers;
+        s.selectEach(
+            "SELECT * FROM rivers WHERE id IN (SELECT r.id" + std::string(kLiveFiles) + ")", {},
+            [&](const db::ResultRow& row) {
+                db::River river = r.map(row);
+                rivers.emplace(river.id, std::move(river));
+            });
+        const auto& m = db_.mediaAssets();
+        std::vector<MediaBrowserAssetEntry> out;
+        s.selectEach("SELECT m.*" + std::string(kLiveFiles) + " ORDER BY m.updated_at DESC", {},
+                     [&](const db::ResultRow& row) {
+                         MediaBrowserAssetEntry e{m.map(row), {}, {}};
+                         if (const auto note = thoughts.find(e.asset.thoughtId);
+                             note != thoughts.end()) {
+                             e.thought = note->second;
+                             if (note->second.riverId) {
+                                 if (const auto river = rivers.find(*note->second.riverId);
+                                     river != rivers.end()) {
+                                     e.river = river->second;
+                                 }
+                             }
+                         }
+                         out.push_back(std::move(e));
+                     });
         return out;
     });
 }

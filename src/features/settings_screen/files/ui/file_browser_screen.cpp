@@ -239,18 +239,9 @@ Task<void> FileBrowserScreen::load() {
         co_return;
     }
     hide_.set_visible(ports_.sensitiveShown());
+    failed_ = failed;
     if (failed) {
-        for (Gtk::Widget* child : sections_.get_children()) {
-            sections_.remove(*child);
-        }
-        emptyText_ = "Couldn't load files";
-        auto* label = Gtk::make_managed<Gtk::Label>(emptyText_);
-        auto* retry = Gtk::make_managed<Gtk::Button>("Try again");
-        retry->set_halign(Gtk::ALIGN_CENTER);
-        retry->signal_clicked().connect([this] { reload(); });
-        sections_.pack_start(*label, Gtk::PACK_SHRINK);
-        sections_.pack_start(*retry, Gtk::PACK_SHRINK);
-        sections_.show_all();
+        rebuild();
         co_return;
     }
     auto shared =
@@ -303,6 +294,38 @@ void FileBrowserScreen::rebuild() {
     nextEntry_ = 0;
     grid_ = nullptr;
     builtTiles_ = 0;
+    if (failed_) {
+        // Kept through a relayout until a load works.
+        summaryText_.clear();
+        summary_.set_text("");
+        emptyText_ = "Couldn't load files";
+        auto* label = Gtk::make_managed<Gtk::Label>(emptyText_);
+        auto* retry = Gtk::make_managed<Gtk::Button>("Try again");
+        retry->set_halign(Gtk::ALIGN_CENTER);
+        retry->signal_clicked().connect([this] { reload(); });
+        sections_.pack_start(*label, Gtk::PACK_SHRINK);
+        sections_.pack_start(*retry, Gtk::PACK_SHRINK);
+        sections_.show_all();
+        return;
+    }
+    if (!loaded_) {
+        // Until the first load arrives there is nothing to count: "0 files" and the empty
+        // state would say the library is empty.
+        Gtk::Widget* placeholder = nullptr;
+        if (ports_.loadingView) {
+            placeholder = ports_.loadingView();
+        } else {
+            auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+            spinner->set_size_request(40, 40);
+            spinner->start();
+            placeholder = spinner;
+        }
+        placeholder->set_halign(Gtk::ALIGN_CENTER);
+        placeholder->set_margin_top(48);
+        sections_.pack_start(*placeholder, Gtk::PACK_SHRINK);
+        sections_.show_all();
+        return;
+    }
     const auto shown =
         index_ ? index_->searchRefs(query_) : std::vector<const notes::MediaBrowserAssetEntry*>{};
     auto sections = buildRiverFileSections(shown);

@@ -38,6 +38,8 @@ struct FileBrowserPorts {
     // entries, until the held value is dropped; the list loads on each. Empty: it loads once,
     // and again only on reload().
     std::function<std::shared_ptr<void>(std::function<void()> changed)> watchEntries;
+    // The placeholder shown until the first load arrives; unset, a spinner.
+    std::function<Gtk::Widget*()> loadingView;
     std::function<bool()> sensitiveShown = [] { return false; };
     std::function<void()> hideSensitive = [] {};
     std::function<void()> leave = [] {};
@@ -110,6 +112,7 @@ class FileBrowserScreen : public Gtk::Box {
     int columns_ = 0;
     int width_ = 0;
     bool loaded_ = false;
+    bool failed_ = false;  // the last load failed: its error stays until one works
     // Only the newest load is shown: an older one that ends later is dropped.
     std::uint64_t loadGeneration_ = 0;
     bool reloadQueued_ = false;

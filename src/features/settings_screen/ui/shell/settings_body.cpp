@@ -133,6 +133,15 @@ SettingsBody::SettingsBody(std::shared_ptr<SettingsHost> host) : host_(std::move
     // A sync started anywhere shows on the "Sync now" row until it ends.
     subscriptions_.push_back(
         c.listen(cloud_sync::syncActivityProvider, [schedule](const auto&) { schedule(); }));
+    if (host_->watchMediaFileCount) {
+        mediaWatch_ =
+            host_->watchMediaFileCount([this, alive = std::weak_ptr<bool>(alive_)](int files) {
+                if (auto a = alive.lock(); a && *a && files != mediaFiles_) {
+                    mediaFiles_ = files;
+                    scheduleRebuild();
+                }
+            });
+    }
     show_all();
     rebuild();
 }
@@ -202,7 +211,9 @@ void SettingsBody::addQuickActions(Gtk::Box& column) {
     // Two actions at most: one row always holds them.
     auto* wrap = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
     wrap->set_halign(Gtk::ALIGN_START);
-    const int files = host_->mediaFileCount ? host_->mediaFileCount() : 0;
+    const int files = host_->watchMediaFileCount ? mediaFiles_
+                      : host_->mediaFileCount    ? host_->mediaFileCount()
+                                                 : 0;
     auto* filesAction = circleAction("folder-pictures-symbolic", "Files",
                                      std::to_string(files) + " files", [host = host_] {
                                          if (host->pushRoute) {

@@ -46,6 +46,8 @@ class SettingsBody : public Gtk::Overlay {
     std::vector<ProviderSubscription> subscriptions_;
     bool syncBusy_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    int mediaFiles_ = 0;  // from the host's watch, while one is set
+    std::shared_ptr<void> mediaWatch_;
     sigc::connection pending_;
 };
 

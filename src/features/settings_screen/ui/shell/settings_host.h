@@ -43,6 +43,10 @@ struct SettingsHost {
     std::function<bool()> syncRunning;
     std::function<void(std::function<void()> done)> runFullSync;
     std::function<int()> mediaFileCount;
+    // Calls `count` with the number of visible files once they are counted and again after every
+    // change, until the held value is dropped; the "Files" action shows it (0 until then). When
+    // set, it replaces mediaFileCount.
+    std::function<std::shared_ptr<void>(std::function<void(int)> count)> watchMediaFileCount;
     // The star map's painted icon (a managed widget of a size) for its quick action; a stock
     // icon when unset.
     std::function<Gtk::Widget*(int size)> starMapIcon;
