@@ -249,9 +249,12 @@ void bridgeAgainstBareLoop(benchmark::State& state) {
     std::vector<double> ratios;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
+            // The run first, then the clock: as two arguments of one call their order is the
+            // compiler's, and GCC read the clock before the loop had run.
             auto started = std::chrono::steady_clock::now();
+            const int bareTokens = bare.run();
             const double bareRate =
-                tokensPerSecond(bare.run(), std::chrono::steady_clock::now() - started);
+                tokensPerSecond(bareTokens, std::chrono::steady_clock::now() - started);
             started = std::chrono::steady_clock::now();
             const int tokens = runUntilComplete(replyOnce(bridge));
             const double bridgeRate =
