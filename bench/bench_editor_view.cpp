@@ -220,12 +220,19 @@ void BM_ViewKeystroke(benchmark::State& state) {
     }
     Editor editor(note(static_cast<int>(state.range(0))));
     DocumentView view(editor);
+    // A long note loads its top first and the rest on idle, and the first edit below the loaded
+    // part renders the rest at once: let the load finish so no iteration carries it.
+    while (view.binding().loading()) {
+        Glib::MainContext::get_default()->iteration(true);
+    }
     auto buffer = view.get_buffer();
     const int line = static_cast<int>(editor.document().size() / 2);
     for (auto _ : state) {
         buffer->insert_interactive(buffer->get_iter_at_line_offset(line, 3), "x");
     }
 }
-BENCHMARK(BM_ViewKeystroke)->Arg(20000)->Unit(benchmark::kMicrosecond);
+// A fixed count: every character lands on the same line, and a keystroke costs more as that line
+// grows, so a count left to the library made the figure depend on how many it chose.
+BENCHMARK(BM_ViewKeystroke)->Arg(20000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

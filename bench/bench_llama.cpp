@@ -37,12 +37,12 @@ std::filesystem::path programDir() {
 }
 
 // A random-weight model with a full-size vocabulary, so the output head weighs like a real one.
-const std::string& modelPath() {
-    static const std::string path = [] {
-        const auto file = std::filesystem::temp_directory_path() /
-                          ("kestrova-bench-llama-" + std::to_string(getpid()) + ".gguf");
+// Removed when the program ends: the file's own static does it, since an exit handler set up
+// while the path was still being made would run after the path was gone.
+struct ModelFile {
+    ModelFile() {
         std::string program = (programDir() / "gguf_gen").string();
-        std::string out = file.string();
+        std::string out = path;
         std::string vocab = "--vocab";
         std::string vocabSize = "32000";
         std::string ctx = "--ctx";
@@ -56,10 +56,22 @@ const std::string& modelPath() {
             std::fprintf(stderr, "gguf_gen failed\n");
             std::abort();
         }
-        std::atexit([] { std::filesystem::remove(modelPath()); });
-        return out;
-    }();
-    return path;
+    }
+    ~ModelFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    ModelFile(const ModelFile&) = delete;
+    ModelFile& operator=(const ModelFile&) = delete;
+
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("kestrova-bench-llama-" + std::to_string(getpid()) + ".gguf"))
+                                 .string();
+};
+
+const std::string& modelPath() {
+    static const ModelFile file;
+    return file.path;
 }
 
 LlamaRuntime& runtime() {
@@ -249,9 +261,12 @@ void bridgeAgainstBareLoop(benchmark::State& state) {
     std::vector<double> ratios;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
+            // The run first, then the clock: as two arguments of one call their order is the
+            // compiler's, and GCC read the clock before the loop had run.
             auto started = std::chrono::steady_clock::now();
+            const int bareTokens = bare.run();
             const double bareRate =
-                tokensPerSecond(bare.run(), std::chrono::steady_clock::now() - started);
+                tokensPerSecond(bareTokens, std::chrono::steady_clock::now() - started);
             started = std::chrono::steady_clock::now();
             const int tokens = runUntilComplete(replyOnce(bridge));
             const double bridgeRate =
