@@ -135,7 +135,7 @@ void WeekCalendarView::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->stroke();
     }
     for (int h = 0; h < 24; ++h) {
-        char label[4];
+        char label[12];  // room for any int, so the format can never truncate
         std::snprintf(label, sizeof label, "%02d", h);
         design::TextSpec s = spec(inputs_.dense ? 10 : 12, 400);
         const auto size = text_->measure(label, s);
