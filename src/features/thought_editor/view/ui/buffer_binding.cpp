@@ -183,6 +183,8 @@ BufferBinding::~BufferBinding() {
 void BufferBinding::load(const Document& document) {
     slicer_.disconnect();
     pending_.clear();
+    pendingFrom_ = 0;
+    pendingPaste_ = false;
     {
         Applying applying(*this);
         buffer_->set_text("");
@@ -199,10 +201,16 @@ void BufferBinding::load(const Document& document) {
     }
     // A very long note: the top at once, the rest in slices between frames, so no single turn
     // of the main loop lays out megabytes of text and the window keeps answering and closing.
-    pending_.assign(blocks.begin(), blocks.end());
+    startSlices(0, blocks);
+}
+
+void BufferBinding::startSlices(int line, std::vector<BlockPtr> blocks) {
+    pending_ = std::move(blocks);
     pendingFrom_ = 0;
-    loadSlice();
-    slicer_ = Glib::signal_idle().connect([this] { return loadSlice(); });
+    pendingLine_ = line;
+    if (loadSlice()) {
+        slicer_ = Glib::signal_idle().connect([this] { return loadSlice(); });
+    }
 }
 
 std::size_t BufferBinding::sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from,
@@ -221,16 +229,18 @@ bool BufferBinding::loadSlice() {
         sliceEnd(pending_, pendingFrom_, pendingFrom_ == 0 ? kFirstSliceChars : kSliceChars);
     {
         Applying applying(*this);
-        insertLines(static_cast<int>(lineIds_.size()),
+        insertLines(pendingLine_,
                     std::span<const BlockPtr>(pending_).subspan(pendingFrom_, end - pendingFrom_),
                     pendingFrom_ == 0 ? kEagerWidgets : 0);
     }
+    pendingLine_ += static_cast<int>(end - pendingFrom_);
     pendingFrom_ = end;
     if (pendingFrom_ < pending_.size()) {
         return true;
     }
     pending_.clear();
     pendingFrom_ = 0;
+    pendingPaste_ = false;
     if (loaded_) {
         loaded_();
     }
@@ -244,14 +254,26 @@ void BufferBinding::finishLoading() {
     slicer_.disconnect();
     {
         Applying applying(*this);
-        insertLines(static_cast<int>(lineIds_.size()),
-                    std::span<const BlockPtr>(pending_).subspan(pendingFrom_), 0);
+        insertLines(pendingLine_, std::span<const BlockPtr>(pending_).subspan(pendingFrom_), 0);
     }
     pending_.clear();
     pendingFrom_ = 0;
+    pendingPaste_ = false;
     if (loaded_) {
         loaded_();
     }
+}
+
+bool BufferBinding::pendingHolds(const std::string& nodeId) const {
+    return std::any_of(pending_.begin() + static_cast<std::ptrdiff_t>(pendingFrom_), pending_.end(),
+                       [&](const BlockPtr& b) { return b->id == nodeId; });
+}
+
+std::optional<int> BufferBinding::pasteFrontier() const {
+    if (!pendingPaste_ || pending_.empty() || pendingLine_ == 0) {
+        return std::nullopt;
+    }
+    return pendingLine_ - 1;
 }
 
 Gtk::Widget* BufferBinding::anchorWidget(int line, int offset, Gtk::Widget* widget) {
@@ -412,7 +434,10 @@ void BufferBinding::apply(const Document& document, const std::vector<ChangeEven
     }
     std::sort(placed.begin(), placed.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Consecutive new blocks (a paste) go in as one run.
+    // Consecutive new blocks (a paste) go in as one run; a long one, when it is the only one, in
+    // slices as a long load does (later runs would name lines past its unfilled part).
+    const bool oneRun =
+        !placed.empty() && placed.back().first - placed.front().first + 1 == placed.size();
     for (std::size_t i = 0; i < placed.size();) {
         std::size_t j = i + 1;
         while (j < placed.size() && placed[j].first == placed[j - 1].first + 1) {
@@ -423,7 +448,8 @@ void BufferBinding::apply(const Document& document, const std::vector<ChangeEven
         for (std::size_t k = i; k < j; ++k) {
             run.push_back(placed[k].second);
         }
-        insertLines(static_cast<int>(std::min(placed[i].first, lineIds_.size())), run);
+        insertRun(static_cast<int>(std::min(placed[i].first, lineIds_.size())), std::move(run),
+                  oneRun);
         i = j;
     }
     for (const auto& e : events) {
@@ -443,10 +469,27 @@ void BufferBinding::apply(const Document& document, const std::vector<ChangeEven
         }
     }
     // A mismatch means an event this binding could not place: show the document as it is.
-    if (lineIds_.size() != document.size() ||
-        (!lineIds_.empty() && lineIds_.back() != document.blocks().back()->id)) {
+    const std::size_t due = pending_.size() - pendingFrom_;
+    const std::string* lastId = nullptr;
+    if (due > 0 && pendingLine_ == static_cast<int>(lineIds_.size())) {
+        lastId = &pending_.back()->id;
+    } else if (!lineIds_.empty()) {
+        lastId = &lineIds_.back();
+    }
+    if (lineIds_.size() + due != document.size() ||
+        (lastId != nullptr && *lastId != document.blocks().back()->id)) {
         load(document);
     }
+}
+
+void BufferBinding::insertRun(int line, std::vector<BlockPtr> run, bool mayFillInSlices) {
+    if (!mayFillInSlices || sliceEnd(run, 0) == run.size()) {
+        insertLines(line, run);
+        return;
+    }
+    // The document holds the whole paste already; the buffer catches up between frames.
+    pendingPaste_ = true;
+    startSlices(line, std::move(run));
 }
 
 std::optional<DocumentPosition> BufferBinding::positionAt(const Gtk::TextIter& iter) const {

@@ -30,10 +30,16 @@ class BufferBinding {
     BufferBinding& operator=(const BufferBinding&) = delete;
 
     // Renders a whole document (a load or a swap; not an edit). A very long one shows its top at
-    // once and the rest in slices on idle: `loading()` until then, and `loaded` is told.
+    // once and the rest in slices on idle: `loading()` until then, and `loaded` is told. A paste
+    // of a long run of lines fills in the same way (`apply`).
     void load(const Document& document);
     bool loading() const { return !pending_.empty(); }
-    // Renders at once what a sliced load has left (an edit names lines of the whole document).
+    // Whether a sliced load or paste has yet to show the block.
+    bool pendingHolds(const std::string& nodeId) const;
+    // The last line a sliced paste has shown so far, while one fills.
+    std::optional<int> pasteFrontier() const;
+    // Renders at once what a sliced load or paste has left (an edit names lines of the whole
+    // document).
     void finishLoading();
     void onLoaded(std::function<void()> loaded) { loaded_ = std::move(loaded); }
     // Applies one transaction's events; `document` is the editor's document after it.
@@ -120,6 +126,10 @@ class BufferBinding {
     static std::size_t sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from,
                                 std::size_t limit = kSliceChars);
     bool loadSlice();
+    // Starts filling `blocks` in slices from `line` on; the first slice goes in at once.
+    void startSlices(int line, std::vector<BlockPtr> blocks);
+    // Puts a consecutive run of new blocks in at `line`: a long one in slices.
+    void insertRun(int line, std::vector<BlockPtr> run, bool mayFillInSlices);
 
     Gtk::TextView& view_;
     Glib::RefPtr<Gtk::TextBuffer> buffer_;
@@ -130,8 +140,12 @@ class BufferBinding {
     std::unordered_set<std::string> deferredPrefixes_;  // ids of task lines without their box
     SyntaxColours syntaxColours_;
     int applying_ = 0;
-    std::vector<BlockPtr> pending_;  // a sliced load's blocks; those from pendingFrom_ are due
+    // A sliced load's or paste's blocks; those from pendingFrom_ are due, and go in from line
+    // pendingLine_ on (the end of the buffer for a load, the paste's place for a paste).
+    std::vector<BlockPtr> pending_;
     std::size_t pendingFrom_ = 0;
+    int pendingLine_ = 0;
+    bool pendingPaste_ = false;
     sigc::connection slicer_;
     std::function<void()> loaded_;
 };

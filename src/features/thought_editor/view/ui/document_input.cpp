@@ -200,6 +200,11 @@ void DocumentView::submitHeldDelete() {
 }
 
 bool DocumentView::on_key_press_event(GdkEventKey* event) {
+    // A key acts at the caret: the rest of a long paste still filling comes in first, so the
+    // caret stands at the paste's end, where the document has it.
+    if (pasteCaret_ && event->is_modifier == 0) {
+        binding_->finishLoading();
+    }
     // The calculator bar's keys come before every other key action.
     if (!composing() && handleCalculatorKey(event)) {
         return true;

@@ -102,8 +102,13 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     });
 
     binding_->onLoaded([this] {
+        const bool pasted = pasteCaret_.has_value();
+        pasteCaret_.reset();
         syncCodeChrome(nullptr);
         placeSelectionFromModel();
+        if (pasted && is_focus()) {
+            revealCaret();
+        }
     });
     binding_->load(editor_.document());
     syncCodeChrome(nullptr);
@@ -390,7 +395,11 @@ void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& given) {
     if (content) {
         // Formula values first, so the tables draw the values of this very edit.
         calculations_->syncDocument(editor_.document());
+        pasteCaret_.reset();
         binding_->apply(editor_.document(), events);
+        if (binding_->pasteFrontier()) {
+            pasteCaret_ = editor_.selection();
+        }
         syncCodeChrome(&events);
         if (hooks_.documentChanged) {
             hooks_.documentChanged();
@@ -402,8 +411,9 @@ void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& given) {
     placeSelectionFromModel();
     tablesFollowSelection();
     scheduleCalculatorRefresh();
-    // The keyboard's widget of its window, also while another window is in front.
-    if (content && is_focus()) {
+    // The keyboard's widget of its window, also while another window is in front. The caret of
+    // a paste still filling is revealed once it has its place.
+    if (content && is_focus() && !pasteCaret_) {
         revealCaret();
     }
 }
@@ -427,8 +437,19 @@ void DocumentView::placeSelectionFromModel() {
     const auto& doc = editor_.document();
     auto extent = binding_->iterAt(selection->extent, doc.indexOf(selection->extent.nodeId));
     auto base = binding_->iterAt(selection->base, doc.indexOf(selection->base.nodeId));
+    if ((!extent || !base) && pasteCaret_ && *pasteCaret_ == *selection) {
+        // The end of a long paste still filling: the caret waits at the filled part's end (and
+        // goes to its place once the rest is in), so the paste's first frame shows its top.
+        if (auto frontier = binding_->pasteFrontier()) {
+            ++placingSelection_;
+            get_buffer()->place_cursor(binding_->lineRange(*frontier).second);
+            --placingSelection_;
+        }
+        return;
+    }
     if ((!extent || !base) && binding_->loading()) {
-        // A caret sent below what a long load has shown yet (a find jump, a restored caret).
+        // A caret sent below what a long load or paste has shown yet (a find jump, a restored
+        // caret).
         binding_->finishLoading();
         extent = binding_->iterAt(selection->extent, doc.indexOf(selection->extent.nodeId));
         base = binding_->iterAt(selection->base, doc.indexOf(selection->base.nodeId));

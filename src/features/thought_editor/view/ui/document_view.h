@@ -300,6 +300,8 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     std::string deferredBlock_;
     bool selectionDirty_ = false;
     int placingSelection_ = 0;
+    // The caret a long paste left beyond what its slices have shown yet: placed once they are in.
+    std::optional<DocumentSelection> pasteCaret_;
     int lastWidth_ = 0;
     std::optional<int> appliedThemeMode_;
     std::map<std::string, std::string> detectedLanguages_;
