@@ -1,6 +1,6 @@
-// Large notes in the document view, each beside a bare GtkTextView doing the same: a paste of
-// many lines, a key press in a 1 MB note (latency and the memory 100 keys leave behind), and a
-// caret move inside one long token. Needs a display (run under xvfb-run).
+// Large notes in the document view, each beside a bare GtkTextView doing the same: a key press in
+// a 1 MB note (latency and the memory 100 keys leave behind), opening large notes, and a caret
+// move inside one long token (pastes: bench_editor_paste). Needs a display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -52,14 +52,6 @@ void untilDrawn(Gtk::Widget& widget) {
     c.disconnect();
 }
 
-std::string pastedLines(int lines) {
-    std::string text;
-    for (int i = 0; i < lines; ++i) {
-        text += "pasted line " + std::to_string(i) + " with a few words of text\n";
-    }
-    return text;
-}
-
 double threadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -79,80 +71,6 @@ long residentKb() {
     }
     return 0;
 }
-
-struct Shown {
-    Gtk::Window window;
-    Gtk::ScrolledWindow scroller;
-    explicit Shown(Gtk::Widget& child) {
-        window.set_default_size(800, 900);
-        scroller.add(child);
-        window.add(scroller);
-        window.show_all();
-        untilDrawn(child);
-    }
-    ~Shown() {
-        window.remove();
-        scroller.remove();
-    }
-};
-
-// A paste of many plain lines into an empty note, to the frame that shows it.
-void BM_PasteLinesIntoView(benchmark::State& state) {
-    if (!initGtk()) {
-        state.SkipWithError("no display");
-        return;
-    }
-    const std::string text = pastedLines(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        Editor editor(Document({makeParagraph(AttributedText{})}));
-        installNoteEditHandlers(editor);
-        DocumentView view(editor);
-        auto shown = std::make_unique<Shown>(view);
-        auto place = std::make_shared<ChangeSelectionRequest>();
-        place->selection = DocumentSelection::collapsed({editor.document().at(0)->id, 0});
-        editor.execute(place);
-        drain();
-        state.ResumeTiming();
-        auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
-        paste->text = text;
-        paste->parseMarkdown = true;
-        editor.execute(paste);
-        untilDrawn(view);
-        state.PauseTiming();
-        if (editor.document().size() < static_cast<std::size_t>(state.range(0))) {
-            state.SkipWithError("paste lost lines");
-        }
-        shown.reset();
-        drain();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_PasteLinesIntoView)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-
-// The baseline: the same text inserted into a bare GtkTextView.
-void BM_PasteLinesBare(benchmark::State& state) {
-    if (!initGtk()) {
-        state.SkipWithError("no display");
-        return;
-    }
-    const std::string text = pastedLines(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        Gtk::TextView view;
-        view.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-        auto shown = std::make_unique<Shown>(view);
-        state.ResumeTiming();
-        auto buffer = view.get_buffer();
-        buffer->insert(buffer->end(), text);
-        untilDrawn(view);
-        state.PauseTiming();
-        shown.reset();
-        drain();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_PasteLinesBare)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // About 1 MB in 10 000 blocks of about 100 characters: headings, styled paragraphs, list items
 // and tasks.
