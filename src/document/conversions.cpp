@@ -1,6 +1,8 @@
 #include "document/conversions.h"
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 #include <set>
 
 #include "core/json/json_reader.h"
@@ -357,9 +359,61 @@ Document withPastedLinesAsParagraphs(const Document& doc) {
     return Document(std::move(out));
 }
 
+// A line the markdown reader can only take as the plain text of a paragraph: it starts with a
+// letter or a digit (not a list number), ends in no space, and holds no character that starts
+// or marks up anything (emphasis, code, links, math, citations, tags, escapes, entities, HTML).
+bool isPlainLine(std::string_view line) {
+    if (line.empty() || line.back() == ' ') {
+        return false;
+    }
+    const auto c0 = static_cast<unsigned char>(line.front());
+    if (!std::isalnum(c0)) {
+        return false;
+    }
+    if (std::isdigit(c0)) {
+        const std::size_t digits = line.find_first_not_of("0123456789");
+        if (digits == std::string_view::npos || line[digits] == '.' || line[digits] == ')') {
+            return false;
+        }
+    }
+    return std::all_of(line.begin(), line.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c >= 0x80 || std::isalnum(c) ||
+               std::string_view(" ,.;?'\"()%+-/=").find(ch) != std::string_view::npos;
+    });
+}
+
+// Plain lines become one paragraph each without the markdown reader, as the reader would make
+// them: it took seconds over a paste of 200 000 such lines. Null when any line is not plain.
+std::optional<Document> plainPastedLines(std::string_view text) {
+    while (!text.empty() && text.back() == '\n') {
+        text.remove_suffix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::vector<BlockPtr> blocks;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        if (!isPlainLine(line)) {
+            return std::nullopt;
+        }
+        blocks.push_back(makeParagraph(AttributedText::fromUtf8(line)));
+        if (end == text.size()) {
+            break;
+        }
+        start = end + 1;
+    }
+    return Document(std::move(blocks));
+}
+
 }  // namespace
 
 Document documentFromPastedMarkdown(std::string_view text) {
+    if (auto plain = plainPastedLines(text)) {
+        return std::move(*plain);
+    }
     auto lines = parseStandaloneIndentedTaskLines(text);
     if (!lines) {
         return withPastedLinesAsParagraphs(markdownToDocument(text));

@@ -1,6 +1,7 @@
 // The standard commands and the default handlers of the standard requests.
 #include <algorithm>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/text/utf.h"
 #include "document/block_edit_requests.h"
@@ -154,8 +155,10 @@ void PasteStructuredContentCommand::execute(EditContext& context) {
     }
     // Pasted ids must not clash with blocks already in the document (looked up through its
     // index, so a paste costs what it pastes) nor with each other.
-    std::set<std::string> ids;
+    std::unordered_set<std::string_view> ids;
+    ids.reserve(content_.size());
     std::vector<BlockPtr> pasted;
+    pasted.reserve(content_.size());
     for (const auto& b : content_.blocks()) {
         const bool fresh = !doc.indexOf(b->id) && ids.insert(b->id).second;
         pasted.push_back(fresh ? b : withId(*b, newNodeId()));

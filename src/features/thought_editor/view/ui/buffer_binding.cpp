@@ -1,6 +1,7 @@
 #include "features/thought_editor/view/ui/buffer_binding.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "features/thought_editor/view/block_text.h"
 
@@ -407,7 +408,9 @@ void BufferBinding::apply(const Document& document, const std::vector<ChangeEven
     }
     Applying applying(*this);
     std::vector<const ChangeEvent*> inserted;
-    std::unordered_set<std::string> insertedIds;
+    // Views of the events' own ids: a paste of many lines names every one of them.
+    std::unordered_set<std::string_view> insertedIds;
+    insertedIds.reserve(events.size());
     for (const auto& e : events) {
         if (e.type == ChangeType::NodeRemoved) {
             if (auto line = lineOf(e.nodeId, indexHint(e))) {
