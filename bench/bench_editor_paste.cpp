@@ -94,25 +94,28 @@ void BM_PasteLinesIntoView(benchmark::State& state) {
     const std::string text = pastedLines(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        Editor editor(Document({makeParagraph(AttributedText{})}));
-        installNoteEditHandlers(editor);
-        DocumentView view(editor);
-        auto shown = std::make_unique<Shown>(view);
-        placeCaretAtStart(editor);
+        auto editor = std::make_unique<Editor>(Document({makeParagraph(AttributedText{})}));
+        installNoteEditHandlers(*editor);
+        auto view = std::make_unique<DocumentView>(*editor);
+        auto shown = std::make_unique<Shown>(*view);
+        placeCaretAtStart(*editor);
         kestrova::bench::drainMainLoop();
         auto paste = pasteOf(text);
         state.ResumeTiming();
         const auto before = Clock::now();
-        editor.execute(paste);
+        editor->execute(paste);
         const double command = msSince(before);
-        untilDrawn(view);
+        untilDrawn(*view);
         state.PauseTiming();
         state.counters["command_ms"] = command;
         state.counters["draw_ms"] = msSince(before) - command;
-        if (editor.document().size() < static_cast<std::size_t>(state.range(0))) {
+        if (editor->document().size() < static_cast<std::size_t>(state.range(0))) {
             state.SkipWithError("paste lost lines");
         }
+        // Taken down outside the timing: 200 000 blocks take a while to free.
         shown.reset();
+        view.reset();
+        editor.reset();
         kestrova::bench::drainMainLoop();
         state.ResumeTiming();
     }

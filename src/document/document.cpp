@@ -1,6 +1,7 @@
 #include "document/document.h"
 
-#include <glib.h>
+#include <cstdint>
+#include <random>
 
 #include "core/text/percent.h"
 
@@ -50,9 +51,31 @@ bool operator==(const Block& a, const Block& b) {
 }
 
 std::string newNodeId() {
-    gchar* raw = g_uuid_string_random();
-    std::string id(raw);
-    g_free(raw);
+    // A random (version 4) UUID in GLib's form, from a generator of this thread seeded by the
+    // system: GLib's own takes a global lock and formats through printf, which showed over a
+    // paste of many lines (an id per line).
+    thread_local std::mt19937_64 random = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    std::uint64_t high = random();
+    std::uint64_t low = random();
+    high = (high & ~0xF000ULL) | 0x4000ULL;                // version 4
+    low = (low & ~(0xC000ULL << 48)) | (0x8000ULL << 48);  // RFC 4122 variant
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id(36, '-');
+    std::size_t at = 0;
+    auto put = [&](std::uint64_t bits, int nibbles) {
+        for (int i = nibbles - 1; i >= 0; --i) {
+            if (at == 8 || at == 13 || at == 18 || at == 23) {
+                ++at;
+            }
+            id[at++] = kHex[(bits >> (i * 4)) & 0xF];
+        }
+    };
+    put(high, 16);
+    put(low, 16);
     return id;
 }
 
@@ -215,6 +238,12 @@ BlockPtr Document::byId(std::string_view nodeId) const {
 
 void Document::noteInsert(std::size_t index) {
     if (!index_.built) {
+        return;
+    }
+    // A run of inserts longer than a lookup would replay (a paste of many lines): the next
+    // lookup rebuilds once, rather than every insert filing its id first.
+    if (index_.shifts.size() >= kMaxShifts) {
+        index_.built = false;
         return;
     }
     index_.shifts.push_back({index, true});

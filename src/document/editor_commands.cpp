@@ -155,12 +155,26 @@ void PasteStructuredContentCommand::execute(EditContext& context) {
     }
     // Pasted ids must not clash with blocks already in the document (looked up through its
     // index, so a paste costs what it pastes) nor with each other.
-    std::unordered_set<std::string_view> ids;
-    ids.reserve(content_.size());
+    // Repeats inside the paste are found by sorting its ids: a set of 200 000 of them cost more
+    // than the rest of the paste. The first of repeated ids keeps it.
+    std::vector<std::string_view> sorted;
+    sorted.reserve(content_.size());
+    for (const auto& b : content_.blocks()) {
+        sorted.push_back(b->id);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::unordered_set<std::string_view> repeated;
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        if (sorted[i] == sorted[i - 1]) {
+            repeated.insert(sorted[i]);
+        }
+    }
+    std::unordered_set<std::string_view> seenRepeated;
     std::vector<BlockPtr> pasted;
     pasted.reserve(content_.size());
     for (const auto& b : content_.blocks()) {
-        const bool fresh = !doc.indexOf(b->id) && ids.insert(b->id).second;
+        const bool fresh = !doc.indexOf(b->id) && (repeated.empty() || !repeated.contains(b->id) ||
+                                                   seenRepeated.insert(b->id).second);
         pasted.push_back(fresh ? b : withId(*b, newNodeId()));
     }
     const std::size_t o = std::min(position_.offset, target->text.length());

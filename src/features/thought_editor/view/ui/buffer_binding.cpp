@@ -408,9 +408,15 @@ void BufferBinding::apply(const Document& document, const std::vector<ChangeEven
     }
     Applying applying(*this);
     std::vector<const ChangeEvent*> inserted;
-    // Views of the events' own ids: a paste of many lines names every one of them.
-    std::unordered_set<std::string_view> insertedIds;
-    insertedIds.reserve(events.size());
+    // A block inserted and changed in one transaction is rendered as it ends up; only the few
+    // changed ids are kept in a set (a paste of many lines inserts every one of its lines).
+    std::unordered_set<std::string_view> changedIds;
+    for (const auto& e : events) {
+        if (e.type == ChangeType::NodeChanged) {
+            changedIds.insert(e.nodeId);
+        }
+    }
+    std::unordered_set<std::string_view> insertedIds;  // those inserted of changedIds
     for (const auto& e : events) {
         if (e.type == ChangeType::NodeRemoved) {
             if (auto line = lineOf(e.nodeId, indexHint(e))) {
@@ -431,12 +437,22 @@ void BufferBinding::apply(const Document& document, const std::vector<ChangeEven
         } else {
             index = document.indexOf(e->nodeId);
         }
-        if (index && insertedIds.insert(e->nodeId).second && !entries_.count(e->nodeId)) {
+        if (!index) {
+            continue;
+        }
+        if (changedIds.contains(e->nodeId)) {
+            insertedIds.insert(e->nodeId);
+        }
+        if (!entries_.count(e->nodeId)) {
             placed.emplace_back(*index, document.at(*index));
         }
     }
     std::sort(placed.begin(), placed.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
+    // An id inserted twice in one transaction stands at one index: it goes in once.
+    placed.erase(std::unique(placed.begin(), placed.end(),
+                             [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 placed.end());
     // Consecutive new blocks (a paste) go in as one run; a long one, when it is the only one, in
     // slices as a long load does (later runs would name lines past its unfilled part).
     const bool oneRun =

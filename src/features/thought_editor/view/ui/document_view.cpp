@@ -435,9 +435,8 @@ void DocumentView::placeSelectionFromModel() {
         return;
     }
     const auto& doc = editor_.document();
-    auto extent = binding_->iterAt(selection->extent, doc.indexOf(selection->extent.nodeId));
-    auto base = binding_->iterAt(selection->base, doc.indexOf(selection->base.nodeId));
-    if ((!extent || !base) && pasteCaret_ && *pasteCaret_ == *selection) {
+    if (pasteCaret_ && *pasteCaret_ == *selection &&
+        binding_->pendingHolds(selection->extent.nodeId)) {
         // The end of a long paste still filling: the caret waits at the filled part's end (and
         // goes to its place once the rest is in), so the paste's first frame shows its top.
         if (auto frontier = binding_->pasteFrontier()) {
@@ -447,6 +446,8 @@ void DocumentView::placeSelectionFromModel() {
         }
         return;
     }
+    auto extent = binding_->iterAt(selection->extent, doc.indexOf(selection->extent.nodeId));
+    auto base = binding_->iterAt(selection->base, doc.indexOf(selection->base.nodeId));
     if ((!extent || !base) && binding_->loading()) {
         // A caret sent below what a long load or paste has shown yet (a find jump, a restored
         // caret).
