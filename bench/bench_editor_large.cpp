@@ -15,6 +15,8 @@
 
 #include "bench_gtk.h"
 #include "design/theme/app_theme_data.h"
+#include "document/body_json.h"
+#include "document/conversions.h"
 #include "document/note_edit_commands.h"
 #include "features/thought_editor/view/block_text.h"
 #include "features/thought_editor/view/ui/document_view.h"
@@ -342,6 +344,25 @@ void BM_Open1MbNoteBare(benchmark::State& state) {
     rig.report(state);
 }
 BENCHMARK(BM_Open1MbNoteBare)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Reading a pasted note's stored forms (body JSON and markdown) back into a document, as opening
+// it does: the page's state does this on a worker for a long note, so it is no main-thread stall.
+void BM_ReadStoredPastedNote(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < state.range(0); ++i) {
+        text += (i > 0 ? "\n" : "") + ("pasted line " + std::to_string(i) + " with a few words");
+    }
+    const Document doc = documentFromPastedMarkdown(text);
+    StoredBody body;
+    body.body = documentToMarkdown(doc);
+    body.bodyJson = documentToJson(doc);
+    body.bodyFormat = "superdoc";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(thoughtToDocument(body));
+    }
+    state.counters["json_mb"] = static_cast<double>(body.bodyJson->size()) / 1e6;
+}
+BENCHMARK(BM_ReadStoredPastedNote)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // The page's packing: the view at its full height in a scrolled column.
 struct PageLike {
