@@ -211,8 +211,8 @@ class ThoughtEditorState {
     // loading (thought_editor_state_load.cpp)
     void subscribeToThought(std::int64_t thoughtId);
     void handleThoughtRow(std::optional<EffectiveThought> row);
-    // Opening a long note reads its stored body into a document on a worker first (a second
-    // for 100 000 lines); the row is then handled with that document.
+    // Opening a long note reads its stored body into a document on a worker first (0.7 s for
+    // 200 000 lines); the row is then handled with that document.
     bool readLongNoteOffMain(const std::optional<EffectiveThought>& row);
     IncomingResult applyIncomingThought(const std::optional<db::Thought>& row);
     void replaceDocument(Document document,

@@ -104,7 +104,12 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     binding_->onLoaded([this] {
         const bool pasted = pasteCaret_.has_value();
         pasteCaret_.reset();
-        syncCodeChrome(nullptr);
+        // A paste's chrome was made with its events; its lines now stand where they go.
+        if (pasted) {
+            placeCodeChrome();
+        } else {
+            syncCodeChrome(nullptr);
+        }
         placeSelectionFromModel();
         if (pasted && is_focus()) {
             revealCaret();
