@@ -155,6 +155,23 @@ void BufferBinding::insertChars(Gtk::TextIter& at, const Block& block, std::size
 void BufferBinding::insertSegmented(Gtk::TextIter& at, const Block& block,
                                     std::u32string_view chars, std::size_t from, std::size_t to,
                                     std::span<const std::size_t> joins) {
+    const auto stretch = chars.substr(from, to - from);
+    if (stretch.find(kAnchorChar) == std::u32string_view::npos) {
+        // No anchors: one insert for all of it, as a load inserts (one per segment cost a 5 MB
+        // paste over a thousand buffer inserts).
+        std::u32string text;
+        text.reserve(stretch.size() + joins.size());
+        auto join = std::upper_bound(joins.begin(), joins.end(), from);
+        for (std::size_t c = from; c < to; ++c) {
+            if (join != joins.end() && *join == c) {
+                text.push_back(U'\n');
+                ++join;
+            }
+            text.push_back(chars[c]);
+        }
+        at = buffer_->insert(at, toUtf8(text));
+        return;
+    }
     std::size_t pos = from;
     for (const std::size_t join : joins) {
         if (join <= from) {
