@@ -515,6 +515,11 @@ void BM_CaretMoveInLongTokenView(benchmark::State& state) {
     untilDrawn(view);
     state.counters["open_ms"] =
         std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    // Moves once every segment of the line is shown (its open is BM_OpenLongLineLongestStall).
+    while (view.binding().revealing()) {
+        Glib::MainContext::get_default()->iteration(true);
+    }
+    untilDrawn(view);
     auto place = std::make_shared<ChangeSelectionRequest>();
     place->selection = DocumentSelection::collapsed({editor.document().at(1)->id, 10});
     editor.execute(place);
@@ -556,5 +561,124 @@ BENCHMARK(BM_CaretMoveInLongTokenBare)
     ->Args({200000, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The longest gap between two turns of the main loop (a 5 ms probe at high priority) from
+// construction until `done`, with the main thread's own CPU time in the longest gap.
+struct StallProbe {
+    double longest = 0;
+    double longestCpu = 0;
+    int over100 = 0;
+    Clock::time_point last = Clock::now();
+    double lastCpu = threadCpuMs();
+    sigc::connection timer;
+    StallProbe() {
+        timer = Glib::signal_timeout().connect(
+            [this] {
+                tick();
+                return true;
+            },
+            5, Glib::PRIORITY_HIGH);
+    }
+    ~StallProbe() { timer.disconnect(); }
+    void tick() {
+        const auto now = Clock::now();
+        const double cpu = threadCpuMs();
+        const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+        longest = std::max(longest, gap);
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        over100 += gap > 100 ? 1 : 0;
+        last = now;
+        lastCpu = cpu;
+    }
+    void report(benchmark::State& state) const {
+        state.counters["longest_stall_ms"] = longest;
+        state.counters["longest_stall_cpu_ms"] = longestCpu;
+        state.counters["stalls_over_100ms"] = over100;
+    }
+};
+
+// Until the view has every segment shown and has drawn.
+void untilSettled(DocumentView& view) {
+    const auto deadline = Clock::now() + std::chrono::seconds(600);
+    while ((view.binding().loading() || view.binding().revealing()) && Clock::now() < deadline) {
+        Glib::MainContext::get_default()->iteration(true);
+    }
+    untilDrawn(view);
+}
+
+Document longLineNote(int chars) {
+    return Document({makeParagraph(AttributedText::fromUtf8("before")),
+                     makeParagraph(AttributedText::fromUtf8(longToken(chars))),
+                     makeParagraph(AttributedText::fromUtf8("after"))});
+}
+
+// Opening a note whose middle line is one token of `chars` characters in the page's packing:
+// the longest stall from the view's construction until all of it is shown and drawn.
+void BM_OpenLongLineLongestStall(benchmark::State& state) {
+    if (!initGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const Document doc = longLineNote(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Editor editor(doc);
+        StallProbe probe;
+        const auto start = Clock::now();
+        auto view = std::make_unique<DocumentView>(editor);
+        state.counters["construct_ms"] =
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        probe.tick();
+        PageLike page(*view);
+        page.window.show_all();
+        untilSettled(*view);
+        probe.tick();
+        state.counters["total_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+        probe.report(state);
+    }
+}
+BENCHMARK(BM_OpenLongLineLongestStall)
+    ->Arg(200000)
+    ->Arg(5000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// A paste of one token of `chars` characters into the middle of a short line of a shown note.
+void BM_PasteLongLineLongestStall(benchmark::State& state) {
+    if (!initGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const std::string token = longToken(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Editor editor(longLineNote(40));
+        installNoteEditHandlers(editor);
+        DocumentView view(editor);
+        PageLike page(view);
+        page.window.show_all();
+        untilDrawn(view);
+        auto place = std::make_shared<ChangeSelectionRequest>();
+        place->selection = DocumentSelection::collapsed({editor.document().at(1)->id, 20});
+        editor.execute(place);
+        drain();
+        StallProbe probe;
+        const auto start = Clock::now();
+        auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
+        paste->text = token;
+        editor.execute(paste);
+        probe.tick();
+        untilSettled(view);
+        probe.tick();
+        state.counters["total_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+        probe.report(state);
+        if (editor.document().at(1)->text.length() < token.size()) {
+            state.SkipWithError("paste lost text");
+        }
+    }
+}
+BENCHMARK(BM_PasteLongLineLongestStall)
+    ->Arg(200000)
+    ->Arg(5000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -276,6 +276,9 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
         int end = 0;
     };
     std::optional<HeldDelete> heldDelete_;
+    std::optional<DocumentPosition> caretBeforeMove_;  // where a caret key found the caret
+    bool stepsOverSegmentJoin(GtkMovementStep step, int count,
+                              const std::optional<DocumentPosition>& before) const;
     // The input method's side of the view, as the dead-key guard sees it.
     class InputClient : public TextInputClient {
       public:
