@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "document/body_json.h"
 #include "view_fixture.h"
 
 namespace kestrova::thought_editor::view::testing {
@@ -120,6 +121,79 @@ TEST_F(LongPaste, AnEditUndoOrFarCaretWhileItFillsBringsTheRestInFirst) {
         EXPECT_FALSE(view->binding().loading()) << c.what;
         expectInSync(c.what);
         c.check();
+        TearDown();
+        scroller.reset();
+    }
+}
+
+// A pasted paragraph past a segment's bound takes several buffer lines: the slices after it
+// must go in below all of them, inside the note as at its end.
+TEST_F(LongPaste, ALongParagraphInsideThePasteKeepsBufferAndSavedBodyExact) {
+    struct Case {
+        const char* what;
+        std::size_t longChars;  // the paste's line 10; past 256 K it goes in by pieces
+        bool atTheEnd;          // pasted at the end of the note's last line
+        bool typeAtOnce;        // typed into before the fill ends
+    };
+    const std::vector<Case> cases = {
+        {"segments inside the note", 20000, false, false},
+        {"pieces inside the note", 300000, false, false},
+        {"pieces ending the note", 300000, true, false},
+        {"pieces ending the note, typed into at once", 300000, true, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> pasted;
+        for (int i = 0; i < 3000; ++i) {
+            pasted.push_back("pasted line " + std::to_string(i) + " with a few words");
+        }
+        std::string longLine;
+        while (longLine.size() < c.longChars) {
+            longLine += "words of a long paragraph ";
+        }
+        longLine.resize(c.longChars - 1);
+        longLine += 'z';
+        pasted[10] = longLine;
+        std::string text;
+        for (const auto& line : pasted) {
+            text += (text.empty() ? "" : "\n") + line;
+        }
+        std::vector<std::string> expected = {"Title"};
+        if (c.atTheEnd) {
+            expected.insert(expected.end(), {"before after", "a task", "last line" + pasted[0]});
+        } else {
+            expected.push_back("before " + pasted[0]);
+        }
+        expected.insert(expected.end(), pasted.begin() + 1, pasted.end() - 1);
+        expected.push_back(pasted.back() + (c.typeAtOnce ? "xy" : "") +
+                           (c.atTheEnd ? "" : "after"));
+        if (!c.atTheEnd) {
+            expected.insert(expected.end(), {"a task", "last line"});
+        }
+
+        openScrolling(shortNote());
+        caret(editor->document().at(c.atTheEnd ? 3 : 1)->id, c.atTheEnd ? 9 : 7);
+        auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
+        paste->text = text;
+        paste->parseMarkdown = true;
+        editor->execute(paste);
+        // Still the paste's own fill, not a whole reload after a miscount.
+        ASSERT_TRUE(view->binding().pasteFrontier()) << c.what;
+        if (c.typeAtOnce) {
+            type("xy");
+        }
+        untilFilled();
+        expectInSync(c.what);
+        EXPECT_GT(view->binding().linesOf(editor->document().at(c.atTheEnd ? 13 : 11)->id), 1)
+            << c.what;
+        const auto caretAt =
+            view->binding().positionAt(view->get_buffer()->get_insert()->get_iter());
+        EXPECT_EQ(caretAt, editor->selection()->extent) << c.what;
+
+        const Document saved = documentFromJson(documentToJson(editor->document()));
+        ASSERT_EQ(saved.size(), expected.size()) << c.what;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(saved.at(i)->text.toUtf8(), expected[i]) << c.what << " block " << i;
+        }
         TearDown();
         scroller.reset();
     }
