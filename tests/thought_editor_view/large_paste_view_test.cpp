@@ -131,15 +131,19 @@ TEST_F(LongPaste, AnEditUndoOrFarCaretWhileItFillsBringsTheRestInFirst) {
 TEST_F(LongPaste, ALongParagraphInsideThePasteKeepsBufferAndSavedBodyExact) {
     struct Case {
         const char* what;
-        std::size_t longChars;  // the paste's line 10; past 256 K it goes in by pieces
+        std::size_t longAt;     // the long line's place in the paste (0: joins the caret's line)
+        std::size_t longChars;  // past 256 K it goes in by pieces
+        bool longFirst;         // the line joining the caret's is long too
         bool atTheEnd;          // pasted at the end of the note's last line
         bool typeAtOnce;        // typed into before the fill ends
     };
     const std::vector<Case> cases = {
-        {"segments inside the note", 20000, false, false},
-        {"pieces inside the note", 300000, false, false},
-        {"pieces ending the note", 300000, true, false},
-        {"pieces ending the note, typed into at once", 300000, true, true},
+        {"segments inside the note", 10, 20000, false, false, false},
+        {"segments in the line pasted into", 0, 20000, false, false, false},
+        {"pieces inside the note", 10, 300000, false, false, false},
+        {"pieces ending the note", 10, 300000, false, true, false},
+        {"pieces ending the note, typed into at once", 10, 300000, false, true, true},
+        {"pieces right after a line pasted into that grew segments", 1, 300000, true, true, false},
     };
     for (const auto& c : cases) {
         std::vector<std::string> pasted;
@@ -152,7 +156,10 @@ TEST_F(LongPaste, ALongParagraphInsideThePasteKeepsBufferAndSavedBodyExact) {
         }
         longLine.resize(c.longChars - 1);
         longLine += 'z';
-        pasted[10] = longLine;
+        pasted[c.longAt] = longLine;
+        if (c.longFirst) {
+            pasted[0] = longLine.substr(0, 10000);
+        }
         std::string text;
         for (const auto& line : pasted) {
             text += (text.empty() ? "" : "\n") + line;
@@ -183,8 +190,8 @@ TEST_F(LongPaste, ALongParagraphInsideThePasteKeepsBufferAndSavedBodyExact) {
         }
         untilFilled();
         expectInSync(c.what);
-        EXPECT_GT(view->binding().linesOf(editor->document().at(c.atTheEnd ? 13 : 11)->id), 1)
-            << c.what;
+        const std::size_t longBlock = (c.atTheEnd ? 3 : 1) + c.longAt;
+        EXPECT_GT(view->binding().linesOf(editor->document().at(longBlock)->id), 1) << c.what;
         const auto caretAt =
             view->binding().positionAt(view->get_buffer()->get_insert()->get_iter());
         EXPECT_EQ(caretAt, editor->selection()->extent) << c.what;

@@ -621,7 +621,17 @@ void BufferBinding::apply(const Document& document, const std::vector<ChangeEven
                              ? document.at(index)
                              : document.byId(e.nodeId);
         if (block) {
+            const auto lines = static_cast<int>(lineIds_.size());
             patchLine(*line, block);
+            // A block above a sliced paste's place that gained or lost display segments (the
+            // line pasted into) moves the place with it.
+            if (!pending_.empty() && *line < pendingLine_) {
+                const int moved = static_cast<int>(lineIds_.size()) - lines;
+                pendingLine_ += moved;
+                if (pieces_) {
+                    pieces_->line += moved;
+                }
+            }
         }
     }
     // A mismatch means an event this binding could not place: show the document as it is.
