@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "core/json/json_reader.h"
 #include "core/text/case.h"
@@ -392,18 +393,38 @@ std::optional<Document> plainPastedLines(std::string_view text) {
     if (text.empty()) {
         return std::nullopt;
     }
-    std::vector<BlockPtr> blocks;
+    std::vector<std::string_view> lines;
     for (std::size_t start = 0;;) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = text.substr(start, end - start);
-        if (!isPlainLine(line)) {
+        lines.push_back(text.substr(start, end - start));
+        if (!isPlainLine(lines.back())) {
             return std::nullopt;
         }
-        blocks.push_back(makeParagraph(AttributedText::fromUtf8(line)));
         if (end == text.size()) {
             break;
         }
         start = end + 1;
+    }
+    std::vector<BlockPtr> blocks(lines.size());
+    auto build = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            blocks[i] = makeParagraph(AttributedText::fromUtf8(lines[i]));
+        }
+    };
+    // Building a block is a few allocations and a UTF-16 copy; a paste of a hundred thousand
+    // lines builds them on a few threads so the paste's turn stays short. Ids come from each
+    // thread's own generator.
+    constexpr std::size_t kLinesPerThread = 16384;
+    const std::size_t threads = std::clamp<std::size_t>(lines.size() / kLinesPerThread, 1, 4);
+    if (threads == 1) {
+        build(0, lines.size());
+    } else {
+        const std::size_t share = (lines.size() + threads - 1) / threads;
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) {
+            helpers.emplace_back(build, t * share, std::min(lines.size(), (t + 1) * share));
+        }
+        build(0, share);
     }
     return Document(std::move(blocks));
 }

@@ -270,7 +270,15 @@ void Document::noteRemove(std::size_t index) {
 void Document::replace(std::size_t index, BlockPtr block) {
     BlockPtr& slot = blocks_.at(index);
     const std::lock_guard lock(indexMutex_);
-    if (index_.built && slot->id != block->id) {
+    if (index_.built && slot->id == block->id) {
+        // The key views the old block's id: it moves to the new block's.
+        if (auto it = index_.positions.find(slot->id);
+            it != index_.positions.end() && it->first.data() == slot->id.data()) {
+            auto node = index_.positions.extract(it);
+            node.key() = block->id;
+            index_.positions.insert(std::move(node));
+        }
+    } else if (index_.built) {
         if (index_.duplicates) {
             index_.built = false;
         } else {
@@ -291,6 +299,16 @@ void Document::insert(std::size_t index, BlockPtr block) {
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(index), std::move(block));
     const std::lock_guard lock(indexMutex_);
     noteInsert(index);
+}
+
+void Document::insertRun(std::size_t index, std::vector<BlockPtr> blocks) {
+    index = std::min(index, blocks_.size());
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(index),
+                   std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));
+    const std::lock_guard lock(indexMutex_);
+    for (std::size_t k = 0; k < blocks.size() && index_.built; ++k) {
+        noteInsert(index + k);
+    }
 }
 
 void Document::remove(std::size_t index) {

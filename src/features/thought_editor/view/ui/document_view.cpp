@@ -377,9 +377,13 @@ void DocumentView::onPreeditChanged(const std::string& preedit) {
 void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& given) {
     // While an input method composes, the block under the composition keeps its text: a change
     // to it (a remote edit, an AI edit) is shown once the composition ends.
-    std::vector<ChangeEvent> events = given;
-    if (composing() && composingBlock_) {
-        std::erase_if(events, [this](const ChangeEvent& e) {
+    // Filtered in a copy only then: a paste's events (one per line) are not copied otherwise.
+    std::vector<ChangeEvent> kept;
+    const bool filter = composing() && composingBlock_;
+    const std::vector<ChangeEvent>& events = filter ? kept : given;
+    if (filter) {
+        kept = given;
+        std::erase_if(kept, [this](const ChangeEvent& e) {
             if (e.type == ChangeType::NodeChanged && e.nodeId == *composingBlock_) {
                 deferredComposingChange_ = true;
                 deferredBlock_ = e.nodeId;
