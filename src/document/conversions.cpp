@@ -1,6 +1,7 @@
 #include "document/conversions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <optional>
 #include <set>
@@ -393,38 +394,46 @@ std::optional<Document> plainPastedLines(std::string_view text) {
     if (text.empty()) {
         return std::nullopt;
     }
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        lines.push_back(text.substr(start, end - start));
-        if (!isPlainLine(lines.back())) {
-            return std::nullopt;
-        }
-        if (end == text.size()) {
-            break;
-        }
-        start = end + 1;
+    // Reading and building a line's block is a scan, a few allocations and a UTF-16 copy; a
+    // paste of a hundred thousand lines does it on a few threads, each over its own run of whole
+    // lines, so the paste's turn stays short. Ids come from each thread's own generator.
+    constexpr std::size_t kBytesPerThread = 256 * 1024;
+    const std::size_t threads = std::clamp<std::size_t>(text.size() / kBytesPerThread, 1, 4);
+    std::vector<std::size_t> starts{0};
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t nl = text.find('\n', std::max(starts.back(), t * text.size() / threads));
+        // Past the end (an empty run) when the rest is one line.
+        starts.push_back(nl == std::string_view::npos ? text.size() + 1 : nl + 1);
     }
-    std::vector<BlockPtr> blocks(lines.size());
-    auto build = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            blocks[i] = makeParagraph(AttributedText::fromUtf8(lines[i]));
+    starts.push_back(text.size() + 1);  // past the last line's (absent) line break
+    std::vector<std::vector<BlockPtr>> parts(threads);
+    std::atomic<bool> notPlain = false;
+    auto build = [&](std::size_t part) {
+        for (std::size_t start = starts[part]; start < starts[part + 1];) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            const std::string_view line = text.substr(start, end - start);
+            if (!isPlainLine(line) || notPlain.load(std::memory_order_relaxed)) {
+                notPlain = true;
+                return;
+            }
+            parts[part].push_back(makeParagraph(AttributedText::fromUtf8(line)));
+            start = end + 1;
         }
     };
-    // Building a block is a few allocations and a UTF-16 copy; a paste of a hundred thousand
-    // lines builds them on a few threads so the paste's turn stays short. Ids come from each
-    // thread's own generator.
-    constexpr std::size_t kLinesPerThread = 16384;
-    const std::size_t threads = std::clamp<std::size_t>(lines.size() / kLinesPerThread, 1, 4);
-    if (threads == 1) {
-        build(0, lines.size());
-    } else {
-        const std::size_t share = (lines.size() + threads - 1) / threads;
+    {
         std::vector<std::jthread> helpers;
         for (std::size_t t = 1; t < threads; ++t) {
-            helpers.emplace_back(build, t * share, std::min(lines.size(), (t + 1) * share));
+            helpers.emplace_back(build, t);
         }
-        build(0, share);
+        build(0);
+    }
+    if (notPlain) {
+        return std::nullopt;
+    }
+    std::vector<BlockPtr> blocks = std::move(parts[0]);
+    for (std::size_t t = 1; t < threads; ++t) {
+        blocks.insert(blocks.end(), std::make_move_iterator(parts[t].begin()),
+                      std::make_move_iterator(parts[t].end()));
     }
     return Document(std::move(blocks));
 }

@@ -17,7 +17,7 @@ using namespace testing;
 std::string linesText(int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        text += "line " + std::to_string(i) + "\n";
+        text += "line " + std::to_string(i) + " of the pasted text\n";
     }
     return text;
 }
@@ -42,16 +42,18 @@ TEST(LargePaste, ManyLinesIntoTheMiddleOfALongNoteLandInOrderAndUndoInOneStep) {
     const Document& doc = f.editor.document();
     ASSERT_EQ(doc.size(), static_cast<std::size_t>(kNote + kLines - 1));
     EXPECT_EQ(f.at(1499)->text.toUtf8(), "n1499");
-    EXPECT_EQ(f.at(1500)->text.toUtf8(), "n1line 0");
+    EXPECT_EQ(f.at(1500)->text.toUtf8(), "n1line 0 of the pasted text");
     EXPECT_EQ(f.at(1500)->id, before[1500]->id);  // the target keeps its place and id
     for (int i = 1; i + 1 < kLines; ++i) {
-        ASSERT_EQ(f.at(1500 + i)->text.toUtf8(), "line " + std::to_string(i)) << i;
+        ASSERT_EQ(f.at(1500 + i)->text.toUtf8(),
+                  "line " + std::to_string(i) + " of the pasted text")
+            << i;
     }
     // The last line takes the rest of the target; the caret stays between them.
     const std::size_t last = 1500 + kLines - 1;
-    EXPECT_EQ(f.at(last)->text.toUtf8(), "line 39999500");
+    EXPECT_EQ(f.at(last)->text.toUtf8(), "line 39999 of the pasted text500");
     EXPECT_EQ(f.at(last + 1)->text.toUtf8(), "n1501");
-    EXPECT_EQ(f.caretPosition(), (DocumentPosition{f.id(last), 10}));
+    EXPECT_EQ(f.caretPosition(), (DocumentPosition{f.id(last), 29}));
 
     std::set<std::string> ids;
     for (std::size_t i = 0; i < doc.size(); ++i) {
@@ -106,11 +108,24 @@ TEST(LargePaste, PlainLinesBuiltOnSeveralThreadsKeepTheirOrder) {
     ASSERT_EQ(doc.size(), 70000u);
     std::set<std::string> ids;
     for (std::size_t i = 0; i < doc.size(); ++i) {
-        ASSERT_EQ(doc.at(i)->text.toUtf8(), "line " + std::to_string(i));
+        ASSERT_EQ(doc.at(i)->text.toUtf8(), "line " + std::to_string(i) + " of the pasted text");
         ASSERT_EQ(doc.at(i)->blockType(), "paragraph");
         ids.insert(doc.at(i)->id);
     }
     EXPECT_EQ(ids.size(), doc.size());
+
+    // A markdown line in the last thread's part sends all of it to the reader.
+    const Document marked = documentFromPastedMarkdown(linesText(36000) + "# heading\nafter");
+    ASSERT_EQ(marked.size(), 36002u);
+    EXPECT_EQ(marked.at(36000)->blockType(), "header1");
+    EXPECT_EQ(marked.at(36001)->text.toUtf8(), "after");
+
+    // A last line longer than a thread's share: the later parts are empty, nothing is lost.
+    const std::string longLine(1 << 20, 'x');
+    const Document tail = documentFromPastedMarkdown("first\nsecond\n" + longLine);
+    ASSERT_EQ(tail.size(), 3u);
+    EXPECT_EQ(tail.at(1)->text.toUtf8(), "second");
+    EXPECT_EQ(tail.at(2)->text.length(), longLine.size());
 }
 
 TEST(DocumentIdIndex, FindsABlockReplacedUnderItsOwnIdOnceTheOldOneIsGone) {
