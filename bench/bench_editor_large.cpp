@@ -1,6 +1,6 @@
-// Large notes in the document view, each beside a bare GtkTextView doing the same: a paste of
-// many lines, a key press in a 1 MB note (latency and the memory 100 keys leave behind), and a
-// caret move inside one long token. Needs a display (run under xvfb-run).
+// Large notes in the document view, each beside a bare GtkTextView doing the same: a key press in
+// a 1 MB note (latency and the memory 100 keys leave behind), opening large notes, and a caret
+// move inside one long token (pastes: bench_editor_paste). Needs a display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -15,6 +15,8 @@
 
 #include "bench_gtk.h"
 #include "design/theme/app_theme_data.h"
+#include "document/body_json.h"
+#include "document/conversions.h"
 #include "document/note_edit_commands.h"
 #include "features/thought_editor/view/block_text.h"
 #include "features/thought_editor/view/ui/document_view.h"
@@ -52,14 +54,6 @@ void untilDrawn(Gtk::Widget& widget) {
     c.disconnect();
 }
 
-std::string pastedLines(int lines) {
-    std::string text;
-    for (int i = 0; i < lines; ++i) {
-        text += "pasted line " + std::to_string(i) + " with a few words of text\n";
-    }
-    return text;
-}
-
 double threadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -79,80 +73,6 @@ long residentKb() {
     }
     return 0;
 }
-
-struct Shown {
-    Gtk::Window window;
-    Gtk::ScrolledWindow scroller;
-    explicit Shown(Gtk::Widget& child) {
-        window.set_default_size(800, 900);
-        scroller.add(child);
-        window.add(scroller);
-        window.show_all();
-        untilDrawn(child);
-    }
-    ~Shown() {
-        window.remove();
-        scroller.remove();
-    }
-};
-
-// A paste of many plain lines into an empty note, to the frame that shows it.
-void BM_PasteLinesIntoView(benchmark::State& state) {
-    if (!initGtk()) {
-        state.SkipWithError("no display");
-        return;
-    }
-    const std::string text = pastedLines(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        Editor editor(Document({makeParagraph(AttributedText{})}));
-        installNoteEditHandlers(editor);
-        DocumentView view(editor);
-        auto shown = std::make_unique<Shown>(view);
-        auto place = std::make_shared<ChangeSelectionRequest>();
-        place->selection = DocumentSelection::collapsed({editor.document().at(0)->id, 0});
-        editor.execute(place);
-        drain();
-        state.ResumeTiming();
-        auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
-        paste->text = text;
-        paste->parseMarkdown = true;
-        editor.execute(paste);
-        untilDrawn(view);
-        state.PauseTiming();
-        if (editor.document().size() < static_cast<std::size_t>(state.range(0))) {
-            state.SkipWithError("paste lost lines");
-        }
-        shown.reset();
-        drain();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_PasteLinesIntoView)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-
-// The baseline: the same text inserted into a bare GtkTextView.
-void BM_PasteLinesBare(benchmark::State& state) {
-    if (!initGtk()) {
-        state.SkipWithError("no display");
-        return;
-    }
-    const std::string text = pastedLines(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        Gtk::TextView view;
-        view.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-        auto shown = std::make_unique<Shown>(view);
-        state.ResumeTiming();
-        auto buffer = view.get_buffer();
-        buffer->insert(buffer->end(), text);
-        untilDrawn(view);
-        state.PauseTiming();
-        shown.reset();
-        drain();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_PasteLinesBare)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // About 1 MB in 10 000 blocks of about 100 characters: headings, styled paragraphs, list items
 // and tasks.
@@ -425,6 +345,25 @@ void BM_Open1MbNoteBare(benchmark::State& state) {
 }
 BENCHMARK(BM_Open1MbNoteBare)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// Reading a pasted note's stored forms (body JSON and markdown) back into a document, as opening
+// it does: the page's state does this on a worker for a long note, so it is no main-thread stall.
+void BM_ReadStoredPastedNote(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < state.range(0); ++i) {
+        text += (i > 0 ? "\n" : "") + ("pasted line " + std::to_string(i) + " with a few words");
+    }
+    const Document doc = documentFromPastedMarkdown(text);
+    StoredBody body;
+    body.body = documentToMarkdown(doc);
+    body.bodyJson = documentToJson(doc);
+    body.bodyFormat = "superdoc";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(thoughtToDocument(body));
+    }
+    state.counters["json_mb"] = static_cast<double>(body.bodyJson->size()) / 1e6;
+}
+BENCHMARK(BM_ReadStoredPastedNote)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 // The page's packing: the view at its full height in a scrolled column.
 struct PageLike {
     Gtk::Window window;
@@ -576,6 +515,11 @@ void BM_CaretMoveInLongTokenView(benchmark::State& state) {
     untilDrawn(view);
     state.counters["open_ms"] =
         std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    // Moves once every segment of the line is shown (its open is BM_OpenLongLineLongestStall).
+    while (view.binding().revealing()) {
+        Glib::MainContext::get_default()->iteration(true);
+    }
+    untilDrawn(view);
     auto place = std::make_shared<ChangeSelectionRequest>();
     place->selection = DocumentSelection::collapsed({editor.document().at(1)->id, 10});
     editor.execute(place);
@@ -617,5 +561,124 @@ BENCHMARK(BM_CaretMoveInLongTokenBare)
     ->Args({200000, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The longest gap between two turns of the main loop (a 5 ms probe at high priority) from
+// construction until `done`, with the main thread's own CPU time in the longest gap.
+struct StallProbe {
+    double longest = 0;
+    double longestCpu = 0;
+    int over100 = 0;
+    Clock::time_point last = Clock::now();
+    double lastCpu = threadCpuMs();
+    sigc::connection timer;
+    StallProbe() {
+        timer = Glib::signal_timeout().connect(
+            [this] {
+                tick();
+                return true;
+            },
+            5, Glib::PRIORITY_HIGH);
+    }
+    ~StallProbe() { timer.disconnect(); }
+    void tick() {
+        const auto now = Clock::now();
+        const double cpu = threadCpuMs();
+        const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+        longest = std::max(longest, gap);
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        over100 += gap > 100 ? 1 : 0;
+        last = now;
+        lastCpu = cpu;
+    }
+    void report(benchmark::State& state) const {
+        state.counters["longest_stall_ms"] = longest;
+        state.counters["longest_stall_cpu_ms"] = longestCpu;
+        state.counters["stalls_over_100ms"] = over100;
+    }
+};
+
+// Until the view has every segment shown and has drawn.
+void untilSettled(DocumentView& view) {
+    const auto deadline = Clock::now() + std::chrono::seconds(600);
+    while ((view.binding().loading() || view.binding().revealing()) && Clock::now() < deadline) {
+        Glib::MainContext::get_default()->iteration(true);
+    }
+    untilDrawn(view);
+}
+
+Document longLineNote(int chars) {
+    return Document({makeParagraph(AttributedText::fromUtf8("before")),
+                     makeParagraph(AttributedText::fromUtf8(longToken(chars))),
+                     makeParagraph(AttributedText::fromUtf8("after"))});
+}
+
+// Opening a note whose middle line is one token of `chars` characters in the page's packing:
+// the longest stall from the view's construction until all of it is shown and drawn.
+void BM_OpenLongLineLongestStall(benchmark::State& state) {
+    if (!initGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const Document doc = longLineNote(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Editor editor(doc);
+        StallProbe probe;
+        const auto start = Clock::now();
+        auto view = std::make_unique<DocumentView>(editor);
+        state.counters["construct_ms"] =
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        probe.tick();
+        PageLike page(*view);
+        page.window.show_all();
+        untilSettled(*view);
+        probe.tick();
+        state.counters["total_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+        probe.report(state);
+    }
+}
+BENCHMARK(BM_OpenLongLineLongestStall)
+    ->Arg(200000)
+    ->Arg(5000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// A paste of one token of `chars` characters into the middle of a short line of a shown note.
+void BM_PasteLongLineLongestStall(benchmark::State& state) {
+    if (!initGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const std::string token = longToken(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Editor editor(longLineNote(40));
+        installNoteEditHandlers(editor);
+        DocumentView view(editor);
+        PageLike page(view);
+        page.window.show_all();
+        untilDrawn(view);
+        auto place = std::make_shared<ChangeSelectionRequest>();
+        place->selection = DocumentSelection::collapsed({editor.document().at(1)->id, 20});
+        editor.execute(place);
+        drain();
+        StallProbe probe;
+        const auto start = Clock::now();
+        auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
+        paste->text = token;
+        editor.execute(paste);
+        probe.tick();
+        untilSettled(view);
+        probe.tick();
+        state.counters["total_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+        probe.report(state);
+        if (editor.document().at(1)->text.length() < token.size()) {
+            state.SkipWithError("paste lost text");
+        }
+    }
+}
+BENCHMARK(BM_PasteLongLineLongestStall)
+    ->Arg(200000)
+    ->Arg(5000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "document/conversions.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "core/json/json_reader.h"
 #include "core/text/case.h"
@@ -357,9 +361,89 @@ Document withPastedLinesAsParagraphs(const Document& doc) {
     return Document(std::move(out));
 }
 
+// A line the markdown reader can only take as the plain text of a paragraph: it starts with a
+// letter or a digit (not a list number), ends in no space, and holds no character that starts
+// or marks up anything (emphasis, code, links, math, citations, tags, escapes, entities, HTML).
+bool isPlainLine(std::string_view line) {
+    if (line.empty() || line.back() == ' ') {
+        return false;
+    }
+    const auto c0 = static_cast<unsigned char>(line.front());
+    if (!std::isalnum(c0)) {
+        return false;
+    }
+    if (std::isdigit(c0)) {
+        const std::size_t digits = line.find_first_not_of("0123456789");
+        if (digits == std::string_view::npos || line[digits] == '.' || line[digits] == ')') {
+            return false;
+        }
+    }
+    return std::all_of(line.begin(), line.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c >= 0x80 || std::isalnum(c) ||
+               std::string_view(" ,.;?'\"()%+-/=").find(ch) != std::string_view::npos;
+    });
+}
+
+// Plain lines become one paragraph each without the markdown reader, as the reader would make
+// them: it took seconds over a paste of 200 000 such lines. Null when any line is not plain.
+std::optional<Document> plainPastedLines(std::string_view text) {
+    while (!text.empty() && text.back() == '\n') {
+        text.remove_suffix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    // Reading and building a line's block is a scan, a few allocations and a UTF-16 copy; a
+    // paste of a hundred thousand lines does it on a few threads, each over its own run of whole
+    // lines, so the paste's turn stays short. Ids come from each thread's own generator.
+    constexpr std::size_t kBytesPerThread = 256 * 1024;
+    const std::size_t threads = std::clamp<std::size_t>(text.size() / kBytesPerThread, 1, 4);
+    std::vector<std::size_t> starts{0};
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t nl = text.find('\n', std::max(starts.back(), t * text.size() / threads));
+        // Past the end (an empty run) when the rest is one line.
+        starts.push_back(nl == std::string_view::npos ? text.size() + 1 : nl + 1);
+    }
+    starts.push_back(text.size() + 1);  // past the last line's (absent) line break
+    std::vector<std::vector<BlockPtr>> parts(threads);
+    std::atomic<bool> notPlain = false;
+    auto build = [&](std::size_t part) {
+        for (std::size_t start = starts[part]; start < starts[part + 1];) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            const std::string_view line = text.substr(start, end - start);
+            if (!isPlainLine(line) || notPlain.load(std::memory_order_relaxed)) {
+                notPlain = true;
+                return;
+            }
+            parts[part].push_back(makeParagraph(AttributedText::fromUtf8(line)));
+            start = end + 1;
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) {
+            helpers.emplace_back(build, t);
+        }
+        build(0);
+    }
+    if (notPlain) {
+        return std::nullopt;
+    }
+    std::vector<BlockPtr> blocks = std::move(parts[0]);
+    for (std::size_t t = 1; t < threads; ++t) {
+        blocks.insert(blocks.end(), std::make_move_iterator(parts[t].begin()),
+                      std::make_move_iterator(parts[t].end()));
+    }
+    return Document(std::move(blocks));
+}
+
 }  // namespace
 
 Document documentFromPastedMarkdown(std::string_view text) {
+    if (auto plain = plainPastedLines(text)) {
+        return std::move(*plain);
+    }
     auto lines = parseStandaloneIndentedTaskLines(text);
     if (!lines) {
         return withPastedLinesAsParagraphs(markdownToDocument(text));

@@ -1,6 +1,7 @@
 #include "document/document.h"
 
-#include <glib.h>
+#include <cstdint>
+#include <random>
 
 #include "core/text/percent.h"
 
@@ -50,9 +51,31 @@ bool operator==(const Block& a, const Block& b) {
 }
 
 std::string newNodeId() {
-    gchar* raw = g_uuid_string_random();
-    std::string id(raw);
-    g_free(raw);
+    // A random (version 4) UUID in GLib's form, from a generator of this thread seeded by the
+    // system: GLib's own takes a global lock and formats through printf, which showed over a
+    // paste of many lines (an id per line).
+    thread_local std::mt19937_64 random = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    std::uint64_t high = random();
+    std::uint64_t low = random();
+    high = (high & ~0xF000ULL) | 0x4000ULL;                // version 4
+    low = (low & ~(0xC000ULL << 48)) | (0x8000ULL << 48);  // RFC 4122 variant
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id(36, '-');
+    std::size_t at = 0;
+    auto put = [&](std::uint64_t bits, int nibbles) {
+        for (int i = nibbles - 1; i >= 0; --i) {
+            if (at == 8 || at == 13 || at == 18 || at == 23) {
+                ++at;
+            }
+            id[at++] = kHex[(bits >> (i * 4)) & 0xF];
+        }
+    };
+    put(high, 16);
+    put(low, 16);
     return id;
 }
 
@@ -217,6 +240,12 @@ void Document::noteInsert(std::size_t index) {
     if (!index_.built) {
         return;
     }
+    // A run of inserts longer than a lookup would replay (a paste of many lines): the next
+    // lookup rebuilds once, rather than every insert filing its id first.
+    if (index_.shifts.size() >= kMaxShifts) {
+        index_.built = false;
+        return;
+    }
     index_.shifts.push_back({index, true});
     const Entry entry{index, index_.shifts.size()};
     if (!index_.positions.emplace(blocks_[index]->id, entry).second) {
@@ -241,7 +270,15 @@ void Document::noteRemove(std::size_t index) {
 void Document::replace(std::size_t index, BlockPtr block) {
     BlockPtr& slot = blocks_.at(index);
     const std::lock_guard lock(indexMutex_);
-    if (index_.built && slot->id != block->id) {
+    if (index_.built && slot->id == block->id) {
+        // The key views the old block's id: it moves to the new block's.
+        if (auto it = index_.positions.find(slot->id);
+            it != index_.positions.end() && it->first.data() == slot->id.data()) {
+            auto node = index_.positions.extract(it);
+            node.key() = block->id;
+            index_.positions.insert(std::move(node));
+        }
+    } else if (index_.built) {
         if (index_.duplicates) {
             index_.built = false;
         } else {
@@ -262,6 +299,16 @@ void Document::insert(std::size_t index, BlockPtr block) {
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(index), std::move(block));
     const std::lock_guard lock(indexMutex_);
     noteInsert(index);
+}
+
+void Document::insertRun(std::size_t index, std::vector<BlockPtr> blocks) {
+    index = std::min(index, blocks_.size());
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(index),
+                   std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));
+    const std::lock_guard lock(indexMutex_);
+    for (std::size_t k = 0; k < blocks.size() && index_.built; ++k) {
+        noteInsert(index + k);
+    }
 }
 
 void Document::remove(std::size_t index) {

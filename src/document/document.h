@@ -129,6 +129,8 @@ class Document {
     BlockPtr byId(std::string_view nodeId) const;
     void replace(std::size_t index, BlockPtr block);
     void insert(std::size_t index, BlockPtr block);
+    // Inserts blocks in order from an index, moving the blocks after it once.
+    void insertRun(std::size_t index, std::vector<BlockPtr> blocks);
     void remove(std::size_t index);
 
     // The selection's two ends in document order (start, end); nullopt when a node is unknown.
@@ -157,7 +159,9 @@ class Document {
         bool inserted;
     };
     struct IdIndex {
-        std::unordered_map<std::string, Entry, IdHash, std::equal_to<>> positions;
+        // Keys view the ids of the blocks in `blocks_` (immutable, kept alive by it): filing
+        // 200 000 ids after a paste copied each one. An entry goes before its block leaves.
+        std::unordered_map<std::string_view, Entry, IdHash> positions;
         std::vector<Shift> shifts;
         bool built = false;
         bool duplicates = false;  // two blocks share an id: structural edits rebuild

@@ -114,6 +114,19 @@ void EditContext::insertNode(std::size_t index, BlockPtr block) {
     events_.push_back({ChangeType::NodeInserted, id, {}, {}, index});
 }
 
+void EditContext::insertNodes(std::size_t index, std::vector<BlockPtr> blocks) {
+    index = std::min(index, document_.size());
+    if (changes_) {
+        changes_->reserve(changes_->size() + blocks.size());
+    }
+    events_.reserve(events_.size() + blocks.size());
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        record({BlockChange::Kind::Inserted, index + k, nullptr, blocks[k]});
+        events_.push_back({ChangeType::NodeInserted, blocks[k]->id, {}, {}, index + k});
+    }
+    document_.insertRun(index, std::move(blocks));
+}
+
 void EditContext::removeNode(const std::string& nodeId) {
     if (auto i = document_.indexOf(nodeId)) {
         removeNodeAt(*i);
@@ -190,10 +203,16 @@ Editor::Transaction Editor::run(const std::vector<RequestPtr>& requests, bool re
         if (react && !t.changes.empty() && !reactions_.empty()) {
             const std::size_t before = t.changes.size();
             const BlockPtr lastAfter = t.changes.back().after;
-            const auto events = t.events;
+            // The reactions see the commands' events; theirs follow. Moved aside rather than
+            // copied: a paste logs an event per line.
+            std::vector<ChangeEvent> events = std::move(t.events);
+            t.events.clear();
             for (const auto& reaction : reactions_) {
                 reaction(context, events);
             }
+            events.insert(events.end(), std::make_move_iterator(t.events.begin()),
+                          std::make_move_iterator(t.events.end()));
+            t.events = std::move(events);
             // A reaction that reshaped the text makes the step its own, so undo takes back the
             // conversion alone.
             if (t.changes.size() != before || t.changes.back().after != lastAfter) {

@@ -75,6 +75,9 @@ class EditContext {
 
     void replaceNode(BlockPtr block);
     void insertNode(std::size_t index, BlockPtr block);
+    // Inserts a run of blocks from an index in one move of the blocks after it: a paste of many
+    // lines into a long note would otherwise move the note's tail once per line.
+    void insertNodes(std::size_t index, std::vector<BlockPtr> blocks);
     void removeNode(const std::string& nodeId);
     // Removes the block at an index (no lookup); a command removing many blocks goes from the
     // last to the first so each removal moves only what follows the range.
@@ -281,16 +284,19 @@ class DeleteSelectionCommand : public EditCommand {
 };
 
 // Inserts a document's blocks at a text position, joining the first and last pasted text
-// blocks with the text around it.
+// blocks with the text around it. Pasted ids that clash with the note's or with each other are
+// renewed, unless the caller made every block itself just now (`freshIds`).
 class PasteStructuredContentCommand : public EditCommand {
   public:
-    PasteStructuredContentCommand(Document content, DocumentPosition position)
-        : content_(std::move(content)), position_(std::move(position)) {}
+    PasteStructuredContentCommand(Document content, DocumentPosition position,
+                                  bool freshIds = false)
+        : content_(std::move(content)), position_(std::move(position)), freshIds_(freshIds) {}
     void execute(EditContext& context) override;
 
   private:
     Document content_;
     DocumentPosition position_;
+    bool freshIds_;
 };
 
 class ConvertTaskToParagraphCommand : public EditCommand {

@@ -1,6 +1,7 @@
 // The standard commands and the default handlers of the standard requests.
 #include <algorithm>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/text/utf.h"
 #include "document/block_edit_requests.h"
@@ -24,6 +25,33 @@ BlockPtr withoutTaskKeys(const Block& task) {
     p->metadata.erase("taskCancelled");
     p->metadata["blockType"] = "paragraph";
     return p;
+}
+
+// The pasted blocks, each whose id is in the document or repeats an earlier one given a new id.
+// Repeats inside the paste are found by sorting its ids: a set of 200 000 of them cost more
+// than the rest of the paste. The first of repeated ids keeps it.
+std::vector<BlockPtr> withUniqueIds(const std::vector<BlockPtr>& blocks, const Document& doc) {
+    std::vector<std::string_view> sorted;
+    sorted.reserve(blocks.size());
+    for (const auto& b : blocks) {
+        sorted.push_back(b->id);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::unordered_set<std::string_view> repeated;
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        if (sorted[i] == sorted[i - 1]) {
+            repeated.insert(sorted[i]);
+        }
+    }
+    std::unordered_set<std::string_view> seenRepeated;
+    std::vector<BlockPtr> out;
+    out.reserve(blocks.size());
+    for (const auto& b : blocks) {
+        const bool fresh = !doc.indexOf(b->id) && (repeated.empty() || !repeated.contains(b->id) ||
+                                                   seenRepeated.insert(b->id).second);
+        out.push_back(fresh ? b : withId(*b, newNodeId()));
+    }
+    return out;
 }
 
 }  // namespace
@@ -154,12 +182,8 @@ void PasteStructuredContentCommand::execute(EditContext& context) {
     }
     // Pasted ids must not clash with blocks already in the document (looked up through its
     // index, so a paste costs what it pastes) nor with each other.
-    std::set<std::string> ids;
-    std::vector<BlockPtr> pasted;
-    for (const auto& b : content_.blocks()) {
-        const bool fresh = !doc.indexOf(b->id) && ids.insert(b->id).second;
-        pasted.push_back(fresh ? b : withId(*b, newNodeId()));
-    }
+    std::vector<BlockPtr> pasted =
+        freshIds_ ? std::move(content_.mutableBlocks()) : withUniqueIds(content_.blocks(), doc);
     const std::size_t o = std::min(position_.offset, target->text.length());
     const AttributedText head = target->text.slice(0, o);
     const AttributedText tail = target->text.slice(o, target->text.length());
@@ -225,14 +249,23 @@ void PasteStructuredContentCommand::execute(EditContext& context) {
     if (!targetKept) {
         context.removeNode(target->id);
     }
+    // Runs of new blocks go in at once (one move of the note's tail each).
     std::size_t at = *index;
-    for (auto& b : out) {
-        if (b->id == target->id) {
-            context.replaceNode(b);
-        } else {
-            context.insertNode(at, b);
+    for (std::size_t i = 0; i < out.size();) {
+        if (out[i]->id == target->id) {
+            context.replaceNode(out[i]);
+            ++at;
+            ++i;
+            continue;
         }
-        ++at;
+        std::size_t end = i;
+        while (end < out.size() && out[end]->id != target->id) {
+            ++end;
+        }
+        context.insertNodes(at, {out.begin() + static_cast<std::ptrdiff_t>(i),
+                                 out.begin() + static_cast<std::ptrdiff_t>(end)});
+        at += end - i;
+        i = end;
     }
     context.setSelection(DocumentSelection::collapsed(caret), "insertContent");
 }

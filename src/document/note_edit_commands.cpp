@@ -57,7 +57,7 @@ void PasteEditorTextAtSelectionCommand::execute(EditContext& context) {
     } else {
         pasted = documentFromPastedMarkdown(text);
     }
-    context.run(PasteEditorDocumentAtSelectionCommand(std::move(pasted)));
+    context.run(PasteEditorDocumentAtSelectionCommand(std::move(pasted), true));
 }
 
 void PasteEditorDocumentAtSelectionCommand::execute(EditContext& context) {
@@ -74,7 +74,7 @@ void PasteEditorDocumentAtSelectionCommand::execute(EditContext& context) {
         position = *del.collapsedPosition();
     }
     if (isTextPosition(context.document(), position)) {
-        context.run(PasteStructuredContentCommand(std::move(document_), position));
+        context.run(PasteStructuredContentCommand(std::move(document_), position, freshIds_));
     }
 }
 

@@ -46,12 +46,15 @@ class PasteEditorTextAtSelectionCommand : public EditCommand {
 
 class PasteEditorDocumentAtSelectionCommand : public EditCommand {
   public:
-    explicit PasteEditorDocumentAtSelectionCommand(Document document)
-        : document_(std::move(document)) {}
+    // `freshIds`: every block of the document was just made here (read from pasted text), so
+    // its ids cannot be in the note and the clash check is skipped.
+    explicit PasteEditorDocumentAtSelectionCommand(Document document, bool freshIds = false)
+        : document_(std::move(document)), freshIds_(freshIds) {}
     void execute(EditContext& context) override;
 
   private:
     Document document_;
+    bool freshIds_;
 };
 
 class MoveEditorTextCommand : public EditCommand {

@@ -72,6 +72,64 @@ TEST(PastedMarkdown, EachPastedLineIsAParagraphWithItsOwnStylesAndMath) {
     EXPECT_EQ(big.at(19'999)->text.toUtf8(), "line 19999");
 }
 
+// Pasted plain lines skip the markdown reader: what comes out must be what the reader makes of
+// them, line by line. Texts with markdown in them are here too: any the shortcut took would differ.
+TEST(PastedMarkdown, PlainLinesReadAsTheMarkdownReaderReadsThem) {
+    auto lines = [](const Document& d) {
+        std::vector<std::string> out;
+        for (const auto& b : d.blocks()) {
+            std::string text = b->text.toUtf8();
+            for (std::size_t start = 0;;) {
+                const std::size_t end = std::min(text.find('\n', start), text.size());
+                out.push_back(std::to_string(static_cast<int>(b->kind)) + b->blockType() + " " +
+                              b->metadata.dump() + " " + text.substr(start, end - start) + " " +
+                              std::to_string(b->text.spans.size()) +
+                              std::to_string(b->text.placeholders.size()));
+                if (end == text.size()) {
+                    break;
+                }
+                start = end + 1;
+            }
+        }
+        return out;
+    };
+    for (const char* text : {
+             "pasted line 0 with a few words\npasted line 1",
+             "single",
+             "trailing newlines\n\n\n",
+             "caf\u00e9 \u2013 na\u00efve r\u00e9sum\u00e9\nsecond",
+             "a. item\ni. roman\nA) upper\nB. upper",
+             "2024 was a year\n10 items (approx.) cost 5%\n3rd place",
+             "x = y + 1 / 2\nk-means, t-test; why?\nit's \"quoted\" text",
+             "Setext\n===\nTitle\n---\nend",
+             "1. one\n2) two",
+             "hard  \nbreak",
+             "www.example.com and example.com/path\nmail me at a@b.co",
+             "see https://x.y/z\na_b_c and a*b*c\n`code`",
+             "a line\n- item\n> quote\n# heading",
+             "with \\ escape\n&amp; entity\n<b>html</b>",
+             "math $x$ here\n[[Wiki]] link\n#tag",
+             "tabbed\tline\n  indented\n    code",
+             "blank\n\nlines",
+             "crlf\r\nlines",
+         }) {
+        const std::string pasted = text;
+        const Document fast = documentFromPastedMarkdown(pasted);
+        // The reader's own result, cut into lines as a paste cuts it; a "*" line at the end
+        // keeps the shortcut from running and stands alone (after the text without the trailing
+        // line breaks the reader drops).
+        std::string reference = pasted;
+        while (!reference.empty() && reference.back() == '\n') {
+            reference.pop_back();
+        }
+        const Document read = documentFromPastedMarkdown(reference + "\n\n*");
+        auto expected = lines(read);
+        ASSERT_FALSE(expected.empty()) << text;
+        expected.pop_back();
+        EXPECT_EQ(lines(fast), expected) << text;
+    }
+}
+
 TEST(PastedMarkdown, ShouldParseAsMarkdown) {
     struct Case {
         const char* text;

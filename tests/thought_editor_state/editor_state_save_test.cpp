@@ -2,6 +2,7 @@
 // 200 ms, the own save coming back, note switches and disposal handing unsaved edits over.
 #include <gtest/gtest.h>
 
+#include "document/conversions.h"
 #include "editor_state_support.h"
 
 namespace kestrova::thought_editor {
@@ -27,6 +28,39 @@ TEST_F(EditorStateSaveTest, LoadsTheNoteAndRegistersItsMount) {
     EXPECT_FALSE(state->undoRedoAvailability().canUndo);
     state->dispose();
     EXPECT_EQ(mounted.count(id), 0);
+}
+
+TEST_F(EditorStateSaveTest, ALongNoteIsReadOnAWorkerIntoTheDocumentItsStoredFormsHold) {
+    std::string body = "Long";
+    for (int i = 0; i < 8000; ++i) {
+        body += "\nline " + std::to_string(i) + " of a long note";
+    }
+    const auto id = createNote(body);
+    const db::Thought stored = row(id);
+    ASSERT_GT(stored.body.size() + stored.bodyJson.value_or("").size(), 256u * 1024);
+    ThoughtEditorState state(id, services());
+    state.init();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (state.isLoading() && std::chrono::steady_clock::now() < deadline) {
+        settle();
+        g_usleep(2000);
+    }
+    ASSERT_FALSE(state.isLoading());
+    auto texts = [](const Document& d) {
+        std::vector<std::string> out;
+        for (const auto& b : d.blocks()) {
+            out.push_back(b->text.toUtf8());
+        }
+        return out;
+    };
+    EXPECT_EQ(texts(state.document()), texts(thoughtToDocument(stored)));
+    EXPECT_FALSE(state.hasUnsavedChanges());
+    // It is the note's editor as any other: a keystroke is saved.
+    typeAtEnd(state, "!");
+    advance(300ms);
+    EXPECT_TRUE(row(id).bodyPlaintext.ends_with("line 7999 of a long note!"));
+    state.dispose();
+    runUntilComplete(pending->waitFor(id));
 }
 
 TEST_F(EditorStateSaveTest, DraftAfterFiftyAndSaveAfterTwoHundredMillisecondsOfQuiet) {
@@ -302,7 +336,13 @@ TEST_F(EditorStateSaveTest, WorkerConversionsKeepWritesInEditOrder) {
     s.convertBodyForms = {};  // the shared worker pool
     ThoughtEditorState state(id, s);
     state.init();
-    settle();
+    // A body this long is read on a worker.
+    const auto loaded = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (state.isLoading() && std::chrono::steady_clock::now() < loaded) {
+        settle();
+        g_usleep(2000);
+    }
+    ASSERT_FALSE(state.isLoading());
     typeAtEnd(state, "1");
     spawn(state.writeDraft());  // the long conversion starts first...
     typeAtEnd(state, "2");

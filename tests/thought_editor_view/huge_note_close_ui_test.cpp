@@ -1,5 +1,6 @@
-// A huge note opened in the page: the window answers a close from the window manager while the
-// note is still going into the view, and closing then keeps the stored note as it was.
+// A huge note opened in the page, or a huge paste into one: the window answers a close from the
+// window manager while the text is still going into the view, and closing then keeps the stored
+// note as it was, or with all of the paste.
 #include <cmath>
 #include <memory>
 
@@ -67,6 +68,45 @@ TEST_F(HugeNotePage, TheWindowClosesWhileTheNoteIsStillLoadingAndKeepsIt) {
     close();  // the page goes while slices are due: nothing of it runs after
     gtk_test::pump(20);
     EXPECT_EQ(row(id).body, stored);
+}
+
+TEST_F(HugeNotePage, TheWindowClosesWhileALongPasteFillsAndTheNoteKeepsAllOfIt) {
+    const auto id = createNote("Short\nnote");
+    open(id);
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        text += (i > 0 ? "\n" : "") + ("pasted line " + std::to_string(i) + " of the paste");
+    }
+    const auto& first = *view().editor().document().at(0);
+    auto caret = std::make_shared<ChangeSelectionRequest>();
+    caret->selection = DocumentSelection::collapsed({first.id, first.text.length()});
+    auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
+    paste->text = text;
+    paste->parseMarkdown = true;
+    ASSERT_TRUE(view().submit({caret, paste}));
+    ASSERT_TRUE(view().binding().loading());
+
+    bool closed = false;
+    bool fillingWhenClosed = false;
+    window->signal_delete_event().connect([&](GdkEventAny*) {
+        closed = true;
+        fillingWhenClosed = view().binding().loading();
+        window->hide();
+        return true;
+    });
+    GdkEvent* e = gdk_event_new(GDK_DELETE);
+    e->any.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
+    gdk_event_put(e);
+    gdk_event_free(e);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return closed; }, 20000));
+    // Answered between two slices of the paste, not after all of it was shown.
+    EXPECT_TRUE(fillingWhenClosed);
+
+    close();
+    const std::string body = row(id).body;
+    EXPECT_NE(body.find("pasted line 0 of the paste"), std::string::npos) << body.substr(0, 80);
+    EXPECT_NE(body.find("pasted line 19999 of the paste"), std::string::npos);
+    EXPECT_GT(body.size(), text.size());
 }
 
 TEST_F(HugeNotePage, TheWholeNoteLoadsAndDrawsAtTheFullHeightOfThePage) {

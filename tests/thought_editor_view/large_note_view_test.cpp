@@ -268,7 +268,9 @@ TEST_F(ViewFixture, ALineHoldingAnOverlongTokenWrapsByCharacter) {
         return false;
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(wrapsByChar(static_cast<int>(i)), cases[i].wraps) << i;
+        EXPECT_EQ(wrapsByChar(*view->binding().lineOf(editor->document().at(i)->id)),
+                  cases[i].wraps)
+            << i;
     }
     // Breaking the token up gives the line its word wrapping back.
     auto replace = std::make_shared<ReplaceNodeRequest>();

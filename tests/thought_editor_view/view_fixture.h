@@ -70,13 +70,26 @@ class ViewFixture : public ::testing::Test {
         gtk_test::pump(50);
     }
 
+    // The buffer's text with the breaks between a long paragraph's display segments left out.
     std::string bufferText() const {
         auto b = view->get_buffer();
-        return b->get_slice(b->begin(), b->end(), true);
+        std::string out;
+        for (int line = 0; line < b->get_line_count(); ++line) {
+            if (line > 0 && !view->binding().continuesBlock(line)) {
+                out += "\n";
+            }
+            auto start = b->get_iter_at_line(line);
+            auto end = start;
+            if (!end.ends_line()) {
+                end.forward_to_line_end();
+            }
+            out += b->get_slice(start, end, true);
+        }
+        return out;
     }
     void expectInSync(const std::string& where = {}) const {
         EXPECT_EQ(bufferText(), expectedBufferText(editor->document())) << where;
-        EXPECT_EQ(view->binding().size(), editor->document().size()) << where;
+        EXPECT_EQ(view->binding().blockCount(), editor->document().size()) << where;
     }
 
     // The caret (or a selection) through the model, as a click would place it.

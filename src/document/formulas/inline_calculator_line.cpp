@@ -571,6 +571,11 @@ CalculatorVariables InlineCalculatorEngine::collectVariables(
     const std::vector<std::string>& earlierLines, const InlineCalculatorSettings& settings) {
     CalculatorVariables vars;
     for (const std::string& raw : earlierLines) {
+        // Every earlier line of the note comes here (200 000 after a long paste): one without an
+        // equals sign cannot assign, and costs no validation or pattern match.
+        if (raw.find('=') == std::string::npos) {
+            continue;
+        }
         if (!g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr)) {
             continue;
         }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,11 @@ struct DriverRun {
     bool ready = false;
 };
 
-// Starts the driver, reads its lines until `lifetime` after it is ready, then kills it.
+// Starts the driver, reads its lines until `lifetime` after it is ready, then kills it. `extra`:
+// more arguments for the driver after the seed.
 inline DriverRun runAndKill(std::string driver, const std::string& database, unsigned seed,
-                            std::chrono::milliseconds lifetime) {
+                            std::chrono::milliseconds lifetime,
+                            std::vector<std::string> extra = {}) {
     int out[2];
     EXPECT_EQ(::pipe(out), 0);
     posix_spawn_file_actions_t actions;
@@ -40,10 +43,14 @@ inline DriverRun runAndKill(std::string driver, const std::string& database, uns
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string seedText = std::to_string(seed);
-    char* argv[] = {driver.data(), const_cast<char*>(database.c_str()),
-                    const_cast<char*>(seedText.c_str()), nullptr};
+    std::vector<char*> argv = {driver.data(), const_cast<char*>(database.c_str()),
+                               const_cast<char*>(seedText.c_str())};
+    for (auto& arg : extra) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, driver.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, driver.c_str(), &actions, nullptr, argv.data(), environ);
     EXPECT_EQ(spawned, 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);

@@ -1,8 +1,10 @@
 // Types into one note through the real editor page (key events through the text view and its
-// input method) until it is killed. Usage: editor_page_crash_driver <database file> <seed>.
-// Prints "READY <id>" once the note is on screen and "ACK <n>" after every draft write or save
-// that reached the database, n being the number of characters it stored. Every character typed
-// is the next of a fixed sequence, so the stored text must always be a prefix of it.
+// input method) until it is killed. Usage: editor_page_crash_driver <database file> <seed>
+// [paste <lines>]. Prints "READY <id>" once the note is on screen and "ACK <n>" after every
+// draft write or save that reached the database, n being the number of characters it stored.
+// Every character typed is the next of a fixed sequence, so the stored text must always be a
+// prefix of it. With "paste", it pastes that many lines instead (`pastedLines`) and prints
+// "READY" once the paste command has returned.
 #include <gdk/gdk.h>
 #include <glibmm/main.h>
 #include <gtkmm/main.h>
@@ -16,6 +18,7 @@
 
 #include "core/async/run_until_complete.h"
 #include "db/creation/schema_creation.h"
+#include "document/note_edit_commands.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 
 using namespace kestrova;
@@ -50,14 +53,39 @@ void pressKey(Gtk::Widget& widget, guint keyval) {
     }
 }
 
+// What the paste mode pastes; the test checks the stored note against the same text.
+std::string pastedLines(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        text += (i > 0 ? "\n" : "") + ("pasted line " + std::to_string(i) + " with some words");
+    }
+    return text;
+}
+
 struct Driver {
     std::mt19937 random;
     view::ThoughtEditorPage* page = nullptr;
+    int pasteLines = 0;
     bool ready = false;
 
     void tick() {
         auto* documentView = page->documentView();
         if (documentView == nullptr) {
+            return;
+        }
+        if (pasteLines > 0) {
+            if (!ready) {
+                ready = true;
+                documentView->grab_focus();
+                const auto& first = *page->state().document().at(0);
+                auto caret = std::make_shared<ChangeSelectionRequest>();
+                caret->selection = DocumentSelection::collapsed({first.id, first.text.length()});
+                auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
+                paste->text = pastedLines(pasteLines);
+                paste->parseMarkdown = true;
+                documentView->submit({caret, paste});
+                say("READY " + std::to_string(page->state().activeThoughtId()));
+            }
             return;
         }
         if (!ready) {
@@ -125,6 +153,9 @@ int main(int argc, char** argv) {
     window.add(page);
     window.show_all();
     Driver driver{std::mt19937(static_cast<unsigned>(std::stoul(argv[2]))), &page};
+    if (argc >= 5 && std::string(argv[3]) == "paste") {
+        driver.pasteLines = std::stoi(argv[4]);
+    }
     driver.scheduleNext();
     Glib::MainLoop::create()->run();
     return 0;

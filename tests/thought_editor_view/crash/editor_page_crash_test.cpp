@@ -34,5 +34,44 @@ TEST(EditorPageCrashTest, EveryAcknowledgedKeystrokeSurvivesSigkill) {
     std::filesystem::remove_all(dir);
 }
 
+// A paste of 200 000 lines (6.9 MB), killed 6 s after the paste command returned: the whole
+// paste is in the note's draft or row, as a typed character would be (its draft lands about
+// 1.5 s after the paste here). The view's drawing of all of it at once held the main thread, and
+// the draft's timer, for 13 s and more.
+TEST(EditorPageCrashTest, AHugePasteSurvivesSigkillSoonAfterIt) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "no display";
+    }
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("kestrova-paste-crash-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string database = (dir / "kestrova_db.sqlite").string();
+    constexpr int kLines = 200000;
+    const crash::DriverRun run =
+        crash::runAndKill(KESTROVA_PAGE_CRASH_DRIVER, database, 1, std::chrono::seconds(6),
+                          {"paste", std::to_string(kLines)});
+    ASSERT_TRUE(run.ready);
+    {
+        db::AppDatabase db(database);
+        db::installSchemaCreation(db);
+        const auto note =
+            runUntilComplete(db.customSelect("SELECT body_plaintext FROM thoughts WHERE id = 1"));
+        ASSERT_EQ(note.size(), 1U);
+        ThoughtDraftRepository drafts(db);
+        const auto draft = runUntilComplete(drafts.draftFor(1));
+        const std::string stored = draft && draft->dirty
+                                       ? draft->draftBodyPlaintext
+                                       : note[0].read<std::string>("body_plaintext");
+        const std::string last = "pasted line " + std::to_string(kLines - 1) + " with some words";
+        EXPECT_GT(stored.size(), 5'000'000U);
+        EXPECT_NE(stored.find("pasted line 0 with some words"), std::string::npos)
+            << stored.substr(0, 80);
+        EXPECT_TRUE(stored.ends_with(last))
+            << stored.substr(stored.size() - std::min<std::size_t>(80, stored.size()));
+        runUntilComplete(db.close());
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor

@@ -211,6 +211,9 @@ class ThoughtEditorState {
     // loading (thought_editor_state_load.cpp)
     void subscribeToThought(std::int64_t thoughtId);
     void handleThoughtRow(std::optional<EffectiveThought> row);
+    // Opening a long note reads its stored body into a document on a worker first (0.7 s for
+    // 200 000 lines); the row is then handled with that document.
+    bool readLongNoteOffMain(const std::optional<EffectiveThought>& row);
     IncomingResult applyIncomingThought(const std::optional<db::Thought>& row);
     void replaceDocument(Document document,
                          std::optional<DocumentSelection> initialSelection = std::nullopt);
@@ -297,6 +300,15 @@ class ThoughtEditorState {
 
     std::unique_ptr<Editor> editor_;
     std::unique_ptr<Editor> retiredEditor_;
+    // A long note's document read on a worker, with the stored forms it was read from.
+    struct ReadDocument {
+        std::int64_t id = 0;
+        std::string body;
+        std::optional<std::string> bodyJson;
+        Document document;
+    };
+    std::optional<ReadDocument> readDocument_;
+    std::uint64_t rowReads_ = 0;
     int editorListenerId_ = 0;
     EditorDocumentSerializationCache serializationCache_;
     // The saves' conversions (on the worker pool) reuse the pieces of unchanged blocks.

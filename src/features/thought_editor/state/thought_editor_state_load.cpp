@@ -2,6 +2,7 @@
 // content or keeps its own unsaved edits; a document swap is never an edit.
 #include <nlohmann/json.hpp>
 
+#include "core/async/worker_pool.h"
 #include "core/json/json_reader.h"
 #include "core/log/debug_log.h"
 #include "core/text/whitespace.h"
@@ -52,9 +53,44 @@ void ThoughtEditorState::subscribeToThought(std::int64_t thoughtId) {
                              });
 }
 
+bool ThoughtEditorState::readLongNoteOffMain(const std::optional<EffectiveThought>& row) {
+    ++rowReads_;
+    // Only the opening of a note (nothing is shown or editable until it is loaded); a short
+    // body reads in place, well within a frame.
+    constexpr std::size_t kReadOffMainBytes = 256 * 1024;
+    if (!row || row->thought.deleted ||
+        (currentThought_ && currentThought_->id == row->thought.id)) {
+        return false;
+    }
+    const db::Thought& t = row->thought;
+    const std::size_t size = t.body.size() + (t.bodyJson ? t.bodyJson->size() : 0);
+    if (size < kReadOffMainBytes ||
+        (readDocument_ && readDocument_->id == t.id && readDocument_->body == t.body &&
+         readDocument_->bodyJson == t.bodyJson)) {
+        return false;
+    }
+    auto read = [](ThoughtEditorState* self, LifetimeToken alive, std::uint64_t generation,
+                   EffectiveThought row) -> Task<void> {
+        auto reading = compute([thought = row.thought] { return thoughtToDocument(thought); });
+        Document document = co_await std::move(reading);
+        // A later row (or the editor's end) came meanwhile: that one is handled instead.
+        if (!alive.isAlive() || self->isDisposed_ || generation != self->rowReads_) {
+            co_return;
+        }
+        self->readDocument_ = ReadDocument{row.thought.id, row.thought.body, row.thought.bodyJson,
+                                           std::move(document)};
+        self->handleThoughtRow(std::move(row));
+    };
+    spawn(read(this, token(), rowReads_, *row), "reading a long note");
+    return true;
+}
+
 void ThoughtEditorState::handleThoughtRow(std::optional<EffectiveThought> row) {
     if (isDisposed_) {
         return;
+    }
+    if (readLongNoteOffMain(row)) {
+        return;  // handled again once its document is read
     }
     if (row && row->thought.deleted) {
         // A deleted note (from this window, another or sync) is gone for the editor: it shows
@@ -135,7 +171,13 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
     if (refresh) {
         titleSync_.setText(row->title.value_or(""));
         documentRevision_ = 0;
-        replaceDocument(thoughtToDocument(*row));
+        if (readDocument_ && readDocument_->id == row->id && readDocument_->body == row->body &&
+            readDocument_->bodyJson == row->bodyJson) {
+            replaceDocument(std::move(readDocument_->document));
+        } else {
+            replaceDocument(thoughtToDocument(*row));
+        }
+        readDocument_.reset();
         hasUnsavedChanges_ = false;
         knownAssetIds_ = documentAssetIds(document());
         syncedAssetIds_ = knownAssetIds_;

@@ -1,6 +1,10 @@
 #include "features/thought_editor/view/block_text.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
+#include <memory>
 
 namespace kestrova::thought_editor::view {
 
@@ -127,6 +131,71 @@ TextPatch diffChars(std::u32string_view before, std::u32string_view after) {
     patch.removed = before.size() - p - s;
     patch.inserted = std::u32string(after.substr(p, after.size() - p - s));
     return patch;
+}
+
+bool isClusterBoundary(std::u32string_view chars, std::size_t at) {
+    if (at == 0 || at >= chars.size()) {
+        return true;
+    }
+    // Between two ASCII characters there is always a boundary but inside CR LF.
+    if (chars[at - 1] < 0x80 && chars[at] < 0x80) {
+        return !(chars[at - 1] == U'\r' && chars[at] == U'\n');
+    }
+    // ICU over a window that starts at an ASCII character (a cluster never reaches back across
+    // one but for CR LF), so runs of flags and emoji sequences are read from their start; at
+    // most 128 back, so text without ASCII costs no more per join.
+    std::size_t from = at - 1;
+    while (from > 0 && at - from < 128 && (chars[from] >= 0x80 || chars[from] == U'\n')) {
+        --from;
+    }
+    const std::size_t to = std::min(chars.size(), at + 8);
+    icu::UnicodeString window;
+    int32_t atUnit = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        if (i == at) {
+            atUnit = window.length();
+        }
+        window.append(static_cast<UChar32>(chars[i]));
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it) {
+        return true;
+    }
+    it->setText(window);
+    return it->isBoundary(atUnit) != 0;
+}
+
+std::vector<std::size_t> segmentJoins(std::u32string_view chars, std::size_t limit) {
+    std::vector<std::size_t> joins;
+    if (limit < 16) {
+        limit = 16;
+    }
+    std::size_t start = 0;
+    while (chars.size() - start > limit) {
+        const std::size_t cut = start + limit;
+        std::size_t join = 0;
+        // After a space or an inner line break in the last eighth: the join reads as a wrap.
+        for (std::size_t i = cut; i > cut - limit / 8; --i) {
+            const char32_t c = chars[i - 1];
+            if ((c == U' ' || c == kInnerLineBreak) && isClusterBoundary(chars, i)) {
+                join = i;
+                break;
+            }
+        }
+        for (std::size_t i = cut; join == 0 && i > start + 1; --i) {
+            if (isClusterBoundary(chars, i)) {
+                join = i;
+            }
+        }
+        if (join == 0) {
+            join = cut;  // one cluster longer than a segment: a code point boundary still
+        }
+        joins.push_back(join);
+        start = join;
+    }
+    return joins;
 }
 
 }  // namespace kestrova::thought_editor::view

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/document.h"
 
@@ -44,5 +45,18 @@ struct TextPatch {
     bool empty() const { return removed == 0 && inserted.empty(); }
 };
 TextPatch diffChars(std::u32string_view before, std::u32string_view after);
+
+// A paragraph longer than this shows as several buffer lines ("display segments") while the
+// document keeps one block: GTK lays a buffer line out whole, and Pango's cost grows faster than
+// the line (a 4 K-character token about 7 ms, 16 K about 65 ms, 200 K over half a second), so
+// every caret placement and every load in a long line stalled the window for seconds.
+inline constexpr std::size_t kSegmentChars = 4096;
+
+// The character offsets in `chars` where a display segment after the first begins, each
+// segment at most `limit` characters. A join falls after a space or line break near the limit
+// when there is one, and never inside a grapheme cluster (an accent, an emoji sequence).
+std::vector<std::size_t> segmentJoins(std::u32string_view chars, std::size_t limit = kSegmentChars);
+// Whether a join may fall before chars[at] (an extended grapheme cluster boundary).
+bool isClusterBoundary(std::u32string_view chars, std::size_t at);
 
 }  // namespace kestrova::thought_editor::view

@@ -1,6 +1,7 @@
 #include "features/thought_editor/view/ui/buffer_binding.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "features/thought_editor/view/block_text.h"
 
@@ -25,14 +26,44 @@ BufferBinding::BufferBinding(Gtk::TextView& view, EditorTagTable& tags, EmbedFac
 
 std::optional<int> BufferBinding::lineOf(const std::string& nodeId,
                                          std::optional<std::size_t> hint) const {
-    if (hint && *hint < lineIds_.size() && lineIds_[*hint] == nodeId) {
-        return static_cast<int>(*hint);
+    // A block index is its line but for the extra lines of segmented blocks above it.
+    if (hint && *hint < lineIds_.size()) {
+        const std::size_t end = std::min(lineIds_.size(), *hint + joinLines_ + 1);
+        for (std::size_t line = *hint; line < end; ++line) {
+            if (lineIds_[line] == nodeId) {
+                return firstLineOf(static_cast<int>(line));
+            }
+        }
     }
     auto it = std::find(lineIds_.begin(), lineIds_.end(), nodeId);
     if (it == lineIds_.end()) {
         return std::nullopt;
     }
     return static_cast<int>(it - lineIds_.begin());
+}
+
+int BufferBinding::firstLineOf(int line) const {
+    while (continuesBlock(line)) {
+        --line;
+    }
+    return line;
+}
+
+int BufferBinding::linesOf(const std::string& nodeId) const {
+    auto it = entries_.find(nodeId);
+    return it == entries_.end() ? 1 : static_cast<int>(it->second.joins.size()) + 1;
+}
+
+int BufferBinding::lineForIndex(const Document& document, std::size_t index) const {
+    const int fallback = static_cast<int>(std::min(index, lineIds_.size()));
+    if (joinLines_ == 0 || index == 0 || index > document.size()) {
+        return fallback;
+    }
+    const std::string& before = document.at(index - 1)->id;
+    if (auto line = lineOf(before, index - 1)) {
+        return *line + linesOf(before);
+    }
+    return fallback;
 }
 
 const BlockPtr& BufferBinding::renderedAtLine(int line) const {
@@ -56,19 +87,44 @@ Gtk::TextIter BufferBinding::lineEndWithBreak(int line) const {
 }
 
 void BufferBinding::retag(int line, bool fresh) {
-    const Block& block = *renderedAtLine(line);
-    const auto start = buffer_->get_iter_at_line(line);
-    tags_.tagLine(block, start, lineEndWithBreak(line),
-                  block.isTextBlock() ? prefixLength(block) : 0, fresh);
+    const int first = firstLineOf(line);
+    const Entry& entry = entries_.at(lineIds_.at(first));
+    retagSegments(first, entry, 0, entry.joins.size(), fresh);
+}
+
+void BufferBinding::retagSegments(int firstLine, const Entry& entry, std::size_t first,
+                                  std::size_t last, bool fresh) {
+    const Block& block = *entry.rendered;
+    const std::size_t prefix = block.isTextBlock() ? prefixLength(block) : 0;
+    const auto blockStart = buffer_->get_iter_at_line(firstLine);
+    const auto start = first == 0 ? blockStart : buffer_->get_iter_at_line(firstLine + first);
+    SegmentedStretch stretch;
+    stretch.joins = entry.joins;
+    stretch.from = first == 0 ? 0 : entry.joins[first - 1];
+    if (last < entry.joins.size()) {
+        stretch.to = entry.joins[last];
+    }
+    stretch.textStart = blockStart.get_offset() + static_cast<int>(prefix);
+    tags_.tagLine(block, start, lineEndWithBreak(firstLine + static_cast<int>(last)),
+                  first == 0 ? prefix : 0, fresh, stretch);
     if (block.isCodeBlock() && syntaxColours_) {
-        syntaxColours_(block, start);
+        syntaxColours_(block, blockStart);
+    }
+    // The re-tag took the hold off segments still waiting.
+    for (std::size_t s = first; !fresh && s <= last && s < entry.held.size(); ++s) {
+        if (entry.held[s] != 0) {
+            buffer_->apply_tag(tags_.holdTag(), buffer_->get_iter_at_line(firstLine + int(s)),
+                               buffer_->get_iter_at_line(firstLine + int(s) + 1));
+        }
     }
 }
 
 void BufferBinding::retagAll() {
     Applying applying(*this);
     for (int line = 0; line < static_cast<int>(lineIds_.size()); ++line) {
-        retag(line);
+        if (!continuesBlock(line)) {
+            retag(line);
+        }
     }
 }
 
@@ -97,40 +153,54 @@ void BufferBinding::insertChars(Gtk::TextIter& at, const Block& block, std::size
     flush(chars.size());
 }
 
-void BufferBinding::renderInto(int line, const BlockPtr& block) {
-    auto at = buffer_->get_iter_at_line(line);
-    Entry entry{block, nullptr};
-    auto anchorHere = [&](Gtk::Widget* widget) {
-        GtkTextChildAnchor* anchor =
-            gtk_text_buffer_create_child_anchor(buffer_->gobj(), at.gobj());
-        if (widget != nullptr) {
-            widget->show_all();
-            gtk_text_view_add_child_at_anchor(view_.gobj(), widget->gobj(), anchor);
+void BufferBinding::insertSegmented(Gtk::TextIter& at, const Block& block,
+                                    std::u32string_view chars, std::size_t from, std::size_t to,
+                                    std::span<const std::size_t> joins) {
+    const auto stretch = chars.substr(from, to - from);
+    if (stretch.find(kAnchorChar) == std::u32string_view::npos) {
+        // No anchors: one insert for all of it, as a load inserts (one per segment cost a 5 MB
+        // paste over a thousand buffer inserts).
+        std::u32string text;
+        text.reserve(stretch.size() + joins.size());
+        auto join = std::upper_bound(joins.begin(), joins.end(), from);
+        for (std::size_t c = from; c < to; ++c) {
+            if (join != joins.end() && *join == c) {
+                text.push_back(U'\n');
+                ++join;
+            }
+            text.push_back(chars[c]);
         }
-        return widget;
-    };
-    if (block->isTextBlock()) {
-        if (prefixLength(*block) > 0) {
-            entry.prefix = anchorHere(embeds_.createTaskPrefix(*block));
-        }
-        insertChars(at, *block, 0, bufferChars(block->text));
-    } else {
-        entry.embed = anchorHere(embeds_.createBlockWidget(*block));
+        at = buffer_->insert(at, toUtf8(text));
+        return;
     }
-    entries_[block->id] = entry;
-    deferredPrefixes_.erase(block->id);
-    retag(line, true);
+    std::size_t pos = from;
+    for (const std::size_t join : joins) {
+        if (join <= from) {
+            continue;
+        }
+        if (join >= to) {
+            break;
+        }
+        insertChars(at, block, pos, chars.substr(pos, join - pos));
+        at = buffer_->insert(at, "\n");
+        pos = join;
+    }
+    insertChars(at, block, pos, chars.substr(pos, to - pos));
 }
 
 void BufferBinding::removeLine(int line) {
     const int count = static_cast<int>(lineIds_.size());
-    entries_.erase(lineIds_[line]);
-    deferredPrefixes_.erase(lineIds_[line]);
-    lineIds_.erase(lineIds_.begin() + line);
-    if (count == 1) {
+    const std::string id = lineIds_[static_cast<std::size_t>(line)];
+    const int span = linesOf(id);
+    entries_.erase(id);
+    deferredPrefixes_.erase(id);
+    held_.erase(id);
+    lineIds_.erase(lineIds_.begin() + line, lineIds_.begin() + line + span);
+    joinLines_ -= static_cast<std::size_t>(span - 1);
+    if (span == count) {
         buffer_->set_text("");
-    } else if (line + 1 < count) {
-        buffer_->erase(buffer_->get_iter_at_line(line), buffer_->get_iter_at_line(line + 1));
+    } else if (line + span < count) {
+        buffer_->erase(buffer_->get_iter_at_line(line), buffer_->get_iter_at_line(line + span));
     } else {
         buffer_->erase(lineRange(line - 1).second, buffer_->end());
     }
@@ -151,14 +221,20 @@ void BufferBinding::patchLine(int line, const BlockPtr& block) {
     }
     const bool sameShape = old->isTextBlock() && block->isTextBlock() &&
                            prefixLength(*old) == prefixLength(*block) &&
-                           old->text.placeholders == block->text.placeholders;
+                           old->text.placeholders == block->text.placeholders &&
+                           (entry.joins.empty() || !block->isCodeBlock());
     if (!sameShape) {
-        auto [start, end] = lineRange(line);
-        buffer_->erase(start, end);
-        renderInto(line, block);
+        removeLine(line);
+        insertLines(line, std::span<const BlockPtr>(&block, 1));
         return;
     }
-    const auto patch = diffChars(bufferChars(old->text), bufferChars(block->text));
+    const auto before = bufferChars(old->text);
+    const auto after = bufferChars(block->text);
+    if (!entry.joins.empty() || (after.size() > kSegmentChars && !block->isCodeBlock())) {
+        patchSegments(line, entry, block, before, after);
+        return;
+    }
+    const auto patch = diffChars(before, after);
     if (!patch.empty()) {
         const int base = buffer_->get_iter_at_line(line).get_offset() +
                          static_cast<int>(prefixLength(*block) + patch.start);
@@ -178,31 +254,47 @@ void BufferBinding::patchLine(int line, const BlockPtr& block) {
 
 BufferBinding::~BufferBinding() {
     slicer_.disconnect();
+    revealer_.disconnect();
 }
 
 void BufferBinding::load(const Document& document) {
     slicer_.disconnect();
+    revealer_.disconnect();
     pending_.clear();
+    pendingFrom_ = 0;
+    pendingPaste_ = false;
+    if (pieces_) {
+        buffer_->delete_mark(pieces_->end);
+        pieces_.reset();
+    }
     {
         Applying applying(*this);
         buffer_->set_text("");
         lineIds_.clear();
+        joinLines_ = 0;
         entries_.clear();
         deferredPrefixes_.clear();
+        held_.clear();
     }
     const auto& blocks = document.blocks();
     const std::size_t first = sliceEnd(blocks, 0);
-    if (first == blocks.size()) {
+    if (first == blocks.size() && (blocks.empty() || !loadsInPieces(*blocks.front()))) {
         Applying applying(*this);
         insertLines(0, blocks);
         return;
     }
     // A very long note: the top at once, the rest in slices between frames, so no single turn
     // of the main loop lays out megabytes of text and the window keeps answering and closing.
-    pending_.assign(blocks.begin(), blocks.end());
+    startSlices(0, blocks);
+}
+
+void BufferBinding::startSlices(int line, std::vector<BlockPtr> blocks) {
+    pending_ = std::move(blocks);
     pendingFrom_ = 0;
-    loadSlice();
-    slicer_ = Glib::signal_idle().connect([this] { return loadSlice(); });
+    pendingLine_ = line;
+    if (loadSlice()) {
+        slicer_ = Glib::signal_idle().connect([this] { return loadSlice(); });
+    }
 }
 
 std::size_t BufferBinding::sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from,
@@ -210,6 +302,9 @@ std::size_t BufferBinding::sliceEnd(const std::vector<BlockPtr>& blocks, std::si
     std::size_t chars = 0;
     std::size_t end = from;
     while (end < blocks.size() && (end == from || chars < limit)) {
+        if (end > from && loadsInPieces(*blocks[end])) {
+            break;  // a turn of its own
+        }
         chars += blocks[end]->text.text.size() + 1;
         ++end;
     }
@@ -217,20 +312,35 @@ std::size_t BufferBinding::sliceEnd(const std::vector<BlockPtr>& blocks, std::si
 }
 
 bool BufferBinding::loadSlice() {
-    const std::size_t end =
-        sliceEnd(pending_, pendingFrom_, pendingFrom_ == 0 ? kFirstSliceChars : kSliceChars);
-    {
+    // The paste's place moves down by the buffer lines that went in, which a segmented block
+    // makes more than its blocks.
+    const std::size_t lines = lineIds_.size();
+    if (pieces_ || loadsInPieces(*pending_[pendingFrom_])) {
+        // Pieces stand hidden in the buffer before their block has lines of its own: inside the
+        // note they would shift every line below from the block it is bound to until the last
+        // piece, so there the block goes in whole in this turn.
+        const bool inside = pendingLine_ < static_cast<int>(lines);
+        if (!loadPiece(inside)) {
+            return true;
+        }
+        pendingLine_ += static_cast<int>(lineIds_.size() - lines);
+        ++pendingFrom_;
+    } else {
+        const std::size_t end =
+            sliceEnd(pending_, pendingFrom_, pendingFrom_ == 0 ? kFirstSliceChars : kSliceChars);
         Applying applying(*this);
-        insertLines(static_cast<int>(lineIds_.size()),
+        insertLines(pendingLine_,
                     std::span<const BlockPtr>(pending_).subspan(pendingFrom_, end - pendingFrom_),
                     pendingFrom_ == 0 ? kEagerWidgets : 0);
+        pendingLine_ += static_cast<int>(lineIds_.size() - lines);
+        pendingFrom_ = end;
     }
-    pendingFrom_ = end;
     if (pendingFrom_ < pending_.size()) {
         return true;
     }
     pending_.clear();
     pendingFrom_ = 0;
+    pendingPaste_ = false;
     if (loaded_) {
         loaded_();
     }
@@ -242,16 +352,34 @@ void BufferBinding::finishLoading() {
         return;
     }
     slicer_.disconnect();
+    if (pieces_ || loadsInPieces(*pending_[pendingFrom_])) {
+        const std::size_t lines = lineIds_.size();
+        loadPiece(true);
+        pendingLine_ += static_cast<int>(lineIds_.size() - lines);
+        ++pendingFrom_;
+    }
     {
         Applying applying(*this);
-        insertLines(static_cast<int>(lineIds_.size()),
-                    std::span<const BlockPtr>(pending_).subspan(pendingFrom_), 0);
+        insertLines(pendingLine_, std::span<const BlockPtr>(pending_).subspan(pendingFrom_), 0);
     }
     pending_.clear();
     pendingFrom_ = 0;
+    pendingPaste_ = false;
     if (loaded_) {
         loaded_();
     }
+}
+
+bool BufferBinding::pendingHolds(const std::string& nodeId) const {
+    return std::any_of(pending_.begin() + static_cast<std::ptrdiff_t>(pendingFrom_), pending_.end(),
+                       [&](const BlockPtr& b) { return b->id == nodeId; });
+}
+
+std::optional<int> BufferBinding::pasteFrontier() const {
+    if (!pendingPaste_ || pending_.empty() || pendingLine_ == 0) {
+        return std::nullopt;
+    }
+    return pendingLine_ - 1;
 }
 
 Gtk::Widget* BufferBinding::anchorWidget(int line, int offset, Gtk::Widget* widget) {
@@ -285,7 +413,7 @@ void BufferBinding::attachWidgetsBetween(int firstLine, int lastLine) {
             continue;
         }
         Entry& entry = entries_.at(id);
-        auto iter = buffer_->get_iter_at_line(line);
+        auto iter = buffer_->get_iter_at_line(firstLineOf(line));
         GtkTextChildAnchor* anchor = gtk_text_iter_get_child_anchor(iter.gobj());
         if (anchor == nullptr || entry.prefix != nullptr) {
             continue;
@@ -304,21 +432,32 @@ void BufferBinding::insertLines(int line, std::span<const BlockPtr> blocks,
         return;
     }
     const int count = static_cast<int>(lineIds_.size());
-    const int n = static_cast<int>(blocks.size());
     // One insert of all plain characters, then the anchors and tags per line: one insert per
     // block made a long note's load and a paste of many lines cost far more than the text.
     std::u32string all;
+    std::vector<std::vector<std::size_t>> joins(blocks.size());
+    std::vector<int> starts(blocks.size() + 1, line);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (i > 0) {
             all.push_back(U'\n');
         }
         if (blocks[i]->isTextBlock()) {
-            for (char32_t c : bufferChars(blocks[i]->text)) {
-                if (c != kAnchorChar) {
-                    all.push_back(c);
+            const auto chars = bufferChars(blocks[i]->text);
+            if (chars.size() > kSegmentChars && !blocks[i]->isCodeBlock()) {
+                joins[i] = segmentJoins(chars);
+            }
+            auto join = joins[i].begin();
+            for (std::size_t c = 0; c < chars.size(); ++c) {
+                if (join != joins[i].end() && *join == c) {
+                    all.push_back(U'\n');
+                    ++join;
+                }
+                if (chars[c] != kAnchorChar) {
+                    all.push_back(chars[c]);
                 }
             }
         }
+        starts[i + 1] = starts[i] + 1 + static_cast<int>(joins[i].size());
     }
     if (count == 0) {
         buffer_->set_text(toUtf8(all));
@@ -328,23 +467,33 @@ void BufferBinding::insertLines(int line, std::span<const BlockPtr> blocks,
     } else {
         buffer_->insert(buffer_->end(), "\n" + toUtf8(all));
     }
+    registerLines(line, count, blocks, joins, starts, eagerWidgets);
+}
+
+void BufferBinding::registerLines(int line, int count, std::span<const BlockPtr> blocks,
+                                  const std::vector<std::vector<std::size_t>>& joins,
+                                  const std::vector<int>& starts, std::size_t eagerWidgets) {
+    const int n = static_cast<int>(blocks.size());
     std::vector<std::string> ids;
-    ids.reserve(blocks.size());
-    for (const auto& block : blocks) {
-        ids.push_back(block->id);
+    ids.reserve(static_cast<std::size_t>(starts.back() - line));
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        ids.insert(ids.end(), joins[i].size() + 1, blocks[i]->id);
+        joinLines_ += joins[i].size();
     }
     lineIds_.insert(lineIds_.begin() + line, std::make_move_iterator(ids.begin()),
                     std::make_move_iterator(ids.end()));
     const std::size_t eager = blocks.size() <= kEagerWidgets ? blocks.size() : eagerWidgets;
     for (int i = 0; i < n; ++i) {
-        const BlockPtr& block = blocks[static_cast<std::size_t>(i)];
-        const int at = line + i;
-        Entry entry{block, nullptr};
+        const auto k = static_cast<std::size_t>(i);
+        const BlockPtr& block = blocks[k];
+        const int at = starts[k];
+        Entry entry;
+        entry.rendered = block;
         if (!block->isTextBlock()) {
             entry.embed = anchorWidget(at, 0, embeds_.createBlockWidget(*block));
         } else {
             const std::size_t prefix = prefixLength(*block);
-            if (prefix > 0 && static_cast<std::size_t>(i) < eager) {
+            if (prefix > 0 && k < eager) {
                 entry.prefix = anchorWidget(at, 0, embeds_.createTaskPrefix(*block));
             } else if (prefix > 0) {
                 anchorWidget(at, 0, nullptr);
@@ -352,22 +501,34 @@ void BufferBinding::insertLines(int line, std::span<const BlockPtr> blocks,
             }
             for (const auto& [offset, placeholder] : block->text.placeholders) {
                 (void)placeholder;
-                anchorWidget(at, static_cast<int>(prefix + utf16ToChars(block->text.text, offset)),
+                const std::size_t c = utf16ToChars(block->text.text, offset);
+                const auto segment = static_cast<std::size_t>(
+                    std::upper_bound(joins[k].begin(), joins[k].end(), c) - joins[k].begin());
+                const std::size_t from = segment == 0 ? 0 : joins[k][segment - 1];
+                anchorWidget(at + static_cast<int>(segment),
+                             static_cast<int>((segment == 0 ? prefix : 0) + c - from),
                              embeds_.createPlaceholder(*block, offset));
             }
         }
-        entries_[block->id] = entry;
+        entry.joins = joins[k];
+        entries_[block->id] = std::move(entry);
     }
-    tags_.tagFreshLines(blocks, line);
-    if (syntaxColours_) {
-        for (int i = 0; i < n; ++i) {
-            if (const Block& block = *blocks[static_cast<std::size_t>(i)]; block.isCodeBlock()) {
-                syntaxColours_(block, buffer_->get_iter_at_line(line + i));
-            }
+    tags_.tagFreshLines(blocks, line, joins);
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const Block& block = *blocks[k];
+        if (block.isCodeBlock() && syntaxColours_) {
+            syntaxColours_(block, buffer_->get_iter_at_line(starts[k]));
+        }
+        if (!joins[k].empty()) {
+            holdBetween(starts[k], entries_.at(block.id), 0, joins[k].size());
         }
     }
     if (line == count && count > 0) {
-        retag(line - 1);  // its line break is new and carries no tags yet
+        // Its line break is new and carries no tags yet: only the last segment is re-tagged.
+        const int first = firstLineOf(line - 1);
+        const Entry& before = entries_.at(lineIds_[static_cast<std::size_t>(first)]);
+        retagSegments(first, before, before.joins.size(), before.joins.size(), false);
     }
 }
 
@@ -379,13 +540,21 @@ void BufferBinding::apply(const Document& document, const std::vector<ChangeEven
     for (const auto& e : events) {
         removals += e.type == ChangeType::NodeRemoved ? 1 : 0;
     }
-    if (removals > 0 && removals >= lineIds_.size()) {
+    if (removals > 0 && removals >= blockCount()) {
         load(document);
         return;
     }
     Applying applying(*this);
     std::vector<const ChangeEvent*> inserted;
-    std::unordered_set<std::string> insertedIds;
+    // A block inserted and changed in one transaction is rendered as it ends up; only the few
+    // changed ids are kept in a set (a paste of many lines inserts every one of its lines).
+    std::unordered_set<std::string_view> changedIds;
+    for (const auto& e : events) {
+        if (e.type == ChangeType::NodeChanged) {
+            changedIds.insert(e.nodeId);
+        }
+    }
+    std::unordered_set<std::string_view> insertedIds;  // those inserted of changedIds
     for (const auto& e : events) {
         if (e.type == ChangeType::NodeRemoved) {
             if (auto line = lineOf(e.nodeId, indexHint(e))) {
@@ -406,13 +575,26 @@ void BufferBinding::apply(const Document& document, const std::vector<ChangeEven
         } else {
             index = document.indexOf(e->nodeId);
         }
-        if (index && insertedIds.insert(e->nodeId).second && !entries_.count(e->nodeId)) {
+        if (!index) {
+            continue;
+        }
+        if (changedIds.contains(e->nodeId)) {
+            insertedIds.insert(e->nodeId);
+        }
+        if (!entries_.count(e->nodeId)) {
             placed.emplace_back(*index, document.at(*index));
         }
     }
     std::sort(placed.begin(), placed.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Consecutive new blocks (a paste) go in as one run.
+    // An id inserted twice in one transaction stands at one index: it goes in once.
+    placed.erase(std::unique(placed.begin(), placed.end(),
+                             [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 placed.end());
+    // Consecutive new blocks (a paste) go in as one run; a long one, when it is the only one, in
+    // slices as a long load does (later runs would name lines past its unfilled part).
+    const bool oneRun =
+        !placed.empty() && placed.back().first - placed.front().first + 1 == placed.size();
     for (std::size_t i = 0; i < placed.size();) {
         std::size_t j = i + 1;
         while (j < placed.size() && placed[j].first == placed[j - 1].first + 1) {
@@ -423,7 +605,7 @@ void BufferBinding::apply(const Document& document, const std::vector<ChangeEven
         for (std::size_t k = i; k < j; ++k) {
             run.push_back(placed[k].second);
         }
-        insertLines(static_cast<int>(std::min(placed[i].first, lineIds_.size())), run);
+        insertRun(lineForIndex(document, placed[i].first), std::move(run), oneRun);
         i = j;
     }
     for (const auto& e : events) {
@@ -439,14 +621,43 @@ void BufferBinding::apply(const Document& document, const std::vector<ChangeEven
                              ? document.at(index)
                              : document.byId(e.nodeId);
         if (block) {
+            const auto lines = static_cast<int>(lineIds_.size());
             patchLine(*line, block);
+            // A block above a sliced paste's place that gained or lost display segments (the
+            // line pasted into) moves the place with it.
+            if (!pending_.empty() && *line < pendingLine_) {
+                const int moved = static_cast<int>(lineIds_.size()) - lines;
+                pendingLine_ += moved;
+                if (pieces_) {
+                    pieces_->line += moved;
+                }
+            }
         }
     }
     // A mismatch means an event this binding could not place: show the document as it is.
-    if (lineIds_.size() != document.size() ||
-        (!lineIds_.empty() && lineIds_.back() != document.blocks().back()->id)) {
+    // Blocks a sliced paste has yet to show count, and the last of them is the note's last
+    // block when the paste went in at the end.
+    const std::size_t due = pending_.size() - pendingFrom_;
+    const std::string* lastId = nullptr;
+    if (due > 0 && pendingLine_ == static_cast<int>(lineIds_.size())) {
+        lastId = &pending_.back()->id;
+    } else if (!lineIds_.empty()) {
+        lastId = &lineIds_.back();
+    }
+    if (blockCount() + due != document.size() ||
+        (lastId != nullptr && *lastId != document.blocks().back()->id)) {
         load(document);
     }
+}
+
+void BufferBinding::insertRun(int line, std::vector<BlockPtr> run, bool mayFillInSlices) {
+    if (!mayFillInSlices || sliceEnd(run, 0) == run.size()) {
+        insertLines(line, run);
+        return;
+    }
+    // The document holds the whole paste already; the buffer catches up between frames.
+    pendingPaste_ = true;
+    startSlices(line, std::move(run));
 }
 
 std::optional<DocumentPosition> BufferBinding::positionAt(const Gtk::TextIter& iter) const {
@@ -459,8 +670,14 @@ std::optional<DocumentPosition> BufferBinding::positionAt(const Gtk::TextIter& i
     if (!block.isTextBlock()) {
         return DocumentPosition{block.id, lineOffset > 0 ? 1u : 0u};
     }
-    const std::size_t prefix = prefixLength(block);
-    const std::size_t chars = lineOffset > prefix ? lineOffset - prefix : 0;
+    const std::size_t segment = static_cast<std::size_t>(line - firstLineOf(line));
+    std::size_t chars = 0;
+    if (segment == 0) {
+        const std::size_t prefix = prefixLength(block);
+        chars = lineOffset > prefix ? lineOffset - prefix : 0;
+    } else {
+        chars = entries_.at(block.id).joins.at(segment - 1) + lineOffset;
+    }
     return DocumentPosition{block.id, charsToUtf16(block.text.text, chars)};
 }
 
@@ -471,15 +688,22 @@ std::optional<Gtk::TextIter> BufferBinding::iterAt(const DocumentPosition& posit
         return std::nullopt;
     }
     const Block& block = *renderedAtLine(*line);
-    const auto [start, end] = lineRange(*line);
-    const int length = end.get_line_offset();
     int offset = 0;
     if (block.isTextBlock()) {
-        offset =
-            static_cast<int>(prefixLength(block) + utf16ToChars(block.text.text, position.offset));
+        const std::size_t chars = utf16ToChars(block.text.text, position.offset);
+        const auto& joins = entries_.at(block.id).joins;
+        // A position at a join stands at the start of the later segment.
+        const auto segment = std::upper_bound(joins.begin(), joins.end(), chars) - joins.begin();
+        if (segment > 0) {
+            *line += static_cast<int>(segment);
+            offset = static_cast<int>(chars - joins[static_cast<std::size_t>(segment - 1)]);
+        } else {
+            offset = static_cast<int>(prefixLength(block) + chars);
+        }
     } else {
         offset = position.offset > 0 ? 1 : 0;
     }
+    const int length = lineRange(*line).second.get_line_offset();
     return buffer_->get_iter_at_line_offset(*line, std::min(offset, length));
 }
 

@@ -1,4 +1,5 @@
-// Keeps a GtkTextBuffer equal to the editor's document: block i is buffer line i. A change
+// Keeps a GtkTextBuffer equal to the editor's document: each block is one buffer line, or a few
+// consecutive lines ("display segments") for a paragraph longer than `kSegmentChars`. A change
 // notification patches only the blocks it names (the changed stretch of text and that line's
 // tags), inserts and removes whole lines, and never rebuilds the buffer per keystroke. The
 // binding is the only writer of the buffer; `applying()` tells the input side that a buffer
@@ -30,10 +31,16 @@ class BufferBinding {
     BufferBinding& operator=(const BufferBinding&) = delete;
 
     // Renders a whole document (a load or a swap; not an edit). A very long one shows its top at
-    // once and the rest in slices on idle: `loading()` until then, and `loaded` is told.
+    // once and the rest in slices on idle: `loading()` until then, and `loaded` is told. A paste
+    // of a long run of lines fills in the same way (`apply`).
     void load(const Document& document);
     bool loading() const { return !pending_.empty(); }
-    // Renders at once what a sliced load has left (an edit names lines of the whole document).
+    // Whether a sliced load or paste has yet to show the block.
+    bool pendingHolds(const std::string& nodeId) const;
+    // The last line a sliced paste has shown so far, while one fills.
+    std::optional<int> pasteFrontier() const;
+    // Renders at once what a sliced load or paste has left (an edit names lines of the whole
+    // document).
     void finishLoading();
     void onLoaded(std::function<void()> loaded) { loaded_ = std::move(loaded); }
     // Applies one transaction's events; `document` is the editor's document after it.
@@ -50,8 +57,23 @@ class BufferBinding {
     void setSyntaxColours(SyntaxColours colours) { syntaxColours_ = std::move(colours); }
 
     bool applying() const { return applying_ > 0; }
+    // Buffer lines; a block shown as display segments holds several.
     std::size_t size() const { return lineIds_.size(); }
+    std::size_t blockCount() const { return lineIds_.size() - joinLines_; }
     const std::string& idAtLine(int line) const { return lineIds_.at(line); }
+    // Whether the buffer line is a later display segment of the block on the line before.
+    bool continuesBlock(int line) const {
+        return line > 0 && line < static_cast<int>(lineIds_.size()) &&
+               lineIds_[static_cast<std::size_t>(line)] ==
+                   lineIds_[static_cast<std::size_t>(line - 1)];
+    }
+    // The buffer lines a block's segments take (1 for most blocks).
+    int linesOf(const std::string& nodeId) const;
+    // Later segments of a long paragraph that a load or paste just put in wait hidden and are
+    // shown a few per turn of the main loop (GTK lays out every new line in one go).
+    bool revealing() const { return !held_.empty(); }
+    // Shows every held segment at once.
+    void revealAll();
     std::optional<int> lineOf(const std::string& nodeId,
                               std::optional<std::size_t> hint = {}) const;
     const BlockPtr& renderedAtLine(int line) const;
@@ -83,6 +105,10 @@ class BufferBinding {
         BlockPtr rendered;
         Gtk::Widget* prefix = nullptr;  // a task's check box (owned by the view)
         Gtk::Widget* embed = nullptr;   // the widget of a non-text block (owned by the view)
+        // The block's characters (prefix excluded) where its later display segments begin.
+        std::vector<std::size_t> joins;
+        // Per segment, while any waits hidden: 1 if it does.
+        std::vector<char> held;
     };
     class Applying {
       public:
@@ -99,14 +125,40 @@ class BufferBinding {
     // the first `eagerWidgets` of a long run get their check boxes later (above).
     void insertLines(int line, std::span<const BlockPtr> blocks,
                      std::size_t eagerWidgets = kEagerWidgets);
+    // What follows insertLines' buffer insert: ids, anchors, widgets, tags, holds. The text of
+    // `blocks` stands from `line` on (block i from starts[i]); `count` lines were there before.
+    void registerLines(int line, int count, std::span<const BlockPtr> blocks,
+                       const std::vector<std::vector<std::size_t>>& joins,
+                       const std::vector<int>& starts, std::size_t eagerWidgets);
+    // A paragraph far longer than a slice is loaded in pieces of `kPieceChars`, hidden until the
+    // last is in: its one buffer insert took longer than a frame budget (5 MB: 160 ms).
+    static bool loadsInPieces(const Block& block);
+    // Inserts the next piece of the due block (`all`: every piece left); true once it is in.
+    bool loadPiece(bool all);
+    static constexpr std::size_t kPieceChars = 256 * 1024;
+    // Removes the lines of the block whose first line is `line`.
     void removeLine(int line);
     void patchLine(int line, const BlockPtr& block);
-    // Fills the (empty) line with the block's characters, anchors and tags.
-    void renderInto(int line, const BlockPtr& block);
+    // A same-shaped text change of a block that is, or becomes, longer than one segment: only
+    // the segments the change touches are written, re-split and tagged again.
+    void patchSegments(int line, Entry& entry, const BlockPtr& block, const std::u32string& before,
+                       const std::u32string& after);
+    // Inserts chars[from, to) with a line break before each of `joins` inside it.
     void insertChars(Gtk::TextIter& at, const Block& block, std::size_t fromChar,
                      std::u32string_view chars);
-    // `fresh`: the line's characters were just inserted and carry no tags yet.
+    void insertSegmented(Gtk::TextIter& at, const Block& block, std::u32string_view chars,
+                         std::size_t from, std::size_t to, std::span<const std::size_t> joins);
+    // Re-tags the block on `line` (any of its lines), or its segments [first, last] only.
+    // `fresh`: the characters were just inserted and carry no tags yet.
     void retag(int line, bool fresh = false);
+    void retagSegments(int firstLine, const Entry& entry, std::size_t first, std::size_t last,
+                       bool fresh);
+    int firstLineOf(int line) const;
+    // Where a block index of `document` starts in the buffer (its predecessor is shown).
+    int lineForIndex(const Document& document, std::size_t index) const;
+    // Hides segments (first, last) of the block on `firstLine`, exclusive, when there are any.
+    void holdBetween(int firstLine, Entry& entry, std::size_t first, std::size_t last);
+    bool revealSome();
     Gtk::TextIter lineEndWithBreak(int line) const;
     // Characters per slice of a long load: about what GTK lays out well inside a frame budget.
     static constexpr std::size_t kSliceChars = 24 * 1024;
@@ -120,19 +172,38 @@ class BufferBinding {
     static std::size_t sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from,
                                 std::size_t limit = kSliceChars);
     bool loadSlice();
+    // Starts filling `blocks` in slices from `line` on; the first slice goes in at once.
+    void startSlices(int line, std::vector<BlockPtr> blocks);
+    // Puts a consecutive run of new blocks in at `line`: a long one in slices.
+    void insertRun(int line, std::vector<BlockPtr> run, bool mayFillInSlices);
 
     Gtk::TextView& view_;
     Glib::RefPtr<Gtk::TextBuffer> buffer_;
     EditorTagTable& tags_;
     EmbedFactory& embeds_;
-    std::vector<std::string> lineIds_;
+    std::vector<std::string> lineIds_;  // per buffer line: a segmented block's id repeats
+    std::size_t joinLines_ = 0;         // buffer lines beyond one per block
     std::unordered_map<std::string, Entry> entries_;
     std::unordered_set<std::string> deferredPrefixes_;  // ids of task lines without their box
     SyntaxColours syntaxColours_;
     int applying_ = 0;
-    std::vector<BlockPtr> pending_;  // a sliced load's blocks; those from pendingFrom_ are due
+    // A sliced load's or paste's blocks; those from pendingFrom_ are due, and go in from line
+    // pendingLine_ on (the end of the buffer for a load, the paste's place for a paste).
+    std::vector<BlockPtr> pending_;
     std::size_t pendingFrom_ = 0;
+    int pendingLine_ = 0;
+    bool pendingPaste_ = false;
     sigc::connection slicer_;
+    struct PieceLoad {
+        std::u32string chars;
+        std::vector<std::size_t> joins;
+        std::size_t done = 0;             // characters in the buffer
+        int line = 0;                     // where the block's first line is
+        Glib::RefPtr<Gtk::TextMark> end;  // the end of what is in
+    };
+    std::optional<PieceLoad> pieces_;
+    std::unordered_set<std::string> held_;  // blocks with segments waiting hidden
+    sigc::connection revealer_;
     std::function<void()> loaded_;
 };
 

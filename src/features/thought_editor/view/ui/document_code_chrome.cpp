@@ -85,7 +85,12 @@ void DocumentView::syncCodeChrome(const std::vector<ChangeEvent>* events) {
             if (e.type == ChangeType::SelectionChanged) {
                 continue;
             }
-            if (auto block = doc.byId(e.nodeId)) {
+            // The event's index first: a look-up by id of every line of a long paste built and
+            // searched the document's id index for each.
+            BlockPtr block = e.index < doc.size() && doc.at(e.index)->id == e.nodeId
+                                 ? doc.at(e.index)
+                                 : doc.byId(e.nodeId);
+            if (block) {
                 ensure(block);
             } else if (auto found = chromes_.find(e.nodeId); found != chromes_.end()) {
                 remove(*found->second);

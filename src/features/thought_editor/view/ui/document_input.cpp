@@ -172,9 +172,22 @@ void DocumentView::handleInsert(const Gtk::TextIter& at, const std::string& text
     submit(withReplaced({insert}));
 }
 
-bool DocumentView::handleDelete(const Gtk::TextIter& start, const Gtk::TextIter& end) {
+bool DocumentView::handleDelete(const Gtk::TextIter& startIn, const Gtk::TextIter& endIn) {
+    auto start = startIn;
+    auto end = endIn;
     auto a = binding_->positionAt(start);
     auto b = binding_->positionAt(end);
+    if (a && b && *a == *b && start.compare(end) != 0 && binding_->continuesBlock(end.get_line())) {
+        // Only the break between two display segments of one paragraph: the character the key
+        // meant is the one beyond it (before it for a backspace at the caret).
+        if (get_buffer()->get_insert()->get_iter().compare(end) == 0) {
+            start.backward_cursor_position();
+            a = binding_->positionAt(start);
+        } else {
+            end.forward_cursor_position();
+            b = binding_->positionAt(end);
+        }
+    }
     if (!a || !b || *a == *b) {
         return false;
     }
@@ -200,6 +213,11 @@ void DocumentView::submitHeldDelete() {
 }
 
 bool DocumentView::on_key_press_event(GdkEventKey* event) {
+    // A key acts at the caret: the rest of a long paste still filling comes in first, so the
+    // caret stands at the paste's end, where the document has it.
+    if (pasteCaret_ && event->is_modifier == 0) {
+        binding_->finishLoading();
+    }
     // The calculator bar's keys come before every other key action.
     if (!composing() && handleCalculatorKey(event)) {
         return true;

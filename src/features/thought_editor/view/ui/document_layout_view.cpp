@@ -104,6 +104,12 @@ std::vector<BlockRect> DocumentView::blockRects() const {
         if (y > visible.get_y() + visible.get_height()) {
             break;
         }
+        // A long paragraph's display segments make one block rectangle.
+        if (!out.empty() && binding_->continuesBlock(line)) {
+            const LayoutRect below = widgetRect(Gdk::Rectangle(0, y, contentWidth(), height));
+            out.back().rect.height = below.y + below.height - out.back().rect.y;
+            continue;
+        }
         out.push_back(
             {binding_->idAtLine(line), widgetRect(Gdk::Rectangle(0, y, contentWidth(), height))});
     }
@@ -121,7 +127,7 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
         if (!line) {
             continue;
         }
-        next = static_cast<std::size_t>(*line + 1);
+        next = static_cast<std::size_t>(*line + binding_->linesOf(id));
         const Block& block = *binding_->renderedAtLine(*line);
         if (block.kind == BlockKind::Paragraph && block.blockType() == "blockquote") {
             Gdk::Rectangle first;
@@ -138,6 +144,9 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
         if (block.ordered) {
             int number = 1;
             for (int l = *line - 1; l >= 0 && l > *line - 10000; --l) {
+                if (binding_->continuesBlock(l)) {
+                    continue;
+                }
                 const Block& prev = *binding_->renderedAtLine(l);
                 if (prev.kind != BlockKind::ListItem || prev.indent < block.indent) {
                     break;

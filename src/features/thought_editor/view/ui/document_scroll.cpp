@@ -5,6 +5,7 @@
 #include <gtkmm/viewport.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "features/thought_editor/view/caret_follow.h"
 #include "features/thought_editor/view/ui/document_view.h"
@@ -216,15 +217,55 @@ void DocumentView::followCaretMoves() {
                          }
                      }),
                      this);
+    // A step over the break between two display segments of one paragraph moves nowhere in the
+    // document, and a word move stops at it: the caret goes on, so the keys move as in one line.
+    g_signal_connect(text, "move-cursor",
+                     G_CALLBACK(+[](GtkTextView*, GtkMovementStep, gint, gboolean, gpointer self) {
+                         auto* view = static_cast<DocumentView*>(self);
+                         view->caretBeforeMove_ = view->binding_->positionAt(
+                             view->get_buffer()->get_insert()->get_iter());
+                     }),
+                     this);
     // Every other caret key (arrows, Home, End, Ctrl+End) brings the caret into view after it.
     g_signal_connect_after(
         text, "move-cursor",
-        G_CALLBACK(+[](GtkTextView*, GtkMovementStep step, gint, gboolean, gpointer self) {
-            if (step != GTK_MOVEMENT_PAGES) {
-                static_cast<DocumentView*>(self)->revealCaret();
-            }
-        }),
+        G_CALLBACK(
+            +[](GtkTextView* v, GtkMovementStep step, gint count, gboolean extend, gpointer self) {
+                auto* view = static_cast<DocumentView*>(self);
+                const auto before = std::exchange(view->caretBeforeMove_, std::nullopt);
+                if (view->stepsOverSegmentJoin(step, count, before)) {
+                    g_signal_handlers_block_matched(v, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                                    self);
+                    for (int guard = 0;
+                         guard < 4096 && view->stepsOverSegmentJoin(step, count, before); ++guard) {
+                        g_signal_emit_by_name(v, "move-cursor", step, count > 0 ? 1 : -1, extend);
+                    }
+                    g_signal_handlers_unblock_matched(v, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                                      nullptr, self);
+                }
+                if (step != GTK_MOVEMENT_PAGES) {
+                    view->revealCaret();
+                }
+            }),
         this);
+}
+
+bool DocumentView::stepsOverSegmentJoin(GtkMovementStep step, int count,
+                                        const std::optional<DocumentPosition>& before) const {
+    const auto insert = const_cast<DocumentView*>(this)->get_buffer()->get_insert()->get_iter();
+    const int line = insert.get_line();
+    // At the end of a segment with more of its paragraph after it, or at the start of a later one.
+    const bool atEnd = insert.ends_line() && binding_->continuesBlock(line + 1);
+    const bool atStart = insert.starts_line() && binding_->continuesBlock(line);
+    switch (step) {
+        case GTK_MOVEMENT_VISUAL_POSITIONS:
+        case GTK_MOVEMENT_LOGICAL_POSITIONS:
+            return (atEnd || atStart) && before && binding_->positionAt(insert) == before;
+        case GTK_MOVEMENT_WORDS:
+            return count > 0 ? atEnd : atStart;
+        default:
+            return false;
+    }
 }
 
 }  // namespace kestrova::thought_editor::view

@@ -102,8 +102,18 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     });
 
     binding_->onLoaded([this] {
-        syncCodeChrome(nullptr);
+        const bool pasted = pasteCaret_.has_value();
+        pasteCaret_.reset();
+        // A paste's chrome was made with its events; its lines now stand where they go.
+        if (pasted) {
+            placeCodeChrome();
+        } else {
+            syncCodeChrome(nullptr);
+        }
         placeSelectionFromModel();
+        if (pasted && is_focus()) {
+            revealCaret();
+        }
     });
     binding_->load(editor_.document());
     syncCodeChrome(nullptr);
@@ -367,9 +377,13 @@ void DocumentView::onPreeditChanged(const std::string& preedit) {
 void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& given) {
     // While an input method composes, the block under the composition keeps its text: a change
     // to it (a remote edit, an AI edit) is shown once the composition ends.
-    std::vector<ChangeEvent> events = given;
-    if (composing() && composingBlock_) {
-        std::erase_if(events, [this](const ChangeEvent& e) {
+    // Filtered in a copy only then: a paste's events (one per line) are not copied otherwise.
+    std::vector<ChangeEvent> kept;
+    const bool filter = composing() && composingBlock_;
+    const std::vector<ChangeEvent>& events = filter ? kept : given;
+    if (filter) {
+        kept = given;
+        std::erase_if(kept, [this](const ChangeEvent& e) {
             if (e.type == ChangeType::NodeChanged && e.nodeId == *composingBlock_) {
                 deferredComposingChange_ = true;
                 deferredBlock_ = e.nodeId;
@@ -390,7 +404,11 @@ void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& given) {
     if (content) {
         // Formula values first, so the tables draw the values of this very edit.
         calculations_->syncDocument(editor_.document());
+        pasteCaret_.reset();
         binding_->apply(editor_.document(), events);
+        if (binding_->pasteFrontier()) {
+            pasteCaret_ = editor_.selection();
+        }
         syncCodeChrome(&events);
         if (hooks_.documentChanged) {
             hooks_.documentChanged();
@@ -402,8 +420,9 @@ void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& given) {
     placeSelectionFromModel();
     tablesFollowSelection();
     scheduleCalculatorRefresh();
-    // The keyboard's widget of its window, also while another window is in front.
-    if (content && is_focus()) {
+    // The keyboard's widget of its window, also while another window is in front. The caret of
+    // a paste still filling is revealed once it has its place.
+    if (content && is_focus() && !pasteCaret_) {
         revealCaret();
     }
 }
@@ -425,10 +444,22 @@ void DocumentView::placeSelectionFromModel() {
         return;
     }
     const auto& doc = editor_.document();
+    if (pasteCaret_ && *pasteCaret_ == *selection &&
+        binding_->pendingHolds(selection->extent.nodeId)) {
+        // The end of a long paste still filling: the caret waits at the filled part's end (and
+        // goes to its place once the rest is in), so the paste's first frame shows its top.
+        if (auto frontier = binding_->pasteFrontier()) {
+            ++placingSelection_;
+            get_buffer()->place_cursor(binding_->lineRange(*frontier).second);
+            --placingSelection_;
+        }
+        return;
+    }
     auto extent = binding_->iterAt(selection->extent, doc.indexOf(selection->extent.nodeId));
     auto base = binding_->iterAt(selection->base, doc.indexOf(selection->base.nodeId));
     if ((!extent || !base) && binding_->loading()) {
-        // A caret sent below what a long load has shown yet (a find jump, a restored caret).
+        // A caret sent below what a long load or paste has shown yet (a find jump, a restored
+        // caret).
         binding_->finishLoading();
         extent = binding_->iterAt(selection->extent, doc.indexOf(selection->extent.nodeId));
         base = binding_->iterAt(selection->base, doc.indexOf(selection->base.nodeId));

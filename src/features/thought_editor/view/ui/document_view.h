@@ -276,6 +276,9 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
         int end = 0;
     };
     std::optional<HeldDelete> heldDelete_;
+    std::optional<DocumentPosition> caretBeforeMove_;  // where a caret key found the caret
+    bool stepsOverSegmentJoin(GtkMovementStep step, int count,
+                              const std::optional<DocumentPosition>& before) const;
     // The input method's side of the view, as the dead-key guard sees it.
     class InputClient : public TextInputClient {
       public:
@@ -300,6 +303,8 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     std::string deferredBlock_;
     bool selectionDirty_ = false;
     int placingSelection_ = 0;
+    // The caret a long paste left beyond what its slices have shown yet: placed once they are in.
+    std::optional<DocumentSelection> pasteCaret_;
     int lastWidth_ = 0;
     std::optional<int> appliedThemeMode_;
     std::map<std::string, std::string> detectedLanguages_;

@@ -2,8 +2,10 @@
 
 #include <gdkmm/rgba.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "features/thought_editor/logic/style/editor_stylesheet.h"
 #include "features/thought_editor/logic/style/inline_styler.h"
@@ -107,6 +109,8 @@ EditorTagTable::EditorTagTable(Glib::RefPtr<Gtk::TextBuffer> buffer)
     make("i:strikethrough")->property_strikethrough() = true;
     make("i:code");
     make("wrap-char")->property_wrap_mode() = Gtk::WRAP_CHAR;
+    hold_ = make("segment-held");
+    hold_->property_invisible() = true;
     auto sup = make("i:super");
     sup->property_rise() = 6 * PANGO_SCALE;
     sup->property_scale() = 0.7;
@@ -271,8 +275,15 @@ std::array<Glib::RefPtr<Gtk::TextTag>, 4> EditorTagTable::lineTags(const Block& 
     return out;
 }
 
+int SegmentedStretch::offsetOf(std::size_t c, bool end) const {
+    const auto joinsBefore = end ? std::lower_bound(joins.begin(), joins.end(), c) - joins.begin()
+                                 : std::upper_bound(joins.begin(), joins.end(), c) - joins.begin();
+    return textStart + static_cast<int>(c) + static_cast<int>(joinsBefore);
+}
+
 void EditorTagTable::tagLine(const Block& block, const Gtk::TextIter& start,
-                             const Gtk::TextIter& end, std::size_t prefix, bool fresh) {
+                             const Gtk::TextIter& end, std::size_t prefix, bool fresh,
+                             const SegmentedStretch& stretch) {
     if (!fresh) {
         buffer_->remove_all_tags(start, end);
     }
@@ -281,10 +292,11 @@ void EditorTagTable::tagLine(const Block& block, const Gtk::TextIter& start,
             buffer_->apply_tag(tag, start, end);
         }
     }
-    tagText(block, start, end, prefix);
+    tagText(block, start, end, prefix, stretch);
 }
 
-void EditorTagTable::tagFreshLines(std::span<const BlockPtr> blocks, int firstLine) {
+void EditorTagTable::tagFreshLines(std::span<const BlockPtr> blocks, int firstLine,
+                                   std::span<const std::vector<std::size_t>> joins) {
     // A paragraph tag run over many lines is one toggle pair: one application per run of equal
     // line tags instead of one per line, each of which re-walked the tag tree and invalidated
     // its stretch of the layout.
@@ -300,38 +312,55 @@ void EditorTagTable::tagFreshLines(std::span<const BlockPtr> blocks, int firstLi
         }
     };
     const int n = static_cast<int>(blocks.size());
+    // The first buffer line of each block, and one past the last.
+    std::vector<int> starts(static_cast<std::size_t>(n) + 1, firstLine);
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        starts[k + 1] = starts[k] + 1 + (k < joins.size() ? static_cast<int>(joins[k].size()) : 0);
+    }
     for (int i = 0; i < n; ++i) {
         const auto tags = lineTags(*blocks[static_cast<std::size_t>(i)]);
         for (std::size_t slot = 0; slot < tags.size(); ++slot) {
             if (tags[slot] != open[slot]) {
-                close(slot, firstLine + i);
+                close(slot, starts[static_cast<std::size_t>(i)]);
                 open[slot] = tags[slot];
-                openedAt[slot] = firstLine + i;
+                openedAt[slot] = starts[static_cast<std::size_t>(i)];
             }
         }
     }
     for (std::size_t slot = 0; slot < open.size(); ++slot) {
-        close(slot, firstLine + n);
+        close(slot, starts.back());
     }
     for (int i = 0; i < n; ++i) {
-        const Block& block = *blocks[static_cast<std::size_t>(i)];
+        const auto k = static_cast<std::size_t>(i);
+        const Block& block = *blocks[k];
         if (block.isTextBlock() && (block.kind == BlockKind::Task || !block.text.spans.empty())) {
-            tagText(block, lineStart(firstLine + i), lineStart(firstLine + i + 1),
-                    prefixLength(block));
+            SegmentedStretch stretch;
+            if (k < joins.size()) {
+                stretch.joins = joins[k];
+            }
+            tagText(block, lineStart(starts[k]), lineStart(starts[k + 1]), prefixLength(block),
+                    stretch);
         }
     }
 }
 
 void EditorTagTable::tagText(const Block& block, const Gtk::TextIter& start,
-                             const Gtk::TextIter& end, std::size_t prefix) {
+                             const Gtk::TextIter& end, std::size_t prefix,
+                             const SegmentedStretch& stretchIn) {
     if (!block.isTextBlock()) {
         return;
     }
+    SegmentedStretch stretch = stretchIn;
+    if (stretch.textStart < 0) {
+        stretch.textStart = start.get_offset() + static_cast<int>(prefix);
+    }
     if (block.kind == BlockKind::Task && (block.completed || block.isTaskCancelled())) {
         // The check box in front stays unstruck.
-        buffer_->apply_tag(
-            table_->lookup(block.isTaskCancelled() ? "task-cancelled" : "task-done"),
-            buffer_->get_iter_at_offset(start.get_offset() + static_cast<int>(prefix)), end);
+        buffer_->apply_tag(table_->lookup(block.isTaskCancelled() ? "task-cancelled" : "task-done"),
+                           buffer_->get_iter_at_offset(
+                               std::max(start.get_offset(), stretch.offsetOf(stretch.from, false))),
+                           end);
     }
     if (block.text.spans.empty()) {
         return;
@@ -341,15 +370,18 @@ void EditorTagTable::tagText(const Block& block, const Gtk::TextIter& start,
         resolved = style_.sheet->blockStyle(block);
     }
     const std::u16string& text = block.text.text;
-    const int lineStart = start.get_offset() + static_cast<int>(prefix);
     for (const auto& run : block.text.runs()) {
         if (run.attributions.empty()) {
             continue;
         }
-        const auto a = buffer_->get_iter_at_offset(lineStart +
-                                                   static_cast<int>(utf16ToChars(text, run.start)));
-        const auto b =
-            buffer_->get_iter_at_offset(lineStart + static_cast<int>(utf16ToChars(text, run.end)));
+        // Clipped to the stretch: a tag applied beyond it would lay out other segments again.
+        const std::size_t from = std::max(utf16ToChars(text, run.start), stretch.from);
+        const std::size_t to = std::min(utf16ToChars(text, run.end), stretch.to);
+        if (from >= to) {
+            continue;
+        }
+        const auto a = buffer_->get_iter_at_offset(stretch.offsetOf(from, false));
+        const auto b = buffer_->get_iter_at_offset(stretch.offsetOf(to, true));
         if (resolved) {
             buffer_->apply_tag(runTag(run.attributions, *resolved), a, b);
             for (const auto& attribution : run.attributions) {

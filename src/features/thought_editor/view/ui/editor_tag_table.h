@@ -7,6 +7,8 @@
 #include <gtkmm/texttag.h>
 
 #include <array>
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +19,19 @@
 #include "features/thought_editor/view/ui/editor_text_style.h"
 
 namespace kestrova::thought_editor::view {
+
+// The stretch of a block a tagging covers when the block shows as several buffer lines (display
+// segments): `joins` are the block's characters where a line after the first begins (each join
+// is one buffer line break that is not in the document), [from, to) the characters tagged, and
+// `textStart` the buffer offset of the block's first character after its prefix.
+struct SegmentedStretch {
+    std::span<const std::size_t> joins;
+    std::size_t from = 0;
+    std::size_t to = std::numeric_limits<std::size_t>::max();
+    int textStart = -1;  // -1: the tagged range's start plus the prefix
+    // The buffer offset of the block's character `c`; at a join an end stays before the break.
+    int offsetOf(std::size_t c, bool end) const;
+};
 
 class EditorTagTable {
   public:
@@ -30,12 +45,19 @@ class EditorTagTable {
     // the number of buffer characters in front of the text. `fresh`: the range was just inserted
     // and has no tags, so nothing is removed (the removal searches the buffer for tag toggles,
     // which made opening a long note cost its line count squared).
+    // `stretch`: only that part of a block shown as several lines.
     void tagLine(const Block& block, const Gtk::TextIter& start, const Gtk::TextIter& end,
-                 std::size_t prefix, bool fresh = false);
+                 std::size_t prefix, bool fresh = false, const SegmentedStretch& stretch = {});
 
-    // Tags the freshly inserted lines from `firstLine` on as `blocks` (one per line), the line
-    // tags shared by neighbouring lines applied once over their whole run.
-    void tagFreshLines(std::span<const BlockPtr> blocks, int firstLine);
+    // Tags the freshly inserted lines from `firstLine` on as `blocks` (one per line, or
+    // joins[i].size() + 1 lines for block i when `joins` is given), the line tags shared by
+    // neighbouring lines applied once over their whole run.
+    void tagFreshLines(std::span<const BlockPtr> blocks, int firstLine,
+                       std::span<const std::vector<std::size_t>> joins = {});
+
+    // Hides text until it is shown again: GTK lays out a wholly hidden line for nothing, so a
+    // long paragraph's later display segments wait hidden for their turn.
+    Glib::RefPtr<Gtk::TextTag> holdTag() const { return hold_; }
 
     // True when a link covers a buffer position (its address is the document's).
     static bool coversLink(const Gtk::TextIter& iter);
@@ -49,7 +71,7 @@ class EditorTagTable {
     std::array<Glib::RefPtr<Gtk::TextTag>, 4> lineTags(const Block& block);
     // A text block's done or cancelled strike and its styled runs.
     void tagText(const Block& block, const Gtk::TextIter& start, const Gtk::TextIter& end,
-                 std::size_t prefix);
+                 std::size_t prefix, const SegmentedStretch& stretch = {});
     Glib::RefPtr<Gtk::TextTag> inlineTag(const Attribution& attribution);
     // One tag per distinct look of a run, as the stylesheet's inline styler resolves it.
     Glib::RefPtr<Gtk::TextTag> runTag(const std::vector<Attribution>& attributions,
@@ -61,6 +83,7 @@ class EditorTagTable {
     Glib::RefPtr<Gtk::TextBuffer> buffer_;
     Glib::RefPtr<Gtk::TextTagTable> table_;
     EditorTextStyle style_;
+    Glib::RefPtr<Gtk::TextTag> hold_;
 };
 
 }  // namespace kestrova::thought_editor::view

@@ -53,23 +53,23 @@ void ThoughtEditorPage::restoreScroll() {
     // The layout grows over the first frames, and a long note's lines go in over many more:
     // wait until the offset is reachable, then go there (or as far as the note reaches once the
     // frames after its load are used up). A scroll of the user's during the load ends the wait.
-    restoreTick_ = add_tick_callback(
-        [this, target = *offset, untouched = scroller_.get_vadjustment()->get_value()](
-            const Glib::RefPtr<Gdk::FrameClock>&) {
-            auto adjustment = scroller_.get_vadjustment();
-            const bool loading = view_ && view_->binding().loading();
-            if (loading && adjustment->get_value() != untouched) {
-                restoreTick_ = 0;
-                return false;
-            }
-            const double reachable = adjustment->get_upper() - adjustment->get_page_size();
-            if (reachable >= target || (!loading && ++restoreFrames_ >= kScrollRestoreFrames)) {
-                adjustment->set_value(std::min(target, std::max(reachable, 0.0)));
-                restoreTick_ = 0;
-                return false;
-            }
-            return true;
-        });
+    restoreTick_ = add_tick_callback([this, target = *offset,
+                                      untouched = scroller_.get_vadjustment()->get_value()](
+                                         const Glib::RefPtr<Gdk::FrameClock>&) {
+        auto adjustment = scroller_.get_vadjustment();
+        const bool loading = view_ && (view_->binding().loading() || view_->binding().revealing());
+        if (loading && adjustment->get_value() != untouched) {
+            restoreTick_ = 0;
+            return false;
+        }
+        const double reachable = adjustment->get_upper() - adjustment->get_page_size();
+        if (reachable >= target || (!loading && ++restoreFrames_ >= kScrollRestoreFrames)) {
+            adjustment->set_value(std::min(target, std::max(reachable, 0.0)));
+            restoreTick_ = 0;
+            return false;
+        }
+        return true;
+    });
 }
 
 void ThoughtEditorPage::stepHistory(bool redo) {
