@@ -7,6 +7,9 @@
 
 #include <filesystem>
 
+#include "core/async/completer.h"
+#include "core/async/main_loop.h"
+#include "features/ai/embeddings/providers/embedding_providers.h"
 #include "features/ai/embeddings/widgets/search_indicators.h"
 #include "ui/harness/ui_harness.h"
 
@@ -102,6 +105,49 @@ TEST_F(SearchIndicators, MarksTickOnlyWhileTheyMoveOnScreen) {
     harness->waitForNextFrame();
     EXPECT_FALSE(glyph.ticking());
     settings->property_gtk_enable_animations() = animations;
+}
+
+// An install state that counts its builds: the first read is what binds the runtime's libraries.
+class CountedInstall : public SearchModelInstallNotifier {
+  public:
+    explicit CountedInstall(std::shared_ptr<int> builds) : builds_(std::move(builds)) {}
+    SearchModelInstallState build() override {
+        ++*builds_;
+        return {S::downloading, 0.42, std::nullopt, std::nullopt};
+    }
+
+  private:
+    std::shared_ptr<int> builds_;
+};
+
+// With a runtime probe still running, the pill reads nothing and stays hidden (as for checking);
+// once it completes the pill shows the install state; a pill gone before then reads nothing.
+TEST_F(SearchIndicators, PillReadsTheInstallStateOnceTheRuntimeIsProbed) {
+    auto builds = std::make_shared<int>(0);
+    ProviderContainer container({searchModelInstallProvider.overrideWith(
+        [builds] { return std::make_shared<CountedInstall>(builds); })});
+    Completer<void> probe;
+    Completer<void> lateProbe;
+    auto pill = makeSearchStatusGlyph(container, SearchGlyphKind::searchModelDownload, false, {},
+                                      [probe] { return probe.future(); });
+    auto gone = makeSearchStatusGlyph(container, SearchGlyphKind::searchModelDownload, false, {},
+                                      [lateProbe] { return lateProbe.future(); });
+    Gtk::Box header(Gtk::ORIENTATION_HORIZONTAL);
+    header.pack_start(*pill, Gtk::PACK_SHRINK);
+    harness->show(header);
+    EXPECT_EQ(*builds, 0);
+    EXPECT_FALSE(pill->get_visible());
+
+    gone.reset();
+    lateProbe.complete();
+    pumpMainLoop();
+    EXPECT_EQ(*builds, 0);
+    probe.complete();
+    ASSERT_TRUE(harness->runUntil([&] { return pill->get_visible(); }));
+    EXPECT_EQ(*builds, 1);
+    EXPECT_EQ(pill->get_tooltip_text(),
+              "Search finds notes by meaning once this finishes. Until then it uses note text.");
+    header.remove(*pill);
 }
 
 }  // namespace

@@ -560,14 +560,35 @@ TEST_F(HomeScreenUi, ALongFolderTreeBuildsItsRowsInSteps) {
     EXPECT_EQ(sidebar.rowFor(1149), nullptr);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return sidebar.pendingRows() == 0; }, 5000));
     EXPECT_NE(sidebar.rowFor(1149), nullptr);
-    // A rebuild while rows are pending starts over from the new tree.
+    // A rebuild while rows are pending starts over from the new tree, with what the 720 px
+    // window's tree can show at once, not a fixed batch of 30.
     sidebar.setFolders(folders, {}, std::nullopt);
+    EXPECT_NE(sidebar.rowFor(1000), nullptr);
+    EXPECT_EQ(sidebar.rowFor(1026), nullptr);
     folders.resize(3);
     sidebar.setFolders(folders, {}, std::nullopt);
     gtk_test::pump(200);
     EXPECT_EQ(sidebar.pendingRows(), 0u);
     EXPECT_EQ(sidebar.rowFor(1100), nullptr);
     EXPECT_NE(sidebar.rowFor(1002), nullptr);
+}
+
+// The phone layout hides the sidebar: the list's first frame makes none of its rows but the
+// selected one, and the others follow right after.
+TEST_F(HomeScreenUi, AHiddenSidebarMakesItsRowsAfterTheFrame) {
+    HomeRig rig(freshFile("sidebar-hidden"), 420, 800, false);
+    FolderSidebar& sidebar = rig.screen().sidebar();
+    ASSERT_FALSE(sidebar.get_visible());
+    std::vector<db::River> folders(40);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        folders[i].id = static_cast<std::int64_t>(2000 + i);
+        folders[i].name = "Folder " + std::to_string(100 + i);
+    }
+    sidebar.setFolders(folders, {}, 2005);
+    EXPECT_NE(sidebar.rowFor(2005), nullptr);
+    EXPECT_EQ(sidebar.rowFor(2010), nullptr);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return sidebar.pendingRows() == 0; }, 5000));
+    EXPECT_NE(sidebar.rowFor(2039), nullptr);
 }
 
 }  // namespace

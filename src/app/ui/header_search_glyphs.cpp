@@ -39,11 +39,13 @@ HeaderStatusGlyph headerSearchGlyphs(ProviderContainer& container,
         if (kind == HeaderItemKind::searchModelDownload) {
             return embeddings::makeSearchStatusGlyph(
                 container, embeddings::SearchGlyphKind::searchModelDownload, compact,
-                {.openSearchSettings = openSearchSettings, .openIndexDetails = {}});
+                {.openSearchSettings = openSearchSettings, .openIndexDetails = {}},
+                embeddings::probeSearchRuntime);
         }
         if (kind == HeaderItemKind::indexingActivity) {
             auto mark = embeddings::makeSearchStatusGlyph(
-                container, embeddings::SearchGlyphKind::indexingActivity, compact);
+                container, embeddings::SearchGlyphKind::indexingActivity, compact, {},
+                embeddings::probeSearchRuntime);
             Gtk::Widget* raw = mark.get();
             if (auto* button = dynamic_cast<Gtk::Button*>(raw)) {
                 button->signal_clicked().connect(

@@ -1,6 +1,7 @@
 // The header's two search-by-meaning marks for AppHeaderActionsPorts::statusGlyph: the search
 // model pill for searchModelDownload and the glowing "e" for indexingActivity; nothing for the
-// other kinds, which their own subsystems answer.
+// other kinds, which their own subsystems answer. Both read the install state only once the
+// on-device runtime's libraries have been probed on a worker.
 #pragma once
 
 #include <gtkmm/widget.h>

@@ -6,6 +6,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <cctype>
@@ -26,6 +27,7 @@ namespace {
 constexpr int kIndent = 16;
 constexpr int kMaxIndentLevels = 6;
 constexpr std::size_t kRowsAtOnce = 30;  // about a screenful of folder rows
+constexpr int kMinRowHeight = 28;        // the disclosure button and the row's margins
 
 // Compact rows: the disclosure button and the row take only the room their content needs.
 Glib::RefPtr<Gtk::CssProvider> sidebarCss() {
@@ -455,7 +457,7 @@ void FolderSidebar::setFolders(const std::vector<db::River>& folders,
     pendingAt_ = 0;
     // A screenful now (and the selected row, wherever it is); the rest once the frame is drawn,
     // so a tree of hundreds of folders does not hold up the window.
-    std::size_t first = std::min(pending_.size(), kRowsAtOnce);
+    std::size_t first = std::min(pending_.size(), rowsShown());
     for (std::size_t i = 0; i < pending_.size(); ++i) {
         if (pending_[i].riverId == selected) {
             first = std::max(first, i + 1);
@@ -473,6 +475,24 @@ void FolderSidebar::setFolders(const std::vector<db::River>& folders,
             },
             Glib::PRIORITY_DEFAULT_IDLE);
     }
+}
+
+std::size_t FolderSidebar::rowsShown() {
+    if (!get_visible()) {
+        return 0;  // a layout without the sidebar: its rows follow right after the frame
+    }
+    // Before the first allocation the window's height stands in for the tree's (the entries
+    // above it are not taken off, so no row that shows is left out).
+    int height = scroller_.get_allocated_height();
+    if (height <= 1) {
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+            int width = 0;
+            window->get_size(width, height);
+        } else {
+            return kRowsAtOnce;
+        }
+    }
+    return std::min(kRowsAtOnce, static_cast<std::size_t>(height / kMinRowHeight) + 1);
 }
 
 void FolderSidebar::makeRows(std::size_t count) {

@@ -89,6 +89,8 @@ class FolderSidebar : public Gtk::Box {
     void addRow(std::unique_ptr<Row> row);
     void clearRows();
     void makeRows(std::size_t count);
+    // How many rows the tree shows now, at most a batch: none while the sidebar is hidden.
+    std::size_t rowsShown();
 
     FolderSidebarActions actions_;
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};

@@ -1,6 +1,8 @@
 #include "features/ai/embeddings/providers/embedding_providers.h"
 
+#include "core/async/main_loop.h"
 #include "core/async/timer_source.h"
+#include "core/async/worker_pool.h"
 #include "core/platform/app_directories.h"
 #include "core/prefs/preferences_provider.h"
 #include "features/ai/embeddings/runtime/system_monitors.h"
@@ -223,6 +225,12 @@ const Provider<std::shared_ptr<AiRetrievalBackgroundCoordinator>>
             return indexer;
         },
         {.name = "aiRetrievalBackgroundCoordinatorProvider"});
+
+Task<void> probeSearchRuntime() {
+    co_await onWorker();
+    (void)llama::LlamaRuntime::shared().available();
+    co_await onMain();
+}
 
 std::vector<ProviderOverride> embeddingOverrides() {
     return {

@@ -74,6 +74,10 @@ extern const Provider<std::optional<SearchModelPlacement>> searchModelPlacementP
 extern const Provider<std::shared_ptr<AiRetrievalBackgroundCoordinator>>
     aiRetrievalBackgroundCoordinatorProvider;
 
+// Finds out on a worker whether llama.cpp loads here (it binds the libraries), and completes on
+// the main loop: the install state's first read there then costs no library load.
+Task<void> probeSearchRuntime();
+
 // Overrides for the app container: search embeddings are supported when llama.cpp loads, and
 // the retrieval side then gets the search-model service.
 std::vector<ProviderOverride> embeddingOverrides();

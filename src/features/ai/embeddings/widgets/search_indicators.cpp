@@ -1,6 +1,10 @@
 #include "features/ai/embeddings/widgets/search_indicators.h"
 
 #include <cmath>
+#include <string>
+
+#include "core/async/lifetime_guard.h"
+#include "core/log/debug_log.h"
 
 #include "features/ai/embeddings/providers/embedding_providers.h"
 #include "features/ai/retrieval/providers/retrieval_providers.h"
@@ -246,19 +250,49 @@ class Subscribed : public W {
   public:
     using W::W;
     std::vector<ProviderSubscription> subscriptions;
+    LifetimeGuard lifetime;  // last: gone first, before what a late `ready` would touch
 };
+
+Task<void> subscribeOnceReady(LifetimeToken alive, SearchRuntimeReady ready,
+                              std::function<void()> subscribe) {
+    try {
+        auto waiting = ready();
+        co_await std::move(waiting);
+    } catch (const std::exception& e) {
+        // The state is read all the same: it says what the failed probe found.
+        debugLog(std::string("Search runtime probe failed: ") + e.what());
+    }
+    if (alive.isAlive()) {
+        subscribe();
+    }
+}
+
+// Runs `subscribe` now, or once `ready` completes while the mark still lives.
+template <typename W>
+void subscribeWhenReady(Subscribed<W>& mark, SearchRuntimeReady ready,
+                        std::function<void()> subscribe) {
+    if (!ready) {
+        subscribe();
+        return;
+    }
+    spawn(subscribeOnceReady(mark.lifetime.token(), std::move(ready), std::move(subscribe)),
+          "search mark");
+}
 
 }  // namespace
 
 std::unique_ptr<Gtk::Widget> makeSearchStatusGlyph(ProviderContainer& container,
                                                    SearchGlyphKind kind, bool compact,
-                                                   SearchGlyphActions actions) {
+                                                   SearchGlyphActions actions,
+                                                   SearchRuntimeReady ready) {
     if (kind == SearchGlyphKind::searchModelDownload) {
         auto pill = std::make_unique<Subscribed<SearchModelDownloadIndicator>>(compact);
         auto* raw = pill.get();
-        pill->subscriptions.push_back(container.listen(
-            searchModelInstallProvider,
-            [raw](const SearchModelInstallState& state) { raw->update(state); }, true));
+        subscribeWhenReady(*pill, std::move(ready), [raw, &container] {
+            raw->subscriptions.push_back(container.listen(
+                searchModelInstallProvider,
+                [raw](const SearchModelInstallState& state) { raw->update(state); }, true));
+        });
         if (actions.openSearchSettings) {
             pill->signal_clicked().connect(actions.openSearchSettings);
         }
@@ -266,21 +300,23 @@ std::unique_ptr<Gtk::Widget> makeSearchStatusGlyph(ProviderContainer& container,
     }
     auto mark = std::make_unique<Subscribed<AiEmbeddingActivityIndicator>>(compact);
     auto* raw = mark.get();
-    auto refresh = [raw, &container] {
-        const auto status = container.read(retrieval::aiEmbeddingIndexStatusProvider);
-        const auto* value = status.valueOrNull();
-        raw->update(embeddingActivityView(
-            value ? std::optional<retrieval::AiEmbeddingIndexStatus>(*value) : std::nullopt,
-            container.read(searchModelInstallStatusProvider),
-            container.read(aiRetrievalIndexRuntimeProvider)));
-    };
-    mark->subscriptions.push_back(container.listen(retrieval::aiEmbeddingIndexStatusProvider,
-                                                   [refresh](const auto&) { refresh(); }));
-    mark->subscriptions.push_back(
-        container.listen(searchModelInstallStatusProvider, [refresh](const auto&) { refresh(); }));
-    mark->subscriptions.push_back(
-        container.listen(aiRetrievalIndexRuntimeProvider, [refresh](const auto&) { refresh(); }));
-    refresh();
+    subscribeWhenReady(*mark, std::move(ready), [raw, &container] {
+        auto refresh = [raw, &container] {
+            const auto status = container.read(retrieval::aiEmbeddingIndexStatusProvider);
+            const auto* value = status.valueOrNull();
+            raw->update(embeddingActivityView(
+                value ? std::optional<retrieval::AiEmbeddingIndexStatus>(*value) : std::nullopt,
+                container.read(searchModelInstallStatusProvider),
+                container.read(aiRetrievalIndexRuntimeProvider)));
+        };
+        raw->subscriptions.push_back(container.listen(retrieval::aiEmbeddingIndexStatusProvider,
+                                                      [refresh](const auto&) { refresh(); }));
+        raw->subscriptions.push_back(container.listen(searchModelInstallStatusProvider,
+                                                      [refresh](const auto&) { refresh(); }));
+        raw->subscriptions.push_back(container.listen(aiRetrievalIndexRuntimeProvider,
+                                                      [refresh](const auto&) { refresh(); }));
+        refresh();
+    });
     if (actions.openIndexDetails) {
         mark->signal_clicked().connect(actions.openIndexDetails);
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/async/task.h"
 #include "core/state/provider_container.h"
 #include "features/ai/embeddings/services/search_indicator_views.h"
 
@@ -80,9 +81,14 @@ struct SearchGlyphActions {
     std::function<void()> openIndexDetails;    // the "e"
 };
 
-// The mark of `kind`, kept up to date from the container while it lives.
+// Completes once reading the install state costs no library load on the main loop.
+using SearchRuntimeReady = std::function<Task<void>()>;
+
+// The mark of `kind`, kept up to date from the container while it lives. With `ready`, the mark
+// stays hidden (as it is for checking) and reads nothing until `ready` completes.
 std::unique_ptr<Gtk::Widget> makeSearchStatusGlyph(ProviderContainer& container,
                                                    SearchGlyphKind kind, bool compact,
-                                                   SearchGlyphActions actions = {});
+                                                   SearchGlyphActions actions = {},
+                                                   SearchRuntimeReady ready = {});
 
 }  // namespace kestrova::embeddings
