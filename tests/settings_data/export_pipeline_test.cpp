@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -99,32 +100,42 @@ TEST(ExportNotePipeline, AFailingNoteFailsTheFinishAndDroppingItDoesNotHang) {
 }
 
 // More notes than one hand-over holds, in folders and Home, with repeated titles: the archive
-// reads as if one thread had built it, entry by entry.
+// reads as if one thread had built it, entry by entry, in the order its query gives the rows
+// (the query asks for none, so the expected names follow the same query).
 TEST(NotesExportPipeline, ManyNotesKeepTheirOrderNamesAndTexts) {
     auto db = openTestDatabase();
     const auto a = addRiver(*db, "A");
     const auto b = addRiver(*db, "B");
-    std::vector<std::string> expected;
-    std::vector<std::string> home;
-    std::vector<std::string> inA;
-    std::vector<std::string> inB;
+    std::map<std::int64_t, int> indexOf;
     for (int i = 0; i < 300; ++i) {
         const std::string title = i % 2 ? "Same" : "Note " + std::to_string(i);
         const int where = i % 3;
-        addNote(*db, {.title = title,
-                      .body = "body " + std::to_string(i),
-                      .river = where == 0   ? std::nullopt
-                               : where == 1 ? std::optional(a)
-                                            : std::optional(b)});
+        indexOf[addNote(*db, {.title = title,
+                              .body = "body " + std::to_string(i),
+                              .river = where == 0   ? std::nullopt
+                                       : where == 1 ? std::optional(a)
+                                                    : std::optional(b)})] = i;
+    }
+    std::vector<std::string> home;
+    std::vector<std::string> inA;
+    std::vector<std::string> inB;
+    std::string firstHomeBody;
+    for (const auto& row : wait(db->customSelect(exportNotesSql(false)))) {
+        const int i = indexOf.at(row.read<std::int64_t>("id"));
+        const int where = i % 3;
         auto& list = where == 0 ? home : where == 1 ? inA : inB;
         const std::string folder = where == 0 ? "Home" : where == 1 ? "A" : "B";
         const auto same = std::count_if(list.begin(), list.end(), [](const std::string& n) {
             return n.find("/Same") != std::string::npos;
         });
-        const std::string name =
-            i % 2 ? (same == 0 ? "Same" : "Same-" + std::to_string(same + 1)) : title;
-        list.push_back(folder + "/" + (i % 2 ? name : "Note-" + std::to_string(i)) + ".md");
+        const std::string name = i % 2 ? (same == 0 ? "Same" : "Same-" + std::to_string(same + 1))
+                                       : "Note-" + std::to_string(i);
+        if (where == 0 && home.empty()) {
+            firstHomeBody = "body " + std::to_string(i) + "\n\n";
+        }
+        list.push_back(folder + "/" + name + ".md");
     }
+    std::vector<std::string> expected;
     expected.insert(expected.end(), home.begin(), home.end());
     expected.insert(expected.end(), inA.begin(), inA.end());
     expected.insert(expected.end(), inB.begin(), inB.end());
@@ -139,7 +150,7 @@ TEST(NotesExportPipeline, ManyNotesKeepTheirOrderNamesAndTexts) {
         EXPECT_EQ(entries[i].name, expected[i]);
         EXPECT_EQ(entries[i].bytes, built.archive.entries()[i].bytes) << entries[i].name;
     }
-    EXPECT_EQ(entries[0].bytes, "body 0\n\n");
+    EXPECT_EQ(entries[0].bytes, firstHomeBody);
     EXPECT_EQ(built.noteCount, 300u);
 }
 

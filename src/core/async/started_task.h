@@ -53,4 +53,42 @@ class StartedTask {
     std::shared_ptr<State> state_;
 };
 
+// Awaits `task`. When it fails, the work already started after it (`ahead`, if any) ends first,
+// so none of it outlives the caller, and then the failure goes on.
+template <typename T, typename A>
+Task<T> awaitLettingAheadEnd(Task<T> task, std::optional<StartedTask<A>>& ahead) {
+    std::exception_ptr failure;
+    std::optional<T> value;
+    try {
+        value.emplace(co_await std::move(task));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (ahead) {
+            auto settling = ahead->settle();
+            co_await std::move(settling);
+        }
+        std::rethrow_exception(failure);
+    }
+    co_return std::move(*value);
+}
+
+template <typename A>
+Task<void> awaitLettingAheadEnd(Task<void> task, std::optional<StartedTask<A>>& ahead) {
+    std::exception_ptr failure;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (ahead) {
+            auto settling = ahead->settle();
+            co_await std::move(settling);
+        }
+        std::rethrow_exception(failure);
+    }
+}
+
 }  // namespace kestrova

@@ -64,20 +64,8 @@ std::vector<EncryptedSyncRow> takePage(std::vector<EncryptedSyncRow>& rows, std:
 // request outlives the download.
 Task<void> handOver(SupabaseSyncService::DownloadPageSink sink, std::vector<EncryptedSyncRow> page,
                     std::optional<StartedTask<Json>> ahead) {
-    std::exception_ptr failure;
-    try {
-        auto handing = sink(std::move(page));
-        co_await std::move(handing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (ahead) {
-            auto settling = ahead->settle();
-            co_await std::move(settling);
-        }
-        std::rethrow_exception(failure);
-    }
+    auto handing = awaitLettingAheadEnd(sink(std::move(page)), ahead);
+    co_await std::move(handing);
 }
 
 [[noreturn]] void failDownload(const std::exception_ptr& error, const std::string& prefix) {

@@ -265,24 +265,10 @@ Task<UploadRowsResult> SupabaseSyncService::uploadRows(std::vector<EncryptedSync
         if (start + kSliceSize < rows.size()) {
             ahead.emplace(uploadSliceOrFail(sliceFrom(start + kSliceSize), sentBefore));
         }
-        std::optional<UploadRowsResult> sliceResult;
-        std::exception_ptr failure;
-        try {
-            auto uploading = current.result();
-            sliceResult = co_await std::move(uploading);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            if (ahead) {
-                auto settling = ahead->settle();
-                co_await std::move(settling);
-            }
-            std::rethrow_exception(failure);
-        }
-        modes.insert(sliceResult->uploadMode);
-        for (auto* list :
-             {&sliceResult->applied, &sliceResult->conflicts, &sliceResult->rejected}) {
+        auto uploading = awaitLettingAheadEnd(current.result(), ahead);
+        UploadRowsResult sliceResult = co_await std::move(uploading);
+        modes.insert(sliceResult.uploadMode);
+        for (auto* list : {&sliceResult.applied, &sliceResult.conflicts, &sliceResult.rejected}) {
             all.insert(all.end(), std::make_move_iterator(list->begin()),
                        std::make_move_iterator(list->end()));
         }

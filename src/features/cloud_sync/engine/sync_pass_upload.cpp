@@ -127,23 +127,10 @@ Task<void> SyncOrchestrator::uploadWithoutMap(std::shared_ptr<PassContext> pass)
                                    std::make_pair(row.updatedAt, row.rowVersion));
         }
         m.writeRequests += (static_cast<std::int64_t>(rows.size()) + 199) / 200;
-        std::optional<backend::UploadRowsResult> sent;
-        std::exception_ptr failure;
-        try {
-            auto uploading = deps_.gateway->uploadRows(std::move(rows), sentBefore);
-            sent = co_await std::move(uploading);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            // The batch being sealed ends before the failure leaves the pass.
-            if (next) {
-                auto settling = next->settle();
-                co_await std::move(settling);
-            }
-            std::rethrow_exception(failure);
-        }
-        const backend::UploadRowsResult& result = *sent;
+        // The batch being sealed ends before a failure leaves the pass.
+        auto uploading =
+            awaitLettingAheadEnd(deps_.gateway->uploadRows(std::move(rows), sentBefore), next);
+        const backend::UploadRowsResult result = co_await std::move(uploading);
         for (const auto& outcome : result.applied) {
             if (const auto it = byKey.find(outcome.key()); it != byKey.end()) {
                 acknowledged_[it->first] = {it->second.first.epochMicros, it->second.second};
