@@ -286,6 +286,14 @@ TEST_F(FileBrowserUi, LoadingAndFailureOutlastARelayout) {
         }
         co_return entries;
     };
+    // The app's shared error view, as the app passes it in.
+    std::vector<std::string> errorViews;
+    p.errorView = [&](const std::string& message, std::function<void()> again) -> Gtk::Widget* {
+        errorViews.push_back(message);
+        auto* button = Gtk::make_managed<Gtk::Button>("Try again");
+        button->signal_clicked().connect(std::move(again));
+        return button;
+    };
     FileBrowserScreen screen(std::move(p));
     window->add(screen);
     window->set_default_size(1200, 800);
@@ -310,6 +318,8 @@ TEST_F(FileBrowserUi, LoadingAndFailureOutlastARelayout) {
     window->resize(1200, 800);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.columns() == 6; }, 3000));
     EXPECT_EQ(screen.emptyText(), "Couldn't load files");
+    ASSERT_FALSE(errorViews.empty());
+    EXPECT_EQ(errorViews.back(), "Couldn't load files");
     std::function<Gtk::Button*(Gtk::Widget&)> retryOf = [&](Gtk::Widget& w) -> Gtk::Button* {
         if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && b->get_label() == "Try again") {
             return b;

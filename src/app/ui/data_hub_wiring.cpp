@@ -170,6 +170,10 @@ void installFileBrowserScreen(const DataHubWiringInputs& in,
                 return watchBrowserEntries(*container->read(databaseProvider), std::move(changed));
             };
             ports.loadingView = [] { return Gtk::make_managed<app::AppLoadingState>(); };
+            ports.errorView = [](const std::string& message, std::function<void()> retry) {
+                return Gtk::make_managed<app::AppErrorState>(message, std::nullopt,
+                                                             std::move(retry));
+            };
             ports.sensitiveShown = [container] {
                 return !container->read(sensitive::sensitiveAccessProvider).isHidden();
             };

@@ -299,6 +299,13 @@ void FileBrowserScreen::rebuild() {
         summaryText_.clear();
         summary_.set_text("");
         emptyText_ = "Couldn't load files";
+        if (ports_.errorView) {
+            Gtk::Widget* error = ports_.errorView(emptyText_, [this] { reload(); });
+            error->set_margin_top(48);
+            sections_.pack_start(*error, Gtk::PACK_SHRINK);
+            sections_.show_all();
+            return;
+        }
         auto* label = Gtk::make_managed<Gtk::Label>(emptyText_);
         auto* retry = Gtk::make_managed<Gtk::Button>("Try again");
         retry->set_halign(Gtk::ALIGN_CENTER);

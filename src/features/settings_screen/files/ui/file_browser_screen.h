@@ -40,6 +40,8 @@ struct FileBrowserPorts {
     std::function<std::shared_ptr<void>(std::function<void()> changed)> watchEntries;
     // The placeholder shown until the first load arrives; unset, a spinner.
     std::function<Gtk::Widget*()> loadingView;
+    // The app's shared error view with `message` and a retry; without it, a label and a button.
+    std::function<Gtk::Widget*(const std::string& message, std::function<void()> retry)> errorView;
     std::function<bool()> sensitiveShown = [] { return false; };
     std::function<void()> hideSensitive = [] {};
     std::function<void()> leave = [] {};
