@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "core/async/completer.h"
@@ -58,9 +59,13 @@ class StartedTask {
 template <typename T, typename A>
 Task<T> awaitLettingAheadEnd(Task<T> task, std::optional<StartedTask<A>>& ahead) {
     std::exception_ptr failure;
-    std::optional<T> value;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
     try {
-        value.emplace(co_await std::move(task));
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+        } else {
+            value.emplace(co_await std::move(task));
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -71,23 +76,8 @@ Task<T> awaitLettingAheadEnd(Task<T> task, std::optional<StartedTask<A>>& ahead)
         }
         std::rethrow_exception(failure);
     }
-    co_return std::move(*value);
-}
-
-template <typename A>
-Task<void> awaitLettingAheadEnd(Task<void> task, std::optional<StartedTask<A>>& ahead) {
-    std::exception_ptr failure;
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (ahead) {
-            auto settling = ahead->settle();
-            co_await std::move(settling);
-        }
-        std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<T>) {
+        co_return std::move(*value);
     }
 }
 
