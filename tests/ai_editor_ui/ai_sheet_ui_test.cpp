@@ -207,10 +207,14 @@ TEST_F(AiSheetUiTest, AiFormatShowsTheReviewPanelAndAcceptKeepsTheSuggestion) {
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !panel->get_visible(); }, 3000));
     EXPECT_NE(documentToMarkdown(page.state().document()).find("# Groceries list"),
               std::string::npos);
-    // Accepting keeps the suggestion for the note: still to be saved, or (when the save already
-    // ran while the panel left) stored.
-    EXPECT_TRUE(page.state().hasUnsavedChanges() ||
-                row(id).body.find("# Groceries list") != std::string::npos);
+    // Accepting keeps the suggestion for the note: still to be saved, or stored. Between the
+    // two a save is in flight, so the check waits for one of them to hold.
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return page.state().hasUnsavedChanges() ||
+                   row(id).body.find("# Groceries list") != std::string::npos;
+        },
+        3000));
 }
 
 }  // namespace
