@@ -148,6 +148,43 @@ TEST_F(AggregationFixture, TheBackfillWritesPartialCardsOnceAndNeverTodayOrYeste
     EXPECT_EQ(version("recap-card:month:2025-04-01"), 1);
 }
 
+// Each period counts [its first instant, the next period's): a note at midnight is the new day's,
+// one a second (or half a second, stored as a real) before it the old day's.
+TEST_F(AggregationFixture, TheBackfillCountsEachNoteInTheDayItsTimeFallsIn) {
+    fake.setLocal(2025, 5, 10, 9);
+    const std::int64_t midnight = fake.clock().startOfDay({2025, 4, 3}).epochMicros / 1'000'000;
+    const struct {
+        db::SqlValue created;
+        db::SqlValue archivedAt;
+        std::int64_t deleted;
+        db::SqlValue updated;
+    } notes[] = {
+        {midnight, nullptr, 0, midnight},
+        {midnight - 1, midnight, 0, midnight},
+        {static_cast<double>(midnight) - 0.5, nullptr, 1, midnight - 1},
+        {midnight + 10, nullptr, 1, midnight},
+    };
+    for (const auto& n : notes) {
+        wait(db->customInsert(
+            "INSERT INTO thoughts (title, body, body_plaintext, created_at, updated_at, "
+            "archived_at, deleted) VALUES ('n', '', '', ?, ?, ?, ?)",
+            {n.created, n.updated, n.archivedAt, n.deleted}, {{"thoughts"}}));
+    }
+    wait(service->backfillOnce());
+    const auto totalsOf = [&](const char* day) {
+        const auto stored = card(RecapPeriodType::day, day);
+        return stored ? RecapCounters::fromJson(stored->totals()) : RecapCounters{};
+    };
+    const RecapCounters before = totalsOf("2025-04-02");
+    const RecapCounters first = totalsOf("2025-04-03");
+    EXPECT_EQ(before[RecapCounter::thoughtCreatedCount], 2);
+    EXPECT_EQ(before[RecapCounter::thoughtArchivedCount], 0);
+    EXPECT_EQ(before[RecapCounter::thoughtDeletedCount], 1);
+    EXPECT_EQ(first[RecapCounter::thoughtCreatedCount], 2);
+    EXPECT_EQ(first[RecapCounter::thoughtArchivedCount], 1);
+    EXPECT_EQ(first[RecapCounter::thoughtDeletedCount], 1);
+}
+
 TEST_F(AggregationFixture, OverlappingPassesWriteEachCardOnce) {
     fake.setLocal(2025, 3, 6, 8);
     insertMetric(*db, "2025-03-06", "n", "d", "words_added", "3");

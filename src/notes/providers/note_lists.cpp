@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/async/worker_pool.h"
+#include "db/query/memory_map.h"
 #include "notes/logic/thought_body_facts.h"
 #include "notes/repositories/rivers_repository.h"
 #include "notes/sensitive/sensitive_scope.h"
@@ -13,6 +14,9 @@ namespace {
 
 constexpr std::size_t kWorkerParseThreshold = 25;
 constexpr std::size_t kBodySlice = 500;
+// From this many bodies on a read is a bulk scan (a large folder, the whole list at start): the
+// pages it mapped, which cover most of the notes table, are let go after it.
+constexpr std::size_t kBulkBodyRead = 1000;
 
 const char* const kListColumns[] = {"id",
                                     "body_format",
@@ -200,7 +204,14 @@ Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database,
             args.emplace_back(stale[i]);
         }
         sql += ")";
-        auto reading = database.customSelect(sql, args);
+        auto reading =
+            database.run([sql, args, bulk = stale.size() >= kBulkBodyRead](db::Session& s) {
+                std::optional<db::MappedPagesRelease> release;
+                if (bulk) {
+                    release.emplace(s);
+                }
+                return s.select(sql, args);
+            });
         const std::vector<db::ResultRow> bodies = co_await std::move(reading);
         if (stats != nullptr) {
             ++stats->statements;
@@ -255,6 +266,10 @@ ListRowsRead readListRows(db::Session& session, const std::string& sql,
                           const std::vector<db::SqlValue>& args) {
     ListRowsRead read;
     read.rows = session.select(sql, args);
+    std::optional<db::MappedPagesRelease> release;
+    if (read.rows.size() >= kBulkBodyRead) {
+        release.emplace(session);
+    }
     for (std::size_t from = 0; from < read.rows.size(); from += kBodySlice) {
         const std::size_t to = std::min(read.rows.size(), from + kBodySlice);
         std::string bodySql =

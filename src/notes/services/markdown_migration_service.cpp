@@ -16,6 +16,7 @@
 #include "core/json/json_reader.h"
 #include "core/text/whitespace.h"
 #include "db/fts/thoughts_fts.h"
+#include "db/query/memory_map.h"
 #include "db/tables/sync_metadata.h"
 #include "db/tables/thought_task_stats.h"
 #include "notes/services/body_forms.h"
@@ -274,6 +275,7 @@ Completer<int> startBatch(db::AppDatabase& database, std::vector<PendingWrite> b
 Task<MarkdownMigrationStats> MarkdownMigrationService::run() {
     MarkdownMigrationStats stats;
     auto reading = db_.run([](db::Session& s) {
+        const db::MappedPagesRelease release(s);  // every markdown body once
         std::vector<MarkdownCandidate> markdown;
         for (const db::ResultRow& row :
              s.select(std::string("SELECT id, body, is_task, version, NOT (") + kNoMetadata +

@@ -6,6 +6,7 @@
 
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
+#include "db/query/memory_map.h"
 #include "features/cloud_sync/engine/sync_pass_context.h"
 #include "features/cloud_sync/services/sync_import_service.h"
 #include "services/backend/supabase_sync_service.h"
@@ -52,18 +53,7 @@ void releaseFreedMemory() {
 }
 
 Task<std::int64_t> pauseMemoryMap(std::shared_ptr<db::AppDatabase> database) {
-    auto pausing = database->run([](db::Session& session) -> std::int64_t {
-        std::int64_t size = 0;
-        try {
-            size = session.pragmaInteger("mmap_size");
-        } catch (const db::RowCountError&) {
-            return 0;  // a database in memory has no map
-        }
-        if (size > 0) {
-            session.execute("PRAGMA mmap_size=0;");
-        }
-        return size;
-    });
+    auto pausing = database->run([](db::Session& session) { return db::pauseMemoryMap(session); });
     co_return co_await std::move(pausing);
 }
 
@@ -71,9 +61,8 @@ Task<void> resumeMemoryMap(std::shared_ptr<db::AppDatabase> database, std::int64
     if (size <= 0) {
         co_return;
     }
-    auto resuming = database->run([size](db::Session& session) {
-        session.execute("PRAGMA mmap_size=" + std::to_string(size) + ";");
-    });
+    auto resuming =
+        database->run([size](db::Session& session) { db::resumeMemoryMap(session, size); });
     co_await std::move(resuming);
 }
 

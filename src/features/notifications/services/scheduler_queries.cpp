@@ -8,6 +8,7 @@
 
 #include "db/app_database.h"
 #include "db/query/errors.h"
+#include "db/query/memory_map.h"
 #include "db/query/row_cursor.h"
 #include "db/tables/sync_metadata.h"
 #include "features/notifications/logic/notification_texts.h"
@@ -135,8 +136,11 @@ const std::string& schedulableThoughtsSql() {
 Task<std::vector<SchedulableThought>> LocalNotificationsScheduler::loadSchedulableThoughts() {
     // Room for as many notes as the last pass read, so the list is not grown row by row.
     const std::size_t expected = lastNoteCount_;
-    auto reading = deps_.database->run(
-        [expected](db::Session& s) { return readSchedulableThoughts(s, expected); });
+    auto reading = deps_.database->run([expected](db::Session& s) {
+        // Every live note's row is read: its pages are let go after.
+        const db::MappedPagesRelease release(s);
+        return readSchedulableThoughts(s, expected);
+    });
     std::vector<SchedulableThought> notes = co_await std::move(reading);
     lastNoteCount_ = notes.size() + notes.size() / 8;
     co_return notes;

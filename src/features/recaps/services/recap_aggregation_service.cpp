@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "db/query/memory_map.h"
 #include "db/tables/sync_metadata.h"
 
 namespace kestrova::recaps {
@@ -138,22 +139,30 @@ Task<void> RecapAggregationService::backfillOnce() {
     if (preferences_ && preferences_->getBool(kRecapBackfillCompletedKey).value_or(false)) {
         co_return;
     }
+    // One pass over the notes for all the periods; it touches every page of the table, which is
+    // let go after it.
+    auto reading = database_->run([](db::Session& s) {
+        const db::MappedPagesRelease release(s);
+        return std::make_shared<const store::BackfillTimes>(store::BackfillTimes::read(s));
+    });
+    const std::shared_ptr<const store::BackfillTimes> times = co_await std::move(reading);
     const CivilDay today = repository_->clock().today();
     for (int back = 2; back <= 91; ++back) {
         const CivilDay day = today.addDays(-back);
-        co_await backfillCard(day, day, RecapPeriodType::day);
+        co_await backfillCard(day, day, RecapPeriodType::day, times);
     }
     for (int back = 1; back <= 12; ++back) {
         const CivilDay start = today.firstOfMonth().addMonths(-back);
-        co_await backfillCard(start, start.lastOfMonth(), RecapPeriodType::month);
+        co_await backfillCard(start, start.lastOfMonth(), RecapPeriodType::month, times);
     }
     if (preferences_) {
         preferences_->setBool(kRecapBackfillCompletedKey, true);
     }
 }
 
-Task<void> RecapAggregationService::backfillCard(CivilDay start, CivilDay end,
-                                                 RecapPeriodType type) {
+Task<void> RecapAggregationService::backfillCard(
+    CivilDay start, CivilDay end, RecapPeriodType type,
+    std::shared_ptr<const store::BackfillTimes> times) {
     auto reading = deviceId();
     const std::string device = co_await std::move(reading);
     const RecapClock clock = repository_->clock();
@@ -162,7 +171,7 @@ Task<void> RecapAggregationService::backfillCard(CivilDay start, CivilDay end,
     const DateTime to = clock.startOfDay(end.addDays(1));
     auto writing = database_->run([=](db::Session& s) {
         s.transaction([&](db::Session& t) {
-            const store::BackfillCounts counts = store::backfillCounts(t, from, to);
+            const store::BackfillCounts counts = times->counts(from, to);
             if (counts.created <= 0 && counts.archived <= 0 && counts.deleted <= 0) {
                 return;
             }

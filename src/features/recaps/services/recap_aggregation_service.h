@@ -39,7 +39,8 @@ class RecapAggregationService : public std::enable_shared_from_this<RecapAggrega
     // Computes and stores the card; false when the period had no activity (nothing written).
     Task<bool> computeCard(CivilDay start, CivilDay end, RecapPeriodType type);
     Task<void> backfillOnce();
-    Task<void> backfillCard(CivilDay start, CivilDay end, RecapPeriodType type);
+    Task<void> backfillCard(CivilDay start, CivilDay end, RecapPeriodType type,
+                            std::shared_ptr<const store::BackfillTimes> times);
 
     bool passRunning() const noexcept { return running_; }
 

@@ -94,6 +94,18 @@ struct BackfillCounts {
     std::int64_t archived = 0;
     std::int64_t deleted = 0;
 };
-BackfillCounts backfillCounts(db::Session& s, const DateTime& from, const DateTime& to);
+// The times the backfill counts by, read in one pass over the notes (every row's created_at and
+// archived_at, and the updated_at of deleted notes, each sorted), so a period's counts are a few
+// searches instead of three scans of the table per period.
+class BackfillTimes {
+  public:
+    static BackfillTimes read(db::Session& s);
+    BackfillCounts counts(const DateTime& from, const DateTime& to) const;
+
+  private:
+    std::vector<std::int64_t> created_;
+    std::vector<std::int64_t> archived_;
+    std::vector<std::int64_t> deleted_;
+};
 
 }  // namespace kestrova::recaps::store

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "core/text/whitespace.h"
 #include "core/time/civil.h"
@@ -227,18 +228,56 @@ std::vector<RecapThoughtStackPoint> thoughtStackBetween(db::Session& s, std::str
     return points;
 }
 
-BackfillCounts backfillCounts(db::Session& s, const DateTime& from, const DateTime& to) {
-    const auto rows = s.select(
-        "SELECT (SELECT COUNT(id) FROM thoughts WHERE created_at >= ?1 AND created_at < ?2) AS "
-        "created, (SELECT COUNT(id) FROM thoughts WHERE archived_at IS NOT NULL AND archived_at >= "
-        "?1 AND archived_at < ?2) AS archived, (SELECT COUNT(id) FROM thoughts WHERE deleted = 1 "
-        "AND updated_at >= ?1 AND updated_at < ?2) AS deleted",
-        {seconds(from), seconds(to)});
-    if (rows.empty()) {
-        return {};
+namespace {
+
+// A stored time as the range test `at >= from AND at < to` (whole seconds) sees it: an integer
+// as it is, a real by its floor; text, blobs and NULL are never inside a range of numbers.
+std::optional<std::int64_t> countedSeconds(const db::SqlValue* value) {
+    if (value == nullptr) {
+        return std::nullopt;
     }
-    return {sqlInt(rows.front().find("created")), sqlInt(rows.front().find("archived")),
-            sqlInt(rows.front().find("deleted"))};
+    if (const auto* i = std::get_if<std::int64_t>(value)) {
+        return *i;
+    }
+    if (const auto* d = std::get_if<double>(value)) {
+        return static_cast<std::int64_t>(std::floor(*d));
+    }
+    return std::nullopt;
+}
+
+std::int64_t countIn(const std::vector<std::int64_t>& sorted, std::int64_t from, std::int64_t to) {
+    return std::lower_bound(sorted.begin(), sorted.end(), to) -
+           std::lower_bound(sorted.begin(), sorted.end(), from);
+}
+
+}  // namespace
+
+BackfillTimes BackfillTimes::read(db::Session& s) {
+    BackfillTimes times;
+    s.selectEach("SELECT created_at, archived_at, deleted, updated_at FROM thoughts", {},
+                 [&](const db::ResultRow& row) {
+                     if (const auto at = countedSeconds(row.find("created_at"))) {
+                         times.created_.push_back(*at);
+                     }
+                     if (const auto at = countedSeconds(row.find("archived_at"))) {
+                         times.archived_.push_back(*at);
+                     }
+                     if (sqlInt(row.find("deleted")) == 1) {
+                         if (const auto at = countedSeconds(row.find("updated_at"))) {
+                             times.deleted_.push_back(*at);
+                         }
+                     }
+                 });
+    std::sort(times.created_.begin(), times.created_.end());
+    std::sort(times.archived_.begin(), times.archived_.end());
+    std::sort(times.deleted_.begin(), times.deleted_.end());
+    return times;
+}
+
+BackfillCounts BackfillTimes::counts(const DateTime& from, const DateTime& to) const {
+    const std::int64_t a = seconds(from);
+    const std::int64_t b = seconds(to);
+    return {countIn(created_, a, b), countIn(archived_, a, b), countIn(deleted_, a, b)};
 }
 
 }  // namespace kestrova::recaps::store

@@ -1,6 +1,8 @@
 // The source queries of the source sync: notes and finished chat messages whose entry is missing
 // or older than the source (bounded, ordinary notes first), and entries whose source is gone.
 #include "core/text/whitespace.h"
+#include "db/query/memory_map.h"
+#include "db/query/session.h"
 #include "features/ai/retrieval/services/ai_retrieval_index_repository.h"
 #include "features/ai/retrieval/services/index_store_session.h"
 #include "features/ai/retrieval/services/retrieval_rows.h"
@@ -29,7 +31,11 @@ Task<std::vector<AiRetrievalSourceSnapshot>> AiRetrievalIndexRepository::staleTh
         kNoteContentSql +
         ") > 0 AND (e.entry_key IS NULL OR e.deleted = 1 OR e.source_updated_at < t.updated_at) "
         "ORDER BY tier_priority DESC, t.updated_at DESC LIMIT ?";
-    auto pending = db_.customSelect(sql, {std::int64_t{limit}});
+    // The scan reads every live note's text: the pages it mapped are let go after it.
+    auto pending = db_.run([sql, limit](db::Session& s) {
+        const db::MappedPagesRelease release(s);
+        return s.select(sql, {std::int64_t{limit}});
+    });
     const auto found = co_await std::move(pending);
     std::vector<AiRetrievalSourceSnapshot> out;
     for (const auto& row : found) {
