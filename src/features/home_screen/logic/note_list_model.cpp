@@ -10,6 +10,8 @@ namespace kestrova::home {
 
 namespace {
 
+constexpr std::size_t kSectionHeadersRoom = 64;
+
 std::string lowered(const std::string& text) {
     std::string out = text;
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
@@ -67,6 +69,10 @@ class Composer {
         std::string previous;
         bool first = true;
         if (in_.notes != nullptr) {
+            // A row a note and a header a section, made room for at once: grown by doubling, the
+            // entries of a 33k-note list held room for twice as many.
+            out_.entries.reserve(out_.entries.size() + in_.notes->size() + kSectionHeadersRoom);
+            out_.visibleThoughtIds.reserve(out_.visibleThoughtIds.size() + in_.notes->size());
             for (const db::Thought* note : pinnedFirst(*in_.notes)) {
                 std::string label =
                     sectionLabel(note->createdAt, note->pinnedAt.has_value(), in_.now);

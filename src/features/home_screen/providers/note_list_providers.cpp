@@ -206,19 +206,21 @@ const StreamProvider<ExpandedRiverThoughts> expandedRiverThoughtsProvider(
     },
     {.name = "expandedRiverThoughtsProvider"});
 
-const StreamProvider<std::set<std::int64_t>> activeThoughtIdsProvider(
+const StreamProvider<std::vector<std::int64_t>> activeThoughtIdsProvider(
     [](Ref& ref) {
         const auto database = ref.watch(databaseProvider);
         ref.onDispose([database] {});
-        // The set is built on the database worker: in a large library a refresh would otherwise
-        // hold the main thread for as long as 100k ids take to read and insert.
-        auto ids = database->watchQuery<std::set<std::int64_t>>(
+        // The ids are read on the database worker: in a large library a refresh would otherwise
+        // hold the main thread for as long as 100k ids take to read. A sorted vector, read row by
+        // row: a set of 100k ids took 4 MB a copy, and the holder keeps two.
+        auto ids = database->watchQuery<std::vector<std::int64_t>>(
             [](db::Session& s) {
-                std::set<std::int64_t> live;
-                for (const db::ResultRow& row :
-                     s.select("SELECT id FROM thoughts WHERE deleted = 0 ORDER BY id")) {
-                    live.insert(live.end(), row.read<std::int64_t>("id"));
-                }
+                std::vector<std::int64_t> live;
+                s.selectEach("SELECT id FROM thoughts WHERE deleted = 0 ORDER BY id", {},
+                             [&](const db::ResultRow& row) {
+                                 live.push_back(row.read<std::int64_t>("id"));
+                             });
+                live.shrink_to_fit();
                 return live;
             },
             {"thoughts"});

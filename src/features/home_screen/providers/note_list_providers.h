@@ -67,7 +67,8 @@ struct FirstListTurn {
 };
 extern const Provider<std::shared_ptr<FirstListTurn>> firstListTurnProvider;
 extern const StreamProvider<ExpandedRiverThoughts> expandedRiverThoughtsProvider;
-extern const StreamProvider<std::set<std::int64_t>> activeThoughtIdsProvider;
+// The ids of the notes that are not deleted, ascending.
+extern const StreamProvider<std::vector<std::int64_t>> activeThoughtIdsProvider;
 extern const Family<StreamProvider<std::optional<db::Thought>>, std::int64_t> thoughtByIdProvider;
 
 extern const StreamProvider<ThoughtLabelMap> editorTabLabelsProvider;

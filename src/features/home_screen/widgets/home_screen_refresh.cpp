@@ -56,15 +56,15 @@ void HomeScreen::listen() {
     subscriptions_.push_back(container_.listen(
         notes::activeThoughtIdsProvider,
         [this, restored = editor_.workspace().state().openThoughtIds(),
-         done = false](const AsyncValue<std::set<std::int64_t>>& value) mutable {
+         done = false](const AsyncValue<std::vector<std::int64_t>>& value) mutable {
             const auto* ids = value.valueOrNull();
             if (done || ids == nullptr) {
                 return;
             }
             done = true;
-            std::set<std::int64_t> keep = *ids;
+            std::set<std::int64_t> keep;
             for (const auto id : editor_.workspace().state().openThoughtIds()) {
-                if (!restored.contains(id)) {
+                if (!restored.contains(id) || std::binary_search(ids->begin(), ids->end(), id)) {
                     keep.insert(id);
                 }
             }
