@@ -6,6 +6,8 @@
 #include "notes/providers/note_lists.h"
 #include "notes/repositories/thoughts_repository.h"
 #include "notes_test_support.h"
+#include "support/mapped_file_pages.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::notes {
 namespace {
@@ -64,6 +66,45 @@ TEST(ListBodySummaries, ManyBodiesParseOffTheMainThreadInSlices) {
     wait(thoughtsFromListRows(*db, few, &small));
     EXPECT_EQ(small.workerBatches, 0);
     EXPECT_EQ(small.parsedBodies, 24);
+}
+
+// A list's bodies read in bulk leave no pages of the file mapped: the list's rows are spread over
+// the whole notes table, so the read would otherwise keep all of it resident. Both ways a list
+// reads them: after a watched list's rows, and with the rows on the worker.
+TEST(ListBodySummaries, BodiesReadInBulkLeaveNoPagesMapped) {
+    kestrova::testing::TempDir dir;
+    const std::string file = (dir.path() / "notes.sqlite").string();
+    db::AppDatabase database(file);
+    db::installSchemaCreation(database);
+    wait(database.run([](db::Session& s) {
+        s.execute(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
+            "INSERT INTO thoughts (title, body, body_plaintext, body_json, body_format, "
+            "created_at, updated_at) SELECT 'n' || i, '', '', '{\"ops\":[{\"insert\":\"' || "
+            "hex(randomblob(1200)) || '\\n\"}]}', 'superdoc', i, i FROM n;");
+        s.execute("PRAGMA wal_checkpoint(TRUNCATE);");  // the rows into the mapped file
+    }));
+    const std::string sql = noteListSql(std::nullopt, sensitive::SensitiveAccess::shown());
+    for (const bool onWorker : {false, true}) {
+        SCOPED_TRACE(onWorker ? "rows and bodies on the worker" : "bodies after the rows");
+        listBodySummaries() = {};
+        auto rows = wait(database.customSelect(sql));
+        ASSERT_EQ(rows.size(), 1200U);
+        const std::int64_t mappedByRows = kestrova::testing::mappedKilobytesOf(file);
+        ASSERT_GT(mappedByRows, 2000) << "the list's rows are read through the map";
+        std::vector<db::Thought> notes;
+        if (onWorker) {
+            const auto read =
+                wait(database.run([sql](db::Session& s) { return readListRows(s, sql, {}); }));
+            notes = notesFromListRowsRead(read);
+        } else {
+            notes = wait(thoughtsFromListRows(database, std::move(rows)));
+        }
+        ASSERT_EQ(notes.size(), 1200U);
+        EXPECT_EQ(notes.front().bodyPlaintext, "1");
+        EXPECT_LT(kestrova::testing::mappedKilobytesOf(file), mappedByRows / 10);
+    }
+    wait(database.close());
 }
 
 }  // namespace

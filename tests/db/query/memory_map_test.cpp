@@ -4,34 +4,18 @@
 // memory has no map and reads as before.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "db/app_database.h"
 #include "db/db_test_support.h"
 #include "db/query/memory_map.h"
+#include "support/mapped_file_pages.h"
 
 namespace kestrova::db {
 namespace {
 
-// Resident kilobytes of the mappings of `file` in this process.
-std::int64_t mappedKilobytesOf(const std::string& file) {
-    std::ifstream smaps("/proc/self/smaps");
-    std::int64_t total = 0;
-    bool inFile = false;
-    for (std::string line; std::getline(smaps, line);) {
-        const bool header = !line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
-                            line.find('-') < line.find(' ');
-        if (header) {
-            inFile = line.ends_with(file);
-        } else if (inFile && line.starts_with("Rss:")) {
-            total += std::stoll(line.substr(4));
-        }
-    }
-    return total;
-}
+using kestrova::testing::mappedKilobytesOf;
 
 std::int64_t readAllBlobs(Session& s) {
     return s.select("SELECT SUM(LENGTH(x)) AS n FROM blobs").front().read<std::int64_t>("n");
