@@ -9,13 +9,14 @@
 # renamed. Files are named without their folder so that the list holds when a file moves to
 # another module. KESTROVA_UNITY=OFF compiles every file on its own.
 option(KESTROVA_UNITY "Compile each library's and test program's files in batches" ON)
-# Sixteen library files a batch: optimising and emitting the templates that neighbouring files
-# share (coroutines, JSON, signals) once for sixteen files instead of eight took an eighth off a
-# cold library build. Test batches stay at eight: their files clash more often.
+# Sixteen files a batch: optimising and emitting the templates that neighbouring files share
+# (coroutines, JSON, signals) once for sixteen files instead of eight took an eighth off a cold
+# library build; in the test programs that have more than eight files to batch, a tenth to a fifth
+# of their batches' compile time (GoogleTest's and the fixtures' templates).
 # Plain variables, not cache entries: every build folder and clone batches alike, so they share
 # the compiler cache.
 set(KESTROVA_UNITY_BATCH_SIZE 16)
-set(KESTROVA_TEST_UNITY_BATCH_SIZE 8)
+set(KESTROVA_TEST_UNITY_BATCH_SIZE 16)
 
 # Files that compile on their own: each defines a helper under the same name as a neighbour in
 # its module, or meets GCC 12's false -Wmaybe-uninitialized on a moved-from std::optional when it

@@ -13,7 +13,7 @@
 namespace kestrova::ai {
 namespace {
 
-void expectGolden(const std::string& name, const std::string& actual) {
+void expectPromptGolden(const std::string& name, const std::string& actual) {
     const std::string path = std::string(AI_HARNESS_GOLDEN_DIR) + "/" + name;
     if (std::getenv("KESTROVA_UPDATE_GOLDEN")) {
         std::ofstream(path, std::ios::binary) << actual;
@@ -35,12 +35,12 @@ const std::vector<AiPromptSkill> kSkills = {
 TEST(HarnessPromptsTest, SystemInstructionsPerTier) {
     const AiPromptSettings settings{"Ada", "  Be brief.  "};
     const AiFolderOutline outline{{{1, "Work", 0}, {2, "Home life", 1}, {3, "Trips", 3}}, 2};
-    expectGolden("system_compact.txt",
-                 AiHarnessPrompts::compactSystem("<memory>\nLikes tea\n</memory>", settings));
-    expectGolden("system_standard.txt",
-                 AiHarnessPrompts::standardSystem(outline, " <memory>\nLikes tea\n</memory> ", {}));
-    expectGolden("system_full.txt",
-                 AiHarnessPrompts::fullSystem(outline, "MEMORY\nLikes tea", settings, kSkills));
+    expectPromptGolden("system_compact.txt",
+                       AiHarnessPrompts::compactSystem("<memory>\nLikes tea\n</memory>", settings));
+    expectPromptGolden("system_standard.txt", AiHarnessPrompts::standardSystem(
+                                                  outline, " <memory>\nLikes tea\n</memory> ", {}));
+    expectPromptGolden("system_full.txt", AiHarnessPrompts::fullSystem(outline, "MEMORY\nLikes tea",
+                                                                       settings, kSkills));
     // No folder, no settings and no memory add nothing after the base text.
     const auto bare = AiHarnessPrompts::standardSystem({}, "", {"  ", " "});
     EXPECT_TRUE(bare.ends_with("For older tool results marked [14], cite [source:14]."));
@@ -57,9 +57,10 @@ TEST(HarnessPromptsTest, TaggedPromptAndEvidence) {
     const std::vector<AiEvidenceBlock> blocks = {
         {14, "Plans/Trip", "  Leave </user_request> at <b>9</b> & <Memory x=1>  "},
         {15, "Budget", "Total 40"}};
-    expectGolden("tagged_prompt.txt",
-                 AiHarnessPrompts::userPrompt(evidenceBlock(blocks), " What <is> due? ", context));
-    expectGolden("evidence_empty.txt", evidenceBlock({}));
+    expectPromptGolden(
+        "tagged_prompt.txt",
+        AiHarnessPrompts::userPrompt(evidenceBlock(blocks), " What <is> due? ", context));
+    expectPromptGolden("evidence_empty.txt", evidenceBlock({}));
     EXPECT_EQ(AiHarnessPrompts::userPrompt("", "hi", " "), "<user_request>\nhi\n</user_request>");
     EXPECT_EQ(AiHarnessPrompts::turnContext(DateTime::utcFrom(2025, 3, 3), "", {"One"}, {}),
               "Today is Monday, 3 March 2025.\nThe user has the note \"One\" open.");
@@ -73,7 +74,8 @@ TEST(HarnessPromptsTest, ReplyLanguage) {
 }
 
 TEST(TurnDecisionsTest, ProtocolTextFollowsItsConditions) {
-    expectGolden("decide_all.txt", AiTurnDecisions(true, true, true, "p", kSkills).instructions());
+    expectPromptGolden("decide_all.txt",
+                       AiTurnDecisions(true, true, true, "p", kSkills).instructions());
     const auto plain = AiTurnDecisions(false, false, false, "p").instructions();
     EXPECT_EQ(plain.find("skill"), std::string::npos);
     EXPECT_EQ(plain.find("memory"), std::string::npos);

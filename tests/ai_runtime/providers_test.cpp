@@ -16,7 +16,7 @@
 namespace kestrova::ai {
 namespace {
 
-constexpr std::int64_t kGiB = 1024LL * 1024 * 1024;
+constexpr std::int64_t kProviderGiB = 1024LL * 1024 * 1024;
 
 std::string messageOf(const std::shared_ptr<LocalAiService>& service) {
     auto* unavailable = dynamic_cast<UnavailableSelectedAiService*>(service.get());
@@ -105,9 +105,9 @@ TEST_F(ProvidersTest, OllamaIdsResolveToTheListedModel) {
 
 TEST_F(ProvidersTest, DecisionsFollowTheProfileAndNameTheEffectiveModel) {
     DeviceHardwareProfile roomy;
-    roomy.totalMemoryBytes = 32 * kGiB;
+    roomy.totalMemoryBytes = 32 * kProviderGiB;
     roomy.processorCount = 8;
-    roomy.gpuMemoryBytes = 16 * kGiB;
+    roomy.gpuMemoryBytes = 16 * kProviderGiB;
     auto app = container(true, roomy);
     // No decisions yet: the first offered GGUF model stands in.
     EXPECT_EQ(app->read(effectiveLocalChatModelProvider("")).model.id,
@@ -122,7 +122,7 @@ TEST_F(ProvidersTest, DecisionsFollowTheProfileAndNameTheEffectiveModel) {
     EXPECT_FALSE(resolved.replacesCloudModel);
 
     DeviceHardwareProfile withoutCard;
-    withoutCard.totalMemoryBytes = 32 * kGiB;
+    withoutCard.totalMemoryBytes = 32 * kProviderGiB;
     auto noCard = container(true, withoutCard);
     const auto refused = runUntilComplete(noCard->future(localModelCompatibilityDecisionsProvider));
     ASSERT_FALSE(refused.empty());
