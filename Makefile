@@ -49,10 +49,10 @@ bench: build
 # libFuzzer over the parsers, clang only, in its own build folder; FUZZ_TIME seconds per fuzzer.
 # `make test` builds the fuzzers without running them, so a change that breaks them (a parser
 # that reaches a new module, a construct clang cannot compile) fails there and not months later.
-# Only compiled, they need no optimisation (-O0 halves their compile time); `make fuzz` builds
-# them at -O1 to run them. A change of level reconfigures build-fuzz; the compiler cache keeps both.
+# They compile at the level they run at (-O1), so what make test compiles is what make fuzz runs:
+# a construct clang cannot compile may fail only once optimised. A FUZZ_CODE_FLAGS of the caller's
+# reconfigures build-fuzz; the compiler cache keeps both.
 FUZZ_CODE_FLAGS ?= -O1
-test: FUZZ_CODE_FLAGS = -O0
 fuzz-build:
 	@scripts/install-fuzz-deps
 	@grep -qxF 'KESTROVA_FUZZ_CODE_FLAGS:STRING=$(FUZZ_CODE_FLAGS)' build-fuzz/CMakeCache.txt 2>/dev/null || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_FUZZ=ON -DKESTROVA_FUZZ_CODE_FLAGS="$(FUZZ_CODE_FLAGS)"
