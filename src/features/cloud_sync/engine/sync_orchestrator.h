@@ -125,6 +125,8 @@ class SyncOrchestrator {
 
     Task<std::optional<SyncResult>> downloadAndImport(std::shared_ptr<PassContext> pass);
     struct DownloadedPages;  // what the pages of one download came to (sync_pass_download.cpp)
+    Task<std::optional<SyncResult>> downloadPages(std::shared_ptr<PassContext> pass,
+                                                  std::shared_ptr<DownloadedPages> pages);
     Task<void> importDownloadedPage(std::shared_ptr<PassContext> pass,
                                     std::shared_ptr<DownloadedPages> pages,
                                     std::vector<EncryptedSyncRow> rows);

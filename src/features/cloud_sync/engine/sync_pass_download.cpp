@@ -6,6 +6,7 @@
 
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
+#include "db/wal/wal_checkpointer.h"
 #include "features/cloud_sync/engine/sync_pass_context.h"
 #include "features/cloud_sync/services/sync_import_service.h"
 #include "services/backend/supabase_sync_service.h"
@@ -43,7 +44,43 @@ SyncSuccess failedPage(const std::vector<EncryptedSyncRow>& rows) {
     return failed;
 }
 
+// A download commits a page of notes per transaction; the log's frames are copied into the file
+// by a checkpointer of its own beside the next page's import instead of by the app's connection
+// after each commit (db/wal/wal_checkpointer.h). Answers the connection's own threshold (0:
+// none was set or the database is not a WAL file, and nothing changed).
+Task<std::int64_t> pauseAutoCheckpoint(std::shared_ptr<db::AppDatabase> database) {
+    auto pausing = database->run([](db::Session& session) -> std::int64_t {
+        const auto mode = session.select("PRAGMA journal_mode");
+        if (mode.empty() || mode.front().read<std::string>("journal_mode") != "wal") {
+            return 0;
+        }
+        const std::int64_t pages = session.pragmaInteger("wal_autocheckpoint");
+        if (pages > 0) {
+            session.execute("PRAGMA wal_autocheckpoint=0;");
+        }
+        return pages;
+    });
+    co_return co_await std::move(pausing);
+}
+
+Task<void> resumeAutoCheckpoint(std::shared_ptr<db::AppDatabase> database, std::int64_t pages) {
+    if (pages <= 0) {
+        co_return;
+    }
+    auto resuming = database->run([pages](db::Session& session) {
+        session.execute("PRAGMA wal_autocheckpoint=" + std::to_string(pages) + ";");
+    });
+    co_await std::move(resuming);
+}
+
 }  // namespace
+
+Task<void> finishCheckpoints(std::shared_ptr<SyncOrchestrator::PassContext> pass) {
+    if (std::shared_ptr<db::WalCheckpointer> checkpointer = std::exchange(pass->checkpointer, {})) {
+        auto finishing = checkpointer->finish();
+        co_await std::move(finishing);
+    }
+}
 
 void releaseFreedMemory() {
     // A page's rows were made and freed on the cipher's and the database's threads, whose
@@ -120,6 +157,9 @@ Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> p
         throw;
     }
     deps_.watcher->resume();
+    if (pass->checkpointer) {
+        pass->checkpointer->request();  // this page's frames, beside the next page's import
+    }
     pages->imported += count;
     // Writing a page reads little through the map: only the heap is given back here.
     releaseFreedMemory();
@@ -149,6 +189,33 @@ Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> p
 
 Task<std::optional<SyncResult>> SyncOrchestrator::downloadAndImport(
     std::shared_ptr<PassContext> pass) {
+    auto pages = std::make_shared<DownloadedPages>();
+    auto pausing = pauseAutoCheckpoint(deps_.database);
+    const std::int64_t autoCheckpoint = co_await std::move(pausing);
+    const std::string path = deps_.database->openedPath();
+    if (autoCheckpoint > 0 && !path.empty() && path != ":memory:" && !pass->checkpointer) {
+        pass->checkpointer = std::make_shared<db::WalCheckpointer>(path);
+    }
+    std::optional<SyncResult> outcome;
+    std::exception_ptr failure;
+    try {
+        auto downloading = downloadPages(pass, pages);
+        outcome = co_await std::move(downloading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Failed or not. While the checkpointer copies the last page, a checkpoint of the connection's
+    // own finds it busy and leaves the frames to it.
+    auto resuming = resumeAutoCheckpoint(deps_.database, autoCheckpoint);
+    co_await std::move(resuming);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return outcome;
+}
+
+Task<std::optional<SyncResult>> SyncOrchestrator::downloadPages(
+    std::shared_ptr<PassContext> pass, std::shared_ptr<DownloadedPages> pages) {
     SyncPassMetrics& m = pass->metrics;
     std::shared_ptr<SyncIndicatorPort> indicator = deps_.indicator;
     auto progress = [pass, indicator](std::int64_t total) {
@@ -159,7 +226,6 @@ Task<std::optional<SyncResult>> SyncOrchestrator::downloadAndImport(
             indicator->showDownloadProgress(total);
         }
     };
-    auto pages = std::make_shared<DownloadedPages>();
     auto sink = [this, pass, pages](std::vector<EncryptedSyncRow> rows) {
         return importDownloadedPage(pass, pages, std::move(rows));
     };
