@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
@@ -145,8 +146,23 @@ Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> p
             indicator->showImportProgress(before + done, total);
         };
     }
-    // Kept for the key check a wholly unreadable page needs; one page, not the download.
-    std::vector<EncryptedSyncRow> sent = rows;
+    // What the key check of a wholly unreadable page needs, taken before the rows go: the
+    // cipher fields' shape of each row (the first of a key) and the page's earliest times.
+    std::unordered_map<std::string, bool> wellFormedByKey;
+    wellFormedByKey.reserve(rows.size());
+    for (const EncryptedSyncRow& row : rows) {
+        wellFormedByKey.try_emplace(rowKey(row.tableName, row.rowId), wellFormedCipher(row));
+    }
+    const SyncSuccess unreadablePage = failedPage(rows);
+    bool keyRejected = false;
+    options.onNoRowReadable = [&wellFormedByKey,
+                               &keyRejected](const std::vector<RowDecryptFailure>& failures) {
+        keyRejected = std::any_of(failures.begin(), failures.end(), [&](const auto& failure) {
+            const auto row = wellFormedByKey.find(rowKey(failure.tableName, failure.rowId));
+            return row != wellFormedByKey.end() && row->second &&
+                   failure.error == services::AuthenticationError().what();
+        });
+    };
     deps_.watcher->pause();
     SyncResult imported;
     try {
@@ -167,18 +183,8 @@ Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> p
         if (error->message != "WRONG_PASSWORD") {
             throw SyncImportException("Failed to import downloaded rows: " + error->message);
         }
-        auto checking = services::decryptSyncRowsInWorker(sent, pass->key);
-        const auto check = co_await std::move(checking);
-        pages->keyRejected =
-            pages->keyRejected ||
-            std::any_of(check.failures.begin(), check.failures.end(), [&](const auto& failure) {
-                const auto row = std::find_if(sent.begin(), sent.end(), [&](const auto& r) {
-                    return r.tableName == failure.tableName && r.rowId == failure.rowId;
-                });
-                return row != sent.end() && wellFormedCipher(*row) &&
-                       failure.error == services::AuthenticationError().what();
-            });
-        m.accountFailedRows(failedPage(sent));
+        pages->keyRejected = pages->keyRejected || keyRejected;
+        m.accountFailedRows(unreadablePage);
         co_return;
     }
     pages->anyReadable = true;

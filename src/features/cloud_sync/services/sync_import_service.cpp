@@ -163,6 +163,9 @@ Task<SyncResult> SyncImportService::runImport(std::vector<EncryptedSyncRow> rows
         }
     }
     if (batch.rows.empty()) {
+        if (options.onNoRowReadable) {
+            options.onNoRowReadable(batch.failures);
+        }
         SyncError error;
         error.message = "WRONG_PASSWORD";
         error.code = SyncErrorCode::wrongPassword;

@@ -63,6 +63,9 @@ struct SyncImportDependencies {
 struct ImportRowsOptions {
     std::set<std::string> forceAcceptRowKeys;
     std::function<void(std::int64_t processed)> onProgress;  // main thread, between rows
+    // Main thread, when no row of the batch could be decrypted ("WRONG_PASSWORD"): each row's
+    // failure, so the caller can tell a rejected key from damaged rows without a copy of them.
+    std::function<void(const std::vector<RowDecryptFailure>&)> onNoRowReadable;
 };
 
 class SyncImportService {
