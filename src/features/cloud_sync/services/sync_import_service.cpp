@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/async/main_loop.h"
+#include "core/async/started_task.h"
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
 #include "db/creation/schema_statements.h"
@@ -26,18 +27,9 @@ SyncImportService::SyncImportService(SyncImportDependencies dependencies)
     : deps_(std::move(dependencies)) {}
 
 Task<std::set<std::int64_t>> SyncImportService::editingProtectedIds(
-    const std::vector<SyncRow>& rows) {
+    std::vector<std::string> syncIds) {
     std::set<std::int64_t> protectedIds;
-    if (!deps_.editor) {
-        co_return protectedIds;
-    }
-    std::vector<std::string> syncIds;
-    for (const SyncRow& row : rows) {
-        if (row.tableName == "thoughts") {
-            syncIds.push_back(row.rowId);
-        }
-    }
-    if (syncIds.empty()) {
+    if (!deps_.editor || syncIds.empty()) {
         co_return protectedIds;
     }
     auto read = [syncIds = std::move(syncIds)](db::Session& session) {
@@ -64,6 +56,24 @@ Task<std::set<std::int64_t>> SyncImportService::editingProtectedIds(
         }
     }
     co_return protectedIds;
+}
+
+Task<SyncImportService::Preparation> SyncImportService::prepare(
+    std::vector<std::string> noteSyncIds) {
+    auto recapTables = [](db::Session& session) {
+        for (const std::string& statement : db::recapTableStatements()) {
+            session.execute(statement);
+        }
+    };
+    auto creating = deps_.database->run(std::move(recapTables));
+    co_await std::move(creating);
+    Preparation prepared;
+    auto deviceRead = deps_.deviceId();
+    prepared.deviceId = co_await std::move(deviceRead);
+    // Every note row of the batch, readable or not: only the imported ones are looked up.
+    auto protectedRead = editingProtectedIds(std::move(noteSyncIds));
+    prepared.editingProtectedIds = co_await std::move(protectedRead);
+    co_return prepared;
 }
 
 Task<SyncImportService::PassOutcome> SyncImportService::runPass(std::vector<SyncRow> rows,
@@ -135,8 +145,27 @@ Task<SyncResult> SyncImportService::runImport(std::vector<EncryptedSyncRow> rows
         };
     }
 
-    auto decrypting = deps_.decrypt(std::move(rows), std::move(key));
-    DecryptedBatch batch = co_await std::move(decrypting);
+    std::vector<std::string> noteSyncIds;
+    for (const EncryptedSyncRow& row : rows) {
+        if (row.tableName == "thoughts") {
+            noteSyncIds.push_back(row.rowId);
+        }
+    }
+    // The database work before the pass overlaps the decryption; whoever leaves first awaits it.
+    StartedTask<Preparation> preparing(prepare(std::move(noteSyncIds)));
+    DecryptedBatch batch;
+    std::exception_ptr decryptFailure;
+    try {
+        auto decrypting = deps_.decrypt(std::move(rows), std::move(key));
+        batch = co_await std::move(decrypting);
+    } catch (...) {
+        decryptFailure = std::current_exception();
+    }
+    if (decryptFailure) {
+        auto settling = preparing.settle();
+        co_await std::move(settling);
+        std::rethrow_exception(decryptFailure);
+    }
 
     // Failures of the decryption count before anything is written.
     ImportCounters early;
@@ -163,6 +192,8 @@ Task<SyncResult> SyncImportService::runImport(std::vector<EncryptedSyncRow> rows
         }
     }
     if (batch.rows.empty()) {
+        auto settling = preparing.settle();
+        co_await std::move(settling);
         if (options.onNoRowReadable) {
             options.onNoRowReadable(batch.failures);
         }
@@ -174,18 +205,10 @@ Task<SyncResult> SyncImportService::runImport(std::vector<EncryptedSyncRow> rows
         co_return SyncResult(std::move(error));
     }
 
-    auto recapTables = [](db::Session& session) {
-        for (const std::string& statement : db::recapTableStatements()) {
-            session.execute(statement);
-        }
-    };
-    auto creating = deps_.database->run(std::move(recapTables));
-    co_await std::move(creating);
-
-    auto deviceRead = deps_.deviceId();
-    pass.deviceId = co_await std::move(deviceRead);
-    auto protectedRead = editingProtectedIds(batch.rows);
-    pass.editingProtectedIds = co_await std::move(protectedRead);
+    auto prepared = preparing.result();
+    Preparation preparation = co_await std::move(prepared);
+    pass.deviceId = std::move(preparation.deviceId);
+    pass.editingProtectedIds = std::move(preparation.editingProtectedIds);
 
     std::int64_t noteRows = 0;
     for (const SyncRow& row : batch.rows) {

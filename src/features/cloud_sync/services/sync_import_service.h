@@ -94,7 +94,14 @@ class SyncImportService {
                                ImportRowsOptions options);
     // Runs one pass over decrypted rows in one transaction and keeps what it set aside.
     Task<PassOutcome> runPass(std::vector<SyncRow> rows, ImportPassOptions options);
-    Task<std::set<std::int64_t>> editingProtectedIds(const std::vector<SyncRow>& rows);
+    // What a pass needs of the database besides the rows, read while the rows decrypt: the
+    // recap tables made, this device's id and the notes open in an editor.
+    struct Preparation {
+        std::string deviceId;
+        std::set<std::int64_t> editingProtectedIds;
+    };
+    Task<Preparation> prepare(std::vector<std::string> noteSyncIds);
+    Task<std::set<std::int64_t>> editingProtectedIds(std::vector<std::string> noteSyncIds);
 
     SyncImportDependencies deps_;
     std::set<std::string> forcedRowKeys_;
