@@ -206,7 +206,7 @@ void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
         decryptSeconds += seconds(Clock::now() - start);
         benchmark::DoNotOptimize(opened.rows.size());
         // Slices below the size at which a batch is split: the cost per row on one thread.
-        constexpr std::size_t kSlice = 500;
+        constexpr std::size_t kSlice = 240;
         for (std::size_t at = 0; at < plain.size(); at += kSlice) {
             const std::vector<SyncRow> part(
                 plain.begin() + static_cast<std::ptrdiff_t>(at),
