@@ -1,6 +1,7 @@
 // A download into a file database copies each page's log frames into the file beside the next
 // page's import, with the connection's own automatic checkpoint off meanwhile and back at its
-// threshold after the pass, failed or not.
+// threshold after the pass, failed or not; a page that opened while the one before it failed to
+// import is never imported.
 #include <sqlite3.h>
 
 #include <stdexcept>
@@ -12,7 +13,8 @@ namespace {
 
 using DownloadCheckpoints = SyncEngineTest;
 
-constexpr int kTwoPages = 1'200;
+// Three pages: the second fails while the third is already decrypting.
+constexpr int kThreePages = 2'100;
 
 std::int64_t autoCheckpoint(db::AppDatabase& database) {
     return wait(database.run([](db::Session& s) { return s.pragmaInteger("wal_autocheckpoint"); }));
@@ -37,7 +39,7 @@ std::int64_t notesInFile(const std::string& path) {
 
 TEST_F(DownloadCheckpoints, PagesReachTheFileAndTheConnectionsOwnCheckpointComesBack) {
     auto a = addDevice();
-    for (int i = 0; i < kTwoPages; ++i) {
+    for (int i = 0; i < kThreePages; ++i) {
         a->createNote("page note " + std::to_string(i));
     }
     ASSERT_TRUE(isSuccess(a->sync()));
@@ -49,7 +51,7 @@ TEST_F(DownloadCheckpoints, PagesReachTheFileAndTheConnectionsOwnCheckpointComes
         ASSERT_GT(threshold, 0);
         if (failSecondPage) {
             // Called as a page's import starts; the first page holds at most 1000 rows, so the
-            // second page never imports.
+            // second page never imports, nor does the third, opened meanwhile.
             b->indicator->onImportProgress = [](std::int64_t, std::int64_t total) {
                 if (total > 1000) {
                     throw std::runtime_error("second page refused");
@@ -61,10 +63,10 @@ TEST_F(DownloadCheckpoints, PagesReachTheFileAndTheConnectionsOwnCheckpointComes
         EXPECT_EQ(autoCheckpoint(*b->database), threshold);
         const std::int64_t stored = b->count("SELECT COUNT(*) FROM thoughts");
         if (failSecondPage) {
-            EXPECT_GT(stored, 0);  // the first page's notes stay
-            EXPECT_LT(stored, kTwoPages);
+            EXPECT_GT(stored, 0);  // the first page's notes stay, and only they
+            EXPECT_LE(stored, 1000);
         } else {
-            EXPECT_EQ(stored, kTwoPages);
+            EXPECT_EQ(stored, kThreePages);
         }
         EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts_fts WHERE thoughts_fts MATCH 'page'"),
                   stored);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/async/started_task.h"
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
 #include "db/wal/wal_checkpointer.h"
@@ -122,8 +123,22 @@ struct SyncOrchestrator::DownloadedPages {
     bool anyReadable = false;
     // Some wholly unreadable page had a well-formed row the key failed to authenticate.
     bool keyRejected = false;
+    // The page being imported while the next one decrypts (true when it was stored).
+    std::optional<StartedTask<bool>> storing;
 };
 
+struct SyncOrchestrator::OpenedPage {
+    std::int64_t count = 0;
+    std::optional<StartedTask<OpenedRows>> opening;
+    // What the key check of a wholly unreadable page needs, taken before the rows went to the
+    // cipher: the shape of each row's cipher fields (the first of a key), the earliest times.
+    std::unordered_map<std::string, bool> wellFormedByKey;
+    SyncSuccess unreadable;
+};
+
+// The sink of the download: the page decrypts while the one before it is imported (awaited
+// here, so the gateway reads no further ahead than before); its own import goes on after the
+// sink returns and is awaited by the next page or the end of the download.
 Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> pass,
                                                   std::shared_ptr<DownloadedPages> pages,
                                                   std::vector<EncryptedSyncRow> rows) {
@@ -132,12 +147,43 @@ Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> p
     if (rows.empty()) {
         co_return;
     }
-    std::shared_ptr<SyncIndicatorPort> indicator = deps_.indicator;
-    const auto count = static_cast<std::int64_t>(rows.size());
-    pages->total += count;
+    pages->total += static_cast<std::int64_t>(rows.size());
     if (!pass->progressStarted && pages->total >= kProgressThreshold) {
         pass->startProgressOnce();
     }
+    auto page = std::make_shared<OpenedPage>();
+    page->count = static_cast<std::int64_t>(rows.size());
+    page->unreadable = failedPage(rows);
+    page->wellFormedByKey.reserve(rows.size());
+    for (const EncryptedSyncRow& row : rows) {
+        page->wellFormedByKey.try_emplace(rowKey(row.tableName, row.rowId), wellFormedCipher(row));
+    }
+    page->opening.emplace(deps_.importer->openRows(std::move(rows), pass->key));
+    if (pages->storing) {
+        std::exception_ptr failure;
+        try {
+            auto stored = pages->storing->result();
+            co_await std::move(stored);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        pages->storing.reset();
+        if (failure) {
+            auto settling = page->opening->settle();
+            co_await std::move(settling);
+            std::rethrow_exception(failure);
+        }
+    }
+    pages->storing.emplace(storeDownloadedPage(pass, pages, page));
+}
+
+Task<bool> SyncOrchestrator::storeDownloadedPage(std::shared_ptr<PassContext> pass,
+                                                 std::shared_ptr<DownloadedPages> pages,
+                                                 std::shared_ptr<OpenedPage> page) {
+    SyncPassMetrics& m = pass->metrics;
+    std::shared_ptr<SyncIndicatorPort> indicator = deps_.indicator;
+    auto opening = page->opening->result();
+    OpenedRows opened = co_await std::move(opening);
     ImportRowsOptions options;
     if (pass->progressStarted) {
         indicator->showImportProgress(pages->imported, pages->total);
@@ -146,27 +192,19 @@ Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> p
             indicator->showImportProgress(before + done, total);
         };
     }
-    // What the key check of a wholly unreadable page needs, taken before the rows go: the
-    // cipher fields' shape of each row (the first of a key) and the page's earliest times.
-    std::unordered_map<std::string, bool> wellFormedByKey;
-    wellFormedByKey.reserve(rows.size());
-    for (const EncryptedSyncRow& row : rows) {
-        wellFormedByKey.try_emplace(rowKey(row.tableName, row.rowId), wellFormedCipher(row));
-    }
-    const SyncSuccess unreadablePage = failedPage(rows);
     bool keyRejected = false;
-    options.onNoRowReadable = [&wellFormedByKey,
+    options.onNoRowReadable = [&page,
                                &keyRejected](const std::vector<RowDecryptFailure>& failures) {
         keyRejected = std::any_of(failures.begin(), failures.end(), [&](const auto& failure) {
-            const auto row = wellFormedByKey.find(rowKey(failure.tableName, failure.rowId));
-            return row != wellFormedByKey.end() && row->second &&
+            const auto row = page->wellFormedByKey.find(rowKey(failure.tableName, failure.rowId));
+            return row != page->wellFormedByKey.end() && row->second &&
                    failure.error == services::AuthenticationError().what();
         });
     };
     deps_.watcher->pause();
     SyncResult imported;
     try {
-        auto importing = deps_.importer->importRows(std::move(rows), pass->key, options);
+        auto importing = deps_.importer->importOpened(std::move(opened), options);
         imported = co_await std::move(importing);
     } catch (...) {
         deps_.watcher->resume();
@@ -176,7 +214,7 @@ Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> p
     if (pass->checkpointer) {
         pass->checkpointer->request();  // this page's frames, beside the next page's import
     }
-    pages->imported += count;
+    pages->imported += page->count;
     // Writing a page reads little through the map: only the heap is given back here.
     releaseFreedMemory();
     if (const auto* error = std::get_if<SyncError>(&imported)) {
@@ -184,13 +222,14 @@ Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> p
             throw SyncImportException("Failed to import downloaded rows: " + error->message);
         }
         pages->keyRejected = pages->keyRejected || keyRejected;
-        m.accountFailedRows(unreadablePage);
-        co_return;
+        m.accountFailedRows(page->unreadable);
+        co_return true;
     }
     pages->anyReadable = true;
     if (const auto* success = std::get_if<SyncSuccess>(&imported)) {
         m.accountFailedRows(*success);
     }
+    co_return true;
 }
 
 Task<std::optional<SyncResult>> SyncOrchestrator::downloadAndImport(
@@ -235,9 +274,30 @@ Task<std::optional<SyncResult>> SyncOrchestrator::downloadPages(
     auto sink = [this, pass, pages](std::vector<EncryptedSyncRow> rows) {
         return importDownloadedPage(pass, pages, std::move(rows));
     };
-    auto downloading = deps_.gateway->downloadChangedRows(progress, pass->downloadTimeCursor,
-                                                          pass->downloadSeqCursor, sink);
-    backend::DownloadRowsResult download = co_await std::move(downloading);
+    backend::DownloadRowsResult download;
+    std::exception_ptr failure;
+    try {
+        auto downloading = deps_.gateway->downloadChangedRows(progress, pass->downloadTimeCursor,
+                                                              pass->downloadSeqCursor, sink);
+        download = co_await std::move(downloading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The last page's import (or the one in flight when the download failed) ends here.
+    if (pages->storing) {
+        StartedTask<bool> storing = std::move(*pages->storing);
+        pages->storing.reset();
+        if (failure) {
+            auto settling = storing.settle();
+            co_await std::move(settling);
+        } else {
+            auto stored = storing.result();
+            co_await std::move(stored);
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
     m.readRequests += download.readRequests;
     if (pages->total == 0) {
         co_return std::nullopt;

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "core/async/main_loop.h"
-#include "core/async/started_task.h"
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
 #include "db/creation/schema_statements.h"
@@ -105,7 +104,37 @@ Task<SyncImportService::PassOutcome> SyncImportService::runPass(std::vector<Sync
 Task<SyncResult> SyncImportService::importRows(std::vector<EncryptedSyncRow> rows,
                                                std::vector<std::uint8_t> key,
                                                ImportRowsOptions options) {
+    auto opening = openRows(std::move(rows), std::move(key));
+    OpenedRows opened = co_await std::move(opening);
+    auto importing = importOpened(std::move(opened), std::move(options));
+    co_return co_await std::move(importing);
+}
+
+Task<OpenedRows> SyncImportService::openRows(std::vector<EncryptedSyncRow> rows,
+                                             std::vector<std::uint8_t> key) {
+    OpenedRows opened;
+    opened.count = static_cast<std::int64_t>(rows.size());
     if (rows.empty()) {
+        co_return opened;
+    }
+    for (const EncryptedSyncRow& row : rows) {
+        std::string keyText = rowKey(row.tableName, row.rowId);
+        if (row.serverSeq) {
+            opened.serverSeqByRowKey[keyText] = *row.serverSeq;
+        }
+        opened.updatedByKey.try_emplace(std::move(keyText), row.updatedAt);
+    }
+    try {
+        auto decrypting = deps_.decrypt(std::move(rows), std::move(key));
+        opened.batch = co_await std::move(decrypting);
+    } catch (...) {
+        opened.failure = std::current_exception();
+    }
+    co_return opened;
+}
+
+Task<SyncResult> SyncImportService::importOpened(OpenedRows rows, ImportRowsOptions options) {
+    if (rows.count == 0) {
         SyncSuccess empty;
         empty.message = "No rows to import";
         co_return SyncResult(std::move(empty));
@@ -114,7 +143,7 @@ Task<SyncResult> SyncImportService::importRows(std::vector<EncryptedSyncRow> row
     deferredRowKeys_.clear();
     SyncResult result;
     try {
-        auto run = runImport(std::move(rows), std::move(key), std::move(options));
+        auto run = runImport(std::move(rows), std::move(options));
         result = co_await std::move(run);
     } catch (...) {
         result = importFailure(describeError(std::current_exception()));
@@ -123,48 +152,21 @@ Task<SyncResult> SyncImportService::importRows(std::vector<EncryptedSyncRow> row
     co_return result;
 }
 
-Task<SyncResult> SyncImportService::runImport(std::vector<EncryptedSyncRow> rows,
-                                              std::vector<std::uint8_t> key,
-                                              ImportRowsOptions options) {
+Task<SyncResult> SyncImportService::runImport(OpenedRows rows, ImportRowsOptions options) {
+    if (rows.failure) {
+        std::rethrow_exception(rows.failure);
+    }
     ImportPassOptions pass;
     pass.forcedRowKeys = forcedRowKeys_;
     pass.editor = deps_.editor.get();
-    pass.batchSize = static_cast<std::int64_t>(rows.size());
-    for (const EncryptedSyncRow& row : rows) {
-        if (row.serverSeq) {
-            pass.serverSeqByRowKey[rowKey(row.tableName, row.rowId)] = *row.serverSeq;
-        }
-    }
-    std::map<std::string, DateTime> updatedByKey;
-    for (const EncryptedSyncRow& row : rows) {
-        updatedByKey.try_emplace(rowKey(row.tableName, row.rowId), row.updatedAt);
-    }
+    pass.batchSize = rows.count;
+    pass.serverSeqByRowKey = std::move(rows.serverSeqByRowKey);
+    const std::map<std::string, DateTime>& updatedByKey = rows.updatedByKey;
+    DecryptedBatch& batch = rows.batch;
     if (options.onProgress) {
         pass.onProgress = [onProgress = options.onProgress](std::int64_t processed) {
             runOnMain([onProgress, processed] { onProgress(processed); });
         };
-    }
-
-    std::vector<std::string> noteSyncIds;
-    for (const EncryptedSyncRow& row : rows) {
-        if (row.tableName == "thoughts") {
-            noteSyncIds.push_back(row.rowId);
-        }
-    }
-    // The database work before the pass overlaps the decryption; whoever leaves first awaits it.
-    StartedTask<Preparation> preparing(prepare(std::move(noteSyncIds)));
-    DecryptedBatch batch;
-    std::exception_ptr decryptFailure;
-    try {
-        auto decrypting = deps_.decrypt(std::move(rows), std::move(key));
-        batch = co_await std::move(decrypting);
-    } catch (...) {
-        decryptFailure = std::current_exception();
-    }
-    if (decryptFailure) {
-        auto settling = preparing.settle();
-        co_await std::move(settling);
-        std::rethrow_exception(decryptFailure);
     }
 
     // Failures of the decryption count before anything is written.
@@ -192,8 +194,6 @@ Task<SyncResult> SyncImportService::runImport(std::vector<EncryptedSyncRow> rows
         }
     }
     if (batch.rows.empty()) {
-        auto settling = preparing.settle();
-        co_await std::move(settling);
         if (options.onNoRowReadable) {
             options.onNoRowReadable(batch.failures);
         }
@@ -205,8 +205,14 @@ Task<SyncResult> SyncImportService::runImport(std::vector<EncryptedSyncRow> rows
         co_return SyncResult(std::move(error));
     }
 
-    auto prepared = preparing.result();
-    Preparation preparation = co_await std::move(prepared);
+    std::vector<std::string> noteSyncIds;
+    for (const SyncRow& row : batch.rows) {
+        if (row.tableName == "thoughts") {
+            noteSyncIds.push_back(row.rowId);
+        }
+    }
+    auto preparing = prepare(std::move(noteSyncIds));
+    Preparation preparation = co_await std::move(preparing);
     pass.deviceId = std::move(preparation.deviceId);
     pass.editingProtectedIds = std::move(preparation.editingProtectedIds);
 
