@@ -141,8 +141,9 @@ void fillNotes(Device& d) {
 }
 
 void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
-    double uploadSeconds = 0, downloadSeconds = 0, encryptSeconds = 0, decryptSeconds = 0,
-           aesSeconds = 0, encryptOneThreadSeconds = 0, decryptOneThreadSeconds = 0;
+    double uploadSeconds = 0, downloadSeconds = 0, openSeconds = 0, encryptSeconds = 0,
+           decryptSeconds = 0, aesSeconds = 0, encryptOneThreadSeconds = 0,
+           decryptOneThreadSeconds = 0;
     // Peak resident memory of the process during each pass, and its rise over the pass's start.
     double uploadPeak = 0, uploadGrowth = 0, downloadPeak = 0, downloadGrowth = 0;
     int round = 0;
@@ -176,6 +177,11 @@ void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
         a.reset();
         Device b(server, dir / "b");
         runUntilComplete(b.client->auth().signInWithPassword("bench@example.com", "correct horse"));
+        // The app opens (on a first run: creates) its database at start-up, long before a sync;
+        // the first device's is open before its pass too. Timed apart from the pass.
+        start = Clock::now();
+        runUntilComplete(db::getDeviceId(*b.database));
+        openSeconds += seconds(Clock::now() - start);
         before = residentMb("VmRSS");
         resetPeakResident();
         start = Clock::now();
@@ -200,7 +206,7 @@ void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
         decryptSeconds += seconds(Clock::now() - start);
         benchmark::DoNotOptimize(opened.rows.size());
         // Slices below the size at which a batch is split: the cost per row on one thread.
-        constexpr std::size_t kSlice = 500;
+        constexpr std::size_t kSlice = 240;
         for (std::size_t at = 0; at < plain.size(); at += kSlice) {
             const std::vector<SyncRow> part(
                 plain.begin() + static_cast<std::ptrdiff_t>(at),
@@ -231,6 +237,8 @@ void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations()) * kRows;
     state.counters["upload_rows_per_s"] = n / uploadSeconds;
     state.counters["download_rows_per_s"] = n / downloadSeconds;
+    state.counters["fresh_database_open_ms"] =
+        1000 * openSeconds / static_cast<double>(state.iterations());
     // Whole process (the stand-in cloud included) during each pass, and the pass's own rise.
     state.counters["upload_peak_mb"] = uploadPeak;
     state.counters["upload_growth_mb"] = uploadGrowth;

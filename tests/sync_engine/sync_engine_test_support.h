@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,7 +49,13 @@ struct RecordingIndicator : SyncIndicatorPort {
         issues.emplace_back(message, visible);
     }
     void markSuccess() override { ++successes; }
-    void showImportProgress(std::int64_t, std::int64_t) override { ++progressUpdates; }
+    void showImportProgress(std::int64_t done, std::int64_t total) override {
+        ++progressUpdates;
+        if (onImportProgress) {
+            onImportProgress(done, total);
+        }
+    }
+    std::function<void(std::int64_t done, std::int64_t total)> onImportProgress;
     std::vector<std::string> reauth;
     std::vector<std::pair<std::string, bool>> issues;
     int successes = 0;

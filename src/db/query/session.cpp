@@ -245,17 +245,21 @@ bool Session::writeReplace(const TableInfo& table, const ColumnMap& columns) {
     return replaced;
 }
 
+// Through the statement cache: a savepoint per row of a large import made parsing these a
+// noticeable part of it.
 void Session::begin() {
     const std::size_t depth = pending_.size() - 1;
-    execute(depth == 0 ? std::string("BEGIN IMMEDIATE")
-                       : "SAVEPOINT kestrova_savepoint_" + std::to_string(depth));
+    runUpdate(depth == 0 ? std::string("BEGIN IMMEDIATE")
+                         : "SAVEPOINT kestrova_savepoint_" + std::to_string(depth),
+              {});
     pending_.emplace_back();
 }
 
 void Session::commit() {
     const std::size_t depth = pending_.size() - 1;
-    execute(depth == 1 ? std::string("COMMIT")
-                       : "RELEASE kestrova_savepoint_" + std::to_string(depth - 1));
+    runUpdate(depth == 1 ? std::string("COMMIT")
+                         : "RELEASE kestrova_savepoint_" + std::to_string(depth - 1),
+              {});
     std::vector<TableUpdate> committed = std::move(pending_.back());
     pending_.pop_back();
     notify(std::move(committed));

@@ -221,7 +221,9 @@ SyncRowCryptoBatchResult<Out> eachRow(std::span<const std::uint8_t> key, std::sp
 template <typename Out, typename Worker, typename In>
 SyncRowCryptoBatchResult<Out> inChunks(std::span<const std::uint8_t> key,
                                        const std::vector<In>& rows) {
-    constexpr std::size_t kRowsPerPart = 512;
+    // A download page or an upload batch (1000 rows) takes all four: on one thread its ≈20 ms
+    // held up each page's import.
+    constexpr std::size_t kRowsPerPart = 250;
     constexpr std::size_t kMaxParts = 4;
     const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
     const std::size_t parts =

@@ -106,10 +106,16 @@ Task<SyncResult> SyncOrchestrator::syncOnce(std::string password, SyncActivitySo
     std::exception_ptr failure;
     try {
         auto body = passBody(pass);
-        co_return co_await std::move(body);
+        SyncResult result = co_await std::move(body);
+        // The download's last checkpoint ran beside the rest of the pass.
+        auto settling = finishCheckpoints(pass);
+        co_await std::move(settling);
+        co_return result;
     } catch (...) {
         failure = std::current_exception();
     }
+    auto settling = finishCheckpoints(pass);
+    co_await std::move(settling);
     auto handling = failurePath(pass, failure);
     co_return co_await std::move(handling);
 }

@@ -125,9 +125,15 @@ class SyncOrchestrator {
 
     Task<std::optional<SyncResult>> downloadAndImport(std::shared_ptr<PassContext> pass);
     struct DownloadedPages;  // what the pages of one download came to (sync_pass_download.cpp)
+    Task<std::optional<SyncResult>> downloadPages(std::shared_ptr<PassContext> pass,
+                                                  std::shared_ptr<DownloadedPages> pages);
     Task<void> importDownloadedPage(std::shared_ptr<PassContext> pass,
                                     std::shared_ptr<DownloadedPages> pages,
                                     std::vector<EncryptedSyncRow> rows);
+    struct OpenedPage;  // a page decrypting while the one before it is imported
+    Task<bool> storeDownloadedPage(std::shared_ptr<PassContext> pass,
+                                   std::shared_ptr<DownloadedPages> pages,
+                                   std::shared_ptr<OpenedPage> page);
     Task<SyncResult> wrongPassword(std::shared_ptr<PassContext> pass);
     // Tables added to sync after the cursors moved on are fetched whole once.
     Task<void> catchUpNewTables(std::shared_ptr<PassContext> pass, bool downloadedEverything);

@@ -8,6 +8,10 @@
 #include "db/tables/sync_metadata.h"
 #include "features/cloud_sync/engine/sync_orchestrator.h"
 
+namespace kestrova::db {
+class WalCheckpointer;
+}
+
 namespace kestrova::cloud_sync {
 
 struct SyncOrchestrator::PassContext {
@@ -27,6 +31,9 @@ struct SyncOrchestrator::PassContext {
     std::optional<DateTime> uploadCursor;
     bool restrictToLocalWriter = true;
     bool progressStarted = false;
+    // Copies the download's log frames into the database file beside the import; the pass
+    // awaits its last checkpoint as it ends (sync_pass_download.cpp).
+    std::shared_ptr<db::WalCheckpointer> checkpointer;
 
     void startProgressOnce() { progressStarted = true; }
 };
@@ -39,5 +46,7 @@ void releaseFreedMemory();
 // back at the connection's own size after it (the size it had; 0 when there was none).
 Task<std::int64_t> pauseMemoryMap(std::shared_ptr<db::AppDatabase> database);
 Task<void> resumeMemoryMap(std::shared_ptr<db::AppDatabase> database, std::int64_t size);
+// Lets the pass's checkpointer copy what the log still holds and end; never throws.
+Task<void> finishCheckpoints(std::shared_ptr<SyncOrchestrator::PassContext> pass);
 
 }  // namespace kestrova::cloud_sync

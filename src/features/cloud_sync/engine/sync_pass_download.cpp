@@ -3,10 +3,13 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <unordered_map>
 
+#include "core/async/started_task.h"
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
 #include "db/query/memory_map.h"
+#include "db/wal/wal_checkpointer.h"
 #include "features/cloud_sync/engine/sync_pass_context.h"
 #include "features/cloud_sync/services/sync_import_service.h"
 #include "services/backend/supabase_sync_service.h"
@@ -44,7 +47,43 @@ SyncSuccess failedPage(const std::vector<EncryptedSyncRow>& rows) {
     return failed;
 }
 
+// A download commits a page of notes per transaction; the log's frames are copied into the file
+// by a checkpointer of its own beside the next page's import instead of by the app's connection
+// after each commit (db/wal/wal_checkpointer.h). Answers the connection's own threshold (0:
+// none was set or the database is not a WAL file, and nothing changed).
+Task<std::int64_t> pauseAutoCheckpoint(std::shared_ptr<db::AppDatabase> database) {
+    auto pausing = database->run([](db::Session& session) -> std::int64_t {
+        const auto mode = session.select("PRAGMA journal_mode");
+        if (mode.empty() || mode.front().read<std::string>("journal_mode") != "wal") {
+            return 0;
+        }
+        const std::int64_t pages = session.pragmaInteger("wal_autocheckpoint");
+        if (pages > 0) {
+            session.execute("PRAGMA wal_autocheckpoint=0;");
+        }
+        return pages;
+    });
+    co_return co_await std::move(pausing);
+}
+
+Task<void> resumeAutoCheckpoint(std::shared_ptr<db::AppDatabase> database, std::int64_t pages) {
+    if (pages <= 0) {
+        co_return;
+    }
+    auto resuming = database->run([pages](db::Session& session) {
+        session.execute("PRAGMA wal_autocheckpoint=" + std::to_string(pages) + ";");
+    });
+    co_await std::move(resuming);
+}
+
 }  // namespace
+
+Task<void> finishCheckpoints(std::shared_ptr<SyncOrchestrator::PassContext> pass) {
+    if (std::shared_ptr<db::WalCheckpointer> checkpointer = std::exchange(pass->checkpointer, {})) {
+        auto finishing = checkpointer->finish();
+        co_await std::move(finishing);
+    }
+}
 
 void releaseFreedMemory() {
     // A page's rows were made and freed on the cipher's and the database's threads, whose
@@ -73,8 +112,22 @@ struct SyncOrchestrator::DownloadedPages {
     bool anyReadable = false;
     // Some wholly unreadable page had a well-formed row the key failed to authenticate.
     bool keyRejected = false;
+    // The page being imported while the next one decrypts (true when it was stored).
+    std::optional<StartedTask<bool>> storing;
 };
 
+struct SyncOrchestrator::OpenedPage {
+    std::int64_t count = 0;
+    std::optional<StartedTask<OpenedRows>> opening;
+    // What the key check of a wholly unreadable page needs, taken before the rows went to the
+    // cipher: the shape of each row's cipher fields (the first of a key), the earliest times.
+    std::unordered_map<std::string, bool> wellFormedByKey;
+    SyncSuccess unreadable;
+};
+
+// The sink of the download: the page decrypts while the one before it is imported (awaited
+// here, so the gateway reads no further ahead than before); its own import goes on after the
+// sink returns and is awaited by the next page or the end of the download.
 Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> pass,
                                                   std::shared_ptr<DownloadedPages> pages,
                                                   std::vector<EncryptedSyncRow> rows) {
@@ -83,12 +136,43 @@ Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> p
     if (rows.empty()) {
         co_return;
     }
-    std::shared_ptr<SyncIndicatorPort> indicator = deps_.indicator;
-    const auto count = static_cast<std::int64_t>(rows.size());
-    pages->total += count;
+    pages->total += static_cast<std::int64_t>(rows.size());
     if (!pass->progressStarted && pages->total >= kProgressThreshold) {
         pass->startProgressOnce();
     }
+    auto page = std::make_shared<OpenedPage>();
+    page->count = static_cast<std::int64_t>(rows.size());
+    page->unreadable = failedPage(rows);
+    page->wellFormedByKey.reserve(rows.size());
+    for (const EncryptedSyncRow& row : rows) {
+        page->wellFormedByKey.try_emplace(rowKey(row.tableName, row.rowId), wellFormedCipher(row));
+    }
+    page->opening.emplace(deps_.importer->openRows(std::move(rows), pass->key));
+    if (pages->storing) {
+        std::exception_ptr failure;
+        try {
+            auto stored = pages->storing->result();
+            co_await std::move(stored);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        pages->storing.reset();
+        if (failure) {
+            auto settling = page->opening->settle();
+            co_await std::move(settling);
+            std::rethrow_exception(failure);
+        }
+    }
+    pages->storing.emplace(storeDownloadedPage(pass, pages, page));
+}
+
+Task<bool> SyncOrchestrator::storeDownloadedPage(std::shared_ptr<PassContext> pass,
+                                                 std::shared_ptr<DownloadedPages> pages,
+                                                 std::shared_ptr<OpenedPage> page) {
+    SyncPassMetrics& m = pass->metrics;
+    std::shared_ptr<SyncIndicatorPort> indicator = deps_.indicator;
+    auto opening = page->opening->result();
+    OpenedRows opened = co_await std::move(opening);
     ImportRowsOptions options;
     if (pass->progressStarted) {
         indicator->showImportProgress(pages->imported, pages->total);
@@ -97,47 +181,75 @@ Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> p
             indicator->showImportProgress(before + done, total);
         };
     }
-    // Kept for the key check a wholly unreadable page needs; one page, not the download.
-    std::vector<EncryptedSyncRow> sent = rows;
+    bool keyRejected = false;
+    options.onNoRowReadable = [&page,
+                               &keyRejected](const std::vector<RowDecryptFailure>& failures) {
+        keyRejected = std::any_of(failures.begin(), failures.end(), [&](const auto& failure) {
+            const auto row = page->wellFormedByKey.find(rowKey(failure.tableName, failure.rowId));
+            return row != page->wellFormedByKey.end() && row->second &&
+                   failure.error == services::AuthenticationError().what();
+        });
+    };
     deps_.watcher->pause();
     SyncResult imported;
     try {
-        auto importing = deps_.importer->importRows(std::move(rows), pass->key, options);
+        auto importing = deps_.importer->importOpened(std::move(opened), options);
         imported = co_await std::move(importing);
     } catch (...) {
         deps_.watcher->resume();
         throw;
     }
     deps_.watcher->resume();
-    pages->imported += count;
+    if (pass->checkpointer) {
+        pass->checkpointer->request();  // this page's frames, beside the next page's import
+    }
+    pages->imported += page->count;
     // Writing a page reads little through the map: only the heap is given back here.
     releaseFreedMemory();
     if (const auto* error = std::get_if<SyncError>(&imported)) {
         if (error->message != "WRONG_PASSWORD") {
             throw SyncImportException("Failed to import downloaded rows: " + error->message);
         }
-        auto checking = services::decryptSyncRowsInWorker(sent, pass->key);
-        const auto check = co_await std::move(checking);
-        pages->keyRejected =
-            pages->keyRejected ||
-            std::any_of(check.failures.begin(), check.failures.end(), [&](const auto& failure) {
-                const auto row = std::find_if(sent.begin(), sent.end(), [&](const auto& r) {
-                    return r.tableName == failure.tableName && r.rowId == failure.rowId;
-                });
-                return row != sent.end() && wellFormedCipher(*row) &&
-                       failure.error == services::AuthenticationError().what();
-            });
-        m.accountFailedRows(failedPage(sent));
-        co_return;
+        pages->keyRejected = pages->keyRejected || keyRejected;
+        m.accountFailedRows(page->unreadable);
+        co_return true;
     }
     pages->anyReadable = true;
     if (const auto* success = std::get_if<SyncSuccess>(&imported)) {
         m.accountFailedRows(*success);
     }
+    co_return true;
 }
 
 Task<std::optional<SyncResult>> SyncOrchestrator::downloadAndImport(
     std::shared_ptr<PassContext> pass) {
+    auto pages = std::make_shared<DownloadedPages>();
+    auto pausing = pauseAutoCheckpoint(deps_.database);
+    const std::int64_t autoCheckpoint = co_await std::move(pausing);
+    const std::string path = deps_.database->openedPath();
+    if (autoCheckpoint > 0 && !path.empty() && path != ":memory:" && !pass->checkpointer) {
+        pass->checkpointer = std::make_shared<db::WalCheckpointer>(path);
+    }
+    std::optional<SyncResult> outcome;
+    std::exception_ptr failure;
+    try {
+        auto downloading = downloadPages(pass, pages);
+        outcome = co_await std::move(downloading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Failed or not. While the checkpointer copies the last page, a checkpoint of the connection's
+    // own finds it busy and leaves the frames to it.
+    auto resuming = resumeAutoCheckpoint(deps_.database, autoCheckpoint);
+    co_await std::move(resuming);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return outcome;
+}
+
+Task<std::optional<SyncResult>> SyncOrchestrator::downloadPages(
+    std::shared_ptr<PassContext> pass, std::shared_ptr<DownloadedPages> pages) {
     SyncPassMetrics& m = pass->metrics;
     std::shared_ptr<SyncIndicatorPort> indicator = deps_.indicator;
     auto progress = [pass, indicator](std::int64_t total) {
@@ -148,13 +260,33 @@ Task<std::optional<SyncResult>> SyncOrchestrator::downloadAndImport(
             indicator->showDownloadProgress(total);
         }
     };
-    auto pages = std::make_shared<DownloadedPages>();
     auto sink = [this, pass, pages](std::vector<EncryptedSyncRow> rows) {
         return importDownloadedPage(pass, pages, std::move(rows));
     };
-    auto downloading = deps_.gateway->downloadChangedRows(progress, pass->downloadTimeCursor,
-                                                          pass->downloadSeqCursor, sink);
-    backend::DownloadRowsResult download = co_await std::move(downloading);
+    backend::DownloadRowsResult download;
+    std::exception_ptr failure;
+    try {
+        auto downloading = deps_.gateway->downloadChangedRows(progress, pass->downloadTimeCursor,
+                                                              pass->downloadSeqCursor, sink);
+        download = co_await std::move(downloading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The last page's import (or the one in flight when the download failed) ends here.
+    if (pages->storing) {
+        StartedTask<bool> storing = std::move(*pages->storing);
+        pages->storing.reset();
+        if (failure) {
+            auto settling = storing.settle();
+            co_await std::move(settling);
+        } else {
+            auto stored = storing.result();
+            co_await std::move(stored);
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
     m.readRequests += download.readRequests;
     if (pages->total == 0) {
         co_return std::nullopt;

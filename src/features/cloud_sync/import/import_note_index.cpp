@@ -2,7 +2,7 @@
 // statement, so a first sync that inserted thousands of notes one by one spent about a third of
 // its inserts there. While the batch's notes are imported, the index's insert trigger is dropped
 // (inside the import's transaction: a failure rolls the drop back with everything else); the new
-// notes enter the index a few hundred per statement at the end of the notes, and before any row
+// notes enter the index up to a thousand per statement at the end of the notes, and before any row
 // of the batch changes one of them again (the update trigger must only ever see indexed notes),
 // and the trigger is made again before anything else writes notes.
 #include <algorithm>
@@ -15,7 +15,9 @@ namespace kestrova::cloud_sync {
 namespace {
 
 constexpr std::size_t kNotesBeforeDeferring = 64;
-constexpr std::size_t kNotesPerIndexStatement = 400;
+// A download page's notes in one statement: in slices of 400 a page's import took about a
+// fifth longer (one more segment written and merged per slice).
+constexpr std::size_t kNotesPerIndexStatement = 1000;
 constexpr std::string_view kInsertTrigger = "thoughts_fts_ai";
 
 // The trigger exactly as the schema makes it.

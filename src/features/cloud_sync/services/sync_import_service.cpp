@@ -26,18 +26,9 @@ SyncImportService::SyncImportService(SyncImportDependencies dependencies)
     : deps_(std::move(dependencies)) {}
 
 Task<std::set<std::int64_t>> SyncImportService::editingProtectedIds(
-    const std::vector<SyncRow>& rows) {
+    std::vector<std::string> syncIds) {
     std::set<std::int64_t> protectedIds;
-    if (!deps_.editor) {
-        co_return protectedIds;
-    }
-    std::vector<std::string> syncIds;
-    for (const SyncRow& row : rows) {
-        if (row.tableName == "thoughts") {
-            syncIds.push_back(row.rowId);
-        }
-    }
-    if (syncIds.empty()) {
+    if (!deps_.editor || syncIds.empty()) {
         co_return protectedIds;
     }
     auto read = [syncIds = std::move(syncIds)](db::Session& session) {
@@ -64,6 +55,24 @@ Task<std::set<std::int64_t>> SyncImportService::editingProtectedIds(
         }
     }
     co_return protectedIds;
+}
+
+Task<SyncImportService::Preparation> SyncImportService::prepare(
+    std::vector<std::string> noteSyncIds) {
+    auto recapTables = [](db::Session& session) {
+        for (const std::string& statement : db::recapTableStatements()) {
+            session.execute(statement);
+        }
+    };
+    auto creating = deps_.database->run(std::move(recapTables));
+    co_await std::move(creating);
+    Preparation prepared;
+    auto deviceRead = deps_.deviceId();
+    prepared.deviceId = co_await std::move(deviceRead);
+    // Every note row of the batch, readable or not: only the imported ones are looked up.
+    auto protectedRead = editingProtectedIds(std::move(noteSyncIds));
+    prepared.editingProtectedIds = co_await std::move(protectedRead);
+    co_return prepared;
 }
 
 Task<SyncImportService::PassOutcome> SyncImportService::runPass(std::vector<SyncRow> rows,
@@ -95,7 +104,37 @@ Task<SyncImportService::PassOutcome> SyncImportService::runPass(std::vector<Sync
 Task<SyncResult> SyncImportService::importRows(std::vector<EncryptedSyncRow> rows,
                                                std::vector<std::uint8_t> key,
                                                ImportRowsOptions options) {
+    auto opening = openRows(std::move(rows), std::move(key));
+    OpenedRows opened = co_await std::move(opening);
+    auto importing = importOpened(std::move(opened), std::move(options));
+    co_return co_await std::move(importing);
+}
+
+Task<OpenedRows> SyncImportService::openRows(std::vector<EncryptedSyncRow> rows,
+                                             std::vector<std::uint8_t> key) {
+    OpenedRows opened;
+    opened.count = static_cast<std::int64_t>(rows.size());
     if (rows.empty()) {
+        co_return opened;
+    }
+    for (const EncryptedSyncRow& row : rows) {
+        std::string keyText = rowKey(row.tableName, row.rowId);
+        if (row.serverSeq) {
+            opened.serverSeqByRowKey[keyText] = *row.serverSeq;
+        }
+        opened.updatedByKey.try_emplace(std::move(keyText), row.updatedAt);
+    }
+    try {
+        auto decrypting = deps_.decrypt(std::move(rows), std::move(key));
+        opened.batch = co_await std::move(decrypting);
+    } catch (...) {
+        opened.failure = std::current_exception();
+    }
+    co_return opened;
+}
+
+Task<SyncResult> SyncImportService::importOpened(OpenedRows rows, ImportRowsOptions options) {
+    if (rows.count == 0) {
         SyncSuccess empty;
         empty.message = "No rows to import";
         co_return SyncResult(std::move(empty));
@@ -104,7 +143,7 @@ Task<SyncResult> SyncImportService::importRows(std::vector<EncryptedSyncRow> row
     deferredRowKeys_.clear();
     SyncResult result;
     try {
-        auto run = runImport(std::move(rows), std::move(key), std::move(options));
+        auto run = runImport(std::move(rows), std::move(options));
         result = co_await std::move(run);
     } catch (...) {
         result = importFailure(describeError(std::current_exception()));
@@ -113,30 +152,22 @@ Task<SyncResult> SyncImportService::importRows(std::vector<EncryptedSyncRow> row
     co_return result;
 }
 
-Task<SyncResult> SyncImportService::runImport(std::vector<EncryptedSyncRow> rows,
-                                              std::vector<std::uint8_t> key,
-                                              ImportRowsOptions options) {
+Task<SyncResult> SyncImportService::runImport(OpenedRows rows, ImportRowsOptions options) {
+    if (rows.failure) {
+        std::rethrow_exception(rows.failure);
+    }
     ImportPassOptions pass;
     pass.forcedRowKeys = forcedRowKeys_;
     pass.editor = deps_.editor.get();
-    pass.batchSize = static_cast<std::int64_t>(rows.size());
-    for (const EncryptedSyncRow& row : rows) {
-        if (row.serverSeq) {
-            pass.serverSeqByRowKey[rowKey(row.tableName, row.rowId)] = *row.serverSeq;
-        }
-    }
-    std::map<std::string, DateTime> updatedByKey;
-    for (const EncryptedSyncRow& row : rows) {
-        updatedByKey.try_emplace(rowKey(row.tableName, row.rowId), row.updatedAt);
-    }
+    pass.batchSize = rows.count;
+    pass.serverSeqByRowKey = std::move(rows.serverSeqByRowKey);
+    const std::map<std::string, DateTime>& updatedByKey = rows.updatedByKey;
+    DecryptedBatch& batch = rows.batch;
     if (options.onProgress) {
         pass.onProgress = [onProgress = options.onProgress](std::int64_t processed) {
             runOnMain([onProgress, processed] { onProgress(processed); });
         };
     }
-
-    auto decrypting = deps_.decrypt(std::move(rows), std::move(key));
-    DecryptedBatch batch = co_await std::move(decrypting);
 
     // Failures of the decryption count before anything is written.
     ImportCounters early;
@@ -163,6 +194,9 @@ Task<SyncResult> SyncImportService::runImport(std::vector<EncryptedSyncRow> rows
         }
     }
     if (batch.rows.empty()) {
+        if (options.onNoRowReadable) {
+            options.onNoRowReadable(batch.failures);
+        }
         SyncError error;
         error.message = "WRONG_PASSWORD";
         error.code = SyncErrorCode::wrongPassword;
@@ -171,18 +205,16 @@ Task<SyncResult> SyncImportService::runImport(std::vector<EncryptedSyncRow> rows
         co_return SyncResult(std::move(error));
     }
 
-    auto recapTables = [](db::Session& session) {
-        for (const std::string& statement : db::recapTableStatements()) {
-            session.execute(statement);
+    std::vector<std::string> noteSyncIds;
+    for (const SyncRow& row : batch.rows) {
+        if (row.tableName == "thoughts") {
+            noteSyncIds.push_back(row.rowId);
         }
-    };
-    auto creating = deps_.database->run(std::move(recapTables));
-    co_await std::move(creating);
-
-    auto deviceRead = deps_.deviceId();
-    pass.deviceId = co_await std::move(deviceRead);
-    auto protectedRead = editingProtectedIds(batch.rows);
-    pass.editingProtectedIds = co_await std::move(protectedRead);
+    }
+    auto preparing = prepare(std::move(noteSyncIds));
+    Preparation preparation = co_await std::move(preparing);
+    pass.deviceId = std::move(preparation.deviceId);
+    pass.editingProtectedIds = std::move(preparation.editingProtectedIds);
 
     std::int64_t noteRows = 0;
     for (const SyncRow& row : batch.rows) {

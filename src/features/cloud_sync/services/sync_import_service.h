@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -63,14 +64,32 @@ struct SyncImportDependencies {
 struct ImportRowsOptions {
     std::set<std::string> forceAcceptRowKeys;
     std::function<void(std::int64_t processed)> onProgress;  // main thread, between rows
+    // Main thread, when no row of the batch could be decrypted ("WRONG_PASSWORD"): each row's
+    // failure, so the caller can tell a rejected key from damaged rows without a copy of them.
+    std::function<void(const std::vector<RowDecryptFailure>&)> onNoRowReadable;
+};
+
+// A batch decrypted ahead of its import (a download opens its next page while the current one is
+// stored), with what the import needs of the rows' encrypted form.
+struct OpenedRows {
+    std::int64_t count = 0;  // encrypted rows
+    std::map<std::string, std::int64_t> serverSeqByRowKey;
+    std::map<std::string, DateTime> updatedByKey;
+    DecryptedBatch batch;
+    std::exception_ptr failure;  // the decryption's own, answered by importOpened
 };
 
 class SyncImportService {
   public:
     explicit SyncImportService(SyncImportDependencies dependencies);
 
+    // openRows, then importOpened.
     Task<SyncResult> importRows(std::vector<EncryptedSyncRow> rows, std::vector<std::uint8_t> key,
                                 ImportRowsOptions options = {});
+    // Decrypts a batch; never throws. Batches may open while another one imports; imports run
+    // one at a time, in the order their callers await them.
+    Task<OpenedRows> openRows(std::vector<EncryptedSyncRow> rows, std::vector<std::uint8_t> key);
+    Task<SyncResult> importOpened(OpenedRows rows, ImportRowsOptions options = {});
 
     // Retries the rows set aside for a missing note, then sets the links recorded by every pass
     // since the last call, 50 to a transaction.
@@ -87,11 +106,17 @@ class SyncImportService {
         std::set<std::string> deferredKeys;
     };
 
-    Task<SyncResult> runImport(std::vector<EncryptedSyncRow> rows, std::vector<std::uint8_t> key,
-                               ImportRowsOptions options);
+    Task<SyncResult> runImport(OpenedRows rows, ImportRowsOptions options);
     // Runs one pass over decrypted rows in one transaction and keeps what it set aside.
     Task<PassOutcome> runPass(std::vector<SyncRow> rows, ImportPassOptions options);
-    Task<std::set<std::int64_t>> editingProtectedIds(const std::vector<SyncRow>& rows);
+    // What a pass needs of the database besides the rows, read while the rows decrypt: the
+    // recap tables made, this device's id and the notes open in an editor.
+    struct Preparation {
+        std::string deviceId;
+        std::set<std::int64_t> editingProtectedIds;
+    };
+    Task<Preparation> prepare(std::vector<std::string> noteSyncIds);
+    Task<std::set<std::int64_t>> editingProtectedIds(std::vector<std::string> noteSyncIds);
 
     SyncImportDependencies deps_;
     std::set<std::string> forcedRowKeys_;
