@@ -71,10 +71,17 @@ struct GstAudioRecorder::Availability {
 };
 
 GstAudioRecorder::GstAudioRecorder(Options options)
-    : options_(std::move(options)), availability_(std::make_shared<Availability>()) {
-    if (!gst_is_initialized())
-        gst_init(nullptr, nullptr);
-    containers_ = availableContainers();
+    : options_(std::move(options)), availability_(std::make_shared<Availability>()) {}
+
+// Starting GStreamer reads its whole plug-in registry (tens of milliseconds): the plug-in is
+// registered at every launch, so that waits for the recorder's first use.
+const std::vector<AudioContainer>& GstAudioRecorder::containers() const {
+    if (!containers_) {
+        if (!gst_is_initialized())
+            gst_init(nullptr, nullptr);
+        containers_ = availableContainers();
+    }
+    return *containers_;
 }
 
 GstAudioRecorder::~GstAudioRecorder() {
@@ -86,7 +93,7 @@ void GstAudioRecorder::hasPermission(std::function<void(bool)> callback) {
 }
 
 void GstAudioRecorder::checkAvailability(std::function<void(AudioAvailability)> callback) {
-    if (containers_.empty()) {
+    if (containers().empty()) {
         deliver(std::move(callback), AudioAvailability{false, "No audio encoder is installed"});
         return;
     }
@@ -143,15 +150,16 @@ void GstAudioRecorder::start(RecordingConfig config, StartCallback callback) {
         return deliver(std::move(callback), PlatformResult<RecordingStarted>(
                                                 PlatformError{"invalid_argument", *reason, 0}));
     }
-    if (containers_.empty()) {
+    const std::vector<AudioContainer>& available = containers();
+    if (available.empty()) {
         return deliver(std::move(callback),
                        PlatformResult<RecordingStarted>(
                            PlatformError{"unavailable", "No audio encoder is installed", 0}));
     }
     // The container the path asks for when it can be written, else the best one there is.
-    AudioContainer container = containers_.front();
+    AudioContainer container = available.front();
     if (auto wanted = containerForPath(config.path);
-        wanted && std::find(containers_.begin(), containers_.end(), *wanted) != containers_.end()) {
+        wanted && std::find(available.begin(), available.end(), *wanted) != available.end()) {
         container = *wanted;
     }
     config.path = pathForContainer(config.path, container);

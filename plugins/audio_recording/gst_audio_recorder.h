@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -35,7 +36,7 @@ class GstAudioRecorder final : public AudioRecorder {
 
     void hasPermission(std::function<void(bool)> callback) override;
     void checkAvailability(std::function<void(AudioAvailability)> callback) override;
-    std::vector<AudioContainer> supportedContainers() const override { return containers_; }
+    std::vector<AudioContainer> supportedContainers() const override { return containers(); }
 
     void start(RecordingConfig config, StartCallback callback) override;
     void pause(StatusCallback callback) override;
@@ -63,9 +64,10 @@ class GstAudioRecorder final : public AudioRecorder {
     void applyLevelInterval();
     void armTimeLimit(std::chrono::milliseconds limit, PlatformError error);
     PlatformStatus setPipelineState(GstState target, const char* what);
+    const std::vector<AudioContainer>& containers() const;
 
     Options options_;
-    std::vector<AudioContainer> containers_;
+    mutable std::optional<std::vector<AudioContainer>> containers_;  // known once GStreamer runs
     Phase phase_ = Phase::idle;
     std::shared_ptr<RecordingPipeline> pipeline_;
     guint busWatch_ = 0;

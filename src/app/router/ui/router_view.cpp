@@ -412,7 +412,19 @@ void RouterView::applyProgress(Page& page, double progress, AnimationDirection d
     }
 }
 
+void RouterView::on_size_allocate(Gtk::Allocation& allocation) {
+    allocated_ = true;
+    Gtk::Overlay::on_size_allocate(allocation);
+}
+
 bool RouterView::on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& allocation) {
+    if (!allocated_) {
+        // Realized before its first allocation, which places every page's window again: the
+        // page trees measured for this (the whole first screen, before its data is in) were
+        // measured once more for the first frame.
+        allocation = Gdk::Rectangle(0, 0, 1, 1);
+        return true;
+    }
     const bool placed = Gtk::Overlay::on_get_child_position(widget, allocation);
     for (const auto& [key, page] : pages_) {
         if (page->slide != 0 && &page->layer() == widget) {

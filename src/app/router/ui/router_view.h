@@ -56,6 +56,7 @@ class RouterView : public Gtk::Overlay {
   protected:
     // Places sliding pages (the settings overlay comes in from the left).
     bool on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& allocation) override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
 
   private:
     struct Page;
@@ -80,7 +81,8 @@ class RouterView : public Gtk::Overlay {
 
     AppRouter& router_;
     ScreenRegistry& screens_;
-    Gtk::EventBox base_;  // the overlay's main child; pages are layers above it
+    Gtk::EventBox base_;      // the overlay's main child; pages are layers above it
+    bool allocated_ = false;  // given a size at least once
     std::map<std::uint64_t, std::unique_ptr<Page>> pages_;
     std::vector<std::uint64_t> order_;  // bottom first, matching the router's stack
     std::map<std::uint64_t, Animation> animations_;

@@ -1,11 +1,13 @@
 #include "features/home_screen/widgets/folder_sidebar.h"
 
+#include <gdkmm/screen.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -29,21 +31,30 @@ constexpr int kMaxIndentLevels = 6;
 constexpr std::size_t kRowsAtOnce = 30;  // about a screenful of folder rows
 constexpr int kMinRowHeight = 28;        // the disclosure button and the row's margins
 
-// Compact rows: the disclosure button and the row take only the room their content needs.
-Glib::RefPtr<Gtk::CssProvider> sidebarCss() {
-    static const Glib::RefPtr<Gtk::CssProvider> css = [] {
-        auto provider = Gtk::CssProvider::create();
-        provider->load_from_data(
-            "row { padding: 0; min-height: 0; }\n"
-            "button.kv-disclosure { min-height: 20px; min-width: 20px; padding: 0; "
-            "margin: 0; }\n");
-        return provider;
-    }();
-    return css;
+constexpr const char* kCompactClass = "kv-sidebar-compact";
+
+// Compact rows: the disclosure button and the row take only the room their content needs. The
+// rules are the screen's, above the application's own (as a widget's own provider would be): GTK
+// shares computed styles only between widgets without a provider of their own, and the sidebar
+// had three of those for every folder row.
+void installCompactRows() {
+    static Glib::RefPtr<Gtk::CssProvider> provider;  // one per process, like the screen it styles
+    if (provider) {
+        return;
+    }
+    provider = Gtk::CssProvider::create();
+    provider->load_from_data(
+        "row.kv-sidebar-compact { padding: 0; min-height: 0; }\n"
+        "button.kv-disclosure.kv-sidebar-compact { min-height: 20px; min-width: 20px; "
+        "padding: 0; margin: 0; }\n");
+    if (auto screen = Gdk::Screen::get_default()) {
+        Gtk::StyleContext::add_provider_for_screen(screen, provider,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    }
 }
 
 void compact(Gtk::Widget& widget) {
-    widget.get_style_context()->add_provider(sidebarCss(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    widget.get_style_context()->add_class(kCompactClass);
 }
 
 Gtk::Button& iconButton(Gtk::Button& button, const char* icon, const std::string& tooltip) {
@@ -227,6 +238,7 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
 FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTooltip,
                              std::string searchShortcut)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), actions_(std::move(actions)) {
+    installCompactRows();
     set_name(kName);
     set_size_request(kWidth, -1);
     set_margin_top(20);

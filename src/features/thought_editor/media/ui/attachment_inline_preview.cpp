@@ -6,13 +6,13 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
-#include <poppler.h>
 
 #include <cctype>
 #include <string_view>
 #include <utility>
 
 #include "features/thought_editor/media/ui/media_download_status_view.h"
+#include "features/thought_editor/media/ui/pdf_library.h"
 
 namespace kestrova::media {
 
@@ -29,16 +29,17 @@ using DocumentPtr = std::shared_ptr<PopplerDocument>;
 // The first page, fitted inside the box on white.
 class FirstPdfPage : public Gtk::DrawingArea {
   public:
-    explicit FirstPdfPage(DocumentPtr document) : document_(std::move(document)) {}
+    FirstPdfPage(const PdfLibrary& pdf, DocumentPtr document)
+        : pdf_(pdf), document_(std::move(document)) {}
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-        PopplerPage* page = poppler_document_get_page(document_.get(), 0);
+        PopplerPage* page = pdf_.page(document_.get(), 0);
         if (page == nullptr) {
             return true;
         }
         double w = 1, h = 1;
-        poppler_page_get_size(page, &w, &h);
+        pdf_.pageSize(page, &w, &h);
         const double box = get_allocated_width();
         const double height = get_allocated_height();
         const double scale = std::min(box / w, height / h);
@@ -47,12 +48,13 @@ class FirstPdfPage : public Gtk::DrawingArea {
         cr->rectangle(0, 0, w, h);
         cr->set_source_rgb(1, 1, 1);
         cr->fill();
-        poppler_page_render(page, cr->cobj());
+        pdf_.render(page, cr->cobj());
         g_object_unref(page);
         return true;
     }
 
   private:
+    const PdfLibrary& pdf_;
     DocumentPtr document_;
 };
 
@@ -217,14 +219,15 @@ void AttachmentInlinePreview::showMissing(std::shared_ptr<MediaDownloadSource> d
 void AttachmentInlinePreview::showPrepared(const PreparedAttachmentPreview& prepared,
                                            std::vector<std::uint8_t> bytes,
                                            const std::string& iconName) {
-    if (prepared.kind == AttachmentPreviewKind::pdf) {
+    const PdfLibrary* pdf = prepared.kind == AttachmentPreviewKind::pdf ? pdfLibrary() : nullptr;
+    if (pdf != nullptr) {
         GBytes* data = g_bytes_new(bytes.data(), bytes.size());
-        PopplerDocument* raw = poppler_document_new_from_bytes(data, nullptr, nullptr);
+        PopplerDocument* raw = pdf->documentFromBytes(data, nullptr, nullptr);
         g_bytes_unref(data);
-        if (raw != nullptr && poppler_document_get_n_pages(raw) > 0) {
+        if (raw != nullptr && pdf->pageCount(raw) > 0) {
             state_ = InlinePreviewState::pdf;
             replace(Gtk::manage(new FirstPdfPage(
-                        DocumentPtr(raw, [](PopplerDocument* d) { g_object_unref(d); }))),
+                        *pdf, DocumentPtr(raw, [](PopplerDocument* d) { g_object_unref(d); }))),
                     kPdfHeight);
             return;
         }

@@ -7,11 +7,10 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
-#include <poppler.h>
-
 #include <memory>
 
 #include "features/thought_editor/media/image_probe.h"
+#include "features/thought_editor/media/ui/pdf_library.h"
 
 namespace kestrova::media {
 namespace {
@@ -23,12 +22,13 @@ using DocumentPtr = std::shared_ptr<PopplerDocument>;
 // One PDF page, drawn when it is shown.
 class PdfPageView : public Gtk::DrawingArea {
   public:
-    PdfPageView(DocumentPtr document, int index) : document_(std::move(document)), index_(index) {
-        PopplerPage* page = poppler_document_get_page(document_.get(), index_);
+    PdfPageView(const PdfLibrary& pdf, DocumentPtr document, int index)
+        : pdf_(pdf), document_(std::move(document)), index_(index) {
+        PopplerPage* page = pdf_.page(document_.get(), index_);
         double w = 1;
         double h = 1;
         if (page != nullptr) {
-            poppler_page_get_size(page, &w, &h);
+            pdf_.pageSize(page, &w, &h);
             g_object_unref(page);
         }
         scale_ = kPageWidth / w;
@@ -39,24 +39,29 @@ class PdfPageView : public Gtk::DrawingArea {
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         cr->set_source_rgb(1, 1, 1);
         cr->paint();
-        PopplerPage* page = poppler_document_get_page(document_.get(), index_);
+        PopplerPage* page = pdf_.page(document_.get(), index_);
         if (page != nullptr) {
             cr->scale(scale_, scale_);
-            poppler_page_render(page, cr->cobj());
+            pdf_.render(page, cr->cobj());
             g_object_unref(page);
         }
         return true;
     }
 
   private:
+    const PdfLibrary& pdf_;
     DocumentPtr document_;
     int index_;
     double scale_ = 1;
 };
 
 Gtk::Widget* pdfBody(const std::vector<std::uint8_t>& bytes) {
+    const PdfLibrary* pdf = pdfLibrary();
+    if (pdf == nullptr) {
+        return nullptr;
+    }
     GBytes* data = g_bytes_new(bytes.data(), bytes.size());
-    PopplerDocument* raw = poppler_document_new_from_bytes(data, nullptr, nullptr);
+    PopplerDocument* raw = pdf->documentFromBytes(data, nullptr, nullptr);
     g_bytes_unref(data);
     if (raw == nullptr) {
         return nullptr;
@@ -65,8 +70,8 @@ Gtk::Widget* pdfBody(const std::vector<std::uint8_t>& bytes) {
     auto* pages = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
     pages->set_border_width(20);
     pages->set_halign(Gtk::ALIGN_CENTER);
-    for (int i = 0; i < poppler_document_get_n_pages(document.get()); ++i) {
-        pages->pack_start(*Gtk::manage(new PdfPageView(document, i)), false, false);
+    for (int i = 0; i < pdf->pageCount(document.get()); ++i) {
+        pages->pack_start(*Gtk::manage(new PdfPageView(*pdf, document, i)), false, false);
     }
     return pages;
 }
