@@ -480,8 +480,16 @@ void DocumentView::placeSelectionFromModel() {
             }
         }
     }
+    auto buffer = get_buffer();
+    if (buffer->get_insert()->get_iter() == *extent &&
+        buffer->get_selection_bound()->get_iter() == *base) {
+        // Already there (typing moves the caret with the text): a placement lays out the caret's
+        // paragraph at once for the input method's cursor spot, and the edit's own relayout on
+        // idle then lays it out again, a cost that grew with the paragraph's length.
+        return;
+    }
     ++placingSelection_;
-    get_buffer()->select_range(*extent, *base);
+    buffer->select_range(*extent, *base);
     --placingSelection_;
 }
 
