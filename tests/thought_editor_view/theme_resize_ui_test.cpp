@@ -51,8 +51,9 @@ class ThemeAndWidthPage : public PageFixture {
     // The page's scroller at the end of the note, where a paste leaves it.
     void scrollToEnd() {
         auto a = page->scroller().get_vadjustment();
-        a->set_value(a->get_upper() - a->get_page_size());
-        gtk_test::pump(50);
+        const double end = a->get_upper() - a->get_page_size();
+        a->set_value(end);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return a->get_value() == end; }, 2000));
     }
     // The bottom of the text's last line in the view.
     int textBottom() {
@@ -70,10 +71,12 @@ TEST_F(ThemeAndWidthPage, ALongParagraphStaysInSightThroughADarkSwitchAndAWiderW
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view().binding().revealing(); }, 10000));
     ASSERT_GT(view().get_buffer()->get_line_count(), 3) << "the paragraph is not segmented";
     scrollToEnd();
-    ASSERT_GT(inkPixels(*window, page->scroller()), 1000);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return inkPixels(*window, page->scroller()) > 1000; }, 5000));
 
-    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, true);
-    gtk_test::pump(300);  // the theme's own transition
+    // The styles change at once; the drawn colours' transition plays no part in this.
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+    settle();
     resize(1600);
     // Re-wrapped wider, the text is shorter: the view follows it, so the scroller's end is the
     // text's end and not the empty rest of the narrow height.
@@ -82,8 +85,9 @@ TEST_F(ThemeAndWidthPage, ALongParagraphStaysInSightThroughADarkSwitchAndAWiderW
         << "view " << view().get_allocated_height() << " px, its text " << textBottom() << " px";
     auto a = page->scroller().get_vadjustment();
     EXPECT_LE(a->get_value(), a->get_upper() - a->get_page_size());
-    gtk_test::pump(100);
-    EXPECT_GT(inkPixels(*window, page->scroller()), 1000) << "the page shows no text";
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return inkPixels(*window, page->scroller()) > 1000; }, 5000))
+        << "the page shows no text";
     screenshot("long-paragraph-dark-wide");
 }
 
