@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/text/utf.h"
 #include "features/thought_editor/code/ui/source_style_classes.h"
@@ -84,21 +85,78 @@ GObjectPtr<GtkSourceStyleSchemeManager> loadClassScheme() {
     return manager;
 }
 
+// GtkSourceView checks every grammar file it reads (and each one it includes: the common
+// definitions once per language) against its RelaxNG schema, and libxml2 compiles the schema's
+// patterns again for each value it checks: about half the time of loading the twenty grammars,
+// far more under a sanitizer's allocator. The grammars are the system's own and are read as
+// before; the schema that GtkSourceView finds first in our manager's search path accepts any
+// document, so the check passes at once. It stays on disk while grammars may still be loaded.
+constexpr std::string_view kAnyDocumentSchema =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<grammar xmlns=\"http://relaxng.org/ns/structure/1.0\">\n"
+    "  <start><ref name=\"any\"/></start>\n"
+    "  <define name=\"any\"><element><anyName/><zeroOrMore><choice>\n"
+    "    <attribute><anyName/></attribute><text/><ref name=\"any\"/>\n"
+    "  </choice></zeroOrMore></element></define>\n"
+    "</grammar>\n";
+
+// The grammars of the default search path with the schema above; the default manager when the
+// schema cannot be written. `schemaDir` is set to the folder to remove afterwards.
+GObjectPtr<GtkSourceLanguageManager> loadLanguages(std::string& schemaDir) {
+    GtkSourceLanguageManager* fallback = gtk_source_language_manager_get_default();
+    GError* error = nullptr;
+    gchar* dir = g_dir_make_tmp("kestrova-grammars-XXXXXX", &error);
+    g_clear_error(&error);
+    if (!dir)
+        return GObjectPtr<GtkSourceLanguageManager>(
+            GTK_SOURCE_LANGUAGE_MANAGER(g_object_ref(fallback)));
+    schemaDir = dir;
+    g_free(dir);
+    const std::string file = schemaDir + "/language2.rng";
+    if (!g_file_set_contents(file.c_str(), kAnyDocumentSchema.data(),
+                             static_cast<gssize>(kAnyDocumentSchema.size()), &error)) {
+        g_clear_error(&error);
+        g_rmdir(schemaDir.c_str());
+        schemaDir.clear();
+        return GObjectPtr<GtkSourceLanguageManager>(
+            GTK_SOURCE_LANGUAGE_MANAGER(g_object_ref(fallback)));
+    }
+    std::vector<const gchar*> path{schemaDir.c_str()};
+    for (const gchar* const* d = gtk_source_language_manager_get_search_path(fallback); d && *d;
+         ++d)
+        path.push_back(*d);
+    path.push_back(nullptr);
+    GObjectPtr<GtkSourceLanguageManager> manager(gtk_source_language_manager_new());
+    gtk_source_language_manager_set_search_path(manager.get(), const_cast<gchar**>(path.data()));
+    return manager;
+}
+
 }  // namespace
 
 struct GtkSourceTokenizer::Impl {
     GObjectPtr<GtkSourceStyleSchemeManager> schemes;
     GtkSourceStyleScheme* scheme = nullptr;  // owned by `schemes`
+    std::string schemaDir;
+    GObjectPtr<GtkSourceLanguageManager> languages;  // outlives the buffers below
     std::map<std::string, GObjectPtr<GtkSourceBuffer>, std::less<>> buffers;
+
+    ~Impl() {
+        buffers.clear();
+        languages.reset();
+        if (!schemaDir.empty()) {
+            g_remove((schemaDir + "/language2.rng").c_str());
+            g_rmdir(schemaDir.c_str());
+        }
+    }
 
     GtkSourceBuffer* bufferFor(std::string_view language) {
         if (auto it = buffers.find(language); it != buffers.end())
             return it->second.get();
         const auto sourceId = sourceLanguageId(language);
-        GtkSourceLanguage* lang = sourceId ? gtk_source_language_manager_get_language(
-                                                 gtk_source_language_manager_get_default(),
-                                                 std::string(*sourceId).c_str())
-                                           : nullptr;
+        GtkSourceLanguage* lang = sourceId && languages
+                                      ? gtk_source_language_manager_get_language(
+                                            languages.get(), std::string(*sourceId).c_str())
+                                      : nullptr;
         if (!lang || !scheme)
             return nullptr;
         GObjectPtr<GtkSourceBuffer> buffer(gtk_source_buffer_new_with_language(lang));
@@ -133,6 +191,7 @@ struct GtkSourceTokenizer::Impl {
 GtkSourceTokenizer::GtkSourceTokenizer() : impl_(std::make_unique<Impl>()) {
     gtk_source_init();
     impl_->schemes = loadClassScheme();
+    impl_->languages = loadLanguages(impl_->schemaDir);
     if (impl_->schemes)
         impl_->scheme = gtk_source_style_scheme_manager_get_scheme(impl_->schemes.get(), kSchemeId);
 }

@@ -121,7 +121,12 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
     auto layout = create_pango_layout("");
     Pango::FontDescription font(style.textFamily + " 12");
     layout->set_font_description(font);
-    std::optional<std::size_t> next;
+    // The first shown line, as blockRects starts there: a look-up without a hint walked every
+    // line above it on each frame.
+    Gtk::TextIter top;
+    int topY = 0;
+    get_line_at_y(top, shownBufferRect().get_y(), topY);
+    std::optional<std::size_t> next = static_cast<std::size_t>(top.get_line());
     for (const auto& [id, rect] : blockRects()) {
         auto line = binding_->lineOf(id, next);
         if (!line) {

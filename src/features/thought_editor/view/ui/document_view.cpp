@@ -322,11 +322,13 @@ void DocumentView::on_size_allocate(Gtk::Allocation& allocation) {
                     child->queue_resize();
                 }
             }
-            // Re-wrapped at the new width the text can be taller than the height it was given;
-            // without asking again its last lines stay cut off until the next edit.
+            // Re-wrapped at the new width the text can be taller or shorter than the height it
+            // was given, and GTK drops the resize the re-wrap asks for inside the allocation:
+            // taller, its last lines stayed cut off; shorter, the page's scroller went on
+            // showing the empty rest of the old height (blank below a long paragraph's end).
             int minimumHeight = 0, naturalHeight = 0;
             get_preferred_height_for_width(get_allocated_width(), minimumHeight, naturalHeight);
-            if (minimumHeight > get_allocated_height()) {
+            if (minimumHeight != get_allocated_height()) {
                 queue_resize();
             }
             placeCodeChrome();
@@ -478,8 +480,16 @@ void DocumentView::placeSelectionFromModel() {
             }
         }
     }
+    auto buffer = get_buffer();
+    if (buffer->get_insert()->get_iter() == *extent &&
+        buffer->get_selection_bound()->get_iter() == *base) {
+        // Already there (typing moves the caret with the text): a placement lays out the caret's
+        // paragraph at once for the input method's cursor spot, and the edit's own relayout on
+        // idle then lays it out again, a cost that grew with the paragraph's length.
+        return;
+    }
     ++placingSelection_;
-    get_buffer()->select_range(*extent, *base);
+    buffer->select_range(*extent, *base);
     --placingSelection_;
 }
 
