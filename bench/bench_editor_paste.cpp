@@ -71,11 +71,13 @@ struct Shown {
     }
 };
 
-std::shared_ptr<PasteEditorTextAtSelectionRequest> pasteOf(const std::string& text) {
-    auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
-    paste->text = text;
-    paste->parseMarkdown = true;
-    return paste;
+// The clipboard's path: a long paste is read on a thread and lands on a later turn.
+void pasteAsTheClipboardDoes(DocumentView& view, const std::string& text) {
+    view.pasteText(text, true);
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    while (view.pastePending() && Clock::now() < deadline) {
+        Glib::MainContext::get_default()->iteration(true);
+    }
 }
 
 void placeCaretAtStart(Editor& editor) {
@@ -100,15 +102,14 @@ void BM_PasteLinesIntoView(benchmark::State& state) {
         auto shown = std::make_unique<Shown>(*view);
         placeCaretAtStart(*editor);
         kestrova::bench::drainMainLoop();
-        auto paste = pasteOf(text);
         state.ResumeTiming();
         const auto before = Clock::now();
-        editor->execute(paste);
-        const double command = msSince(before);
+        pasteAsTheClipboardDoes(*view, text);
+        const double landed = msSince(before);
         untilDrawn(*view);
         state.PauseTiming();
-        state.counters["command_ms"] = command;
-        state.counters["draw_ms"] = msSince(before) - command;
+        state.counters["landed_ms"] = landed;
+        state.counters["draw_ms"] = msSince(before) - landed;
         if (editor->document().size() < static_cast<std::size_t>(state.range(0))) {
             state.SkipWithError("paste lost lines");
         }
@@ -146,8 +147,8 @@ void BM_PasteLinesBare(benchmark::State& state) {
 }
 BENCHMARK(BM_PasteLinesBare)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
-// The longest single stall of the main thread from the paste (its command included) until all of
-// it is in the buffer and drawn, probed every 5 ms; and the longest after the command returned.
+// The longest single stall of the main thread from the paste (its landing included) until all of
+// it is in the buffer and drawn, probed every 5 ms; and the longest after it landed.
 void BM_PasteLinesLongestStall(benchmark::State& state) {
     if (!kestrova::bench::initPlainGtk()) {
         state.SkipWithError("no display");
@@ -161,13 +162,12 @@ void BM_PasteLinesLongestStall(benchmark::State& state) {
         Shown shown(view);
         placeCaretAtStart(editor);
         kestrova::bench::drainMainLoop();
-        auto paste = pasteOf(text);
-
         double longest = 0;
         double longestAfter = 0;
+        double landingTurn = 0;
         double longestCpu = 0;  // the main thread's own time in a gap: the machine's load aside
         int over100 = 0;
-        bool commandDone = false;
+        bool landed = false;
         auto last = Clock::now();
         double lastCpu = threadCpuMs();
         auto probe = Glib::signal_timeout().connect(
@@ -175,22 +175,24 @@ void BM_PasteLinesLongestStall(benchmark::State& state) {
                 const double gap = msSince(last);
                 const double cpu = threadCpuMs();
                 longest = std::max(longest, gap);
-                if (commandDone) {
+                if (landed && !view.pastePending()) {
                     longestAfter = std::max(longestAfter, gap);
+                } else if (!landed && !view.pastePending()) {
+                    landingTurn = gap;  // the gap that ends with the paste in the note
                 }
                 longestCpu = std::max(longestCpu, cpu - lastCpu);
                 over100 += gap > 100 ? 1 : 0;
                 last = Clock::now();
                 lastCpu = cpu;
-                commandDone = true;
+                landed = !view.pastePending();
                 return true;
             },
             5, Glib::PRIORITY_HIGH);
         const auto start = Clock::now();
         last = start;
         lastCpu = threadCpuMs();
-        editor.execute(paste);
-        state.counters["command_ms"] = msSince(start);
+        pasteAsTheClipboardDoes(view, text);
+        state.counters["landed_ms"] = msSince(start);
         const auto deadline = Clock::now() + std::chrono::seconds(600);
         while (view.binding().loading() && Clock::now() < deadline) {
             Glib::MainContext::get_default()->iteration(true);
@@ -199,7 +201,8 @@ void BM_PasteLinesLongestStall(benchmark::State& state) {
         probe.disconnect();
         state.counters["total_s"] = msSince(start) / 1000;
         state.counters["longest_stall_ms"] = longest;
-        state.counters["longest_stall_after_command_ms"] = longestAfter;
+        state.counters["longest_stall_after_landing_ms"] = longestAfter;
+        state.counters["landing_turn_ms"] = landingTurn;
         state.counters["longest_stall_cpu_ms"] = longestCpu;
         state.counters["stalls_over_100ms"] = over100;
         if (view.get_buffer()->get_line_count() < static_cast<int>(state.range(0))) {

@@ -1,5 +1,6 @@
 #include "document/document.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 
@@ -152,11 +153,12 @@ Document::Document(Document&& other) noexcept : blocks_(std::move(other.blocks_)
     other.blocks_.clear();
 }
 
+// The index goes before the blocks: a run's thread may still read them.
 Document& Document::operator=(const Document& other) {
     if (this != &other) {
-        blocks_ = other.blocks_;
         const std::lock_guard lock(indexMutex_);
         index_ = {};
+        blocks_ = other.blocks_;
         exposed_ = false;
     }
     return *this;
@@ -164,8 +166,9 @@ Document& Document::operator=(const Document& other) {
 
 Document& Document::operator=(Document&& other) noexcept {
     if (this != &other) {
-        blocks_ = std::move(other.blocks_);
         const std::scoped_lock lock(indexMutex_, other.indexMutex_);
+        index_ = {};
+        blocks_ = std::move(other.blocks_);
         index_ = other.exposed_ ? IdIndex{} : std::move(other.index_);
         exposed_ = false;
         other.index_ = {};
@@ -182,6 +185,7 @@ std::vector<BlockPtr>& Document::mutableBlocks() {
 }
 
 void Document::rebuildIndex() const {
+    index_.runs.clear();
     index_.positions.clear();
     index_.shifts.clear();
     index_.duplicates = false;
@@ -195,22 +199,35 @@ void Document::rebuildIndex() const {
     index_.built = true;
 }
 
-std::optional<std::size_t> Document::lookup(std::string_view nodeId) const {
-    auto it = index_.positions.find(nodeId);
-    if (it == index_.positions.end()) {
-        return std::nullopt;
-    }
-    std::size_t i = it->second.index;
-    for (std::size_t k = it->second.since; k < index_.shifts.size(); ++k) {
+std::optional<std::size_t> Document::replay(std::size_t i, std::size_t since) const {
+    for (std::size_t k = since; k < index_.shifts.size(); ++k) {
         const Shift& s = index_.shifts[k];
         if (s.inserted && i >= s.index) {
-            ++i;
+            i += s.count;
         } else if (!s.inserted && i > s.index) {
             --i;
         }
     }
-    if (i < blocks_.size() && blocks_[i]->id == nodeId) {
-        return i;
+    return i < blocks_.size() ? std::optional(i) : std::nullopt;
+}
+
+std::optional<std::size_t> Document::lookup(std::string_view nodeId) const {
+    if (auto it = index_.positions.find(nodeId); it != index_.positions.end()) {
+        if (auto i = replay(it->second.index, it->second.since); i && blocks_[*i]->id == nodeId) {
+            return i;
+        }
+    }
+    for (const auto& run : index_.runs) {
+        if (run->filer.joinable()) {
+            run->filer.join();
+        }
+        auto it = run->offsets.find(nodeId);
+        if (it == run->offsets.end()) {
+            continue;
+        }
+        if (auto i = replay(run->start + it->second, run->since); i && blocks_[*i]->id == nodeId) {
+            return i;
+        }
     }
     return std::nullopt;
 }
@@ -220,8 +237,15 @@ std::optional<std::size_t> Document::indexOf(std::string_view nodeId) const {
     if (!index_.built || index_.shifts.size() > kMaxShifts) {
         rebuildIndex();
     }
-    if (auto i = lookup(nodeId)) {
-        return i;
+    auto found = lookup(nodeId);
+    // A run that repeats an id: the first in the note must win, which only a rebuild knows.
+    if (std::any_of(index_.runs.begin(), index_.runs.end(),
+                    [](const auto& run) { return !run->filer.joinable() && run->duplicates; })) {
+        rebuildIndex();
+        found = lookup(nodeId);
+    }
+    if (found) {
+        return found;
     }
     // Only a document whose vector was handed out can hold blocks the index never saw.
     if (exposed_) {
@@ -246,7 +270,7 @@ void Document::noteInsert(std::size_t index) {
         index_.built = false;
         return;
     }
-    index_.shifts.push_back({index, true});
+    index_.shifts.push_back({index, 1, true});
     const Entry entry{index, index_.shifts.size()};
     if (!index_.positions.emplace(blocks_[index]->id, entry).second) {
         index_.built = false;  // a duplicate id may now stand in front of the recorded one
@@ -254,6 +278,7 @@ void Document::noteInsert(std::size_t index) {
 }
 
 void Document::noteRemove(std::size_t index) {
+    forgetInRuns(*blocks_[index], nullptr);
     if (!index_.built) {
         return;
     }
@@ -264,12 +289,13 @@ void Document::noteRemove(std::size_t index) {
     if (auto it = index_.positions.find(blocks_[index]->id); it != index_.positions.end()) {
         index_.positions.erase(it);
     }
-    index_.shifts.push_back({index, false});
+    index_.shifts.push_back({index, 1, false});
 }
 
 void Document::replace(std::size_t index, BlockPtr block) {
     BlockPtr& slot = blocks_.at(index);
     const std::lock_guard lock(indexMutex_);
+    forgetInRuns(*slot, slot->id == block->id ? block.get() : nullptr);
     if (index_.built && slot->id == block->id) {
         // The key views the old block's id: it moves to the new block's.
         if (auto it = index_.positions.find(slot->id);
@@ -306,8 +332,79 @@ void Document::insertRun(std::size_t index, std::vector<BlockPtr> blocks) {
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(index),
                    std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));
     const std::lock_guard lock(indexMutex_);
+    if (fileRunOnThread(index, blocks.size())) {
+        return;
+    }
     for (std::size_t k = 0; k < blocks.size() && index_.built; ++k) {
         noteInsert(index + k);
+    }
+}
+
+bool Document::fileRunOnThread(std::size_t index, std::size_t count) {
+    // Shorter runs are filed here, one by one, as single inserts are.
+    if (!index_.built || count < kMaxShifts) {
+        return false;
+    }
+    if (index_.duplicates || index_.shifts.size() >= kMaxShifts) {
+        index_.built = false;
+        return true;
+    }
+    index_.shifts.push_back({index, count, true});
+    auto run = std::make_unique<Run>();
+    run->start = index;
+    run->since = index_.shifts.size();
+    run->blocks.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        run->blocks.push_back(blocks_[index + k].get());
+    }
+    // The run's ends are filed at once: the caret after a paste stands in its last block, and
+    // the lookups right after it should not wait for the thread. Should the run repeat one of
+    // their ids (pasted ids are fresh), the first in the note wins once the run is filed.
+    constexpr std::size_t kEnds = 8;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k == kEnds && count > 2 * kEnds) {
+            k = count - kEnds;
+        }
+        const Entry entry{index + k, run->since};
+        if (!index_.positions.emplace(blocks_[index + k]->id, entry).second) {
+            index_.built = false;  // the id stood in the note already
+            return true;
+        }
+    }
+    Run* filed = run.get();
+    run->filer = std::jthread([filed](const std::stop_token& stop) {
+        filed->offsets.reserve(filed->blocks.size());
+        for (std::size_t k = 0; k < filed->blocks.size(); ++k) {
+            if (k % 4096 == 0 && stop.stop_requested()) {
+                filed->offsets.clear();
+                filed->duplicates = true;  // unfinished: the next lookup rebuilds
+                return;
+            }
+            if (!filed->offsets.emplace(filed->blocks[k]->id, k).second) {
+                filed->duplicates = true;
+            }
+        }
+    });
+    index_.runs.push_back(std::move(run));
+    return true;
+}
+
+void Document::forgetInRuns(const Block& leaving, const Block* replacement) {
+    for (const auto& run : index_.runs) {
+        if (run->filer.joinable()) {
+            run->filer.join();
+        }
+        auto it = run->offsets.find(leaving.id);
+        if (it == run->offsets.end() || it->first.data() != leaving.id.data()) {
+            continue;
+        }
+        if (replacement != nullptr) {
+            auto node = run->offsets.extract(it);
+            node.key() = replacement->id;
+            run->offsets.insert(std::move(node));
+        } else {
+            run->offsets.erase(it);
+        }
     }
 }
 

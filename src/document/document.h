@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -156,16 +157,37 @@ class Document {
     };
     struct Shift {
         std::size_t index;
+        std::size_t count;  // blocks inserted from `index`; a removal takes one
         bool inserted;
+    };
+    // A long run of inserted blocks (a paste of many lines), filed by a thread of its own: filing
+    // 200 000 ids held the main loop for over 100 ms. A lookup that needs the run before the
+    // thread is done waits for it.
+    struct Run {
+        std::size_t start = 0;  // index of its first block when it went in
+        std::size_t since = 0;  // shifts logged up to then
+        // The run's blocks, for the thread to read: held by `blocks_`, and a block leaves only
+        // once the thread is done (`forgetInRuns`), its key going with it. Not shared pointers:
+        // a copy of each touched every block's count, a cache miss per pasted line.
+        std::vector<const Block*> blocks;
+        std::unordered_map<std::string_view, std::size_t, IdHash> offsets;
+        bool duplicates = false;
+        std::jthread filer;  // last: joined before the rest goes
     };
     struct IdIndex {
         // Keys view the ids of the blocks in `blocks_` (immutable, kept alive by it): filing
         // 200 000 ids after a paste copied each one. An entry goes before its block leaves.
         std::unordered_map<std::string_view, Entry, IdHash> positions;
         std::vector<Shift> shifts;
+        std::vector<std::unique_ptr<Run>> runs;  // looked in after `positions`, in order
         bool built = false;
         bool duplicates = false;  // two blocks share an id: structural edits rebuild
     };
+    std::optional<std::size_t> replay(std::size_t i, std::size_t since) const;
+    bool fileRunOnThread(std::size_t index, std::size_t count);
+    // Before `leaving` goes: the runs' threads end and its key goes too, or moves to the block
+    // replacing it under the same id.
+    void forgetInRuns(const Block& leaving, const Block* replacement);
     void rebuildIndex() const;
     std::optional<std::size_t> lookup(std::string_view nodeId) const;
     void noteInsert(std::size_t index);

@@ -114,17 +114,109 @@ void EditContext::insertNode(std::size_t index, BlockPtr block) {
     events_.push_back({ChangeType::NodeInserted, id, {}, {}, index});
 }
 
-void EditContext::insertNodes(std::size_t index, std::vector<BlockPtr> blocks) {
+void EditContext::insertNodes(std::size_t index, std::vector<BlockPtr> blocks,
+                              PreparedInserts* prepared, std::ptrdiff_t from) {
     index = std::min(index, document_.size());
+    const std::size_t adopted = prepared ? adoptPrepared(index, blocks, *prepared, from) : 0;
     if (changes_) {
-        changes_->reserve(changes_->size() + blocks.size());
+        changes_->reserve(changes_->size() + blocks.size() - adopted);
     }
-    events_.reserve(events_.size() + blocks.size());
-    for (std::size_t k = 0; k < blocks.size(); ++k) {
+    // Room for the few events a command logs after its run (the caret's), so they do not move
+    // every event of a long run.
+    events_.reserve(events_.size() + blocks.size() - adopted + 8);
+    const auto preparedCount = prepared ? static_cast<std::ptrdiff_t>(std::min(
+                                              prepared->changes.size(), prepared->events.size()))
+                                        : std::ptrdiff_t{0};
+    for (std::size_t k = adopted; k < blocks.size(); ++k) {
+        const std::ptrdiff_t j = from + static_cast<std::ptrdiff_t>(k);
+        // A record taken once is moved from (its block null), so it never matches again.
+        if (j >= 0 && j < preparedCount &&
+            prepared->changes[static_cast<std::size_t>(j)].after == blocks[k]) {
+            BlockChange& change = prepared->changes[static_cast<std::size_t>(j)];
+            ChangeEvent& event = prepared->events[static_cast<std::size_t>(j)];
+            change.index = index + k;
+            event.index = index + k;
+            record(std::move(change));
+            events_.push_back(std::move(event));
+            continue;
+        }
         record({BlockChange::Kind::Inserted, index + k, nullptr, blocks[k]});
         events_.push_back({ChangeType::NodeInserted, blocks[k]->id, {}, {}, index + k});
     }
     document_.insertRun(index, std::move(blocks));
+}
+
+namespace {
+
+// `records` with only [from, from + count) kept, after `logged`: moved within the memory the
+// records were made in (a fresh 20 MB for a paste's events was page faults on the main thread).
+template <typename Record>
+void spliceInto(std::vector<Record>& logged, std::vector<Record>& records, std::size_t from,
+                std::size_t count) {
+    const auto at = [&](std::size_t i) { return records.begin() + static_cast<std::ptrdiff_t>(i); };
+    records.erase(at(from + count), records.end());
+    if (logged.size() <= from) {
+        // The records before the run make room for those logged (a paste: the line pasted
+        // into), so the run's records do not move.
+        std::move(logged.begin(), logged.end(), at(from - logged.size()));
+        records.erase(records.begin(), at(from - logged.size()));
+    } else {
+        records.erase(records.begin(), at(from));
+        records.insert(records.begin(), std::make_move_iterator(logged.begin()),
+                       std::make_move_iterator(logged.end()));
+    }
+    logged.swap(records);
+    records.clear();
+}
+
+}  // namespace
+
+std::size_t EditContext::adoptPrepared(std::size_t index, const std::vector<BlockPtr>& blocks,
+                                       PreparedInserts& prepared, std::ptrdiff_t from) {
+    // Only a long run of the prepared blocks themselves, in order, after a few logged records;
+    // the blocks after it that are not theirs (the last pasted line joined with the rest of
+    // the line pasted into) get records of their own.
+    constexpr std::size_t kFew = 64;
+    if (from < 0 || events_.size() > kFew || (changes_ && changes_->size() > kFew) ||
+        prepared.changes.size() != prepared.events.size() ||
+        static_cast<std::size_t>(from) >= prepared.changes.size()) {
+        return 0;
+    }
+    const auto start = static_cast<std::size_t>(from);
+    const std::size_t most = std::min(blocks.size(), prepared.changes.size() - start);
+    std::size_t n = 0;
+    while (n < most && prepared.changes[start + n].after == blocks[n]) {
+        ++n;
+    }
+    if (n < kFew) {
+        return 0;
+    }
+    const std::size_t loggedEvents = events_.size();
+    spliceInto(events_, prepared.events, start, n);
+    for (std::size_t k = 0; k < n; ++k) {
+        events_[loggedEvents + k].index = index + k;
+    }
+    if (changes_) {
+        // Each record stands alone: no replacement of one block to fold into the one before.
+        const std::size_t loggedChanges = changes_->size();
+        spliceInto(*changes_, prepared.changes, start, n);
+        for (std::size_t k = 0; k < n; ++k) {
+            (*changes_)[loggedChanges + k].index = index + k;
+        }
+    }
+    return n;
+}
+
+PreparedInserts prepareInserts(const std::vector<BlockPtr>& blocks) {
+    PreparedInserts prepared;
+    // Room for the records a paste logs around its run, so they fit without a move.
+    prepared.events.reserve(blocks.size() + 16);
+    prepared.changes.reserve(blocks.size() + 16);
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        prepared.events.push_back({ChangeType::NodeInserted, blocks[k]->id, {}, {}, k});
+        prepared.changes.push_back({BlockChange::Kind::Inserted, k, nullptr, blocks[k]});
+    }
+    return prepared;
 }
 
 void EditContext::removeNode(const std::string& nodeId) {

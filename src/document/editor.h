@@ -60,6 +60,16 @@ struct BlockChange {
     BlockPtr after;         // null for a removal
 };
 
+// The insert records of a run of blocks, made before its edit and off the main thread (a paste
+// of many lines): an insert of those very blocks takes them instead of making its own, so the
+// edit's turn costs moves, not an id copy and a record per block. Indexes count from the run's
+// first block.
+struct PreparedInserts {
+    std::vector<ChangeEvent> events;
+    std::vector<BlockChange> changes;
+};
+PreparedInserts prepareInserts(const std::vector<BlockPtr>& blocks);
+
 // What a command sees: the document and selection in effect inside the running batch.
 class EditContext {
   public:
@@ -77,7 +87,10 @@ class EditContext {
     void insertNode(std::size_t index, BlockPtr block);
     // Inserts a run of blocks from an index in one move of the blocks after it: a paste of many
     // lines into a long note would otherwise move the note's tail once per line.
-    void insertNodes(std::size_t index, std::vector<BlockPtr> blocks);
+    // `prepared`: records made ahead for some of these blocks; block k takes entry `from + k`
+    // when that entry is of this very block.
+    void insertNodes(std::size_t index, std::vector<BlockPtr> blocks,
+                     PreparedInserts* prepared = nullptr, std::ptrdiff_t from = 0);
     void removeNode(const std::string& nodeId);
     // Removes the block at an index (no lookup); a command removing many blocks goes from the
     // last to the first so each removal moves only what follows the range.
@@ -88,6 +101,10 @@ class EditContext {
 
   private:
     void record(BlockChange change);
+    // Takes the prepared records of a long run at the front of `blocks` as the transaction's
+    // own; returns how many blocks they cover.
+    std::size_t adoptPrepared(std::size_t index, const std::vector<BlockPtr>& blocks,
+                              PreparedInserts& prepared, std::ptrdiff_t from);
 
     Document& document_;
     std::optional<DocumentSelection>& selection_;
@@ -288,15 +305,20 @@ class DeleteSelectionCommand : public EditCommand {
 // renewed, unless the caller made every block itself just now (`freshIds`).
 class PasteStructuredContentCommand : public EditCommand {
   public:
+    // `prepared`: insert records of the content's blocks in order (`prepareInserts`).
     PasteStructuredContentCommand(Document content, DocumentPosition position,
-                                  bool freshIds = false)
-        : content_(std::move(content)), position_(std::move(position)), freshIds_(freshIds) {}
+                                  bool freshIds = false, PreparedInserts* prepared = nullptr)
+        : content_(std::move(content)),
+          position_(std::move(position)),
+          freshIds_(freshIds),
+          prepared_(prepared) {}
     void execute(EditContext& context) override;
 
   private:
     Document content_;
     DocumentPosition position_;
     bool freshIds_;
+    PreparedInserts* prepared_;
 };
 
 class ConvertTaskToParagraphCommand : public EditCommand {

@@ -215,8 +215,11 @@ void PasteStructuredContentCommand::execute(EditContext& context) {
         }
         out.push_back(first);
     }
+    // out[i] is pasted[i + 1 - firstMiddle] for the blocks pasted as they are.
+    const auto firstMiddle = static_cast<std::ptrdiff_t>(out.size());
+    out.reserve(out.size() + pasted.size());
     for (std::size_t i = 1; i + 1 < pasted.size(); ++i) {
-        out.push_back(pasted[i]);
+        out.push_back(std::move(pasted[i]));
     }
     DocumentPosition caret;
     if (pasted.size() > 1) {
@@ -243,27 +246,41 @@ void PasteStructuredContentCommand::execute(EditContext& context) {
             out.push_back(std::move(rest));
         }
     }
+    // Only the blocks made here can carry the target's id: the pasted ones are fresh or were
+    // renewed against the note. Their ids are not read (a read per pasted block was a cache
+    // miss each at 200 000 lines).
+    const auto middleEnd =
+        firstMiddle + static_cast<std::ptrdiff_t>(pasted.size() >= 2 ? pasted.size() - 2 : 0);
+    auto isTarget = [&](std::size_t i) {
+        const auto at = static_cast<std::ptrdiff_t>(i);
+        return (at < firstMiddle || at >= middleEnd) && out[i]->id == target->id;
+    };
     // The target keeps its place; the rest follows it.
-    const bool targetKept =
-        std::any_of(out.begin(), out.end(), [&](const BlockPtr& b) { return b->id == target->id; });
+    bool targetKept = false;
+    for (std::size_t i = 0; i < out.size() && !targetKept; ++i) {
+        targetKept = isTarget(i);
+    }
     if (!targetKept) {
         context.removeNode(target->id);
     }
     // Runs of new blocks go in at once (one move of the note's tail each).
     std::size_t at = *index;
     for (std::size_t i = 0; i < out.size();) {
-        if (out[i]->id == target->id) {
+        if (isTarget(i)) {
             context.replaceNode(out[i]);
             ++at;
             ++i;
             continue;
         }
         std::size_t end = i;
-        while (end < out.size() && out[end]->id != target->id) {
+        while (end < out.size() && !isTarget(end)) {
             ++end;
         }
-        context.insertNodes(at, {out.begin() + static_cast<std::ptrdiff_t>(i),
-                                 out.begin() + static_cast<std::ptrdiff_t>(end)});
+        context.insertNodes(
+            at,
+            {std::make_move_iterator(out.begin() + static_cast<std::ptrdiff_t>(i)),
+             std::make_move_iterator(out.begin() + static_cast<std::ptrdiff_t>(end))},
+            prepared_, static_cast<std::ptrdiff_t>(i) + 1 - firstMiddle);
         at += end - i;
         i = end;
     }

@@ -32,12 +32,29 @@ bool isTaskCancelled(const Block& block) {
     return block.isTaskCancelled();
 }
 
+std::shared_ptr<PreparedTextPaste> prepareTextPaste(std::string_view text) {
+    auto prepared = std::make_shared<PreparedTextPaste>();
+    prepared->document = documentFromPastedMarkdown(normalizeLineEndings(text));
+    prepared->inserts = prepareInserts(prepared->document.blocks());
+    return prepared;
+}
+
 void PasteEditorTextAtSelectionCommand::execute(EditContext& context) {
-    const std::string text = normalizeLineEndings(text_);
-    if (text.empty() || !context.selection()) {
+    if (text_.empty() || !context.selection()) {
         return;
     }
     const bool code = isCodeAt(context.document(), context.selection()->extent.nodeId);
+    if (prepared_ && !prepared_->document.empty() && parseMarkdown_ && !code) {
+        // Its blocks are taken once: a request run again reads the text again.
+        const auto prepared = std::move(prepared_);
+        context.run(PasteEditorDocumentAtSelectionCommand(std::move(prepared->document), true,
+                                                          &prepared->inserts));
+        return;
+    }
+    const std::string text = normalizeLineEndings(text_);
+    if (text.empty()) {
+        return;
+    }
     Document pasted;
     if (!parseMarkdown_ || code) {
         if (code) {
@@ -74,7 +91,8 @@ void PasteEditorDocumentAtSelectionCommand::execute(EditContext& context) {
         position = *del.collapsedPosition();
     }
     if (isTextPosition(context.document(), position)) {
-        context.run(PasteStructuredContentCommand(std::move(document_), position, freshIds_));
+        context.run(
+            PasteStructuredContentCommand(std::move(document_), position, freshIds_, prepared_));
     }
 }
 
@@ -229,7 +247,8 @@ void LinkCitationMarkerCommand::execute(EditContext& context) {
 
 CommandPtr pasteEditorTextAtSelectionRequestHandler(Editor&, const EditRequest& r) {
     if (const auto* t = dynamic_cast<const PasteEditorTextAtSelectionRequest*>(&r)) {
-        return std::make_unique<PasteEditorTextAtSelectionCommand>(t->text, t->parseMarkdown);
+        return std::make_unique<PasteEditorTextAtSelectionCommand>(t->text, t->parseMarkdown,
+                                                                   t->prepared);
     }
     if (const auto* d = dynamic_cast<const PasteEditorDocumentAtSelectionRequest*>(&r)) {
         return std::make_unique<PasteEditorDocumentAtSelectionCommand>(d->document);

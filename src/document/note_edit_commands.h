@@ -4,17 +4,31 @@
 // the document and selection untouched.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/editor.h"
 
 namespace kestrova::thought_editor {
 
+// A paste's text read into blocks before its edit, with those blocks' insert records: made on
+// any thread (`prepareTextPaste`), so a paste of many lines costs its edit's turn little more
+// than moving them in. Read as a markdown paste reads text; taken only by such a paste outside
+// a code block.
+struct PreparedTextPaste {
+    Document document;
+    PreparedInserts inserts;
+};
+std::shared_ptr<PreparedTextPaste> prepareTextPaste(std::string_view text);
+
 struct PasteEditorTextAtSelectionRequest : EditRequest {
     std::string text;
     bool parseMarkdown = false;
+    // `text` already read (`prepareTextPaste(text)`); taken once.
+    std::shared_ptr<PreparedTextPaste> prepared;
 };
 struct PasteEditorDocumentAtSelectionRequest : EditRequest {
     Document document;
@@ -35,26 +49,30 @@ struct SetCodeBlockLanguageRequest : EditRequest {
 
 class PasteEditorTextAtSelectionCommand : public EditCommand {
   public:
-    PasteEditorTextAtSelectionCommand(std::string text, bool parseMarkdown)
-        : text_(std::move(text)), parseMarkdown_(parseMarkdown) {}
+    PasteEditorTextAtSelectionCommand(std::string text, bool parseMarkdown,
+                                      std::shared_ptr<PreparedTextPaste> prepared = nullptr)
+        : text_(std::move(text)), parseMarkdown_(parseMarkdown), prepared_(std::move(prepared)) {}
     void execute(EditContext& context) override;
 
   private:
     std::string text_;
     bool parseMarkdown_;
+    std::shared_ptr<PreparedTextPaste> prepared_;
 };
 
 class PasteEditorDocumentAtSelectionCommand : public EditCommand {
   public:
     // `freshIds`: every block of the document was just made here (read from pasted text), so
     // its ids cannot be in the note and the clash check is skipped.
-    explicit PasteEditorDocumentAtSelectionCommand(Document document, bool freshIds = false)
-        : document_(std::move(document)), freshIds_(freshIds) {}
+    explicit PasteEditorDocumentAtSelectionCommand(Document document, bool freshIds = false,
+                                                   PreparedInserts* prepared = nullptr)
+        : document_(std::move(document)), freshIds_(freshIds), prepared_(prepared) {}
     void execute(EditContext& context) override;
 
   private:
     Document document_;
     bool freshIds_;
+    PreparedInserts* prepared_;
 };
 
 class MoveEditorTextCommand : public EditCommand {

@@ -2,8 +2,11 @@
 // one is found by its id, the events name where each stands, and undo takes it back as one step.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "document/conversions.h"
@@ -13,6 +16,9 @@ namespace kestrova::thought_editor {
 namespace {
 
 using namespace testing;
+
+// A run this long is filed on a thread of its own.
+constexpr std::size_t kMaxShiftsForTest = 4096;
 
 std::string linesText(int count) {
     std::string text;
@@ -141,6 +147,170 @@ TEST(DocumentIdIndex, FindsABlockReplacedUnderItsOwnIdOnceTheOldOneIsGone) {
     doc.remove(2);
     EXPECT_FALSE(doc.indexOf(id));
     EXPECT_EQ(doc.indexOf(doc.at(2)->id), 2u);
+}
+
+// A long run's ids are filed on a thread: every lookup after it, through edits on both sides of
+// it and inside it, answers as a scan from the front would.
+TEST(DocumentIdIndex, ALongRunFiledOnAThreadAnswersAsAScanThroughEditsAroundIt) {
+    auto scan = [](const Document& doc, const std::string& id) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < doc.size(); ++i) {
+            if (doc.at(i)->id == id) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    };
+    std::vector<BlockPtr> note;
+    for (int i = 0; i < 200; ++i) {
+        note.push_back(para("n" + std::to_string(i)));
+    }
+    Document doc(note);
+    ASSERT_EQ(doc.indexOf(note[10]->id), 10u);  // builds the index
+    std::vector<BlockPtr> run;
+    for (int i = 0; i < 20000; ++i) {
+        run.push_back(para("r" + std::to_string(i)));
+    }
+    std::vector<std::string> ids;
+    for (const auto* blocks : {&note, &run}) {
+        for (const auto& b : *blocks) {
+            ids.push_back(b->id);
+        }
+    }
+    const std::string removedFromRun = run[5000]->id;
+    const std::string removedBefore = note[3]->id;
+    const std::string renamed = run[7000]->id;
+    const BlockPtr taken = run[9000];
+    struct Step {
+        const char* what;
+        std::function<void()> edit;
+    };
+    const std::vector<Step> steps{
+        {"the run goes in mid-note", [&] { doc.insertRun(100, run); }},
+        {"a block in front of it", [&] { doc.insert(0, para("front")); }},
+        {"a block of the run goes", [&] { doc.remove(*scan(doc, removedFromRun)); }},
+        {"a block before the run goes", [&] { doc.remove(*scan(doc, removedBefore)); }},
+        {"a run block under a new id",
+         [&] { doc.replace(*scan(doc, renamed), withId(*run[7000], "renamed")); }},
+        {"a run block replaced under its own id",
+         [&] { doc.replace(*scan(doc, run[8000]->id), withText(*run[8000], styled("new"))); }},
+        {"a run block taken out and put back elsewhere",
+         [&] {
+             doc.remove(*scan(doc, taken->id));
+             doc.insert(5, taken);
+         }},
+        {"a second run at the end", [&] {
+             std::vector<BlockPtr> more;
+             for (int i = 0; i < 5000; ++i) {
+                 more.push_back(para("m" + std::to_string(i)));
+                 ids.push_back(more.back()->id);
+             }
+             doc.insertRun(doc.size(), more);
+             // Straight away, while its thread may still be filing it.
+             doc.remove(doc.size() - 1);
+             doc.replace(doc.size() - 2, withText(*more[4998], styled("m4998 again")));
+         }}};
+    ids.push_back("renamed");
+    for (const auto& step : steps) {
+        step.edit();
+        // Where a scan from the front finds each id.
+        std::unordered_map<std::string, std::size_t> first;
+        for (std::size_t i = doc.size(); i-- > 0;) {
+            first[doc.at(i)->id] = i;
+        }
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            const auto it = first.find(ids[k]);
+            const auto expected =
+                it == first.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+            ASSERT_EQ(doc.indexOf(ids[k]), expected) << step.what << ", id " << k;
+        }
+    }
+
+    // A run that repeats an id: the first in the note wins, as a scan finds.
+    Document twice({para("a")});
+    ASSERT_TRUE(twice.indexOf(twice.at(0)->id));
+    std::vector<BlockPtr> repeats(kMaxShiftsForTest, nullptr);
+    for (auto& b : repeats) {
+        b = para("x");
+    }
+    repeats.back() = withId(*repeats.back(), repeats[100]->id);
+    twice.insertRun(1, repeats);
+    // A pasted run's ids are fresh; one that repeats an id is found as a scan finds it once the
+    // run is filed (a lookup inside it waits for that).
+    EXPECT_EQ(twice.indexOf(repeats[2000]->id), 2001u);
+    EXPECT_EQ(twice.indexOf(repeats[100]->id), 101u);
+    EXPECT_EQ(twice.indexOf(repeats.back()->id), 101u);
+    // A document going right after a long run waits for its thread, nothing more.
+    {
+        Document gone(std::vector<BlockPtr>{para("g")});
+        ASSERT_TRUE(gone.indexOf(gone.at(0)->id));
+        gone.insertRun(1, run);
+    }
+}
+
+// A paste whose text was read ahead (as the view does on a thread) lands as the paste that
+// reads it then: the same note, events and one undo step; in a code block it reads the text.
+TEST(LargePaste, APastedTextReadAheadLandsAsTheTextItWasReadFrom) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t target;  // block of the caret in a note of "ab", code "cd", "ef"
+        std::size_t offset;
+    };
+    const std::vector<Case> cases{
+        {"many lines inside a line", linesText(6000), 0, 1},
+        {"lines with markdown at a line's end", "# head\n- item\nplain\n", 2, 2},
+        {"one line", "single", 0, 0},
+        {"into a code block", "x\ny\nz", 1, 1},
+    };
+    for (const auto& c : cases) {
+        const std::vector<BlockPtr> note{para("ab"), para("cd", "code"), para("ef")};
+        EditFixture read(note);
+        EditFixture ahead(note);
+        read.caret(c.target, c.offset);
+        ahead.caret(c.target, c.offset);
+        auto paste = [&](EditFixture& f, bool prepared) {
+            f.editor.execute(request<PasteEditorTextAtSelectionRequest>(
+                [&](PasteEditorTextAtSelectionRequest& r) {
+                    r.text = c.text;
+                    r.parseMarkdown = true;
+                    if (prepared) {
+                        r.prepared = prepareTextPaste(c.text);
+                    }
+                }));
+        };
+        paste(read, false);
+        paste(ahead, true);
+        ASSERT_EQ(ahead.shape(), read.shape()) << c.what;
+        ASSERT_EQ(ahead.batches.size(), 1u) << c.what;
+        const auto& events = ahead.batches[0];
+        ASSERT_EQ(events.size(), read.batches[0].size()) << c.what;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            ASSERT_EQ(events[i].type, read.batches[0][i].type) << c.what << " " << i;
+            ASSERT_EQ(events[i].index, read.batches[0][i].index) << c.what << " " << i;
+            if (events[i].type == ChangeType::NodeInserted) {
+                ASSERT_EQ(ahead.id(events[i].index), events[i].nodeId) << c.what << " " << i;
+            }
+        }
+        EXPECT_EQ(ahead.editor.historySize(), read.editor.historySize()) << c.what;
+        ahead.editor.undo();
+        EXPECT_EQ(ahead.editor.document().blocks(), note) << c.what;
+        ahead.editor.redo();
+        EXPECT_EQ(ahead.shape(), read.shape()) << c.what;
+    }
+
+    // A request run twice: its blocks were taken by the first run, the second reads the text.
+    EditFixture f({para("ab")});
+    f.caret(0, 1);
+    auto r = std::make_shared<PasteEditorTextAtSelectionRequest>();
+    r->text = "one\ntwo";
+    r->parseMarkdown = true;
+    r->prepared = prepareTextPaste(r->text);
+    f.editor.execute(r);
+    f.editor.execute(r);
+    ASSERT_EQ(f.editor.document().size(), 3u);
+    EXPECT_EQ(f.at(0)->text.toUtf8(), "aone");
+    EXPECT_EQ(f.at(1)->text.toUtf8(), "twoone");
+    EXPECT_EQ(f.at(2)->text.toUtf8(), "twob");
 }
 
 }  // namespace

@@ -126,6 +126,38 @@ TEST_F(LongPaste, AnEditUndoOrFarCaretWhileItFillsBringsTheRestInFirst) {
     }
 }
 
+// A long text paste is read into blocks off the main loop and lands on a later turn; a short
+// paste given meanwhile waits behind it, so the two land in the order they were made.
+TEST_F(LongPaste, ALongTextPasteReadOffTheLoopLandsBeforeAShortOneGivenAfterIt) {
+    openScrolling(shortNote());
+    caret(editor->document().at(1)->id, 7);
+    const std::size_t steps = editor->historySize();
+    view->pasteText(manyLines(40000), true);  // past the size read on a thread
+    view->pasteText(" and the short one", true);
+    EXPECT_TRUE(view->pastePending());
+    EXPECT_EQ(editor->document().size(), 4u);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->pastePending(); }, 60000));
+    const Document& doc = editor->document();
+    ASSERT_EQ(doc.size(), 40003u);
+    EXPECT_EQ(doc.at(1)->text.toUtf8(), "before pasted line 0 with a few words");
+    EXPECT_EQ(doc.at(40000)->text.toUtf8(),
+              "pasted line 39999 with a few words and the short oneafter");
+    EXPECT_EQ(editor->historySize(), steps + 2);
+    untilFilled();
+    expectInSync("after both pastes");
+
+    editor->undo();
+    editor->undo();  // each paste is one step
+    EXPECT_EQ(editor->document().size(), 4u);
+    EXPECT_EQ(editor->document().at(1)->text.toUtf8(), "before after");
+
+    // Landing what is pending at once (a close) waits for the read.
+    view->pasteText(manyLines(40000), true);
+    view->landPendingPastes();
+    EXPECT_FALSE(view->pastePending());
+    EXPECT_EQ(editor->document().size(), 40003u);
+}
+
 // A pasted paragraph past a segment's bound takes several buffer lines: the slices after it
 // must go in below all of them, inside the note as at its end.
 TEST_F(LongPaste, ALongParagraphInsideThePasteKeepsBufferAndSavedBodyExact) {

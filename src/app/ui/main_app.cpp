@@ -918,6 +918,10 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
     // Tracked by the page: the connection goes with it.
     editorLifecycle_.connect(sigc::track_obj(
         [raw = page.get()](AppLifecycleState state) {
+            // A paste still being read lands first, so the flush on leaving holds it.
+            if (state != AppLifecycleState::resumed && raw->documentView() != nullptr) {
+                raw->documentView()->landPendingPastes();
+            }
             raw->state().appLifecycleChanged(toEditorLifecycle(state));
         },
         *page));

@@ -578,15 +578,18 @@ void BufferBinding::apply(const Document& document, const std::vector<ChangeEven
         if (!index) {
             continue;
         }
-        if (changedIds.contains(e->nodeId)) {
+        if (!changedIds.empty() && changedIds.contains(e->nodeId)) {
             insertedIds.insert(e->nodeId);
         }
         if (!entries_.count(e->nodeId)) {
             placed.emplace_back(*index, document.at(*index));
         }
     }
-    std::sort(placed.begin(), placed.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A paste's events come in order already: sorting 200 000 of them cost more than checking.
+    const auto byIndex = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(placed.begin(), placed.end(), byIndex)) {
+        std::sort(placed.begin(), placed.end(), byIndex);
+    }
     // An id inserted twice in one transaction stands at one index: it goes in once.
     placed.erase(std::unique(placed.begin(), placed.end(),
                              [](const auto& a, const auto& b) { return a.first == b.first; }),
@@ -603,7 +606,7 @@ void BufferBinding::apply(const Document& document, const std::vector<ChangeEven
         std::vector<BlockPtr> run;
         run.reserve(j - i);
         for (std::size_t k = i; k < j; ++k) {
-            run.push_back(placed[k].second);
+            run.push_back(std::move(placed[k].second));
         }
         insertRun(lineForIndex(document, placed[i].first), std::move(run), oneRun);
         i = j;

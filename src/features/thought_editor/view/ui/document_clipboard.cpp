@@ -10,6 +10,7 @@
 #include "features/thought_editor/view/clipboard_guard.h"
 #include "features/thought_editor/view/paste_sources.h"
 #include "features/thought_editor/view/ui/document_view.h"
+#include "features/thought_editor/view/ui/paste_preparer.h"
 
 namespace kestrova::thought_editor::view {
 namespace {
@@ -87,6 +88,30 @@ void DocumentView::pasteText(const std::string& text, bool parseMarkdown) {
     if (text.empty()) {
         return;
     }
+    if (!pastePreparer_) {
+        pastePreparer_ =
+            std::make_unique<PastePreparer>([this](const std::string& given, bool markdown,
+                                                   std::shared_ptr<PreparedTextPaste> prepared) {
+                pasteTextNow(given, markdown, std::move(prepared));
+            });
+    }
+    if (!pastePreparer_->take(text, parseMarkdown)) {
+        pasteTextNow(text, parseMarkdown, nullptr);
+    }
+}
+
+bool DocumentView::pastePending() const {
+    return pastePreparer_ && pastePreparer_->pending();
+}
+
+void DocumentView::landPendingPastes() {
+    if (pastePreparer_) {
+        pastePreparer_->landAll();
+    }
+}
+
+void DocumentView::pasteTextNow(const std::string& text, bool parseMarkdown,
+                                std::shared_ptr<PreparedTextPaste> prepared) {
     std::vector<RequestPtr> requests;
     if (!editor_.selection()) {
         // No caret (a paste from the page's menu): the text goes to the end of the note.
@@ -102,6 +127,7 @@ void DocumentView::pasteText(const std::string& text, bool parseMarkdown) {
     auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
     paste->text = text;
     paste->parseMarkdown = parseMarkdown;
+    paste->prepared = std::move(prepared);
     requests.push_back(paste);
     if (submit(requests)) {
         return;

@@ -23,6 +23,10 @@ std::optional<std::string> storedLanguage(const Block& block) {
 void DocumentView::syncCodeChrome(const std::vector<ChangeEvent>* events) {
     const auto& doc = editor_.document();
     auto ensure = [&](const BlockPtr& block) {
+        // No chrome to drop: a paste of many lines does not look each of them up.
+        if (!block->isCodeBlock() && chromes_.empty()) {
+            return;
+        }
         auto found = chromes_.find(block->id);
         if (!block->isCodeBlock()) {
             if (found != chromes_.end()) {

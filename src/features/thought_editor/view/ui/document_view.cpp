@@ -15,6 +15,7 @@
 #include "features/thought_editor/view/task_check_state.h"
 #include "features/thought_editor/view/ui/embed_widgets.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
+#include "features/thought_editor/view/ui/paste_preparer.h"
 
 namespace kestrova::thought_editor::view {
 

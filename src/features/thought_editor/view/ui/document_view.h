@@ -36,6 +36,10 @@ namespace kestrova::thought_editor::code {
 class CodeBlockChrome;
 }
 
+namespace kestrova::thought_editor {
+struct PreparedTextPaste;
+}
+
 namespace kestrova::thought_editor::view {
 
 struct WikiLinkInlineTarget;
@@ -99,6 +103,7 @@ struct DocumentViewHooks {
 
 class CalculatorBar;
 struct InteractiveTableHost;
+class PastePreparer;
 
 class DocumentView : public Gtk::TextView, public DocumentLayout {
   public:
@@ -116,6 +121,12 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     // Sends one batch of requests (the buffer's selection goes to the model first). Returns
     // false when no handler took a request; the document is then unchanged.
     bool submit(const std::vector<RequestPtr>& requests);
+    // Pastes text at the caret as a paste from the clipboard does. A long markdown paste is read
+    // into blocks on a thread first and lands on a later turn (`pastePending()` until then);
+    // pastes land in the order given. `landPendingPastes` waits for them and lands them now.
+    void pasteText(const std::string& text, bool parseMarkdown);
+    bool pastePending() const;
+    void landPendingPastes();
     // The buffer's selection as a document selection.
     std::optional<DocumentSelection> bufferSelection() const;
     // Draw-pass overlays: a drop line at a y (widget coordinates) and a spotlighted block.
@@ -202,7 +213,8 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void copySelection(bool cut);
     // `parseMarkdown` false: only the plain text, line by line as paragraphs.
     void pasteClipboard(bool parseMarkdown = true);
-    void pasteText(const std::string& text, bool parseMarkdown);
+    void pasteTextNow(const std::string& text, bool parseMarkdown,
+                      std::shared_ptr<PreparedTextPaste> prepared);
     // Tries `sources` from `at` on until one of them pastes.
     void pasteFrom(std::vector<PasteSource> sources, std::size_t at, bool parseMarkdown);
     bool pasteDocument(Document document);
@@ -330,6 +342,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     std::optional<std::string> lastAutoInsertKey_;
     bool calcRefreshScheduled_ = false;
     sigc::connection attachWidgets_;
+    std::unique_ptr<PastePreparer> pastePreparer_;  // made with the first paste
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

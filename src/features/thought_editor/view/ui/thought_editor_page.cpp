@@ -305,6 +305,7 @@ ThoughtEditorPage::~ThoughtEditorPage() {
     // The view lets go of the editor first; the state then hands unsaved edits to the registry
     // of writes in flight, so they are saved within the usual delay although the page is gone.
     if (view_) {
+        view_->landPendingPastes();  // a paste still being read goes into the note, to be saved
         reading_->remove(*view_);
         view_.reset();
     }

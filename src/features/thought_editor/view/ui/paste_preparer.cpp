@@ -1,0 +1,72 @@
+#include "features/thought_editor/view/ui/paste_preparer.h"
+
+#include <utility>
+
+namespace kestrova::thought_editor::view {
+
+PastePreparer::PastePreparer(Land land) : land_(std::move(land)) {
+    readDone_.connect([this] { landReady(false); });
+}
+
+PastePreparer::~PastePreparer() {
+    queue_.clear();  // joins the readers while the dispatcher they wake still stands
+}
+
+bool PastePreparer::take(const std::string& text, bool parseMarkdown) {
+    const bool longRead = parseMarkdown && text.size() >= kPreparedBytes;
+    if (!longRead && queue_.empty()) {
+        return false;
+    }
+    auto job = std::make_shared<Job>();
+    job->text = text;
+    job->parseMarkdown = parseMarkdown;
+    if (longRead) {
+        // The reader holds the job, not this object; it is joined before this object goes.
+        job->reader = std::jthread([job = job.get(), done = &readDone_] {
+            auto prepared = prepareTextPaste(job->text);
+            {
+                const std::lock_guard lock(job->mutex);
+                job->prepared = std::move(prepared);
+                job->ready = true;
+            }
+            done->emit();
+        });
+    } else {
+        job->ready = true;
+    }
+    queue_.push_back(std::move(job));
+    return true;
+}
+
+void PastePreparer::landAll() {
+    landReady(true);
+}
+
+void PastePreparer::landReady(bool wait) {
+    if (landing_) {
+        return;  // a paste landing now gives another: it lands after this one, in order
+    }
+    landing_ = true;
+    while (!queue_.empty()) {
+        const auto job = queue_.front();
+        if (wait && job->reader.joinable()) {
+            job->reader.join();
+        }
+        std::shared_ptr<PreparedTextPaste> prepared;
+        {
+            const std::lock_guard lock(job->mutex);
+            if (!job->ready) {
+                break;
+            }
+            prepared = std::move(job->prepared);
+        }
+        if (job->reader.joinable()) {
+            job->reader.join();
+        }
+        queue_.pop_front();
+        land_(job->text, job->parseMarkdown, std::move(prepared));
+    }
+    landing_ = false;
+}
+
+}  // namespace kestrova::thought_editor::view
