@@ -6,6 +6,8 @@
 #include <gtkmm/settings.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "design/motion/motion_clock.h"
 #include "features/home_screen/logic/phone_folders_motion.h"
@@ -143,49 +145,91 @@ TEST_F(PhoneFoldersUi, AnEdgeDragFollowsThePointerAndSettlesByDistanceOrSpeed) {
     EXPECT_TRUE(pageShown());
 
     // The quick strokes are played by the server at a hand's pace, so their speed is the same
-    // however slowly this loop reads them; what the slide showed is taken at the last move.
-    int releases = 0;
-    bool movingAtLastMove = false;
-    double valueAtLastMove = -1;
+    // however slowly this loop reads them; what the slide showed is taken at the last move. A
+    // server held up by other work stamps them late, and the slide rightly reads a slow drag:
+    // such a stroke says nothing of the rule, so it is played again from where it started.
+    struct Stroke {
+        std::vector<guint32> times;  // of the moves after the hold, and of the release
+        bool released = false;
+        bool movingAtLastMove = false;
+        double valueAtLastMove = -1;
+    } stroke;
     gtk_test::EventWatch watch([&](const GdkEvent& e) {
-        if (e.type == GDK_MOTION_NOTIFY) {
-            movingAtLastMove = slide_->moving();
-            valueAtLastMove = slide_->value();
+        if (e.type == GDK_MOTION_NOTIFY && (e.motion.state & GDK_BUTTON1_MASK) != 0) {
+            stroke.times.push_back(e.motion.time);
+            stroke.movingAtLastMove = slide_->moving();
+            stroke.valueAtLastMove = slide_->value();
         } else if (e.type == GDK_BUTTON_RELEASE) {
-            ++releases;
+            stroke.times.push_back(e.button.time);
+            stroke.released = true;
         }
     });
+    constexpr unsigned long kStepMs = 40;
+    // The first move may follow a hold; every later gap is one step, give or take half of one.
+    const auto atPace = [&] {
+        for (std::size_t i = 1; i < stroke.times.size(); ++i) {
+            if (stroke.times[i] - stroke.times[i - 1] > kStepMs * 3 / 2) {
+                return false;
+            }
+        }
+        return stroke.times.size() >= 3;
+    };
+    const auto play = [&](const std::function<void()>& from,
+                          const std::function<void()>& strokeIt) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            from();
+            stroke = {};
+            strokeIt();
+            if (!gtk_test::pumpUntil([&] { return stroke.released; }, 5000) ||
+                !gtk_test::pumpUntil([&] { return !slide_->moving(); }, 2000)) {
+                return false;
+            }
+            if (atPace()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto fromList = [&] {
+        if (!listShown()) {
+            gtk_test::keyChord({XK_Escape});
+            ASSERT_TRUE(gtk_test::pumpUntil([&] { return listShown(); }, 2000));
+        }
+        ASSERT_TRUE(placed(*edge_));
+    };
+    const auto fromPage = [&] {
+        if (!pageShown()) {
+            button_->clicked();
+            ASSERT_TRUE(gtk_test::pumpUntil([&] { return pageShown(); }, 2000));
+        }
+        ASSERT_TRUE(placed(rig_->screen().sidebar()));
+    };
 
     // A quick sideways drag on the shown page closes it.
-    ASSERT_TRUE(placed(rig_->screen().sidebar()));
     GtkWidget* page = GTK_WIDGET(rig_->screen().sidebar().gobj());
-    const int x = rig_->screen().sidebar().get_allocated_width() - 20;
-    gtk_test::timedStroke(page, {x, 500},
-                          {{x - 30, 500}, {x - 60, 500}, {x - 90, 500}, {x - 120, 500}}, 40);
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return releases == 1; }, 5000));
-    EXPECT_TRUE(movingAtLastMove);
-    EXPECT_GT(valueAtLastMove, 0.0);
-    EXPECT_LT(valueAtLastMove, 1.0);
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !slide_->moving(); }, 2000));
+    ASSERT_TRUE(play(fromPage, [&] {
+        const int x = rig_->screen().sidebar().get_allocated_width() - 20;
+        gtk_test::timedStroke(
+            page, {x, 500}, {{x - 30, 500}, {x - 60, 500}, {x - 90, 500}, {x - 120, 500}}, kStepMs);
+    }));
+    EXPECT_TRUE(stroke.movingAtLastMove);
+    EXPECT_GT(stroke.valueAtLastMove, 0.0);
+    EXPECT_LT(stroke.valueAtLastMove, 1.0);
     EXPECT_TRUE(listShown());
 
     // A short fling: opens by its speed though it travelled little.
-    ASSERT_TRUE(placed(*edge_));
-    gtk_test::timedStroke(edge, {8, 200}, {{38, 200}, {68, 200}, {98, 200}}, 40);
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return releases == 2; }, 5000));
-    EXPECT_LT(valueAtLastMove, 0.4);
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !slide_->moving(); }, 2000));
+    ASSERT_TRUE(play(fromList, [&] {
+        gtk_test::timedStroke(edge, {8, 200}, {{38, 200}, {68, 200}, {98, 200}}, kStepMs);
+    }));
+    EXPECT_LT(stroke.valueAtLastMove, 0.4);
     EXPECT_TRUE(pageShown());
 
     // The same fling after the press was held a while, every event read at once as a busy loop
     // reads them: judged by its own last moves still, not by the whole time since the press.
-    gtk_test::keyChord({XK_Escape});
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return listShown(); }, 2000));
-    ASSERT_TRUE(placed(*edge_));
-    gtk_test::timedStroke(edge, {8, 200}, {{38, 200}, {68, 200}, {98, 200}}, 40, 500);
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return releases == 3; }, 5000));
-    EXPECT_LT(valueAtLastMove, 0.4);
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !slide_->moving(); }, 2000));
+    ASSERT_TRUE(play(fromList, [&] {
+        gtk_test::timedStroke(edge, {8, 200}, {{38, 200}, {68, 200}, {98, 200}}, kStepMs, 500);
+    }));
+    EXPECT_LT(stroke.valueAtLastMove, 0.4);
     EXPECT_TRUE(pageShown());
 }
 
