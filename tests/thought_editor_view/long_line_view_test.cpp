@@ -160,7 +160,15 @@ TEST_F(LongLineFixture, EditsAtAndAcrossSegmentJoinsKeepTheLineExactForCopyAndSa
 }
 
 TEST_F(LongLineFixture, AFiveMegabyteLineOpensInSegmentsShownAFewPerTurnWhileTheViewAnswers) {
-    openLine(std::u32string(5 * 1024 * 1024, U'x'));
+#if defined(__SANITIZE_ADDRESS__)
+    // Each turn's frame takes the sanitizers' build many times longer, and showing 1,280 segments
+    // a few per turn outlasts any bound: there it opens a quarter of the line (still five hidden
+    // pieces and hundreds of segments); the normal build opens all of it.
+    constexpr std::size_t kLineChars = 5 * 1024 * 1024 / 4;
+#else
+    constexpr std::size_t kLineChars = 5 * 1024 * 1024;
+#endif
+    openLine(std::u32string(kLineChars, U'x'));
     // The line goes in over several turns, then its segments are shown a few per turn.
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->binding().loading(); }, 120000));
     ASSERT_TRUE(view->binding().revealing());

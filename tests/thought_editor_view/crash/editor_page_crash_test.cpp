@@ -47,9 +47,14 @@ TEST(EditorPageCrashTest, AHugePasteSurvivesSigkillSoonAfterIt) {
     std::filesystem::create_directories(dir);
     const std::string database = (dir / "kestrova_db.sqlite").string();
     constexpr int kLines = 200000;
-    const crash::DriverRun run =
-        crash::runAndKill(KESTROVA_PAGE_CRASH_DRIVER, database, 1, std::chrono::seconds(6),
-                          {"paste", std::to_string(kLines)});
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' build writes the same draft about 7 s after the paste: "soon" scales.
+    constexpr auto kKillAfter = std::chrono::seconds(25);
+#else
+    constexpr auto kKillAfter = std::chrono::seconds(6);
+#endif
+    const crash::DriverRun run = crash::runAndKill(KESTROVA_PAGE_CRASH_DRIVER, database, 1,
+                                                   kKillAfter, {"paste", std::to_string(kLines)});
     ASSERT_TRUE(run.ready);
     {
         db::AppDatabase db(database);
@@ -63,7 +68,7 @@ TEST(EditorPageCrashTest, AHugePasteSurvivesSigkillSoonAfterIt) {
                                        ? draft->draftBodyPlaintext
                                        : note[0].read<std::string>("body_plaintext");
         const std::string last = "pasted line " + std::to_string(kLines - 1) + " with some words";
-        EXPECT_GT(stored.size(), 5'000'000U);
+        EXPECT_GT(stored.size(), 5'000'000U) << "characters acknowledged " << run.acknowledged;
         EXPECT_NE(stored.find("pasted line 0 with some words"), std::string::npos)
             << stored.substr(0, 80);
         EXPECT_TRUE(stored.ends_with(last))
