@@ -214,8 +214,9 @@ TEST_F(LongLineFixture, AVeryLongPastedTokenGoesInByPiecesAndTheLinesBelowKeepTh
     while (token.size() < 1'700'000) {  // 1.27 M UTF-16 units
         token += "zz\u00e9\U0001F44Dzzzz";
     }
-    for (const bool typeBelowMeanwhile : {false, true}) {
-        SCOPED_TRACE(typeBelowMeanwhile ? "typed into the line below during the fill" : "left");
+    enum class During { nothing, typedBelow, undone };
+    for (const During during : {During::nothing, During::typedBelow, During::undone}) {
+        SCOPED_TRACE(static_cast<int>(during));
         openLine(U"a short line");
         const std::string afterId = editor->document().at(2)->id;
         caret(lineId, 7);
@@ -227,8 +228,16 @@ TEST_F(LongLineFixture, AVeryLongPastedTokenGoesInByPiecesAndTheLinesBelowKeepTh
         EXPECT_EQ(view->binding().positionAt(lastLine), (DocumentPosition{afterId, 5}));
         EXPECT_EQ(view->binding().positionAt(view->get_buffer()->begin()),
                   (DocumentPosition{editor->document().at(0)->id, 0}));
-        const std::string expected = "a short" + token + " line";
-        if (typeBelowMeanwhile) {
+        if (during == During::undone) {
+            // The rest goes in first, then the undo takes all of it out.
+            editor->undo();
+            EXPECT_FALSE(view->binding().loading());
+            EXPECT_EQ(editor->document().at(1)->text.toUtf8(), "a short line");
+            expectInSync("undone during the fill");
+            TearDown();
+            continue;
+        }
+        if (during == During::typedBelow) {
             caret(afterId, 5);
             type("!");
             EXPECT_FALSE(view->binding().loading());
@@ -242,8 +251,8 @@ TEST_F(LongLineFixture, AVeryLongPastedTokenGoesInByPiecesAndTheLinesBelowKeepTh
             view->binding().positionAt(view->get_buffer()->get_insert()->get_iter());
         EXPECT_EQ(atCaret, editor->selection()->extent);
         const Document saved = documentFromJson(documentToJson(editor->document()));
-        EXPECT_EQ(saved.at(1)->text.toUtf8(), expected);
-        if (typeBelowMeanwhile) {
+        EXPECT_EQ(saved.at(1)->text.toUtf8(), "a short" + token + " line");
+        if (during == During::typedBelow) {
             editor->undo();
         }
         editor->undo();  // the paste is one step
