@@ -642,7 +642,9 @@ BENCHMARK(BM_OpenLongLineLongestStall)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-// A paste of one token of `chars` characters into the middle of a short line of a shown note.
+// A paste of one token of `chars` characters into the middle of a short line of a shown note:
+// as the paste command (`/0`), or as the clipboard's text goes through the view (`/1`:
+// `DocumentView::pasteText`, which reads a long paste on a thread and lands it later).
 void BM_PasteLongLineLongestStall(benchmark::State& state) {
     if (!initGtk()) {
         state.SkipWithError("no display");
@@ -662,9 +664,16 @@ void BM_PasteLongLineLongestStall(benchmark::State& state) {
         drain();
         StallProbe probe;
         const auto start = Clock::now();
-        auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
-        paste->text = token;
-        editor.execute(paste);
+        if (state.range(1) == 1) {
+            view.pasteText(token, true);
+            while (view.pastePending()) {
+                Glib::MainContext::get_default()->iteration(true);
+            }
+        } else {
+            auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
+            paste->text = token;
+            editor.execute(paste);
+        }
         probe.tick();
         untilSettled(view);
         probe.tick();
@@ -676,8 +685,9 @@ void BM_PasteLongLineLongestStall(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PasteLongLineLongestStall)
-    ->Arg(200000)
-    ->Arg(5000000)
+    ->Args({200000, 0})
+    ->Args({5000000, 0})
+    ->Args({5000000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

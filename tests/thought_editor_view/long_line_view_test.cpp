@@ -4,6 +4,7 @@
 #include <gtkmm/clipboard.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include "document/body_json.h"
 #include "view_fixture.h"
 
 namespace kestrova::thought_editor::view::testing {
@@ -211,6 +212,62 @@ TEST_F(LongLineFixture, APasteOfALongTokenShowsTheCaretsSegmentAtOnceAndTheRestI
     key(GDK_KEY_BackSpace);
     EXPECT_EQ(view->binding().linesOf(lineId), 1);
     expectInSync("deleted");
+}
+
+// Past a megabyte the pasted token's one buffer insert held the turn: it goes in by hidden pieces
+// over several turns, the lines below bound to their blocks meanwhile, and an edit during the
+// fill puts the rest in first.
+TEST_F(LongLineFixture, AVeryLongPastedTokenGoesInByPiecesAndTheLinesBelowKeepTheirBlocks) {
+    std::string token;
+    while (token.size() < 1'700'000) {  // 1.27 M UTF-16 units
+        token += "zz\u00e9\U0001F44Dzzzz";
+    }
+    enum class During { nothing, typedBelow, undone };
+    for (const During during : {During::nothing, During::typedBelow, During::undone}) {
+        SCOPED_TRACE(static_cast<int>(during));
+        openLine(U"a short line");
+        const std::string afterId = editor->document().at(2)->id;
+        caret(lineId, 7);
+        auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
+        paste->text = token;
+        editor->execute(paste);
+        ASSERT_TRUE(view->binding().loading()) << "the token went in in one turn";
+        const auto lastLine = view->get_buffer()->end();
+        EXPECT_EQ(view->binding().positionAt(lastLine), (DocumentPosition{afterId, 5}));
+        EXPECT_EQ(view->binding().positionAt(view->get_buffer()->begin()),
+                  (DocumentPosition{editor->document().at(0)->id, 0}));
+        if (during == During::undone) {
+            // The rest goes in first, then the undo takes all of it out.
+            editor->undo();
+            EXPECT_FALSE(view->binding().loading());
+            EXPECT_EQ(editor->document().at(1)->text.toUtf8(), "a short line");
+            expectInSync("undone during the fill");
+            TearDown();
+            continue;
+        }
+        if (during == During::typedBelow) {
+            caret(afterId, 5);
+            type("!");
+            EXPECT_FALSE(view->binding().loading());
+            EXPECT_EQ(editor->document().at(2)->text.toUtf8(), "after!");
+        }
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->binding().loading(); }, 60000));
+        ASSERT_TRUE(settled());
+        expectInSync("filled");
+        EXPECT_LE(longestBufferLine(), kSegmentChars + 1);  // with its line break
+        const auto atCaret =
+            view->binding().positionAt(view->get_buffer()->get_insert()->get_iter());
+        EXPECT_EQ(atCaret, editor->selection()->extent);
+        const Document saved = documentFromJson(documentToJson(editor->document()));
+        EXPECT_EQ(saved.at(1)->text.toUtf8(), "a short" + token + " line");
+        if (during == During::typedBelow) {
+            editor->undo();
+        }
+        editor->undo();  // the paste is one step
+        EXPECT_EQ(editor->document().at(1)->text.toUtf8(), "a short line");
+        expectInSync("undone");
+        TearDown();
+    }
 }
 
 }  // namespace

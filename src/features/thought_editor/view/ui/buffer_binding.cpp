@@ -228,6 +228,17 @@ void BufferBinding::patchLine(int line, const BlockPtr& block) {
         insertLines(line, std::span<const BlockPtr>(&block, 1));
         return;
     }
+    // A long pasted token: its one buffer insert held the turn (5 MB: over 100 ms), so the block
+    // goes in again by hidden pieces, as a long load does, and the caret waits before it. Its
+    // first piece (with the conversion and split of the whole text, 40 ms at 5 MB) waits for
+    // the next turn, away from the edit's own.
+    if (pending_.empty() && loadsInPieces(*block) &&
+        block->text.text.size() >= old->text.text.size() + kPiecedEditChars) {
+        removeLine(line);
+        pendingPaste_ = true;
+        startSlices(line, {block}, false);
+        return;
+    }
     const auto before = bufferChars(old->text);
     const auto after = bufferChars(block->text);
     if (!entry.joins.empty() || (after.size() > kSegmentChars && !block->isCodeBlock())) {
@@ -288,11 +299,11 @@ void BufferBinding::load(const Document& document) {
     startSlices(0, blocks);
 }
 
-void BufferBinding::startSlices(int line, std::vector<BlockPtr> blocks) {
+void BufferBinding::startSlices(int line, std::vector<BlockPtr> blocks, bool firstNow) {
     pending_ = std::move(blocks);
     pendingFrom_ = 0;
     pendingLine_ = line;
-    if (loadSlice()) {
+    if (!firstNow || loadSlice()) {
         slicer_ = Glib::signal_idle().connect([this] { return loadSlice(); });
     }
 }
@@ -314,13 +325,10 @@ std::size_t BufferBinding::sliceEnd(const std::vector<BlockPtr>& blocks, std::si
 bool BufferBinding::loadSlice() {
     // The paste's place moves down by the buffer lines that went in, which a segmented block
     // makes more than its blocks.
-    const std::size_t lines = lineIds_.size();
+    const std::size_t lines = lineIds_.size() - pieceLines();
     if (pieces_ || loadsInPieces(*pending_[pendingFrom_])) {
-        // Pieces stand hidden in the buffer before their block has lines of its own: inside the
-        // note they would shift every line below from the block it is bound to until the last
-        // piece, so there the block goes in whole in this turn.
-        const bool inside = pendingLine_ < static_cast<int>(lines);
-        if (!loadPiece(inside)) {
+        // One piece a turn, inside the note too: the lines the pieces made stand for the block.
+        if (!loadPiece(false)) {
             return true;
         }
         pendingLine_ += static_cast<int>(lineIds_.size() - lines);
@@ -353,7 +361,7 @@ void BufferBinding::finishLoading() {
     }
     slicer_.disconnect();
     if (pieces_ || loadsInPieces(*pending_[pendingFrom_])) {
-        const std::size_t lines = lineIds_.size();
+        const std::size_t lines = lineIds_.size() - pieceLines();
         loadPiece(true);
         pendingLine_ += static_cast<int>(lineIds_.size() - lines);
         ++pendingFrom_;
@@ -640,9 +648,10 @@ void BufferBinding::apply(const Document& document, const std::vector<ChangeEven
     // A mismatch means an event this binding could not place: show the document as it is.
     // Blocks a sliced paste has yet to show count, and the last of them is the note's last
     // block when the paste went in at the end.
-    const std::size_t due = pending_.size() - pendingFrom_;
+    // A block going in by pieces has lines standing for it already.
+    const std::size_t due = pending_.size() - pendingFrom_ - (pieces_ ? 1 : 0);
     const std::string* lastId = nullptr;
-    if (due > 0 && pendingLine_ == static_cast<int>(lineIds_.size())) {
+    if (due > 0 && static_cast<std::size_t>(pendingLine_) + pieceLines() == lineIds_.size()) {
         lastId = &pending_.back()->id;
     } else if (!lineIds_.empty()) {
         lastId = &lineIds_.back();
@@ -687,8 +696,8 @@ std::optional<DocumentPosition> BufferBinding::positionAt(const Gtk::TextIter& i
 std::optional<Gtk::TextIter> BufferBinding::iterAt(const DocumentPosition& position,
                                                    std::optional<std::size_t> hint) const {
     auto line = lineOf(position.nodeId, hint);
-    if (!line) {
-        return std::nullopt;
+    if (!line || (pieces_ && pending_[pendingFrom_]->id == position.nodeId)) {
+        return std::nullopt;  // not in yet
     }
     const Block& block = *renderedAtLine(*line);
     int offset = 0;

@@ -134,8 +134,14 @@ class BufferBinding {
     // last is in: its one buffer insert took longer than a frame budget (5 MB: 160 ms).
     static bool loadsInPieces(const Block& block);
     // Inserts the next piece of the due block (`all`: every piece left); true once it is in.
+    // Until then the lines its pieces made stand for it, so the lines below keep their blocks.
     bool loadPiece(bool all);
     static constexpr std::size_t kPieceChars = 256 * 1024;
+    // An edit that makes a paragraph longer by this much (a pasted token) puts it in by pieces
+    // too; a shorter stretch goes in at once with the caret's segment shown.
+    static constexpr std::size_t kPiecedEditChars = 4 * kPieceChars;
+    // Buffer lines a block going in by pieces stands on so far.
+    std::size_t pieceLines() const { return pieces_ ? pieces_->lines : 0; }
     // Removes the lines of the block whose first line is `line`.
     void removeLine(int line);
     void patchLine(int line, const BlockPtr& block);
@@ -172,8 +178,9 @@ class BufferBinding {
     static std::size_t sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from,
                                 std::size_t limit = kSliceChars);
     bool loadSlice();
-    // Starts filling `blocks` in slices from `line` on; the first slice goes in at once.
-    void startSlices(int line, std::vector<BlockPtr> blocks);
+    // Starts filling `blocks` in slices from `line` on; the first slice goes in at once unless
+    // `firstNow` is false (it then waits for the next turn too).
+    void startSlices(int line, std::vector<BlockPtr> blocks, bool firstNow = true);
     // Puts a consecutive run of new blocks in at `line`: a long one in slices.
     void insertRun(int line, std::vector<BlockPtr> run, bool mayFillInSlices);
 
@@ -199,6 +206,7 @@ class BufferBinding {
         std::vector<std::size_t> joins;
         std::size_t done = 0;             // characters in the buffer
         int line = 0;                     // where the block's first line is
+        std::size_t lines = 0;            // buffer lines its pieces made so far
         Glib::RefPtr<Gtk::TextMark> end;  // the end of what is in
     };
     std::optional<PieceLoad> pieces_;

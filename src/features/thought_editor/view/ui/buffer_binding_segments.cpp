@@ -168,8 +168,8 @@ bool BufferBinding::loadsInPieces(const Block& block) {
 bool BufferBinding::loadPiece(bool all) {
     Applying applying(*this);
     const BlockPtr block = pending_[pendingFrom_];
-    const int count = static_cast<int>(lineIds_.size());
     if (!pieces_) {
+        const int count = static_cast<int>(lineIds_.size());
         PieceLoad load;
         load.chars = bufferChars(block->text);
         load.joins = segmentJoins(load.chars);
@@ -188,9 +188,15 @@ bool BufferBinding::loadPiece(bool all) {
         }
         // Right gravity: the mark stays behind each piece put in at it.
         load.end = buffer_->create_mark(at, false);
+        load.lines = 1;
         pieces_ = std::move(load);
+        lineIds_.insert(lineIds_.begin() + pieces_->line, block->id);
+        Entry standIn;
+        standIn.rendered = block;
+        entries_[block->id] = std::move(standIn);
     }
     PieceLoad& load = *pieces_;
+    Entry& standIn = entries_.at(block->id);
     do {
         const std::size_t to = std::min(load.chars.size(), load.done + kPieceChars);
         std::u32string piece;
@@ -207,11 +213,25 @@ bool BufferBinding::loadPiece(bool all) {
         }
         // Hidden meanwhile: nothing of it is laid out, and no click can land in it.
         buffer_->insert_with_tag(load.end->get_iter(), toUtf8(piece), tags_.holdTag());
+        // The piece's line breaks are lines of the block: they stand for it until the last.
+        const auto from = std::lower_bound(load.joins.begin(), load.joins.end(), load.done);
+        const auto until = std::lower_bound(from, load.joins.end(), to);
+        lineIds_.insert(lineIds_.begin() + load.line + static_cast<long>(load.lines),
+                        static_cast<std::size_t>(until - from), block->id);
+        standIn.joins.insert(standIn.joins.end(), from, until);
+        joinLines_ += static_cast<std::size_t>(until - from);
+        load.lines += static_cast<std::size_t>(until - from);
         load.done = to;
     } while (all && load.done < load.chars.size());
     if (load.done < load.chars.size()) {
         return false;
     }
+    // The block's own lines replace those that stood for it.
+    lineIds_.erase(lineIds_.begin() + load.line,
+                   lineIds_.begin() + load.line + static_cast<long>(load.lines));
+    joinLines_ -= load.lines - 1;
+    entries_.erase(block->id);
+    const int count = static_cast<int>(lineIds_.size());
     buffer_->remove_tag(tags_.holdTag(), buffer_->get_iter_at_line(load.line),
                         load.end->get_iter());
     buffer_->delete_mark(load.end);
