@@ -13,6 +13,7 @@
 #include "app/router/ui/router_view.h"
 #include "app/ui/account_wiring.h"
 #include "app/ui/main_app.h"
+#include "app_start_support.h"
 #include "app_ui_support.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
@@ -30,7 +31,6 @@ namespace kestrova::app {
 namespace {
 
 using testing::drainDetachedTasks;
-using testing::privateDataHome;
 using testing::pump;
 
 // The cloud icon of the layout on screen (the rail's or the sidebar's).
@@ -52,15 +52,9 @@ cloud_account::SyncIndicatorButton* findMapped(Gtk::Widget& root) {
 class AccountRoutesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        privateDataHome();
-        if (!design::gallery::initGtk()) {
-            GTEST_SKIP() << "no display";
+        if (const char* skip = testing::startAtHome(testing::NeedsXTest::no)) {
+            GTEST_SKIP() << skip;
         }
-        bindMainContext();
-        if (!hasAppRouter()) {
-            configureAppRouter(AppRouteRestorePlan{});
-        }
-        appRouter().go("/");
         pump();
     }
     void TearDown() override { drainDetachedTasks(); }

@@ -15,6 +15,7 @@
 #include "app/router/ui/router_view.h"
 #include "app/ui/finder_wiring.h"
 #include "app/ui/main_app.h"
+#include "app_start_support.h"
 #include "app_ui_support.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
@@ -33,7 +34,6 @@ namespace kestrova::app {
 namespace {
 
 using testing::drainDetachedTasks;
-using testing::privateDataHome;
 using testing::pump;
 
 // Types plain lower-case text (letters, digits and spaces) key by key.
@@ -55,18 +55,9 @@ std::int64_t addNote(MainApp& app, const std::string& title, const std::string& 
 class FinderWorkspaceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        privateDataHome();
-        if (!design::gallery::initGtk()) {
-            GTEST_SKIP() << "no display";
+        if (const char* skip = testing::startAtHome(testing::NeedsXTest::yes)) {
+            GTEST_SKIP() << skip;
         }
-        if (!gtk_test::hasXTest()) {
-            GTEST_SKIP() << "the display has no XTEST";
-        }
-        bindMainContext();
-        if (!hasAppRouter()) {
-            configureAppRouter(AppRouteRestorePlan{});
-        }
-        appRouter().go("/");
         pump();
         app = std::make_unique<MainApp>(design::ThemeStartupSnapshot{}, nullptr, nullptr);
         window = std::make_unique<Gtk::Window>();

@@ -15,6 +15,7 @@
 #include "app/router/route_restoration.h"
 #include "app/router/ui/router_view.h"
 #include "app/ui/main_app.h"
+#include "app_start_support.h"
 #include "app_ui_support.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
@@ -35,7 +36,6 @@ namespace kestrova::app {
 namespace {
 
 using testing::drainDetachedTasks;
-using testing::privateDataHome;
 using testing::pump;
 using thought_editor::view::DocumentView;
 using thought_editor::view::ThoughtEditorPage;
@@ -72,18 +72,9 @@ void sendChord(unsigned int modifier, unsigned int key) {
 class HugePasteQuitTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        privateDataHome();
-        if (!design::gallery::initGtk()) {
-            GTEST_SKIP() << "no display";
+        if (const char* skip = testing::startAtHome(testing::NeedsXTest::yes)) {
+            GTEST_SKIP() << skip;
         }
-        if (!gtk_test::hasXTest()) {
-            GTEST_SKIP() << "the display has no XTEST";
-        }
-        bindMainContext();
-        if (!hasAppRouter()) {
-            configureAppRouter(AppRouteRestorePlan{});
-        }
-        appRouter().go("/");
         pump();
     }
     void TearDown() override { drainDetachedTasks(); }

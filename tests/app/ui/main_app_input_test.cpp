@@ -14,6 +14,7 @@
 #include "app/router/ui/screen_registry.h"
 #include "app/ui/later_start_channel.h"
 #include "app/ui/main_app.h"
+#include "app_start_support.h"
 #include "app_ui_support.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
@@ -30,24 +31,14 @@ namespace kestrova::app {
 namespace {
 
 using testing::drainDetachedTasks;
-using testing::privateDataHome;
 using testing::pump;
 
 class MainAppInputTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        privateDataHome();
-        if (!design::gallery::initGtk()) {
-            GTEST_SKIP() << "no display";
+        if (const char* skip = testing::startAtHome(testing::NeedsXTest::yes)) {
+            GTEST_SKIP() << skip;
         }
-        if (!gtk_test::hasXTest()) {
-            GTEST_SKIP() << "the display has no XTEST";
-        }
-        bindMainContext();
-        if (!hasAppRouter()) {
-            configureAppRouter(AppRouteRestorePlan{});
-        }
-        appRouter().go("/");
         pump();
     }
     void TearDown() override { drainDetachedTasks(); }

@@ -13,6 +13,7 @@
 #include "app/router/ui/router_view.h"
 #include "app/ui/finder_wiring.h"
 #include "app/ui/main_app.h"
+#include "app_start_support.h"
 #include "app_ui_support.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
@@ -34,24 +35,14 @@ namespace kestrova::app {
 namespace {
 
 using testing::drainDetachedTasks;
-using testing::privateDataHome;
 using testing::pump;
 
 class StarMapLaunchTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        privateDataHome();
-        if (!design::gallery::initGtk()) {
-            GTEST_SKIP() << "no display";
+        if (const char* skip = testing::startAtHome(testing::NeedsXTest::yes)) {
+            GTEST_SKIP() << skip;
         }
-        if (!gtk_test::hasXTest()) {
-            GTEST_SKIP() << "the display has no XTEST";
-        }
-        bindMainContext();
-        if (!hasAppRouter()) {
-            configureAppRouter(AppRouteRestorePlan{});
-        }
-        appRouter().go("/");
         Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
         design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
         pump();
