@@ -31,6 +31,24 @@ struct DriverRun {
     bool ready = false;
 };
 
+// The driver's environment: the test's, with leak checking off. A driver always dies by SIGKILL,
+// so it never reaches the leak check, while the slow stack walk the leak reports ask for on every
+// allocation (fast_unwind_on_malloc=0) made its writes many times slower than the kill's timing.
+inline std::vector<std::string> driverEnvironment() {
+    std::vector<std::string> env;
+    std::string asan = "ASAN_OPTIONS=";
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+            asan = entry + ":";
+        } else if (entry.rfind("LSAN_OPTIONS=", 0) != 0) {
+            env.push_back(entry);
+        }
+    }
+    env.push_back(asan + "detect_leaks=0:fast_unwind_on_malloc=1");
+    return env;
+}
+
 // Starts the driver, reads its lines until `lifetime` after it is ready, then kills it. `extra`:
 // more arguments for the driver after the seed.
 inline DriverRun runAndKill(std::string driver, const std::string& database, unsigned seed,
@@ -50,7 +68,14 @@ inline DriverRun runAndKill(std::string driver, const std::string& database, uns
     }
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, driver.c_str(), &actions, nullptr, argv.data(), environ);
+    std::vector<std::string> env = driverEnvironment();
+    std::vector<char*> envp;
+    for (auto& entry : env) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    const int spawned =
+        posix_spawn(&pid, driver.c_str(), &actions, nullptr, argv.data(), envp.data());
     EXPECT_EQ(spawned, 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);

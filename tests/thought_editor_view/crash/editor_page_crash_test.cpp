@@ -49,7 +49,7 @@ TEST(EditorPageCrashTest, AHugePasteSurvivesSigkillSoonAfterIt) {
     constexpr int kLines = 200000;
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizers' build writes the same draft about 7 s after the paste: "soon" scales.
-    constexpr auto kKillAfter = std::chrono::seconds(25);
+    constexpr auto kKillAfter = std::chrono::seconds(20);
 #else
     constexpr auto kKillAfter = std::chrono::seconds(6);
 #endif
