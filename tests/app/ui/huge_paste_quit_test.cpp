@@ -163,6 +163,13 @@ class HugePasteQuitTest : public ::testing::Test {
     std::int64_t noteId = 0;
 };
 
+// The sanitizers' build reads, lands and stores 6.9 MB many times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlowBuild = true;
+#else
+constexpr bool kSlowBuild = false;
+#endif
+
 // Ctrl+Q as the launcher runs it: the window's flush, then the application's quit, which ends
 // its main loop; nothing the loop would have done after that counts.
 TEST_F(HugePasteQuitTest, QuittingAtOnceStoresTheWholePaste) {
@@ -172,7 +179,7 @@ TEST_F(HugePasteQuitTest, QuittingAtOnceStoresTheWholePaste) {
     g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication*, gpointer) {}), nullptr);
     bool timedOut = false;
     const guint watchdog = g_timeout_add_seconds(
-        60,
+        kSlowBuild ? 200 : 60,
         +[](gpointer flag) -> gboolean {
             *static_cast<bool*>(flag) = true;
             g_application_quit(g_application_get_default());
@@ -206,7 +213,7 @@ TEST_F(HugePasteQuitTest, ClosingTheNoteAtOnceStoresTheWholePaste) {
             stored = storedText();
             return stored.find(pastedLine(kPastedLines - 1)) != std::string::npos;
         },
-        20000));
+        kSlowBuild ? 150000 : 20000));
     expectWholePaste(stored);
     closeApp();
 }

@@ -309,6 +309,10 @@ ThoughtEditorPage::~ThoughtEditorPage() {
         reading_->remove(*view_);
         view_.reset();
     }
+    // The landing above edits the note, and an edit asks for the e-mail buttons' refresh: that
+    // idle would run after the page is gone.
+    emailRefresh_.disconnect();
+    slashUpdate_.disconnect();
     // The media widgets' host listens to the editor: it goes while the editor is still there.
     media_.reset();
     state_->dispose();
