@@ -5,6 +5,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "document/body_json.h"
+#include "support/slow_frames.h"
 #include "view_fixture.h"
 
 namespace kestrova::thought_editor::view::testing {
@@ -161,14 +162,10 @@ TEST_F(LongLineFixture, EditsAtAndAcrossSegmentJoinsKeepTheLineExactForCopyAndSa
 }
 
 TEST_F(LongLineFixture, AFiveMegabyteLineOpensInSegmentsShownAFewPerTurnWhileTheViewAnswers) {
-#if defined(__SANITIZE_ADDRESS__)
     // Each turn's frame takes the sanitizers' build many times longer, and showing 1,280 segments
     // a few per turn outlasts any bound: there it opens a quarter of the line (still five hidden
     // pieces and hundreds of segments); the normal build opens all of it.
-    constexpr std::size_t kLineChars = 5 * 1024 * 1024 / 4;
-#else
-    constexpr std::size_t kLineChars = 5 * 1024 * 1024;
-#endif
+    constexpr std::size_t kLineChars = 5 * 1024 * 1024 / (gtk_test::kSanitizerBuild ? 4 : 1);
     openLine(std::u32string(kLineChars, U'x'));
     // The line goes in over several turns, then its segments are shown a few per turn.
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->binding().loading(); }, 120000));

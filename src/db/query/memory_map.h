@@ -1,8 +1,8 @@
 // The connection's memory map around bulk reads. A page read through the map stays resident for
 // as long as the map lives, so one pass over every note's body would keep the whole file in the
-// process's memory. A bulk read (the sync upload, the body scans of start-up) runs without it:
-// turning the map off also drops what earlier reads left mapped, and once the read is done the
-// map gets its size back and the page cache lets go of the pages the read filled it with.
+// process's memory. Turning the map off drops what earlier reads left mapped. The sync upload
+// reads with the map paused; the body scans of start-up read through it and let its pages go
+// when they end (`MappedPagesRelease`).
 #pragma once
 
 #include <cstdint>
@@ -47,10 +47,7 @@ class MappedPagesRelease {
     explicit MappedPagesRelease(Session& session) : session_(session) {}
     ~MappedPagesRelease() {
         try {
-            const std::int64_t size = pauseMemoryMap(session_);
-            if (size > 0) {
-                session_.execute("PRAGMA mmap_size=" + std::to_string(size) + ";");
-            }
+            resumeMemoryMap(session_, pauseMemoryMap(session_));
         } catch (...) {
             // A connection that is closing: nothing stays mapped once it is closed.
         }

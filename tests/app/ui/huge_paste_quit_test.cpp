@@ -28,6 +28,7 @@
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/repositories/thoughts_repository.h"
+#include "support/slow_frames.h"
 #include "support/widget_lookup.h"
 #include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
@@ -164,11 +165,7 @@ class HugePasteQuitTest : public ::testing::Test {
 };
 
 // The sanitizers' build reads, lands and stores 6.9 MB many times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSlowBuild = true;
-#else
-constexpr bool kSlowBuild = false;
-#endif
+constexpr bool kSlowBuild = gtk_test::kSanitizerBuild;
 
 // Ctrl+Q as the launcher runs it: the window's flush, then the application's quit, which ends
 // its main loop; nothing the loop would have done after that counts.

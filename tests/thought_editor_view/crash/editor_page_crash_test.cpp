@@ -6,6 +6,7 @@
 #include "support/test_paths.h"
 
 #include "../../thought_editor_state/crash/crash_harness.h"
+#include "support/slow_frames.h"
 
 namespace kestrova::thought_editor {
 namespace {
@@ -47,12 +48,8 @@ TEST(EditorPageCrashTest, AHugePasteSurvivesSigkillSoonAfterIt) {
     std::filesystem::create_directories(dir);
     const std::string database = (dir / "kestrova_db.sqlite").string();
     constexpr int kLines = 200000;
-#if defined(__SANITIZE_ADDRESS__)
     // The sanitizers' build writes the same draft about 7 s after the paste: "soon" scales.
-    constexpr auto kKillAfter = std::chrono::seconds(20);
-#else
-    constexpr auto kKillAfter = std::chrono::seconds(6);
-#endif
+    constexpr auto kKillAfter = std::chrono::seconds(gtk_test::kSanitizerBuild ? 20 : 6);
     const crash::DriverRun run = crash::runAndKill(KESTROVA_PAGE_CRASH_DRIVER, database, 1,
                                                    kKillAfter, {"paste", std::to_string(kLines)});
     ASSERT_TRUE(run.ready);
