@@ -78,10 +78,12 @@ TEST_F(DesktopNotifications, ANotificationDueInTwoSecondsArrivesWithItsTextsAndH
 }
 
 TEST_F(DesktopNotifications, DefaultActionOnAnEventOpensTheCalendar) {
-    const DateTime start = DateTime::nowUtc() + std::chrono::minutes(30) + std::chrono::seconds(1);
+    // Its notice is due 30 minutes before the start. A due time that passes before the first
+    // pass plans it is dropped, so leave the set-up room even in the sanitizer build.
+    const DateTime start = DateTime::nowUtc() + std::chrono::minutes(30) + std::chrono::seconds(4);
     const auto id = addNote({.start = start});
     startDesktop();
-    ASSERT_TRUE(pumpUntil([&] { return !standin->notified().empty(); }, std::chrono::seconds(8)));
+    ASSERT_TRUE(pumpUntil([&] { return !standin->notified().empty(); }, std::chrono::seconds(12)));
     standin->invokeAction(serverId(0), "default");
     ASSERT_TRUE(pumpUntil([&] { return !routes.empty(); }));
     EXPECT_EQ(routes[0].routeName, "calendar");

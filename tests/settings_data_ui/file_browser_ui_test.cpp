@@ -17,6 +17,7 @@
 #include "design/widgets/theme_runtime.h"
 #include "features/settings_screen/files/ui/file_browser_screen.h"
 #include "support/gtk_pump.h"
+#include "support/slow_frames.h"
 #include "support/temp_dir.h"
 #include "support/widget_lookup.h"
 #include "ui/gallery/gallery_support.h"
@@ -158,7 +159,9 @@ TEST_F(FileBrowserUi, ManyFilesMakeTheirTilesAsTheListScrolls) {
     window->add(screen);
     window->set_default_size(1200, 800);
     window->show_all();
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.loaded(); }, 3000));
+    // Indexing and tiling 1,500 entries takes about ten times as long in the sanitizer build.
+    const int bound = gtk_test::kSanitizerBuild ? 150000 : 20000;
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.loaded(); }, bound));
     gtk_test::pump(50);
     EXPECT_GT(screen.builtTiles(), 0u);
     EXPECT_LT(screen.builtTiles(), 200u);
@@ -190,7 +193,7 @@ TEST_F(FileBrowserUi, ManyFilesMakeTheirTilesAsTheListScrolls) {
             a->set_value(a->get_upper());
             return screen.builtTiles() == matches;
         },
-        20000));
+        bound));
     EXPECT_GT(screen.builtTiles(), made);
 }
 

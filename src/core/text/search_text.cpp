@@ -21,13 +21,15 @@ constexpr std::array<std::string_view, 18> kFillerWords = {
     "anything", "about", "could",  "find",   "give", "know", "look", "me",    "my",
     "note",     "notes", "please", "search", "show", "tell", "what", "where", "would"};
 
+// Never destroyed: worker jobs tokenise with these, and one still running while the process
+// exits would otherwise match against a pattern the exit handlers already freed.
 const text::Regex& tokenPattern() {
-    static const text::Regex pattern("[\\p{L}\\p{N}]+");
+    static const text::Regex& pattern = *new text::Regex("[\\p{L}\\p{N}]+");
     return pattern;
 }
 
 const text::Regex& wordCharacter() {
-    static const text::Regex pattern("[\\p{L}\\p{N}]");
+    static const text::Regex& pattern = *new text::Regex("[\\p{L}\\p{N}]");
     return pattern;
 }
 
