@@ -43,8 +43,10 @@ class BufferBinding {
     // document).
     void finishLoading();
     void onLoaded(std::function<void()> loaded) { loaded_ = std::move(loaded); }
-    // Applies one transaction's events; `document` is the editor's document after it.
-    void apply(const Document& document, const std::vector<ChangeEvent>& events);
+    // Applies one transaction's events; `document` is the editor's document after it. `runs`:
+    // the long runs of inserts among them (`Editor::insertedRuns()`).
+    void apply(const Document& document, const std::vector<ChangeEvent>& events,
+               std::span<const InsertedRun> runs = {});
     // Re-tags every line (after a style change), or one.
     void retagAll();
     void retagLine(int line) {

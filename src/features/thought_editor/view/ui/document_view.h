@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -222,8 +223,10 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void writeClipboard(const ClipboardContent& content);
     void colourCode(const Block& block, const Gtk::TextIter& textStart);
     // Code block chrome: made, updated and removed for the blocks the events name (all blocks
-    // when none are given), then placed at each block's corner.
-    void syncCodeChrome(const std::vector<ChangeEvent>* events);
+    // when none are given; a long run of inserts without code is passed over), then placed at
+    // each block's corner.
+    void syncCodeChrome(const std::vector<ChangeEvent>* events,
+                        std::span<const InsertedRun> runs = {});
     void placeCodeChrome();
     bool drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr);
     bool drawUnderlays(const Cairo::RefPtr<Cairo::Context>& cr);
