@@ -523,7 +523,8 @@ void Editor::toggleTypingAttribution(const Attribution& attribution) {
 void Editor::updateTypingStyle(const std::vector<ChangeEvent>& events, bool moved) {
     // Only a caret the user (or undo) placed takes the styles around it; typing keeps the
     // style it was given, including one toggled on before the first character.
-    const bool placed = std::any_of(events.begin(), events.end(), [](const ChangeEvent& e) {
+    // From the end: a transaction's selection changes come last, after a paste's many inserts.
+    const bool placed = std::any_of(events.rbegin(), events.rend(), [](const ChangeEvent& e) {
         return e.type == ChangeType::SelectionChanged &&
                (e.reason == "userInteraction" || e.changeType == "undo" || e.changeType == "redo" ||
                 e.changeType == "deleteContent");

@@ -365,7 +365,10 @@ void BufferBinding::finishLoading() {
 }
 
 bool BufferBinding::pendingHolds(const std::string& nodeId) const {
-    return std::any_of(pending_.begin() + static_cast<std::ptrdiff_t>(pendingFrom_), pending_.end(),
+    // From the end: the caret a paste leaves is in its last block (a look at each of 200 000
+    // blocks held the paste's turn for 10-16 ms).
+    return std::any_of(pending_.rbegin(),
+                       pending_.rend() - static_cast<std::ptrdiff_t>(pendingFrom_),
                        [&](const BlockPtr& b) { return b->id == nodeId; });
 }
 

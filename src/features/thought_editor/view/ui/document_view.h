@@ -214,7 +214,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void copySelection(bool cut);
     // `parseMarkdown` false: only the plain text, line by line as paragraphs.
     void pasteClipboard(bool parseMarkdown = true);
-    void pasteTextNow(const std::string& text, bool parseMarkdown,
+    void pasteTextNow(std::string text, bool parseMarkdown,
                       std::shared_ptr<PreparedTextPaste> prepared);
     // Tries `sources` from `at` on until one of them pastes.
     void pasteFrom(std::vector<PasteSource> sources, std::size_t at, bool parseMarkdown);

@@ -64,7 +64,7 @@ void PastePreparer::landReady(bool wait) {
             job->reader.join();
         }
         queue_.pop_front();
-        land_(job->text, job->parseMarkdown, std::move(prepared));
+        land_(std::move(job->text), job->parseMarkdown, std::move(prepared));
     }
     landing_ = false;
 }

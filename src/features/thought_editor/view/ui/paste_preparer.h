@@ -24,7 +24,8 @@ class PastePreparer {
     // short lines, whose paste read and landed in one turn takes some 60 ms. Shorter ones land
     // sooner without the trip.
     static constexpr std::size_t kPreparedBytes = 1024 * 1024;
-    using Land = std::function<void(const std::string& text, bool parseMarkdown,
+    // `text` is handed over (a long one is megabytes).
+    using Land = std::function<void(std::string text, bool parseMarkdown,
                                     std::shared_ptr<PreparedTextPaste> prepared)>;
 
     explicit PastePreparer(Land land);
