@@ -418,7 +418,7 @@ void Editor::execute(const std::vector<RequestPtr>& requests) {
         return;
     }
     record(t, selectionBefore);
-    updateTypingStyle(t.events, selection_ != selectionBefore);
+    updateTypingStyle(t.events, selection_ != selectionBefore, t.runs);
     notifyAndRelease(t);
 }
 
@@ -429,7 +429,7 @@ void Editor::executeInBurst(const std::vector<RequestPtr>& requests, const std::
         return;
     }
     record(t, selectionBefore, burstKey);
-    updateTypingStyle(t.events, selection_ != selectionBefore);
+    updateTypingStyle(t.events, selection_ != selectionBefore, t.runs);
     notifyAndRelease(t);
 }
 
@@ -439,7 +439,7 @@ void Editor::executeOutsideHistory(const std::vector<RequestPtr>& requests) {
         return;
     }
     typingBroken_ = true;
-    updateTypingStyle(t.events, true);
+    updateTypingStyle(t.events, true, t.runs);
     notifyAndRelease(t);
 }
 
@@ -520,16 +520,28 @@ void Editor::toggleTypingAttribution(const Attribution& attribution) {
     notify({{ChangeType::SelectionChanged, {}, "userInteraction", "typingStyle", 0}});
 }
 
-void Editor::updateTypingStyle(const std::vector<ChangeEvent>& events, bool moved) {
+void Editor::updateTypingStyle(const std::vector<ChangeEvent>& events, bool moved,
+                               const std::vector<InsertedRun>& runs) {
+    if (!moved) {
+        return;
+    }
     // Only a caret the user (or undo) placed takes the styles around it; typing keeps the
-    // style it was given, including one toggled on before the first character.
-    // From the end: a transaction's selection changes come last, after a paste's many inserts.
-    const bool placed = std::any_of(events.rbegin(), events.rend(), [](const ChangeEvent& e) {
-        return e.type == ChangeType::SelectionChanged &&
-               (e.reason == "userInteraction" || e.changeType == "undo" || e.changeType == "redo" ||
-                e.changeType == "deleteContent");
-    });
-    if (!placed || !moved) {
+    // style it was given, including one toggled on before the first character. A run of
+    // inserts holds no selection change: a paste's are passed over.
+    bool placed = false;
+    auto run = runs.begin();
+    for (std::size_t i = 0; i < events.size() && !placed; ++i) {
+        if (run != runs.end() && run->firstEvent == i) {
+            i += run->count - 1;
+            ++run;
+            continue;
+        }
+        const ChangeEvent& e = events[i];
+        placed = e.type == ChangeType::SelectionChanged &&
+                 (e.reason == "userInteraction" || e.changeType == "undo" ||
+                  e.changeType == "redo" || e.changeType == "deleteContent");
+    }
+    if (!placed) {
         return;
     }
     typingAttributions_.clear();

@@ -244,7 +244,8 @@ class Editor {
     // are freed on a thread of their own.
     void notifyAndRelease(Transaction& t);
     void applyHistory(const HistoryEntry& entry, bool forward);
-    void updateTypingStyle(const std::vector<ChangeEvent>& events, bool moved);
+    void updateTypingStyle(const std::vector<ChangeEvent>& events, bool moved,
+                           const std::vector<InsertedRun>& runs = {});
 
     Document document_;
     std::optional<DocumentSelection> selection_;

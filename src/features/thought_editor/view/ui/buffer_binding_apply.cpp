@@ -21,6 +21,32 @@ std::optional<std::size_t> indexHint(const Event& event) {
 
 }  // namespace
 
+std::vector<BlockPtr> BufferBinding::takeOffered(const Document& document, std::size_t index,
+                                                 std::size_t count) {
+    std::vector<BlockPtr> run = std::move(offered_);
+    offered_.clear();
+    const auto& blocks = document.blocks();
+    // The run's first block among those offered: the paste's first line may have gone into the
+    // line pasted into.
+    std::size_t from = 0;
+    while (from < 2 && from < run.size() && run[from] != blocks[index]) {
+        ++from;
+    }
+    if (from >= run.size() || run[from] != blocks[index]) {
+        return {};
+    }
+    run.erase(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(from));
+    run.resize(count);
+    // Pointers only: the blocks the edit made itself (the last line with the rest of the line
+    // pasted into) are taken from the document.
+    for (std::size_t k = 0; k < count; ++k) {
+        if (run[k] != blocks[index + k]) {
+            run[k] = blocks[index + k];
+        }
+    }
+    return run;
+}
+
 void BufferBinding::apply(const Document& document, const std::vector<ChangeEvent>& events,
                           std::span<const InsertedRun> runs) {
     // The events name lines of the whole document: what a sliced load has left goes in first.
@@ -141,8 +167,11 @@ void BufferBinding::apply(const Document& document, const std::vector<ChangeEven
             ++j;
         }
         std::vector<BlockPtr> run;
+        if (j == i + 1 && !placed[i].block) {
+            run = takeOffered(document, placed[i].index, placed[i].count);
+        }
         run.reserve(blocks);
-        for (std::size_t k = i; k < j; ++k) {
+        for (std::size_t k = run.empty() ? i : j; k < j; ++k) {
             if (placed[k].block) {
                 run.push_back(std::move(placed[k].block));
             } else {

@@ -89,10 +89,13 @@ void DocumentView::pasteText(const std::string& text, bool parseMarkdown) {
         return;
     }
     if (!pastePreparer_) {
-        pastePreparer_ = std::make_unique<PastePreparer>(
-            [this](std::string given, bool markdown, std::shared_ptr<PreparedTextPaste> prepared) {
-                pasteTextNow(std::move(given), markdown, std::move(prepared));
-            });
+        pastePreparer_ = std::make_unique<PastePreparer>([this](PastePreparer::Landing landing) {
+            // The buffer keeps the blocks held on the thread instead of taking a hold on each.
+            binding_->offerBlocks(std::move(landing.blocks));
+            pasteTextNow(std::move(landing.text), landing.parseMarkdown,
+                         std::move(landing.prepared));
+            binding_->dropOffered();
+        });
     }
     if (!pastePreparer_->take(text, parseMarkdown)) {
         pasteTextNow(text, parseMarkdown, nullptr);

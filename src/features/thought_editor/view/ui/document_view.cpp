@@ -412,7 +412,7 @@ void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& given) {
     }
     if (content) {
         // Formula values first, so the tables draw the values of this very edit.
-        calculations_->syncDocument(editor_.document());
+        calculations_->syncAfterEdit(editor_.document(), events, runs);
         pasteCaret_.reset();
         binding_->apply(editor_.document(), events, runs);
         if (binding_->pasteFrontier()) {
