@@ -276,11 +276,18 @@ void PasteStructuredContentCommand::execute(EditContext& context) {
         while (end < out.size() && !isTarget(end)) {
             ++end;
         }
-        context.insertNodes(
-            at,
-            {std::make_move_iterator(out.begin() + static_cast<std::ptrdiff_t>(i)),
-             std::make_move_iterator(out.begin() + static_cast<std::ptrdiff_t>(end))},
-            prepared_, static_cast<std::ptrdiff_t>(i) + 1 - firstMiddle, true);
+        std::vector<BlockPtr> run;
+        if (end == out.size()) {
+            // The last run goes in in the vector it was gathered in (a fresh one for 200 000
+            // blocks was page faults).
+            out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(i));
+            run = std::move(out);
+        } else {
+            run.assign(std::make_move_iterator(out.begin() + static_cast<std::ptrdiff_t>(i)),
+                       std::make_move_iterator(out.begin() + static_cast<std::ptrdiff_t>(end)));
+        }
+        context.insertNodes(at, std::move(run), prepared_,
+                            static_cast<std::ptrdiff_t>(i) + 1 - firstMiddle, true);
         at += end - i;
         i = end;
     }
