@@ -185,7 +185,18 @@ void linkifyTypedWord(EditContext& c, const std::vector<ChangeEvent>& events) {
 // After a removal, the tasks that follow may stand deeper than one level under the task above
 // them; they are brought back to that depth.
 void repairSubtaskIndent(EditContext& c, const std::vector<ChangeEvent>& events) {
-    for (const auto& e : events) {
+    // A long run of inserts holds no removal: its events are passed over unread.
+    const auto runs = c.insertedRuns();
+    auto run = runs.begin();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        while (run != runs.end() && run->firstEvent + run->count <= i) {
+            ++run;
+        }
+        if (run != runs.end() && run->firstEvent == i) {
+            i += run->count - 1;
+            continue;
+        }
+        const ChangeEvent& e = events[i];
         if (e.type != ChangeType::NodeRemoved) {
             continue;
         }

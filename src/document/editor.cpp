@@ -115,8 +115,9 @@ void EditContext::insertNode(std::size_t index, BlockPtr block) {
 }
 
 void EditContext::insertNodes(std::size_t index, std::vector<BlockPtr> blocks,
-                              PreparedInserts* prepared, std::ptrdiff_t from) {
+                              PreparedInserts* prepared, std::ptrdiff_t from, bool fresh) {
     index = std::min(index, document_.size());
+    const std::size_t firstEvent = events_.size();
     const std::size_t adopted = prepared ? adoptPrepared(index, blocks, *prepared, from) : 0;
     if (changes_) {
         changes_->reserve(changes_->size() + blocks.size() - adopted);
@@ -142,6 +143,18 @@ void EditContext::insertNodes(std::size_t index, std::vector<BlockPtr> blocks,
         }
         record({BlockChange::Kind::Inserted, index + k, nullptr, blocks[k]});
         events_.push_back({ChangeType::NodeInserted, blocks[k]->id, {}, {}, index + k});
+    }
+    if (fresh && runs_ != nullptr && runsOpen_ && blocks.size() >= kLongRun) {
+        InsertedRun run{firstEvent, blocks.size(), index, false, false};
+        if (adopted > 0) {
+            run.anyCode = prepared->anyCode;
+            run.anyTable = prepared->anyTable;
+        }
+        for (std::size_t k = adopted; k < blocks.size(); ++k) {
+            run.anyCode = run.anyCode || blocks[k]->isCodeBlock();
+            run.anyTable = run.anyTable || blocks[k]->kind == BlockKind::Table;
+        }
+        runs_->push_back(run);
     }
     document_.insertRun(index, std::move(blocks));
 }
@@ -212,9 +225,13 @@ PreparedInserts prepareInserts(const std::vector<BlockPtr>& blocks) {
     // Room for the records a paste logs around its run, so they fit without a move.
     prepared.events.reserve(blocks.size() + 16);
     prepared.changes.reserve(blocks.size() + 16);
+    prepared.anyCode = false;
+    prepared.anyTable = false;
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         prepared.events.push_back({ChangeType::NodeInserted, blocks[k]->id, {}, {}, k});
         prepared.changes.push_back({BlockChange::Kind::Inserted, k, nullptr, blocks[k]});
+        prepared.anyCode = prepared.anyCode || blocks[k]->isCodeBlock();
+        prepared.anyTable = prepared.anyTable || blocks[k]->kind == BlockKind::Table;
     }
     return prepared;
 }
@@ -247,6 +264,24 @@ void EditContext::logChange(const std::string& nodeId) {
         {ChangeType::NodeChanged, nodeId, {}, {}, document_.indexOf(nodeId).value_or(0)});
 }
 
+namespace {
+
+// A run is told whole only when no insert or removal follows it: one would move its blocks
+// from the indexes it names.
+void keepWholeRuns(std::vector<InsertedRun>& runs, const std::vector<ChangeEvent>& events) {
+    std::erase_if(runs, [&](const InsertedRun& run) {
+        for (std::size_t i = run.firstEvent + run.count; i < events.size(); ++i) {
+            if (events[i].type == ChangeType::NodeInserted ||
+                events[i].type == ChangeType::NodeRemoved) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+}  // namespace
+
 Editor::Editor(Document document, std::optional<DocumentSelection> selection)
     : document_(std::move(document)),
       selection_(std::move(selection)),
@@ -263,7 +298,7 @@ Editor::Transaction Editor::run(const std::vector<RequestPtr>& requests, bool re
     const auto selectionBefore = selection_;
     bool onlyTyping = !requests.empty();
     try {
-        EditContext context(document_, selection_, t.events, &t.changes);
+        EditContext context(document_, selection_, t.events, &t.changes, &t.runs);
         for (const auto& r : requests) {
             CommandPtr command;
             for (const auto& h : handlers_) {
@@ -299,6 +334,7 @@ Editor::Transaction Editor::run(const std::vector<RequestPtr>& requests, bool re
             // copied: a paste logs an event per line.
             std::vector<ChangeEvent> events = std::move(t.events);
             t.events.clear();
+            context.runsOpen_ = false;
             for (const auto& reaction : reactions_) {
                 reaction(context, events);
             }
@@ -311,6 +347,7 @@ Editor::Transaction Editor::run(const std::vector<RequestPtr>& requests, bool re
                 onlyTyping = false;
             }
         }
+        keepWholeRuns(t.runs, t.events);
     } catch (...) {
         for (auto it = t.changes.rbegin(); it != t.changes.rend(); ++it) {
             applyBlockChange(document_, *it, false, nullptr);
@@ -381,8 +418,8 @@ void Editor::execute(const std::vector<RequestPtr>& requests) {
         return;
     }
     record(t, selectionBefore);
-    updateTypingStyle(t.events, selection_ != selectionBefore);
-    notify(t.events);
+    updateTypingStyle(t.events, selection_ != selectionBefore, t.runs);
+    notifyAndRelease(t);
 }
 
 void Editor::executeInBurst(const std::vector<RequestPtr>& requests, const std::string& burstKey) {
@@ -392,8 +429,8 @@ void Editor::executeInBurst(const std::vector<RequestPtr>& requests, const std::
         return;
     }
     record(t, selectionBefore, burstKey);
-    updateTypingStyle(t.events, selection_ != selectionBefore);
-    notify(t.events);
+    updateTypingStyle(t.events, selection_ != selectionBefore, t.runs);
+    notifyAndRelease(t);
 }
 
 void Editor::executeOutsideHistory(const std::vector<RequestPtr>& requests) {
@@ -402,8 +439,8 @@ void Editor::executeOutsideHistory(const std::vector<RequestPtr>& requests) {
         return;
     }
     typingBroken_ = true;
-    updateTypingStyle(t.events, true);
-    notify(t.events);
+    updateTypingStyle(t.events, true, t.runs);
+    notifyAndRelease(t);
 }
 
 void Editor::replaceDocument(Document document, std::optional<DocumentSelection> selection) {
@@ -483,15 +520,28 @@ void Editor::toggleTypingAttribution(const Attribution& attribution) {
     notify({{ChangeType::SelectionChanged, {}, "userInteraction", "typingStyle", 0}});
 }
 
-void Editor::updateTypingStyle(const std::vector<ChangeEvent>& events, bool moved) {
+void Editor::updateTypingStyle(const std::vector<ChangeEvent>& events, bool moved,
+                               const std::vector<InsertedRun>& runs) {
+    if (!moved) {
+        return;
+    }
     // Only a caret the user (or undo) placed takes the styles around it; typing keeps the
-    // style it was given, including one toggled on before the first character.
-    const bool placed = std::any_of(events.begin(), events.end(), [](const ChangeEvent& e) {
-        return e.type == ChangeType::SelectionChanged &&
-               (e.reason == "userInteraction" || e.changeType == "undo" || e.changeType == "redo" ||
-                e.changeType == "deleteContent");
-    });
-    if (!placed || !moved) {
+    // style it was given, including one toggled on before the first character. A run of
+    // inserts holds no selection change: a paste's are passed over.
+    bool placed = false;
+    auto run = runs.begin();
+    for (std::size_t i = 0; i < events.size() && !placed; ++i) {
+        if (run != runs.end() && run->firstEvent == i) {
+            i += run->count - 1;
+            ++run;
+            continue;
+        }
+        const ChangeEvent& e = events[i];
+        placed = e.type == ChangeType::SelectionChanged &&
+                 (e.reason == "userInteraction" || e.changeType == "undo" ||
+                  e.changeType == "redo" || e.changeType == "deleteContent");
+    }
+    if (!placed) {
         return;
     }
     typingAttributions_.clear();
@@ -519,12 +569,33 @@ void Editor::removeListener(int id) {
     std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
 }
 
-void Editor::notify(const std::vector<ChangeEvent>& events) {
-    // A listener may remove itself (or others) while being told.
+void Editor::notify(const std::vector<ChangeEvent>& events, const std::vector<InsertedRun>* runs) {
+    // A listener may remove itself (or others) while being told, or run an edit of its own
+    // (whose runs are told with it).
     const auto copy = listeners_;
+    const auto* outer = notifiedRuns_;
+    const auto told = ++notifications_;
+    notifiedRuns_ = runs != nullptr && !runs->empty() ? runs : nullptr;
     for (const auto& [id, listener] : copy) {
         listener(events);
+        if (notifications_ != told) {
+            notifiedRuns_ = nullptr;  // an edit told meanwhile may have moved the runs' blocks
+        }
     }
+    notifiedRuns_ = outer;
+}
+
+void Editor::notifyAndRelease(Transaction& t) {
+    notify(t.events, &t.runs);
+    if (t.events.size() < EditContext::kLongRun) {
+        return;
+    }
+    // Freeing 200 000 events (a string each) held the paste's turn for 7-13 ms.
+    if (releaser_.joinable()) {
+        releaser_.join();
+    }
+    releaser_ = std::jthread(
+        [events = std::move(t.events)]() mutable { std::vector<ChangeEvent>().swap(events); });
 }
 
 }  // namespace kestrova::thought_editor

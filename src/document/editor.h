@@ -5,12 +5,15 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/document.h"
@@ -67,15 +70,36 @@ struct BlockChange {
 struct PreparedInserts {
     std::vector<ChangeEvent> events;
     std::vector<BlockChange> changes;
+    // Whether any of the blocks is a code block or a table (read on the thread that made them).
+    bool anyCode = true;
+    bool anyTable = true;
 };
 PreparedInserts prepareInserts(const std::vector<BlockPtr>& blocks);
+
+// A long run of inserts among a transaction's events: events [firstEvent, firstEvent + count)
+// insert, in order, blocks new to the document that stand at [index, index + count) once the
+// transaction is done. A listener may take the run whole instead of looking at each of its
+// blocks (a paste of 200 000 lines). `anyCode` / `anyTable`: false only when none of its
+// blocks is one.
+struct InsertedRun {
+    std::size_t firstEvent = 0;
+    std::size_t count = 0;
+    std::size_t index = 0;
+    bool anyCode = true;
+    bool anyTable = true;
+};
 
 // What a command sees: the document and selection in effect inside the running batch.
 class EditContext {
   public:
     EditContext(Document& document, std::optional<DocumentSelection>& selection,
-                std::vector<ChangeEvent>& events, std::vector<BlockChange>* changes = nullptr)
-        : document_(document), selection_(selection), events_(events), changes_(changes) {}
+                std::vector<ChangeEvent>& events, std::vector<BlockChange>* changes = nullptr,
+                std::vector<InsertedRun>* runs = nullptr)
+        : document_(document),
+          selection_(selection),
+          events_(events),
+          changes_(changes),
+          runs_(runs) {}
 
     Document& document() { return document_; }
     const std::optional<DocumentSelection>& selection() const { return selection_; }
@@ -88,9 +112,13 @@ class EditContext {
     // Inserts a run of blocks from an index in one move of the blocks after it: a paste of many
     // lines into a long note would otherwise move the note's tail once per line.
     // `prepared`: records made ahead for some of these blocks; block k takes entry `from + k`
-    // when that entry is of this very block.
+    // when that entry is of this very block. `fresh`: no block's id is in the document (a
+    // paste's), so a long run is told as one (`InsertedRun`).
     void insertNodes(std::size_t index, std::vector<BlockPtr> blocks,
-                     PreparedInserts* prepared = nullptr, std::ptrdiff_t from = 0);
+                     PreparedInserts* prepared = nullptr, std::ptrdiff_t from = 0,
+                     bool fresh = false);
+    // Runs of this many inserts or more are told as runs.
+    static constexpr std::size_t kLongRun = 1024;
     void removeNode(const std::string& nodeId);
     // Removes the block at an index (no lookup); a command removing many blocks goes from the
     // last to the first so each removal moves only what follows the range.
@@ -98,8 +126,14 @@ class EditContext {
     void setSelection(std::optional<DocumentSelection> selection, std::string changeType,
                       std::string reason = "contentChange");
     void logChange(const std::string& nodeId);
+    // The long runs of inserts logged so far (`InsertedRun`; their events are all inserts).
+    std::span<const InsertedRun> insertedRuns() const {
+        return runs_ != nullptr ? std::span<const InsertedRun>(*runs_)
+                                : std::span<const InsertedRun>();
+    }
 
   private:
+    friend class Editor;  // closes the runs before the reactions (theirs would index elsewhere)
     void record(BlockChange change);
     // Takes the prepared records of a long run at the front of `blocks` as the transaction's
     // own; returns how many blocks they cover.
@@ -110,6 +144,8 @@ class EditContext {
     std::optional<DocumentSelection>& selection_;
     std::vector<ChangeEvent>& events_;
     std::vector<BlockChange>* changes_;
+    std::vector<InsertedRun>* runs_;
+    bool runsOpen_ = true;
 };
 
 class Editor;
@@ -157,6 +193,12 @@ class Editor {
 
     int addListener(ChangeListener listener);
     void removeListener(int id);
+    // While listeners are told a transaction's events: its long runs of inserts, in event order
+    // (empty otherwise). Every event of a run is in the events too.
+    std::span<const InsertedRun> insertedRuns() const {
+        return notifiedRuns_ != nullptr ? std::span<const InsertedRun>(*notifiedRuns_)
+                                        : std::span<const InsertedRun>();
+    }
 
     // The styles the next typed text gets. A caret placed by the user takes those of the
     // character before it (links excepted); toggling notifies listeners with a selection event
@@ -187,6 +229,7 @@ class Editor {
     struct Transaction {
         std::vector<ChangeEvent> events;
         std::vector<BlockChange> changes;
+        std::vector<InsertedRun> runs;
         std::string typingNode;
         DocumentPosition typingStart;  // where the first insert went
         char16_t lastTyped = 0;
@@ -195,9 +238,14 @@ class Editor {
     Transaction run(const std::vector<RequestPtr>& requests, bool react);
     void record(Transaction& t, const std::optional<DocumentSelection>& selectionBefore,
                 const std::string& burstKey = {});
-    void notify(const std::vector<ChangeEvent>& events);
+    void notify(const std::vector<ChangeEvent>& events,
+                const std::vector<InsertedRun>* runs = nullptr);
+    // Tells a transaction's events, then lets them go: a long paste's (one string per line)
+    // are freed on a thread of their own.
+    void notifyAndRelease(Transaction& t);
     void applyHistory(const HistoryEntry& entry, bool forward);
-    void updateTypingStyle(const std::vector<ChangeEvent>& events, bool moved);
+    void updateTypingStyle(const std::vector<ChangeEvent>& events, bool moved,
+                           const std::vector<InsertedRun>& runs = {});
 
     Document document_;
     std::optional<DocumentSelection> selection_;
@@ -210,6 +258,9 @@ class Editor {
     bool typingBroken_ = true;  // a user selection change ends the running typing group
     std::vector<Attribution> typingAttributions_;
     Clock clock_ = [] { return std::chrono::steady_clock::now(); };
+    const std::vector<InsertedRun>* notifiedRuns_ = nullptr;
+    std::uint64_t notifications_ = 0;
+    std::jthread releaser_;  // last: joined before the rest goes
 };
 
 // Applies one change forwards (or backwards), finding the block by its recorded index when it

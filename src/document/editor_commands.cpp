@@ -247,8 +247,8 @@ void PasteStructuredContentCommand::execute(EditContext& context) {
         }
     }
     // Only the blocks made here can carry the target's id: the pasted ones are fresh or were
-    // renewed against the note. Their ids are not read (a read per pasted block was a cache
-    // miss each at 200 000 lines).
+    // renewed against the note (so every run below is new to it). Their ids are not read (a read
+    // per pasted block was a cache miss each at 200 000 lines).
     const auto middleEnd =
         firstMiddle + static_cast<std::ptrdiff_t>(pasted.size() >= 2 ? pasted.size() - 2 : 0);
     auto isTarget = [&](std::size_t i) {
@@ -276,11 +276,18 @@ void PasteStructuredContentCommand::execute(EditContext& context) {
         while (end < out.size() && !isTarget(end)) {
             ++end;
         }
-        context.insertNodes(
-            at,
-            {std::make_move_iterator(out.begin() + static_cast<std::ptrdiff_t>(i)),
-             std::make_move_iterator(out.begin() + static_cast<std::ptrdiff_t>(end))},
-            prepared_, static_cast<std::ptrdiff_t>(i) + 1 - firstMiddle);
+        std::vector<BlockPtr> run;
+        if (end == out.size()) {
+            // The last run goes in in the vector it was gathered in (a fresh one for 200 000
+            // blocks was page faults).
+            out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(i));
+            run = std::move(out);
+        } else {
+            run.assign(std::make_move_iterator(out.begin() + static_cast<std::ptrdiff_t>(i)),
+                       std::make_move_iterator(out.begin() + static_cast<std::ptrdiff_t>(end)));
+        }
+        context.insertNodes(at, std::move(run), prepared_,
+                            static_cast<std::ptrdiff_t>(i) + 1 - firstMiddle, true);
         at += end - i;
         i = end;
     }

@@ -40,7 +40,8 @@ std::shared_ptr<PreparedTextPaste> prepareTextPaste(std::string_view text) {
 }
 
 void PasteEditorTextAtSelectionCommand::execute(EditContext& context) {
-    if (text_.empty() || !context.selection()) {
+    const std::string& given = text_.empty() && prepared_ ? prepared_->text : text_;
+    if (given.empty() || !context.selection()) {
         return;
     }
     const bool code = isCodeAt(context.document(), context.selection()->extent.nodeId);
@@ -51,7 +52,7 @@ void PasteEditorTextAtSelectionCommand::execute(EditContext& context) {
                                                           &prepared->inserts));
         return;
     }
-    const std::string text = normalizeLineEndings(text_);
+    const std::string text = normalizeLineEndings(given);
     if (text.empty()) {
         return;
     }

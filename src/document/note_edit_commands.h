@@ -21,13 +21,17 @@ namespace kestrova::thought_editor {
 struct PreparedTextPaste {
     Document document;
     PreparedInserts inserts;
+    // The text it was read from, when the request leaves its own `text` empty (a copy of a
+    // long paste's megabytes cost its turn milliseconds of page faults).
+    std::string text;
 };
 std::shared_ptr<PreparedTextPaste> prepareTextPaste(std::string_view text);
 
 struct PasteEditorTextAtSelectionRequest : EditRequest {
     std::string text;
     bool parseMarkdown = false;
-    // `text` already read (`prepareTextPaste(text)`); taken once.
+    // `text` already read (`prepareTextPaste(text)`); taken once. When `text` is empty, the
+    // text is `prepared->text`.
     std::shared_ptr<PreparedTextPaste> prepared;
 };
 struct PasteEditorDocumentAtSelectionRequest : EditRequest {

@@ -313,5 +313,119 @@ TEST(LargePaste, APastedTextReadAheadLandsAsTheTextItWasReadFrom) {
     EXPECT_EQ(f.at(2)->text.toUtf8(), "twob");
 }
 
+// What a listener is told of a long paste's inserts: one run naming them all, where they stand
+// and whether any is code; none when an edit after the run moved its blocks, or when an edit ran
+// by a listener before it moved them.
+struct RunsSeen {
+    std::vector<InsertedRun> runs;
+    std::vector<ChangeEvent> events;
+};
+
+RunsSeen runsOfPaste(EditFixture& f, const std::string& text, bool prepared) {
+    RunsSeen seen;
+    const int id = f.editor.addListener([&](const std::vector<ChangeEvent>& events) {
+        const auto runs = f.editor.insertedRuns();
+        seen.runs.assign(runs.begin(), runs.end());
+        seen.events = events;
+    });
+    f.editor.execute(
+        request<PasteEditorTextAtSelectionRequest>([&](PasteEditorTextAtSelectionRequest& r) {
+            r.text = text;
+            r.parseMarkdown = true;
+            if (prepared) {
+                r.prepared = prepareTextPaste(text);
+            }
+        }));
+    f.editor.removeListener(id);
+    return seen;
+}
+
+TEST(LargePaste, ALongPasteIsToldAsOneRunOfItsInserts) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool prepared;
+        std::size_t runs;
+        bool anyCode;
+    };
+    const std::vector<Case> cases{
+        {"plain lines", linesText(3000), false, 1, false},
+        {"plain lines read ahead", linesText(3000), true, 1, false},
+        {"lines with a code block among them",
+         linesText(1500) + "```\ncode\n```\n" + linesText(1500), true, 1, true},
+        {"a short paste", linesText(40), false, 0, false},
+    };
+    for (const auto& c : cases) {
+        EditFixture f({para("ab"), para("cd"), para("ef")});
+        f.caret(1, 1);
+        const RunsSeen seen = runsOfPaste(f, c.text, c.prepared);
+        ASSERT_EQ(seen.runs.size(), c.runs) << c.what;
+        EXPECT_TRUE(f.editor.insertedRuns().empty()) << c.what;  // only while told
+        if (c.runs == 0) {
+            continue;
+        }
+        const InsertedRun& run = seen.runs[0];
+        EXPECT_EQ(run.anyCode, c.anyCode) << c.what;
+        EXPECT_FALSE(run.anyTable) << c.what;
+        // Every insert of the paste is in the run, in order, at the place it names.
+        std::size_t inserts = 0;
+        for (const auto& e : seen.events) {
+            inserts += e.type == ChangeType::NodeInserted ? 1 : 0;
+        }
+        EXPECT_EQ(run.count, inserts) << c.what;
+        EXPECT_EQ(run.index, 2u) << c.what;
+        ASSERT_LE(run.firstEvent + run.count, seen.events.size()) << c.what;
+        for (std::size_t k = 0; k < run.count; ++k) {
+            const ChangeEvent& e = seen.events[run.firstEvent + k];
+            ASSERT_EQ(e.type, ChangeType::NodeInserted) << c.what << " " << k;
+            ASSERT_EQ(e.index, run.index + k) << c.what << " " << k;
+            ASSERT_EQ(f.id(run.index + k), e.nodeId) << c.what << " " << k;
+        }
+    }
+}
+
+struct MovingRequest : EditRequest {};
+
+TEST(LargePaste, ARunIsNotToldWhenItsBlocksMovedAfterIt) {
+    // An insert or removal after the run in the same transaction moves its blocks.
+    EditFixture f({para("ab"), para("cd")});
+    f.editor.prependHandlers({[](Editor&, const EditRequest& r) -> CommandPtr {
+        class Moving : public EditCommand {
+          public:
+            void execute(EditContext& c) override {
+                std::vector<BlockPtr> run;
+                for (std::size_t i = 0; i < EditContext::kLongRun; ++i) {
+                    run.push_back(para("r"));
+                }
+                c.insertNodes(1, std::move(run), nullptr, 0, true);
+                c.removeNodeAt(0);
+            }
+        };
+        return dynamic_cast<const MovingRequest*>(&r) ? std::make_unique<Moving>() : nullptr;
+    }});
+    std::optional<std::size_t> runsTold;
+    f.editor.addListener([&](const auto&) { runsTold = f.editor.insertedRuns().size(); });
+    f.editor.execute(std::make_shared<MovingRequest>());
+    EXPECT_EQ(runsTold, 0u);
+    EXPECT_EQ(f.editor.document().size(), EditContext::kLongRun + 1);
+
+    // A listener told first runs an edit of its own: the listeners after it are told no run.
+    EditFixture g({para("ab"), para("cd")});
+    g.caret(0, 1);
+    bool nested = false;
+    std::vector<std::size_t> told;  // per batch
+    g.editor.addListener([&](const auto&) {
+        if (!nested) {
+            nested = true;
+            g.editor.execute(request<DeleteNodeRequest>(
+                [&](DeleteNodeRequest& r) { r.nodeId = g.editor.document().at(0)->id; }));
+        }
+    });
+    const RunsSeen seen = runsOfPaste(g, linesText(3000), false);
+    EXPECT_TRUE(nested);
+    EXPECT_GT(seen.events.size(), 3000u);  // the paste's own batch, told after the edit's
+    EXPECT_TRUE(seen.runs.empty());
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor

@@ -39,6 +39,54 @@ TEST(TableCalculation, SessionsFollowTheTablesOfTheDocument) {
     EXPECT_EQ(controller.syncDocument({second}).size(), 1u);
 }
 
+// After an edit in a note without tables, only the edit's events are read: a table they bring
+// in (inserted, changed into one, inside a long run) still gets its session, and one removed
+// from a note with tables loses it.
+TEST(TableCalculation, AnEditIsSyncedWhenItBringsOrTakesATable) {
+    using thought_editor::ChangeType;
+    using thought_editor::Document;
+    using thought_editor::InsertedRun;
+    const auto para = [] {
+        return thought_editor::makeParagraph(thought_editor::AttributedText{});
+    };
+    auto table = makeTable({{"a"}, {"1"}, {"=A2*2"}}, "t1", "x");
+    const auto inserted = [](const Document& doc) {
+        std::vector<thought_editor::ChangeEvent> events;
+        for (std::size_t i = 0; i < doc.size(); ++i) {
+            events.push_back({ChangeType::NodeInserted, doc.at(i)->id, {}, {}, i});
+        }
+        return events;
+    };
+    struct Case {
+        const char* what;
+        Document document;
+        std::vector<InsertedRun> runs;
+        std::size_t sessions;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a table inserted", Document({para(), table}), {}, 1});
+    cases.push_back(
+        {"a run holding a table", Document({para(), table, para()}), {{0, 3, 0, false, true}}, 1});
+    cases.push_back(
+        {"a run without one", Document({para(), para(), para()}), {{0, 3, 0, false, false}}, 0});
+    for (auto& c : cases) {
+        TableCalculationController controller;
+        controller.syncAfterEdit(c.document, inserted(c.document), c.runs);
+        EXPECT_EQ(controller.identities().size(), c.sessions) << c.what;
+    }
+
+    // A paragraph replaced by a table under its id.
+    TableCalculationController controller;
+    auto paragraph = para();
+    Document changed({withIdentity(makeTable({{"b"}, {"2"}}, paragraph->id, "y"), "t2")});
+    controller.syncAfterEdit(changed, {{ChangeType::NodeChanged, paragraph->id, {}, {}, 0}}, {});
+    EXPECT_EQ(controller.identities(), std::vector<std::string>{"t2"});
+    // Its removal: the note held a table, so the whole note is read.
+    const Document empty({para()});
+    controller.syncAfterEdit(empty, {{ChangeType::NodeRemoved, paragraph->id, {}, {}, 0}}, {});
+    EXPECT_TRUE(controller.identities().empty());
+}
+
 TEST(TableCalculation, CellEditsRecalculateOnlyWhatReadsThem) {
     TableCalculationController controller;
     auto table = makeTable({{"h", "h"}, {"1", "x"}, {"2", "y"}, {"3", "=SUM(A2:A4)"}});

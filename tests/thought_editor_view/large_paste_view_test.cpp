@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "document/body_json.h"
+#include "features/thought_editor/code/ui/code_block_chrome.h"
 #include "view_fixture.h"
 
 namespace kestrova::thought_editor::view::testing {
@@ -248,6 +249,38 @@ TEST_F(LongPaste, ClosingWhileItFillsLeavesNothingToRunAndTheDocumentWhole) {
     view.reset();
     gtk_test::pump(50);
     EXPECT_EQ(editor->document().size(), 3003u);
+}
+
+// The view takes a long paste's inserts as one run: a code block among them still gets its
+// corner controls, in the turn's paste and in one read on a thread alike.
+TEST_F(LongPaste, ACodeBlockInsideALongPasteGetsItsChrome) {
+    const auto chromes = [this] {
+        int n = 0;
+        for (Gtk::Widget* child : view->get_children()) {
+            n += dynamic_cast<code::CodeBlockChrome*>(child) != nullptr ? 1 : 0;
+        }
+        return n;
+    };
+    for (const int lines : {3000, 40000}) {  // the second is read on a thread
+        openScrolling(shortNote());
+        caret(editor->document().at(1)->id, 7);
+        const int half = lines / 2;
+        view->pasteText(manyLines(half) + "\n```\nint main() {}\n```\n" + manyLines(half), true);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->pastePending(); }, 60000)) << lines;
+        const Document& doc = editor->document();
+        ASSERT_TRUE(doc.at(static_cast<std::size_t>(half) + 1)->isCodeBlock()) << lines;
+        EXPECT_EQ(chromes(), 1) << lines;
+        untilFilled();
+        expectInSync("after a paste with code");
+        // A second long paste without code adds none.
+        view->pasteText(manyLines(lines), true);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->pastePending(); }, 60000)) << lines;
+        EXPECT_EQ(chromes(), 1) << lines;
+        untilFilled();
+        expectInSync("after a paste without code");
+        TearDown();
+        scroller.reset();
+    }
 }
 
 }  // namespace

@@ -84,6 +84,40 @@ std::map<std::string, TableFormulaUpdate> TableCalculationController::syncDocume
     return syncDocument(tables);
 }
 
+std::map<std::string, TableFormulaUpdate> TableCalculationController::syncAfterEdit(
+    const thought_editor::Document& document,
+    const std::vector<thought_editor::ChangeEvent>& events,
+    std::span<const thought_editor::InsertedRun> runs) {
+    using thought_editor::ChangeType;
+    if (!sessions_.empty()) {
+        return syncDocument(document);
+    }
+    // A run's blocks are known to hold a table or not; a later change of one is an event of
+    // its own. A removal takes no table from a document that held none.
+    auto run = runs.begin();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (run != runs.end() && run->firstEvent == i) {
+            if (run->anyTable) {
+                return syncDocument(document);
+            }
+            i += run->count - 1;
+            ++run;
+            continue;
+        }
+        const auto& e = events[i];
+        if (e.type != ChangeType::NodeInserted && e.type != ChangeType::NodeChanged) {
+            continue;
+        }
+        const auto block = e.index < document.size() && document.at(e.index)->id == e.nodeId
+                               ? document.at(e.index)
+                               : document.byId(e.nodeId);
+        if (block && block->kind == thought_editor::BlockKind::Table) {
+            return syncDocument(document);
+        }
+    }
+    return {};
+}
+
 TableCalculationSession* TableCalculationController::sessionFor(const std::string& identity) {
     auto it = std::find_if(sessions_.begin(), sessions_.end(),
                            [&](const auto& entry) { return entry.first == identity; });

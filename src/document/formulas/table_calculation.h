@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "document/editor.h"
 #include "document/formulas/table_model.h"
 
 namespace kestrova::formulas {
@@ -47,6 +49,12 @@ class TableCalculationController {
     // Every table block of the document, in order.
     std::map<std::string, TableFormulaUpdate> syncDocument(
         const thought_editor::Document& document);
+    // The same after an edit, told its events: nothing to do when the document held no table at
+    // the last sync and none came in (a paste of 200 000 lines read every block's kind for it).
+    std::map<std::string, TableFormulaUpdate> syncAfterEdit(
+        const thought_editor::Document& document,
+        const std::vector<thought_editor::ChangeEvent>& events,
+        std::span<const thought_editor::InsertedRun> runs);
 
     TableCalculationSession* sessionFor(const std::string& identity);
     void clear();

@@ -223,7 +223,8 @@ class ThoughtEditorState {
 
     // edits (thought_editor_state_edits.cpp)
     void handleEditorEvents(const std::vector<ChangeEvent>& events);
-    void handleDocumentChange();
+    // `events`: the edit's, when the change is one (the table sync then looks only at them).
+    void handleDocumentChange(const std::vector<ChangeEvent>* events = nullptr);
     void handleSelectionChange();
     void convertRuleShortcut();
     void reapplyActiveCitation();

@@ -14,19 +14,23 @@ void ThoughtEditorState::handleEditorEvents(const std::vector<ChangeEvent>& even
         return e.type != ChangeType::SelectionChanged;
     });
     if (contentChanged) {
-        handleDocumentChange();
+        handleDocumentChange(&events);
     }
     if (!isDisposed_) {
         handleSelectionChange();
     }
 }
 
-void ThoughtEditorState::handleDocumentChange() {
+void ThoughtEditorState::handleDocumentChange(const std::vector<ChangeEvent>* events) {
     serializationCache_.invalidate();
     if (isDisposed_) {
         return;
     }
-    tableCalculation_.syncDocument(editor_->document());
+    if (events != nullptr) {
+        tableCalculation_.syncAfterEdit(editor_->document(), *events, editor_->insertedRuns());
+    } else {
+        tableCalculation_.syncDocument(editor_->document());
+    }
     if (convertingRule_) {
         return;
     }

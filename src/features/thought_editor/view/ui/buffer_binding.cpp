@@ -7,20 +7,6 @@
 
 namespace kestrova::thought_editor::view {
 
-namespace {
-
-// The change event's block index when the editor reports one.
-template <typename Event>
-std::optional<std::size_t> indexHint(const Event& event) {
-    if constexpr (requires { event.index; }) {
-        return static_cast<std::size_t>(event.index);
-    } else {
-        return std::nullopt;
-    }
-}
-
-}  // namespace
-
 BufferBinding::BufferBinding(Gtk::TextView& view, EditorTagTable& tags, EmbedFactory& embeds)
     : view_(view), buffer_(view.get_buffer()), tags_(tags), embeds_(embeds) {}
 
@@ -379,7 +365,10 @@ void BufferBinding::finishLoading() {
 }
 
 bool BufferBinding::pendingHolds(const std::string& nodeId) const {
-    return std::any_of(pending_.begin() + static_cast<std::ptrdiff_t>(pendingFrom_), pending_.end(),
+    // From the end: the caret a paste leaves is in its last block (a look at each of 200 000
+    // blocks held the paste's turn for 10-16 ms).
+    return std::any_of(pending_.rbegin(),
+                       pending_.rend() - static_cast<std::ptrdiff_t>(pendingFrom_),
                        [&](const BlockPtr& b) { return b->id == nodeId; });
 }
 
@@ -538,138 +527,6 @@ void BufferBinding::registerLines(int line, int count, std::span<const BlockPtr>
         const Entry& before = entries_.at(lineIds_[static_cast<std::size_t>(first)]);
         retagSegments(first, before, before.joins.size(), before.joins.size(), false);
     }
-}
-
-void BufferBinding::apply(const Document& document, const std::vector<ChangeEvent>& events) {
-    // The events name lines of the whole document: what a sliced load has left goes in first.
-    finishLoading();
-    // A swap of the whole document (a load, a remote replace) renders in one go.
-    std::size_t removals = 0;
-    for (const auto& e : events) {
-        removals += e.type == ChangeType::NodeRemoved ? 1 : 0;
-    }
-    if (removals > 0 && removals >= blockCount()) {
-        load(document);
-        return;
-    }
-    Applying applying(*this);
-    std::vector<const ChangeEvent*> inserted;
-    // A block inserted and changed in one transaction is rendered as it ends up; only the few
-    // changed ids are kept in a set (a paste of many lines inserts every one of its lines).
-    std::unordered_set<std::string_view> changedIds;
-    for (const auto& e : events) {
-        if (e.type == ChangeType::NodeChanged) {
-            changedIds.insert(e.nodeId);
-        }
-    }
-    std::unordered_set<std::string_view> insertedIds;  // those inserted of changedIds
-    for (const auto& e : events) {
-        if (e.type == ChangeType::NodeRemoved) {
-            if (auto line = lineOf(e.nodeId, indexHint(e))) {
-                removeLine(*line);
-            }
-        } else if (e.type == ChangeType::NodeInserted) {
-            inserted.push_back(&e);
-        }
-    }
-    // Surviving blocks keep their order, so inserting by final index, lowest first, puts
-    // every new block on its own line.
-    std::vector<std::pair<std::size_t, BlockPtr>> placed;
-    for (const ChangeEvent* e : inserted) {
-        auto hint = indexHint(*e);
-        std::optional<std::size_t> index;
-        if (hint && *hint < document.size() && document.at(*hint)->id == e->nodeId) {
-            index = hint;
-        } else {
-            index = document.indexOf(e->nodeId);
-        }
-        if (!index) {
-            continue;
-        }
-        if (!changedIds.empty() && changedIds.contains(e->nodeId)) {
-            insertedIds.insert(e->nodeId);
-        }
-        if (!entries_.count(e->nodeId)) {
-            placed.emplace_back(*index, document.at(*index));
-        }
-    }
-    // A paste's events come in order already: sorting 200 000 of them cost more than checking.
-    const auto byIndex = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(placed.begin(), placed.end(), byIndex)) {
-        std::sort(placed.begin(), placed.end(), byIndex);
-    }
-    // An id inserted twice in one transaction stands at one index: it goes in once.
-    placed.erase(std::unique(placed.begin(), placed.end(),
-                             [](const auto& a, const auto& b) { return a.first == b.first; }),
-                 placed.end());
-    // Consecutive new blocks (a paste) go in as one run; a long one, when it is the only one, in
-    // slices as a long load does (later runs would name lines past its unfilled part).
-    const bool oneRun =
-        !placed.empty() && placed.back().first - placed.front().first + 1 == placed.size();
-    for (std::size_t i = 0; i < placed.size();) {
-        std::size_t j = i + 1;
-        while (j < placed.size() && placed[j].first == placed[j - 1].first + 1) {
-            ++j;
-        }
-        std::vector<BlockPtr> run;
-        run.reserve(j - i);
-        for (std::size_t k = i; k < j; ++k) {
-            run.push_back(std::move(placed[k].second));
-        }
-        insertRun(lineForIndex(document, placed[i].first), std::move(run), oneRun);
-        i = j;
-    }
-    for (const auto& e : events) {
-        if (e.type != ChangeType::NodeChanged || insertedIds.count(e.nodeId)) {
-            continue;
-        }
-        auto line = lineOf(e.nodeId, indexHint(e));
-        if (!line) {
-            continue;
-        }
-        const auto index = static_cast<std::size_t>(*line);
-        BlockPtr block = index < document.size() && document.at(index)->id == e.nodeId
-                             ? document.at(index)
-                             : document.byId(e.nodeId);
-        if (block) {
-            const auto lines = static_cast<int>(lineIds_.size());
-            patchLine(*line, block);
-            // A block above a sliced paste's place that gained or lost display segments (the
-            // line pasted into) moves the place with it.
-            if (!pending_.empty() && *line < pendingLine_) {
-                const int moved = static_cast<int>(lineIds_.size()) - lines;
-                pendingLine_ += moved;
-                if (pieces_) {
-                    pieces_->line += moved;
-                }
-            }
-        }
-    }
-    // A mismatch means an event this binding could not place: show the document as it is.
-    // Blocks a sliced paste has yet to show count, and the last of them is the note's last
-    // block when the paste went in at the end.
-    // A block going in by pieces has lines standing for it already.
-    const std::size_t due = pending_.size() - pendingFrom_ - (pieces_ ? 1 : 0);
-    const std::string* lastId = nullptr;
-    if (due > 0 && static_cast<std::size_t>(pendingLine_) + pieceLines() == lineIds_.size()) {
-        lastId = &pending_.back()->id;
-    } else if (!lineIds_.empty()) {
-        lastId = &lineIds_.back();
-    }
-    if (blockCount() + due != document.size() ||
-        (lastId != nullptr && *lastId != document.blocks().back()->id)) {
-        load(document);
-    }
-}
-
-void BufferBinding::insertRun(int line, std::vector<BlockPtr> run, bool mayFillInSlices) {
-    if (!mayFillInSlices || sliceEnd(run, 0) == run.size()) {
-        insertLines(line, run);
-        return;
-    }
-    // The document holds the whole paste already; the buffer catches up between frames.
-    pendingPaste_ = true;
-    startSlices(line, std::move(run));
 }
 
 std::optional<DocumentPosition> BufferBinding::positionAt(const Gtk::TextIter& iter) const {

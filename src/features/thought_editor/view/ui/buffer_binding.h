@@ -43,8 +43,15 @@ class BufferBinding {
     // document).
     void finishLoading();
     void onLoaded(std::function<void()> loaded) { loaded_ = std::move(loaded); }
-    // Applies one transaction's events; `document` is the editor's document after it.
-    void apply(const Document& document, const std::vector<ChangeEvent>& events);
+    // Applies one transaction's events; `document` is the editor's document after it. `runs`:
+    // the long runs of inserts among them (`Editor::insertedRuns()`).
+    void apply(const Document& document, const std::vector<ChangeEvent>& events,
+               std::span<const InsertedRun> runs = {});
+    // Blocks an edit is about to insert, held ahead on another thread (a paste read there): the
+    // next `apply` takes them for a long run of those very blocks rather than copy the document's
+    // (200 000 block pointers: 5-9 ms of the paste's turn). `dropOffered` after the edit.
+    void offerBlocks(std::vector<BlockPtr> blocks) { offered_ = std::move(blocks); }
+    void dropOffered() { offered_.clear(); }
     // Re-tags every line (after a style change), or one.
     void retagAll();
     void retagLine(int line) {
@@ -181,6 +188,9 @@ class BufferBinding {
     // Starts filling `blocks` in slices from `line` on; the first slice goes in at once unless
     // `firstNow` is false (it then waits for the next turn too).
     void startSlices(int line, std::vector<BlockPtr> blocks, bool firstNow = true);
+    // The offered blocks as the run of `count` blocks of `document` from `index`, or none.
+    std::vector<BlockPtr> takeOffered(const Document& document, std::size_t index,
+                                      std::size_t count);
     // Puts a consecutive run of new blocks in at `line`: a long one in slices.
     void insertRun(int line, std::vector<BlockPtr> run, bool mayFillInSlices);
 
@@ -210,6 +220,7 @@ class BufferBinding {
         Glib::RefPtr<Gtk::TextMark> end;  // the end of what is in
     };
     std::optional<PieceLoad> pieces_;
+    std::vector<BlockPtr> offered_;
     std::unordered_set<std::string> held_;  // blocks with segments waiting hidden
     sigc::connection revealer_;
     std::function<void()> loaded_;

@@ -89,11 +89,13 @@ void DocumentView::pasteText(const std::string& text, bool parseMarkdown) {
         return;
     }
     if (!pastePreparer_) {
-        pastePreparer_ =
-            std::make_unique<PastePreparer>([this](const std::string& given, bool markdown,
-                                                   std::shared_ptr<PreparedTextPaste> prepared) {
-                pasteTextNow(given, markdown, std::move(prepared));
-            });
+        pastePreparer_ = std::make_unique<PastePreparer>([this](PastePreparer::Landing landing) {
+            // The buffer keeps the blocks held on the thread instead of taking a hold on each.
+            binding_->offerBlocks(std::move(landing.blocks));
+            pasteTextNow(std::move(landing.text), landing.parseMarkdown,
+                         std::move(landing.prepared));
+            binding_->dropOffered();
+        });
     }
     if (!pastePreparer_->take(text, parseMarkdown)) {
         pasteTextNow(text, parseMarkdown, nullptr);
@@ -110,7 +112,7 @@ void DocumentView::landPendingPastes() {
     }
 }
 
-void DocumentView::pasteTextNow(const std::string& text, bool parseMarkdown,
+void DocumentView::pasteTextNow(std::string text, bool parseMarkdown,
                                 std::shared_ptr<PreparedTextPaste> prepared) {
     std::vector<RequestPtr> requests;
     if (!editor_.selection()) {
@@ -125,9 +127,13 @@ void DocumentView::pasteTextNow(const std::string& text, bool parseMarkdown,
         requests.push_back(place);
     }
     auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
-    paste->text = text;
+    if (prepared) {
+        prepared->text = std::move(text);  // handed on, not copied
+    } else {
+        paste->text = std::move(text);
+    }
     paste->parseMarkdown = parseMarkdown;
-    paste->prepared = std::move(prepared);
+    paste->prepared = prepared;
     requests.push_back(paste);
     if (submit(requests)) {
         return;
@@ -135,7 +141,7 @@ void DocumentView::pasteTextNow(const std::string& text, bool parseMarkdown,
     // An editor without the note's handlers: the standard paste at the caret.
     if (const auto& selection = editor_.selection()) {
         auto plain = std::make_shared<PasteRequest>();
-        plain->text = text;
+        plain->text = prepared ? prepared->text : paste->text;
         plain->position = selection->extent;
         submit({plain});
     }

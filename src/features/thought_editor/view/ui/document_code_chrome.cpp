@@ -20,7 +20,8 @@ std::optional<std::string> storedLanguage(const Block& block) {
 
 }  // namespace
 
-void DocumentView::syncCodeChrome(const std::vector<ChangeEvent>* events) {
+void DocumentView::syncCodeChrome(const std::vector<ChangeEvent>* events,
+                                  std::span<const InsertedRun> runs) {
     const auto& doc = editor_.document();
     auto ensure = [&](const BlockPtr& block) {
         // No chrome to drop: a paste of many lines does not look each of them up.
@@ -85,7 +86,17 @@ void DocumentView::syncCodeChrome(const std::vector<ChangeEvent>* events) {
             }
         }
     } else {
-        for (const auto& e : *events) {
+        // A run's blocks are new, so none has a chrome to drop; one without code needs none.
+        auto run = runs.begin();
+        for (std::size_t i = 0; i < events->size(); ++i) {
+            while (run != runs.end() && run->firstEvent + run->count <= i) {
+                ++run;
+            }
+            if (run != runs.end() && run->firstEvent == i && !run->anyCode) {
+                i += run->count - 1;
+                continue;
+            }
+            const ChangeEvent& e = (*events)[i];
             if (e.type == ChangeType::SelectionChanged) {
                 continue;
             }

@@ -395,24 +395,30 @@ void DocumentView::onEditorChanged(const std::vector<ChangeEvent>& given) {
             return false;
         });
     }
+    // The long runs of inserts among the events, taken whole (their places hold only for the
+    // events as given).
+    const auto runs = filter ? std::span<const InsertedRun>() : editor_.insertedRuns();
     bool content = false;
     bool selection = false;
     for (const auto& e : events) {
         content = content || e.type != ChangeType::SelectionChanged;
         selection = selection || e.type == ChangeType::SelectionChanged;
+        if (content && selection) {
+            break;
+        }
     }
     if (selection && !content && hooks_.selectionChanged) {
         hooks_.selectionChanged();
     }
     if (content) {
         // Formula values first, so the tables draw the values of this very edit.
-        calculations_->syncDocument(editor_.document());
+        calculations_->syncAfterEdit(editor_.document(), events, runs);
         pasteCaret_.reset();
-        binding_->apply(editor_.document(), events);
+        binding_->apply(editor_.document(), events, runs);
         if (binding_->pasteFrontier()) {
             pasteCaret_ = editor_.selection();
         }
-        syncCodeChrome(&events);
+        syncCodeChrome(&events, runs);
         if (hooks_.documentChanged) {
             hooks_.documentChanged();
         }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -213,7 +214,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void copySelection(bool cut);
     // `parseMarkdown` false: only the plain text, line by line as paragraphs.
     void pasteClipboard(bool parseMarkdown = true);
-    void pasteTextNow(const std::string& text, bool parseMarkdown,
+    void pasteTextNow(std::string text, bool parseMarkdown,
                       std::shared_ptr<PreparedTextPaste> prepared);
     // Tries `sources` from `at` on until one of them pastes.
     void pasteFrom(std::vector<PasteSource> sources, std::size_t at, bool parseMarkdown);
@@ -222,8 +223,10 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void writeClipboard(const ClipboardContent& content);
     void colourCode(const Block& block, const Gtk::TextIter& textStart);
     // Code block chrome: made, updated and removed for the blocks the events name (all blocks
-    // when none are given), then placed at each block's corner.
-    void syncCodeChrome(const std::vector<ChangeEvent>* events);
+    // when none are given; a long run of inserts without code is passed over), then placed at
+    // each block's corner.
+    void syncCodeChrome(const std::vector<ChangeEvent>* events,
+                        std::span<const InsertedRun> runs = {});
     void placeCodeChrome();
     bool drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr);
     bool drawUnderlays(const Cairo::RefPtr<Cairo::Context>& cr);

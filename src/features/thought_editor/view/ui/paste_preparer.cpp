@@ -24,9 +24,11 @@ bool PastePreparer::take(const std::string& text, bool parseMarkdown) {
         // The reader holds the job, not this object; it is joined before this object goes.
         job->reader = std::jthread([job = job.get(), done = &readDone_] {
             auto prepared = prepareTextPaste(job->text);
+            std::vector<BlockPtr> blocks = prepared->document.blocks();
             {
                 const std::lock_guard lock(job->mutex);
                 job->prepared = std::move(prepared);
+                job->blocks = std::move(blocks);
                 job->ready = true;
             }
             done->emit();
@@ -52,19 +54,22 @@ void PastePreparer::landReady(bool wait) {
         if (wait && job->reader.joinable()) {
             job->reader.join();
         }
-        std::shared_ptr<PreparedTextPaste> prepared;
+        Landing landing;
         {
             const std::lock_guard lock(job->mutex);
             if (!job->ready) {
                 break;
             }
-            prepared = std::move(job->prepared);
+            landing.prepared = std::move(job->prepared);
+            landing.blocks = std::move(job->blocks);
         }
         if (job->reader.joinable()) {
             job->reader.join();
         }
         queue_.pop_front();
-        land_(job->text, job->parseMarkdown, std::move(prepared));
+        landing.text = std::move(job->text);
+        landing.parseMarkdown = job->parseMarkdown;
+        land_(std::move(landing));
     }
     landing_ = false;
 }

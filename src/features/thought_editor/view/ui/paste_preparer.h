@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "document/note_edit_commands.h"
 
@@ -24,8 +25,15 @@ class PastePreparer {
     // short lines, whose paste read and landed in one turn takes some 60 ms. Shorter ones land
     // sooner without the trip.
     static constexpr std::size_t kPreparedBytes = 1024 * 1024;
-    using Land = std::function<void(const std::string& text, bool parseMarkdown,
-                                    std::shared_ptr<PreparedTextPaste> prepared)>;
+    // A paste to land. `text` is handed over (a long one is megabytes); `blocks`, with one read
+    // ahead, holds its blocks a second time, taken on the thread, for the buffer to keep.
+    struct Landing {
+        std::string text;
+        bool parseMarkdown = false;
+        std::shared_ptr<PreparedTextPaste> prepared;
+        std::vector<BlockPtr> blocks;
+    };
+    using Land = std::function<void(Landing landing)>;
 
     explicit PastePreparer(Land land);
     // Waits for a read under way (its paste is dropped with the view).
@@ -46,6 +54,7 @@ class PastePreparer {
         std::mutex mutex;
         bool ready = false;                           // guarded by mutex
         std::shared_ptr<PreparedTextPaste> prepared;  // guarded by mutex
+        std::vector<BlockPtr> blocks;                 // guarded by mutex
         std::jthread reader;
     };
     void landReady(bool wait);
