@@ -308,6 +308,24 @@ void DocumentView::get_preferred_width_vfunc(int& minimum, int& natural) const {
     natural = std::max(natural, minimum);
 }
 
+void DocumentView::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    Gtk::TextView::get_preferred_height_vfunc(minimum, natural);
+    // Only at full height in an outer scroller: a view that scrolls itself is given the
+    // scroller's height whatever it asks.
+    if (!binding_ || !binding_->revealing() ||
+        !const_cast<DocumentView*>(this)->outerScroller().adjustment) {
+        revealHeight_ = 0;  // the last segment shown asks the text's own height again
+        return;
+    }
+    // Below the last segment shown the step stays blank until the segments fill it; a text that
+    // shrank well below it (an edit) takes a new step from its own height.
+    if (natural > revealHeight_ || natural + 2 * kRevealHeightStep < revealHeight_) {
+        revealHeight_ = natural + kRevealHeightStep;
+    }
+    minimum = std::max(minimum, revealHeight_);
+    natural = revealHeight_;
+}
+
 void DocumentView::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::TextView::on_size_allocate(allocation);
     if (allocation.get_width() != lastWidth_) {
