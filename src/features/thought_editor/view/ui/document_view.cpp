@@ -317,9 +317,13 @@ void DocumentView::get_preferred_height_vfunc(int& minimum, int& natural) const 
         revealHeight_ = 0;  // the last segment shown asks the text's own height again
         return;
     }
-    // Below the last segment shown the step stays blank until the segments fill it; a text that
+    // The first ask is the text's own: before its first allocation the lines' heights are
+    // guesses, and a step ahead had GTK lay out the caret's segment too in the first frame.
+    // Below the last segment shown a step stays blank until the segments fill it; a text that
     // shrank well below it (an edit) takes a new step from its own height.
-    if (natural > revealHeight_ || natural + 2 * kRevealHeightStep < revealHeight_) {
+    if (revealHeight_ == 0) {
+        revealHeight_ = natural;
+    } else if (natural > revealHeight_ || natural + 2 * kRevealHeightStep < revealHeight_) {
         revealHeight_ = natural + kRevealHeightStep;
     }
     minimum = std::max(minimum, revealHeight_);
