@@ -91,10 +91,10 @@ TEST_F(ThemeAndWidthPage, ALongParagraphStaysInSightThroughADarkSwitchAndAWiderW
     screenshot("long-paragraph-dark-wide");
 }
 
-// While a pasted token's segments are shown the view asks its height a step ahead of its text,
-// so its allocation (and GTK's redraw of all of it) changes once per step, not per segment; no
-// blank step is left below the text once all of it is shown.
-TEST_F(ThemeAndWidthPage, APastedLongTokenGrowsTheViewByStepsAndLeavesNoBlankBelowItsEnd) {
+// While a pasted token's segments are shown the view asks ahead for the height they will take,
+// so its allocation (and GTK's redraw of all of it) changes a few times, not per segment; no
+// blank is left below the text once all of it is shown.
+TEST_F(ThemeAndWidthPage, APastedLongTokenResizesTheViewAFewTimesAndLeavesNoBlankBelowItsEnd) {
     open(createNote("Token\na short line"));
     auto& editor = view().editor();
     const std::string id = editor.document().at(0)->id;

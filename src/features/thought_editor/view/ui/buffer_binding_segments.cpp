@@ -170,6 +170,35 @@ void BufferBinding::revealAll() {
     view_.queue_resize();
 }
 
+std::size_t BufferBinding::heldChars() const {
+    std::size_t chars = 0;
+    for (const auto& id : held_) {
+        const Entry& entry = entries_.at(id);
+        for (std::size_t s = 0; s < entry.held.size(); ++s) {
+            if (entry.held[s] != 0) {
+                const std::size_t from = s == 0 ? 0 : entry.joins[s - 1];
+                chars +=
+                    (s < entry.joins.size() ? entry.joins[s] : entry.rendered->text.text.size()) -
+                    from;
+            }
+        }
+    }
+    return chars;
+}
+
+std::optional<std::pair<int, std::size_t>> BufferBinding::heldSample() const {
+    if (held_.empty()) {
+        return std::nullopt;
+    }
+    const std::string& id = *held_.begin();
+    const Entry& entry = entries_.at(id);
+    const auto line = lineOf(id);
+    if (!line || entry.joins.empty() || (!entry.held.empty() && entry.held[0] != 0)) {
+        return std::nullopt;
+    }
+    return std::pair{*line, entry.joins[0]};
+}
+
 bool BufferBinding::loadsInPieces(const Block& block) {
     return block.isTextBlock() && !block.isCodeBlock() && block.text.text.size() > kPieceChars;
 }

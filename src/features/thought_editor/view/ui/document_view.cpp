@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "design/theme/app_theme_data.h"
 #include "design/widgets/theme_runtime.h"
@@ -318,13 +319,28 @@ void DocumentView::get_preferred_height_vfunc(int& minimum, int& natural) const 
         return;
     }
     // The first ask is the text's own: before its first allocation the lines' heights are
-    // guesses, and a step ahead had GTK lay out the caret's segment too in the first frame.
-    // Below the last segment shown a step stays blank until the segments fill it; a text that
-    // shrank well below it (an edit) takes a new step from its own height.
+    // guesses, and more had GTK lay out the caret's segment too in the first frame. Then the
+    // view asks what the held segments will take, guessed from a shown segment of theirs (at
+    // least a step), so its allocation changes a few times in all; below the text that stays
+    // blank until the segments fill it. A guess well off (an edit) is taken again.
     if (revealHeight_ == 0) {
         revealHeight_ = natural;
-    } else if (natural > revealHeight_ || natural + 2 * kRevealHeightStep < revealHeight_) {
-        revealHeight_ = natural + kRevealHeightStep;
+    } else {
+        int held = 0;
+        if (const auto sample = binding_->heldSample(); sample && sample->second > 0) {
+            int y = 0;
+            int height = 0;
+            auto* self = const_cast<DocumentView*>(this);
+            self->get_line_yrange(self->get_buffer()->get_iter_at_line(sample->first), y, height);
+            held = static_cast<int>(
+                std::min<double>(static_cast<double>(height) / static_cast<double>(sample->second) *
+                                     static_cast<double>(binding_->heldChars()),
+                                 std::numeric_limits<int>::max() / 4));
+        }
+        const int ahead = natural + std::max(kRevealHeightStep, held);
+        if (natural > revealHeight_ || revealHeight_ > ahead + 2 * kRevealHeightStep) {
+            revealHeight_ = ahead;
+        }
     }
     minimum = std::max(minimum, revealHeight_);
     natural = revealHeight_;
