@@ -186,7 +186,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     std::pair<int, int> bufferPointOf(const GdkEventButton* event);
     void on_size_allocate(Gtk::Allocation& allocation) override;
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
-    // While held segments are shown, the height asked grows by steps (below).
+    // While held segments are shown, the height asked is ahead of the text's (below).
     void get_preferred_height_vfunc(int& minimum, int& natural) const override;
 
   private:
@@ -322,8 +322,8 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     int lastWidth_ = 0;
     // The height asked while held segments are shown: GtkTextView redraws all of itself on each
     // change of its allocation, so at full height in the page every segment shown laid out the
-    // shown lines again (50-60 ms a turn in a 5 MB token). Asked a step ahead, the allocation
-    // changes once per step.
+    // shown lines again (50-60 ms a turn in a 5 MB token). Asked ahead for what the held ones
+    // will take (at least a step), the allocation changes a few times in all.
     static constexpr int kRevealHeightStep = 8000;
     mutable int revealHeight_ = 0;
     std::optional<int> appliedThemeMode_;
