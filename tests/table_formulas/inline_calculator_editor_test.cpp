@@ -27,13 +27,13 @@ DocumentSelection caretAt(const char* id, std::size_t offset) {
 }
 
 TEST(CalculatorCandidate, OnlyAtTheEndOfANonBlankLineOutsideCode) {
-    const Document doc({para("x = 4", "a"), para("y = 100", "code", "code"),
+    const Document doc({para("intro\nx = 4", "a"), para("y = 100", "code", "code"),
                         para("first\n2+3  \nlast", "b"), para("2+3 apples", "c")});
-    // Caret after "2+3" with spaces after it: a candidate with the earlier lines.
+    // Caret after "2+3" with spaces after it: a candidate with the earlier lines that may assign.
     auto candidate = inlineCalculatorCandidateAt(doc, caretAt("b", 9));
     ASSERT_TRUE(candidate);
     EXPECT_EQ(candidate->line, u"2+3");
-    EXPECT_EQ(candidate->earlierLines, (std::vector<std::string>{"x = 4", "first"}));
+    EXPECT_EQ(candidate->earlierLines, (std::vector<std::string>{"x = 4"}));
     // Text after the caret on the same line, a code block, an expanded selection: none.
     EXPECT_FALSE(inlineCalculatorCandidateAt(doc, caretAt("c", 3)));
     EXPECT_FALSE(inlineCalculatorCandidateAt(doc, caretAt("code", 7)));

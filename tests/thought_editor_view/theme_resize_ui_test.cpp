@@ -91,5 +91,36 @@ TEST_F(ThemeAndWidthPage, ALongParagraphStaysInSightThroughADarkSwitchAndAWiderW
     screenshot("long-paragraph-dark-wide");
 }
 
+// While a pasted token's segments are shown the view asks ahead for the height they will take,
+// so its allocation (and GTK's redraw of all of it) changes a few times, not per segment; no
+// blank is left below the text once all of it is shown.
+TEST_F(ThemeAndWidthPage, APastedLongTokenResizesTheViewAFewTimesAndLeavesNoBlankBelowItsEnd) {
+    open(createNote("Token\na short line"));
+    auto& editor = view().editor();
+    const std::string id = editor.document().at(0)->id;
+    auto place = std::make_shared<ChangeSelectionRequest>();
+    place->selection = DocumentSelection::collapsed({id, 7});
+    editor.execute(place);
+    auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
+    paste->text = std::string(200000, 'q');
+    editor.execute(paste);
+    ASSERT_TRUE(view().binding().revealing());
+    int heights = 0;
+    int lastHeight = view().get_allocated_height();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (view().binding().revealing() && std::chrono::steady_clock::now() < until) {
+        Glib::MainContext::get_default()->iteration(true);
+        const int allocated = view().get_allocated_height();
+        heights += allocated != lastHeight ? 1 : 0;
+        lastHeight = allocated;
+    }
+    ASSERT_FALSE(view().binding().revealing());
+    EXPECT_LT(heights, view().binding().linesOf(id) / 2)
+        << "the view's height changed with every segment shown";
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return std::abs(view().get_allocated_height() - textBottom()) < 200; }, 5000))
+        << "view " << view().get_allocated_height() << " px, its text " << textBottom() << " px";
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor::view

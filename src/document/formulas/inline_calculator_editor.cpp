@@ -28,12 +28,18 @@ bool isBlank(std::u16string_view text) {
     return true;
 }
 
-void splitLines(std::u16string_view text, std::vector<std::string>& into) {
+// Only lines with an equals sign can assign a variable, so only those are converted: after a
+// long paste every earlier line of the note passes here (200 000 conversions held a turn of the
+// main loop for over 100 ms).
+void splitAssigningLines(std::u16string_view text, std::vector<std::string>& into) {
     std::size_t start = 0;
     while (true) {
         const std::size_t nl = text.find(u'\n', start);
-        into.push_back(fromUtf16(text.substr(
-            start, nl == std::u16string_view::npos ? std::u16string_view::npos : nl - start)));
+        const auto line = text.substr(
+            start, nl == std::u16string_view::npos ? std::u16string_view::npos : nl - start);
+        if (line.find(u'=') != std::u16string_view::npos) {
+            into.push_back(fromUtf16(line));
+        }
         if (nl == std::u16string_view::npos) {
             return;
         }
@@ -160,13 +166,16 @@ std::optional<InlineCalculatorCandidate> inlineCalculatorCandidateAt(
     candidate.caretOffset = position.offset;
     candidate.line = line->line;
     for (std::size_t i = 0; i < index; ++i) {
-        if (blocks[i]->isTextBlock() && !blocks[i]->isCodeBlock()) {
-            splitLines(blocks[i]->text.text, candidate.earlierLines);
+        // The text's look first: the code check reads (and copies) the block's metadata.
+        const auto& earlier = *blocks[i];
+        if (earlier.isTextBlock() && earlier.text.text.find(u'=') != std::u16string::npos &&
+            !earlier.isCodeBlock()) {
+            splitAssigningLines(earlier.text.text, candidate.earlierLines);
         }
     }
     if (line->lineStart > 0) {
-        splitLines(std::u16string_view(block.text.text).substr(0, line->lineStart - 1),
-                   candidate.earlierLines);
+        splitAssigningLines(std::u16string_view(block.text.text).substr(0, line->lineStart - 1),
+                            candidate.earlierLines);
     }
     return candidate;
 }

@@ -58,8 +58,8 @@ struct CalculatorLineAtCaret {
 std::optional<CalculatorLineAtCaret> calculatorLineAtCaret(const std::u16string& text,
                                                            std::size_t caret);
 
-// The paragraph candidate: the caret's text block, its line and every earlier line of the note
-// (code blocks left out).
+// The paragraph candidate: the caret's text block, its line and the earlier lines of the note
+// that may assign a variable (those with an equals sign; code blocks left out).
 struct InlineCalculatorCandidate {
     std::string nodeId;
     std::size_t caretOffset = 0;

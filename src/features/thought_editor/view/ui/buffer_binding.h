@@ -81,6 +81,10 @@ class BufferBinding {
     bool revealing() const { return !held_.empty(); }
     // Shows every held segment at once.
     void revealAll();
+    // Characters in held segments, and a shown first segment of a block that has some (its
+    // buffer line and characters), to guess the height the held ones will take.
+    std::size_t heldChars() const;
+    std::optional<std::pair<int, std::size_t>> heldSample() const;
     std::optional<int> lineOf(const std::string& nodeId,
                               std::optional<std::size_t> hint = {}) const;
     const BlockPtr& renderedAtLine(int line) const;

@@ -9,9 +9,10 @@ namespace kestrova::thought_editor::view {
 
 namespace {
 
-// Characters shown per turn of the main loop while held segments are revealed: GTK lays out
-// each newly shown line whole before the next frame.
-constexpr std::size_t kRevealChars = 2 * kSegmentChars;
+// Characters shown per turn of the main loop while held segments are revealed (at least one
+// segment): GTK lays out each newly shown line whole before the next frame, a segment of 4 K
+// characters of one token 15-30 ms in the editor's font.
+constexpr std::size_t kRevealChars = kSegmentChars;
 
 }  // namespace
 
@@ -118,6 +119,7 @@ void BufferBinding::holdBetween(int firstLine, Entry& entry, std::size_t first, 
 bool BufferBinding::revealSome() {
     Applying applying(*this);
     std::size_t budget = kRevealChars;
+    bool shown = false;  // one segment at least, however long
     while (budget > 0 && !held_.empty()) {
         const std::string id = *held_.begin();
         Entry& entry = entries_.at(id);
@@ -127,23 +129,29 @@ bool BufferBinding::revealSome() {
             if (entry.held[s] == 0) {
                 continue;
             }
-            if (budget == 0) {
+            const std::size_t from = s == 0 ? 0 : entry.joins[s - 1];
+            const std::size_t to =
+                s < entry.joins.size() ? entry.joins[s] : entry.rendered->text.text.size();
+            const std::size_t chars = std::max<std::size_t>(to - from, 1);
+            if (shown && chars > budget) {
                 left = true;
+                budget = 0;
                 break;
             }
             const int at = *line + static_cast<int>(s);
             buffer_->remove_tag(tags_.holdTag(), buffer_->get_iter_at_line(at),
                                 lineEndWithBreak(at));
             entry.held[s] = 0;
-            const std::size_t from = s == 0 ? 0 : entry.joins[s - 1];
-            const std::size_t to =
-                s < entry.joins.size() ? entry.joins[s] : entry.rendered->text.text.size();
-            budget -= std::min(budget, std::max<std::size_t>(to - from, 1));
+            shown = true;
+            budget -= std::min(budget, chars);
         }
         if (!left) {
             entry.held.clear();
             held_.erase(id);
         }
+    }
+    if (held_.empty()) {
+        view_.queue_resize();  // the view asks its text's own height again
     }
     return !held_.empty();
 }
@@ -159,6 +167,36 @@ void BufferBinding::revealAll() {
         entries_.at(id).held.clear();
     }
     held_.clear();
+    view_.queue_resize();
+}
+
+std::size_t BufferBinding::heldChars() const {
+    std::size_t chars = 0;
+    for (const auto& id : held_) {
+        const Entry& entry = entries_.at(id);
+        for (std::size_t s = 0; s < entry.held.size(); ++s) {
+            if (entry.held[s] != 0) {
+                const std::size_t from = s == 0 ? 0 : entry.joins[s - 1];
+                chars +=
+                    (s < entry.joins.size() ? entry.joins[s] : entry.rendered->text.text.size()) -
+                    from;
+            }
+        }
+    }
+    return chars;
+}
+
+std::optional<std::pair<int, std::size_t>> BufferBinding::heldSample() const {
+    if (held_.empty()) {
+        return std::nullopt;
+    }
+    const std::string& id = *held_.begin();
+    const Entry& entry = entries_.at(id);
+    const auto line = lineOf(id);
+    if (!line || entry.joins.empty() || (!entry.held.empty() && entry.held[0] != 0)) {
+        return std::nullopt;
+    }
+    return std::pair{*line, entry.joins[0]};
 }
 
 bool BufferBinding::loadsInPieces(const Block& block) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "design/theme/app_theme_data.h"
 #include "design/widgets/theme_runtime.h"
@@ -306,6 +307,43 @@ void DocumentView::get_preferred_width_vfunc(int& minimum, int& natural) const {
     constexpr int kNarrowestText = 120;
     minimum = std::min(minimum, get_left_margin() + get_right_margin() + kNarrowestText);
     natural = std::max(natural, minimum);
+}
+
+void DocumentView::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    Gtk::TextView::get_preferred_height_vfunc(minimum, natural);
+    // Only at full height in an outer scroller: a view that scrolls itself is given the
+    // scroller's height whatever it asks.
+    if (!binding_ || !binding_->revealing() ||
+        !const_cast<DocumentView*>(this)->outerScroller().adjustment) {
+        revealHeight_ = 0;  // the last segment shown asks the text's own height again
+        return;
+    }
+    // The first ask is the text's own: before its first allocation the lines' heights are
+    // guesses, and more had GTK lay out the caret's segment too in the first frame. Then the
+    // view asks what the held segments will take, guessed from a shown segment of theirs (at
+    // least a step), so its allocation changes a few times in all; below the text that stays
+    // blank until the segments fill it. A guess well off (an edit) is taken again.
+    if (revealHeight_ == 0) {
+        revealHeight_ = natural;
+    } else {
+        int held = 0;
+        if (const auto sample = binding_->heldSample(); sample && sample->second > 0) {
+            int y = 0;
+            int height = 0;
+            auto* self = const_cast<DocumentView*>(this);
+            self->get_line_yrange(self->get_buffer()->get_iter_at_line(sample->first), y, height);
+            held = static_cast<int>(
+                std::min<double>(static_cast<double>(height) / static_cast<double>(sample->second) *
+                                     static_cast<double>(binding_->heldChars()),
+                                 std::numeric_limits<int>::max() / 4));
+        }
+        const int ahead = natural + std::max(kRevealHeightStep, held);
+        if (natural > revealHeight_ || revealHeight_ > ahead + 2 * kRevealHeightStep) {
+            revealHeight_ = ahead;
+        }
+    }
+    minimum = std::max(minimum, revealHeight_);
+    natural = revealHeight_;
 }
 
 void DocumentView::on_size_allocate(Gtk::Allocation& allocation) {

@@ -187,6 +187,8 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     std::pair<int, int> bufferPointOf(const GdkEventButton* event);
     void on_size_allocate(Gtk::Allocation& allocation) override;
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    // While held segments are shown, the height asked is ahead of the text's (below).
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
 
   private:
     // Drops of files and pictures from the desktop go to `dropFiles`.
@@ -321,6 +323,12 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     // The caret a long paste left beyond what its slices have shown yet: placed once they are in.
     std::optional<DocumentSelection> pasteCaret_;
     int lastWidth_ = 0;
+    // The height asked while held segments are shown: GtkTextView redraws all of itself on each
+    // change of its allocation, so at full height in the page every segment shown laid out the
+    // shown lines again (50-60 ms a turn in a 5 MB token). Asked ahead for what the held ones
+    // will take (at least a step), the allocation changes a few times in all.
+    static constexpr int kRevealHeightStep = 8000;
+    mutable int revealHeight_ = 0;
     std::optional<int> appliedThemeMode_;
     std::map<std::string, std::string> detectedLanguages_;
     std::map<std::string, code::CodeBlockChrome*>
