@@ -1,6 +1,8 @@
 // Loads the application library and finds its entry point.
 #pragma once
 
+#include <gmodule.h>
+
 #include <string>
 
 #include "engine/engine_api.h"
@@ -9,8 +11,8 @@
 #pragma GCC visibility push(hidden)
 namespace kestrova::engine::detail {
 
-// Owns one dlopen handle. Libraries are opened with RTLD_NODELETE: the application registers
-// GObject types, which cannot be unregistered, so its code must stay mapped after dlclose.
+// Owns one opened library. It is made resident: the application registers GObject types, which
+// cannot be unregistered, so its code must stay mapped after it is closed.
 class AppLibrary {
   public:
     // Opens `path` and looks up the entry point. On failure `error()` says what went wrong and
@@ -26,7 +28,7 @@ class AppLibrary {
     const std::string& error() const { return error_; }
 
   private:
-    void* handle_ = nullptr;
+    GModule* module_ = nullptr;
     KestrovaEntryFn entry_ = nullptr;
     KestrovaExitFn exit_ = nullptr;
     std::string error_;

@@ -3,6 +3,7 @@
 #include "engine/view.h"
 
 #include <exception>
+#include <future>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,6 +31,10 @@ struct ViewState {
     std::unique_ptr<PluginRegistry> registry;
     std::unique_ptr<EngineHandle> handle;
     std::unique_ptr<AppLibrary> library;
+    // The library being opened on a thread while the window paints its launch look, and the path
+    // it was opened from.
+    std::future<std::unique_ptr<AppLibrary>> loadingLibrary;
+    std::string loadingPath;
     bool exited = false;
     guint startSource = 0;
     bool started = false;
@@ -141,14 +146,36 @@ void scheduleFirstFrame(KestrovaView* self) {
     gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
 }
 
+// Opening the library is mostly the dynamic loader relocating it and the C++ libraries it brings;
+// none of that needs the main thread, which meanwhile waits for the window's next frame. It starts
+// at the window's first paint: the loader's and GModule's locks are held throughout, and before
+// that the main thread still takes them itself (GTK's modules at gtk_init, the tooltip window it
+// builds from a template on the pointer's first crossing), so it waited for the whole load.
+void startLoadingLibrary(ViewState& state) {
+    if (!state.project || state.library || state.loadingLibrary.valid())
+        return;
+    state.loadingPath = kestrova_project_get_app_library_path(state.project.get());
+    state.loadingLibrary = std::async(std::launch::async, [path = state.loadingPath] {
+        return std::make_unique<AppLibrary>(path);
+    });
+}
+
+std::unique_ptr<AppLibrary> takeLibrary(ViewState& state, const std::string& path) {
+    if (state.loadingLibrary.valid()) {
+        std::unique_ptr<AppLibrary> loaded = state.loadingLibrary.get();
+        if (state.loadingPath == path)
+            return loaded;
+    }
+    return std::make_unique<AppLibrary>(path);
+}
+
 void runEntryPoint(KestrovaView* self) {
     ViewState& state = *self->state;
     if (!state.project) {
         g_warning("Engine view stays empty: it was created without a project");
         return;
     }
-    const gchar* path = kestrova_project_get_app_library_path(state.project.get());
-    state.library = std::make_unique<AppLibrary>(path);
+    state.library = takeLibrary(state, kestrova_project_get_app_library_path(state.project.get()));
     KestrovaEntryFn entry = state.library->entryPoint();
     if (entry == nullptr) {
         g_warning("Engine view stays empty: %s", state.library->error().c_str());
@@ -210,6 +237,7 @@ void scheduleStart(KestrovaView* self) {
 void onLaunchPaint(GdkFrameClock*, gpointer data) {
     KestrovaView* self = KESTROVA_VIEW(data);
     ViewState& state = *self->state;
+    startLoadingLibrary(state);
     if (state.launchViewable) {
         scheduleStart(self);
         return;

@@ -1,12 +1,18 @@
 #include "engine/view.h"
 #include "support/test_paths.h"
 
+#include <gmodule.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/test_main_loop.h"
@@ -156,6 +162,42 @@ TEST_F(EngineViewTest, AShownWindowPaintsBeforeTheApplicationStartsAndStartsItOn
     runMainLoopFor(std::chrono::milliseconds(100));
     EXPECT_EQ(start.starts, 1);
     EXPECT_EQ(counters_.firstFrames, 1);
+}
+
+TEST_F(EngineViewTest, ALibraryOpeningAModuleAsItLoadsStartsWhileTheMainThreadOpensOne) {
+    // The library loads on a thread while the main thread goes on, and the main thread opens a
+    // module just as the library's constructor does (GTK does for every template it builds).
+    // Taken in opposite orders, the loader's lock and GModule's would each wait for the other.
+    const fs::path gate = dir_ / "gate";
+    g_setenv("KESTROVA_STANDIN_CTOR_GATE", gate.c_str(), TRUE);
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&finished] {
+        for (int i = 0; i < 300 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!finished) {
+            std::fputs("the main thread and the library's loading wait for each other\n", stderr);
+            std::abort();
+        }
+    });
+    KestrovaView* view = addView(KESTROVA_TEST_PATH(KESTROVA_APP_MODULE_STANDIN));
+    g_signal_connect(view, "starting", G_CALLBACK(+[](KestrovaView*, gpointer data) {
+                         std::ofstream(*static_cast<const fs::path*>(data)) << "open";
+                         // What GtkBuilder does to find a type or a handler by name.
+                         if (GModule* self = g_module_open(nullptr, G_MODULE_BIND_LAZY)) {
+                             gpointer symbol = nullptr;
+                             g_module_symbol(self, "gtk_widget_get_type", &symbol);
+                             g_module_close(self);
+                         }
+                     }),
+                     const_cast<fs::path*>(&gate));
+    gtk_widget_show(window_);
+    const bool started = waitForFirstFrame();
+    finished = true;
+    watchdog.join();
+    g_unsetenv("KESTROVA_STANDIN_CTOR_GATE");
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(report().is_discarded());
+    EXPECT_TRUE(warnings_.empty());
 }
 
 TEST_F(EngineViewTest, AWindowDestroyedBeforeItsFirstPaintNeverStartsTheApplication) {

@@ -57,6 +57,16 @@ void compact(Gtk::Widget& widget) {
     widget.get_style_context()->add_class(kCompactClass);
 }
 
+// The icon goes into the button as its only child. set_image wraps it in an alignment and a box
+// of their own: three widgets where one does, twice in every folder row, a fifth of what the
+// first screen realizes, measures and draws. The class is the one GtkButton gives an image-only
+// button.
+void setIconChild(Gtk::Button& button, Gtk::Image& image, const char* icon) {
+    image.set_from_icon_name(icon, Gtk::ICON_SIZE_MENU);
+    button.add(image);
+    button.get_style_context()->add_class("image-button");
+}
+
 Gtk::Button& iconButton(Gtk::Button& button, const char* icon, const std::string& tooltip) {
     button.set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
     button.set_relief(Gtk::RELIEF_NONE);
@@ -80,8 +90,8 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
         box_.set_margin_top(4);
         box_.set_margin_bottom(4);
         if (riverId) {
-            disclosure_.set_image_from_icon_name(
-                expanded ? "pan-down-symbolic" : "pan-end-symbolic", Gtk::ICON_SIZE_MENU);
+            setIconChild(disclosure_, disclosureIcon_,
+                         expanded ? "pan-down-symbolic" : "pan-end-symbolic");
             disclosure_.set_relief(Gtk::RELIEF_NONE);
             disclosure_.get_style_context()->add_class("flat");
             disclosure_.set_tooltip_text(expanded ? "Collapse" : "Expand");
@@ -107,7 +117,7 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
         box_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
         if (riverId) {
             // Shown while the pointer is over the row; the right click opens the same.
-            settings_.set_image_from_icon_name("emblem-system-symbolic", Gtk::ICON_SIZE_MENU);
+            setIconChild(settings_, settingsIcon_, "emblem-system-symbolic");
             settings_.set_relief(Gtk::RELIEF_NONE);
             settings_.get_style_context()->add_class("flat");
             settings_.get_style_context()->add_class("kv-disclosure");
@@ -217,8 +227,10 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
     Gtk::EventBox handle_;
     Gtk::Box box_;
     Gtk::Button disclosure_;
+    Gtk::Image disclosureIcon_;
     std::unique_ptr<FolderArrivalIcon> arrival_;
     Gtk::Button settings_;
+    Gtk::Image settingsIcon_;
     Gtk::Image icon_;
     Gtk::Label label_;
     Gtk::Overlay title_;
