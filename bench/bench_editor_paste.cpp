@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench_gtk.h"
+#include "design/widgets/theme_runtime.h"
 #include "document/note_edit_commands.h"
 #include "features/thought_editor/view/ui/document_view.h"
 
@@ -215,5 +216,41 @@ BENCHMARK(BM_PasteLinesLongestStall)
     ->Arg(200000)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// A theme change with a pasted note open, once all of it is in the buffer: the turn that
+// switches (every line's look) and the frame after it.
+void BM_ThemeSwitchWithPastedLines(benchmark::State& state) {
+    if (!kestrova::bench::initPlainGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    using kestrova::design::AppThemeMode;
+    auto& theme = kestrova::design::ThemeRuntime::instance();
+    theme.apply(AppThemeMode::softWhite, false);
+    const std::string text = pastedLines(static_cast<int>(state.range(0)));
+    Editor editor(Document({makeParagraph(AttributedText{})}));
+    installNoteEditHandlers(editor);
+    DocumentView view(editor);
+    Shown shown(view);
+    placeCaretAtStart(editor);
+    pasteAsTheClipboardDoes(view, text);
+    const auto deadline = Clock::now() + std::chrono::seconds(600);
+    while (view.binding().loading() && Clock::now() < deadline) {
+        Glib::MainContext::get_default()->iteration(true);
+    }
+    untilDrawn(view);
+    kestrova::bench::drainMainLoop();
+    bool dark = false;
+    for (auto _ : state) {
+        dark = !dark;
+        const auto start = Clock::now();
+        theme.apply(dark ? AppThemeMode::softDark : AppThemeMode::softWhite, false);
+        state.counters["switch_ms"] = msSince(start);
+        untilDrawn(view);
+        state.counters["to_frame_ms"] = msSince(start);
+    }
+    theme.apply(AppThemeMode::softWhite, false);
+}
+BENCHMARK(BM_ThemeSwitchWithPastedLines)->Arg(200000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

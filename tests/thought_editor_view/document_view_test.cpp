@@ -1,6 +1,8 @@
 // The document view over a note holding every block kind: rendering, typing through GTK's key
 // path and input method, formatting by shortcut and by request, undo and redo, the stored body,
 // the task check box, the clipboard guard, and screenshots in the light and dark themes.
+#include <algorithm>
+
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/clipboard.h>
@@ -493,6 +495,58 @@ TEST_F(ViewFixture, ARightClickSelectsTheWordUnderThePointer) {
             w->hide();
         }
     }
+}
+
+// Every character's tags as names; a tag without a name by the colour it gives.
+std::vector<std::vector<std::string>> tagsByOffset(DocumentView& view) {
+    std::vector<std::vector<std::string>> out;
+    auto buffer = view.get_buffer();
+    for (auto it = buffer->begin(); it != buffer->end(); it.forward_char()) {
+        std::vector<std::string> names;
+        for (const auto& tag : it.get_tags()) {
+            std::string name = tag->property_name().get_value();
+            if (name.empty()) {
+                name = "anonymous " + tag->property_foreground_rgba().get_value().to_string();
+            }
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        out.push_back(std::move(names));
+    }
+    return out;
+}
+
+// A theme change leaves plain lines' tags where they are (their looks change in place) and
+// re-tags styled runs and code: the text ends up tagged as a view opened in that theme tags it.
+TEST_F(ViewFixture, AThemeChangeTagsTheTextAsAViewOpenedInThatTheme) {
+    for (auto [from, to] :
+         {std::pair{design::AppThemeMode::softWhite, design::AppThemeMode::softDark},
+          std::pair{design::AppThemeMode::softDark, design::AppThemeMode::softWhite}}) {
+        design::ThemeRuntime::instance().apply(from, false);
+        Editor switched(everyKind());
+        DocumentView before(switched);
+        design::ThemeRuntime::instance().apply(to, false);
+        Editor fresh(everyKind());
+        DocumentView opened(fresh);
+        EXPECT_EQ(before.get_buffer()->get_text(), opened.get_buffer()->get_text());
+        EXPECT_EQ(tagsByOffset(before), tagsByOffset(opened));
+    }
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+}
+
+// A note opened plain that an edit styles afterwards still has that run re-tagged.
+TEST_F(ViewFixture, AThemeChangeReTagsARunStyledAfterThePlainNoteOpened) {
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    open(Document({makeParagraph(AttributedText::fromUtf8("plain words"), "paragraph", "p"),
+                   makeParagraph(AttributedText::fromUtf8("more words"), "paragraph", "q")}));
+    select({"q", 0}, {"q", 4});
+    key(GDK_KEY_b, GDK_CONTROL_MASK);
+    ASSERT_TRUE(editor->document().byId("q")->text.hasAttributionAt(Attribution::bold(), 1));
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+    Editor fresh(editor->document());
+    DocumentView opened(fresh);
+    EXPECT_EQ(tagsByOffset(*view), tagsByOffset(opened));
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
 }
 
 TEST_F(ViewFixture, ScreenshotsInTheLightAndDarkThemes) {

@@ -163,9 +163,9 @@ TEST_F(LongLineFixture, EditsAtAndAcrossSegmentJoinsKeepTheLineExactForCopyAndSa
 
 TEST_F(LongLineFixture, AFiveMegabyteLineOpensInSegmentsShownAFewPerTurnWhileTheViewAnswers) {
     // Each turn's frame takes the sanitizers' build many times longer, and showing 1,280 segments
-    // a few per turn outlasts any bound: there it opens a quarter of the line (still five hidden
-    // pieces and hundreds of segments); the normal build opens all of it.
-    constexpr std::size_t kLineChars = 5 * 1024 * 1024 / (gtk_test::kSanitizerBuild ? 4 : 1);
+    // one per turn outlasts any bound: there it opens an eighth of the line (still three hidden
+    // pieces and 160 segments); the normal build opens all of it.
+    constexpr std::size_t kLineChars = 5 * 1024 * 1024 / (gtk_test::kSanitizerBuild ? 8 : 1);
     openLine(std::u32string(kLineChars, U'x'));
     // The line goes in over several turns, then its segments are shown a few per turn.
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->binding().loading(); }, 120000));

@@ -2,6 +2,7 @@
 // change of the window's width: the text is re-wrapped and the page still shows it where its
 // scroller stands.
 #include "page_fixture.h"
+#include "support/slow_frames.h"
 
 namespace kestrova::thought_editor::view {
 namespace {
@@ -107,7 +108,9 @@ TEST_F(ThemeAndWidthPage, APastedLongTokenResizesTheViewAFewTimesAndLeavesNoBlan
     ASSERT_TRUE(view().binding().revealing());
     int heights = 0;
     int lastHeight = view().get_allocated_height();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // The sanitizers' build takes many times as long for each segment's turn.
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::seconds(gtk_test::kSanitizerBuild ? 240 : 60);
     while (view().binding().revealing() && std::chrono::steady_clock::now() < until) {
         Glib::MainContext::get_default()->iteration(true);
         const int allocated = view().get_allocated_height();

@@ -105,12 +105,30 @@ void BufferBinding::retagSegments(int firstLine, const Entry& entry, std::size_t
     }
 }
 
-void BufferBinding::retagAll() {
+bool BufferBinding::styledLook(const Block& block) {
+    return block.isCodeBlock() || !block.text.spans.empty();
+}
+
+void BufferBinding::render(Entry& entry, const BlockPtr& block) {
+    entry.rendered = block;
+    styledShown_ = styledShown_ || styledLook(*block);
+}
+
+void BufferBinding::retagAll(bool plainLinesToo) {
+    // Known without visiting 200 000 blocks, which alone took a theme change's turn past 100 ms.
+    if (!plainLinesToo && !styledShown_) {
+        return;
+    }
     Applying applying(*this);
     for (int line = 0; line < static_cast<int>(lineIds_.size()); ++line) {
-        if (!continuesBlock(line)) {
-            retag(line);
+        if (continuesBlock(line)) {
+            continue;
         }
+        if (!plainLinesToo &&
+            !styledLook(*entries_.at(lineIds_[static_cast<std::size_t>(line)]).rendered)) {
+            continue;
+        }
+        retag(line);
     }
 }
 
@@ -202,7 +220,7 @@ void BufferBinding::patchLine(int line, const BlockPtr& block) {
     // editing state survive the edit it made itself.
     if (!old->isTextBlock() && entry.embed != nullptr && old->kind == block->kind &&
         embeds_.updateBlockWidget(*entry.embed, block)) {
-        entry.rendered = block;
+        render(entry, block);
         return;
     }
     const bool sameShape = old->isTextBlock() && block->isTextBlock() &&
@@ -242,7 +260,7 @@ void BufferBinding::patchLine(int line, const BlockPtr& block) {
         }
         insertChars(at, *block, patch.start, patch.inserted);
     }
-    entry.rendered = block;
+    render(entry, block);
     if (entry.prefix != nullptr) {
         embeds_.updateTaskPrefix(*entry.prefix, *block);
     }
@@ -270,6 +288,7 @@ void BufferBinding::load(const Document& document) {
         lineIds_.clear();
         joinLines_ = 0;
         entries_.clear();
+        styledShown_ = false;
         deferredPrefixes_.clear();
         held_.clear();
     }
@@ -485,7 +504,7 @@ void BufferBinding::registerLines(int line, int count, std::span<const BlockPtr>
         const BlockPtr& block = blocks[k];
         const int at = starts[k];
         Entry entry;
-        entry.rendered = block;
+        render(entry, block);
         if (!block->isTextBlock()) {
             entry.embed = anchorWidget(at, 0, embeds_.createBlockWidget(*block));
         } else {

@@ -52,8 +52,10 @@ class BufferBinding {
     // (200 000 block pointers: 5-9 ms of the paste's turn). `dropOffered` after the edit.
     void offerBlocks(std::vector<BlockPtr> blocks) { offered_ = std::move(blocks); }
     void dropOffered() { offered_.clear(); }
-    // Re-tags every line (after a style change), or one.
-    void retagAll();
+    // Re-tags every line (after a style change), or one. `plainLinesToo` false: lines of plain
+    // text outside code are left as they are, their tags' looks having changed in place (a theme
+    // change over 200 000 lines would otherwise re-walk the buffer's tags for minutes).
+    void retagAll(bool plainLinesToo = true);
     void retagLine(int line) {
         Applying applying(*this);
         retag(line);
@@ -121,6 +123,10 @@ class BufferBinding {
         // Per segment, while any waits hidden: 1 if it does.
         std::vector<char> held;
     };
+    // Code and styled runs take tags named by their look; plain lines' tags change in place.
+    static bool styledLook(const Block& block);
+    // Sets what an entry shows, noting whether any shown block has ever had a styled look.
+    void render(Entry& entry, const BlockPtr& block);
     class Applying {
       public:
         explicit Applying(BufferBinding& b) : b_(b) { ++b_.applying_; }
@@ -207,6 +213,8 @@ class BufferBinding {
     std::unordered_map<std::string, Entry> entries_;
     std::unordered_set<std::string> deferredPrefixes_;  // ids of task lines without their box
     SyntaxColours syntaxColours_;
+    // Since the last load: set once any block shown is styledLook, never cleared by an edit.
+    bool styledShown_ = false;
     int applying_ = 0;
     // A sliced load's or paste's blocks; those from pendingFrom_ are due, and go in from line
     // pendingLine_ on (the end of the buffer for a load, the paste's place for a paste).

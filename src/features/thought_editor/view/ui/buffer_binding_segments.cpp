@@ -21,7 +21,7 @@ void BufferBinding::patchSegments(int line, Entry& entry, const BlockPtr& block,
     const TextPatch patch = diffChars(before, after);
     const std::size_t prefix = prefixLength(*block);
     auto& joins = entry.joins;
-    entry.rendered = block;
+    render(entry, block);
     if (entry.prefix != nullptr) {
         embeds_.updateTaskPrefix(*entry.prefix, *block);
     }
@@ -230,7 +230,7 @@ bool BufferBinding::loadPiece(bool all) {
         pieces_ = std::move(load);
         lineIds_.insert(lineIds_.begin() + pieces_->line, block->id);
         Entry standIn;
-        standIn.rendered = block;
+        render(standIn, block);
         entries_[block->id] = std::move(standIn);
     }
     PieceLoad& load = *pieces_;

@@ -277,12 +277,15 @@ void DocumentView::applyTheme() {
     appliedThemeMode_ = static_cast<int>(mode);
     const auto theme = design::buildAppThemeData(mode);
     const bool touch = design::ThemeRuntime::densityOf(*this) == design::AppDensity::touch;
-    tags_->applyStyle(editorTextStyleFor(theme, touch));
+    auto style = editorTextStyleFor(theme, touch);
+    const bool sameMargins = sameLineMargins(style, tags_->style());
+    tags_->applyStyle(std::move(style));
     for (const auto& [id, chrome] : chromes_) {
         chrome->setLook(tags_->style().codeChrome);
     }
-    // Runs and code colours are tags per look: lines take the new theme's ones.
-    binding_->retagAll();
+    // Runs and code colours are tags per look: lines take the new theme's ones. A plain line's
+    // tags changed their looks in place, unless its margin tag must change too.
+    binding_->retagAll(!sameMargins);
     const auto& s = tags_->style();
     css_->load_from_data(fmt::format(
         ".kv-document-view, .kv-document-view text {{ background-color: transparent; color: {}; "

@@ -1,5 +1,6 @@
 #include "features/thought_editor/view/ui/editor_text_style.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "features/thought_editor/logic/style/editor_stylesheet.h"
@@ -80,6 +81,16 @@ EditorTextStyle editorTextStyleFor(const design::AppThemeData& theme, bool compa
     s.blocks["task"] = fromResolved(sheet.blockStyleForType("task"), false);
     s.blocks["embed"] = fromResolved(sheet.blockStyleForType("image"), false);
     return s;
+}
+
+bool sameLineMargins(const EditorTextStyle& a, const EditorTextStyle& b) {
+    if (a.indentStep != b.indentStep || a.blocks.size() != b.blocks.size()) {
+        return false;
+    }
+    return std::equal(a.blocks.begin(), a.blocks.end(), b.blocks.begin(),
+                      [](const auto& x, const auto& y) {
+                          return x.first == y.first && x.second.leftMargin == y.second.leftMargin;
+                      });
 }
 
 }  // namespace kestrova::thought_editor::view

@@ -52,5 +52,8 @@ struct EditorTextStyle {
 };
 
 EditorTextStyle editorTextStyleFor(const design::AppThemeData& theme, bool compact = false);
+// Whether every block's margins agree between the two: then a line's block tags keep their names
+// and only their properties change.
+bool sameLineMargins(const EditorTextStyle& a, const EditorTextStyle& b);
 
 }  // namespace kestrova::thought_editor::view
