@@ -103,14 +103,14 @@ TEST_F(ThemeAndWidthPage, APastedLongTokenResizesTheViewAFewTimesAndLeavesNoBlan
     place->selection = DocumentSelection::collapsed({id, 7});
     editor.execute(place);
     auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
-    paste->text = std::string(200000, 'q');
+    // A shorter token in the sanitizers' build, where each segment's turn takes seconds.
+    paste->text = std::string(gtk_test::kSanitizerBuild ? 60000 : 200000, 'q');
     editor.execute(paste);
     ASSERT_TRUE(view().binding().revealing());
     int heights = 0;
     int lastHeight = view().get_allocated_height();
-    // The sanitizers' build takes many times as long for each segment's turn.
     const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::seconds(gtk_test::kSanitizerBuild ? 240 : 60);
+                       std::chrono::seconds(gtk_test::kSanitizerBuild ? 200 : 60);
     while (view().binding().revealing() && std::chrono::steady_clock::now() < until) {
         Glib::MainContext::get_default()->iteration(true);
         const int allocated = view().get_allocated_height();
