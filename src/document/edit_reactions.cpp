@@ -186,19 +186,10 @@ void linkifyTypedWord(EditContext& c, const std::vector<ChangeEvent>& events) {
 // them; they are brought back to that depth.
 void repairSubtaskIndent(EditContext& c, const std::vector<ChangeEvent>& events) {
     // A long run of inserts holds no removal: its events are passed over unread.
-    const auto runs = c.insertedRuns();
-    auto run = runs.begin();
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        while (run != runs.end() && run->firstEvent + run->count <= i) {
-            ++run;
-        }
-        if (run != runs.end() && run->firstEvent == i) {
-            i += run->count - 1;
-            continue;
-        }
-        const ChangeEvent& e = events[i];
+    const auto everyRun = [](const InsertedRun&) { return true; };
+    forEachEventOutsideRuns(events, c.insertedRuns(), everyRun, [&](const ChangeEvent& e) {
         if (e.type != ChangeType::NodeRemoved) {
-            continue;
+            return true;
         }
         Document& doc = c.document();
         for (std::size_t j = e.index; j < doc.size() && doc.at(j)->kind == BlockKind::Task; ++j) {
@@ -212,7 +203,8 @@ void repairSubtaskIndent(EditContext& c, const std::vector<ChangeEvent>& events)
             copy->indent = allowed;
             c.replaceNode(copy);
         }
-    }
+        return true;
+    });
 }
 
 }  // namespace

@@ -528,19 +528,13 @@ void Editor::updateTypingStyle(const std::vector<ChangeEvent>& events, bool move
     // Only a caret the user (or undo) placed takes the styles around it; typing keeps the
     // style it was given, including one toggled on before the first character. A run of
     // inserts holds no selection change: a paste's are passed over.
-    bool placed = false;
-    auto run = runs.begin();
-    for (std::size_t i = 0; i < events.size() && !placed; ++i) {
-        if (run != runs.end() && run->firstEvent == i) {
-            i += run->count - 1;
-            ++run;
-            continue;
-        }
-        const ChangeEvent& e = events[i];
-        placed = e.type == ChangeType::SelectionChanged &&
-                 (e.reason == "userInteraction" || e.changeType == "undo" ||
-                  e.changeType == "redo" || e.changeType == "deleteContent");
-    }
+    const bool placed = !forEachEventOutsideRuns(
+        events, runs, [](const InsertedRun&) { return true; },
+        [](const ChangeEvent& e) {
+            return !(e.type == ChangeType::SelectionChanged &&
+                     (e.reason == "userInteraction" || e.changeType == "undo" ||
+                      e.changeType == "redo" || e.changeType == "deleteContent"));
+        });
     if (!placed) {
         return;
     }

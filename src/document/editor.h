@@ -89,6 +89,27 @@ struct InsertedRun {
     bool anyTable = true;
 };
 
+// Visits `events` in order, passing over the events of each run `skipRun` accepts; `visit`
+// returns false to stop. Returns false when a visit stopped it.
+template <class SkipRun, class Visit>
+bool forEachEventOutsideRuns(const std::vector<ChangeEvent>& events,
+                             std::span<const InsertedRun> runs, SkipRun skipRun, Visit visit) {
+    auto run = runs.begin();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        while (run != runs.end() && run->firstEvent + run->count <= i) {
+            ++run;
+        }
+        if (run != runs.end() && run->firstEvent == i && skipRun(*run)) {
+            i += run->count - 1;
+            continue;
+        }
+        if (!visit(events[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // What a command sees: the document and selection in effect inside the running batch.
 class EditContext {
   public:

@@ -94,26 +94,28 @@ std::map<std::string, TableFormulaUpdate> TableCalculationController::syncAfterE
     }
     // A run's blocks are known to hold a table or not; a later change of one is an event of
     // its own. A removal takes no table from a document that held none.
-    auto run = runs.begin();
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        if (run != runs.end() && run->firstEvent == i) {
-            if (run->anyTable) {
-                return syncDocument(document);
+    bool table = false;
+    forEachEventOutsideRuns(
+        events, runs,
+        [&](const thought_editor::InsertedRun& run) {
+            table = table || run.anyTable;
+            return !run.anyTable;
+        },
+        [&](const thought_editor::ChangeEvent& e) {
+            if (table) {
+                return false;
             }
-            i += run->count - 1;
-            ++run;
-            continue;
-        }
-        const auto& e = events[i];
-        if (e.type != ChangeType::NodeInserted && e.type != ChangeType::NodeChanged) {
-            continue;
-        }
-        const auto block = e.index < document.size() && document.at(e.index)->id == e.nodeId
-                               ? document.at(e.index)
-                               : document.byId(e.nodeId);
-        if (block && block->kind == thought_editor::BlockKind::Table) {
-            return syncDocument(document);
-        }
+            if (e.type != ChangeType::NodeInserted && e.type != ChangeType::NodeChanged) {
+                return true;
+            }
+            const auto block = e.index < document.size() && document.at(e.index)->id == e.nodeId
+                                   ? document.at(e.index)
+                                   : document.byId(e.nodeId);
+            table = block && block->kind == thought_editor::BlockKind::Table;
+            return !table;
+        });
+    if (table) {
+        return syncDocument(document);
     }
     return {};
 }

@@ -87,18 +87,10 @@ void DocumentView::syncCodeChrome(const std::vector<ChangeEvent>* events,
         }
     } else {
         // A run's blocks are new, so none has a chrome to drop; one without code needs none.
-        auto run = runs.begin();
-        for (std::size_t i = 0; i < events->size(); ++i) {
-            while (run != runs.end() && run->firstEvent + run->count <= i) {
-                ++run;
-            }
-            if (run != runs.end() && run->firstEvent == i && !run->anyCode) {
-                i += run->count - 1;
-                continue;
-            }
-            const ChangeEvent& e = (*events)[i];
+        const auto withoutCode = [](const InsertedRun& run) { return !run.anyCode; };
+        forEachEventOutsideRuns(*events, runs, withoutCode, [&](const ChangeEvent& e) {
             if (e.type == ChangeType::SelectionChanged) {
-                continue;
+                return true;
             }
             // The event's index first: a look-up by id of every line of a long paste built and
             // searched the document's id index for each.
@@ -112,7 +104,8 @@ void DocumentView::syncCodeChrome(const std::vector<ChangeEvent>* events,
                 chromes_.erase(found);
                 detectedLanguages_.erase(e.nodeId);
             }
-        }
+            return true;
+        });
     }
     placeCodeChrome();
 }
