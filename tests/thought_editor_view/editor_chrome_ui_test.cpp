@@ -159,6 +159,55 @@ TEST_F(ChromePageTest, AnAddressGetsACopyButtonInItsGap) {
     EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "ana@example.org");
 }
 
+// The gaps are re-marked after every change of the note and of the view's size. A tag change
+// lays its lines out again, which in a long note is a freeze, so only gaps that come or go touch
+// the tag; the buttons still sit after their address's last character.
+TEST_F(ChromePageTest, AddressGapsChangeOnlyWhereAnAddressComesOrGoes) {
+    auto& p = open(createNote("Mail\nana@ex.io and bo@ex.io here\n\nplain"));
+    gtk_test::pump(10);
+    settle();
+    auto buffer = view().get_buffer();
+    auto gapTag = buffer->get_tag_table()->lookup("kv-email-copy-gap");
+    ASSERT_TRUE(gapTag);
+    auto expectPlacedAfterTheirAddresses = [&](std::vector<int> lastOffsets) {
+        const auto& placed = p.emailCopyButtons()->buttons();
+        ASSERT_EQ(placed.size(), lastOffsets.size());
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            Gdk::Rectangle rect;
+            view().get_iter_location(buffer->get_iter_at_offset(lastOffsets[i]), rect);
+            EXPECT_EQ(placed[i].x, rect.get_x() + rect.get_width()) << placed[i].address;
+        }
+    };
+    expectPlacedAfterTheirAddresses({8, 21});  // "o" of each ".io"
+    int tagChanges = 0;
+    auto counted = [&](const Glib::RefPtr<Gtk::TextTag>& tag, const Gtk::TextIter&,
+                       const Gtk::TextIter&) { tagChanges += tag == gapTag ? 1 : 0; };
+    buffer->signal_apply_tag().connect(counted);
+    buffer->signal_remove_tag().connect(counted);
+
+    auto plain = buffer->get_iter_at_line(1);
+    plain.forward_to_line_end();
+    buffer->place_cursor(plain);
+    buffer->insert_interactive_at_cursor("!");
+    settle();
+    window->resize(700, 700);
+    settle();
+    EXPECT_EQ(tagChanges, 0) << "an edit away from the addresses re-marked their gaps";
+    expectPlacedAfterTheirAddresses({8, 21});
+
+    // The first address goes: its gap goes with it, the other's stays where it is.
+    buffer->erase_interactive(buffer->get_iter_at_offset(0), buffer->get_iter_at_offset(13), true);
+    settle();
+    EXPECT_GT(tagChanges, 0);
+    expectPlacedAfterTheirAddresses({8});
+    auto tagged = buffer->begin();
+    ASSERT_TRUE(tagged.forward_to_tag_toggle(gapTag));
+    EXPECT_EQ(tagged.get_offset(), 9);  // the space after "bo@ex.io"
+    ASSERT_TRUE(tagged.forward_to_tag_toggle(gapTag));
+    EXPECT_EQ(tagged.get_offset(), 10);
+    EXPECT_FALSE(tagged.forward_to_tag_toggle(gapTag));
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor::view
 

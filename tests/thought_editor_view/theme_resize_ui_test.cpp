@@ -103,8 +103,7 @@ TEST_F(ThemeAndWidthPage, APastedLongTokenResizesTheViewAFewTimesAndLeavesNoBlan
     place->selection = DocumentSelection::collapsed({id, 7});
     editor.execute(place);
     auto paste = std::make_shared<PasteEditorTextAtSelectionRequest>();
-    // A shorter token in the sanitizers' build, where each segment's turn takes seconds.
-    paste->text = std::string(gtk_test::kSanitizerBuild ? 60000 : 200000, 'q');
+    paste->text = std::string(200000, 'q');
     editor.execute(paste);
     ASSERT_TRUE(view().binding().revealing());
     int heights = 0;

@@ -3,6 +3,8 @@
 #include <gtkmm/button.h>
 #include <gtkmm/clipboard.h>
 
+#include <set>
+
 namespace kestrova::thought_editor::view {
 
 EmailCopyButtons::EmailCopyButtons(DocumentView& view, EmailCopyButtonFactory factory)
@@ -53,12 +55,40 @@ void EmailCopyButtons::setHidden(bool hidden) {
     }
 }
 
+std::set<int> EmailCopyButtons::taggedGaps() const {
+    // Through the tag's toggles: the buffer's tree skips text without them, so this costs
+    // nothing in a note with no address.
+    std::set<int> offsets;
+    auto buffer = view_.get_buffer();
+    auto at = buffer->begin();
+    if (!at.has_tag(gap_) && !at.forward_to_tag_toggle(gap_)) {
+        return offsets;
+    }
+    while (!at.is_end()) {
+        auto end = at;
+        end.forward_to_tag_toggle(gap_);
+        for (int o = at.get_offset(); o < end.get_offset(); ++o) {
+            offsets.insert(o);
+        }
+        at = end;
+        if (!at.forward_to_tag_toggle(gap_)) {
+            break;
+        }
+    }
+    return offsets;
+}
+
 void EmailCopyButtons::refresh() {
     auto buffer = view_.get_buffer();
-    buffer->remove_tag(gap_, buffer->begin(), buffer->end());
-    std::vector<Placed> kept;
-    std::vector<Placed> old = std::move(placed_);
-    placed_.clear();
+    struct Found {
+        std::string address;
+        int last = 0;  // buffer offset of the address's last character
+    };
+    std::vector<Found> found;
+    // Only gaps that come or go change the tag: a tag change over a range lays all its lines
+    // out again, and this runs after every change of the note and of the view's size.
+    std::set<int> stale = taggedGaps();
+    std::vector<int> wanted;
     const Document& document = view_.editor().document();
     for (std::size_t i = 0; i < document.size(); ++i) {
         const Block& block = *document.at(i);
@@ -68,38 +98,48 @@ void EmailCopyButtons::refresh() {
             if (!last || !end) {
                 continue;
             }
-            const bool endsLine = end->ends_line();
-            if (!endsLine) {
-                auto after = *end;
-                after.forward_char();
-                buffer->apply_tag(gap_, *end, after);
+            if (!end->ends_line() && stale.erase(end->get_offset()) == 0) {
+                wanted.push_back(end->get_offset());
             }
-            Gdk::Rectangle rect;
-            view_.get_iter_location(*last, rect);
-            if (rect.get_width() <= 0 || rect.get_height() <= 0) {
-                continue;
-            }
-            // Right after the address's last character: the gap, or the free end of the line.
-            Placed placed;
-            placed.address = gap.address;
-            placed.x = rect.get_x() + rect.get_width();
-            placed.y = rect.get_y();
-            // A button for the same address is moved rather than made again.
-            const auto reuse = std::find_if(
-                old.begin(), old.end(), [&](const Placed& p) { return p.address == gap.address; });
-            if (reuse != old.end()) {
-                placed.widget = reuse->widget;
-                old.erase(reuse);
-                view_.move_child(*placed.widget, placed.x, placed.y);
-            } else {
-                placed.widget = makeButton(gap.address);
-                placed.widget->set_size_request(static_cast<int>(kEmailCopyGap), rect.get_height());
-                view_.add_child_in_window(*placed.widget, Gtk::TEXT_WINDOW_TEXT, placed.x,
-                                          placed.y);
-            }
-            placed.widget->set_visible(!hidden_);
-            placed_.push_back(placed);
+            found.push_back({gap.address, last->get_offset()});
         }
+    }
+    for (const int offset : stale) {
+        buffer->remove_tag(gap_, buffer->get_iter_at_offset(offset),
+                           buffer->get_iter_at_offset(offset + 1));
+    }
+    for (const int offset : wanted) {
+        buffer->apply_tag(gap_, buffer->get_iter_at_offset(offset),
+                          buffer->get_iter_at_offset(offset + 1));
+    }
+    // Placed once the gaps are in, since a gap earlier on the line moves the addresses after it.
+    std::vector<Placed> old = std::move(placed_);
+    placed_.clear();
+    for (const auto& [address, last] : found) {
+        Gdk::Rectangle rect;
+        view_.get_iter_location(buffer->get_iter_at_offset(last), rect);
+        if (rect.get_width() <= 0 || rect.get_height() <= 0) {
+            continue;
+        }
+        // Right after the address's last character: the gap, or the free end of the line.
+        Placed placed;
+        placed.address = address;
+        placed.x = rect.get_x() + rect.get_width();
+        placed.y = rect.get_y();
+        // A button for the same address is moved rather than made again.
+        const auto reuse = std::find_if(old.begin(), old.end(),
+                                        [&](const Placed& p) { return p.address == address; });
+        if (reuse != old.end()) {
+            placed.widget = reuse->widget;
+            old.erase(reuse);
+            view_.move_child(*placed.widget, placed.x, placed.y);
+        } else {
+            placed.widget = makeButton(address);
+            placed.widget->set_size_request(static_cast<int>(kEmailCopyGap), rect.get_height());
+            view_.add_child_in_window(*placed.widget, Gtk::TEXT_WINDOW_TEXT, placed.x, placed.y);
+        }
+        placed.widget->set_visible(!hidden_);
+        placed_.push_back(placed);
     }
     for (auto& gone : old) {
         view_.remove(*gone.widget);

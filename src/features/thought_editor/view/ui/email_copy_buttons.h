@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ class EmailCopyButtons {
 
   private:
     Gtk::Widget* makeButton(const std::string& address);
+    std::set<int> taggedGaps() const;  // buffer offsets of the characters carrying the gap
 
     DocumentView& view_;
     EmailCopyButtonFactory factory_;
