@@ -206,6 +206,14 @@ TEST_F(ChromePageTest, AddressGapsChangeOnlyWhereAnAddressComesOrGoes) {
     ASSERT_TRUE(tagged.forward_to_tag_toggle(gapTag));
     EXPECT_EQ(tagged.get_offset(), 10);
     EXPECT_FALSE(tagged.forward_to_tag_toggle(gapTag));
+
+    // One typed into another block gets its button too.
+    auto end = buffer->end();
+    buffer->place_cursor(end);
+    buffer->insert_interactive_at_cursor(" cy@ex.io");
+    settle();
+    ASSERT_EQ(p.emailCopyButtons()->buttons().size(), 2u);
+    EXPECT_EQ(p.emailCopyButtons()->buttons()[1].address, "cy@ex.io");
 }
 
 }  // namespace

@@ -7,8 +7,10 @@ namespace kestrova::thought_editor::view {
 
 std::vector<EmailCopyGap> emailCopyGaps(const Block& block) {
     std::vector<EmailCopyGap> gaps;
-    if (!block.isTextBlock() || block.isCodeBlock() ||
-        block.text.text.find(u'@') == std::u16string::npos) {
+    // The text first: it runs over every block of the note after each change, and the block's
+    // type is read from its metadata.
+    if (block.text.text.find(u'@') == std::u16string::npos || !block.isTextBlock() ||
+        block.isCodeBlock()) {
         return gaps;
     }
     // Placeholders stay one character (U+FFFC), so offsets match the block's text.

@@ -78,7 +78,32 @@ std::set<int> EmailCopyButtons::taggedGaps() const {
     return offsets;
 }
 
+void EmailCopyButtons::rescan() {
+    // Blocks are immutable: one still in its place since the last scan has the same gaps. This
+    // runs over every block of the note after each change, so only changed ones are read again.
+    const Document& document = view_.editor().document();
+    std::vector<Scanned> scanned;
+    scanned.reserve(document.size());
+    withGaps_.clear();
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        const BlockPtr& block = document.at(i);
+        if (i < scanned_.size() && scanned_[i].block == block) {
+            scanned.push_back(std::move(scanned_[i]));
+        } else {
+            scanned.push_back({block, emailCopyGaps(*block)});
+        }
+        if (!scanned.back().gaps.empty()) {
+            withGaps_.push_back(i);
+        }
+    }
+    scanned_ = std::move(scanned);
+}
+
 void EmailCopyButtons::refresh() {
+    if (scannedStale_ || scanned_.size() != view_.editor().document().size()) {
+        rescan();
+        scannedStale_ = false;
+    }
     auto buffer = view_.get_buffer();
     struct Found {
         std::string address;
@@ -89,12 +114,11 @@ void EmailCopyButtons::refresh() {
     // out again, and this runs after every change of the note and of the view's size.
     std::set<int> stale = taggedGaps();
     std::vector<int> wanted;
-    const Document& document = view_.editor().document();
-    for (std::size_t i = 0; i < document.size(); ++i) {
-        const Block& block = *document.at(i);
-        for (const auto& gap : emailCopyGaps(block)) {
-            const auto last = view_.binding().iterAt({block.id, gap.end - 1});
-            const auto end = view_.binding().iterAt({block.id, gap.end});
+    for (const std::size_t i : withGaps_) {
+        const auto& [block, gaps] = scanned_[i];
+        for (const auto& gap : gaps) {
+            const auto last = view_.binding().iterAt({block->id, gap.end - 1}, i);
+            const auto end = view_.binding().iterAt({block->id, gap.end}, i);
             if (!last || !end) {
                 continue;
             }

@@ -30,6 +30,8 @@ class EmailCopyButtons {
 
     // Re-marks the gaps and puts the buttons in them (after a document change or a new width).
     void refresh();
+    // The note's text changed: the next refresh looks for addresses again.
+    void documentChanged() { scannedStale_ = true; }
     void setHidden(bool hidden);
     struct Placed {
         std::string address;
@@ -42,6 +44,15 @@ class EmailCopyButtons {
   private:
     Gtk::Widget* makeButton(const std::string& address);
     std::set<int> taggedGaps() const;  // buffer offsets of the characters carrying the gap
+    void rescan();
+
+    struct Scanned {
+        BlockPtr block;
+        std::vector<EmailCopyGap> gaps;
+    };
+    std::vector<Scanned> scanned_;       // the document's blocks in order, as last scanned
+    std::vector<std::size_t> withGaps_;  // indexes into scanned_ of blocks with an address
+    bool scannedStale_ = true;
 
     DocumentView& view_;
     EmailCopyButtonFactory factory_;

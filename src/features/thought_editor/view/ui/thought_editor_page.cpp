@@ -500,6 +500,9 @@ void ThoughtEditorPage::rebuildView() {
     };
     hooks.documentChanged = [this] {
         findBar_->refresh();
+        if (emails_) {
+            emails_->documentChanged();
+        }
         scheduleEmailRefresh();
         scheduleSlashMenuUpdate();
     };
