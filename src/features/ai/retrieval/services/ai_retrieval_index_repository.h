@@ -137,6 +137,8 @@ class AiRetrievalIndexRepository : public AiRetrievalSearchSource {
     };
 
     void noteChanged(const std::vector<std::string>& chunkKeys);
+    static std::vector<AiRetrievalSourceSnapshot> thoughtSnapshotsFromRows(
+        const std::vector<db::ResultRow>& found);
 
     db::Database& db_;
     bool enabled_;

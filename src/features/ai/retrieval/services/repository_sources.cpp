@@ -1,5 +1,6 @@
 // The source queries of the source sync: notes and finished chat messages whose entry is missing
 // or older than the source (bounded, ordinary notes first), and entries whose source is gone.
+#include "core/async/worker_pool.h"
 #include "core/text/whitespace.h"
 #include "db/query/memory_map.h"
 #include "db/query/session.h"
@@ -36,7 +37,15 @@ Task<std::vector<AiRetrievalSourceSnapshot>> AiRetrievalIndexRepository::staleTh
         const db::MappedPagesRelease release(s);
         return s.select(sql, {std::int64_t{limit}});
     });
-    const auto found = co_await std::move(pending);
+    auto found = std::make_shared<const std::vector<db::ResultRow>>(co_await std::move(pending));
+    // Off the main loop: the keywords of a note of megabytes take a second or more.
+    auto building = runOnWorker([found] { return thoughtSnapshotsFromRows(*found); });
+    auto snapshots = co_await std::move(building);
+    co_return snapshots;
+}
+
+std::vector<AiRetrievalSourceSnapshot> AiRetrievalIndexRepository::thoughtSnapshotsFromRows(
+    const std::vector<db::ResultRow>& found) {
     std::vector<AiRetrievalSourceSnapshot> out;
     for (const auto& row : found) {
         AiRetrievalSourceSnapshot snap;
@@ -55,7 +64,7 @@ Task<std::vector<AiRetrievalSourceSnapshot>> AiRetrievalIndexRepository::staleTh
             out.push_back(std::move(snap));
         }
     }
-    co_return out;
+    return out;
 }
 
 Task<std::vector<AiRetrievalSourceSnapshot>> AiRetrievalIndexRepository::staleChatMessageSnapshots(
