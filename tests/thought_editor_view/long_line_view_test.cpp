@@ -189,6 +189,50 @@ TEST_F(LongLineFixture, AFiveMegabyteLineOpensInSegmentsShownAFewPerTurnWhileThe
     gtk_test::pump(50);
 }
 
+// The segments read as one paragraph: from one to the next is as far as from one wrapped row to
+// the next, while the paragraph keeps its spacing from the blocks around it. Checked after the
+// open, after an edit that splits a segment again, and after one inside a segment.
+TEST_F(LongLineFixture, SegmentJoinsAreSpacedAsWrappedRowsAndTheParagraphKeepsItsSpacing) {
+    openLine(mixedLine(3 * kSegmentChars));
+    ASSERT_TRUE(settled());
+    auto buffer = view->get_buffer();
+    auto rowTop = [&](const Gtk::TextIter& at) {
+        Gdk::Rectangle rect;
+        view->get_iter_location(at, rect);
+        return rect.get_y();
+    };
+    auto expectJoinsAsRows = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const int segments = view->binding().linesOf(lineId);
+        ASSERT_GE(segments, 3);
+        auto second = buffer->get_iter_at_line(1);
+        ASSERT_TRUE(view->forward_display_line(second));
+        const int pitch = rowTop(second) - rowTop(buffer->get_iter_at_line(1));
+        ASSERT_GT(pitch, 0);
+        for (int s = 1; s < segments; ++s) {
+            auto lastRow = buffer->get_iter_at_line(s);
+            lastRow.forward_to_line_end();
+            view->backward_display_line_start(lastRow);
+            EXPECT_EQ(rowTop(buffer->get_iter_at_line(s + 1)) - rowTop(lastRow), pitch)
+                << "at the join before segment " << s;
+        }
+        // "before" and "after" are one row each.
+        EXPECT_GT(rowTop(buffer->get_iter_at_line(1)) - rowTop(buffer->get_iter_at_line(0)), pitch);
+        EXPECT_GT(rowTop(buffer->get_iter_at_line(segments + 1)) -
+                      rowTop(buffer->get_iter_at_line(segments)),
+                  pitch);
+    };
+    expectJoinsAsRows("opened");
+    caretAtChar(kSegmentChars + 10);
+    view->get_buffer()->insert_interactive_at_cursor(toUtf8(mixedLine(kSegmentChars)), true);
+    gtk_test::pump(5);
+    ASSERT_TRUE(settled());
+    expectJoinsAsRows("a segment split again");
+    caretAtChar(20);
+    key(GDK_KEY_x);
+    expectJoinsAsRows("typed into the first segment");
+}
+
 TEST_F(LongLineFixture, APasteOfALongTokenShowsTheCaretsSegmentAtOnceAndTheRestInTurns) {
     openLine(U"a short line");
     caret(lineId, 7);

@@ -93,6 +93,7 @@ void BufferBinding::retagSegments(int firstLine, const Entry& entry, std::size_t
     stretch.textStart = blockStart.get_offset() + static_cast<int>(prefix);
     tags_.tagLine(block, start, lineEndWithBreak(firstLine + static_cast<int>(last)),
                   first == 0 ? prefix : 0, fresh, stretch);
+    tags_.markJoins(firstLine, entry.joins.size(), first, last);
     if (block.isCodeBlock() && syntaxColours_) {
         syntaxColours_(block, blockStart);
     }

@@ -36,7 +36,7 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     set_right_margin(8);
     set_top_margin(6);
     set_bottom_margin(32);
-    set_pixels_inside_wrap(2);
+    set_pixels_inside_wrap(kPixelsInsideWrap);
     get_style_context()->add_class("kv-document-view");
     get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     if (hooks_.inputGuard != nullptr) {

@@ -111,6 +111,12 @@ EditorTagTable::EditorTagTable(Glib::RefPtr<Gtk::TextBuffer> buffer)
     make("wrap-char")->property_wrap_mode() = Gtk::WRAP_CHAR;
     hold_ = make("segment-held");
     hold_->property_invisible() = true;
+    // Made after the block tags, so their spacing gives way to these: a join is spaced as a
+    // wrap.
+    joinedAbove_ = make("segment-joined-above");
+    joinedAbove_->property_pixels_above_lines() = kPixelsInsideWrap;
+    joinedBelow_ = make("segment-joined-below");
+    joinedBelow_->property_pixels_below_lines() = 0;
     auto sup = make("i:super");
     sup->property_rise() = 6 * PANGO_SCALE;
     sup->property_scale() = 0.7;
@@ -295,6 +301,26 @@ void EditorTagTable::tagLine(const Block& block, const Gtk::TextIter& start,
     tagText(block, start, end, prefix, stretch);
 }
 
+void EditorTagTable::markJoins(int firstLine, std::size_t joins, std::size_t first,
+                               std::size_t last) {
+    last = std::min(last, joins);
+    if (joins == 0 || first > last) {
+        return;
+    }
+    // A line's spacing is read from the tags at its start.
+    auto lineStart = [&](std::size_t segment) {
+        return buffer_->get_iter_at_line(firstLine + static_cast<int>(segment));
+    };
+    if (first < joins) {
+        buffer_->apply_tag(joinedBelow_, lineStart(first),
+                           lineStart(std::min(last, joins - 1) + 1));
+    }
+    if (last >= 1) {
+        buffer_->apply_tag(joinedAbove_, lineStart(std::max<std::size_t>(first, 1)),
+                           lineStart(last + 1));
+    }
+}
+
 void EditorTagTable::tagFreshLines(std::span<const BlockPtr> blocks, int firstLine,
                                    std::span<const std::vector<std::size_t>> joins) {
     // A paragraph tag run over many lines is one toggle pair: one application per run of equal
@@ -341,6 +367,9 @@ void EditorTagTable::tagFreshLines(std::span<const BlockPtr> blocks, int firstLi
             }
             tagText(block, lineStart(starts[k]), lineStart(starts[k + 1]), prefixLength(block),
                     stretch);
+        }
+        if (k < joins.size() && !joins[k].empty()) {
+            markJoins(starts[k], joins[k].size(), 0, joins[k].size());
         }
     }
 }

@@ -33,6 +33,9 @@ struct SegmentedStretch {
     int offsetOf(std::size_t c, bool end) const;
 };
 
+// Between the wrapped rows of a paragraph, as the view sets it.
+inline constexpr int kPixelsInsideWrap = 2;
+
 class EditorTagTable {
   public:
     explicit EditorTagTable(Glib::RefPtr<Gtk::TextBuffer> buffer);
@@ -59,6 +62,11 @@ class EditorTagTable {
     // long paragraph's later display segments wait hidden for their turn.
     Glib::RefPtr<Gtk::TextTag> holdTag() const { return hold_; }
 
+    // A paragraph shown as display segments keeps its spacing above its first segment and below
+    // its last only, so its joins read as wrapped lines: marks segments [first, last] of the
+    // `joins` + 1 starting at buffer line `firstLine`.
+    void markJoins(int firstLine, std::size_t joins, std::size_t first, std::size_t last);
+
     // True when a link covers a buffer position (its address is the document's).
     static bool coversLink(const Gtk::TextIter& iter);
     // The tag name a block's paragraph style uses ("b:paragraph", "b:header2", "b:code"...).
@@ -84,6 +92,8 @@ class EditorTagTable {
     Glib::RefPtr<Gtk::TextTagTable> table_;
     EditorTextStyle style_;
     Glib::RefPtr<Gtk::TextTag> hold_;
+    Glib::RefPtr<Gtk::TextTag> joinedAbove_;  // a wrap's spacing above a segment after a join
+    Glib::RefPtr<Gtk::TextTag> joinedBelow_;  // none below one before a join
 };
 
 }  // namespace kestrova::thought_editor::view
