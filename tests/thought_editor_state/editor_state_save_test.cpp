@@ -412,6 +412,38 @@ TEST_F(EditorStateSaveTest, AFailedConversionDoesNotBlockLaterSaves) {
     state.dispose();
 }
 
+// A history checkpoint takes the forms the draft wrote for the same text. While the draft is
+// still writing them (a long paste's take a second on a worker), the checkpoint waits for them
+// rather than writing them again on the main loop, and nothing of the text is lost.
+TEST_F(EditorStateSaveTest, AHistoryCheckpointWaitsForTheFormsADraftIsWriting) {
+    const auto id = createNote("Title\nbody");
+    ThoughtEditorServices s = services();
+    auto gate = std::make_shared<Completer<void>>();
+    bool held = true;
+    s.convertBodyForms = [&held, gate](Document document) -> Task<ThoughtDraftSnapshot> {
+        if (std::exchange(held, false)) {
+            auto waiting = gate->future();
+            co_await std::move(waiting);
+        }
+        EditorDocumentSerializationCache cache;
+        co_return ThoughtDraftSnapshot::fromEditor("", document, cache);
+    };
+    ThoughtEditorState state(id, s);
+    state.init();
+    settle();
+    const auto entriesAtStart = state.historyState().entries.size();
+    typeAtEnd(state, " pasted");
+    advance(60ms);   // the draft's conversion starts, and is held
+    advance(900ms);  // two checkpoint delays: both put off
+    EXPECT_EQ(state.historyState().entries.size(), entriesAtStart);
+    gate->complete();
+    settle();
+    advance(450ms);
+    ASSERT_GT(state.historyState().entries.size(), entriesAtStart);
+    EXPECT_EQ(state.historyState().entries.back().snapshot.body, "body pasted");
+    state.dispose();
+}
+
 TEST_F(EditorStateSaveTest, PausingTheAppFlushesAtOnce) {
     const auto id = createNote("Title\nbody");
     auto state = openEditor(id);

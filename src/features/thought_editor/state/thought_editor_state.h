@@ -83,6 +83,7 @@ class ThoughtEditorState {
     static constexpr std::chrono::milliseconds kDraftDelay{50};
     static constexpr std::chrono::milliseconds kSaveDelay{200};
     static constexpr std::chrono::milliseconds kHistoryDelay{400};
+    static constexpr int kMostHistoryDeferrals = 25;  // 10 s
     static constexpr std::chrono::milliseconds kMediaScanDelay{900};
     static constexpr std::chrono::milliseconds kMediaSyncDelay{2000};
     // A media file without a row is swept only after this long: its row may still be coming.
@@ -238,6 +239,9 @@ class ThoughtEditorState {
 
     // saving (thought_editor_state_save.cpp)
     ThoughtDraftSnapshot snapshotFromEditor();
+    // The forms of the current text from the pieces kept per block (only changed blocks are
+    // converted), or the draft's when it converted these very blocks.
+    ThoughtDraftSnapshot currentForms();
     // The editor's snapshot with the body forms converted on a worker, handed back only after
     // every earlier write of this editor reached the database queue, so writes stay in edit
     // order although their conversions run side by side. `turn` is completed by the caller
@@ -366,6 +370,9 @@ class ThoughtEditorState {
     // The forms last converted, reused while the document's blocks are the same objects.
     std::vector<BlockPtr> convertedBlocks_;
     std::optional<ThoughtDraftSnapshot> convertedForms_;
+    // The blocks a draft's conversion is writing the forms of on a worker, while it runs.
+    std::vector<BlockPtr> convertingBlocks_;
+    int historyDeferrals_ = 0;  // checkpoints put off in a row for such a conversion
 
     std::vector<std::pair<int, Listener>> listeners_;
     int nextListenerId_ = 1;

@@ -112,14 +112,24 @@ void ThoughtEditorState::scheduleHistoryCheckpoint() {
     }
     historyTimer_.start(services_.timers->oneShot(kHistoryDelay, [this] {
         historyTimer_.clear();
-        if (!isDisposed_ && !applyingHistory_) {
-            spawn(recordHistoryCheckpoint(), "editor history checkpoint");
+        if (isDisposed_ || applyingHistory_) {
+            return;
         }
+        // A draft is writing the forms of this very text on a worker (a long paste's take a
+        // second): the checkpoint waits for them rather than writing them again on this thread.
+        if (!convertingBlocks_.empty() && historyDeferrals_ < kMostHistoryDeferrals &&
+            convertingBlocks_ == document().blocks()) {
+            ++historyDeferrals_;
+            scheduleHistoryCheckpoint();
+            return;
+        }
+        historyDeferrals_ = 0;
+        spawn(recordHistoryCheckpoint(), "editor history checkpoint");
     }));
 }
 
 ThoughtEditorHistorySnapshot ThoughtEditorState::currentHistorySnapshot() {
-    const ThoughtDraftSnapshot s = snapshotFromEditor();
+    const ThoughtDraftSnapshot s = currentForms();
     return {s.title, s.markdown, s.bodyJson.empty() ? std::nullopt : std::optional(s.bodyJson),
             "superdoc", s.plaintext};
 }

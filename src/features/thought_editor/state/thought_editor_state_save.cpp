@@ -204,6 +204,15 @@ ThoughtDraftSnapshot ThoughtEditorState::snapshotFromEditor() {
     return ThoughtDraftSnapshot::fromEditor(titleSync_.text(), document(), serializationCache_);
 }
 
+ThoughtDraftSnapshot ThoughtEditorState::currentForms() {
+    ThoughtDraftSnapshot forms = convertedForms_ && convertedBlocks_ == document().blocks()
+                                     ? *convertedForms_
+                                     : convertForms(document(), *blockForms_);
+    forms.title = titleSync_.text();
+    forms.bodyFormat = "superdoc";
+    return forms;
+}
+
 ThoughtEditorState::WriteTurn ThoughtEditorState::takeWriteTurn() {
     WriteTurn turn{writeTail_, std::make_shared<Completer<void>>()};
     writeTail_ = turn.mine;
@@ -247,11 +256,15 @@ Task<void> ThoughtEditorState::writeDraft() {
     const WriteTurn turn = takeWriteTurn();
     TurnDone done{turn.mine};
     const std::vector<BlockPtr> blocksAtStart = document().blocks();
+    convertingBlocks_ = blocksAtStart;
     auto snapshotting = snapshotInTurn(turn);
     const ThoughtDraftSnapshot snapshot = co_await std::move(snapshotting);
     const LifetimeToken alive = token();
-    // The save that follows a pause in typing finds the forms ready: no second conversion and no
-    // trip to the pool on its way to the database.
+    if (alive.isAlive() && convertingBlocks_ == blocksAtStart) {
+        convertingBlocks_.clear();
+    }
+    // The save (and the history checkpoint) that follows a pause in typing finds the forms
+    // ready: no second conversion and no trip to the pool on its way to the database.
     if (alive.isAlive() && activeThoughtId_ == id && document().blocks() == blocksAtStart) {
         convertedBlocks_ = blocksAtStart;
         convertedForms_ = snapshot;
