@@ -1,9 +1,8 @@
 #include "core/text/utf.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
-
-#include <cstdint>
 #include <utility>
 
 namespace kestrova::text {
@@ -346,6 +345,28 @@ std::size_t Utf16Cursor::toUtf8(std::size_t utf16Offset) {
         unit_ += w;
     }
     return byte_;
+}
+
+bool containsAscii(std::u16string_view text, char ascii) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return text.find(static_cast<char16_t>(ascii)) != std::u16string_view::npos;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size() * 2;
+    std::size_t from = 0;
+    while (from < size) {
+        const void* hit = std::memchr(bytes + from, ascii, size - from);
+        if (hit == nullptr) {
+            return false;
+        }
+        const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - bytes);
+        // A unit's low byte comes first: the character itself is that byte with a zero after it.
+        if (at % 2 == 0 && bytes[at + 1] == 0) {
+            return true;
+        }
+        from = at + 1;
+    }
+    return false;
 }
 
 }  // namespace kestrova::text

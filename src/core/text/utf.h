@@ -54,6 +54,9 @@ std::size_t utf8ToUtf16Offset(std::string_view text, std::size_t byteOffset);
 std::string utf16Substring(std::string_view text, std::size_t start, std::size_t end);
 
 std::u16string toUtf16(std::string_view text);
+// Whether UTF-16 text holds the ASCII character `ascii`, at memchr's speed: a note of megabytes
+// is looked through after every keystroke.
+bool containsAscii(std::u16string_view text, char ascii);
 // Lone surrogates become U+FFFD.
 std::string fromUtf16(std::u16string_view text);
 

@@ -146,13 +146,11 @@ std::optional<InlineCalculatorCandidate> inlineCalculatorCandidateAt(
     }
     const auto& position = selection->extent;
     const auto& blocks = document.blocks();
-    std::size_t index = 0;
-    while (index < blocks.size() && blocks[index]->id != position.nodeId) {
-        ++index;
-    }
-    if (index == blocks.size()) {
+    const auto found = document.indexOf(position.nodeId);
+    if (!found) {
         return std::nullopt;
     }
+    const std::size_t index = *found;
     const auto& block = *blocks[index];
     if (!block.isTextBlock() || block.isCodeBlock()) {
         return std::nullopt;
@@ -168,7 +166,7 @@ std::optional<InlineCalculatorCandidate> inlineCalculatorCandidateAt(
     for (std::size_t i = 0; i < index; ++i) {
         // The text's look first: the code check reads (and copies) the block's metadata.
         const auto& earlier = *blocks[i];
-        if (earlier.isTextBlock() && earlier.text.text.find(u'=') != std::u16string::npos &&
+        if (earlier.isTextBlock() && text::containsAscii(earlier.text.text, '=') &&
             !earlier.isCodeBlock()) {
             splitAssigningLines(earlier.text.text, candidate.earlierLines);
         }

@@ -150,5 +150,22 @@ TEST(Utf, CodePointIteration) {
     EXPECT_EQ(rebuilt, kMixed);
 }
 
+TEST(Utf, ContainsAsciiFindsOnlyTheWholeUnit) {
+    const struct {
+        std::u16string text;
+        bool found;
+    } cases[] = {
+        {u"", false},
+        {u"a = 1", true},
+        {u"\u00e9t\u00e9=", true},
+        {u"\u3d3d\u3d00", false},  // units whose bytes hold 0x3d, none of them '='
+        {std::u16string(100000, u'x') + u"=", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(containsAscii(c.text, '='), c.found) << fromUtf16(c.text).size();
+    }
+    EXPECT_FALSE(containsAscii(std::u16string_view(u"a=b").substr(0, 1), '='));
+}
+
 }  // namespace
 }  // namespace kestrova::text

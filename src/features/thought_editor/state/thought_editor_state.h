@@ -325,6 +325,9 @@ class ThoughtEditorState {
     std::string lastSavedTitle_;
     std::string lastSavedBody_;
     std::string lastSavedBodyJson_;
+    // The plain text of lastSavedBodyJson_ when this editor saved it, so a history checkpoint
+    // does not read a long note's JSON back to get it.
+    std::optional<std::string> lastSavedPlaintext_;
     int documentRevision_ = 0;
     int savedDocumentRevision_ = 0;
     bool hasUnsavedChanges_ = false;

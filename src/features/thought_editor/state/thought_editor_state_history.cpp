@@ -148,8 +148,10 @@ ThoughtEditorHistorySnapshot ThoughtEditorState::historyBaselineSnapshot() {
     if (!baseline.bodyJson || baseline.bodyFormat != "superdoc") {
         baseline.bodyPlaintext = lastSavedBody_;
     } else {
-        baseline.bodyPlaintext = documentToPlaintext(
-            documentFromJson(lastSavedBodyJson_, currentThought_->bodyPlaintext));
+        baseline.bodyPlaintext = lastSavedPlaintext_
+                                     ? *lastSavedPlaintext_
+                                     : documentToPlaintext(documentFromJson(
+                                           lastSavedBodyJson_, currentThought_->bodyPlaintext));
     }
     return baseline;
 }

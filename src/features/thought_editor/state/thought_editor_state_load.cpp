@@ -167,6 +167,7 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
         lastSavedTitle_ = row->title.value_or("");
         lastSavedBody_ = row->body;
         lastSavedBodyJson_ = row->bodyJson.value_or("");
+        lastSavedPlaintext_.reset();
     };
     if (refresh) {
         titleSync_.setText(row->title.value_or(""));
@@ -233,6 +234,7 @@ Task<void> ThoughtEditorState::upgradeBodyFormat(db::Thought row) {
     if (changed == 1 && alive.isAlive() && activeThoughtId_ == row.id && !hasUnsavedChanges_ &&
         documentRevision_ == savedDocumentRevision_ && lastSavedBody_ == row.body) {
         lastSavedBodyJson_ = json;
+        lastSavedPlaintext_.reset();
     }
 }
 

@@ -384,6 +384,7 @@ Task<void> ThoughtEditorState::saveImmediately() {
     lastSavedTitle_ = saved->title.value_or("");
     lastSavedBody_ = saved->body;
     lastSavedBodyJson_ = saved->bodyJson.value_or("");
+    lastSavedPlaintext_ = std::optional<std::string>(saved->bodyPlaintext);
     knownAssetIds_ = documentAssetIds(document());
     if (knownAssetIds_ != syncedAssetIds_) {
         spawn(syncMediaReferences(), "editor media clean-up");

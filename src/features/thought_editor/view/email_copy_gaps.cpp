@@ -9,8 +9,7 @@ std::vector<EmailCopyGap> emailCopyGaps(const Block& block) {
     std::vector<EmailCopyGap> gaps;
     // The text first: it runs over every block of the note after each change, and the block's
     // type is read from its metadata.
-    if (block.text.text.find(u'@') == std::u16string::npos || !block.isTextBlock() ||
-        block.isCodeBlock()) {
+    if (!text::containsAscii(block.text.text, '@') || !block.isTextBlock() || block.isCodeBlock()) {
         return gaps;
     }
     // Placeholders stay one character (U+FFFC), so offsets match the block's text.
