@@ -166,8 +166,11 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
     auto takeSavedForms = [&] {
         lastSavedTitle_ = row->title.value_or("");
         lastSavedBody_ = row->body;
-        lastSavedBodyJson_ = row->bodyJson.value_or("");
-        lastSavedPlaintext_.reset();
+        std::string json = row->bodyJson.value_or("");
+        if (json != lastSavedBodyJson_) {  // not the echo of this editor's own save
+            lastSavedPlaintext_.reset();
+        }
+        lastSavedBodyJson_ = std::move(json);
     };
     if (refresh) {
         titleSync_.setText(row->title.value_or(""));
