@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <deque>
 #include <filesystem>
@@ -278,6 +279,24 @@ TEST_F(ReporterTest, StateFileMergeAndDamage) {
     auto fresh = start();
     EXPECT_TRUE(fresh->waiting().empty());
     EXPECT_EQ(stateFile().find("not json"), std::string::npos);
+}
+
+// A start that changes nothing does not write the state again (it runs before the first screen,
+// and the write waits for the disk's flush).
+TEST_F(ReporterTest, AStartWithNothingToChangeLeavesTheStateFileAlone) {
+    start();
+    reporter_.reset();
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat((dir_ / "reports.json").c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto written = inode();
+    const std::string text = stateFile();
+    ASSERT_NE(written, 0U);
+    start();
+    EXPECT_EQ(inode(), written);
+    EXPECT_EQ(stateFile(), text);
+    // A start that does change it (a sent mark past its week) is the merge test's.
 }
 
 }  // namespace

@@ -82,10 +82,12 @@ void ErrorReporter::removeWaiting(const std::string& fingerprint) {
 }
 
 void ErrorReporter::load() {
+    std::optional<std::string> stored;
     if (in_.store) {
         bool damaged = false;
         try {
             if (const auto text = in_.store->read()) {
+                stored = text;
                 // Too large, too deep, malformed or not an object: this state cannot be used.
                 const std::optional<Json> state = tryReadJson<Json>(*text);
                 damaged = !state || !state->is_object();
@@ -110,7 +112,10 @@ void ErrorReporter::load() {
     } else {
         pruneWaiting();
     }
-    write();
+    // The state as stored is not written again: every start would wait for the disk's flush.
+    if (!stored || *stored != stateJson().dump()) {
+        write();
+    }
     scheduleSend(milliseconds(0));
 }
 

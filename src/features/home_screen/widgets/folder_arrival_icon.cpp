@@ -21,6 +21,9 @@ FolderArrivalIcon::FolderArrivalIcon(std::int64_t riverId, design::Argb color,
     set_size_request(kBox, kBox);
     set_valign(Gtk::ALIGN_CENTER);
     set_name("folder-arrival-icon-" + std::to_string(riverId));
+    // It only draws (into the row's window): a window of its own in every folder row was a
+    // quarter of the windows the first screen realizes and places.
+    set_has_window(false);
 }
 
 FolderArrivalIcon::~FolderArrivalIcon() {

@@ -7,6 +7,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/sizegroup.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
@@ -78,10 +79,16 @@ Gtk::Button& iconButton(Gtk::Button& button, const char* icon, const std::string
 }  // namespace
 
 // One entry of the tree: Home or a folder. It is its own drop target for dragged notes.
+//
+// A folder row's buttons are a fifth of what the first screen builds, realizes and lays out, so
+// it makes only those that can be used: the disclosure button of a folder without subfolders
+// (never shown, never focusable) is empty space, and the settings button is made when the pointer
+// first enters the row or the row takes the keyboard. The space stands in at the button's size
+// through the sidebar's size group, whose measure is the first folder row's own settings button.
 class FolderSidebar::Row : public Gtk::ListBoxRow {
   public:
     Row(FolderSidebar& owner, std::optional<std::int64_t> riverId, const std::string& name,
-        design::Argb color, int depth, bool hasChildren, bool expanded)
+        design::Argb color, int depth, bool hasChildren, bool expanded, bool measure)
         : owner_(owner), riverId_(riverId), box_(Gtk::ORIENTATION_HORIZONTAL, 6), label_(name) {
         set_name(riverId ? "folder-row-" + std::to_string(*riverId) : "desktop-sidebar-home");
         compact(*this);
@@ -90,21 +97,23 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
         box_.set_margin_top(4);
         box_.set_margin_bottom(4);
         if (riverId) {
-            setIconChild(disclosure_, disclosureIcon_,
-                         expanded ? "pan-down-symbolic" : "pan-end-symbolic");
-            disclosure_.set_relief(Gtk::RELIEF_NONE);
-            disclosure_.get_style_context()->add_class("flat");
-            disclosure_.set_tooltip_text(expanded ? "Collapse" : "Expand");
-            disclosure_.get_style_context()->add_class("kv-disclosure");
-            compact(disclosure_);
-            disclosure_.set_opacity(hasChildren ? 1.0 : 0.0);
-            disclosure_.set_sensitive(hasChildren);
-            disclosure_.signal_clicked().connect([this] {
-                if (owner_.actions_.toggle) {
-                    owner_.actions_.toggle(*riverId_);
-                }
-            });
-            box_.pack_start(disclosure_, Gtk::PACK_SHRINK);
+            if (hasChildren) {
+                disclosure_ = std::make_unique<Gtk::Button>();
+                setIconChild(*disclosure_, *Gtk::make_managed<Gtk::Image>(),
+                             expanded ? "pan-down-symbolic" : "pan-end-symbolic");
+                rowButton(*disclosure_);
+                disclosure_->set_tooltip_text(expanded ? "Collapse" : "Expand");
+                disclosure_->signal_clicked().connect([this] {
+                    if (owner_.actions_.toggle) {
+                        owner_.actions_.toggle(*riverId_);
+                    }
+                });
+                box_.pack_start(*disclosure_, Gtk::PACK_SHRINK);
+            } else {
+                disclosureSpace_ = std::make_unique<Gtk::Box>();
+                owner_.buttonSpace_->add_widget(*disclosureSpace_);
+                box_.pack_start(*disclosureSpace_, Gtk::PACK_SHRINK);
+            }
             arrival_ = std::make_unique<FolderArrivalIcon>(*riverId, color, owner_.arrivals_);
             box_.pack_start(*arrival_, Gtk::PACK_SHRINK);
         } else {
@@ -113,34 +122,34 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
         }
         label_.set_xalign(0);
         label_.set_ellipsize(Pango::ELLIPSIZE_END);
-        title_.add(label_);
-        box_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+        box_.pack_start(label_, Gtk::PACK_EXPAND_WIDGET);
         if (riverId) {
+            if (measure) {
+                makeSettings();
+                owner_.buttonSpace_->add_widget(*settings_);
+            } else {
+                settingsSpace_ = std::make_unique<Gtk::Box>();
+                owner_.buttonSpace_->add_widget(*settingsSpace_);
+                box_.pack_start(*settingsSpace_, Gtk::PACK_SHRINK);
+            }
             // Shown while the pointer is over the row; the right click opens the same.
-            setIconChild(settings_, settingsIcon_, "emblem-system-symbolic");
-            settings_.set_relief(Gtk::RELIEF_NONE);
-            settings_.get_style_context()->add_class("flat");
-            settings_.get_style_context()->add_class("kv-disclosure");
-            compact(settings_);
-            settings_.set_tooltip_text("Folder settings");
-            settings_.set_name("folder-settings-" + std::to_string(*riverId));
-            settings_.set_opacity(0);
-            settings_.signal_clicked().connect([this] {
-                if (owner_.actions_.folderMenu) {
-                    owner_.actions_.folderMenu(*riverId_, settings_);
-                }
-            });
-            box_.pack_start(settings_, Gtk::PACK_SHRINK);
             handle_.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
             handle_.signal_enter_notify_event().connect([this](GdkEventCrossing*) {
-                settings_.set_opacity(1);
+                makeSettings();
+                settings_->set_opacity(1);
                 return false;
             });
             handle_.signal_leave_notify_event().connect([this](GdkEventCrossing* e) {
-                if (e->detail != GDK_NOTIFY_INFERIOR) {
-                    settings_.set_opacity(0);
+                if (e->detail != GDK_NOTIFY_INFERIOR && settings_) {
+                    settings_->set_opacity(0);
                 }
                 return false;
+            });
+            // The keyboard on the row: Tab goes on to its settings button.
+            property_is_focus().signal_changed().connect([this] {
+                if (is_focus()) {
+                    makeSettings();
+                }
             });
         }
         handle_.set_visible_window(false);
@@ -206,7 +215,8 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
         settle_ = std::make_unique<design::PrismTextSettle>(label_.get_text(), spec, color);
         settle_->set_halign(Gtk::ALIGN_START);
         settle_->set_valign(Gtk::ALIGN_CENTER);
-        title_.add_overlay(*settle_);
+        makeTitleOverlay();
+        title_->add_overlay(*settle_);
         settle_->show();
         label_.set_opacity(0);
         settle_->setSettleKey(std::to_string(serial));
@@ -226,21 +236,65 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
     std::optional<std::int64_t> riverId_;
     Gtk::EventBox handle_;
     Gtk::Box box_;
-    Gtk::Button disclosure_;
-    Gtk::Image disclosureIcon_;
+    std::unique_ptr<Gtk::Button> disclosure_;
+    std::unique_ptr<Gtk::Box> disclosureSpace_;
     std::unique_ptr<FolderArrivalIcon> arrival_;
-    Gtk::Button settings_;
-    Gtk::Image settingsIcon_;
+    std::unique_ptr<Gtk::Button> settings_;
+    std::unique_ptr<Gtk::Box> settingsSpace_;
     Gtk::Image icon_;
     Gtk::Label label_;
-    Gtk::Overlay title_;
+    // Made for the first settle of the title; until then the label sits in the row's box.
+    std::unique_ptr<Gtk::Overlay> title_;
     std::unique_ptr<design::PrismTextSettle> settle_;
     sigc::connection settleEnd_;
+
+    static void rowButton(Gtk::Button& button) {
+        button.set_relief(Gtk::RELIEF_NONE);
+        button.get_style_context()->add_class("flat");
+        button.get_style_context()->add_class("kv-disclosure");
+        compact(button);
+    }
+
+    void makeSettings() {
+        if (settings_) {
+            return;
+        }
+        settings_ = std::make_unique<Gtk::Button>();
+        setIconChild(*settings_, *Gtk::make_managed<Gtk::Image>(), "emblem-system-symbolic");
+        rowButton(*settings_);
+        settings_->set_tooltip_text("Folder settings");
+        settings_->set_name("folder-settings-" + std::to_string(*riverId_));
+        settings_->set_opacity(0);
+        settings_->signal_clicked().connect([this] {
+            if (owner_.actions_.folderMenu) {
+                owner_.actions_.folderMenu(*riverId_, *settings_);
+            }
+        });
+        // The last child, where its space was.
+        settingsSpace_.reset();
+        box_.pack_start(*settings_, Gtk::PACK_SHRINK);
+        settings_->show_all();
+    }
+
+    void makeTitleOverlay() {
+        if (title_) {
+            return;
+        }
+        // In the label's place: after the disclosure (or its space) and the icon.
+        const auto children = box_.get_children();
+        const auto at = std::find(children.begin(), children.end(), &label_) - children.begin();
+        title_ = std::make_unique<Gtk::Overlay>();
+        box_.remove(label_);
+        title_->add(label_);
+        box_.pack_start(*title_, Gtk::PACK_EXPAND_WIDGET);
+        box_.reorder_child(*title_, static_cast<int>(at));
+        title_->show();
+    }
 
     void endSettle() {
         settleEnd_.disconnect();
         if (settle_) {
-            static_cast<Gtk::Container&>(title_).remove(*settle_);
+            static_cast<Gtk::Container&>(*title_).remove(*settle_);
             settle_.reset();
         }
         label_.set_opacity(1);
@@ -251,6 +305,7 @@ FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTo
                              std::string searchShortcut)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), actions_(std::move(actions)) {
     installCompactRows();
+    buttonSpace_ = Gtk::SizeGroup::create(Gtk::SIZE_GROUP_BOTH);
     set_name(kName);
     set_size_request(kWidth, -1);
     set_margin_top(20);
@@ -412,6 +467,7 @@ void FolderSidebar::clearRows() {
         list_.remove(*row);
     }
     rows_.clear();
+    measureMade_ = false;
 }
 
 void FolderSidebar::addRow(std::unique_ptr<Row> row) {
@@ -522,8 +578,11 @@ std::size_t FolderSidebar::rowsShown() {
 void FolderSidebar::makeRows(std::size_t count) {
     for (std::size_t made = 0; made < count && pendingAt_ < pending_.size(); ++made) {
         const RowSpec& r = pending_[pendingAt_++];
+        // The first folder row carries the settings button the other rows' spaces measure by.
+        const bool measure = r.riverId && !measureMade_;
+        measureMade_ = measureMade_ || measure;
         addRow(std::make_unique<Row>(*this, r.riverId, r.name, r.color, r.depth, r.hasChildren,
-                                     r.expanded));
+                                     r.expanded, measure));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/sizegroup.h>
 
 #include <cstdint>
 #include <functional>
@@ -113,6 +114,9 @@ class FolderSidebar : public Gtk::Box {
     std::optional<std::vector<db::River>> shownFolders_;
     std::set<std::int64_t> shownExpanded_;
     std::optional<std::int64_t> shownSelected_;
+    // The folder rows' unmade buttons' spaces, at the size of the first folder row's button.
+    Glib::RefPtr<Gtk::SizeGroup> buttonSpace_;
+    bool measureMade_ = false;
     std::vector<RowSpec> pending_;
     std::size_t pendingAt_ = 0;
     sigc::connection pendingIdle_;
