@@ -148,6 +148,24 @@ TEST_F(AggregationFixture, TheBackfillWritesPartialCardsOnceAndNeverTodayOrYeste
     EXPECT_EQ(version("recap-card:month:2025-04-01"), 1);
 }
 
+// Closing the app stops a running pass after the card it is on and waits for it, so no pass is
+// left waiting on a database that closes; the backfill it cut short is not marked done and runs
+// in full at the next start.
+TEST_F(AggregationFixture, StoppingForExitEndsTheRunningPassAndLeavesTheBackfillForNextTime) {
+    fake.setLocal(2025, 5, 10, 9);
+    spawn(service->ensureRecentCards(), "recap pass");  // runs to its first database read
+    ASSERT_TRUE(service->passRunning());
+    wait(service->stopForExit());
+    EXPECT_FALSE(service->passRunning());
+    EXPECT_FALSE(prefs->getBool(kRecapBackfillCompletedKey).value_or(false));
+    wait(service->ensureRecentCards());  // nothing starts once stopping
+    EXPECT_FALSE(prefs->getBool(kRecapBackfillCompletedKey).value_or(false));
+
+    auto next = std::make_shared<RecapAggregationService>(db, repo, prefs);
+    wait(next->ensureRecentCards());
+    EXPECT_TRUE(prefs->getBool(kRecapBackfillCompletedKey).value_or(false));
+}
+
 // Each period counts [its first instant, the next period's): a note at midnight is the new day's,
 // one a second (or half a second, stored as a real) before it the old day's.
 TEST_F(AggregationFixture, TheBackfillCountsEachNoteInTheDayItsTimeFallsIn) {

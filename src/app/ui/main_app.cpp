@@ -948,6 +948,7 @@ MainApp::~MainApp() {
     // Running replies are saved unfinished and their leases released (at most 2 s), so the
     // next start resumes them.
     releaseAiRunsOnExit(container_);
+    stopRecapsOnExit(container_);
     if (root_) {
         root_->dispose();
     }

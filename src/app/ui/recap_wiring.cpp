@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 
 #include "app/router/app_router.h"
+#include "core/async/run_until_complete.h"
 #include "features/recaps/providers/recap_providers.h"
 #include "features/recaps/ui/recap_history_screen.h"
 #include "features/recaps/widgets/recap_header_indicators.h"
@@ -20,6 +21,13 @@ void connectRecapAggregation(RootServices& services, ProviderContainer& containe
     services.runRecapAggregation = [&container]() -> Task<void> {
         return container.read(recaps::recapAggregationServiceProvider)->ensureRecentCards();
     };
+}
+
+void stopRecapsOnExit(ProviderContainer& container) {
+    if (!container.contains(recaps::recapAggregationServiceProvider)) {
+        return;
+    }
+    runUntilComplete(container.read(recaps::recapAggregationServiceProvider)->stopForExit());
 }
 
 void invalidateRecapsForAccountChange(ProviderContainer& container) {

@@ -1,6 +1,7 @@
 #include "features/recaps/services/recap_aggregation_service.h"
 
 #include <map>
+#include <utility>
 
 #include "db/query/memory_map.h"
 #include "db/tables/sync_metadata.h"
@@ -27,6 +28,9 @@ RecapAggregationService::RecapAggregationService(std::shared_ptr<db::AppDatabase
       preferences_(std::move(preferences)) {}
 
 Task<void> RecapAggregationService::ensureRecentCards() {
+    if (stopping_) {
+        return nothingToWait();
+    }
     if (running_) {
         rerunRequested_ = true;
         return nothingToWait();
@@ -34,19 +38,33 @@ Task<void> RecapAggregationService::ensureRecentCards() {
     return runPasses(shared_from_this());
 }
 
+Task<void> RecapAggregationService::stopForExit() {
+    stopping_ = true;
+    if (!running_ || !passDone_) {
+        co_return;
+    }
+    auto waiting = passDone_->future();
+    co_await std::move(waiting);
+}
+
 Task<void> RecapAggregationService::runPasses(std::shared_ptr<RecapAggregationService> self) {
     self->running_ = true;
+    self->passDone_ = std::make_shared<Completer<void>>();
+    auto finish = [&self] {
+        self->running_ = false;
+        self->rerunRequested_ = false;
+        std::exchange(self->passDone_, nullptr)->complete();
+    };
     try {
         do {
             self->rerunRequested_ = false;
             co_await self->runPass();
-        } while (self->rerunRequested_);
+        } while (self->rerunRequested_ && !self->stopping_);
     } catch (...) {
-        self->running_ = false;
-        self->rerunRequested_ = false;
+        finish();
         throw;
     }
-    self->running_ = false;
+    finish();
 }
 
 Task<std::string> RecapAggregationService::deviceId() {
@@ -55,6 +73,9 @@ Task<std::string> RecapAggregationService::deviceId() {
 
 Task<void> RecapAggregationService::runPass() {
     co_await backfillOnce();
+    if (stopping_) {
+        co_return;
+    }
     const RecapClock& clock = repository_->clock();
     const DateTime now = clock.now();
     if (clock.hourOf(now) < 7) {
@@ -147,13 +168,16 @@ Task<void> RecapAggregationService::backfillOnce() {
     });
     const std::shared_ptr<const store::BackfillTimes> times = co_await std::move(reading);
     const CivilDay today = repository_->clock().today();
-    for (int back = 2; back <= 91; ++back) {
+    for (int back = 2; back <= 91 && !stopping_; ++back) {
         const CivilDay day = today.addDays(-back);
         co_await backfillCard(day, day, RecapPeriodType::day, times);
     }
-    for (int back = 1; back <= 12; ++back) {
+    for (int back = 1; back <= 12 && !stopping_; ++back) {
         const CivilDay start = today.firstOfMonth().addMonths(-back);
         co_await backfillCard(start, start.lastOfMonth(), RecapPeriodType::month, times);
+    }
+    if (stopping_) {
+        co_return;  // not complete: the next start backfills again
     }
     if (preferences_) {
         preferences_->setBool(kRecapBackfillCompletedKey, true);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "core/async/completer.h"
 #include "core/async/task.h"
 #include "core/prefs/preferences_store.h"
 #include "db/app_database.h"
@@ -43,6 +44,10 @@ class RecapAggregationService : public std::enable_shared_from_this<RecapAggrega
                             std::shared_ptr<const store::BackfillTimes> times);
 
     bool passRunning() const noexcept { return running_; }
+    // The app is closing: the running pass stops after the card it is on (a backfill cut short
+    // runs again at the next start) and this completes when it has, so no pass is left waiting
+    // on the database as it closes.
+    Task<void> stopForExit();
 
   private:
     static Task<void> runPasses(std::shared_ptr<RecapAggregationService> self);
@@ -55,6 +60,8 @@ class RecapAggregationService : public std::enable_shared_from_this<RecapAggrega
     std::shared_ptr<PreferencesStore> preferences_;
     bool running_ = false;
     bool rerunRequested_ = false;
+    bool stopping_ = false;
+    std::shared_ptr<Completer<void>> passDone_;  // while a pass runs
 };
 
 // Worker side: computes the card of [start, end] and stores it unless an equal full card is
