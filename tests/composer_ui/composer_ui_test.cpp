@@ -446,6 +446,7 @@ TEST_F(ComposerUi, AVoiceNoteRecordedFromATestToneIsSavedAndPlaysBack) {
         platform::plugin::GstAudioRecorder::Options{"audiotestsrc", 5000ms, 5000ms});
     ComposerRig rig(recorder);
     HomeComposer& composer = rig.composer();
+    const auto started = std::chrono::steady_clock::now();
     composer.bar().talkButton().clicked();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return composer.media().recording(); }, 5000))
         << (rig.snackbars.empty() ? "" : rig.snackbars.back());
@@ -464,10 +465,13 @@ TEST_F(ComposerUi, AVoiceNoteRecordedFromATestToneIsSavedAndPlaysBack) {
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(composer.voicePanel().titleLabel().get_text(), "Voice note ready");
     // About 1.5 s were recorded; a loaded machine stops it later, so the label shows the whole
-    // seconds of what was recorded.
+    // seconds of what was recorded. The source is live: the recording holds no more than the
+    // time from the first click until it was ready (a buffer's worth of slack).
     const auto recorded = composer.media().pendingVoice()->duration;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
     EXPECT_GE(recorded, 1000ms);
-    EXPECT_LT(recorded, 5000ms);
+    EXPECT_LE(recorded, elapsed + 250ms) << "the recording ran on after it was stopped";
     EXPECT_EQ(composer.voicePanel().timeLabel().get_text(), voiceDurationLabel(recorded));
     screenshot(rig.window(), "composer-voice-ready");
 
