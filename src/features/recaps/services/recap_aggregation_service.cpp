@@ -31,7 +31,7 @@ Task<void> RecapAggregationService::ensureRecentCards() {
     if (stopping_) {
         return nothingToWait();
     }
-    if (running_) {
+    if (passRunning()) {
         rerunRequested_ = true;
         return nothingToWait();
     }
@@ -40,7 +40,7 @@ Task<void> RecapAggregationService::ensureRecentCards() {
 
 Task<void> RecapAggregationService::stopForExit() {
     stopping_ = true;
-    if (!running_ || !passDone_) {
+    if (!passRunning()) {
         co_return;
     }
     auto waiting = passDone_->future();
@@ -48,10 +48,8 @@ Task<void> RecapAggregationService::stopForExit() {
 }
 
 Task<void> RecapAggregationService::runPasses(std::shared_ptr<RecapAggregationService> self) {
-    self->running_ = true;
     self->passDone_ = std::make_shared<Completer<void>>();
     auto finish = [&self] {
-        self->running_ = false;
         self->rerunRequested_ = false;
         std::exchange(self->passDone_, nullptr)->complete();
     };

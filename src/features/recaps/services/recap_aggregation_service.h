@@ -43,7 +43,7 @@ class RecapAggregationService : public std::enable_shared_from_this<RecapAggrega
     Task<void> backfillCard(CivilDay start, CivilDay end, RecapPeriodType type,
                             std::shared_ptr<const store::BackfillTimes> times);
 
-    bool passRunning() const noexcept { return running_; }
+    bool passRunning() const noexcept { return passDone_ != nullptr; }
     // The app is closing: the running pass stops after the card it is on (a backfill cut short
     // runs again at the next start) and this completes when it has, so no pass is left waiting
     // on the database as it closes.
@@ -58,10 +58,9 @@ class RecapAggregationService : public std::enable_shared_from_this<RecapAggrega
     std::shared_ptr<db::AppDatabase> database_;
     std::shared_ptr<RecapRepository> repository_;
     std::shared_ptr<PreferencesStore> preferences_;
-    bool running_ = false;
     bool rerunRequested_ = false;
     bool stopping_ = false;
-    std::shared_ptr<Completer<void>> passDone_;  // while a pass runs
+    std::shared_ptr<Completer<void>> passDone_;  // set while a pass runs
 };
 
 // Worker side: computes the card of [start, end] and stores it unless an equal full card is

@@ -238,7 +238,6 @@ class ThoughtEditorState {
     std::optional<std::string> readSelectedText() const;
 
     // saving (thought_editor_state_save.cpp)
-    ThoughtDraftSnapshot snapshotFromEditor();
     // The forms of the current text from the pieces kept per block (only changed blocks are
     // converted), or the draft's when it converted these very blocks.
     ThoughtDraftSnapshot currentForms();

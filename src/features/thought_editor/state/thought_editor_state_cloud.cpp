@@ -82,7 +82,7 @@ Task<void> ThoughtEditorState::startRemoteChangePreview() {
     if (!alive.isAlive()) {
         co_return;
     }
-    remotePreviewLocalSnapshot_ = snapshotFromEditor();
+    remotePreviewLocalSnapshot_ = currentForms();
     previewSide_ = RemoteChangePreviewSide::cloud;
     isPreviewingRemoteChange_ = true;
     hasUnsavedChanges_ = false;

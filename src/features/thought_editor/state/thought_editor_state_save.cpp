@@ -200,10 +200,6 @@ db::Thought noteToStore(const db::Thought& loaded, const ThoughtDraftSnapshot& s
     return note;
 }
 
-ThoughtDraftSnapshot ThoughtEditorState::snapshotFromEditor() {
-    return ThoughtDraftSnapshot::fromEditor(titleSync_.text(), document(), serializationCache_);
-}
-
 ThoughtDraftSnapshot ThoughtEditorState::currentForms() {
     ThoughtDraftSnapshot forms = convertedForms_ && convertedBlocks_ == document().blocks()
                                      ? *convertedForms_
