@@ -284,12 +284,15 @@ TEST_F(ReporterTest, StateFileMergeAndDamage) {
 // A start that changes nothing does not write the state again (it runs before the first screen,
 // and the write waits for the disk's flush).
 TEST_F(ReporterTest, AStartWithNothingToChangeLeavesTheStateFileAlone) {
-    start();
-    reporter_.reset();
     const auto inode = [&] {
         struct stat st {};
         return ::stat((dir_ / "reports.json").c_str(), &st) == 0 ? st.st_ino : 0;
     };
+    // A first start has nothing but the fresh state, which a missing file already stands for.
+    start();
+    EXPECT_EQ(inode(), 0U);
+    reporter_->setConsent(ErrorReportConsent::Declined);
+    reporter_.reset();
     const auto written = inode();
     const std::string text = stateFile();
     ASSERT_NE(written, 0U);
@@ -297,6 +300,14 @@ TEST_F(ReporterTest, AStartWithNothingToChangeLeavesTheStateFileAlone) {
     EXPECT_EQ(inode(), written);
     EXPECT_EQ(stateFile(), text);
     // A start that does change it (a sent mark past its week) is the merge test's.
+
+    // Without a file, reports taken in before the first read are state to keep.
+    reporter_.reset();
+    fs::remove(dir_ / "reports.json");
+    auto early = make();
+    early->onEntry(entry("boom"));
+    early->attach(log_);
+    EXPECT_NE(inode(), 0U);
 }
 
 }  // namespace

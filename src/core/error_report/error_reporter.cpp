@@ -112,8 +112,11 @@ void ErrorReporter::load() {
     } else {
         pruneWaiting();
     }
-    // The state as stored is not written again: every start would wait for the disk's flush.
-    if (!stored || *stored != stateJson().dump()) {
+    // The state as stored is not written again, nor a fresh state where there is no file (a
+    // missing file reads as one): every such start would wait for the disk's flush.
+    const bool fresh =
+        consent_ == ErrorReportConsent::Unset && sent_.empty() && waiting_.empty() && !lastSent_;
+    if (stored ? *stored != stateJson().dump() : !fresh) {
         write();
     }
     scheduleSend(milliseconds(0));
