@@ -21,6 +21,7 @@
 #include "db/app_database.h"
 #include "db/startup/startup_open.h"
 #include "design/widgets/system_appearance.h"
+#include "design/widgets/theme_session.h"
 #include "features/cloud_sync/engine/sync_environment.h"
 #include "kestro_llama/self_test.h"
 #include "services/backend/error_report_transport.h"
@@ -93,7 +94,14 @@ StartupSteps StartupShell::steps() {
             }
             co_return;
         },
-        .bindUi = [this] { bindUi(engine_.view()); },
+        .bindUi =
+            [this] {
+                bindUi(engine_.view());
+                // Before anything looks an icon up (the launcher's window icon does while the
+                // database opens): a search path added after the theme's first load makes the
+                // next look-up read the whole theme again, in the middle of the first screen.
+                design::addAppIconsToTheme();
+            },
         .installErrorHandlers =
             [] { installGlobalErrorHandlers(backend::makeAppErrorReportTransport()); },
         .showSplash =
