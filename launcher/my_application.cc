@@ -4,6 +4,8 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <pango/pangocairo.h>
+
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -266,7 +268,13 @@ static int my_application_command_line(GApplication* application,
     return 0;
 }
 
+// Only the first start, which opens the window, gets here (a later one hands its arguments over
+// and ends).
 static void my_application_startup(GApplication* application) {
+    // Pango reads fontconfig's configuration on a thread of its own once the main thread's first
+    // font map exists. Made here, that read runs beside GTK's start and the application's load;
+    // made by the application's first text, the main thread waited for it there.
+    pango_cairo_font_map_get_default();
     G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
 }
 
