@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <gtkmm/eventbox.h>
+#include <gtkmm/icontheme.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -26,6 +28,7 @@
 #include "db/migration/migration_test_support.h"
 #include "db/query/session.h"
 #include "db/startup/startup_open.h"
+#include "design/icons/app_icon.h"
 #include "engine/plugin_registry.h"
 #include "ui/gallery/gallery_support.h"
 
@@ -39,6 +42,11 @@ namespace gallery = design::gallery;
 template <typename W>
 W* rootViewAs(Gtk::EventBox& view) {
     return dynamic_cast<W*>(view.get_child());
+}
+
+bool themeSearchesAppIcons() {
+    const auto path = Gtk::IconTheme::get_default()->get_search_path();
+    return std::find(path.begin(), path.end(), design::appIconDir()) != path.end();
 }
 
 TEST(StartupShellTest, AFailedUpgradeHoldsStartUpUntilTryAgainReachesTheApp) {
@@ -81,9 +89,20 @@ TEST(StartupShellTest, AFailedUpgradeHoldsStartUpUntilTryAgainReachesTheApp) {
             configureAppRouter(plan);
         }
     };
+    // The app's icons are on the theme's path before anything is shown: the launcher's window
+    // icon loads the theme while the database opens, and a path added after that load read the
+    // whole theme again during the first screen. An earlier test may have added them already.
+    {
+        auto theme = Gtk::IconTheme::get_default();
+        auto path = theme->get_search_path();
+        std::erase(path, Glib::ustring(design::appIconDir()));
+        theme->set_search_path(path);
+    }
     bool splashShown = false;
+    bool iconsBeforeSplash = false;
     auto showSplash = std::move(steps.showSplash);
     steps.showSplash = [&] {
+        iconsBeforeSplash = themeSearchesAppIcons();
         showSplash();
         splashShown = rootViewAs<StartupSplash>(view) != nullptr;
     };
@@ -93,6 +112,7 @@ TEST(StartupShellTest, AFailedUpgradeHoldsStartUpUntilTryAgainReachesTheApp) {
         dbt::pumpUntil([&] { return rootViewAs<DatabaseUpdateFailedScreen>(view) != nullptr; },
                        std::chrono::seconds(20)));
     EXPECT_TRUE(splashShown);
+    EXPECT_TRUE(iconsBeforeSplash);
     auto* screen = rootViewAs<DatabaseUpdateFailedScreen>(view);
     EXPECT_EQ(screen->title().get_text(), "Kestrova couldn't finish updating");
     EXPECT_EQ(shell.mainApp(), nullptr);
