@@ -68,6 +68,23 @@ TEST(ListBodySummaries, ManyBodiesParseOffTheMainThreadInSlices) {
     EXPECT_EQ(small.parsedBodies, 24);
 }
 
+// One long note is parsed off the main thread too: a pasted note of megabytes held the main loop
+// for its whole parse after every save.
+TEST(ListBodySummaries, OneLongBodyParsesOffTheMainThread) {
+    auto db = openTestDatabase();
+    ThoughtsRepository repo(*db);
+    wait(repo.quickCapture("long\n" + std::string(300 * 1024, 'w')));
+    const auto rows =
+        wait(db->customSelect(noteListSql(std::nullopt, sensitive::SensitiveAccess::shown())));
+    ASSERT_EQ(rows.size(), 1U);
+    ListParseStats stats;
+    const auto notes = wait(thoughtsFromListRows(*db, rows, &stats));
+    EXPECT_EQ(stats.workerBatches, 1);
+    EXPECT_EQ(stats.parsedBodies, 1);
+    ASSERT_EQ(notes.size(), 1U);
+    EXPECT_EQ(notes[0].bodyPlaintext, "1");
+}
+
 // A list's bodies read in bulk leave no pages of the file mapped: the list's rows are spread over
 // the whole notes table, so the read would otherwise keep all of it resident. Both ways a list
 // reads them: after a watched list's rows, and with the rows on the worker.

@@ -13,6 +13,9 @@ namespace kestrova::notes {
 namespace {
 
 constexpr std::size_t kWorkerParseThreshold = 25;
+// Nor one long note: its body is parsed in about a millisecond per 25 KB (a pasted 18 MB note
+// held the main loop 0.7 s after each save).
+constexpr std::size_t kWorkerParseBytes = 256 * 1024;
 constexpr std::size_t kBodySlice = 500;
 // From this many bodies on a read is a bulk scan (a large folder, the whole list at start): the
 // pages it mapped, which cover most of the notes table, are let go after it.
@@ -218,24 +221,28 @@ Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database,
         }
         std::vector<BodyRecord> records;
         records.reserve(bodies.size());
+        std::size_t bytes = 0;
         for (const db::ResultRow& b : bodies) {
             records.push_back(
                 {b.read<std::string>("body_format"), b.readNullable<std::string>("body_json")});
+            bytes += records.back().json ? records.back().json->size() : 0;
         }
+        const std::size_t recordCount = records.size();
         std::vector<ListBodySummary> parsed;
-        if (records.size() < kWorkerParseThreshold) {
+        if (recordCount < kWorkerParseThreshold && bytes < kWorkerParseBytes) {
             parsed = parseBodies(records);
         } else {
-            // Many bodies at once (a large folder opening): parse copies off the main thread;
-            // only the main thread writes the cache.
-            auto parsing = runOnWorker([records] { return parseBodies(records); });
+            // Many bodies at once (a large folder opening) or a long one: parse them off the main
+            // thread; only the main thread writes the cache.
+            auto parsing =
+                runOnWorker([records = std::move(records)] { return parseBodies(records); });
             parsed = co_await std::move(parsing);
             if (stats != nullptr) {
                 ++stats->workerBatches;
             }
         }
         if (stats != nullptr) {
-            stats->parsedBodies += static_cast<int>(records.size());
+            stats->parsedBodies += static_cast<int>(recordCount);
         }
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             listBodySummaries().store(
