@@ -218,6 +218,7 @@ class ThoughtEditorState {
     IncomingResult applyIncomingThought(const std::optional<db::Thought>& row);
     void replaceDocument(Document document,
                          std::optional<DocumentSelection> initialSelection = std::nullopt);
+    static bool needsBodyUpgrade(const db::Thought& row);
     Task<void> upgradeBodyFormat(db::Thought row);
     void attachController();
     void detachController();

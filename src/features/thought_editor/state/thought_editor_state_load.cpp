@@ -99,8 +99,10 @@ void ThoughtEditorState::handleThoughtRow(std::optional<EffectiveThought> row) {
     }
     loadError_.reset();
     isLoading_ = false;
+    // Moved, not copied: a long note's row holds megabytes of stored forms.
+    const bool fromDirtyDraft = row && row->fromDirtyDraft;
     const std::optional<db::Thought> note =
-        row ? std::optional<db::Thought>(row->thought) : std::nullopt;
+        row ? std::optional<db::Thought>(std::move(row->thought)) : std::nullopt;
     const IncomingResult result = applyIncomingThought(note);
     loadHistory(note);
     focusTitleStep();
@@ -112,9 +114,11 @@ void ThoughtEditorState::handleThoughtRow(std::optional<EffectiveThought> row) {
     }
     if (note) {
         startReadingClock();
-        spawn(upgradeBodyFormat(*note), "editor body upgrade");
+        if (needsBodyUpgrade(*note)) {
+            spawn(upgradeBodyFormat(*note), "editor body upgrade");
+        }
     }
-    if (row && row->fromDirtyDraft && result.isNewThought) {
+    if (fromDirtyDraft && result.isNewThought) {
         // Unsaved edits of an earlier session came back through the draft: save them, or a
         // later cloud import would find a note row without them and clear the draft.
         hasUnsavedChanges_ = true;
@@ -215,8 +219,12 @@ void ThoughtEditorState::replaceDocument(Document document,
     notify(EditorStateChange::documentReplaced);
 }
 
+bool ThoughtEditorState::needsBodyUpgrade(const db::Thought& row) {
+    return isBlank(row.bodyJson.value_or("")) && !isBlank(row.body) && row.bodyFormat != "superdoc";
+}
+
 Task<void> ThoughtEditorState::upgradeBodyFormat(db::Thought row) {
-    if (!isBlank(row.bodyJson.value_or("")) || isBlank(row.body) || row.bodyFormat == "superdoc") {
+    if (!needsBodyUpgrade(row)) {
         co_return;
     }
     const LifetimeToken alive = token();
