@@ -1,6 +1,7 @@
 // Block dragging on the real page with synthesised pointer events: a long press picks up the
 // first of three blocks, moving below the second shows the drop line, and the release moves it
 // (one undo step); a short press is only a caret, Escape cancels, and the preview texts.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -95,6 +96,48 @@ TEST_F(BlockDragPageTest, ALongPressPicksUpABlockAndTheReleaseMovesIt) {
     p.state().editor().undo();  // one step brings the order back
     settle();
     EXPECT_EQ(texts(), (std::vector<std::string>{"first line", "second line", "third line"}));
+}
+
+// Held at the page's lower edge the drag scrolls the note, and the block goes where the pointer
+// then stands: the note moves under a pointer that stays put.
+TEST_F(BlockDragPageTest, AtTheLowerEdgeTheDragScrollsAndDropsWhereThePointerStands) {
+    std::string text = "Drag";
+    for (int i = 0; i < 60; ++i) {
+        text += "\n\nblock " + std::to_string(i);
+    }
+    auto& p = open(createNote(text));
+    view().grab_focus();
+    settle();
+    const auto first = rectOf(0);
+    const double x = first.x + 30;
+    pointer(GDK_BUTTON_PRESS, x, first.y + first.height / 2);
+    waitMs(BlockDragController::kLongPressMs + 80);
+    ASSERT_TRUE(p.blockDrag()->dragging());
+    // Places on screen, in the view's coordinates as they stand now (the view may move under a
+    // pointer that stays, or scroll its text under it).
+    const int bottom = p.scroller().get_allocated_height();
+    auto onScreen = [&](int fromBottom) {
+        int vx = 0, vy = 0;
+        p.scroller().translate_coordinates(view(), 0, bottom - fromBottom, vx, vy);
+        return static_cast<double>(vy);
+    };
+    pointer(GDK_MOTION_NOTIFY, x, onScreen(8));
+    auto adjustment = p.scroller().get_vadjustment();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return adjustment->get_value() > 400; }, 10000));
+    const double stop = onScreen(68);  // out of the edge: the scrolling stops
+    pointer(GDK_MOTION_NOTIFY, x, stop);
+    settle();
+    const auto under = view().positionAt(x, onScreen(68));
+    ASSERT_TRUE(under);
+    const auto target = p.state().document().indexOf(under->nodeId);
+    ASSERT_TRUE(target);
+    ASSERT_GT(*target, 10u);
+    ASSERT_TRUE(p.blockDrag()->dropIndex());
+    pointer(GDK_BUTTON_RELEASE, x, onScreen(68));
+    settle();
+    const auto after = texts();
+    const auto moved = std::find(after.begin(), after.end(), "block 0") - after.begin();
+    EXPECT_NEAR(static_cast<double>(moved), static_cast<double>(*target), 1.0);
 }
 
 TEST_F(BlockDragPageTest, AShortPressOrEscapeMovesNothing) {

@@ -227,17 +227,46 @@ void BlockDragController::collectSlots() {
     slots_.clear();
     slotIds_.clear();
     const Document& document = view_.editor().document();
-    for (const auto& rect : view_.blockRects()) {
+    auto rects = view_.blockRects();
+    // The picked-up block keeps its slot when the drag scrolled it out of sight.
+    if (pressedNode_ && !draggedSelection_ &&
+        std::none_of(rects.begin(), rects.end(),
+                     [&](const BlockRect& r) { return r.nodeId == *pressedNode_; })) {
+        if (const auto own = view_.blockRectOf(*pressedNode_)) {
+            const bool above = rects.empty() || own->y < rects.front().rect.y;
+            rects.insert(above ? rects.begin() : rects.end(), BlockRect{*pressedNode_, *own});
+        }
+    }
+    for (const auto& rect : rects) {
         const auto index = document.indexOf(rect.nodeId);
         if (!index) {
             continue;
         }
-        if (!slots_.empty()) {
+        // A block's slot reaches down to the next one's top (the gap between them is its own),
+        // not across the blocks out of sight between the carried block and those shown.
+        if (!slots_.empty() && slots_.back().documentIndex + 1 == *index) {
             slots_.back().bottom = rect.rect.y;
         }
         slots_.push_back({rect.rect.y, rect.rect.y + rect.rect.height, *index});
         slotIds_.push_back(rect.nodeId);
     }
+}
+
+void BlockDragController::remeasureSlots() {
+    // The slots were those in sight when the drag began: what the scroll brought into sight gets
+    // its slot, measured where it shows now (the grab's offset from the pointer stays).
+    if (draggedSelection_ || !source_) {
+        return;
+    }
+    contentShift_ = 0;
+    collectSlots();
+    const auto found = std::find(slotIds_.begin(), slotIds_.end(), *pressedNode_);
+    if (found == slotIds_.end()) {
+        source_.reset();
+        return;
+    }
+    source_ = static_cast<std::size_t>(found - slotIds_.begin());
+    target_ = std::min(target_, slots_.size() - 1);
 }
 
 void BlockDragController::start() {
@@ -293,11 +322,13 @@ void BlockDragController::updateTarget() {
     dropPosition_.reset();
     std::optional<double> line;
     if (!draggedSelection_ && source_) {
-        target_ =
-            outside ? *source_ : blockDragTargetSlot(slots_, *source_, pointerY_ - grabOffset_);
+        target_ = outside ? *source_
+                          : blockDragTargetSlot(slots_, *source_,
+                                                pointerY_ + contentShift_ - grabOffset_);
         dropIndex_ = blockDragDropIndex(slots_, *source_, target_);
         if (dropIndex_) {
-            line = target_ < *source_ ? slots_[target_].top : slots_[target_].bottom;
+            line =
+                (target_ < *source_ ? slots_[target_].top : slots_[target_].bottom) - contentShift_;
         }
     } else if (draggedSelection_ && !outside) {
         const auto at = view_.positionAt(pointerX_, pointerY_);
@@ -341,8 +372,15 @@ bool BlockDragController::edgeScroll() {
                                 adjustment->get_upper() - adjustment->get_page_size()));
         if (after != before) {
             adjustment->set_value(after);
-            // The pointer stays put on screen, so it now stands over other content.
-            pointerY_ += after - before;
+            // The pointer stays put on screen, so it now stands over other content: the view
+            // moved under it, or (scrolling itself) the view's text did.
+            const auto own = view_.get_vadjustment();
+            if (own && own->gobj() == adjustment->gobj()) {
+                contentShift_ += after - before;
+            } else {
+                pointerY_ += after - before;
+            }
+            remeasureSlots();
             updateTarget();
         }
     }
@@ -405,6 +443,7 @@ void BlockDragController::clear() {
         view_.get_style_context()->remove_class("kv-dragging");
     }
     dragging_ = false;
+    contentShift_ = 0;
     pressedNode_.reset();
     draggedSelection_.reset();
     slots_.clear();

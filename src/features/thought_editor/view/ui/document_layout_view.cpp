@@ -116,6 +116,25 @@ std::vector<BlockRect> DocumentView::blockRects() const {
     return out;
 }
 
+std::optional<LayoutRect> DocumentView::blockRectOf(const std::string& nodeId) const {
+    const auto line = binding_->lineOf(nodeId, editor_.document().indexOf(nodeId));
+    if (!line) {
+        return std::nullopt;
+    }
+    auto* self = const_cast<DocumentView*>(this);
+    int top = 0;
+    int height = 0;
+    self->get_line_yrange(self->get_buffer()->get_iter_at_line(*line), top, height);
+    int lastTop = top;
+    int lastHeight = height;
+    const int lines = binding_->linesOf(nodeId);
+    if (lines > 1) {
+        self->get_line_yrange(self->get_buffer()->get_iter_at_line(*line + lines - 1), lastTop,
+                              lastHeight);
+    }
+    return widgetRect(Gdk::Rectangle(0, top, contentWidth(), lastTop + lastHeight - top));
+}
+
 bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
     const auto& style = tags_->style();
     auto layout = create_pango_layout("");

@@ -165,6 +165,8 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     std::optional<std::string> blockAt(double x, double y) const override;
     std::optional<DocumentPosition> positionAt(double x, double y) const override;
     std::vector<BlockRect> blockRects() const override;
+    // One block's rectangle, in sight or not (all its display segments).
+    std::optional<LayoutRect> blockRectOf(const std::string& nodeId) const;
 
     // The address of the link on the character under a point of the view (widget coordinates)
     // when the character's box grown by `slop` on every side holds the point; none elsewhere.
