@@ -19,7 +19,14 @@ class GatedDerivation final : public KeyDerivationService {
         auto gate = gate_;
         auto wait = gate->future();
         co_await std::move(wait);
-        Bytes key(32, static_cast<std::uint8_t>(password[0] + salt[0]));
+        // Every byte of the salt and the password counts: a key made of their first bytes alone
+        // came out the same for a random salt that happened to start like the test's other one.
+        Bytes key(32);
+        for (std::size_t i = 0; i < key.size(); ++i) {
+            const auto p = password.empty() ? 0 : password[i % password.size()];
+            const auto s = salt.empty() ? 0 : salt[i % salt.size()];
+            key[i] = static_cast<std::uint8_t>(p ^ s);
+        }
         co_return key;
     }
     void release() { gate_->complete(); }
