@@ -218,6 +218,8 @@ class ThoughtEditorState {
     IncomingResult applyIncomingThought(const std::optional<db::Thought>& row);
     void replaceDocument(Document document,
                          std::optional<DocumentSelection> initialSelection = std::nullopt);
+    // A note stored as markdown only; the upgrade is spawned only for one (the row is megabytes
+    // for a long note, and the coroutine takes its own copy).
     static bool needsBodyUpgrade(const db::Thought& row);
     Task<void> upgradeBodyFormat(db::Thought row);
     void attachController();

@@ -224,9 +224,6 @@ bool ThoughtEditorState::needsBodyUpgrade(const db::Thought& row) {
 }
 
 Task<void> ThoughtEditorState::upgradeBodyFormat(db::Thought row) {
-    if (!needsBodyUpgrade(row)) {
-        co_return;
-    }
     const LifetimeToken alive = token();
     const Document& shown = document();
     const std::string plaintext = documentToPlaintext(shown);

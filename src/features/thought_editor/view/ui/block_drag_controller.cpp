@@ -250,23 +250,11 @@ void BlockDragController::collectSlots() {
         slots_.push_back({rect.rect.y, rect.rect.y + rect.rect.height, *index});
         slotIds_.push_back(rect.nodeId);
     }
-}
-
-void BlockDragController::remeasureSlots() {
-    // The slots were those in sight when the drag began: what the scroll brought into sight gets
-    // its slot, measured where it shows now (the grab's offset from the pointer stays).
-    if (draggedSelection_ || !source_) {
-        return;
-    }
-    contentShift_ = 0;
-    collectSlots();
-    const auto found = std::find(slotIds_.begin(), slotIds_.end(), *pressedNode_);
-    if (found == slotIds_.end()) {
-        source_.reset();
-        return;
-    }
-    source_ = static_cast<std::size_t>(found - slotIds_.begin());
-    target_ = std::min(target_, slots_.size() - 1);
+    const auto found =
+        pressedNode_ ? std::find(slotIds_.begin(), slotIds_.end(), *pressedNode_) : slotIds_.end();
+    source_ = found != slotIds_.end()
+                  ? std::optional<std::size_t>(static_cast<std::size_t>(found - slotIds_.begin()))
+                  : std::nullopt;
 }
 
 void BlockDragController::start() {
@@ -294,9 +282,7 @@ void BlockDragController::start() {
             previewImage_ = previewImageFor_(block->id);
         }
         collectSlots();
-        const auto found = std::find(slotIds_.begin(), slotIds_.end(), *pressedNode_);
-        if (found != slotIds_.end()) {
-            source_ = static_cast<std::size_t>(found - slotIds_.begin());
+        if (source_) {
             target_ = *source_;
             grabOffset_ = pointerY_ - slots_[*source_].centre();
         }
@@ -322,13 +308,11 @@ void BlockDragController::updateTarget() {
     dropPosition_.reset();
     std::optional<double> line;
     if (!draggedSelection_ && source_) {
-        target_ = outside ? *source_
-                          : blockDragTargetSlot(slots_, *source_,
-                                                pointerY_ + contentShift_ - grabOffset_);
+        target_ =
+            outside ? *source_ : blockDragTargetSlot(slots_, *source_, pointerY_ - grabOffset_);
         dropIndex_ = blockDragDropIndex(slots_, *source_, target_);
         if (dropIndex_) {
-            line =
-                (target_ < *source_ ? slots_[target_].top : slots_[target_].bottom) - contentShift_;
+            line = target_ < *source_ ? slots_[target_].top : slots_[target_].bottom;
         }
     } else if (draggedSelection_ && !outside) {
         const auto at = view_.positionAt(pointerX_, pointerY_);
@@ -373,14 +357,15 @@ bool BlockDragController::edgeScroll() {
         if (after != before) {
             adjustment->set_value(after);
             // The pointer stays put on screen, so it now stands over other content: the view
-            // moved under it, or (scrolling itself) the view's text did.
+            // moved under it (or, scrolling itself, its text did). The blocks that came into
+            // sight get their slots, measured where they show now.
             const auto own = view_.get_vadjustment();
-            if (own && own->gobj() == adjustment->gobj()) {
-                contentShift_ += after - before;
-            } else {
+            if (!own || own->gobj() != adjustment->gobj()) {
                 pointerY_ += after - before;
             }
-            remeasureSlots();
+            if (!draggedSelection_ && source_) {
+                collectSlots();
+            }
             updateTarget();
         }
     }
@@ -443,7 +428,6 @@ void BlockDragController::clear() {
         view_.get_style_context()->remove_class("kv-dragging");
     }
     dragging_ = false;
-    contentShift_ = 0;
     pressedNode_.reset();
     draggedSelection_.reset();
     slots_.clear();

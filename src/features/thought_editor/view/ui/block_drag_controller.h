@@ -76,9 +76,10 @@ class BlockDragController {
                                          double yRoot) const;
     void updateTarget();
     bool edgeScroll();
+    // The slots of the blocks in sight (and the carried one's, in sight or not), and which of
+    // them is the carried block.
     void collectSlots();
     void clear();
-    void remeasureSlots();
 
     DocumentView& view_;
     Gtk::ScrolledWindow* scroller_;
@@ -97,9 +98,6 @@ class BlockDragController {
     std::optional<std::size_t> source_;
     std::size_t target_ = 0;
     double grabOffset_ = 0;
-    // How far the text moved up under the pointer since the slots were measured: a view that
-    // scrolls itself moves its text, not itself, as the drag scrolls.
-    double contentShift_ = 0;
     std::optional<std::size_t> dropIndex_;
     std::optional<DocumentPosition> dropPosition_;
     std::string preview_;
