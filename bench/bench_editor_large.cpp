@@ -160,8 +160,8 @@ void typeAndMeasure(benchmark::State& state, Gtk::Widget& view, int keys) {
     state.counters["rss_growth_kb"] = static_cast<double>(residentKb() - before);
 }
 
-// Key presses in the middle of a 1 MB note, the view laid out at its full height in a scrolled
-// column as the editor page shows it.
+// Key presses in the middle of a 1 MB note, the view scrolling itself in the centred column the
+// editor page shows it in.
 void BM_KeyPressIn1MbNoteView(benchmark::State& state) {
     if (!initGtk()) {
         state.SkipWithError("no display");
@@ -173,9 +173,9 @@ void BM_KeyPressIn1MbNoteView(benchmark::State& state) {
     window.set_default_size(800, 900);
     Gtk::ScrolledWindow scroller;
     scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
+    Gtk::Bin& column = pageColumn();
     DocumentView view(editor);
-    column.pack_start(view, false, true);
+    column.add(view);
     scroller.add(column);
     window.add(scroller);
     window.show_all();
@@ -191,6 +191,7 @@ void BM_KeyPressIn1MbNoteView(benchmark::State& state) {
         untilDrawn(view);
     }
     typeAndMeasure(state, view, static_cast<int>(state.range(0)));
+    column.remove();
     window.remove();
 }
 BENCHMARK(BM_KeyPressIn1MbNoteView)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -364,19 +365,22 @@ void BM_ReadStoredPastedNote(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadStoredPastedNote)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
-// The page's packing: the view at its full height in a scrolled column.
+// The page's packing: the view scrolling itself in a centred column of the scroller.
 struct PageLike {
     Gtk::Window window;
     Gtk::ScrolledWindow scroller;
-    Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Bin& column = pageColumn();
     explicit PageLike(Gtk::Widget& view) {
         window.set_default_size(800, 900);
         scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        column.pack_start(view, false, true);
+        column.add(view);
         scroller.add(column);
         window.add(scroller);
     }
-    ~PageLike() { window.remove(); }
+    ~PageLike() {
+        column.remove();  // the view is the caller's
+        window.remove();
+    }
 };
 
 // Opening a 20 MB note (200 000 blocks) in a window already shown, as the app opens a note: the
@@ -390,8 +394,7 @@ void BM_Open20MbNoteLongestStall(benchmark::State& state) {
     }
     const Document doc = megabyteNote(static_cast<int>(state.range(0)));
     const int expectedLines = static_cast<int>(doc.size());
-    // The view scrolls itself here; the page's full-height layout of such a note is
-    // `HugeNotePage.*` in test_thought_editor_view.
+    // The view scrolls itself, as in the page (without its centred column).
     Gtk::Window window;
     window.set_default_size(800, 900);
     Gtk::ScrolledWindow scroller;

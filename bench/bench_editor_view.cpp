@@ -288,8 +288,8 @@ void typeIntoParagraph(benchmark::State& state, Gtk::TextView& view, int line, s
 
 // A key typed into the middle of a paragraph of 10 or 800 characters on a 20 000-block note, the
 // note edit handlers installed (inline patterns, the calculator), the view shown in the page's
-// packing (at full height in a scrolled column), as in the app. The relayout of the paragraph
-// is in the figure.
+// packing (scrolling itself in a centred column of the scroller), as in the app. The relayout of
+// the paragraph is in the figure.
 void BM_ViewKeystrokeInParagraph(benchmark::State& state) {
     if (!initGtk()) {
         state.SkipWithError("no display");
@@ -301,9 +301,9 @@ void BM_ViewKeystrokeInParagraph(benchmark::State& state) {
     Gtk::Window window;
     window.set_default_size(800, 900);
     Gtk::ScrolledWindow scroller;
-    Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
+    Gtk::Bin& column = pageColumn();
     DocumentView view(editor);
-    column.pack_start(view, false, true);
+    column.add(view);
     scroller.add(column);
     showUntilDrawn(window, scroller);
     while (view.binding().loading() || view.binding().revealing()) {
@@ -316,6 +316,7 @@ void BM_ViewKeystrokeInParagraph(benchmark::State& state) {
     view.grab_focus();
     scrollToLine(scroller, view, line);
     typeIntoParagraph(state, view, line, chars);
+    column.remove();
     window.remove();
 }
 BENCHMARK(BM_ViewKeystrokeInParagraph)
@@ -356,8 +357,8 @@ void BM_BareKeystrokeInParagraph(benchmark::State& state) {
             at + 1 < buffer->get_line_count() ? buffer->get_iter_at_line(at + 1) : buffer->end();
         tags.tagLine(*doc.at(i), buffer->get_iter_at_line(at), end, 0);
     }
-    Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
-    column.pack_start(view, false, true);
+    Gtk::Bin& column = pageColumn();
+    column.add(view);
     scroller.add(column);
     showUntilDrawn(window, scroller);
     drain();
@@ -367,6 +368,7 @@ void BM_BareKeystrokeInParagraph(benchmark::State& state) {
     view.grab_focus();
     scrollToLine(scroller, view, line);
     typeIntoParagraph(state, view, line, chars);
+    column.remove();
     window.remove();
 }
 BENCHMARK(BM_BareKeystrokeInParagraph)

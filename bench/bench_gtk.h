@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include "core/async/main_loop.h"
+#include "design/widgets/centred_scroll_column.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/thought_editor/view/caret_follow.h"
 
 namespace kestrova::bench {
 
@@ -45,6 +47,13 @@ inline bool initThemedGtk() {
         return true;
     }();
     return ok;
+}
+
+// The note page's packing of its view: a centred column of the page's reading width, the view
+// scrolling itself in it. Managed: the scroller it is added to owns it (take the view out first
+// when the view is the caller's).
+inline Gtk::Bin& pageColumn() {
+    return *design::makeCentredScrollColumn(thought_editor::view::readingColumnFor(false).maxWidth);
 }
 
 }  // namespace kestrova::bench

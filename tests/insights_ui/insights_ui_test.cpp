@@ -284,6 +284,24 @@ TEST_F(InsightsUi, EditorShowsTheSourceChipAndTheInsightsSources) {
     }));
     EXPECT_EQ(section->summary().get_text(), "0/2 processed");
     EXPECT_EQ(section->shownIds().size(), 2u);
+    // Under the insight's text, inside the view that scrolls it.
+    auto* view = page.documentView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(section->is_ancestor(*view));
+    auto textEnd = [&] {
+        Gdk::Rectangle end;
+        view->get_iter_location(view->get_buffer()->end(), end);
+        int x = 0, y = 0;
+        view->buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, 0, end.get_y() + end.get_height(), x,
+                                      y);
+        return y;
+    };
+    int sectionX = 0, sectionY = -1;
+    EXPECT_TRUE(until([&] {
+        return section->translate_coordinates(*view, 0, 0, sectionX, sectionY) &&
+               sectionY >= textEnd() && sectionY < textEnd() + 80;
+    })) << "the section at "
+        << sectionY << ", the text ends at " << textEnd();
     EXPECT_EQ(gtk_test::findNamed<InsightSourceChip>(page, "insight-source-chip"), nullptr);
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
     resize(500, 900);

@@ -109,14 +109,19 @@ TEST_F(HugeNotePage, TheWindowClosesWhileALongPasteFillsAndTheNoteKeepsAllOfIt) 
     EXPECT_GT(body.size(), text.size());
 }
 
-TEST_F(HugeNotePage, TheWholeNoteLoadsAndDrawsAtTheFullHeightOfThePage) {
-    // Taller than the display allows for one offscreen surface: GtkTextView's own cache of its
-    // text must not be made that tall (the X server refused it and the process ended).
+TEST_F(HugeNotePage, TheWholeNoteLoadsAndThePageScrollsThroughAllOfIt) {
+    // Far taller than the display: the view keeps its scroller's height and scrolls its text,
+    // so GtkTextView lays out and caches only what shows.
     show(createNote(hugeNoteText(kTallNoteLines)));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view().binding().loading(); }, 120000));
     EXPECT_EQ(view().get_buffer()->get_line_count(),
               static_cast<int>(view().editor().document().size()));
-    EXPECT_GT(view().get_allocated_height(), 100000);
+    auto adjustment = page->scroller().get_vadjustment();
+    // GTK lays out the lines out of sight in the background.
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return adjustment->get_upper() > 100000; }, 30000))
+        << adjustment->get_upper();
+    EXPECT_LE(view().get_allocated_height(), page->scroller().get_allocated_height());
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
     bool drew = false;
     view().signal_draw().connect(
         [&](const Cairo::RefPtr<Cairo::Context>&) {

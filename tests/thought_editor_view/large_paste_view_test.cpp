@@ -88,6 +88,19 @@ TEST_F(LongPaste, FillsInSlicesWhileTheDocumentHoldsAllOfItAndEndsWithTheCaretAt
     expectInSync("after the slices");
     EXPECT_EQ(bufferCaretLine(), 3000);
     EXPECT_EQ(view->get_buffer()->get_insert()->get_iter().get_line_offset(), 33);
+    // And the view scrolled down to it, once GTK laid out the lines it lands among.
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            const auto caret = view->caretRect();
+            int top = 0;
+            int height = 0;
+            view->get_line_yrange(view->get_buffer()->get_insert()->get_iter(), top, height);
+            return caret && height > 0 && caret->y >= 0 &&
+                   caret->y + caret->height <= view->get_allocated_height() &&
+                   scroller->get_vadjustment()->get_value() > 1000;
+        },
+        10000))
+        << "scrolled to " << scroller->get_vadjustment()->get_value();
 }
 
 TEST_F(LongPaste, AnEditUndoOrFarCaretWhileItFillsBringsTheRestInFirst) {

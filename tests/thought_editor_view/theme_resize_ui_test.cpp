@@ -62,6 +62,16 @@ class ThemeAndWidthPage : public PageFixture {
         view().get_line_yrange(view().get_buffer()->end(), y, height);
         return y + height;
     }
+    // How far the scroller reaches into the text: its range less the view's margins.
+    int scrolledText() {
+        return static_cast<int>(page->scroller().get_vadjustment()->get_upper()) -
+               view().get_top_margin() - view().get_bottom_margin();
+    }
+    // Past the end of the text, or not yet laid out down to it.
+    std::string heights() {
+        return "scrolled " + std::to_string(scrolledText()) + " px, the text " +
+               std::to_string(textBottom()) + " px";
+    }
 };
 
 TEST_F(ThemeAndWidthPage, ALongParagraphStaysInSightThroughADarkSwitchAndAWiderWindow) {
@@ -79,11 +89,11 @@ TEST_F(ThemeAndWidthPage, ALongParagraphStaysInSightThroughADarkSwitchAndAWiderW
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
     settle();
     resize(1600);
-    // Re-wrapped wider, the text is shorter: the view follows it, so the scroller's end is the
+    // Re-wrapped wider, the text is shorter: the scroller's range follows it, so its end is the
     // text's end and not the empty rest of the narrow height.
-    ASSERT_TRUE(gtk_test::pumpUntil(
-        [&] { return std::abs(view().get_allocated_height() - textBottom()) < 200; }, 5000))
-        << "view " << view().get_allocated_height() << " px, its text " << textBottom() << " px";
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return std::abs(scrolledText() - textBottom()) < 200; }, 5000))
+        << heights();
     auto a = page->scroller().get_vadjustment();
     EXPECT_LE(a->get_value(), a->get_upper() - a->get_page_size());
     EXPECT_TRUE(
@@ -92,10 +102,10 @@ TEST_F(ThemeAndWidthPage, ALongParagraphStaysInSightThroughADarkSwitchAndAWiderW
     screenshot("long-paragraph-dark-wide");
 }
 
-// While a pasted token's segments are shown the view asks ahead for the height they will take,
-// so its allocation (and GTK's redraw of all of it) changes a few times, not per segment; no
-// blank is left below the text once all of it is shown.
-TEST_F(ThemeAndWidthPage, APastedLongTokenResizesTheViewAFewTimesAndLeavesNoBlankBelowItsEnd) {
+// A pasted token's held segments are shown until its end, and the scroller's range then ends
+// with the text: no blank below it. The view keeps the scroller's height throughout, so GTK lays
+// out only the lines in sight and never redraws a view the size of the whole note.
+TEST_F(ThemeAndWidthPage, APastedLongTokenIsShownToItsEndAndTheScrollerEndsWithIt) {
     open(createNote("Token\na short line"));
     auto& editor = view().editor();
     const std::string id = editor.document().at(0)->id;
@@ -106,22 +116,20 @@ TEST_F(ThemeAndWidthPage, APastedLongTokenResizesTheViewAFewTimesAndLeavesNoBlan
     paste->text = std::string(200000, 'q');
     editor.execute(paste);
     ASSERT_TRUE(view().binding().revealing());
-    int heights = 0;
-    int lastHeight = view().get_allocated_height();
+    const int pageHeight = page->scroller().get_allocated_height();
+    int tallest = 0;
     const auto until = std::chrono::steady_clock::now() +
                        std::chrono::seconds(gtk_test::kSanitizerBuild ? 200 : 60);
     while (view().binding().revealing() && std::chrono::steady_clock::now() < until) {
         Glib::MainContext::get_default()->iteration(true);
-        const int allocated = view().get_allocated_height();
-        heights += allocated != lastHeight ? 1 : 0;
-        lastHeight = allocated;
+        tallest = std::max(tallest, view().get_allocated_height());
     }
     ASSERT_FALSE(view().binding().revealing());
-    EXPECT_LT(heights, view().binding().linesOf(id) / 2)
-        << "the view's height changed with every segment shown";
-    ASSERT_TRUE(gtk_test::pumpUntil(
-        [&] { return std::abs(view().get_allocated_height() - textBottom()) < 200; }, 5000))
-        << "view " << view().get_allocated_height() << " px, its text " << textBottom() << " px";
+    EXPECT_LE(tallest, pageHeight) << "the view grew past its scroller";
+    ASSERT_GT(view().binding().linesOf(id), 10) << "the token is not segmented";
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return std::abs(scrolledText() - textBottom()) < 200; }, 5000))
+        << heights();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtkmm/window.h>
 
 #include "page_fixture.h"
+#include "support/xtest_input.h"
 
 namespace kestrova::thought_editor::view {
 namespace {
@@ -142,6 +143,71 @@ TEST_F(PageFixture, ASensitiveNoteIsNotCopiedWhileTheVaultHidesIt) {
     hidden = false;
     g_signal_emit_by_name(view().gobj(), "copy-clipboard");
     EXPECT_EQ(clipboard->wait_for_text(), "secret code 1234");
+}
+
+// The view is the scroller's content and scrolls itself, with the room below its text (and the
+// footer an insight puts there) inside it: at its full height in a viewport, GTK laid out every
+// line of a long note at once on a theme switch or a new width.
+TEST_F(PageFixture, TheViewScrollsItselfWithTheFooterAndTheRoomBelowItsText) {
+    if (!gtk_test::hasXTest()) {
+        GTEST_SKIP() << "no XTest";
+    }
+    std::string text = "Long";
+    for (int i = 0; i < 300; ++i) {
+        text += "\nline " + std::to_string(i);
+    }
+    auto& p = open(createNote(text + "\n```\ncode\n```\n"));
+    auto adjustment = p.scroller().get_vadjustment();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return adjustment->get_upper() > 3000; }, 5000));
+    EXPECT_LE(view().get_allocated_height(), p.scroller().get_allocated_height());
+    EXPECT_DOUBLE_EQ(adjustment->get_page_size(), view().get_allocated_height());
+
+    Gtk::Label sources("Sources");
+    sources.set_size_request(-1, 80);
+    sources.show();
+    view().footer().pack_start(sources, false, false);
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    // The footer sits under the last line, the room under the footer.
+    auto lastLineBottom = [&] {
+        Gdk::Rectangle end;
+        view().get_iter_location(view().get_buffer()->end(), end);
+        int x = 0, y = 0;
+        view().buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, 0, end.get_y() + end.get_height(),
+                                       x, y);
+        return y;
+    };
+    int footerX = 0, footerY = -1;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return sources.get_is_drawable() &&
+                   sources.translate_coordinates(view(), 0, 0, footerX, footerY) &&
+                   footerY >= lastLineBottom() && footerY < lastLineBottom() + 60;
+        },
+        5000))
+        << "footer at " << footerY << ", the text ends at " << lastLineBottom();
+    EXPECT_EQ(footerX, view().get_left_margin());
+    const double end = adjustment->get_upper() - adjustment->get_page_size();
+    adjustment->set_value(end);
+    settle();
+    ASSERT_TRUE(sources.translate_coordinates(view(), 0, 0, footerX, footerY));
+    ASSERT_GE(view().get_allocated_height() - (footerY + 80), 100) << "no room below the footer";
+
+    // A click on the footer is its own; one in the room below continues the note after its code.
+    const std::size_t blocks = p.state().document().size();
+    gtk_test::pointerTo(GTK_WIDGET(view().gobj()), 200, footerY + 40);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    settle();
+    EXPECT_EQ(p.state().document().size(), blocks);
+    gtk_test::pointerTo(GTK_WIDGET(view().gobj()), 200, view().get_allocated_height() - 20);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    settle();
+    ASSERT_EQ(p.state().document().size(), blocks + 1);
+    EXPECT_TRUE(view().has_focus());
+    view().get_buffer()->insert_interactive_at_cursor("more");
+    EXPECT_EQ(p.state().document().blocks().back()->text.toUtf8(), "more");
+    view().footer().remove(sources);
 }
 
 TEST_F(PageFixture, AClickBelowCodeContinuesTheNoteInANewParagraph) {

@@ -83,7 +83,8 @@ void DocumentView::refreshCalculator() {
         calcBar_->onReplace = [this] {
             acceptCalculatorResult(InlineCalculatorAcceptance::replace, false);
         };
-        add_child_in_window(*calcBar_, Gtk::TEXT_WINDOW_WIDGET, 0, 0);
+        // In the text's own coordinates, so it scrolls with the caret's line.
+        add_child_in_window(*calcBar_, Gtk::TEXT_WINDOW_TEXT, 0, 0);
     }
     calcBar_->show(*candidate->result, settings.shiftEnterMode);
     int minimum = 0;
@@ -92,8 +93,14 @@ void DocumentView::refreshCalculator() {
     const double screen = get_allocated_width();
     const double w = std::min({360.0, screen - 24, static_cast<double>(natural)});
     const double left = std::clamp(caret->x + 12, 12.0, std::max(12.0, screen - w - 12));
-    const double top =
-        std::clamp(caret->y - 44, 12.0, std::max(12.0, get_allocated_height() - 52.0));
+    // Above the caret's line, kept inside the text: from just under its top margin to a bar's
+    // height above the end of its bottom margin.
+    int x = 0;
+    int caretTop = 0;
+    window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, 0, static_cast<int>(caret->y), x, caretTop);
+    const double lowest = textBottom() + kTextBottomMargin - 52.0;
+    const double top = std::clamp(caretTop - 44.0, 12.0 - get_top_margin(),
+                                  std::max(12.0 - get_top_margin(), lowest));
     move_child(*calcBar_, static_cast<int>(left), static_cast<int>(top));
 }
 

@@ -334,6 +334,18 @@ std::pair<int, int> DocumentView::bufferPointOf(const GdkEventButton* event) {
 }
 
 bool DocumentView::on_button_press_event(GdkEventButton* event) {
+    if (event->button == 1 && event->type == GDK_BUTTON_PRESS && hooks_.tapBelowText &&
+        gtk_text_view_get_window_type(gobj(), event->window) == GTK_TEXT_WINDOW_TEXT) {
+        switch (belowTextAt(bufferPointOf(event).second)) {
+            case BelowText::Room:
+                hooks_.tapBelowText();
+                return true;
+            case BelowText::Footer:
+                return true;
+            case BelowText::No:
+                break;
+        }
+    }
     if (event->button != 3 || event->type != GDK_BUTTON_PRESS) {
         return Gtk::TextView::on_button_press_event(event);
     }

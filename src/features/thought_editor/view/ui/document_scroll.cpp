@@ -1,6 +1,7 @@
-// Following the caret in the scroller around the view. The page lays the text view out at its
-// full height inside a scrolled column, so GtkTextView's own scrolling (scroll_mark_onscreen,
-// Page Up/Down) has nothing to move: the view moves the outer scroller itself.
+// Following the caret in a scroller around the view. Where the text view is laid out at its full
+// height inside a viewport, GtkTextView's own scrolling (scroll_mark_onscreen, Page Up/Down) has
+// nothing to move: the view moves the outer scroller itself. The note page lets the view scroll
+// itself; the outer scroller's path serves hosts that stack it with other widgets.
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/viewport.h>
 
@@ -28,13 +29,12 @@ constexpr int kRevealMaxTotalFrames = 600;
 
 DocumentView::OuterScroller DocumentView::outerScroller() {
     auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
-    if (scroller == nullptr || scroller->get_child() == this) {
-        return {};  // none, or the text view scrolls itself
+    auto* viewport =
+        scroller != nullptr ? dynamic_cast<Gtk::Viewport*>(scroller->get_child()) : nullptr;
+    if (viewport == nullptr) {
+        return {};  // none, or the text view scrolls itself (also inside a scrollable column)
     }
-    Gtk::Widget* content = scroller->get_child();
-    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(content)) {
-        content = viewport->get_child();
-    }
+    Gtk::Widget* content = viewport->get_child();
     if (content == nullptr) {
         return {};
     }
@@ -63,8 +63,8 @@ Gdk::Rectangle DocumentView::shownBufferRect() const {
 
 bool DocumentView::textOutgrewItsWindow() {
     // GtkTextView keeps its text in an offscreen surface the size of its text window whenever
-    // the text is larger than that window. Laid out at full height in the page the window is
-    // the whole note, and the X server refuses a surface that tall (BadAlloc ends the process).
+    // the text is larger than that window. Laid out at full height in an outer scroller the window
+    // is the whole note, and the X server refuses a surface that tall (BadAlloc ends the process).
     // While a long note loads, its text grows past the window between an allocation and the
     // draw after it: that draw waits for the next allocation.
     constexpr int kTallestCachedWindow = 16000;
@@ -145,11 +145,22 @@ bool DocumentView::caretPastAllocation(const LayoutRect& caret) const {
 
 bool DocumentView::revealCaretNow() {
     const auto outer = outerScroller();
-    if (!outer.adjustment) {
-        scroll_to(get_buffer()->get_insert());
-        return true;
-    }
     const auto caret = caretRect();
+    if (!outer.adjustment) {
+        // Scrolling itself: GTK brings the caret in once its line is laid out; the frames go on
+        // until it shows (a note an undo swapped in loads over its first frames). A line GTK has
+        // not laid out yet has no height, and the lines above it may not either: its place on
+        // screen says nothing then.
+        int lineTop = 0;
+        int lineHeight = 0;
+        get_line_yrange(get_buffer()->get_insert()->get_iter(), lineTop, lineHeight);
+        if (lineHeight > 0 && caret && caret->y >= 0 &&
+            caret->y + caret->height <= get_allocated_height()) {
+            return true;
+        }
+        scroll_to(get_buffer()->get_insert());
+        return false;
+    }
     int x = 0;
     int top = 0;
     // A view just rebuilt knows where its lines go before its size has grown to hold them: a

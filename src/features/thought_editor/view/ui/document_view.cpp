@@ -35,7 +35,7 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     set_left_margin(8);
     set_right_margin(8);
     set_top_margin(6);
-    set_bottom_margin(32);
+    set_bottom_margin(kTextBottomMargin);
     set_pixels_inside_wrap(kPixelsInsideWrap);
     get_style_context()->add_class("kv-document-view");
     get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -252,6 +252,7 @@ void DocumentView::acceptFileDrops() {
 DocumentView::~DocumentView() {
     *alive_ = false;
     attachWidgets_.disconnect();
+    placeFooter_.disconnect();
     if (spotlightTick_ != 0) {
         remove_tick_callback(spotlightTick_);
     }
@@ -351,6 +352,9 @@ void DocumentView::get_preferred_height_vfunc(int& minimum, int& natural) const 
 
 void DocumentView::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::TextView::on_size_allocate(allocation);
+    if (footer_ != nullptr || roomBelowText_ > 0) {
+        placeFooter();
+    }
     if (allocation.get_width() != lastWidth_) {
         lastWidth_ = allocation.get_width();
         // Full-width embeds follow on the next turn (resizing inside an allocation is ignored).
@@ -366,11 +370,12 @@ void DocumentView::on_size_allocate(Gtk::Allocation& allocation) {
             }
             // Re-wrapped at the new width the text can be taller or shorter than the height it
             // was given, and GTK drops the resize the re-wrap asks for inside the allocation:
-            // taller, its last lines stayed cut off; shorter, the page's scroller went on
+            // taller, its last lines stayed cut off; shorter, the outer scroller went on
             // showing the empty rest of the old height (blank below a long paragraph's end).
+            // (A view that scrolls itself is given its scroller's height whatever it holds.)
             int minimumHeight = 0, naturalHeight = 0;
             get_preferred_height_for_width(get_allocated_width(), minimumHeight, naturalHeight);
-            if (minimumHeight != get_allocated_height()) {
+            if (minimumHeight != get_allocated_height() && outerScroller().adjustment) {
                 queue_resize();
             }
             placeCodeChrome();

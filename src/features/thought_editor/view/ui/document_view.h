@@ -100,6 +100,9 @@ struct DocumentViewHooks {
     std::function<bool(GdkEventKey*)> handleWikiLinkKey;
     // A table cell's field became (or stopped being, null) the wiki-link panel's target.
     std::function<void(std::shared_ptr<WikiLinkInlineTarget>)> inlineTargetChanged;
+    // A click in the room below the text (see `setRoomBelowText`); without it such a click
+    // places the caret on the last line, as GtkTextView does.
+    std::function<void()> tapBelowText;
 };
 
 class CalculatorBar;
@@ -181,6 +184,11 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void openLink(const std::string& url, bool newPane = false);
     // The next click's release opens no link (a press that became a hold already acted).
     void suppressNextLinkClick() { suppressLinkClick_ = true; }
+    // Below the text, inside the scrolled view: a column as wide as the text for the host's
+    // widgets (shown while it holds a visible child), then `emptyHeight` of room whose clicks go to
+    // `tapBelowText`.
+    Gtk::Box& footer();
+    void setRoomBelowText(int emptyHeight);
 
   protected:
     bool on_key_press_event(GdkEventKey* event) override;
@@ -249,7 +257,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
         Gtk::Widget* content = nullptr;
     };
     OuterScroller outerScroller();
-    // The part of the text the user can see, in buffer coordinates: inside the page's scroller
+    // The part of the text the user can see, in buffer coordinates: inside an outer scroller
     // the view's own visible rectangle is its whole (laid out) height.
     Gdk::Rectangle shownBufferRect() const;
     // True when GtkTextView would now cache its text in an offscreen surface too tall for the
@@ -265,6 +273,13 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     bool moveCaretByPages(int count, bool extendSelection);
     void followCaretMoves();
     int contentWidth() const;
+    // Where the text ends, in buffer coordinates.
+    int textBottom();
+    // Past the text's own bottom margin: the footer's part, then the room that ends the document.
+    enum class BelowText { No, Footer, Room };
+    BelowText belowTextAt(int bufferY);
+    // Keeps the footer just below the text and the bottom margin holding it and the room below.
+    void placeFooter();
     void scheduleCalculatorRefresh();
     void acceptCalculatorResult(calculator::InlineCalculatorAcceptance acceptance, bool isAuto);
     void hideCalculator();
@@ -325,9 +340,16 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     // The caret a long paste left beyond what its slices have shown yet: placed once they are in.
     std::optional<DocumentSelection> pasteCaret_;
     int lastWidth_ = 0;
+    static constexpr int kTextBottomMargin = 32;
+    class FooterColumn;
+    FooterColumn* footer_ = nullptr;  // a child of the view, made on the first ask
+    sigc::connection placeFooter_;
+    int footerX_ = -1;  // where it was last put
+    int footerY_ = -1;
+    int roomBelowText_ = 0;
     // The height asked while held segments are shown: GtkTextView redraws all of itself on each
-    // change of its allocation, so at full height in the page every segment shown laid out the
-    // shown lines again (50-60 ms a turn in a 5 MB token). Asked ahead for what the held ones
+    // change of its allocation, so at full height in an outer scroller every segment shown laid out
+    // the shown lines again (50-60 ms a turn in a 5 MB token). Asked ahead for what the held ones
     // will take (at least a step), the allocation changes a few times in all.
     static constexpr int kRevealHeightStep = 8000;
     mutable int revealHeight_ = 0;

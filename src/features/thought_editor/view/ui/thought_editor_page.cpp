@@ -248,24 +248,11 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     linkTooltip_.set_no_show_all(true);
     design::addDrawingLayer(overlay_, linkTooltip_);
     pack_start(overlay_, true, true);
-    scroller_.add(column_);
+    reading_ = design::makeCentredScrollColumn(readingColumnFor(options_.embedded).maxWidth);
+    scroller_.add(*reading_);
     scroller_.get_vadjustment()->signal_value_changed().connect([this] { onScrolled(); });
-    // The rest of the page below the text takes clicks as the document's end.
-    fill_.set_vexpand(true);
-    fill_.set_size_request(-1, 120);
-    fill_.add_events(Gdk::BUTTON_PRESS_MASK);
-    fill_.signal_button_press_event().connect([this](GdkEventButton*) {
-        tapBelowDocument();
-        return true;
-    });
-    column_.pack_end(fill_, true, true);
-    const auto reading = readingColumnFor(options_.embedded);
-    reading_ = std::make_unique<design::MaxWidthBox>(reading.maxWidth);
-    reading_->set_halign(Gtk::ALIGN_CENTER);
-    reading_->set_hexpand(true);
-    column_.pack_start(*reading_, false, true);
+    // Below an insight's text, in the view's footer.
     insightSectionSlot_.set_no_show_all(true);
-    column_.pack_start(insightSectionSlot_, false, false);
     message_.set_vexpand(true);
     pack_start(message_, true, true);
     show_all_children();
@@ -306,8 +293,7 @@ ThoughtEditorPage::~ThoughtEditorPage() {
     // of writes in flight, so they are saved within the usual delay although the page is gone.
     if (view_) {
         view_->landPendingPastes();  // a paste still being read goes into the note, to be saved
-        reading_->remove(*view_);
-        view_.reset();
+        dropView();
     }
     // The landing above edits the note, and an edit asks for the e-mail buttons' refresh: that
     // idle would run after the page is gone.
@@ -445,10 +431,10 @@ void ThoughtEditorPage::rebuildView() {
     emails_.reset();
     slashMenu_.reset();
     if (view_) {
-        reading_->remove(*view_);
-        view_.reset();
+        dropView();
     }
     DocumentViewHooks hooks;
+    hooks.tapBelowText = [this] { tapBelowDocument(); };
     hooks.contentHidden = [this] {
         const auto& row = state_->currentThought();
         return row && row->isSensitive && options_.vaultHidden && options_.vaultHidden();
@@ -586,8 +572,11 @@ void ThoughtEditorPage::rebuildView() {
     const int inset = readingColumnFor(options_.embedded).sideInset;
     view_->set_left_margin(inset);
     view_->set_right_margin(inset);
-    reading_->pack_start(*view_, false, true);
-    column_.show_all();
+    view_->footer().pack_start(insightSectionSlot_, false, false);
+    // The rest of the page below the text takes clicks as the document's end.
+    view_->setRoomBelowText(kRoomBelowDocument);
+    reading_->add(*view_);
+    reading_->show_all();
     onFindChanged(std::nullopt);
     if (hadFocus) {
         view_->grab_focus();
@@ -790,6 +779,15 @@ void ThoughtEditorPage::showSaveState() {
 
 void ThoughtEditorPage::saveNow() {
     spawn(state_->saveImmediately(), "saving a note");
+}
+
+void ThoughtEditorPage::dropView() {
+    // The slot is the page's own: it outlives every view that shows it.
+    if (Gtk::Container* footer = insightSectionSlot_.get_parent()) {
+        footer->remove(insightSectionSlot_);
+    }
+    reading_->remove();
+    view_.reset();
 }
 
 void ThoughtEditorPage::tapBelowDocument() {

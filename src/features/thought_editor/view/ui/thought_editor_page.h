@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "design/widgets/max_width_box.h"
+#include "design/widgets/centred_scroll_column.h"
 #include "design/widgets/shrinking_row.h"
 #include "features/thought_editor/state/insight_source_import.h"
 #include "features/thought_editor/state/link_hold.h"
@@ -157,6 +157,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
   public:
     // A user scroll counts as come to rest after this long without movement.
     static constexpr int kScrollRestMs = 150;
+    static constexpr int kRoomBelowDocument = 120;  // empty room under the note, a click away
     // Frames the scroll restore waits for the layout to be tall enough.
     static constexpr int kScrollRestoreFrames = 12;
 
@@ -248,6 +249,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     // A click in the area below the document: the caret goes to the end of the last block, or
     // into a new paragraph after it when that block is code or not text.
     void tapBelowDocument();
+    void dropView();  // takes the document view out of the page and frees it
 
     // Runs after every note shown (a search jump is taken then).
     void setOnShown(std::function<void()> onShown) { onShown_ = std::move(onShown); }
@@ -339,9 +341,10 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     std::unique_ptr<FindBar> findBar_;
     Gtk::Overlay overlay_;  // the scroller, and the caret popups over it
     Gtk::ScrolledWindow scroller_;
-    Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
-    std::unique_ptr<design::MaxWidthBox> reading_;  // the document's capped, centred column
-    Gtk::EventBox fill_;
+    // The document's capped, centred column, the scroller's content (owned by it). The view
+    // scrolls itself inside it, so GtkTextView lays out only what shows: at its full height in a
+    // viewport, a change of every line (a theme, a width) laid out a whole long note at once.
+    Gtk::Bin* reading_ = nullptr;
     Gtk::Label message_;
     std::unique_ptr<DocumentView> view_;
     std::unique_ptr<SlashMenuPopup> slashMenu_;

@@ -20,9 +20,10 @@ void ThoughtEditorPage::spotlightBlock(std::size_t index) {
     scrollToSpotlight_ = Glib::signal_idle().connect([this, id] {
         for (const auto& block : view_->blockRects()) {
             if (block.nodeId == id) {
+                // The rectangle is where the block shows now, in the scrolled view.
                 auto adjustment = scroller_.get_vadjustment();
-                adjustment->set_value(
-                    std::max(0.0, block.rect.y - adjustment->get_page_size() * 0.2));
+                adjustment->set_value(std::max(0.0, adjustment->get_value() + block.rect.y -
+                                                        adjustment->get_page_size() * 0.2));
             }
         }
         return false;
