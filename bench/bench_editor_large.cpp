@@ -173,7 +173,7 @@ void BM_KeyPressIn1MbNoteView(benchmark::State& state) {
     window.set_default_size(800, 900);
     Gtk::ScrolledWindow scroller;
     scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    Gtk::Bin& column = pageColumn();
+    Gtk::Bin& column = kestrova::bench::pageColumn();
     DocumentView view(editor);
     column.add(view);
     scroller.add(column);
@@ -369,7 +369,7 @@ BENCHMARK(BM_ReadStoredPastedNote)->Arg(20000)->Arg(200000)->Unit(benchmark::kMi
 struct PageLike {
     Gtk::Window window;
     Gtk::ScrolledWindow scroller;
-    Gtk::Bin& column = pageColumn();
+    Gtk::Bin& column = kestrova::bench::pageColumn();
     explicit PageLike(Gtk::Widget& view) {
         window.set_default_size(800, 900);
         scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);

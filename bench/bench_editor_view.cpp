@@ -301,7 +301,7 @@ void BM_ViewKeystrokeInParagraph(benchmark::State& state) {
     Gtk::Window window;
     window.set_default_size(800, 900);
     Gtk::ScrolledWindow scroller;
-    Gtk::Bin& column = pageColumn();
+    Gtk::Bin& column = kestrova::bench::pageColumn();
     DocumentView view(editor);
     column.add(view);
     scroller.add(column);
@@ -357,7 +357,7 @@ void BM_BareKeystrokeInParagraph(benchmark::State& state) {
             at + 1 < buffer->get_line_count() ? buffer->get_iter_at_line(at + 1) : buffer->end();
         tags.tagLine(*doc.at(i), buffer->get_iter_at_line(at), end, 0);
     }
-    Gtk::Bin& column = pageColumn();
+    Gtk::Bin& column = kestrova::bench::pageColumn();
     column.add(view);
     scroller.add(column);
     showUntilDrawn(window, scroller);

@@ -5,7 +5,9 @@
 
 #include <set>
 
+#include "design/widgets/centred_scroll_column.h"
 #include "document/task_lines.h"
+#include "features/thought_editor/view/caret_follow.h"
 #include "features/thought_editor/view/ui/editor_tag_table.h"
 #include "features/thought_editor/view/ui/task_state_checkbox.h"
 #include "view_fixture.h"
@@ -353,14 +355,14 @@ TEST_F(ViewFixture, EveryLinkSharesOneMarkerTagWhateverItsAddress) {
     }
 }
 
-// Task lines as the page lays the view out: at its full height in a scrolled column.
+// Task lines as the page lays the view out: scrolling itself in the reading column.
 struct PageColumn {
     Gtk::ScrolledWindow scroller;
-    Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
     PageColumn(Gtk::Window& window, Gtk::Widget& view) {
         scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        column.pack_start(view, false, true);
-        scroller.add(column);
+        auto* column = design::makeCentredScrollColumn(readingColumnFor(false).maxWidth);
+        column->add(view);
+        scroller.add(*column);
         window.add(scroller);
         window.show_all();
     }
@@ -414,9 +416,10 @@ TEST_F(ViewFixture, CheckBoxesOfALongRunOfTasksAreMadeOnlyNearTheShownPart) {
     window->unset_focus();
     editor->execute(taskCompletionRequests(*editor->document().at(2000), true));
     expectInSync("completed off screen");
-    Gdk::Rectangle where;
-    view->get_iter_location(view->get_buffer()->get_iter_at_line(2000), where);
-    adjustment->set_value(where.get_y());
+    // As a find step does: GTK lays out the lines around it first, where lines not laid out yet
+    // would place it by their guessed heights.
+    auto line2000 = view->get_buffer()->get_iter_at_line(2000);
+    view->scroll_to(line2000, 0, 0, 0);
     ASSERT_TRUE(
         gtk_test::pumpUntil([&] { return widgetsAtLineStart(*view, 2000).size() == 1; }, 5000));
     auto* box = dynamic_cast<TaskStateCheckbox*>(widgetsAtLineStart(*view, 2000).front());
@@ -436,8 +439,8 @@ TEST_F(ViewFixture, CheckBoxesOfALongRunOfTasksAreMadeOnlyNearTheShownPart) {
     EXPECT_LT(countBoxes(), 800);
     expectInSync("after scrolling");
     window->remove();
+    static_cast<Gtk::Bin*>(page.scroller.get_child())->remove();  // the view is the fixture's
     page.scroller.remove();
-    page.column.remove(*view);
 }
 
 }  // namespace

@@ -4,18 +4,27 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "document/body_json.h"
 #include "features/thought_editor/code/ui/code_block_chrome.h"
+#include "features/thought_editor/view/ui/paste_preparer.h"
 #include "view_fixture.h"
 
 namespace kestrova::thought_editor::view::testing {
 namespace {
 
-std::string manyLines(int n) {
+// `longer` words more on each line: a paste big enough to be read on a thread in fewer lines.
+std::string manyLines(int n, int longer = 0) {
+    std::string more;
+    for (int i = 0; i < longer; ++i) {
+        more += " and more";
+    }
     std::string text;
     for (int i = 0; i < n; ++i) {
         text += (i > 0 ? "\n" : "") + ("pasted line " + std::to_string(i) + " with a few words");
+        text += more;
     }
     return text;
 }
@@ -101,6 +110,21 @@ TEST_F(LongPaste, FillsInSlicesWhileTheDocumentHoldsAllOfItAndEndsWithTheCaretAt
         },
         10000))
         << "scrolled to " << scroller->get_vadjustment()->get_value();
+}
+
+// A view that scrolls itself lays out a screen of a slice and leaves the rest to GTK's layout
+// idle: the slices go in ahead of that idle, so a long paste is in the buffer before GTK lays its
+// lines out. Behind it, each slice waited for the layout of all the lines before it.
+TEST_F(LongPaste, InAViewThatScrollsItselfTheSlicesGoInAheadOfGtksLayout) {
+    openScrolling(shortNote());
+    pasteIntoSecondLine(6000);
+    ASSERT_TRUE(view->binding().loading());
+    std::optional<bool> loadingAtLayoutTurn;
+    Glib::signal_idle().connect_once([&] { loadingAtLayoutTurn = view->binding().loading(); },
+                                     GTK_TEXT_VIEW_PRIORITY_VALIDATE);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return loadingAtLayoutTurn.has_value(); }, 60000));
+    EXPECT_FALSE(*loadingAtLayoutTurn);
+    expectInSync("after the slices");
 }
 
 TEST_F(LongPaste, AnEditUndoOrFarCaretWhileItFillsBringsTheRestInFirst) {
@@ -274,11 +298,16 @@ TEST_F(LongPaste, ACodeBlockInsideALongPasteGetsItsChrome) {
         }
         return n;
     };
-    for (const int lines : {3000, 40000}) {  // the second is read on a thread
+    // The second is read on a thread: over a megabyte, in long lines so that the sanitizer build
+    // gets through it.
+    for (const auto& [lines, longer] : {std::pair{3000, 0}, std::pair{8000, 12}}) {
         openScrolling(shortNote());
         caret(editor->document().at(1)->id, 7);
         const int half = lines / 2;
-        view->pasteText(manyLines(half) + "\n```\nint main() {}\n```\n" + manyLines(half), true);
+        const std::string paste =
+            manyLines(half, longer) + "\n```\nint main() {}\n```\n" + manyLines(half, longer);
+        ASSERT_EQ(paste.size() >= PastePreparer::kPreparedBytes, longer > 0);
+        view->pasteText(paste, true);
         ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->pastePending(); }, 60000)) << lines;
         const Document& doc = editor->document();
         ASSERT_TRUE(doc.at(static_cast<std::size_t>(half) + 1)->isCodeBlock()) << lines;
@@ -286,7 +315,7 @@ TEST_F(LongPaste, ACodeBlockInsideALongPasteGetsItsChrome) {
         untilFilled();
         expectInSync("after a paste with code");
         // A second long paste without code adds none.
-        view->pasteText(manyLines(lines), true);
+        view->pasteText(manyLines(lines, longer), true);
         ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->pastePending(); }, 60000)) << lines;
         EXPECT_EQ(chromes(), 1) << lines;
         untilFilled();

@@ -310,8 +310,28 @@ void BufferBinding::startSlices(int line, std::vector<BlockPtr> blocks, bool fir
     pendingFrom_ = 0;
     pendingLine_ = line;
     if (!firstNow || loadSlice()) {
-        slicer_ = Glib::signal_idle().connect([this] { return loadSlice(); });
+        connectSlicer();
     }
+}
+
+int BufferBinding::slicePriority() const {
+    // A view that scrolls itself lays out a screen of lines at once and the rest in GTK's layout
+    // idle. Below that idle each slice would wait until GTK laid out every line of the one before,
+    // a frame for every screen of them: the slices go ahead of it, back to back (frames and input
+    // still come between them), and GTK lays the lines out after. A view laid out at its full
+    // height in an outer scroller lays out each slice in its allocation: there the slices wait
+    // for the frame, or each would make GTK lay out the whole note again.
+    auto* widget = GTK_WIDGET(view_.gobj());
+    GtkWidget* scroller = gtk_widget_get_ancestor(widget, GTK_TYPE_SCROLLED_WINDOW);
+    const bool scrollsItself =
+        scroller != nullptr && gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller)) ==
+                                   gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(widget));
+    return scrollsItself ? GTK_TEXT_VIEW_PRIORITY_VALIDATE - 1 : Glib::PRIORITY_DEFAULT_IDLE;
+}
+
+void BufferBinding::connectSlicer() {
+    slicerPriority_ = slicePriority();
+    slicer_ = Glib::signal_idle().connect([this] { return loadSlice(); }, slicerPriority_);
 }
 
 std::size_t BufferBinding::sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from,
@@ -350,6 +370,12 @@ bool BufferBinding::loadSlice() {
         pendingFrom_ = end;
     }
     if (pendingFrom_ < pending_.size()) {
+        // The view may have been put into its scroller since the slices began (a page builds
+        // its view before it adds it).
+        if (slicePriority() != slicerPriority_) {
+            connectSlicer();  // this turn's source ends as it returns
+            return false;
+        }
         return true;
     }
     pending_.clear();

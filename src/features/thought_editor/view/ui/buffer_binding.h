@@ -195,6 +195,8 @@ class BufferBinding {
     static std::size_t sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from,
                                 std::size_t limit = kSliceChars);
     bool loadSlice();
+    int slicePriority() const;
+    void connectSlicer();
     // Starts filling `blocks` in slices from `line` on; the first slice goes in at once unless
     // `firstNow` is false (it then waits for the next turn too).
     void startSlices(int line, std::vector<BlockPtr> blocks, bool firstNow = true);
@@ -223,6 +225,7 @@ class BufferBinding {
     int pendingLine_ = 0;
     bool pendingPaste_ = false;
     sigc::connection slicer_;
+    int slicerPriority_ = 0;
     struct PieceLoad {
         std::u32string chars;
         std::vector<std::size_t> joins;
