@@ -7,6 +7,7 @@
 #include "features/thought_editor/view/caret_follow.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
 #include "page_fixture.h"
+#include "support/slow_frames.h"
 #include "support/xtest_input.h"
 
 namespace kestrova::thought_editor::view {
@@ -164,14 +165,16 @@ TEST_F(EditorSurface, PageDownMovesTheCaretAPageAndUndoBringsItBack) {
     scrollTo(0);
     ASSERT_FALSE(caretShows());
     press(GDK_KEY_z, GDK_CONTROL_MASK);
-    // The persisted undo reads its step on the database's worker and swaps the document.
+    // The persisted undo reads its step on the database's worker and swaps the document; the
+    // view then loads the note again and follows the caret (slow beside other tests under the
+    // sanitizers).
     EXPECT_TRUE(gtk_test::pumpUntil(
         [&] {
             settle();
             return page->state().document().at(blocks - 1)->text.toUtf8() == "last zebra" &&
                    caretShows();
         },
-        5000));
+        gtk_test::kSanitizerBuild ? 30000 : 5000));
     EXPECT_EQ(page->state().document().at(blocks - 1)->text.toUtf8(), "last zebra");
 }
 
