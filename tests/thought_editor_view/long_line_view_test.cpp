@@ -4,6 +4,8 @@
 #include <gtkmm/clipboard.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <vector>
+
 #include "document/body_json.h"
 #include "support/slow_frames.h"
 #include "view_fixture.h"
@@ -96,7 +98,9 @@ class LongLineFixture : public ViewFixture {
     }
     void caretAtChar(std::size_t c) { caret(lineId, charsToUtf16(text16(), c)); }
     bool settled() {
-        return gtk_test::pumpUntil([&] { return !view->binding().revealing(); }, 120000);
+        // The sanitizers' build shows each segment in many times the normal turn.
+        return gtk_test::pumpUntil([&] { return !view->binding().revealing(); },
+                                   gtk_test::kSanitizerBuild ? 270000 : 120000);
     }
     std::size_t longestBufferLine() const {
         auto buffer = view->get_buffer();
@@ -264,7 +268,13 @@ TEST_F(LongLineFixture, AVeryLongPastedTokenGoesInByPiecesAndTheLinesBelowKeepTh
         token += "zz\u00e9\U0001F44Dzzzz";
     }
     enum class During { nothing, typedBelow, undone };
-    for (const During during : {During::nothing, During::typedBelow, During::undone}) {
+    // The sanitizers' build shows the token's segments in minutes: it pastes it once, the normal
+    // build also with an edit below it and an undo while it fills.
+    const std::vector<During> rounds =
+        gtk_test::kSanitizerBuild
+            ? std::vector<During>{During::nothing}
+            : std::vector<During>{During::nothing, During::typedBelow, During::undone};
+    for (const During during : rounds) {
         SCOPED_TRACE(static_cast<int>(during));
         openLine(U"a short line");
         const std::string afterId = editor->document().at(2)->id;
