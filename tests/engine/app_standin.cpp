@@ -10,6 +10,9 @@
 //   KESTROVA_STANDIN_HOLD    when set, waits until this file exists before quitting
 //   KESTROVA_STANDIN_SNAPSHOT  when set, receives (as PNG) what the view showed on screen when the
 //                            entry point was called
+//
+// Built with binding_report.cpp, it reports which of the process's definitions of
+// kestrova_standin_binding its call reached ("binding").
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -21,6 +24,8 @@
 
 #include "engine/engine_api.h"
 #include "engine/view.h"
+
+extern "C" const char* kestrova_standin_binding_reached() __attribute__((weak));
 
 namespace {
 
@@ -147,6 +152,8 @@ extern "C" KESTROVA_EXPORT void kestrova_entry(kestrova::engine::EngineHandle* e
     p.report["argvTerminated"] = argv[argc] == nullptr;
     p.report["handleArguments"] = engine->arguments();
     p.report["pid"] = static_cast<int>(getpid());
+    if (kestrova_standin_binding_reached != nullptr)
+        p.report["binding"] = kestrova_standin_binding_reached();
     GtkWindow* window = engine->window();
     p.report["windowAtEntry"] = window != nullptr;
     p.report["windowVisibleAtEntry"] =

@@ -17,6 +17,8 @@
 
 #include "engine/test_main_loop.h"
 
+extern "C" const char* kestrova_standin_binding();
+
 namespace {
 
 using kestrova::testing::gtkAvailable;
@@ -105,6 +107,11 @@ class EngineViewTest : public ::testing::Test {
 };
 
 const std::string kStandin = KESTROVA_APP_STANDIN;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
 
 TEST_F(EngineViewTest, ShownViewEmitsFirstFrameOnceAfterDrawingTheApplication) {
     KestrovaView* view = addView(kStandin);
@@ -197,6 +204,22 @@ TEST_F(EngineViewTest, ALibraryOpeningAModuleAsItLoadsStartsWhileTheMainThreadOp
     g_unsetenv("KESTROVA_STANDIN_CTOR_GATE");
     ASSERT_TRUE(started);
     EXPECT_FALSE(report().is_discarded());
+    EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(EngineViewTest, TheApplicationLibraryBindsToItsOwnLibrariesFirst) {
+    // The program's own libraries define the function too, and its calls reach their definition.
+    ASSERT_STREQ(kestrova_standin_binding(), "program");
+    addView(KESTROVA_TEST_PATH(KESTROVA_APP_BINDING_STANDIN));
+    gtk_widget_show(window_);
+    ASSERT_TRUE(waitForFirstFrame());
+    json r = report();
+    ASSERT_FALSE(r.is_discarded());
+    // Where something must keep interposing (the sanitizers' allocator, a preloaded library),
+    // binding stays global.
+    const char* preload = g_getenv("LD_PRELOAD");
+    const bool global = kSanitizerBuild || (preload != nullptr && *preload != '\0');
+    EXPECT_EQ(r["binding"], global ? "program" : "own");
     EXPECT_TRUE(warnings_.empty());
 }
 
