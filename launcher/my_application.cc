@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app_icons.h"
 #include "engine/engine_api.h"
 #include "engine/method_channel.h"
 #include "engine/project.h"
@@ -72,12 +73,23 @@ static void send_command_line(const gchar* const* argv) {
 
 static void set_window_icon(GtkWindow* window);
 
-// The icon waits until the window is up: finding and decoding it (an SVG through gdk-pixbuf)
-// took several milliseconds before the first map. The window manager takes it when it comes.
+// The icon waits until the application's first screen is up: decoding it (an SVG through
+// gdk-pixbuf, whose loader is opened for it) took several milliseconds of the main thread, before
+// the first map at first and then while the database opened, when the start's next steps waited
+// for the main thread. The window manager takes it when it comes.
+constexpr guint kIconDelayMs = 1000;
+
 static gboolean set_icon_when_shown(gpointer data) {
-    g_autoptr(GtkWindow) window = GTK_WINDOW(data);
-    set_window_icon(window);
+    // A window closed meanwhile is left alone.
+    g_autoptr(GObject) window = static_cast<GObject*>(g_weak_ref_get(static_cast<GWeakRef*>(data)));
+    if (window != nullptr)
+        set_window_icon(GTK_WINDOW(window));
     return G_SOURCE_REMOVE;
+}
+
+static void free_window_ref(gpointer data) {
+    g_weak_ref_clear(static_cast<GWeakRef*>(data));
+    g_free(data);
 }
 
 // With KESTROVA_STARTUP_PROBE set (scripts/startup-probe), the window's first map is written to
@@ -95,7 +107,10 @@ static gboolean probe_map_cb(GtkWidget* window, GdkEvent*, gpointer) {
 // then.
 static void first_frame_cb(MyApplication* self, KestrovaView* view) {
     GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, set_icon_when_shown, g_object_ref(window), nullptr);
+    auto* ref = g_new0(GWeakRef, 1);
+    g_weak_ref_init(ref, window);
+    g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, kIconDelayMs, set_icon_when_shown, ref,
+                       free_window_ref);
     // The application's entry point has run by now, so it can take what waited.
     for (guint i = 0; i < self->waiting_command_lines->len; ++i)
         send_command_line(static_cast<gchar**>(g_ptr_array_index(self->waiting_command_lines, i)));
@@ -132,8 +147,10 @@ static gboolean draw_launch_look_cb(GtkWidget* view, cairo_t* cr, gpointer data)
 }
 
 // Registering the plug-ins waits until the window has painted: the application needs them only
-// once it starts.
+// once it starts. The application library is still loading on its thread then, and the icon
+// theme is read meanwhile.
 static void register_plugins_cb(KestrovaView* view, gpointer) {
+    kestrova::launcher::prepareIconTheme();
     fl_register_plugins(kestrova_view_get_registry(view));
 }
 
