@@ -573,6 +573,35 @@ TEST_F(HomeScreenUi, ALongFolderTreeBuildsItsRowsInSteps) {
     EXPECT_NE(sidebar.rowFor(1002), nullptr);
 }
 
+// Before its first layout the sidebar guesses its tree's height from the window's: the first
+// frame has every row the tree shows, and not all of a long tree's.
+TEST_F(HomeScreenUi, TheSidebarsRowsMadeBeforeItsFirstLayoutFillItsTree) {
+    Gtk::Window window;
+    window.set_default_size(1280, 720);
+    FolderSidebar sidebar(FolderSidebarActions{}, "New note", "Ctrl+O");
+    window.add(sidebar);
+    sidebar.show();  // in the window, which is not shown yet: nothing is laid out
+    std::vector<db::River> folders(150);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        folders[i].id = static_cast<std::int64_t>(3000 + i);
+        folders[i].name = "Folder " + std::to_string(100 + i);
+    }
+    sidebar.setFolders(folders, {}, std::nullopt);
+    const std::size_t atOnce = folders.size() - sidebar.pendingRows();
+    EXPECT_LT(atOnce, 26u);
+    window.show_all();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return sidebar.pendingRows() == 0; }, 5000));
+    gtk_test::pump(100);
+    Gtk::Widget* first = sidebar.rowFor(3000);
+    ASSERT_NE(first, nullptr);
+    Gtk::Widget* tree = first->get_ancestor(GTK_TYPE_SCROLLED_WINDOW);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_GT(first->get_allocated_height(), 1);
+    EXPECT_GE(static_cast<int>(atOnce) * first->get_allocated_height(),
+              tree->get_allocated_height())
+        << atOnce << " rows made at once for a tree " << tree->get_allocated_height() << " px high";
+}
+
 // The phone layout hides the sidebar: the list's first frame makes none of its rows but the
 // selected one, and the others follow right after.
 TEST_F(HomeScreenUi, AHiddenSidebarMakesItsRowsAfterTheFrame) {

@@ -10,7 +10,6 @@ namespace kestrova::home {
 
 namespace {
 
-constexpr int kBox = 30;  // room for the glow around the 18 px icon
 constexpr double kDotRadius = 5;
 
 }  // namespace
@@ -18,7 +17,7 @@ constexpr double kDotRadius = 5;
 FolderArrivalIcon::FolderArrivalIcon(std::int64_t riverId, design::Argb color,
                                      std::shared_ptr<FolderArrivalClock> clock)
     : riverId_(riverId), color_(color), clock_(std::move(clock)) {
-    set_size_request(kBox, kBox);
+    set_size_request(kBoxSize, kBoxSize);
     set_valign(Gtk::ALIGN_CENTER);
     set_name("folder-arrival-icon-" + std::to_string(riverId));
     // It only draws (into the row's window): a window of its own in every folder row was a

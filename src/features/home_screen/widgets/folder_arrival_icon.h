@@ -16,6 +16,8 @@ namespace kestrova::home {
 class FolderArrivalIcon : public Gtk::DrawingArea {
   public:
     static constexpr int kIconSize = 18;
+    // Its size request: room for the glow around the icon.
+    static constexpr int kBoxSize = 30;
     FolderArrivalIcon(std::int64_t riverId, design::Argb color,
                       std::shared_ptr<FolderArrivalClock> clock);
     ~FolderArrivalIcon() override;

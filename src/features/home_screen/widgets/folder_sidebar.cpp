@@ -30,7 +30,13 @@ namespace {
 constexpr int kIndent = 16;
 constexpr int kMaxIndentLevels = 6;
 constexpr std::size_t kRowsAtOnce = 30;  // about a screenful of folder rows
-constexpr int kMinRowHeight = 28;        // the disclosure button and the row's margins
+constexpr int kRowMarginY = 4;
+// A folder row is at least its arrival icon's box high, with the row's margins.
+constexpr int kMinFolderRowHeight = FolderArrivalIcon::kBoxSize + 2 * kRowMarginY;
+// Less than the sidebar shows above and below the tree at the least: its header, the search
+// field, "Recent notes", the "Folders" header and Settings with their spacing take 240 px, and
+// 320 px with the "AI chat" entry.
+constexpr int kAroundTreeAtLeast = 200;
 
 constexpr const char* kCompactClass = "kv-sidebar-compact";
 
@@ -94,8 +100,8 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
         compact(*this);
         box_.set_margin_start(8 + kIndent * std::min(depth, kMaxIndentLevels));
         box_.set_margin_end(8);
-        box_.set_margin_top(4);
-        box_.set_margin_bottom(4);
+        box_.set_margin_top(kRowMarginY);
+        box_.set_margin_bottom(kRowMarginY);
         if (riverId) {
             if (hasChildren) {
                 disclosure_ = std::make_unique<Gtk::Button>();
@@ -561,18 +567,21 @@ std::size_t FolderSidebar::rowsShown() {
     if (!get_visible()) {
         return 0;  // a layout without the sidebar: its rows follow right after the frame
     }
-    // Before the first allocation the window's height stands in for the tree's (the entries
-    // above it are not taken off, so no row that shows is left out).
+    // Before the first allocation the window's height, less the least the sidebar shows around
+    // the tree, stands in for the tree's: an underestimate of what surrounds it (measuring those
+    // entries first cost what the rows it spared did), so no row that shows is left out.
     int height = scroller_.get_allocated_height();
     if (height <= 1) {
         if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
             int width = 0;
             window->get_size(width, height);
+            height = std::max(0, height - kAroundTreeAtLeast);
         } else {
             return kRowsAtOnce;
         }
     }
-    return std::min(kRowsAtOnce, static_cast<std::size_t>(height / kMinRowHeight) + 1);
+    // Home's row is lower than a folder's, and the last row may show in part.
+    return std::min(kRowsAtOnce, static_cast<std::size_t>(height / kMinFolderRowHeight) + 2);
 }
 
 void FolderSidebar::makeRows(std::size_t count) {
