@@ -12,7 +12,7 @@ std::string appIconDir() {
     return std::string(KESTROVA_APP_ASSET_DIR) + "/icons";
 }
 
-void prepareIconTheme() {
+void prepareIconTheme(const char* firstIcon) {
     GtkIconTheme* theme = gtk_icon_theme_get_default();
     if (theme == nullptr)
         return;
@@ -26,8 +26,7 @@ void prepareIconTheme() {
     g_strfreev(path);
     if (!present)
         gtk_icon_theme_append_search_path(theme, dir.c_str());
-    // Any look-up reads the theme; the window's own icon is the one it will be asked for first.
-    gtk_icon_theme_has_icon(theme, "app.kestrova");
+    gtk_icon_theme_has_icon(theme, firstIcon);
 }
 
 }  // namespace kestrova::launcher

@@ -12,9 +12,10 @@ namespace kestrova::launcher {
 std::string appIconDir();
 
 // Appends appIconDir() to the default icon theme's search path unless it is there, then has the
-// theme read (its index and caches). Run while the application library loads: the main thread
-// waits then anyway, and a folder appended after the theme's first load would make GTK read the
-// whole theme again at the application's first icon.
-void prepareIconTheme();
+// theme read (its index and caches) by looking up `firstIcon`, the one it will be asked for first.
+// Run while the application library loads: the main thread waits then anyway, and a folder appended
+// after the theme's first load would make GTK read the whole theme again at the application's first
+// icon.
+void prepareIconTheme(const char* firstIcon);
 
 }  // namespace kestrova::launcher

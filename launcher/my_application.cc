@@ -150,7 +150,7 @@ static gboolean draw_launch_look_cb(GtkWidget* view, cairo_t* cr, gpointer data)
 // once it starts. The application library is still loading on its thread then, and the icon
 // theme is read meanwhile.
 static void register_plugins_cb(KestrovaView* view, gpointer) {
-    kestrova::launcher::prepareIconTheme();
+    kestrova::launcher::prepareIconTheme(kApplicationId);
     fl_register_plugins(kestrova_view_get_registry(view));
 }
 

@@ -25,8 +25,8 @@ TEST(AppIcons, TheApplicationsFolderJoinsTheThemeOnceAndFollowsTheAssetFolderSet
     EXPECT_EQ(kestrova::launcher::appIconDir(), "/tmp/kestrova-assets-for-test/icons");
     // A second start of the step (and the application's own, which checks the same way) adds
     // nothing: a folder appended after the theme was read makes GTK read it all again.
-    kestrova::launcher::prepareIconTheme();
-    kestrova::launcher::prepareIconTheme();
+    kestrova::launcher::prepareIconTheme("app.kestrova");
+    kestrova::launcher::prepareIconTheme("app.kestrova");
     const auto path = searchPath();
     EXPECT_EQ(std::count(path.begin(), path.end(), "/tmp/kestrova-assets-for-test/icons"), 1);
     g_unsetenv("KESTROVA_ASSET_DIR");
