@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "notes/providers/note_lists.h"
+#include "notes/repositories/rivers_repository.h"
 #include "notes/repositories/thoughts_repository.h"
 #include "notes_test_support.h"
 #include "support/mapped_file_pages.h"
@@ -66,6 +67,61 @@ TEST(ListBodySummaries, ManyBodiesParseOffTheMainThreadInSlices) {
     wait(thoughtsFromListRows(*db, few, &small));
     EXPECT_EQ(small.workerBatches, 0);
     EXPECT_EQ(small.parsedBodies, 24);
+}
+
+// A watched list turns its rows into notes on the worker, reserved from a count of the same
+// rows. It gives what its statement's rows give, in the same order, for the notes without a
+// folder, one folder and several.
+TEST(ListBodySummaries, AWatchedListGivesTheNotesItsStatementsRowsGive) {
+    auto db = openTestDatabase();
+    RiversRepository rivers(*db);
+    ThoughtsRepository repo(*db);
+    const auto first = wait(rivers.createRiver("First", 0));
+    const auto second = wait(rivers.createRiver("Second", 0));
+    for (int i = 0; i < 30; ++i) {
+        const std::optional<std::int64_t> river =
+            i % 3 == 0 ? std::nullopt : std::optional(i % 3 == 1 ? first : second);
+        wait(repo.create("n" + std::to_string(i) + (i % 4 == 0 ? "" : "\nbody"),
+                         {.riverId = river}));
+    }
+    wait(repo.quickCapture("blank"));
+    wait(repo.pinThought(wait(repo.create("pinned", {.riverId = first}))));
+    wait(db->customUpdate("UPDATE thoughts SET body_json = NULL WHERE title = 'n3'", {},
+                          {{"thoughts"}}));
+    const auto access = sensitive::SensitiveAccess::shown();
+    const auto summary = [](const std::vector<db::Thought>& notes) {
+        std::vector<std::string> out;
+        for (const db::Thought& n : notes) {
+            out.push_back(n.title.value_or("?") + "/" + n.bodyPlaintext + "/" +
+                          std::to_string(n.riverId.value_or(0)));
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::int64_t>> ids;
+        std::size_t count;
+    };
+    for (const Case& c : {Case{"without a folder", std::nullopt, 11},
+                          Case{"one folder", std::vector<std::int64_t>{first}, 11},
+                          Case{"two folders", std::vector<std::int64_t>{first, second}, 21}}) {
+        SCOPED_TRACE(c.name);
+        listBodySummaries() = {};
+        const std::vector<db::SqlValue> args =
+            c.ids ? std::vector<db::SqlValue>(c.ids->begin(), c.ids->end())
+                  : std::vector<db::SqlValue>{};
+        const auto expected = wait(
+            thoughtsFromListRows(*db, wait(db->customSelect(noteListSql(c.ids, access), args))));
+        listBodySummaries() = {};
+        ListedRows listed = !c.ids ? wait(watchNoteListRows(*db, std::nullopt, access).first())
+                            : c.ids->size() == 1
+                                ? wait(watchNoteListRows(*db, c.ids->front(), access).first())
+                                : wait(watchNoteListRowsIn(*db, *c.ids, access).first());
+        EXPECT_EQ(listed.notes.capacity(), c.count);
+        ASSERT_EQ(listed.bodyLengths.size(), c.count);
+        const auto notes = wait(thoughtsFromListRows(*db, std::move(listed)));
+        EXPECT_EQ(summary(notes), summary(expected));
+    }
 }
 
 // One long note is parsed off the main thread too: a pasted note of megabytes held the main loop

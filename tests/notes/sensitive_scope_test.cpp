@@ -48,7 +48,7 @@ TEST(SensitiveScope, ANoteInASubSubFolderIsHiddenEverywhereWhileHidden) {
         const bool hidden = access.isHidden();
         SCOPED_TRACE(access.toString());
         auto rows = wait(watchNoteListRows(*db, low, access).first());
-        EXPECT_EQ(rows.size(), hidden ? 0U : 2U);
+        EXPECT_EQ(rows.notes.size(), hidden ? 0U : 2U);
         auto counts =
             wait(db->run([access](db::Session& s) { return riverThoughtCounts(s, access); }));
         EXPECT_EQ(counts[low].active, hidden ? 0 : 2);
@@ -68,7 +68,8 @@ TEST(SensitiveScope, ANoteInASubSubFolderIsHiddenEverywhereWhileHidden) {
     EXPECT_FALSE(idsOf(wait(notes.noteLinkCandidates(linker))).contains(deep));
     // Un-flagging the top folder shows everything again without touching a note.
     wait(rivers.updateRiverDetails(top, {"Top", 0, false, false}));
-    EXPECT_EQ(wait(watchNoteListRows(*db, low, SensitiveAccess::hidden()).first()).size(), 2U);
+    EXPECT_EQ(wait(watchNoteListRows(*db, low, SensitiveAccess::hidden()).first()).notes.size(),
+              2U);
     EXPECT_FALSE(wait(notes.getThoughtById(deep))->isSensitive);
 }
 

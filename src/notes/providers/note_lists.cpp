@@ -92,9 +92,18 @@ db::Thought thoughtFromListRow(const db::ResultRow& row) {
     t.deleted = row.read<std::int64_t>("deleted") == 1;
     t.version = row.read<std::int64_t>("version");
     t.lastWriterDeviceId = row.readNullable<std::string>("last_writer_device_id");
+    return t;
+}
+
+// Main thread: the summaries cache is the main thread's.
+void markVisibleText(db::Thought& t) {
     const auto* summary = listBodySummaries().lookup(t.id, t.updatedAt, t.version);
     t.bodyPlaintext = (summary != nullptr && summary->facts.textLength > 0) ? "1" : "";
-    return t;
+}
+
+void appendListed(ListedRows& listed, const db::ResultRow& row) {
+    listed.notes.push_back(thoughtFromListRow(row));
+    listed.bodyLengths.push_back(row.readNullable<std::int64_t>("body_json_length"));
 }
 
 }  // namespace
@@ -181,19 +190,46 @@ FirstScreenRead readFirstScreenRows(db::Session& session, std::optional<std::int
     return first;
 }
 
+ListedRows readListedRows(db::Session& session, std::string_view sql,
+                          const std::vector<db::SqlValue>& args, std::string_view countSql) {
+    ListedRows listed;
+    if (!countSql.empty()) {
+        const auto counted = session.select(countSql, args);
+        const auto count = counted.empty()
+                               ? 0
+                               : std::max<std::int64_t>(0, counted.front().read<std::int64_t>("n"));
+        listed.notes.reserve(static_cast<std::size_t>(count));
+        listed.bodyLengths.reserve(static_cast<std::size_t>(count));
+    }
+    session.selectEach(sql, args, [&](const db::ResultRow& row) { appendListed(listed, row); });
+    return listed;
+}
+
 Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database,
                                                     std::vector<db::ResultRow> rows,
                                                     ListParseStats* stats) {
-    std::vector<std::int64_t> stale;
+    ListedRows listed;
+    listed.notes.reserve(rows.size());
+    listed.bodyLengths.reserve(rows.size());
     for (const db::ResultRow& row : rows) {
-        const auto id = row.read<std::int64_t>("id");
-        const auto* entry = listBodySummaries().entry(id);
-        const bool fresh = entry != nullptr &&
-                           entry->version == row.read<std::int64_t>("version") &&
-                           entry->updatedAtUs == row.read<DateTime>("updated_at").epochMicros &&
-                           entry->length == row.readNullable<std::int64_t>("body_json_length");
+        appendListed(listed, row);
+    }
+    rows = {};
+    auto mapping = thoughtsFromListRows(database, std::move(listed), stats);
+    co_return co_await std::move(mapping);
+}
+
+Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database, ListedRows rows,
+                                                    ListParseStats* stats) {
+    std::vector<std::int64_t> stale;
+    for (std::size_t i = 0; i < rows.notes.size(); ++i) {
+        const db::Thought& note = rows.notes[i];
+        const auto* entry = listBodySummaries().entry(note.id);
+        const bool fresh = entry != nullptr && entry->version == note.version &&
+                           entry->updatedAtUs == note.updatedAt.epochMicros &&
+                           entry->length == rows.bodyLengths[i];
         if (!fresh) {
-            stale.push_back(id);
+            stale.push_back(note.id);
         }
     }
     for (std::size_t from = 0; from < stale.size(); from += kBodySlice) {
@@ -252,10 +288,9 @@ Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database,
                  bodies[i].read<std::int64_t>("version")});
         }
     }
-    std::vector<db::Thought> notes;
-    notes.reserve(rows.size());
-    for (const db::ResultRow& row : rows) {
-        notes.push_back(thoughtFromListRow(row));
+    std::vector<db::Thought> notes = std::move(rows.notes);
+    for (db::Thought& note : notes) {
+        markVisibleText(note);
     }
     co_return notes;
 }
@@ -311,30 +346,52 @@ std::vector<db::Thought> notesFromListRowsRead(const ListRowsRead& read) {
     notes.reserve(read.rows.size());
     for (const db::ResultRow& row : read.rows) {
         notes.push_back(thoughtFromListRow(row));
+        markVisibleText(notes.back());
     }
     return notes;
 }
 
-Stream<std::vector<db::ResultRow>> watchNoteListRows(db::AppDatabase& database,
-                                                     std::optional<std::int64_t> riverId,
-                                                     const sensitive::SensitiveAccess& access) {
+namespace {
+
+Stream<ListedRows> watchListRows(db::AppDatabase& database,
+                                 const std::optional<std::vector<std::int64_t>>& riverIds,
+                                 std::vector<db::SqlValue> args,
+                                 const sensitive::SensitiveAccess& access) {
+    std::set<std::string> reads{"thoughts"};
+    if (access.isHidden()) {
+        reads.insert("rivers");  // a folder's sensitive flag changes what is listed
+    }
+    return database.watchQuery<ListedRows>(
+        [sql = noteListSql(riverIds, access),
+         count = "SELECT COUNT(*) AS n" + noteListFromSql(riverIds, access),
+         args = std::move(args)](db::Session& s) { return readListedRows(s, sql, args, count); },
+        std::move(reads));
+}
+
+}  // namespace
+
+Stream<ListedRows> watchNoteListRows(db::AppDatabase& database, std::optional<std::int64_t> riverId,
+                                     const sensitive::SensitiveAccess& access) {
     std::optional<std::vector<std::int64_t>> ids;
     std::vector<db::SqlValue> args;
     if (riverId) {
         ids = std::vector<std::int64_t>{*riverId};
         args.emplace_back(*riverId);
     }
-    std::set<std::string> reads{"thoughts"};
-    if (access.isHidden()) {
-        reads.insert("rivers");  // a folder's sensitive flag changes what is listed
-    }
-    return database.watchCustom(noteListSql(ids, access), std::move(args), std::move(reads));
+    return watchListRows(database, ids, std::move(args), access);
 }
 
-NoteListHolder::NoteListHolder(db::AppDatabase& database, Stream<std::vector<db::ResultRow>> rows,
+Stream<ListedRows> watchNoteListRowsIn(db::AppDatabase& database,
+                                       const std::vector<std::int64_t>& riverIds,
+                                       const sensitive::SensitiveAccess& access) {
+    return watchListRows(database, riverIds,
+                         std::vector<db::SqlValue>(riverIds.begin(), riverIds.end()), access);
+}
+
+NoteListHolder::NoteListHolder(db::AppDatabase& database, Stream<ListedRows> rows,
                                Listener listener)
     : db_(database), listener_(std::move(listener)) {
-    subscription_ = rows.listen([this](std::vector<db::ResultRow> emitted) {
+    subscription_ = rows.listen([this](ListedRows emitted) {
         queue_.push_back(std::move(emitted));
         if (!draining_) {
             spawn(drain(), "note list refresh");
@@ -351,7 +408,7 @@ Task<void> NoteListHolder::drain() {
     const auto alive = alive_;
     draining_ = true;
     while (*alive && !queue_.empty()) {
-        std::vector<db::ResultRow> rows = std::move(queue_.front());
+        ListedRows rows = std::move(queue_.front());
         queue_.erase(queue_.begin());
         auto mapping = thoughtsFromListRows(db_, std::move(rows));
         auto notes = co_await std::move(mapping);

@@ -35,8 +35,23 @@ struct ListParseStats {
     int parsedBodies = 0;
 };
 
+// A list query's rows turned into list-row notes as they are read, each with its body's stored
+// length. A watched list is read this way on the worker, one result row at a time: the whole
+// result held as result rows took 1 KB a row, and at 100k notes the 36 MB they left free stayed
+// with the worker's allocator arena.
+struct ListedRows {
+    std::vector<db::Thought> notes;  // bodyPlaintext not set yet
+    std::vector<std::optional<std::int64_t>> bodyLengths;
+};
+// `countSql`, when given, counts the same rows (as "n") with the same arguments: the notes are then
+// reserved at once, where growing them in steps held the old and the new copy together.
+ListedRows readListedRows(db::Session& session, std::string_view sql,
+                          const std::vector<db::SqlValue>& args, std::string_view countSql = {});
+
 // The list-row notes of `rows` (no bodies; bodyPlaintext "1" when the body has visible text),
 // after refreshing the summaries of rows without a fresh entry.
+Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database, ListedRows rows,
+                                                    ListParseStats* stats = nullptr);
 Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database,
                                                     std::vector<db::ResultRow> rows,
                                                     ListParseStats* stats = nullptr);
@@ -68,16 +83,18 @@ FirstScreenRead readFirstScreenRows(db::Session& session, std::optional<std::int
                                     const sensitive::SensitiveAccess& access, std::int64_t limit);
 
 // The notes of the selected folder, pinned first, newest first.
-Stream<std::vector<db::ResultRow>> watchNoteListRows(db::AppDatabase& database,
-                                                     std::optional<std::int64_t> riverId,
-                                                     const sensitive::SensitiveAccess& access);
+Stream<ListedRows> watchNoteListRows(db::AppDatabase& database, std::optional<std::int64_t> riverId,
+                                     const sensitive::SensitiveAccess& access);
+// The notes directly in any of `riverIds`, in one list.
+Stream<ListedRows> watchNoteListRowsIn(db::AppDatabase& database,
+                                       const std::vector<std::int64_t>& riverIds,
+                                       const sensitive::SensitiveAccess& access);
 
 // Delivers each emission of a list query as list-row notes, one emission after another.
 class NoteListHolder {
   public:
     using Listener = std::function<void(const std::vector<db::Thought>&)>;
-    NoteListHolder(db::AppDatabase& database, Stream<std::vector<db::ResultRow>> rows,
-                   Listener listener);
+    NoteListHolder(db::AppDatabase& database, Stream<ListedRows> rows, Listener listener);
     ~NoteListHolder();
     NoteListHolder(const NoteListHolder&) = delete;
     NoteListHolder& operator=(const NoteListHolder&) = delete;
@@ -86,7 +103,7 @@ class NoteListHolder {
     Task<void> drain();
     db::AppDatabase& db_;
     Listener listener_;
-    std::vector<std::vector<db::ResultRow>> queue_;
+    std::vector<ListedRows> queue_;
     bool draining_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     StreamSubscription subscription_;

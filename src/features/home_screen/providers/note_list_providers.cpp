@@ -22,7 +22,7 @@ namespace kestrova::notes {
 
 namespace {
 
-using Rows = std::vector<db::ResultRow>;
+using Rows = ListedRows;
 
 // Each emitted result becomes list-row notes, one result after another.
 template <typename U>
@@ -35,14 +35,6 @@ Stream<U> listNotes(const Ref& ref, const std::shared_ptr<db::AppDatabase>& data
                                           thoughtsFromListRows(*database, std::move(emitted));
                                       co_return shape(co_await std::move(mapping));
                                   }));
-}
-
-std::set<std::string> listReads(const sensitive::SensitiveAccess& access) {
-    std::set<std::string> reads{"thoughts"};
-    if (access.isHidden()) {
-        reads.insert("rivers");  // a folder's sensitive flag changes what is listed
-    }
-    return reads;
 }
 
 Task<std::vector<ConnectionEntry>> backlinkEntries(Ref ref, std::int64_t noteId) {
@@ -192,9 +184,7 @@ const StreamProvider<ExpandedRiverThoughts> expandedRiverThoughtsProvider(
         const auto database = ref.watch(databaseProvider);
         const auto access = ref.watch(sensitive::sensitiveAccessProvider);
         std::vector<std::int64_t> ids(expanded.begin(), expanded.end());
-        std::vector<db::SqlValue> args(ids.begin(), ids.end());
-        auto rows =
-            database->watchCustom(noteListSql(ids, access), std::move(args), listReads(access));
+        auto rows = watchNoteListRowsIn(*database, ids, access);
         return listNotes<ExpandedRiverThoughts>(
             ref, database, std::move(rows), [ids](std::vector<db::Thought> notes) {
                 ExpandedRiverThoughts grouped{ids, {}};
