@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/async/completer.h"
 #include "core/async/main_loop.h"
 #include "core/async/stream.h"
 #include "core/async/task.h"
@@ -136,6 +137,43 @@ class Database {
         if constexpr (!std::is_void_v<R>) {
             co_return std::move(*result.value);
         }
+    }
+
+    // run(), with fn posted to the worker now instead of when the task is first awaited: for a
+    // read that should go on while the main thread is still busy with what will show it. A task
+    // spawned inside another one's step starts only after that step; a screen built there would
+    // otherwise send its first read only once it had been built and shown.
+    template <typename F>
+    Task<std::invoke_result_t<F&, Session&>> runStarted(F fn) {
+        using R = std::invoke_result_t<F&, Session&>;
+        Completer<R> done;
+        const bool posted =
+            core_->post([done, fn = std::move(fn)](detail::ConnectionCore& c) mutable {
+                std::exception_ptr error;
+                std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
+                try {
+                    if constexpr (std::is_void_v<R>) {
+                        fn(c.session());
+                        value.emplace(true);
+                    } else {
+                        value.emplace(fn(c.session()));
+                    }
+                    c.flushUpdates();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                if (error) {
+                    done.completeError(error);
+                } else if constexpr (std::is_void_v<R>) {
+                    done.complete();
+                } else {
+                    done.complete(std::move(*value));
+                }
+            });
+        if (!posted) {
+            done.completeError(std::make_exception_ptr(DatabaseClosedError()));
+        }
+        return done.future();
     }
 
     // run() inside one transaction: all of fn's statements commit together or not at all.

@@ -305,5 +305,32 @@ TEST_F(DatabaseTest, WaitingForTheWorkersLetsQueuedWritesLandWithoutTheMainLoop)
     testing::pumpFor(std::chrono::milliseconds(50));
 }
 
+// A started run is on the worker from the moment it is made: its work is done before anyone awaits
+// it, with the main loop not running, and the task then gives its value or rethrows its error.
+TEST_F(DatabaseTest, AStartedRunWorksBeforeItIsAwaited) {
+    std::atomic<bool> ran{false};
+    auto started = db.runStarted([&ran](Session& s) {
+        ran = true;
+        return s.select("SELECT 41 + 1 AS n").front().read<std::int64_t>("n");
+    });
+    auto written = db.runStarted(
+        [](Session& s) { s.execute("INSERT INTO thoughts (body) VALUES ('started')"); });
+    EXPECT_TRUE(waitForDatabaseWork(std::chrono::seconds(10)));
+    EXPECT_TRUE(ran.load());
+    EXPECT_EQ(blockOn(std::move(started)), 42);
+    blockOn(std::move(written));
+    EXPECT_EQ(blockOn(db.customSelect("SELECT COUNT(*) AS n FROM thoughts"))
+                  .front()
+                  .read<std::int64_t>("n"),
+              1);
+    EXPECT_THROW(blockOn(db.runStarted([](Session& s) {
+                     s.execute("SELECT * FROM no_such_table");
+                     return 0;
+                 })),
+                 SqliteException);
+    blockOn(db.close());
+    EXPECT_THROW(blockOn(db.runStarted([](Session&) { return 1; })), DatabaseClosedError);
+}
+
 }  // namespace
 }  // namespace kestrova::db

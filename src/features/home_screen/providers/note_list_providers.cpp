@@ -83,14 +83,9 @@ struct FirstScreenPump {
     bool wholeSeen = false;
 };
 
-Task<void> readFirstScreen(std::weak_ptr<FirstScreenPump> weak,
-                           std::shared_ptr<db::AppDatabase> database,
-                           std::optional<std::int64_t> riverId, sensitive::SensitiveAccess access) {
+Task<void> readFirstScreen(std::weak_ptr<FirstScreenPump> weak, Task<FirstScreenRead> reading) {
     std::optional<FirstScreenRead> read;
     try {
-        auto reading = database->run([riverId, access](db::Session& s) {
-            return readFirstScreenRows(s, riverId, access, kFirstScreenRows);
-        });
         read = co_await std::move(reading);
     } catch (...) {
         // The whole list's query meets the same fault and reports it.
@@ -140,7 +135,12 @@ Stream<ListedThoughts> firstScreenThenWhole(
                     }
                 });
     Stream<ListedThoughts> result = pump->out.stream();
-    spawn(readFirstScreen(weak, database, riverId, access), "first screen of notes");
+    // Sent now: the list is first built while the home screen is, and its first screenful is read
+    // meanwhile instead of after the screen has been built and shown.
+    auto reading = database->runStarted([riverId, access](db::Session& s) {
+        return readFirstScreenRows(s, riverId, access, kFirstScreenRows);
+    });
+    spawn(readFirstScreen(weak, std::move(reading)), "first screen of notes");
     ref.onDispose([pump]() mutable {
         pump->watchedRows.cancel();
         pump->wholeNotes.cancel();
