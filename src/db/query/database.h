@@ -54,6 +54,28 @@ struct JobResult<void> {
     std::exception_ptr error;
 };
 
+// Runs one job's fn on the worker, then announces its writes, even when fn failed part-way. The
+// first failure is the job's.
+template <typename R, typename F>
+void runJob(F& fn, ConnectionCore& c, JobResult<R>& result) {
+    try {
+        if constexpr (std::is_void_v<R>) {
+            fn(c.session());
+        } else {
+            result.value.emplace(fn(c.session()));
+        }
+    } catch (...) {
+        result.error = std::current_exception();
+    }
+    try {
+        c.flushUpdates();
+    } catch (...) {
+        if (!result.error) {
+            result.error = std::current_exception();
+        }
+    }
+}
+
 // Hands a job to the worker and resumes the awaiting coroutine on the main loop after it ran.
 struct PostToWorker {
     std::shared_ptr<ConnectionCore> core;
@@ -113,22 +135,7 @@ class Database {
         // such temporaries twice.
         detail::PostToWorker post{core_,
                                   [&result, fn = std::move(fn)](detail::ConnectionCore& c) mutable {
-                                      try {
-                                          if constexpr (std::is_void_v<R>) {
-                                              fn(c.session());
-                                          } else {
-                                              result.value.emplace(fn(c.session()));
-                                          }
-                                      } catch (...) {
-                                          result.error = std::current_exception();
-                                      }
-                                      try {
-                                          c.flushUpdates();
-                                      } catch (...) {
-                                          if (!result.error) {
-                                              result.error = std::current_exception();
-                                          }
-                                      }
+                                      detail::runJob<R>(fn, c, result);
                                   }};
         co_await post;
         if (result.error) {
@@ -149,25 +156,14 @@ class Database {
         Completer<R> done;
         const bool posted =
             core_->post([done, fn = std::move(fn)](detail::ConnectionCore& c) mutable {
-                std::exception_ptr error;
-                std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
-                try {
-                    if constexpr (std::is_void_v<R>) {
-                        fn(c.session());
-                        value.emplace(true);
-                    } else {
-                        value.emplace(fn(c.session()));
-                    }
-                    c.flushUpdates();
-                } catch (...) {
-                    error = std::current_exception();
-                }
-                if (error) {
-                    done.completeError(error);
+                detail::JobResult<R> result;
+                detail::runJob<R>(fn, c, result);
+                if (result.error) {
+                    done.completeError(result.error);
                 } else if constexpr (std::is_void_v<R>) {
                     done.complete();
                 } else {
-                    done.complete(std::move(*value));
+                    done.complete(std::move(*result.value));
                 }
             });
         if (!posted) {

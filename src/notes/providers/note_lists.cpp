@@ -194,12 +194,10 @@ ListedRows readListedRows(db::Session& session, std::string_view sql,
                           const std::vector<db::SqlValue>& args, std::string_view countSql) {
     ListedRows listed;
     if (!countSql.empty()) {
-        const auto counted = session.select(countSql, args);
-        const auto count = counted.empty()
-                               ? 0
-                               : std::max<std::int64_t>(0, counted.front().read<std::int64_t>("n"));
-        listed.notes.reserve(static_cast<std::size_t>(count));
-        listed.bodyLengths.reserve(static_cast<std::size_t>(count));
+        const auto count = static_cast<std::size_t>(
+            session.select(countSql, args).front().read<std::int64_t>("n"));
+        listed.notes.reserve(count);
+        listed.bodyLengths.reserve(count);
     }
     session.selectEach(sql, args, [&](const db::ResultRow& row) { appendListed(listed, row); });
     return listed;
