@@ -95,12 +95,23 @@ void setActive(Gtk::Button& button, bool active) {
         style->remove_class("active");
 }
 
-void slot(Gtk::Revealer& revealer, Gtk::Widget& child, int duration, int gapBelow) {
+void slideDown(Gtk::Revealer& revealer, int duration) {
     revealer.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
     revealer.set_transition_duration(static_cast<guint>(duration));
+    revealer.set_reveal_child(false);
+}
+
+void slot(Gtk::Revealer& revealer, Gtk::Widget& child, int duration, int gapBelow) {
+    slideDown(revealer, duration);
     child.set_margin_bottom(gapBelow);
     revealer.add(child);
-    revealer.set_reveal_child(false);
+}
+
+// A card of a slot under the bar, with the gap below it.
+template <typename Card>
+std::unique_ptr<Card> belowBar(std::unique_ptr<Card> card, int gapBelow) {
+    card->set_margin_bottom(gapBelow);
+    return card;
 }
 
 std::optional<ImageSize> decodeSize(const std::vector<std::uint8_t>& bytes) {
@@ -131,17 +142,40 @@ HomeComposer::HomeComposer(home::HomeCaptureSession& session, HomeComposerOption
     : home::CaptureComposerView(Gtk::ORIENTATION_VERTICAL, 0),
       session_(session),
       options_(std::move(options)),
-      suggestion_({.use = [this] { session_.acceptReminderSuggestion(); },
-                   .edit = [this] { editSuggestion(); },
-                   .discard = [this] { session_.discardReminderSuggestion(); }}),
-      reminderContext_(
-          [this](std::string text) {
-              if (!rendering_)
-                  session_.setReminderContext(std::move(text));
-          },
-          [this] { bar_.focusField(); }),
-      imageCard_([this] { media_->discardPendingImage(); }, [this] { submitCurrent(); }),
-      voicePanel_([this] { media_->discardPendingVoice(); }, [this] { submitCurrent(); }),
+      suggestion_(suggestionSlot_,
+                  [this] {
+                      return belowBar(
+                          std::make_unique<ReminderSuggestionCard>(SuggestionCardActions{
+                              .use = [this] { session_.acceptReminderSuggestion(); },
+                              .edit = [this] { editSuggestion(); },
+                              .discard = [this] { session_.discardReminderSuggestion(); }}),
+                          8);
+                  }),
+      reminderContext_(contextSlot_,
+                       [this] {
+                           auto field = std::make_unique<ReminderContextField>(
+                               [this](std::string text) {
+                                   if (!rendering_)
+                                       session_.setReminderContext(std::move(text));
+                               },
+                               [this] { bar_.focusField(); });
+                           field->setText(session_.reminderContext());
+                           return belowBar(std::move(field), 8);
+                       }),
+      imageCard_(imageSlot_,
+                 [this] {
+                     return belowBar(std::make_unique<PendingImageCard>(
+                                         [this] { media_->discardPendingImage(); },
+                                         [this] { submitCurrent(); }),
+                                     8);
+                 }),
+      voicePanel_(voiceSlot_,
+                  [this] {
+                      return belowBar(
+                          std::make_unique<VoicePanel>([this] { media_->discardPendingVoice(); },
+                                                       [this] { submitCurrent(); }),
+                          8);
+                  }),
       bar_([this](std::string text) { spawn(session_.submit(std::move(text)), "quick capture"); },
            [this] { spawn(media_->toggleVoiceRecording(), "voice recording"); }) {
     set_name("home-composer");
@@ -197,8 +231,7 @@ void HomeComposer::build() {
     set_margin_top(8);
     set_margin_bottom(12);
 
-    slot(suggestionSlot_, suggestion_, 160, 8);
-    suggestion_.set_size_request(-1, -1);
+    slideDown(suggestionSlot_, 160);
 
     hotbar_.set_name("composer-hotbar");
     hotbar_.get_style_context()->add_class("composer-hotbar");
@@ -228,10 +261,12 @@ void HomeComposer::build() {
             *this));
     });
 
-    slot(contextSlot_, reminderContext_, 160, 8);
+    slideDown(contextSlot_, 160);
+    // The field is made when first needed; its width holds the composer's from the start.
+    contextSlot_.set_size_request(ReminderContextField::kWidth, -1);
 
-    slot(imageSlot_, imageCard_, 180, 8);
-    slot(voiceSlot_, voicePanel_, 180, 8);
+    slideDown(imageSlot_, 180);
+    slideDown(voiceSlot_, 180);
 
     draftCard_.set_name("composer-failed-draft");
     draftCard_.get_style_context()->add_class("composer-card");
@@ -328,13 +363,15 @@ void HomeComposer::render() {
         const char* source = s->source == home::ReminderSuggestionSource::voiceTranscript
                                  ? "Transcript"
                                  : "Reminder";
-        suggestion_.update(
+        suggestion_.get().update(
             std::string(source) + ": " + home::reminderDateLabel(s->suggestion.reminderAt, clock),
             s->suggestion.reminderContext);
     }
     suggestionSlot_.set_reveal_child(layout.hasReminderSuggestion);
 
     const auto& toggles = session_.toggles();
+    // The toggles' icons are looked up and loaded only once the row shows.
+    iconsShown_ = layout.hasHotbar || hotbar_.get_visible();
     setActive(attach_, imagePending || m.imageBusy());
     // A spinner stands in for the icon while an image is picked or saved.
     if (m.imageBusy() && attach_.get_image() != &attachSpinner_) {
@@ -357,22 +394,27 @@ void HomeComposer::render() {
     setActive(event_, toggles.startDate.has_value() || toggles.endDate.has_value());
     hotbarSlot_.set_reveal_child(layout.hasHotbar);
 
-    reminderContext_.setText(session_.reminderContext());
+    if (auto* field = reminderContext_.made())
+        field->setText(session_.reminderContext());
+    else if (layout.hasReminderContext)
+        reminderContext_.get();  // made with the session's text
     contextSlot_.set_reveal_child(layout.hasReminderContext);
 
     if (imagePending) {
         const auto& image = *m.pendingImage();
-        imageCard_.update(image.bytes, image.name, image.message.value_or(""), m.imageBusy());
+        imageCard_.get().update(image.bytes, image.name, image.message.value_or(""), m.imageBusy());
     }
     imageSlot_.set_reveal_child(imagePending);
 
     const bool voiceShown = m.recording() || voicePending;
-    if (m.recording() || !voicePending) {
-        voicePanel_.update(m.recording(), m.voiceLevel().duration, m.voiceLevel().samples,
-                           m.voiceBusy());
-    } else {
-        const auto& voice = *m.pendingVoice();
-        voicePanel_.update(false, voice.duration, voice.waveformSamples, m.voiceBusy());
+    if (voiceShown || voicePanel_.made() != nullptr) {
+        if (m.recording() || !voicePending) {
+            voicePanel_.get().update(m.recording(), m.voiceLevel().duration, m.voiceLevel().samples,
+                                     m.voiceBusy());
+        } else {
+            const auto& voice = *m.pendingVoice();
+            voicePanel_.get().update(false, voice.duration, voice.waveformSamples, m.voiceBusy());
+        }
     }
     voiceSlot_.set_reveal_child(voiceShown);
 
@@ -501,6 +543,8 @@ void HomeComposer::editSuggestion() {
 }
 
 void HomeComposer::showToggleIcon(Gtk::Button& button, const std::string& icon) {
+    if (!iconsShown_)
+        return;
     const auto shown = shownIcons_.find(&button);
     if (shown != shownIcons_.end() && shown->second == std::make_pair(icon, toggleIconSize_))
         return;

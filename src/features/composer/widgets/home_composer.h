@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "core/async/timer.h"
+#include "design/widgets/sliding_slot.h"
 #include "features/composer/services/composer_media_controller.h"
 #include "features/composer/widgets/composer_panels.h"
 #include "features/composer/widgets/new_thought_bar.h"
@@ -60,10 +61,11 @@ class HomeComposer : public home::CaptureComposerView {
     Gtk::Button& reminderButton() { return reminder_; }
     Gtk::Button& dueButton() { return due_; }
     Gtk::Button& eventButton() { return event_; }
-    ReminderContextField& reminderContextField() { return reminderContext_; }
-    ReminderSuggestionCard& suggestionCard() { return suggestion_; }
-    VoicePanel& voicePanel() { return voicePanel_; }
-    PendingImageCard& imageCard() { return imageCard_; }
+    ReminderContextField& reminderContextField() { return reminderContext_.get(); }
+    // The cards below the bar are made the first time they show (or a test asks).
+    ReminderSuggestionCard& suggestionCard() { return suggestion_.get(); }
+    VoicePanel& voicePanel() { return voicePanel_.get(); }
+    PendingImageCard& imageCard() { return imageCard_.get(); }
     bool hotbarShown() const { return hotbarSlot_.get_reveal_child(); }
     bool suggestionShown() const { return suggestionSlot_.get_reveal_child(); }
     bool voicePanelShown() const { return voiceSlot_.get_reveal_child(); }
@@ -92,9 +94,9 @@ class HomeComposer : public home::CaptureComposerView {
     std::unique_ptr<ComposerMediaController> media_;
     Glib::RefPtr<Gtk::CssProvider> css_;
 
-    Gtk::Revealer suggestionSlot_;
-    ReminderSuggestionCard suggestion_;
-    Gtk::Revealer hotbarSlot_;
+    design::SlidingSlot suggestionSlot_;
+    design::SlotChild<ReminderSuggestionCard> suggestion_;
+    design::SlidingSlot hotbarSlot_;
     Gtk::Box hotbar_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Button attach_;
     Gtk::Spinner attachSpinner_;
@@ -102,13 +104,13 @@ class HomeComposer : public home::CaptureComposerView {
     Gtk::Button reminder_;
     Gtk::Button due_;
     Gtk::Button event_;
-    Gtk::Revealer contextSlot_;
-    ReminderContextField reminderContext_;
-    Gtk::Revealer imageSlot_;
-    PendingImageCard imageCard_;
-    Gtk::Revealer voiceSlot_;
-    VoicePanel voicePanel_;
-    Gtk::Revealer draftSlot_;
+    design::SlidingSlot contextSlot_;
+    design::SlotChild<ReminderContextField> reminderContext_;
+    design::SlidingSlot imageSlot_;
+    design::SlotChild<PendingImageCard> imageCard_;
+    design::SlidingSlot voiceSlot_;
+    design::SlotChild<VoicePanel> voicePanel_;
+    design::SlidingSlot draftSlot_;
     Gtk::Box draftCard_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Label draftLabel_;
     Gtk::Button draftRestore_;
@@ -119,6 +121,7 @@ class HomeComposer : public home::CaptureComposerView {
     Timer detection_;
     std::optional<double> lastSearchWidth_;
     bool rendering_ = false;
+    bool iconsShown_ = false;
     int toggleIconSize_ = 16;
     std::map<Gtk::Button*, std::pair<std::string, int>> shownIcons_;
     int modalityListener_ = 0;

@@ -20,7 +20,7 @@ ReminderContextField::ReminderContextField(std::function<void(std::string)> chan
     set_name("composer-reminder-context");
     get_style_context()->add_class("composer-reminder-context");
     set_halign(Gtk::ALIGN_CENTER);
-    set_size_request(360, -1);
+    set_size_request(kWidth, -1);
     icon_.set_from_icon_name("accessories-text-editor-symbolic", Gtk::ICON_SIZE_BUTTON);
     icon_.set_pixel_size(18);
     icon_.set_valign(Gtk::ALIGN_START);

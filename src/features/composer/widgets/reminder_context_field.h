@@ -19,6 +19,7 @@ namespace kestrova::composer {
 
 class ReminderContextField : public Gtk::Box {
   public:
+    static constexpr int kWidth = 360;
     // `changed` gets the text as typed; `done` runs on Enter.
     ReminderContextField(std::function<void(std::string)> changed, std::function<void()> done);
 

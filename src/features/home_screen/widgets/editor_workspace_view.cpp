@@ -88,9 +88,6 @@ EditorWorkspaceView::EditorWorkspaceView(ProviderContainer& container,
       container_(container),
       ports_(std::move(ports)),
       workspace_(std::move(workspace)),
-      start_(
-          container, ports_.factory, ports_.newNote,
-          [this](std::int64_t id) { dropNote(id, std::nullopt); }, ports_.searchNotes),
       tabDrag_(std::make_shared<TabDragRecord>()) {
     set_name("editor-workspace");
     css_ = Gtk::CssProvider::create();
@@ -101,24 +98,13 @@ EditorWorkspaceView::EditorWorkspaceView(ProviderContainer& container,
     set_vexpand(true);
     set_homogeneous(true);
     // A note dragged over the start pane lands in a new first pane: the whole area lights up.
-    startArea_.add(start_);
     design::addDrawingLayer(startArea_, startHighlight_);
     startArea_.set_hexpand(true);
     startArea_.set_vexpand(true);
     startHighlight_.show();
     // The pointer finds the highlight's window over the start pane: the area takes the note.
     startArea_.drag_dest_set(noteDragTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
-    for (Gtk::Widget* target :
-         {static_cast<Gtk::Widget*>(&start_), static_cast<Gtk::Widget*>(&startArea_)}) {
-        target->signal_drag_motion().connect(
-            [this](const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) {
-                startHighlight_.setZone(EditorPaneDropZone::center);
-                return false;
-            });
-        target->signal_drag_leave().connect([this](const Glib::RefPtr<Gdk::DragContext>&, guint) {
-            startHighlight_.setZone(std::nullopt);
-        });
-    }
+    lightStartAreaWhileOver(startArea_);
     startArea_.signal_drag_data_received().connect([this](const Glib::RefPtr<Gdk::DragContext>&,
                                                           int, int, const Gtk::SelectionData& data,
                                                           guint, guint) {
@@ -227,7 +213,29 @@ EditorPaneView& EditorWorkspaceView::focusedEditor() {
                 return *view->editor;
         }
     }
-    return start_;
+    return startPane();
+}
+
+EditorPaneView& EditorWorkspaceView::startPane() {
+    if (!start_) {
+        start_ = std::make_unique<EditorPaneView>(
+            container_, ports_.factory, ports_.newNote,
+            [this](std::int64_t id) { dropNote(id, std::nullopt); }, ports_.searchNotes);
+        lightStartAreaWhileOver(*start_);
+        startArea_.add(*start_);
+    }
+    return *start_;
+}
+
+void EditorWorkspaceView::lightStartAreaWhileOver(Gtk::Widget& target) {
+    target.signal_drag_motion().connect(
+        [this](const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) {
+            startHighlight_.setZone(EditorPaneDropZone::center);
+            return false;
+        });
+    target.signal_drag_leave().connect([this](const Glib::RefPtr<Gdk::DragContext>&, guint) {
+        startHighlight_.setZone(std::nullopt);
+    });
 }
 
 int EditorWorkspaceView::paneLimit() const {
@@ -453,7 +461,7 @@ void EditorWorkspaceView::sync() {
         if (startArea_.get_parent() != this)
             pack_start(startArea_, Gtk::PACK_EXPAND_WIDGET);
         startArea_.show();
-        start_.show();
+        startPane().show();
         if (ports_.changed) {
             ports_.changed();
         }

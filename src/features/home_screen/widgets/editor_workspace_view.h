@@ -79,6 +79,8 @@ class EditorWorkspaceView : public Gtk::Box {
 
   private:
     struct PaneView;
+    EditorPaneView& startPane();
+    void lightStartAreaWhileOver(Gtk::Widget& target);
     PaneView& paneViewFor(std::int64_t paneId);
     void setHighlight(PaneView& view, std::optional<EditorPaneDropZone> zone);
     void listenToLabels();
@@ -90,7 +92,9 @@ class EditorWorkspaceView : public Gtk::Box {
     // The app-wide holder; this view only mirrors it while it exists.
     std::shared_ptr<EditorWorkspaceNotifier> workspace_;
     std::vector<std::unique_ptr<PaneView>> panes_;
-    EditorPaneView start_;
+    // Made when the area first shows it: its page of start actions is costly and comes after
+    // the first frame.
+    std::unique_ptr<EditorPaneView> start_;
     // The start pane with the drop highlight over it.
     Gtk::Overlay startArea_;
     EditorDropHighlight startHighlight_;

@@ -161,11 +161,6 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
                   .changed = [this] { followOpenNote(); },
               },
               container.read(notes::editorWorkspaceProvider)),
-      recentNotes_(container,
-                   [this](std::int64_t id) {
-                       // On the desktop a tab of the focused pane; elsewhere the note's page.
-                       openThought(id, true);
-                   }),
       data_(std::make_shared<NoteListData>()) {
     set_name(kName);
     buildLayout();
@@ -274,7 +269,6 @@ HomeScreen::~HomeScreen() {
 
 void HomeScreen::buildLayout() {
     root_.add(body_);
-    root_.add_overlay(recentNotes_);
     pack_start(root_, Gtk::PACK_EXPAND_WIDGET);
     body_.add(content_, "content");
 
@@ -489,7 +483,20 @@ void HomeScreen::openRecentNotes() {
     if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
         window->get_size(w, h);
     }
-    recentNotes_.open(w);
+    recentNotes().open(w);
+}
+
+RecentNotesDrawer& HomeScreen::recentNotes() {
+    if (!recentNotes_) {
+        recentNotes_ = std::make_unique<RecentNotesDrawer>(container_, [this](std::int64_t id) {
+            // On the desktop a tab of the focused pane; elsewhere the note's page.
+            openThought(id, true);
+        });
+        root_.add_overlay(*recentNotes_);
+        // Below the overlays made since, as if it had been made with the screen.
+        root_.reorder_overlay(*recentNotes_, 0);
+    }
+    return *recentNotes_;
 }
 
 void HomeScreen::showPhonePage(const char* page) {

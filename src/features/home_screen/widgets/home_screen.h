@@ -125,7 +125,8 @@ class HomeScreen : public Gtk::Box {
     FolderOptionsMenuButton& folderMenu() { return folderMenu_; }
     // The list's title; a click opens the selected folder's details.
     Gtk::EventBox& titleTap() { return titleTap_; }
-    RecentNotesDrawer& recentNotes() { return recentNotes_; }
+    // Made when first opened (or asked for): while closed it is never shown.
+    RecentNotesDrawer& recentNotes();
     // Opens the recent notes drawer over the screen.
     void openRecentNotes();
     // A touchpad or touch scroll of the list (home_screen_pull.cpp): past the top it pulls the
@@ -294,7 +295,7 @@ class HomeScreen : public Gtk::Box {
     Gtk::ScrolledWindow cardScroll_;
     DesktopContextCard card_;
     EditorWorkspaceView editor_;
-    RecentNotesDrawer recentNotes_;
+    std::unique_ptr<RecentNotesDrawer> recentNotes_;
     // The session outlives the box that shows it.
     std::unique_ptr<HomeCaptureSession> capture_;
     std::unique_ptr<CaptureComposerView> composer_;

@@ -243,8 +243,8 @@ void HomeScreen::moveNotes(std::vector<std::int64_t> ids, std::optional<std::int
 }
 
 bool HomeScreen::stepBack() {
-    if (recentNotes_.isOpen()) {
-        recentNotes_.close();
+    if (recentNotes_ && recentNotes_->isOpen()) {
+        recentNotes_->close();
         return true;
     }
     auto selection = container_.notifier(thoughtMultiSelectionProvider);

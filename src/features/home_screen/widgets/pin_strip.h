@@ -4,15 +4,16 @@
 
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
-#include <gtkmm/revealer.h>
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "design/widgets/sliding_slot.h"
+
 namespace kestrova::home {
 
-class PinStrip : public Gtk::Revealer {
+class PinStrip : public design::SlidingSlot {
   public:
     static constexpr const char* kName = "home-pin-strip";
     static constexpr int kHeight = 32;

@@ -5,13 +5,13 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
-#include <gtkmm/revealer.h>
 
 #include "core/state/provider_container.h"
+#include "design/widgets/sliding_slot.h"
 
 namespace kestrova::cloud_account {
 
-class FirstSyncProgressBanner : public Gtk::Revealer {
+class FirstSyncProgressBanner : public design::SlidingSlot {
   public:
     explicit FirstSyncProgressBanner(ProviderContainer& container);
     ~FirstSyncProgressBanner() override;

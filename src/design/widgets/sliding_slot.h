@@ -1,0 +1,57 @@
+// A revealer whose collapsed child costs nothing. GtkRevealer measures its child even while
+// collapsed, on every size request, and when it is realized before its first allocation (always,
+// for a slot shown with its window) it measures the child's height at width 0, which lays out
+// every wrapping label a word per line: the home composer's five collapsed cards took about 30 ms
+// of the first frame. Here the child is hidden while the slot is collapsed and shown the moment
+// it starts to reveal, so the slide still plays. A hidden widget asks for no width either: a
+// child whose width must hold its place while collapsed gives that width to the slot
+// (set_size_request), or revealing it widens what holds the slot.
+#pragma once
+
+#include <gtkmm/revealer.h>
+
+#include <functional>
+#include <memory>
+
+namespace kestrova::design {
+
+class SlidingSlot : public Gtk::Revealer {
+  public:
+    SlidingSlot();
+
+  protected:
+    // The child's own widgets are shown as the window's show_all would show them (show_all stops
+    // at the child from then on); what they show or hide later stays theirs.
+    void on_add(Gtk::Widget* child) override;
+
+  private:
+    void followReveal();
+};
+
+// A slot's child made the first time it is needed: for cards that show now and then, whose
+// widgets would otherwise all be built (and styled) with the window.
+template <typename Child>
+class SlotChild {
+  public:
+    using Make = std::function<std::unique_ptr<Child>()>;
+    SlotChild(Gtk::Revealer& slot, Make make) : slot_(slot), make_(std::move(make)) {}
+    SlotChild(const SlotChild&) = delete;
+    SlotChild& operator=(const SlotChild&) = delete;
+
+    Child& get() {
+        if (!child_) {
+            child_ = make_();
+            slot_.add(*child_);
+        }
+        return *child_;
+    }
+    // Null until first needed.
+    Child* made() const { return child_.get(); }
+
+  private:
+    Gtk::Revealer& slot_;
+    Make make_;
+    std::unique_ptr<Child> child_;
+};
+
+}  // namespace kestrova::design
