@@ -253,6 +253,7 @@ TEST_F(ComposerUi, RemindMeTomorrowAtNineOffersAReminder) {
     EXPECT_TRUE(composer.reminderButton().get_style_context()->has_class("active"));
     ReminderContextField& context = composer.reminderContextField();
     EXPECT_EQ(context.text(), "call the bank");
+    EXPECT_FALSE(context.hintShown());  // made with the text: the hint must not lie over it
     // A longer reason wraps onto a second line, and no further.
     const int oneLine = context.fieldHeight();
     context.view().get_buffer()->set_text(

@@ -9,9 +9,17 @@ SlidingSlot::SlidingSlot() {
 
 void SlidingSlot::on_add(Gtk::Widget* child) {
     Gtk::Revealer::on_add(child);
-    child->set_no_show_all(false);
-    child->show_all();
     child->set_no_show_all(true);
+    followReveal();
+}
+
+void SlidingSlot::show_all_vfunc() {
+    if (Gtk::Widget* child = get_child()) {
+        child->set_no_show_all(false);
+        child->show_all();
+        child->set_no_show_all(true);
+    }
+    show();
     followReveal();
 }
 

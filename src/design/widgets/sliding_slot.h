@@ -20,28 +20,36 @@ class SlidingSlot : public Gtk::Revealer {
     SlidingSlot();
 
   protected:
-    // The child's own widgets are shown as the window's show_all would show them (show_all stops
-    // at the child from then on); what they show or hide later stays theirs.
     void on_add(Gtk::Widget* child) override;
+    // The window's show_all still shows the child's widgets (the child itself stays hidden while
+    // collapsed); what they show or hide later stays theirs.
+    void show_all_vfunc() override;
 
   private:
     void followReveal();
 };
 
 // A slot's child made the first time it is needed: for cards that show now and then, whose
-// widgets would otherwise all be built (and styled) with the window.
+// widgets would otherwise all be built (and styled) with the window. Made after the window was
+// shown, the card's widgets are shown as the window's show_all would have shown them; `ready`
+// then brings it up to date (what it hides stays hidden).
 template <typename Child>
 class SlotChild {
   public:
     using Make = std::function<std::unique_ptr<Child>()>;
-    SlotChild(Gtk::Revealer& slot, Make make) : slot_(slot), make_(std::move(make)) {}
+    using Ready = std::function<void(Child&)>;
+    SlotChild(Gtk::Revealer& slot, Make make, Ready ready = {})
+        : slot_(slot), make_(std::move(make)), ready_(std::move(ready)) {}
     SlotChild(const SlotChild&) = delete;
     SlotChild& operator=(const SlotChild&) = delete;
 
     Child& get() {
         if (!child_) {
             child_ = make_();
+            child_->show_all();
             slot_.add(*child_);
+            if (ready_)
+                ready_(*child_);
         }
         return *child_;
     }
@@ -51,6 +59,7 @@ class SlotChild {
   private:
     Gtk::Revealer& slot_;
     Make make_;
+    Ready ready_;
     std::unique_ptr<Child> child_;
 };
 

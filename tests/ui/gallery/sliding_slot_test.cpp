@@ -126,5 +126,34 @@ TEST(SlidingSlot, TheChildStaysWhileSlidingShutAndKeepsWhatItHid) {
     EXPECT_TRUE(w.card.get_visible());
 }
 
+TEST(SlidingSlot, ACardMadeAfterTheWindowShowsItsWidgetsAndKeepsWhatItsReadyStepHid) {
+    if (!gallery::initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    SlotWindow w(false);
+    SlidingSlot slot;
+    Gtk::Label* hint = nullptr;
+    SlotChild<Gtk::Box> card(
+        slot,
+        [&] {
+            auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+            box->pack_start(*Gtk::make_managed<Gtk::Label>("text"));
+            hint = Gtk::make_managed<Gtk::Label>("hint");
+            box->pack_start(*hint);
+            return box;
+        },
+        [&](Gtk::Box&) { hint->hide(); });
+    w.column.pack_start(slot, Gtk::PACK_SHRINK);
+    ASSERT_TRUE(w.show());
+    EXPECT_EQ(card.made(), nullptr);
+
+    slot.set_reveal_child(true);
+    Gtk::Box& made = card.get();
+    EXPECT_EQ(card.made(), &made);
+    EXPECT_TRUE(made.get_visible());
+    EXPECT_TRUE(made.get_children().front()->get_visible());
+    EXPECT_FALSE(hint->get_visible());
+}
+
 }  // namespace
 }  // namespace kestrova::design

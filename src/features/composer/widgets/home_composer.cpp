@@ -151,17 +151,18 @@ HomeComposer::HomeComposer(home::HomeCaptureSession& session, HomeComposerOption
                               .discard = [this] { session_.discardReminderSuggestion(); }}),
                           8);
                   }),
-      reminderContext_(contextSlot_,
-                       [this] {
-                           auto field = std::make_unique<ReminderContextField>(
-                               [this](std::string text) {
-                                   if (!rendering_)
-                                       session_.setReminderContext(std::move(text));
-                               },
-                               [this] { bar_.focusField(); });
-                           field->setText(session_.reminderContext());
-                           return belowBar(std::move(field), 8);
-                       }),
+      reminderContext_(
+          contextSlot_,
+          [this] {
+              auto field = std::make_unique<ReminderContextField>(
+                  [this](std::string text) {
+                      if (!rendering_)
+                          session_.setReminderContext(std::move(text));
+                  },
+                  [this] { bar_.focusField(); });
+              return belowBar(std::move(field), 8);
+          },
+          [this](ReminderContextField& field) { field.setText(session_.reminderContext()); }),
       imageCard_(imageSlot_,
                  [this] {
                      return belowBar(std::make_unique<PendingImageCard>(

@@ -27,6 +27,8 @@ class ReminderContextField : public Gtk::Box {
     // Replaces the text without announcing it as typed.
     void setText(const std::string& text);
     Gtk::TextView& view() { return view_; }
+    // Whether the hint shows (only over an empty field).
+    bool hintShown() const { return hint_.get_visible(); }
     int fieldHeight() const { return height_->shown(); }
     int fieldTargetHeight() const { return height_->target(); }
 
