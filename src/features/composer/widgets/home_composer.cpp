@@ -109,8 +109,8 @@ void slot(Gtk::Revealer& revealer, Gtk::Widget& child, int duration, int gapBelo
 
 // A card of a slot under the bar, with the gap below it.
 template <typename Card>
-std::unique_ptr<Card> belowBar(std::unique_ptr<Card> card, int gapBelow) {
-    card->set_margin_bottom(gapBelow);
+std::unique_ptr<Card> belowBar(std::unique_ptr<Card> card) {
+    card->set_margin_bottom(8);
     return card;
 }
 
@@ -142,15 +142,14 @@ HomeComposer::HomeComposer(home::HomeCaptureSession& session, HomeComposerOption
     : home::CaptureComposerView(Gtk::ORIENTATION_VERTICAL, 0),
       session_(session),
       options_(std::move(options)),
-      suggestion_(suggestionSlot_,
-                  [this] {
-                      return belowBar(
-                          std::make_unique<ReminderSuggestionCard>(SuggestionCardActions{
-                              .use = [this] { session_.acceptReminderSuggestion(); },
-                              .edit = [this] { editSuggestion(); },
-                              .discard = [this] { session_.discardReminderSuggestion(); }}),
-                          8);
-                  }),
+      suggestion_(
+          suggestionSlot_,
+          [this] {
+              return belowBar(std::make_unique<ReminderSuggestionCard>(SuggestionCardActions{
+                  .use = [this] { session_.acceptReminderSuggestion(); },
+                  .edit = [this] { editSuggestion(); },
+                  .discard = [this] { session_.discardReminderSuggestion(); }}));
+          }),
       reminderContext_(
           contextSlot_,
           [this] {
@@ -160,22 +159,18 @@ HomeComposer::HomeComposer(home::HomeCaptureSession& session, HomeComposerOption
                           session_.setReminderContext(std::move(text));
                   },
                   [this] { bar_.focusField(); });
-              return belowBar(std::move(field), 8);
+              return belowBar(std::move(field));
           },
           [this](ReminderContextField& field) { field.setText(session_.reminderContext()); }),
       imageCard_(imageSlot_,
                  [this] {
                      return belowBar(std::make_unique<PendingImageCard>(
-                                         [this] { media_->discardPendingImage(); },
-                                         [this] { submitCurrent(); }),
-                                     8);
+                         [this] { media_->discardPendingImage(); }, [this] { submitCurrent(); }));
                  }),
       voicePanel_(voiceSlot_,
                   [this] {
-                      return belowBar(
-                          std::make_unique<VoicePanel>([this] { media_->discardPendingVoice(); },
-                                                       [this] { submitCurrent(); }),
-                          8);
+                      return belowBar(std::make_unique<VoicePanel>(
+                          [this] { media_->discardPendingVoice(); }, [this] { submitCurrent(); }));
                   }),
       bar_([this](std::string text) { spawn(session_.submit(std::move(text)), "quick capture"); },
            [this] { spawn(media_->toggleVoiceRecording(), "voice recording"); }) {
@@ -372,7 +367,7 @@ void HomeComposer::render() {
 
     const auto& toggles = session_.toggles();
     // The toggles' icons are looked up and loaded only once the row shows.
-    iconsShown_ = layout.hasHotbar || hotbar_.get_visible();
+    const bool iconsShown = layout.hasHotbar || hotbar_.get_visible();
     setActive(attach_, imagePending || m.imageBusy());
     // A spinner stands in for the icon while an image is picked or saved.
     if (m.imageBusy() && attach_.get_image() != &attachSpinner_) {
@@ -382,15 +377,16 @@ void HomeComposer::render() {
     } else if (!m.imageBusy()) {
         if (attach_.get_image() == &attachSpinner_)
             attachSpinner_.stop();
-        showToggleIcon(attach_, "image-x-generic-symbolic");
+        showToggleIcon(attach_, iconsShown, "image-x-generic-symbolic");
     }
     attach_.set_sensitive(!m.recording() && !voicePending && !imagePending && !m.imageBusy());
     setActive(task_, toggles.isTask);
-    showToggleIcon(task_, toggles.isTask ? "checkbox-checked-symbolic" : "checkbox-symbolic");
+    showToggleIcon(task_, iconsShown,
+                   toggles.isTask ? "checkbox-checked-symbolic" : "checkbox-symbolic");
     setActive(reminder_, toggles.reminderAt.has_value());
-    showToggleIcon(reminder_, "alarm-symbolic");
-    showToggleIcon(due_, "emoji-flags-symbolic");
-    showToggleIcon(event_, "x-office-calendar-symbolic");
+    showToggleIcon(reminder_, iconsShown, "alarm-symbolic");
+    showToggleIcon(due_, iconsShown, "emoji-flags-symbolic");
+    showToggleIcon(event_, iconsShown, "x-office-calendar-symbolic");
     setActive(due_, toggles.dueDate.has_value());
     setActive(event_, toggles.startDate.has_value() || toggles.endDate.has_value());
     hotbarSlot_.set_reveal_child(layout.hasHotbar);
@@ -543,8 +539,8 @@ void HomeComposer::editSuggestion() {
         "reminder suggestion editor");
 }
 
-void HomeComposer::showToggleIcon(Gtk::Button& button, const std::string& icon) {
-    if (!iconsShown_)
+void HomeComposer::showToggleIcon(Gtk::Button& button, bool rowShown, const std::string& icon) {
+    if (!rowShown)
         return;
     const auto shown = shownIcons_.find(&button);
     if (shown != shownIcons_.end() && shown->second == std::make_pair(icon, toggleIconSize_))

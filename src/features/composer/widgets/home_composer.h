@@ -86,7 +86,7 @@ class HomeComposer : public home::CaptureComposerView {
     void restoreFailedDraft();
     Task<std::optional<PickedImageFile>> chooseImage();
     void applyPointerSize(bool touch);
-    void showToggleIcon(Gtk::Button& button, const std::string& icon);
+    void showToggleIcon(Gtk::Button& button, bool rowShown, const std::string& icon);
     void reportSearchWidth(int width);
 
     home::HomeCaptureSession& session_;
@@ -121,7 +121,6 @@ class HomeComposer : public home::CaptureComposerView {
     Timer detection_;
     std::optional<double> lastSearchWidth_;
     bool rendering_ = false;
-    bool iconsShown_ = false;
     int toggleIconSize_ = 16;
     std::map<Gtk::Button*, std::pair<std::string, int>> shownIcons_;
     int modalityListener_ = 0;
