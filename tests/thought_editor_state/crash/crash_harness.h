@@ -50,10 +50,12 @@ inline std::vector<std::string> driverEnvironment() {
 }
 
 // Starts the driver, reads its lines until `lifetime` after it is ready, then kills it. `extra`:
-// more arguments for the driver after the seed.
+// more arguments for the driver after the seed. `killOnceAcknowledged`: kill as soon as the
+// driver acknowledges at least that many characters (`lifetime` is then only the bound), so a
+// test of what survives a kill right after a write does not guess how long the write takes.
 inline DriverRun runAndKill(std::string driver, const std::string& database, unsigned seed,
-                            std::chrono::milliseconds lifetime,
-                            std::vector<std::string> extra = {}) {
+                            std::chrono::milliseconds lifetime, std::vector<std::string> extra = {},
+                            std::size_t killOnceAcknowledged = 0) {
     int out[2];
     EXPECT_EQ(::pipe(out), 0);
     posix_spawn_file_actions_t actions;
@@ -114,6 +116,9 @@ inline DriverRun runAndKill(std::string driver, const std::string& database, uns
             } else if (line.rfind("ACK ", 0) == 0) {
                 run.acknowledged =
                     std::max<std::size_t>(run.acknowledged, std::stoul(line.substr(4)));
+                if (killOnceAcknowledged > 0 && run.acknowledged >= killOnceAcknowledged) {
+                    deadline = Clock::now();
+                }
             }
         }
     }

@@ -35,10 +35,10 @@ TEST(EditorPageCrashTest, EveryAcknowledgedKeystrokeSurvivesSigkill) {
     std::filesystem::remove_all(dir);
 }
 
-// A paste of 200 000 lines (6.9 MB), killed 6 s after the paste command returned: the whole
-// paste is in the note's draft or row, as a typed character would be (its draft lands about
-// 1.5 s after the paste here). The view's drawing of all of it at once held the main thread, and
-// the draft's timer, for 13 s and more.
+// A paste of 200 000 lines (6.9 MB), killed as soon as its draft is acknowledged: the whole
+// paste is in the note's draft or row, as a typed character would be. The view's drawing of all
+// of it at once held the main thread, and the draft's timer, for 13 s and more; how soon the
+// draft lands is the benchmarks' to say, so the kill waits for it (bounded) instead of guessing.
 TEST(EditorPageCrashTest, AHugePasteSurvivesSigkillSoonAfterIt) {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "no display";
@@ -48,10 +48,11 @@ TEST(EditorPageCrashTest, AHugePasteSurvivesSigkillSoonAfterIt) {
     std::filesystem::create_directories(dir);
     const std::string database = (dir / "kestrova_db.sqlite").string();
     constexpr int kLines = 200000;
-    // The sanitizers' build writes the same draft about 7 s after the paste: "soon" scales.
-    constexpr auto kKillAfter = std::chrono::seconds(gtk_test::kSanitizerBuild ? 20 : 6);
-    const crash::DriverRun run = crash::runAndKill(KESTROVA_PAGE_CRASH_DRIVER, database, 1,
-                                                   kKillAfter, {"paste", std::to_string(kLines)});
+    constexpr std::size_t kPastedAtLeast = 5'000'000;
+    constexpr auto kBound = std::chrono::seconds(gtk_test::kSanitizerBuild ? 180 : 90);
+    const crash::DriverRun run =
+        crash::runAndKill(KESTROVA_PAGE_CRASH_DRIVER, database, 1, kBound,
+                          {"paste", std::to_string(kLines)}, kPastedAtLeast);
     ASSERT_TRUE(run.ready);
     {
         db::AppDatabase db(database);
@@ -65,7 +66,8 @@ TEST(EditorPageCrashTest, AHugePasteSurvivesSigkillSoonAfterIt) {
                                        ? draft->draftBodyPlaintext
                                        : note[0].read<std::string>("body_plaintext");
         const std::string last = "pasted line " + std::to_string(kLines - 1) + " with some words";
-        EXPECT_GT(stored.size(), 5'000'000U) << "characters acknowledged " << run.acknowledged;
+        EXPECT_GE(run.acknowledged, kPastedAtLeast) << "the paste's draft was never acknowledged";
+        EXPECT_GE(stored.size(), run.acknowledged);
         EXPECT_NE(stored.find("pasted line 0 with some words"), std::string::npos)
             << stored.substr(0, 80);
         EXPECT_TRUE(stored.ends_with(last))
