@@ -1,8 +1,11 @@
-// Bulk actions over a selection: all-or-nothing writes, toasts, an Undo that puts back exactly
-// what changed, and a delete Undo that restores what the delete changed.
+// Bulk actions over a selection: note-by-note writes that skip a note that fails, toasts that
+// count what was done, an Undo that puts back exactly what changed, and a delete Undo that
+// restores what the delete changed.
 #include "notes/services/thought_bulk_actions.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "notes_test_support.h"
 
@@ -23,15 +26,22 @@ class RecordingHost : public BulkActionHost {
     void removeFromSelection(const std::vector<std::int64_t>& ids) override {
         removed.insert(removed.end(), ids.begin(), ids.end());
     }
-    void markPendingArchiveExit(std::int64_t, bool) override {}
+    void markPendingArchiveExit(std::int64_t id, bool pending) override {
+        if (pending) {
+            pendingExits.insert(id);
+        } else {
+            pendingExits.erase(id);
+        }
+    }
 
     std::optional<bool> answer = true;
     std::vector<BulkToast> toasts;
     std::vector<std::string> asked;
     std::vector<std::int64_t> removed;
+    std::set<std::int64_t> pendingExits;
 };
 
-TEST(BulkActions, PinAndArchiveAreAllOrNothingWithExactUndo) {
+TEST(BulkActions, PinAndArchiveGoNoteByNoteAndUndoExactlyWhatChanged) {
     auto db = openTestDatabase();
     ThoughtsRepository repo(*db);
     RecordingHost host;
@@ -41,34 +51,52 @@ TEST(BulkActions, PinAndArchiveAreAllOrNothingWithExactUndo) {
     const auto pinned = [&](std::int64_t id) {
         return wait(repo.getThoughtById(id))->pinnedAt.has_value();
     };
-    // A missing note fails the whole group: nothing is pinned, and the toast says so.
+    // A missing note is skipped: the others are pinned, and the toast counts only them.
     wait(bulkSetPinned(repo, host, {a, 9999, b}, true));
     ASSERT_EQ(host.toasts.size(), 1U);
-    EXPECT_EQ(host.toasts[0].message, "Unable to pin 3 notes");
-    EXPECT_TRUE(host.toasts[0].isError);
-    EXPECT_FALSE(pinned(a));
-    EXPECT_FALSE(pinned(b));
+    EXPECT_EQ(host.toasts[0].message, "2 notes pinned");
+    EXPECT_FALSE(host.toasts[0].isError);
+    EXPECT_TRUE(pinned(a) && pinned(b));
+    const std::size_t before = host.toasts.size();
+    wait(host.toasts[0].onAction());
+    EXPECT_FALSE(pinned(a) || pinned(b));
+    EXPECT_EQ(host.toasts.size(), before) << "a pin's undo shows no toast";
 
     // Undo leaves a note that was pinned before pinned.
     wait(repo.pinThought(c));
     wait(bulkSetPinned(repo, host, {a, b, c}, true));
     EXPECT_EQ(host.toasts.back().message, "3 notes pinned");
-    EXPECT_TRUE(pinned(a) && pinned(b) && pinned(c));
     wait(host.toasts.back().onAction());
-    EXPECT_FALSE(pinned(a));
-    EXPECT_FALSE(pinned(b));
+    EXPECT_FALSE(pinned(a) || pinned(b));
     EXPECT_TRUE(pinned(c));
 
-    wait(bulkArchive(repo, host, {a, 9999, b}));
+    // Every note failing says so, with the count of all that were asked for.
+    wait(bulkSetPinned(repo, host, {9998, 9999}, false));
+    EXPECT_EQ(host.toasts.back().message, "Unable to unpin 2 notes");
+    EXPECT_TRUE(host.toasts.back().isError);
+
+    wait(bulkArchive(repo, host, {9997, 9998, 9999}));
     EXPECT_EQ(host.toasts.back().message, "Unable to archive 3 notes");
-    EXPECT_FALSE(wait(repo.getThoughtById(a))->archived);
-    wait(bulkArchive(repo, host, {a, b}));
+    EXPECT_TRUE(host.toasts.back().isError);
+    EXPECT_TRUE(host.pendingExits.empty()) << "the rows that failed come back into the list";
+
+    wait(bulkArchive(repo, host, {a, 9999, b}));
     EXPECT_EQ(host.toasts.back().message, "2 notes archived");
-    EXPECT_EQ(host.removed, (std::vector<std::int64_t>{a, b}));
+    EXPECT_EQ(host.removed, (std::vector<std::int64_t>{a, b})) << "the failed note stays selected";
+    EXPECT_EQ(host.pendingExits, (std::set<std::int64_t>{a, b}));
     EXPECT_TRUE(wait(repo.getThoughtById(b))->archived);
     wait(host.toasts.back().onAction());
     EXPECT_EQ(host.toasts.back().message, "Archive undone");
     EXPECT_FALSE(wait(repo.getThoughtById(a))->archived);
+    EXPECT_FALSE(wait(repo.getThoughtById(b))->archived);
+    EXPECT_TRUE(host.pendingExits.empty());
+
+    // An undo that cannot put every note back says so; the note it could restore is back.
+    wait(bulkArchive(repo, host, {a, b}));
+    wait(db->customUpdate("DELETE FROM thoughts WHERE id = ?", {a}, {{"thoughts"}}));
+    wait(host.toasts.back().onAction());
+    EXPECT_EQ(host.toasts.back().message, "Unable to undo the whole archive");
+    EXPECT_TRUE(host.toasts.back().isError);
     EXPECT_FALSE(wait(repo.getThoughtById(b))->archived);
 }
 

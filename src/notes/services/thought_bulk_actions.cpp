@@ -2,7 +2,6 @@
 
 #include <map>
 #include <memory>
-#include <stdexcept>
 
 namespace kestrova::notes {
 
@@ -21,25 +20,59 @@ bool thoughtAcceptsThought(const db::Thought& target, const ThoughtDragPayload& 
 
 namespace {
 
-// The ids whose stored state differs from what the action writes, read just before it: only
-// those change, so Undo puts back exactly what the action changed.
-Task<std::vector<std::int64_t>> idsToChange(ThoughtsRepository& repository,
-                                            const std::vector<std::int64_t>& ids,
-                                            bool (*needsChange)(const db::Thought&)) {
-    auto reading = repository.getThoughtsByIds({ids.begin(), ids.end()}, true, true);
-    const std::map<std::int64_t, db::Thought> rows = co_await std::move(reading);
-    std::vector<std::int64_t> changing;
+using RowTest = bool (*)(const db::Thought&);
+
+// The selection as stored just before the action, read once: a note the action would leave as
+// it is still counts as done, but its Undo leaves it alone, so Undo puts back exactly what the
+// action changed. A note that is gone is missing from the map and fails on its own.
+Task<std::map<std::int64_t, db::Thought>> rowsBefore(ThoughtsRepository& repository,
+                                                     const std::vector<std::int64_t>& ids) {
+    try {
+        auto reading = repository.getThoughtsByIds({ids.begin(), ids.end()}, true, true);
+        co_return co_await std::move(reading);
+    } catch (...) {
+        co_return std::map<std::int64_t, db::Thought>{};
+    }
+}
+
+// What one pass over the selection did: the notes written without an error, and those of them
+// whose stored state the write changed.
+struct BulkOutcome {
+    std::vector<std::int64_t> done;
+    std::vector<std::int64_t> changed;
+};
+
+// Applies `write` to each note in order, each awaited before the next, so one note that fails
+// is skipped and the rest go on.
+template <typename Write>
+Task<BulkOutcome> applyEach(ThoughtsRepository& repository, std::vector<std::int64_t> ids,
+                            RowTest needsChange, Write write,
+                            std::function<void(std::int64_t)> onFailure) {
+    const std::map<std::int64_t, db::Thought> before = co_await rowsBefore(repository, ids);
+    BulkOutcome outcome;
     for (const std::int64_t id : ids) {
-        const auto it = rows.find(id);
-        if (it == rows.end()) {
-            // A note that is gone fails the whole action rather than being skipped unseen.
-            throw std::runtime_error("Note " + std::to_string(id) + " is gone");
+        const auto row = before.find(id);
+        bool ok = row != before.end();
+        if (ok) {
+            try {
+                auto step = write(id);
+                co_await std::move(step);
+            } catch (...) {
+                ok = false;
+            }
         }
-        if (needsChange(it->second)) {
-            changing.push_back(id);
+        if (!ok) {
+            if (onFailure) {
+                onFailure(id);
+            }
+            continue;
+        }
+        outcome.done.push_back(id);
+        if (needsChange(row->second)) {
+            outcome.changed.push_back(id);
         }
     }
-    co_return changing;
+    co_return outcome;
 }
 
 }  // namespace
@@ -49,36 +82,35 @@ Task<void> bulkSetPinned(ThoughtsRepository& repository, BulkActionHost& host,
     if (ids.empty()) {
         co_return;
     }
-    const std::string verb = pinned ? "pin" : "unpin";
-    std::vector<std::int64_t> changing;
-    try {
-        auto reading = idsToChange(
-            repository, ids,
-            pinned ? +[](const db::Thought& r) { return !r.pinnedAt; }
-                   : +[](const db::Thought& r) { return !!r.pinnedAt; });
-        changing = co_await std::move(reading);
-        // One transaction: all of the selection changes, or none of it.
-        auto writing = repository.setThoughtsPinned(changing, pinned);
-        co_await std::move(writing);
-    } catch (...) {
-        if (host.canShowToasts()) {
-            host.showToast({"Unable to " + verb + " " + noteCountLabel(ids.size()), true, "error"});
-        }
-        co_return;
-    }
+    ThoughtsRepository* repo = &repository;
+    const auto writeFor = [repo](bool pin) {
+        return [repo, pin](std::int64_t id) {
+            return pin ? repo->pinThought(id) : repo->unpinThought(id);
+        };
+    };
+    auto applying = applyEach(repository, ids,
+                              pinned ? +[](const db::Thought& r) { return !r.pinnedAt; }
+                                     : +[](const db::Thought& r) { return !!r.pinnedAt; },
+                              writeFor(pinned), {});
+    const BulkOutcome outcome = co_await std::move(applying);
     if (!host.canShowToasts()) {
         co_return;
     }
-    BulkToast toast{noteCountLabel(ids.size()) + (pinned ? " pinned" : " unpinned"), false,
+    if (outcome.done.empty()) {
+        host.showToast({std::string(pinned ? "Unable to pin " : "Unable to unpin ") +
+                            noteCountLabel(ids.size()),
+                        true, "error"});
+        co_return;
+    }
+    BulkToast toast{noteCountLabel(outcome.done.size()) + (pinned ? " pinned" : " unpinned"), false,
                     pinned ? "push_pin" : "push_pin_outlined", "Undo"};
-    BulkActionHost* hostPtr = &host;
-    toast.onAction = [&repository, hostPtr, changing, pinned, verb]() -> Task<void> {
-        try {
-            auto undoing = repository.setThoughtsPinned(changing, !pinned);
-            co_await std::move(undoing);
-        } catch (...) {
-            if (hostPtr->canShowToasts()) {
-                hostPtr->showToast({"Unable to undo " + verb, true, "error"});
+    // Undo says nothing: a note it cannot put back is skipped.
+    toast.onAction = [changed = outcome.changed, undo = writeFor(!pinned)]() -> Task<void> {
+        for (const std::int64_t id : changed) {
+            try {
+                auto step = undo(id);
+                co_await std::move(step);
+            } catch (...) {
             }
         }
     };
@@ -93,44 +125,39 @@ Task<void> bulkArchive(ThoughtsRepository& repository, BulkActionHost& host,
     for (const std::int64_t id : ids) {
         host.markPendingArchiveExit(id, true);
     }
-    std::vector<std::int64_t> changing;
-    try {
-        auto reading = idsToChange(
-            repository, ids, +[](const db::Thought& r) { return !r.archived; });
-        changing = co_await std::move(reading);
-        auto writing = repository.archiveThoughts(changing);
-        co_await std::move(writing);
-    } catch (...) {
-        for (const std::int64_t id : ids) {
-            host.markPendingArchiveExit(id, false);
-        }
-        if (host.canShowToasts()) {
-            host.showToast({"Unable to archive " + noteCountLabel(ids.size()), true, "error"});
-        }
-        co_return;
-    }
-    host.removeFromSelection(ids);
+    ThoughtsRepository* repo = &repository;
+    BulkActionHost* hostPtr = &host;
+    auto applying = applyEach(
+        repository, ids, +[](const db::Thought& r) { return !r.archived; },
+        [repo](std::int64_t id) { return repo->archiveThought(id); },
+        [hostPtr](std::int64_t id) { hostPtr->markPendingArchiveExit(id, false); });
+    const BulkOutcome outcome = co_await std::move(applying);
+    // The notes that failed stay selected.
+    host.removeFromSelection(outcome.done);
     if (!host.canShowToasts()) {
         co_return;
     }
-    BulkToast toast{noteCountLabel(ids.size()) + " archived", false, "archive_outlined", "Undo"};
-    BulkActionHost* hostPtr = &host;
-    toast.onAction = [&repository, hostPtr, changing]() -> Task<void> {
-        bool restored = true;
-        try {
-            auto undoing = repository.unarchiveThoughts(changing);
-            co_await std::move(undoing);
-        } catch (...) {
-            restored = false;
-        }
-        if (restored) {
-            for (const std::int64_t id : changing) {
+    if (outcome.done.empty()) {
+        host.showToast({"Unable to archive " + noteCountLabel(ids.size()), true, "error"});
+        co_return;
+    }
+    BulkToast toast{noteCountLabel(outcome.done.size()) + " archived", false, "archive_outlined",
+                    "Undo"};
+    toast.onAction = [repo, hostPtr, changed = outcome.changed]() -> Task<void> {
+        std::size_t restored = 0;
+        for (const std::int64_t id : changed) {
+            try {
+                auto step = repo->unarchiveThought(id);
+                co_await std::move(step);
                 hostPtr->markPendingArchiveExit(id, false);
+                ++restored;
+            } catch (...) {
             }
         }
         if (hostPtr->canShowToasts()) {
-            hostPtr->showToast(restored ? BulkToast{"Archive undone", false, "archive_outlined"}
-                                        : BulkToast{"Unable to undo archive", true, "error"});
+            hostPtr->showToast(restored == changed.size()
+                                   ? BulkToast{"Archive undone", false, "archive_outlined"}
+                                   : BulkToast{"Unable to undo the whole archive", true, "error"});
         }
     };
     host.showToast(std::move(toast));

@@ -1,7 +1,7 @@
 // The bulk actions of the home screen's multi-selection (pin, unpin, archive, delete), the two
-// processing-pane holders and the drag payloads. Pin, unpin and archive write the whole selection
-// in one transaction (all or nothing) and their Undo is one transaction too, over exactly the
-// notes the action changed; they report in one toast and never throw. The
+// processing-pane holders and the drag payloads. Pin, unpin and archive write the selection note
+// by note: a note that fails is skipped and left out of the toast's count, and Undo puts back
+// exactly the notes the action changed; they report in one toast and never throw. The
 // screen is reached through BulkActionHost, so the logic runs without a display.
 #pragma once
 
