@@ -129,7 +129,7 @@ TEST(CameraStore, StoredValueTable) {
     };
     const std::vector<Case> cases = {
         {"[120, -40, 1]", true},  {"[0, 0, 0.05]", true}, {"[0, 0, 18]", true},
-        {"[0, 0, 18.01]", true},  {"[0, 0, 24]", true},   {"[0, 0, 24.01]", false},
+        {"[0, 0, 18.01]", false}, {"[0, 0, 24]", false},  {"[0, 0, 24.01]", false},
         {"[0, 0, 0.049]", false}, {"[1, 2]", false},      {"[1, 2, 3, 4]", false},
         {"[1, \"2\", 3]", false}, {"{\"a\": 1}", false},  {"not json", false},
     };
@@ -180,11 +180,12 @@ TEST(CameraStore, BadMatricesAreIgnoredAndFailedWritesRetry) {
     prefs->fail = false;
     store.flush();
     EXPECT_EQ(*prefs->value, "[5.0,6.0,2.0]");
-    // A camera zoomed past 18 survives a restart (the viewer goes to 24).
+    // A camera zoomed past 18 is written, but the next start shows the map's own view.
     store.scheduleSave(MapCamera{20, 1.5, 2}.matrix());
     store.flush();
+    EXPECT_EQ(*prefs->value, "[1.5,2.0,20.0]");
     ConstellationCameraStore again(prefs, timers);
-    EXPECT_EQ(MapCamera::fromMatrix(*again.initialCamera()), (MapCamera{20, 1.5, 2}));
+    EXPECT_FALSE(again.initialCamera().has_value());
 }
 
 TEST(MapRules, FitFindAndChrome) {

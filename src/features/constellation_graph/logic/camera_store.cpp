@@ -68,8 +68,9 @@ std::optional<ConstellationCameraStore::Matrix> ConstellationCameraStore::decode
             return std::nullopt;
         }
     }
-    // The viewer's own range: a camera zoomed in past 18 comes back as it was left.
-    if (v[2] < kMinScale || v[2] > kMaxScale) {
+    // Zoomed in past 18 (the viewer goes to 24), the camera is kept but not restored: the next
+    // start opens on the map's own view rather than deep inside one cluster.
+    if (v[2] < kMinScale || v[2] > kMaxRestoredScale) {
         return std::nullopt;
     }
     return MapCamera{v[2], v[0], v[1]}.matrix();

@@ -11,6 +11,8 @@ namespace kestrova::constellation {
 // The viewer's zoom range; saved cameras are restored over the same range.
 inline constexpr double kMinScale = 0.05;
 inline constexpr double kMaxScale = 24;
+// The largest zoom a saved camera is restored at.
+inline constexpr double kMaxRestoredScale = 18;
 
 struct MapCamera {
     double scale = 1;
