@@ -2,6 +2,10 @@
 
 #include "constellation_graph_ui/map_fixture.h"
 #include "features/constellation_graph/widgets/map_chrome.h"
+#include "support/widget_lookup.h"
+
+#include <array>
+#include <string>
 
 namespace kestrova::constellation::testing {
 namespace {
@@ -77,6 +81,32 @@ TEST_F(MapUiTest, PanelOpensFromTheKeyButton) {
     ASSERT_NE(panel->slider(), nullptr);
     EXPECT_DOUBLE_EQ(panel->slider()->get_value(), 8);
     screenshot("panel-open");
+
+    // The key draws what it explains: the age colours from fresh (blue-white) at the left to old
+    // (orange-red) at the right, three sample stars each for size and brightness, two hazes.
+    auto* ramp = gtk_test::findNamed(*panel, "legend-spectral-ramp");
+    ASSERT_NE(ramp, nullptr);
+    ASSERT_GT(ramp->get_allocated_width(), 200);
+    EXPECT_EQ(ramp->get_allocated_height(), 12);
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, ramp->get_allocated_width(),
+                                               ramp->get_allocated_height());
+    gtk_widget_draw(ramp->gobj(), Cairo::Context::create(surface)->cobj());
+    surface->flush();
+    const auto pixel = [&](int x) {
+        const auto* row = surface->get_data() + 6 * surface->get_stride();
+        const auto* p = row + x * 4;  // B, G, R, A on little-endian machines
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    const auto fresh = pixel(8);
+    const auto old = pixel(ramp->get_allocated_width() - 8);
+    EXPECT_GT(fresh[2], fresh[0]) << "today is blue-white";
+    EXPECT_GT(old[0], old[2]) << "a year and more is orange-red";
+    for (const char* row : {"legend-size-stars", "legend-brightness-stars", "legend-haze-row"}) {
+        auto* box = gtk_test::findNamed<Gtk::Box>(*panel, row);
+        ASSERT_NE(box, nullptr) << row;
+        EXPECT_EQ(box->get_children().size(), std::string(row) == "legend-haze-row" ? 2U : 3U)
+            << row;
+    }
     map.model().togglePanel();
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return map.panel() == nullptr; }, 2000));
 }

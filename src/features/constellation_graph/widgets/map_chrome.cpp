@@ -1,11 +1,15 @@
 #include "features/constellation_graph/widgets/map_chrome.h"
 
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/image.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separator.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 
 #include "design/widgets/cairo_effects.h"
 #include "features/constellation_graph/logic/breadcrumb_fit.h"
@@ -52,6 +56,85 @@ Gtk::Image& icon(std::vector<std::unique_ptr<Gtk::Widget>>& owned, const char* n
 const char* iconNameOr(StarIcon i) {
     const char* n = starIconName(i);
     return *n ? n : "media-record-symbolic";
+}
+
+// A drawn piece of the legend: the height it asks for, the width the panel gives it.
+class LegendDrawing : public Gtk::DrawingArea {
+  public:
+    using Paint = std::function<void(const Cairo::RefPtr<Cairo::Context>&, double, double)>;
+    LegendDrawing(int height, Paint paint) : paint_(std::move(paint)) {
+        set_size_request(-1, height);
+        show();
+    }
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        paint_(cr, get_allocated_width(), get_allocated_height());
+        return true;
+    }
+
+  private:
+    Paint paint_;
+};
+
+void addStop(const Cairo::RefPtr<Cairo::Gradient>& g, double offset, Argb c, double alpha = 1) {
+    g->add_color_stop_rgba(offset, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                           (c & 0xFF) / 255.0, ((c >> 24) & 0xFF) / 255.0 * alpha);
+}
+
+// The age colours as the map paints them, today at the left and over a year at the right.
+void paintSpectralRamp(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) {
+    constexpr std::int64_t kDayMicros = 86'400'000'000;
+    constexpr std::array<std::pair<double, int>, 6> stops{
+        {{0.0, 0}, {0.18, 2}, {0.42, 14}, {0.64, 60}, {0.83, 180}, {1.0, 400}}};
+    const DateTime now = DateTime::now();
+    auto gradient = Cairo::LinearGradient::create(0, 0, w, 0);
+    for (const auto& [offset, days] : stops) {
+        const DateTime then{now.epochMicros - days * kDayMicros, now.utc};
+        addStop(gradient, offset, spectralAgeColor(then, now));
+    }
+    dc::roundedRect(cr, 0, 0, w, h, 6);
+    cr->set_source(gradient);
+    cr->fill();
+}
+
+// A sample star three times the map's size, with the map's glow around it.
+void paintSampleStar(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double radius,
+                     double opacity) {
+    constexpr Argb kStar = 0xFFDFE9F7;
+    const double d = radius * 6;
+    const double cx = w / 2;
+    const double cy = h / 2;
+    // The glow fades out by the edge of its cell: a widget cannot paint past its box, and a glow
+    // cut off there would show the box.
+    const double glow = std::max(d / 2, std::min({d / 2 + 1.4 * d, w / 2, h / 2}));
+    auto halo = Cairo::RadialGradient::create(cx, cy, d / 2, cx, cy, glow);
+    addStop(halo, 0, kStar, 0.26 * opacity);
+    addStop(halo, 1, kStar, 0);
+    cr->set_source(halo);
+    cr->arc(cx, cy, glow, 0, 2 * M_PI);
+    cr->fill();
+    dc::setColor(cr, kStar);
+    cr->push_group();
+    cr->arc(cx, cy, d / 2, 0, 2 * M_PI);
+    cr->fill();
+    cr->pop_group_to_source();
+    cr->paint_with_alpha(opacity);
+}
+
+// A river's haze as the map draws it, over a black swatch.
+void paintHazeSwatch(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double haze) {
+    dc::roundedRect(cr, 0, 0, w, h, 8);
+    cr->set_source_rgb(0, 0, 0);
+    cr->fill();
+    const double cx = w / 2;
+    const double cy = h / 2;
+    auto fill = Cairo::RadialGradient::create(cx, cy, 0, cx, cy, 17);
+    addStop(fill, 0, palette::clusterBlue, hazeAlpha(haze));
+    addStop(fill, 1, palette::clusterBlue, 0);
+    cr->set_source(fill);
+    cr->arc(cx, cy, 17, 0, 2 * M_PI);
+    cr->fill();
 }
 
 }  // namespace
@@ -455,16 +538,85 @@ MapPanel::MapPanel(std::function<void()> onClose, double maxHeight, std::optiona
         body(focusText);
     }
     heading("Colour — when you last touched it");
-    body("Today · Week · Month · Year+");
+    auto& ramp = make<LegendDrawing>(owned_, 12, &paintSpectralRamp);
+    ramp.set_name("legend-spectral-ramp");
+    ramp.set_margin_top(6);
+    content_.pack_start(ramp, Gtk::PACK_SHRINK);
+    // Spread over the full width: the first at the left edge, the last at the right.
+    auto& ages = make<Gtk::Box>(owned_, Gtk::ORIENTATION_HORIZONTAL);
+    ages.set_margin_top(5);
+    const std::array<const char*, 4> ageNames{"Today", "Week", "Month", "Year+"};
+    for (std::size_t i = 0; i < ageNames.size(); ++i) {
+        if (i > 0) {
+            auto& gap = make<Gtk::Box>(owned_, Gtk::ORIENTATION_HORIZONTAL);
+            gap.set_hexpand(true);
+            gap.show();
+            ages.pack_start(gap, Gtk::PACK_EXPAND_WIDGET);
+        }
+        ages.pack_start(plainLabel(owned_, ageNames[i], "star-body"), Gtk::PACK_SHRINK);
+    }
+    ages.show();
+    content_.pack_start(ages, Gtk::PACK_SHRINK);
+    struct Sample {
+        double words;
+        double magnitude;
+        const char* label;
+    };
+    // Sample stars side by side, each on an equal share of the width, drawn by the map's rules.
+    auto starRow = [this](const char* name, std::initializer_list<Sample> samples) {
+        auto& row = make<Gtk::Box>(owned_, Gtk::ORIENTATION_HORIZONTAL);
+        row.set_name(name);
+        row.set_homogeneous(true);
+        row.set_margin_top(6);
+        for (const Sample& sample : samples) {
+            auto& cell = make<Gtk::Box>(owned_, Gtk::ORIENTATION_VERTICAL, 4);
+            const double radius = coreRadius(sample.words);
+            const double opacity = starBrightness(sample.magnitude);
+            auto& star = make<LegendDrawing>(
+                owned_, 28,
+                [radius, opacity](const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) {
+                    paintSampleStar(cr, w, h, radius, opacity);
+                });
+            cell.pack_start(star, Gtk::PACK_SHRINK);
+            auto& label = plainLabel(owned_, sample.label, "star-body");
+            label.set_xalign(0.5);
+            cell.pack_start(label, Gtk::PACK_SHRINK);
+            cell.show();
+            row.pack_start(cell, Gtk::PACK_EXPAND_WIDGET);
+        }
+        row.show();
+        content_.pack_start(row, Gtk::PACK_SHRINK);
+    };
     heading("Size — how much is written");
+    starRow("legend-size-stars",
+            {{0, 4.3, "capture"}, {150, 4.3, "note"}, {5000, 4.3, "document"}});
     body(
         "Its own words, plus every source an insight has absorbed. An insight is as large as "
         "everything it was made from.");
     heading("Brightness — how much it carries");
+    starRow("legend-brightness-stars",
+            {{300, 6.0, "capture"}, {300, 4.3, "linked"}, {300, 2.0, "hub"}});
     body(
         "Links and absorbed sources. A thought is named only once it is bright enough to read "
         "at your zoom.");
     heading("Haze — how raw a river still is");
+    auto& hazes = make<Gtk::Box>(owned_, Gtk::ORIENTATION_HORIZONTAL, 10);
+    hazes.set_name("legend-haze-row");
+    hazes.set_homogeneous(true);
+    hazes.set_margin_top(6);
+    for (const auto& [haze, text] : {std::pair{0.0, "worked through"}, {1.0, "raw captures"}}) {
+        auto& cell = make<Gtk::Box>(owned_, Gtk::ORIENTATION_VERTICAL, 4);
+        auto& swatch = make<LegendDrawing>(
+            owned_, 42, [h = haze](const Cairo::RefPtr<Cairo::Context>& cr, double w, double ht) {
+                paintHazeSwatch(cr, w, ht, h);
+            });
+        cell.pack_start(swatch, Gtk::PACK_SHRINK);
+        cell.pack_start(plainLabel(owned_, text, "star-body"), Gtk::PACK_SHRINK);
+        cell.show();
+        hazes.pack_start(cell, Gtk::PACK_EXPAND_WIDGET);
+    }
+    hazes.show();
+    content_.pack_start(hazes, Gtk::PACK_SHRINK);
     body(
         "The share of a river never linked, never revisited and still short. Work a river "
         "through and its haze clears.");
