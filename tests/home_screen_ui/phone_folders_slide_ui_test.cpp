@@ -1,6 +1,7 @@
 // The phone folders page: the "Folders" button and Escape slide it in and out over 320 ms, a drag
 // from the left edge follows the pointer and settles by distance or speed, a sideways drag on the
-// shown page closes it, and with animations off it opens and closes at once. Real pointer (XTEST).
+// shown page closes it, and with animations off it opens and closes at once. The drags' events
+// carry their own time stamps (gtk_test::StampedDrag), so their speed is the test's on any loop.
 #include <gtest/gtest.h>
 
 #include <gtkmm/settings.h>
@@ -64,23 +65,27 @@ class PhoneFoldersUi : public HomeUiTest {
     }
     bool pageShown() { return rig_->screen().sidebar().get_visible() && !slide_->moving(); }
     bool listShown() { return !rig_->screen().sidebar().get_visible() && !slide_->moving(); }
-    // Presses on the edge strip, moves right by `steps` × `step` px `pauseMs` apart, optionally
-    // rests, and lets go.
-    void edgeDrag(int steps, int step, int pauseMs, bool rest) {
+    // Presses on the edge strip, moves right by `steps` x `step` px `stepMs` apart, optionally
+    // rests 200 ms, and lets go; then waits for the slide to settle.
+    void edgeDrag(int steps, int step, guint32 stepMs, bool rest) {
         ASSERT_TRUE(placed(*edge_));
-        GtkWidget* edge = GTK_WIDGET(edge_->gobj());
-        gtk_test::pointerTo(edge, 8, 200);
-        gtk_test::button(true);
+        gtk_test::StampedDrag drag(GTK_WIDGET(edge_->gobj()), 8, 200);
+        ASSERT_TRUE(drag.valid());
+        guint32 at = 0;
         for (int i = 1; i <= steps; ++i) {
-            gtk_test::pointerTo(edge, 8 + i * step, 200);
-            gtk_test::pump(pauseMs);
+            at += stepMs;
+            drag.moveTo(8 + i * step, 200, at);
         }
-        if (rest) {
-            gtk_test::pump(200);
-        }
-        gtk_test::button(false);
+        drag.release(at + (rest ? 200 : stepMs));
+        awaitRelease();
     }
-
+    // Until GTK has handled the drag's release and the slide has settled.
+    void awaitRelease() {
+        bool released = false;
+        gtk_test::EventWatch watch(
+            [&](const GdkEvent& e) { released = released || e.type == GDK_BUTTON_RELEASE; });
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return released && !slide_->moving(); }, 5000));
+    }
     std::unique_ptr<HomeRig> rig_;
     PhoneFoldersSlide* slide_ = nullptr;
     Gtk::Widget* edge_ = nullptr;
@@ -123,72 +128,47 @@ TEST_F(PhoneFoldersUi, AnEdgeDragFollowsThePointerAndSettlesByDistanceOrSpeed) {
     const double width = rig_->screen().get_allocated_width();
     // A slow short drag, held before letting go: follows, then snaps back.
     ASSERT_TRUE(placed(*edge_));
-    GtkWidget* edge = GTK_WIDGET(edge_->gobj());
-    gtk_test::pointerTo(edge, 8, 200);
-    gtk_test::button(true);
-    for (int i = 1; i <= 12; ++i) {
-        gtk_test::pointerTo(edge, 8 + i * 10, 200);
+    {
+        gtk_test::StampedDrag drag(GTK_WIDGET(edge_->gobj()), 8, 200);
+        ASSERT_TRUE(drag.valid());
+        for (int i = 1; i <= 12; ++i) {
+            drag.moveTo(8 + i * 10, 200, static_cast<guint32>(i) * 40);
+        }
+        EXPECT_TRUE(gtk_test::pumpUntil(
+            [&] { return std::abs(slide_->value() - 120 / width) < 0.03; }, 5000));
+        EXPECT_TRUE(slide_->moving());
+        EXPECT_NEAR(slide_->value(), 120 / width, 0.03);
+        drag.release(12 * 40 + 200);  // held still for 200 ms
     }
-    // A loaded loop may still hold the last moves.
-    EXPECT_TRUE(
-        gtk_test::pumpUntil([&] { return std::abs(slide_->value() - 120 / width) < 0.03; }, 2000));
-    EXPECT_TRUE(slide_->moving());
-    EXPECT_NEAR(slide_->value(), 120 / width, 0.03);
-    gtk_test::pump(200);
-    gtk_test::button(false);
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !slide_->moving(); }, 2000));
+    awaitRelease();
     EXPECT_TRUE(listShown());
 
     // Slowly past 0.4 of the width: opens.
-    edgeDrag(30, 10, 0, true);
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !slide_->moving(); }, 2000));
+    edgeDrag(30, 10, 16, true);
     EXPECT_TRUE(pageShown());
 
-    // The quick strokes are played by the server at a hand's pace, so their speed is the same
-    // however slowly this loop reads them; what the slide showed is taken at the last move. A
-    // server held up by other work stamps them late, and the slide rightly reads a slow drag:
-    // such a stroke says nothing of the rule, so it is played again from where it started.
+    GtkWidget* edge = GTK_WIDGET(edge_->gobj());
+    // What the slide showed is taken at the last move, once GTK has handled it.
     struct Stroke {
-        std::vector<guint32> times;  // of the moves after the hold, and of the release
         bool released = false;
         bool movingAtLastMove = false;
         double valueAtLastMove = -1;
     } stroke;
     gtk_test::EventWatch watch([&](const GdkEvent& e) {
         if (e.type == GDK_MOTION_NOTIFY && (e.motion.state & GDK_BUTTON1_MASK) != 0) {
-            stroke.times.push_back(e.motion.time);
             stroke.movingAtLastMove = slide_->moving();
             stroke.valueAtLastMove = slide_->value();
         } else if (e.type == GDK_BUTTON_RELEASE) {
-            stroke.times.push_back(e.button.time);
             stroke.released = true;
         }
     });
-    constexpr unsigned long kStepMs = 40;
-    // The first move may follow a hold; every later gap is one step, give or take half of one.
-    const auto atPace = [&] {
-        for (std::size_t i = 1; i < stroke.times.size(); ++i) {
-            if (stroke.times[i] - stroke.times[i - 1] > kStepMs * 3 / 2) {
-                return false;
-            }
-        }
-        return stroke.times.size() >= 3;
-    };
+    constexpr guint32 kStepMs = 40;
     const auto play = [&](const std::function<void()>& from,
-                          const std::function<void()>& strokeIt) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            from();
-            stroke = {};
-            strokeIt();
-            if (!gtk_test::pumpUntil([&] { return stroke.released; }, 5000) ||
-                !gtk_test::pumpUntil([&] { return !slide_->moving(); }, 2000)) {
-                return false;
-            }
-            if (atPace()) {
-                return true;
-            }
-        }
-        return false;
+                          const std::function<bool()>& strokeIt) {
+        from();
+        stroke = {};
+        return strokeIt() && gtk_test::pumpUntil([&] { return stroke.released; }, 5000) &&
+               gtk_test::pumpUntil([&] { return !slide_->moving(); }, 5000);
     };
     const auto fromList = [&] {
         if (!listShown()) {
@@ -209,7 +189,7 @@ TEST_F(PhoneFoldersUi, AnEdgeDragFollowsThePointerAndSettlesByDistanceOrSpeed) {
     GtkWidget* page = GTK_WIDGET(rig_->screen().sidebar().gobj());
     ASSERT_TRUE(play(fromPage, [&] {
         const int x = rig_->screen().sidebar().get_allocated_width() - 20;
-        gtk_test::timedStroke(
+        return gtk_test::stampedStroke(
             page, {x, 500}, {{x - 30, 500}, {x - 60, 500}, {x - 90, 500}, {x - 120, 500}}, kStepMs);
     }));
     EXPECT_TRUE(stroke.movingAtLastMove);
@@ -219,7 +199,7 @@ TEST_F(PhoneFoldersUi, AnEdgeDragFollowsThePointerAndSettlesByDistanceOrSpeed) {
 
     // A short fling: opens by its speed though it travelled little.
     ASSERT_TRUE(play(fromList, [&] {
-        gtk_test::timedStroke(edge, {8, 200}, {{38, 200}, {68, 200}, {98, 200}}, kStepMs);
+        return gtk_test::stampedStroke(edge, {8, 200}, {{38, 200}, {68, 200}, {98, 200}}, kStepMs);
     }));
     EXPECT_LT(stroke.valueAtLastMove, 0.4);
     EXPECT_TRUE(pageShown());
@@ -227,7 +207,8 @@ TEST_F(PhoneFoldersUi, AnEdgeDragFollowsThePointerAndSettlesByDistanceOrSpeed) {
     // The same fling after the press was held a while, every event read at once as a busy loop
     // reads them: judged by its own last moves still, not by the whole time since the press.
     ASSERT_TRUE(play(fromList, [&] {
-        gtk_test::timedStroke(edge, {8, 200}, {{38, 200}, {68, 200}, {98, 200}}, kStepMs, 500);
+        return gtk_test::stampedStroke(edge, {8, 200}, {{38, 200}, {68, 200}, {98, 200}}, kStepMs,
+                                       500);
     }));
     EXPECT_LT(stroke.valueAtLastMove, 0.4);
     EXPECT_TRUE(pageShown());

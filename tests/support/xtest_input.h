@@ -84,33 +84,113 @@ inline void keyChord(std::initializer_list<unsigned int> keysyms) {
     pump(60);
 }
 
-// A press at `from` of `widget`, held `holdMs`, moves through `to` and a release, played by the
-// X server `stepMs` apart on its own clock (XTEST delays): the events carry the time stamps of a
-// hand moving at that pace however slowly this loop reads them. Returns once the server has made
-// them all, so this loop finds them queued together; they are still to be handled here (await
-// what they do, e.g. with an EventWatch).
-inline void timedStroke(GtkWidget* widget, std::pair<int, int> from,
-                        std::initializer_list<std::pair<int, int>> to, unsigned long stepMs,
-                        unsigned long holdMs = 0) {
-    GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
-    int ox = 0, oy = 0;
-    gdk_window_get_origin(gtk_widget_get_window(toplevel), &ox, &oy);
-    const auto screenAt = [&](std::pair<int, int> p) {
+// A first-button drag whose events carry the time stamps the test gives them, so a gesture's speed
+// is the same however late a loaded loop (or X server) gets to them. The real pointer only finds
+// the window under the press, as the server's implicit grab would; every event of the drag then
+// goes to that window through GDK's queue (gdk_event_put), where an EventWatch sees it. Times are
+// milliseconds after the press; the events are handled when the loop next runs.
+class StampedDrag {
+  public:
+    // Presses at (x, y) of `widget` (its own coordinates).
+    StampedDrag(GtkWidget* widget, int x, int y) : widget_(widget) {
+        const auto [sx, sy] = screenAt(x, y);
+        XTestFakeMotionEvent(xDisplay(), -1, sx, sy, CurrentTime);
+        XSync(xDisplay(), False);
+        // The crossing and motion events of that move are queued by now: handled first, they
+        // cannot land amid the drag's own.
+        while (gtk_events_pending()) {
+            gtk_main_iteration_do(FALSE);
+        }
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+        device_ = gdk_seat_get_pointer(seat);
         int wx = 0, wy = 0;
-        gtk_widget_translate_coordinates(widget, toplevel, p.first, p.second, &wx, &wy);
-        return std::pair{ox + wx, oy + wy};
-    };
-    const auto start = screenAt(from);
-    XTestFakeMotionEvent(xDisplay(), -1, start.first, start.second, CurrentTime);
-    XTestFakeButtonEvent(xDisplay(), 1, True, stepMs);
-    unsigned long delay = holdMs + stepMs;
-    for (const auto& p : to) {
-        const auto at = screenAt(p);
-        XTestFakeMotionEvent(xDisplay(), -1, at.first, at.second, delay);
-        delay = stepMs;
+        window_ = gdk_device_get_window_at_position(device_, &wx, &wy);
+        if (window_ != nullptr) {
+            g_object_ref(window_);
+            gdk_window_get_origin(window_, &originX_, &originY_);
+        }
+        start_ = static_cast<guint32>(g_get_monotonic_time() / 1000);
+        put(GDK_BUTTON_PRESS, sx, sy, 0);
     }
-    XTestFakeButtonEvent(xDisplay(), 1, False, stepMs);
-    XSync(xDisplay(), False);
+    ~StampedDrag() {
+        if (window_ != nullptr) {
+            g_object_unref(window_);
+        }
+    }
+    StampedDrag(const StampedDrag&) = delete;
+    StampedDrag& operator=(const StampedDrag&) = delete;
+
+    // False when no window of this program lay under the press.
+    bool valid() const { return window_ != nullptr; }
+    void moveTo(int x, int y, guint32 atMs) {
+        const auto [sx, sy] = screenAt(x, y);
+        lastX_ = sx;
+        lastY_ = sy;
+        put(GDK_MOTION_NOTIFY, sx, sy, atMs);
+    }
+    void release(guint32 atMs) { put(GDK_BUTTON_RELEASE, lastX_, lastY_, atMs); }
+
+  private:
+    std::pair<int, int> screenAt(int x, int y) const {
+        GtkWidget* toplevel = gtk_widget_get_toplevel(widget_);
+        int wx = 0, wy = 0, ox = 0, oy = 0;
+        gtk_widget_translate_coordinates(widget_, toplevel, x, y, &wx, &wy);
+        gdk_window_get_origin(gtk_widget_get_window(toplevel), &ox, &oy);
+        return {ox + wx, oy + wy};
+    }
+    void put(GdkEventType type, int sx, int sy, guint32 atMs) {
+        if (window_ == nullptr) {
+            return;
+        }
+        if (type == GDK_BUTTON_PRESS) {
+            lastX_ = sx;
+            lastY_ = sy;
+        }
+        GdkEvent* event = gdk_event_new(type);
+        event->any.window = GDK_WINDOW(g_object_ref(window_));
+        gdk_event_set_device(event, device_);
+        const guint32 time = start_ + atMs;
+        if (type == GDK_MOTION_NOTIFY) {
+            event->motion.x = sx - originX_;
+            event->motion.y = sy - originY_;
+            event->motion.x_root = sx;
+            event->motion.y_root = sy;
+            event->motion.time = time;
+            event->motion.state = GDK_BUTTON1_MASK;
+        } else {
+            event->button.x = sx - originX_;
+            event->button.y = sy - originY_;
+            event->button.x_root = sx;
+            event->button.y_root = sy;
+            event->button.time = time;
+            event->button.button = 1;
+            event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+        }
+        gdk_event_put(event);
+        gdk_event_free(event);
+    }
+
+    GtkWidget* widget_;
+    GdkDevice* device_ = nullptr;
+    GdkWindow* window_ = nullptr;
+    int originX_ = 0, originY_ = 0;
+    int lastX_ = 0, lastY_ = 0;
+    guint32 start_ = 0;
+};
+
+// A press at `from` of `widget`, held `holdMs`, moves through `to` `stepMs` apart, and a release
+// `stepMs` after the last move, all stamped so (StampedDrag).
+inline bool stampedStroke(GtkWidget* widget, std::pair<int, int> from,
+                          std::initializer_list<std::pair<int, int>> to, guint32 stepMs,
+                          guint32 holdMs = 0) {
+    StampedDrag drag(widget, from.first, from.second);
+    guint32 at = holdMs;
+    for (const auto& p : to) {
+        at += stepMs;
+        drag.moveTo(p.first, p.second, at);
+    }
+    drag.release(at + stepMs);
+    return drag.valid();
 }
 
 // Runs `after` for every event once GTK has handled it: a test sees the state each event left,
