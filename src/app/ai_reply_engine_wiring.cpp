@@ -10,15 +10,20 @@
 #include "features/ai/chat/application/ai_chat_engine_replies.h"
 #include "features/ai/chat/application/ai_chat_runner_replies.h"
 #include "features/ai/chat/application/ai_chat_turn_engine.h"
+#include "features/ai/chat/cards/ai_food_cards_from_trace.h"
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
 #include "features/ai/chat/coordination/ai_task_sessions.h"
+#include "features/ai/chat/providers/ai_background_review_provider.h"
 #include "features/ai/chat/providers/ai_chat_run_holders.h"
+#include "features/ai/chat/providers/ai_food_table_provider.h"
+#include "features/ai/chat/services/ai_background_review_runner.h"
 #include "features/ai/chat/services/ai_chat_harness_factory.h"
 #include "features/ai/chat/services/ai_chat_local_runtime.h"
 #include "features/ai/chat/services/ai_chat_reply_model_facts.h"
 #include "features/ai/chat/services/ai_chat_reply_rows.h"
 #include "features/ai/chat/services/ai_chat_turn_service.h"
 #include "features/ai/chat/services/ai_saved_context_check.h"
+#include "features/ai/chat/services/ai_thought_context_service.h"
 #include "features/ai/cloud/providers/cloud_ai_providers.h"
 #include "features/ai/harness/library/ai_database_note_source.h"
 #include "features/ai/harness/library/ai_note_library.h"
@@ -26,6 +31,7 @@
 #include "features/ai/harness/storage/ai_turn_checkpoint_store.h"
 #include "features/ai/retrieval/providers/retrieval_providers.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
+#include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/sensitive/sensitive_providers.h"
 
@@ -108,7 +114,21 @@ ai::AiChatTurnEngineParts engineParts(ProviderContainer* c) {
                                                                     : SensitiveSide::normal));
         };
         services.now = [] { return DateTime::now(); };
-        co_return ai::chatHarnessParts(services, std::move(request));
+        // The Labs switch, read as each reply is prepared.
+        services.foodNutrition = [hooks = c->read(ai::aiRunAppHooksProvider)] {
+            return hooks->foodNutrition && hooks->foodNutrition();
+        };
+        ai::AiChatHarnessParts harness = ai::chatHarnessParts(services, std::move(request));
+        if (harness.dependencies.foodNutrition) {
+            const auto tools = ai::foodToolsOf(c->read(ai::aiFoodTableProvider));
+            harness.dependencies.nutrition = tools;
+            harness.replyCards = [tools](const ai::AiTurnTrace& trace) {
+                return ai::replyCardsFromTrace(trace, [tools](std::vector<std::string> ids) {
+                    return tools->foodCards(std::move(ids));
+                });
+            };
+        }
+        co_return harness;
     };
     parts.now = [] { return DateTime::now(); };
     return parts;
@@ -116,6 +136,15 @@ ai::AiChatTurnEngineParts engineParts(ProviderContainer* c) {
 
 std::optional<std::string> accountId(ProviderContainer* c) {
     return c->read(ai::cloudAiAccessProvider).userId;
+}
+
+Task<std::vector<std::int64_t>> resolveOpenNotes(std::shared_ptr<db::AppDatabase> database,
+                                                 ai::AiTurnContextStep step,
+                                                 bool includeSensitive) {
+    const ai::AiThoughtContextService service(std::move(database));
+    Task<std::vector<std::int64_t>> resolving =
+        ai::resolveTurnContext(service, std::move(step), includeSensitive);
+    co_return co_await std::move(resolving);
 }
 
 ai::AiSavedContextSources savedContextSources(ProviderContainer* c) {
@@ -155,6 +184,22 @@ std::shared_ptr<ai::AiChatEngineReplies> engineReplies(ProviderContainer* c,
     parts.checkpointAccountId = [c] { return accountId(c); };
     parts.cloudAvailable = [c] { return c->read(ai::cloudAiAvailableProvider); };
     parts.localRuntimeEnabled = [c] { return c->read(ai::localAiGatesProvider).onDevice; };
+    // The background review hears each turn begin and end, and gets each finished one.
+    parts.beginChatTurn = [c](bool isCloud, std::string conversationId, std::string modelId,
+                              std::string turnId) {
+        return c->read(ai::aiBackgroundReviewProvider)
+            ->beginChatTurn(isCloud, std::move(conversationId), std::move(modelId),
+                            std::move(turnId));
+    };
+    parts.endChatTurn = [c](const std::string& turnId) {
+        c->read(ai::aiBackgroundReviewProvider)->endChatTurn(turnId);
+    };
+    parts.recordFinishedTurn = [c](const ai::AiChatFinishedTurn& turn) {
+        c->read(ai::aiBackgroundReviewProvider)->recordFinishedTurn(ai::reviewContextOf(turn));
+    };
+    parts.resolveTurnContext = [database](ai::AiTurnContextStep step, bool includeSensitive) {
+        return resolveOpenNotes(database, std::move(step), includeSensitive);
+    };
     parts.executorId = executorId;
     parts.taskSession = [sessions = c->read(ai::aiTaskSessionsProvider)](const std::string& key) {
         return sessions->notifier(key);
@@ -196,7 +241,22 @@ ai::AiChatSessionPorts replyEnginePorts(ProviderContainer& container,
         return c->notifier(ai::localModelDownloadsProvider)->stateFor(modelId);
     };
     ports.sensitiveHidden = [c] { return sensitiveHidden(c); };
-    // Task sessions have no app-wide holder yet, so the controller keeps no progress items.
+    // A restart from an earlier message holds the review back while it rewrites the chat, and
+    // forgets what was queued for the messages it drops.
+    ports.beginChatTurn = [c](bool isCloud, const std::string& conversationId,
+                              const std::string& modelId, const std::string& turnId) {
+        spawn(c->read(ai::aiBackgroundReviewProvider)
+                  ->beginChatTurn(isCloud, conversationId, modelId, turnId),
+              "review hold");
+    };
+    ports.releaseChatTurn = [c](const std::string& turnId) {
+        c->read(ai::aiBackgroundReviewProvider)->endChatTurn(turnId);
+    };
+    ports.forgetQueuedReviews = [c](const std::string& conversationId) {
+        c->read(ai::aiBackgroundReviewProvider)->forgetConversation(conversationId);
+    };
+    // The folder open in the list, so a turn can name where the user is.
+    ports.selectedFolderId = [c] { return c->read(notes::selectedRiverIdProvider); };
     fillNotePorts(container, ports);
     return ports;
 }

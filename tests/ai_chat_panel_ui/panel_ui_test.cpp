@@ -2,6 +2,7 @@
 #include "support/test_paths.h"
 
 #include <gtkmm/eventbox.h>
+#include <gtkmm/menuitem.h>
 #include <gtkmm/overlay.h>
 
 #include <filesystem>
@@ -297,6 +298,50 @@ TEST_F(PanelWindow, TheNoteSheetReturnsToTheNotesChatAndRemembersWhatItShowed) {
 
 // The consent row follows the account under the send gate's rule, and the switch goes through
 // the panel's flow, settling back to the account's answer once the flow is done.
+TEST_F(PanelWindow, TheHeaderOpensTheChatSettingsAndTheOpenConversationsMenu) {
+    cloudAvailable = true;
+    int settingsOpened = 0;
+    std::vector<AiConversationMenuAction> chosen;
+    AiChatFeatureOptions options;
+    options.adjustCallbacks = [&](AiChatPanel&, AiChatViewCallbacks& callbacks) {
+        callbacks.openSettings = [&] { ++settingsOpened; };
+        callbacks.conversationAction = [&](AiConversationMenuAction a) { chosen.push_back(a); };
+    };
+    makeFeature(std::move(options));
+    runUntilComplete(feature->controller()->setChatModel(kDefaultCloudChatModelId));
+    feature->state().refreshContent();
+    ASSERT_TRUE(harness->runUntil([&] { return docked->bodyName() == "chat"; }));
+    auto* settings = gtk_test::findNamed<Gtk::Button>(*docked, "ai-chat-settings-button");
+    auto* menuButton = gtk_test::findNamed<Gtk::Button>(*docked, "ai-chat-options-button");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(menuButton, nullptr);
+    EXPECT_TRUE(settings->get_visible());
+    EXPECT_EQ(settings->get_tooltip_text(), "AI settings");
+    EXPECT_FALSE(menuButton->get_visible()) << "no conversation is open";
+    settings->clicked();
+    EXPECT_EQ(settingsOpened, 1);
+
+    runUntilComplete(database->customUpdate(
+        "INSERT INTO ai_chats (conversation_id, title, created_at, updated_at) VALUES "
+        "('c-menu', 'Trip', 0, 0)",
+        {}, {{"ai_chats", db::UpdateKind::insert}}));
+    feature->openConversation("c-menu");
+    ASSERT_TRUE(harness->runUntil([&] { return menuButton->get_visible(); }))
+        << "an open stored conversation has its menu";
+    EXPECT_EQ(menuButton->get_tooltip_text(), "Chat options");
+    menuButton->clicked();
+    ASSERT_TRUE(harness->runUntil([&] { return docked->optionsMenu() != nullptr; }));
+    const auto items = docked->optionsMenu()->get_children();
+    ASSERT_EQ(items.size(), 6u);
+    shoot("docked-chat-options");
+    // The fourth entry is "Chat settings".
+    static_cast<Gtk::MenuItem*>(items[3])->activate();
+    docked->optionsMenu()->popdown();
+    ASSERT_TRUE(harness->runUntil([&] { return !chosen.empty(); }));
+    EXPECT_EQ(chosen,
+              std::vector<AiConversationMenuAction>{AiConversationMenuAction::editModelSettings});
+}
+
 TEST_F(PanelWindow, TheConsentRowShowsTheAccountsApprovalWhileACloudModelAnswers) {
     cloudAvailable = true;
     std::vector<bool> asked;

@@ -12,6 +12,7 @@
 #include "core/state/provider_container.h"
 #include "db/database_provider.h"
 #include "engine/plugins/url_launcher.h"
+#include "features/ai/chat/application/ai_chat_session_controller.h"
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
 #include "features/ai/chat/presentation/send/ai_chat_send_factory.h"
 #include "features/ai/chat/widgets/ai_chat_composer_wiring.h"
@@ -22,6 +23,7 @@
 #include "features/ai/runtime/providers/local_ai_providers.h"
 #include "features/cloud_sync/account/widgets/account_dialogs.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
+#include "features/home_screen/widgets/home_screen.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/sensitive/sensitive_providers.h"
 
@@ -138,7 +140,13 @@ void AiChatWiring::bindPanelServices(ai::AiChatPanel& panel, ai::AiChatViewCallb
     link.panel = where;
     link.database = database;
     link.thoughts = thoughts;
-    link.openThought = [](std::int64_t id) {
+    // A cited note opens in the home's workspace, as a search result does; the full-window
+    // editor only where there is no home screen.
+    link.openThought = [this](std::int64_t id) {
+        if (home_) {
+            home_->openThought(id, true);
+            return;
+        }
         appRouter().push(namedLocation("edit-thought", {{"id", std::to_string(id)}}));
     };
     link.urls = urls;
@@ -163,6 +171,22 @@ void AiChatWiring::bindPanelServices(ai::AiChatPanel& panel, ai::AiChatViewCallb
     services->links = ai::makeAiChatLinkHandler(std::move(link));
 
     ai::bindAiChatSendCallbacks(callbacks, services->flow, services->links);
+    // "Chat options": the open conversation's menu; its "Chat settings" is the panel's settings.
+    ai::AiChatListActionPorts actionPorts = appChatListActionPorts(container_, viewServices_);
+    actionPorts.openChatSettings = [open = callbacks.openSettings](const std::string&) {
+        if (open) {
+            open();
+        }
+    };
+    services->actions = ai::AiChatListActions::create(std::move(actionPorts));
+    callbacks.conversationAction = [this, weak = std::weak_ptr<ai::AiChatListActions>(
+                                              services->actions)](ai::AiConversationMenuAction a) {
+        const auto actions = weak.lock();
+        const auto controller = feature_ ? feature_->controller() : nullptr;
+        if (actions && controller) {
+            spawn(actions->dispatch(a, controller->conversationId()), "chat options");
+        }
+    };
     panel.add_destroy_notify_callback(services.get(), [](void* data) -> void* {
         auto* gone = static_cast<PanelServices*>(data);
         gone->wiring->panelGone(gone);

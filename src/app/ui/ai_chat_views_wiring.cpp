@@ -19,6 +19,7 @@
 #include "features/ai/chat/lists/ai_chat_list_actions.h"
 #include "features/ai/chat/lists/ai_chat_list_status.h"
 #include "features/ai/chat/presentation/send/ai_chat_send_factory.h"
+#include "features/ai/chat/providers/ai_background_review_provider.h"
 #include "features/ai/chat/services/ai_chat_settings_store.h"
 #include "features/ai/chat/widgets/ai_chat_composer.h"
 #include "features/ai/chat/widgets/ai_chat_composer_wiring.h"
@@ -87,15 +88,17 @@ SnackbarOptions snackbarOf(const ai::AiChatListNotice& notice) {
 // The recent chats with the relay and privacy entry above them.
 class AppRecentChatsView : public AiChatControllerView {
   public:
-    AppRecentChatsView(std::unique_ptr<AiChatControllerView> list, std::function<bool()> cloud)
-        : list_(std::move(list)), cloud_(std::move(cloud)) {
+    AppRecentChatsView(std::unique_ptr<AiChatControllerView> list, std::function<bool()> cloud,
+                       std::function<bool()> ownServer)
+        : list_(std::move(list)), cloud_(std::move(cloud)), ownServer_(std::move(ownServer)) {
         relay_.set_image_from_icon_name("dialog-information-symbolic", Gtk::ICON_SIZE_BUTTON);
         relay_.set_relief(Gtk::RELIEF_NONE);
         relay_.set_tooltip_text("Anonymous relay and privacy info");
         relay_.get_accessible()->set_name("Anonymous relay and privacy info");
         relay_.signal_clicked().connect([this] {
             auto* window = dynamic_cast<Gtk::Window*>(root_.get_toplevel());
-            spawn(ai::showAiRelayInfo(window, cloud_ && cloud_()), "relay info");
+            spawn(ai::showAiRelayInfo(window, cloud_ && cloud_(), ownServer_ && ownServer_()),
+                  "relay info");
         });
         top_.set_margin_end(6);
         top_.pack_end(relay_, Gtk::PACK_SHRINK);
@@ -111,6 +114,7 @@ class AppRecentChatsView : public AiChatControllerView {
   private:
     std::unique_ptr<AiChatControllerView> list_;
     std::function<bool()> cloud_;
+    std::function<bool()> ownServer_;
     Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box top_{Gtk::ORIENTATION_HORIZONTAL, 0};
     Gtk::Button relay_;
@@ -206,14 +210,29 @@ class AppConversationView : public AiChatControllerView {
             spawn(previewImage(&from, alive, title, bytes), "chat image preview");
         };
         hooks.copyText = [](const std::string& text) { return utils::flattenEmailLinks(text); };
+        review_ = container.read(ai::aiBackgroundReviewProvider);
+        hooks.reviewRunning = [review = std::weak_ptr<ai::AiBackgroundReviewNotifier>(review_)](
+                                  std::int64_t messageId) -> std::optional<ai::AiReviewRunning> {
+            const auto notifier = review.lock();
+            if (!notifier) {
+                return std::nullopt;
+            }
+            const ai::AiBackgroundReviewState& state = notifier->state();
+            if (!state.running || state.messageId != messageId) {
+                return std::nullopt;
+            }
+            return ai::AiReviewRunning{.memory = state.memory, .skills = state.skills};
+        };
         view_ = ai::makeAiChatConversationView(callbacks, std::move(hooks));
         *slot_ = &view_->widget();
         festive_ = container.listen(festive::festiveProvider,
                                     [this](const festive::Festive&) { refresh(); });
         sessionsListener_ = sessions_->addListener([this] { refresh(); });
+        reviewListener_ = review_->addListener([this] { refresh(); });
     }
     ~AppConversationView() override {
         sessions_->removeListener(sessionsListener_);
+        review_->removeListener(reviewListener_);
         *alive_ = false;
         *slot_ = nullptr;
     }
@@ -251,6 +270,8 @@ class AppConversationView : public AiChatControllerView {
     ProviderSubscription festive_;
     std::shared_ptr<ai::AiTaskSessions> sessions_;
     int sessionsListener_ = 0;
+    std::shared_ptr<ai::AiBackgroundReviewNotifier> review_;
+    int reviewListener_ = 0;
 };
 
 ai::AiChatRecentChatsDeps recentDeps(ProviderContainer& container,
@@ -258,7 +279,25 @@ ai::AiChatRecentChatsDeps recentDeps(ProviderContainer& container,
                                      const AiChatViewCallbacks& callbacks) {
     ProviderContainer* c = &container;
     ai::AiChatRecentChatsDeps deps;
-    auto& ports = deps.actionPorts;
+    deps.actionPorts = appChatListActionPorts(container, services);
+    const auto unread = container.read(ai::aiChatUnreadRepliesProvider);
+    deps.status = ai::aiChatListStatusSource(container, unread);
+    // The docked column exists only in the wide layout; the drawer and the page are narrow hosts.
+    deps.docked = callbacks.wideLayout;
+    deps.onSensitiveAccessChanged = [c](std::function<void()> changed) -> std::shared_ptr<void> {
+        return std::make_shared<ProviderSubscription>(c->listen(
+            sensitive::sensitiveAccessProvider,
+            [changed = std::move(changed)](const sensitive::SensitiveAccess&) { changed(); }));
+    };
+    return deps;
+}
+
+}  // namespace
+
+ai::AiChatListActionPorts appChatListActionPorts(ProviderContainer& container,
+                                                 const AppChatViewsServices& services) {
+    ProviderContainer* c = &container;
+    ai::AiChatListActionPorts ports;
     ports.database = readOrNull<db::AppDatabase>(container, databaseProvider);
     ports.settingsStore = std::make_shared<ai::AiChatSettingsStore>(
         [c] { return c->read(preferencesStoreProvider); });
@@ -283,16 +322,10 @@ ai::AiChatRecentChatsDeps recentDeps(ProviderContainer& container,
     };
     ports.logDiagnostic = [](const std::string&) {};
     ai::bindAiChatListPortsToCoordinator(ports, container.read(ai::aiChatRunCoordinatorProvider));
-    deps.status = ai::aiChatListStatusSource(container, unread);
-    // The docked column exists only in the wide layout; the drawer and the page are narrow hosts.
-    deps.docked = callbacks.wideLayout;
-    deps.onSensitiveAccessChanged = [c](std::function<void()> changed) -> std::shared_ptr<void> {
-        return std::make_shared<ProviderSubscription>(c->listen(
-            sensitive::sensitiveAccessProvider,
-            [changed = std::move(changed)](const sensitive::SensitiveAccess&) { changed(); }));
-    };
-    return deps;
+    return ports;
 }
+
+namespace {
 
 // The offers waiting in the composer: applied through the app's applier, their results (with
 // the 6 s undo) as the app's notices.
@@ -332,7 +365,9 @@ ai::AiChatPanelViews appChatPanelViews(ProviderContainer& container,
          services](const AiChatViewCallbacks& callbacks) -> std::unique_ptr<AiChatControllerView> {
         auto list =
             ai::aiChatRecentChatsViewFactory(recentDeps(*c, services, callbacks))(callbacks);
-        return std::make_unique<AppRecentChatsView>(std::move(list), [c] { return cloudAiOn(*c); });
+        return std::make_unique<AppRecentChatsView>(
+            std::move(list), [c] { return cloudAiOn(*c); },
+            [c] { return c->read(ai::ollamaEndpointProvider).has_value(); });
     };
     views.conversation =
         [c,

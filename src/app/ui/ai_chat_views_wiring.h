@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "features/ai/chat/lists/ai_chat_list_actions.h"
 #include "features/ai/chat/widgets/ai_chat_view_slot.h"
 
 namespace Gtk {
@@ -37,6 +38,11 @@ struct AppChatViewsServices {
 };
 
 ai::AiChatPanelViews appChatPanelViews(ProviderContainer& container, AppChatViewsServices services);
+
+// The chat list actions over the app's database, notices and run coordinator (the recent list's,
+// and the open conversation's menu in the panel header).
+ai::AiChatListActionPorts appChatListActionPorts(ProviderContainer& container,
+                                                 const AppChatViewsServices& services);
 
 // A selectable label that takes a window's first focus would otherwise get its whole text
 // selected (a chat bubble's text, for one): the app turns GTK's select-on-focus off at start.

@@ -86,17 +86,17 @@ ai::AiChatFeature& AiChatWiring::feature() {
     options.openAiSurface = [this] { setColumn(true); };
     options.openAppSettings = [] { appRouter().pushNamed("settings"); };
     options.wideLayout = [this] { return homeIsWide(); };
-    options.views = appChatPanelViews(
-        container_,
-        {.noticeContext = [this] { return root_ ? static_cast<Gtk::Widget*>(root_()) : nullptr; },
-         .feature = [this] { return feature_.get(); },
-         .openThought =
-             [this](std::int64_t id) {
-                 if (home_) {
-                     home_->openThought(id, true);
-                 }
-             },
-         .urls = urls_});
+    viewServices_ = {
+        .noticeContext = [this] { return root_ ? static_cast<Gtk::Widget*>(root_()) : nullptr; },
+        .feature = [this] { return feature_.get(); },
+        .openThought =
+            [this](std::int64_t id) {
+                if (home_) {
+                    home_->openThought(id, true);
+                }
+            },
+        .urls = urls_};
+    options.views = appChatPanelViews(container_, viewServices_);
     options.adjustCallbacks = [this](ai::AiChatPanel& panel, ai::AiChatViewCallbacks& callbacks) {
         bindPanelServices(panel, callbacks);
     };

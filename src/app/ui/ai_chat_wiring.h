@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ui/ai_chat_views_wiring.h"
 #include "core/state/provider_subscription.h"
 #include "core/state/providers.h"
 #include "features/home_screen/widgets/home_host.h"
@@ -23,6 +24,7 @@ class AiChatFeature;
 class AiChatPanel;
 class AiChatSendFlow;
 class AiChatLinkHandler;
+class AiChatListActions;
 struct AiChatPanelViews;
 struct AiChatViewCallbacks;
 }  // namespace kestrova::ai
@@ -65,6 +67,8 @@ class AiChatWiring {
         std::shared_ptr<Gtk::Widget*> where;
         std::shared_ptr<ai::AiChatSendFlow> flow;
         std::shared_ptr<ai::AiChatLinkHandler> links;
+        // The open conversation's menu.
+        std::shared_ptr<ai::AiChatListActions> actions;
     };
 
   private:
@@ -73,6 +77,7 @@ class AiChatWiring {
     void bindPanelServices(ai::AiChatPanel& panel, ai::AiChatViewCallbacks& callbacks);
     void panelGone(PanelServices* services);
     std::shared_ptr<platform::UrlLauncher> urls_;
+    AppChatViewsServices viewServices_;
     std::vector<std::unique_ptr<PanelServices>> panelServices_;
     ProviderContainer& container_;
     std::function<Gtk::Overlay*()> root_;

@@ -1,7 +1,12 @@
 #include "app/ui/ai_run_wiring.h"
 
 #include "core/async/run_until_complete.h"
+#include "core/prefs/preferences_provider.h"
+#include "core/prefs/preferences_store.h"
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
+#include "features/ai/chat/providers/ai_background_review_provider.h"
+#include "features/home_screen/providers/editor_workspace_provider.h"
+#include "features/settings_screen/models/settings_preferences.h"
 #include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::app {
@@ -35,17 +40,45 @@ void connectAiRunCoordinator(RootServices& services, ProviderContainer& containe
     hooks->sensitiveHidden = [&container] {
         return container.read(sensitive::sensitiveAccessProvider).isHidden();
     };
-    auto subscription = std::make_shared<std::optional<ProviderSubscription>>();
-    services.bringUpAiRunCoordinator = [&container, subscription] {
+    // The note each editor pane shows: what a question asked beside them is about.
+    hooks->openThoughtIds = [&container] {
+        return container.read(notes::editorWorkspaceProvider)->state().visibleThoughtIds();
+    };
+    // Leaving a conversation lets its background review run.
+    hooks->handOffReview = [&container](const std::string& conversationId) {
+        container.read(ai::aiBackgroundReviewProvider)->handOff(conversationId);
+    };
+    hooks->foodNutrition = [&container] {
+        const auto prefs = container.read(preferencesStoreProvider);
+        return prefs && prefs->getBool(settings::kLabsFoodNutritionKey).value_or(false);
+    };
+    auto subscriptions = std::make_shared<std::vector<ProviderSubscription>>();
+    services.bringUpAiRunCoordinator = [&container, subscriptions] {
         auto coordinator = container.read(ai::aiChatRunCoordinatorProvider);
+        auto review = container.read(ai::aiBackgroundReviewProvider);
         // A sensitive conversation on screen gives way to a fresh chat when sensitive notes
-        // are hidden again.
-        subscription->emplace(
+        // are hidden again, and the reviews of sensitive chats are dropped.
+        subscriptions->push_back(
             container.listen(sensitive::sensitiveAccessProvider,
-                             [weak = std::weak_ptr<ai::AiChatRunCoordinator>(coordinator)](
+                             [weak = std::weak_ptr<ai::AiChatRunCoordinator>(coordinator),
+                              weakReview = std::weak_ptr<ai::AiBackgroundReviewNotifier>(review)](
                                  const sensitive::SensitiveAccess& access) {
                                  if (const auto c = weak.lock()) {
                                      c->sensitiveAccessChanged(access.isHidden());
+                                 }
+                                 if (const auto r = weakReview.lock(); r && access.isHidden()) {
+                                     r->sensitiveNotesHidden();
+                                 }
+                             }));
+        // A hidden or paused window counts as leaving the last conversation.
+        subscriptions->push_back(
+            container.listen(sensitive::reportedLifecycleProvider,
+                             [weakReview = std::weak_ptr<ai::AiBackgroundReviewNotifier>(review)](
+                                 const sensitive::AppLifecycleState& state) {
+                                 const auto r = weakReview.lock();
+                                 if (r && (state == sensitive::AppLifecycleState::hidden ||
+                                           state == sensitive::AppLifecycleState::paused)) {
+                                     r->handOffLast();
                                  }
                              }));
     };

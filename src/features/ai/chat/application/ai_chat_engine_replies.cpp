@@ -1,5 +1,7 @@
 #include "features/ai/chat/application/ai_chat_engine_replies.h"
 
+#include "features/ai/chat/services/ai_reply_progress.h"
+
 namespace kestrova::ai {
 namespace {
 
@@ -276,8 +278,21 @@ Task<std::vector<std::int64_t>> AiChatEngineReplies::resolveTurnContext(bool inc
     if (!parts_.resolveTurnContext) {
         co_return std::vector<std::int64_t>{};
     }
+    // The candidates were gathered when the turn began (the open notes already merged in), so
+    // a pane changed while the reply prepares does not change its subject.
+    AiTurnContextStep step;
+    for (const auto& attachment : facts_.thoughtContext) {
+        step.manual.push_back({attachment.thoughtId, attachment.label, attachment.excerpt});
+    }
+    step.session = taskSession();
+    step.requestSummary = ai::requestSummary(requestText, request.needsNotes, thinking);
+    step.notice = [owner = owner_](const std::string& message) {
+        if (const auto current = owner->lock()) {
+            current->replyNotice(message);
+        }
+    };
     Task<std::vector<std::int64_t>> resolving =
-        parts_.resolveTurnContext(includeSensitive, std::move(requestText), request, thinking);
+        parts_.resolveTurnContext(std::move(step), includeSensitive);
     co_return co_await std::move(resolving);
 }
 

@@ -9,6 +9,7 @@
 
 #include "features/ai/chat/application/ai_chat_reply_run.h"
 #include "features/ai/chat/application/ai_chat_reply_run_port.h"
+#include "features/ai/chat/services/ai_thought_context_service.h"
 
 namespace kestrova::ai {
 
@@ -32,8 +33,9 @@ struct AiChatEngineRepliesParts {
         beginChatTurn;
     std::function<void(const std::string& turnId)> endChatTurn;
     std::function<void(const AiChatFinishedTurn& turn)> recordFinishedTurn;
-    std::function<Task<std::vector<std::int64_t>>(bool includeSensitive, std::string requestText,
-                                                  AiTurnRequest request, bool thinking)>
+    // Resolves the turn's context step (the candidates, the progress session and the notice are
+    // filled in here) into the ids of its subject notes.
+    std::function<Task<std::vector<std::int64_t>>(AiTurnContextStep step, bool includeSensitive)>
         resolveTurnContext;
     // The lease owner: the controller's executor id.
     std::string executorId;

@@ -186,7 +186,9 @@ Task<void> AiChatReplyRunner::finish(std::shared_ptr<Run> run) {
             .isCloud = run->isCloud(),
             .reviewAllowed =
                 run->isCloud() && model.cloudReviewFlag && model.reviewScore.value_or(0) >= 18,
-            .sensitive = run->scope.sensitiveSide});
+            .sensitive = run->scope.sensitiveSide,
+            .firstExchange = hasNoHistory(*run->request.inputs),
+            .work = run->turn.harness ? run->turn.harness->reviewWork(run->turn.turn) : nullptr});
     }
 }
 

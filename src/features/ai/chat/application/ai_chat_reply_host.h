@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +28,10 @@ struct AiChatFinishedTurn {
     bool isCloud = false;
     bool reviewAllowed = false;
     bool sensitive = false;
+    // The conversation's first exchange (the turn had no history): it gets a name.
+    bool firstExchange = false;
+    // The turn's harness parts, for the review runner (AiChatReviewWork).
+    std::shared_ptr<const void> work;
 };
 
 class AiChatReplyHost {

@@ -97,6 +97,10 @@ class AiChatTurnHarness {
     }
     // The reply's cards JSON from the turn's function calls, none without cards.
     virtual Task<std::optional<std::string>> replyCardsJson() { co_return std::nullopt; }
+    // What a background review of this turn works over (none: the turn cannot be reviewed).
+    virtual std::shared_ptr<const void> reviewWork(const AiHarnessTurn& /*turn*/) const {
+        return nullptr;
+    }
 };
 
 struct AiChatAssembly {

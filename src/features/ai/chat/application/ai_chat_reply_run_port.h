@@ -9,7 +9,10 @@
 #include <set>
 #include <string>
 
+#include <vector>
+
 #include "core/async/task.h"
+#include "features/ai/chat/models/ai_chat_workspace_context.h"
 #include "features/ai/harness/models/ai_turn_checkpoint.h"
 
 namespace kestrova::ai {
@@ -51,6 +54,8 @@ class AiChatReplyOwner {
     // Another session took the run lease: the reply paused and resumes through its saved run.
     virtual void replyLeaseLost() {}
     virtual void replyDiagnostic(const std::string& /*message*/) {}
+    // A notice for the user about this turn (sensitive notes left out of its context).
+    virtual void replyNotice(const std::string& /*message*/) {}
 };
 
 // One reply, started by the controller and awaited to its end.
@@ -80,6 +85,8 @@ struct AiChatReplyFacts {
     std::string conversationId;
     std::string turnId;
     std::set<std::int64_t> contextThoughtIds;
+    // The turn's candidate subject notes: attached by hand first, then the open ones.
+    std::vector<AiThoughtContextAttachment> thoughtContext;
     std::optional<std::int64_t> selectedFolderId;
     bool isDesktop = false;
     // A saved turn being resumed: its lease is held and its reply row is taken over.

@@ -13,6 +13,7 @@ std::shared_ptr<AiChatReplyRun> AiChatRunnerReplies::create(
     AiChatReplyFacts facts{.conversationId = std::move(turn.conversationId),
                            .turnId = std::move(turn.turnId),
                            .contextThoughtIds = std::move(turn.contextThoughtIds),
+                           .thoughtContext = std::move(turn.thoughtContext),
                            .selectedFolderId = turn.selectedFolderId,
                            .isDesktop = turn.workspace.isDesktop,
                            .restoredCheckpoint = std::move(turn.restoredCheckpoint)};

@@ -149,6 +149,11 @@ class AiChatSessionController : public AiChatReplyOwner,
     void replyChatSync(std::string reason) override;
     void replyLeaseLost() override;
     void replyDiagnostic(const std::string& message) override { diagnostic(message); }
+    void replyNotice(const std::string& message) override {
+        if (!disposed_ && ports_.showNotice) {
+            ports_.showNotice(message, false);
+        }
+    }
 
     // The reply text the conversation view shows while it streams.
     struct StreamingReply {

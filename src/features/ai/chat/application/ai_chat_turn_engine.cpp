@@ -121,7 +121,13 @@ Task<AiChatAssembledTurn> AiChatTurnEngine::assemble(AiChatAssembly assembly) {
     auto harness = std::make_shared<AiHarness>(harnessParts.dependencies);
 
     AiChatAssembledTurn turn;
-    turn.harness = std::make_shared<AiChatHarnessAdapter>(harness, std::move(harnessParts));
+    auto adapter = std::make_shared<AiChatHarnessAdapter>(harness, std::move(harnessParts));
+    if (assembly.pipeline && parts_.turnService) {
+        adapter->setReviewRuntime(parts_.turnService(facts.chatModelId),
+                                  assembly.pipeline->modelId(),
+                                  assembly.prepared.budget.contextTokens);
+    }
+    turn.harness = std::move(adapter);
     turn.usage = estimateTurnTokens(*assembly.inputs, assembly.prepared.budget.contextTokens,
                                     assembly.prepared.budget.outputTokens, assembly.text);
     if (assembly.restored) {
@@ -149,6 +155,22 @@ Task<AiChatAssembledTurn> AiChatTurnEngine::assemble(AiChatAssembly assembly) {
     parts.now = parts_.now ? parts_.now() : DateTime::now();
     turn.turn = newHarnessTurn(parts);
     co_return turn;
+}
+
+std::shared_ptr<const void> AiChatHarnessAdapter::reviewWork(const AiHarnessTurn& turn) const {
+    if (!service_) {
+        return nullptr;
+    }
+    auto work = std::make_shared<AiChatReviewWork>();
+    work->dependencies = parts_.dependencies;
+    work->agentMemory = parts_.agentMemory;
+    work->skillHandlers = parts_.skillHandlers;
+    work->service = service_;
+    work->modelId = modelId_;
+    work->contextTokens = contextTokens_;
+    work->turn = turn;
+    work->trace = harness_->trace();
+    return work;
 }
 
 Task<std::optional<std::string>> AiChatHarnessAdapter::replyCardsJson() {

@@ -18,6 +18,8 @@ class AppDatabase;
 
 namespace kestrova::ai {
 
+class AiAgentMemory;
+
 // What the harness of one turn is built from, besides the pipeline.
 struct AiChatHarnessRequest {
     std::string conversationId;
@@ -43,6 +45,23 @@ struct AiChatHarnessParts {
     // The provider state with the turn's citation record; identity when empty.
     std::function<std::optional<std::string>(std::optional<std::string>)> citeProviderState;
     std::function<Task<std::optional<std::string>>(const AiTurnTrace&)> replyCards;
+    // For a later background review: the memory and skill functions of the turn's side.
+    std::shared_ptr<AiAgentMemory> agentMemory;
+    std::shared_ptr<AiTurnToolHandlers> skillHandlers;
+};
+
+// What a background review of a finished turn works over: the turn's note library, memory and
+// skills, the runtime of the chat's model (a review makes a pipeline of its own over it), the
+// turn and its function calls.
+struct AiChatReviewWork {
+    AiHarnessDependencies dependencies;
+    std::shared_ptr<AiAgentMemory> agentMemory;
+    std::shared_ptr<AiTurnToolHandlers> skillHandlers;
+    std::shared_ptr<AiTurnService> service;
+    std::string modelId;
+    int contextTokens = 0;
+    AiHarnessTurn turn;
+    AiTurnTrace trace;
 };
 
 struct AiChatTurnEngineParts {
@@ -100,10 +119,22 @@ class AiChatHarnessAdapter final : public AiChatTurnHarness {
                                         : providerState;
     }
     Task<std::optional<std::string>> replyCardsJson() override;
+    std::shared_ptr<const void> reviewWork(const AiHarnessTurn& turn) const override;
+
+    // The runtime and window a review of this turn uses.
+    void setReviewRuntime(std::shared_ptr<AiTurnService> service, std::string modelId,
+                          int contextTokens) {
+        service_ = std::move(service);
+        modelId_ = std::move(modelId);
+        contextTokens_ = contextTokens;
+    }
 
   private:
     std::shared_ptr<AiHarness> harness_;
     AiChatHarnessParts parts_;
+    std::shared_ptr<AiTurnService> service_;
+    std::string modelId_;
+    int contextTokens_ = 0;
 };
 
 }  // namespace kestrova::ai

@@ -13,6 +13,10 @@ nlohmann::ordered_json settingsJsonOf(const AiChatTurnInputs& inputs) {
     return inputs.settings.toJson();
 }
 
+bool hasNoHistory(const AiChatTurnInputs& inputs) {
+    return inputs.history.empty();
+}
+
 bool hasAttachments(const AiChatTurnInputs& inputs) {
     return !inputs.attachments.empty();
 }

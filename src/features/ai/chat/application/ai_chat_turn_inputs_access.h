@@ -11,5 +11,7 @@ struct AiChatTurnInputs;
 std::string chatModelIdOf(const AiChatTurnInputs& inputs);
 nlohmann::ordered_json settingsJsonOf(const AiChatTurnInputs& inputs);
 bool hasAttachments(const AiChatTurnInputs& inputs);
+// The turn is its conversation's first exchange: no earlier messages.
+bool hasNoHistory(const AiChatTurnInputs& inputs);
 
 }  // namespace kestrova::ai

@@ -1,5 +1,7 @@
 #include "features/ai/chat/cards/ai_food_cards_from_trace.h"
 
+#include "features/ai/chat/services/ai_reply_progress.h"
+
 namespace kestrova::ai {
 
 Task<std::vector<nutrition::NutritionFoodCard>> foodCardsFromTrace(AiTurnTrace trace,
@@ -15,6 +17,19 @@ Task<std::vector<nutrition::NutritionFoodCard>> foodCardsFromTrace(AiTurnTrace t
         co_return std::vector<nutrition::NutritionFoodCard>{};
     }
     co_return co_await load(std::move(ids));
+}
+
+Task<std::optional<std::string>> replyCardsFromTrace(AiTurnTrace trace, AiFoodCardLoader load) {
+    auto loading = foodCardsFromTrace(std::move(trace), std::move(load));
+    const std::vector<nutrition::NutritionFoodCard> cards = co_await std::move(loading);
+    if (cards.empty()) {
+        co_return std::nullopt;
+    }
+    nlohmann::json foods = nlohmann::json::array();
+    for (const auto& card : cards) {
+        foods.push_back(card.toJson());
+    }
+    co_return replyCardsJson(foods);
 }
 
 }  // namespace kestrova::ai

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,8 @@ using AiFoodCardLoader =
 
 Task<std::vector<nutrition::NutritionFoodCard>> foodCardsFromTrace(AiTurnTrace trace,
                                                                    AiFoodCardLoader load);
+
+// The reply's cards JSON ({"v":1,"foods":[…]}) from those cards; none when there are none.
+Task<std::optional<std::string>> replyCardsFromTrace(AiTurnTrace trace, AiFoodCardLoader load);
 
 }  // namespace kestrova::ai

@@ -16,6 +16,7 @@
 #include "core/async/completer.h"
 #include "core/async/task.h"
 #include "features/ai/harness/memory/ai_review_tracker.h"
+#include "features/ai/harness/review/ai_review_turn.h"
 
 namespace kestrova::db {
 class AppDatabase;
@@ -46,11 +47,6 @@ struct AiReviewJob {
     AiReviewPlan plan{};
     int attempts = 0;
     bool isTitle = false;
-};
-
-struct AiReviewOutcome {
-    std::vector<std::string> changes{};
-    std::vector<std::string> details{};
 };
 
 struct AiBackgroundReviewState {
@@ -119,6 +115,7 @@ class AiBackgroundReviewNotifier : public std::enable_shared_from_this<AiBackgro
     const std::optional<AiReviewJob>& activeJob() const { return activeJob_; }
     AiReviewTracker& tracker() { return tracker_; }
     int addListener(std::function<void()> listener);
+    void removeListener(int id) { listeners_.erase(id); }
     // Completes when the running job (if any) has finished.
     Task<void> idle();
 

@@ -88,7 +88,14 @@ std::shared_ptr<AiChatSessionController> AiChatRunCoordinator::createController(
     std::weak_ptr<AiChatRunCoordinator> weak = weak_from_this();
     ports.workspaceContext = [weak] {
         const auto self = weak.lock();
-        return self ? self->workspace_ : AiChatWorkspaceContext{};
+        if (!self) {
+            return AiChatWorkspaceContext{};
+        }
+        AiChatWorkspaceContext context = self->workspace_;
+        if (self->ports_.openThoughtIds) {
+            context.openThoughtIds = self->ports_.openThoughtIds();
+        }
+        return context;
     };
     ports.showNotice = [weak](const std::string& message, bool isError) {
         if (const auto self = weak.lock()) {

@@ -47,6 +47,9 @@ struct AiChatRunCoordinatorPorts {
     std::function<bool()> sensitiveHidden{};
     // The user left a conversation: its background review may run.
     std::function<void(const std::string& conversationId)> handOffReview{};
+    // The notes open in the editor panes, asked afresh each time a controller reads the
+    // workspace context; when set it stands for the ids the panels pass.
+    std::function<std::vector<std::int64_t>()> openThoughtIds{};
     std::function<void(const std::string& message)> logDiagnostic{};
     std::shared_ptr<TimerSource> timers{};
 };

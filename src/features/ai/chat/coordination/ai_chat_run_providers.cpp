@@ -91,16 +91,21 @@ const Provider<std::shared_ptr<AiReplyAlerts>> aiReplyAlertsProvider(
 
 const Provider<std::shared_ptr<AiChatRunCoordinator>> aiChatRunCoordinatorProvider(
     [](Ref& ref) {
-        auto coordinator = AiChatRunCoordinator::create(
-            AiChatRunCoordinatorPorts{.database = ref.read(databaseProvider),
-                                      .checkpointStore = ref.read(aiTurnCheckpointStoreProvider),
-                                      .controllerPorts = ref.read(aiChatControllerPortsProvider),
-                                      .unread = ref.read(aiChatUnreadRepliesProvider),
-                                      .alerts = ref.read(aiReplyAlertsProvider),
-                                      .sensitiveHidden = ref.read(aiSensitiveHiddenReaderProvider),
-                                      .handOffReview = ref.read(aiReviewHandOffProvider),
-                                      .logDiagnostic = logAiDiagnostic,
-                                      .timers = nullptr});
+        auto coordinator = AiChatRunCoordinator::create(AiChatRunCoordinatorPorts{
+            .database = ref.read(databaseProvider),
+            .checkpointStore = ref.read(aiTurnCheckpointStoreProvider),
+            .controllerPorts = ref.read(aiChatControllerPortsProvider),
+            .unread = ref.read(aiChatUnreadRepliesProvider),
+            .alerts = ref.read(aiReplyAlertsProvider),
+            .sensitiveHidden = ref.read(aiSensitiveHiddenReaderProvider),
+            .handOffReview = ref.read(aiReviewHandOffProvider),
+            .openThoughtIds =
+                [hooks = ref.read(aiRunAppHooksProvider)] {
+                    return hooks->openThoughtIds ? hooks->openThoughtIds()
+                                                 : std::vector<std::int64_t>{};
+                },
+            .logDiagnostic = logAiDiagnostic,
+            .timers = nullptr});
         ref.onDispose([weak = std::weak_ptr<AiChatRunCoordinator>(coordinator)] {
             if (const auto c = weak.lock()) {
                 c->dispose();

@@ -29,6 +29,10 @@ struct AiRunAppHooks {
     std::function<std::optional<AiAppLifecycle>()> lifecycle{};
     std::function<bool()> sensitiveHidden{};
     std::function<void(const std::string&)> handOffReview{};
+    // The notes the editor panes show now, read when a turn begins.
+    std::function<std::vector<std::int64_t>()> openThoughtIds{};
+    // Whether the Labs food tools are on now.
+    std::function<bool()> foodNutrition{};
 };
 extern const Provider<std::shared_ptr<AiRunAppHooks>> aiRunAppHooksProvider;
 

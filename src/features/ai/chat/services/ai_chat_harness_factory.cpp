@@ -51,17 +51,18 @@ AiChatHarnessParts chatHarnessParts(const AiChatHarnessServices& services,
         services.database, request.conversationId, request.includesSensitive);
     toolOptions.onDraft = std::move(request.onDraft);
     toolOptions.onEdit = std::move(request.onEdit);
-    if (skills) {
-        toolOptions.others = std::make_shared<AiChatSkillHandlers>(skills);
-    }
+    std::shared_ptr<AiChatSkillHandlers> skillHandlers =
+        skills ? std::make_shared<AiChatSkillHandlers>(skills) : nullptr;
+    toolOptions.others = skillHandlers;
     auto handlers = std::make_shared<AiNoteToolHandlers>(std::move(toolOptions));
 
     AiChatHarnessParts parts;
+    parts.skillHandlers = skillHandlers;
     parts.dependencies.notes = handlers;
     parts.dependencies.toolHandlers = handlers;
     if (services.memory) {
-        parts.dependencies.memory =
-            std::make_shared<AiChatMemorySource>(services.memory(request.sensitiveSide));
+        parts.agentMemory = services.memory(request.sensitiveSide);
+        parts.dependencies.memory = std::make_shared<AiChatMemorySource>(parts.agentMemory);
     }
     if (skills) {
         parts.dependencies.skills = std::make_shared<AiChatSkillSource>(skills);

@@ -1,5 +1,7 @@
 #include "features/ai/chat/widgets/ai_chat_panel.h"
 
+#include "features/ai/chat/widgets/ai_chat_conversation_menu.h"
+
 #include <gtkmm/spinner.h>
 
 #include "core/state/provider_container.h"
@@ -58,6 +60,8 @@ AiChatPanel::AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::funct
     buildHeader();
 
     const auto callbacks = feature_->callbacksFor(*this);
+    openSettings_ = callbacks.openSettings;
+    conversationAction_ = callbacks.conversationAction;
     consent_ = std::make_unique<AiChatConsentStrip>(callbacks.switchCloudConsent);
     const auto& views = feature_->options().views;
     conversation_ = views.conversation
@@ -212,6 +216,17 @@ void AiChatPanel::buildHeader() {
             feature_->state().backToRecentChats();
         }
     });
+    iconButton(settings_, "emblem-system-symbolic", "AI settings");
+    settings_.set_name("ai-chat-settings-button");
+    settings_.signal_clicked().connect([this] {
+        if (openSettings_) {
+            openSettings_();
+        }
+    });
+    iconButton(options_, "view-more-symbolic", "Chat options");
+    options_.set_name("ai-chat-options-button");
+    options_.signal_clicked().connect([this] { showOptions(); });
+    options_.set_no_show_all(true);
     iconButton(close_, "window-close-symbolic", "Close chat");
     close_.signal_clicked().connect([this] { close(); });
     usage_ = std::make_unique<CloudUsageCircle>(design::ThemeRuntime::instance().target().scheme);
@@ -221,9 +236,25 @@ void AiChatPanel::buildHeader() {
     header_.pack_start(*usage_, Gtk::PACK_SHRINK);
     header_.pack_start(newChat_, Gtk::PACK_SHRINK);
     header_.pack_start(recent_, Gtk::PACK_SHRINK);
+    header_.pack_start(settings_, Gtk::PACK_SHRINK);
+    header_.pack_start(options_, Gtk::PACK_SHRINK);
     if (kind_ != AiChatHostKind::page) {
         header_.pack_start(close_, Gtk::PACK_SHRINK);
     }
+}
+
+void AiChatPanel::showOptions() {
+    if (!conversationAction_) {
+        return;
+    }
+    // Reported after the menu closed: the choice may rebuild this header.
+    optionsMenu_ = makeAiConversationMenu(
+        aiConversationMenuActions(),
+        [act = conversationAction_](AiConversationMenuAction action) { act(action); });
+    optionsMenu_->attach_to_widget(options_);
+    optionsMenu_->show_all();
+    optionsMenu_->popup_at_widget(&options_, Gdk::GRAVITY_SOUTH_EAST, Gdk::GRAVITY_NORTH_EAST,
+                                  nullptr);
 }
 
 void AiChatPanel::close() {
@@ -326,6 +357,10 @@ void AiChatPanel::rebuild() {
     showsConversation_ = controller && controller->conversationViewOpen();
     back_.set_visible(showsConversation_ || kind_ == AiChatHostKind::page ||
                       kind_ == AiChatHostKind::sheet);
+    const bool stored =
+        controller && controller->conversationId() && !controller->conversationId()->empty();
+    settings_.set_visible(static_cast<bool>(openSettings_));
+    options_.set_visible(showsConversation_ && stored && conversationAction_);
     if (!ready) {
         body_.set_visible_child("setup");
         setup_->refresh();

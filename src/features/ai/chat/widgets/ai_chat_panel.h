@@ -7,6 +7,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/stack.h>
 
@@ -41,6 +42,10 @@ class AiChatPanel : public Gtk::Box {
     // What the body shows now: "empty", "setup" or "chat"; and the chat's part.
     std::string bodyName() const { return body_.get_visible_child_name(); }
     bool showsConversation() const { return showsConversation_; }
+    // The open conversation's menu while it is shown ("Chat options"), else null.
+    Gtk::Menu* optionsMenu() {
+        return optionsMenu_ && optionsMenu_->get_visible() ? optionsMenu_.get() : nullptr;
+    }
     // The cloud consent row under the header (shown while a cloud model answers here).
     AiChatConsentStrip& consentRow() { return *consent_; }
     // The composer's widget: notes and files dropped on it go to the chat.
@@ -57,6 +62,7 @@ class AiChatPanel : public Gtk::Box {
 
   private:
     void buildHeader();
+    void showOptions();
     void close();
     void rebuildNotices(const std::shared_ptr<AiChatSessionController>& controller);
     void rebuildInterrupted(const std::shared_ptr<AiChatSessionController>& controller);
@@ -71,6 +77,11 @@ class AiChatPanel : public Gtk::Box {
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 2};
     Gtk::Label title_{"AI chat"};
     Gtk::Button back_, newChat_, recent_, close_;
+    // "AI settings" (the chat settings of the open conversation) and "Chat options" (its menu).
+    Gtk::Button settings_, options_;
+    std::unique_ptr<Gtk::Menu> optionsMenu_;
+    std::function<void()> openSettings_;
+    std::function<void(AiConversationMenuAction)> conversationAction_;
     std::unique_ptr<CloudUsageCircle> usage_;
     std::unique_ptr<AiChatConsentStrip> consent_;
     std::shared_ptr<CloudAiAccountState> account_;

@@ -13,7 +13,7 @@
 
 namespace kestrova::ai {
 
-AiChatRelayInfoDialog::AiChatRelayInfoDialog(Gtk::Window* parent, bool cloudAiOn) {
+AiChatRelayInfoDialog::AiChatRelayInfoDialog(Gtk::Window* parent, bool cloudAiOn, bool ownServer) {
     set_title(kAiRelayInfoTitle);
     set_modal(true);
     int width = 620;
@@ -37,7 +37,7 @@ AiChatRelayInfoDialog::AiChatRelayInfoDialog(Gtk::Window* parent, bool cloudAiOn
     header->pack_start(*title, Gtk::PACK_SHRINK);
     body->pack_start(*header, Gtk::PACK_SHRINK);
     std::string text;
-    for (const std::string& paragraph : aiRelayInfoParagraphs(cloudAiOn)) {
+    for (const std::string& paragraph : aiRelayInfoParagraphs(cloudAiOn, ownServer)) {
         text += (text.empty() ? "" : "\n\n") + paragraph;
     }
     auto* label = Gtk::manage(new Gtk::Label(text));
@@ -54,8 +54,8 @@ AiChatRelayInfoDialog::AiChatRelayInfoDialog(Gtk::Window* parent, bool cloudAiOn
     show_all_children();
 }
 
-Task<void> showAiRelayInfo(Gtk::Window* parent, bool cloudAiOn) {
-    auto dialog = std::make_unique<AiChatRelayInfoDialog>(parent, cloudAiOn);
+Task<void> showAiRelayInfo(Gtk::Window* parent, bool cloudAiOn, bool ownServer) {
+    auto dialog = std::make_unique<AiChatRelayInfoDialog>(parent, cloudAiOn, ownServer);
     auto waiting = design::dialogResponse(dialog.get());
     co_await std::move(waiting);
     dialog->hide();

@@ -10,10 +10,11 @@ namespace kestrova::ai {
 
 class AiChatRelayInfoDialog : public Gtk::Dialog {
   public:
-    AiChatRelayInfoDialog(Gtk::Window* parent, bool cloudAiOn);
+    AiChatRelayInfoDialog(Gtk::Window* parent, bool cloudAiOn, bool ownServer = false);
 };
 
 // Shows the dialog and waits until it is closed.
-Task<void> showAiRelayInfo(Gtk::Window* parent, bool cloudAiOn);
+// `ownServer`: an Ollama server is set, so the text says where those chats go.
+Task<void> showAiRelayInfo(Gtk::Window* parent, bool cloudAiOn, bool ownServer = false);
 
 }  // namespace kestrova::ai

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/async/task.h"
+#include "features/ai/chat/lists/ai_chat_list_text.h"
 
 namespace Gtk {
 class Widget;
@@ -44,6 +45,8 @@ struct AiChatViewCallbacks {
         composerDrop;
     // The chat settings view of the active conversation.
     std::function<void()> openSettings;
+    // A choice of the open conversation's menu ("Chat options").
+    std::function<void(AiConversationMenuAction action)> conversationAction;
     // Whether the panel is in its wide (desktop) layout.
     std::function<bool()> wideLayout;
     // Open a stored chat, and start a new one.

@@ -1,0 +1,40 @@
+#include "features/ai/chat/providers/ai_background_review_provider.h"
+
+#include "core/log/debug_log.h"
+#include "db/database_provider.h"
+#include "features/ai/chat/coordination/ai_chat_run_providers.h"
+#include "features/ai/chat/providers/ai_chat_run_holders.h"
+#include "features/ai/chat/services/ai_background_review_runner.h"
+
+namespace kestrova::ai {
+
+const Provider<std::shared_ptr<AiBackgroundReviewNotifier>> aiBackgroundReviewProvider(
+    [](Ref& ref) {
+        AiBackgroundReviewNotifier::Ports ports;
+        ports.database = ref.read(databaseProvider);
+        // The Labs switch is read as each review starts, like each reply does.
+        ports.runReview = [hooks = ref.read(aiRunAppHooksProvider)](
+                              AiReviewJob job,
+                              std::shared_ptr<AiBackgroundReviewNotifier::JobControl> control) {
+            return runChatReview(std::move(job), std::move(control),
+                                 hooks->foodNutrition && hooks->foodNutrition());
+        };
+        ports.nameChat = [](AiReviewContext context,
+                            std::shared_ptr<AiBackgroundReviewNotifier::JobControl> control) {
+            return nameChat(std::move(context), std::move(control));
+        };
+        ports.sensitiveHidden = ref.read(aiSensitiveHiddenReaderProvider);
+        ref.container().read(aiChatRuntimeBusyProvider);
+        ports.busy = ref.container().notifier(aiChatRuntimeBusyProvider);
+        ports.logDiagnostic = [](const std::string& message) { debugLog(message); };
+        auto notifier = std::make_shared<AiBackgroundReviewNotifier>(std::move(ports));
+        ref.onDispose([weak = std::weak_ptr<AiBackgroundReviewNotifier>(notifier)] {
+            if (const auto n = weak.lock()) {
+                n->dispose();
+            }
+        });
+        return notifier;
+    },
+    {.name = "aiBackgroundReviewProvider"});
+
+}  // namespace kestrova::ai

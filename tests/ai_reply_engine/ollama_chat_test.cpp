@@ -1,0 +1,205 @@
+// Chats with an Ollama server through the app's reply engine. A question asked beside open notes
+// names the notes the editor panes show and the folder open in the list in the request's turn
+// context (a sensitive note among them is left out, with a notice). After the first reply of a
+// conversation the background review asks the same server for a name and the chat takes it; and
+// a reply whose turn looked a food up keeps that food's card.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/async/run_until_complete.h"
+#include "db/app_database.h"
+#include "db/database_provider.h"
+#include "db/query/sql_value.h"
+#include "features/ai/chat/application/ai_chat_session_controller.h"
+#include "features/ai/chat/cards/ai_food_cards_from_trace.h"
+#include "features/ai/chat/coordination/ai_chat_run_providers.h"
+#include "features/ai/chat/providers/ai_background_review_provider.h"
+#include "features/ai/chat/providers/ai_food_table_provider.h"
+#include "features/ai/chat/services/ai_background_review_runner.h"
+#include "features/ai/harness/memory/ai_memory_providers.h"
+#include "features/ai/runtime/providers/local_ai_providers.h"
+#include "hub_model_fixture.h"
+#include "notes/providers/folder_providers.h"
+#include "standin_ollama.h"
+#include "support/drain_tasks.h"
+
+namespace kestrova::ai::testing {
+namespace ollama_chat {
+namespace {
+
+template <typename T>
+T wait(Task<T> task) {
+    return runUntilComplete(std::move(task));
+}
+
+Json toolModel() {
+    return {{"details", {{"parameter_size", "8B"}, {"quantization_level", "Q8_0"}}},
+            {"model_info", {{"general.architecture", "qwen3"}, {"qwen3.context_length", 40960}}},
+            {"capabilities", Json::array({"completion", "tools"})}};
+}
+
+// The user message of the chat's own request (the one that carries the turn context; a short
+// routing request may come first), and the naming requests.
+std::string replyRequestText(const standin::StandinOllama& server) {
+    for (const auto& request : server.chatRequests()) {
+        for (const auto& message : request["messages"]) {
+            const std::string content = message.value("content", "");
+            if (message.value("role", "") == "user" &&
+                content.find("<turn_context>") != std::string::npos) {
+                return content;
+            }
+        }
+    }
+    return "<no reply request>";
+}
+
+std::vector<Json> namingRequests(const standin::StandinOllama& server) {
+    std::vector<Json> out;
+    for (const auto& request : server.chatRequests()) {
+        const Json& messages = request["messages"];
+        if (!messages.empty() && messages[0].value("content", "") == kChatNamingSystemPrompt) {
+            out.push_back(messages);
+        }
+    }
+    return out;
+}
+
+struct OpenNoteChat : ::testing::Test {
+    HubModelFixture fixture;
+    standin::StandinOllama server;
+    std::unique_ptr<ProviderContainer> container;
+    std::shared_ptr<AiChatRunCoordinator> coordinator;
+    std::vector<std::int64_t> openIds;
+
+    void SetUp() override {
+        auto overrides = fixture.overrides();
+        overrides.push_back(aiAssetsRootProvider.overrideWithValue(
+            std::filesystem::path(KESTROVA_SOURCE_DIR) / "assets"));
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
+        server.addModel("qwen3:8b", 100, toolModel());
+        container->notifier(ollamaEndpointProvider)->setPreference(server.baseUrl());
+        container->read(aiRunAppHooksProvider)->openThoughtIds = [this] { return openIds; };
+        coordinator = container->read(aiChatRunCoordinatorProvider);
+        wait(coordinator->ready());
+    }
+
+    void TearDown() override {
+        if (coordinator) {
+            wait(container->read(aiBackgroundReviewProvider)->idle());
+            wait(coordinator->releaseAllRunsWithin());
+        }
+        coordinator.reset();
+        container.reset();
+        kestrova::testing::drainDetachedTasks();
+    }
+
+    std::int64_t insert(const std::string& sql, std::vector<db::SqlValue> args = {}) {
+        return wait(container->read(databaseProvider)->customInsert(sql, std::move(args), {}));
+    }
+
+    std::string ask(const std::string& question) {
+        const auto controller = coordinator->current();
+        wait(controller->defaultSettingsLoaded());
+        wait(controller->setChatModel("ollama:qwen3:8b"));
+        wait(controller->submit(question));
+        return replyRequestText(server);
+    }
+};
+
+TEST_F(OpenNoteChat, TheOpenNotesAndFolderAreTheTurnsContext) {
+    const auto garden = insert(
+        "INSERT INTO rivers (name, sync_id, created_at, updated_at) VALUES ('Garden', 'r1', 0, 0)");
+    const auto plan = insert(
+        "INSERT INTO thoughts (title, body, sync_id, river_id) VALUES ('Tomato plan', 'Sow in "
+        "March.', 't1', ?)",
+        {garden});
+    const auto diary = insert(
+        "INSERT INTO thoughts (title, body, sync_id, is_sensitive) VALUES ('Diary', 'private', "
+        "'t2', 1)");
+    container->notifier(notes::selectedRiverIdProvider)->select(garden);
+    coordinator->setWorkspaceContext({.isDesktop = true, .openThoughtIds = {}});
+    openIds = {plan, diary};
+
+    const std::string sent = ask("What does this note say?");
+    EXPECT_NE(sent.find("The user has the note \"Garden/Tomato plan\" open."), std::string::npos)
+        << sent;
+    EXPECT_NE(sent.find("The user has the folder \"Garden\" open."), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("Diary"), std::string::npos) << sent;
+    const auto notice = coordinator->lastNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->message,
+              "Left out a sensitive note. Turn on sensitive notes in chat settings to include it.");
+}
+
+TEST_F(OpenNoteChat, OutsideTheDesktopLayoutOnlyAttachedNotesCount) {
+    const auto plan = insert(
+        "INSERT INTO thoughts (title, body, sync_id) VALUES ('Tomato plan', 'Sow in March.', "
+        "'t1')");
+    const auto recipe =
+        insert("INSERT INTO thoughts (title, body, sync_id) VALUES ('Soup', 'Boil.', 't3')");
+    coordinator->setWorkspaceContext({.isDesktop = false, .openThoughtIds = {}});
+    openIds = {recipe};
+    // The AI sheet over a note starts its chat from that note.
+    coordinator->current()->setManualThoughtContext({{plan, "Tomato plan", ""}});
+
+    const std::string sent = ask("Summarise it");
+    EXPECT_NE(sent.find("The user has the note \"Tomato plan\" open."), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("Soup"), std::string::npos) << sent;
+}
+
+TEST_F(OpenNoteChat, TheFirstReplyNamesTheChat) {
+    // The short routing question first, then the reply, then the naming request.
+    server.queueChat({200, {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
+    server.queueChat(
+        {200, {standin::ollamaContentLine("Sow tomatoes in March."), standin::ollamaDoneLine()}});
+    server.queueChat({200,
+                      {standin::ollamaContentLine("**Title:** \"Tomato sowing plan.\""),
+                       standin::ollamaDoneLine()}});
+    ask("When should I sow tomatoes?");
+    wait(container->read(aiBackgroundReviewProvider)->idle());
+
+    const auto naming = namingRequests(server);
+    ASSERT_EQ(naming.size(), 1u);
+    EXPECT_EQ(naming[0][1]["content"],
+              chatNamingRequest("When should I sow tomatoes?", "Sow tomatoes in March."));
+    const auto rows = wait(container->read(databaseProvider)
+                               ->customSelect("SELECT title FROM ai_chats WHERE deleted = 0"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(db::readAs<std::string>(rows[0].value(0)), "Tomato sowing plan");
+
+    // A second reply of the same chat asks for no name again.
+    ask("And peppers?");
+    wait(container->read(aiBackgroundReviewProvider)->idle());
+    EXPECT_EQ(namingRequests(server).size(), 1u);
+}
+
+// The shipped food table behind the app's food tools: a reply whose turn looked a food up keeps
+// that food's card; a turn that only searched keeps none.
+TEST(FoodCards, AReplyKeepsTheCardsOfItsLookups) {
+    const auto table =
+        std::make_shared<AiFoodTable>(std::filesystem::path(KESTROVA_SOURCE_DIR) / "assets");
+    const auto tools = foodToolsOf(table);
+    const AiFoodCardLoader load = [tools](std::vector<std::string> ids) {
+        return tools->foodCards(std::move(ids));
+    };
+    const Json lookup = wait(tools->foodNutrition({{"items", {{{"food_id", "A001"}}}}}));
+    const Json search = wait(tools->foodSearch({{"query", "amaranth"}}));
+
+    AiTurnTrace searched;
+    searched.calls.push_back({"food_search", Json{{"query", "amaranth"}}, search});
+    EXPECT_EQ(wait(replyCardsFromTrace(searched, load)), std::nullopt);
+
+    AiTurnTrace looked = searched;
+    looked.calls.push_back({"food_nutrition", Json{{"items", Json::array()}}, lookup});
+    const auto cards = wait(replyCardsFromTrace(looked, load));
+    ASSERT_TRUE(cards);
+    const Json parsed = Json::parse(*cards);
+    EXPECT_EQ(parsed["v"], 1);
+    ASSERT_EQ(parsed["foods"].size(), 1u);
+    EXPECT_EQ(parsed["foods"][0]["id"], "A001");
+}
+
+}  // namespace
+}  // namespace ollama_chat
+}  // namespace kestrova::ai::testing
